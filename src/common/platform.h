@@ -1,0 +1,157 @@
+// The platform layer: what the program takes from the desktop, behind small interfaces.
+// The core calls only these; the real implementations (Qt, ALSA, FluidSynth) live in
+// src/platform and the windows library, and a scripted fake (fake_platform.h) answers
+// for tests and fuzz targets. The fake is installed until the desktop program installs
+// the real ones, so the core never opens a window on its own.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/dialog_views.h"
+
+namespace qv {
+
+
+// One request to the file select dialog, as the core has prepared it.
+struct FileDialogRequest {
+    bool save = false;              // save dialog, else open dialog
+    std::string title;
+    std::string initialFolder;
+    std::string fileName;           // proposed name, may hold a wildcard ("*.STY")
+    std::string defaultExtension;   // without the dot; empty for none
+    std::string filter;             // "Description|pattern|Description|pattern"
+    int filterIndex = 0;            // 1-based entry to preselect; 0 = the first
+    std::uint32_t flags = 0;        // OFN_ values of the dialog
+};
+
+struct FileDialogAnswer {
+    bool accepted = false;          // false: cancelled or failed
+    std::string path;               // the chosen full path
+    int filterIndex = 0;            // 1-based entry the user left chosen
+};
+
+// Everything that shows a window and waits for the user.
+class DialogHost {
+public:
+    virtual ~DialogHost() = default;
+    virtual MessageBoxAnswer ShowMessageBox(const MessageBoxView& view) = 0;
+    virtual PopupAnswer ShowPopupList(const PopupView& view) = 0;
+    // The one-line input box: nullopt when cancelled, else the text as typed.
+    virtual std::optional<std::string> ShowInputBox(const std::string& caption,
+                                                    const std::string& initialText) = 0;
+    virtual FileDialogAnswer ShowFileDialog(const FileDialogRequest& request) = 0;
+};
+
+// Font of a text whose width the core needs (message box text area, popup list).
+enum class TextFont { MessageBox, PopupList };
+
+// Small feedback of long jobs, the status labels and text measurement.
+class FeedbackHost {
+public:
+    virtual ~FeedbackHost() = default;
+    // Mouse pointer over every window: 11 hourglass, 0 default.
+    virtual void SetMousePointer(int code) = 0;
+    virtual void Beep() = 0;
+    // Processes pending window events (painting, timers) without user input, so no
+    // command can start while a job that yields is running.
+    virtual void YieldEvents() = 0;
+    // A status label's caption changed: the window showing it repaints now.
+    virtual void StatusChanged(int page, const std::string& caption) = 0;
+    // Repaints the background page of the main window.
+    virtual void RepaintBackground() = 0;
+    virtual int TextWidthPixels(const std::string& text, TextFont font) = 0;
+    virtual int TextHeightPixels(const std::string& text, TextFont font) = 0;
+};
+
+// Per-user settings of one application name, in sections of keys. Keys are compared
+// without regard to case; any key text (slashes, trailing blanks) is stored unharmed.
+class SettingsStore {
+public:
+    virtual ~SettingsStore() = default;
+    virtual std::optional<std::string> Get(const std::string& app, const std::string& section,
+                                           const std::string& key) = 0;
+    virtual void Save(const std::string& app, const std::string& section, const std::string& key,
+                      const std::string& value) = 0;
+    virtual void Delete(const std::string& app, const std::string& section, const std::string& key) = 0;
+    // The keys and values of a section in the order they were first stored.
+    virtual std::vector<std::pair<std::string, std::string>> List(const std::string& app,
+                                                                  const std::string& section) = 0;
+};
+
+// Starting other programs: always an argument vector, never a shell command line.
+class ProcessLauncher {
+public:
+    virtual ~ProcessLauncher() = default;
+    // Starts the program detached in the given working folder; false when it cannot start.
+    virtual bool Start(const std::vector<std::string>& argv, const std::string& workingFolder) = 0;
+};
+
+// Files and disks.
+class FileSystemHost {
+public:
+    virtual ~FileSystemHost() = default;
+    // Moves exactly the named files to the desktop trash; true when none was left behind.
+    virtual bool MoveToTrash(const std::vector<std::string>& paths) = 0;
+    // Free bytes on the file system holding the path; -1 when the query fails.
+    virtual std::int64_t FreeBytes(const std::string& path) = 0;
+};
+
+// One MIDI output device as the device list shows it (the fields of a Windows
+// MIDIOUTCAPS record; the name is what the user reads).
+struct MidiOutCaps {
+    std::uint16_t manufacturerId = 0;
+    std::uint16_t productId = 0;
+    std::uint32_t driverVersion = 0;
+    std::string productName;        // at most 31 characters
+    std::uint16_t technology = 0;   // 1 port, 2 synthesiser, 3 square wave, 4 FM, 5 mapper, 6 wavetable, 7 software synth
+    std::uint16_t voices = 0;
+    std::uint16_t notes = 0;
+    std::uint16_t channelMask = 0;
+    std::uint32_t support = 0;
+};
+
+class MidiOutEnumerator {
+public:
+    virtual ~MidiOutEnumerator() = default;
+    virtual std::vector<MidiOutCaps> ListDevices() = 0;
+};
+
+// The sequencer that plays a Standard MIDI File, driven by the media-control commands
+// the players use. Positions and lengths are in milliseconds.
+class Sequencer {
+public:
+    virtual ~Sequencer() = default;
+    virtual bool Open(const std::string& path) = 0;
+    virtual bool Play(std::int64_t fromMs, std::int64_t toMs) = 0;   // toMs < 0: to the end
+    virtual std::string Mode() = 0;                                  // "playing", "stopped", "not ready"
+    virtual std::int64_t PositionMs() = 0;
+    virtual std::int64_t LengthMs() = 0;
+    virtual bool Seek(std::int64_t positionMs) = 0;
+    virtual void Stop() = 0;
+    virtual void Close() = 0;
+};
+
+// The services in force. Every pointer is set: the fake stands in for any the program
+// has not replaced.
+struct Platform {
+    DialogHost* dialogs = nullptr;
+    FeedbackHost* feedback = nullptr;
+    SettingsStore* settings = nullptr;
+    ProcessLauncher* processes = nullptr;
+    FileSystemHost* files = nullptr;
+    MidiOutEnumerator* midiOut = nullptr;
+    Sequencer* sequencer = nullptr;
+};
+
+// The services in force (the scripted fake until InstallPlatform is called).
+Platform& Host();
+// Installs services; null members keep the fake's.
+void InstallPlatform(const Platform& platform);
+// Back to the fake for everything (tests call it through their subsystem resets).
+void InstallFakePlatform();
+
+}  // namespace qv

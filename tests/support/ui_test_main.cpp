@@ -1,0 +1,13 @@
+// Test main for window and platform tests: one QApplication for the whole run, on the
+// offscreen platform unless the environment names another.
+#include <QApplication>
+#include <gtest/gtest.h>
+
+#include "common/platform.h"
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
