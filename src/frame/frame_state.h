@@ -1,0 +1,121 @@
+// Program-wide state owned by the program frame: the program folder, the models, the
+// language texts, the option flags and the values that the modules hand each other.
+// Flags are 16-bit integers, true = -1, as the settings and menus store them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/records.h"
+
+namespace qv {
+
+inline constexpr std::int16_t kTrue = -1;
+inline constexpr std::int16_t kFalse = 0;
+
+inline constexpr int ModelCount = 50;         // slot 50 of ModelNames names an unknown format
+
+// A two-dimensional byte table indexed (slot, offset), shaped by the module that fills it.
+class ByteTable2D {
+public:
+    void Resize(int slots, int offsets) {
+        slots_ = slots < 0 ? 0 : slots;
+        offsets_ = offsets < 0 ? 0 : offsets;
+        bytes_.assign(static_cast<std::size_t>(slots_) * static_cast<std::size_t>(offsets_), 0);
+    }
+    int Slots() const { return slots_; }
+    int Offsets() const { return offsets_; }
+    bool Contains(int slot, long offset) const {
+        return slot >= 0 && slot < slots_ && offset >= 0 && offset < offsets_;
+    }
+    // Element access; callers size the table first (Contains tells).
+    std::uint8_t& At(int slot, long offset) {
+        return bytes_[static_cast<std::size_t>(slot) * offsets_ + static_cast<std::size_t>(offset)];
+    }
+    std::uint8_t At(int slot, long offset) const {
+        return bytes_[static_cast<std::size_t>(slot) * offsets_ + static_cast<std::size_t>(offset)];
+    }
+
+private:
+    int slots_ = 0;
+    int offsets_ = 0;
+    std::vector<std::uint8_t> bytes_;
+};
+
+// One item of a main-window menu as the menu file builds it.
+struct MenuItem {
+    std::string Caption;
+    std::string Tag;                // the command key
+    bool Checked = false;
+    bool Enabled = true;
+    bool Visible = true;
+};
+
+// The main window's state that the core writes and the window shows.
+struct MainWindowState {
+    std::string Caption;
+    std::vector<MenuItem> File;
+    std::vector<MenuItem> Options;
+    std::vector<MenuItem> Functions;
+    std::vector<MenuItem> Config;
+    std::vector<MenuItem> Help;
+};
+
+extern std::string AppPath;                   // program folder, no trailing separator
+extern std::string AppSettingsName;           // "Quintaverde 2000"
+extern MainWindowState QuintaverdeMain;
+
+extern std::int16_t AutoVari;
+extern std::int16_t Compressed;
+extern std::int16_t MegaVoiceWarning;
+extern std::int16_t PartNamesOption;
+
+extern std::uint8_t DestinationModel;         // 5 at start
+extern std::uint8_t SourceModel;
+extern std::uint8_t FileModel;
+extern std::vector<std::string> ModelNames;   // 0..ModelCount
+extern std::vector<std::string> ModelPaths;   // 0..ModelCount; ModelCount = save folder
+extern std::uint8_t CurrentPage;              // 1 main page, 2 converter, 3 song-to-style, 4 editor, 10 import/export
+
+extern std::string LanguageName;
+extern std::array<std::string, 256> MessageTexts;
+extern std::array<std::string, 256> ProgramTexts;
+
+extern std::string CurrentFileName;
+extern std::string TextFilePath;
+extern std::string StyleName;
+extern std::string DestinationStyleName;
+extern std::uint8_t StyleNameLength;
+extern std::int16_t DestinationTempo;
+extern std::int16_t SourceTempo;
+extern std::string SffDeviceModel;            // e.g. "TYROS"
+extern std::string SffFileKind;               // "sty", "bcs", "sst" or "prs"
+extern std::string KawaiDeviceName;           // "CP170/150/130" at start
+
+extern std::uint8_t SourcePartCount;
+extern std::uint8_t ImpTracksPerChord;
+extern std::uint8_t ImpChordGroups;
+extern std::int16_t ImpTrackStride;           // 10
+extern std::vector<std::uint8_t> TrackTypeDefaults;
+extern ByteTable2D ComposerParaTable;
+extern std::int16_t TemplateLoad;
+
+extern std::int32_t MidifileLength;
+extern std::array<std::int32_t, 49> PartStartTicks;
+extern std::string PlayFileName;
+extern std::string SongPlayFileName;
+extern std::vector<MidiEvent> ParsedTrackEvents;
+
+extern std::string PopupCaption;
+extern std::int16_t PopupResult;
+extern std::array<std::int16_t, 2> PopupPosition;   // left, top in screen twips
+extern std::int16_t PopupDefaultIndex;
+
+extern const std::array<std::string, 12> NoteNames;
+
+// Clears every value above to its state before start-up.
+void ResetFrameState();
+
+}  // namespace qv

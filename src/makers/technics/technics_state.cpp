@@ -1,0 +1,9 @@
+#include "makers/technics/technics.h"
+
+namespace qv {
+
+std::array<std::string, 31> ComposerNames;
+
+void ResetTechnicsState() { ComposerNames.fill(std::string()); }
+
+}  // namespace qv
