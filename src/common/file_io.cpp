@@ -1,0 +1,293 @@
+#include "common/file_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <limits>
+
+#include "common/message_box.h"
+#include "common/platform.h"
+#include "frame/frame_state.h"
+#include "makers/korg/korg.h"
+
+namespace qv {
+
+std::vector<std::uint8_t> FileBuffer;
+std::vector<std::uint8_t> SaveBuffer;
+std::int32_t FileSize = 0;
+
+void ResetFileIoState() {
+    FileBuffer.clear();
+    SaveBuffer.clear();
+    FileSize = 0;
+}
+
+namespace {
+
+constexpr int kYamahaSff = 33;
+constexpr int kKorgPa80 = 13;
+// The largest file that fits a 32-bit length with its zero bytes behind it.
+constexpr std::int64_t kMaxFileSize = std::numeric_limits<std::int32_t>::max() - kFileGuardBytes;
+
+void ShowFileFailure(const std::string& path, int tailText) {
+    ShowMessage(48, MessageTexts[0] + path + MessageTexts[tailText], 0, 0, "MemoryManager", true);
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::string Upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// Reads exactly size bytes; false when the file ends early or a read fails.
+bool ReadAll(int fd, std::uint8_t* into, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = read(fd, into + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool WriteAll(int fd, const std::uint8_t* from, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = write(fd, from + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// The file a save replaces: a symbolic link is followed, so the link stays a link.
+std::string SaveTarget(const std::string& path) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) return path;
+    std::string target(resolved);
+    std::free(resolved);
+    return target;
+}
+
+// Opens a fresh temporary file beside the target; -1 when none can be made.
+int OpenTemporaryBeside(const std::string& target, std::string& tempPath) {
+    static std::atomic<unsigned> counter{0};
+    const std::size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tempPath = folder + "." + name + ".part-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+        const int fd = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+// Writes the bytes to a temporary file and renames it over the target.
+bool ReplaceFile(const std::string& path, const std::uint8_t* bytes, std::size_t size) {
+    const std::string target = SaveTarget(path);
+    struct stat old {};
+    const bool hadOld = stat(target.c_str(), &old) == 0;
+    if (hadOld && !S_ISREG(old.st_mode)) return false;
+    std::string tempPath;
+    const int fd = OpenTemporaryBeside(target, tempPath);
+    if (fd < 0) return false;
+    bool ok = WriteAll(fd, bytes, size);
+    if (ok && hadOld) ok = fchmod(fd, old.st_mode & 07777) == 0;
+    ok = ok && fsync(fd) == 0;
+    ok = (close(fd) == 0) && ok;
+    ok = ok && rename(tempPath.c_str(), target.c_str()) == 0;
+    if (!ok) unlink(tempPath.c_str());
+    return ok;
+}
+
+}  // namespace
+
+std::int32_t LoadFileToMemory(const std::string& path) {
+    // Non-blocking so that a named pipe cannot hang the open; only regular files are read.
+    const int fd = path.empty() ? -1 : open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat info {};
+    if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (fd >= 0) close(fd);
+        ShowFileFailure(path, 168);
+        return 0;
+    }
+    const std::int64_t size = info.st_size;
+    if (size < 0 || size > kMaxFileSize) {
+        close(fd);
+        FileBuffer.assign(kFileGuardBytes, 0);
+        ShowFileFailure(path, 168);
+        return 0;
+    }
+    FileBuffer.assign(static_cast<std::size_t>(size) + kFileGuardBytes, 0);
+    const bool complete = ReadAll(fd, FileBuffer.data(), static_cast<std::size_t>(size));
+    close(fd);
+    if (!complete) {
+        ShowFileFailure(path, 168);
+        return 0;
+    }
+    return static_cast<std::int32_t>(size);
+}
+
+std::int32_t SaveMemoryToFile(const std::string& path, std::int32_t n) {
+    if (n == 0) return 0;
+    const bool ok = n > 0 && static_cast<std::size_t>(n) <= SaveBuffer.size() && !path.empty() &&
+                    ReplaceFile(path, SaveBuffer.data(), static_cast<std::size_t>(n));
+    if (ok) return n;
+    if (TemplateLoad == kFalse) ShowFileFailure(path, 169);
+    return 0;
+}
+
+std::string GetFileFilter(std::string& pattern, const std::string& side) {
+    const bool load = side == "Load";
+    const int model = load ? SourceModel : DestinationModel;
+    const std::string p = Upper(pattern);
+    const bool tyros = SffDeviceModel == "TYROS";
+
+    if (p == ".CMP") {
+        std::string filter = "KN Series Composer File - .CMP|*.CMP";
+        if (load) filter += std::string("|KN Series Sequencer File - ") + (DestinationModel < 5 ? ".SEQ|*.SEQ" : ".SQT|*.SQT");
+        return filter;
+    }
+    if (p == ".RMP") return "Quintaverde 2000 Reference Map - .RMP|*.RMP";
+    if (p == ".STH") {
+        const std::string q = model == 9 ? "G-1000" : model == 10 ? "VA-7/ 76" : "";
+        if (load) pattern = ".ST*";
+        return "Roland " + q + " Style MSE-Format - .STH|*.STH" + "|Roland " + q + " Style MSD-Format - .STL|*.STL";
+    }
+    if (p == ".STL" || p == ".*S*") return "Roland Style - .STL|*.STL";
+    if (p == ".STY" || p == ".BCS" || p == ".SST" || p == ".PRS") {
+        switch (model) {
+        case 11: return "Korg Style (i1-i5, ix300) - .STY|*.STY";
+        case 12:
+            if (KorgI30UserBank != 0) return "Korg i30 User Style Bank - .STY|*.STY";
+            if (KorgI40UserBank != 0) return "Korg i40/i50 User Style Bank - .STY|*.STY";
+            return "Korg Style (i30, i40, i50) - .STY|*.STY";
+        case 13:
+            return std::string("Korg Style (PA80 / PA60) - .STY|*.STY") +
+                   (load ? "|Korg PA80/ PA60 User Programs - .PCG|*.PCG" : "");
+        case 20:
+            return std::string("Wersi Style (Pegasus, Perf., PhonX) - .STY|*.STY") +
+                   (load ? "|Dump File (Pegasus, Perf., PhonX) - .DMP|*.DMP" : "");
+        case kYamahaSff:
+            if (!load && !tyros) return "Yamaha Style (SFF-Format) - .STY|*.STY";
+            if (load) pattern = ".sty; *.sst; *.bcs; *.prs";
+            return "All Yamaha SFF Styles |*.sty; *.sst; *.bcs; *.prs"
+                   "|Yamaha SFF Common Style - .sty|*.sty"
+                   "|Yamaha SFF Basic Style - .bcs|*.bcs"
+                   "|Yamaha SFF Session Style - .sst|*.sst"
+                   "|Yamaha SFF Pro Style - .prs|*.prs";
+        default: return {};
+        }
+    }
+    if (p == ".PAT") {
+        switch (model) {
+        case 23: return "Solton Pattern (MS 3/ 4/ 5) - .PAT|*.PAT";
+        case 24: return "Solton Pattern (MS 40/50/60/ 100) - .PAT|*.PAT";
+        case 25: return "Ketron Pattern (X1/X4) - .PAT|*.PAT";
+        case 26: return "Ketron Pattern (SD1) - .PAT|*.PAT";
+        case 27: return "Ketron Pattern (XD9/XD3) - .PAT|*.PAT";
+        default: return {};
+        }
+    }
+    if (p == ".ALL") return "GEM WS2 All File - .ALL|*.ALL|GEM WS2 Seq. File - .SEQ|*.SEQ";
+    if (p == ".@**") return load ? "GEM WX2 - Select any '.@**' file in folder!|*.@**" : "GEM WX2 File - .@**|*.@**";
+    if (p == ".U0*") return "GEM WK2 File - .U0*|*.U0*";
+    if (p == ".STE") return "Wersi Style (Peg.2/+,Perf.+,PhonX+) - .STE|*.STE";
+    if (p == ".STO") return "Wersi Style (Open Art System) - .STO|*.STO";
+    if (p == ".AL2") return "Kawai Style (Z 1000) - .AL2|*.AL2";
+    if (p == ".E51") return "Kawai Style (CP Piano) - .E51|*.E51";
+    if (p == ".STS") return "Song To Style Project File - .STS|*.STS";
+    if (p == ".MID") return std::string("Standard Midifile - .MID|*.MID") + (load ? "|Standard Midifile - .RMI|*.RMI" : "");
+    return {};
+}
+
+std::string SelectFile(std::string& initialPath, std::string& pattern, std::string& title, bool longNames) {
+    static const char* const kAllFiles = "All Files *.*|*.*";
+    if (title.empty()) title = "File Select";
+    FileDialogRequest request;
+    request.title = title;
+
+    const std::size_t slash = initialPath.rfind('/');
+    request.fileName = slash == std::string::npos ? initialPath : initialPath.substr(slash + 1);
+    if (request.fileName.size() > 128) request.fileName.resize(128);
+    request.initialFolder = slash == std::string::npos ? initialPath : initialPath.substr(0, slash);
+
+    if (pattern.empty() || !Contains(pattern, ".")) pattern = "*.*";
+    else request.defaultExtension = pattern.substr(1);
+
+    request.flags = longNames ? OFN_LONGNAMES : OFN_NOLONGNAMES;
+    request.filterIndex = 0;
+
+    const std::string lowerTitle = Lower(title);
+    request.save = Contains(lowerTitle, "speicher") || Contains(lowerTitle, "salva") ||
+                   Contains(lowerTitle, "sauv") || Contains(lowerTitle, "save") || Contains(lowerTitle, "export");
+    const bool tyrosSff = DestinationModel == kYamahaSff && SffDeviceModel == "TYROS";
+
+    if (request.save) {
+        request.filter = pattern != "*.*" ? GetFileFilter(pattern, "Save") : kAllFiles;
+        if (DestinationModel == kYamahaSff) {
+            if (!tyrosSff) request.filterIndex = 1;
+            else if (SffFileKind == "sty") request.filterIndex = 2;
+            else if (SffFileKind == "bcs") request.filterIndex = 3;
+            else if (SffFileKind == "sst") request.filterIndex = 4;
+            else if (SffFileKind == "prs") request.filterIndex = 5;
+        }
+        request.flags |= OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
+        if (Contains(request.filter, "U0*")) {
+            request.flags |= OFN_NOVALIDATE;
+            request.flags &= ~OFN_OVERWRITEPROMPT;
+        }
+        if (Contains(request.filter, "KN Series") || (DestinationModel == kKorgPa80 && !Contains(pattern, "RMP")))
+            request.flags &= ~OFN_OVERWRITEPROMPT;
+    } else {
+        if (pattern.empty() || pattern.front() != '.') pattern = "*.*";
+        if (pattern != "*.*") {
+            request.filter = GetFileFilter(pattern, "Load");
+            if (!(pattern == ".mid" && CurrentPage == 10)) request.fileName = "*" + pattern;
+        } else {
+            request.filter = kAllFiles;
+        }
+        request.flags |= OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
+    }
+
+    const FileDialogAnswer answer = Host().dialogs->ShowFileDialog(request);
+    std::string result;
+    if (answer.accepted) {
+        result = answer.path;
+        if (request.save && tyrosSff && result.size() >= 3 && answer.filterIndex < 2) {
+            const std::string tail = Lower(result.substr(result.size() - 3));
+            if (tail == "sty" || tail == "sst" || tail == "bcs" || tail == "prs")
+                result = result.substr(0, result.size() - 3) + SffFileKind;
+        }
+    }
+    Host().feedback->RepaintBackground();
+    return result;
+}
+
+std::int32_t GetDiskFree(const std::string& root) {
+    const std::int64_t free = Host().files->FreeBytes(root);
+    if (free < 0) return -1;
+    return static_cast<std::int32_t>(std::min<std::int64_t>(free, std::numeric_limits<std::int32_t>::max()));
+}
+
+bool RecycleFiles(const std::vector<std::string>& paths) { return Host().files->MoveToTrash(paths); }
+
+}  // namespace qv

@@ -1,0 +1,84 @@
+#include "common/model_captions.h"
+
+#include <cctype>
+#include <vector>
+
+#include "frame/frame_state.h"
+
+namespace qv {
+namespace {
+
+constexpr const char* kPlaceholder = "KN 3000";
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Replaces every occurrence, left to right; replaced text is not searched again.
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+    if (from.empty()) return;
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+std::string TrimBlanks(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+bool EqualsNoCase(const std::string& a, const char* b) {
+    const std::string other(b);
+    if (a.size() != other.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(other[i])))
+            return false;
+    return true;
+}
+
+void NameModel(std::vector<MenuItem>& menu, const std::string& menuName) {
+    for (MenuItem& item : menu)
+        if (Contains(item.Caption, kPlaceholder)) ReplaceAll(item.Caption, kPlaceholder, menuName);
+}
+
+template <typename Texts>
+void AdaptTexts(Texts& texts, const std::string& menuName, bool technics) {
+    for (std::string& text : texts) {
+        if (!Contains(text, kPlaceholder)) continue;
+        ReplaceAll(text, kPlaceholder, menuName);
+        if (!technics) {
+            ReplaceAll(text, "Bank", "Style");
+            ReplaceAll(text, "banca", "Style");
+        }
+    }
+}
+
+}  // namespace
+
+void AdaptTextsToModel(std::string& makerWord) {
+    makerWord = TrimBlanks(makerWord);
+    if (EqualsNoCase(makerWord, "TECHNICS")) makerWord = "Technics";
+    else if (EqualsNoCase(makerWord, "ROLAND")) makerWord = "Roland";
+
+    const std::string modelName = DestinationModel < ModelNames.size() ? ModelNames[DestinationModel] : std::string();
+    const std::size_t blank = modelName.find(' ');
+    const std::string displayName = makerWord + " " + (blank == std::string::npos ? modelName : modelName.substr(blank + 1));
+    QuintaverdeMain.Caption = "* " + AppSettingsName + " * " + "- " + ProgramTexts[109] + ": " + displayName;
+    const std::string menuName = Contains(displayName, "Format") ? "Yamaha SFF" : displayName;
+
+    const bool technics = makerWord == "Technics";
+    for (MenuItem& item : QuintaverdeMain.File) {
+        if (Contains(item.Caption, kPlaceholder)) ReplaceAll(item.Caption, kPlaceholder, menuName);
+        if (!technics) {
+            ReplaceAll(item.Caption, "Bank", "Style");
+            ReplaceAll(item.Caption, "banca", "Style");
+        }
+        if (makerWord == "Korg" && Contains(item.Caption, "Korg")) ReplaceAll(item.Caption, "Style", "User Style Bank");
+    }
+    NameModel(QuintaverdeMain.Options, menuName);
+    NameModel(QuintaverdeMain.Functions, menuName);
+    NameModel(QuintaverdeMain.Help, menuName);
+    // Every text is fitted, the last one included.
+    AdaptTexts(MessageTexts, menuName, technics);
+    AdaptTexts(ProgramTexts, menuName, technics);
+}
+
+}  // namespace qv

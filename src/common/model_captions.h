@@ -1,0 +1,14 @@
+// Fits the loaded menu captions and texts, written for one placeholder model ("KN 3000"),
+// to the destination model, and sets the main window's caption.
+#pragma once
+
+#include <string>
+
+namespace qv {
+
+// makerWord: the destination model's name up to and including its first blank ("" when
+// it has none). It is trimmed, "TECHNICS" and "ROLAND" in any case become "Technics" and
+// "Roland", and the caller's variable receives the result.
+void AdaptTextsToModel(std::string& makerWord);
+
+}  // namespace qv

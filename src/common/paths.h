@@ -1,0 +1,51 @@
+// Taking paths apart, the remembered folder of each model, and short file names.
+// Paths use "/". Every helper keeps the folder part of a path as it was given: only the
+// file name after the last "/" is ever cleaned, shortened or upper-cased.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace qv {
+
+// The folder to start a file dialog in: the remembered folder of the model (ModelPaths;
+// savers pass ModelCount) followed by "/", else the default without a trailing "*". A
+// remembered folder stored with a trailing "/" is stored without it afterwards.
+std::string GetModelPath(std::uint8_t model, const std::string& defaultPath);
+
+// The part after the last "/" (the whole path when it has none); with the flag, without
+// its extension.
+std::string GetFileName(const std::string& path, bool withoutExtension = false);
+
+// The part before the last "/"; "" when the path has no "/" or only a leading one.
+std::string GetFolder(const std::string& path);
+
+// From the last "." of the file name to its end, dot included; "" when the file name has
+// no "." or ends with it. Dots in folder names are never taken for an extension.
+std::string GetExtension(const std::string& path);
+
+// The file name (without folder) with the new extension; the pattern may carry the file
+// dialog's "*" ("*.sty" and "sty" both give ".sty"). Both variables are changed.
+std::string ChangeExtension(std::string& path, std::string& pattern);
+
+// The name services of the conversion engine that short file names are made with.
+struct FileNameServices {
+    // The name cleaned for the destination model (upper case, forbidden characters replaced).
+    std::function<std::string(const std::string& name)> cleanNameForModel;
+    // The name cut to at most maxLength characters, keeping a trailing number.
+    std::function<std::string(const std::string& name, std::uint8_t scanLength, std::uint8_t maxLength)> shortenName;
+};
+
+// The path with its file name cleaned, trimmed, cut to at most eight characters before the
+// extension and put in upper case, extension included; the folder stays as given.
+std::string MakeShortFileName(const std::string& path, const FileNameServices& names);
+
+// Floppy drives do not exist here and the current folder is never changed: does nothing.
+void ResetCurrentDir(const std::string& path);
+
+// The path of the file named `name` in `folder`, found without regard to case (an exact
+// match wins); "" when there is none. The folder part is never searched or changed.
+std::string FindFileNoCase(const std::string& folder, const std::string& name);
+
+}  // namespace qv
