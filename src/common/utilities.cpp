@@ -20,7 +20,7 @@ bool BlockHolds(std::size_t size, std::int64_t pos, std::int64_t count) {
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) { return c == ' '; }
 
 // The value of an item that reads as a decimal number ("12", " -3 ", "+1.5", "2.5e1");
 // nullopt for anything else. A number too large for a double reads as infinity.
