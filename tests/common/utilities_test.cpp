@@ -118,6 +118,7 @@ TEST(ParseNumberList, ReadsValuesUntilTheFirstItemThatIsNoNumber) {
         {"lone carriage return is no separator", header + "\r\n1\r2\r\n", 0, true, {0}, 1},
         {"hexadecimal is no number", header + "\r\n0x10\r\n", 0, true, {0}, 1},
         {"sign only is no number", header + "\r\n-\r\n", 0, true, {0}, 1},
+        {"a tab is no blank", header + "\r\n\t5\r\n", 0, true, {0}, 1},
         {"start past the end", header + "\r\n1\r\n", kHuge, true, {0}, 1},
         {"negative start", header + "\r\n3\r\n", -5, true, {3}, 257},
     };
