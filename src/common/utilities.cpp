@@ -1,5 +1,7 @@
 #include "common/utilities.h"
 
+#include "common/rounding.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -60,13 +62,6 @@ std::optional<double> ReadNumber(std::string_view item) {
         return std::nullopt;
     }
     return negative ? -value : value;
-}
-
-// Rounds to the nearest whole number, halves to the even neighbour.
-double RoundHalfEven(double value) {
-    const double rounded = std::round(value);
-    if (std::fabs(value - std::trunc(value)) == 0.5) return 2.0 * std::round(value / 2.0);
-    return rounded;
 }
 
 bool StartsLineBreak(std::string_view text, std::size_t pos) {
