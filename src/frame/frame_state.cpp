@@ -54,6 +54,8 @@ std::int16_t PopupDefaultIndex = -1;
 
 const std::array<std::string, 12> NoteNames = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
 
+std::int16_t SmallScreen = kFalse;
+
 void ResetFrameState() {
     AppPath.clear();
     AppSettingsName = "Quintaverde 2000";
@@ -97,6 +99,7 @@ void ResetFrameState() {
     PopupResult = 0;
     PopupPosition.fill(0);
     PopupDefaultIndex = -1;
+    SmallScreen = kFalse;
 }
 
 }  // namespace qv

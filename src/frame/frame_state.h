@@ -115,6 +115,9 @@ extern std::int16_t PopupDefaultIndex;
 
 extern const std::array<std::string, 12> NoteNames;
 
+// Screen and layout: true (-1) when the screen is narrower than 700 pixels at start-up.
+extern std::int16_t SmallScreen;
+
 // Clears every value above to its state before start-up.
 void ResetFrameState();
 
