@@ -108,7 +108,9 @@ bool PutTrack(EventBuffer& buffer, const EventList& list, std::int32_t n, int pa
         source = &ownCopy;
     }
     TrackHeader& h = buffer.Header(part, slot);
-    if (!ShiftEvents(buffer, h.FirstEvent, n - h.EventCount)) {
+    const std::int64_t arraySize = static_cast<std::int64_t>(buffer.events.size());
+    if (h.FirstEvent < 0 || h.EventCount < 0 || BlockEnd(h) > arraySize || EventEnd64(buffer) > arraySize ||
+        !ShiftEvents(buffer, h.FirstEvent, n - h.EventCount)) {
         ShowCopyIncomplete(buffer.kind);
         return false;
     }

@@ -48,10 +48,10 @@ bool CopyTrack(EventBuffer& buffer, int sourcePart, int sourceSlot, int destinat
     const std::int32_t n = source.EventCount;
     EventList list;
     CopyEvents(buffer.events, source.FirstEvent, list, 0, n);
-    if (buffer.kind == BufferKind::Song) {
+    if (buffer.kind == BufferKind::Song && static_cast<std::int64_t>(list.size()) == n) {
         auto& ev = buffer.events;
         const std::int64_t lastIndex = static_cast<std::int64_t>(ev.size()) - 1;
-        if (static_cast<std::int64_t>(GetEventEnd(buffer)) + n >= lastIndex - kSongCopyReserve && n > 0)
+        if (static_cast<std::int64_t>(GetEventEnd(buffer)) + n >= lastIndex - kSongCopyReserve)
             ev.resize(ev.size() + static_cast<std::size_t>(n + kSongCopyGrowth));
     }
     if (!PutTrack(buffer, list, n, destinationPart, destinationSlot)) return false;
