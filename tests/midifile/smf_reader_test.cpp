@@ -287,6 +287,17 @@ TEST_F(SmfReaderTest, ResultIsWhereTheDataAfterTheLastTrackBegins) {
     }
 }
 
+TEST_F(SmfReaderTest, TakesTheWholeSixteenBitTrackCount) {
+    const std::vector<Bytes> tracks(300, EndOfTrack(1));
+    const Bytes file = Smf(1, 192, tracks);
+    const ReadOutcome r = ReadSmf(file);
+    ASSERT_EQ(r.result, static_cast<std::int32_t>(file.size())) << r.failure.what;
+    EXPECT_EQ(r.layout.declaredTracks, 300);
+    ASSERT_EQ(r.layout.blocks.size(), 300u);
+    EXPECT_EQ(r.layout.blocks[299].FirstEvent, 299);
+    EXPECT_EQ(r.Block(299)[0].Status, 0xF1);
+}
+
 TEST_F(SmfReaderTest, ClosesATrackChunkWithoutEndOfTrackEvent) {
     const Bytes file = Cat({Smf(1, 192, {Cat({Ev(0, {0x90, 60, 100}), Ev(30, {0x80, 60, 0})})}),
                             Chunk("MTrk", Cat({Ev(4, {0xB0, 7, 100}), EndOfTrack()}))});
