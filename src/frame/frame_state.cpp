@@ -46,6 +46,8 @@ std::array<std::int32_t, 49> PartStartTicks{};
 std::string PlayFileName;
 std::string SongPlayFileName;
 std::vector<MidiEvent> ParsedTrackEvents;
+TimeSignature SourceTimeSignature;
+std::int16_t BarTicks = 768;
 
 std::string PopupCaption;
 std::int16_t PopupResult = 0;
@@ -95,6 +97,8 @@ void ResetFrameState() {
     PlayFileName.clear();
     SongPlayFileName.clear();
     ParsedTrackEvents.clear();
+    SourceTimeSignature = TimeSignature{};
+    BarTicks = 768;
     PopupCaption.clear();
     PopupResult = 0;
     PopupPosition.fill(0);

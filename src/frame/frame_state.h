@@ -108,6 +108,10 @@ extern std::string PlayFileName;
 extern std::string SongPlayFileName;
 extern std::vector<MidiEvent> ParsedTrackEvents;
 
+// Time signature of the source (from the MIDI file read last) and ticks per bar.
+extern TimeSignature SourceTimeSignature;     // 4/4 at start
+extern std::int16_t BarTicks;                 // 768 at start
+
 extern std::string PopupCaption;
 extern std::int16_t PopupResult;
 extern std::array<std::int16_t, 2> PopupPosition;   // left, top in screen twips
