@@ -1,5 +1,7 @@
 #include "midifile/smf_reader.h"
 
+#include "model/buffers.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -459,8 +461,20 @@ std::int32_t LoadMidifile(std::span<const std::uint8_t> fileImage, std::vector<M
 }
 
 void StoreImportTrackBlocks(const std::vector<MidiEvent>& events, const MidiTrackLayout& layout) {
-    (void)events;
-    (void)layout;
+    if (&events != &ImpEvents) return;
+    // The table is made anew (all zero) when it has too few parts or too few slots for
+    // the file's tracks; otherwise it keeps what it holds.
+    const int trackCount = layout.declaredTracks;
+    if (DestinationPartCount > ImpHeaders.LastPart()) ImpHeaders.Dim(DestinationPartCount, trackCount);
+    if (trackCount > ImpHeaders.LastSlot()) ImpHeaders.Dim(ImpHeaders.LastPart(), trackCount);
+    for (std::size_t t = 0; t < layout.blocks.size(); ++t) {
+        const int slot = static_cast<int>(t);
+        if (!ImpHeaders.Contains(0, slot)) break;
+        const MidiTrackBlock& block = layout.blocks[t];
+        if (block.EventCount < 0) continue;
+        ImpHeaders(0, slot).FirstEvent = block.FirstEvent;
+        ImpHeaders(0, slot).EventCount = block.EventCount;
+    }
 }
 
 std::int32_t ReadVarLength(std::span<const std::uint8_t> fileImage, std::int32_t readPosition,

@@ -74,7 +74,6 @@ std::string MidifileErrorLogText(const std::string& fileName, const MidifileFail
 
 // Part-import mode: puts the block of every track read into the import buffer's headers
 // (part 0, slot = the track's index in the file) when events is the import event list.
-// Provisional: the import buffer is not part of this build yet, so this keeps nothing.
 void StoreImportTrackBlocks(const std::vector<MidiEvent>& events, const MidiTrackLayout& layout);
 
 // The variable-length quantity at readPosition (at most 4 bytes); extraBytes receives its

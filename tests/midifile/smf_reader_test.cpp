@@ -1,4 +1,5 @@
 #include "midifile/smf_reader.h"
+#include "model/buffers.h"
 
 #include <gtest/gtest.h>
 
@@ -717,6 +718,34 @@ TEST_F(SmfReaderTest, LoadMidifileShowsItsMessageOnlyForARefusedFile) {
     ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
     EXPECT_EQ(Fake().dialogs.messages[0].text, "! Error in Midifile Data !");
     EXPECT_EQ(Fake().dialogs.messages[0].buttons.size(), 1u);   // OK only
+}
+
+TEST_F(SmfReaderTest, PartImportRecordsEveryTrackBlockInTheImportHeaders) {
+    ResetModelState();
+    DestinationPartCount = 3;
+    ImpHeaders.Dim(0, 0);
+    ImpEvents.assign(11, MidiEvent{});
+    const Bytes file = Smf(1, 96, {Cat({Ev(0, {0x90, 60, 100}), Ev(96, {0x80, 60, 0}), EndOfTrack()}),
+                                   EndOfTrack(),
+                                   Cat({Ev(0, {0x91, 64, 90}), Ev(48, {0x81, 64, 0}), EndOfTrack()})});
+    ASSERT_GT(LoadMidifile(file, ImpEvents, MidiMetaEvents, true), 0);
+    // The table was too small: it is made anew for the destination's parts and the file's tracks.
+    EXPECT_EQ(ImpHeaders.LastPart(), 3);
+    EXPECT_EQ(ImpHeaders.LastSlot(), 3);
+    std::int32_t next = 0;
+    for (int t = 0; t < 3; ++t) {
+        SCOPED_TRACE(t);
+        EXPECT_EQ(ImpHeaders(0, t).FirstEvent, next);
+        EXPECT_GE(ImpHeaders(0, t).EventCount, 1);
+        next += ImpHeaders(0, t).EventCount;
+    }
+    EXPECT_EQ(ImpHeaders(0, 1).EventCount, 1);   // only its end event
+    // Another list than the import buffer's leaves the headers alone.
+    const TrackHeader before = ImpHeaders(0, 0);
+    std::vector<MidiEvent> other(11);
+    ASSERT_GT(LoadMidifile(Smf(0, 96, {Cat({Ev(5, {0x90, 1, 1}), EndOfTrack()})}), other, MidiMetaEvents, true), 0);
+    EXPECT_EQ(ImpHeaders(0, 0).FirstEvent, before.FirstEvent);
+    EXPECT_EQ(ImpHeaders(0, 0).EventCount, before.EventCount);
 }
 
 TEST_F(SmfReaderTest, LogLineNamesTheFileTheFaultAndItsOffsetInHex) {
