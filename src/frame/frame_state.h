@@ -115,6 +115,9 @@ extern std::int16_t PopupDefaultIndex;
 
 extern const std::array<std::string, 12> NoteNames;
 
+// Part-role counts of the destination: mains, intros, fills, endings.
+extern std::array<std::uint8_t, 4> PartRoleCounts;
+
 // Clears every value above to its state before start-up.
 void ResetFrameState();
 
