@@ -40,10 +40,13 @@ bool EqualEvents(const EventList& events, const TrackHeader& a, const TrackHeade
 
 }  // namespace
 
+bool TrackIsEmpty(const EventBuffer& buffer, std::uint8_t part, std::uint8_t track) {
+    return buffer.HasHeader(part, track) && buffer.Header(part, track).EventCount < 2;
+}
+
 bool TrackIsEmpty(const EventList& events, std::uint8_t part, std::uint8_t track) {
     const EventBuffer* buffer = BufferOf(events);
-    if (buffer == nullptr || !buffer->HasHeader(part, track)) return false;
-    return buffer->Header(part, track).EventCount < 2;
+    return buffer != nullptr && TrackIsEmpty(*buffer, part, track);
 }
 
 bool TracksAreEqual(const EventList& events, std::uint8_t partA, std::int32_t trackA, std::uint8_t partB,
@@ -57,15 +60,25 @@ bool TracksAreEqual(const EventList& events, std::uint8_t partA, std::int32_t tr
                            KorgPatternHeaders[static_cast<std::size_t>(trackB)]);
     }
     const EventBuffer* buffer = BufferOf(events);
-    if (buffer == nullptr || !buffer->HasHeader(partA, trackA) || !buffer->HasHeader(partB, trackB)) return false;
-    return EqualEvents(events, buffer->Header(partA, trackA), buffer->Header(partB, trackB));
+    return buffer != nullptr && TracksAreEqual(*buffer, partA, trackA, partB, trackB);
+}
+
+bool TracksAreEqual(const EventBuffer& buffer, std::uint8_t partA, std::int32_t trackA, std::uint8_t partB,
+                    std::int32_t trackB) {
+    if (!buffer.HasHeader(partA, trackA) || !buffer.HasHeader(partB, trackB)) return false;
+    return EqualEvents(buffer.events, buffer.Header(partA, trackA), buffer.Header(partB, trackB));
+}
+
+bool PartsAreEqual(const EventBuffer& buffer, std::uint8_t partA, std::uint8_t partB) {
+    const int tracks = ChordGroups * TracksPerChord;
+    for (int t = 0; t < tracks; ++t)
+        if (!TracksAreEqual(buffer, partA, t, partB, t)) return false;
+    return true;
 }
 
 bool PartsAreEqual(const EventList& events, std::uint8_t partA, std::uint8_t partB) {
-    const int tracks = ChordGroups * TracksPerChord;
-    for (int t = 0; t < tracks; ++t)
-        if (!TracksAreEqual(events, partA, t, partB, t)) return false;
-    return true;
+    const EventBuffer* buffer = BufferOf(events);
+    return buffer != nullptr && PartsAreEqual(*buffer, partA, partB);
 }
 
 bool StylePartHasData(std::uint8_t part) { return AnyHasData(StyleData, part, 0, ChordGroups * TracksPerChord); }
@@ -76,20 +89,23 @@ bool ImpPartHasData(std::uint8_t part) {
 
 bool ChordGroupHasData(const EventList& events, std::uint8_t chordGroup, std::uint8_t part) {
     const EventBuffer* buffer = BufferOf(events);
-    if (buffer == nullptr) return false;
-    switch (buffer->kind) {
+    return buffer != nullptr && ChordGroupHasData(*buffer, chordGroup, part);
+}
+
+bool ChordGroupHasData(const EventBuffer& buffer, std::uint8_t chordGroup, std::uint8_t part) {
+    switch (buffer.kind) {
         case BufferKind::Style: {
             // A table that lacks the part or one of the group's tracks answers no.
-            if (!buffer->HasHeader(part, chordGroup * TracksPerChord + TracksPerChord - 1) && TracksPerChord > 0)
+            if (!buffer.HasHeader(part, chordGroup * TracksPerChord + TracksPerChord - 1) && TracksPerChord > 0)
                 return false;
-            const bool any = AnyHasData(*buffer, part, chordGroup * TracksPerChord, TracksPerChord);
+            const bool any = AnyHasData(buffer, part, chordGroup * TracksPerChord, TracksPerChord);
             return DestinationModel == kSffModel ? StylePartHasData(part) : any;
         }
         case BufferKind::Imp:
         case BufferKind::Tmp:
-            if (!buffer->HasHeader(part, chordGroup * ImpTrackStride + ImpTracksPerChord - 1) && ImpTracksPerChord > 0)
+            if (!buffer.HasHeader(part, chordGroup * ImpTrackStride + ImpTracksPerChord - 1) && ImpTracksPerChord > 0)
                 return false;
-            return AnyHasData(*buffer, part, chordGroup * ImpTrackStride, ImpTracksPerChord);
+            return AnyHasData(buffer, part, chordGroup * ImpTrackStride, ImpTracksPerChord);
         case BufferKind::Song:
             break;
     }

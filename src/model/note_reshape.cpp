@@ -47,15 +47,20 @@ void SetClampedLength(MidiEvent& e, std::int64_t length) {
 
 }  // namespace
 
+void FoldTrackNotesIntoRange(EventBuffer& buffer, std::uint8_t part, std::uint8_t track, std::uint8_t lowerLimit,
+                             std::uint8_t upperLimit) {
+    Block block;
+    if (!TrackBlock(buffer, part, track, block)) return;
+    for (std::int64_t i = block.first; i < block.end; ++i) {
+        MidiEvent& e = buffer.events[static_cast<std::size_t>(i)];
+        if (IsNoteOn(e)) FoldNoteIntoRange(lowerLimit, upperLimit, e.Data1);
+    }
+}
+
 void FoldTrackNotesIntoRange(EventList& events, std::uint8_t part, std::uint8_t track, std::uint8_t lowerLimit,
                              std::uint8_t upperLimit) {
     EventBuffer* buffer = BufferOf(events);
-    Block block;
-    if (buffer == nullptr || !TrackBlock(*buffer, part, track, block)) return;
-    for (std::int64_t i = block.first; i < block.end; ++i) {
-        MidiEvent& e = events[static_cast<std::size_t>(i)];
-        if (IsNoteOn(e)) FoldNoteIntoRange(lowerLimit, upperLimit, e.Data1);
-    }
+    if (buffer != nullptr) FoldTrackNotesIntoRange(*buffer, part, track, lowerLimit, upperLimit);
 }
 
 void ApplySustainPedal(EventBuffer& buffer, std::uint8_t part, std::uint8_t track) {

@@ -18,6 +18,8 @@ inline constexpr std::uint8_t kDisabledNoteStatus = 0xFE;
 inline constexpr std::uint8_t kResolvedPedal = 34;
 
 // Moves every note-on of the track into lowerLimit..upperLimit by octaves (FoldNoteIntoRange).
+void FoldTrackNotesIntoRange(EventBuffer& buffer, std::uint8_t part, std::uint8_t track, std::uint8_t lowerLimit,
+                             std::uint8_t upperLimit);
 void FoldTrackNotesIntoRange(EventList& events, std::uint8_t part, std::uint8_t track, std::uint8_t lowerLimit,
                              std::uint8_t upperLimit);
 

@@ -43,6 +43,8 @@ TEST_F(ContentTests, TrackIsEmptyAsksTheHeader) {
         {"song track outside the table", &SongEvents, 0, 48, false},
         {"list of no buffer", &loose, 0, 0, false},
     };
+    EXPECT_TRUE(TrackIsEmpty(SongData, 0, 6));
+    EXPECT_FALSE(TrackIsEmpty(StyleData, 2, 3));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(TrackIsEmpty(*c.events, static_cast<std::uint8_t>(c.part), static_cast<std::uint8_t>(c.track)),
@@ -80,6 +82,7 @@ TEST_F(ContentTests, TracksAreEqualComparesTimesStatusKeysAndLowLengths) {
         Fill(SongData, 0, 3, c.a);
         Fill(SongData, 0, 40, c.b);
         EXPECT_EQ(TracksAreEqual(SongEvents, 5, 3, 9, 40), c.equal);
+        EXPECT_EQ(TracksAreEqual(SongData, 0, 3, 0, 40), c.equal);
     }
     EXPECT_FALSE(TracksAreEqual(StyleEvents, 1, 2, 1, 15));   // outside the table
     EventList loose = {Marker()};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "editor/edit_track_table.h"
 #include "model_test_support.h"
@@ -245,6 +246,37 @@ TEST_F(TrackMerge, MergesInterleaveByTimeDestinationFirst) {
                 EXPECT_EQ(buffer.Header(part, s).EventCount, 1);
             EXPECT_TRUE(SameEvents(TrackEvents(buffer, part, s + 1), neighbour));
         }
+    }
+}
+
+TEST_F(TrackMerge, ArraysFilledToTheirEndGrowForSwapsAndMerges) {
+    struct Case {
+        const char* what;
+        EventBuffer* buffer;
+        std::function<bool()> run;
+    };
+    const Case cases[] = {
+        {"style swap", &StyleData, [] { return SwapStyleTracks(96, 14, 0, 0); }},
+        {"import swap", &ImpData, [] { return SwapImpTracks(0, 24, 0, 0); }},
+        {"song swap", &SongData, [] { return SwapSongTracks(47, 0); }},
+        {"style merge", &StyleData, [] { return MergeStyleTracks(96, 0, 14, true); }},
+        {"work merge", &TmpData, [] { return MergeTmpTracks(0, 0, 24, true); }},
+        {"song merge", &SongData, [] { return MergeSongTracks(0, 47, true); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetAll();
+        EventBuffer& b = *c.buffer;
+        const int part = b.headers.LastPart();
+        Fill(b, 0, 0, Notes(300, 1, 30));
+        if (part != 0) Fill(b, part, 0, Notes(300, 1, 30));
+        // Nothing spare behind the last track.
+        b.events.resize(static_cast<std::size_t>(GetEventEnd(b)));
+        b.events.shrink_to_fit();
+        EXPECT_TRUE(c.run());
+        EXPECT_TRUE(CheckStructure(b));
+        EXPECT_TRUE(LayoutHolds(b));
+        EXPECT_EQ(b.Header(part, b.headers.LastSlot()).EventCount, 301);
     }
 }
 
