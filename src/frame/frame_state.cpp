@@ -54,6 +54,8 @@ std::int16_t PopupResult = 0;
 std::array<std::int16_t, 2> PopupPosition{};
 std::int16_t PopupDefaultIndex = -1;
 
+std::array<std::uint8_t, 4> PartRoleCounts{};
+
 const std::array<std::string, 12> NoteNames = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
 
 std::int16_t SmallScreen = kFalse;
@@ -104,6 +106,7 @@ void ResetFrameState() {
     PopupPosition.fill(0);
     PopupDefaultIndex = -1;
     SmallScreen = kFalse;
+    PartRoleCounts.fill(0);
 }
 
 }  // namespace qv

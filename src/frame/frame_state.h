@@ -121,6 +121,8 @@ extern const std::array<std::string, 12> NoteNames;
 
 // Screen and layout: true (-1) when the screen is narrower than 700 pixels at start-up.
 extern std::int16_t SmallScreen;
+// Part-role counts of the destination: mains, intros, fills, endings.
+extern std::array<std::uint8_t, 4> PartRoleCounts;
 
 // Clears every value above to its state before start-up.
 void ResetFrameState();
