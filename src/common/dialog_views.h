@@ -25,6 +25,7 @@ struct MessageBoxView {
     std::string title;
     std::string text;           // lines separated by CR LF
     int picture = 0;            // 0 none, 1 critical, 2 question, 3 exclamation, 4 information
+    TwipsRect pictureRect;      // where the picture sits when there is one
     int width = 0;              // window, twips
     int height = 0;
     TwipsRect textArea;
