@@ -4,6 +4,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QListView>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -26,12 +30,15 @@
 namespace qv {
 namespace {
 
-// Runs the action on the modal window once it is open.
+// Runs the action on the modal window once it is open. A failed check inside the action
+// closes the window, so the test ends instead of waiting for a user.
 void WhenModalOpens(std::function<void(QWidget*)> action) {
     QTimer::singleShot(0, [action] {
         QWidget* modal = QApplication::activeModalWidget();
         ASSERT_NE(modal, nullptr);
         action(modal);
+        if (::testing::Test::HasFailure() && modal->isVisible())
+            if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->done(QDialog::Rejected);
     });
 }
 
@@ -216,6 +223,49 @@ TEST(QtDialogHost, FilterTextBecomesNameFilters) {
               QStringList{QStringLiteral("Korg Style (i1-i5, ix300) - .STY (*.STY)")});
     EXPECT_TRUE(QtNameFilters("").isEmpty());
     EXPECT_TRUE(QtNameFilters("description without pattern").isEmpty());
+}
+
+TEST(QtDialogHost, FileDialogMatchesPatternsWithoutCaseAndReportsTheFilterIndex) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const char* name : {"A.STY", "b.sty", "c.txt"}) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    FileDialogRequest request;
+    request.title = "Load style";
+    request.initialFolder = dir.path().toStdString();
+    request.fileName = "*.STY";
+    request.defaultExtension = "STY";
+    request.filter = "All Files *.*|*.*|Korg Style - .STY|*.STY";
+    request.filterIndex = 2;
+    request.flags = 0x1000 | 0x4;   // the file must exist; read-only box hidden
+    static int shownFiles = -1;
+    static QString preselectedFilter;
+    WhenModalOpens([](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        preselectedFilter = dialog->selectedNameFilter();
+        auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
+        ASSERT_NE(view, nullptr);
+        for (int i = 0; i < 200 && view->model()->rowCount(view->rootIndex()) != 2; ++i) QTest::qWait(10);
+        shownFiles = view->model()->rowCount(view->rootIndex());
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(QStringLiteral("b.sty"));   // typed by the user
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    QtDialogHost host;
+    const FileDialogAnswer answer = host.ShowFileDialog(request);
+    EXPECT_EQ(preselectedFilter, QStringLiteral("Korg Style - .STY (*.STY)"));
+    EXPECT_EQ(shownFiles, 2);   // A.STY and b.sty, not c.txt
+    EXPECT_TRUE(answer.accepted);
+    EXPECT_EQ(answer.path, dir.filePath(QStringLiteral("b.sty")).toStdString());
+    EXPECT_EQ(answer.filterIndex, 2);
+
+    WhenModalOpens([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+    request.save = true;
+    EXPECT_FALSE(host.ShowFileDialog(request).accepted);
 }
 
 TEST(QtDialogHost, Windows1252RoundTrip) {
