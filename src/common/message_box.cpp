@@ -186,7 +186,8 @@ MessageBoxLayout LayoutMessageBox(const MessageArg& iconArg, const std::string& 
     MessageBoxView& view = layout.view;
 
     MessageArg icon = iconArg;
-    std::string captions = buttonsArg.present ? buttonsArg.text : std::string("Okay");
+    // Absent or empty captions give the one button "Okay", never a button without a caption.
+    std::string captions = buttonsArg.present && !buttonsArg.text.empty() ? buttonsArg.text : std::string("Okay");
     std::int32_t style = 0;
     if (ReadsAsNumber(buttonsArg, style)) {
         const MessageStyle decoded = DecodeMessageStyle(style, language, layout.results);

@@ -86,6 +86,8 @@ TEST(MessageBoxLayout, SizesCaptionsAndButtonsFollowTheArguments) {
          3, 90 * 120 + 3000, 1724, {"Okay"}, {6900 - 650}, 0, "T", {1}},
         {"two bars in a row give an empty line", 0, "a||b", 1, 0, "T", false, "English",
          0, 3360, 224 * 3 + 1500, {"Okay"}, {1030}, 0, "T", {1}},
+        {"empty captions give Okay", 0, "Q", 1, "", "T", false, "English",
+         0, 3090, 1724, {"Okay"}, {895}, 0, "T", {1}},
         {"a bar in the last position adds no button", 0, "Q", 1, "A|B|", "T", false, "English",
          0, 3400, 1724, {"A", "B"}, {300, 1800}, 0, "T", {1, 2}},
         {"at most four buttons", 0, "Q", 1, "A|B|C|D|E", "T", false, "English",

@@ -214,6 +214,22 @@ TEST(PopupGroups, DamagedBankDirectoryReadsNothingOutsideTheImages) {
     EXPECT_EQ(view.entries[3].text, " No Data ");   // its flag lies past the directory
 }
 
+TEST(PopupGroups, EveryCutOfABankImageIsListedWithoutReadingPastIt) {
+    Bank bank;
+    for (int s = 0; s < 72; s += 3) bank.Add(s, "Style " + std::to_string(s), static_cast<std::uint16_t>(20 + s));
+    for (int destination : {11, 12, 13}) {
+        ResetAll();
+        DestinationModel = static_cast<std::uint8_t>(destination);
+        for (std::size_t cut = 0; cut <= bank.file.size(); cut += 7) {
+            const std::span<const std::uint8_t> file(bank.file.data(), cut);
+            const std::span<const std::uint8_t> directory(bank.directory.data(), std::min(cut, bank.directory.size()));
+            const PopupView view =
+                BuildPopupView("Select style group for conversion", 0, 0, -1, {directory, file}, kMeasure);
+            ASSERT_EQ(view.entries.back().item, 99);
+        }
+    }
+}
+
 TEST(PopupGroups, DestinationGroupsOfTheUserBank) {
     struct Case {
         const char* name;
