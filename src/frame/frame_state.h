@@ -56,6 +56,8 @@ struct MenuItem {
 // The main window's state that the core writes and the window shows.
 struct MainWindowState {
     std::string Caption;
+    int Left = 0;                   // screen position in twips, kept up to date by the window
+    int Top = 0;
     std::vector<MenuItem> File;
     std::vector<MenuItem> Options;
     std::vector<MenuItem> Functions;
