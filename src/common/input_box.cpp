@@ -3,14 +3,15 @@
 #include <optional>
 
 #include "common/platform.h"
-#include "convert/names_minimal.h"
+#include "convert/name_cleaning.h"
 #include "frame/frame_state.h"
 
 namespace qv {
 
 std::string ShowInputDialog() {
     const std::optional<std::string> typed = Host().dialogs->ShowInputBox(PopupCaption, "New Block");
-    PopupCaption = typed ? CleanNameForModel(*typed) : std::string();
+    std::string name = typed ? *typed : std::string();
+    PopupCaption = typed ? CleanNameForModel(name) : std::string();
     return PopupCaption;
 }
 

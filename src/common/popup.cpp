@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "common/platform.h"
-#include "convert/names_minimal.h"
+#include "convert/part_names.h"
 #include "frame/frame_state.h"
 #include "makers/korg/korg.h"
 #include "makers/technics/technics.h"

@@ -20,8 +20,8 @@ inline constexpr int ModelCount = 50;         // slot 50 of ModelNames names an 
 // A two-dimensional byte table indexed (slot, offset), shaped by the module that fills it.
 class ByteTable2D {
 public:
-    void Resize(int slots, int offsets) {
-        slots_ = slots < 0 ? 0 : slots;
+    void Resize(int slotCount, int offsets) {
+        slots_ = slotCount < 0 ? 0 : slotCount;
         offsets_ = offsets < 0 ? 0 : offsets;
         bytes_.assign(static_cast<std::size_t>(slots_) * static_cast<std::size_t>(offsets_), 0);
     }

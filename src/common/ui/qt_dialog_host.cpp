@@ -15,43 +15,10 @@
 namespace qv {
 namespace {
 
-// Windows-1252 characters 0x80..0x9F; the rest of the code page is Latin-1.
-constexpr std::array<char16_t, 32> kHighControls = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
 constexpr std::uint32_t kOfnOverwritePrompt = 0x2;
 constexpr std::uint32_t kOfnFileMustExist = 0x1000;
 
 }  // namespace
-
-QString FromWindows1252(const std::string& bytes) {
-    QString text;
-    text.reserve(static_cast<qsizetype>(bytes.size()));
-    for (char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        text += b >= 0x80 && b <= 0x9F ? QChar(kHighControls[b - 0x80]) : QChar(b);
-    }
-    return text;
-}
-
-std::string ToWindows1252(const QString& text) {
-    std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(text.size()));
-    for (QChar ch : text) {
-        const char16_t u = ch.unicode();
-        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-            bytes += static_cast<char>(u);
-            continue;
-        }
-        char mapped = '?';
-        for (std::size_t i = 0; i < kHighControls.size(); ++i)
-            if (kHighControls[i] == u) mapped = static_cast<char>(0x80 + i);
-        bytes += mapped;
-    }
-    return bytes;
-}
 
 QStringList QtNameFilters(const std::string& filter) {
     QStringList filters;

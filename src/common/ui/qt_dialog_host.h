@@ -8,14 +8,12 @@
 #include <string>
 
 #include "common/platform.h"
+#include "platform/windows1252.h"
 
 class QWidget;
 
 namespace qv {
 
-// Keyboard texts are Windows-1252 bytes; the windows show Unicode.
-QString FromWindows1252(const std::string& bytes);
-std::string ToWindows1252(const QString& text);
 
 // Twips to pixels on this platform (15 twips to a pixel).
 inline int TwipsToPixels(int twips) { return twips / 15; }
