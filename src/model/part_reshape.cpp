@@ -262,8 +262,12 @@ std::int32_t RepeatTrackToLength(EventList& events, std::uint8_t part, std::uint
     if (buffer == nullptr || !buffer->HasHeader(part, track)) return 0;
     const std::int64_t repeats = targetBars / partBars + (targetBars % partBars != 0 ? 1 : 0);
     std::int64_t bar = BarTicks;
-    if (buffer->kind == BufferKind::Tmp)
-        bar = GetBarTicks(SourceModel == DestinationModel ? DestinationTimeSignature : SourceTimeSignature);
+    if (buffer->kind == BufferKind::Tmp) {
+        const std::int16_t signatureBar =
+            GetBarTicks(SourceModel == DestinationModel ? DestinationTimeSignature : SourceTimeSignature);
+        // A signature without a bar length would stack every copy on the first.
+        if (signatureBar > 0) bar = signatureBar;
+    }
     const std::int64_t period = static_cast<std::int64_t>(partBars) * bar;
     const std::int64_t targetTicks = static_cast<std::int64_t>(targetBars) * BarTicks;
 
