@@ -135,7 +135,7 @@ void InsertCountIn(int part, int drumSlot, std::int32_t count) {
     for (std::int64_t i = h->FirstEvent; i < static_cast<std::int64_t>(h->FirstEvent) + h->EventCount; ++i) {
         const MidiEvent& e = StyleEvents[static_cast<std::size_t>(i)];
         // Events of the same time go first: the notes land behind a program change at 0.
-        addNotesBefore(IsEndMarker(e) ? static_cast<std::int64_t>(kEndMarkerTime) + 1 : static_cast<std::int64_t>(e.Time) + 1);
+        addNotesBefore(IsEndMarker(e) ? static_cast<std::int64_t>(kEndMarkerTime) + 1 : static_cast<std::int64_t>(e.Time));
         list.push_back(e);
         if (IsEndMarker(e)) break;
     }
