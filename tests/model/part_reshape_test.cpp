@@ -295,3 +295,38 @@ TEST_F(PartReshape, CopyPartCopiesEveryTrackWithItsHeader) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+using namespace testing_model;
+
+// A track of more events than 16 bits count, and periods longer than 16 bits hold.
+TEST(PartReshapeWide, LongTracksAndLongPeriodsRepeatWhole) {
+    ResetAll();
+    for (TrackHeader& h : StyleHeaders.InOrder()) InitTrackHeader(h);
+    EventList pattern;
+    for (int i = 0; i < 20000; ++i) pattern.push_back(Note(i / 8, static_cast<std::uint8_t>(i % 128), 3));
+    pattern.push_back(Marker());
+    ASSERT_TRUE(PutTrack(StyleData, pattern, 20001, 2, 4));
+    EXPECT_TRUE(RepeatPartToLength(2, 4, 8, 4));
+    const EventList twice = TrackEvents(StyleData, 2, 4);
+    ASSERT_EQ(twice.size(), 40001u);
+    EXPECT_EQ(twice[20000].Time, 4 * 768);
+    EXPECT_EQ(twice[39999].Time, 19999 / 8 + 4 * 768);
+
+    SourceModel = DestinationModel;
+    TmpHeaders.Dim(0, 24);
+    ClearTmpData();
+    ASSERT_TRUE(PutTmpTrack(pattern, 20001, 0, 0, 0));
+    EXPECT_EQ(RepeatTrackToLength(TmpEvents, 0, 0, 50, 100), 2 * 50 * 768);
+    const EventList work = TrackEvents(TmpData, 0, 0);
+    ASSERT_EQ(work.size(), 40001u);
+    EXPECT_EQ(work[20000].Time, 38400);
+    EXPECT_EQ(TmpHeaders(0, 0).LengthTicks, 76800);
+    EXPECT_TRUE(LayoutHolds(StyleData));
+    EXPECT_TRUE(LayoutHolds(TmpData));
+}
+
+}  // namespace
+}  // namespace qv
