@@ -109,15 +109,16 @@ void RepairNoteOverlaps(EventBuffer& buffer, int part, int slot, bool fix) {
         bool takenOver = false;
         if (last[key] >= 0) {
             MidiEvent& p = buffer.events[static_cast<std::size_t>(last[key])];
-            if (static_cast<std::int64_t>(p.Time) + NoteLength(p) >= c.Time) {
+            // A repeat that starts before the note (an unsorted track) is no overlap.
+            if (c.Time >= p.Time && static_cast<std::int64_t>(p.Time) + NoteLength(p) >= c.Time) {
                 std::int64_t length = static_cast<std::int64_t>(c.Time) - p.Time;
                 if (length > 10) length -= 2;
                 if (length < 3) {
-                    length = static_cast<std::int64_t>(c.Time) + NoteLength(c) - p.Time;
+                    length = std::max<std::int64_t>(static_cast<std::int64_t>(c.Time) + NoteLength(c) - p.Time, 0);
                     c.Status = kDisabledNote;
                     takenOver = true;
                 }
-                if (length < 0 || length > kMaxNoteLength) {
+                if (length > kMaxNoteLength) {
                     LogOverlapFailure(part, slot, i - first);
                     return;
                 }
@@ -144,11 +145,11 @@ std::int64_t EventsThroughLastNote(const EventBuffer& buffer, const TrackHeader&
     return m;
 }
 
-// Appends the marker and puts the list into the style track.
-void PutWithMarker(EventList& list, int part, int slot, std::uint8_t markerData2) {
+// Appends the marker and puts the list into the style track; false when the put was refused.
+bool PutWithMarker(EventList& list, int part, int slot, std::uint8_t markerData2) {
     const auto n = static_cast<std::int32_t>(list.size());
     SetEndMarker(list, n, markerData2);
-    PutTrack(StyleData, list, n + 1, part, slot);
+    return PutTrack(StyleData, list, n + 1, part, slot);
 }
 
 }  // namespace
@@ -156,6 +157,7 @@ void PutWithMarker(EventList& list, int part, int slot, std::uint8_t markerData2
 bool TrimPartStart(std::uint8_t part, std::uint8_t oldBars, std::uint8_t newBars, int track) {
     const std::int64_t cut = static_cast<std::int64_t>(oldBars) * BarTicks - static_cast<std::int64_t>(newBars) * BarTicks;
     const std::int64_t shift = (static_cast<std::int64_t>(oldBars) - newBars) * BarTicks;
+    bool ok = true;
     for (const int slot : SlotsOf(track)) {
         const TrackHeader* h = ReadableTrack(StyleData, part, slot);
         if (h == nullptr) continue;
@@ -198,15 +200,19 @@ bool TrimPartStart(std::uint8_t part, std::uint8_t oldBars, std::uint8_t newBars
                 if (!IsEndMarker(e) && e.Time > 0) e.Time = static_cast<std::int32_t>(std::max<std::int64_t>(e.Time - shift, 0));
                 list.push_back(e);
             }
-            PutTrack(StyleData, list, static_cast<std::int32_t>(list.size()), part, slot);
+            if (!PutTrack(StyleData, list, static_cast<std::int32_t>(list.size()), part, slot)) {
+                ok = false;
+                continue;
+            }
         }
         SetPartLength(part, slot, newBars);
     }
-    return true;
+    return ok;
 }
 
 bool TrimPartEnd(std::uint8_t part, std::uint8_t /*oldBars*/, std::uint8_t newBars, int track) {
     const std::int64_t end = static_cast<std::int64_t>(newBars) * BarTicks;
+    bool ok = true;
     for (const int slot : SlotsOf(track)) {
         const TrackHeader* h = ReadableTrack(StyleData, part, slot);
         if (h == nullptr) continue;
@@ -217,12 +223,15 @@ bool TrimPartEnd(std::uint8_t part, std::uint8_t /*oldBars*/, std::uint8_t newBa
                 if (IsEndMarker(e) || e.Time >= end) break;
                 list.push_back(e);
             }
-            PutWithMarker(list, part, slot, static_cast<std::uint8_t>(slot));
+            if (!PutWithMarker(list, part, slot, static_cast<std::uint8_t>(slot))) {
+                ok = false;
+                continue;
+            }
         }
         SetPartLength(part, slot, newBars);
         RepairNoteOverlaps(StyleData, part, slot, true);
     }
-    return true;
+    return ok;
 }
 
 bool RepeatPartToLength(std::uint8_t part, std::uint8_t oldBars, std::uint8_t newBars, int track) {
@@ -230,6 +239,7 @@ bool RepeatPartToLength(std::uint8_t part, std::uint8_t oldBars, std::uint8_t ne
     const std::int64_t repeats = newBars / oldBars + (newBars % oldBars != 0 ? 1 : 0);
     const std::int64_t period = static_cast<std::int64_t>(oldBars) * BarTicks;
     const std::int64_t end = static_cast<std::int64_t>(newBars) * BarTicks;
+    bool ok = true;
     for (const int slot : SlotsOf(track)) {
         const TrackHeader* h = ReadableTrack(StyleData, part, slot);
         if (h == nullptr || h->EventCount < 2) continue;
@@ -249,10 +259,13 @@ bool RepeatPartToLength(std::uint8_t part, std::uint8_t oldBars, std::uint8_t ne
                 list.push_back(e);
             }
         }
-        PutWithMarker(list, part, slot, static_cast<std::uint8_t>(slot));
+        if (!PutWithMarker(list, part, slot, static_cast<std::uint8_t>(slot))) {
+            ok = false;
+            continue;
+        }
         SetPartLength(part, slot, newBars);
     }
-    return true;
+    return ok;
 }
 
 std::int32_t RepeatTrackToLength(EventList& events, std::uint8_t part, std::uint8_t track, std::uint8_t partBars,
@@ -288,11 +301,11 @@ std::int32_t RepeatTrackToLength(EventList& events, std::uint8_t part, std::uint
     }
     const auto n = static_cast<std::int32_t>(list.size());
     SetEndMarker(list, n, 0);
-    if (PutTrack(*buffer, list, n + 1, part, track)) {
-        TrackHeader& header = buffer->Header(part, track);
-        header.LengthBars = targetBars;
-        header.LengthTicks = ClampTicks(targetTicks);
-    }
+    // A refused put leaves the track one period long.
+    if (!PutTrack(*buffer, list, n + 1, part, track)) return ClampTicks(period);
+    TrackHeader& header = buffer->Header(part, track);
+    header.LengthBars = targetBars;
+    header.LengthTicks = ClampTicks(targetTicks);
     return ClampTicks(repeats * period);
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "model/track_clean.h"
 #include "model_test_support.h"
 
@@ -326,6 +328,46 @@ TEST(PartReshapeWide, LongTracksAndLongPeriodsRepeatWhole) {
     EXPECT_EQ(TmpHeaders(0, 0).LengthTicks, 76800);
     EXPECT_TRUE(LayoutHolds(StyleData));
     EXPECT_TRUE(LayoutHolds(TmpData));
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+using namespace testing_model;
+
+// A buffer whose last block claims more events than the array holds: every put is refused.
+TEST(PartReshapeRefused, ARefusedTrackIsReportedAndKeepsItsLength) {
+    struct Case {
+        const char* what;
+        std::function<bool()> run;
+    };
+    const Case cases[] = {
+        {"trim start", [] { return TrimPartStart(2, 2, 1); }},
+        {"trim end", [] { return TrimPartEnd(2, 2, 1); }},
+        {"repeat", [] { return RepeatPartToLength(2, 2, 4); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetAll();
+        for (TrackHeader& h : StyleHeaders.InOrder()) InitTrackHeader(h);
+        ASSERT_TRUE(PutStyleTrack(Track({Note(0, 60), Note(900, 62)}), 3, 2, 0, 1));
+        StyleHeaders(2, 1).LengthBars = 2;
+        StyleHeaders(96, 14).EventCount = static_cast<std::int32_t>(StyleEvents.size());
+        const std::size_t messages = MessageCount();
+        EXPECT_FALSE(c.run());
+        EXPECT_GT(MessageCount(), messages);
+        EXPECT_EQ(LastMessage(), "Style data copy incomplete!");
+        EXPECT_EQ(StyleHeaders(2, 1).EventCount, 3);
+        EXPECT_EQ(StyleHeaders(2, 1).LengthBars, 2);
+    }
+    ResetAll();
+    ASSERT_TRUE(PutTmpTrack(Track({Note(0, 60)}), 2, 0, 0, 1));
+    TmpHeaders(0, 24).EventCount = static_cast<std::int32_t>(TmpEvents.size());
+    EXPECT_EQ(RepeatTrackToLength(TmpEvents, 0, 1, 2, 8), 2 * 768) << "one period: the track stays";
+    EXPECT_EQ(TmpHeaders(0, 1).EventCount, 2);
 }
 
 }  // namespace
