@@ -169,3 +169,25 @@ TEST_F(SongSplit, FirstNoteChannelOfATrackOfAnyBuffer) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+using namespace testing_model;
+
+TEST(SongSplitWide, AChannelOfMoreThanSixteenBitsOfEvents) {
+    ResetAll();
+    EventList song;
+    for (int i = 0; i < 70000; ++i) song.push_back(Note(i, static_cast<std::uint8_t>(36 + i % 40), 1, 0x99));
+    song.push_back(Note(0, 60, 10, 0x90));
+    SplitSongByChannel(song);
+    EXPECT_EQ(SongHeaders(9).EventCount, 70001);
+    EXPECT_EQ(SongHeaders(0).EventCount, 2);
+    EXPECT_EQ(NoteLength(SongEvents[static_cast<std::size_t>(SongHeaders(9).FirstEvent) + 69999]), 2);
+    EXPECT_EQ(SongHeaders(9).LengthBars, (69999 + 2 + 2 * 768 - 15) / 768);
+    EXPECT_TRUE(LayoutHolds(SongData));
+    EXPECT_EQ(MessageCount(), 0u) << LastMessage();
+}
+
+}  // namespace
+}  // namespace qv

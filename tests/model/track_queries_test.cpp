@@ -177,3 +177,30 @@ TEST_F(TrackQueries, ScaleTrackTimingStopsAtAValueItCannotHold) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+using namespace testing_model;
+
+// Tracks that lie, or reach, beyond the first 32,767 events of the buffer.
+TEST(TrackQueriesWide, IndexesAndWalksBeyondSixteenBits) {
+    ResetAll();
+    EventList filler(40000, Event(0, 0xB0, 1, 1));
+    filler.push_back(Marker());
+    ASSERT_TRUE(PutStyleTrack(filler, 40001, 0, 0, 0));
+    EventList late = filler;
+    late.insert(late.end() - 1, {MidiEvent{}, Note(5, 60)});
+    late[40000] = Event(1, 0xC0, 9, 1);
+    ASSERT_TRUE(PutStyleTrack(late, static_cast<std::int32_t>(late.size()), 0, 0, 1));
+    const std::int32_t first = StyleHeaders(0, 1).FirstEvent;
+    ASSERT_GT(first, 32767);
+    EXPECT_EQ(FindTrackEvent(0, 1, 0xC0), first + 40000);
+    EXPECT_EQ(FindTrackEvent(0, 1, 0x90), first + 40001);
+    EXPECT_EQ(GetTrackProgramChange(0, 0, 1), 9 + 128);
+    EXPECT_TRUE(TrackHasNotes(StyleEvents, 0, 1));
+    EXPECT_FALSE(TrackHasNotes(StyleEvents, 0, 0));
+}
+
+}  // namespace
+}  // namespace qv
