@@ -155,6 +155,7 @@ bool PutWithMarker(EventList& list, int part, int slot, std::uint8_t markerData2
 }  // namespace
 
 bool TrimPartStart(std::uint8_t part, std::uint8_t oldBars, std::uint8_t newBars, int track) {
+    if (BarTicks <= 0) return false;
     const std::int64_t cut = static_cast<std::int64_t>(oldBars) * BarTicks - static_cast<std::int64_t>(newBars) * BarTicks;
     const std::int64_t shift = (static_cast<std::int64_t>(oldBars) - newBars) * BarTicks;
     bool ok = true;
@@ -211,6 +212,7 @@ bool TrimPartStart(std::uint8_t part, std::uint8_t oldBars, std::uint8_t newBars
 }
 
 bool TrimPartEnd(std::uint8_t part, std::uint8_t /*oldBars*/, std::uint8_t newBars, int track) {
+    if (BarTicks <= 0) return false;
     const std::int64_t end = static_cast<std::int64_t>(newBars) * BarTicks;
     bool ok = true;
     for (const int slot : SlotsOf(track)) {
@@ -236,6 +238,7 @@ bool TrimPartEnd(std::uint8_t part, std::uint8_t /*oldBars*/, std::uint8_t newBa
 
 bool RepeatPartToLength(std::uint8_t part, std::uint8_t oldBars, std::uint8_t newBars, int track) {
     if (oldBars == 0 || newBars == 0) return true;
+    if (BarTicks <= 0) return false;
     const std::int64_t repeats = newBars / oldBars + (newBars % oldBars != 0 ? 1 : 0);
     const std::int64_t period = static_cast<std::int64_t>(oldBars) * BarTicks;
     const std::int64_t end = static_cast<std::int64_t>(newBars) * BarTicks;
@@ -270,7 +273,7 @@ bool RepeatPartToLength(std::uint8_t part, std::uint8_t oldBars, std::uint8_t ne
 
 std::int32_t RepeatTrackToLength(EventList& events, std::uint8_t part, std::uint8_t track, std::uint8_t partBars,
                                  std::uint8_t targetBars) {
-    if (partBars == 0 || targetBars == 0) return 0;
+    if (partBars == 0 || targetBars == 0 || BarTicks <= 0) return 0;
     EventBuffer* buffer = BufferOf(events);
     if (buffer == nullptr || !buffer->HasHeader(part, track)) return 0;
     const std::int64_t repeats = targetBars / partBars + (targetBars % partBars != 0 ? 1 : 0);

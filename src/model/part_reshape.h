@@ -3,6 +3,8 @@
 // onto another. Unless an operation takes an event list, it works on the style buffer,
 // where a track is addressed by part and combined track index (chord group *
 // TracksPerChord + track). Every note keeps its whole length (both length words).
+// Without a bar length (BarTicks 0 or below) the trims and repeats change nothing and
+// report false (RepeatTrackToLength: 0).
 #pragma once
 
 #include <cstdint>

@@ -372,3 +372,25 @@ TEST(PartReshapeRefused, ARefusedTrackIsReportedAndKeepsItsLength) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+using namespace testing_model;
+
+TEST(PartReshapeNoBar, WithoutABarLengthNothingChanges) {
+    ResetAll();
+    ASSERT_TRUE(PutStyleTrack(Track({Note(0, 60), Note(900, 62)}), 3, 2, 0, 1));
+    const EventList before = TrackEvents(StyleData, 2, 1);
+    BarTicks = 0;
+    EXPECT_FALSE(TrimPartStart(2, 2, 1));
+    EXPECT_FALSE(TrimPartEnd(2, 2, 1));
+    EXPECT_FALSE(RepeatPartToLength(2, 1, 2));
+    EXPECT_EQ(RepeatTrackToLength(StyleEvents, 2, 1, 1, 2), 0);
+    const EventList after = TrackEvents(StyleData, 2, 1);
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i].Time, before[i].Time);
+}
+
+}  // namespace
+}  // namespace qv
