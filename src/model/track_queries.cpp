@@ -124,12 +124,11 @@ void ScaleTrackTiming(EventList& events, std::uint8_t part, std::uint8_t track, 
         if (IsEndMarker(e)) break;
         // A time may not reach the end marker's.
         if (!Scaled(e.Time, f, std::numeric_limits<std::int32_t>::min(), kEndMarkerTime - 1, value)) return;
-        const std::int32_t time = static_cast<std::int32_t>(value);
+        e.Time = static_cast<std::int32_t>(value);
         if (GetEventType(e.Status) == kNoteOn) {
             if (!Scaled(NoteLength(e), f, -kMaxNoteLength, kMaxNoteLength, value)) return;
             SetNoteLength(e, static_cast<std::int32_t>(value));
         }
-        e.Time = time;
     }
 }
 
