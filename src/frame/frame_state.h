@@ -104,6 +104,17 @@ extern std::vector<std::uint8_t> TrackTypeDefaults;
 extern ByteTable2D ComposerParaTable;
 extern std::int16_t TemplateLoad;
 
+// The destination's time signature, and the part-role lists of the destination model: the
+// style part of each main variation, intro, fill and ending, entries counted from 1 (entry 0
+// unused), 99 = unused.
+extern TimeSignature DestinationTimeSignature;   // 4/4 at start
+inline constexpr std::uint8_t kUnusedPart = 99;
+using PartRoleList = std::array<std::uint8_t, 49>;
+extern PartRoleList MainParts;
+extern PartRoleList IntroParts;
+extern PartRoleList FillParts;
+extern PartRoleList EndingParts;
+
 extern std::int32_t MidifileLength;
 extern std::array<std::int32_t, 49> PartStartTicks;
 extern std::string PlayFileName;
