@@ -109,8 +109,15 @@ bool PutTrack(EventBuffer& buffer, const EventList& list, std::int32_t n, int pa
     }
     TrackHeader& h = buffer.Header(part, slot);
     const std::int64_t arraySize = static_cast<std::int64_t>(buffer.events.size());
-    if (h.FirstEvent < 0 || h.EventCount < 0 || BlockEnd(h) > arraySize || EventEnd64(buffer) > arraySize ||
-        !ShiftEvents(buffer, h.FirstEvent, n - h.EventCount)) {
+    if (h.FirstEvent < 0 || h.EventCount < 0 || BlockEnd(h) > arraySize || EventEnd64(buffer) > arraySize) {
+        LogRefusal(buffer.kind, "put into part " + std::to_string(part) + " slot " + std::to_string(slot) +
+                                    " refused: track at " + std::to_string(h.FirstEvent) + " with " +
+                                    std::to_string(h.EventCount) + " events, event end " +
+                                    std::to_string(EventEnd64(buffer)) + ", array " + std::to_string(arraySize));
+        ShowCopyIncomplete(buffer.kind);
+        return false;
+    }
+    if (!ShiftEvents(buffer, h.FirstEvent, n - h.EventCount)) {
         ShowCopyIncomplete(buffer.kind);
         return false;
     }

@@ -292,5 +292,70 @@ TEST_F(MemoryManager, EmptyingASmallArrayMakesItNewAndZero) {
     EXPECT_EQ(SongEvents[47].Data2, 47);
 }
 
+TEST_F(MemoryManager, HeaderTablesDimensionZeroedAndKeepWhatFitsOnRedim) {
+    HeaderTable table;
+    table.Dim(2, 3);
+    EXPECT_EQ(table.Size(), 12u);
+    EXPECT_EQ(table.LastPart(), 2);
+    EXPECT_EQ(table.LastSlot(), 3);
+    EXPECT_EQ(TrackHeaderToBytes(table(2, 3)), TrackHeaderToBytes(ZeroTrackHeader()));
+    EXPECT_EQ(table(1, 1).Sound, 0);   // a fresh table is all zero, not the defaults
+    table(1, 2).Sound = 44;
+    table(2, 3).Sound = 55;
+    table.ReDimPreserve(4, 2);
+    EXPECT_EQ(table(1, 2).Sound, 44);
+    EXPECT_EQ(table(4, 2).Sound, 0);
+    EXPECT_FALSE(table.Contains(2, 3));
+    table.Dim(300, 1000);              // part and slot numbers are bytes
+    EXPECT_EQ(table.LastPart(), 255);
+    EXPECT_EQ(table.LastSlot(), 255);
+    table.Dim(-1, 5);
+    EXPECT_EQ(table.Size(), 0u);
+}
+
+TEST_F(MemoryManager, ResetModelStateRestoresTheStartShape) {
+    ChordGroups = 1;
+    TracksPerChord = 8;
+    StyleHeaders.Dim(3, 3);
+    ASSERT_TRUE(PutSongTrack(Track({Note(0, 60)}), 2, 3));
+    ImpEvents.clear();
+    ResetModelState();
+    EXPECT_EQ(ChordGroups, 3);
+    EXPECT_EQ(TracksPerChord, 5);
+    EXPECT_EQ(StyleHeaders.LastPart(), 96);
+    EXPECT_EQ(StyleHeaders.LastSlot(), 14);
+    EXPECT_EQ(ImpHeaders.LastSlot(), 24);
+    EXPECT_EQ(TmpHeaders.LastPart(), 0);
+    EXPECT_EQ(SongHeaders.Size(), 48u);
+    EXPECT_EQ(GetSongEventEnd(), 48);
+    EXPECT_EQ(ImpEvents.size(), kMinBufferEvents);
+    for (EventBuffer* b : {&StyleData, &ImpData, &TmpData, &SongData}) EXPECT_TRUE(LayoutHolds(*b));
+}
+
+TEST_F(MemoryManager, HeadersThatPointOutsideTheArrayAreRefusedNotFollowed) {
+    struct Case {
+        const char* what;
+        std::int32_t first, count;
+    };
+    const Case cases[] = {
+        {"far beyond the array", 2000000000, 1},
+        {"negative place", -10, 1},
+        {"negative count", 5, -3},
+        {"block running past the array", 65530, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetAll();
+        SongHeaders(47).FirstEvent = c.first;
+        SongHeaders(47).EventCount = c.count;
+        EXPECT_FALSE(PutSongTrack(Track({Note(0, 60)}), 2, 47));
+        EXPECT_FALSE(ShiftSongEvents(3, 5));
+        EXPECT_FALSE(CopySongTrack(47, 2));
+        EXPECT_EQ(SongEvents.size(), kMinBufferEvents);
+        EXPECT_EQ(SongHeaders(47).FirstEvent, c.first);
+        EXPECT_EQ(SongHeaders(2).FirstEvent, 2);
+    }
+}
+
 }  // namespace
 }  // namespace qv
