@@ -41,16 +41,26 @@ std::vector<std::uint8_t> TrackTypeDefaults;
 ByteTable2D ComposerParaTable;
 std::int16_t TemplateLoad = kFalse;
 
+TimeSignature DestinationTimeSignature;
+PartRoleList MainParts = [] { PartRoleList l; l.fill(kUnusedPart); return l; }();
+PartRoleList IntroParts = MainParts;
+PartRoleList FillParts = MainParts;
+PartRoleList EndingParts = MainParts;
+
 std::int32_t MidifileLength = 0;
 std::array<std::int32_t, 49> PartStartTicks{};
 std::string PlayFileName;
 std::string SongPlayFileName;
 std::vector<MidiEvent> ParsedTrackEvents;
+TimeSignature SourceTimeSignature;
+std::int16_t BarTicks = 768;
 
 std::string PopupCaption;
 std::int16_t PopupResult = 0;
 std::array<std::int16_t, 2> PopupPosition{};
 std::int16_t PopupDefaultIndex = -1;
+
+std::array<std::uint8_t, 4> PartRoleCounts{};
 
 const std::array<std::string, 12> NoteNames = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
 
@@ -90,15 +100,23 @@ void ResetFrameState() {
     TrackTypeDefaults.clear();
     ComposerParaTable = ByteTable2D{};
     TemplateLoad = kFalse;
+    DestinationTimeSignature = TimeSignature{};
+    MainParts.fill(kUnusedPart);
+    IntroParts.fill(kUnusedPart);
+    FillParts.fill(kUnusedPart);
+    EndingParts.fill(kUnusedPart);
     MidifileLength = 0;
     PartStartTicks.fill(0);
     PlayFileName.clear();
     SongPlayFileName.clear();
     ParsedTrackEvents.clear();
+    SourceTimeSignature = TimeSignature{};
+    BarTicks = 768;
     PopupCaption.clear();
     PopupResult = 0;
     PopupPosition.fill(0);
     PopupDefaultIndex = -1;
+    PartRoleCounts.fill(0);
     SmallScreen = kFalse;
 }
 

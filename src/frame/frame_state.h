@@ -102,11 +102,26 @@ extern std::vector<std::uint8_t> TrackTypeDefaults;
 extern ByteTable2D ComposerParaTable;
 extern std::int16_t TemplateLoad;
 
+// The destination's time signature, and the part-role lists of the destination model: the
+// style part of each main variation, intro, fill and ending, entries counted from 1 (entry 0
+// unused), 99 = unused.
+extern TimeSignature DestinationTimeSignature;   // 4/4 at start
+inline constexpr std::uint8_t kUnusedPart = 99;
+using PartRoleList = std::array<std::uint8_t, 49>;
+extern PartRoleList MainParts;
+extern PartRoleList IntroParts;
+extern PartRoleList FillParts;
+extern PartRoleList EndingParts;
+
 extern std::int32_t MidifileLength;
 extern std::array<std::int32_t, 49> PartStartTicks;
 extern std::string PlayFileName;
 extern std::string SongPlayFileName;
 extern std::vector<MidiEvent> ParsedTrackEvents;
+
+// Time signature of the source (from the MIDI file read last) and ticks per bar.
+extern TimeSignature SourceTimeSignature;     // 4/4 at start
+extern std::int16_t BarTicks;                 // 768 at start
 
 extern std::string PopupCaption;
 extern std::int16_t PopupResult;
@@ -114,6 +129,9 @@ extern std::array<std::int16_t, 2> PopupPosition;   // left, top in screen twips
 extern std::int16_t PopupDefaultIndex;
 
 extern const std::array<std::string, 12> NoteNames;
+
+// Part-role counts of the destination: mains, intros, fills, endings.
+extern std::array<std::uint8_t, 4> PartRoleCounts;
 
 // Screen and layout: true (-1) when the screen is narrower than 700 pixels at start-up.
 extern std::int16_t SmallScreen;
