@@ -39,7 +39,31 @@ MakerId MakerOf(std::uint8_t model) {
     return MakerId::None;
 }
 
-MakerId SourceConverterMakerOf(std::uint8_t model) { return model == 22 ? MakerId::Yamaha : MakerOf(model); }
+TrackConverterRoute SourceConverterRoute(std::uint8_t model) {
+    if (model <= 10) return {MakerOf(model), 1};
+    if (model <= 13) return {MakerId::Korg, 2};
+    if (model <= 19) return {MakerId::Gem, 1};
+    if (model <= 21) return {MakerId::Wersi, 2};
+    if (model == 22 || model == 33) return {MakerId::Yamaha, 2};
+    if (model <= 25) return {MakerId::Solton, 1};
+    if (model <= 27) return {MakerId::Solton, 2};
+    if (model == 37 || model == 38) return {MakerId::Kawai, 2};
+    return {};
+}
+
+TrackConverterRoute DestinationConverterRoute(std::uint8_t model) {
+    if (model >= 1 && model <= 5) return {MakerId::Technics, 1};
+    if (model >= 11 && model <= 13) return {MakerId::Korg, 2};
+    if (model >= 16 && model <= 19) return {MakerId::Gem, 1};
+    if (model >= 20 && model <= 22) return {MakerId::Wersi, 2};
+    if (model == 24) return {MakerId::Solton, 1};
+    if (model >= 25 && model <= 27) return {MakerId::Solton, 2};
+    if (model == 33) return {MakerId::Yamaha, 2};
+    if (model == 37 || model == 38) return {MakerId::Kawai, 2};
+    return {};
+}
+
+MakerId SourceConverterMakerOf(std::uint8_t model) { return SourceConverterRoute(model).maker; }
 
 MakerModule& ModuleOf(MakerId maker) {
     const std::size_t slot = Slot(maker);
@@ -48,6 +72,24 @@ MakerModule& ModuleOf(MakerId maker) {
 }
 
 MakerModule& MakerFor(std::uint8_t model) { return ModuleOf(MakerOf(model)); }
+
+bool ConvertSourceTrack(std::uint8_t sourceModel, EventList& events, TrackAddress at, bool applyMap) {
+    const TrackConverterRoute route = SourceConverterRoute(sourceModel);
+    if (route.maker == MakerId::None) return false;
+    MakerModule& module = ModuleOf(route.maker);
+    return at.track < route.drumTracks ? module.MapSourceDrumsToGs(sourceModel, events, at, applyMap)
+                                       : module.MapSourceSoundsToGs(sourceModel, events, at, applyMap);
+}
+
+bool ConvertDestinationTrack(std::uint8_t destinationModel, EventList& tmpEvents, TrackAddress at,
+                             std::uint8_t destinationPart, bool midiFile, bool applyMap) {
+    const TrackConverterRoute route = DestinationConverterRoute(destinationModel);
+    if (route.maker == MakerId::None) return false;
+    MakerModule& module = ModuleOf(route.maker);
+    return at.track < route.drumTracks
+               ? module.MapGsDrumsToDestination(destinationModel, tmpEvents, at, applyMap)
+               : module.MapGsSoundsToDestination(destinationModel, tmpEvents, at, destinationPart, midiFile, applyMap);
+}
 
 bool HasModule(MakerId maker) { return &ModuleOf(maker) != &DefaultModule(); }
 

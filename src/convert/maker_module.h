@@ -88,8 +88,24 @@ enum class MakerId : std::uint8_t { None, Technics, Roland, Korg, Gem, Wersi, So
 
 // The maker that owns the model (table above); None for 28-32, 39 and anything past 38.
 MakerId MakerOf(std::uint8_t model);
-// The maker whose source converters read a track of the model: MakerOf, except that the
-// Wersi Open Art System (22) is read by the Yamaha converters.
+
+// How the track converters of a model are reached: the maker whose converters serve it and
+// how many tracks of a chord group, from track 0, go to the drum converter (the others go
+// to the sound converter). Maker None: the model's tracks are not converted.
+struct TrackConverterRoute {
+    MakerId maker = MakerId::None;
+    std::uint8_t drumTracks = 0;
+    bool operator==(const TrackConverterRoute&) const = default;
+};
+// Reading a source: 0-5 Technics, 6-10 Roland, 14-19 GEM (one drum track); 11-13 Korg,
+// 20-21 Wersi, 22 and 33 Yamaha (the Open Art System is read by the Yamaha converters),
+// 26-27 Ketron, 37-38 Kawai (two); 23-25 Solton and Ketron X1 (one); others none.
+TrackConverterRoute SourceConverterRoute(std::uint8_t model);
+// Writing a destination: 1-5 Technics, 16-19 GEM, 24 Solton (one drum track); 11-13 Korg,
+// 20-22 Wersi, 25-27 Ketron, 33 Yamaha, 37-38 Kawai (two). Roland destinations get their
+// numbering in the finishing steps; the others get no conversion.
+TrackConverterRoute DestinationConverterRoute(std::uint8_t model);
+// The maker of SourceConverterRoute.
 MakerId SourceConverterMakerOf(std::uint8_t model);
 
 // One track of a buffer: part, chord group and track within the chord group.
@@ -183,6 +199,13 @@ public:
 
 // The module of the model's maker, or the default module that answers "not available".
 MakerModule& MakerFor(std::uint8_t model);
+
+// Converts source track `at` of `events` into GS with the drum or the sound converter of
+// the model's route; false when the model has no route or its maker no converter.
+bool ConvertSourceTrack(std::uint8_t sourceModel, EventList& events, TrackAddress at, bool applyMap);
+// Converts work-buffer track `at` in place from GS for the destination model, likewise.
+bool ConvertDestinationTrack(std::uint8_t destinationModel, EventList& tmpEvents, TrackAddress at,
+                             std::uint8_t destinationPart, bool midiFile, bool applyMap);
 // The module registered for the maker, or the default module.
 MakerModule& ModuleOf(MakerId maker);
 // Whether a module (not the default) is registered for the maker.

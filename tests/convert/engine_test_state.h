@@ -70,6 +70,26 @@ public:
         Log("SortTracks", model, flag, first * 1000 + last);
         return true;
     }
+    bool MapSourceDrumsToGs(std::uint8_t model, EventList&, TrackAddress at, bool applyMap) override {
+        Log("SourceDrums", model, Where(at), applyMap);
+        return true;
+    }
+    bool MapSourceSoundsToGs(std::uint8_t model, EventList&, TrackAddress at, bool applyMap) override {
+        Log("SourceSounds", model, Where(at), applyMap);
+        return true;
+    }
+    bool MapGsDrumsToDestination(std::uint8_t model, EventList&, TrackAddress at, bool applyMap) override {
+        Log("DestinationDrums", model, Where(at), applyMap);
+        return true;
+    }
+    bool MapGsSoundsToDestination(std::uint8_t model, EventList&, TrackAddress at, std::uint8_t destinationPart,
+                                  bool midiFile, bool applyMap) override {
+        Log("DestinationSounds", model, Where(at), destinationPart * 100 + midiFile * 10 + applyMap);
+        return true;
+    }
+    // part x 10000 + chord group x 100 + track
+    static int Where(TrackAddress at) { return at.part * 10000 + at.chordGroup * 100 + at.track; }
+
     std::optional<std::int32_t> FindSoundIndex(std::uint8_t model, std::int32_t code,
                                                SoundIndexOptions options) override {
         Log("FindSoundIndex", model, code, options.flagA * 2 + options.flagB);

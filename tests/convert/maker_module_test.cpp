@@ -31,9 +31,73 @@ TEST_F(MakerModules, EveryModelBelongsToItsMakersRange) {
         for (int model = r.first; model <= r.last; ++model) {
             SCOPED_TRACE(model);
             EXPECT_EQ(MakerOf(static_cast<std::uint8_t>(model)), r.maker);
-            const MakerId reader = model == 22 ? MakerId::Yamaha : r.maker;
-            EXPECT_EQ(SourceConverterMakerOf(static_cast<std::uint8_t>(model)), reader);
         }
+}
+
+TEST_F(MakerModules, TrackConverterRoutesPerModel) {
+    struct Case { int first; int last; TrackConverterRoute source; TrackConverterRoute destination; };
+    const TrackConverterRoute none{};
+    const Case cases[] = {
+        {0, 0, {MakerId::Technics, 1}, none},
+        {1, 5, {MakerId::Technics, 1}, {MakerId::Technics, 1}},
+        {6, 10, {MakerId::Roland, 1}, none},
+        {11, 11, {MakerId::Korg, 2}, {MakerId::Korg, 2}},
+        {12, 13, {MakerId::Korg, 2}, {MakerId::Korg, 2}},
+        {14, 15, {MakerId::Gem, 1}, none},
+        {16, 19, {MakerId::Gem, 1}, {MakerId::Gem, 1}},
+        {20, 21, {MakerId::Wersi, 2}, {MakerId::Wersi, 2}},
+        {22, 22, {MakerId::Yamaha, 2}, {MakerId::Wersi, 2}},
+        {23, 23, {MakerId::Solton, 1}, none},
+        {24, 24, {MakerId::Solton, 1}, {MakerId::Solton, 1}},
+        {25, 25, {MakerId::Solton, 1}, {MakerId::Solton, 2}},
+        {26, 27, {MakerId::Solton, 2}, {MakerId::Solton, 2}},
+        {28, 32, none, none},
+        {33, 33, {MakerId::Yamaha, 2}, {MakerId::Yamaha, 2}},
+        {34, 36, none, none},
+        {37, 38, {MakerId::Kawai, 2}, {MakerId::Kawai, 2}},
+        {39, 255, none, none},
+    };
+    for (const Case& c : cases)
+        for (int model = c.first; model <= c.last; ++model) {
+            SCOPED_TRACE(model);
+            const auto m = static_cast<std::uint8_t>(model);
+            EXPECT_EQ(SourceConverterRoute(m), c.source);
+            EXPECT_EQ(SourceConverterMakerOf(m), c.source.maker);
+            EXPECT_EQ(DestinationConverterRoute(m), c.destination);
+        }
+}
+
+TEST_F(MakerModules, TrackConversionGoesToTheDrumOrSoundConverterOfTheRoute) {
+    std::vector<MakerCall> log;
+    for (MakerId maker : testing::kAllMakers) RegisterRecordingMaker(maker, log);
+    struct Case { const char* what; bool source; std::uint8_t model; TrackAddress at; MakerCall call; };
+    const Case cases[] = {
+        {"Technics drums", true, 3, {4, 1, 0}, {MakerId::Technics, "SourceDrums", 3, 40100, 1, ""}},
+        {"Technics sounds", true, 3, {4, 1, 1}, {MakerId::Technics, "SourceSounds", 3, 40101, 1, ""}},
+        {"Korg second drum track", true, 12, {0, 2, 1}, {MakerId::Korg, "SourceDrums", 12, 201, 1, ""}},
+        {"Open Art System by Yamaha", true, 22, {1, 0, 0}, {MakerId::Yamaha, "SourceDrums", 22, 10000, 1, ""}},
+        {"Ketron X1 track 1 is a sound", true, 25, {0, 0, 1}, {MakerId::Solton, "SourceSounds", 25, 1, 1, ""}},
+        {"Ketron X1 destination track 1 is a drum", false, 25, {0, 0, 1},
+         {MakerId::Solton, "DestinationDrums", 25, 1, 1, ""}},
+        {"Yamaha sounds with part and flags", false, 33, {6, 2, 7},
+         {MakerId::Yamaha, "DestinationSounds", 33, 60207, 1211, ""}},
+        {"Open Art System destination by Wersi", false, 22, {0, 0, 9},
+         {MakerId::Wersi, "DestinationSounds", 22, 9, 1211, ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        log.clear();
+        const bool done = c.source ? ConvertSourceTrack(c.model, ImpEvents, c.at, true)
+                                   : ConvertDestinationTrack(c.model, TmpEvents, c.at, 12, true, true);
+        EXPECT_TRUE(done);
+        EXPECT_EQ(log, std::vector<MakerCall>{c.call});
+    }
+    // Models without a route call nobody.
+    log.clear();
+    EXPECT_FALSE(ConvertSourceTrack(34, ImpEvents, {}, false));
+    EXPECT_FALSE(ConvertDestinationTrack(8, TmpEvents, {}, 0, false, false));
+    EXPECT_FALSE(ConvertDestinationTrack(23, TmpEvents, {}, 0, false, false));
+    EXPECT_TRUE(log.empty());
 }
 
 TEST_F(MakerModules, MakerForFindsTheRegisteredModuleOfTheModelsMakerOnly) {
