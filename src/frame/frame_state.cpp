@@ -116,8 +116,8 @@ void ResetFrameState() {
     PopupResult = 0;
     PopupPosition.fill(0);
     PopupDefaultIndex = -1;
-    PartRoleCounts.fill(0);
     SmallScreen = kFalse;
+    PartRoleCounts.fill(0);
 }
 
 }  // namespace qv

@@ -20,8 +20,8 @@ inline constexpr int ModelCount = 50;         // slot 50 of ModelNames names an 
 // A two-dimensional byte table indexed (slot, offset), shaped by the module that fills it.
 class ByteTable2D {
 public:
-    void Resize(int slots, int offsets) {
-        slots_ = slots < 0 ? 0 : slots;
+    void Resize(int slotCount, int offsets) {
+        slots_ = slotCount < 0 ? 0 : slotCount;
         offsets_ = offsets < 0 ? 0 : offsets;
         bytes_.assign(static_cast<std::size_t>(slots_) * static_cast<std::size_t>(offsets_), 0);
     }
@@ -56,6 +56,8 @@ struct MenuItem {
 // The main window's state that the core writes and the window shows.
 struct MainWindowState {
     std::string Caption;
+    int Left = 0;                   // screen position in twips, kept up to date by the window
+    int Top = 0;
     std::vector<MenuItem> File;
     std::vector<MenuItem> Options;
     std::vector<MenuItem> Functions;
@@ -130,11 +132,10 @@ extern std::int16_t PopupDefaultIndex;
 
 extern const std::array<std::string, 12> NoteNames;
 
-// Part-role counts of the destination: mains, intros, fills, endings.
-extern std::array<std::uint8_t, 4> PartRoleCounts;
-
 // Screen and layout: true (-1) when the screen is narrower than 700 pixels at start-up.
 extern std::int16_t SmallScreen;
+// Part-role counts of the destination: mains, intros, fills, endings.
+extern std::array<std::uint8_t, 4> PartRoleCounts;
 
 // Clears every value above to its state before start-up.
 void ResetFrameState();
