@@ -1,5 +1,7 @@
 #include "common/paths.h"
 
+#include "convert/name_cleaning.h"
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -82,18 +84,15 @@ std::string ChangeExtension(std::string& path, std::string& pattern) {
     return path;
 }
 
-std::string MakeShortFileName(const std::string& path, const FileNameServices& names) {
+std::string MakeShortFileName(const std::string& path) {
     const std::string folder = FolderPrefix(path);
     std::string name = GetFileName(path, true);
     const std::string extension = GetExtension(path);
-    if (names.cleanNameForModel) name = names.cleanNameForModel(name);
+    CleanNameForModel(name);
     name = TrimBlanks(name);
     if (name.size() > 8) {
-        if (names.shortenName) {
-            const auto length = static_cast<std::uint8_t>(std::min<std::size_t>(name.size(), 255));
-            name = names.shortenName(name, length, 8);
-        }
-        name = TrimBlanks(name.substr(0, 8));
+        const auto length = static_cast<std::uint8_t>(std::min<std::size_t>(name.size(), 255));
+        name = TrimBlanks(ShortenName(name, length, 8).substr(0, 8));
     }
     return folder + UpperAscii(name + extension);
 }

@@ -29,17 +29,9 @@ std::string GetExtension(const std::string& path);
 // dialog's "*" ("*.sty" and "sty" both give ".sty"). Both variables are changed.
 std::string ChangeExtension(std::string& path, std::string& pattern);
 
-// The name services of the conversion engine that short file names are made with.
-struct FileNameServices {
-    // The name cleaned for the destination model (upper case, forbidden characters replaced).
-    std::function<std::string(const std::string& name)> cleanNameForModel;
-    // The name cut to at most maxLength characters, keeping a trailing number.
-    std::function<std::string(const std::string& name, std::uint8_t scanLength, std::uint8_t maxLength)> shortenName;
-};
-
 // The path with its file name cleaned, trimmed, cut to at most eight characters before the
 // extension and put in upper case, extension included; the folder stays as given.
-std::string MakeShortFileName(const std::string& path, const FileNameServices& names);
+std::string MakeShortFileName(const std::string& path);
 
 // Floppy drives do not exist here and the current folder is never changed: does nothing.
 void ResetCurrentDir(const std::string& path);

@@ -46,6 +46,8 @@ std::array<std::int32_t, 49> PartStartTicks{};
 std::string PlayFileName;
 std::string SongPlayFileName;
 std::vector<MidiEvent> ParsedTrackEvents;
+TimeSignature SourceTimeSignature;
+std::int16_t BarTicks = 768;
 
 std::string PopupCaption;
 std::int16_t PopupResult = 0;
@@ -53,7 +55,6 @@ std::array<std::int16_t, 2> PopupPosition{};
 std::int16_t PopupDefaultIndex = -1;
 
 std::string HelpFolder;
-std::int16_t SmallScreen = kFalse;
 std::int16_t MarkFileName = kFalse;
 std::int16_t RolandBassUp = kFalse;
 std::int16_t RolIntEnd = kFalse;
@@ -106,15 +107,19 @@ std::int16_t ExpAllParts = kFalse;
 std::int16_t ExpShortFileNames = kFalse;
 std::int16_t ExpPreviewTracks = kFalse;
 std::int16_t ExpLoadGm = kFalse;
-std::int16_t ExpGetTempo = kFalse;std::uint8_t DeviceMap = 0;
+std::int16_t ExpGetTempo = kFalse;
+std::uint8_t DeviceMap = 0;
 std::uint8_t DefaultVolume = 0;
 std::uint8_t DefaultDrumVolume = 0;
 std::uint8_t ExpImpMode = 0;
 std::uint8_t ExpPartRecognizeMode = 0;
 std::uint8_t OasMode = 0;
 std::array<float, 5> MaxExpandFactors{};
+std::array<std::uint8_t, 4> PartRoleCounts{};
 
 const std::array<std::string, 12> NoteNames = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+
+std::int16_t SmallScreen = kFalse;
 
 void ResetFrameState() {
     AppPath.clear();
@@ -155,12 +160,13 @@ void ResetFrameState() {
     PlayFileName.clear();
     SongPlayFileName.clear();
     ParsedTrackEvents.clear();
+    SourceTimeSignature = TimeSignature{};
+    BarTicks = 768;
     PopupCaption.clear();
     PopupResult = 0;
     PopupPosition.fill(0);
     PopupDefaultIndex = -1;
     HelpFolder.clear();
-    SmallScreen = kFalse;
     MarkFileName = kFalse;
     RolandBassUp = kFalse;
     RolIntEnd = kFalse;
@@ -221,6 +227,8 @@ void ResetFrameState() {
     ExpPartRecognizeMode = 0;
     OasMode = 0;
     MaxExpandFactors.fill(0.0f);
+    SmallScreen = kFalse;
+    PartRoleCounts.fill(0);
 }
 
 }  // namespace qv

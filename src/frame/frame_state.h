@@ -123,14 +123,17 @@ extern std::string PlayFileName;
 extern std::string SongPlayFileName;
 extern std::vector<MidiEvent> ParsedTrackEvents;
 
+// Time signature of the source (from the MIDI file read last) and ticks per bar.
+extern TimeSignature SourceTimeSignature;     // 4/4 at start
+extern std::int16_t BarTicks;                 // 768 at start
+
 extern std::string PopupCaption;
 extern std::int16_t PopupResult;
 extern std::array<std::int16_t, 2> PopupPosition;   // left, top in screen twips
 extern std::int16_t PopupDefaultIndex;
 
-// Language files, screen and the options that start-up reads from the settings store.
+// Language files and the options that start-up reads from the settings store.
 extern std::string HelpFolder;                // AppPath + "/help_" + first three letters of LanguageName
-extern std::int16_t SmallScreen;              // screen narrower than 700 pixels
 extern std::int16_t MarkFileName, RolandBassUp, RolIntEnd, I3Logic;
 extern std::int16_t CompsToPanel, CompParasToStandard, AutoVariAB, Bank1Only;
 extern std::int16_t NeededOnly, InEnd7thMajor, DrumsMaMi7, OptimizeSize;
@@ -154,6 +157,11 @@ extern std::uint8_t OasMode;
 extern std::array<float, 5> MaxExpandFactors; // velocity, volume, expression, reverb, chorus
 
 extern const std::array<std::string, 12> NoteNames;
+
+// Screen and layout: true (-1) when the screen is narrower than 700 pixels at start-up.
+extern std::int16_t SmallScreen;
+// Part-role counts of the destination: mains, intros, fills, endings.
+extern std::array<std::uint8_t, 4> PartRoleCounts;
 
 // Clears every value above to its state before start-up.
 void ResetFrameState();

@@ -162,15 +162,6 @@ double ValText(std::string_view text) {
     return std::isfinite(v) ? v : 0.0;
 }
 
-double RoundHalfEven(double value) {
-    if (!std::isfinite(value)) return value;
-    const double floor = std::floor(value);
-    const double diff = value - floor;
-    if (diff < 0.5) return floor;
-    if (diff > 0.5) return floor + 1.0;
-    return std::fmod(floor, 2.0) == 0.0 ? floor : floor + 1.0;
-}
-
 std::optional<std::int16_t> SettingToFlag(std::string_view text) {
     std::string_view t = text;
     while (!t.empty() && IsBlank(t.front())) t.remove_prefix(1);

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/rounding.h"
+
 namespace qv {
 
 // One value of the program's settings; the empty text when it is not stored.
@@ -21,8 +23,6 @@ void SaveSetting(const std::string& section, const std::string& key, const std::
 // digits with one decimal point and an optional exponent; reading stops at the first
 // character that cannot belong to the number; no digits give 0.
 double ValText(std::string_view text);
-// Rounded to the nearest whole number, halves to the even neighbour.
-double RoundHalfEven(double value);
 // A stored flag: "True"/"False" in any case, or a number (true when not 0); nullopt when the
 // text is neither.
 std::optional<std::int16_t> SettingToFlag(std::string_view text);

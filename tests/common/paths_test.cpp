@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "frame/frame_state.h"
+#include "frame/model_names.h"
 
 namespace qv {
 namespace {
@@ -96,38 +97,21 @@ TEST(Paths, ModelPathNeverMovesTheCurrentFolder) {
     EXPECT_EQ(fs::current_path(), before);
 }
 
-std::string UpperCleaner(const std::string& name) {
-    std::string out;
-    for (const char c : name) {
-        const char up = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        out += (up == '-' || up == '*') ? '_' : up;
-    }
-    return out;
-}
-
-// Drops blanks from the front until the name fits, like the conversion engine's rule.
-std::string BlankDropper(const std::string& name, std::uint8_t, std::uint8_t maxLength) {
-    std::string out = name;
-    for (std::size_t p = 0; out.size() > maxLength && p < out.size();) {
-        if (out[p] == ' ') out.erase(p, 1);
-        else ++p;
-    }
-    return out.substr(0, maxLength);
-}
-
 TEST(Paths, ShortFileNamesKeepTheFolder) {
-    const FileNameServices names{UpperCleaner, BlankDropper};
+    ResetFrameState();
+    InitModelNames();
+    DestinationModel = 5;
     const struct { const char* path; const char* result; } cases[] = {
         {"/home/u/My Styles/pop-1.sty", "/home/u/My Styles/POP_1.STY"},
         {"/home/u/.local/my/Big Band Swing.sty", "/home/u/.local/my/BIGBANDS.STY"},
         {"/home/u/x/Long name here", "/home/u/x/LONGNAME"},
-        {"/home/u/x/  pad  .sty", "/home/u/x/PAD.STY"},
+        {"/home/u/x/  pad  .sty", "/home/u/x/__PAD.STY"},  // blanks become "_" on a Technics destination before the trim
         {"short.stl", "SHORT.STL"},
         {"/a.b/file", "/a.b/FILE"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        EXPECT_EQ(MakeShortFileName(c.path, names), c.result);
+        EXPECT_EQ(MakeShortFileName(c.path), c.result);
     }
 }
 

@@ -1,0 +1,105 @@
+#include "model/buffers.h"
+
+#include <algorithm>
+
+#include "frame/frame_state.h"
+#include "model/memory_manager.h"
+
+namespace qv {
+
+namespace {
+int Bound(int last) { return last < 0 ? 0 : std::min(last, 255) + 1; }
+}  // namespace
+
+TrackHeader ZeroTrackHeader() {
+    TrackHeader h;
+    h.FirstEvent = 0;
+    h.EventCount = 0;
+    h.TrackType = 0;
+    h.SongChannel = 0;
+    h.Spare1[0] = h.Spare1[1] = 0;
+    h.Sound = 0;
+    h.Volume = h.Expression = h.Pan = h.Resonance = h.Brightness = h.Chorus = h.Reverb = 0;
+    h.Spare2[0] = h.Spare2[1] = 0;
+    h.LengthTicks = 0;
+    h.LengthBars = 0;
+    h.ModelParam = 0;
+    h.Spare3 = 0;
+    h.BankSelectMsb = h.BankSelectLsb = 0;
+    h.ModelParam1 = h.ModelParam2 = h.ModelParam3 = 0;
+    h.Spare4[0] = h.Spare4[1] = 0;
+    return h;
+}
+
+void HeaderTable::Dim(int lastPart, int lastSlot) {
+    parts_ = Bound(lastPart);
+    slots_ = Bound(lastSlot);
+    if (parts_ == 0 || slots_ == 0) parts_ = slots_ = 0;
+    headers_.assign(static_cast<std::size_t>(parts_) * static_cast<std::size_t>(slots_), ZeroTrackHeader());
+}
+
+void HeaderTable::ReDimPreserve(int lastPart, int lastSlot) {
+    HeaderTable fresh;
+    fresh.Dim(lastPart, lastSlot);
+    for (int p = 0; p < std::min(parts_, fresh.parts_); ++p)
+        for (int s = 0; s < std::min(slots_, fresh.slots_); ++s) fresh(p, s) = (*this)(p, s);
+    *this = std::move(fresh);
+}
+
+int EventBuffer::SlotOf(int chordGroup, int track) const {
+    switch (kind) {
+        case BufferKind::Style:
+            return static_cast<std::uint8_t>(chordGroup * TracksPerChord + track);
+        case BufferKind::Imp:
+        case BufferKind::Tmp:
+            return chordGroup * ImpTrackStride + track;
+        case BufferKind::Song:
+            break;
+    }
+    return track;
+}
+
+EventBuffer StyleData(BufferKind::Style);
+EventBuffer ImpData(BufferKind::Imp);
+EventBuffer TmpData(BufferKind::Tmp);
+EventBuffer SongData(BufferKind::Song);
+
+EventList& StyleEvents = StyleData.events;
+HeaderTable& StyleHeaders = StyleData.headers;
+EventList& ImpEvents = ImpData.events;
+HeaderTable& ImpHeaders = ImpData.headers;
+EventList& TmpEvents = TmpData.events;
+HeaderTable& TmpHeaders = TmpData.headers;
+EventList& SongEvents = SongData.events;
+HeaderTable& SongHeaders = SongData.headers;
+
+std::uint8_t ChordGroups = 3;
+std::uint8_t TracksPerChord = 5;
+std::uint8_t DestinationPartCount = 0;
+
+EventBuffer* BufferOf(const EventList& events) {
+    for (EventBuffer* b : {&StyleData, &ImpData, &TmpData, &SongData})
+        if (&b->events == &events) return b;
+    return nullptr;
+}
+
+void ResetModelState() {
+    ChordGroups = 3;
+    TracksPerChord = 5;
+    DestinationPartCount = 0;
+    // Small arrays, as at the first start; the emptying grows them.
+    SongEvents.assign(11, MidiEvent{});
+    SongHeaders.Dim(0, SongTrackCount - 1);
+    ClearSongData();
+    ImpHeaders.Dim(0, 24);
+    ImpEvents.assign(11, MidiEvent{});
+    ClearImpData();
+    TmpHeaders.Dim(0, 24);
+    TmpEvents.assign(11, MidiEvent{});
+    ClearTmpData();
+    StyleEvents.assign(11, MidiEvent{});
+    StyleHeaders.Dim(96, 14);
+    ClearStyleData();
+}
+
+}  // namespace qv

@@ -1,0 +1,188 @@
+#include "model/memory_manager.h"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+
+#include "common/error_log.h"
+#include "common/message_box.h"
+#include "frame/frame_state.h"
+#include "model/track_ops.h"
+
+namespace qv {
+
+namespace {
+
+constexpr int kExclamation = 48;
+constexpr std::int64_t kMaxEvents = std::numeric_limits<std::int32_t>::max();
+// Spare room a shift adds when it must grow an array.
+constexpr std::int64_t kShiftGrowth = 2048;
+
+const char* BufferName(BufferKind kind) {
+    switch (kind) {
+        case BufferKind::Style: return "Style";
+        case BufferKind::Imp: return "Imp";
+        case BufferKind::Tmp: return "Tmp";
+        case BufferKind::Song: return "Song";
+    }
+    return "";
+}
+
+std::int64_t BlockEnd(const TrackHeader& h) {
+    return static_cast<std::int64_t>(h.FirstEvent) + h.EventCount;
+}
+
+std::int64_t EventEnd64(const EventBuffer& buffer) {
+    const auto& all = buffer.headers.InOrder();
+    return all.empty() ? 0 : BlockEnd(all.back());
+}
+
+void ShowCopyIncomplete(BufferKind kind) {
+    ShowMessage(kExclamation, std::string(BufferName(kind)) + " data copy incomplete!", 0, 0, "Memory Manager");
+}
+
+void LogRefusal(BufferKind kind, const std::string& what) {
+    LogError(std::string(BufferName(kind)) + " buffer: " + what);
+}
+
+}  // namespace
+
+std::int32_t GetEventEnd(const EventBuffer& buffer) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(EventEnd64(buffer), 0, kMaxEvents));
+}
+
+bool ShiftEvents(EventBuffer& buffer, std::int32_t position, std::int32_t count) {
+    const std::int64_t end = EventEnd64(buffer);
+    const std::int64_t p = position;
+    const std::int64_t q = count;
+    if (p == end || q == 0) return true;
+    // Refuse whatever would read or write outside the used events or leave the headers
+    // out of step with the events; headers and events change together or not at all.
+    if (p < 0 || p > end || end > static_cast<std::int64_t>(buffer.events.size()) || end + q > kMaxEvents ||
+        (q < 0 && p - q > end)) {
+        LogRefusal(buffer.kind, "shift of " + std::to_string(q) + " at " + std::to_string(p) +
+                                    " refused, event end " + std::to_string(end) + ", array " +
+                                    std::to_string(buffer.events.size()));
+        return false;
+    }
+    auto& headers = buffer.headers.InOrder();
+    for (const TrackHeader& h : headers) {
+        const bool moves = h.FirstEvent > p;
+        const bool grows = !moves && BlockEnd(h) > p;
+        if ((moves && h.FirstEvent + q < p) || (grows && h.EventCount + q < 0)) {
+            LogRefusal(buffer.kind, "closing " + std::to_string(-q) + " events at " + std::to_string(p) +
+                                        " would cut into the next track");
+            return false;
+        }
+    }
+    if (q > 0 && static_cast<std::int64_t>(buffer.events.size()) <= end + q)
+        buffer.events.resize(static_cast<std::size_t>(std::min(end + q + kShiftGrowth + 1, kMaxEvents)));
+
+    for (TrackHeader& h : headers) {
+        if (h.FirstEvent > p)
+            h.FirstEvent = static_cast<std::int32_t>(h.FirstEvent + q);
+        else if (BlockEnd(h) > p)
+            h.EventCount = static_cast<std::int32_t>(h.EventCount + q);
+    }
+    auto& ev = buffer.events;
+    if (q > 0)
+        std::copy_backward(ev.begin() + p, ev.begin() + end, ev.begin() + end + q);
+    else
+        std::copy(ev.begin() + (p - q), ev.begin() + end, ev.begin() + p);
+    return true;
+}
+
+bool PutTrack(EventBuffer& buffer, const EventList& list, std::int32_t n, int part, int slot) {
+    if (!buffer.HasHeader(part, slot) || n < 1 || static_cast<std::size_t>(n) > list.size()) {
+        LogRefusal(buffer.kind, "put of " + std::to_string(n) + " events (list of " + std::to_string(list.size()) +
+                                    ") into part " + std::to_string(part) + " slot " + std::to_string(slot) +
+                                    " refused");
+        ShowCopyIncomplete(buffer.kind);
+        return false;
+    }
+    // A list that is the buffer's own array would move under the shift.
+    EventList ownCopy;
+    const EventList* source = &list;
+    if (&list == &buffer.events) {
+        ownCopy.assign(list.begin(), list.begin() + n);
+        source = &ownCopy;
+    }
+    TrackHeader& h = buffer.Header(part, slot);
+    const std::int64_t arraySize = static_cast<std::int64_t>(buffer.events.size());
+    if (h.FirstEvent < 0 || h.EventCount < 0 || BlockEnd(h) > arraySize || EventEnd64(buffer) > arraySize) {
+        LogRefusal(buffer.kind, "put into part " + std::to_string(part) + " slot " + std::to_string(slot) +
+                                    " refused: track at " + std::to_string(h.FirstEvent) + " with " +
+                                    std::to_string(h.EventCount) + " events, event end " +
+                                    std::to_string(EventEnd64(buffer)) + ", array " + std::to_string(arraySize));
+        ShowCopyIncomplete(buffer.kind);
+        return false;
+    }
+    if (!ShiftEvents(buffer, h.FirstEvent, n - h.EventCount)) {
+        ShowCopyIncomplete(buffer.kind);
+        return false;
+    }
+    const std::int32_t copied = CopyEvents(*source, 0, buffer.events, h.FirstEvent, n);
+    if (copied != n) {
+        ShowCopyIncomplete(buffer.kind);
+        return false;
+    }
+    if (buffer.kind == BufferKind::Imp || buffer.kind == BufferKind::Song) return CheckStructure(buffer);
+    return true;
+}
+
+void ClearData(EventBuffer& buffer) {
+    auto& ev = buffer.events;
+    if (ev.size() < kMinBufferEvents) ev.assign(kMinBufferEvents, MidiEvent{});
+    if (ev.size() < buffer.headers.Size()) ev.resize(buffer.headers.Size());
+    std::int32_t i = 0;
+    for (int part = 0; part < buffer.headers.PartCount(); ++part) {
+        for (int slot = 0; slot < buffer.headers.SlotCount(); ++slot, ++i) {
+            TrackHeader& h = buffer.headers(part, slot);
+            h.FirstEvent = i;
+            h.EventCount = 1;
+            if (buffer.kind == BufferKind::Style) {
+                const std::size_t type = TracksPerChord == 0 ? static_cast<std::size_t>(slot)
+                                                             : static_cast<std::size_t>(slot % TracksPerChord);
+                if (type < TrackTypeDefaults.size()) h.TrackType = TrackTypeDefaults[type];
+            }
+            MidiEvent& marker = ev[static_cast<std::size_t>(i)];
+            marker.Time = kEndMarkerTime;
+            marker.Status = kEndMarkerStatus;
+            marker.Data1 = buffer.kind == BufferKind::Song ? 0 : static_cast<std::uint8_t>(part);
+            marker.Data2 = static_cast<std::uint8_t>(slot);
+        }
+    }
+}
+
+std::int32_t GetStyleEventEnd() { return GetEventEnd(StyleData); }
+bool ShiftStyleEvents(std::int32_t position, std::int32_t count) { return ShiftEvents(StyleData, position, count); }
+bool PutStyleTrack(const EventList& list, std::int32_t n, std::uint8_t part, std::uint8_t chordGroup,
+                   std::uint8_t track) {
+    return PutTrack(StyleData, list, n, part, StyleData.SlotOf(chordGroup, track));
+}
+void ClearStyleData() { ClearData(StyleData); }
+
+std::int32_t GetImpEventEnd() { return GetEventEnd(ImpData); }
+bool ShiftImpEvents(std::int32_t position, std::int32_t count) { return ShiftEvents(ImpData, position, count); }
+bool PutImpTrack(const EventList& list, std::int32_t n, std::uint8_t part, std::uint8_t chordGroup,
+                 std::uint8_t track) {
+    return PutTrack(ImpData, list, n, part, ImpData.SlotOf(chordGroup, track));
+}
+void ClearImpData() { ClearData(ImpData); }
+
+std::int32_t GetTmpEventEnd() { return GetEventEnd(TmpData); }
+bool ShiftTmpEvents(std::int32_t position, std::int32_t count) { return ShiftEvents(TmpData, position, count); }
+bool PutTmpTrack(const EventList& list, std::int32_t n, std::uint8_t part, std::uint8_t chordGroup,
+                 std::uint8_t track) {
+    return PutTrack(TmpData, list, n, part, TmpData.SlotOf(chordGroup, track));
+}
+void ClearTmpData() { ClearData(TmpData); }
+
+std::int32_t GetSongEventEnd() { return GetEventEnd(SongData); }
+bool ShiftSongEvents(std::int32_t position, std::int32_t count) { return ShiftEvents(SongData, position, count); }
+bool PutSongTrack(const EventList& list, std::int32_t n, std::uint8_t songTrack) {
+    return PutTrack(SongData, list, n, 0, songTrack);
+}
+void ClearSongData() { ClearData(SongData); }
+
+}  // namespace qv

@@ -1,0 +1,53 @@
+// The memory manager: keeps each buffer in its layout while tracks grow and shrink. Per
+// buffer: the event end, the shift (opens or closes room and corrects every header), the
+// put (replaces one track's events) and the emptying.
+//
+// The arrays grow instead of overflowing: a shift that needs more room than the array
+// has grows it first, so nothing is ever written outside an array. A shift or put whose
+// arguments would break the layout (a position outside the used events, closing more than
+// the block holds, a header outside the table, a list shorter than its count) is refused
+// and changes nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "model/buffers.h"
+
+namespace qv {
+
+// FirstEvent + EventCount of the last header of the table (0 for an empty table).
+std::int32_t GetEventEnd(const EventBuffer& buffer);
+// Opens (count > 0) or closes (count < 0) room at position; false when refused. A shift
+// at the event end changes nothing.
+bool ShiftEvents(EventBuffer& buffer, std::int32_t position, std::int32_t count);
+// Replaces the events of the track at (part, slot) by list[0 .. n-1]. False, with the
+// buffer's copy-incomplete message, when the put was refused or the copy fell short; for
+// the import and song buffers, otherwise the result of their structure check.
+bool PutTrack(EventBuffer& buffer, const EventList& list, std::int32_t n, int part, int slot);
+// Makes every header of the table describe an empty track, in layout order from index 0.
+void ClearData(EventBuffer& buffer);
+
+std::int32_t GetStyleEventEnd();
+bool ShiftStyleEvents(std::int32_t position, std::int32_t count);
+bool PutStyleTrack(const EventList& list, std::int32_t n, std::uint8_t part, std::uint8_t chordGroup,
+                   std::uint8_t track);
+void ClearStyleData();
+
+std::int32_t GetImpEventEnd();
+bool ShiftImpEvents(std::int32_t position, std::int32_t count);
+bool PutImpTrack(const EventList& list, std::int32_t n, std::uint8_t part, std::uint8_t chordGroup,
+                 std::uint8_t track);
+void ClearImpData();
+
+std::int32_t GetTmpEventEnd();
+bool ShiftTmpEvents(std::int32_t position, std::int32_t count);
+bool PutTmpTrack(const EventList& list, std::int32_t n, std::uint8_t part, std::uint8_t chordGroup,
+                 std::uint8_t track);
+void ClearTmpData();
+
+std::int32_t GetSongEventEnd();
+bool ShiftSongEvents(std::int32_t position, std::int32_t count);
+bool PutSongTrack(const EventList& list, std::int32_t n, std::uint8_t songTrack);
+void ClearSongData();
+
+}  // namespace qv

@@ -1,0 +1,146 @@
+#include "model/track_clean.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "frame/frame_state.h"
+#include "model/memory_manager.h"
+#include "model/track_ops.h"
+
+namespace qv {
+
+namespace {
+
+constexpr std::uint8_t kNoteOff = 8;
+constexpr std::uint8_t kNoteOn = 9;
+constexpr std::uint8_t kController = 11;
+constexpr std::uint8_t kAllNotesOff = 123;
+// A note that starts within this many ticks after a note of the same key repeats it.
+constexpr std::int64_t kRepeatWindow = 7;
+constexpr std::int32_t kZeroLengthFix = 8;
+
+bool IsNoteOn(const MidiEvent& e) { return GetEventType(e.Status) == kNoteOn; }
+
+// The number of tracks GetTrackEndTime looks at by default. The import table places chord
+// group g's tracks from slot g * ImpTrackStride on, so its range follows that stride.
+int DefaultTrackCount(const EventBuffer& buffer) {
+    int n = 0;
+    switch (buffer.kind) {
+        case BufferKind::Song: n = SongTrackCount; break;
+        case BufferKind::Style: n = ChordGroups * TracksPerChord; break;
+        case BufferKind::Imp:
+            n = ImpChordGroups == 0 ? 0 : (ImpChordGroups - 1) * ImpTrackStride + ImpTracksPerChord;
+            break;
+        case BufferKind::Tmp: n = 0; break;
+    }
+    return n;
+}
+
+}  // namespace
+
+std::uint8_t GetEventType(std::uint8_t status) {
+    return status >= 0x80 && status <= 0xEF ? static_cast<std::uint8_t>(status / 16) : status;
+}
+
+void SortEventsByTime(EventList& events, std::int32_t first, std::int32_t count) {
+    if (first < 0 || count < 2 || static_cast<std::size_t>(first) >= events.size()) return;
+    const std::size_t end = std::min(events.size(), static_cast<std::size_t>(first) + static_cast<std::size_t>(count));
+    const auto begin = events.begin() + first;
+    const auto stop = events.begin() + static_cast<std::ptrdiff_t>(end);
+    const auto earlier = [](const MidiEvent& a, const MidiEvent& b) { return a.Time < b.Time; };
+    // Readers deliver runs that are nearly in order: sorted runs cost one pass.
+    if (std::is_sorted(begin, stop, earlier)) return;
+    std::stable_sort(begin, stop, earlier);
+}
+
+bool CleanTrackNotes(EventBuffer& buffer, std::uint8_t part, std::uint8_t track, std::int16_t zeroLengthFix) {
+    if (!buffer.HasHeader(part, track)) return false;
+    const TrackHeader& h = buffer.Header(part, track);
+    const std::int64_t f = h.FirstEvent;
+    const std::int64_t n = h.EventCount;
+    auto& ev = buffer.events;
+    if (n < 2 || f < 0 || f + n > static_cast<std::int64_t>(ev.size())) return false;
+    const bool fix = zeroLengthFix != 0;
+
+    EventList kept;
+    kept.reserve(static_cast<std::size_t>(std::min<std::int64_t>(n, 1025)));
+    for (std::int64_t k = f; k < f + n; ++k) {
+        MidiEvent& e = ev[static_cast<std::size_t>(k)];
+        const std::uint8_t type = GetEventType(e.Status);
+        if (type == kNoteOff) continue;
+        if (type == kController && e.Data1 == kAllNotesOff) continue;
+        if (type == kNoteOn) {
+            std::int64_t length = NoteLength(e);
+            if (fix && length == 0) {
+                e.LengthLow = kZeroLengthFix;
+                e.LengthHigh = 0;
+                length = kZeroLengthFix;
+            }
+            // Look back over the last 6 ticks for a note of the same key, in the track as
+            // it stands (dropped events included).
+            const std::int64_t t = e.Time;
+            std::int64_t p = k;
+            for (;;) {
+                if (ev[static_cast<std::size_t>(p)].Time <= t - kRepeatWindow || p == f) break;
+                --p;
+                const MidiEvent& before = ev[static_cast<std::size_t>(p)];
+                if (IsNoteOn(before) && before.Data1 == e.Data1) break;
+            }
+            const MidiEvent& s = ev[static_cast<std::size_t>(p)];
+            const bool repeat = p != k && IsNoteOn(s) && s.Data1 == e.Data1 && s.Time > t - kRepeatWindow;
+            if (repeat || length == 0) continue;
+            kept.push_back(e);
+            continue;
+        }
+        kept.push_back(e);
+        if (e.Status == kEndMarkerStatus) break;
+    }
+
+    const std::int32_t first = static_cast<std::int32_t>(f);
+    const std::int32_t keptCount = static_cast<std::int32_t>(kept.size());
+    if (!ShiftEvents(buffer, first, keptCount - static_cast<std::int32_t>(n))) return false;
+    CopyEvents(kept, 0, ev, first, keptCount);
+    return true;
+}
+
+bool CleanTrackNotes(EventList& events, std::uint8_t part, std::uint8_t track, std::int16_t zeroLengthFix) {
+    EventBuffer* buffer = BufferOf(events);
+    return buffer != nullptr && CleanTrackNotes(*buffer, part, track, zeroLengthFix);
+}
+
+std::int32_t GetTrackEndTime(const EventBuffer& buffer, std::uint8_t part, int first, int last, bool ignoreLengths) {
+    if (buffer.kind == BufferKind::Tmp) return 0;
+    const int count = DefaultTrackCount(buffer);
+    if (last < 0) last = count;
+    const bool wholeLength = buffer.kind == BufferKind::Song || DestinationModel >= 6;
+    std::int64_t latest = 0;
+    for (int i = first; i >= 0; ++i) {
+        if (buffer.HasHeader(part, i)) {
+            const TrackHeader& h = buffer.Header(part, i);
+            const std::int64_t before = static_cast<std::int64_t>(h.FirstEvent) + h.EventCount - 2;
+            if (h.EventCount > 1 && before >= 0 && before < static_cast<std::int64_t>(buffer.events.size())) {
+                const MidiEvent& e = buffer.events[static_cast<std::size_t>(before)];
+                std::int64_t end = e.Time;
+                if (IsNoteOn(e) && !ignoreLengths) {
+                    end += e.LengthLow;
+                    if (wholeLength) end += static_cast<std::int64_t>(e.LengthHigh) * 16384;
+                }
+                latest = std::max(latest, end);
+            }
+        }
+        if (i >= last || i >= count - 1) break;
+    }
+    return static_cast<std::int32_t>(std::min<std::int64_t>(latest, std::numeric_limits<std::int32_t>::max()));
+}
+
+std::int32_t GetTrackEndTime(const EventList& events, std::uint8_t part, int first, int last, bool ignoreLengths) {
+    const EventBuffer* buffer = BufferOf(events);
+    return buffer == nullptr ? 0 : GetTrackEndTime(*buffer, part, first, last, ignoreLengths);
+}
+
+bool IsPercussionNote(std::uint8_t note, std::uint8_t kit) {
+    if (note == 39) return kit != 40;
+    return note == 54 || note == 56 || note == 58 || (note >= 60 && note <= 85);
+}
+
+}  // namespace qv

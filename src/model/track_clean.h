@@ -1,0 +1,37 @@
+// Sorting, note clean-up and end times of tracks, and two small classifiers.
+#pragma once
+
+#include <cstdint>
+
+#include "model/buffers.h"
+
+namespace qv {
+
+// 8 to 14 for a channel message (status / 16), the status byte itself otherwise.
+std::uint8_t GetEventType(std::uint8_t status);
+
+// Orders events[first .. first+count-1] by time, stably, in place. The run is cut where
+// the list ends.
+void SortEventsByTime(EventList& events, std::int32_t first, std::int32_t count);
+
+// Cleans one track of a buffer: drops note-offs and "all notes off" controllers, notes of
+// zero length (or lengthens them to 8 ticks when zeroLengthFix is true, -1) and notes that
+// repeat the key of a note started at most 6 ticks earlier. False when the track holds
+// fewer than two events (or the list belongs to no buffer); nothing changes then.
+bool CleanTrackNotes(EventBuffer& buffer, std::uint8_t part, std::uint8_t track, std::int16_t zeroLengthFix);
+bool CleanTrackNotes(EventList& events, std::uint8_t part, std::uint8_t track, std::int16_t zeroLengthFix);
+
+// Pass as last track for "up to the buffer's track count".
+inline constexpr int kAllTracks = -1;
+
+// The latest end over tracks first..last of one part of the song, style or import buffer,
+// judged by each track's last event before its marker; 0 when no track qualifies.
+std::int32_t GetTrackEndTime(const EventBuffer& buffer, std::uint8_t part, int first = 0, int last = kAllTracks,
+                             bool ignoreLengths = false);
+std::int32_t GetTrackEndTime(const EventList& events, std::uint8_t part, int first = 0, int last = kAllTracks,
+                             bool ignoreLengths = false);
+
+// The General MIDI percussion notes treated apart: 39 (not in kit 40), 54, 56, 58, 60 to 85.
+bool IsPercussionNote(std::uint8_t note, std::uint8_t kit);
+
+}  // namespace qv

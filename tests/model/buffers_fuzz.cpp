@@ -1,0 +1,55 @@
+// Song headers and events taken from untrusted bytes (as a song-to-style project stores
+// them), then every song operation run over them: nothing may crash, hang or write outside
+// the arrays, whatever the headers claim.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "common/fake_platform.h"
+#include "frame/frame_state.h"
+#include "model/memory_manager.h"
+#include "model/track_clean.h"
+#include "model/track_ops.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace qv;
+    ResetFrameState();
+    ResetFakePlatform();
+    AppPath = "/nonexistent/quintvrd-fuzz";   // the error log goes nowhere
+    ResetModelState();
+
+    std::span<const std::uint8_t> bytes(data, size);
+    for (int track = 0; track < SongTrackCount; ++track) {
+        if (bytes.size() < kTrackHeaderBytes) break;
+        TrackHeaderFromBytes(bytes, SongHeaders(track));
+        bytes = bytes.subspan(kTrackHeaderBytes);
+    }
+    EventList events;
+    while (bytes.size() >= kMidiEventBytes && events.size() < 4096) {
+        MidiEvent e;
+        MidiEventFromBytes(bytes, e);
+        events.push_back(e);
+        bytes = bytes.subspan(kMidiEventBytes);
+    }
+    SongEvents = events;
+
+    CheckSongStructure();
+    EventList two(2);
+    SetEvent(two, 0, 0, 0x90, 60, 100, 0, 10);
+    SetEndMarker(two, 1, 0);
+    for (int track = 0; track < SongTrackCount; ++track) {
+        const auto t = static_cast<std::uint8_t>(track);
+        const TrackHeader h = SongHeaders(track);
+        GetTrackEndTime(SongData, 0, track, track);
+        CleanTrackNotes(SongData, 0, t, track % 2 ? kTrue : kFalse);
+        ShiftSongEvents(h.FirstEvent, h.EventCount % 7 - 3);
+        CopySongTrack(t, static_cast<std::uint8_t>((track + 1) % SongTrackCount));
+        SortEventsByTime(SongEvents, h.FirstEvent, h.EventCount);
+        if (track % 3 == 0) ClearSongTrack(t);
+        if (track % 5 == 0) PutSongTrack(two, 2, t);
+    }
+    GetTrackEndTime(SongData, 0);
+    ClearSongData();
+    CheckSongStructure();
+    return 0;
+}
