@@ -41,6 +41,12 @@ std::vector<std::uint8_t> TrackTypeDefaults;
 ByteTable2D ComposerParaTable;
 std::int16_t TemplateLoad = kFalse;
 
+TimeSignature DestinationTimeSignature;
+PartRoleList MainParts = [] { PartRoleList l; l.fill(kUnusedPart); return l; }();
+PartRoleList IntroParts = MainParts;
+PartRoleList FillParts = MainParts;
+PartRoleList EndingParts = MainParts;
+
 std::int32_t MidifileLength = 0;
 std::array<std::int32_t, 49> PartStartTicks{};
 std::string PlayFileName;
@@ -155,6 +161,11 @@ void ResetFrameState() {
     TrackTypeDefaults.clear();
     ComposerParaTable = ByteTable2D{};
     TemplateLoad = kFalse;
+    DestinationTimeSignature = TimeSignature{};
+    MainParts.fill(kUnusedPart);
+    IntroParts.fill(kUnusedPart);
+    FillParts.fill(kUnusedPart);
+    EndingParts.fill(kUnusedPart);
     MidifileLength = 0;
     PartStartTicks.fill(0);
     PlayFileName.clear();

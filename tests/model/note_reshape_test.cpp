@@ -1,13 +1,16 @@
 #include "model/note_reshape.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
 #include "convert/note_range.h"
+#include "common/error_log.h"
 #include "model_test_support.h"
+#include "support/temp_folder.h"
 
 namespace qv {
 namespace {
@@ -18,9 +21,12 @@ class NoteReshape : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetAll();
-        std::remove(LogPath().c_str());
+        // The error log lives in the user's data folder: give this test a folder of its own.
+        setenv("XDG_DATA_HOME", home_.Path().c_str(), 1);
     }
-    static std::string LogPath() { return AppPath + "/errors.txt"; }
+    void TearDown() override { unsetenv("XDG_DATA_HOME"); }
+    static std::string LogPath() { return ErrorLogPath(); }
+    qv::testing::TempFolder home_;
     static std::string Log() {
         std::ifstream in(LogPath(), std::ios::binary);
         std::stringstream text;
