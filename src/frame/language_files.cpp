@@ -7,6 +7,7 @@
 #include "common/file_io.h"
 #include "common/paths.h"
 #include "common/platform.h"
+#include "common/status_line.h"
 #include "frame/frame_state.h"
 #include "frame/settings_store.h"
 
@@ -65,13 +66,19 @@ void LoadTextTable(const std::string& path, TextTable which) {
         RunLanguageFileQuitCommand();
         return;
     }
-    if (which == TextTable::Message) TextFilePath = path;
+    if (which == TextTable::Message) {
+        TextFilePath = path;
+        ShowStatus(131);
+    }
     const RecordFileContents contents =
         ParseRecordFile(std::span<const std::uint8_t>(FileBuffer.data(), static_cast<std::size_t>(length)));
     for (const auto& [number, text] : contents.records) {
         table[static_cast<std::size_t>(number)] = text;
         if (which != TextTable::Program) continue;
-        if (number == 38) TextFilePath = path;
+        if (number == 38) {
+            TextFilePath = path;
+            ShowStatus(131);
+        }
         if (number == 23) {
             if (ModelNames.size() < static_cast<std::size_t>(ModelCount) + 1) ModelNames.resize(ModelCount + 1);
             ModelNames[ModelCount] = text;

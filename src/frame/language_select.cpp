@@ -4,6 +4,7 @@
 #include "common/model_captions.h"
 #include "common/paths.h"
 #include "common/platform.h"
+#include "common/status_line.h"
 #include "frame/frame_state.h"
 #include "frame/language_files.h"
 #include "frame/menu_file.h"
@@ -75,7 +76,7 @@ void ApplyLanguage(const std::string& name) {
     LoadProgramTexts(LanguageFilePath("progtext"));
     LoadMessageTexts(LanguageFilePath("alert"));
     LoadMenuTexts(LanguageFilePath("menu"));
-    if (LanguageChange.clearStatusLine) LanguageChange.clearStatusLine();
+    ShowStatus(-1);
     const std::string modelName = DestinationModel < ModelNames.size() ? ModelNames[DestinationModel] : std::string();
     const std::size_t blank = modelName.find(' ');
     std::string makerWord = blank == std::string::npos ? std::string() : modelName.substr(0, blank + 1);

@@ -43,7 +43,6 @@ struct LanguageChangeSteps {
     std::function<void()> adaptSongToStyle;                   // page 3
     std::function<void()> adaptStyleEditor;                   // page 4
     std::function<void()> updateMenuChecks;
-    std::function<void()> clearStatusLine;
 };
 extern LanguageChangeSteps LanguageChange;
 

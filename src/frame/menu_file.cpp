@@ -2,6 +2,7 @@
 
 #include "common/error_log.h"
 #include "common/file_io.h"
+#include "common/status_line.h"
 #include "frame/language_files.h"
 
 namespace qv {
@@ -142,6 +143,7 @@ void LoadMenuTexts(const std::string& path) {
         return;
     }
     TextFilePath = path;
+    ShowStatus(131);
     BuildMenusFromRecords(
         ParseMenuFile(std::span<const std::uint8_t>(FileBuffer.data(), static_cast<std::size_t>(length))));
     QuintaverdeMain.Titles[5].Visible = false;

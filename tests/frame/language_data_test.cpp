@@ -132,7 +132,7 @@ TEST_F(LanguageDataTest, TextsKeepTheFormsTheirUsersNeed) {
         EXPECT_NE(MessageTexts[79].find("KN 3000 Style"), std::string::npos);
         EXPECT_NE(ProgramTexts[13].find("Style"), std::string::npos);
         // Texts followed directly by a name end in a blank.
-        for (const int n : {10, 18, 38, 138, 141, 142, 143})
+        for (const int n : {10, 18, 138, 141, 142, 143})
             EXPECT_EQ(ProgramTexts[n].back(), ' ') << "program text " << n;
         // No text carries a "|" where the program does not split it.
         for (const int n : kProgramTextNumbers) EXPECT_EQ(ProgramTexts[n].find('|'), std::string::npos) << n;

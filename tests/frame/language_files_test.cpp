@@ -9,6 +9,7 @@
 
 #include "common/fake_platform.h"
 #include "common/file_io.h"
+#include "common/status_line.h"
 #include "frame/frame_state.h"
 #include "frame_test_folder.h"
 
@@ -94,6 +95,7 @@ protected:
         ResetFakePlatform();
         ResetFileIoState();
         ResetLanguageFilesState();
+        ResetStatusLineState();
         LanguageFileQuitCommand = [this] { ++quits_; };
         ModelNames.assign(ModelCount + 1, std::string());
     }
@@ -105,11 +107,12 @@ TEST_F(LanguageFilesTest, ProgramTextsReplaceTheOldLanguage) {
     ProgramTexts[5] = "old five";
     ProgramTexts[200] = "old two hundred";
     const std::string path = folder_.Write("help_Eng/progtext.Eri",
-                                           Record(23, "Unknown") + Record(38, "Loading ") + Record(5, "five") +
+                                           Record(23, "Unknown") + Record(38, "Loading") + Record(5, "five") +
                                                Record(23, "Unknown format"));
     LoadProgramTexts(path);
     EXPECT_EQ(ProgramTexts[5], "five");
-    EXPECT_EQ(ProgramTexts[38], "Loading ");
+    EXPECT_EQ(ProgramTexts[38], "Loading");
+    EXPECT_EQ(GetStatusText(1), "  Loading PROGTEXT.ERI ...");   // shown once text 38 is known
     EXPECT_EQ(ProgramTexts[200], "");   // the previous language's texts are gone
     EXPECT_EQ(ProgramTexts[23], "Unknown format");
     EXPECT_EQ(ModelNames[ModelCount], "Unknown format");   // the later record 23 wins in both places
@@ -120,7 +123,9 @@ TEST_F(LanguageFilesTest, ProgramTextsReplaceTheOldLanguage) {
 
 TEST_F(LanguageFilesTest, MessageTextsSetTheTextFilePathAndLeaveModelNamesAlone) {
     const std::string path = folder_.Write("help_Eng/alert.Eri", Record(23, "message") + Record(0, "File '"));
+    ProgramTexts[38] = "Reading";
     LoadMessageTexts(path);
+    EXPECT_EQ(GetStatusText(1), "  Reading ALERT.ERI ...");
     EXPECT_EQ(MessageTexts[0], "File '");
     EXPECT_EQ(MessageTexts[23], "message");
     EXPECT_EQ(ModelNames[ModelCount], "");

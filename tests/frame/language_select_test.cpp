@@ -7,6 +7,7 @@
 
 #include "common/fake_platform.h"
 #include "common/file_io.h"
+#include "common/status_line.h"
 #include "frame/frame_state.h"
 #include "frame/language_files.h"
 #include "frame/model_names.h"
@@ -42,6 +43,7 @@ protected:
         ResetFileIoState();
         ResetLanguageFilesState();
         ResetLanguageSelectState();
+        ResetStatusLineState();
         InitModelNames();
         LanguageFileQuitCommand = [this] { ++quits_; };
         AppPath = folder_.Root();
@@ -109,6 +111,7 @@ TEST_F(LanguageSelectTest, ChoosingAnotherLanguageLoadsAndStoresIt) {
     EXPECT_EQ(steps_, (std::vector<std::string>{"menu MAINPAGE", "converter", "checks"}));
     EXPECT_EQ(Fake().settings.Get(AppSettingsName, "Common", "Language"), "Deutsch");
     EXPECT_EQ(Fake().feedback.pointerHistory, (std::vector<int>{11, 0}));
+    EXPECT_EQ(GetStatusText(2).find("MENU.DRI"), std::string::npos);   // the loading text is cleared
     EXPECT_EQ(quits_, 0);
     ASSERT_EQ(Fake().dialogs.popups.size(), 1u);
     EXPECT_EQ(Fake().dialogs.popups[0].entries.size(), 3u);

@@ -8,6 +8,7 @@
 
 #include "common/fake_platform.h"
 #include "common/file_io.h"
+#include "common/status_line.h"
 #include "frame/frame_state.h"
 #include "frame/language_files.h"
 #include "frame/model_names.h"
@@ -60,6 +61,7 @@ protected:
         ResetFakePlatform();
         ResetFileIoState();
         ResetLanguageFilesState();
+        ResetStatusLineState();
         InitModelNames();
         LanguageFileQuitCommand = [this] { ++quits_; };
     }
@@ -183,7 +185,9 @@ TEST_F(MenuFileTest, LoadMenuTextsHidesThePopupTitles) {
     QuintaverdeMain.Titles[5].Visible = true;
     QuintaverdeMain.Titles[6].Visible = true;
     const std::string path = folder_.Write("help_Eng/menu.Eri", MenuFile({"&File", "Quit|quit"}) + "***/");
+    ProgramTexts[38] = "Reading";
     LoadMenuTexts(path);
+    EXPECT_EQ(GetStatusText(1), "  Reading MENU.ERI ...");
     EXPECT_EQ(QuintaverdeMain.Titles[0].Caption, "&File");
     EXPECT_FALSE(QuintaverdeMain.Titles[5].Visible);
     EXPECT_FALSE(QuintaverdeMain.Titles[6].Visible);
