@@ -66,7 +66,7 @@ Measured MeasureEntries(const std::vector<PopupEntry>& entries, const PopupTextM
 }
 
 // Parts mode: the source style's parts and " - - " (no part).
-void FillParts(PopupView& view, int defaultIndex, const PopupTextMeasure& measure) {
+void FillPartsMode(PopupView& view, int defaultIndex, const PopupTextMeasure& measure) {
     const int partCount = SourcePartCount;
     int n = partCount;
     if (SourceModel == 2) n = 20;
@@ -205,7 +205,7 @@ PopupView BuildPopupView(const std::string& caption, int left, int top, int defa
     PopupView view;
     view.caption = caption;
     switch (PopupModeOf(caption)) {
-        case PopupMode::Parts: FillParts(view, defaultIndex, measure); break;
+        case PopupMode::Parts: FillPartsMode(view, defaultIndex, measure); break;
         case PopupMode::GroupForConversion: FillConversionGroups(view, bank, measure); break;
         case PopupMode::DestinationGroup: FillDestinationGroups(view, measure); break;
         case PopupMode::Other:

@@ -1,5 +1,7 @@
 #include "model/part_reshape.h"
 
+#include "model/note_reshape.h"
+
 #include <algorithm>
 #include <array>
 #include <limits>
@@ -78,60 +80,6 @@ MidiEvent StateEvent(std::uint8_t status, std::uint8_t data1, std::uint8_t data2
     e.Data2 = data2;
     e.LengthLow = lengthLow;
     return e;
-}
-
-void LogOverlapFailure(int part, int slot, std::int64_t position) {
-    LogError("Error in Overlap: " + CurrentFileName + " Part: " + std::to_string(part) +
-             ", Track: " + std::to_string(slot) + ", Position: " + std::to_string(position));
-}
-
-// Repairs the notes of one key that still sound when the key is struck again (the earlier
-// note ends 2 ticks before the repeat, or takes the repeat over when it would become
-// shorter than 3 ticks) and, with fix, cuts notes that run past the track's length.
-// Works on whole lengths. A value that does not fit ends the pass with a log line; what
-// was changed until then stays.
-void RepairNoteOverlaps(EventBuffer& buffer, int part, int slot, bool fix) {
-    const TrackHeader* h = ReadableTrack(buffer, part, slot);
-    if (h == nullptr) return;
-    std::array<std::int64_t, 128> last;
-    last.fill(-1);
-    const std::int64_t trackLength = h->LengthTicks;
-    const std::int64_t first = h->FirstEvent;
-    for (std::int64_t i = first; i < first + h->EventCount; ++i) {
-        MidiEvent& c = buffer.events[static_cast<std::size_t>(i)];
-        if (IsEndMarker(c)) break;
-        if (!IsNoteOn(c)) continue;
-        if (c.Data1 >= last.size()) {
-            LogOverlapFailure(part, slot, i - first);
-            return;
-        }
-        const std::size_t key = c.Data1;
-        bool takenOver = false;
-        if (last[key] >= 0) {
-            MidiEvent& p = buffer.events[static_cast<std::size_t>(last[key])];
-            // A repeat that starts before the note (an unsorted track) is no overlap.
-            if (c.Time >= p.Time && static_cast<std::int64_t>(p.Time) + NoteLength(p) >= c.Time) {
-                std::int64_t length = static_cast<std::int64_t>(c.Time) - p.Time;
-                if (length > 10) length -= 2;
-                if (length < 3) {
-                    length = std::max<std::int64_t>(static_cast<std::int64_t>(c.Time) + NoteLength(c) - p.Time, 0);
-                    c.Status = kDisabledNote;
-                    takenOver = true;
-                }
-                if (length > kMaxNoteLength) {
-                    LogOverlapFailure(part, slot, i - first);
-                    return;
-                }
-                SetNoteLength(p, static_cast<std::int32_t>(length));
-            }
-        }
-        if (fix && static_cast<std::int64_t>(c.Time) + NoteLength(c) > trackLength) {
-            // A note that starts at or after the end keeps no length.
-            const std::int64_t length = std::max<std::int64_t>(trackLength - c.Time, 0);
-            SetNoteLength(c, static_cast<std::int32_t>(std::min(length, kMaxNoteLength)));
-        }
-        if (!takenOver) last[key] = i;
-    }
 }
 
 // The number of events from the track's first one up to and including its last note-on.
@@ -231,7 +179,7 @@ bool TrimPartEnd(std::uint8_t part, std::uint8_t /*oldBars*/, std::uint8_t newBa
             }
         }
         SetPartLength(part, slot, newBars);
-        RepairNoteOverlaps(StyleData, part, slot, true);
+        CheckNoteOverlaps(StyleData, static_cast<std::uint8_t>(part), static_cast<std::uint8_t>(slot), true);
     }
     return ok;
 }
