@@ -53,6 +53,12 @@ struct MenuItem {
     bool Visible = true;
 };
 
+// One title of the main window's menu bar.
+struct MenuTitle {
+    std::string Caption;
+    bool Visible = false;
+};
+
 // The main window's state that the core writes and the window shows.
 struct MainWindowState {
     std::string Caption;
@@ -63,6 +69,15 @@ struct MainWindowState {
     std::vector<MenuItem> Functions;
     std::vector<MenuItem> Config;
     std::vector<MenuItem> Help;
+    // The menu bar's eight titles (0 File ... 4 Help, 5 Tools, 6 the shared popup menu,
+    // 7 the window list) with their design captions; only title 6 shows before start-up ends.
+    std::array<MenuTitle, 8> Titles = {{{"&Datei", false}, {"&Optionen", false}, {"&Funktionen", false},
+                                        {"&Konfiguration", false}, {"?", false}, {"Tools", false},
+                                        {" ", true}, {"Select", false}}};
+    std::vector<MenuItem> Tools{MenuItem{"Monitor StyleData", "", false, true, true}};
+    std::vector<MenuItem> PopUpEntry;          // entries of the shared popup menu (title 6)
+    MenuItem PopUpEntrySub{"PopUpPlus", "", false, true, true};   // submenu entry of title 6
+    std::vector<MenuItem> SubMenu;             // items of PopUpEntrySub ("PopUpSubMenu")
 };
 
 extern std::string AppPath;                   // program folder, no trailing separator
@@ -129,6 +144,30 @@ extern std::string PopupCaption;
 extern std::int16_t PopupResult;
 extern std::array<std::int16_t, 2> PopupPosition;   // left, top in screen twips
 extern std::int16_t PopupDefaultIndex;
+
+// Language files and the options that start-up reads from the settings store.
+extern std::string HelpFolder;                // AppPath + "/help_" + first three letters of LanguageName
+extern std::int16_t MarkFileName, RolandBassUp, RolIntEnd, I3Logic;
+extern std::int16_t CompsToPanel, CompParasToStandard, AutoVariAB, Bank1Only;
+extern std::int16_t NeededOnly, InEnd7thMajor, DrumsMaMi7, OptimizeSize;
+extern std::int16_t ResetOnStop, AllowDoubleFill, Prefer7, NoMaMi7;
+extern std::int16_t IntroEnding7J7, Arr8588, SaveAllDataKorg, RemoveMinor;
+extern std::int16_t InFiEndAdvOnOff, SolAdv, MajOnlyVari, MajOnlyAll;
+extern std::int16_t DeleteIdentical, SaveAllAlways, EasyStyle, WkOrientalKit;
+extern std::int16_t Get7thFromMajor, KorgVarMajOnly, SoundListShowProgs, LinkPatternsOption;
+extern std::int16_t SaveSet, ApplyRefForStyleConvert, ApplyRefForSongToStyle, ApplyRefForStyleEdit;
+extern std::int16_t ApplyRefForDestLoad, AutoLoadMapOnStart, AllowBankSelectForDrums, AllowBankSelectForAccs;
+extern std::int16_t UseXgBankSelects, DontPlayNonZeroSfx, ExpCreateEmptyBars, ExpAddPartLength;
+extern std::int16_t ExpSaveAsGm, ExpSaveAsSounding, ExpAddSoundName, ExpAddPartName;
+extern std::int16_t ExpAllParts, ExpShortFileNames, ExpPreviewTracks, ExpLoadGm;
+extern std::int16_t ExpGetTempo;
+extern std::uint8_t DeviceMap;                // 1 map sounds for the device, 0 play as GM/GS
+extern std::uint8_t DefaultVolume;
+extern std::uint8_t DefaultDrumVolume;
+extern std::uint8_t ExpImpMode;               // 0 import, 1 export
+extern std::uint8_t ExpPartRecognizeMode;
+extern std::uint8_t OasMode;
+extern std::array<float, 5> MaxExpandFactors; // velocity, volume, expression, reverb, chorus
 
 extern const std::array<std::string, 12> NoteNames;
 
