@@ -21,7 +21,6 @@ std::vector<std::string> SoundList;
 
 std::vector<std::string> GsSoundNames;
 std::array<std::int16_t, 18> GsGroupStarts{};
-std::int16_t RolIntEnd = kFalse;
 std::array<std::int16_t, 5> RefMapApplyFlags{};
 bool ReferenceLoad = false;
 bool IsPlaying = false;
@@ -40,7 +39,6 @@ void ResetConvertState() {
     SoundList.clear();
     GsSoundNames.clear();
     GsGroupStarts.fill(0);
-    RolIntEnd = kFalse;
     RefMapApplyFlags.fill(kFalse);
     ReferenceLoad = false;
     IsPlaying = false;

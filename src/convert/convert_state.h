@@ -37,7 +37,6 @@ extern std::vector<std::string> SoundList;
 // subsystem named beside it and is defined here only until that subsystem carries it.
 extern std::vector<std::string> GsSoundNames;            // sound lists (gs_name.snd)
 extern std::array<std::int16_t, 18> GsGroupStarts;       // sound lists
-extern std::int16_t RolIntEnd;                           // options
 extern std::array<std::int16_t, 5> RefMapApplyFlags;     // options: convert, song-to-style, edit, load, auto
 extern bool ReferenceLoad;                               // reference maps
 extern bool IsPlaying;                                   // playback
