@@ -67,7 +67,6 @@ const std::array<std::string, 12> NoteNames = {"C", "C#", "D", "D#", "E", "F", "
 std::int16_t SmallScreen = kFalse;
 
 // ---- Model table constants and option defaults
-std::int16_t TicksPerQuarter = 0;
 std::int32_t ComposerNoteDataSize = 0;
 std::uint8_t DefaultVolume = 0;
 std::uint8_t DefaultDrumVolume = 0;
@@ -146,7 +145,6 @@ std::array<float, 5> MaxExpandFactors{};
 namespace {
 // Back to the state before start-up: zero, false or empty.
 void ResetModelTableValues() {
-    TicksPerQuarter = 0;
     ComposerNoteDataSize = 0;
     DefaultVolume = 0;
     DefaultDrumVolume = 0;

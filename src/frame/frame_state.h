@@ -137,10 +137,10 @@ extern std::int16_t SmallScreen;
 // Part-role counts of the destination: mains, intros, fills, endings.
 extern std::array<std::uint8_t, 4> PartRoleCounts;
 
-// ---- Model table constants and option defaults (set by InitModelTables, model_table.h).
+// ---- Model table constants and option defaults (set by InitModelTables, model_table.h;
+// the time base TicksPerQuarter is the constant of records.h).
 // Before start-up every value here is zero, false or empty; the stored settings overwrite
 // the defaults afterwards.
-extern std::int16_t TicksPerQuarter;          // 192
 extern std::int32_t ComposerNoteDataSize;     // composer note buffer of the Technics writers
 extern std::uint8_t DefaultVolume;            // default accompaniment track volume
 extern std::uint8_t DefaultDrumVolume;        // default drum track volume

@@ -100,7 +100,6 @@ std::optional<std::span<const std::uint8_t>> TrackTypeRow(int model) {
 std::span<const OptionFlagKey> OptionFlagKeys() { return kOptionFlagKeys; }
 
 void InitModelTables() {
-    TicksPerQuarter = 192;
     ImpTrackStride = 10;
     ComposerNoteDataSize = 131072;
     DefaultVolume = 100;

@@ -4,23 +4,9 @@
 
 #include "common/error_log.h"
 #include "common/file_io.h"
-#include "frame/frame_state.h"
-
-// The number-list reader and the status line are shared services; until they are part of
-// the build, this file carries a private number-list reader and shows no status text.
-#if __has_include("common/utilities.h")
-#include "common/utilities.h"
-#define QV_HAVE_NUMBER_LIST_READER 1
-#else
-#include <cmath>
-#include <cstdlib>
-#include <optional>
-#include "common/message_box.h"
-#endif
-#if __has_include("common/status_line.h")
 #include "common/status_line.h"
-#define QV_HAVE_STATUS_LINE 1
-#endif
+#include "common/utilities.h"
+#include "frame/frame_state.h"
 
 namespace qv {
 
@@ -97,9 +83,7 @@ int ProgramCode(const std::string& line) {
 
 void ShowLoadingText(const std::string& path) {
     TextFilePath = path;
-#ifdef QV_HAVE_STATUS_LINE
     ShowStatus(131);
-#endif
 }
 
 void QuitForMissingList() {
@@ -110,87 +94,6 @@ std::span<const std::uint8_t> LoadedFile(std::int32_t length) {
     return std::span<const std::uint8_t>(FileBuffer.data(), static_cast<std::size_t>(length));
 }
 
-#ifdef QV_HAVE_NUMBER_LIST_READER
-bool ReadNumberList(std::string_view text, std::int64_t startPos, std::vector<std::uint8_t>& values) {
-    return ParseNumberList(text, startPos, values);
-}
-#else
-// Stand-in for the shared number-list reader, with the same contract: from startPos on,
-// skip to the first CR LF, then read items separated by ";" or CR LF until the first item
-// that is not a decimal number; each value, rounded half to even, is stored as a byte from
-// index 0 on, the array growing by 256 whenever fewer than 11 entries are left. A value
-// outside 0 to 255 shows "Overflow" and gives false.
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
-
-std::optional<double> ReadNumber(std::string_view item) {
-    while (!item.empty() && IsBlank(item.front())) item.remove_prefix(1);
-    while (!item.empty() && IsBlank(item.back())) item.remove_suffix(1);
-    std::size_t i = 0;
-    if (i < item.size() && (item[i] == '+' || item[i] == '-')) ++i;
-    std::size_t digits = 0;
-    while (i < item.size() && IsDigitChar(item[i])) ++i, ++digits;
-    if (i < item.size() && item[i] == '.') {
-        ++i;
-        while (i < item.size() && IsDigitChar(item[i])) ++i, ++digits;
-    }
-    if (digits == 0) return std::nullopt;
-    if (i < item.size() && (item[i] == 'e' || item[i] == 'E')) {
-        ++i;
-        if (i < item.size() && (item[i] == '+' || item[i] == '-')) ++i;
-        const std::size_t exponentStart = i;
-        while (i < item.size() && IsDigitChar(item[i])) ++i;
-        if (i == exponentStart) return std::nullopt;
-    }
-    if (i != item.size()) return std::nullopt;
-    return std::strtod(std::string(item).c_str(), nullptr);
-}
-
-double RoundHalfEven(double value) {
-    if (std::fabs(value - std::trunc(value)) == 0.5) return 2.0 * std::round(value / 2.0);
-    return std::round(value);
-}
-
-bool StartsLineBreak(std::string_view text, std::size_t pos) {
-    return pos + 1 < text.size() && text[pos] == '\r' && text[pos + 1] == '\n';
-}
-
-bool ReadNumberList(std::string_view text, std::int64_t startPos, std::vector<std::uint8_t>& values) {
-    std::size_t pos = startPos < 0 ? 0 : static_cast<std::size_t>(startPos);
-    while (pos < text.size() && !StartsLineBreak(text, pos)) ++pos;
-    if (pos >= text.size()) return true;
-    pos += 2;
-    std::size_t stored = 0;
-    // Each pass consumes an item and its separator or ends the list.
-    while (true) {
-        const std::size_t itemStart = pos;
-        std::size_t separator = 0;
-        while (pos < text.size()) {
-            if (text[pos] == ';') {
-                separator = 1;
-                break;
-            }
-            if (StartsLineBreak(text, pos)) {
-                separator = 2;
-                break;
-            }
-            ++pos;
-        }
-        const std::optional<double> value = ReadNumber(text.substr(itemStart, pos - itemStart));
-        if (!value) return true;
-        const double rounded = RoundHalfEven(*value);
-        if (!(rounded >= 0.0 && rounded <= 255.0)) {
-            ShowMessage(MessageArg(), "Overflow", 0, MessageArg(0));
-            return false;
-        }
-        if (static_cast<std::int64_t>(stored) > static_cast<std::int64_t>(values.size()) - 1 - 10)
-            values.resize(values.size() + 256);
-        values[stored++] = static_cast<std::uint8_t>(rounded);
-        pos += separator;
-        if (separator == 0) return true;
-    }
-}
-#endif
 
 }  // namespace
 
@@ -316,7 +219,7 @@ void ParseWs2SoundTables(std::span<const std::uint8_t> bytes) {
             continue;
         }
         // A value out of range has been shown by the reader; the next section still counts.
-        ReadNumberList(text, static_cast<std::int64_t>(at), *section.table);
+        ParseNumberList(text, static_cast<std::int64_t>(at), *section.table);
     }
 }
 
