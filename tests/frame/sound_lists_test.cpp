@@ -14,6 +14,7 @@
 #include "common/error_log.h"
 #include "common/fake_platform.h"
 #include "common/file_io.h"
+#include "common/status_line.h"
 #include "frame/frame_state.h"
 
 namespace qv {
@@ -62,6 +63,7 @@ protected:
         ResetFileIoState();
         ResetSoundListState();
         ResetFakePlatform();
+        ResetStatusLineState();
         char pattern[] = "/tmp/qv-soundlists-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         root_ = pattern;
@@ -288,6 +290,7 @@ TEST_F(SoundListsTest, LoadersReadFromDiskAndRememberThePath) {
     EXPECT_TRUE(LoadGsDrumNames(path));
     EXPECT_EQ(GsDrumNames[0], "000 035 Kick");
     EXPECT_EQ(TextFilePath, path);
+    EXPECT_NE(GetStatusText(1).find("GSDRUMS.TXT ..."), std::string::npos);   // the loading text
     const std::string empty = WriteFile("gs_name.snd", "");
     int quits = 0;
     QuitOnMissingList = [&quits] { ++quits; };
