@@ -155,8 +155,7 @@ extern std::int16_t IntroEnding7J7, Arr8588, SaveAllDataKorg, RemoveMinor;
 extern std::int16_t InFiEndAdvOnOff, SolAdv, MajOnlyVari, MajOnlyAll;
 extern std::int16_t DeleteIdentical, SaveAllAlways, EasyStyle, WkOrientalKit;
 extern std::int16_t Get7thFromMajor, KorgVarMajOnly, SoundListShowProgs, LinkPatternsOption;
-extern std::int16_t SaveSet, ApplyRefForStyleConvert, ApplyRefForSongToStyle, ApplyRefForStyleEdit;
-extern std::int16_t ApplyRefForDestLoad, AutoLoadMapOnStart, AllowBankSelectForDrums, AllowBankSelectForAccs;
+extern std::int16_t SaveSet, AllowBankSelectForDrums, AllowBankSelectForAccs;
 extern std::int16_t UseXgBankSelects, DontPlayNonZeroSfx, ExpCreateEmptyBars, ExpAddPartLength;
 extern std::int16_t ExpSaveAsGm, ExpSaveAsSounding, ExpAddSoundName, ExpAddPartName;
 extern std::int16_t ExpAllParts, ExpShortFileNames, ExpPreviewTracks, ExpLoadGm;
@@ -181,8 +180,6 @@ extern std::array<std::uint8_t, 4> PartRoleCounts;
 // Before start-up every value here is zero, false or empty; the stored settings overwrite
 // the defaults afterwards.
 extern std::int32_t ComposerNoteDataSize;     // composer note buffer of the Technics writers
-extern std::uint8_t DefaultVolume;            // default accompaniment track volume
-extern std::uint8_t DefaultDrumVolume;        // default drum track volume
 extern std::uint8_t StsPlayVelocity;          // velocity of the song-to-style part player
 extern std::uint8_t StyleEditLevel;           // 1 parts, 2 tracks
 extern std::array<std::uint8_t, 4> EditActionPerLevel;   // 0 Copy, 1 Swap, 2 Delete
@@ -193,27 +190,9 @@ extern std::uint32_t PartColorFill;
 extern std::uint32_t PartColorEnding;
 extern std::uint32_t PartColorBreak;
 
-extern std::uint8_t DeviceMap;                // 1 play sounds mapped for the device, 0 as GM/GS
-extern std::int16_t ResetOnStop;
 extern std::int16_t AutoAssign;
-extern std::int16_t MarkFileName;
-extern std::int16_t RolandBassUp;
-extern std::int16_t I3Logic;
 extern std::int16_t GiveMessage;
-extern std::int16_t NeededOnly;
-extern std::int16_t RolIntEnd;
-extern std::int16_t OptimizeSize;
-extern std::int16_t InEnd7thMajor;
-extern std::int16_t DrumsMaMi7;
 extern std::int16_t SplitDrums;
-extern std::int16_t NoMaMi7;
-extern std::int16_t IntroEnding7J7;
-extern std::int16_t InFiEndAdvOnOff;
-extern std::int16_t SolAdv;
-extern std::int16_t SaveSet;
-extern std::int16_t CompsToPanel;
-extern std::int16_t CompParasToStandard;
-extern std::int16_t Bank1Only;
 extern std::int16_t PlayAdvanced;
 // When the reference map is applied: after a style conversion, in the song-to-style
 // converter, in the style editor, after a destination load, and whether the remembered map
@@ -224,43 +203,8 @@ extern std::int16_t& ApplyRefForSongToStyle;
 extern std::int16_t& ApplyRefForStyleEdit;
 extern std::int16_t& ApplyRefForDestLoad;
 extern std::int16_t& AutoLoadMapOnStart;
-extern std::uint8_t ExpImpMode;               // import/export window: 0 import, 1 export
-extern std::int16_t ExpAllParts;
-extern std::int16_t ExpAddPartName;
-extern std::int16_t ExpAddSoundName;
-extern std::int16_t ExpAddPartLength;
-extern std::int16_t ExpCreateEmptyBars;
-extern std::int16_t ExpSaveAsSounding;
-extern std::int16_t ExpPreviewTracks;
-extern std::int16_t ExpLoadGm;
 // Largest expansion of velocity, volume, expression, reverb and chorus, in this order.
-extern std::array<float, 5> MaxExpandFactors;
 // Options that only the stored settings set; no default beyond false or 0.
-extern std::int16_t ExpSaveAsGm;
-extern std::int16_t ExpShortFileNames;
-extern std::int16_t ExpGetTempo;
-extern std::uint8_t ExpPartRecognizeMode;
-extern std::int16_t AutoVariAB;
-extern std::int16_t AllowDoubleFill;
-extern std::int16_t Prefer7;
-extern std::int16_t Arr8588;
-extern std::int16_t SaveAllDataKorg;
-extern std::int16_t RemoveMinor;
-extern std::int16_t MajOnlyVari;
-extern std::int16_t MajOnlyAll;
-extern std::int16_t DeleteIdentical;
-extern std::int16_t SaveAllAlways;
-extern std::int16_t EasyStyle;
-extern std::int16_t WkOrientalKit;
-extern std::int16_t Get7thFromMajor;
-extern std::int16_t KorgVarMajOnly;
-extern std::int16_t SoundListShowProgs;
-extern std::int16_t LinkPatternsOption;
-extern std::int16_t AllowBankSelectForDrums;
-extern std::int16_t AllowBankSelectForAccs;
-extern std::int16_t UseXgBankSelects;
-extern std::int16_t DontPlayNonZeroSfx;
-extern std::uint8_t OasMode;                  // Wersi Open Art System mode of the style panel
 // ---- end of the model table block
 
 // Clears every value above to its state before start-up.
