@@ -40,12 +40,15 @@ std::int16_t ImpTrackStride = 10;
 std::vector<std::uint8_t> TrackTypeDefaults;
 ByteTable2D ComposerParaTable;
 std::int16_t TemplateLoad = kFalse;
+TimeSignature DestinationTimeSignature;
 
 std::int32_t MidifileLength = 0;
 std::array<std::int32_t, 49> PartStartTicks{};
 std::string PlayFileName;
 std::string SongPlayFileName;
 std::vector<MidiEvent> ParsedTrackEvents;
+TimeSignature SourceTimeSignature;
+std::int16_t BarTicks = 768;
 
 std::string PopupCaption;
 std::int16_t PopupResult = 0;
@@ -90,11 +93,14 @@ void ResetFrameState() {
     TrackTypeDefaults.clear();
     ComposerParaTable = ByteTable2D{};
     TemplateLoad = kFalse;
+    DestinationTimeSignature = TimeSignature{};
     MidifileLength = 0;
     PartStartTicks.fill(0);
     PlayFileName.clear();
     SongPlayFileName.clear();
     ParsedTrackEvents.clear();
+    SourceTimeSignature = TimeSignature{};
+    BarTicks = 768;
     PopupCaption.clear();
     PopupResult = 0;
     PopupPosition.fill(0);

@@ -102,11 +102,18 @@ extern std::vector<std::uint8_t> TrackTypeDefaults;
 extern ByteTable2D ComposerParaTable;
 extern std::int16_t TemplateLoad;
 
+// Time signature of the destination style's part being written or played.
+extern TimeSignature DestinationTimeSignature;   // 4/4 at start
+
 extern std::int32_t MidifileLength;
 extern std::array<std::int32_t, 49> PartStartTicks;
 extern std::string PlayFileName;
 extern std::string SongPlayFileName;
 extern std::vector<MidiEvent> ParsedTrackEvents;
+
+// Time signature of the source (from the MIDI file read last) and ticks per bar.
+extern TimeSignature SourceTimeSignature;     // 4/4 at start
+extern std::int16_t BarTicks;                 // 768 at start
 
 extern std::string PopupCaption;
 extern std::int16_t PopupResult;

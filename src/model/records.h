@@ -26,6 +26,17 @@ struct MidiEvent {
 static_assert(sizeof(MidiEvent) == 12);
 static_assert(offsetof(MidiEvent, Status) == 8);
 
+// The time base of every buffer and of the MIDI files the program writes.
+inline constexpr std::int32_t TicksPerQuarter = 192;
+
+// A time signature: numerator, the format's beat count (numerator - 1), denominator.
+struct TimeSignature {
+    std::uint8_t Numerator = 4;
+    std::uint8_t BeatCount = 3;
+    std::uint8_t Denominator = 4;
+};
+static_assert(sizeof(TimeSignature) == 3);
+
 inline constexpr std::int32_t kEndMarkerTime = 0x7FFFFFFF;
 inline constexpr std::uint8_t kEndMarkerStatus = 0xF1;
 

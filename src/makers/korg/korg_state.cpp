@@ -8,6 +8,7 @@ std::int16_t KorgI40UserBank = 0;
 std::string KorgDeviceName;
 std::string KorgBankFileName;
 std::array<std::string, 97> BankStyleNames;
+std::vector<std::uint8_t> KorgStyleInfo(kKorgStyleInfoBytes, 0);
 
 void ResetKorgState() {
     KorgMFile = 0;
@@ -16,6 +17,7 @@ void ResetKorgState() {
     KorgDeviceName.clear();
     KorgBankFileName.clear();
     BankStyleNames.fill(std::string());
+    KorgStyleInfo.assign(kKorgStyleInfoBytes, 0);
 }
 
 }  // namespace qv
