@@ -15,7 +15,10 @@
 #include "common/app_paths.h"
 #include "common/fake_platform.h"
 #include "common/file_io.h"
+#include "converter/converter.h"
 #include "converter/converter_window_state.h"
+#include "frame/model_names.h"
+#include "makers/technics/technics.h"
 #include "frame/frame_state.h"
 #include "importexport/import_export_state.h"
 #include "makers/korg/korg.h"
@@ -42,6 +45,9 @@ inline void ResetAll() {
     ResetYamahaState();
     ResetKorgState();
     ResetFileIoState();
+    ResetConverterState();
+    ResetTechnicsState();
+    InitModelNames();
 }
 
 inline MidiEvent Ev(std::int32_t time, std::uint8_t status, std::uint8_t data1 = 0, std::uint8_t data2 = 0,
