@@ -337,6 +337,7 @@ bool CreateMidifile(std::uint8_t Model, const std::string& Mode, std::int16_t Pa
                     // every style track follows in a chunk of its own.
                     WriteBytesAt(image, 37, {0x8F, 0xFF, 0x7F, 0xFF, 0x2F, 0x00});
                     position = 43;
+                    image[11] = static_cast<std::uint8_t>(trackCount + 1 + (Kind == kExportAllParts ? 1 : 0));
                 }
                 if (Kind != kPlayPart) image[9] = 1;
                 headerWritten = true;
@@ -360,15 +361,15 @@ bool CreateMidifile(std::uint8_t Model, const std::string& Mode, std::int16_t Pa
                 std::int64_t length = 0;
                 std::uint8_t writeChannel = 16;
                 if (Kind == kPlayPart) {
-                    std::int16_t partBars = -1;
+                    // The part's length is the longest its tracks give: a track that
+                    // holds nothing may carry no length in its header.
+                    std::int16_t partBars = 0;
                     for (int tt = 0; tt < trackCount; ++tt) {
-                        const std::int32_t rendered =
-                            RenderMidiTrack(renderPart, static_cast<std::uint8_t>(tt), Model, partParameters, bars, s,
-                                            channel, Kind, Mode, channelsUsed, static_cast<std::int16_t>(g));
-                        if (rendered > 0 || partBars < 0) partBars = bars;
-                        length = rendered;
+                        RenderMidiTrack(renderPart, static_cast<std::uint8_t>(tt), Model, partParameters, bars, s,
+                                        channel, Kind, Mode, channelsUsed, static_cast<std::int16_t>(g));
+                        partBars = std::max(partBars, bars);
                     }
-                    bars = std::max<std::int16_t>(partBars, 0);
+                    bars = partBars;
                     GatherWorkSlotsIntoFirst(s, 1, trackCount);
                 } else if (sffSounding) {
                     for (int tt = Kind == kExportAllParts ? 0 : t; tt < trackCount; ++tt)

@@ -18,8 +18,10 @@ namespace qv {
 std::int32_t RenderMidiTrack(std::uint8_t Part, std::uint8_t Track, std::uint8_t Model,
                              std::vector<TrackHeader>& /*PartParameters*/, std::int16_t& Bars, std::uint8_t WorkPart,
                              std::uint8_t& Channel, std::uint8_t Kind, const std::string& Mode,
-                             std::array<std::int16_t, 16>& /*ChannelsUsed*/, std::optional<std::int16_t> ChordGroup) {
-    const int group = ChordGroup.value_or(PlayChordType);
+                             std::array<std::int16_t, 16>& /*ChannelsUsed*/, std::optional<std::int16_t> /*ChordGroup*/) {
+    // The slot follows the chord group being played; the ChordGroup argument serves only
+    // the chord-group search of sounding exports, which the full rendering does.
+    const int group = PlayChordType;
     const bool song = Mode == "For Song" && Model == DestinationModel;
     const EventBuffer& source = song ? SongData : (Model == DestinationModel ? StyleData : ImpData);
     const int slot = song ? Track
