@@ -389,6 +389,52 @@ TEST_F(SmfWriterTest, AnExportWithoutAChosenChordGroupWritesNothingAndFails) {
     EXPECT_EQ(Chunks(file).size(), 7u);   // MThd, conductor, 5 tracks
 }
 
+TEST_F(SmfWriterTest, AnSffStyleStoredAsItIsExportsAllItsTracksWhateverGroupsAreTicked) {
+    DestinationModel = 33;
+    DestinationPartCount = 2;
+    ShapeStyle(16, 1);
+    for (int p = 0; p < 2; ++p) {
+        PutStyle(static_cast<std::uint8_t>(p), 0, 3, {NoteOn(0, 0x9B, 60, 96)}, 1);
+        SetPartBars(p, 1);
+    }
+    testing::TempFolder folder;
+    struct Case { std::uint8_t kind; int announced; };
+    for (const Case c : {Case{kExportPart, 17}, Case{kExportAllParts, 18}}) {
+        SCOPED_TRACE(c.kind);
+        CurrentFileName = folder.File("sff" + std::to_string(c.kind) + ".mid");
+        ASSERT_TRUE(CreateMidifile(33, "", 0, c.kind));
+        const Bytes file = ReadFileBytes(CurrentFileName);
+        EXPECT_EQ(file[11], c.announced);
+        EXPECT_EQ(Chunks(file).size(), static_cast<std::size_t>(c.announced + 1));
+    }
+}
+
+TEST_F(SmfWriterTest, AnSffStyleExportedAsItSoundsGathersTracksByTheirChannel) {
+    DestinationModel = 33;
+    DestinationPartCount = 1;
+    ExpSaveAsSounding = kTrue;
+    ShapeStyle(8, 1);
+    PutStyle(0, 0, 0, {NoteOn(0, 0x99, 36, 96)}, 1);    // channel 10: written as track 1
+    PutStyle(0, 0, 1, {NoteOn(0, 0x98, 40, 96)}, 1);    // channel 9: written as track 0
+    PutStyle(0, 0, 2, {NoteOn(0, 0x9A, 50, 96)}, 1);    // channel 11: written as track 2
+    SetPartBars(0, 1);
+    ImportExportWindow.PatternBoxes = 1;
+    ImportExportWindow.PatternTicked[0] = true;
+    testing::TempFolder folder;
+    CurrentFileName = folder.File("sounding.mid");
+    ASSERT_TRUE(CreateMidifile(33, "", 0, kExportPart));
+    const std::vector<Chunk> chunks = Chunks(ReadFileBytes(CurrentFileName));
+    ASSERT_EQ(chunks.size(), 10u);   // MThd, conductor, 8 tracks
+    const std::uint8_t expected[3] = {0x98, 0x99, 0x9A};
+    for (int t = 0; t < 3; ++t) {
+        SCOPED_TRACE(t);
+        std::vector<std::uint8_t> statuses;
+        for (const TrackEvent& e : DecodeTrack(chunks[static_cast<std::size_t>(t) + 2].body))
+            if (e.status < 0xF0) statuses.push_back(e.status);
+        EXPECT_EQ(statuses, (std::vector<std::uint8_t>{expected[t], static_cast<std::uint8_t>(expected[t] - 0x10)}));
+    }
+}
+
 TEST_F(SmfWriterTest, ASongToStylePartWithoutASongFailsButTakesItsPlayName) {
     EXPECT_FALSE(CreateMidifile(39, "Dummy", 2, kPlayPart));
     EXPECT_EQ(PlayFileName, Temp("temp0.mid"));
