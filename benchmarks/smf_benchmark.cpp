@@ -121,7 +121,13 @@ void BM_WriteAndReadBack(benchmark::State& state) {
         if (qv::ParseMidifile(qv::SaveBuffer, events, metaEvents, false, failure) < 0)
             state.SkipWithError(failure.what.c_str());
     }
-    state.counters["events read"] = static_cast<double>(events.size());
+    // The reader stores each note once, as a note-on with its length.
+    std::int64_t notes = 0;
+    for (const qv::MidiEvent& e : events) {
+        if (qv::IsEndMarker(e)) break;
+        if ((e.Status & 0xF0) == 0x90) ++notes;
+    }
+    state.counters["notes read"] = static_cast<double>(notes);
     state.SetItemsProcessed(state.iterations() * kEvents);
     qv::RemovePrivateTempFolder();
 }

@@ -4,6 +4,10 @@
 
 #include "midifile_test_support.h"
 
+#if __has_include("midifile/smf_reader.h")
+#include "midifile/smf_reader.h"
+#endif
+
 namespace qv {
 namespace {
 
