@@ -212,7 +212,8 @@ std::int32_t WriteMidiHeader(std::int32_t& Position, std::uint8_t TrackCount, Mi
 }
 
 bool CreateMidifile(std::uint8_t Model, const std::string& Mode, std::int16_t Part, std::uint8_t Kind) {
-    if (writing) return false;
+    // Parts are numbered by bytes; another number names no part.
+    if (writing || Part < 0 || Part > 255) return false;
     const WritingGuard guard;
 
     const std::int16_t keptChordType = PlayChordType;

@@ -435,6 +435,14 @@ TEST_F(SmfWriterTest, AnSffStyleExportedAsItSoundsGathersTracksByTheirChannel) {
     }
 }
 
+TEST_F(SmfWriterTest, APartNumberOutsideTheByteRangeWritesNothing) {
+    for (const std::int16_t part : {std::int16_t{-1}, std::int16_t{256}}) {
+        SCOPED_TRACE(part);
+        EXPECT_FALSE(CreateMidifile(DestinationModel, "", part, kPlayPart));
+        EXPECT_TRUE(PlayFileName.empty());
+    }
+}
+
 TEST_F(SmfWriterTest, ASongToStylePartWithoutASongFailsButTakesItsPlayName) {
     EXPECT_FALSE(CreateMidifile(39, "Dummy", 2, kPlayPart));
     EXPECT_EQ(PlayFileName, Temp("temp0.mid"));
