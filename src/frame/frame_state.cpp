@@ -40,7 +40,12 @@ std::int16_t ImpTrackStride = 10;
 std::vector<std::uint8_t> TrackTypeDefaults;
 ByteTable2D ComposerParaTable;
 std::int16_t TemplateLoad = kFalse;
+
 TimeSignature DestinationTimeSignature;
+PartRoleList MainParts = [] { PartRoleList l; l.fill(kUnusedPart); return l; }();
+PartRoleList IntroParts = MainParts;
+PartRoleList FillParts = MainParts;
+PartRoleList EndingParts = MainParts;
 
 std::int32_t MidifileLength = 0;
 std::array<std::int32_t, 49> PartStartTicks{};
@@ -54,6 +59,8 @@ std::string PopupCaption;
 std::int16_t PopupResult = 0;
 std::array<std::int16_t, 2> PopupPosition{};
 std::int16_t PopupDefaultIndex = -1;
+
+std::array<std::uint8_t, 4> PartRoleCounts{};
 
 const std::array<std::string, 12> NoteNames = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
 
@@ -94,6 +101,10 @@ void ResetFrameState() {
     ComposerParaTable = ByteTable2D{};
     TemplateLoad = kFalse;
     DestinationTimeSignature = TimeSignature{};
+    MainParts.fill(kUnusedPart);
+    IntroParts.fill(kUnusedPart);
+    FillParts.fill(kUnusedPart);
+    EndingParts.fill(kUnusedPart);
     MidifileLength = 0;
     PartStartTicks.fill(0);
     PlayFileName.clear();
@@ -106,6 +117,7 @@ void ResetFrameState() {
     PopupPosition.fill(0);
     PopupDefaultIndex = -1;
     SmallScreen = kFalse;
+    PartRoleCounts.fill(0);
 }
 
 }  // namespace qv

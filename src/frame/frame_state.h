@@ -20,8 +20,8 @@ inline constexpr int ModelCount = 50;         // slot 50 of ModelNames names an 
 // A two-dimensional byte table indexed (slot, offset), shaped by the module that fills it.
 class ByteTable2D {
 public:
-    void Resize(int slots, int offsets) {
-        slots_ = slots < 0 ? 0 : slots;
+    void Resize(int slotCount, int offsets) {
+        slots_ = slotCount < 0 ? 0 : slotCount;
         offsets_ = offsets < 0 ? 0 : offsets;
         bytes_.assign(static_cast<std::size_t>(slots_) * static_cast<std::size_t>(offsets_), 0);
     }
@@ -56,6 +56,8 @@ struct MenuItem {
 // The main window's state that the core writes and the window shows.
 struct MainWindowState {
     std::string Caption;
+    int Left = 0;                   // screen position in twips, kept up to date by the window
+    int Top = 0;
     std::vector<MenuItem> File;
     std::vector<MenuItem> Options;
     std::vector<MenuItem> Functions;
@@ -102,8 +104,16 @@ extern std::vector<std::uint8_t> TrackTypeDefaults;
 extern ByteTable2D ComposerParaTable;
 extern std::int16_t TemplateLoad;
 
-// Time signature of the destination style's part being written or played.
+// The destination's time signature, and the part-role lists of the destination model: the
+// style part of each main variation, intro, fill and ending, entries counted from 1 (entry 0
+// unused), 99 = unused.
 extern TimeSignature DestinationTimeSignature;   // 4/4 at start
+inline constexpr std::uint8_t kUnusedPart = 99;
+using PartRoleList = std::array<std::uint8_t, 49>;
+extern PartRoleList MainParts;
+extern PartRoleList IntroParts;
+extern PartRoleList FillParts;
+extern PartRoleList EndingParts;
 
 extern std::int32_t MidifileLength;
 extern std::array<std::int32_t, 49> PartStartTicks;
@@ -124,6 +134,8 @@ extern const std::array<std::string, 12> NoteNames;
 
 // Screen and layout: true (-1) when the screen is narrower than 700 pixels at start-up.
 extern std::int16_t SmallScreen;
+// Part-role counts of the destination: mains, intros, fills, endings.
+extern std::array<std::uint8_t, 4> PartRoleCounts;
 
 // Clears every value above to its state before start-up.
 void ResetFrameState();

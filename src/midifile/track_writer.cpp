@@ -5,7 +5,8 @@
 #include "common/platform.h"
 #include "frame/frame_state.h"
 #include "importexport/import_export_state.h"
-#include "convert/engine_services.h"
+#include "convert/bar_ticks.h"
+#include "convert/track_lookup.h"
 #include "makers/yamaha/yamaha.h"
 #include "model/buffers.h"
 #include "model/track_clean.h"
@@ -199,7 +200,7 @@ std::int32_t WriteMidiTrackEvents(MidiImage& Image, std::uint8_t WorkPart, std::
                 PutImageByte(Image, Position, static_cast<std::uint8_t>(e.LengthLow & 0xFF));
             }
             if ((Kind == 0 || Kind == 1) && ExpAddSoundName != 0) {
-                bool drum = ProgramIsDrumSound(e.Status, Part, Track);
+                const bool drum = ProgramIsDrumSound(e.Status, Part, Track);
                 const std::string name = GetSoundName(DestinationModel, e.Data1, e.Data2,
                                                       static_cast<std::uint8_t>(e.LengthLow & 0xFF), drum,
                                                       SaveAsGmActive());

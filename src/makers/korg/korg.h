@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "model/records.h"
+
 namespace qv {
 
 extern std::int16_t KorgMFile;                  // the loaded bank is of the smaller kind (64 programs)
@@ -21,6 +23,11 @@ extern std::array<std::string, 97> BankStyleNames;
 // type the part plays for the major, minor and seventh group.
 inline constexpr std::size_t kKorgStyleInfoBytes = 40 + 176 * 10;
 extern std::vector<std::uint8_t> KorgStyleInfo;
+
+// The i-series pattern buffer: events in the event layout, each pattern track closed by an
+// end marker, and its headers indexed by pattern track number (0 to 2000).
+extern std::vector<MidiEvent> KorgPatternEvents;
+extern std::vector<TrackHeader> KorgPatternHeaders;
 
 void ResetKorgState();
 

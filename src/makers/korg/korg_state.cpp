@@ -9,6 +9,8 @@ std::string KorgDeviceName;
 std::string KorgBankFileName;
 std::array<std::string, 97> BankStyleNames;
 std::vector<std::uint8_t> KorgStyleInfo(kKorgStyleInfoBytes, 0);
+std::vector<MidiEvent> KorgPatternEvents;
+std::vector<TrackHeader> KorgPatternHeaders;
 
 void ResetKorgState() {
     KorgMFile = 0;
@@ -18,6 +20,8 @@ void ResetKorgState() {
     KorgBankFileName.clear();
     BankStyleNames.fill(std::string());
     KorgStyleInfo.assign(kKorgStyleInfoBytes, 0);
+    KorgPatternEvents.clear();
+    KorgPatternHeaders.clear();
 }
 
 }  // namespace qv
