@@ -24,8 +24,9 @@
 namespace qv {
 namespace {
 
-// The largest file the sequencer opens; a Standard MIDI File of a song is a few hundred KB.
-constexpr std::uint64_t kMaxFileBytes = 64u << 20;
+// The largest file the sequencer opens. A song's Standard MIDI File is a few hundred KB; the
+// limit bounds the event list a hostile file can make (32 bytes for every 2 bytes of file).
+constexpr std::uint64_t kMaxFileBytes = 8u << 20;
 // FluidSynth renders in blocks of 64 frames; events are sent at the start of the block
 // they fall into, so they are never more than 1.5 ms early.
 constexpr int kBlockFrames = 64;

@@ -6,7 +6,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -351,6 +354,35 @@ TEST(FluidSequencer, RefusesFilesItCannotPlay) {
         }
         if (n == good.size()) {
             EXPECT_EQ(result, kSequencerOk);
+        }
+    }
+}
+
+// A public conformance set of Standard MIDI Files, where the test data folder is present.
+TEST(FluidSequencer, OpensTheConformanceFilesOrRefusesThemCleanly) {
+    const char* env = std::getenv("QV_TESTDATA_DIR");
+    const std::filesystem::path folder =
+        std::filesystem::path(env != nullptr && *env ? env : QV_TESTDATA_DIR) / "smf";
+    std::vector<std::filesystem::path> files;
+    std::error_code error;
+    if (std::filesystem::is_directory(folder, error))
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+            if (entry.path().extension() == ".mid") files.push_back(entry.path());
+    if (files.empty()) GTEST_SKIP() << "no conformance set";
+    std::sort(files.begin(), files.end());
+    // Not a MIDI file, cut off, or holding status bytes no file may hold.
+    const std::set<std::string> refused = {"test-empty-file.mid", "test-not-a-midi-file.mid",
+                                           "test-corrupt-file-missing-byte.mid"};
+    FluidSequencer sequencer("/nonexistent/none.sf2", SequencerOutput::Silent);
+    for (const auto& path : files) {
+        const std::string name = path.filename().string();
+        SCOPED_TRACE(name);
+        const bool refuse = refused.count(name) != 0 || name.rfind("test-illegal-message-", 0) == 0;
+        const std::int32_t result = sequencer.Open(path.string(), "midifile");
+        EXPECT_EQ(result, refuse ? kSequencerBadFile : kSequencerOk);
+        if (result == kSequencerOk) {
+            EXPECT_GE(sequencer.LengthMs("midifile").value_or(-1), 0);
+            EXPECT_EQ(sequencer.Close("midifile"), kSequencerOk);
         }
     }
 }
