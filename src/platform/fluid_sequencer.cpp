@@ -253,8 +253,9 @@ struct FluidSequencer::Impl {
     };
 
     // Silencing runs in the audio thread, between blocks: the voices are cut in one block, and
-    // in the next, when nothing plays, the synthesizer is reset, which also empties the reverb
-    // and chorus. (A reset in the same block as the cut would lose the cut.)
+    // in the next, when nothing sounds, the synthesizer is reset, which also empties the reverb
+    // and chorus. (A reset in the same block as the cut would lose the cut.) A play that
+    // starts meanwhile waits for the block after the reset.
     enum class Hush { None, CutVoices, Reset };
 
     std::string soundFont;
@@ -390,16 +391,17 @@ struct FluidSequencer::Impl {
     // Sends the events due in the next frames of every playing device and moves it on.
     void Advance(int frames) {
         std::lock_guard<std::mutex> lock(mutex);
+        const bool hushing = hush != Hush::None;
         if (hush == Hush::CutVoices) {
             const int channels = fluid_synth_count_midi_channels(synth);
             for (int c = 0; c < channels; ++c) fluid_synth_all_sounds_off(synth, c);
-            hush = AnyPlaying() ? Hush::None : Hush::Reset;
+            hush = AnySounding() ? Hush::None : Hush::Reset;
         } else if (hush == Hush::Reset) {
-            if (!AnyPlaying()) fluid_synth_system_reset(synth);
+            if (!AnySounding()) fluid_synth_system_reset(synth);
             hush = Hush::None;
         }
         for (auto& [alias, d] : devices) {
-            if (!d.playing) continue;
+            if (!d.playing || (d.starting && hushing)) continue;
             const Song& song = *d.song;
             if (d.starting) {
                 if (d.releaseFirst) NotesOff();
@@ -470,6 +472,11 @@ struct FluidSequencer::Impl {
     bool AnyPlaying() const {
         return std::any_of(devices.begin(), devices.end(), [](const auto& d) { return d.second.playing; });
     }
+    // Playing and past its start: its notes may be sounding.
+    bool AnySounding() const {
+        return std::any_of(devices.begin(), devices.end(),
+                           [](const auto& d) { return d.second.playing && !d.second.starting; });
+    }
 
     std::int64_t CurrentTick(const Device& d) const {
         if (!d.playing) return d.positionTick;
@@ -497,7 +504,7 @@ std::int32_t FluidSequencer::Open(const std::string& path, const std::string& al
     if (result != kSequencerOk) return result;
     std::lock_guard<std::mutex> lock(impl_->mutex);
     // A new file starts from the synthesizer's power-on state, unless another one sounds.
-    if (impl_->synth && !impl_->AnyPlaying() && impl_->hush == Impl::Hush::None) impl_->Silence();
+    if (impl_->synth && !impl_->AnySounding() && impl_->hush == Impl::Hush::None) impl_->Silence();
     Impl::Device device;
     device.song = std::move(song);
     impl_->devices.emplace(alias, std::move(device));

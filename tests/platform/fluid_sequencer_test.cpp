@@ -225,6 +225,43 @@ TEST(FluidSequencer, StopSilencesAtOnce) {
     EXPECT_EQ(sequencer.Mode("midifile"), "not ready");
 }
 
+TEST(FluidSequencer, APlayFromTheMiddleSetsTheChannelsUpAndANewFileStartsAfresh) {
+    testing::TempFolder folder;
+    // A note in the second half (1.0-1.5 s at 120 beats a minute), with or without the
+    // channel's volume set to 0 at the start; no reverb or chorus.
+    auto song = [](bool muted) {
+        std::vector<std::pair<std::uint32_t, Bytes>> events = {{0, {0xB0, 91, 0}}, {0, {0xB0, 93, 0}}};
+        if (muted) events.push_back({0, {0xB0, 7, 0}});
+        events.push_back({384, {0x90, 60, 100}});
+        events.push_back({192, {0x80, 60, 0}});
+        return Smf(192, {Track(events, 192)});
+    };
+    const std::string muted = WriteFile(folder, "muted.mid", song(true));
+    const std::string plain = WriteFile(folder, "plain.mid", song(false));
+    constexpr int kRate = 44100;
+    FluidSequencer sequencer(kGeneralMidiSoundFont, SequencerOutput::Manual, kRate);
+    std::vector<float> left(kRate), right(kRate);
+    struct Case { const char* what; const std::string& path; bool sounds; };
+    const Case cases[] = {
+        {"the volume of 0 before the start holds", muted, false},
+        {"the volume of the file before is forgotten", plain, true},
+        {"muted again after the plain one", muted, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sequencer.Open(c.path, "midifile"), kSequencerOk);
+        ASSERT_EQ(sequencer.Play("midifile", 4), kSequencerOk);   // 0.5 s, after the volume
+        ASSERT_TRUE(sequencer.RenderFrames(kRate, left.data(), right.data()));
+        const float peak = Peak(left, 0.5, 1.0, kRate);
+        if (c.sounds) {
+            EXPECT_GT(peak, 0.01f);
+        } else {
+            EXPECT_LT(peak, 1e-4f);
+        }
+        EXPECT_EQ(sequencer.Close("midifile"), kSequencerOk);
+    }
+}
+
 // The sequencer as the program uses it: real time, on whatever output there is --------
 
 TEST(FluidSequencer, PlaysInRealTimeOnWhateverOutputThereIs) {
