@@ -4,6 +4,9 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "model/records.h"
 
 namespace qv {
 
@@ -13,6 +16,11 @@ extern std::int16_t KorgI40UserBank;
 extern std::string KorgDeviceName;
 extern std::string KorgBankFileName;
 extern std::array<std::string, 97> BankStyleNames;
+
+// The i-series pattern buffer: events in the event layout, each pattern track closed by an
+// end marker, and its headers indexed by pattern track number (0 to 2000).
+extern std::vector<MidiEvent> KorgPatternEvents;
+extern std::vector<TrackHeader> KorgPatternHeaders;
 
 void ResetKorgState();
 

@@ -8,6 +8,8 @@ std::int16_t KorgI40UserBank = 0;
 std::string KorgDeviceName;
 std::string KorgBankFileName;
 std::array<std::string, 97> BankStyleNames;
+std::vector<MidiEvent> KorgPatternEvents;
+std::vector<TrackHeader> KorgPatternHeaders;
 
 void ResetKorgState() {
     KorgMFile = 0;
@@ -16,6 +18,8 @@ void ResetKorgState() {
     KorgDeviceName.clear();
     KorgBankFileName.clear();
     BankStyleNames.fill(std::string());
+    KorgPatternEvents.clear();
+    KorgPatternHeaders.clear();
 }
 
 }  // namespace qv

@@ -1,0 +1,9 @@
+#include "editor/edit_track_table.h"
+
+namespace qv {
+
+EditTrackRecordTable EditTrackTable;
+
+void ResetEditTrackTable() { EditTrackTable = EditTrackRecordTable{}; }
+
+}  // namespace qv
