@@ -60,6 +60,35 @@ const std::array<std::string, 12> NoteNames = {"C", "C#", "D", "D#", "E", "F", "
 
 std::int16_t SmallScreen = kFalse;
 
+std::int16_t AutoAssign = kFalse;
+std::int16_t MarkFileName = kFalse;
+std::int16_t RolandBassUp = kFalse;
+std::int16_t RolIntEnd = kFalse;
+std::int16_t I3Logic = kFalse;
+std::int16_t AutoVariAB = kFalse;
+std::int16_t UseXgVoices = kFalse;
+std::int16_t CompsToPanel = kFalse;
+std::int16_t CompParasToStandard = kFalse;
+std::int16_t NeededOnly = kFalse;
+std::int16_t Bank1Only = kFalse;
+std::int16_t InEnd7thMajor = kFalse;
+std::int16_t DrumsMaMi7 = kFalse;
+std::int16_t OptimizeSize = kFalse;
+std::int16_t Arr8588 = kFalse;
+std::int16_t SaveAllDataKorg = kFalse;
+std::int16_t RemoveMinor = kFalse;
+std::int16_t MajOnlyVari = kFalse;
+std::int16_t MajOnlyAll = kFalse;
+std::int16_t DeleteIdentical = kFalse;
+std::int16_t SaveAllAlways = kFalse;
+std::int16_t SaveSet = kFalse;
+std::int16_t GiveMessage = kFalse;
+std::int16_t ResetOnStop = kFalse;
+std::uint8_t DeviceMap = 0;
+std::string VersionText;
+std::int16_t StsPartsInitialised = kFalse;
+std::string LastLoadedFile;
+
 void ResetFrameState() {
     AppPath.clear();
     AppSettingsName = "Quintaverde 2000";
@@ -107,6 +136,35 @@ void ResetFrameState() {
     PopupDefaultIndex = -1;
     SmallScreen = kFalse;
     PartRoleCounts.fill(0);
+    // Option flags and start-up values read by the menus and commands.
+    AutoAssign = kFalse;
+    MarkFileName = kFalse;
+    RolandBassUp = kFalse;
+    RolIntEnd = kFalse;
+    I3Logic = kFalse;
+    AutoVariAB = kFalse;
+    UseXgVoices = kFalse;
+    CompsToPanel = kFalse;
+    CompParasToStandard = kFalse;
+    NeededOnly = kFalse;
+    Bank1Only = kFalse;
+    InEnd7thMajor = kFalse;
+    DrumsMaMi7 = kFalse;
+    OptimizeSize = kFalse;
+    Arr8588 = kFalse;
+    SaveAllDataKorg = kFalse;
+    RemoveMinor = kFalse;
+    MajOnlyVari = kFalse;
+    MajOnlyAll = kFalse;
+    DeleteIdentical = kFalse;
+    SaveAllAlways = kFalse;
+    SaveSet = kFalse;
+    GiveMessage = kFalse;
+    ResetOnStop = kFalse;
+    DeviceMap = 0;
+    VersionText.clear();
+    StsPartsInitialised = kFalse;
+    LastLoadedFile.clear();
 }
 
 }  // namespace qv

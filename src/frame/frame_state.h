@@ -53,6 +53,12 @@ struct MenuItem {
     bool Visible = true;
 };
 
+// One title of the main window's menu bar.
+struct MenuTitle {
+    std::string Caption;
+    bool Visible = false;
+};
+
 // The main window's state that the core writes and the window shows.
 struct MainWindowState {
     std::string Caption;
@@ -61,6 +67,14 @@ struct MainWindowState {
     std::vector<MenuItem> Functions;
     std::vector<MenuItem> Config;
     std::vector<MenuItem> Help;
+    // The eight titles in bar order with their design captions: File, Options, Functions,
+    // Config, Help, Tools (always hidden), the shared popup menu (never in the bar) and
+    // the window list. Hidden until start-up shows them, except the popup title.
+    std::array<MenuTitle, 8> Titles = {{{"&Datei", false}, {"&Optionen", false}, {"&Funktionen", false},
+                                        {"&Konfiguration", false}, {"?", false}, {"Tools", false},
+                                        {" ", true}, {"Select", false}}};
+    std::vector<MenuItem> Tools = {MenuItem{"Monitor StyleData", "", false, true, true}};
+    std::vector<MenuItem> PopUpEntry;   // entries of the shared popup menu; tag = the number handed back
 };
 
 extern std::string AppPath;                   // program folder, no trailing separator
@@ -123,6 +137,38 @@ extern const std::array<std::string, 12> NoteNames;
 extern std::int16_t SmallScreen;
 // Part-role counts of the destination: mains, intros, fills, endings.
 extern std::array<std::uint8_t, 4> PartRoleCounts;
+
+// Option flags that the Options and Config menus switch and show (true = -1), the
+// playback mapping (1 device sounds, 0 General MIDI/GS), and values of start-up that
+// the menus and commands read.
+extern std::int16_t AutoAssign;
+extern std::int16_t MarkFileName;
+extern std::int16_t RolandBassUp;
+extern std::int16_t RolIntEnd;
+extern std::int16_t I3Logic;
+extern std::int16_t AutoVariAB;
+extern std::int16_t UseXgVoices;
+extern std::int16_t CompsToPanel;
+extern std::int16_t CompParasToStandard;
+extern std::int16_t NeededOnly;
+extern std::int16_t Bank1Only;
+extern std::int16_t InEnd7thMajor;
+extern std::int16_t DrumsMaMi7;
+extern std::int16_t OptimizeSize;
+extern std::int16_t Arr8588;
+extern std::int16_t SaveAllDataKorg;
+extern std::int16_t RemoveMinor;
+extern std::int16_t MajOnlyVari;
+extern std::int16_t MajOnlyAll;
+extern std::int16_t DeleteIdentical;
+extern std::int16_t SaveAllAlways;
+extern std::int16_t SaveSet;
+extern std::int16_t GiveMessage;
+extern std::int16_t ResetOnStop;
+extern std::uint8_t DeviceMap;
+extern std::string VersionText;               // "1.99", shown by the program information box
+extern std::int16_t StsPartsInitialised;      // false: the song-to-style converter sets its parts up again
+extern std::string LastLoadedFile;            // the style file loaded last into the destination
 
 // Clears every value above to its state before start-up.
 void ResetFrameState();

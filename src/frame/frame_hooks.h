@@ -1,0 +1,81 @@
+// Where the program frame reaches the modules and windows that plug into it. Each
+// module installs its entry here when it is built into the program; a hook that nobody
+// installed does nothing but say so on standard error, so the frame runs with any
+// subset of the modules.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qv {
+
+// The pictures of the destination keyboard, as LoadModelPicture chose them
+// (main_window_layout.h).
+struct ModelPicture;
+
+struct FrameHooks {
+    // Start-up and the main window.
+    std::function<void()> InitProgram;             // the whole start-up procedure
+    std::function<void()> CloseMainWindow;         // asks the main window to close (its close request runs)
+    std::function<void()> EndProcess;              // ends the program at once
+    std::function<void()> MenuChanged;             // the menu model changed: the window shows it again
+    std::function<void(const ModelPicture&)> ShowModelPicture;
+
+    // File commands.
+    std::function<void()> LoadStyle;               // the destination maker loads a style
+    std::function<void()> SaveStyle;               // the destination maker saves the style in memory
+    std::function<void()> LoadReferenceMap;        // the user picks a reference map and it is loaded
+    std::function<void()> RefreshEditorAfterLoad;  // the style editor takes the loaded style over
+    std::function<void()> RefreshConverterAfterLoad;
+    std::function<void()> TakeOverConverterEdits;  // converter: the typed name and tempo
+    std::function<void()> SaveSongToStyle;         // song-to-style converter: converts and saves itself
+    std::function<void()> TakeOverEditorEdits;     // style editor: track settings into the notes
+    std::function<void()> TakeOverPanelEdits;      // style panel: the typed file name and tempo
+    std::function<void()> ClearStatus;             // empties the status line
+    std::function<bool()> ReferenceLoadActive;     // the reference-map window is loading its styles
+
+    // Functions and tools.
+    std::function<void(std::uint8_t model)> SortTracks;
+    std::function<void()> ShowTechnicsMemInfo;
+    std::function<void()> ShowRolandMemInfo;
+    std::function<void()> ShowYamahaMemInfo;
+    std::function<void()> ShowKawaiMemInfo;
+    std::function<void()> RemoveKorgProgramChanges;
+    std::function<void()> ShowReferenceMapWindow;  // modal
+    std::function<void()> ShowEventMonitor;        // modeless
+
+    // Options and Config.
+    std::function<void(std::string& languageName)> SelectLanguage;
+    std::function<void()> ShowMidiSettings;        // modal
+    std::function<void(bool ask, std::int16_t blocks)> SetTechnicsCompression;
+    // A change of destination model clears what the modules keep of the old one: play
+    // state, reference-style loading, the modified Korg slot, converter bank, panel
+    // lists, editor position and the Open Art System mode.
+    std::function<void()> ResetModulesForModelChange;
+
+    // The Korg exchange folder (empty until a Korg bank was handled).
+    std::function<std::string()> KorgWorkFolder;
+};
+
+// The hooks in force.
+FrameHooks& Hooks();
+// Back to no hooks at all.
+void ResetFrameHooks();
+
+// Notes and reports a call of a hook that nobody installed.
+void ReportMissingHook(const char* name);
+
+// Runs the hook, or writes "<name>: not available yet" to standard error when none is installed.
+template <typename Hook, typename... Args>
+void CallHook(const Hook& hook, const char* name, Args&&... args) {
+    if (hook) hook(std::forward<Args>(args)...);
+    else ReportMissingHook(name);
+}
+
+// The names of the hooks that were called without an installed hook, oldest first, at most
+// the last 1000 (tests).
+const std::vector<std::string>& MissingHookCalls();
+
+}  // namespace qv
