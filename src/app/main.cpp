@@ -1,15 +1,29 @@
 // QuintVrd: the desktop program.
-#include <QApplication>
-#include <QMainWindow>
+// Core headers first: Qt defines "slots" as a macro, and the core uses the word as a name.
+#include "common/app_paths.h"
+#include "frame/frame_hooks.h"
+#include "frame/frame_state.h"
 
+#include <QApplication>
+
+#include "frame/ui/quintaverde_main.h"
 #include "platform/install_qt_platform.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     qv::InstallQtPlatform();
-    QMainWindow window;
-    window.setWindowTitle("Quintaverde 2000");
-    window.resize(1024, 720);
+    qv::ResetFrameState();
+    qv::AppPath = qv::FindProgramFolder();
+    app.setApplicationName(QString::fromStdString(qv::AppSettingsName));
+
+    qv::ui::QuintaverdeMain window;
+    // Ending the program leaves the event loop: the windows go without their close handlers.
+    qv::Hooks().EndProcess = [] { QCoreApplication::exit(0); };
+    window.MDIFormLoad();
     window.show();
-    return app.exec();
+    // Start-up brings the program into the state of the stored destination model.
+    qv::CallHook(qv::Hooks().InitProgram, "InitProgram");
+    const int code = app.exec();
+    qv::RemovePrivateTempFolder();
+    return code;
 }

@@ -22,6 +22,11 @@ struct FrameHooks {
     std::function<void()> EndProcess;              // ends the program at once
     std::function<void()> MenuChanged;             // the menu model changed: the window shows it again
     std::function<void(const ModelPicture&)> ShowModelPicture;
+    std::function<void(const std::string& caption, int pointSize)> SetModeLabel;   // Background.LbMode
+    // Module bar: whether the SFF device plays 4 variations, and the switch of the SFF
+    // style in memory to the 2-variation layout (part layout, part order, play window).
+    std::function<bool()> DeviceHas4Variations;
+    std::function<void()> SwitchSffTo2Variations;
 
     // File commands.
     std::function<void()> LoadStyle;               // the destination maker loads a style
