@@ -77,14 +77,17 @@ struct OptionKey {
     OptionRule rule;
     std::int16_t* partner = nullptr;
     std::string_view partnerKey = {};
+    // Start-up reads these four flags under keys without underscores: the flag is stored
+    // there as well, or the choice would be lost at the next start.
+    std::string_view startUpKey = {};
 };
 
 const std::array<OptionKey, 24>& OptionKeys() {
     static const std::array<OptionKey, 24> keys = {{
-        {"mark_file_name", &MarkFileName, "mark_file_name", OptionRule::Plain},
-        {"roland_bass_up", &RolandBassUp, "roland_bass_up", OptionRule::Plain},
-        {"rol_int_end", &RolIntEnd, "rol_int_end", OptionRule::Plain},
-        {"i3_logic", &I3Logic, "i3_logic", OptionRule::Plain},
+        {"mark_file_name", &MarkFileName, "mark_file_name", OptionRule::Plain, nullptr, {}, "markfilename"},
+        {"roland_bass_up", &RolandBassUp, "roland_bass_up", OptionRule::Plain, nullptr, {}, "rolandbassup"},
+        {"rol_int_end", &RolIntEnd, "rol_int_end", OptionRule::Plain, nullptr, {}, "rolintend"},
+        {"i3_logic", &I3Logic, "i3_logic", OptionRule::Plain, nullptr, {}, "i3logic"},
         {"auto_vari_a_b", &AutoVariAB, "auto_vari_a_b", OptionRule::Plain},
         {"move_c", &AutoVariAB, "auto_vari_a_b", OptionRule::Plain},
         {"auto_vari", &AutoVari, "auto_vari", OptionRule::AskBeforeOn},
@@ -271,6 +274,7 @@ void DoOptionCommand(std::string& key) {
     }
     UpdateMenuChecks();
     StoreFlag(row->storeKey, flag);
+    if (!row->startUpKey.empty()) StoreFlag(row->startUpKey, flag);
 }
 
 void DoConfigCommand(std::string& key) {

@@ -25,6 +25,12 @@ struct FrameHooks {
     std::function<void(const std::string& caption, int pointSize)> SetModeLabel;   // Background.LbMode
     // Module bar: whether the SFF device plays 4 variations, and the switch of the SFF
     // style in memory to the 2-variation layout (part layout, part order, play window).
+    // The style panel F_StyleControl inside the main window: placed and hidden by the
+    // main window's load (heightTwips 0 keeps its height), shown by every layout.
+    std::function<void(int leftTwips, int heightTwips)> PlaceStylePanel;
+    std::function<void()> ShowStylePanel;
+    // The song-to-style window lays itself out again for a background of this height.
+    std::function<void(int backgroundHeightTwips)> LayOutSongToStyle;
     std::function<bool()> DeviceHas4Variations;
     std::function<void()> SwitchSffTo2Variations;
 

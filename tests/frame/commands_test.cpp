@@ -262,6 +262,21 @@ TEST_F(CommandsTest, PlainOptionsToggleAndStoreTrueOrFalse) {
     EXPECT_TRUE(Fake().dialogs.messages.empty());
 }
 
+TEST_F(CommandsTest, FlagsThatStartUpReadsUnderOtherKeysAreStoredThereToo) {
+    const struct { const char* key; std::int16_t* flag; const char* startUpKey; } cases[] = {
+        {"mark_file_name", &MarkFileName, "MARKFILENAME"}, {"roland_bass_up", &RolandBassUp, "ROLANDBASSUP"},
+        {"rol_int_end", &RolIntEnd, "ROLINTEND"},           {"i3_logic", &I3Logic, "I3LOGIC"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        *c.flag = kTrue;
+        std::string key = c.key;
+        DoOptionCommand(key);
+        EXPECT_EQ(Stored("Options", c.key), "False");
+        EXPECT_EQ(Stored("Options", c.startUpKey), "False");   // keys are found without regard to case
+    }
+}
+
 TEST_F(CommandsTest, SwitchingOneOfAPairOnSwitchesTheOtherOff) {
     const struct { const char* key; std::int16_t* flag; std::int16_t* partner; const char* partnerKey; } cases[] = {
         {"majonlyall", &MajOnlyAll, &MajOnlyVari, "majonlyvari"},

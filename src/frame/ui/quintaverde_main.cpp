@@ -107,6 +107,8 @@ double QuintaverdeMain::Seconds() const { return static_cast<double>(elapsed_.el
 void QuintaverdeMain::MDIFormLoad() {
     if (SmallScreen != 0) resize(Px(kMainSmallWidthTwips), Px(kMainSmallHeightTwips));
     BackgroundPage->show();
+    const int panelHeight = DestinationModel >= 1 && DestinationModel <= 10 ? 1215 : 0;
+    CallHook(Hooks().PlaceStylePanel, "PlaceStylePanel", 1800, panelHeight);
     BackgroundPage->StatusInfo->clear();
     MDIFormResize();
     ModulesWindow->move(0, 0);
@@ -129,6 +131,8 @@ void QuintaverdeMain::LayOut() {
     BackgroundPage->StatusInfo->resize(std::max(0, layout.statusWidth), BackgroundPage->StatusInfo->height());
     BackgroundPage->show();
     BackgroundPage->lower();
+    CallHook(Hooks().ShowStylePanel, "ShowStylePanel");
+    if (CurrentPage == 3) CallHook(Hooks().LayOutSongToStyle, "LayOutSongToStyle", layout.heightTwips);
     clock_.LaidOut(Seconds());
 }
 
