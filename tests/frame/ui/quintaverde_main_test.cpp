@@ -2,14 +2,18 @@
 #include "common/fake_platform.h"
 #include "frame/frame_hooks.h"
 #include "frame/frame_state.h"
+#include "frame/main_window_layout.h"
 #include "frame/menu_state.h"
 #include "frame/model_names.h"
+#include "support/temp_folder.h"
 
 #include "frame/ui/quintaverde_main.h"
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
+#include <QImage>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -149,6 +153,42 @@ TEST_F(MainWindowTest, DuringStartUpTheBackgroundIsLaidOutAtOnce) {
     TemplateLoad = kFalse;
     window.resize(900, 600);
     EXPECT_EQ(window.BackgroundPage->width(), 11430 / 15);
+}
+
+TEST_F(MainWindowTest, TheKeyboardPictureIsFoundWithoutRegardToCase) {
+    testing::TempFolder program;
+    AppPath = program.Path();
+    QDir(QString::fromStdString(program.Path())).mkpath("inittech");
+    QDir(QString::fromStdString(program.Path())).mkpath("init_kaw");
+    QImage picture(12, 7, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(QString::fromStdString(program.File("inittech/KN5000.BMP")), "BMP"));
+    ASSERT_TRUE(picture.save(QString::fromStdString(program.File("init_kaw/cp150.gif")), "PNG"));
+
+    ui::QuintaverdeMain window;
+    window.MDIFormLoad();
+    std::uint8_t model = 5;
+    LoadModelPicture(model);
+    EXPECT_FALSE(window.BackgroundPage->PicKeyboard->isHidden());
+    EXPECT_EQ(window.BackgroundPage->PicKeyboard->size(), QSize(12, 7));
+    EXPECT_TRUE(window.BackgroundPage->PicKeyboardVertical->isHidden());
+
+    // An upright instrument: the upright picture at its own height, no front picture.
+    KawaiDeviceName = "CP170/150/130";
+    model = 38;
+    LoadModelPicture(model);
+    EXPECT_TRUE(window.BackgroundPage->PicKeyboard->isHidden());
+    EXPECT_FALSE(window.BackgroundPage->PicKeyboardVertical->isHidden());
+    EXPECT_EQ(window.BackgroundPage->PicKeyboardVertical->y(), 258);
+
+    // A model without a picture shows none; a missing file leaves the picture hidden.
+    model = 4;
+    LoadModelPicture(model);
+    EXPECT_TRUE(window.BackgroundPage->PicKeyboard->isHidden());
+    EXPECT_TRUE(window.BackgroundPage->PicKeyboardVertical->isHidden());
+    model = 1;
+    LoadModelPicture(model);
+    EXPECT_TRUE(window.BackgroundPage->PicKeyboard->isHidden());
 }
 
 }  // namespace
