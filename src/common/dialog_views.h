@@ -25,6 +25,7 @@ struct MessageBoxView {
     std::string title;
     std::string text;           // lines separated by CR LF
     int picture = 0;            // 0 none, 1 critical, 2 question, 3 exclamation, 4 information
+    TwipsRect pictureRect;      // where the picture sits when there is one
     int width = 0;              // window, twips
     int height = 0;
     TwipsRect textArea;
@@ -51,8 +52,8 @@ struct PopupEntry {
 struct PopupView {
     std::string caption;
     std::vector<PopupEntry> entries;
-    int columns = 1;
-    int rows = 0;               // entries per column
+    int columns = 1;            // columns of the grid: entries run top to bottom, then
+    int rows = 0;               // on in the next column; rows = entries per column
     TwipsRect window;           // screen position and size
     TwipsRect list;             // list inside the window
     int preselected = -1;       // entry index selected at opening; -1 none

@@ -1,8 +1,14 @@
 // The program's own message box: every message the user must see goes through ShowMessage.
+// The layout (sizes and positions in twips, captions, result codes) is computed here; the
+// window layer only draws the MessageBoxView it is given and reports the clicked button.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
+
+#include "common/dialog_views.h"
 
 namespace qv {
 
@@ -18,6 +24,18 @@ struct MessageArg {
     std::string text;
 };
 
+// Result code of the button at each position (0..3 used).
+extern std::array<std::int16_t, 5> MessageButtonResults;
+// 1-based number of the default button of the box being shown.
+extern std::int16_t MessageDefaultButton;
+// Result code of the button that closed the box.
+extern std::int16_t MessageResult;
+// True (-1): the box opens without a beep.
+extern std::int16_t MessageBoxSilent;
+
+// Clears the message box state above.
+void ResetMessageBoxState();
+
 // Shows the message box and returns the code of the clicked button: with a style code
 // 1 OK, 2 Cancel, 3 Abort, 4 Retry, 5 Ignore, 6 Yes, 7 No; with the caller's own
 // "|"-separated captions the button's position 1 to 4.
@@ -28,5 +46,49 @@ struct MessageArg {
 std::int16_t ShowMessage(const MessageArg& icon, const std::string& text, int defaultButton = 0,
                          const MessageArg& buttons = MessageArg(), const std::string& title = std::string(),
                          bool refreshBackground = false, bool showCheckBox = false);
+
+// ---- The parts of the layout, for tests and for the window layer.
+
+// Caption text of a button set (0 OK ... 5 Retry/Cancel; above 5 = set 0) in the language,
+// buttons separated by "|"; fills results with the set's result codes (other positions keep
+// their values). A language without its own captions gets the English ones.
+std::string GetButtonCaptions(int set, const std::string& language, std::array<std::int16_t, 5>& results);
+
+struct MessageStyle {
+    std::string captions;   // "|"-separated
+    int icon = 0;           // 0, 16, 32, 48, 64 (or 80, 96, 112, which show no picture)
+    int defaultButton = 1;  // 1..4
+};
+// Splits a style code of the platform's message box into captions, icon and default button.
+MessageStyle DecodeMessageStyle(std::int32_t style, const std::string& language,
+                                std::array<std::int16_t, 5>& results);
+
+// Width in pixels of a text as the text area would draw it.
+using TextMeasure = std::function<int(const std::string&)>;
+
+struct WrappedLines {
+    int lines = 1;
+    bool centred = false;   // the whole text fits on one line
+};
+// How many lines the text (lines separated by CR LF) takes in an area of the given width in
+// twips, counting 13 twips to a pixel. A run without blanks that is wider than the area is
+// broken at the last character that fits, so the count always ends.
+WrappedLines CountWrappedLines(const std::string& text, int areaWidthTwips, const TextMeasure& measurePixels);
+
+// Length of the longest run of characters without a blank; 0 for an empty text.
+int LongestWordLength(const std::string& text);
+
+// Picture of an icon argument: 1 critical, 2 question, 3 exclamation, 4 information, 0 none.
+int MessagePicture(const MessageArg& icon);
+
+struct MessageBoxLayout {
+    MessageBoxView view;
+    std::array<std::int16_t, 5> results{};   // result code per button position
+};
+// Lays out the box for ShowMessage's arguments in the given language, measuring text with
+// the callback.
+MessageBoxLayout LayoutMessageBox(const MessageArg& icon, const std::string& text, int defaultButton,
+                                  const MessageArg& buttons, const std::string& title, bool showCheckBox,
+                                  const std::string& language, const TextMeasure& measurePixels);
 
 }  // namespace qv

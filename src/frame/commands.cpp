@@ -11,8 +11,13 @@
 #include "common/error_log.h"
 #include "common/message_box.h"
 #include "common/platform.h"
+#include "common/status_line.h"
+#include "convert/dispatchers.h"
+#include "convert/maker_module.h"
 #include "frame/frame_hooks.h"
 #include "frame/frame_state.h"
+#include "frame/language_files.h"
+#include "frame/language_select.h"
 #include "frame/menu_state.h"
 #include "frame/quit.h"
 
@@ -141,6 +146,7 @@ void ChangeDestinationModel(int model) {
     if (model == 11 || model == 12) StoreSetting("Common", "KorgDeviceName", model == 12 ? "i30" : "i1 - i3");
     PlayFileName.clear();
     SongPlayFileName.clear();
+    OasMode = 0;
     CallHook(Hooks().ResetModulesForModelChange, "ResetModulesForModelChange");
     CallHook(Hooks().InitProgram, "InitProgram");
 }
@@ -150,7 +156,7 @@ void LoadDestinationStyle() {
         SourceModel = DestinationModel;
         TemplateLoad = kFalse;
     });
-    Guarded([] { CallHook(Hooks().LoadStyle, "LoadStyle"); });
+    Guarded([] { LoadStyle(); });
     Guarded([] {
         if (CurrentPage == 4) CallHook(Hooks().RefreshEditorAfterLoad, "RefreshEditorAfterLoad");
         else if (CurrentPage == 2) CallHook(Hooks().RefreshConverterAfterLoad, "RefreshConverterAfterLoad");
@@ -159,7 +165,7 @@ void LoadDestinationStyle() {
         const bool referenceLoad = Hooks().ReferenceLoadActive && Hooks().ReferenceLoadActive();
         if (!referenceLoad) LastLoadedFile = CurrentFileName;
     });
-    Guarded([] { CallHook(Hooks().ClearStatus, "ClearStatus"); });
+    Guarded([] { ShowStatus(-1); });
 }
 
 void SaveDestinationStyle() {
@@ -177,10 +183,19 @@ void SaveDestinationStyle() {
         Guarded([] { CallHook(Hooks().TakeOverPanelEdits, "TakeOverPanelEdits"); });
         break;
     }
-    Guarded([] { CallHook(Hooks().SaveStyle, "SaveStyle"); });
+    Guarded([] { SaveStyle(); });
 }
 
 }  // namespace
+
+void InstallFrameCommands() {
+    LanguageFileQuitCommand = [] {
+        std::string key = "quit";
+        DoFileCommand(key);
+    };
+    LanguageChange.setMenuForPage = [](const std::string& page) { SetMenuForPage(page); };
+    LanguageChange.updateMenuChecks = [] { UpdateMenuChecks(); };
+}
 
 void NormaliseCommandKey(std::string& key) {
     const std::size_t first = key.find_first_not_of(' ');
@@ -214,13 +229,13 @@ void DoFunctionCommand(std::string& key) {
     NormaliseCommandKey(key);
     const int m = DestinationModel;
     if (key == "sort_tracks") {
-        CallHook(Hooks().SortTracks, "SortTracks", DestinationModel);
+        std::int16_t conversion = kFalse;
+        std::uint8_t model = DestinationModel;
+        SortTracks(conversion, model);
     } else if (Is(key, {"change_len", "gm_mode"})) {
     } else if (key == "mem_info") {
-        if (m >= 1 && m <= 5) CallHook(Hooks().ShowTechnicsMemInfo, "ShowTechnicsMemInfo");
-        else if (m >= 6 && m <= 10) CallHook(Hooks().ShowRolandMemInfo, "ShowRolandMemInfo");
-        else if (m == 33) CallHook(Hooks().ShowYamahaMemInfo, "ShowYamahaMemInfo");
-        else if (m == 37 || m == 38) CallHook(Hooks().ShowKawaiMemInfo, "ShowKawaiMemInfo");
+        // Technics KN1000 to KN5000, Roland, Yamaha SFF and Kawai show their memory; no other model.
+        if ((m >= 1 && m <= 10) || m == 33 || m == 37 || m == 38) MakerFor(DestinationModel).ShowMemInfo(DestinationModel);
     } else if (key == "remove_prog") {
         if (m == 11 || m == 12) CallHook(Hooks().RemoveKorgProgramChanges, "RemoveKorgProgramChanges");
     } else if (key == "test_format") {
@@ -281,7 +296,7 @@ void DoConfigCommand(std::string& key) {
     NormaliseCommandKey(key);
     if (key == "give_message") {
     } else if (key == "language") {
-        CallHook(Hooks().SelectLanguage, "SelectLanguage", LanguageName);
+        SelectLanguage(LanguageName);
     } else if (key == "midi_settings") {
         CallHook(Hooks().ShowMidiSettings, "ShowMidiSettings");
     } else if (const int model = ConfigModelForKey(key); model >= 0) {

@@ -11,6 +11,10 @@ namespace qv {
 // The error-log line of a key that no dispatcher knows, without the key and its quote.
 inline constexpr const char* kUnknownMenuKeyText = "Menü-Marke nicht gefunden: '";
 
+// Hands the quit command to the language file readers and the menu steps to the
+// language change. The program calls it once at start.
+void InstallFrameCommands();
+
 // Trims blanks at both ends and lower-cases the letters, in place.
 void NormaliseCommandKey(std::string& key);
 

@@ -35,8 +35,6 @@ struct FrameHooks {
     std::function<void()> SwitchSffTo2Variations;
 
     // File commands.
-    std::function<void()> LoadStyle;               // the destination maker loads a style
-    std::function<void()> SaveStyle;               // the destination maker saves the style in memory
     std::function<void()> LoadReferenceMap;        // the user picks a reference map and it is loaded
     std::function<void()> RefreshEditorAfterLoad;  // the style editor takes the loaded style over
     std::function<void()> RefreshConverterAfterLoad;
@@ -44,21 +42,14 @@ struct FrameHooks {
     std::function<void()> SaveSongToStyle;         // song-to-style converter: converts and saves itself
     std::function<void()> TakeOverEditorEdits;     // style editor: track settings into the notes
     std::function<void()> TakeOverPanelEdits;      // style panel: the typed file name and tempo
-    std::function<void()> ClearStatus;             // empties the status line
     std::function<bool()> ReferenceLoadActive;     // the reference-map window is loading its styles
 
     // Functions and tools.
-    std::function<void(std::uint8_t model)> SortTracks;
-    std::function<void()> ShowTechnicsMemInfo;
-    std::function<void()> ShowRolandMemInfo;
-    std::function<void()> ShowYamahaMemInfo;
-    std::function<void()> ShowKawaiMemInfo;
     std::function<void()> RemoveKorgProgramChanges;
     std::function<void()> ShowReferenceMapWindow;  // modal
     std::function<void()> ShowEventMonitor;        // modeless
 
     // Options and Config.
-    std::function<void(std::string& languageName)> SelectLanguage;
     std::function<void()> ShowMidiSettings;        // modal
     std::function<void(bool ask, std::int16_t blocks)> SetTechnicsCompression;
     // A change of destination model clears what the modules keep of the old one: play

@@ -20,8 +20,8 @@ inline constexpr int ModelCount = 50;         // slot 50 of ModelNames names an 
 // A two-dimensional byte table indexed (slot, offset), shaped by the module that fills it.
 class ByteTable2D {
 public:
-    void Resize(int slots, int offsets) {
-        slots_ = slots < 0 ? 0 : slots;
+    void Resize(int slotCount, int offsets) {
+        slots_ = slotCount < 0 ? 0 : slotCount;
         offsets_ = offsets < 0 ? 0 : offsets;
         bytes_.assign(static_cast<std::size_t>(slots_) * static_cast<std::size_t>(offsets_), 0);
     }
@@ -62,19 +62,22 @@ struct MenuTitle {
 // The main window's state that the core writes and the window shows.
 struct MainWindowState {
     std::string Caption;
+    int Left = 0;                   // screen position in twips, kept up to date by the window
+    int Top = 0;
     std::vector<MenuItem> File;
     std::vector<MenuItem> Options;
     std::vector<MenuItem> Functions;
     std::vector<MenuItem> Config;
     std::vector<MenuItem> Help;
-    // The eight titles in bar order with their design captions: File, Options, Functions,
-    // Config, Help, Tools (always hidden), the shared popup menu (never in the bar) and
-    // the window list. Hidden until start-up shows them, except the popup title.
+    // The menu bar's eight titles (0 File ... 4 Help, 5 Tools, 6 the shared popup menu,
+    // 7 the window list) with their design captions; only title 6 shows before start-up ends.
     std::array<MenuTitle, 8> Titles = {{{"&Datei", false}, {"&Optionen", false}, {"&Funktionen", false},
                                         {"&Konfiguration", false}, {"?", false}, {"Tools", false},
                                         {" ", true}, {"Select", false}}};
-    std::vector<MenuItem> Tools = {MenuItem{"Monitor StyleData", "", false, true, true}};
-    std::vector<MenuItem> PopUpEntry;   // entries of the shared popup menu; tag = the number handed back
+    std::vector<MenuItem> Tools{MenuItem{"Monitor StyleData", "", false, true, true}};
+    std::vector<MenuItem> PopUpEntry;          // entries of the shared popup menu (title 6)
+    MenuItem PopUpEntrySub{"PopUpPlus", "", false, true, true};   // submenu entry of title 6
+    std::vector<MenuItem> SubMenu;             // items of PopUpEntrySub ("PopUpSubMenu")
 };
 
 extern std::string AppPath;                   // program folder, no trailing separator
@@ -116,6 +119,17 @@ extern std::vector<std::uint8_t> TrackTypeDefaults;
 extern ByteTable2D ComposerParaTable;
 extern std::int16_t TemplateLoad;
 
+// The destination's time signature, and the part-role lists of the destination model: the
+// style part of each main variation, intro, fill and ending, entries counted from 1 (entry 0
+// unused), 99 = unused.
+extern TimeSignature DestinationTimeSignature;   // 4/4 at start
+inline constexpr std::uint8_t kUnusedPart = 99;
+using PartRoleList = std::array<std::uint8_t, 49>;
+extern PartRoleList MainParts;
+extern PartRoleList IntroParts;
+extern PartRoleList FillParts;
+extern PartRoleList EndingParts;
+
 extern std::int32_t MidifileLength;
 extern std::array<std::int32_t, 49> PartStartTicks;
 extern std::string PlayFileName;
@@ -131,6 +145,30 @@ extern std::int16_t PopupResult;
 extern std::array<std::int16_t, 2> PopupPosition;   // left, top in screen twips
 extern std::int16_t PopupDefaultIndex;
 
+// Language files and the options that start-up reads from the settings store.
+extern std::string HelpFolder;                // AppPath + "/help_" + first three letters of LanguageName
+extern std::int16_t MarkFileName, RolandBassUp, RolIntEnd, I3Logic;
+extern std::int16_t CompsToPanel, CompParasToStandard, AutoVariAB, Bank1Only;
+extern std::int16_t NeededOnly, InEnd7thMajor, DrumsMaMi7, OptimizeSize;
+extern std::int16_t ResetOnStop, AllowDoubleFill, Prefer7, NoMaMi7;
+extern std::int16_t IntroEnding7J7, Arr8588, SaveAllDataKorg, RemoveMinor;
+extern std::int16_t InFiEndAdvOnOff, SolAdv, MajOnlyVari, MajOnlyAll;
+extern std::int16_t DeleteIdentical, SaveAllAlways, EasyStyle, WkOrientalKit;
+extern std::int16_t Get7thFromMajor, KorgVarMajOnly, SoundListShowProgs, LinkPatternsOption;
+extern std::int16_t SaveSet, ApplyRefForStyleConvert, ApplyRefForSongToStyle, ApplyRefForStyleEdit;
+extern std::int16_t ApplyRefForDestLoad, AutoLoadMapOnStart, AllowBankSelectForDrums, AllowBankSelectForAccs;
+extern std::int16_t UseXgBankSelects, DontPlayNonZeroSfx, ExpCreateEmptyBars, ExpAddPartLength;
+extern std::int16_t ExpSaveAsGm, ExpSaveAsSounding, ExpAddSoundName, ExpAddPartName;
+extern std::int16_t ExpAllParts, ExpShortFileNames, ExpPreviewTracks, ExpLoadGm;
+extern std::int16_t ExpGetTempo;
+extern std::uint8_t DeviceMap;                // 1 map sounds for the device, 0 play as GM/GS
+extern std::uint8_t DefaultVolume;
+extern std::uint8_t DefaultDrumVolume;
+extern std::uint8_t ExpImpMode;               // 0 import, 1 export
+extern std::uint8_t ExpPartRecognizeMode;
+extern std::uint8_t OasMode;
+extern std::array<float, 5> MaxExpandFactors; // velocity, volume, expression, reverb, chorus
+
 extern const std::array<std::string, 12> NoteNames;
 
 // Screen and layout: true (-1) when the screen is narrower than 700 pixels at start-up.
@@ -138,34 +176,11 @@ extern std::int16_t SmallScreen;
 // Part-role counts of the destination: mains, intros, fills, endings.
 extern std::array<std::uint8_t, 4> PartRoleCounts;
 
-// Option flags that the Options and Config menus switch and show (true = -1), the
-// playback mapping (1 device sounds, 0 General MIDI/GS), and values of start-up that
-// the menus and commands read.
+// Option flags of the menus that start-up does not read (true = -1), and values of
+// start-up that the menus and commands read.
 extern std::int16_t AutoAssign;
-extern std::int16_t MarkFileName;
-extern std::int16_t RolandBassUp;
-extern std::int16_t RolIntEnd;
-extern std::int16_t I3Logic;
-extern std::int16_t AutoVariAB;
 extern std::int16_t UseXgVoices;
-extern std::int16_t CompsToPanel;
-extern std::int16_t CompParasToStandard;
-extern std::int16_t NeededOnly;
-extern std::int16_t Bank1Only;
-extern std::int16_t InEnd7thMajor;
-extern std::int16_t DrumsMaMi7;
-extern std::int16_t OptimizeSize;
-extern std::int16_t Arr8588;
-extern std::int16_t SaveAllDataKorg;
-extern std::int16_t RemoveMinor;
-extern std::int16_t MajOnlyVari;
-extern std::int16_t MajOnlyAll;
-extern std::int16_t DeleteIdentical;
-extern std::int16_t SaveAllAlways;
-extern std::int16_t SaveSet;
 extern std::int16_t GiveMessage;
-extern std::int16_t ResetOnStop;
-extern std::uint8_t DeviceMap;
 extern std::string VersionText;               // "1.99", shown by the program information box
 extern std::int16_t StsPartsInitialised;      // false: the song-to-style converter sets its parts up again
 extern std::string LastLoadedFile;            // the style file loaded last into the destination

@@ -1,6 +1,5 @@
 #include "frame/menu_state.h"
 
-#include <algorithm>
 #include <array>
 #include <cctype>
 #include <utility>
@@ -18,20 +17,6 @@ std::string Upper(std::string text) {
 }
 
 bool Contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
-
-// Builds the result anew rather than replacing in place (in-place replace trips a false
-// -Wrestrict warning of GCC 12).
-std::string ReplaceAll(const std::string& text, std::string_view from, std::string_view to) {
-    std::string out;
-    std::size_t at = 0;
-    for (std::size_t hit = text.find(from); hit != std::string::npos; hit = text.find(from, at)) {
-        out.append(text, at, hit - at);
-        out.append(to);
-        at = hit + from.size();
-    }
-    out.append(text, at, std::string::npos);
-    return out;
-}
 
 std::array<std::vector<MenuItem>*, 5> CommandMenus() {
     return {&QuintaverdeMain.File, &QuintaverdeMain.Options, &QuintaverdeMain.Functions,
@@ -187,20 +172,6 @@ void SetMenuForPage(const std::string& page) {
     const std::string modelName = DestinationModel < ModelNames.size() ? ModelNames[DestinationModel] : std::string();
     for (const MenuItemStateRow& row : PageMenuStates(page, DestinationModel, modelName))
         SetMenuItemState(row.key, row.visible, row.enabled);
-}
-
-std::string StripAccessKeys(const std::string& caption) {
-    std::string text = caption;
-    if (Contains(text, "&&")) text = ReplaceAll(text, "&&", "&");
-    else text.erase(std::remove(text.begin(), text.end(), '&'), text.end());
-    return text;
-}
-
-std::string GetMenuCaption(const std::string& key) {
-    for (std::vector<MenuItem>* menu : CommandMenus())
-        for (const MenuItem& item : *menu)
-            if (item.Tag == key) return StripAccessKeys(item.Caption);
-    return {};
 }
 
 void UnloadMenuItems() {

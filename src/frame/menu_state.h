@@ -26,9 +26,7 @@ void SetMenuItemState(const std::string& key, bool visible, bool enabled = true)
 // Applies the page and model table (PageMenuStates) through SetMenuItemState.
 void SetMenuForPage(const std::string& page);
 
-// The caption of the first item carrying the key (File, Options, Functions, Config, Help
-// in this order) without its access-key marks; "" when no item has it.
-std::string GetMenuCaption(const std::string& key);
+// The caption lookup by key, GetMenuCaption, is in menu_caption.h.
 
 // Removes every item but the first of File, Options, Functions, Config, Help and PopUpEntry.
 void UnloadMenuItems();
@@ -58,9 +56,5 @@ struct MenuCheckRow {
 // The check marks of UpdateMenuChecks from the current flags and destination model.
 std::vector<MenuCheckRow> OptionMenuChecks();
 std::vector<MenuCheckRow> ConfigMenuChecks();
-
-// A caption without access-key marks: "&&" becomes "&" when the caption holds one,
-// otherwise every "&" goes.
-std::string StripAccessKeys(const std::string& caption);
 
 }  // namespace qv

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -12,8 +13,12 @@
 
 #include "common/error_log.h"
 #include "common/fake_platform.h"
+#include "common/status_line.h"
+#include "convert/maker_module.h"
 #include "frame/frame_hooks.h"
 #include "frame/frame_state.h"
+#include "frame/language_files.h"
+#include "frame/language_select.h"
 #include "frame/model_names.h"
 #include "makers/korg/korg.h"
 #include "support/temp_folder.h"
@@ -22,6 +27,36 @@ namespace qv {
 namespace {
 
 MenuItem Item(const std::string& caption, const std::string& key) { return MenuItem{caption, key, false, true, true}; }
+
+// A maker module that records the steps the dispatchers hand it.
+class FakeMaker : public MakerModule {
+public:
+    FakeMaker(MakerId maker, std::vector<std::string>& calls, bool& loadThrows)
+        : maker_(maker), calls_(calls), loadThrows_(loadThrows) {}
+    MakerId Maker() const override { return maker_; }
+    bool LoadStyle(std::uint8_t model) override {
+        if (loadThrows_) throw std::runtime_error("unreadable");
+        calls_.push_back("LoadStyle " + std::to_string(model));
+        return true;
+    }
+    bool SaveStyle(std::uint8_t model, std::string_view) override {
+        calls_.push_back("SaveStyle " + std::to_string(model));
+        return true;
+    }
+    bool SortTracks(std::int16_t& flag, std::uint8_t model, std::uint8_t, std::uint8_t) override {
+        calls_.push_back("SortTracks " + std::to_string(model) + " " + std::to_string(flag));
+        return true;
+    }
+    bool ShowMemInfo(std::uint8_t model) override {
+        calls_.push_back("ShowMemInfo " + std::to_string(model));
+        return true;
+    }
+
+private:
+    MakerId maker_;
+    std::vector<std::string>& calls_;
+    bool& loadThrows_;
+};
 
 // Every test keeps its error log in a data folder of its own, so parallel tests never
 // read each other's lines.
@@ -35,11 +70,14 @@ protected:
         ResetFrameHooks();
         ResetKorgState();
         InitModelNames();
+        ResetStatusLineState();
+        ResetMakerRegistry();
+        for (MakerId maker : {MakerId::Technics, MakerId::Roland, MakerId::Korg, MakerId::Gem, MakerId::Wersi,
+                              MakerId::Solton, MakerId::Yamaha, MakerId::Kawai})
+            RegisterMakerModule(std::make_unique<FakeMaker>(maker, calls_, loadThrows_));
         // A fake module behind every hook the tests look at: each call is recorded.
         FrameHooks& h = Hooks();
         auto record = [this](const char* name) { return [this, name] { calls_.push_back(name); }; };
-        h.LoadStyle = record("LoadStyle");
-        h.SaveStyle = record("SaveStyle");
         h.LoadReferenceMap = record("LoadReferenceMap");
         h.RefreshEditorAfterLoad = record("RefreshEditorAfterLoad");
         h.RefreshConverterAfterLoad = record("RefreshConverterAfterLoad");
@@ -47,11 +85,6 @@ protected:
         h.SaveSongToStyle = record("SaveSongToStyle");
         h.TakeOverEditorEdits = record("TakeOverEditorEdits");
         h.TakeOverPanelEdits = record("TakeOverPanelEdits");
-        h.ClearStatus = record("ClearStatus");
-        h.ShowTechnicsMemInfo = record("ShowTechnicsMemInfo");
-        h.ShowRolandMemInfo = record("ShowRolandMemInfo");
-        h.ShowYamahaMemInfo = record("ShowYamahaMemInfo");
-        h.ShowKawaiMemInfo = record("ShowKawaiMemInfo");
         h.RemoveKorgProgramChanges = record("RemoveKorgProgramChanges");
         h.ShowReferenceMapWindow = record("ShowReferenceMapWindow");
         h.ShowEventMonitor = record("ShowEventMonitor");
@@ -59,8 +92,6 @@ protected:
         h.InitProgram = record("InitProgram");
         h.ResetModulesForModelChange = record("ResetModulesForModelChange");
         h.CloseMainWindow = record("CloseMainWindow");
-        h.SortTracks = [this](std::uint8_t model) { calls_.push_back("SortTracks " + std::to_string(model)); };
-        h.SelectLanguage = [this](std::string& language) { calls_.push_back("SelectLanguage " + language); };
         h.SetTechnicsCompression = [this](bool ask, std::int16_t blocks) {
             calls_.push_back("SetTechnicsCompression " + std::to_string(ask) + " " + std::to_string(blocks));
         };
@@ -69,6 +100,7 @@ protected:
         if (oldDataHome_) setenv("XDG_DATA_HOME", oldDataHome_->c_str(), 1);
         else unsetenv("XDG_DATA_HOME");
         ResetFrameHooks();
+        ResetMakerRegistry();
     }
 
     static std::string ErrorLog() {
@@ -85,6 +117,7 @@ protected:
     testing::TempFolder data_;
     std::optional<std::string> oldDataHome_;
     std::vector<std::string> calls_;
+    bool loadThrows_ = false;
 };
 
 TEST_F(CommandsTest, KeysAreTrimmedAndLowerCasedInTheCallersString) {
@@ -100,7 +133,7 @@ TEST_F(CommandsTest, KeysAreTrimmedAndLowerCasedInTheCallersString) {
     std::string key = "  LOD_KN ";
     DoFileCommand(key);
     EXPECT_EQ(key, "lod_kn");
-    EXPECT_EQ(calls_, (std::vector<std::string>{"LoadStyle", "ClearStatus"}));
+    EXPECT_EQ(calls_, (std::vector<std::string>{"LoadStyle 5"}));
 }
 
 TEST_F(CommandsTest, UnknownKeysAreLoggedByEveryDispatcherAndNothingElseHappens) {
@@ -141,10 +174,10 @@ TEST_F(CommandsTest, RecognisedKeysWithoutAnActionAreNotLogged) {
 
 TEST_F(CommandsTest, LoadRefreshesTheActivePageAndRemembersTheFile) {
     const struct { int page; bool referenceLoad; std::vector<std::string> calls; bool remembers; } cases[] = {
-        {4, false, {"LoadStyle", "RefreshEditorAfterLoad", "ClearStatus"}, true},
-        {2, false, {"LoadStyle", "RefreshConverterAfterLoad", "ClearStatus"}, true},
-        {1, false, {"LoadStyle", "ClearStatus"}, true},
-        {10, true, {"LoadStyle", "ClearStatus"}, false},
+        {4, false, {"LoadStyle 12", "RefreshEditorAfterLoad"}, true},
+        {2, false, {"LoadStyle 12", "RefreshConverterAfterLoad"}, true},
+        {1, false, {"LoadStyle 12"}, true},
+        {10, true, {"LoadStyle 12"}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.page);
@@ -155,6 +188,7 @@ TEST_F(CommandsTest, LoadRefreshesTheActivePageAndRemembersTheFile) {
         TemplateLoad = kTrue;
         CurrentFileName = "/styles/new.sty";
         LastLoadedFile = "/styles/old.sty";
+        SetStatusText("Loading");
         Hooks().ReferenceLoadActive = [&c] { return c.referenceLoad; };
         std::string key = "lod_kn";
         DoFileCommand(key);
@@ -162,24 +196,27 @@ TEST_F(CommandsTest, LoadRefreshesTheActivePageAndRemembersTheFile) {
         EXPECT_EQ(SourceModel, 12);
         EXPECT_EQ(TemplateLoad, kFalse);
         EXPECT_EQ(LastLoadedFile, c.remembers ? "/styles/new.sty" : "/styles/old.sty");
+        EXPECT_EQ(GetStatusText(StatusLabelPage(c.page)).find("Loading"), std::string::npos);
     }
 }
 
 TEST_F(CommandsTest, AFailedLoadStillClearsTheStatusLine) {
-    Hooks().LoadStyle = [] { throw std::runtime_error("unreadable"); };
+    loadThrows_ = true;
     CurrentPage = 4;
+    SetStatusText("Loading");
     std::string key = "lod_kn";
     DoFileCommand(key);
-    EXPECT_EQ(calls_, (std::vector<std::string>{"RefreshEditorAfterLoad", "ClearStatus"}));
+    EXPECT_EQ(calls_, (std::vector<std::string>{"RefreshEditorAfterLoad"}));
+    EXPECT_EQ(GetStatusText(4).find("Loading"), std::string::npos);
 }
 
 TEST_F(CommandsTest, SaveTakesOverThePagesEditsFirst) {
     const struct { int page; std::vector<std::string> calls; } cases[] = {
-        {2, {"TakeOverConverterEdits", "SaveStyle"}},
+        {2, {"TakeOverConverterEdits", "SaveStyle 5"}},
         {3, {"SaveSongToStyle"}},   // the song-to-style converter saves on its own, once
-        {4, {"TakeOverEditorEdits", "SaveStyle"}},
-        {1, {"TakeOverPanelEdits", "SaveStyle"}},
-        {10, {"TakeOverPanelEdits", "SaveStyle"}},
+        {4, {"TakeOverEditorEdits", "SaveStyle 5"}},
+        {1, {"TakeOverPanelEdits", "SaveStyle 5"}},
+        {10, {"TakeOverPanelEdits", "SaveStyle 5"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.page);
@@ -202,18 +239,19 @@ TEST_F(CommandsTest, QuitClosesTheMainWindowAndLoadReferenceLoadsAMap) {
 TEST_F(CommandsTest, FunctionsGoToTheDestinationMakersModule) {
     const struct { const char* key; int model; std::vector<std::string> calls; } cases[] = {
         {"mem_info", 0, {}},
-        {"mem_info", 1, {"ShowTechnicsMemInfo"}},
-        {"mem_info", 5, {"ShowTechnicsMemInfo"}},
-        {"mem_info", 6, {"ShowRolandMemInfo"}},
-        {"mem_info", 10, {"ShowRolandMemInfo"}},
-        {"mem_info", 33, {"ShowYamahaMemInfo"}},
-        {"mem_info", 37, {"ShowKawaiMemInfo"}},
-        {"mem_info", 38, {"ShowKawaiMemInfo"}},
+        {"mem_info", 1, {"ShowMemInfo 1"}},
+        {"mem_info", 5, {"ShowMemInfo 5"}},
+        {"mem_info", 6, {"ShowMemInfo 6"}},
+        {"mem_info", 10, {"ShowMemInfo 10"}},
+        {"mem_info", 33, {"ShowMemInfo 33"}},
+        {"mem_info", 37, {"ShowMemInfo 37"}},
+        {"mem_info", 38, {"ShowMemInfo 38"}},
         {"mem_info", 13, {}},
+        {"mem_info", 18, {}},
         {"remove_prog", 11, {"RemoveKorgProgramChanges"}},
         {"remove_prog", 12, {"RemoveKorgProgramChanges"}},
         {"remove_prog", 13, {}},
-        {"sort_tracks", 24, {"SortTracks 24"}},
+        {"sort_tracks", 7, {"SortTracks 7 0"}},   // from the menu, not inside a conversion
         {"make_reference", 5, {"ShowReferenceMapWindow"}},
     };
     for (const auto& c : cases) {
@@ -407,6 +445,7 @@ TEST_F(CommandsTest, AModelChangeStoresTheModelAndStartsAgain) {
         calls_.clear();
         DestinationModel = 5;
         StsPartsInitialised = kTrue;
+        OasMode = 2;
         PlayFileName = "/tmp/play.mid";
         SongPlayFileName = "/tmp/song.mid";
         QuintaverdeMain.Config = {Item("First", "give_message"), Item("Second", "select_i30")};
@@ -419,17 +458,19 @@ TEST_F(CommandsTest, AModelChangeStoresTheModelAndStartsAgain) {
         EXPECT_EQ(StsPartsInitialised, kFalse);
         EXPECT_TRUE(PlayFileName.empty());
         EXPECT_TRUE(SongPlayFileName.empty());
+        EXPECT_EQ(OasMode, 0);
         EXPECT_EQ(calls_, (std::vector<std::string>{"ResetModulesForModelChange", "InitProgram"}));
     }
 }
 
 TEST_F(CommandsTest, LanguageAndMidiSettingsOpenTheirDialogs) {
-    LanguageName = "Deutsch";
     std::string language = " Language";
     DoConfigCommand(language);
+    EXPECT_EQ(Fake().dialogs.popups.size(), 1u);   // the languages to choose from
     std::string midi = "midi_settings";
     DoConfigCommand(midi);
-    EXPECT_EQ(calls_, (std::vector<std::string>{"SelectLanguage Deutsch", "ShowMidiSettings"}));
+    EXPECT_EQ(calls_, (std::vector<std::string>{"ShowMidiSettings"}));
+    EXPECT_EQ(ErrorLog(), "");
 }
 
 TEST_F(CommandsTest, ConfigKeysSelectTheirModels) {
@@ -458,7 +499,7 @@ TEST_F(CommandsTest, ClicksReachTheDispatcherOfTheirMenuWithACopyOfTheTag) {
     MenuClick(0, 5);    // no such item
     MenuClick(9, 0);    // no such title
     EXPECT_EQ(QuintaverdeMain.File[0].Tag, " LOD_KN ");
-    EXPECT_EQ(calls_, (std::vector<std::string>{"LoadStyle", "ClearStatus", "SortTracks 7", "ShowEventMonitor"}));
+    EXPECT_EQ(calls_, (std::vector<std::string>{"LoadStyle 7", "SortTracks 7 0", "ShowEventMonitor"}));
     EXPECT_EQ(MarkFileName, kTrue);
     MenuClick(4, 0);
     ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
@@ -483,6 +524,19 @@ TEST_F(CommandsTest, PopupChoicesAreTheEntriesTagsAsNumbers) {
     EXPECT_EQ(PopupResult, 99);
     MenuClick(6, 1);
     EXPECT_EQ(PopupResult, -3);
+}
+
+TEST_F(CommandsTest, LanguageFilesAndLanguageChangesReachTheFrame) {
+    InstallFrameCommands();
+    RunLanguageFileQuitCommand();   // a missing language file
+    EXPECT_EQ(calls_, std::vector<std::string>{"CloseMainWindow"});
+    QuintaverdeMain.Options = {Item("Mark", "mark_file_name")};
+    MarkFileName = kTrue;
+    ASSERT_TRUE(LanguageChange.updateMenuChecks);
+    LanguageChange.updateMenuChecks();
+    EXPECT_TRUE(QuintaverdeMain.Options[0].Checked);
+    ResetLanguageFilesState();
+    LanguageChange = LanguageChangeSteps{};
 }
 
 TEST_F(CommandsTest, PageTextsAfterALoad) {

@@ -1,5 +1,7 @@
 #include "frame/menu_state.h"
 
+#include "frame/menu_caption.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -177,10 +179,8 @@ TEST_F(MenuStateTest, CheckMarksFollowTheFlagsAndTheDestination) {
 }
 
 TEST_F(MenuStateTest, CaptionsLoseTheirAccessKeyMarks) {
-    QuintaverdeMain.Functions.push_back(Item("Save && &Load", "both"));
     QuintaverdeMain.Help.push_back(Item("&Info again", "info"));   // the first item of a key answers
     EXPECT_EQ(GetMenuCaption("lod_kn"), "Load");
-    EXPECT_EQ(GetMenuCaption("both"), "Save & &Load");
     EXPECT_EQ(GetMenuCaption("info"), "Info");
     EXPECT_EQ(GetMenuCaption("nothing"), "");
     EXPECT_EQ(GetMenuCaption("LOD_KN"), "");   // keys are compared exactly

@@ -1,13 +1,3 @@
-// The core headers come before any Qt header: Qt defines "slots" as a macro, and the
-// core uses the word as a name.
-#include "common/message_box.h"
-#include "frame/commands.h"
-#include "frame/frame_hooks.h"
-#include "frame/frame_state.h"
-#include "frame/menu_state.h"
-#include "frame/quit.h"
-#include "makers/yamaha/yamaha.h"
-
 #include "frame/ui/quintaverde_main.h"
 
 #include <QAction>
@@ -21,8 +11,16 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "common/message_box.h"
+#include "frame/commands.h"
+#include "frame/frame_hooks.h"
+#include "frame/frame_state.h"
+#include "frame/language_select.h"
+#include "frame/menu_state.h"
+#include "frame/quit.h"
 #include "frame/ui/background.h"
 #include "frame/ui/module_bar.h"
+#include "makers/yamaha/yamaha.h"
 #include "platform/windows1252.h"
 
 namespace qv::ui {
@@ -87,6 +85,9 @@ QuintaverdeMain::QuintaverdeMain(QWidget* parent) : QMainWindow(parent) {
     hooks.SetModeLabel = [this](const std::string& caption, int pointSize) {
         BackgroundPage->SetModeCaption(caption, pointSize);
     };
+    LanguageChange.setModeLabel = [this](const std::string& caption) {
+        BackgroundPage->LbMode->setText(FromWindows1252(caption));
+    };
     RebuildMenuBar();
 }
 
@@ -100,6 +101,7 @@ QuintaverdeMain::~QuintaverdeMain() {
     hooks.CloseMainWindow = nullptr;
     hooks.ShowModelPicture = nullptr;
     hooks.SetModeLabel = nullptr;
+    LanguageChange.setModeLabel = nullptr;
 }
 
 double QuintaverdeMain::Seconds() const { return static_cast<double>(elapsed_.elapsed()) / 1000.0; }

@@ -1,4 +1,3 @@
-// Core headers first: Qt defines "slots" as a macro, and the core uses the word as a name.
 #include "common/fake_platform.h"
 #include "frame/frame_hooks.h"
 #include "frame/frame_state.h"
@@ -46,7 +45,7 @@ protected:
         ResetFrameHooks();
         InitModelNames();
         Hooks().EndProcess = [this] { ++ended_; };
-        Hooks().SortTracks = [this](std::uint8_t model) { sorted_.push_back(model); };
+        Hooks().ShowReferenceMapWindow = [this] { sorted_.push_back(DestinationModel); };
         QuintaverdeMain.Titles[0].Caption = "&File";
         QuintaverdeMain.Titles[1].Caption = "&Options";
         QuintaverdeMain.Titles[2].Caption = "F&unctions";
@@ -54,14 +53,14 @@ protected:
         QuintaverdeMain.File = {Item("&Load style", "lod_kn"), Item("-", "separate_bank_separator"),
                                 Item("&Quit", "quit")};
         QuintaverdeMain.Options = {Item("Mark file names", "mark_file_name")};
-        QuintaverdeMain.Functions = {Item("&Sort tracks", "sort_tracks"), Item("Memory", "mem_info")};
+        QuintaverdeMain.Functions = {Item("&Reference map", "make_reference"), Item("Memory", "mem_info")};
         QuintaverdeMain.Config = {Item("KN5000", "select_kn5000")};
         QuintaverdeMain.Help = {Item("&Info", "info")};
     }
     void TearDown() override { ResetFrameHooks(); }
 
     int ended_ = 0;
-    std::vector<int> sorted_;
+    std::vector<int> sorted_;   // destination model at each reference-map window
 };
 
 TEST_F(MainWindowTest, MenusFromTheCoreModelDispatchAndModulesOpenOneAtATime) {
@@ -79,7 +78,7 @@ TEST_F(MainWindowTest, MenusFromTheCoreModelDispatchAndModulesOpenOneAtATime) {
 
     ASSERT_NE(window.MenuAction(0, 1), nullptr);
     EXPECT_TRUE(window.MenuAction(0, 1)->isSeparator());
-    EXPECT_EQ(window.MenuAction(2, 0)->text(), "&Sort tracks");
+    EXPECT_EQ(window.MenuAction(2, 0)->text(), "&Reference map");
 
     // A triggered item reaches its dispatcher with its key.
     DestinationModel = 9;

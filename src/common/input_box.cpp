@@ -1,0 +1,18 @@
+#include "common/input_box.h"
+
+#include <optional>
+
+#include "common/platform.h"
+#include "convert/name_cleaning.h"
+#include "frame/frame_state.h"
+
+namespace qv {
+
+std::string ShowInputDialog() {
+    const std::optional<std::string> typed = Host().dialogs->ShowInputBox(PopupCaption, "New Block");
+    std::string name = typed ? *typed : std::string();
+    PopupCaption = typed ? CleanNameForModel(name) : std::string();
+    return PopupCaption;
+}
+
+}  // namespace qv

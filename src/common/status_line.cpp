@@ -1,0 +1,155 @@
+#include "common/status_line.h"
+
+#include <algorithm>
+#include <array>
+
+#include "common/platform.h"
+#include "frame/frame_state.h"
+#include "frame/menu_caption.h"
+#include "makers/korg/korg.h"
+
+namespace qv {
+
+StyleControlInfo StyleControl;
+ConverterDestinationInfo ConverterDestination;
+
+namespace {
+
+// Captions of the four status labels: background page, converter, song-to-style, editor.
+std::array<std::string, 4> statusCaptions;
+
+std::size_t LabelSlot(int page) {
+    switch (page) {
+        case 2: return 1;
+        case 3: return 2;
+        case 4: return 3;
+        default: return 0;
+    }
+}
+
+std::string ProgramText(std::size_t n) { return n < ProgramTexts.size() ? ProgramTexts[n] : std::string(); }
+
+// The part of a path behind its last folder separator.
+std::string FileNamePart(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// From the last "." of the path to its end; empty when there is none or the path ends with it.
+std::string Extension(const std::string& path) {
+    const std::size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || dot + 1 == path.size()) return std::string();
+    return path.substr(dot);
+}
+
+std::string FileNameWithoutExtension(const std::string& path) {
+    std::string name = FileNamePart(path);
+    const std::size_t extension = Extension(path).size();
+    if (extension <= name.size()) name.resize(name.size() - extension);
+    return name;
+}
+
+char UpperCase1252(char c) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 'a' && b <= 'z') return static_cast<char>(b - 32);
+    if (b >= 0xE0 && b <= 0xFE && b != 0xF7) return static_cast<char>(b - 32);
+    if (b == 0x9A || b == 0x9C || b == 0x9E) return static_cast<char>(b - 16);
+    if (b == 0xFF) return static_cast<char>(0x9F);
+    return c;
+}
+
+std::string TrimBlanks(const std::string& s) {
+    const std::size_t first = s.find_first_not_of(' ');
+    if (first == std::string::npos) return std::string();
+    return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+// The current file's name for the load and save texts: no "&" (it would mark an access key),
+// and on a Technics destination a blank after the first two characters.
+std::string CurrentFileText() {
+    std::string name;
+    for (char c : FileNamePart(CurrentFileName) + " ...")
+        if (c != '&') name += c;
+    if (DestinationModel < 6) name.insert(std::min<std::size_t>(2, name.size()), " ");
+    return name;
+}
+
+std::string MenuCaptionText(const std::string& key) {
+    std::string caption = GetMenuCaption(key);
+    const std::size_t amp = caption.find('&');
+    if (amp != std::string::npos) caption.erase(amp, 1);
+    return caption;
+}
+
+}  // namespace
+
+int StatusLabelPage(int page) { return page == 2 || page == 3 || page == 4 ? page : 1; }
+
+void ResetStatusLineState() {
+    statusCaptions.fill(std::string());
+    StyleControl = StyleControlInfo{};
+    ConverterDestination = ConverterDestinationInfo{};
+}
+
+void SetStatusText(const std::string& text) {
+    const int page = StatusLabelPage(CurrentPage);
+    std::string& caption = statusCaptions[LabelSlot(page)];
+    caption = "  " + text;
+    Host().feedback->StatusChanged(page, caption);
+}
+
+void ShowStatus(std::int16_t code, const std::string& text) {
+    if (code < -1) return;
+    std::string status;
+    switch (code) {
+        case 101: status = text; break;
+        case 131: {
+            for (char c : FileNamePart(TextFilePath)) status += UpperCase1252(c);
+            status = ProgramText(38) + " " + status + " ...";
+            break;
+        }
+        case 132: status = ProgramText(38) + " " + CurrentFileText(); break;
+        case 161: status = ProgramText(10) + CurrentFileText(); break;
+        case 190: status = ProgramText(12); break;
+        case 191:
+            status = ProgramText(13);
+            if (Compressed != kFalse) status += " - !! Compressed Mode !!";
+            break;
+        case 240: status = MenuCaptionText("lod_sts"); break;
+        case 241: status = MenuCaptionText("sav_sts"); break;
+        default: break;
+    }
+    SetStatusText(status);
+}
+
+std::string GetStatusText(int page) { return statusCaptions[LabelSlot(page)]; }
+
+void ShowStyleInfo() {
+    std::string name;
+    std::string caption;
+    if (DestinationModel >= 11 && DestinationModel <= 13) {
+        name = StyleName;
+        caption = ProgramText(107) + ": " +
+                  (DestinationModel == 13 ? KorgBankFileName : FileNameWithoutExtension(CurrentFileName));
+    } else {
+        name = DestinationStyleName;
+        caption = "Style";
+        if (DestinationModel == 33 && SffDeviceModel == "TYROS") {
+            std::string type;
+            if (SffFileKind == "sty") type = "Common";
+            else if (SffFileKind == "bcs") type = "Basic";
+            else if (SffFileKind == "sst") type = "Session";
+            else if (SffFileKind == "prs") type = "Pro ";
+            caption = "Style     (Type: " + type + ")";
+        }
+    }
+    StyleControl.Caption = caption;
+    StyleControl.FileName = TrimBlanks(name);
+    StyleControl.Tempo = std::to_string(DestinationTempo);
+    if (CurrentPage == 2) {
+        ConverterDestination.ctlStyleName = StyleControl.FileName;
+        ConverterDestination.ctlTempo = StyleControl.Tempo;
+    }
+}
+
+}  // namespace qv

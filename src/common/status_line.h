@@ -1,0 +1,46 @@
+// The status line of the open module window and the style panel's info line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace qv {
+
+// Label pages: the status label that CurrentPage chooses. Pages other than the converter (2),
+// the song-to-style converter (3) and the style editor (4) use the background page's label (1).
+int StatusLabelPage(int page);
+
+// The style panel of the main window, as ShowStyleInfo fills it.
+struct StyleControlInfo {
+    std::string Caption;
+    std::string FileName;   // the style's name
+    std::string Tempo;      // beats per minute, decimal
+};
+extern StyleControlInfo StyleControl;
+
+// The destination fields of the style converter window, as ShowStyleInfo fills them.
+struct ConverterDestinationInfo {
+    std::string ctlStyleName;
+    std::string ctlTempo;
+};
+extern ConverterDestinationInfo ConverterDestination;
+
+// Empties every status label, the style panel and the converter's destination fields.
+void ResetStatusLineState();
+
+// The label of the open window gets "  " + text and repaints at once.
+void SetStatusText(const std::string& text);
+
+// Writes the status text of a code: 101 the given text; 131 reading a list file; 132 and
+// 161 loading and saving the current file; 190 and 191 the writers' texts; 240 and 241 the
+// project load and save; any other code from -1 up clears the line; below -1 changes nothing.
+void ShowStatus(std::int16_t code, const std::string& text = std::string());
+
+// The current caption (two leading blanks included) of the status label of a page.
+std::string GetStatusText(int page);
+
+// Fills the style panel and, on the converter page, the converter's destination fields from
+// the style in memory.
+void ShowStyleInfo();
+
+}  // namespace qv

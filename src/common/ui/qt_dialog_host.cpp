@@ -1,0 +1,98 @@
+#include "common/ui/qt_dialog_host.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QWidget>
+
+#include <array>
+
+#include "common/ui/f_input.h"
+#include "common/ui/f_msgboxx.h"
+#include "common/ui/f_popup.h"
+
+namespace qv {
+namespace {
+
+constexpr std::uint32_t kOfnOverwritePrompt = 0x2;
+constexpr std::uint32_t kOfnFileMustExist = 0x1000;
+
+}  // namespace
+
+QStringList QtNameFilters(const std::string& filter) {
+    QStringList filters;
+    const QStringList parts = FromWindows1252(filter).split(QLatin1Char('|'));
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns;
+        for (const QString& p : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            const QString pattern = p.trimmed();
+            if (pattern.isEmpty()) continue;
+            patterns << (pattern == QLatin1String("*.*") ? QStringLiteral("*") : pattern);
+        }
+        if (patterns.isEmpty()) patterns << QStringLiteral("*");
+        filters << parts[i].trimmed() + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
+                       QLatin1Char(')');
+    }
+    return filters;
+}
+
+QWidget* QtDialogHost::Parent() { return QApplication::activeWindow(); }
+
+MessageBoxAnswer QtDialogHost::ShowMessageBox(const MessageBoxView& view) {
+    F_MsgBoxX box(view, Parent());
+    box.exec();
+    return box.Answer();
+}
+
+PopupAnswer QtDialogHost::ShowPopupList(const PopupView& view) {
+    F_Popup popup(view, Parent());
+    popup.exec();
+    return popup.Answer();
+}
+
+std::optional<std::string> QtDialogHost::ShowInputBox(const std::string& caption, const std::string& initialText) {
+    F_Input input(caption, initialText, Parent());
+    input.exec();
+    return input.Answer();
+}
+
+FileDialogAnswer QtDialogHost::ShowFileDialog(const FileDialogRequest& request) {
+    QFileDialog dialog(Parent(), FromWindows1252(request.title));
+    // Qt's own dialog matches name filters without regard to case, so upper-case names from
+    // keyboard disks show under a lower-case pattern and the other way round.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setFilter(QDir::AllEntries | QDir::AllDirs | QDir::NoDotAndDotDot);
+    if (request.save) {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, (request.flags & kOfnOverwritePrompt) == 0);
+    } else {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode((request.flags & kOfnFileMustExist) != 0 ? QFileDialog::ExistingFile
+                                                                       : QFileDialog::AnyFile);
+    }
+    if (!request.initialFolder.empty()) dialog.setDirectory(FromWindows1252(request.initialFolder));
+    if (!request.defaultExtension.empty()) dialog.setDefaultSuffix(FromWindows1252(request.defaultExtension));
+
+    const QStringList filters = QtNameFilters(request.filter);
+    if (!filters.isEmpty()) {
+        dialog.setNameFilters(filters);
+        const int index = request.filterIndex >= 1 && request.filterIndex <= filters.size() ? request.filterIndex : 1;
+        dialog.selectNameFilter(filters[index - 1]);
+    }
+    // A proposed name with a wildcard only repeats the filter; a plain name is preselected.
+    const QString proposed = FromWindows1252(request.fileName);
+    if (!proposed.isEmpty() && !proposed.contains(QLatin1Char('*')) && !proposed.contains(QLatin1Char('?')))
+        dialog.selectFile(proposed);
+
+    FileDialogAnswer answer;
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return answer;
+    answer.accepted = true;
+    answer.path = ToWindows1252(QDir::cleanPath(dialog.selectedFiles().first()));
+    const qsizetype chosen = filters.indexOf(dialog.selectedNameFilter());
+    answer.filterIndex = chosen >= 0 ? static_cast<int>(chosen) + 1 : request.filterIndex;
+    return answer;
+}
+
+}  // namespace qv

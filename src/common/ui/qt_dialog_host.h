@@ -1,0 +1,37 @@
+// The real dialog host: shows the program's own message box, popup list and input box and
+// the file select dialog as Qt windows.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <string>
+
+#include "common/platform.h"
+#include "platform/windows1252.h"
+
+class QWidget;
+
+namespace qv {
+
+
+// Twips to pixels on this platform (15 twips to a pixel).
+inline int TwipsToPixels(int twips) { return twips / 15; }
+
+// The name filters of the file dialog for a filter text "Description|pattern|..." (several
+// patterns of one entry separated by ";"): "Description (pattern pattern)"; "*.*" matches
+// every file here, names with or without a dot.
+QStringList QtNameFilters(const std::string& filter);
+
+class QtDialogHost : public DialogHost {
+public:
+    MessageBoxAnswer ShowMessageBox(const MessageBoxView& view) override;
+    PopupAnswer ShowPopupList(const PopupView& view) override;
+    std::optional<std::string> ShowInputBox(const std::string& caption, const std::string& initialText) override;
+    FileDialogAnswer ShowFileDialog(const FileDialogRequest& request) override;
+
+private:
+    static QWidget* Parent();
+};
+
+}  // namespace qv

@@ -1,0 +1,34 @@
+// Makes parts of one family that hold the same music different before a style is written
+// (while the "auto_vari" option is on), and gives late-starting intros a hi-hat count-in.
+// All work on the style buffer; slot 0 of every chord group is the drum track.
+#pragma once
+
+#include <cstdint>
+
+namespace qv {
+
+// Runs the pair search over the part ranges of the destination model (Solton, Ketron and
+// Kawai models; nothing for the others).
+void FindIdenticalParts();
+
+// Compares every pair of parts first..last (part numbers modulo 16). In the fill range the
+// later part of an equal pair is changed, in every other range the earlier one: first its
+// best-ranked accompaniment track goes, and when the parts are still equal its second
+// drum track and its percussion notes are silenced.
+void FindIdenticalPartsInRange(std::uint8_t firstPart, std::uint8_t lastPart);
+
+// Empties, in each chord group of a part, the accompaniment track whose sound ranks
+// highest (orchestra hit and brass first, pianos low, basses and fret noise never), when
+// the group uses three or more tracks or the part is a fill. The drum track never goes.
+// For the Solton MS 3/4/5 the choice is noted in the composer table instead.
+void VaryDuplicatePart(std::uint8_t part);
+
+// Turns the percussion notes (for the kit of the track's sound) of each chord group's drum
+// track into suppressed events (status 0xF8).
+void MuteDuplicatePercussion(std::uint8_t part);
+
+// Gives each intro part whose earliest note starts after tick 560 a closed hi-hat on every
+// quarter before the quarter of that note, in the drum track of chord groups 0 to 2.
+void AddIntroCountIn();
+
+}  // namespace qv
