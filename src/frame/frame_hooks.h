@@ -23,14 +23,14 @@ struct FrameHooks {
     std::function<void()> MenuChanged;             // the menu model changed: the window shows it again
     std::function<void(const ModelPicture&)> ShowModelPicture;
     std::function<void(const std::string& caption, int pointSize)> SetModeLabel;   // Background.LbMode
-    // Module bar: whether the SFF device plays 4 variations, and the switch of the SFF
-    // style in memory to the 2-variation layout (part layout, part order, play window).
     // The style panel F_StyleControl inside the main window: placed and hidden by the
     // main window's load (heightTwips 0 keeps its height), shown by every layout.
     std::function<void(int leftTwips, int heightTwips)> PlaceStylePanel;
     std::function<void()> ShowStylePanel;
     // The song-to-style window lays itself out again for a background of this height.
     std::function<void(int backgroundHeightTwips)> LayOutSongToStyle;
+    // Module bar: whether the SFF device plays 4 variations, and the switch of the SFF
+    // style in memory to the 2-variation layout (part layout, part order, play window).
     std::function<bool()> DeviceHas4Variations;
     std::function<void()> SwitchSffTo2Variations;
 
@@ -54,7 +54,7 @@ struct FrameHooks {
     std::function<void(bool ask, std::int16_t blocks)> SetTechnicsCompression;
     // A change of destination model clears what the modules keep of the old one: play
     // state, reference-style loading, the modified Korg slot, converter bank, panel
-    // lists, editor position and the Open Art System mode.
+    // lists and editor position.
     std::function<void()> ResetModulesForModelChange;
 
     // The Korg exchange folder (empty until a Korg bank was handled).

@@ -45,7 +45,7 @@ protected:
         ResetFrameHooks();
         InitModelNames();
         Hooks().EndProcess = [this] { ++ended_; };
-        Hooks().ShowReferenceMapWindow = [this] { sorted_.push_back(DestinationModel); };
+        Hooks().ShowReferenceMapWindow = [this] { referenceWindows_.push_back(DestinationModel); };
         QuintaverdeMain.Titles[0].Caption = "&File";
         QuintaverdeMain.Titles[1].Caption = "&Options";
         QuintaverdeMain.Titles[2].Caption = "F&unctions";
@@ -60,7 +60,7 @@ protected:
     void TearDown() override { ResetFrameHooks(); }
 
     int ended_ = 0;
-    std::vector<int> sorted_;   // destination model at each reference-map window
+    std::vector<int> referenceWindows_;   // the destination model each time the reference-map window opened
 };
 
 TEST_F(MainWindowTest, MenusFromTheCoreModelDispatchAndModulesOpenOneAtATime) {
@@ -83,7 +83,7 @@ TEST_F(MainWindowTest, MenusFromTheCoreModelDispatchAndModulesOpenOneAtATime) {
     // A triggered item reaches its dispatcher with its key.
     DestinationModel = 9;
     window.MenuAction(2, 0)->trigger();
-    EXPECT_EQ(sorted_, std::vector<int>{9});
+    EXPECT_EQ(referenceWindows_, std::vector<int>{9});
     // An option switches, is stored, and its check mark shows after the menu is built again.
     EXPECT_FALSE(window.MenuAction(1, 0)->isChecked());
     window.MenuAction(1, 0)->trigger();
