@@ -22,6 +22,10 @@ extern std::array<std::string, 97> BankStyleNames;
 extern std::vector<MidiEvent> KorgPatternEvents;
 extern std::vector<TrackHeader> KorgPatternHeaders;
 
+// Set by the Korg drum converters after their one-time warning on a kit they cannot map;
+// every conversion clears it first.
+extern bool KorgKitWarningShown;
+
 void ResetKorgState();
 
 }  // namespace qv
