@@ -537,6 +537,9 @@ bool FoldSurplusTracks(std::uint8_t scratchPart, std::uint8_t chordGroup, std::u
                                                      MergeList(scratchPart, SlotOf(g, partner)));
         SetEndMarker(merged, static_cast<std::int32_t>(merged.size()), static_cast<std::uint8_t>(SlotOf(g, partner)));
         ok = ClearTmpTrack(scratchPart, static_cast<std::uint8_t>(SlotOf(g, c))) && ok;
+        // The emptied position plays no sound any more: a later pass must not take it as a
+        // partner, or a merge into it would count as a fold while removing no track.
+        TmpHeaders(scratchPart, SlotOf(g, c)).Sound = -1;
         ok = Put(merged, scratchPart, SlotOf(g, partner)) && ok;
         CheckNoteOverlaps(TmpData, scratchPart, static_cast<std::uint8_t>(SlotOf(g, partner)));
         --surplus;
