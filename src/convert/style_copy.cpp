@@ -55,6 +55,14 @@ bool IsKawaiDestination() {
 }
 bool IsOn(std::int16_t flag) { return flag != kFalse; }
 
+// The model's event filter refuses data1 6, 100 and 101 whatever the event, which is meant
+// for the data-entry and parameter-number controllers; for a program change, a key or a
+// pressure value those numbers are ordinary values, so they are judged as 0.
+bool AllowedForDestination(std::uint8_t type, std::uint8_t data1, std::uint8_t model, std::uint8_t part) {
+    const bool parameterNumber = data1 == 6 || data1 == 100 || data1 == 101;
+    return IsEventAllowedForModel(type, type != 11 && parameterNumber ? 0 : data1, model, part);
+}
+
 std::uint8_t TypeDefault(int track) {
     Require(track >= 0 && static_cast<std::size_t>(track) < TrackTypeDefaults.size(),
             "no track type default for track " + std::to_string(track));
@@ -304,7 +312,7 @@ void PartCopy::CopyTrack(std::uint8_t k, std::uint8_t t) {
             }
             case 10:
             case 13:
-                keep = IsEventAllowedForModel(type, ev.Data1, dest_, s_.partIndex);
+                keep = AllowedForDestination(type, ev.Data1, dest_, s_.partIndex);
                 break;
             case 14:
             case kEndMarkerStatus:
@@ -467,7 +475,7 @@ bool PartCopy::ProgramChange(const MidiEvent& ev, TrackHeader& header) {
     if (key == lastProgramKey_) dropped = true;
     lastProgramKey_ = key;
     const bool keep = IsRoland(dest_) || !dropped;
-    return keep && IsEventAllowedForModel(12, ev.Data1, dest_, s_.partIndex);
+    return keep && AllowedForDestination(12, ev.Data1, dest_, s_.partIndex);
 }
 
 bool PartCopy::Note(MidiEvent& ev, TrackHeader& header, EventList& inserted) {
