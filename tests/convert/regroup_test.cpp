@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -163,6 +165,52 @@ TEST(RegroupTmpPartTracks, RefusesTheScratchPartAndMissingBassPositions) {
     EXPECT_FALSE(RegroupTmpPartTracks(kPart));
     EXPECT_EQ(KeysOf(TmpData, kPart, 1), (std::vector<int>{60}));
     EXPECT_NE(testing::ErrorLogText().find("no bass position in the source track types"), std::string::npos);
+}
+
+TEST(RegroupTmpPartTracks, RandomPartsEndWithASoundWorkBuffer) {
+    std::mt19937 random(20261212);
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(round);
+        const int sourceBass = 1 + static_cast<int>(random() % 2);
+        const int destinationBass = 1 + static_cast<int>(random() % 2);
+        std::vector<std::uint8_t> sourceTypes(10, 4);
+        sourceTypes[0] = 0;
+        if (sourceBass == 2) sourceTypes[1] = 1;
+        sourceTypes[static_cast<std::size_t>(sourceBass)] = 3;
+        std::vector<std::uint8_t> destinationTypes(static_cast<std::size_t>(3 + random() % 6), 4);
+        destinationTypes[0] = 0;
+        if (destinationBass == 2) destinationTypes[1] = 1;
+        destinationTypes[static_cast<std::size_t>(destinationBass)] = 3;
+        const std::uint8_t destinations[] = {16, 25, 33, 37};
+        SetUpWork(sourceTypes, destinationTypes, 1 + static_cast<int>(random() % 3), destinations[random() % 4]);
+        int notes = 0;
+        for (int g = 0; g < ImpChordGroups; ++g)
+            for (int t = 0; t < 10; ++t) {
+                if (random() % 3 == 0) continue;
+                EventList events;
+                std::int32_t time = 0;
+                const int count = static_cast<int>(random() % 12);
+                for (int i = 0; i < count; ++i) {
+                    time += static_cast<std::int32_t>(random() % 200);
+                    if (random() % 3 == 0)
+                        events.push_back(Program(time, static_cast<std::uint8_t>(random() % 128)));
+                    else
+                        events.push_back(NoteOn(time, static_cast<std::uint8_t>(30 + random() % 60),
+                                                static_cast<std::int32_t>(1 + random() % 400)));
+                }
+                notes += static_cast<int>(std::count_if(events.begin(), events.end(), [](const MidiEvent& ev) {
+                    return (ev.Status & 0xF0) == 0x90;
+                }));
+                ASSERT_TRUE(PutEvents(TmpData, kPart, 10 * g + t, events));
+            }
+        RegroupTmpPartTracks(kPart);
+        ASSERT_TRUE(CheckTmpStructure());
+        // Notes only leave the pitched positions by the documented merges and drops.
+        int kept = 0;
+        for (int g = 0; g < ImpChordGroups; ++g)
+            for (int t = 0; t < 10; ++t) kept += static_cast<int>(KeysOf(TmpData, kPart, 10 * g + t).size());
+        EXPECT_LE(kept, 2 * notes);
+    }
 }
 
 // ---- Surplus folding on the scratch part, chord group 0, bass at position 1.
