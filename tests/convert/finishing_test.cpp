@@ -114,7 +114,10 @@ TEST(FinishingSteps, KorgBarsLongerThan960TicksAreSplit) {
             EXPECT_EQ(ComposerParaTable.At(0, 12 * 0 + 2 * 1 + 63 + 8), c.bars);
             EXPECT_EQ(ComposerParaTable.At(0, 4 * (4 - 4) + 2 * 1 + 111 + 8), c.bars);
         }
-        EXPECT_EQ(testing::ErrorLogText().size() > logBefore, c.logged);
+        // Other test programs may write to the log meanwhile: look for this case's line.
+        const std::string added = testing::ErrorLogText().substr(logBefore);
+        const std::string line = "a bar of " + std::to_string(c.numerator) + "/4 is longer than the Korg pattern allows";
+        EXPECT_EQ(added.find(line) != std::string::npos, c.logged);
     }
 }
 
