@@ -221,6 +221,11 @@ std::int16_t UseXgVoices = kFalse;
 std::string VersionText;
 std::int16_t StsPartsInitialised = kFalse;
 std::string LastLoadedFile;
+std::int16_t BuffersAllocated = kFalse;
+std::int16_t LongFileNames = kFalse;
+std::vector<std::string> SoundGroupNames;
+std::vector<std::int16_t> SoundGroupStarts;
+std::vector<std::int16_t> SoundGroupPositions;
 
 void ResetFrameState() {
     AppPath.clear();
@@ -343,6 +348,11 @@ void ResetFrameState() {
     VersionText.clear();
     StsPartsInitialised = kFalse;
     LastLoadedFile.clear();
+    BuffersAllocated = kFalse;
+    LongFileNames = kFalse;
+    SoundGroupNames.clear();
+    SoundGroupStarts.clear();
+    SoundGroupPositions.clear();
 }
 
 }  // namespace qv
