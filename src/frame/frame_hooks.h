@@ -67,8 +67,8 @@ struct FrameHooks {
     // control, further options, play-style, import/export); closed ones stay closed.
     std::function<void()> CloseModuleWindows;
     std::function<void(const std::string& title)> SetApplicationTitle;
-    std::function<void()> HideStylePanel;
-    std::function<void()> MainWindowLoad;          // the main window's load handler
+    // The main window's load handler (it also places and hides the style panel).
+    std::function<void()> MainWindowLoad;
     // The width of the screen in pixels.
     std::function<int()> ScreenWidthPixels;
     std::function<void(const StylePanelStartLayout&)> SetUpStylePanel;

@@ -167,7 +167,7 @@ void InitProgram() {
     DestinationModel = 5;
     AppSettingsName = "Quintaverde 2000";
     CallHook(Hooks().SetApplicationTitle, "SetApplicationTitle", AppSettingsName);
-    CallHook(Hooks().HideStylePanel, "HideStylePanel");
+    // The main window's load hides the style panel while it places it.
     CallHook(Hooks().MainWindowLoad, "MainWindowLoad");
     if (!AppPath.empty() && AppPath.back() == '/') AppPath.pop_back();
 

@@ -97,7 +97,6 @@ protected:
         FrameHooks& h = Hooks();
         h.CloseModuleWindows = [this] { calls_.push_back("CloseModuleWindows"); };
         h.MainWindowLoad = [this] { calls_.push_back("MainWindowLoad"); };
-        h.HideStylePanel = [this] { calls_.push_back("HideStylePanel"); };
         h.SetApplicationTitle = [this](const std::string& title) { calls_.push_back("Title " + title); };
         h.ScreenWidthPixels = [this] { return screenWidth_; };
         h.SetModeLabel = [this](const std::string& caption, int points) {

@@ -86,6 +86,11 @@ TEST_F(StartUpWindow, StartsWithTheEnglishMenusAndAConfigModelItemStartsAgain) {
     EXPECT_TRUE(window.windowTitle().contains("KN5000"));
     EXPECT_TRUE(window.BackgroundPage->LbMode->text().endsWith(": Technics KN5000"));
 
+    // A module window open before the model changes is closed by start-up.
+    window.ModuleSelectClick(0);
+    Settle();
+    ASSERT_EQ(window.OpenModuleWindowCount(), 1);
+
     const int kn2000 = ConfigIndexOf("select_kn2000");
     ASSERT_GE(kn2000, 0);
     QAction* item = window.MenuAction(3, kn2000);
@@ -97,6 +102,7 @@ TEST_F(StartUpWindow, StartsWithTheEnglishMenusAndAConfigModelItemStartsAgain) {
 
     EXPECT_EQ(DestinationModel, 2);
     EXPECT_EQ(TemplateLoad, kFalse);
+    EXPECT_EQ(window.OpenModuleWindowCount(), 0);
     EXPECT_TRUE(window.windowTitle().contains("KN2000"));
     EXPECT_FALSE(window.windowTitle().contains("KN5000"));
     EXPECT_TRUE(window.BackgroundPage->LbMode->text().endsWith(": Technics KN2000/ 1200"));
