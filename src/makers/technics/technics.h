@@ -14,6 +14,9 @@ extern std::uint8_t CurrentBank;
 // Set by the file format detection: the KN2000 file starts with "MKA" or "MKB".
 extern bool KnMkaFile;
 extern bool KnMkbFile;
+// The memory set of the KN image the loaders address and whose composer columns the
+// sound and length lookups read (column = CurrentStyleSlot x 30 + part); stays 0.
+extern std::uint8_t CurrentStyleSlot;
 
 void ResetTechnicsState();
 

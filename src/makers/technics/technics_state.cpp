@@ -7,12 +7,14 @@ std::array<std::string, 31> ComposerNames;
 std::uint8_t CurrentBank = 0;
 bool KnMkaFile = false;
 bool KnMkbFile = false;
+std::uint8_t CurrentStyleSlot = 0;
 
 void ResetTechnicsState() {
     ComposerNames.fill(std::string());
     CurrentBank = 0;
     KnMkaFile = false;
     KnMkbFile = false;
+    CurrentStyleSlot = 0;
 }
 
 }  // namespace qv

@@ -1,0 +1,66 @@
+// State of the conversion engine: the part assignment and the source's part-role lists,
+// the running track parameters of the Technics coders, the destination's ROM sound list,
+// and the services of other subsystems that the engine calls back.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "convert/track_params.h"
+#include "frame/frame_state.h"
+
+namespace qv {
+
+// Destination part (0 to 32) -> source part that feeds it, 99 = none.
+inline constexpr std::size_t kPartAssignmentSize = 33;
+extern std::array<std::uint8_t, kPartAssignmentSize> PartAssignment;
+
+// The source's part-role lists (entries counted from 1, 99 = none) and counts (mains,
+// intros, fills, endings), set when the user chooses the source model.
+extern PartRoleList SourceMainParts;
+extern PartRoleList SourceIntroParts;
+extern PartRoleList SourceFillParts;
+extern PartRoleList SourceEndingParts;
+extern std::array<std::uint8_t, 4> SourcePartRoleCounts;
+
+// The running parameter values of the Technics composer decoder, coder and writer.
+extern TrackParaRecord CurrentTrackParas;
+
+// The destination's ROM sound list, one line per sound: program in columns 1-3, bank or
+// bank LSB in 5-7, bank MSB in 9-11, then the name. Filled by the destination's module.
+extern std::vector<std::string> SoundList;
+
+// ---- State of neighbouring subsystems that the engine reads. Each belongs to the
+// subsystem named beside it and is defined here only until that subsystem carries it.
+extern std::vector<std::string> GsSoundNames;            // sound lists (gs_name.snd)
+extern std::array<std::int16_t, 18> GsGroupStarts;       // sound lists
+extern std::int16_t RolIntEnd;                           // options
+extern std::array<std::int16_t, 5> RefMapApplyFlags;     // options: convert, song-to-style, edit, load, auto
+extern bool ReferenceLoad;                               // reference maps
+extern bool IsPlaying;                                   // playback
+// ---- end of the neighbouring state
+
+// What the engine asks of windows and subsystems it does not own. An empty function
+// does nothing (a question then answers as noted).
+struct EngineCallbacks {
+    // The reference-map window's current map name; empty (no map) when not set.
+    std::function<std::string()> CurrentMapName;
+    std::function<void(const std::string& mode)> ApplyReferenceMap;
+    // The style converter forgets its loaded source and its last play button.
+    std::function<void()> ForgetConverterSource;
+    // The play window rebuilds its temporary MIDI file.
+    std::function<void()> NewMidifile;
+    std::function<void()> ShowStyleInfo;
+    std::function<void()> InitStyleEditor;
+    // The low byte of a song-to-style part's length in bars; 0 when not set.
+    std::function<int(std::uint8_t part)> StsPartLengthBars;
+};
+extern EngineCallbacks Engine;
+
+// Clears every value above to its state before start-up and drops the callbacks.
+void ResetConvertState();
+
+}  // namespace qv

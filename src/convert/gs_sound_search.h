@@ -1,0 +1,27 @@
+// Finding a GS sound number (bank x 128 + program; drum kits 16384 + kit program) in the
+// GS sound-name list, and moving a note by octaves into a range.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qv {
+
+// The index of the line of the list that carries the sound number, or -1. Each line starts
+// with a five-character code: two digits of bank, a letter, two digits 1 to 8 (group and
+// program within the group). groupStarts: entry 16 the first drum-kit line (bank 128 from
+// there on), entry 17 the number of lines. Lines past index 240 count their letter from
+// "B". A negative number (no sound) finds nothing.
+std::int32_t FindSoundListEntryIn(const std::vector<std::string>& list, const std::array<std::int16_t, 18>& groupStarts,
+                                  std::int32_t soundNumber);
+// The same in GsSoundNames with GsGroupStarts.
+std::int32_t FindSoundListEntry(std::int32_t soundNumber);
+
+// Raises the note by octaves while it is below lower, then lowers it while it is above
+// upper and above 11; the result is also left in note. With a range narrower than an
+// octave the upper limit wins. A note is never raised past 255.
+std::uint8_t FoldNoteIntoRange(std::uint8_t lower, std::uint8_t upper, std::uint8_t& note);
+
+}  // namespace qv

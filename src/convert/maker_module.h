@@ -1,0 +1,221 @@
+// The one door from the conversion engine to the keyboard makers. Each maker's module
+// (Technics, Roland, Korg, GEM/Generalmusic, Wersi, Solton/Ketron, Yamaha, Kawai)
+// derives from MakerModule and registers itself; the engine finds it by model number
+// with MakerFor(model). A maker without a registered module answers through the default
+// module: every step reports "not available" (false or no value) and changes nothing.
+//
+// Models and makers (MakerOf):
+//   0-5 Technics   6-10 Roland   11-13 Korg   14-19 GEM and Generalmusic   20-22 Wersi
+//   23-27 Solton and Ketron   33-36 Yamaha   37-38 Kawai   28-32, 39: none
+// The Wersi Open Art System (22) is read by the Yamaha module's source converters
+// (SourceConverterMakerOf); its destination converters are the Wersi module's.
+//
+// The makers' procedures and the methods that carry them (a method serves every model of
+// its maker; the model argument tells which):
+//
+//   LoadStyle(model)                 LoadTechnicsFiles, LoadRolandStyle, LoadKorgStyleBank,
+//                                    LoadGemStyle, LoadWersiStyle, LoadSoltonStyle,
+//                                    LoadYamahaStyle, LoadKawaiStyle. With TemplateLoad
+//                                    true they load the model's empty template.
+//   SaveStyle(model, extension)      SaveTechnicsFiles, SaveRolandStyle(extension),
+//                                    SaveKorgStyleBank, SaveGemStyle, SaveWersiStyle,
+//                                    SaveSoltonStyle, SaveYamahaStyle, SaveKawaiStyle
+//   SortTracks(flag, model, first, last)
+//                                    SortTechnicsTracks(flag, model), SortRolandTracks,
+//                                    SortKorgTracks, SortWersiTracks, SortYamahaTracks
+//                                    (flag, model); SortSoltonTracks(flag, model, first,
+//                                    last); SortGemTracks(flag), SortKawaiTracks(flag)
+//   ImportStyle(model, path)         each maker's reader of a source file into the import
+//                                    buffer (ImpEvents, ImpHeaders)
+//   MapSourceDrumsToGs(model, ...)   MapTechnicsDrumsToGs, MapRolandDrumsToGs,
+//                                    MapI3DrumsToGs (11), MapKorgDrumsToGs (12, 13),
+//                                    MapWsDrumsToGs (14), MapWxDrumsToGs (15, track again),
+//                                    MapWkDrumsToGs (16-19, track again), MapWersiDrumsToGs,
+//                                    MapYamahaDrumsToGs (22, 33), MapMs5DrumsToGs (23),
+//                                    MapMs50DrumsToGs (24), MapKetronDrumsToGs (25-27),
+//                                    MapKawaiDrumsToGs
+//   MapSourceSoundsToGs(model, ...)  MapTechnicsSoundsToGs, MapRolandSoundsToGs,
+//                                    MapKorgSoundsToGs, MapWsSoundsToGs, MapWxSoundsToGs,
+//                                    MapWkSoundsToGs, MapWersiSoundsToGs, MapYamahaSoundsToGs,
+//                                    MapMs5SoundsToGs, MapMs50SoundsToGs, MapKetronSoundsToGs,
+//                                    MapKawaiSoundsToGs
+//   MapGsDrumsToDestination(model, ...)
+//                                    MapGmDrumTrackToTechnics, ...ToKorg, ...ToGem,
+//                                    ...ToWersi, ...ToMs50 (24), ...ToKetron (25-27),
+//                                    ...ToYamaha, ...ToKawai
+//   MapGsSoundsToDestination(model, ..., destinationPart, midiFile, applyMap)
+//                                    MapGmSoundTrackToTechnics, ...ToKorg(p), ...ToGem,
+//                                    ...ToWersi, ...ToMs50, ...ToKetron, ...ToYamaha(p, MIDI),
+//                                    ...ToKawai(p, MIDI)
+//   AfterPartCopied(model, stylePart, midiFile)
+//                                    WriteKnComposerParts (Technics)
+//   FinishConversion(context)        the maker's finishing branch after a conversion:
+//                                    AdaptKnPartNotes and WriteKnStyleName; the Roland track
+//                                    steps (SetRolandTrackExpression, FixRolandBassPrograms,
+//                                    AdjustRolandProgramBanks) and CopyRolandPart;
+//                                    AdaptCasmAfterConversion, CheckSffActiveTracks,
+//                                    CheckSffChannels; FitTracksToMs50, MapSoltonTrackSounds,
+//                                    FinishSoltonConversion; FillWersiChordPatterns
+//   FindSoundIndex(model, code, options)
+//                                    FindTechnicsSoundIndex, FindRolandSoundIndex,
+//                                    FindKorgSoundIndex, FindGemSoundIndex,
+//                                    FindOasSoundIndex(key, mode), FindSoltonSoundIndex,
+//                                    FindYamahaSoundIndex, FindKawaiSoundIndex(code, A, B)
+//   TranslateSound(model, sound, source, destination, kit)
+//                                    TranslateTechnicsSound
+//   TranslateKit(model, kit, source, destination)
+//                                    MapTechnicsKit
+//   ShowMemInfo(model)               ShowTechnicsMemInfo, ShowRolandMemInfo,
+//                                    ShowYamahaMemInfo, ShowKawaiMemInfo
+//
+// Helpers that only code already inside one maker calls (GetRolandDefaultPan,
+// GetRolandTrackLength, GetWersiTrackSlot, MapWersiSoundToGm, MapKawaiGm2ToGs,
+// ArrangeSffPartTracks, MoveWersiTrackToFreeSlot, SetSffPartLayout, ...) stay in the
+// maker's own header.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "model/buffers.h"
+
+namespace qv {
+
+enum class MakerId : std::uint8_t { None, Technics, Roland, Korg, Gem, Wersi, Solton, Yamaha, Kawai };
+
+// The maker that owns the model (table above); None for 28-32, 39 and anything past 38.
+MakerId MakerOf(std::uint8_t model);
+
+// How the track converters of a model are reached: the maker whose converters serve it and
+// how many tracks of a chord group, from track 0, go to the drum converter (the others go
+// to the sound converter). Maker None: the model's tracks are not converted.
+struct TrackConverterRoute {
+    MakerId maker = MakerId::None;
+    std::uint8_t drumTracks = 0;
+    bool operator==(const TrackConverterRoute&) const = default;
+};
+// Reading a source: 0-5 Technics, 6-10 Roland, 14-19 GEM (one drum track); 11-13 Korg,
+// 20-21 Wersi, 22 and 33 Yamaha (the Open Art System is read by the Yamaha converters),
+// 26-27 Ketron, 37-38 Kawai (two); 23-25 Solton and Ketron X1 (one); others none.
+TrackConverterRoute SourceConverterRoute(std::uint8_t model);
+// Writing a destination: 1-5 Technics, 16-19 GEM, 24 Solton (one drum track); 11-13 Korg,
+// 20-22 Wersi, 25-27 Ketron, 33 Yamaha, 37-38 Kawai (two). Roland destinations get their
+// numbering in the finishing steps; the others get no conversion.
+TrackConverterRoute DestinationConverterRoute(std::uint8_t model);
+// The maker of SourceConverterRoute.
+MakerId SourceConverterMakerOf(std::uint8_t model);
+
+// One track of a buffer: part, chord group and track within the chord group.
+struct TrackAddress {
+    std::uint8_t part = 0;
+    std::uint8_t chordGroup = 0;
+    std::uint8_t track = 0;
+};
+
+// What a finishing branch needs to know of the conversion that ran.
+struct FinishContext {
+    std::uint8_t destinationModel = 0;
+    std::uint8_t sourceModel = 0;
+    bool midiFile = false;                // the source was a MIDI file (source 28)
+    std::uint8_t toConvertBank = 0;       // destination bank converted into
+};
+
+// Options of the sound-list searches: Kawai's flags A and B, the Open Art System's mode.
+struct SoundIndexOptions {
+    bool flagA = false;
+    bool flagB = false;
+    std::uint8_t mode = 0;
+};
+
+class MakerModule {
+public:
+    virtual ~MakerModule() = default;
+    virtual MakerId Maker() const = 0;
+
+    // ---- Style in memory. false: nothing loaded (or no loader).
+    virtual bool LoadStyle(std::uint8_t /*model*/) { return false; }
+    // false: no writer; the writer reports its own failures.
+    virtual bool SaveStyle(std::uint8_t /*model*/, std::string_view /*extension*/) { return false; }
+    // conversionFlag true: inside a conversion (no question, no beep). first and last
+    // part matter to the Solton and Ketron sorting only.
+    virtual bool SortTracks(std::int16_t& /*conversionFlag*/, std::uint8_t /*model*/, std::uint8_t /*firstPart*/,
+                            std::uint8_t /*lastPart*/) {
+        return false;
+    }
+    // Reads a source file of the model into the import buffer; false when not read.
+    virtual bool ImportStyle(std::uint8_t /*model*/, const std::string& /*path*/) { return false; }
+
+    // ---- Track converters. Source converters read track `at` of `events` (the import
+    // buffer: the result goes to the same track of the work buffer; the style buffer: the
+    // style track is replaced) and bring it into GS numbering. Destination converters turn
+    // work-buffer track `at` in place from GS into the maker's numbering. applyMap true:
+    // a reference map follows, so the converter leaves out its own level scaling; it is a
+    // value, so no converter can change it. false: the maker has no such converter.
+    virtual bool MapSourceDrumsToGs(std::uint8_t /*model*/, EventList& /*events*/, TrackAddress /*at*/,
+                                    bool /*applyMap*/) {
+        return false;
+    }
+    virtual bool MapSourceSoundsToGs(std::uint8_t /*model*/, EventList& /*events*/, TrackAddress /*at*/,
+                                     bool /*applyMap*/) {
+        return false;
+    }
+    virtual bool MapGsDrumsToDestination(std::uint8_t /*model*/, EventList& /*tmpEvents*/, TrackAddress /*at*/,
+                                         bool /*applyMap*/) {
+        return false;
+    }
+    virtual bool MapGsSoundsToDestination(std::uint8_t /*model*/, EventList& /*tmpEvents*/, TrackAddress /*at*/,
+                                          std::uint8_t /*destinationPart*/, bool /*midiFile*/, bool /*applyMap*/) {
+        return false;
+    }
+
+    // ---- Steps around the copy into the style buffer.
+    virtual bool AfterPartCopied(std::uint8_t /*model*/, std::uint8_t /*stylePart*/, bool /*midiFile*/) {
+        return false;
+    }
+    virtual bool FinishConversion(const FinishContext& /*context*/) { return false; }
+
+    // ---- Sound lookups. No value: the maker has no such lookup. A lookup that runs and
+    // finds nothing answers -1 (Korg: its last line), as the maker's module decides.
+    virtual std::optional<std::int32_t> FindSoundIndex(std::uint8_t /*model*/, std::int32_t /*code*/,
+                                                       SoundIndexOptions /*options*/) {
+        return std::nullopt;
+    }
+    // The sound number (bank byte x 256 + program byte) under which the destination model
+    // holds the source model's sound; kit tells whether it is a drum kit.
+    virtual std::optional<std::int32_t> TranslateSound(std::uint8_t /*model*/, std::int32_t /*sound*/,
+                                                       std::uint8_t /*sourceModel*/, std::uint8_t /*destinationModel*/,
+                                                       bool& /*kit*/) {
+        return std::nullopt;
+    }
+    virtual std::optional<std::int32_t> TranslateKit(std::uint8_t /*model*/, std::int32_t /*kit*/,
+                                                     std::uint8_t /*sourceModel*/, std::uint8_t /*destinationModel*/) {
+        return std::nullopt;
+    }
+    virtual bool ShowMemInfo(std::uint8_t /*model*/) { return false; }
+};
+
+// The module of the model's maker, or the default module that answers "not available".
+MakerModule& MakerFor(std::uint8_t model);
+
+// Converts source track `at` of `events` into GS with the drum or the sound converter of
+// the model's route; false when the model has no route or its maker no converter.
+bool ConvertSourceTrack(std::uint8_t sourceModel, EventList& events, TrackAddress at, bool applyMap);
+// Converts work-buffer track `at` in place from GS for the destination model, likewise.
+bool ConvertDestinationTrack(std::uint8_t destinationModel, EventList& tmpEvents, TrackAddress at,
+                             std::uint8_t destinationPart, bool midiFile, bool applyMap);
+// The module registered for the maker, or the default module.
+MakerModule& ModuleOf(MakerId maker);
+// Whether a module (not the default) is registered for the maker.
+bool HasModule(MakerId maker);
+
+// Registers the module for its maker, replacing one registered before; a null module or
+// one of MakerId::None is ignored.
+void RegisterMakerModule(std::unique_ptr<MakerModule> module);
+void UnregisterMakerModule(MakerId maker);
+// Removes every registration.
+void ResetMakerRegistry();
+
+}  // namespace qv

@@ -1,0 +1,170 @@
+#include "convert/track_lookup.h"
+
+#include <optional>
+
+#include "convert/convert_state.h"
+#include "convert/gs_sound_search.h"
+#include "convert/maker_module.h"
+#include "frame/frame_state.h"
+#include "makers/technics/technics.h"
+#include "model/buffers.h"
+
+namespace qv {
+
+namespace {
+
+const TrackHeader* StyleHeader(std::uint8_t part, std::uint8_t slot) {
+    return StyleHeaders.Contains(part, slot) ? &StyleHeaders(part, slot) : nullptr;
+}
+
+// A byte of the Technics composer column of the part; 0 outside the table.
+int ComposerByte(std::uint8_t part, int row) {
+    const int column = static_cast<int>(CurrentStyleSlot) * 30 + part;
+    return ComposerParaTable.Contains(column, row) ? ComposerParaTable.At(column, row) : 0;
+}
+
+// The number in columns first to first + 2 (counted from 1) of a sound-list line: leading
+// blanks skipped, digits read; anything else gives 0.
+std::int32_t ColumnNumber(const std::string& line, std::size_t first) {
+    std::size_t i = first - 1;
+    const std::size_t end = first + 2 < line.size() ? first + 2 : line.size();
+    while (i < end && line[i] == ' ') ++i;
+    std::int32_t value = 0;
+    for (; i < end && line[i] >= '0' && line[i] <= '9'; ++i) value = value * 10 + (line[i] - '0');
+    return value;
+}
+
+bool KawaiOf205() { return KawaiDeviceName.find("205") != std::string::npos; }
+
+// The line of SoundList at the index without its first `cut` characters; empty when the
+// index is no line.
+std::string SoundListName(std::int64_t index, std::size_t cut) {
+    if (index < 0 || index >= static_cast<std::int64_t>(SoundList.size())) return {};
+    const std::string& line = SoundList[static_cast<std::size_t>(index)];
+    return line.size() > cut ? line.substr(cut) : std::string();
+}
+
+std::string FoundName(std::uint8_t model, std::int32_t code, std::size_t cut, SoundIndexOptions options = {}) {
+    const std::optional<std::int32_t> index = MakerFor(model).FindSoundIndex(model, code, options);
+    return index ? SoundListName(*index, cut) : std::string();
+}
+
+std::int32_t TechnicsTrackSound(std::uint8_t model, std::uint8_t part, std::uint8_t slot) {
+    if (TracksPerChord == 0) return -1;
+    const int t = slot % TracksPerChord;
+    std::int32_t program = ComposerByte(part, 24 + 8 * t) + (slot == 0 ? 240 : 0);
+    std::int32_t bank = ComposerByte(part, 25 + 8 * t);
+    if (program > 127) bank = 128;
+    bool kit = false;
+    const std::optional<std::int32_t> sound = MakerFor(model).TranslateSound(model, bank * 256 + program, model, model, kit);
+    return sound.value_or(-1);
+}
+
+}  // namespace
+
+std::int32_t GetTrackSound(std::uint8_t model, std::uint8_t part, std::uint8_t slot) {
+    if (model >= 1 && model <= 5) return TechnicsTrackSound(model, part, slot);
+    const TrackHeader* header = StyleHeader(part, slot);
+    if (!header) return -1;
+    const std::int64_t p = header->Sound & 127;
+    const std::int64_t m = header->BankSelectMsb;
+    const std::int64_t l = header->BankSelectLsb;
+    std::int64_t code = -1;
+    if (model >= 6 && model <= 10) {
+        code = l * 32768 + m * 128 + p;
+    } else if (model == 11 || model == 12) {
+        code = l * 128 + p;
+    } else if (model == 13) {
+        code = m * 16384 + l * 128 + p;
+    } else if ((model >= 16 && model <= 19) || (model >= 23 && model <= 27) || model == 33) {
+        code = l * 16384 + m * 128 + p;
+    } else if (model == 38 && KawaiOf205() && slot >= 2) {
+        code = (m % 128) * 16384 + 128 * (m > 127 ? 95 : 121) + header->Sound;
+    } else if (model == 20 || model == 21 || model == 37 || model == 38) {
+        code = m >= 127 ? -1 : m * 128 + p;
+    } else if (model == 22) {
+        const std::int64_t i = m * 128 + p;
+        if (i >= 881 || i < 0 || i >= static_cast<std::int64_t>(SoundList.size())) return 0;
+        const std::string& line = SoundList[static_cast<std::size_t>(i)];
+        code = ColumnNumber(line, 1) + 128 * ColumnNumber(line, 5) + 16384 * ColumnNumber(line, 9);
+    }
+    return static_cast<std::int32_t>(code);
+}
+
+std::string GetTrackSoundName(std::uint8_t model, std::uint8_t part, std::uint8_t slot) {
+    if (model != 33) return {};
+    const std::int32_t c = GetTrackSound(33, part, slot);
+    if (c < 0) return {};
+    const std::int32_t key = ((c / 128) % 128) * 16384 + (c % 128) + (c / 16384) * 128;
+    return FoundName(33, key, 12);
+}
+
+std::string GetSoundName(std::uint8_t model, std::uint8_t program, std::uint8_t bankMsb, std::uint8_t bankLsb,
+                         bool drum, bool gsName) {
+    const std::int32_t P = program;
+    const std::int32_t M = bankMsb;
+    const std::int32_t L = bankLsb;
+    if (gsName) {
+        const std::int32_t index = FindSoundListEntry(M * 128 + P + (drum ? 16384 : 0));
+        if (index < 0 || index >= static_cast<std::int32_t>(GsSoundNames.size())) return {};
+        const std::string& line = GsSoundNames[static_cast<std::size_t>(index)];
+        std::string name = line.size() > 8 ? line.substr(8) : std::string();
+        if (drum && !(name.size() >= 3 && name.compare(name.size() - 3, 3, "Kit") == 0)) name += " Kit";
+        return name;
+    }
+    MakerModule& module = MakerFor(model);
+    if (model <= 5) {
+        std::optional<std::int32_t> k;
+        if (drum) {
+            k = module.TranslateKit(model, P % 112, model, model);
+            if (k) *k += 240;
+        } else {
+            bool kit = false;
+            k = module.TranslateSound(model, M * 256 + P, model, model, kit);
+        }
+        if (!k) return {};
+        return FoundName(model, (*k / 256) * 4096 + (*k % 256), 8);
+    }
+    if (model <= 10) return FoundName(model, L * 32768 + M * 128 + P + (drum ? 32640 : 0), 12);
+    if (model <= 13) return FoundName(model, M * 16384 + L * 128 + P, DestinationModel > 12 ? 12 : 8);
+    if (model <= 19) return FoundName(model, M * 128 + P, 8);
+    if (model <= 21) return SoundListName(M * 128 + P, 8);
+    if (model == 22) return SoundListName(M * 128 + P, 12);
+    if (model <= 27) return FoundName(model, M * 128 + P + (drum ? 2080768 : 0), 12);
+    if (model >= 33 && model <= 36) return FoundName(model, M * 16384 + L * 128 + P, 12);
+    if (model == 37 || model == 38) {
+        const bool of205 = KawaiOf205();
+        std::int32_t bank = M;
+        std::int32_t lsb = L;
+        if (drum && of205 && DestinationModel == 38) bank = 120;
+        if (of205 && bank == 95) lsb += 128;
+        if (of205 && !drum) bank = lsb;
+        std::int32_t code = bank * 128 + P;
+        if (drum && (!of205 || model == 37)) code += 4161536;
+        return FoundName(model, code, 12);
+    }
+    return {};
+}
+
+std::int16_t GetTrackVolume(std::uint8_t model, std::uint8_t part, std::uint8_t slot) {
+    const bool hasVolume = model <= 10 || (model >= 20 && model <= 27) || model == 33;
+    const TrackHeader* header = StyleHeader(part, slot);
+    if (!hasVolume || !header) return -1;
+    return header->Volume >= 10 ? header->Volume : std::int16_t{-1};
+}
+
+std::int32_t GetPartLengthTicks(std::uint8_t model, std::uint8_t part, std::uint8_t slot, std::int16_t& bars) {
+    if (model >= 1 && model <= 5) {
+        bars = static_cast<std::int16_t>(ComposerByte(part, 13) % 128 + 1);
+    } else if (model == 39) {
+        const bool inTable = part <= 16 && Engine.StsPartLengthBars;
+        bars = static_cast<std::int16_t>(inTable ? (Engine.StsPartLengthBars(part) & 0xFF) : 0);
+    } else {
+        const TrackHeader* header = StyleHeader(part, slot);
+        bars = header ? header->LengthBars : std::int16_t{0};
+    }
+    // Bars up to 32767 times a bar of up to 32767 ticks still fits in 31 bits.
+    return static_cast<std::int32_t>(std::int64_t{bars} * BarTicks);
+}
+
+}  // namespace qv
