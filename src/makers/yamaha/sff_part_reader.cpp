@@ -545,10 +545,12 @@ std::int16_t ReadSffPart(std::uint8_t part) {
                                   part, static_cast<std::uint8_t>(g * ImpTrackStride + 1));
         }
         const bool sound = CheckImpStructure();
+        // Zero-length notes get 8 ticks on every track: a note doubled at the same time,
+        // which the overlap repair cuts to nothing, is then kept once instead of lost.
         for (int slot = 0; slot < 3 * ImpTrackStride; ++slot) {
             if (!ImpHeaders.Contains(part, slot)) continue;
             CheckNoteOverlaps(ImpData, part, static_cast<std::uint8_t>(slot), true);
-            CleanTrackNotes(ImpData, part, static_cast<std::uint8_t>(slot), slot % ImpTrackStride < 2 ? kTrue : kFalse);
+            CleanTrackNotes(ImpData, part, static_cast<std::uint8_t>(slot), kTrue);
         }
         return sound ? kTrue : kFalse;
     }
@@ -569,7 +571,7 @@ std::int16_t ReadSffPart(std::uint8_t part) {
             }
         }
         CheckNoteOverlaps(StyleData, part, static_cast<std::uint8_t>(o), true);
-        CleanTrackNotes(StyleData, part, static_cast<std::uint8_t>(o), o % TracksPerChord < 2 ? kTrue : kFalse);
+        CleanTrackNotes(StyleData, part, static_cast<std::uint8_t>(o), kTrue);
     }
     return sound ? kTrue : kFalse;
 }
