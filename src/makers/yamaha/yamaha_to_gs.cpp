@@ -339,7 +339,9 @@ std::uint8_t MapYamahaSoundsToGs(EventList& events, std::uint8_t part, std::uint
             std::uint8_t note = MoveNote(source.Data1, transposition);
             if (sound == 116) FoldNoteIntoRange(84, 96, note);
             e.Data1 = note;
-            const double scaled = RoundHalfEven(static_cast<double>(source.Data2) * static_cast<double>(factor));
+            // Single precision, as the factor: 10 x (127 / 20) gives 63.5 and rounds to 64.
+            const float product = static_cast<float>(source.Data2) * factor;
+            const double scaled = RoundHalfEven(static_cast<double>(product));
             e.Data2 = static_cast<std::uint8_t>(std::clamp(static_cast<int>(std::clamp(scaled, -1.0, 1000.0)), 30, 127));
             if (channel > 8 && !sffTarget && (sound & 127) > 115) e.Status = static_cast<std::uint8_t>(e.Status - 8);
             list.push_back(e);
