@@ -251,7 +251,7 @@ bool ParseYamahaRomSoundList(std::span<const std::uint8_t> text) {
             // Groups past the 61 the lists hold are read as plain headings.
             if (group <= 60) {
                 std::string name = line;
-                name.erase(stars, 3);
+                for (std::size_t at = name.find("***"); at != std::string::npos; at = name.find("***")) name.erase(at, 3);
                 name = Trim(name);
                 SoundGroupStarts[group] = static_cast<std::int16_t>(std::min<std::size_t>(SoundList.size(), 32767));
                 SoundGroupNames[group] = name;
