@@ -329,6 +329,15 @@ std::int16_t ImportYamahaStyleFile(std::uint8_t sourceModel, const std::string& 
     CurrentFileName = UpperFileName(path);
     FileSize = LoadFileToMemory(path);
     if (FileSize <= 0) return fail();
+    return ImportSffFromFileBuffer(sourceModel, path);
+}
+
+std::int16_t ImportSffFromFileBuffer(std::uint8_t sourceModel, const std::string& path) {
+    auto fail = [] {
+        ShowStatus(-1);
+        SetMousePointer(0);
+        return kFalse;
+    };
     const std::span<const std::uint8_t> file = FileBytes();
     TakeFileHead(file);
     FileModel = DetectFileFormat(SffFileHead);
@@ -431,6 +440,15 @@ std::int16_t LoadYamahaStyleFile(const std::string& path) {
     const std::int32_t size = LoadFileToMemory(path);
     if (size <= 0) return fail();
     FileSize = size;
+    return LoadSffFromFileBuffer(path);
+}
+
+std::int16_t LoadSffFromFileBuffer(const std::string& path) {
+    auto fail = [] {
+        ShowStatus(-1);
+        SetMousePointer(0);
+        return kFalse;
+    };
     SffFileKind = Lower(path.size() >= 3 ? path.substr(path.size() - 3) : path);
     const std::span<const std::uint8_t> file = FileBytes();
     TakeFileHead(file);

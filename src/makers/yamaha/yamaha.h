@@ -103,11 +103,15 @@ extern YamahaWindowHooks YamahaHooks;
 std::int16_t ImportYamahaStyle(std::uint8_t sourceModel);
 // The same for a given path (no file dialog).
 std::int16_t ImportYamahaStyleFile(std::uint8_t sourceModel, const std::string& path);
+// The import of the file that FileBuffer holds (FileSize bytes), named by path.
+std::int16_t ImportSffFromFileBuffer(std::uint8_t sourceModel, const std::string& path);
 // Loads an SFF style into the style buffer (the template while TemplateLoad is set, the
 // reference style while ReferenceLoad is set); -1 when loaded, 0 otherwise.
 std::int16_t LoadYamahaStyle();
 // The same for a given path; the template preparation runs while TemplateLoad is set.
 std::int16_t LoadYamahaStyleFile(const std::string& path);
+// The destination load of the file that FileBuffer holds (FileSize bytes), named by path.
+std::int16_t LoadSffFromFileBuffer(const std::string& path);
 // Sets DestinationPartCount, PartRoleCounts and the part-role lists for four or two mains.
 void SetSffPartLayout(bool fourVariations);
 // Reads a device's ROM sound list into SoundList and its groups; false (logged, "quit"
