@@ -103,6 +103,13 @@ bool ParseSffCasm(std::span<const std::uint8_t> file, std::int32_t position, Sff
         return false;
     }
     const std::size_t start = static_cast<std::size_t>(position);
+    // Styles without channel rules may carry other sections (one-touch settings, a music
+    // database) right behind the MIDI data: no CASM blocks then, and the sections are kept.
+    if (!TagAt(file, start, kTagCasm)) {
+        data.trailerFound = true;
+        if (file.size() - start <= kMaxSffTrailerBytes) data.trailer = Bytes(file, start, file.size());
+        return true;
+    }
     const std::uint64_t length = U32BEAt(file, start + 4);
     if (length > file.size() - start - 8) {
         data.failure = "CASM chunk at " + Hex(start) + " claims " + Number(length) + " bytes, " +

@@ -96,6 +96,17 @@ TEST_F(SffCasmTest, RefusesLengthsThatRunPastTheirChunkOrTheFile) {
     }
 }
 
+TEST_F(SffCasmTest, SectionsWithoutACasmChunkAreKeptWithoutBlocks) {
+    Bytes file = Bytes(10, 0x55);
+    const Bytes ots = sfftest::Chunk("OTSc", Bytes(40, 7));
+    sfftest::Append(file, ots);
+    SffCasmData data;
+    ASSERT_TRUE(ParseSffCasm(file, 10, data)) << data.failure;
+    EXPECT_TRUE(data.blocks.empty());
+    EXPECT_TRUE(data.trailerFound);
+    EXPECT_EQ(data.trailer, std::string(ots.begin(), ots.end()));
+}
+
 TEST_F(SffCasmTest, ReadSffCasmKeepsTheOldBlocksWhenTheChunkIsRefused) {
     CasmBlocks = {"old"};
     CasmBlockCount = 1;
