@@ -141,6 +141,31 @@ TEST_F(SffPartReaderTest, ImportSplitsChannelsByTheirRulesAndBringsNotesToC) {
     EXPECT_EQ(Fake().feedback.beeps, 1);
 }
 
+TEST_F(SffPartReaderTest, StylesSplitOverSeveralTracksReadAsOne) {
+    // Markers and set-up in the first track, the notes of each section in a second one.
+    sfftest::SffTrack head;
+    head.Head("Split");
+    head.Program(0, 10, 33, 0, 112);
+    head.Marker(kBar, "Main A");
+    head.Marker(2 * kBar, "Main B");
+    sfftest::SffTrack notes;
+    notes.Note(kBar, 10, 67, 90, 180);
+    notes.Note(kBar + 384, 10, 62, 90, 180);
+    notes.Note(2 * kBar, 10, 69, 90, 180);
+    CtabFields bass = Channel(10, 10, 7);
+    Bytes file = sfftest::MidiHead(2);
+    sfftest::Append(file, head.Chunk(3 * kBar));
+    sfftest::Append(file, notes.Chunk(3 * kBar));
+    sfftest::Append(file, sfftest::Casm({sfftest::Cseg("Main A,Main B", {sfftest::Ctab(bass)})}));
+    ASSERT_EQ(Import(file), kTrue);
+    EXPECT_EQ(CasmBlockCount, 1);
+    EXPECT_EQ(Notes(ImpData, 0, 2), (std::vector<int>{72, 67}));
+    EXPECT_EQ(Notes(ImpData, 1, 2), (std::vector<int>{74}));
+    ASSERT_EQ(Load(file), kTrue);
+    EXPECT_EQ(Notes(StyleData, 0, 10), (std::vector<int>{67, 62}));
+    EXPECT_EQ(StyleHeaders(0, 10).Sound, 33);
+}
+
 TEST_F(SffPartReaderTest, ImportReadsAMissingMainBFromMainA) {
     ASSERT_EQ(Import(StyleFile(false, false, true)), kTrue);
     EXPECT_EQ(Notes(ImpData, 1, 2), (std::vector<int>{72}));
