@@ -41,12 +41,4 @@ std::int32_t FindSoundListEntry(std::int32_t soundNumber) {
     return FindSoundListEntryIn(GsSoundNames, GsGroupStarts, soundNumber);
 }
 
-std::uint8_t FoldNoteIntoRange(std::uint8_t lower, std::uint8_t upper, std::uint8_t& note) {
-    int n = note;
-    while (n < lower && n + 12 <= 255) n += 12;
-    while (n > upper && n > 11) n -= 12;
-    note = static_cast<std::uint8_t>(n);
-    return note;
-}
-
 }  // namespace qv

@@ -1,5 +1,5 @@
 // Finding a GS sound number (bank x 128 + program; drum kits 16384 + kit program) in the
-// GS sound-name list, and moving a note by octaves into a range.
+// GS sound-name list.
 #pragma once
 
 #include <array>
@@ -18,10 +18,5 @@ std::int32_t FindSoundListEntryIn(const std::vector<std::string>& list, const st
                                   std::int32_t soundNumber);
 // The same in GsSoundNames with GsGroupStarts.
 std::int32_t FindSoundListEntry(std::int32_t soundNumber);
-
-// Raises the note by octaves while it is below lower, then lowers it while it is above
-// upper and above 11; the result is also left in note. With a range narrower than an
-// octave the upper limit wins. A note is never raised past 255.
-std::uint8_t FoldNoteIntoRange(std::uint8_t lower, std::uint8_t upper, std::uint8_t& note);
 
 }  // namespace qv

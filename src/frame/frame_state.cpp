@@ -116,7 +116,6 @@ void ResetFrameState() {
     PopupResult = 0;
     PopupPosition.fill(0);
     PopupDefaultIndex = -1;
-    PartRoleCounts.fill(0);
     SmallScreen = kFalse;
     PartRoleCounts.fill(0);
 }

@@ -132,9 +132,6 @@ extern std::int16_t PopupDefaultIndex;
 
 extern const std::array<std::string, 12> NoteNames;
 
-// Part-role counts of the destination: mains, intros, fills, endings.
-extern std::array<std::uint8_t, 4> PartRoleCounts;
-
 // Screen and layout: true (-1) when the screen is narrower than 700 pixels at start-up.
 extern std::int16_t SmallScreen;
 // Part-role counts of the destination: mains, intros, fills, endings.

@@ -2,6 +2,7 @@
 
 #include "convert/bar_ticks.h"
 #include "convert/gs_sound_search.h"
+#include "convert/note_range.h"
 #include "convert/track_params.h"
 #include "engine_test_state.h"
 
@@ -39,7 +40,7 @@ TEST(FoldNoteIntoRange, MovesByOctavesAndLeavesTheResultInTheNote) {
         {60, 50, 40, 40},   // narrower than an octave: up to 64, back down to 40
         {0, 5, 10, 10},     // below 12 a note is never lowered
         {0, 127, 127, 127}, {100, 127, 0, 108}, {0, 0, 127, 7},
-        {250, 255, 5, 245}, // raising stops before the byte overflows
+        {120, 127, 5, 125}, {127, 127, 5, 125},   // raising never passes 127
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << int{c.lower} << ".." << int{c.upper} << " note " << int{c.note});
