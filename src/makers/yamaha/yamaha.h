@@ -51,8 +51,6 @@ extern std::uint8_t Gm2VoicesGroup;
 extern std::vector<std::string> SffChordTypeNames;
 // The entries of the style panel's device list (ROM sound lists found in init_ya).
 extern std::vector<std::string> SffDeviceList;
-// The lower-cased extension of the SFF file loaded last ("sty", "bcs", "sst", "prs").
-// (SffFileKind lives with the program frame.)
 
 // ---- State of neighbouring subsystems that the SFF reader reads or sets. Each belongs to
 // the subsystem named beside it and is defined here only until that subsystem carries it.
