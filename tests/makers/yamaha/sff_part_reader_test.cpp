@@ -329,6 +329,32 @@ TEST_F(SffPartReaderTest, FindSameSoundTrackJoinsASoundOrTakesAFreeChannel) {
     EXPECT_EQ(FindSameSoundTrack(0, 9, 500), -1) << "every channel in use";
 }
 
+TEST_F(SffPartReaderTest, EveryPrefixOfAStyleIsRefusedOrReadCleanly) {
+    Bytes file = StyleFile(true, false, true);
+    sfftest::Append(file, sfftest::Chunk("OTSc", Bytes(12, 5)));
+    for (std::size_t length = 0; length <= file.size(); ++length) {
+        SCOPED_TRACE(length);
+        sfftest::ResetSffReaderWorld();
+        InitModelNames();
+        sfftest::LoadImage(Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(length)));
+        CurrentFileName = "PREFIX.STY";
+        SourceModel = kSffModel;
+        DestinationModel = 5;
+        const std::int16_t imported = ImportSffFromFileBuffer(kSffModel, "/prefix/PREFIX.STY");
+        if (length < 22) {
+            EXPECT_EQ(imported, kFalse) << "cut inside the MIDI header";
+        }
+        SourceModel = DestinationModel = kSffModel;
+        const std::int16_t loaded = LoadSffFromFileBuffer("/prefix/PREFIX.STY");
+        if (length < 22) {
+            EXPECT_EQ(loaded, kFalse);
+        }
+        if (loaded != 0) {
+            EXPECT_TRUE(CheckStyleStructure());
+        }
+    }
+}
+
 TEST_F(SffPartReaderTest, FallbackPartsFollowTheRoleLists) {
     SetSffPartLayout(true);
     DestHas4Variations = true;
