@@ -53,6 +53,12 @@ struct MenuItem {
     bool Visible = true;
 };
 
+// One title of the main window's menu bar.
+struct MenuTitle {
+    std::string Caption;
+    bool Visible = false;
+};
+
 // The main window's state that the core writes and the window shows.
 struct MainWindowState {
     std::string Caption;
@@ -63,6 +69,15 @@ struct MainWindowState {
     std::vector<MenuItem> Functions;
     std::vector<MenuItem> Config;
     std::vector<MenuItem> Help;
+    // The menu bar's eight titles (0 File ... 4 Help, 5 Tools, 6 the shared popup menu,
+    // 7 the window list) with their design captions; only title 6 shows before start-up ends.
+    std::array<MenuTitle, 8> Titles = {{{"&Datei", false}, {"&Optionen", false}, {"&Funktionen", false},
+                                        {"&Konfiguration", false}, {"?", false}, {"Tools", false},
+                                        {" ", true}, {"Select", false}}};
+    std::vector<MenuItem> Tools{MenuItem{"Monitor StyleData", "", false, true, true}};
+    std::vector<MenuItem> PopUpEntry;          // entries of the shared popup menu (title 6)
+    MenuItem PopUpEntrySub{"PopUpPlus", "", false, true, true};   // submenu entry of title 6
+    std::vector<MenuItem> SubMenu;             // items of PopUpEntrySub ("PopUpSubMenu")
 };
 
 extern std::string AppPath;                   // program folder, no trailing separator
@@ -130,12 +145,67 @@ extern std::int16_t PopupResult;
 extern std::array<std::int16_t, 2> PopupPosition;   // left, top in screen twips
 extern std::int16_t PopupDefaultIndex;
 
+// Language files and the options that start-up reads from the settings store.
+extern std::string HelpFolder;                // AppPath + "/help_" + first three letters of LanguageName
+extern std::int16_t MarkFileName, RolandBassUp, RolIntEnd, I3Logic;
+extern std::int16_t CompsToPanel, CompParasToStandard, AutoVariAB, Bank1Only;
+extern std::int16_t NeededOnly, InEnd7thMajor, DrumsMaMi7, OptimizeSize;
+extern std::int16_t ResetOnStop, AllowDoubleFill, Prefer7, NoMaMi7;
+extern std::int16_t IntroEnding7J7, Arr8588, SaveAllDataKorg, RemoveMinor;
+extern std::int16_t InFiEndAdvOnOff, SolAdv, MajOnlyVari, MajOnlyAll;
+extern std::int16_t DeleteIdentical, SaveAllAlways, EasyStyle, WkOrientalKit;
+extern std::int16_t Get7thFromMajor, KorgVarMajOnly, SoundListShowProgs, LinkPatternsOption;
+extern std::int16_t SaveSet, AllowBankSelectForDrums, AllowBankSelectForAccs;
+extern std::int16_t UseXgBankSelects, DontPlayNonZeroSfx, ExpCreateEmptyBars, ExpAddPartLength;
+extern std::int16_t ExpSaveAsGm, ExpSaveAsSounding, ExpAddSoundName, ExpAddPartName;
+extern std::int16_t ExpAllParts, ExpShortFileNames, ExpPreviewTracks, ExpLoadGm;
+extern std::int16_t ExpGetTempo;
+extern std::uint8_t DeviceMap;                // 1 map sounds for the device, 0 play as GM/GS
+extern std::uint8_t DefaultVolume;
+extern std::uint8_t DefaultDrumVolume;
+extern std::uint8_t ExpImpMode;               // 0 import, 1 export
+extern std::uint8_t ExpPartRecognizeMode;
+extern std::uint8_t OasMode;
+extern std::array<float, 5> MaxExpandFactors; // velocity, volume, expression, reverb, chorus
+
 extern const std::array<std::string, 12> NoteNames;
 
 // Screen and layout: true (-1) when the screen is narrower than 700 pixels at start-up.
 extern std::int16_t SmallScreen;
 // Part-role counts of the destination: mains, intros, fills, endings.
 extern std::array<std::uint8_t, 4> PartRoleCounts;
+
+// ---- Model table constants and option defaults (set by InitModelTables, model_table.h;
+// the time base TicksPerQuarter is the constant of records.h).
+// Before start-up every value here is zero, false or empty; the stored settings overwrite
+// the defaults afterwards.
+extern std::int32_t ComposerNoteDataSize;     // composer note buffer of the Technics writers
+extern std::uint8_t StsPlayVelocity;          // velocity of the song-to-style part player
+extern std::uint8_t StyleEditLevel;           // 1 parts, 2 tracks
+extern std::array<std::uint8_t, 4> EditActionPerLevel;   // 0 Copy, 1 Swap, 2 Delete
+// Part colours of the style editor: red in the lowest byte, then green, then blue.
+extern std::uint32_t PartColorOther;
+extern std::uint32_t PartColorIntro;
+extern std::uint32_t PartColorFill;
+extern std::uint32_t PartColorEnding;
+extern std::uint32_t PartColorBreak;
+
+extern std::int16_t AutoAssign;
+extern std::int16_t GiveMessage;
+extern std::int16_t SplitDrums;
+extern std::int16_t PlayAdvanced;
+// When the reference map is applied: after a style conversion, in the song-to-style
+// converter, in the style editor, after a destination load, and whether the remembered map
+// is loaded at start. The five flags are the five entries of the array, in this order.
+extern std::array<std::int16_t, 5> RefMapApplyFlags;
+extern std::int16_t& ApplyRefForStyleConvert;
+extern std::int16_t& ApplyRefForSongToStyle;
+extern std::int16_t& ApplyRefForStyleEdit;
+extern std::int16_t& ApplyRefForDestLoad;
+extern std::int16_t& AutoLoadMapOnStart;
+// Largest expansion of velocity, volume, expression, reverb and chorus, in this order.
+// Options that only the stored settings set; no default beyond false or 0.
+// ---- end of the model table block
 
 // Clears every value above to its state before start-up.
 void ResetFrameState();

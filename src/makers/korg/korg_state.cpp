@@ -8,6 +8,7 @@ std::int16_t KorgI40UserBank = 0;
 std::string KorgDeviceName;
 std::string KorgBankFileName;
 std::array<std::string, 97> BankStyleNames;
+std::vector<std::uint8_t> KorgStyleInfo(kKorgStyleInfoBytes, 0);
 std::vector<MidiEvent> KorgPatternEvents;
 std::vector<TrackHeader> KorgPatternHeaders;
 
@@ -18,6 +19,7 @@ void ResetKorgState() {
     KorgDeviceName.clear();
     KorgBankFileName.clear();
     BankStyleNames.fill(std::string());
+    KorgStyleInfo.assign(kKorgStyleInfoBytes, 0);
     KorgPatternEvents.clear();
     KorgPatternHeaders.clear();
 }
