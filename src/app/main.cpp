@@ -11,6 +11,7 @@
 #include "frame/startup.h"
 #include "frame/ui/quintaverde_main.h"
 #include "frame/ui/startup_window_hooks.h"
+#include "makers/yamaha/yamaha.h"
 #include "model/buffers.h"
 #include "platform/install_qt_platform.h"
 
@@ -33,6 +34,8 @@ int main(int argc, char** argv) {
         qv::DoFileCommand(key);
     };
     qv::InstallStartup();
+    // The maker modules that exist so far.
+    qv::RegisterYamahaModule();
 
     // The main window exists before start-up runs, so start-up can load it and fill its menus.
     qv::ui::QuintaverdeMain window;

@@ -222,9 +222,6 @@ std::string VersionText;
 std::int16_t StsPartsInitialised = kFalse;
 std::string LastLoadedFile;
 std::int16_t BuffersAllocated = kFalse;
-std::int16_t LongFileNames = kFalse;
-std::vector<std::string> SoundGroupNames;
-std::vector<std::int16_t> SoundGroupStarts;
 std::vector<std::int16_t> SoundGroupPositions;
 
 void ResetFrameState() {
@@ -349,9 +346,6 @@ void ResetFrameState() {
     StsPartsInitialised = kFalse;
     LastLoadedFile.clear();
     BuffersAllocated = kFalse;
-    LongFileNames = kFalse;
-    SoundGroupNames.clear();
-    SoundGroupStarts.clear();
     SoundGroupPositions.clear();
 }
 

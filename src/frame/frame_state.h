@@ -217,12 +217,8 @@ extern std::string LastLoadedFile;            // the style file loaded last into
 
 // ---- Start-up and the destination maker's tables.
 extern std::int16_t BuffersAllocated;         // true once start-up created the event buffers
-extern std::int16_t LongFileNames;            // true when the destination accepts long file names
-// The destination's sound groups: names, and the SoundList index of each group's first
-// sound (one more entry than groups); filled by the destination maker's template load.
-extern std::vector<std::string> SoundGroupNames;
-extern std::vector<std::int16_t> SoundGroupStarts;
-// One value per sound group of the destination, kept by the Technics sound lookup.
+// One value per sound group of the destination (SoundGroupNames), kept by the Technics
+// sound lookup.
 extern std::vector<std::int16_t> SoundGroupPositions;
 // ---- end of start-up
 

@@ -6,6 +6,7 @@
 #include "frame/frame_state.h"
 #include "frame/settings_store.h"
 #include "makers/korg/korg.h"
+#include "makers/yamaha/yamaha.h"
 
 namespace qv {
 

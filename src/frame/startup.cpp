@@ -24,6 +24,7 @@
 #include "frame/settings_store.h"
 #include "frame/sound_lists.h"
 #include "makers/korg/korg.h"
+#include "makers/yamaha/yamaha.h"
 #include "model/buffers.h"
 #include "model/memory_manager.h"
 

@@ -15,6 +15,7 @@
 #include "common/fake_platform.h"
 #include "common/file_io.h"
 #include "common/status_line.h"
+#include "common/text_helpers.h"
 #include "convert/convert_state.h"
 #include "convert/maker_module.h"
 #include "converter/converter.h"
@@ -31,6 +32,7 @@
 #include "frame/settings_store.h"
 #include "frame/sound_lists.h"
 #include "makers/korg/korg.h"
+#include "makers/yamaha/yamaha.h"
 #include "model/buffers.h"
 #include "model/memory_manager.h"
 
@@ -90,6 +92,7 @@ protected:
         ResetMakerRegistry();
         ResetConverterState();
         ResetKorgState();
+        ResetYamahaState();
         ResetStatusLineState();
         ResetFileIoState();
         InstallFrameCommands();
@@ -385,6 +388,25 @@ TEST_F(StartUp, WithoutAMakerModuleTheStyleIsEmptiedAndWithOneItsTemplateIsLoade
     EXPECT_EQ(loads, std::vector<int>{7});            // loaded once, as the template
     EXPECT_EQ(SoundGroupPositions, std::vector<std::int16_t>(4, 0));
     EXPECT_EQ(TemplateLoad, kFalse);
+}
+
+TEST_F(StartUp, TheYamahaModuleLoadsItsTemplateForTheStoredDevice) {
+    RegisterYamahaModule();
+    Store("Common", "VersionId", "Yamaha Style File Format");
+    Store("Common", "SFFDeviceName", "TYROS");
+    InitProgram();
+    EXPECT_EQ(DestinationModel, 33);
+    EXPECT_EQ(SffDeviceModel, "TYROS");
+    EXPECT_EQ(modeCaption_, ProgramTexts[109] + ": Yamaha TYROS");
+    ASSERT_TRUE(panel_.has_value());
+    EXPECT_EQ(panel_->cmbLabelCaption, ProgramTexts[108]);
+    // The device's sound groups came with the template; one position per group.
+    const int lastGroup = CountElements(SoundGroupNames);
+    ASSERT_GT(lastGroup, 0);
+    EXPECT_EQ(SoundGroupPositions.size(), static_cast<std::size_t>(lastGroup) + 1);
+    EXPECT_EQ(TemplateLoad, kFalse);
+    EXPECT_EQ(ended_, 0);
+    EXPECT_TRUE(Fake().dialogs.messages.empty());
 }
 
 TEST_F(StartUp, MissingLanguageFilesRunTheQuitCommandAndStartUpEnds) {
