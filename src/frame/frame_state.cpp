@@ -218,6 +218,11 @@ void ResetModelTableValues() {
 }
 }  // namespace
 
+std::int16_t UseXgVoices = kFalse;
+std::string VersionText;
+std::int16_t StsPartsInitialised = kFalse;
+std::string LastLoadedFile;
+
 void ResetFrameState() {
     AppPath.clear();
     AppSettingsName = "Quintaverde 2000";
@@ -332,6 +337,11 @@ void ResetFrameState() {
     SmallScreen = kFalse;
     PartRoleCounts.fill(0);
     ResetModelTableValues();
+    // Option flags and start-up values read by the menus and commands.
+    UseXgVoices = kFalse;
+    VersionText.clear();
+    StsPartsInitialised = kFalse;
+    LastLoadedFile.clear();
 }
 
 }  // namespace qv
