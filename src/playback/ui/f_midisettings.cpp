@@ -15,7 +15,10 @@ namespace qv {
 F_MidiSettings::F_MidiSettings(QWidget* parent) : QDialog(parent) {
     setObjectName("F_MidiSettings");
     setWindowTitle("Midi Settings");
+    // Wide enough that the wrapped explanations leave the dialog short enough for small screens.
+    setMinimumWidth(480);
     auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(4);
 
     FrmOutDevices = new QGroupBox("Midi Output for Playback", this);
     auto* devices = new QVBoxLayout(FrmOutDevices);
@@ -29,6 +32,7 @@ F_MidiSettings::F_MidiSettings(QWidget* parent) : QDialog(parent) {
     devices->addLayout(currentRow);
     OutDeviceList = new QListWidget(FrmOutDevices);
     OutDeviceList->setEnabled(false);
+    OutDeviceList->setMaximumHeight(80);
     OutDeviceList->setSelectionMode(QAbstractItemView::MultiSelection);
     devices->addWidget(OutDeviceList);
     layout->addWidget(FrmOutDevices);
