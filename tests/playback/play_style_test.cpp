@@ -216,3 +216,54 @@ TEST_F(PlayStyleTest, ClosingTheWindowStopsPlayback) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+TEST_F(PlayStyleTest, LaysTheButtonsOutAsTheModelNeeds) {
+    struct Case { const char* what; int model; int partCount; int tracks; std::int16_t part; int harmShown; int trackShown; };
+    const Case cases[] = {
+        {"Korg main part: three chord groups", 11, 8, 8, 2, 3, 8},
+        {"Korg part 4 or higher: two", 11, 8, 8, 4, 2, 8},
+        {"E-600 odd part: six tracks", 7, 10, 8, 1, 3, 6},
+        {"E-600 even part: four tracks", 7, 10, 8, 2, 3, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DestinationModel = static_cast<std::uint8_t>(c.model);
+        DestinationPartCount = static_cast<std::uint8_t>(c.partCount);
+        TracksPerChord = static_cast<std::uint8_t>(c.tracks);
+        ChordGroups = 3;
+        PlayPart = c.part;
+        PlayChordType = 0;
+        PlayStyleView layout;
+        UpdatePlayStyle(layout, c.model);
+        int harm = 0;
+        int tracks = 0;
+        for (bool v : layout.harmVisible) harm += v ? 1 : 0;
+        for (bool v : layout.trackVisible) tracks += v ? 1 : 0;
+        EXPECT_EQ(harm, c.harmShown);
+        EXPECT_EQ(tracks, c.trackShown);
+        EXPECT_EQ(layout.frmTracksHeight, 270 + 270 * (c.trackShown - 1) + 360);
+        EXPECT_TRUE(layout.partSelected[static_cast<std::size_t>(c.part)]);
+        EXPECT_FALSE(layout.partVisible[static_cast<std::size_t>(c.partCount)]);
+    }
+}
+
+TEST_F(PlayStyleTest, BesideTheConverterASameMakerSourcePlaysTheStyleInMemory) {
+    CurrentPage = 2;
+    PlayBank = 0;
+    SourceModel = 6;
+    PlayStyleLink.ConverterStyleLoaded = [] { return true; };
+    PlayStyleLink.SameCompany = [](int, int) { return true; };
+    PlayStyleLoad(view);
+    EXPECT_EQ(PlayBank, 1);
+    EXPECT_FALSE(view.styleEnabled[0]);
+    EXPECT_TRUE(view.frmStyleVisible);
+    EXPECT_EQ(view.styleCaption[0], "< Import");
+    EXPECT_TRUE(view.styleSelected[1]);
+    EXPECT_EQ(StyleConverterWindow.mLastPlayIndex, 16);
+}
+
+}  // namespace
+}  // namespace qv
