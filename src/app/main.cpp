@@ -14,6 +14,7 @@
 #include "makers/yamaha/yamaha.h"
 #include "model/buffers.h"
 #include "platform/install_qt_platform.h"
+#include "playback/ui/playback_windows.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
     // The main window exists before start-up runs, so start-up can load it and fill its menus.
     qv::ui::QuintaverdeMain window;
     qv::ui::InstallStartupWindowHooks(window);
+    qv::InstallPlaybackWindows(window);
     // Ending the program leaves the event loop: the windows go without their close handlers.
     // Before the loop runs (start-up found a file missing) there is no loop to leave.
     static bool ended = false;
