@@ -71,7 +71,7 @@ protected:
     int ended_ = 0;
 };
 
-TEST_F(StartUpWindow, StartsWithTheEnglishMenusAndAConfigModelItemStartsAgain) {
+TEST_F(StartUpWindow, StartsWithTheEnglishMenusAndTheConfigMenuChangesModelAndLanguage) {
     ui::QuintaverdeMain window;
     ui::InstallStartupWindowHooks(window);
     CallHook(Hooks().InitProgram, "InitProgram");
@@ -112,6 +112,23 @@ TEST_F(StartUpWindow, StartsWithTheEnglishMenusAndAConfigModelItemStartsAgain) {
     titles.clear();
     for (QAction* action : window.menuBar()->actions()) titles.push_back(action->text());
     EXPECT_EQ(titles.size(), 6u);
+
+    // The language item of the Config menu: German is picked from the offered languages.
+    const int language = ConfigIndexOf("language");
+    ASSERT_GE(language, 0);
+    PrepareLanguagePopup(InstalledLanguages());
+    int german = -1;
+    for (std::size_t i = 0; i < QuintaverdeMain.PopUpEntry.size(); ++i)
+        if (QuintaverdeMain.PopUpEntry[i].Caption == "Deutsch") german = static_cast<int>(i);
+    ASSERT_GE(german, 0);
+    Fake().dialogs.popupAnswers.push_back(PopupAnswer{false, true, german});
+    window.MenuAction(3, language)->trigger();
+    Settle();
+    titles.clear();
+    for (QAction* action : window.menuBar()->actions()) titles.push_back(action->text());
+    EXPECT_EQ(titles,
+              (std::vector<QString>{"&Datei", "&Optionen", "&Funktionen", "&Konfiguration", "&?", "&Fenster"}));
+    EXPECT_EQ(DestinationModel, 2);
     EXPECT_EQ(ended_, 0);
 }
 
