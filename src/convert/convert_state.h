@@ -12,6 +12,7 @@
 #include "convert/track_params.h"
 #include "frame/frame_state.h"
 #include "frame/sound_lists.h"
+#include "makers/yamaha/yamaha.h"
 #include "model/records.h"
 
 namespace qv {
@@ -43,18 +44,7 @@ extern bool IsPlaying;                                   // playback
 
 // ---- State of neighbours that the conversion pipeline and the copy into the style buffer
 // read or write; defined here until the subsystem named beside each carries it.
-extern std::int16_t SplitDrums;            // options: split one source drum track in two
-extern std::int16_t InFiEndAdvOnOff;       // options
-extern std::int16_t Prefer7;               // options: Korg parts prefer the seventh group
-extern std::int16_t KorgVarMajOnly;        // options: Korg main parts major group only
-extern std::int16_t ExpLoadGm;             // options: MIDI-file parts are GM sounds
-extern std::int16_t EasyStyle;             // options: SFF with one chord group
-extern std::int16_t Get7thFromMajor;       // options: SFF major group plays seventh chords
 extern std::int16_t LowBassRoland;         // options: Roland bass notes into 24 to 35
-extern std::int16_t SolAdv;                // options: Wersi tracks moved into free slots
-extern std::int16_t DefaultVolume;         // model table
-extern std::int16_t DefaultDrumVolume;     // model table
-extern std::uint8_t OasMode;               // style panel: Wersi Open Art System mode
 extern std::vector<std::string> StyleSlotNames;   // style model: names of the style slots (element 0 at least)
 extern std::int16_t StyleNameRow;          // destination loader: first byte of the style name in slot 0
 extern std::int16_t ImportHasCasm;         // MIDI file import: the file carried CASM data
@@ -64,7 +54,7 @@ extern bool KetronKitWarningAnswer;
 // SFF channel records, one row of 24 per style part (rows above the style's parts hold
 // what the MIDI file import read). Rows are added as the copy needs them.
 inline constexpr std::size_t kCasmSlots = 24;
-extern std::vector<std::array<CasmRecord, kCasmSlots>> CasmTable;
+// CasmTable itself is the Yamaha module's (makers/yamaha/yamaha.h); rows hold kCasmSlots.
 // What the pipeline asks of windows it does not own. An empty function: the import
 // window's pattern box counts as checked; the song-to-style move does nothing.
 struct ConversionHooks {

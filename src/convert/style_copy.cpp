@@ -96,6 +96,7 @@ TrackHeader& StyleHeader(std::uint8_t part, int slot) {
 CasmRecord& CasmOf(std::size_t part, std::size_t slot) {
     Require(slot < kCasmSlots, "CASM slot " + std::to_string(slot) + " outside the table");
     if (CasmTable.size() <= part) CasmTable.resize(part + 1);
+    if (CasmTable[part].size() < kCasmSlots) CasmTable[part].resize(kCasmSlots);
     return CasmTable[part][slot];
 }
 
@@ -574,7 +575,7 @@ void CompleteSffTrack(StyleCopyState& s, TrackHeader& header) {
     const std::size_t slot = static_cast<std::size_t>(TracksPerChord * s.chordGroup + s.track);
     if (s.sourceModel == kMidiFileModel && IsOn(ImportHasCasm)) {
         const std::size_t from = static_cast<std::size_t>(s.partIndex) + DestinationPartCount;
-        Require(from < CasmTable.size() && slot < kCasmSlots, "no CASM record of the MIDI import for the part");
+        Require(from < CasmTable.size() && slot < CasmTable[from].size(), "no CASM record of the MIDI import for the part");
         const CasmRecord copy = CasmTable[from][slot];
         CasmOf(s.partIndex, slot) = copy;
         return;

@@ -3,12 +3,11 @@
 namespace qv {
 
 bool FreestyleNewFormat = false;
-StyleConverterState StyleConverterWindow;
 std::array<std::uint8_t, 10> SourceTrackTypes{};
 
 void ResetConverterState() {
     FreestyleNewFormat = false;
-    StyleConverterWindow = StyleConverterState{};
+    ResetStyleConverterWindowState();
     SourceTrackTypes.fill(0);
 }
 
