@@ -19,6 +19,19 @@ extern bool FreestyleNewFormat;
 extern std::array<std::uint8_t, 10> SourceTrackTypes;
 // ---- end of the converter window's members
 
+// ---- Values of the converter window that other subsystems read.
+extern std::string FileNameMarker;         // marker of the source model for converted names ("*K5")
+extern bool SffSourceNaming;               // an SFF source is being set up: names follow its layout
+extern std::string PreviousStyleName;      // name of the source just loaded, kept for the conversion
+extern bool ConvertedFromOtherMaker;       // the Technics destination style came from another maker
+extern bool SkipNextConvert;               // a Korg source swallows the next Convert once
+extern int ConverterWindowLeft;            // twips, where the window last closed
+extern int ConverterWindowTop;
+extern bool ConverterKnDestination;        // set up last for a Technics destination
+extern std::int16_t HighlightSource;       // source part code whose rows are highlighted, -1 none
+extern std::int16_t SeparateTracks;        // option: Roland E-600/500/300 tracks kept apart
+// ---- end of the converter window's values
+
 void ResetConverterState();
 
 }  // namespace qv
