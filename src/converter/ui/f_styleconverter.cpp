@@ -966,8 +966,8 @@ void F_StyleConverter::ConvertClick() {
         StyleSlotNames[0] = StyleName;
     }
     if (!w.mImmediateConvert) {
+        // The conversion itself beeps when it was not started right after a load.
         SetMousePointer(0);
-        Host().feedback->Beep();
         return;
     }
     bool korgSlotButtons = false;

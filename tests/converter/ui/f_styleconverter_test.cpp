@@ -1,0 +1,303 @@
+#include "converter/ui/f_styleconverter.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/fake_platform.h"
+#include "convert/convert_state.h"
+#include "convert/maker_module.h"
+#include "converter/converter.h"
+#include "frame/frame_hooks.h"
+#include "frame/frame_state.h"
+#include "frame/model_names.h"
+#include "frame/model_table.h"
+#include "makers/korg/korg.h"
+#include "makers/technics/technics.h"
+#include "makers/yamaha/yamaha.h"
+#include "model/buffers.h"
+#include "model/memory_manager.h"
+#include "convert/work_tracks.h"
+#include "playback/playback_state.h"
+
+namespace qv {
+namespace {
+
+struct Call {
+    std::string step;
+    int model = -1;
+    std::string text;
+    bool operator==(const Call&) const = default;
+};
+
+// A maker that records what the converter window asks of it. As a source it reads one
+// part with notes into the import buffer; its converters copy import tracks to the work
+// buffer unchanged.
+class FakeMaker : public MakerModule {
+public:
+    FakeMaker(MakerId maker, std::vector<Call>& log) : maker_(maker), log_(log) {}
+    MakerId Maker() const override { return maker_; }
+    bool LoadStyle(std::uint8_t model) override {
+        log_.push_back({"load", model, ""});
+        StyleName = "Native";
+        return true;
+    }
+    bool SaveStyle(std::uint8_t model, std::string_view extension) override {
+        log_.push_back({"save", model, std::string(extension)});
+        return true;
+    }
+    bool ImportStyle(std::uint8_t model, const std::string& path) override {
+        log_.push_back({"import", model, path});
+        ImpTrackStride = 10;
+        ImpHeaders.Dim(SourcePartCount, 29);
+        ClearImpData();
+        for (int part = 0; part < SourcePartCount; ++part) {
+            if (part == 3) continue;   // main D of the source is empty
+            testing::PutEvents(ImpData, part, 0, {testing::NoteOn(0, 36)});
+            ImpHeaders(part, 0).LengthBars = 1;
+        }
+        StyleName = "Country";
+        if (model < 6) ComposerNames[0] = "Country";   // a Technics source names its style by composer
+        SourceTempo = 104;
+        return true;
+    }
+    bool MapSourceDrumsToGs(std::uint8_t model, EventList&, TrackAddress at, bool) override {
+        log_.push_back({"source drums", model, std::to_string(at.part)});
+        return true;
+    }
+    bool MapSourceSoundsToGs(std::uint8_t model, EventList&, TrackAddress at, bool) override {
+        log_.push_back({"source sounds", model, std::to_string(at.part)});
+        return true;
+    }
+
+private:
+    MakerId maker_;
+    std::vector<Call>& log_;
+};
+
+class StyleConverterWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetFakePlatform();
+        ResetFrameState();
+        ResetFrameHooks();
+        ResetModelState();
+        ResetConvertState();
+        ResetConverterState();
+        ResetKorgState();
+        ResetTechnicsState();
+        ResetYamahaState();
+        ResetPlaybackState();
+        ResetMakerRegistry();
+        InitModelNames();
+        InitModelTables();
+        F_StyleConverter::AssignPauseMs = 0;
+        F_StyleConverter::PopupChooser = nullptr;
+
+        // A Roland G-1000 destination: intros 0-1, mains 2-5, fills 6-9, endings 10-11.
+        DestinationModel = 9;
+        SourceModel = 9;
+        DestinationPartCount = 12;
+        PartRoleCounts = {4, 2, 4, 2};
+        for (PartRoleList* list : {&MainParts, &IntroParts, &FillParts, &EndingParts}) list->fill(99);
+        for (int k = 0; k < 4; ++k) MainParts[k + 1] = static_cast<std::uint8_t>(k + 2);
+        IntroParts[1] = 0;
+        IntroParts[2] = 1;
+        for (int k = 0; k < 4; ++k) FillParts[k + 1] = static_cast<std::uint8_t>(k + 6);
+        EndingParts[1] = 10;
+        EndingParts[2] = 11;
+        TrackTypeDefaults = {0, 3, 4, 4, 4};
+        TracksPerChord = 5;
+        ChordGroups = 3;
+        StyleSlotNames.assign(1, std::string());
+        StyleNameLength = 16;
+        StyleNameRow = 2;
+        DestinationTempo = 120;
+        StyleConverterWindow.mGraphicAssign = true;
+        MessageTexts[80] = "Save ";
+        MessageTexts[78] = " as ";
+        MessageTexts[79] = "style?";
+        MessageTexts[150] = "No style loaded.";
+        MessageTexts[166] = "Same model.";
+    }
+    void TearDown() override {
+        ResetMakerRegistry();
+        ResetFrameHooks();
+        F_StyleConverter::AssignPauseMs = 1200;
+    }
+    void Register(MakerId maker) { RegisterMakerModule(std::make_unique<FakeMaker>(maker, log_)); }
+    int Count(const std::string& step) const {
+        int n = 0;
+        for (const Call& c : log_) n += c.step == step;
+        return n;
+    }
+    std::vector<Call> log_;
+};
+
+TEST_F(StyleConverterWindowTest, LoadAssignConvertSaveThroughTheMakerModules) {
+    Register(MakerId::Technics);
+    Register(MakerId::Roland);
+    F_StyleConverter window;
+    window.show();
+    ASSERT_EQ(CurrentPage, 2);
+    EXPECT_EQ(window.CtlSrcStyleName->text(), QStringLiteral("< No Style >"));
+
+    Fake().dialogs.fileAnswers.push_back({true, "/styles/COUNTRY.CMP", 1});
+    window.ChooseSourceModel(3);   // Technics KN3000 into the Roland destination: an import
+    ASSERT_EQ(log_.size(), 1U);
+    EXPECT_EQ(log_[0], (Call{"import", 3, "/styles/COUNTRY.CMP"}));
+    EXPECT_TRUE(StyleConverterWindow.mStyleLoaded);
+    EXPECT_EQ(SourcePartCount, 10);
+    EXPECT_EQ(window.CtlSrcStyleName->text(), QStringLiteral("Country"));
+    EXPECT_EQ(window.CtlSrcTempo->text(), QStringLiteral("104"));
+    // The destination's main D was fed by the source's empty main D: it falls back to main C.
+    EXPECT_EQ(PartAssignment[5], 2);
+
+    // Press source label 4 and then destination label 7.
+    window.SrcPartMouseDown(4);
+    EXPECT_TRUE(window.DragPending);
+    window.DstPartMouseDown(7);
+    EXPECT_FALSE(window.DragPending);
+    EXPECT_EQ(PartAssignment[7], 4);
+    EXPECT_TRUE(window.LineVisible[7]);
+    ASSERT_GT(window.Lines.size(), 7U);
+
+    window.ConvertClick();
+    EXPECT_GT(Count("source drums") + Count("source sounds"), 0);
+    EXPECT_EQ(Count("import"), 1);
+    EXPECT_EQ(Fake().feedback.beeps, 1);
+    EXPECT_EQ(window.ctlTempo->text(), QStringLiteral("104"));
+    EXPECT_EQ(DestinationTempo, 104);
+    ASSERT_EQ(StyleSlotNames[0].size(), 16U);   // marked with the KN3000 marker
+    EXPECT_EQ(StyleSlotNames[0].rfind("Country", 0), 0U) << StyleSlotNames[0];
+    EXPECT_NE(StyleSlotNames[0].find("*K3"), std::string::npos) << StyleSlotNames[0];
+
+    window.ctlStyleName->setText(QStringLiteral("Country Two"));
+    window.SaveClick();
+    ASSERT_EQ(Count("save"), 1);
+    EXPECT_EQ(log_.back(), (Call{"save", 9, ".STH"}));
+    EXPECT_EQ(StyleSlotNames[0], "Country Two");
+}
+
+TEST_F(StyleConverterWindowTest, ConvertWithoutASourceOnlyWarns) {
+    Register(MakerId::Roland);
+    F_StyleConverter window;
+    window.ConvertClick();
+    ASSERT_EQ(Fake().dialogs.messages.size(), 1U);
+    EXPECT_NE(Fake().dialogs.messages[0].text.find("No style loaded."), std::string::npos);
+    EXPECT_TRUE(log_.empty());
+}
+
+TEST_F(StyleConverterWindowTest, AMakerWithoutModuleSaysSoAndLoadsNothing) {
+    Register(MakerId::Roland);
+    F_StyleConverter window;
+    window.ChooseSourceModel(37);   // Kawai: no module in this program
+    EXPECT_FALSE(StyleConverterWindow.mStyleLoaded);
+    ASSERT_EQ(Fake().dialogs.messages.size(), 1U);
+    EXPECT_NE(Fake().dialogs.messages[0].text.find("not available"), std::string::npos);
+    EXPECT_TRUE(Fake().dialogs.fileRequests.empty());
+    EXPECT_TRUE(log_.empty());
+}
+
+TEST_F(StyleConverterWindowTest, ANativeLoadNeverConvertsAndAsksToSave) {
+    struct Case { int source, destination; MakerId maker; };
+    const Case cases[] = {
+        {6, 9, MakerId::Roland},    // one maker
+        {27, 23, MakerId::Solton},  // Ketron XD9 into Solton MS 3/4/5: loaded, not one maker
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        log_.clear();
+        ResetMakerRegistry();
+        ResetFakePlatform();
+        Register(c.maker);
+        Register(MakerId::Technics);
+        DestinationModel = static_cast<std::uint8_t>(c.destination);
+        SourceModel = static_cast<std::uint8_t>(c.destination);
+        F_StyleConverter window;
+        Fake().dialogs.messageAnswers.push_back({0});   // Yes to the save question
+        StyleConverterWindow.mImmediateConvert = true;
+        window.ChooseSourceModel(c.source);
+        ASSERT_GE(log_.size(), 2U);
+        EXPECT_EQ(log_[0], (Call{"load", c.destination, ""}));
+        EXPECT_EQ(log_[1], (Call{"save", c.destination, c.destination == 9 ? ".STH" : ""}));
+        EXPECT_EQ(Count("import"), 0);
+        EXPECT_EQ(Count("source drums") + Count("source sounds"), 0);
+        EXPECT_TRUE(StyleConverterWindow.mStyleLoaded);
+        EXPECT_TRUE(Fake().dialogs.fileRequests.empty());
+        ASSERT_EQ(Fake().dialogs.messages.size(), 1U);
+        EXPECT_NE(Fake().dialogs.messages[0].text.find("style?"), std::string::npos);
+    }
+}
+
+TEST_F(StyleConverterWindowTest, PlayButtonsRenderPlayAndStop) {
+    Register(MakerId::Roland);
+    F_StyleConverter window;
+    StyleConverterWindow.mToConvertBank = 0;
+    window.PlayMouseDown(18);
+    EXPECT_EQ(StyleConverterWindow.mLastPlayIndex, 18);
+    EXPECT_EQ(PlayPart, 2);
+    EXPECT_EQ(PlayBank, 1);
+    const auto& commands = Fake().sequencer.commands;
+    const bool played = std::any_of(commands.begin(), commands.end(),
+                                    [](const std::string& c) { return c.rfind("play midifile", 0) == 0; });
+    EXPECT_EQ(played, IsPlaying);
+    if (IsPlaying) {
+        EXPECT_EQ(window.btPlay[18]->text(), QString(QChar(0xAF)));
+    }
+    // The same button again while playing stops, and every caption shows the idle glyph.
+    IsPlaying = true;
+    window.PlayMouseDown(18);
+    EXPECT_FALSE(IsPlaying);
+    for (QPushButton* button : window.btPlay) EXPECT_EQ(button->text(), QStringLiteral("X"));
+}
+
+TEST_F(StyleConverterWindowTest, OptionBoxesShowDefaultsAndStoreClicks) {
+    Register(MakerId::Roland);
+    Register(MakerId::Technics);
+    F_StyleConverter window;
+    MarkFileName = kFalse;
+    LowBassRoland = kTrue;
+    window.UpdateConvertOptions(3, 9);
+    // Nothing stored: MarkFileName shows its default (on), LowBassRoland its default (off).
+    EXPECT_EQ(window.Options[1]->property("Tag").toString(), QStringLiteral("MarkFileName"));
+    EXPECT_TRUE(window.Options[1]->isChecked());
+    EXPECT_EQ(MarkFileName, kTrue);
+    EXPECT_EQ(window.Options[2]->property("Tag").toString(), QStringLiteral("LowBassRoland"));
+    EXPECT_FALSE(window.Options[2]->isChecked());
+    EXPECT_EQ(LowBassRoland, kFalse);
+    EXPECT_TRUE(window.Options[3]->isHidden());
+
+    window.Options[2]->setChecked(true);
+    EXPECT_EQ(LowBassRoland, kTrue);
+    EXPECT_EQ(Fake().settings.Get(AppSettingsName, "Options", "LOWBASSROLAND").value_or(""), "True");
+    // The stored value wins over the default at the next layout.
+    window.UpdateConvertOptions(3, 9);
+    EXPECT_TRUE(window.Options[2]->isChecked());
+}
+
+TEST_F(StyleConverterWindowTest, TempoAndKeys) {
+    Register(MakerId::Roland);
+    F_StyleConverter window;
+    StyleConverterWindow.mLastPlayIndex = 20;
+    window.ctlTempo->setText(QStringLiteral("450"));
+    window.TempoValidate();
+    EXPECT_EQ(window.ctlTempo->text(), QStringLiteral("300"));
+    EXPECT_EQ(DestinationTempo, 300);
+    EXPECT_EQ(StyleConverterWindow.mLastPlayIndex, 32);
+
+    SourceModel = 3;
+    StyleConverterWindow.mGraphicAssign = true;
+    window.ShowLines(true);
+    window.DstPartMouseDown(2);
+    ASSERT_TRUE(window.DragPending);
+    window.KeyPress(27);
+    EXPECT_FALSE(window.DragPending);
+}
+
+}  // namespace
+}  // namespace qv
