@@ -575,4 +575,21 @@ std::string SaveQuestionAfterConvert(std::uint8_t s, std::uint8_t d, bool& korgS
            KorgSlotLabel(d, SelectedStyleIndex) + ". " + MessageTexts[163];
 }
 
+std::string UserStyleLabel(std::uint8_t destinationModel, int slot) {
+    if (slot < 0) slot = 0;
+    if (destinationModel >= 13)
+        return "User Style " + std::to_string(slot / 16 + 1) + "-" + LastTwoDigits(slot % 16 + 101);
+    return "User Style " + LastTwoDigits(slot + 101);
+}
+
+std::string KorgSlotEntry(std::uint8_t destinationModel, int slot, const std::string& name) {
+    return KorgSlotLabel(destinationModel, slot) + " " + name;
+}
+
+std::string GemBankNameField(const std::string& name) {
+    std::string field = (name + std::string(15, ' ')).substr(0, 15);
+    field.push_back('\0');
+    return field;
+}
+
 }  // namespace qv

@@ -125,4 +125,14 @@ int DirectFormatCode(int button, int group);
 std::string SaveQuestionAfterLoad(std::uint8_t s, std::uint8_t d);
 std::string SaveQuestionAfterConvert(std::uint8_t s, std::uint8_t d, bool& korgSlotButtons);
 
+// ---- Style panel
+
+// "User Style 05" for slot 4 of the i-series, "User Style 2-03" for slot 18 of the PA80 (13).
+std::string UserStyleLabel(std::uint8_t destinationModel, int slot);
+// The slot box entry: the slot label, a blank and the name ("U1-05 BALLAD", "05 BALLAD").
+std::string KorgSlotEntry(std::uint8_t destinationModel, int slot, const std::string& name);
+// The 16 characters a Generalmusic bank block holds as the style name: the name padded with
+// blanks or cut to 15 characters, then a zero character.
+std::string GemBankNameField(const std::string& name);
+
 }  // namespace qv
