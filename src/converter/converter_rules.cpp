@@ -1,6 +1,7 @@
 #include "converter/converter_rules.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <initializer_list>
 
@@ -8,6 +9,7 @@
 #include "convert/name_cleaning.h"
 #include "converter/converter.h"
 #include "frame/frame_state.h"
+#include "common/rounding.h"
 #include "frame/settings_store.h"
 #include "makers/korg/korg.h"
 #include "makers/yamaha/yamaha.h"
@@ -573,6 +575,14 @@ std::string SaveQuestionAfterConvert(std::uint8_t s, std::uint8_t d, bool& korgS
     if (!korgSlotButtons) return MessageTexts[80] + NameOf(s) + MessageTexts[78] + MessageTexts[79];
     return MessageTexts[80] + NameOf(s) + MessageTexts[78] + " " + MessageTexts[162] +
            KorgSlotLabel(d, SelectedStyleIndex) + ". " + MessageTexts[163];
+}
+
+std::optional<int> ParseDefaultVolume(const std::string& text) {
+    const double value = RoundHalfEven(ValText(text));
+    if (!std::isfinite(value) || value > 2147483647.0 || value < -2147483648.0) return std::nullopt;
+    const int low = static_cast<int>(static_cast<std::int64_t>(value) & 32767);
+    if (low < 11 || low > 127) return std::nullopt;
+    return low;
 }
 
 std::string UserStyleLabel(std::uint8_t destinationModel, int slot) {

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,11 @@ int DirectFormatCode(int button, int group);
 // ---- Save question after a native load or a conversion
 std::string SaveQuestionAfterLoad(std::uint8_t s, std::uint8_t d);
 std::string SaveQuestionAfterConvert(std::uint8_t s, std::uint8_t d, bool& korgSlotButtons);
+
+// A default track volume typed into the further-options window: the leading number,
+// rounded half to even, its low 15 bits; no value unless that lies within 11 to 127.
+// Numbers beyond a 32-bit integer are refused.
+std::optional<int> ParseDefaultVolume(const std::string& text);
 
 // ---- Style panel
 

@@ -356,5 +356,16 @@ TEST_F(ConverterRulesTest, SaveQuestionsNameTheSourceAndTheSlot) {
     EXPECT_FALSE(slots);
 }
 
+TEST_F(ConverterRulesTest, DefaultVolumesWithinElevenTo127) {
+    struct Case { const char* text; int value; };   // value 0: refused
+    const Case cases[] = {{"100", 100}, {"200", 0}, {"10", 0}, {"abc", 0}, {"11.5", 12}, {"127.5", 0},
+                          {"12.5", 12}, {"32868", 100}, {"99999999999999", 0}, {" 90", 90}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::optional<int> v = ParseDefaultVolume(c.text);
+        EXPECT_EQ(v.value_or(0), c.value);
+    }
+}
+
 }  // namespace
 }  // namespace qv

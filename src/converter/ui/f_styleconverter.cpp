@@ -34,6 +34,7 @@
 #include "convert/pipeline.h"
 #include "convert/track_lookup.h"
 #include "converter/converter.h"
+#include "converter/ui/f_moreoptions.h"
 #include "frame/commands.h"
 #include "frame/frame_hooks.h"
 #include "frame/frame_state.h"
@@ -119,6 +120,11 @@ public:
 protected:
     void mousePressEvent(QMouseEvent*) override {
         if (press_) press_();
+    }
+    // Dropped onto another part label: that label is pressed.
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        auto* target = dynamic_cast<PartLabel*>(QApplication::widgetAt(event->globalPosition().toPoint()));
+        if (target != nullptr && target != this && target->press_) target->press_();
     }
 
 private:
@@ -253,6 +259,12 @@ F_StyleConverter::F_StyleConverter(QWidget* parent) : QWidget(parent) {
     OptionsFrame->setGeometry(TwipRect(120, 4380, 2805, 2835));
     btMoreOptions = new QPushButton(QStringLiteral("Weitere Optionen"), OptionsFrame);
     btMoreOptions->setGeometry(TwipRect(1500, 0, 1275, 255));
+    connect(btMoreOptions, &QPushButton::clicked, this, [this] {
+        auto* more = new F_MoreOptions(window());
+        more->setAttribute(Qt::WA_DeleteOnClose);
+        more->setWindowFlag(Qt::Window);
+        more->show();
+    });
     for (int i = 0; i < 9; ++i) {
         Options[i] = new QCheckBox(QStringLiteral("Check1"), OptionsFrame);
         Options[i]->setGeometry(TwipRect(60, 300 + 270 * i, 2625, 225));
