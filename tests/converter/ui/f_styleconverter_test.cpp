@@ -1,6 +1,7 @@
 #include "converter/ui/f_styleconverter.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -297,6 +298,71 @@ TEST_F(StyleConverterWindowTest, TempoAndKeys) {
     ASSERT_TRUE(window.DragPending);
     window.KeyPress(27);
     EXPECT_FALSE(window.DragPending);
+}
+
+TEST_F(StyleConverterWindowTest, TheYamahaPopupChoosesTheVariationLayoutAndImports) {
+    Register(MakerId::Yamaha);
+    Register(MakerId::Roland);
+    F_StyleConverter window;
+    std::vector<FormatChoice> offered;
+    F_StyleConverter::PopupChooser = [&offered](const std::vector<FormatChoice>& choices) {
+        offered = choices;
+        return 133;
+    };
+    Fake().dialogs.fileAnswers.push_back({true, "/styles/POP.STY", 1});
+    window.SourceFormatClick(5);
+    ASSERT_EQ(offered.size(), 3U);
+    EXPECT_TRUE(SourceHas4Variations);
+    EXPECT_EQ(SourceModel, 33);
+    EXPECT_EQ(SourcePartCount, 15);
+    ASSERT_FALSE(log_.empty());
+    EXPECT_EQ(log_[0], (Call{"import", 33, "/styles/POP.STY"}));
+    EXPECT_NE(window.SrcLabel->text().indexOf(QStringLiteral("( 4 Variations )")), -1);
+
+    // Leaving the popup without a choice changes nothing.
+    log_.clear();
+    F_StyleConverter::PopupChooser = [](const std::vector<FormatChoice>&) { return -1; };
+    window.SourceFormatClick(1);
+    EXPECT_EQ(SourceModel, 33);
+    EXPECT_TRUE(log_.empty());
+}
+
+TEST_F(StyleConverterWindowTest, RowModeListsSourcePartsAndPressingALineHighlightsItsSource) {
+    Register(MakerId::Technics);
+    Register(MakerId::Roland);
+    F_StyleConverter window;
+    Fake().dialogs.fileAnswers.push_back({true, "/styles/A.CMP", 1});
+    window.ChooseSourceModel(3);
+    ASSERT_TRUE(StyleConverterWindow.mStyleLoaded);
+
+    // Lines: rows fed by one source light up together while the button is held.
+    PartAssignment[0] = 6;
+    PartAssignment[1] = 6;
+    window.DrawAssignments();
+    const AssignmentLine line = window.Lines[0];
+    window.BackgroundMouseDown(line.dst.x2 - 10, line.dst.y1);
+    EXPECT_EQ(HighlightSource, 6);
+    EXPECT_EQ(window.LineWidth[0], 2);
+    EXPECT_EQ(window.LineWidth[1], 2);
+    window.BackgroundMouseUp();
+    EXPECT_EQ(HighlightSource, -1);
+    EXPECT_EQ(window.LineWidth[1], 1);
+    window.BackgroundMouseDown(5, 5);
+    EXPECT_EQ(HighlightSource, -1);
+
+    // Row mode: a click on a source label offers the source parts; the last entry is none.
+    window.SingleParts->setChecked(false);
+    window.SinglePartsClick();
+    ASSERT_FALSE(StyleConverterWindow.mGraphicAssign);
+    Fake().dialogs.popupAnswers.push_back({false, true, 4});
+    window.SrcPartClick(2);
+    EXPECT_EQ(PartAssignment[2], 4);
+    ASSERT_FALSE(Fake().dialogs.popups.empty());
+    const std::vector<PopupEntry>& entries = Fake().dialogs.popups.back().entries;
+    ASSERT_FALSE(entries.empty());
+    Fake().dialogs.popupAnswers.push_back({true, false, -1});   // closed: nothing changes
+    window.SrcPartClick(2);
+    EXPECT_EQ(PartAssignment[2], 4);
 }
 
 }  // namespace
