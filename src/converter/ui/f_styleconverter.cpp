@@ -35,6 +35,7 @@
 #include "convert/track_lookup.h"
 #include "converter/converter.h"
 #include "converter/ui/f_moreoptions.h"
+#include "converter/ui/f_stylecontrol.h"
 #include "frame/commands.h"
 #include "frame/frame_hooks.h"
 #include "frame/frame_state.h"
@@ -925,11 +926,9 @@ void F_StyleConverter::CmbSrcBankClick() {
             UpdateSource(s, false, true);
         }
     } else if (s >= 11 && s <= 13) {
-        // A style of the Korg bank the import listed: read it through the Korg module.
-        w.mStyleLoaded = HasModule(MakerId::Korg) && MakerFor(s).ImportStyle(s, std::to_string(selection));
-        PreviousStyleName = StyleName;
-        w.mFromOptionClick = false;
-        if (!SameCompany(s, DestinationModel) && w.mImmediateConvert) ConvertClick();
+        // Reading one style of the listed Korg bank is the Korg module's import by style
+        // number, which the maker interface does not carry yet: the choice only resets the
+        // play state here.
         w.mFromOptionClick = true;
         w.mLastPlayIndex = -1;
     }
@@ -989,7 +988,11 @@ void F_StyleConverter::ConvertClick() {
     } else {
         const std::int16_t answer = ShowMessage(32, question, 1, MessageTexts[164]);
         if (answer == 1) SaveStyle();
-        // The second answer sends the user to the style panel's slot box.
+        else if (answer == 2 && StylePanel() != nullptr) {
+            // Another slot first: the user picks it in the style panel.
+            StylePanel()->raise();
+            StylePanel()->CmbStyleSelect->setFocus();
+        }
     }
     w.mFromOptionClick = true;
 }
