@@ -146,7 +146,7 @@ void PartCopy::Prepare() {
     Require(TmpHeaders.Contains(s_.sourcePart, 0), "source part " + std::to_string(s_.sourcePart) + " outside the work buffer");
     Require(TracksPerChord > 0, "no tracks per chord group");
 
-    // A2: a Wersi source part that also feeds the next destination part keeps its second
+    // A Wersi source part that also feeds the next destination part keeps its second
     // chord-channel notes for that part.
     if ((s_.sourceModel == 20 || s_.sourceModel == 21) && partInBank + 1 < static_cast<int>(kPartAssignmentSize) &&
         PartAssignment[static_cast<std::size_t>(partInBank + 1)] == PartAssignment[static_cast<std::size_t>(partInBank)]) {
@@ -157,7 +157,7 @@ void PartCopy::Prepare() {
                             ((p == FillParts[1] || p == FillParts[3]) && PartRoleCounts[2] > 2);
     }
 
-    // A3: a source with one drum track into a destination with a second rhythm track.
+    // A source with one drum track into a destination with a second rhythm track.
     if (s_.sourceModel != kMidiFileModel) {
         static constexpr std::uint8_t kSecondRhythm[] = {11, 12, 13, 20, 21, 22, 26, 27, 33, 37, 38};
         if (SourceTrackTypes[1] == 3 && std::find(std::begin(kSecondRhythm), std::end(kSecondRhythm), dest_) !=
@@ -167,7 +167,7 @@ void PartCopy::Prepare() {
         if ((dest_ == 20 || dest_ == 21) && s_.partIndex > MainParts[2] && IsOn(InFiEndAdvOnOff)) drumSplit_ = false;
     }
 
-    // A4: a Technics part carries its own time signature in the import's work image.
+    // A Technics part carries its own time signature in the import's work image.
     if (s_.sourceModel < 6 && (SourceTimeSignature.Numerator < 2 || s_.partIndex == 0)) {
         const std::size_t at = static_cast<std::size_t>(s_.sourcePart) * 80 + 12;
         if (at < WorkBuffer.size()) {
@@ -185,7 +185,7 @@ void PartCopy::Prepare() {
         }
     }
 
-    // A5: the Roland style header as it stands, for the positions of Part completion.
+    // The Roland style header as it stands; the track completion writes at positions in it.
     if (IsRoland(dest_)) {
         s_.rolandHeader.assign(kRolandHeaderBytes, 0);
         const std::int64_t n = std::max(ComposerParaTable.Offsets() - 1, 0);
@@ -193,7 +193,7 @@ void PartCopy::Prepare() {
         CopyParaTableToBytes(ComposerParaTable, 0, 0, std::span<std::uint8_t>(s_.rolandHeader), 0, n);
     }
 
-    // A6, A7: destinations whose unreached chord groups must end up empty.
+    // Destinations whose unreached chord groups must end up empty.
     if (dest_ == kSffModel) {
         for (std::uint8_t slot = 0; slot < kCasmSlots; ++slot) {
             TrackHeader& header = StyleHeader(s_.partIndex, slot);

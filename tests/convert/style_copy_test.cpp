@@ -41,7 +41,7 @@ void SetUpCopy(std::uint8_t destination, std::vector<std::uint8_t> destinationTy
     TracksPerChord = static_cast<std::uint8_t>(destinationTypes.size());
     ChordGroups = 3;
     DestinationPartCount = 4;
-    StyleHeaders.Dim(9, 3 * TracksPerChord > 24 ? 3 * TracksPerChord - 1 : 23);
+    StyleHeaders.Dim(15, 3 * TracksPerChord > 24 ? 3 * TracksPerChord - 1 : 23);
     ClearStyleData();
     for (int p = 0; p <= StyleHeaders.LastPart(); ++p)
         for (int s = 0; s <= StyleHeaders.LastSlot(); ++s) {
@@ -273,6 +273,46 @@ TEST(CopyTmpDataToStyleData, MidiFilePartsTakeTheirLengthFromTheNotes) {
     EXPECT_EQ(StyleHeaders(0, 4).LengthTicks, 768);
     EXPECT_EQ(StyleHeaders(0, 11).LengthBars, 2);
     EXPECT_EQ(KeysOf(StyleData, 0, 6), (std::vector<int>{50}));
+}
+
+TEST(CopyTmpDataToStyleData, KawaiCpLevelsAreScaledToItsRange) {
+    SetUpCopy(38, {0, 1, 3, 4, 4});
+    PutEvents(TmpData, 0, 3, {Control(0, 91, 70), NoteOn(0, 60)});
+    PutEvents(TmpData, 0, 2, {NoteOn(0, 48)});
+    ASSERT_TRUE(Copy());
+    EXPECT_EQ(StyleHeaders(0, 3).Reverb, 11);   // 70 div 6
+    EXPECT_EQ(StyleHeaders(0, 3).Chorus, 0);
+    EXPECT_EQ(StyleHeaders(0, 2).Chorus, 5);    // the default 20, div 4
+    EXPECT_EQ(StyleHeaders(0, 2).ModelParam, 4);
+    EXPECT_EQ(StyleHeaders(0, 3).ModelParam, 7);
+    EXPECT_EQ(StyleHeaders(0, 2).ModelParam3, 28);
+}
+
+TEST(CopyTmpDataToStyleData, WersiPegasus2RotatesItsChordGroupSlots) {
+    SetUpCopy(21, {0, 1, 3, 4, 4, 4, 4, 4});
+    StyleHeaders.Dim(15, 39);
+    ClearStyleData();
+    PutEvents(TmpData, 0, 12, {NoteOn(0, 60)});   // minor group, track 2: style slot 10
+    PutEvents(TmpData, 0, 22, {NoteOn(0, 62)});   // seventh group, track 2: style slot 18
+    PutEvents(StyleData, 0, 34, {NoteOn(0, 64)});
+    ASSERT_TRUE(Copy());
+    EXPECT_EQ(KeysOf(StyleData, 0, 10), (std::vector<int>{62}));
+    EXPECT_EQ(KeysOf(StyleData, 0, 18), (std::vector<int>{64}));
+    EXPECT_EQ(KeysOf(StyleData, 0, 34), (std::vector<int>{60}));
+    EXPECT_TRUE(CheckStyleStructure());
+}
+
+TEST(CopyTmpDataToStyleData, Pa80ElementsStopAtTen) {
+    SetUpCopy(13);
+    DestinationPartCount = 12;
+    PartAssignment[9] = 0;
+    PartAssignment[10] = 0;
+    PutEvents(TmpData, 0, 2, {NoteOn(0, 60)});
+    EXPECT_TRUE(Copy(6, 9));
+    const std::size_t logBefore = testing::ErrorLogText().size();
+    EXPECT_FALSE(Copy(6, 10));
+    EXPECT_NE(testing::ErrorLogText().substr(logBefore).find("PA80 element 10"), std::string::npos);
+    EXPECT_TRUE(CheckStyleStructure());
 }
 
 }  // namespace
