@@ -1068,15 +1068,12 @@ void F_StyleConverter::PlayMouseDown(int index) {
     }
     if (SourcePartCount == 0) SourcePartCount = DestinationPartCount;
     if (!w.mGraphicAssign && i < 16) i = PartAssignment[static_cast<std::size_t>(i)];
+    // A row that no source part feeds (99) has nothing to play: nothing changes.
+    if (i >= 32) return;
     if (IsPlaying) MidiStop();
     w.mLastPlayIndex = static_cast<std::int16_t>(i);
     PlayPart = static_cast<std::int16_t>(i % 16);
-    PlayBank = static_cast<std::int16_t>(i / 16 > 1 ? 1 : i / 16);
-    // A row without a source part (99) has nothing to play.
-    if (i >= 32) {
-        SetPlayCaptions(-1);
-        return;
-    }
+    PlayBank = static_cast<std::int16_t>(i / 16);
     const bool destination = i > 15;
     const int part = i % 16 + (destination ? w.mToConvertBank * DestinationPartCount : w.mFromConvertBank * SourcePartCount);
     CreateMidifile(destination ? DestinationModel : SourceModel, "", static_cast<std::int16_t>(part), kPlayPart);

@@ -365,5 +365,22 @@ TEST_F(StyleConverterWindowTest, RowModeListsSourcePartsAndPressingALineHighligh
     EXPECT_EQ(PartAssignment[2], 4);
 }
 
+TEST_F(StyleConverterWindowTest, RowModeSourceButtonsPlayTheAssignedPart) {
+    Register(MakerId::Roland);
+    F_StyleConverter window;
+    StyleConverterWindow.mGraphicAssign = false;
+    SourcePartCount = 10;
+    PartAssignment[3] = 7;
+    PartAssignment[4] = 99;
+    window.PlayMouseDown(3);
+    EXPECT_EQ(StyleConverterWindow.mLastPlayIndex, 7);
+    EXPECT_EQ(PlayPart, 7);
+    EXPECT_EQ(PlayBank, 0);
+    // A row without a source part plays nothing and leaves the play state alone.
+    window.PlayMouseDown(4);
+    EXPECT_EQ(StyleConverterWindow.mLastPlayIndex, 7);
+    EXPECT_EQ(PlayPart, 7);
+}
+
 }  // namespace
 }  // namespace qv
