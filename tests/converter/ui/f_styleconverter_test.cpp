@@ -382,5 +382,54 @@ TEST_F(StyleConverterWindowTest, RowModeSourceButtonsPlayTheAssignedPart) {
     EXPECT_EQ(PlayPart, 7);
 }
 
+TEST_F(StyleConverterWindowTest, NameBoxFollowsEachDestinationsRules) {
+    Register(MakerId::Roland);
+    F_StyleConverter window;
+    struct Case { int model; bool writesTable; };
+    const Case cases[] = {{9, true}, {33, false}, {5, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        DestinationModel = static_cast<std::uint8_t>(c.model);
+        ComposerParaTable.Resize(1, 40);
+        window.ctlStyleName->setText(QStringLiteral("Slow Rock Ballad Number 12"));
+        window.StyleNameValidate();
+        EXPECT_LE(StyleSlotNames[0].size(), 16U);
+        EXPECT_EQ(StyleName, StyleSlotNames[0]);
+        EXPECT_EQ(window.ctlStyleName->text().toStdString(), StyleSlotNames[0]);
+        EXPECT_EQ(ComposerParaTable.At(0, 2) == 'S', c.writesTable);
+    }
+    // A Korg slot renamed to the same text with other blanks stays unmodified.
+    DestinationModel = 12;
+    StyleName = "BALLAD";
+    KorgSlotModified = false;
+    window.ctlStyleName->setText(QStringLiteral("  BALLAD "));
+    window.StyleNameValidate();
+    EXPECT_FALSE(KorgSlotModified);
+    window.ctlStyleName->setText(QStringLiteral("SWING"));
+    window.StyleNameValidate();
+    EXPECT_TRUE(KorgSlotModified);
+    EXPECT_EQ(BankStyleNames[0], "SWING");
+}
+
+TEST_F(StyleConverterWindowTest, SpaceStopsPlaybackAndClosingKeepsTheEdits) {
+    Register(MakerId::Roland);
+    auto* window = new F_StyleConverter;
+    window->show();
+    IsPlaying = true;
+    window->btPlay[20]->setText(QString(QChar(0xAF)));
+    window->KeyPress(32);
+    EXPECT_FALSE(IsPlaying);
+    EXPECT_EQ(window->btPlay[20]->text(), QStringLiteral("X"));
+    window->ctlStyleName->setText(QStringLiteral("Edited"));
+    window->ctlTempo->setText(QStringLiteral("98"));
+    window->close();
+    EXPECT_EQ(StyleSlotNames[0], "Edited");
+    EXPECT_EQ(DestinationTempo, 98);
+    EXPECT_EQ(CurrentPage, 1);
+    delete window;
+    // Closed, the window no longer answers the frame's hooks.
+    EXPECT_FALSE(static_cast<bool>(Hooks().TakeOverConverterEdits));
+}
+
 }  // namespace
 }  // namespace qv
