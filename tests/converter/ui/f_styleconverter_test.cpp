@@ -1,6 +1,8 @@
 #include "converter/ui/f_styleconverter.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,6 +19,7 @@
 #include "frame/frame_state.h"
 #include "frame/model_names.h"
 #include "frame/model_table.h"
+#include "frame/settings_store.h"
 #include "makers/korg/korg.h"
 #include "makers/technics/technics.h"
 #include "makers/yamaha/yamaha.h"
@@ -429,6 +432,43 @@ TEST_F(StyleConverterWindowTest, SpaceStopsPlaybackAndClosingKeepsTheEdits) {
     delete window;
     // Closed, the window no longer answers the frame's hooks.
     EXPECT_FALSE(static_cast<bool>(Hooks().TakeOverConverterEdits));
+}
+
+TEST_F(StyleConverterWindowTest, SetUpFollowsTheDestination) {
+    Register(MakerId::Technics);
+    struct Case { int destination; bool bankBox; int banks; bool displayMode; };
+    const Case cases[] = {{1, false, 0, true}, {2, true, 2, true}, {3, true, 3, true}, {5, true, 3, true},
+                          {9, false, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.destination);
+        DestinationModel = static_cast<std::uint8_t>(c.destination);
+        SourceModel = 39;   // the song-to-style converter: the window takes the destination
+        F_StyleConverter window;
+        EXPECT_EQ(SourceModel, c.destination);
+        EXPECT_EQ(!window.CmbDstBank->isHidden(), c.bankBox);
+        if (c.bankBox) {
+            EXPECT_EQ(window.CmbDstBank->count(), c.banks);
+        }
+        EXPECT_EQ(!window.FrmPartNameDisplayMode->isHidden(), c.displayMode);
+        EXPECT_EQ(ConverterKnDestination, c.destination < 6);
+        EXPECT_EQ(window.CtlSrcStyleName->text(), QStringLiteral("< No Style >"));
+        EXPECT_EQ(window.CtlSrcTempo->text(), QStringLiteral("120"));
+        // Source and destination alike: the lines give way to the automatic assignment label.
+        EXPECT_FALSE(window.LinesShown);
+        EXPECT_FALSE(window.LabelAutoPartAssign->isHidden());
+    }
+}
+
+TEST_F(StyleConverterWindowTest, StoredImmediateConvertAndLanguageCaptions) {
+    Register(MakerId::Roland);
+    SaveSetting("Options", "IMMEDIATECONVERT", "True");
+    ProgramTexts[98] = "Quellformate";
+    ProgramTexts[104] = "Ende";
+    F_StyleConverter window;
+    EXPECT_TRUE(window.Options[0]->isChecked());
+    EXPECT_TRUE(StyleConverterWindow.mImmediateConvert);
+    EXPECT_EQ(window.CompanyFrame->title(), QStringLiteral("Quellformate"));
+    EXPECT_EQ(window.btExit->text(), QStringLiteral("Ende"));
 }
 
 }  // namespace
