@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,6 +22,11 @@ extern std::array<std::string, 97> BankStyleNames;
 // end marker, and its headers indexed by pattern track number (0 to 2000).
 extern std::vector<MidiEvent> KorgPatternEvents;
 extern std::vector<TrackHeader> KorgPatternHeaders;
+// The Pa80StyleInfo record of the current PA80/PA60 style as its bytes: the element of
+// part p (0 to 9) starts at offset 40 + 176 * p; its bytes 18, 25 and 30 are the chord
+// type the part plays for the major, minor and seventh group.
+inline constexpr std::size_t kKorgStyleInfoBytes = 40 + 176 * 10;
+extern std::vector<std::uint8_t> KorgStyleInfo;
 
 void ResetKorgState();
 

@@ -10,6 +10,7 @@ std::string KorgBankFileName;
 std::array<std::string, 97> BankStyleNames;
 std::vector<MidiEvent> KorgPatternEvents;
 std::vector<TrackHeader> KorgPatternHeaders;
+std::vector<std::uint8_t> KorgStyleInfo(kKorgStyleInfoBytes, 0);
 
 void ResetKorgState() {
     KorgMFile = 0;
@@ -20,6 +21,7 @@ void ResetKorgState() {
     BankStyleNames.fill(std::string());
     KorgPatternEvents.clear();
     KorgPatternHeaders.clear();
+    KorgStyleInfo.assign(kKorgStyleInfoBytes, 0);
 }
 
 }  // namespace qv

@@ -1,0 +1,112 @@
+#include "midifile/playback_helpers.h"
+
+#include <algorithm>
+
+#include "converter/converter_window_state.h"
+#include "convert/engine_services.h"
+#include "frame/frame_state.h"
+#include "makers/yamaha/yamaha.h"
+#include "model/buffers.h"
+#include "playback/playback_state.h"
+
+namespace qv {
+
+namespace {
+
+bool TrackIsEmptyAt(const EventBuffer& buffer, int part, int slot) {
+    return !buffer.headers.Contains(part, slot) || buffer.headers(part, slot).EventCount < 2;
+}
+
+// Whether any track of chord group g of the part holds data: style buffer slots
+// g * TracksPerChord + i, import buffer slots g * ImpTrackStride + i.
+bool GroupHasData(const EventBuffer& buffer, int group, int part) {
+    if (buffer.kind == BufferKind::Style) {
+        if (DestinationModel == 33) {   // the SFF style keeps every group's tracks in one set
+            for (int slot = 0; slot <= buffer.headers.LastSlot(); ++slot)
+                if (!TrackIsEmptyAt(buffer, part, slot)) return true;
+            return false;
+        }
+        for (int i = 0; i < TracksPerChord; ++i)
+            if (!TrackIsEmptyAt(buffer, part, group * TracksPerChord + i)) return true;
+        return false;
+    }
+    for (int i = 0; i < ImpTracksPerChord; ++i)
+        if (!TrackIsEmptyAt(buffer, part, group * ImpTrackStride + i)) return true;
+    return false;
+}
+
+bool IsOneOf(int value, std::initializer_list<int> values) {
+    return std::find(values.begin(), values.end(), value) != values.end();
+}
+
+}  // namespace
+
+void SetPartTimeSignature(std::uint8_t model, std::uint8_t part) {
+    TimeSignature& signature = DestinationTimeSignature;
+    if (model >= 1 && model <= 5 && ComposerParaTable.Contains(part, 12)) {
+        const int code = ComposerParaTable.At(part, 12);
+        if (code <= 3) {
+            signature.Numerator = static_cast<std::uint8_t>(code + 1);
+            signature.Denominator = 2;
+        } else if (code <= 11) {
+            signature.Numerator = static_cast<std::uint8_t>(code - 3);
+            signature.Denominator = 4;
+        } else if (code <= 19) {
+            signature.Numerator = static_cast<std::uint8_t>((code - 11) * 2);
+            signature.Denominator = 8;
+        }
+    }
+    signature.BeatCount = static_cast<std::uint8_t>(signature.Numerator > 0 ? signature.Numerator - 1 : 0);
+    const std::int16_t ticks = GetBarTicks(signature);
+    if (ticks > 0) BarTicks = ticks;
+}
+
+void UpdatePlayStyleTrackChecks(std::int16_t part, PlayStyleControls& controls) {
+    const bool sourceSide = PlayBank == 0 && CurrentPage == 2;
+    const int chordType = PlayChordType;
+    const int trackCount = sourceSide ? ImpTracksPerChord : TracksPerChord;
+
+    // Whether track t of part p has something to play.
+    auto plays = [&](int p, int t) {
+        if (sourceSide) return !TrackIsEmptyAt(ImpData, p, ImpTrackStride * chordType + t);
+        if (DestinationModel == 33)
+            return IsSffTrackAudible(static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(chordType),
+                                     static_cast<std::uint8_t>(t), static_cast<std::uint8_t>(PlayKey));
+        return !TrackIsEmptyAt(StyleData, p, TracksPerChord * chordType + t);
+    };
+
+    for (int t = 0; t < trackCount && t < 8; ++t) {
+        if (part >= 0) {
+            const int p = (sourceSide || DestinationModel == 33) ? part : (part & 15);
+            const int bankPart = sourceSide ? SourcePartCount * StyleConverterWindow.mFromConvertBank + part : p;
+            controls.ctlTrack[static_cast<std::size_t>(t)] = plays(bankPart, t);
+        } else {
+            const int count = sourceSide ? SourcePartCount : DestinationPartCount;
+            const int first = count * (sourceSide ? StyleConverterWindow.mFromConvertBank
+                                                  : StyleConverterWindow.mToConvertBank);
+            for (int p = first; p < first + count; ++p) {
+                if (plays(p, t)) {
+                    controls.ctlTrack[static_cast<std::size_t>(t)] = true;
+                    break;
+                }
+            }
+        }
+    }
+
+    const int groups = sourceSide ? std::min<int>(ImpChordGroups, 3) : ChordGroups;
+    const int sideModel = sourceSide ? SourceModel : DestinationModel;
+    for (int g = 0; g < groups && g < 8; ++g) {
+        bool enabled = true;
+        if (PlayPart == -1) {
+            enabled = sideModel != 37 && sideModel != 38;
+        } else if (sourceSide) {
+            if ((SourceModel >= 11 && SourceModel <= 20) || IsOneOf(SourceModel, {37, 38}))
+                enabled = GroupHasData(ImpData, g, PlayPart);
+        } else if (IsOneOf(DestinationModel, {11, 12, 13, 16, 17, 18, 19, 20, 37, 38})) {
+            enabled = GroupHasData(StyleData, g, PlayPart);
+        }
+        controls.ctlHarm[static_cast<std::size_t>(g)] = enabled;
+    }
+}
+
+}  // namespace qv

@@ -1,0 +1,38 @@
+// Playback: the play choices that the playing windows set before a playback file is
+// written, the options of the MIDI settings window, and the player's start box.
+// Flags are 16-bit, true = -1.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace qv {
+
+extern std::int16_t PlayBank;         // 0 the source style (import buffer), 1 the destination style
+extern std::int16_t PlayPart;         // part chosen in the Play Style window, -1 = all parts
+extern std::int16_t PlayChordType;    // chord group being played: 0 major, 1 minor, 2 seventh
+extern std::int16_t PlayKey;          // key 0 to 11
+extern std::array<std::int16_t, 17> PlayTrackMutes;   // -1 = track muted in playback
+extern bool PlayStyleWindowOpen;
+
+// 1: the keyboard's own sound and drum numbering ("Device"); 0: GM/GS (sound card).
+extern std::uint8_t DeviceMap;
+extern std::int16_t AllowBankSelectForDrums;
+extern std::int16_t AllowBankSelectForAccs;
+extern std::int16_t UseXgBankSelects;
+extern std::int16_t DontPlayNonZeroSfx;
+
+// The player's start position box (sixteenth notes of 48 ticks, as text).
+extern std::string PlayerFromText;
+
+// How often the running playback was stopped through MidiStop (for the windows' displays).
+extern int PlayerStopCount;
+
+// Stops and closes the running playback. The windows reset their play displays when
+// resetDisplays is true.
+void MidiStop(bool resetDisplays = false);
+
+void ResetPlaybackState();
+
+}  // namespace qv

@@ -1,0 +1,513 @@
+#include "midifile/smf_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "convert/part_names.h"
+#include "convert/track_names.h"
+#include "midifile_test_support.h"
+#include "support/temp_folder.h"
+
+namespace qv {
+namespace {
+
+using namespace testing_midifile;
+
+const Bytes kConductor44At120 = {0x00, 0xFF, 0x58, 0x04, 0x04, 0x02, 0x18, 0x08,
+                                 0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20};
+const Bytes kConductorEnd = {0x8F, 0xFF, 0x7F, 0xFF, 0x2F, 0x00};
+
+// Every slot of the part gets the length in bars (a style's tracks share their part's length).
+void SetPartBars(int part, std::int16_t bars) {
+    for (int slot = 0; slot <= StyleHeaders.LastSlot(); ++slot) {
+        StyleHeaders(part, slot).LengthBars = bars;
+        StyleHeaders(part, slot).LengthTicks = bars * BarTicks;
+    }
+}
+
+void ShapeStyle(int tracksPerChord, int chordGroups) {
+    TracksPerChord = static_cast<std::uint8_t>(tracksPerChord);
+    ChordGroups = static_cast<std::uint8_t>(chordGroups);
+    StyleHeaders.Dim(96, tracksPerChord * chordGroups - 1);
+    ClearStyleData();
+}
+
+class SmfWriterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetAll();
+        RemovePrivateTempFolder();
+        DestinationModel = 6;
+        DestinationPartCount = 10;
+    }
+    void TearDown() override {
+        ResetFakePlatform();
+        RemovePrivateTempFolder();
+    }
+    static std::string Temp(const std::string& name) { return PrivateTempFolder() + "/" + name; }
+};
+
+TEST_F(SmfWriterTest, HeaderOfASingleTrackFileOpensItsTrackWithTheConductorEvents) {
+    MidiImage image(1025, 0);
+    std::int32_t position = 99;
+    EXPECT_EQ(WriteMidiHeader(position, 1, image, 2, 6, ""), 37);
+    EXPECT_EQ(position, 14);
+    const Bytes expected = Concat({{0x4D, 0x54, 0x68, 0x64, 0x00, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00, 0x01, 0x00, 0xC0,
+                                    0x4D, 0x54, 0x72, 0x6B, 0x00, 0x00, 0x00, 0x15},
+                                   kConductor44At120});
+    EXPECT_EQ(Hex(Bytes(image.begin(), image.begin() + 37)), Hex(expected));
+}
+
+TEST_F(SmfWriterTest, HeaderOfSeveralTracksClosesTheConductorTrack) {
+    struct Case { const char* what; std::uint8_t tracks; std::uint8_t kind; int format; int count; int end; };
+    const Case cases[] = {
+        {"play all, 5 tracks", 5, 3, 1, 6, 43},
+        {"export all, 16 tracks and PartInfo", 16, 1, 1, 18, 43},
+        {"export one part, 8 tracks", 8, 0, 1, 9, 43},
+        {"export all, one track and PartInfo", 1, 1, 0, 3, 43},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MidiImage image(1025, 0);
+        std::int32_t position = 0;
+        EXPECT_EQ(WriteMidiHeader(position, c.tracks, image, c.kind, 6, ""), c.end);
+        EXPECT_EQ(image[9], c.format);
+        EXPECT_EQ(image[11], c.count);
+        EXPECT_EQ(U32BE(Bytes(image.begin(), image.begin() + 22), 18), 21u);
+        EXPECT_EQ(Hex(Bytes(image.begin() + 37, image.begin() + 43)), Hex(kConductorEnd));
+    }
+}
+
+TEST_F(SmfWriterTest, TheConductorTakesTheTempoAndTimeSignatureInForce) {
+    struct Case { const char* what; std::int16_t tempo; std::uint8_t page; std::int16_t lastPlay; std::string srcBox;
+                  std::string box; std::uint8_t model; Bytes signature; Bytes micros; };
+    const Case cases[] = {
+        {"120", 120, 1, -1, "", "", 6, {0x04, 0x02}, {0x07, 0xA1, 0x20}},
+        {"too slow", 25, 1, -1, "", "", 6, {0x04, 0x02}, {0x07, 0xA1, 0x20}},
+        {"too fast", 301, 1, -1, "", "", 6, {0x04, 0x02}, {0x07, 0xA1, 0x20}},
+        {"slowest", 30, 1, -1, "", "", 6, {0x04, 0x02}, {0x1E, 0x84, 0x80}},
+        {"fastest", 300, 1, -1, "", "", 6, {0x04, 0x02}, {0x03, 0x0D, 0x40}},
+        {"converter, source part", 90, 2, 3, "100", "140", 6, {0x04, 0x02}, {0x09, 0x27, 0xC0}},
+        {"converter, destination part", 90, 2, 20, "100", " 150 bpm", 6, {0x04, 0x02}, {0x06, 0x1A, 0x80}},
+        {"converter box without a number", 90, 2, 20, "100", "fast", 6, {0x04, 0x02}, {0x07, 0xA1, 0x20}},
+        {"source model: source signature and tempo", 90, 1, -1, "", "", 9, {0x06, 0x03}, {0x07, 0xA1, 0x20}},
+    };
+    DestinationTimeSignature = {4, 3, 4};
+    SourceTimeSignature = {6, 5, 8};
+    SourceTempo = 120;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DestinationTempo = c.tempo;
+        CurrentPage = c.page;
+        StyleConverterWindow.mLastPlayIndex = c.lastPlay;
+        StyleConverterWindow.CtlSrcTempo = c.srcBox;
+        StyleConverterWindow.ctlTempo = c.box;
+        MidiImage image(1025, 0);
+        std::int32_t position = 0;
+        WriteMidiHeader(position, 1, image, 2, c.model, "");
+        EXPECT_EQ(Hex(Bytes(image.begin() + 26, image.begin() + 28)), Hex(c.signature));
+        EXPECT_EQ(Hex(Bytes(image.begin() + 34, image.begin() + 37)), Hex(c.micros));
+    }
+}
+
+TEST_F(SmfWriterTest, PlayingOnePartWritesAllItsTracksMergedAndRepeatedTo16Bars) {
+    PutStyle(0, 0, 0, {NoteOn(0, 0x99, 36, 96)}, 4);
+    PutStyle(0, 0, 1, {NoteOn(0, 0x92, 40, 96)}, 4);
+    SetPartBars(0, 4);
+    ASSERT_TRUE(CreateMidifile(DestinationModel, "", 0, kPlayPart));
+    EXPECT_EQ(PlayFileName, Temp("temp0.mid"));
+    EXPECT_EQ(MidifileLength, 12288);
+
+    Bytes events;
+    for (int copy = 0; copy < 4; ++copy) {
+        const Bytes delta = copy == 0 ? Bytes{0x00} : Bytes{0x97, 0x20};   // 2976 ticks after the last note-off
+        events = Concat({events, delta, {0x99, 0x24, 0x64, 0x00, 0x92, 0x28, 0x64, 0x60, 0x89, 0x24, 0x40, 0x00, 0x82,
+                                         0x28, 0x40}});
+    }
+    const Bytes body = Concat({kConductor44At120, events, {0x97, 0x20, 0xFF, 0x2F, 0x00}});
+    const Bytes length = {0x00, 0x00, static_cast<std::uint8_t>(body.size() >> 8), static_cast<std::uint8_t>(body.size())};
+    const Bytes expected = Concat({{0x4D, 0x54, 0x68, 0x64, 0x00, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00, 0x01, 0x00, 0xC0,
+                                    0x4D, 0x54, 0x72, 0x6B},
+                                   length, body});
+    EXPECT_EQ(Hex(ReadFileBytes(PlayFileName)), Hex(expected));
+    EXPECT_EQ(Hex(SaveBuffer), Hex(expected));
+}
+
+TEST_F(SmfWriterTest, PlayFileNamesAlternateAndExportsLeaveTheSequence) {
+    PutStyle(0, 0, 0, {NoteOn(0, 0x90, 60, 96)}, 1);
+    SetPartBars(0, 1);
+    testing::TempFolder folder;
+    CurrentFileName = folder.File("export.mid");
+    ImportExportWindow.PatternBoxes = 1;
+    ImportExportWindow.PatternTicked[0] = true;
+
+    ASSERT_TRUE(CreateMidifile(DestinationModel, "", 0, kPlayPart));
+    EXPECT_EQ(PlayFileName, Temp("temp0.mid"));
+    ASSERT_TRUE(CreateMidifile(DestinationModel, "Dummy", 0, kPlayAllParts));
+    EXPECT_EQ(PlayFileName, Temp("temp1.mid"));
+    ASSERT_TRUE(CreateMidifile(DestinationModel, "", 0, kExportPart));
+    EXPECT_EQ(PlayFileName, Temp("temp1.mid"));
+    EXPECT_TRUE(std::filesystem::exists(CurrentFileName));
+    ASSERT_TRUE(CreateMidifile(DestinationModel, "", 0, kPlayPart));
+    EXPECT_EQ(PlayFileName, Temp("temp0.mid"));
+    EXPECT_TRUE(std::filesystem::exists(Temp("temp1.mid")));
+}
+
+TEST_F(SmfWriterTest, APartPlayedAloneLoopsToTheSmallestMultipleOfItsBarsFrom16On) {
+    struct Case { std::int16_t bars; std::int32_t length; int notes; };
+    const Case cases[] = {{1, 16 * 768, 16}, {3, 18 * 768, 6}, {4, 16 * 768, 4}, {16, 16 * 768, 1}, {20, 20 * 768, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bars);
+        ShapeStyle(5, 3);
+        PutStyle(0, 0, 0, {NoteOn(0, 0x90, 60, 96)}, c.bars);
+        SetPartBars(0, c.bars);
+        ASSERT_TRUE(CreateMidifile(DestinationModel, "", 0, kPlayPart));
+        EXPECT_EQ(MidifileLength, c.length);
+        const std::vector<Chunk> chunks = Chunks(ReadFileBytes(PlayFileName));
+        ASSERT_EQ(chunks.size(), 2u);
+        const auto events = DecodeTrack(chunks[1].body);
+        int notes = 0;
+        for (const TrackEvent& e : events) notes += e.status == 0x90 ? 1 : 0;
+        EXPECT_EQ(notes, c.notes);
+        EXPECT_EQ(events.back().time, c.length);
+    }
+}
+
+TEST_F(SmfWriterTest, LongPartsAndLongLoopsKeepTheirTimes) {
+    // 15 bars of 12/4 are 34,560 ticks, repeated once to reach 16 bars.
+    DestinationTimeSignature = {12, 11, 4};
+    PutStyle(0, 0, 0, {NoteOn(0, 0x90, 60, 96)}, 15);
+    SetPartBars(0, 15);
+    ASSERT_TRUE(CreateMidifile(DestinationModel, "", 0, kPlayPart));
+    EXPECT_EQ(BarTicks, 2304);
+    EXPECT_EQ(MidifileLength, 69120);
+    const auto events = DecodeTrack(Chunks(ReadFileBytes(PlayFileName))[1].body);
+    std::vector<std::int64_t> noteTimes;
+    for (const TrackEvent& e : events)
+        if (e.status == 0x90) noteTimes.push_back(e.time);
+    EXPECT_EQ(noteTimes, (std::vector<std::int64_t>{0, 34560}));
+    EXPECT_EQ(events.back().time, 69120);
+}
+
+TEST_F(SmfWriterTest, ASourcePartOfMoreThan32767TicksIsPlayedWhole) {
+    SourcePartCount = 1;
+    ImpTracksPerChord = 1;
+    ImpHeaders.Dim(5, 29);
+    ClearImpData();
+    const EventList list = WithMarker({NoteOn(0, 0x91, 50, 40000), NoteOn(36000, 0x91, 52, 96)});
+    ASSERT_TRUE(PutImpTrack(list, static_cast<std::int32_t>(list.size()), 0, 0, 0));
+    ImpHeaders(0, 0).LengthBars = 48;
+    ASSERT_TRUE(CreateMidifile(9, "", 0, kPlayPart));
+    EXPECT_EQ(MidifileLength, 48 * 768);
+    const auto events = DecodeTrack(Chunks(ReadFileBytes(PlayFileName))[1].body);
+    std::vector<std::pair<std::int64_t, std::uint8_t>> notes;
+    for (const TrackEvent& e : events)
+        if ((e.status & 0xE0) == 0x80) notes.emplace_back(e.time, e.status);
+    const std::vector<std::pair<std::int64_t, std::uint8_t>> expected = {
+        {0, 0x91}, {36000, 0x91}, {36096, 0x81}, {36864, 0x81}};
+    EXPECT_EQ(notes, expected);
+    EXPECT_EQ(events.back().time, 36864);
+}
+
+TEST_F(SmfWriterTest, PlayingAllPartsStartsOneBeatInWithALabelPerPart) {
+    DestinationPartCount = 2;
+    PutStyle(0, 0, 0, {NoteOn(0, 0x90, 60, 96)}, 1);
+    PutStyle(1, 0, 0, {NoteOn(0, 0x90, 62, 96)}, 2);
+    SetPartBars(0, 1);
+    SetPartBars(1, 2);
+    ASSERT_TRUE(CreateMidifile(DestinationModel, "Dummy", 0, kPlayAllParts));
+    const Bytes file = ReadFileBytes(PlayFileName);
+    EXPECT_EQ(file[9], 1);
+    EXPECT_EQ(file[11], 6);
+    const std::vector<Chunk> chunks = Chunks(file);   // MThd, conductor, 5 tracks
+    ASSERT_EQ(chunks.size(), 7u);
+    EXPECT_EQ(Hex(chunks[1].body), Hex(Concat({kConductor44At120, kConductorEnd})));
+    EXPECT_EQ(PartStartTicks[0], 0);
+    EXPECT_EQ(PartStartTicks[1], 960);
+    EXPECT_EQ(MidifileLength, 192 + 768 + 1536);
+    for (std::size_t track = 2; track < chunks.size(); ++track) {
+        SCOPED_TRACE(track);
+        const auto events = DecodeTrack(chunks[track].body);
+        std::vector<std::int64_t> labels;
+        for (const TrackEvent& e : events)
+            if (e.status == 0xFF && e.data[0] == 0x01) labels.push_back(e.time);
+        EXPECT_EQ(labels, (std::vector<std::int64_t>{192, 960}));
+        EXPECT_EQ(events.back().time, 192 + 768 + 1536);
+    }
+    const auto first = DecodeTrack(chunks[2].body);
+    EXPECT_EQ(first[0].data, Concat({{0x01}, {static_cast<std::uint8_t>(GetPartNameShort(6, 0).size() + 6)},
+                                     TextBytes(GetPartNameShort(6, 0) + " 1 Bar")}));
+}
+
+TEST_F(SmfWriterTest, PlayingAllPartsOfALaterBankPutsNoBeatBefore) {
+    DestinationPartCount = 2;
+    PutStyle(2, 0, 0, {NoteOn(0, 0x90, 60, 96)}, 1);
+    SetPartBars(2, 1);
+    SetPartBars(3, 1);
+    ASSERT_TRUE(CreateMidifile(DestinationModel, "Dummy", 2, kPlayAllParts));
+    const auto events = DecodeTrack(Chunks(ReadFileBytes(PlayFileName))[2].body);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events[0].time, 0);
+    EXPECT_EQ(MidifileLength, 1536);
+}
+
+TEST_F(SmfWriterTest, AStyleOfOneTrackPerGroupStillGetsAConductorTrack) {
+    ShapeStyle(1, 3);
+    DestinationPartCount = 2;
+    PutStyle(0, 0, 0, {NoteOn(0, 0x90, 60, 96)}, 1);
+    SetPartBars(0, 1);
+    SetPartBars(1, 1);
+    ASSERT_TRUE(CreateMidifile(DestinationModel, "Dummy", 0, kPlayAllParts));
+    const Bytes file = ReadFileBytes(PlayFileName);
+    EXPECT_EQ(file[9], 1);
+    EXPECT_EQ(file[11], 2);
+    const std::vector<Chunk> chunks = Chunks(file);
+    ASSERT_EQ(chunks.size(), 3u);
+    EXPECT_EQ(Hex(chunks[1].body), Hex(Concat({kConductor44At120, kConductorEnd})));
+}
+
+TEST_F(SmfWriterTest, AKawaiPianoStylePlaysItsDoubledPartsOncePerChordGroup) {
+    DestinationModel = 38;
+    DestinationPartCount = 6;
+    ShapeStyle(5, 2);
+    for (int p = 0; p < 6; ++p) {
+        PutStyle(static_cast<std::uint8_t>(p), 0, 0, {NoteOn(0, 0x90, static_cast<std::uint8_t>(60 + p), 96)}, 1);
+        SetPartBars(p, 1);
+    }
+    PutStyle(4, 1, 0, {NoteOn(0, 0x90, 90, 96)}, 1);
+    PlayChordType = 0;
+    PlayKey = 7;
+    ASSERT_TRUE(CreateMidifile(38, "Dummy", 0, kPlayAllParts));
+    const auto events = DecodeTrack(Chunks(ReadFileBytes(PlayFileName))[2].body);
+    std::vector<int> keys;
+    int labels = 0;
+    for (const TrackEvent& e : events) {
+        if (e.status == 0x90) keys.push_back(e.data[0]);
+        if (e.status == 0xFF && e.data[0] == 0x01) ++labels;
+    }
+    // Parts 4 and 5 twice: the minor group of part 4 holds key 90, of part 5 nothing.
+    EXPECT_EQ(keys, (std::vector<int>{60, 61, 62, 63, 64, 90, 65}));
+    EXPECT_EQ(labels, 8);
+    EXPECT_EQ(PlayChordType, 0);
+    EXPECT_EQ(PlayKey, 7);
+}
+
+TEST_F(SmfWriterTest, AnAllPartsExportAnnouncesEveryTrackOfTheChosenGroupsAndPartInfo) {
+    ShapeStyle(8, 3);
+    DestinationPartCount = 2;
+    testing::TempFolder folder;
+    CurrentFileName = folder.File("all.mid");
+    for (int p = 0; p < 2; ++p) {
+        for (int g = 0; g < 3; ++g)
+            PutStyle(static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(g), 0, {NoteOn(0, 0x90, 60, 96)}, 1);
+        SetPartBars(p, 1);
+    }
+    ImportExportWindow.PatternBoxes = 3;
+    ImportExportWindow.PatternTicked = {true, false, true};
+    PlayChordType = 1;
+    ASSERT_TRUE(CreateMidifile(DestinationModel, "", 0, kExportAllParts));
+    const Bytes file = ReadFileBytes(CurrentFileName);
+    EXPECT_EQ(file[9], 1);
+    EXPECT_EQ(file[11], 18);
+    const std::vector<Chunk> chunks = Chunks(file);
+    ASSERT_EQ(chunks.size(), 19u);   // MThd, conductor, 2 x 8 tracks, PartInfo
+    // Track names: the major group's tracks, then the seventh group's.
+    const auto firstOfSecondGroup = DecodeTrack(chunks[10].body);
+    ASSERT_FALSE(firstOfSecondGroup.empty());
+    const std::string name(firstOfSecondGroup[0].data.begin() + 2, firstOfSecondGroup[0].data.end());
+    EXPECT_NE(name.find(GetChordTypeName(6, 2)), std::string::npos) << name;
+    const auto partInfo = DecodeTrack(chunks[18].body);
+    ASSERT_FALSE(partInfo.empty());
+    EXPECT_EQ(partInfo[0].data, Concat({{0x03, 0x08}, TextBytes("PartInfo")}));
+    EXPECT_EQ(PlayChordType, 1);
+}
+
+TEST_F(SmfWriterTest, PartInfoMarkersStandWherePartsBeginAlsoAfterLongParts) {
+    struct Case { const char* what; std::int16_t emptyBars; std::vector<std::int64_t> starts; std::int64_t end; };
+    const Case cases[] = {
+        {"parts back to back", kFalse, {0, 1536, 26112}, 26880},
+        {"an empty bar between parts", kTrue, {0, 2304, 27648}, 29184},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShapeStyle(5, 3);
+        DestinationPartCount = 3;
+        ExpCreateEmptyBars = c.emptyBars;
+        testing::TempFolder folder;
+        CurrentFileName = folder.File("parts.mid");
+        const std::int16_t bars[3] = {2, 32, 1};
+        for (int p = 0; p < 3; ++p) {
+            PutStyle(static_cast<std::uint8_t>(p), 0, 0, {NoteOn(0, 0x90, 60, 96)}, bars[p]);
+            SetPartBars(p, bars[p]);
+        }
+        ImportExportWindow.PatternBoxes = 1;
+        ImportExportWindow.PatternTicked[0] = true;
+        ASSERT_TRUE(CreateMidifile(DestinationModel, "", 0, kExportAllParts));
+        const std::vector<Chunk> chunks = Chunks(ReadFileBytes(CurrentFileName));
+        ASSERT_EQ(chunks.size(), 8u);   // MThd, conductor, 5 tracks, PartInfo
+
+        std::vector<std::int64_t> markers;
+        const auto partInfo = DecodeTrack(chunks[7].body);
+        for (const TrackEvent& e : partInfo)
+            if (e.status == 0xBE) markers.push_back(e.time);
+        EXPECT_EQ(markers, c.starts);
+        EXPECT_EQ(partInfo.back().time, c.end);
+
+        std::vector<std::int64_t> trackNames;
+        std::vector<std::int64_t> notes;
+        for (const TrackEvent& e : DecodeTrack(chunks[2].body)) {
+            if (e.status == 0xFF && e.data[0] == 0x03 && e.data.size() > 2 && e.data[2] != 'S') trackNames.push_back(e.time);
+            if (e.status == 0x90) notes.push_back(e.time);
+        }
+        EXPECT_EQ(trackNames, c.starts);
+        EXPECT_EQ(notes, c.starts);
+    }
+}
+
+TEST_F(SmfWriterTest, AnExportWithoutAChosenChordGroupWritesNothingAndFails) {
+    PutStyle(0, 0, 0, {NoteOn(0, 0x90, 60, 96)}, 1);
+    SetPartBars(0, 1);
+    testing::TempFolder folder;
+    CurrentFileName = folder.File("none.mid");
+    ImportExportWindow.PatternBoxes = 3;
+    for (const std::uint8_t kind : {kExportPart, kExportAllParts}) {
+        SCOPED_TRACE(kind);
+        EXPECT_FALSE(CreateMidifile(DestinationModel, "", 0, kind));
+        EXPECT_FALSE(std::filesystem::exists(CurrentFileName));
+    }
+    // A Kawai destination offers no seventh group to a stored export.
+    DestinationModel = 38;
+    ImportExportWindow.PatternTicked[2] = true;
+    EXPECT_FALSE(CreateMidifile(DestinationModel, "", 0, kExportPart));
+    EXPECT_FALSE(std::filesystem::exists(CurrentFileName));
+    // One ticked box is enough.
+    DestinationModel = 6;
+    ASSERT_TRUE(CreateMidifile(DestinationModel, "", 0, kExportPart));
+    const Bytes file = ReadFileBytes(CurrentFileName);
+    EXPECT_EQ(file[11], 6);
+    EXPECT_EQ(Chunks(file).size(), 7u);   // MThd, conductor, 5 tracks
+}
+
+TEST_F(SmfWriterTest, AnSffStyleStoredAsItIsExportsAllItsTracksWhateverGroupsAreTicked) {
+    DestinationModel = 33;
+    DestinationPartCount = 2;
+    ShapeStyle(16, 1);
+    for (int p = 0; p < 2; ++p) {
+        PutStyle(static_cast<std::uint8_t>(p), 0, 3, {NoteOn(0, 0x9B, 60, 96)}, 1);
+        SetPartBars(p, 1);
+    }
+    testing::TempFolder folder;
+    struct Case { std::uint8_t kind; int announced; };
+    for (const Case c : {Case{kExportPart, 17}, Case{kExportAllParts, 18}}) {
+        SCOPED_TRACE(c.kind);
+        CurrentFileName = folder.File("sff" + std::to_string(c.kind) + ".mid");
+        ASSERT_TRUE(CreateMidifile(33, "", 0, c.kind));
+        const Bytes file = ReadFileBytes(CurrentFileName);
+        EXPECT_EQ(file[11], c.announced);
+        EXPECT_EQ(Chunks(file).size(), static_cast<std::size_t>(c.announced + 1));
+    }
+}
+
+TEST_F(SmfWriterTest, AnSffStyleExportedAsItSoundsGathersTracksByTheirChannel) {
+    DestinationModel = 33;
+    DestinationPartCount = 1;
+    ExpSaveAsSounding = kTrue;
+    ShapeStyle(8, 1);
+    PutStyle(0, 0, 0, {NoteOn(0, 0x99, 36, 96)}, 1);    // channel 10: written as track 1
+    PutStyle(0, 0, 1, {NoteOn(0, 0x98, 40, 96)}, 1);    // channel 9: written as track 0
+    PutStyle(0, 0, 2, {NoteOn(0, 0x9A, 50, 96)}, 1);    // channel 11: written as track 2
+    SetPartBars(0, 1);
+    ImportExportWindow.PatternBoxes = 1;
+    ImportExportWindow.PatternTicked[0] = true;
+    testing::TempFolder folder;
+    CurrentFileName = folder.File("sounding.mid");
+    ASSERT_TRUE(CreateMidifile(33, "", 0, kExportPart));
+    const std::vector<Chunk> chunks = Chunks(ReadFileBytes(CurrentFileName));
+    ASSERT_EQ(chunks.size(), 10u);   // MThd, conductor, 8 tracks
+    const std::uint8_t expected[3] = {0x98, 0x99, 0x9A};
+    for (int t = 0; t < 3; ++t) {
+        SCOPED_TRACE(t);
+        std::vector<std::uint8_t> statuses;
+        for (const TrackEvent& e : DecodeTrack(chunks[static_cast<std::size_t>(t) + 2].body))
+            if (e.status < 0xF0) statuses.push_back(e.status);
+        EXPECT_EQ(statuses, (std::vector<std::uint8_t>{expected[t], static_cast<std::uint8_t>(expected[t] - 0x10)}));
+    }
+}
+
+TEST_F(SmfWriterTest, APartNumberOutsideTheByteRangeWritesNothing) {
+    for (const std::int16_t part : {std::int16_t{-1}, std::int16_t{256}}) {
+        SCOPED_TRACE(part);
+        EXPECT_FALSE(CreateMidifile(DestinationModel, "", part, kPlayPart));
+        EXPECT_TRUE(PlayFileName.empty());
+    }
+}
+
+TEST_F(SmfWriterTest, ASongToStylePartWithoutASongFailsButTakesItsPlayName) {
+    EXPECT_FALSE(CreateMidifile(39, "Dummy", 2, kPlayPart));
+    EXPECT_EQ(PlayFileName, Temp("temp0.mid"));
+    EXPECT_FALSE(std::filesystem::exists(PlayFileName));
+}
+
+TEST_F(SmfWriterTest, TheSongIsWrittenAfterThePlaybackStopsAndSetsTheStartPosition) {
+    SourceTimeSignature = {3, 2, 4};
+    BarTicks = 576;
+    const EventList list = WithMarker({NoteOn(0, 0x93, 60, 96), NoteOn(576, 0x93, 62, 96)});
+    ASSERT_TRUE(PutSongTrack(list, static_cast<std::int32_t>(list.size()), 2));
+    SongHeaders(2).LengthBars = 16;
+    SongHeaders(2).LengthTicks = 16 * 576;
+    SongHeaders(2).SongChannel = 3;
+    SongToStyleWindow.ctlPosition = "5 bars";
+    ASSERT_TRUE(CreateMidifile(DestinationModel, "For Song", 0, kPlayPart));
+    EXPECT_EQ(SongPlayFileName, Temp("tempsong.mid"));
+    EXPECT_TRUE(PlayFileName.empty());
+    EXPECT_EQ(PlayerStopCount, 1);
+    EXPECT_EQ(PlayerFromText, "60");
+    const Bytes file = ReadFileBytes(SongPlayFileName);
+    ASSERT_GE(file.size(), 30u);
+    EXPECT_EQ(Hex(Bytes(file.begin() + 22, file.begin() + 30)), "00 FF 58 04 03 02 18 08");
+    const auto events = DecodeTrack(Chunks(file)[1].body);
+    std::vector<std::int64_t> notes;
+    for (const TrackEvent& e : events)
+        if (e.status == 0x93) notes.push_back(e.time);
+    EXPECT_EQ(notes, (std::vector<std::int64_t>{0, 576}));
+    EXPECT_EQ(events.back().time, 16 * 576);
+}
+
+// A window event handled while the writer yields that tries to write another file.
+class ReenteringFeedback : public FakeFeedback {
+public:
+    void YieldEvents() override {
+        ++yields;
+        if (tried) return;
+        tried = true;
+        nestedResult = CreateMidifile(DestinationModel, "", 0, kPlayPart);
+        nameSeenInside = PlayFileName;
+    }
+    bool tried = false;
+    bool nestedResult = true;
+    std::string nameSeenInside;
+};
+
+TEST_F(SmfWriterTest, AWriteStartedDuringTheWritersYieldsIsRefused) {
+    PutStyle(0, 0, 0, {NoteOn(0, 0x90, 60, 96)}, 4);
+    SetPartBars(0, 4);
+    ReenteringFeedback feedback;
+    Platform platform;
+    platform.feedback = &feedback;
+    InstallPlatform(platform);
+    ASSERT_TRUE(CreateMidifile(DestinationModel, "", 0, kPlayPart));
+    ResetFakePlatform();
+    EXPECT_TRUE(feedback.tried);
+    EXPECT_FALSE(feedback.nestedResult);
+    EXPECT_EQ(feedback.nameSeenInside, Temp("temp0.mid"));
+    EXPECT_EQ(PlayFileName, Temp("temp0.mid"));
+    EXPECT_GT(feedback.yields, 1);
+    EXPECT_EQ(MidifileLength, 12288);
+    // The next write works again.
+    ASSERT_TRUE(CreateMidifile(DestinationModel, "", 0, kPlayPart));
+    EXPECT_EQ(PlayFileName, Temp("temp1.mid"));
+}
+
+}  // namespace
+}  // namespace qv
