@@ -1,5 +1,5 @@
-// Writing (and, where the reader is built, reading back) a Standard MIDI File of 100,000
-// events: the track event writer alone, and a whole play file through CreateMidifile.
+// Writing and reading back a Standard MIDI File of 100,000 events: the track event writer
+// alone, a whole play file through CreateMidifile, and that file read back by the reader.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -10,16 +10,13 @@
 #include "common/file_io.h"
 #include "frame/frame_state.h"
 #include "importexport/import_export_state.h"
+#include "midifile/smf_reader.h"
 #include "midifile/smf_writer.h"
 #include "midifile/track_writer.h"
 #include "model/buffers.h"
 #include "model/memory_manager.h"
 #include "playback/playback_state.h"
 
-#if __has_include("midifile/smf_reader.h")
-#include "midifile/smf_reader.h"
-#define QV_BENCH_READ_BACK 1
-#endif
 
 namespace {
 
@@ -107,7 +104,6 @@ void BM_CreatePlayFile(benchmark::State& state) {
 }
 BENCHMARK(BM_CreatePlayFile)->Unit(benchmark::kMillisecond);
 
-#ifdef QV_BENCH_READ_BACK
 void BM_WriteAndReadBack(benchmark::State& state) {
     ResetState();
     FillStylePart();
@@ -132,7 +128,6 @@ void BM_WriteAndReadBack(benchmark::State& state) {
     qv::RemovePrivateTempFolder();
 }
 BENCHMARK(BM_WriteAndReadBack)->Unit(benchmark::kMillisecond);
-#endif
 
 }  // namespace
 

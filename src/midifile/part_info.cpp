@@ -4,7 +4,8 @@
 
 #include "common/bytes.h"
 #include "common/text_helpers.h"
-#include "convert/engine_services.h"
+#include "convert/bar_ticks.h"
+#include "convert/track_lookup.h"
 #include "convert/part_names.h"
 #include "convert/track_names.h"
 #include "frame/frame_state.h"

@@ -3,36 +3,27 @@
 #include <algorithm>
 
 #include "converter/converter_window_state.h"
-#include "convert/engine_services.h"
+#include "convert/bar_ticks.h"
+#include "convert/track_lookup.h"
 #include "frame/frame_state.h"
 #include "makers/yamaha/yamaha.h"
 #include "model/buffers.h"
+#include "model/content_tests.h"
 #include "playback/playback_state.h"
 
 namespace qv {
 
 namespace {
 
-bool TrackIsEmptyAt(const EventBuffer& buffer, int part, int slot) {
-    return !buffer.headers.Contains(part, slot) || buffer.headers(part, slot).EventCount < 2;
+// Whether the track (part, slot) of the buffer exists and holds more than its end marker.
+bool TrackHolds(const EventBuffer& buffer, int part, int slot) {
+    return part >= 0 && slot >= 0 && buffer.headers.Contains(part, slot) &&
+           !TrackIsEmpty(buffer, static_cast<std::uint8_t>(part), static_cast<std::uint8_t>(slot));
 }
 
-// Whether any track of chord group g of the part holds data: style buffer slots
-// g * TracksPerChord + i, import buffer slots g * ImpTrackStride + i.
 bool GroupHasData(const EventBuffer& buffer, int group, int part) {
-    if (buffer.kind == BufferKind::Style) {
-        if (DestinationModel == 33) {   // the SFF style keeps every group's tracks in one set
-            for (int slot = 0; slot <= buffer.headers.LastSlot(); ++slot)
-                if (!TrackIsEmptyAt(buffer, part, slot)) return true;
-            return false;
-        }
-        for (int i = 0; i < TracksPerChord; ++i)
-            if (!TrackIsEmptyAt(buffer, part, group * TracksPerChord + i)) return true;
-        return false;
-    }
-    for (int i = 0; i < ImpTracksPerChord; ++i)
-        if (!TrackIsEmptyAt(buffer, part, group * ImpTrackStride + i)) return true;
-    return false;
+    return part >= 0 && part <= 255 &&
+           ChordGroupHasData(buffer, static_cast<std::uint8_t>(group), static_cast<std::uint8_t>(part));
 }
 
 bool IsOneOf(int value, std::initializer_list<int> values) {
@@ -68,11 +59,11 @@ void UpdatePlayStyleTrackChecks(std::int16_t part, PlayStyleControls& controls) 
 
     // Whether track t of part p has something to play.
     auto plays = [&](int p, int t) {
-        if (sourceSide) return !TrackIsEmptyAt(ImpData, p, ImpTrackStride * chordType + t);
+        if (sourceSide) return TrackHolds(ImpData, p, ImpTrackStride * chordType + t);
         if (DestinationModel == 33)
             return IsSffTrackAudible(static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(chordType),
                                      static_cast<std::uint8_t>(t), static_cast<std::uint8_t>(PlayKey));
-        return !TrackIsEmptyAt(StyleData, p, TracksPerChord * chordType + t);
+        return TrackHolds(StyleData, p, TracksPerChord * chordType + t);
     };
 
     for (int t = 0; t < trackCount && t < 8; ++t) {

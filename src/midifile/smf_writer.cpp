@@ -9,7 +9,8 @@
 #include "common/file_io.h"
 #include "common/platform.h"
 #include "common/utilities.h"
-#include "convert/engine_services.h"
+#include "convert/bar_ticks.h"
+#include "convert/track_lookup.h"
 #include "converter/converter_window_state.h"
 #include "frame/frame_state.h"
 #include "importexport/import_export_state.h"
@@ -19,6 +20,9 @@
 #include "midifile/track_render.h"
 #include "model/buffers.h"
 #include "model/memory_manager.h"
+#include "model/part_reshape.h"
+#include "model/song_split.h"
+#include "model/track_merge.h"
 #include "model/track_ops.h"
 #include "playback/playback_state.h"
 #include "songtostyle/song_to_style_state.h"
@@ -60,94 +64,6 @@ std::int32_t StartTick(int part) {
 void SetStartTick(int part, std::int64_t ticks) {
     if (part >= 0 && part < static_cast<int>(PartStartTicks.size()))
         PartStartTicks[static_cast<std::size_t>(part)] = static_cast<std::int32_t>(std::clamp<std::int64_t>(ticks, 0, 0x7FFFFFFF));
-}
-
-bool TmpSlotHolds(int part, int slot) { return TmpHeaders.Contains(part, slot) && TmpHeaders(part, slot).EventCount > 1; }
-
-// The events of a work track without its end marker.
-EventList TmpTrackEvents(int part, int slot) {
-    EventList events;
-    if (!TmpHeaders.Contains(part, slot)) return events;
-    const TrackHeader& h = TmpHeaders(part, slot);
-    for (std::int64_t i = h.FirstEvent; i < std::int64_t{h.FirstEvent} + h.EventCount &&
-                                        i < static_cast<std::int64_t>(TmpEvents.size());
-         ++i) {
-        const MidiEvent& e = TmpEvents[static_cast<std::size_t>(i)];
-        if (IsEndMarker(e)) break;
-        events.push_back(e);
-    }
-    return events;
-}
-
-bool PutWorkSlot(EventList list, int part, int slot) {
-    if (ImpTrackStride <= 0 || !TmpHeaders.Contains(part, slot)) return false;
-    MidiEvent marker;
-    marker.Time = kEndMarkerTime;
-    marker.Status = kEndMarkerStatus;
-    list.push_back(marker);
-    return PutTmpTrack(list, static_cast<std::int32_t>(list.size()), static_cast<std::uint8_t>(part),
-                       static_cast<std::uint8_t>(slot / ImpTrackStride), static_cast<std::uint8_t>(slot % ImpTrackStride));
-}
-
-// Gathers work slots first..last of the part in time order (at equal times the lower slot
-// first, each slot in its stored order) and puts them, with an end marker, into slot 0.
-void GatherWorkSlotsIntoFirst(int part, int first, int last) {
-    EventList list;
-    for (int slot = first; slot <= last; ++slot) {
-        const EventList events = TmpTrackEvents(part, slot);
-        list.insert(list.end(), events.begin(), events.end());
-    }
-    std::stable_sort(list.begin(), list.end(), [](const MidiEvent& a, const MidiEvent& b) { return a.Time < b.Time; });
-    ClearTmpPartTracks(static_cast<std::uint8_t>(part));
-    PutWorkSlot(std::move(list), part, 0);
-}
-
-// The MIDI channel of the first note of a work track, -1 when it holds none.
-int FirstNoteChannel(int part, int slot) {
-    for (const MidiEvent& e : TmpTrackEvents(part, slot))
-        if ((e.Status & 0xF0) == 0x90) return e.Status & 0x0F;
-    return -1;
-}
-
-// Folds the note-ons and note-offs of a work slot into slot 0 in time order (slot 0's own
-// events first at equal times) and empties the source slot.
-void MergeWorkSlotIntoFirst(int part, int source) {
-    EventList list = TmpTrackEvents(part, 0);
-    for (const MidiEvent& e : TmpTrackEvents(part, source)) {
-        const int type = e.Status >> 4;
-        if (type == 8 || type == 9) list.push_back(e);
-    }
-    std::stable_sort(list.begin(), list.end(), [](const MidiEvent& a, const MidiEvent& b) { return a.Time < b.Time; });
-    PutWorkSlot(std::move(list), part, 0);
-    ClearTmpTrack(static_cast<std::uint8_t>(part), static_cast<std::uint8_t>(source));
-}
-
-// Repeats work slot 0 of the part from partBars to targetBars (every copy kept, none
-// cut), and returns the repeated length in ticks: the number of copies times the part's
-// length. Lengths are computed in 64 bits, so long parts cannot overflow.
-std::int64_t RepeatWorkTrack(int part, std::int32_t partBars, std::int32_t targetBars) {
-    if (partBars <= 0 || targetBars <= 0) return 0;
-    const std::int64_t copies = targetBars / partBars + (targetBars % partBars != 0 ? 1 : 0);
-    const TimeSignature& signature =
-        SourceModel == DestinationModel ? DestinationTimeSignature : SourceTimeSignature;
-    const std::int64_t period = std::int64_t{partBars} * GetBarTicks(signature);
-    if (!TmpSlotHolds(part, 0)) return std::int64_t{targetBars} * BarTicks;
-    const EventList events = TmpTrackEvents(part, 0);
-    EventList list;
-    list.reserve(static_cast<std::size_t>(copies) * events.size() + 17);
-    for (std::int64_t j = 0; j < copies; ++j) {
-        for (MidiEvent e : events) {
-            e.Time = static_cast<std::int32_t>(std::min<std::int64_t>(e.Time + j * period, kEndMarkerTime - 1));
-            list.push_back(e);
-        }
-    }
-    PutWorkSlot(std::move(list), part, 0);
-    if (TmpHeaders.Contains(part, 0)) {
-        TmpHeaders(part, 0).LengthBars = static_cast<std::int16_t>(std::min<std::int32_t>(targetBars, 32767));
-        TmpHeaders(part, 0).LengthTicks = static_cast<std::int32_t>(
-            std::min<std::int64_t>(std::int64_t{targetBars} * BarTicks, 0x7FFFFFFF));
-    }
-    return copies * period;
 }
 
 // The chord type a part plays for chord group g in a sounding export of the Korg models.
@@ -371,7 +287,11 @@ bool CreateMidifile(std::uint8_t Model, const std::string& Mode, std::int16_t Pa
                         partBars = std::max(partBars, bars);
                     }
                     bars = partBars;
-                    GatherWorkSlotsIntoFirst(s, 1, trackCount);
+                    // The rendered tracks, in time order, become the part's only track.
+                    EventList merged;
+                    const std::int32_t n = CollectTmpPartTracks(s, 1, static_cast<std::uint8_t>(trackCount), merged, true);
+                    ClearTmpPartTracks(s);
+                    PutTmpTrack(merged, n, s, 0, 0);
                 } else if (sffSounding) {
                     for (int tt = Kind == kExportAllParts ? 0 : t; tt < trackCount; ++tt)
                         RenderMidiTrack(renderPart, static_cast<std::uint8_t>(tt), Model, partParameters, bars, s,
@@ -381,9 +301,9 @@ bool CreateMidifile(std::uint8_t Model, const std::string& Mode, std::int16_t Pa
                     length = partBarsStored * BarTicks;
                     ClearTmpTrack(s, 0);
                     for (int j = 1; j <= trackCount; ++j) {
-                        int c = FirstNoteChannel(s, j);
+                        int c = GetFirstNoteChannel(TmpEvents, s, static_cast<std::uint8_t>(j));
                         if (c < 0) c = 7;
-                        if ((c & 7) == (t & 7)) MergeWorkSlotIntoFirst(s, j);
+                        if ((c & 7) == (t & 7)) MergeTmpTracks(s, static_cast<std::uint8_t>(j), 0);
                     }
                     writeChannel = 16;
                 } else {
@@ -396,8 +316,9 @@ bool CreateMidifile(std::uint8_t Model, const std::string& Mode, std::int16_t Pa
                     if (bars >= kPlayBars) {
                         length = std::int64_t{bars} * BarTicks;
                     } else {
-                        const std::int32_t target = bars == 0 ? 0 : bars * ((kPlayBars + bars - 1) / bars);
-                        length = RepeatWorkTrack(s, bars, target);
+                        const std::int32_t target = bars <= 0 ? 0 : bars * ((kPlayBars + bars - 1) / bars);
+                        length = RepeatTrackToLength(TmpEvents, s, 0, static_cast<std::uint8_t>(std::max<std::int16_t>(bars, 0)),
+                                                     static_cast<std::uint8_t>(target));
                     }
                 }
                 if (p == firstPart) MidifileLength = 0;

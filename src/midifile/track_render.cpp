@@ -6,7 +6,8 @@
 
 #include <algorithm>
 
-#include "convert/engine_services.h"
+#include "convert/bar_ticks.h"
+#include "convert/track_lookup.h"
 #include "frame/frame_state.h"
 #include "importexport/import_export_state.h"
 #include "model/buffers.h"

@@ -5,15 +5,13 @@
 #include "common/platform.h"
 #include "frame/frame_state.h"
 #include "importexport/import_export_state.h"
-#include "convert/engine_services.h"
+#include "convert/bar_ticks.h"
+#include "convert/track_lookup.h"
 #include "makers/yamaha/yamaha.h"
+#include "midifile/smf_reader.h"
 #include "model/buffers.h"
 #include "model/track_clean.h"
 
-#if __has_include("midifile/smf_reader.h")
-#include "midifile/smf_reader.h"
-#define QV_HAVE_MIDI_META_EVENTS 1
-#endif
 
 namespace qv {
 
@@ -22,12 +20,8 @@ namespace {
 // The complete message of a stored-message event (system exclusive and the like): the
 // text of the metadata record its low length word points to; nullptr when there is none.
 const std::string* StoredMessage(std::int32_t index) {
-#ifdef QV_HAVE_MIDI_META_EVENTS
     if (index >= 0 && static_cast<std::size_t>(index) < MidiMetaEvents.size())
         return &MidiMetaEvents[static_cast<std::size_t>(index)].Text;
-#else
-    (void)index;
-#endif
     return nullptr;
 }
 
@@ -199,7 +193,7 @@ std::int32_t WriteMidiTrackEvents(MidiImage& Image, std::uint8_t WorkPart, std::
                 PutImageByte(Image, Position, static_cast<std::uint8_t>(e.LengthLow & 0xFF));
             }
             if ((Kind == 0 || Kind == 1) && ExpAddSoundName != 0) {
-                bool drum = ProgramIsDrumSound(e.Status, Part, Track);
+                const bool drum = ProgramIsDrumSound(e.Status, Part, Track);
                 const std::string name = GetSoundName(DestinationModel, e.Data1, e.Data2,
                                                       static_cast<std::uint8_t>(e.LengthLow & 0xFF), drum,
                                                       SaveAsGmActive());

@@ -1,6 +1,4 @@
-// Files written by the MIDI file writer read back through the reader, where it is built.
-#if __has_include("midifile/smf_reader.h")
-
+// Files written by the MIDI file writer read back through the reader.
 #include <gtest/gtest.h>
 
 #include <tuple>
@@ -45,5 +43,3 @@ TEST(SmfRoundTripTest, APlayFileReadsBackWithItsNotesTempoAndTimeSignature) {
 
 }  // namespace
 }  // namespace qv
-
-#endif

@@ -4,9 +4,7 @@
 
 #include "midifile_test_support.h"
 
-#if __has_include("midifile/smf_reader.h")
 #include "midifile/smf_reader.h"
-#endif
 
 namespace qv {
 namespace {
@@ -193,7 +191,6 @@ TEST_F(TrackWriterTest, TextsLongerThan255BytesAreCut) {
     EXPECT_EQ(image[2], 255);
 }
 
-#if __has_include("midifile/smf_reader.h")
 TEST_F(TrackWriterTest, StoredMessagesAreWrittenAsTheyWereRead) {
     MidiMetaEvents.clear();
     MidiMetaEvents.push_back({0, "\xFF\x03\x01X"});
@@ -202,7 +199,6 @@ TEST_F(TrackWriterTest, StoredMessagesAreWrittenAsTheyWereRead) {
     EXPECT_EQ(Hex(Write(0, 16, 10)), "00 F0 05 7E 7F 09 01 F7 0A 90 3C 5A 00 FF 2F 00");
     MidiMetaEvents.clear();
 }
-#endif
 
 }  // namespace
 }  // namespace qv

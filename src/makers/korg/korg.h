@@ -18,15 +18,16 @@ extern std::string KorgDeviceName;
 extern std::string KorgBankFileName;
 extern std::array<std::string, 97> BankStyleNames;
 
-// The i-series pattern buffer: events in the event layout, each pattern track closed by an
-// end marker, and its headers indexed by pattern track number (0 to 2000).
-extern std::vector<MidiEvent> KorgPatternEvents;
-extern std::vector<TrackHeader> KorgPatternHeaders;
 // The Pa80StyleInfo record of the current PA80/PA60 style as its bytes: the element of
 // part p (0 to 9) starts at offset 40 + 176 * p; its bytes 18, 25 and 30 are the chord
 // type the part plays for the major, minor and seventh group.
 inline constexpr std::size_t kKorgStyleInfoBytes = 40 + 176 * 10;
 extern std::vector<std::uint8_t> KorgStyleInfo;
+
+// The i-series pattern buffer: events in the event layout, each pattern track closed by an
+// end marker, and its headers indexed by pattern track number (0 to 2000).
+extern std::vector<MidiEvent> KorgPatternEvents;
+extern std::vector<TrackHeader> KorgPatternHeaders;
 
 void ResetKorgState();
 

@@ -8,9 +8,9 @@ std::int16_t KorgI40UserBank = 0;
 std::string KorgDeviceName;
 std::string KorgBankFileName;
 std::array<std::string, 97> BankStyleNames;
+std::vector<std::uint8_t> KorgStyleInfo(kKorgStyleInfoBytes, 0);
 std::vector<MidiEvent> KorgPatternEvents;
 std::vector<TrackHeader> KorgPatternHeaders;
-std::vector<std::uint8_t> KorgStyleInfo(kKorgStyleInfoBytes, 0);
 
 void ResetKorgState() {
     KorgMFile = 0;
@@ -19,9 +19,9 @@ void ResetKorgState() {
     KorgDeviceName.clear();
     KorgBankFileName.clear();
     BankStyleNames.fill(std::string());
+    KorgStyleInfo.assign(kKorgStyleInfoBytes, 0);
     KorgPatternEvents.clear();
     KorgPatternHeaders.clear();
-    KorgStyleInfo.assign(kKorgStyleInfoBytes, 0);
 }
 
 }  // namespace qv
