@@ -19,9 +19,6 @@ std::array<std::uint8_t, 4> SourcePartRoleCounts{};
 TrackParaRecord CurrentTrackParas;
 std::vector<std::string> SoundList;
 
-std::vector<std::string> GsSoundNames;
-std::array<std::int16_t, 18> GsGroupStarts{};
-std::array<std::int16_t, 5> RefMapApplyFlags{};
 bool ReferenceLoad = false;
 bool IsPlaying = false;
 
@@ -37,9 +34,6 @@ void ResetConvertState() {
     CurrentTrackParas = TrackParaRecord{};
     CurrentTrackParas.Group9 = 0;
     SoundList.clear();
-    GsSoundNames.clear();
-    GsGroupStarts.fill(0);
-    RefMapApplyFlags.fill(kFalse);
     ReferenceLoad = false;
     IsPlaying = false;
     Engine = EngineCallbacks{};

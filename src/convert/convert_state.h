@@ -11,6 +11,7 @@
 
 #include "convert/track_params.h"
 #include "frame/frame_state.h"
+#include "frame/sound_lists.h"
 
 namespace qv {
 
@@ -35,9 +36,6 @@ extern std::vector<std::string> SoundList;
 
 // ---- State of neighbouring subsystems that the engine reads. Each belongs to the
 // subsystem named beside it and is defined here only until that subsystem carries it.
-extern std::vector<std::string> GsSoundNames;            // sound lists (gs_name.snd)
-extern std::array<std::int16_t, 18> GsGroupStarts;       // sound lists
-extern std::array<std::int16_t, 5> RefMapApplyFlags;     // options: convert, song-to-style, edit, load, auto
 extern bool ReferenceLoad;                               // reference maps
 extern bool IsPlaying;                                   // playback
 // ---- end of the neighbouring state

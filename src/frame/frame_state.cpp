@@ -94,11 +94,6 @@ std::int16_t KorgVarMajOnly = kFalse;
 std::int16_t SoundListShowProgs = kFalse;
 std::int16_t LinkPatternsOption = kFalse;
 std::int16_t SaveSet = kFalse;
-std::int16_t ApplyRefForStyleConvert = kFalse;
-std::int16_t ApplyRefForSongToStyle = kFalse;
-std::int16_t ApplyRefForStyleEdit = kFalse;
-std::int16_t ApplyRefForDestLoad = kFalse;
-std::int16_t AutoLoadMapOnStart = kFalse;
 std::int16_t AllowBankSelectForDrums = kFalse;
 std::int16_t AllowBankSelectForAccs = kFalse;
 std::int16_t UseXgBankSelects = kFalse;
@@ -126,6 +121,102 @@ std::array<std::uint8_t, 4> PartRoleCounts{};
 const std::array<std::string, 12> NoteNames = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
 
 std::int16_t SmallScreen = kFalse;
+
+// ---- Model table constants and option defaults
+std::int32_t ComposerNoteDataSize = 0;
+std::uint8_t StsPlayVelocity = 0;
+std::uint8_t StyleEditLevel = 0;
+std::array<std::uint8_t, 4> EditActionPerLevel{};
+std::uint32_t PartColorOther = 0;
+std::uint32_t PartColorIntro = 0;
+std::uint32_t PartColorFill = 0;
+std::uint32_t PartColorEnding = 0;
+std::uint32_t PartColorBreak = 0;
+std::int16_t AutoAssign = kFalse;
+std::int16_t GiveMessage = kFalse;
+std::int16_t SplitDrums = kFalse;
+std::int16_t PlayAdvanced = kFalse;
+std::array<std::int16_t, 5> RefMapApplyFlags{};
+std::int16_t& ApplyRefForStyleConvert = RefMapApplyFlags[0];
+std::int16_t& ApplyRefForSongToStyle = RefMapApplyFlags[1];
+std::int16_t& ApplyRefForStyleEdit = RefMapApplyFlags[2];
+std::int16_t& ApplyRefForDestLoad = RefMapApplyFlags[3];
+std::int16_t& AutoLoadMapOnStart = RefMapApplyFlags[4];
+
+namespace {
+// Back to the state before start-up: zero, false or empty.
+void ResetModelTableValues() {
+    ComposerNoteDataSize = 0;
+    DefaultVolume = 0;
+    DefaultDrumVolume = 0;
+    StsPlayVelocity = 0;
+    StyleEditLevel = 0;
+    DeviceMap = 0;
+    ExpImpMode = 0;
+    ExpPartRecognizeMode = 0;
+    OasMode = 0;
+    EditActionPerLevel.fill(0);
+    PartColorOther = 0;
+    PartColorIntro = 0;
+    PartColorFill = 0;
+    PartColorEnding = 0;
+    PartColorBreak = 0;
+    ResetOnStop = kFalse;
+    AutoAssign = kFalse;
+    MarkFileName = kFalse;
+    RolandBassUp = kFalse;
+    I3Logic = kFalse;
+    GiveMessage = kFalse;
+    NeededOnly = kFalse;
+    RolIntEnd = kFalse;
+    OptimizeSize = kFalse;
+    InEnd7thMajor = kFalse;
+    DrumsMaMi7 = kFalse;
+    SplitDrums = kFalse;
+    NoMaMi7 = kFalse;
+    IntroEnding7J7 = kFalse;
+    InFiEndAdvOnOff = kFalse;
+    SolAdv = kFalse;
+    SaveSet = kFalse;
+    CompsToPanel = kFalse;
+    CompParasToStandard = kFalse;
+    Bank1Only = kFalse;
+    PlayAdvanced = kFalse;
+    ExpAllParts = kFalse;
+    ExpAddPartName = kFalse;
+    ExpAddSoundName = kFalse;
+    ExpAddPartLength = kFalse;
+    ExpCreateEmptyBars = kFalse;
+    ExpSaveAsSounding = kFalse;
+    ExpPreviewTracks = kFalse;
+    ExpLoadGm = kFalse;
+    ExpSaveAsGm = kFalse;
+    ExpShortFileNames = kFalse;
+    ExpGetTempo = kFalse;
+    AutoVariAB = kFalse;
+    AllowDoubleFill = kFalse;
+    Prefer7 = kFalse;
+    Arr8588 = kFalse;
+    SaveAllDataKorg = kFalse;
+    RemoveMinor = kFalse;
+    MajOnlyVari = kFalse;
+    MajOnlyAll = kFalse;
+    DeleteIdentical = kFalse;
+    SaveAllAlways = kFalse;
+    EasyStyle = kFalse;
+    WkOrientalKit = kFalse;
+    Get7thFromMajor = kFalse;
+    KorgVarMajOnly = kFalse;
+    SoundListShowProgs = kFalse;
+    LinkPatternsOption = kFalse;
+    AllowBankSelectForDrums = kFalse;
+    AllowBankSelectForAccs = kFalse;
+    UseXgBankSelects = kFalse;
+    DontPlayNonZeroSfx = kFalse;
+    RefMapApplyFlags.fill(kFalse);
+    MaxExpandFactors.fill(0.0f);
+}
+}  // namespace
 
 void ResetFrameState() {
     AppPath.clear();
@@ -240,6 +331,7 @@ void ResetFrameState() {
     MaxExpandFactors.fill(0.0f);
     SmallScreen = kFalse;
     PartRoleCounts.fill(0);
+    ResetModelTableValues();
 }
 
 }  // namespace qv

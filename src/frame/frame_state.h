@@ -155,8 +155,7 @@ extern std::int16_t IntroEnding7J7, Arr8588, SaveAllDataKorg, RemoveMinor;
 extern std::int16_t InFiEndAdvOnOff, SolAdv, MajOnlyVari, MajOnlyAll;
 extern std::int16_t DeleteIdentical, SaveAllAlways, EasyStyle, WkOrientalKit;
 extern std::int16_t Get7thFromMajor, KorgVarMajOnly, SoundListShowProgs, LinkPatternsOption;
-extern std::int16_t SaveSet, ApplyRefForStyleConvert, ApplyRefForSongToStyle, ApplyRefForStyleEdit;
-extern std::int16_t ApplyRefForDestLoad, AutoLoadMapOnStart, AllowBankSelectForDrums, AllowBankSelectForAccs;
+extern std::int16_t SaveSet, AllowBankSelectForDrums, AllowBankSelectForAccs;
 extern std::int16_t UseXgBankSelects, DontPlayNonZeroSfx, ExpCreateEmptyBars, ExpAddPartLength;
 extern std::int16_t ExpSaveAsGm, ExpSaveAsSounding, ExpAddSoundName, ExpAddPartName;
 extern std::int16_t ExpAllParts, ExpShortFileNames, ExpPreviewTracks, ExpLoadGm;
@@ -175,6 +174,38 @@ extern const std::array<std::string, 12> NoteNames;
 extern std::int16_t SmallScreen;
 // Part-role counts of the destination: mains, intros, fills, endings.
 extern std::array<std::uint8_t, 4> PartRoleCounts;
+
+// ---- Model table constants and option defaults (set by InitModelTables, model_table.h;
+// the time base TicksPerQuarter is the constant of records.h).
+// Before start-up every value here is zero, false or empty; the stored settings overwrite
+// the defaults afterwards.
+extern std::int32_t ComposerNoteDataSize;     // composer note buffer of the Technics writers
+extern std::uint8_t StsPlayVelocity;          // velocity of the song-to-style part player
+extern std::uint8_t StyleEditLevel;           // 1 parts, 2 tracks
+extern std::array<std::uint8_t, 4> EditActionPerLevel;   // 0 Copy, 1 Swap, 2 Delete
+// Part colours of the style editor: red in the lowest byte, then green, then blue.
+extern std::uint32_t PartColorOther;
+extern std::uint32_t PartColorIntro;
+extern std::uint32_t PartColorFill;
+extern std::uint32_t PartColorEnding;
+extern std::uint32_t PartColorBreak;
+
+extern std::int16_t AutoAssign;
+extern std::int16_t GiveMessage;
+extern std::int16_t SplitDrums;
+extern std::int16_t PlayAdvanced;
+// When the reference map is applied: after a style conversion, in the song-to-style
+// converter, in the style editor, after a destination load, and whether the remembered map
+// is loaded at start. The five flags are the five entries of the array, in this order.
+extern std::array<std::int16_t, 5> RefMapApplyFlags;
+extern std::int16_t& ApplyRefForStyleConvert;
+extern std::int16_t& ApplyRefForSongToStyle;
+extern std::int16_t& ApplyRefForStyleEdit;
+extern std::int16_t& ApplyRefForDestLoad;
+extern std::int16_t& AutoLoadMapOnStart;
+// Largest expansion of velocity, volume, expression, reverb and chorus, in this order.
+// Options that only the stored settings set; no default beyond false or 0.
+// ---- end of the model table block
 
 // Clears every value above to its state before start-up.
 void ResetFrameState();

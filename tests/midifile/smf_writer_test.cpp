@@ -443,6 +443,40 @@ TEST_F(SmfWriterTest, APartNumberOutsideTheByteRangeWritesNothing) {
     }
 }
 
+TEST_F(SmfWriterTest, ASoundingKorgExportPlaysTheChordTypeThePartNamesForEachGroup) {
+    struct Case { const char* what; std::uint8_t model; std::size_t at; int key; };
+    const Case cases[] = {
+        {"PA80: element byte 18", 13, 40 + 18, 70},
+        {"i-series: style header byte 134", 11, 134, 70},
+        {"i30-i50: style header byte 142", 12, 142, 70},
+        {"no chord type given: major", 13, 0, 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetAll();
+        DestinationModel = c.model;
+        DestinationPartCount = 1;
+        ExpSaveAsSounding = kTrue;
+        PutStyle(0, 0, 0, {NoteOn(0, 0x90, 60, 96)}, 1);
+        PutStyle(0, 1, 0, {NoteOn(0, 0x90, 70, 96)}, 1);
+        SetPartBars(0, 1);
+        ComposerParaTable.Resize(1, 400);
+        if (c.model == 13 && c.at > 0) KorgStyleInfo[c.at] = 1;
+        if (c.model != 13) ComposerParaTable.At(0, static_cast<long>(c.at)) = 1;
+        ImportExportWindow.PatternBoxes = 1;
+        ImportExportWindow.PatternTicked[0] = true;
+        testing::TempFolder folder;
+        CurrentFileName = folder.File("korg.mid");
+        PlayChordType = 2;
+        ASSERT_TRUE(CreateMidifile(c.model, "", 0, kExportPart));
+        std::vector<int> keys;
+        for (const TrackEvent& e : DecodeTrack(Chunks(ReadFileBytes(CurrentFileName))[2].body))
+            if (e.status == 0x90) keys.push_back(e.data[0]);
+        EXPECT_EQ(keys, std::vector<int>{c.key});
+        EXPECT_EQ(PlayChordType, 2);
+    }
+}
+
 TEST_F(SmfWriterTest, ASongToStylePartWithoutASongFailsButTakesItsPlayName) {
     EXPECT_FALSE(CreateMidifile(39, "Dummy", 2, kPlayPart));
     EXPECT_EQ(PlayFileName, Temp("temp0.mid"));
