@@ -98,28 +98,75 @@ std::vector<std::pair<std::string, std::string>> FakeSettings::List(const std::s
     return out;
 }
 
-bool FakeSequencer::Open(const std::string& path) {
-    commands.push_back("open " + path);
-    openPath = path;
-    mode = "stopped";
-    positionMs = 0;
-    return true;
+std::int32_t FakeSequencer::Open(const std::string& path, const std::string& alias) {
+    commands.push_back("open " + path + " type sequencer alias " + alias);
+    if (openResult != kSequencerOk) return openResult;
+    if (devices.count(alias)) return kSequencerAliasInUse;
+    Device device;
+    device.path = path;
+    device.lengthSteps = lengthSteps;
+    devices[alias] = device;
+    return kSequencerOk;
 }
 
-bool FakeSequencer::Play(std::int64_t fromMs, std::int64_t toMs) {
-    commands.push_back("play " + std::to_string(fromMs) + " " + std::to_string(toMs));
-    if (openPath.empty()) return false;
-    positionMs = fromMs;
-    mode = "playing";
-    return true;
+std::int32_t FakeSequencer::Play(const std::string& alias, std::int32_t fromStep, std::int32_t toStep) {
+    commands.push_back("play " + alias + " from " + std::to_string(fromStep) +
+                       (toStep >= 0 ? " to " + std::to_string(toStep) : std::string()) + " ");
+    if (playResult != kSequencerOk) return playResult;
+    const auto it = devices.find(alias);
+    if (it == devices.end()) return kSequencerNotOpen;
+    Device& device = it->second;
+    if (fromStep < 0 || fromStep > device.lengthSteps || (toStep >= 0 && toStep < fromStep))
+        return kSequencerOutOfRange;
+    device.positionSteps = fromStep;
+    device.toStep = toStep;
+    device.mode = "playing";
+    return kSequencerOk;
 }
 
-bool FakeSequencer::Seek(std::int64_t position) {
-    commands.push_back("seek " + std::to_string(position));
-    if (openPath.empty()) return false;
-    positionMs = position;
-    mode = "stopped";
-    return true;
+std::string FakeSequencer::Mode(const std::string& alias) {
+    commands.push_back("status " + alias + " mode");
+    const auto it = devices.find(alias);
+    return it == devices.end() ? std::string("not ready") : it->second.mode;
+}
+
+std::optional<std::int32_t> FakeSequencer::PositionSteps(const std::string& alias) {
+    commands.push_back("status " + alias + " position");
+    const auto it = devices.find(alias);
+    if (it == devices.end()) return std::nullopt;
+    return it->second.positionSteps;
+}
+
+std::optional<std::int32_t> FakeSequencer::LengthSteps(const std::string& alias) {
+    commands.push_back("status " + alias + " length");
+    const auto it = devices.find(alias);
+    if (it == devices.end()) return std::nullopt;
+    return it->second.lengthSteps;
+}
+
+std::int32_t FakeSequencer::Seek(const std::string& alias, std::int32_t step) {
+    commands.push_back("seek " + alias + " to " + std::to_string(step));
+    const auto it = devices.find(alias);
+    if (it == devices.end()) return kSequencerNotOpen;
+    if (step < 0 || step > it->second.lengthSteps) return kSequencerOutOfRange;
+    it->second.positionSteps = step;
+    it->second.mode = "stopped";
+    return kSequencerOk;
+}
+
+std::int32_t FakeSequencer::Stop(const std::string& alias) {
+    commands.push_back("stop " + alias);
+    if (stopResult != kSequencerOk) return stopResult;
+    const auto it = devices.find(alias);
+    if (it == devices.end()) return kSequencerNotOpen;
+    it->second.mode = "stopped";
+    return kSequencerOk;
+}
+
+std::int32_t FakeSequencer::Close(const std::string& alias) {
+    commands.push_back("close " + alias);
+    if (stopResult != kSequencerOk) return stopResult;
+    return devices.erase(alias) ? kSequencerOk : kSequencerNotOpen;
 }
 
 FakePlatformSet& Fake() { return *FakeStorage(); }

@@ -106,23 +106,35 @@ public:
     std::vector<MidiOutCaps> devices;
 };
 
-// A sequencer that plays nothing: the position moves only when a test sets it.
+// A sequencer that plays nothing: it keeps the devices the commands open, and a position
+// moves only when a test sets it. Every command is recorded as its media-control string.
 class FakeSequencer : public Sequencer {
 public:
-    bool Open(const std::string& path) override;
-    bool Play(std::int64_t fromMs, std::int64_t toMs) override;
-    std::string Mode() override { return mode; }
-    std::int64_t PositionMs() override { return positionMs; }
-    std::int64_t LengthMs() override { return lengthMs; }
-    bool Seek(std::int64_t positionMs) override;
-    void Stop() override { if (mode == "playing") mode = "stopped"; }
-    void Close() override { mode = "not ready"; openPath.clear(); }
+    std::int32_t Open(const std::string& path, const std::string& alias) override;
+    std::int32_t Play(const std::string& alias, std::int32_t fromStep, std::int32_t toStep = -1) override;
+    std::string Mode(const std::string& alias) override;
+    std::optional<std::int32_t> PositionSteps(const std::string& alias) override;
+    std::optional<std::int32_t> LengthSteps(const std::string& alias) override;
+    std::int32_t Seek(const std::string& alias, std::int32_t step) override;
+    std::int32_t Stop(const std::string& alias) override;
+    std::int32_t Close(const std::string& alias) override;
 
-    std::string openPath;
-    std::string mode = "not ready";
-    std::int64_t positionMs = 0;
-    std::int64_t lengthMs = 0;
+    struct Device {
+        std::string path;
+        std::string mode = "stopped";       // "stopped" or "playing"
+        std::int32_t positionSteps = 0;
+        std::int32_t lengthSteps = 0;
+        std::int32_t toStep = -1;           // the end of the last play command
+    };
+    std::map<std::string, Device> devices;  // by alias
+    // "open F type sequencer alias A", "play A from 0 to 12 " / "play A from 0 ",
+    // "status A mode", "status A position", "status A length", "seek A to 8", "stop A", "close A".
     std::vector<std::string> commands;
+    std::int32_t lengthSteps = 64;          // the length every file opened reports
+    // Scripted failures: a nonzero result is answered (and the command does nothing).
+    std::int32_t openResult = kSequencerOk;
+    std::int32_t playResult = kSequencerOk;
+    std::int32_t stopResult = kSequencerOk;
 };
 
 struct FakePlatformSet {

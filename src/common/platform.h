@@ -120,19 +120,46 @@ public:
     virtual std::vector<MidiOutCaps> ListDevices() = 0;
 };
 
-// The sequencer that plays a Standard MIDI File, driven by the media-control commands
-// the players use. Positions and lengths are in milliseconds.
+// Results of the sequencer commands: 0 is success, anything else names the failure, the way
+// media-control commands answer with an error number.
+enum SequencerResult : std::int32_t {
+    kSequencerOk = 0,
+    kSequencerAliasInUse = 1,       // open: a device is already open under that alias
+    kSequencerNotOpen = 2,          // no device is open under that alias
+    kSequencerFileNotFound = 3,     // open: the file cannot be read
+    kSequencerBadFile = 4,          // open: not a Standard MIDI File this sequencer can play
+    kSequencerOutOfRange = 5,       // play or seek: a position beyond the file or behind the end
+    kSequencerNoSound = 6,          // play: the synthesizer or its SoundFont cannot be loaded
+};
+
+// The sequencer that plays Standard MIDI Files, driven by the media-control commands the
+// players send. Each open file is a device known by its alias ("midifile", "song", "reset");
+// aliases are compared exactly. Positions and lengths are counted in sixteenth notes (a
+// quarter note's ticks divided by 4; 48 ticks in files of 192 ticks per quarter), the unit
+// the players exchange with the sequencer.
 class Sequencer {
 public:
     virtual ~Sequencer() = default;
-    virtual bool Open(const std::string& path) = 0;
-    virtual bool Play(std::int64_t fromMs, std::int64_t toMs) = 0;   // toMs < 0: to the end
-    virtual std::string Mode() = 0;                                  // "playing", "stopped", "not ready"
-    virtual std::int64_t PositionMs() = 0;
-    virtual std::int64_t LengthMs() = 0;
-    virtual bool Seek(std::int64_t positionMs) = 0;
-    virtual void Stop() = 0;
-    virtual void Close() = 0;
+    // "open <path> type sequencer alias <alias>": the device starts stopped at position 0.
+    // An alias in use keeps its device and file: the open fails with kSequencerAliasInUse.
+    virtual std::int32_t Open(const std::string& path, const std::string& alias) = 0;
+    // "play <alias> from <fromStep> [to <toStep>] ": plays from one position to another in real
+    // time, then stops there; toStep < 0 plays to the end of the file, and a toStep past the
+    // end also ends at the end. A play while the device plays starts again from fromStep.
+    virtual std::int32_t Play(const std::string& alias, std::int32_t fromStep, std::int32_t toStep = -1) = 0;
+    // "status <alias> mode": "playing", "stopped", or "not ready" when nothing is open there.
+    virtual std::string Mode(const std::string& alias) = 0;
+    // "status <alias> position" and "status <alias> length", in sixteenth notes; nullopt when
+    // no device is open under the alias.
+    virtual std::optional<std::int32_t> PositionSteps(const std::string& alias) = 0;
+    virtual std::optional<std::int32_t> LengthSteps(const std::string& alias) = 0;
+    // "seek <alias> to <step>": stops the device and moves its position.
+    virtual std::int32_t Seek(const std::string& alias, std::int32_t step) = 0;
+    // "stop <alias>": stops at once (no note goes on sounding); the device stays open and
+    // keeps its position.
+    virtual std::int32_t Stop(const std::string& alias) = 0;
+    // "close <alias>": stops at once and frees the alias.
+    virtual std::int32_t Close(const std::string& alias) = 0;
 };
 
 // The services in force. Every pointer is set: the fake stands in for any the program

@@ -4,12 +4,6 @@
 
 namespace qv {
 
-std::int16_t ExpAddPartName = kTrue;
-std::int16_t ExpAddSoundName = kTrue;
-std::int16_t ExpAddPartLength = kTrue;
-std::int16_t ExpCreateEmptyBars = kFalse;
-std::int16_t ExpSaveAsGm = kFalse;
-std::int16_t ExpSaveAsSounding = kFalse;
 ImportExportChecks ImportExportWindow;
 
 void ResetImportExportState() {

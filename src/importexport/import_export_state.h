@@ -5,14 +5,12 @@
 #include <array>
 #include <cstdint>
 
+#include "frame/frame_state.h"
+
 namespace qv {
 
-extern std::int16_t ExpAddPartName;       // write part names as texts (default true)
-extern std::int16_t ExpAddSoundName;      // write sound names as texts (default true)
-extern std::int16_t ExpAddPartLength;     // write part lengths as texts (default true)
-extern std::int16_t ExpCreateEmptyBars;   // one empty bar between the parts of an all-parts export
-extern std::int16_t ExpSaveAsGm;          // the export remaps to GM/GS
-extern std::int16_t ExpSaveAsSounding;    // export the parts as they sound
+// The export option flags (ExpAddPartName, ExpAddSoundName, ExpAddPartLength,
+// ExpCreateEmptyBars, ExpSaveAsGm, ExpSaveAsSounding) are options of the program frame.
 
 // The chord-group boxes (ChkPattern, at most 9) and the "Save as GM/GS" box (ChkSaveAsGm)
 // of the import/export window, as the window last showed them.

@@ -4,6 +4,7 @@
 
 #include "common/platform.h"
 #include "platform/alsa_midi_out.h"
+#include "platform/fluid_sequencer.h"
 #include "platform/qt_feedback.h"
 #include "platform/qt_file_system.h"
 #include "platform/qt_process_launcher.h"
@@ -19,6 +20,7 @@ struct QtPlatformSet {
     QtProcessLauncher processes;
     QtFileSystem files;
     AlsaMidiOut midiOut;
+    FluidSequencer sequencer;
 };
 
 std::unique_ptr<QtPlatformSet>& Installed() {
@@ -37,6 +39,7 @@ void InstallQtPlatform() {
     platform.processes = &set->processes;
     platform.files = &set->files;
     platform.midiOut = &set->midiOut;
+    platform.sequencer = &set->sequencer;
     InstallPlatform(platform);
 }
 

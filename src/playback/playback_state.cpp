@@ -11,11 +11,6 @@ std::int16_t PlayKey = 0;
 std::array<std::int16_t, 17> PlayTrackMutes{};
 bool PlayStyleWindowOpen = false;
 
-std::uint8_t DeviceMap = 0;
-std::int16_t AllowBankSelectForDrums = 0;
-std::int16_t AllowBankSelectForAccs = 0;
-std::int16_t UseXgBankSelects = 0;
-std::int16_t DontPlayNonZeroSfx = 0;
 
 std::string PlayerFromText;
 int PlayerStopCount = 0;

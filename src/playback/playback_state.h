@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdint>
+
+#include "frame/frame_state.h"
 #include <string>
 
 namespace qv {
@@ -17,11 +19,8 @@ extern std::array<std::int16_t, 17> PlayTrackMutes;   // -1 = track muted in pla
 extern bool PlayStyleWindowOpen;
 
 // 1: the keyboard's own sound and drum numbering ("Device"); 0: GM/GS (sound card).
-extern std::uint8_t DeviceMap;
-extern std::int16_t AllowBankSelectForDrums;
-extern std::int16_t AllowBankSelectForAccs;
-extern std::int16_t UseXgBankSelects;
-extern std::int16_t DontPlayNonZeroSfx;
+// DeviceMap and the MIDI settings flags (AllowBankSelectForDrums, AllowBankSelectForAccs,
+// UseXgBankSelects, DontPlayNonZeroSfx) are options of the program frame.
 
 // The player's start position box (sixteenth notes of 48 ticks, as text).
 extern std::string PlayerFromText;

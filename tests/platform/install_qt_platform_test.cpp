@@ -4,6 +4,7 @@
 
 #include "common/fake_platform.h"
 #include "platform/alsa_midi_out.h"
+#include "platform/fluid_sequencer.h"
 #include "platform/qt_feedback.h"
 #include "platform/qt_file_system.h"
 #include "platform/qt_process_launcher.h"
@@ -12,12 +13,12 @@
 namespace qv {
 namespace {
 
-TEST(InstallQtPlatform, ReplacesAllButTheDialogsAndTheSequencer) {
+TEST(InstallQtPlatform, ReplacesAllButTheDialogs) {
     ResetFakePlatform();
     InstallQtPlatform();
     const Platform installed = Host();
     EXPECT_EQ(installed.dialogs, &Fake().dialogs);
-    EXPECT_EQ(installed.sequencer, &Fake().sequencer);
+    EXPECT_NE(dynamic_cast<FluidSequencer*>(installed.sequencer), nullptr);
     EXPECT_NE(dynamic_cast<QtFeedback*>(installed.feedback), nullptr);
     EXPECT_EQ(installed.feedback, InstalledQtFeedback());
     EXPECT_NE(dynamic_cast<QtSettingsStore*>(installed.settings), nullptr);
