@@ -17,6 +17,9 @@
 #include "model/track_channels.h"
 #include "model/track_ops.h"
 
+// The calls name only the arguments they set; the rest keep their defaults.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 namespace qv::testing_render {
 
 using namespace testing_midifile;
