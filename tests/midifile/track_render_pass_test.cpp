@@ -1,6 +1,8 @@
 // The event pass over destination style tracks and song tracks.
 #include "midifile/track_render.h"
 
+#include <algorithm>
+
 #include "track_render_test_support.h"
 
 namespace qv {
