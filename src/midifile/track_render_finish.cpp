@@ -295,7 +295,10 @@ std::int32_t FinishRender(RenderJob& job) {
         MapThroughConverter(job, drums);
     } else {
         PutTmpTrack(job.list, job.count, job.workPart, 0, 0);
-        if (DestinationModel == 33 && !job.sourceTrack && CurrentPage != 3) ApplyCasm(job);
+        // The same CASM transposition as after the Yamaha converter, with its exceptions.
+        if (DestinationModel == 33 && !job.sourceTrack && CurrentPage != 3 && !job.song && !EditorPlaysOneTrack() &&
+            !ConverterPlaysSource())
+            ApplyCasm(job);
         if (DeviceMap == 1 && CurrentPage == 3)
             MapToDestination(job, SongHeaders.Contains(0, job.slot) && SongHeaders(job.slot).TrackType < 3);
     }
