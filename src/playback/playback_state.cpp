@@ -18,8 +18,8 @@ int PlayerStopCount = 0;
 void MidiStop(bool /*resetDisplays*/) {
     Sequencer* sequencer = Host().sequencer;
     if (sequencer != nullptr) {
-        sequencer->Stop();
-        sequencer->Close();
+        sequencer->Stop("midifile");
+        sequencer->Close("midifile");
     }
     ++PlayerStopCount;
 }
