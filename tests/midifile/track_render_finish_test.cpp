@@ -311,6 +311,33 @@ TEST_F(TrackRenderFinishTest, SffStyleTracksAreTransposedThroughTheirCasm) {
     EXPECT_TRUE(log.empty()) << "not for the song-to-style converter";
 }
 
+// A Yamaha module whose GS conversion gives the program change on channel 2.
+class ProgramOnChannelTwo : public MakerModule {
+public:
+    MakerId Maker() const override { return MakerId::Yamaha; }
+    bool MapSourceSoundsToGs(std::uint8_t, EventList& events, TrackAddress at, bool) override {
+        const TrackHeader& h = ImpHeaders(at.part, 0);
+        EventList list(events.begin() + h.FirstEvent, events.begin() + h.FirstEvent + h.EventCount);
+        for (MidiEvent& e : list)
+            if ((e.Status & 0xF0) == 0xC0) e.Status = 0xC2;
+        return PutTmpTrack(list, static_cast<std::int32_t>(list.size()), at.part, 0, 0);
+    }
+};
+
+TEST_F(TrackRenderFinishTest, AnSffTrackOnAnUpperChannelFoldsOntoItsConvertedProgramsChannel) {
+    RegisterMakerModule(std::make_unique<ProgramOnChannelTwo>());
+    DestinationModel = 33;
+    CasmTable.assign(1, std::vector<CasmRecord>(16));
+    CasmTable[0][5].DestChannel = 13;
+    CasmTable[0][5].KeyMute = 0x0FFF;
+    CasmTable[0][5].ChordMuteLow = -1;
+    PutStyleTrackBars(0, 5, {NoteOn(0, 0x90, 60, 96), Ev(10, 0xB0, 64, 127)}, 1);
+    const Rendered r = Render({.track = 5, .kind = 2});
+    EXPECT_EQ(r.channel, 5) << "13 lowered by 8";
+    ASSERT_FALSE(r.events.empty());
+    for (const MidiEvent& e : r.events) EXPECT_EQ(e.Status & 15, 5) << std::hex << int(e.Status);
+}
+
 TEST_F(TrackRenderFinishTest, APartRenderedIntoAPlayFileReadsBackWithItsNotes) {
     PutStyleTrackBars(0, 0, {NoteOn(0, 0x90, 36, 48), NoteOn(384, 0x90, 38, 48)}, 2);
     PutStyleTrackBars(0, 3, {NoteOn(0, 0x90, 60, 200), NoteOn(768, 0x90, 64, 20000)}, 2);
