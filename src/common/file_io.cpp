@@ -20,14 +20,12 @@
 namespace qv {
 
 std::vector<std::uint8_t> FileBuffer;
-std::vector<std::uint8_t> WorkBuffer;
 std::vector<std::uint8_t> SaveBuffer;
 std::int32_t FileSize = 0;
 
 void ResetFileIoState() {
     FileBuffer.clear();
     SaveBuffer.clear();
-    WorkBuffer.clear();
     FileSize = 0;
 }
 

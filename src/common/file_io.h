@@ -11,9 +11,6 @@ namespace qv {
 // The file last read: its bytes at 0 .. size-1 and 17 zero bytes behind them, so a parser
 // may look up to 16 bytes past the end without leaving the array.
 extern std::vector<std::uint8_t> FileBuffer;
-// Scratch bytes the loaders leave for later steps (the Technics source's 80-byte part
-// records, a Korg bank directory, a copy of an SFF file); cleared by ResetFileIoState.
-extern std::vector<std::uint8_t> WorkBuffer;
 // The image a writer builds; SaveMemoryToFile writes its first n bytes.
 extern std::vector<std::uint8_t> SaveBuffer;
 // Callers keep the length LoadFileToMemory returned here.

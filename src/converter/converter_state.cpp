@@ -3,15 +3,13 @@
 namespace qv {
 
 bool FreestyleNewFormat = false;
-std::array<std::uint8_t, 16> SourceTrackTypes = [] {
-    std::array<std::uint8_t, 16> types{};
-    types.fill(4);
-    return types;
-}();
+StyleConverterState StyleConverterWindow;
+std::array<std::uint8_t, 10> SourceTrackTypes{};
 
 void ResetConverterState() {
     FreestyleNewFormat = false;
-    SourceTrackTypes.fill(4);
+    StyleConverterWindow = StyleConverterState{};
+    SourceTrackTypes.fill(0);
 }
 
 }  // namespace qv

@@ -7,6 +7,7 @@
 
 #include "common/error_log.h"
 #include "common/file_io.h"
+#include "makers/technics/technics.h"
 #include "convert/bar_ticks.h"
 #include "convert/track_lookup.h"
 #include "frame/frame_state.h"

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "convert/part_names.h"
+#include "converter/converter.h"
 #include "convert/track_names.h"
 #include "midifile_test_support.h"
 #include "support/temp_folder.h"
@@ -199,6 +200,7 @@ TEST_F(SmfWriterTest, LongPartsAndLongLoopsKeepTheirTimes) {
 TEST_F(SmfWriterTest, ASourcePartOfMoreThan32767TicksIsPlayedWhole) {
     SourcePartCount = 1;
     ImpTracksPerChord = 1;
+    SourceTrackTypes.fill(4);   // not a drum track
     ImpHeaders.Dim(5, 29);
     ClearImpData();
     const EventList list = WithMarker({NoteOn(0, 0x91, 50, 40000), NoteOn(36000, 0x91, 52, 96)});

@@ -246,7 +246,7 @@ private:
 TEST_F(TrackRenderFinishTest, SourceTracksPlayedGoThroughTheirMakersConverters) {
     std::vector<std::string> log;
     RegisterMakerModule(std::make_unique<RecordingModule>(MakerId::Korg, log));
-    SourceTrackTypes = {0, 1, 3, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4};
+    SourceTrackTypes = {0, 1, 3, 4, 4, 4, 4, 4, 4, 4};
     PutSourceTrack(0, 0, {NoteOn(0, 0x99, 36, 96)}, 1);
     PutSourceTrack(0, 2, {NoteOn(0, 0x92, 40, 96)}, 1);
     DeviceMap = 0;
@@ -282,6 +282,7 @@ TEST_F(TrackRenderFinishTest, SourceTracksPlayedGoThroughTheirMakersConverters) 
 }
 
 TEST_F(TrackRenderFinishTest, AMakerWithoutAModuleLeavesTheTrackAsItIs) {
+    SourceTrackTypes.fill(4);
     PutSourceTrack(0, 2, {NoteOn(0, 0x92, 40, 96)}, 1);
     for (std::uint8_t model : {std::uint8_t{28}, std::uint8_t{12}}) {
         SCOPED_TRACE(int(model));

@@ -3,6 +3,7 @@
 
 #include "common/error_log.h"
 #include "common/file_io.h"
+#include "makers/technics/technics.h"
 #include "converter/converter.h"
 #include "track_render_test_support.h"
 
