@@ -154,6 +154,10 @@ TEST_F(PlaybackHelpersTest, SffTracksAreEnabledWhenTheirChannelDataLetsThemSound
         CasmTable[1][static_cast<std::size_t>(t)].ChordMuteLow = 1 << 8;   // minor only
     }
     CasmTable[1][1].KeyMute = 1 << 3;   // sounds only in D#
+    // The boxes stand for destination channels 9, 8, 10, ... (track 0 and 1 the rhythms).
+    CasmTable[1][0].DestChannel = 9;
+    CasmTable[1][1].DestChannel = 8;
+    CasmTable[1][2].DestChannel = 10;
     PlayChordType = 1;
     PlayKey = 0;
     PlayStyleControls controls;
