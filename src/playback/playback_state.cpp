@@ -1,6 +1,8 @@
 #include "playback/playback_state.h"
 
-#include "common/platform.h"
+#include "convert/convert_state.h"
+#include "playback/mci_control.h"
+#include "playback/play_style.h"
 
 namespace qv {
 
@@ -10,18 +12,23 @@ std::int16_t PlayChordType = 0;
 std::int16_t PlayKey = 0;
 std::array<std::int16_t, 17> PlayTrackMutes{};
 bool PlayStyleWindowOpen = false;
+std::int16_t PlayStyleIndex = 0;
 
 
 std::string PlayerFromText;
 int PlayerStopCount = 0;
 
-void MidiStop(bool /*resetDisplays*/) {
-    Sequencer* sequencer = Host().sequencer;
-    if (sequencer != nullptr) {
-        sequencer->Stop("midifile");
-        sequencer->Close("midifile");
-    }
+void MidiStop(bool closeSong) {
+    F_MCIControl.midi_stop(closeSong);
     ++PlayerStopCount;
+}
+
+void ResetPlayStateForModelChange() {
+    PlayFileName.clear();
+    IsPlaying = false;
+    PlayStyleIndex = 0;
+    PlayChordType = 0;
+    PlayPart = 0;
 }
 
 void ResetPlaybackState() {
@@ -31,6 +38,8 @@ void ResetPlaybackState() {
     PlayKey = 0;
     PlayTrackMutes.fill(0);
     PlayStyleWindowOpen = false;
+    PlayStyleIndex = 0;
+    IsPlaying = false;
     DeviceMap = 0;
     AllowBankSelectForDrums = 0;
     AllowBankSelectForAccs = 0;
@@ -38,6 +47,8 @@ void ResetPlaybackState() {
     DontPlayNonZeroSfx = 0;
     PlayerFromText.clear();
     PlayerStopCount = 0;
+    ResetMciControl();
+    ResetPlayStyle();
 }
 
 }  // namespace qv

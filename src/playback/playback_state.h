@@ -17,21 +17,29 @@ extern std::int16_t PlayChordType;    // chord group being played: 0 major, 1 mi
 extern std::int16_t PlayKey;          // key 0 to 11
 extern std::array<std::int16_t, 17> PlayTrackMutes;   // -1 = track muted in playback
 extern bool PlayStyleWindowOpen;
+extern std::int16_t PlayStyleIndex;   // memory bank of the bank buttons: 0 A, 1 B, 2 C
 
 // 1: the keyboard's own sound and drum numbering ("Device"); 0: GM/GS (sound card).
 // DeviceMap and the MIDI settings flags (AllowBankSelectForDrums, AllowBankSelectForAccs,
 // UseXgBankSelects, DontPlayNonZeroSfx) are options of the program frame.
 
-// The player's start position box (sixteenth notes of 48 ticks, as text).
+// The player's start position box From (sixteenth notes of 48 ticks, as text; empty
+// reads as 0). Every playback of any window starts there.
 extern std::string PlayerFromText;
 
 // How often the running playback was stopped through MidiStop (for the windows' displays).
 extern int PlayerStopCount;
 
-// Stops and closes the running playback. The windows reset their play displays when
-// resetDisplays is true.
-void MidiStop(bool resetDisplays = false);
+// Stops the running playback through the sequencer controller (F_MCIControl.midi_stop):
+// with closeSong the song device is closed, so its file can be written again.
+void MidiStop(bool closeSong = false);
 
+// A change of destination model: nothing rendered, nothing playing, bank A, part 0,
+// chord group 0. Part of the frame's ResetModulesForModelChange.
+void ResetPlayStateForModelChange();
+
+// Back to the state before start-up: the play choices, the controller (mci_control.h) and
+// the play-style window's links (play_style.h).
 void ResetPlaybackState();
 
 }  // namespace qv

@@ -1,0 +1,27 @@
+// The style-data monitor: the raw events of one track of the style in memory, one event
+// per line in seven columns. It only reads the style buffer.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace qv {
+
+// Entry i (0 to 29) of the part box: "Vari A 1" ... "Ending  C 2"; empty beyond.
+std::string EventMonitorPartEntry(int index);
+inline constexpr std::array<const char*, 3> kEventMonitorGenus = {"Major", "Minor", "7th"};
+inline constexpr std::array<const char*, 5> kEventMonitorTracks = {"Drums", "Bass", "Acc1", "Acc2", "Acc3"};
+
+// The seven columns: index, time, length low, length high, status, data 1, data 2; every
+// line ends with CR LF.
+struct EventMonitorColumns {
+    std::string ctlIndex, ctlTime, ctlDurLo, ctlDurHi, ctlStatus, ctlVal1, ctlVal2;
+};
+// The events of track (part, chord group x TracksPerChord + track) of the style buffer.
+// A header outside the table lists nothing; events outside the buffer are left out.
+EventMonitorColumns ShowTrackEvents(int part, int chordGroup, int track);
+// The listing the window opens with: only the index column of part 0, slot 0.
+EventMonitorColumns EventMonitorOpening();
+
+}  // namespace qv

@@ -1,0 +1,70 @@
+#include "playback/ui/eventmonitor.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+#include "frame/main_window_layout.h"
+#include "playback/event_monitor.h"
+
+namespace qv {
+
+namespace {
+QString Column(const std::string& text) {
+    QString shown = QString::fromLatin1(text.data(), static_cast<int>(text.size()));
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return shown;
+}
+}  // namespace
+
+EventMonitor::EventMonitor(QWidget* parent) : QWidget(parent, Qt::Window) {
+    setObjectName("EventMonitor");
+    setWindowTitle("EventMonitor");
+    resize(8700 / kTwipsPerPixel, 5505 / kTwipsPerPixel);
+    auto* layout = new QVBoxLayout(this);
+    auto* boxes = new QHBoxLayout;
+    cmbPart = new QComboBox(this);
+    cmbGenus = new QComboBox(this);
+    cmbTrack = new QComboBox(this);
+    boxes->addWidget(cmbPart);
+    boxes->addWidget(cmbGenus);
+    boxes->addWidget(cmbTrack);
+    layout->addLayout(boxes);
+    auto* columns = new QHBoxLayout;
+    for (QPlainTextEdit** box : {&ctlIndex, &ctlTime, &ctlDurLo, &ctlDurHi, &ctlStatus, &ctlVal1, &ctlVal2}) {
+        *box = new QPlainTextEdit(this);
+        (*box)->setReadOnly(true);
+        (*box)->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        columns->addWidget(*box);
+    }
+    ctlIndex->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    layout->addLayout(columns, 1);
+
+    const EventMonitorColumns opening = EventMonitorOpening();
+    ctlIndex->setPlainText(Column(opening.ctlIndex));
+    for (int i = 0; i < 30; ++i) cmbPart->addItem(QString::fromStdString(EventMonitorPartEntry(i)));
+    for (const char* genus : kEventMonitorGenus) cmbGenus->addItem(genus);
+    for (const char* track : kEventMonitorTracks) cmbTrack->addItem(track);
+
+    const auto changed = [this] { Changed(); };
+    connect(cmbPart, qOverload<int>(&QComboBox::currentIndexChanged), this, changed);
+    connect(cmbGenus, qOverload<int>(&QComboBox::currentIndexChanged), this, changed);
+    connect(cmbTrack, qOverload<int>(&QComboBox::currentIndexChanged), this, changed);
+}
+
+void EventMonitor::Changed() {
+    if (cmbPart->currentIndex() >= 0) part_ = cmbPart->currentIndex();
+    if (cmbGenus->currentIndex() >= 0) genus_ = cmbGenus->currentIndex();
+    if (cmbTrack->currentIndex() >= 0) track_ = cmbTrack->currentIndex();
+    const EventMonitorColumns c = ShowTrackEvents(part_, genus_, track_);
+    ctlIndex->setPlainText(Column(c.ctlIndex));
+    ctlTime->setPlainText(Column(c.ctlTime));
+    ctlDurLo->setPlainText(Column(c.ctlDurLo));
+    ctlDurHi->setPlainText(Column(c.ctlDurHi));
+    ctlStatus->setPlainText(Column(c.ctlStatus));
+    ctlVal1->setPlainText(Column(c.ctlVal1));
+    ctlVal2->setPlainText(Column(c.ctlVal2));
+}
+
+}  // namespace qv

@@ -1,0 +1,37 @@
+#include "playback/ui/playback_windows.h"
+
+#include <QPointer>
+
+#include "convert/convert_state.h"
+#include "frame/frame_hooks.h"
+#include "frame/main_window_layout.h"
+#include "frame/ui/quintaverde_main.h"
+#include "playback/play_style.h"
+#include "playback/ui/eventmonitor.h"
+#include "playback/ui/f_mcicontrol.h"
+#include "playback/ui/f_midisettings.h"
+#include "playback/ui/f_playstyle.h"
+
+namespace qv {
+
+void InstallPlaybackWindows(ui::QuintaverdeMain& mainWindow) {
+    InstallMiditimer();
+    mainWindow.SetModuleWindowFactory(static_cast<int>(ModuleWindow::PlayStyle), [] { return new F_Playstyle; });
+    ui::QuintaverdeMain* main = &mainWindow;
+    Hooks().ShowMidiSettings = [main] {
+        F_MidiSettings settings(main);
+        settings.exec();
+    };
+    Hooks().ShowEventMonitor = [main] {
+        static QPointer<EventMonitor> monitor;
+        if (monitor == nullptr) {
+            monitor = new EventMonitor(main);
+            monitor->setAttribute(Qt::WA_DeleteOnClose);
+        }
+        monitor->show();
+        monitor->raise();
+    };
+    Engine.NewMidifile = [] { NewMidifile(); };
+}
+
+}  // namespace qv

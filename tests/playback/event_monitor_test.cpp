@@ -1,0 +1,50 @@
+#include "playback/event_monitor.h"
+
+#include <gtest/gtest.h>
+
+#include "playback/playback_test_support.h"
+
+namespace qv {
+namespace {
+
+TEST(EventMonitor, NamesThePartEntriesByBank) {
+    struct Case { int index; const char* text; };
+    for (const Case& c : {Case{0, "Vari A 1"}, Case{3, "Vari A 4"}, Case{14, "Intro  B 1"}, Case{17, "Fill B 2"},
+                          Case{29, "Ending  C 2"}, Case{30, ""}, Case{-1, ""}}) {
+        SCOPED_TRACE(c.index);
+        EXPECT_EQ(EventMonitorPartEntry(c.index), c.text);
+    }
+}
+
+class EventMonitorTest : public ::testing::Test {
+protected:
+    void SetUp() override { testing_playback::ResetPlaybackTest(); }
+};
+
+TEST_F(EventMonitorTest, ListsTheEventsOfTheChosenTrackInSevenColumns) {
+    using testing_midifile::Ev;
+    testing_midifile::PutStyle(1, 1, 2, {Ev(96, 0x90, 60, 100, 200, 1)}, 1);
+    const EventMonitorColumns c = ShowTrackEvents(1, 1, 2);   // the minor slot of track 2
+    const std::int32_t first = StyleHeaders(1, TracksPerChord + 2).FirstEvent;
+    char index[64];
+    std::snprintf(index, sizeof index, "%05d\r\n%05d\r\n", first, first + 1);
+    EXPECT_EQ(c.ctlIndex, index);
+    EXPECT_EQ(c.ctlTime, "00096\r\n2147483647\r\n");
+    EXPECT_EQ(c.ctlDurLo, "200\r\n0\r\n");
+    EXPECT_EQ(c.ctlDurHi, "1\r\n0\r\n");
+    EXPECT_EQ(c.ctlStatus, "0x90\r\n0xF1\r\n");
+    EXPECT_EQ(c.ctlVal1.substr(0, 4), "60\r\n");
+    // The major track of the same part is another slot.
+    EXPECT_NE(ShowTrackEvents(1, 0, 2).ctlTime, c.ctlTime);
+}
+
+TEST_F(EventMonitorTest, ATrackOutsideTheTableListsNothing) {
+    const EventMonitorColumns c = ShowTrackEvents(200, 2, 4);
+    EXPECT_TRUE(c.ctlIndex.empty());
+    EXPECT_TRUE(c.ctlStatus.empty());
+    StyleHeaders(0, 0).EventCount = 0x7FFFFFFF;   // a damaged header stops at the buffer's end
+    EXPECT_LE(EventMonitorOpening().ctlIndex.size(), StyleEvents.size() * 7 + 7);
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,310 @@
+#include "playback/mci_control.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "convert/convert_state.h"
+#include "converter/converter.h"
+#include "playback/playback_test_support.h"
+#include "playback/reset_file.h"
+#include "support/temp_folder.h"
+
+namespace qv {
+namespace {
+
+using testing_playback::Clock;
+using testing_playback::SequencerCommands;
+
+TEST(MciCommands, AreBuiltExactlyAsTheSequencerLogShowsThem) {
+    struct Case { const char* what; std::string built; const char* expected; };
+    const Case cases[] = {
+        {"open", OpenCommand("/tmp/q/temp0.mid", "midifile"), "open /tmp/q/temp0.mid type sequencer alias midifile"},
+        {"play to the end", PlayCommand("midifile", 0, 256, 256), "play midifile from 0 "},
+        {"play a range", PlayCommand("song", 32, 100, 256), "play song from 32 to 100 "},
+        {"stop beyond the end", PlayCommand("midifile", 4, 300, 256), "play midifile from 4 "},
+        {"position", StatusPositionCommand("song"), "status song position"},
+        {"stop a song", StopCommand(false, "song"), "stop song"},
+        {"close a song", StopCommand(true, "song"), "close song"},
+        {"close song while a part is open", StopCommand(true, "midifile"), "close song"},
+        {"close a part", StopCommand(false, "midifile"), "close midifile"},
+        {"reset", ResetOpenCommand("/usr/share/q/system/reset.mid"), "open /usr/share/q/system/reset.mid alias reset"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.built, c.expected);
+    }
+}
+
+TEST(MciArithmetic, TurnsTicksAndTextsIntoSteps) {
+    struct Case { std::int64_t ticks; std::int16_t steps; };
+    for (const Case& c : {Case{0, 0}, Case{47, 0}, Case{48, 1}, Case{12288, 256}, Case{-96, -2},
+                          Case{48LL * 40000, 32767}}) {
+        SCOPED_TRACE(c.ticks);
+        EXPECT_EQ(StepsOfTicks(c.ticks), c.steps);
+    }
+    struct TextCase { const char* text; std::int16_t step; };
+    for (const TextCase& c : {TextCase{"0", 0}, TextCase{"", 0}, TextCase{"abc", 0}, TextCase{" 12", 12},
+                              TextCase{"2.5", 2}, TextCase{"3.5", 4}, TextCase{"7.6x", 8}, TextCase{"-4", -4},
+                              TextCase{"99999", 32767}}) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(NearestStepOfText(c.text), c.step);
+    }
+}
+
+TEST(MciArithmetic, SetsLedRowsUpFromTheTimeSignature) {
+    struct Case { std::uint8_t numerator, denominator; std::int16_t stepsPerBeat, beats; int width; int visible; };
+    const Case cases[] = {
+        {4, 4, 4, 4, 960, 4},
+        {12, 8, 2, 12, 1920, 8},
+        {3, 32, 0, 3, 720, 3},
+        {5, 0, 0, 5, 1200, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.numerator) + "/" + std::to_string(c.denominator));
+        const LedSetup setup = LedSetupFor(TimeSignature{c.numerator, 0, c.denominator});
+        EXPECT_EQ(setup.stepsPerBeat, c.stepsPerBeat);
+        EXPECT_EQ(setup.beatsPerBar, c.beats);
+        EXPECT_EQ(setup.frameWidthTwips, c.width);
+        for (int i = 0; i < 8; ++i) EXPECT_EQ(setup.visible[static_cast<std::size_t>(i)], i < c.visible) << i;
+    }
+}
+
+TEST(MciArithmetic, LightsTheLedOfTheBeatWithinTheBar) {
+    // 4/4: LED i is lit during sixteenths 4i to 4i + 3 of each bar.
+    for (int step = 0; step < 32; ++step) {
+        SCOPED_TRACE(step);
+        const auto lit = LitLedsForBeat(BeatOfPosition(step, 4) % 4);
+        for (int i = 0; i < 8; ++i) EXPECT_EQ(lit[static_cast<std::size_t>(i)], i == (step % 16) / 4);
+    }
+    // 12/8: beats 8 to 11 light LEDs 1 to 4.
+    for (int beat = 8; beat < 12; ++beat) {
+        const auto lit = LitLedsForBeat(beat);
+        for (int i = 0; i < 8; ++i) EXPECT_EQ(lit[static_cast<std::size_t>(i)], i == beat - 7) << beat;
+    }
+    EXPECT_EQ(BeatOfPosition(40, 0), 2);   // a zero step count per beat counts as 16
+}
+
+TEST(MciArithmetic, LoopsShortSongPartsAndTimesTheRestart) {
+    struct Case { std::int32_t position; int bars; std::int32_t looped; };
+    for (const Case& c : {Case{70, 4, 6}, Case{64, 4, 0}, Case{63, 4, 63}, Case{300, 16, 300}, Case{0, 4, 0},
+                          Case{70, 0, 70}}) {
+        SCOPED_TRACE(std::to_string(c.position) + " in " + std::to_string(c.bars));
+        EXPECT_EQ(LoopedPartPosition(c.position, c.bars, 768), c.looped);
+    }
+    EXPECT_FALSE(PassEndReached(60, 64));
+    EXPECT_TRUE(PassEndReached(61, 64));
+    EXPECT_TRUE(PassEndReached(70, 64));
+    EXPECT_DOUBLE_EQ(RestartWaitSeconds(62, 64, 0.125), 2 * 0.125 * 0.7);
+    EXPECT_DOUBLE_EQ(RestartWaitSeconds(70, 64, 0.125), 0.0);
+    EXPECT_DOUBLE_EQ(RestartWaitSeconds(0, 64, 10.0), 3.0);
+}
+
+TEST(MciArithmetic, TurnsPartButtonsBlueAsTheirPartsStart) {
+    std::array<std::int32_t, 49> starts{};
+    starts[0] = 0;
+    starts[1] = 768;
+    starts[2] = 2304;
+    std::array<std::uint32_t, 17> colours{};
+    std::int16_t last = -1;
+    StepPartButtonColours(1, 3, starts, colours, last);
+    EXPECT_EQ(colours[0], kPartColourBlue);
+    EXPECT_EQ(colours[1], kPartColourBlack);
+    EXPECT_EQ(last, 0);
+    StepPartButtonColours(16, 3, starts, colours, last);
+    EXPECT_EQ(colours[1], kPartColourBlue);
+    EXPECT_EQ(colours[0], kPartColourBlue);   // the parts reached stay blue
+    EXPECT_EQ(last, 1);
+    StepPartButtonColours(48, 3, starts, colours, last);
+    EXPECT_EQ(colours[2], kPartColourBlue);
+    EXPECT_EQ(last, 2);
+}
+
+class MciControlTest : public ::testing::Test {
+protected:
+    void SetUp() override { testing_playback::ResetPlaybackTest(); }
+    void TearDown() override {
+        ResetPlaybackState();
+        ResetFakePlatform();
+    }
+};
+
+TEST_F(MciControlTest, PlayOpensThePartDeviceAndPlaysFromTheStartBoxToTheEnd) {
+    MidifileLength = 12288;
+    PlayerFromText = "8";
+    EXPECT_TRUE(F_MCIControl.midi_play("/tmp/p/temp0.mid"));
+    EXPECT_EQ(SequencerCommands(), (std::vector<std::string>{"open /tmp/p/temp0.mid type sequencer alias midifile",
+                                                             "play midifile from 8 "}));
+    EXPECT_EQ(F_MCIControl.log.back(), "play midifile from 8 ");
+    EXPECT_TRUE(F_MCIControl.MiditimerEnabled);
+    EXPECT_EQ(F_MCIControl.mMaxStep, 256);
+    EXPECT_EQ(F_MCIControl.mStopStep, 256);
+    EXPECT_EQ(F_MCIControl.mLastBeat, -9);
+    EXPECT_EQ(Fake().feedback.pointerHistory, (std::vector<int>{11, 0}));
+}
+
+TEST_F(MciControlTest, AFailedPlayStopsTheTimerClosesTheDeviceAndReportsFailure) {
+    MidifileLength = 768;
+    Fake().sequencer.playResult = kSequencerNoSound;
+    EXPECT_FALSE(F_MCIControl.midi_play("/tmp/p/temp0.mid"));
+    EXPECT_FALSE(F_MCIControl.MiditimerEnabled);
+    EXPECT_EQ(SequencerCommands().back(), "close midifile");
+    EXPECT_EQ(Fake().sequencer.devices.count("midifile"), 0u);
+}
+
+TEST_F(MciControlTest, StopsClosePartsButOnlyStopTheSongUnlessAskedToClose) {
+    MidifileLength = 768;
+    ASSERT_TRUE(F_MCIControl.midi_play("/tmp/p/temp0.mid"));
+    EXPECT_TRUE(F_MCIControl.midi_stop());
+    EXPECT_EQ(SequencerCommands().back(), "close midifile");
+    EXPECT_FALSE(F_MCIControl.MiditimerEnabled);
+    EXPECT_EQ(F_MCIControl.mLastPlayBar, -1);
+
+    // The whole song on the song-to-style page: stop keeps the device open, the next
+    // open fails harmlessly and the play acts on the open device.
+    CurrentPage = 3;
+    SongToStylePlay.mPartPlay = false;
+    SongToStylePlay.mMaxBar = 8;
+    ASSERT_TRUE(F_MCIControl.midi_play("/tmp/p/tempsong.mid"));
+    EXPECT_EQ(F_MCIControl.mMaxStep, 128);
+    EXPECT_TRUE(F_MCIControl.midi_stop());
+    EXPECT_EQ(SequencerCommands().back(), "stop song");
+    PlayerFromText = "32";
+    EXPECT_TRUE(F_MCIControl.midi_play("/tmp/p/tempsong.mid"));
+    const auto commands = SequencerCommands();
+    EXPECT_EQ(commands[commands.size() - 2], "open /tmp/p/tempsong.mid type sequencer alias song");
+    EXPECT_EQ(commands.back(), "play song from 32 ");
+
+    // Closing the song leaves an open part device alone.
+    ASSERT_EQ(Fake().sequencer.Open("/tmp/p/temp1.mid", "midifile"), kSequencerOk);
+    EXPECT_TRUE(F_MCIControl.midi_stop(true));
+    EXPECT_EQ(SequencerCommands().back(), "close song");
+    EXPECT_EQ(Fake().sequencer.devices.count("midifile"), 1u);
+}
+
+TEST_F(MciControlTest, AFailedCloseIsReported) {
+    Fake().sequencer.stopResult = kSequencerNotOpen;
+    EXPECT_FALSE(F_MCIControl.midi_stop());
+}
+
+TEST_F(MciControlTest, EveryStopSendsTheResetFileWhileTheOptionIsOn) {
+    testing::TempFolder folder;
+    AppPath = folder.Path();
+    std::filesystem::create_directories(AppPath + "/system");
+    const auto bytes = BuildResetMidiFile();
+    std::ofstream(AppPath + "/system/reset.mid", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+
+    ResetOnStop = kFalse;
+    F_MCIControl.midi_stop();
+    EXPECT_EQ(SequencerCommands(), (std::vector<std::string>{"close midifile"}));
+
+    ResetOnStop = kTrue;
+    for (int stop = 0; stop < 2; ++stop) {
+        Fake().sequencer.commands.clear();
+        F_MCIControl.midi_stop();
+        const std::string path = AppPath + "/system/reset.mid";
+        EXPECT_EQ(SequencerCommands(), (std::vector<std::string>{"close midifile",
+                                                                 "open " + path + " type sequencer alias reset",
+                                                                 "play reset from 0 ", "close reset"}));
+        EXPECT_EQ(F_MCIControl.log.back(), "close reset");
+        EXPECT_EQ(F_MCIControl.log[F_MCIControl.log.size() - 3], "open " + path + " alias reset");
+    }
+    EXPECT_EQ(Clock().waits, (std::vector<double>{0.04, 0.04}));
+
+    // Without the file the step is skipped silently.
+    std::filesystem::remove(AppPath + "/system/reset.mid");
+    Fake().sequencer.commands.clear();
+    F_MCIControl.midi_stop();
+    EXPECT_EQ(SequencerCommands(), (std::vector<std::string>{"close midifile"}));
+}
+
+TEST_F(MciControlTest, TheTimerDrivesTheConverterLedsAndRestartsBeforeTheEnd) {
+    CurrentPage = 2;
+    StyleConverterWindow.mLastPlayIndex = 17;   // a destination part
+    DestinationTimeSignature = TimeSignature{4, 3, 4};
+    MidifileLength = 16 * 48;                   // one bar
+    ASSERT_TRUE(F_MCIControl.midi_play("/tmp/p/temp0.mid"));
+    EXPECT_FALSE(ConverterPlay.ctlRefMapVisible);
+    EXPECT_TRUE(ConverterPlay.destination.frameVisible);
+    EXPECT_EQ(ConverterPlay.destination.frameWidthTwips, 960);
+    EXPECT_FALSE(ConverterPlay.source.frameVisible);
+
+    auto& device = Fake().sequencer.devices["midifile"];
+    for (int step : {1, 5, 9}) {
+        device.positionSteps = step;
+        Clock().now += 0.125 * 4;
+        F_MCIControl.Miditimer_Timer();
+        const auto& lit = ConverterPlay.destination.lit;
+        for (int i = 0; i < 8; ++i) EXPECT_EQ(lit[static_cast<std::size_t>(i)], i == step / 4) << step;
+    }
+    // An unchanged position only asks again.
+    const std::size_t before = Fake().sequencer.commands.size();
+    F_MCIControl.Miditimer_Timer();
+    EXPECT_EQ(Fake().sequencer.commands.size(), before + 1);
+
+    // Within the last three sixteenths the pass starts again after a short wait.
+    device.positionSteps = 14;
+    Clock().now += 0.5;
+    F_MCIControl.Miditimer_Timer();
+    EXPECT_EQ(SequencerCommands().back(), "play midifile from 0 ");
+    ASSERT_EQ(Clock().waits.size(), 1u);
+    EXPECT_GT(Clock().waits[0], 0.0);
+    EXPECT_LE(Clock().waits[0], 3.0);
+
+    F_MCIControl.midi_stop();
+    EXPECT_FALSE(ConverterPlay.destination.frameVisible);
+    for (bool lit : ConverterPlay.destination.lit) EXPECT_FALSE(lit);
+    // A tick after the stop finds the timer off.
+    const std::size_t after = Fake().sequencer.commands.size();
+    F_MCIControl.Miditimer_Timer();
+    EXPECT_EQ(Fake().sequencer.commands.size(), after);
+}
+
+TEST_F(MciControlTest, AllPartsPlaybackLightsThePartButtonsAndClearsThemAtTheRestart) {
+    PlayStyleWindowOpen = true;
+    PlayPart = -1;
+    DestinationPartCount = 3;
+    PartStartTicks[0] = 48;
+    PartStartTicks[1] = 48 + 768;
+    PartStartTicks[2] = 48 + 2 * 768;
+    MidifileLength = 48 + 3 * 768;
+    ASSERT_TRUE(F_MCIControl.midi_play("/tmp/p/temp1.mid"));
+    auto& device = Fake().sequencer.devices["midifile"];
+    device.positionSteps = 2;
+    F_MCIControl.Miditimer_Timer();
+    EXPECT_EQ(PlayPartColours[0], kPartColourBlue);
+    EXPECT_EQ(PlayPartColours[1], kPartColourBlack);
+    device.positionSteps = 20;
+    F_MCIControl.Miditimer_Timer();
+    EXPECT_EQ(PlayPartColours[1], kPartColourBlue);
+    device.positionSteps = 48;
+    F_MCIControl.Miditimer_Timer();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(PlayPartColours[static_cast<std::size_t>(i)], kPartColourBlack) << i;
+    EXPECT_EQ(F_MCIControl.mLastLitPart, -1);
+}
+
+TEST_F(MciControlTest, ASongPartPlayedAloneShowsItsOwnBarsAgainAndAgain) {
+    CurrentPage = 3;
+    SongToStylePlay.mPartPlay = true;
+    SongToStylePlay.StsCurrentPart = 2;
+    SongToStylePlay.mMaxBar = 40;
+    SongToStylePlay.MLastPaintBar = 40;
+    StsPartTable[2][kStsPartBarsOffset] = 4;
+    MidifileLength = 4 * 768;
+    ASSERT_TRUE(F_MCIControl.midi_play("/tmp/p/temp0.mid"));
+    auto& device = Fake().sequencer.devices["midifile"];
+    device.positionSteps = 16 + 3;
+    F_MCIControl.Miditimer_Timer();
+    EXPECT_EQ(SongToStyleWindow.ctlPosition, "2");
+    device.positionSteps = 64 + 20;   // the second loop of the part: bar 2 again
+    F_MCIControl.Miditimer_Timer();
+    EXPECT_EQ(F_MCIControl.mLastPlayBar, 1);
+    F_MCIControl.midi_stop();
+    EXPECT_EQ(F_MCIControl.mLastPlayBar, 1);   // a single part keeps its bar after a stop
+    for (bool lit : SongToStylePlay.LED) EXPECT_TRUE(lit);
+}
+
+}  // namespace
+}  // namespace qv
