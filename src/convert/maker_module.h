@@ -65,6 +65,8 @@
 //                                    TranslateTechnicsSound
 //   TranslateKit(model, kit, source, destination)
 //                                    MapTechnicsKit
+//   ApplyCasmToPlayPart(...), TranslatePsrSound(...)
+//                                    the Yamaha module's steps of the track renderer
 //   ShowMemInfo(model)               ShowTechnicsMemInfo, ShowRolandMemInfo,
 //                                    ShowYamahaMemInfo, ShowKawaiMemInfo
 //
@@ -222,6 +224,33 @@ public:
         return false;
     }
     virtual bool FinishStylePart(const FinishContext& /*context*/, std::uint8_t /*stylePart*/) { return false; }
+
+    // ---- Steps of the track renderer (MIDI file writer). The source converters as the
+    // renderer calls them: `slot` is the rendered track slot (the WX and WK converters
+    // read it), `playing` true when a playback file is written. By default they are the
+    // converters above without a reference map.
+    virtual bool MapSourceDrumsToGsForRender(std::uint8_t model, EventList& events, TrackAddress at,
+                                             std::uint8_t /*slot*/, bool /*playing*/) {
+        return MapSourceDrumsToGs(model, events, at, false);
+    }
+    virtual bool MapSourceSoundsToGsForRender(std::uint8_t model, EventList& events, TrackAddress at,
+                                              std::uint8_t /*slot*/, bool /*playing*/) {
+        return MapSourceSoundsToGs(model, events, at, false);
+    }
+    // Yamaha: ApplyCasmToPlayPart transposes work-buffer track slot 0 of workPart through
+    // the CASM rules of (part, slot) to the chord type (0 to 2) and key (0 to 11); false:
+    // nothing done.
+    virtual bool ApplyCasmToPlayPart(std::uint8_t /*workPart*/, std::uint8_t /*part*/, std::uint8_t /*chordType*/,
+                                     std::uint8_t /*slot*/, std::uint8_t /*key*/) {
+        return false;
+    }
+    // Yamaha: TranslatePsrSound of a sound number (bank MSB x 128 + program); the answer
+    // carries the program in its low 7 bits and the bank MSB at x 16384. No value: no
+    // translation, the sound stays as it is.
+    virtual std::optional<std::int32_t> TranslatePsrSound(std::int32_t /*sound*/, std::int16_t& /*transposition*/,
+                                                          bool /*xgBankSelects*/) {
+        return std::nullopt;
+    }
 };
 
 // The module of the model's maker, or the default module that answers "not available".

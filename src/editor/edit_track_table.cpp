@@ -6,4 +6,8 @@ EditTrackRecordTable EditTrackTable;
 
 void ResetEditTrackTable() { EditTrackTable = EditTrackRecordTable{}; }
 
+StyleEditorWindowState StyleEditorWindow;
+
+void ResetStyleEditorWindowState() { StyleEditorWindow = StyleEditorWindowState{}; }
+
 }  // namespace qv

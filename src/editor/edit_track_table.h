@@ -40,6 +40,14 @@ private:
 
 extern EditTrackRecordTable EditTrackTable;
 
+// ---- The style editor window's state that the track renderer reads.
+struct StyleEditorWindowState {
+    std::int16_t mLastPlayIndex = 99;   // play button last used; 99 and above: none since a key or part change
+};
+extern StyleEditorWindowState StyleEditorWindow;
+void ResetStyleEditorWindowState();
+// ---- end of the style editor window's state
+
 // Empties the table.
 void ResetEditTrackTable();
 

@@ -339,9 +339,7 @@ void ResetFrameState() {
     PartRoleCounts.fill(0);
     ResetModelTableValues();
     // Option flags and start-up values read by the menus and commands.
-    AutoAssign = kFalse;
     UseXgVoices = kFalse;
-    GiveMessage = kFalse;
     VersionText.clear();
     StsPartsInitialised = kFalse;
     LastLoadedFile.clear();

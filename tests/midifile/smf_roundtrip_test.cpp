@@ -35,8 +35,10 @@ TEST(SmfRoundTripTest, APlayFileReadsBackWithItsNotesTempoAndTimeSignature) {
         if (IsEndMarker(e)) break;
         if ((e.Status & 0xF0) == 0x90) notes.emplace_back(e.Time, e.Status, e.Data1, NoteLength(e));
     }
+    // The renderer puts every event on the track's channel: slot 0 of a destination whose
+    // track types are not set plays on channel 0.
     const std::vector<std::tuple<std::int32_t, int, int, std::int32_t>> expected = {
-        {0, 0x92, 60, 100}, {200, 0x92, 64, 20000}};
+        {0, 0x90, 60, 100}, {200, 0x90, 64, 20000}};
     EXPECT_EQ(notes, expected);
     RemovePrivateTempFolder();
 }

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <tuple>
 
 #include "convert/part_names.h"
+#include "converter/converter.h"
 #include "convert/track_names.h"
 #include "midifile_test_support.h"
 #include "support/temp_folder.h"
@@ -112,6 +114,7 @@ TEST_F(SmfWriterTest, TheConductorTakesTheTempoAndTimeSignatureInForce) {
 }
 
 TEST_F(SmfWriterTest, PlayingOnePartWritesAllItsTracksMergedAndRepeatedTo16Bars) {
+    TrackTypeDefaults = {0, 3, 4, 4, 4};   // drums, bass, accompaniment
     PutStyle(0, 0, 0, {NoteOn(0, 0x99, 36, 96)}, 4);
     PutStyle(0, 0, 1, {NoteOn(0, 0x92, 40, 96)}, 4);
     SetPartBars(0, 4);
@@ -119,19 +122,23 @@ TEST_F(SmfWriterTest, PlayingOnePartWritesAllItsTracksMergedAndRepeatedTo16Bars)
     EXPECT_EQ(PlayFileName, Temp("temp0.mid"));
     EXPECT_EQ(MidifileLength, 12288);
 
-    Bytes events;
-    for (int copy = 0; copy < 4; ++copy) {
-        const Bytes delta = copy == 0 ? Bytes{0x00} : Bytes{0x97, 0x20};   // 2976 ticks after the last note-off
-        events = Concat({events, delta, {0x99, 0x24, 0x64, 0x00, 0x92, 0x28, 0x64, 0x60, 0x89, 0x24, 0x40, 0x00, 0x82,
-                                         0x28, 0x40}});
+    const Bytes file = ReadFileBytes(PlayFileName);
+    EXPECT_EQ(Hex(file), Hex(SaveBuffer));
+    const std::vector<Chunk> chunks = Chunks(file);
+    ASSERT_EQ(chunks.size(), 2u);
+    // Both tracks in the one track of the file, each on the channel the renderer gives its
+    // slot (drums on 9, the bass on 1), the part repeated to 16 bars.
+    std::vector<std::tuple<std::int64_t, int, int>> notes;
+    const auto events = DecodeTrack(chunks[1].body);
+    for (const TrackEvent& e : events)
+        if ((e.status & 0xE0) == 0x80) notes.emplace_back(e.time, e.status, e.data.empty() ? -1 : e.data[0]);
+    std::vector<std::tuple<std::int64_t, int, int>> expected;
+    for (std::int64_t copy = 0; copy < 4; ++copy) {
+        const std::int64_t at = copy * 3072;
+        expected.insert(expected.end(), {{at, 0x99, 36}, {at, 0x91, 40}, {at + 96, 0x89, 36}, {at + 96, 0x81, 40}});
     }
-    const Bytes body = Concat({kConductor44At120, events, {0x97, 0x20, 0xFF, 0x2F, 0x00}});
-    const Bytes length = {0x00, 0x00, static_cast<std::uint8_t>(body.size() >> 8), static_cast<std::uint8_t>(body.size())};
-    const Bytes expected = Concat({{0x4D, 0x54, 0x68, 0x64, 0x00, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00, 0x01, 0x00, 0xC0,
-                                    0x4D, 0x54, 0x72, 0x6B},
-                                   length, body});
-    EXPECT_EQ(Hex(ReadFileBytes(PlayFileName)), Hex(expected));
-    EXPECT_EQ(Hex(SaveBuffer), Hex(expected));
+    EXPECT_EQ(notes, expected);
+    EXPECT_EQ(events.back().time, 12288);
 }
 
 TEST_F(SmfWriterTest, PlayFileNamesAlternateAndExportsLeaveTheSequence) {
@@ -193,6 +200,7 @@ TEST_F(SmfWriterTest, LongPartsAndLongLoopsKeepTheirTimes) {
 TEST_F(SmfWriterTest, ASourcePartOfMoreThan32767TicksIsPlayedWhole) {
     SourcePartCount = 1;
     ImpTracksPerChord = 1;
+    SourceTrackTypes.fill(4);   // not a drum track
     ImpHeaders.Dim(5, 29);
     ClearImpData();
     const EventList list = WithMarker({NoteOn(0, 0x91, 50, 40000), NoteOn(36000, 0x91, 52, 96)});
@@ -204,8 +212,9 @@ TEST_F(SmfWriterTest, ASourcePartOfMoreThan32767TicksIsPlayedWhole) {
     std::vector<std::pair<std::int64_t, std::uint8_t>> notes;
     for (const TrackEvent& e : events)
         if ((e.status & 0xE0) == 0x80) notes.emplace_back(e.time, e.status);
+    // A source slot 0 without a drum type goes to channel 0 through General MIDI playback.
     const std::vector<std::pair<std::int64_t, std::uint8_t>> expected = {
-        {0, 0x91}, {36000, 0x91}, {36096, 0x81}, {36864, 0x81}};
+        {0, 0x90}, {36000, 0x90}, {36096, 0x80}, {36864, 0x80}};
     EXPECT_EQ(notes, expected);
     EXPECT_EQ(events.back().time, 36864);
 }
@@ -491,6 +500,7 @@ TEST_F(SmfWriterTest, TheSongIsWrittenAfterThePlaybackStopsAndSetsTheStartPositi
     SongHeaders(2).LengthBars = 16;
     SongHeaders(2).LengthTicks = 16 * 576;
     SongHeaders(2).SongChannel = 3;
+    SongHeaders(2).TrackType = 4;   // not a drum track: it keeps the channel it came from
     SongToStyleWindow.ctlPosition = "5 bars";
     ASSERT_TRUE(CreateMidifile(DestinationModel, "For Song", 0, kPlayPart));
     EXPECT_EQ(SongPlayFileName, Temp("tempsong.mid"));

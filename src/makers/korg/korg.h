@@ -17,6 +17,11 @@ extern std::int16_t KorgI40UserBank;
 extern std::string KorgDeviceName;
 extern std::string KorgBankFileName;
 extern std::array<std::string, 97> BankStyleNames;
+// ---- Bank slot state the style converter and the style panel share with the Korg module.
+extern std::int16_t SelectedStyleIndex;         // slot 0 to 96 of the destination bank (\ 16 = bank)
+extern bool KorgSlotModified;                   // the name or tempo of the current slot changed
+extern bool KorgImportBusy;                     // the import refills the converter's source bank box
+// ---- end of the bank slot state
 
 // The Pa80StyleInfo record of the current PA80/PA60 style as its bytes: the element of
 // part p (0 to 9) starts at offset 40 + 176 * p; its bytes 18, 25 and 30 are the chord

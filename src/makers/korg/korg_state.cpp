@@ -12,6 +12,9 @@ std::vector<std::uint8_t> KorgStyleInfo(kKorgStyleInfoBytes, 0);
 std::vector<MidiEvent> KorgPatternEvents;
 std::vector<TrackHeader> KorgPatternHeaders;
 bool KorgKitWarningShown = false;
+std::int16_t SelectedStyleIndex = 0;
+bool KorgSlotModified = false;
+bool KorgImportBusy = false;
 
 void ResetKorgState() {
     KorgMFile = 0;
@@ -24,6 +27,9 @@ void ResetKorgState() {
     KorgPatternEvents.clear();
     KorgPatternHeaders.clear();
     KorgKitWarningShown = false;
+    SelectedStyleIndex = 0;
+    KorgSlotModified = false;
+    KorgImportBusy = false;
 }
 
 }  // namespace qv

@@ -1,0 +1,9 @@
+#include "converter/converter_window_state.h"
+
+namespace qv {
+
+StyleConverterWindowState StyleConverterWindow;
+
+void ResetStyleConverterWindowState() { StyleConverterWindow = StyleConverterWindowState{}; }
+
+}  // namespace qv

@@ -1,0 +1,216 @@
+#include "converter/ui/f_stylecontrol.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QThread>
+#include <algorithm>
+
+#include "common/error_log.h"
+#include "common/status_line.h"
+#include "common/text_helpers.h"
+#include "convert/convert_state.h"
+#include "convert/dispatchers.h"
+#include "converter/converter.h"
+#include "converter/converter_rules.h"
+#include "frame/frame_hooks.h"
+#include "frame/frame_state.h"
+#include "frame/main_window_layout.h"
+#include "frame/settings_store.h"
+#include "frame/ui/quintaverde_main.h"
+#include "makers/korg/korg.h"
+#include "platform/windows1252.h"
+
+namespace qv {
+
+namespace {
+
+F_StyleControl* thePanel = nullptr;
+
+int Px(int twips) { return twips / 15; }
+
+std::string Trim(const std::string& text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return std::string();
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// Waits while windows go on painting; no input reaches them meanwhile.
+void PauseKeepingPaint(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+        QThread::msleep(10);
+    }
+}
+
+}  // namespace
+
+F_StyleControl::F_StyleControl(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("F_StyleControl"));
+    setWindowTitle(QStringLiteral("Style"));
+    FileNameLabel = new QLabel(QStringLiteral("Style"), this);
+    FileNameLabel->setGeometry(Px(60), Px(60), Px(1100), Px(225));
+    FileName = new QLineEdit(this);
+    FileName->setAlignment(Qt::AlignCenter);
+    FileName->setGeometry(Px(60), Px(300), Px(2235), Px(285));
+    Label3 = new QLabel(QStringLiteral("Tempo"), this);
+    Label3->setGeometry(Px(60), Px(660), Px(1100), Px(225));
+    Tempo = new QLineEdit(QStringLiteral("120"), this);
+    Tempo->setAlignment(Qt::AlignCenter);
+    Tempo->setGeometry(Px(1230), Px(630), Px(1695), Px(285));
+    CmbLabel = new QLabel(this);
+    CmbLabel->setGeometry(Px(60), Px(1000), Px(2235), Px(225));
+    CmbLabel->hide();
+    CmbModel = new QComboBox(this);
+    CmbModel->setEditable(true);
+    CmbModel->setGeometry(Px(60), Px(1240), Px(2235), Px(315));
+    CmbModel->hide();
+    CmbStyleSelect = new QComboBox(this);
+    CmbStyleSelect->setEditable(true);
+    CmbStyleSelect->setGeometry(Px(60), Px(1620), Px(2235), Px(315));
+    CmbStyleSelect->hide();
+    LbUserStyleNr = new QLabel(this);
+    LbUserStyleNr->setGeometry(Px(60), Px(1980), Px(2235), Px(225));
+    connect(FileName, &QLineEdit::editingFinished, this, [this] { FileNameValidate(); });
+    connect(Tempo, &QLineEdit::editingFinished, this, [this] { TempoValidate(); });
+    connect(CmbModel, QOverload<int>::of(&QComboBox::activated), this, [this](int) { CmbModelClick(); });
+    connect(CmbStyleSelect, QOverload<int>::of(&QComboBox::activated), this, [this](int) { CmbStyleSelectClick(); });
+    thePanel = this;
+}
+
+F_StyleControl::~F_StyleControl() {
+    if (thePanel == this) thePanel = nullptr;
+}
+
+void F_StyleControl::CmbModelClick() {
+    const std::string entry = ToWindows1252(CmbModel->currentText());
+    switch (DestinationModel) {
+    case 33: {
+        SffDeviceModel = entry;
+        SetMousePointer(11);
+        SaveSetting("Common", "SFFDeviceName", SffDeviceModel);
+        TemplateLoad = kTrue;
+        LoadStyle();
+        std::uint8_t model = 33;
+        LoadModelPicture(model);
+        PauseKeepingPaint(400);
+        ShowStatus(-1);
+        SetMousePointer(0);
+        TemplateLoad = kFalse;
+        break;
+    }
+    case 11:
+        KorgDeviceName = entry;
+        SaveSetting("Common", "KorgDeviceName", KorgDeviceName);
+        break;
+    case 12:
+        if (entry != KorgDeviceName) {
+            SetMousePointer(11);
+            KorgDeviceName = entry;
+            SaveSetting("Common", "KorgDeviceName", KorgDeviceName);
+            TemplateLoad = kTrue;
+            std::uint8_t model = 12;
+            LoadModelPicture(model);
+            KorgI30UserBank = kFalse;
+            KorgI40UserBank = kFalse;
+            LoadStyle();
+            TemplateLoad = kFalse;
+            SetMousePointer(0);
+        }
+        break;
+    case 38:
+        if (entry != KawaiDeviceName) {
+            SetMousePointer(11);
+            KawaiDeviceName = entry;
+            SaveSetting("Common", "KawaiDeviceName", KawaiDeviceName);
+            TemplateLoad = kTrue;
+            std::uint8_t model = 38;
+            LoadModelPicture(model);
+            LoadStyle();
+            TemplateLoad = kFalse;
+            SetMousePointer(0);
+        }
+        break;
+    case 22:
+        if (!TemplateLoad && CmbModel->currentIndex() >= 0 && CmbModel->currentIndex() != OasMode) {
+            OasMode = static_cast<std::uint8_t>(CmbModel->currentIndex());
+            SaveSetting("Common", "OasMode", std::to_string(OasMode));
+            CallHook(Hooks().InitProgram, "InitProgram");
+        }
+        break;
+    default:
+        break;
+    }
+    KorgI30UserBank = kFalse;
+    KorgI40UserBank = kFalse;
+}
+
+void F_StyleControl::CmbStyleSelectClick() {
+    const int s = CmbStyleSelect->currentIndex();
+    if (TemplateLoad || s < 0 || s == SelectedStyleIndex || s > 96) return;
+    SelectedStyleIndex = static_cast<std::int16_t>(s);
+    FileName->setText(FromWindows1252(Trim(BankStyleNames[static_cast<std::size_t>(s)])));
+    LbUserStyleNr->setText(FromWindows1252(UserStyleLabel(DestinationModel, s)));
+    ShowStyleInfo();
+    StyleConverterWindow.mLastPlayIndex = -1;
+}
+
+void F_StyleControl::FileNameValidate() {
+    if (TemplateLoad) return;
+    const std::string text = ToWindows1252(FileName->text());
+    if (StyleSlotNames.empty()) StyleSlotNames.resize(1);
+    if (DestinationModel >= 11 && DestinationModel <= 13) {
+        // A renamed slot must be saved: compare the typed name with the name it replaces
+        // (comparing only with its shortened self would miss every plain rename).
+        if (Trim(text) != Trim(StyleName) || LimitStyleName(Trim(text), StyleNameLength) != Trim(text))
+            KorgSlotModified = true;
+        StyleName = text;
+        WriteParaTableText(StyleName + std::string(10, ' '), 0, StyleNameRow, StyleNameLength);
+        const int slot = std::clamp<int>(SelectedStyleIndex, 0, 96);
+        BankStyleNames[static_cast<std::size_t>(slot)] = StyleName;
+        if (slot < CmbStyleSelect->count())
+            CmbStyleSelect->setItemText(slot, FromWindows1252(KorgSlotEntry(DestinationModel, slot, StyleName)));
+    } else {
+        StyleSlotNames[0] = LimitStyleName(text, StyleNameLength);
+        FileName->setText(FromWindows1252(StyleSlotNames[0]));
+        // Generalmusic WK and Genesys banks carry the name in their bank blocks, which the
+        // bank writer fills from the slot name (GemBankNameField).
+        if (DestinationModel < 17 || DestinationModel > 19) {
+            StyleName = StyleSlotNames[0];
+            if (DestinationModel != 33 && DestinationModel >= 6)
+                WriteParaTableText(StyleSlotNames[0] + std::string(8, ' '), 0, StyleNameRow, StyleNameLength);
+        }
+    }
+    ShowStyleInfo();
+}
+
+void F_StyleControl::TempoValidate() {
+    const int tempo = ParseTempoText(ToWindows1252(Tempo->text()));
+    Tempo->setText(QString::number(tempo));
+    if (tempo != DestinationTempo) KorgSlotModified = true;
+    DestinationTempo = static_cast<std::int16_t>(tempo);
+    ShowStyleInfo();
+    StyleConverterWindow.mLastPlayIndex = -1;
+}
+
+F_StyleControl* StylePanel() { return thePanel; }
+
+void InstallStylePanel(ui::QuintaverdeMain& main) {
+    auto* panel = new F_StyleControl(&main);
+    panel->hide();
+    Hooks().PlaceStylePanel = [panel](int leftTwips, int heightTwips) {
+        panel->move(Px(leftTwips), panel->y());
+        if (heightTwips > 0) panel->resize(panel->width(), Px(heightTwips));
+    };
+    Hooks().ShowStylePanel = [panel] { panel->show(); };
+    Hooks().TakeOverPanelEdits = [panel] {
+        panel->FileNameValidate();
+        panel->TempoValidate();
+    };
+}
+
+}  // namespace qv

@@ -1,0 +1,1176 @@
+#include "converter/ui/f_styleconverter.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QThread>
+#include <algorithm>
+
+#include "common/error_log.h"
+#include "common/file_io.h"
+#include "common/message_box.h"
+#include "common/platform.h"
+#include "common/popup.h"
+#include "common/status_line.h"
+#include "common/text_helpers.h"
+#include "convert/convert_state.h"
+#include "convert/dispatchers.h"
+#include "convert/maker_module.h"
+#include "convert/name_cleaning.h"
+#include "convert/part_assignment.h"
+#include "convert/part_names.h"
+#include "convert/pipeline.h"
+#include "convert/track_lookup.h"
+#include "converter/converter.h"
+#include "converter/ui/f_moreoptions.h"
+#include "converter/ui/f_stylecontrol.h"
+#include "frame/commands.h"
+#include "frame/frame_hooks.h"
+#include "frame/frame_state.h"
+#include "frame/menu_state.h"
+#include "frame/settings_store.h"
+#include "frame/ui/quintaverde_main.h"
+#include "makers/korg/korg.h"
+#include "makers/technics/technics.h"
+#include "makers/yamaha/yamaha.h"
+#include "midifile/smf_writer.h"
+#include "model/buffers.h"
+#include "model/content_tests.h"
+#include "platform/windows1252.h"
+#include "playback/playback_state.h"
+
+namespace qv {
+
+namespace {
+
+constexpr int kTwips = 15;
+int Px(int twips) { return twips / kTwips; }
+QRect TwipRect(int left, int top, int width, int height) { return QRect(Px(left), Px(top), Px(width), Px(height)); }
+
+const std::string& NameOf(int model) {
+    static const std::string kEmpty;
+    return model >= 0 && static_cast<std::size_t>(model) < ModelNames.size() ? ModelNames[model] : kEmpty;
+}
+
+std::string Upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string Trim(const std::string& text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return std::string();
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::string Text(const QLineEdit* box) { return ToWindows1252(box->text()); }
+void SetText(QLineEdit* box, const std::string& text) { box->setText(FromWindows1252(text)); }
+
+QString ColourSheet(std::uint32_t rgb) {
+    return QStringLiteral("background-color: #%1%2%3;")
+        .arg(rgb & 0xFF, 2, 16, QLatin1Char('0'))
+        .arg((rgb >> 8) & 0xFF, 2, 16, QLatin1Char('0'))
+        .arg((rgb >> 16) & 0xFF, 2, 16, QLatin1Char('0'));
+}
+
+bool IsKorgDestination() { return Upper(NameOf(DestinationModel)).find("KORG") != std::string::npos; }
+
+constexpr int kStyleButtonIdle = 0;
+const QString kIdleGlyph = QStringLiteral("X");
+const QString kPlayingGlyph = QString(QChar(0xAF));
+
+}  // namespace
+
+// ---- Part labels
+
+class PartLabel : public QLabel {
+public:
+    PartLabel(QWidget* parent, std::function<void()> press) : QLabel(parent), press_(std::move(press)) {
+        setAlignment(Qt::AlignCenter);
+        setAutoFillBackground(true);
+        setAcceptDrops(true);
+    }
+    std::uint32_t colour = 0;
+    bool bordered = false;
+    bool transparent = false;
+    void SetBorder(bool on) {
+        bordered = on;
+        Restyle();
+    }
+    void SetTransparent(bool on) {
+        transparent = on;
+        Restyle();
+    }
+    void SetColour(std::uint32_t rgb) {
+        colour = rgb;
+        Restyle();
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent*) override {
+        if (press_) press_();
+    }
+    // Dropped onto another part label: that label is pressed.
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        auto* target = dynamic_cast<PartLabel*>(QApplication::widgetAt(event->globalPosition().toPoint()));
+        if (target != nullptr && target != this && target->press_) target->press_();
+    }
+
+private:
+    void Restyle() {
+        QString sheet = transparent ? QStringLiteral("background: transparent;") : ColourSheet(colour);
+        if (bordered) sheet += QStringLiteral("border: 1px solid black;");
+        setStyleSheet(sheet);
+    }
+    std::function<void()> press_;
+};
+
+std::function<int(const std::vector<FormatChoice>&)> F_StyleConverter::PopupChooser;
+int F_StyleConverter::AssignPauseMs = 1200;
+
+F_StyleConverter::F_StyleConverter(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("F_StyleConverter"));
+    setWindowTitle(QStringLiteral("Style Converter"));
+    setFixedSize(Px(10935), Px(7620));
+    setStyleSheet(QStringLiteral("F_StyleConverter { background-color: #E0E0E0; }"));
+    setAttribute(Qt::WA_StyledBackground);
+    setFocusPolicy(Qt::StrongFocus);
+
+    Label3 = new QLabel(QStringLiteral("Style Converter"), this);
+    Label3->setGeometry(TwipRect(120, 90, 2385, 375));
+    const auto display = [this](int l, int t, int w, bool enabled) {
+        auto* box = new QLineEdit(this);
+        box->setGeometry(TwipRect(l, t, w, 270));
+        box->setAlignment(Qt::AlignCenter);
+        box->setEnabled(enabled);
+        return box;
+    };
+    CtlSrcStyleName = display(3210, 150, 1785, false);
+    CtlSrcTempo = display(5610, 150, 525, false);
+    ctlStyleName = display(7725, 150, 1785, true);
+    ctlTempo = display(10125, 150, 525, true);
+    (new QLabel(QStringLiteral("Tempo"), this))->setGeometry(TwipRect(5055, 180, 615, 225));
+    (new QLabel(QStringLiteral("Tempo"), this))->setGeometry(TwipRect(9570, 180, 615, 225));
+    connect(ctlStyleName, &QLineEdit::editingFinished, this, [this] { StyleNameValidate(); });
+    connect(ctlTempo, &QLineEdit::editingFinished, this, [this] { TempoValidate(); });
+
+    CompanyFrame = new QGroupBox(QStringLiteral("Source Formats"), this);
+    CompanyFrame->setGeometry(TwipRect(60, 570, 2925, 3705));
+    static const char* kMakers[] = {"&Technics", "Ro&land", "&Korg", "&Solton /Ketron",
+                                    "&Wersi", "&Yamaha", "&Generalmusic", "K&awai"};
+    for (int i = 0; i < 8; ++i) {
+        btSourceFormat[i] = new QPushButton(QString::fromLatin1(kMakers[i]), CompanyFrame);
+        btSourceFormat[i]->setGeometry(TwipRect(60, 300 + 420 * i, 1545, 375));
+        connect(btSourceFormat[i], &QPushButton::clicked, this, [this, i] { SourceFormatClick(i); });
+    }
+    SrcGroupFrame = new QGroupBox(QStringLiteral("Group"), CompanyFrame);
+    SrcGroupFrame->setGeometry(TwipRect(1650, 1020, 1215, 1785));
+    SrcGroup[0] = new QRadioButton(QStringLiteral("Keyboards"), SrcGroupFrame);
+    SrcGroup[0]->setGeometry(TwipRect(90, 750, 1095, 195));
+    SrcGroup[1] = new QRadioButton(QStringLiteral("Software Arranger"), SrcGroupFrame);
+    SrcGroup[1]->setGeometry(TwipRect(60, 1410, 945, 345));
+    SrcGroup[0]->setChecked(true);
+    for (int i = 0; i < 2; ++i)
+        connect(SrcGroup[i], &QRadioButton::clicked, this, [this, i] { SrcGroupClick(i); });
+    btLoad = new QPushButton(QStringLiteral("Load"), CompanyFrame);
+    btLoad->setGeometry(TwipRect(2355, 810, 555, 555));
+    connect(btLoad, &QPushButton::clicked, this, [this] { LoadClick(); });
+    btSave = new QPushButton(QStringLiteral("Save"), this);
+    btSave->setGeometry(TwipRect(10230, 810, 555, 555));
+    connect(btSave, &QPushButton::clicked, this, [this] { SaveClick(); });
+
+    SrcFrame = new QGroupBox(QStringLiteral("Style Parts"), this);
+    SrcFrame->setGeometry(TwipRect(3030, 570, 3285, 6645));
+    SrcLabel = new QLabel(QStringLiteral("Source"), SrcFrame);
+    SrcLabel->setGeometry(TwipRect(120, 180, 2445, 495));
+    SrcLabel->setWordWrap(true);
+    CmbSrcBank = new QComboBox(SrcFrame);
+    CmbSrcBank->setGeometry(TwipRect(60, 450, 2175, 345));
+    CmbSrcBank->hide();
+    connect(CmbSrcBank, QOverload<int>::of(&QComboBox::activated), this, [this](int) { CmbSrcBankClick(); });
+    WsOption[0] = new QRadioButton(QStringLiteral("Style "), SrcFrame);
+    WsOption[0]->setGeometry(TwipRect(1920, 390, 675, 255));
+    WsOption[1] = new QRadioButton(QStringLiteral("Global "), SrcFrame);
+    WsOption[1]->setGeometry(TwipRect(1920, 600, 735, 225));
+    WsOption[0]->hide();
+    WsOption[1]->hide();
+    SingleParts = new QCheckBox(SrcFrame);
+    SingleParts->setGeometry(TwipRect(2850, 210, 255, 225));
+    SingleParts->setChecked(true);
+    connect(SingleParts, &QCheckBox::clicked, this, [this] { SinglePartsClick(); });
+    for (int r = 0; r < 16; ++r) {
+        SrcPart[r] = new PartLabel(SrcFrame, [this, r] {
+            SrcPartMouseDown(r);
+            SrcPartClick(r);
+        });
+        SrcPart[r]->setGeometry(TwipRect(90, 840 + 360 * r, 2850, 285));
+        btPlay[r] = new QPushButton(kIdleGlyph, SrcFrame);
+        btPlay[r]->setGeometry(TwipRect(2970, 840 + 360 * r, 255, 285));
+        btPlay[r]->hide();
+        DstPart[r] = new PartLabel(nullptr, [this, r] { DstPartMouseDown(r); });
+    }
+    DestFrame = new QGroupBox(QStringLiteral("Style Parts"), this);
+    DestFrame->setGeometry(TwipRect(7590, 570, 3300, 6645));
+    DestLabel = new QLabel(QStringLiteral("Destination"), DestFrame);
+    DestLabel->setGeometry(TwipRect(240, 180, 2265, 615));
+    CmbDstBank = new QComboBox(DestFrame);
+    CmbDstBank->setGeometry(TwipRect(75, 450, 2175, 345));
+    connect(CmbDstBank, QOverload<int>::of(&QComboBox::activated), this, [this](int) { CmbDstBankClick(); });
+    ctlRefMap = new QCheckBox(QStringLiteral("Use Ref Map"), DestFrame);
+    ctlRefMap->setGeometry(TwipRect(1890, 0, 1125, 165));
+    connect(ctlRefMap, &QCheckBox::clicked, this, [this] { RefMapClick(); });
+    for (int r = 0; r < 16; ++r) {
+        DstPart[r]->setParent(DestFrame);
+        DstPart[r]->setGeometry(TwipRect(105, 840 + 360 * r, 2850, 285));
+        btPlay[16 + r] = new QPushButton(kIdleGlyph, DestFrame);
+        btPlay[16 + r]->setGeometry(TwipRect(2985, 840 + 360 * r, 255, 285));
+    }
+    for (int i = 0; i < 32; ++i)
+        connect(btPlay[i], &QPushButton::pressed, this, [this, i] { PlayMouseDown(i); });
+
+    Frame1 = new QGroupBox(this);
+    Frame1->setGeometry(TwipRect(6330, -75, 1245, 1380));
+    btConvert = new QPushButton(QStringLiteral("&Convert >"), Frame1);
+    btConvert->setGeometry(TwipRect(60, 150, 1125, 420));
+    connect(btConvert, &QPushButton::pressed, this, [this] { ConvertMouseDown(); });
+    connect(btConvert, &QPushButton::clicked, this, [this] { ConvertClick(); });
+    btPlayStyle = new QPushButton(QString(QChar(0xAF)), Frame1);
+    btPlayStyle->setGeometry(TwipRect(60, 660, 285, 255));
+    btReset = new QPushButton(QStringLiteral("&Reset"), Frame1);
+    btReset->setGeometry(TwipRect(300, 975, 645, 255));
+    connect(btReset, &QPushButton::clicked, this, [this] { ResetClick(); });
+    LabelAutoPartAssign = new QLabel(QStringLiteral(" Automatic  > Part > Assign"), this);
+    LabelAutoPartAssign->setGeometry(TwipRect(6420, 2460, 1095, 735));
+    LabelAutoPartAssign->setWordWrap(true);
+    LabelAutoPartAssign->hide();
+
+    OptionsFrame = new QGroupBox(QStringLiteral("Options"), this);
+    OptionsFrame->setGeometry(TwipRect(120, 4380, 2805, 2835));
+    btMoreOptions = new QPushButton(QStringLiteral("Weitere Optionen"), OptionsFrame);
+    btMoreOptions->setGeometry(TwipRect(1500, 0, 1275, 255));
+    connect(btMoreOptions, &QPushButton::clicked, this, [this] {
+        auto* more = new F_MoreOptions(window());
+        more->setAttribute(Qt::WA_DeleteOnClose);
+        more->setWindowFlag(Qt::Window);
+        more->show();
+    });
+    for (int i = 0; i < 9; ++i) {
+        Options[i] = new QCheckBox(QStringLiteral("Check1"), OptionsFrame);
+        Options[i]->setGeometry(TwipRect(60, 300 + 270 * i, 2625, 225));
+        connect(Options[i], &QCheckBox::toggled, this, [this, i](bool) { OptionClick(i); });
+    }
+    FrmPartNameDisplayMode = new QGroupBox(QStringLiteral("Display Mode"), this);
+    FrmPartNameDisplayMode->setGeometry(TwipRect(7590, 5070, 3270, 885));
+    ctlPartNameOption[0] = new QRadioButton(QStringLiteral("Part Name"), FrmPartNameDisplayMode);
+    ctlPartNameOption[0]->setGeometry(TwipRect(60, 270, 1395, 255));
+    ctlPartNameOption[1] = new QRadioButton(QStringLiteral("Composer Name"), FrmPartNameDisplayMode);
+    ctlPartNameOption[1]->setGeometry(TwipRect(60, 540, 1575, 255));
+    ctlPartNameOption[0]->setChecked(true);
+    for (int i = 0; i < 2; ++i)
+        connect(ctlPartNameOption[i], &QRadioButton::toggled, this, [this](bool) { PartNameOptionClick(); });
+    StatusInfo = new QLabel(this);
+    StatusInfo->setGeometry(TwipRect(90, 7260, 9210, 285));
+    StatusInfo->setFrameShape(QFrame::Box);
+    btExit = new QPushButton(QStringLiteral("Exit"), this);
+    btExit->setGeometry(TwipRect(9840, 7260, 1005, 315));
+    connect(btExit, &QPushButton::clicked, this, [this] { close(); });
+
+    // What the frame and the engine ask of the open converter.
+    Hooks().TakeOverConverterEdits = [this] {
+        StyleNameValidate();
+        TempoValidate();
+    };
+    Hooks().RefreshConverterAfterLoad = [this] {
+        SetText(ctlStyleName, IsKorgDestination() ? BankStyleNames[std::clamp<int>(SelectedStyleIndex, 0, 96)]
+                                                  : (StyleSlotNames.empty() ? std::string() : StyleSlotNames[0]));
+        SetText(ctlTempo, std::to_string(DestinationTempo));
+        UpdateDestination(DestinationModel, PartNamesOption != 0);
+    };
+    Engine.ForgetConverterSource = [] {
+        StyleConverterWindow.mStyleLoaded = false;
+        StyleConverterWindow.mLastPlayIndex = -1;
+    };
+
+    // Load event.
+    if (SourceModel == 39) SourceModel = DestinationModel;
+    ctlRefMap->setChecked(ApplyRefForStyleConvert != 0);
+    const std::string map = Engine.CurrentMapName ? Engine.CurrentMapName() : std::string();
+    ctlRefMap->setVisible(!map.empty());
+    ctlRefMap->setToolTip(FromWindows1252("Map: " + map));
+    InitConverterWindow(SourceModel, DestinationModel);
+}
+
+F_StyleConverter::~F_StyleConverter() {
+    Hooks().TakeOverConverterEdits = nullptr;
+    Hooks().RefreshConverterAfterLoad = nullptr;
+    Engine.ForgetConverterSource = nullptr;
+}
+
+void F_StyleConverter::InitConverterWindow(std::uint8_t s, std::uint8_t d) {
+    StyleConverterWindowState& w = StyleConverterWindow;
+    if (SmallScreen) setGeometry(0, 0, Px(9375), Px(6450));
+    else move(Px(ConverterWindowLeft), Px(ConverterWindowTop));
+    PlayPart = -1;
+    ConverterKnDestination = DestinationModel < 6;
+    FrmPartNameDisplayMode->setVisible(ConverterKnDestination);
+    settingOptions_ = true;
+    Options[0]->setChecked(StoredOptionValue(GetSetting("Options", "ImmediateConvert"), false));
+    settingOptions_ = false;
+    w.mImmediateConvert = Options[0]->isChecked();
+    w.mStyleLoaded = false;
+    StyleName.clear();
+    if (SourcePartCount == 0) InitSourceParas(s);
+    if (d > 1 && NameOf(d).find("Technics") != std::string::npos) {
+        CmbDstBank->clear();
+        CmbDstBank->show();
+        CmbDstBank->setEnabled(true);
+        CmbDstBank->addItem(QStringLiteral(" Memory A"), 0);
+        CmbDstBank->addItem(QStringLiteral(" Memory B"), 1);
+        if (d > 2) CmbDstBank->addItem(QStringLiteral(" Memory C"), 2);
+        CmbDstBank->setCurrentIndex(std::min<int>(w.mToConvertBank, CmbDstBank->count() - 1));
+    } else {
+        CmbDstBank->hide();
+    }
+    SingleParts->show();
+    SingleParts->setChecked(w.mGraphicAssign);
+    SetText(ctlStyleName, IsKorgDestination() ? BankStyleNames[std::clamp<int>(SelectedStyleIndex, 0, 96)]
+                                              : (StyleSlotNames.empty() ? std::string() : StyleSlotNames[0]));
+    SetText(ctlTempo, std::to_string(DestinationTempo));
+    w.ctlTempo = Text(ctlTempo);
+    SetText(CtlSrcStyleName, "< No Style >");
+    SetText(CtlSrcTempo, "120");
+    w.CtlSrcTempo = "120";
+    UpdateDestination(d, d < 6);
+    if (DestinationModel < 6) ctlPartNameOption[1]->setChecked(true);
+    if (s == 33) SffSourceNaming = true;
+    if (s == d) ShowLines(false);
+    AdaptStyleConverterToLanguage();
+    UpdateSource(s, false, false);
+    SffSourceNaming = false;
+    SrcGroup[w.mSrcGroup == 0 ? 0 : 1]->setChecked(true);
+    SrcGroupClick(w.mSrcGroup);
+    HighlightSource = -1;
+    w.mLastPlayIndex = -1;
+    DrawAssignments();
+}
+
+void F_StyleConverter::AdaptStyleConverterToLanguage() {
+    const auto text = [](int n) { return FromWindows1252(ProgramTexts[static_cast<std::size_t>(n)]); };
+    if (!ProgramTexts[98].empty()) CompanyFrame->setTitle(text(98));
+    if (!ProgramTexts[99].empty()) SrcGroupFrame->setTitle(text(99));
+    if (!ProgramTexts[100].empty()) OptionsFrame->setTitle(text(100));
+    if (!ProgramTexts[101].empty()) btMoreOptions->setText(text(101));
+    if (!ProgramTexts[102].empty()) LabelAutoPartAssign->setText(text(102));
+    if (!ProgramTexts[103].empty()) FrmPartNameDisplayMode->setTitle(text(103));
+    if (!ProgramTexts[104].empty()) btExit->setText(text(104));
+    SetMenuForPage("styleconvert");
+}
+
+// ---- Source and destination columns
+
+void F_StyleConverter::UpdateSource(std::uint8_t Expected, bool NameVar, bool NoInitialize) {
+    StyleConverterWindowState& w = StyleConverterWindow;
+    if (!NoInitialize) {
+        InitSourceParas(Expected);
+        w.mFromConvertBank = 0;
+    }
+    const bool graphic = w.mGraphicAssign;
+    const int n = std::min<int>(graphic ? SourcePartCount : DestinationPartCount, 16);
+    const bool sameForPlay = SameCompany(Expected, DestinationModel);
+    for (int r = 0; r < 16; ++r) {
+        SrcPart[r]->setVisible(r < n);
+        SrcPart[r]->move(Px(90), Px(840 + 360 * r));
+        btPlay[r]->setVisible(w.mStyleLoaded && !sameForPlay && r < n);
+        btPlay[r]->move(Px(2970), SrcPart[r]->y());
+    }
+    if (DestinationModel == 21 && !graphic) {
+        SrcPart[5]->hide();
+        btPlay[5]->hide();
+        SrcPart[6]->move(SrcPart[5]->pos());
+        btPlay[6]->move(Px(2970), SrcPart[5]->y());
+    }
+    for (int r = 0; r < 16; ++r)
+        if (PartAssignment[r] == 99 && !SameCompany(SourceModel, DestinationModel)) HighlightAssignment(r, false);
+    int bottom = graphic ? 840 + 360 * std::max(0, SourcePartCount - 1) + 285
+                         : 840 + 360 * std::max(0, DestinationPartCount - 1 - (DestinationModel == 21 ? 1 : 0)) + 285;
+    bottom += 95;
+    if (SmallScreen && SourcePartCount == 16) bottom -= 30;
+    SrcFrame->resize(SrcFrame->width(), Px(bottom));
+
+    std::string caption = NameOf(Expected);
+    if (caption.find("Yamaha Style File Format") != std::string::npos)
+        caption += " ( " + std::to_string(SourceHas4Variations ? 4 : 2) + " Variations )";
+    else if (caption.find("Freestyle") != std::string::npos)
+        caption += std::string("\r\n( ") + (FreestyleNewFormat ? "New " : "Old ") + " Format )";
+    SrcLabel->setText(FromWindows1252(caption));
+
+    if (graphic && Expected > 1 && NameOf(Expected).find("Technics") != std::string::npos) {
+        CmbSrcBank->clear();
+        CmbSrcBank->show();
+        CmbSrcBank->setEnabled(true);
+        CmbSrcBank->addItem(QStringLiteral(" Memory A"), 0);
+        CmbSrcBank->addItem(QStringLiteral(" Memory B"), 1);
+        if (Expected > 2) CmbSrcBank->addItem(QStringLiteral(" Memory C"), 2);
+        CmbSrcBank->setCurrentIndex(std::min<int>(w.mFromConvertBank, CmbSrcBank->count() - 1));
+        CmbSrcBank->resize(Px(2175), CmbSrcBank->height());
+    } else if (Expected >= 11 && Expected <= 14) {
+        if (!NoInitialize) CmbSrcBank->clear();
+        CmbSrcBank->setEnabled(true);
+        CmbSrcBank->show();
+        CmbSrcBank->resize(Px(Expected == 14 ? 1725 : 2175), CmbSrcBank->height());
+    } else {
+        CmbSrcBank->hide();
+    }
+    WsOption[0]->setVisible(Expected == 14);
+    WsOption[1]->setVisible(Expected == 14);
+
+    for (int r = 0; r < n; ++r) {
+        const int code = graphic ? w.mFromConvertBank * SourcePartCount + r : PartAssignment[r];
+        std::string text;
+        if (code >= 99) text.clear();
+        else if (ComposerNames[static_cast<std::size_t>(r)].empty() || Expected > 5)
+            text = GetPartName(Expected, static_cast<std::uint8_t>(code), NameVar);
+        else
+            text = GetPartName(Expected, static_cast<std::uint8_t>(code), true) + " " +
+                   Trim(ComposerNames[static_cast<std::size_t>(std::min(code, 30))]);
+        SrcPart[r]->setText(FromWindows1252(text));
+        SrcPart[r]->SetColour(SourcePartColour(text));
+    }
+    UpdateConvertOptions(Expected, DestinationModel);
+}
+
+void F_StyleConverter::UpdateDestination(std::uint8_t VersionId, bool NameVar) {
+    const int count = std::min<int>(DestinationPartCount, 16);
+    for (int r = count; r < 16; ++r) {
+        DstPart[r]->hide();
+        btPlay[16 + r]->hide();
+        LineVisible[static_cast<std::size_t>(r)] = false;
+    }
+    DestLabel->setText(FromWindows1252(NameOf(VersionId)));
+    for (int r = 0; r < count; ++r) {
+        const int code = StyleConverterWindow.mToConvertBank * DestinationPartCount + r;
+        DstPart[r]->show();
+        if (DestinationModel == 21 && (r == 5 || r == 7)) {
+            DstPart[r]->hide();
+            btPlay[16 + r]->hide();
+        }
+        std::string caption = GetPartName(VersionId, static_cast<std::uint8_t>(code), NameVar);
+        std::int16_t bars = 0;
+        GetPartLengthTicks(DestinationModel, static_cast<std::uint8_t>(code), 0, bars);
+        btPlay[16 + r]->setToolTip(FromWindows1252(PartBarsTip(bars)));
+        DstPart[r]->SetColour(DestinationPartColour(caption));
+        if (DestinationModel < 6 && NameVar) {
+            caption = GetPartName(VersionId, static_cast<std::uint8_t>(code), true) + " " +
+                      ReadParaTableText(static_cast<std::uint8_t>(std::min(code, 255)), 64, StyleNameLength);
+        } else if (DestinationModel == 21 && r == 6) {
+            DstPart[7]->move(DstPart[6]->pos());
+            btPlay[23]->move(btPlay[22]->pos());
+            DstPart[6]->move(DstPart[5]->pos());
+            btPlay[22]->move(btPlay[21]->pos());
+        }
+        DstPart[r]->setText(FromWindows1252(caption));
+    }
+    if (count < 16) {
+        int height = 840 + 360 * count + 50;
+        if (DestinationModel == 21) height -= 285 * 5 / 2;
+        DestFrame->resize(DestFrame->width(), Px(height));
+    }
+    update();
+}
+
+void F_StyleConverter::SrcGroupClick(int index) {
+    StyleConverterWindowState& w = StyleConverterWindow;
+    w.mSrcGroup = static_cast<std::uint8_t>(index == 0 ? 0 : 1);
+    SrcGroup[w.mSrcGroup]->setChecked(true);
+    for (int i = 3; i < 8; ++i) btSourceFormat[i]->setVisible(w.mSrcGroup == 0);
+    btSourceFormat[0]->setText(w.mSrcGroup == 0 ? QStringLiteral("&Technics") : QStringLiteral("&KRO"));
+    btSourceFormat[1]->setText(w.mSrcGroup == 0 ? QStringLiteral("Ro&land") : QStringLiteral("&Freestyle"));
+    btSourceFormat[2]->setText(w.mSrcGroup == 0 ? QStringLiteral("&Korg") : QStringLiteral("&Steinberg"));
+}
+
+// ---- Conversion options
+
+void F_StyleConverter::UpdateConvertOptions(std::uint8_t S, std::uint8_t D) {
+    OptionsFrame->setVisible(S != D);
+    if (S == D) return;
+    const bool same = SameCompany(S, D);
+    btMoreOptions->setVisible(((D >= 6 && D <= 10) || D == 33) && !same);
+    int top = 300;
+    int last = 0;
+    settingOptions_ = true;
+    for (int i = 0; i < 9; ++i) {
+        Options[i]->setEnabled(true);
+        const ConvertOptionRow row = OptionRowFor(i, S, D);
+        if (!row.shown) {
+            Options[i]->hide();
+            continue;
+        }
+        Options[i]->setProperty("Tag", QString::fromStdString(row.key));
+        if (i == 0) Options[i]->setEnabled(!same);
+        Options[i]->show();
+        last = i;
+        const std::string caption =
+            row.programText != 0 ? ProgramTexts[static_cast<std::size_t>(row.programText)] : row.literal;
+        const int widthPx = QFontMetrics(Options[i]->font()).horizontalAdvance(FromWindows1252(caption));
+        const int height = widthPx < (SmallScreen ? 190 : 210) ? 225 : 435;
+        Options[i]->setGeometry(Px(60), Px(top), Px(2625), Px(height));
+        top += height + 45 - ((D == 11 || D == 12) ? 20 : 0);
+        Options[i]->setText(FromWindows1252(caption));
+        // An option never stored shows its built-in default.
+        const bool value = StoredOptionValue(GetSetting("Options", Upper(row.key)), row.defaultValue);
+        Options[i]->setChecked(value);
+        if (row.flag != nullptr) *row.flag = value ? kTrue : kFalse;
+        else StyleConverterWindow.mImmediateConvert = value;
+    }
+    settingOptions_ = false;
+    const QRect lastBox = Options[last]->geometry();
+    OptionsFrame->resize(OptionsFrame->width(), lastBox.bottom() + 1 + Px(105));
+    CompanyFrame->resize(CompanyFrame->width(), std::max(1, OptionsFrame->y() + OptionsFrame->height() - Px(510)));
+}
+
+void F_StyleConverter::OptionClick(int index) {
+    if (settingOptions_) return;
+    const std::string tag = Options[index]->property("Tag").toString().toStdString();
+    const ConvertOptionRow row = OptionRowForKey(tag);
+    if (!row.shown) return;
+    const bool on = Options[index]->isChecked();
+    if (row.flag != nullptr) *row.flag = on ? kTrue : kFalse;
+    else {
+        StyleConverterWindow.mImmediateConvert = on;
+        KorgImportBusy = false;
+    }
+    SaveSetting("Options", tag, on ? "True" : "False");
+    const std::string upper = Upper(tag);
+    if ((upper == "EASYSTYLE" || upper == "GET7THFROMMAJOR") && EasyStyle && Get7thFromMajor) {
+        SaveSetting("Options", upper == "EASYSTYLE" ? "Get7thFromMajor" : "EasyStyle", "False");
+        UpdateConvertOptions(SourceModel, DestinationModel);
+    }
+}
+
+void F_StyleConverter::PartNameOptionClick() {
+    const std::int16_t composer = ctlPartNameOption[1]->isChecked() ? kTrue : kFalse;
+    if (composer == PartNamesOption) return;
+    PartNamesOption = composer;
+    UpdateDestination(DestinationModel, PartNamesOption != 0);
+}
+
+void F_StyleConverter::RefMapClick() {
+    SaveSetting("Options", "ApplyRefForStyleConvert", ctlRefMap->isChecked() ? "True" : "False");
+    ApplyRefForStyleConvert = ctlRefMap->isChecked() ? kTrue : kFalse;
+}
+
+// ---- Assignment lines
+
+LineFrames F_StyleConverter::Frames() const {
+    LineFrames f;
+    f.srcTop = SrcFrame->y() * kTwips;
+    f.srcLeft = SrcFrame->x() * kTwips;
+    f.dstTop = DestFrame->y() * kTwips;
+    f.dstLeft = DestFrame->x() * kTwips;
+    f.srcPartWidth = SrcPart[0]->width() * kTwips;
+    for (int r = 0; r < 16; ++r) {
+        f.srcPartTop[r] = SrcPart[r]->y() * kTwips;
+        f.dstPartTop[r] = DstPart[r]->y() * kTwips;
+    }
+    return f;
+}
+
+void F_StyleConverter::DrawAssignments() {
+    Lines = ComputeAssignmentLines(Frames(), PartAssignment.data(), SourcePartCount, DestinationPartCount,
+                                   StyleConverterWindow.mGraphicAssign);
+    for (std::size_t r = 0; r < Lines.size() && r < 16; ++r) {
+        LineVisible[r] = PartAssignment[r] < 99;
+        if (LineWidth[r] == 0) LineWidth[r] = 1;
+    }
+    update();
+}
+
+void F_StyleConverter::ShowLines(bool Show) {
+    LinesShown = Show;
+    SingleParts->setVisible(Show);
+    btReset->setVisible(Show);
+    btConvert->setVisible(Show);
+    LabelAutoPartAssign->setVisible(!Show);
+    update();
+}
+
+void F_StyleConverter::HighlightAssignment(int row, bool on) {
+    if (row < 0 || row > 15) return;
+    LineWidth[static_cast<std::size_t>(row)] = on ? 2 : 1;
+    const bool graphic = StyleConverterWindow.mGraphicAssign;
+    const int k = graphic ? PartAssignment[static_cast<std::size_t>(row)] : row;
+    const int m = graphic ? SourcePartCount : DestinationPartCount;
+    if (m > 0) {
+        PartLabel* source = SrcPart[static_cast<std::size_t>((k % m) % 16)];
+        source->SetTransparent(on);
+        source->SetBorder(on);
+    }
+    DstPart[static_cast<std::size_t>(row)]->SetTransparent(on);
+    DstPart[static_cast<std::size_t>(row)]->SetBorder(on);
+    LineVisible[static_cast<std::size_t>(row)] = PartAssignment[static_cast<std::size_t>(row)] < 99;
+    update();
+}
+
+void F_StyleConverter::PauseKeepingPaint(int ms) {
+    // The highlight must stay visible for the pause; windows go on painting meanwhile,
+    // but no input reaches them.
+    repaint();
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+        QThread::msleep(10);
+    }
+}
+
+void F_StyleConverter::CompleteAssignment(int row, PartLabel* pressed) {
+    SetMousePointer(0);
+    pressed->SetBorder(true);
+    DrawAssignments();
+    HighlightAssignment(row, true);
+    PauseKeepingPaint(AssignPauseMs);
+    HighlightAssignment(row, false);
+    pressed->SetBorder(false);
+    DragPending = false;
+}
+
+void F_StyleConverter::SinglePartsClick() {
+    StyleConverterWindowState& w = StyleConverterWindow;
+    if (DragPending) {
+        DragPending = false;
+        SetMousePointer(0);
+        (DragFromDestination == 1 ? DstPart : SrcPart)[DragStartIndex % 16]->SetBorder(false);
+    }
+    w.mGraphicAssign = SingleParts->isChecked();
+    CmbSrcBank->setVisible(w.mGraphicAssign && CmbSrcBank->count() > 0);
+    DrawAssignments();
+    UpdateSource(SourceModel, false, true);
+}
+
+void F_StyleConverter::SrcPartMouseDown(int i) {
+    StyleConverterWindowState& w = StyleConverterWindow;
+    if (!w.mGraphicAssign || !LinesShown) return;
+    if (SourceModel < 6 && DestinationModel < 6) return;
+    if (DragPending) {
+        if (DragFromDestination == 1) {
+            PartAssignment[DragStartIndex] = static_cast<std::uint8_t>(w.mFromConvertBank * SourcePartCount + i);
+            DstPart[DragStartIndex]->SetBorder(false);
+            CompleteAssignment(DragStartIndex, SrcPart[static_cast<std::size_t>(i)]);
+        }
+        return;
+    }
+    SrcPart[static_cast<std::size_t>(i)]->SetBorder(true);
+    DragPending = true;
+    DragFromDestination = 0;
+    DragStartIndex = static_cast<std::uint8_t>(i);
+    SetMousePointer(14);
+}
+
+bool F_StyleConverter::TechnicsComposerCaption(int row) const {
+    return ToWindows1252(DstPart[static_cast<std::size_t>(row)]->text()) !=
+           GetPartName(DestinationModel, static_cast<std::uint8_t>(row));
+}
+
+void F_StyleConverter::DstPartMouseDown(int i) {
+    StyleConverterWindowState& w = StyleConverterWindow;
+    if (NameOf(SourceModel).substr(0, 4) == NameOf(DestinationModel).substr(0, 4)) return;
+    if (DestinationModel < 6 && TechnicsComposerCaption(i)) {
+        if (ShowMessage(32, MessageTexts[167], 1, 4) != 6) {
+            DragPending = false;
+            SetMousePointer(0);
+            SrcPart[DragStartIndex % 16]->SetBorder(false);
+            return;
+        }
+        UpdateDestination(DestinationModel, false);
+        ctlPartNameOption[0]->setChecked(true);
+    }
+    if (DragPending) {
+        if (DragFromDestination == 0) {
+            PartAssignment[static_cast<std::size_t>(i)] =
+                static_cast<std::uint8_t>(DragStartIndex + w.mFromConvertBank * SourcePartCount);
+            SrcPart[DragStartIndex % 16]->SetBorder(false);
+            CompleteAssignment(i, DstPart[static_cast<std::size_t>(i)]);
+        }
+        return;
+    }
+    if (!w.mGraphicAssign) return;
+    DstPart[static_cast<std::size_t>(i)]->SetBorder(true);
+    DragPending = true;
+    DragFromDestination = 1;
+    DragStartIndex = static_cast<std::uint8_t>(i);
+    SetMousePointer(14);
+}
+
+void F_StyleConverter::SrcPartClick(int i) {
+    StyleConverterWindowState& w = StyleConverterWindow;
+    if (NameOf(SourceModel).substr(0, 4) == NameOf(DestinationModel).substr(0, 4)) return;
+    if (SingleParts->isVisible()) SingleParts->setFocus();
+    if (w.mGraphicAssign) return;
+    if (SourceModel < 6 && TechnicsComposerCaption(i)) {
+        if (ShowMessage(32, MessageTexts[167], 1, 4) != 6) {
+            SetMousePointer(0);
+            return;
+        }
+        UpdateDestination(DestinationModel, false);
+        ctlPartNameOption[0]->setChecked(true);
+    }
+    HighlightAssignment(i, true);
+    const int left = (SrcFrame->x() + SrcPart[static_cast<std::size_t>(i)]->x()) * kTwips;
+    const int top = (SrcFrame->y() + SrcPart[static_cast<std::size_t>(i)]->y()) * kTwips + 150;
+    const std::int16_t choice = ShowPopup("Style Parts", left, top, PartAssignment[static_cast<std::size_t>(i)]);
+    HighlightAssignment(i, false);
+    if (choice < 0) return;
+    if (w.mLastPlayIndex < 16) w.mLastPlayIndex = -1;
+    PartAssignment[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(choice >= 99 || choice > 255 ? 99 : choice);
+    UpdateSource(SourceModel, PartNamesOption != 0, true);
+    DrawAssignments();
+}
+
+void F_StyleConverter::BackgroundMouseDown(int x, int y) {
+    if (!StyleConverterWindow.mGraphicAssign) return;
+    HighlightSource = static_cast<std::int16_t>(HitAssignmentLine(Lines, PartAssignment.data(), x, y, HighlightSource));
+    if (HighlightSource == -1) return;
+    for (int l = 0; l < DestinationPartCount && l < 16; ++l)
+        if (PartAssignment[static_cast<std::size_t>(l)] == HighlightSource) HighlightAssignment(l, true);
+}
+
+void F_StyleConverter::BackgroundMouseUp() {
+    if (HighlightSource == -1) return;
+    for (int r = 0; r < DestinationPartCount && r < 16; ++r) HighlightAssignment(r, false);
+    HighlightSource = -1;
+}
+
+// ---- Loading a source
+
+void F_StyleConverter::SourceFormatClick(int index) {
+    const int group = StyleConverterWindow.mSrcGroup;
+    int code = DirectFormatCode(index, group);
+    if (code < 0) {
+        const std::vector<FormatChoice> choices = SourceFormatChoices(index, group);
+        PopupResult = -1;
+        if (PopupChooser) code = PopupChooser(choices);
+        else {
+            QMenu menu(this);
+            menu.addAction(QStringLiteral("Style Data Format"))->setEnabled(false);
+            menu.addSeparator();
+            for (const FormatChoice& c : choices) {
+                if (!c.visible) continue;
+                QAction* action = menu.addAction(FromWindows1252(c.caption));
+                action->setData(c.code);
+                action->setCheckable(true);
+                action->setChecked(c.checked);
+            }
+            const QPoint at = btSourceFormat[index]->mapToGlobal(QPoint(btSourceFormat[index]->width() + 3, 0));
+            QAction* chosen = menu.exec(at);
+            code = chosen != nullptr ? chosen->data().toInt() : -1;
+        }
+        PopupResult = static_cast<std::int16_t>(code);
+        if (code >= 0 && code % 100 == 33) {
+            SourceHas4Variations = code > 100;
+            code = 33;
+            SourceModel = 0;
+        } else if (code >= 0 && code % 100 == 30) {
+            FreestyleNewFormat = code > 100;
+            code = 30;
+            SourceModel = 0;
+        }
+    }
+    ChooseSourceModel(code);
+}
+
+void F_StyleConverter::ChooseSourceModel(int code) {
+    StyleConverterWindowState& w = StyleConverterWindow;
+    if (code < 0) return;
+    if (code == SourceModel) {
+        w.mStyleLoaded = false;
+        LoadClick();
+        return;
+    }
+    w.mStyleLoaded = false;
+    SourceModel = static_cast<std::uint8_t>(code % 100);
+    if (SameCompany(SourceModel, DestinationModel)) {
+        w.mGraphicAssign = true;
+        ShowLines(false);
+    } else {
+        ShowLines(true);
+        w.mGraphicAssign = SingleParts->isChecked();
+    }
+    for (int k = 0; k < 30; ++k) ComposerNames[static_cast<std::size_t>(k)].clear();
+    InitSourceParas(SourceModel);
+    AssignParts();
+    if (SourceModel == 33) SffSourceNaming = true;
+    UpdateSource(SourceModel);
+    SffSourceNaming = false;
+    DrawAssignments();
+    LoadClick();
+}
+
+void F_StyleConverter::LoadClick() {
+    const std::uint8_t s = SourceModel;
+    const std::uint8_t d = DestinationModel;
+    if (s != d) PartNamesOption = kFalse;
+    const bool same = SameCompany(s, d);
+    const LoadChoice choice = ChooseLoadEntry(s, d, SourceHas4Variations, DestHas4Variations, KorgDeviceName);
+    if (choice.statusWithName) ShowStatus(101, ProgramTexts[138] + NameOf(s));
+    else if (choice.statusEmpty) ShowStatus(101, "");
+    int result = 0;
+    const MakerId maker = MakerOf(choice.entry == LoadEntry::Native ? d : s);
+    switch (choice.entry) {
+    case LoadEntry::Refused:
+        ShowMessage(48, MessageTexts[166], 1, 0);
+        break;
+    case LoadEntry::None:
+        break;
+    case LoadEntry::Native:
+    case LoadEntry::Import:
+        if (!HasModule(maker)) {
+            // A maker whose module is not built into the program: say so and load nothing.
+            ShowMessage(48, NameOf(choice.entry == LoadEntry::Native ? d : s) + ": this format is not available.", 1, 0);
+            break;
+        }
+        if (choice.entry == LoadEntry::Native) {
+            if (choice.setI30UserBank) KorgI30UserBank = kTrue, KorgI40UserBank = kFalse;
+            if (choice.setI40UserBank) KorgI40UserBank = kTrue, KorgI30UserBank = kFalse;
+            if (d == 33) SffSourceNaming = true;
+            result = MakerFor(d).LoadStyle(d) ? -1 : 0;
+            SffSourceNaming = false;
+            if (result != 0 && choice.copyTimeSignature) SourceTimeSignature = DestinationTimeSignature;
+        } else {
+            std::string folder = s < ModelPaths.size() ? ModelPaths[s] : std::string();
+            std::string pattern = choice.pattern;
+            std::string title;
+            const std::string path = SelectFile(folder, pattern, title);
+            if (!path.empty()) result = MakerFor(s).ImportStyle(s, path) ? -1 : 0;
+            if (s == 33) SffSourceNaming = false;
+            if (choice.copyTimeSignature) SourceTimeSignature = DestinationTimeSignature;
+        }
+        if (s == 12) FileNameMarker = KorgMFile ? "*i40" : "*i30";
+        break;
+    }
+    AfterLoad(result, same, choice.entry == LoadEntry::Native);
+}
+
+void F_StyleConverter::AfterLoad(int result, bool same, bool native) {
+    StyleConverterWindowState& w = StyleConverterWindow;
+    if (native && ApplyRefForStyleConvert && Engine.CurrentMapName && !Engine.CurrentMapName().empty() &&
+        Engine.ApplyReferenceMap)
+        Engine.ApplyReferenceMap(std::string());
+    if (result == -1) {
+        for (int r = 0; r < SourcePartCount && r < 16; ++r) btPlay[r]->setVisible(!same && SrcPart[r]->isVisible());
+        PlayFileName.clear();
+        if (IsPlaying) MidiStop();
+    }
+    if (result != 0) {
+        PreviousStyleName = StyleName;
+        w.mStyleLoaded = true;
+        w.mLastPlayIndex = -1;
+        SetText(CtlSrcStyleName, Trim(StyleName));
+        SetText(CtlSrcTempo, std::to_string(SourceTempo > 0 ? SourceTempo : 120));
+        w.CtlSrcTempo = Text(CtlSrcTempo);
+        // The native load went into the style memory: show it on the destination side.
+        if (native) Hooks().RefreshConverterAfterLoad ? Hooks().RefreshConverterAfterLoad() : void();
+        if (!same && !native) {
+            if (ReassignEmptyParts([](std::uint8_t part) { return ImpPartHasData(part); })) DrawAssignments();
+            UpdateSource(SourceModel, false, true);
+        }
+        w.mFromOptionClick = false;
+        // A native load never converts: the import buffer holds nothing of the style just read.
+        if (w.mImmediateConvert && !same && !native) ConvertClick();
+        if (native) AskSaveAfterLoad(SourceModel, DestinationModel);
+    }
+    KorgI30UserBank = kFalse;
+    KorgI40UserBank = kFalse;
+}
+
+void F_StyleConverter::AskSaveAfterLoad(std::uint8_t s, std::uint8_t d) {
+    MessageBoxSilent = kTrue;
+    const std::int16_t answer = ShowMessage(32, SaveQuestionAfterLoad(s, d), 1, 4);
+    if (answer == 6) {
+        if (d != 11 && d != 12) MessageBoxSilent = kFalse;
+        SaveStyle();
+    }
+    MessageBoxSilent = kFalse;
+}
+
+void F_StyleConverter::CmbDstBankClick() {
+    StyleConverterWindowState& w = StyleConverterWindow;
+    const int selection = CmbDstBank->currentIndex();
+    if (selection < 0 || selection == w.mToConvertBank) return;
+    w.mToConvertBank = static_cast<std::uint8_t>(selection);
+    PartNamesOption = ctlPartNameOption[1]->isChecked() ? kTrue : kFalse;
+    UpdateDestination(DestinationModel, PartNamesOption != 0);
+    if (w.mLastPlayIndex > 15) w.mLastPlayIndex = -1;
+}
+
+void F_StyleConverter::CmbSrcBankClick() {
+    StyleConverterWindowState& w = StyleConverterWindow;
+    const std::uint8_t s = SourceModel;
+    const int selection = CmbSrcBank->currentIndex();
+    if (selection < 0) return;
+    if (s <= 5) {
+        if (selection != w.mFromConvertBank) {
+            w.mFromConvertBank = static_cast<std::uint8_t>(selection);
+            w.mLastPlayIndex = -1;
+            UpdateSource(s, false, true);
+        }
+    } else if (s >= 11 && s <= 13) {
+        // Reading one style of the listed Korg bank is the Korg module's import by style
+        // number, which the maker interface does not carry yet: the choice only resets the
+        // play state here.
+        w.mFromOptionClick = true;
+        w.mLastPlayIndex = -1;
+    }
+}
+
+// ---- Converting and saving
+
+void F_StyleConverter::ConvertMouseDown() { StyleConverterWindow.mFromOptionClick = false; }
+
+void F_StyleConverter::ConvertClick() {
+    StyleConverterWindowState& w = StyleConverterWindow;
+    if (w.mFromOptionClick) {
+        w.mFromOptionClick = false;
+        return;
+    }
+    if (Upper(NameOf(SourceModel)).find("KORG") != std::string::npos) {
+        if (SkipNextConvert) {
+            SkipNextConvert = false;
+            return;
+        }
+        if (KorgImportBusy) {
+            KorgImportBusy = false;
+            SkipNextConvert = true;
+        } else {
+            SkipNextConvert = false;
+        }
+    }
+    if (!w.mStyleLoaded) {
+        ShowMessage(48, MessageTexts[150], 1, 0);
+        return;
+    }
+    StyleName = PreviousStyleName;
+    std::uint8_t s = SourceModel;
+    std::uint8_t d = DestinationModel;
+    ConvertStyle(s, d);
+    ConvertedFromOtherMaker = DestinationModel < 6 && SourceModel >= 6;
+    UpdateDestination(DestinationModel, DestinationModel < 6);
+    SetText(ctlTempo, std::to_string(SourceTempo));
+    w.ctlTempo = Text(ctlTempo);
+    DestinationTempo = SourceTempo;
+    if (MarkFileName && StyleName.find(FileNameMarker) == std::string::npos)
+        StyleName = MarkedStyleName(StyleName, FileNameMarker, StyleNameLength);
+    SetText(ctlStyleName, StyleName);
+    if (DestinationModel < 11 || DestinationModel > 13) {
+        if (StyleSlotNames.empty()) StyleSlotNames.resize(1);
+        StyleSlotNames[0] = StyleName;
+    }
+    if (!w.mImmediateConvert) {
+        // The conversion itself beeps when it was not started right after a load.
+        SetMousePointer(0);
+        return;
+    }
+    bool korgSlotButtons = false;
+    const std::string question = SaveQuestionAfterConvert(SourceModel, DestinationModel, korgSlotButtons);
+    if (!korgSlotButtons) {
+        if (ShowMessage(32, question, 1, 4) == 6) SaveStyle();
+    } else {
+        const std::int16_t answer = ShowMessage(32, question, 1, MessageTexts[164]);
+        if (answer == 1) SaveStyle();
+        else if (answer == 2 && StylePanel() != nullptr) {
+            // Another slot first: the user picks it in the style panel.
+            StylePanel()->raise();
+            StylePanel()->CmbStyleSelect->setFocus();
+        }
+    }
+    w.mFromOptionClick = true;
+}
+
+void F_StyleConverter::SaveClick() {
+    std::string key = "sav_kn";
+    DoFileCommand(key);
+}
+
+void F_StyleConverter::StyleNameValidate() {
+    const std::string text = Text(ctlStyleName);
+    const int length = StyleNameLength;
+    if (DestinationModel < 11 || DestinationModel > 13) {
+        if (StyleSlotNames.empty()) StyleSlotNames.resize(1);
+        StyleSlotNames[0] = LimitStyleName(text, StyleNameLength);
+        SetText(ctlStyleName, StyleSlotNames[0]);
+        if (DestinationModel > 5 && DestinationModel != 33)
+            WriteParaTableText(StyleSlotNames[0] + std::string(8, ' '), 0, StyleNameRow, length);
+        StyleName = StyleSlotNames[0];
+    } else {
+        if (Trim(text) != Trim(StyleName)) KorgSlotModified = true;
+        StyleName = LimitStyleName(text, StyleNameLength);
+        SetText(ctlStyleName, StyleName);
+        BankStyleNames[static_cast<std::size_t>(std::clamp<int>(SelectedStyleIndex, 0, 96))] = StyleName;
+        if (DestinationModel != 13)
+            WriteParaTableText(StyleName + std::string(8, ' '), 0, StyleNameRow, length);
+    }
+    ShowStyleInfo();
+}
+
+void F_StyleConverter::TempoValidate() {
+    const int tempo = ParseTempoText(Text(ctlTempo));
+    SetText(ctlTempo, std::to_string(tempo));
+    StyleConverterWindow.ctlTempo = Text(ctlTempo);
+    DestinationTempo = static_cast<std::int16_t>(tempo);
+    if (StyleConverterWindow.mLastPlayIndex > 15) StyleConverterWindow.mLastPlayIndex = 32;
+    ShowStyleInfo();
+}
+
+void F_StyleConverter::SrcTempoValidate() {
+    StyleConverterWindow.CtlSrcTempo = Text(CtlSrcTempo);
+    if (StyleConverterWindow.mLastPlayIndex < 16) StyleConverterWindow.mLastPlayIndex = -1;
+}
+
+// ---- Playing parts
+
+bool F_StyleConverter::PlayFile() {
+    Sequencer* sequencer = Host().sequencer;
+    sequencer->Close("midifile");
+    if (PlayFileName.empty() || sequencer->Open(PlayFileName, "midifile") != kSequencerOk) return false;
+    return sequencer->Play("midifile", 0) == kSequencerOk;
+}
+
+void F_StyleConverter::SetPlayCaptions(int playing) {
+    for (int k = 0; k < 32; ++k)
+        if (btPlay[k]->text() != kIdleGlyph) btPlay[k]->setText(kIdleGlyph);
+    if (playing >= 0 && playing < 32) btPlay[playing]->setText(kPlayingGlyph);
+}
+
+void F_StyleConverter::PlayMouseDown(int index) {
+    StyleConverterWindowState& w = StyleConverterWindow;
+    int i = index;
+    if (i == w.mLastPlayIndex) {
+        if (IsPlaying) {
+            MidiStop();
+            SetPlayCaptions(-1);
+            IsPlaying = false;
+        } else {
+            IsPlaying = PlayFile();
+            if (i >= 0 && i < 32) btPlay[i]->setText(kPlayingGlyph);
+        }
+        return;
+    }
+    if (SourcePartCount == 0) SourcePartCount = DestinationPartCount;
+    if (!w.mGraphicAssign && i < 16) i = PartAssignment[static_cast<std::size_t>(i)];
+    // A row that no source part feeds (99) has nothing to play: nothing changes.
+    if (i >= 32) return;
+    if (IsPlaying) MidiStop();
+    w.mLastPlayIndex = static_cast<std::int16_t>(i);
+    PlayPart = static_cast<std::int16_t>(i % 16);
+    PlayBank = static_cast<std::int16_t>(i / 16);
+    const bool destination = i > 15;
+    const int part = i % 16 + (destination ? w.mToConvertBank * DestinationPartCount : w.mFromConvertBank * SourcePartCount);
+    CreateMidifile(destination ? DestinationModel : SourceModel, "", static_cast<std::int16_t>(part), kPlayPart);
+    IsPlaying = PlayFile();
+    SetPlayCaptions(i);
+}
+
+void F_StyleConverter::ResetClick() {
+    AssignParts();
+    if (StyleConverterWindow.mGraphicAssign) DrawAssignments();
+    else UpdateSource(SourceModel);
+}
+
+// ---- Keys, mouse, painting, closing
+
+void F_StyleConverter::KeyPress(int key) {
+    if (key == 27) {
+        if (DragPending) {
+            DragPending = false;
+            SetMousePointer(0);
+            (DragFromDestination == 1 ? DstPart : SrcPart)[DragStartIndex % 16]->SetBorder(false);
+        }
+    } else if (key == 13 || key == 48 || key == 32) {
+        if (IsPlaying) {
+            MidiStop();
+            IsPlaying = false;
+            SetPlayCaptions(-1);
+        } else {
+            const QWidget* focused = QApplication::focusWidget();
+            const bool onPlay = std::find(btPlay.begin(), btPlay.end(), focused) != btPlay.end();
+            if (onPlay && StyleConverterWindow.mLastPlayIndex >= 0) PlayMouseDown(StyleConverterWindow.mLastPlayIndex);
+        }
+    }
+}
+
+void F_StyleConverter::keyPressEvent(QKeyEvent* event) {
+    const QString text = event->text();
+    if (event->key() == Qt::Key_Escape) KeyPress(27);
+    else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) KeyPress(13);
+    else if (!text.isEmpty()) KeyPress(text.at(0).unicode());
+    QWidget::keyPressEvent(event);
+}
+
+void F_StyleConverter::mousePressEvent(QMouseEvent* event) {
+    const QPoint p = event->position().toPoint();
+    BackgroundMouseDown(p.x() * kTwips, p.y() * kTwips);
+}
+
+void F_StyleConverter::mouseReleaseEvent(QMouseEvent*) { BackgroundMouseUp(); }
+
+void F_StyleConverter::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    if (!LinesShown) return;
+    QPainter painter(this);
+    const auto line = [&painter](const LineSegment& s) {
+        painter.drawLine(Px(s.x1), Px(s.y1), Px(s.x2), Px(s.y2));
+    };
+    for (std::size_t r = 0; r < Lines.size() && r < 16; ++r) {
+        if (!LineVisible[r]) continue;
+        painter.setPen(QPen(Qt::black, std::max(1, LineWidth[r])));
+        line(Lines[r].src);
+        line(Lines[r].mid);
+        line(Lines[r].dst);
+        painter.setPen(QPen(Qt::black, 2));
+        line(Lines[r].arrowDown);
+        line(Lines[r].arrowUp);
+    }
+}
+
+void F_StyleConverter::QueryUnload() {
+    DestinationTempo = static_cast<std::int16_t>(ParseTempoText(Text(ctlTempo)));
+    if (!IsKorgDestination()) {
+        if (StyleSlotNames.empty()) StyleSlotNames.resize(1);
+        StyleSlotNames[0] = Text(ctlStyleName);
+    } else {
+        StyleName = Text(ctlStyleName);
+    }
+    ShowStyleInfo();
+    ConverterWindowLeft = x() * kTwips;
+    ConverterWindowTop = y() * kTwips;
+}
+
+void F_StyleConverter::closeEvent(QCloseEvent* event) {
+    QueryUnload();
+    CurrentPage = 1;
+    SetMenuForPage("MainPage");
+    QWidget::closeEvent(event);
+}
+
+void F_StyleConverter::showEvent(QShowEvent* event) {
+    CurrentPage = 2;
+    QWidget::showEvent(event);
+}
+
+void InstallStyleConverterModule(ui::QuintaverdeMain& main) {
+    main.SetModuleWindowFactory(static_cast<int>(ModuleWindow::StyleConverter),
+                                [] { return new F_StyleConverter(); });
+}
+
+}  // namespace qv

@@ -1,0 +1,152 @@
+// The style converter module window: source maker buttons, the source and destination part
+// columns with the assignment lines between them, the conversion options, Convert, Save and
+// the part play buttons. Its members that other windows and the engine read live in
+// StyleConverterWindow (converter_window_state.h); this class shows and edits them.
+#pragma once
+
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "converter/converter_rules.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace qv {
+namespace ui {
+class QuintaverdeMain;
+}
+
+// A part label that reports presses and drops (a drag from one label onto another acts as
+// a press on the label where it lands).
+class PartLabel;
+
+class F_StyleConverter : public QWidget {
+    Q_OBJECT
+public:
+    explicit F_StyleConverter(QWidget* parent = nullptr);
+    ~F_StyleConverter() override;
+
+    // ---- Controls under their names (positions in twips / 15).
+    QLabel* Label3 = nullptr;
+    QLineEdit* CtlSrcStyleName = nullptr;
+    QLineEdit* CtlSrcTempo = nullptr;
+    QLineEdit* ctlStyleName = nullptr;
+    QLineEdit* ctlTempo = nullptr;
+    QGroupBox* CompanyFrame = nullptr;
+    std::array<QPushButton*, 8> btSourceFormat{};
+    QGroupBox* SrcGroupFrame = nullptr;
+    std::array<QRadioButton*, 2> SrcGroup{};
+    QPushButton* btLoad = nullptr;
+    QPushButton* btSave = nullptr;
+    QGroupBox* SrcFrame = nullptr;
+    QLabel* SrcLabel = nullptr;
+    QComboBox* CmbSrcBank = nullptr;
+    std::array<QRadioButton*, 2> WsOption{};
+    QCheckBox* SingleParts = nullptr;
+    std::array<PartLabel*, 16> SrcPart{};
+    std::array<QPushButton*, 32> btPlay{};
+    QGroupBox* DestFrame = nullptr;
+    QLabel* DestLabel = nullptr;
+    QComboBox* CmbDstBank = nullptr;
+    QCheckBox* ctlRefMap = nullptr;
+    std::array<PartLabel*, 16> DstPart{};
+    QGroupBox* Frame1 = nullptr;
+    QPushButton* btConvert = nullptr;
+    QPushButton* btPlayStyle = nullptr;
+    QPushButton* btReset = nullptr;
+    QLabel* LabelAutoPartAssign = nullptr;
+    QGroupBox* OptionsFrame = nullptr;
+    QPushButton* btMoreOptions = nullptr;
+    std::array<QCheckBox*, 9> Options{};
+    QGroupBox* FrmPartNameDisplayMode = nullptr;
+    std::array<QRadioButton*, 2> ctlPartNameOption{};
+    QLabel* StatusInfo = nullptr;
+    QPushButton* btExit = nullptr;
+
+    // ---- Public methods of the window.
+    void InitConverterWindow(std::uint8_t s, std::uint8_t d);
+    void AdaptStyleConverterToLanguage();
+    void UpdateSource(std::uint8_t Expected, bool NameVar = false, bool NoInitialize = false);
+    void UpdateDestination(std::uint8_t VersionId, bool NameVar = false);
+    void UpdateConvertOptions(std::uint8_t S, std::uint8_t D);
+    void DrawAssignments();
+    void ShowLines(bool Show);
+
+    // ---- Event handlers (also run from code as the window's Parts do).
+    void LoadClick();                              // btLoad
+    void ConvertClick();                           // btConvert
+    void ConvertMouseDown();                       // btConvert pressed with the mouse
+    void SaveClick();                              // btSave
+    void PlayMouseDown(int index);                 // btPlay(0-31)
+    void ResetClick();                             // btReset
+    void SourceFormatClick(int index);             // btSourceFormat(0-7)
+    void ChooseSourceModel(int code);              // a popup choice (code as in the popup)
+    void SrcGroupClick(int index);
+    void SinglePartsClick();
+    void SrcPartMouseDown(int index);
+    void SrcPartClick(int index);                  // row mode: the part list
+    void DstPartMouseDown(int index);
+    void BackgroundMouseDown(int xTwips, int yTwips);
+    void BackgroundMouseUp();
+    void OptionClick(int index);
+    void PartNameOptionClick();
+    void RefMapClick();
+    void CmbDstBankClick();
+    void CmbSrcBankClick();
+    void StyleNameValidate();                      // ctlStyleName
+    void TempoValidate();                          // ctlTempo
+    void SrcTempoValidate();                       // CtlSrcTempo
+    void KeyPress(int key);
+
+    // ---- State the lines and tests read.
+    bool DragPending = false;
+    std::uint8_t DragFromDestination = 0;
+    std::uint8_t DragStartIndex = 0;
+    std::vector<AssignmentLine> Lines;             // per destination row
+    std::array<bool, 16> LineVisible{};
+    std::array<int, 16> LineWidth{};
+    bool LinesShown = true;
+
+    // The popup of a source-format button: shows the choices and answers the chosen code,
+    // -1 for none. Tests replace it; the default shows a menu beside the button.
+    static std::function<int(const std::vector<FormatChoice>&)> PopupChooser;
+    // Milliseconds the highlight of a fresh assignment stays (1200); painting goes on.
+    static int AssignPauseMs;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void HighlightAssignment(int row, bool on);
+    void CompleteAssignment(int row, PartLabel* pressed);
+    void AfterLoad(int result, bool same, bool native);
+    void AskSaveAfterLoad(std::uint8_t s, std::uint8_t d);
+    void SetPlayCaptions(int playing);
+    bool PlayFile();
+    void QueryUnload();
+    void PauseKeepingPaint(int ms);
+    LineFrames Frames() const;
+    bool TechnicsComposerCaption(int row) const;
+    bool settingOptions_ = false;
+};
+
+// Opens the converter through the main window's module bar: installs the window's factory
+// for the module button of the style converter.
+void InstallStyleConverterModule(ui::QuintaverdeMain& main);
+
+}  // namespace qv

@@ -1,0 +1,174 @@
+#include "midifile/render_params.h"
+
+#include <array>
+
+#include "converter/converter.h"
+#include "frame/frame_state.h"
+#include "importexport/import_export_state.h"
+#include "makers/korg/korg.h"
+#include "model/buffers.h"
+#include "model/track_channels.h"
+#include "playback/playback_state.h"
+#include "songtostyle/song_to_style_state.h"
+
+namespace qv {
+
+namespace {
+
+constexpr std::array<std::int16_t, 16> kKawaiCpLevels = {0, 6, 8, 10, 13, 17, 21, 27, 34, 44, 55, 62, 70, 79, 89, 100};
+
+bool Between(int value, int low, int high) { return value >= low && value <= high; }
+
+const TrackHeader* StyleRow(std::uint8_t part, std::uint8_t slot) {
+    return StyleHeaders.Contains(part, slot) ? &StyleHeaders(part, slot) : nullptr;
+}
+
+// How a getter turns a header field into a MIDI value.
+enum class Scale { None, Header, Times30, KawaiCp };
+
+std::int16_t Level(std::uint8_t part, std::uint8_t slot, std::int16_t TrackHeader::*field, Scale scale) {
+    if (scale == Scale::None) return -1;
+    const TrackHeader* row = StyleRow(part, slot);
+    if (row == nullptr) return -1;
+    const std::int16_t stored = row->*field;
+    switch (scale) {
+    case Scale::Header:
+        return stored;
+    case Scale::Times30:
+        // A level that is not set stays not set; 5 and up give more than a MIDI value holds.
+        return stored < 0 ? std::int16_t{-1} : static_cast<std::int16_t>(stored > 4 ? 127 : stored * 30);
+    case Scale::KawaiCp:
+        return KawaiCpLevel(stored);
+    case Scale::None:
+        break;
+    }
+    return -1;
+}
+
+int TrackType(std::uint8_t index, const std::vector<std::uint8_t>& types) {
+    return index < types.size() ? types[index] : 4;
+}
+
+int SourceTrackType(int index) {
+    return index >= 0 && static_cast<std::size_t>(index) < SourceTrackTypes.size()
+               ? SourceTrackTypes[static_cast<std::size_t>(index)]
+               : 4;
+}
+
+}  // namespace
+
+std::int16_t KawaiCpLevel(std::int32_t stored) {
+    return stored >= 0 && stored < 16 ? kKawaiCpLevels[static_cast<std::size_t>(stored)] : std::int16_t{-1};
+}
+
+std::int16_t GetRenderTrackSlot(std::uint8_t model, std::uint8_t part, std::uint8_t slot) {
+    if (model != 39) return slot;
+    if (part >= kStsPartCount || slot >= kStsTrackSlotCount) return 16;
+    const std::int16_t songTrack = StsTrackSlots[part][slot];
+    return songTrack >= 0 ? songTrack : std::int16_t{16};
+}
+
+std::uint8_t GetRenderChannel(std::uint8_t model, std::uint8_t slot, bool exporting) {
+    const int perChord = TracksPerChord > 0 ? TracksPerChord : 1;
+    const int stride = ImpTrackStride > 0 ? ImpTrackStride : 10;
+    const bool destination = model == DestinationModel;
+
+    int type = 4;
+    if (destination)
+        type = TrackType(static_cast<std::uint8_t>(slot % perChord), TrackTypeDefaults);
+    else if (model == 39)
+        type = SongHeaders.Contains(0, slot) ? SongHeaders(slot).TrackType : 4;
+    else
+        type = SourceTrackType(slot % stride);
+
+    const bool generalMidi = exporting ? (ImportExportWindow.SaveAsGmEnabled && ExpSaveAsGm != 0) : DeviceMap == 0;
+    int channel = 0;
+    if (generalMidi) {
+        if (type < 3)
+            channel = 9;
+        else if (model == 33 && DestinationModel == 33)
+            channel = 0;
+        else if (model == 39)
+            channel = slot >= 1 && slot <= 9 ? slot - 1 : slot;
+        else if (destination)
+            channel = slot % perChord;
+        else
+            channel = slot % stride;
+        return static_cast<std::uint8_t>(channel & 15);
+    }
+
+    int s = slot;
+    if (CurrentPage == 2 && !destination && s > 0) {
+        // The source has two drum tracks and the destination one, or the other way round.
+        const int sourceSecond = SourceTrackType(1);
+        const int destinationSecond = TrackType(1, TrackTypeDefaults);
+        if (sourceSecond < 3 && destinationSecond == 3)
+            --s;
+        else if (sourceSecond == 3 && destinationSecond < 3)
+            ++s;
+    }
+    const int within = s % (destination ? perChord : stride);
+    return static_cast<std::uint8_t>(GetModelTrackChannel(static_cast<std::uint8_t>(within)) & 15);
+}
+
+std::int16_t GetTrackChorus(std::uint8_t model, std::uint8_t part, std::uint8_t slot) {
+    Scale scale = Scale::None;
+    if (model == 33 || Between(model, 6, 10) || Between(model, 23, 27))
+        scale = Scale::Header;
+    else if (model <= 5 || model == 37)
+        scale = Scale::Times30;
+    else if (model == 38)
+        scale = Scale::KawaiCp;
+    return Level(part, slot, &TrackHeader::Chorus, scale);
+}
+
+std::int16_t GetTrackReverb(std::uint8_t model, std::uint8_t part, std::uint8_t slot) {
+    Scale scale = Scale::None;
+    if (model == 33 || Between(model, 6, 10) || Between(model, 23, 27))
+        scale = Scale::Header;
+    else if (model == 37)
+        scale = Scale::Times30;
+    else if (model == 38)
+        scale = Scale::KawaiCp;
+    return Level(part, slot, &TrackHeader::Reverb, scale);
+}
+
+std::int16_t GetTrackResonance(std::uint8_t model, std::uint8_t part, std::uint8_t slot) {
+    return Level(part, slot, &TrackHeader::Resonance, model == 33 ? Scale::Header : Scale::None);
+}
+
+std::int16_t GetTrackBrightness(std::uint8_t model, std::uint8_t part, std::uint8_t slot) {
+    return Level(part, slot, &TrackHeader::Brightness, model == 33 ? Scale::Header : Scale::None);
+}
+
+std::int16_t GetTrackExpression(std::uint8_t model, std::uint8_t part, std::uint8_t slot) {
+    if (model == 33) return Level(part, slot, &TrackHeader::Expression, Scale::Header);
+    if (model == 13) {
+        // The PA80 style information keeps one expression byte per track of each element.
+        if (part > 9 || TracksPerChord == 0) return -1;
+        const std::size_t at = 40 + 176 * std::size_t{part} + 24 + slot % TracksPerChord;
+        const int track = slot % TracksPerChord;
+        if (track > 7 || at >= KorgStyleInfo.size()) return -1;
+        return KorgStyleInfo[at];
+    }
+    return -1;
+}
+
+std::int16_t GetTrackPan(std::uint8_t model, std::uint8_t part, std::uint8_t slot) {
+    const bool kept = model == 33 || model == 37 || model == 38 || model <= 5 || Between(model, 6, 10) ||
+                      Between(model, 20, 22) || Between(model, 23, 27);
+    return Level(part, slot, &TrackHeader::Pan, kept ? Scale::Header : Scale::None);
+}
+
+std::int16_t GetPartLengthBars(std::uint8_t model, std::uint8_t part, std::uint8_t slot) {
+    if (model != DestinationModel) return 1;
+    if (DestinationModel >= 1 && DestinationModel <= 5) {
+        // The whole byte: unlike the tick length, the bar count is not masked to 7 bits.
+        const int stored = ComposerParaTable.Contains(part, 13) ? ComposerParaTable.At(part, 13) : 0;
+        return static_cast<std::int16_t>(stored + 1);
+    }
+    const TrackHeader* row = StyleRow(part, slot);
+    return row != nullptr ? row->LengthBars : std::int16_t{0};
+}
+
+}  // namespace qv
