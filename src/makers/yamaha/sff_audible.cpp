@@ -11,12 +11,17 @@ constexpr int kChordMuteBits[3] = {0, 8, 19};
 }  // namespace
 
 bool IsSffTrackAudible(std::uint8_t part, std::uint8_t chordType, std::uint8_t track, std::uint8_t key) {
-    if (!StyleHeaders.Contains(part, track) || StyleHeaders(part, track).EventCount < 2) return false;
-    const CasmRecord* record = CasmRecordAt(part, track);
-    if (record == nullptr) return true;   // no channel data: the track plays as it stands
-    if (key < 12 && !TestBit(record->KeyMute, key)) return false;
-    if (chordType < 3 && !TestBit(record->ChordMuteLow, kChordMuteBits[chordType])) return false;
-    return true;
+    // The play window's first two boxes stand for the rhythm channels 9 and 8.
+    const int destChannel = track == 0 ? 9 : track == 1 ? 8 : track + 8;
+    const int bit = kChordMuteBits[chordType == 0 ? 0 : chordType == 1 ? 1 : 2];
+    if (key > 11) return false;
+    for (int slot = 0; slot < 16; ++slot) {
+        if (!StyleHeaders.Contains(part, slot) || StyleHeaders(part, slot).EventCount <= 1) continue;
+        const CasmRecord* record = CasmRecordAt(part, slot);
+        if (record == nullptr || record->DestChannel != destChannel) continue;
+        if (TestBit(record->KeyMute, key) && TestBit(record->ChordMuteLow, bit)) return true;
+    }
+    return false;
 }
 
 }  // namespace qv

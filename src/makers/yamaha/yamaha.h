@@ -1,9 +1,16 @@
-// Yamaha Style File Format styles: the state other subsystems read.
+// Yamaha Style File Format styles: reading SFF files as a conversion source or as the
+// destination style, their CASM channel rules, the device ROM sound lists, and the
+// conversion of SFF (and Open Art System) tracks into the GS form.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
 #include <vector>
 
+#include "model/buffers.h"
+#include "midifile/smf_reader.h"
 #include "model/records.h"
 
 namespace qv {
@@ -12,17 +19,180 @@ namespace qv {
 extern bool SourceHas4Variations;
 // The SFF style in memory (or the selected device) uses four main variations.
 extern bool DestHas4Variations;
+// The selected device plays four main variations (from its ROM sound list).
+extern bool DeviceHas4Variations;
+// The converter names an SFF source in the source's own part layout.
+extern bool SffSourceNaming;
 
 // The channel data of the SFF style in memory: CasmTable[part][track], one record per
-// part and track (tracks 0 to 15).
+// part and track slot (parts 0 to 29, slots 0 to 24 for the SFF destination).
 extern std::vector<std::vector<CasmRecord>> CasmTable;
 // The record of (part, track), or nullptr when the table holds none.
 CasmRecord* CasmRecordAt(int part, int track);
+// Makes CasmTable parts 0..lastPart by slots 0..lastSlot, every record zero.
+void DimCasmTable(int lastPart, int lastSlot);
 
-// True when that track (0 to 7) of the SFF part sounds for the chord type (0 major,
-// 1 minor, 2 seventh) and key (0 to 11): it holds notes, and its CASM record lets the key
-// and the chord type through.
+// The CSEG blocks of the SFF file read last (each without its tag and length), their
+// number, the CASM chunk's length field and the bytes kept from behind the CASM chunk.
+extern std::vector<std::string> CasmBlocks;
+extern std::uint8_t CasmBlockCount;
+extern std::int32_t CasmLength;
+extern std::string SffTrailer;
+// The first 1024 bytes of the SFF file read last (zero behind a shorter file).
+extern std::vector<std::uint8_t> SffFileHead;
+
+// The selected device's sound groups: names and first SoundList index of groups 0 to 60,
+// and the groups of the XG and GM2 voices (0: none).
+extern std::vector<std::string> SoundGroupNames;
+extern std::vector<std::int16_t> SoundGroupStarts;
+extern std::uint8_t XgVoicesGroup;
+extern std::uint8_t Gm2VoicesGroup;
+// The 35 SFF chord-type names, filled when the SFF template is loaded.
+extern std::vector<std::string> SffChordTypeNames;
+// The entries of the style panel's device list (ROM sound lists found in init_ya).
+extern std::vector<std::string> SffDeviceList;
+// The lower-cased extension of the SFF file loaded last ("sty", "bcs", "sst", "prs").
+// (SffFileKind lives with the program frame.)
+
+// ---- State of neighbouring subsystems that the SFF reader reads or sets. Each belongs to
+// the subsystem named beside it and is defined here only until that subsystem carries it.
+extern std::int16_t ImportInProgress;            // conversion engine
+extern std::int16_t DefaultVolume;               // program frame (options)
+extern std::int16_t DefaultDrumVolume;           // program frame (options)
+extern std::string LastLoadedFile;               // program frame
+extern std::string LoadedFileType;               // program frame
+extern std::uint8_t LoadedModel;                 // program frame
+extern std::uint8_t PreviousLoadedModel;         // program frame
+extern std::int16_t StyleNameRow;                // program frame
+extern std::int16_t LongFileNames;               // program frame
+extern std::string ReferenceFileToLoad;          // reference maps
+extern std::int16_t AllowBankSelectForDrums;     // playback options
+extern std::vector<std::uint8_t> SourceTrackTypes;   // conversion engine, by track slot
+// ---- end of the neighbouring state
+
+// What the SFF reader asks of windows it does not own. An empty function does nothing.
+struct YamahaWindowHooks {
+    // The style converter: rebuild the source side for the model's part structure.
+    std::function<void(std::uint8_t model)> InitSourceParas;
+    std::function<void(std::uint8_t model)> UpdateSource;
+    std::function<void()> DrawAssignments;
+    // The converter's source name and tempo boxes.
+    std::function<void(const std::string& name, std::int16_t tempo)> ShowSourceNameAndTempo;
+    // The converter's destination and source boxes after a same-maker load.
+    std::function<void(const std::string& name, std::int16_t tempo)> ShowConverterNamesAndTempo;
+    // The converter converts right after loading (no beep then).
+    std::function<bool()> ImmediateConvert;
+    // The style panel: device list entries, the selected entry, caption and height.
+    std::function<void(const std::vector<std::string>& devices, const std::string& selected)> ShowDeviceList;
+    std::function<void(const std::string& caption)> SetStylePanelCaption;
+    // Closes the style converter when it is the open module window.
+    std::function<void()> CloseConverter;
+    std::function<void(std::uint8_t model)> LoadModelPicture;
+    // The frame's file command ("quit").
+    std::function<void(const std::string& command)> DoFileCommand;
+    // Settles the channels of a style without CASM data, and copies an SFF part.
+    std::function<void()> CheckSffChannels;
+    std::function<void(std::uint8_t sourcePart, std::uint8_t destinationPart)> CopySffPart;
+    std::function<void()> ResetVariationAssignment;
+};
+extern YamahaWindowHooks YamahaHooks;
+
+// ---- Import as a conversion source and load into the destination.
+
+// Asks for an SFF file and reads it into the import buffer; -1 when read, 0 otherwise.
+std::int16_t ImportYamahaStyle(std::uint8_t sourceModel);
+// The same for a given path (no file dialog).
+std::int16_t ImportYamahaStyleFile(std::uint8_t sourceModel, const std::string& path);
+// The import of the file that FileBuffer holds (FileSize bytes), named by path.
+std::int16_t ImportSffFromFileBuffer(std::uint8_t sourceModel, const std::string& path);
+// Loads an SFF style into the style buffer (the template while TemplateLoad is set, the
+// reference style while ReferenceLoad is set); -1 when loaded, 0 otherwise.
+std::int16_t LoadYamahaStyle();
+// The same for a given path; the template preparation runs while TemplateLoad is set.
+std::int16_t LoadYamahaStyleFile(const std::string& path);
+// The destination load of the file that FileBuffer holds (FileSize bytes), named by path.
+std::int16_t LoadSffFromFileBuffer(const std::string& path);
+// Sets DestinationPartCount, PartRoleCounts and the part-role lists for four or two mains.
+void SetSffPartLayout(bool fourVariations);
+// Reads a device's ROM sound list into SoundList and its groups; false (logged, "quit"
+// sent) when it cannot be read.
+bool LoadYamahaRomSoundList(const std::string& path);
+// The ROM sound list as text lines (CR LF): groups, settings line and sound lines.
+bool ParseYamahaRomSoundList(std::span<const std::uint8_t> text);
+// Raises the note high limit of melodic piano, organ and similar tracks to 67.
+void RaiseSffHighLimits();
+// The file name of a device's ROM sound list: "PSR-9000" -> "PSR_9000.snd".
+std::string RomSoundListFileName(const std::string& device);
+
+// ---- Reading the file (the parse steps take the file's bytes, so tests need no disk).
+
+// The SFF file's MIDI data read into ParsedTrackEvents (one time-ordered list, one end
+// marker) and MidiMetaEvents (time order); returns the position behind the last track
+// chunk, -1 when the MIDI data is refused (message and log line given).
+std::int32_t ReadSffMidiData(std::span<const std::uint8_t> file);
+
+// The CSEG blocks and kept trailer of one CASM chunk.
+struct SffCasmData {
+    std::vector<std::string> blocks;
+    std::int32_t casmLength = 0;
+    std::string trailer;
+    bool trailerFound = false;   // false: nothing followed the CASM chunk
+    std::string failure;         // why the chunk was refused
+};
+// Splits the CASM chunk at position into its blocks and the trailer behind it. false when
+// a length runs past the chunk or the file, a block exceeds 32767 bytes or there are more
+// than 17 blocks; the reason goes to data.failure.
+bool ParseSffCasm(std::span<const std::uint8_t> file, std::int32_t position, SffCasmData& data);
+// ParseSffCasm on FileBuffer (FileSize bytes), the result kept in CasmBlocks, CasmLength
+// and SffTrailer; returns the block count, -1 (and a log line) when the chunk is refused.
+std::int32_t ReadSffCasm(std::int32_t& position);
+// The four-variation test: a meta text holding "MAIN C" in any case.
+bool SffHasFourVariations(const std::vector<MidiMetaEvent>& metaEvents);
+
+// ---- The part reader.
+
+std::int16_t ReadSffPart(std::uint8_t part);
+std::int16_t FallbackPart(std::uint8_t part, std::uint8_t sourceModel, std::uint8_t destinationModel);
+void ReadSffChannelCasm(const std::string& block, std::uint8_t channel, std::uint8_t root, CasmRecord& record);
+std::int32_t ReadSffChannelEvents(std::uint8_t chordGroup, std::uint8_t track, std::int32_t& initEnd,
+                                  std::int32_t partStart, std::int32_t partEnd, std::vector<CasmRecord>& records,
+                                  TrackHeader& header, std::uint8_t part, bool scanOnly = false);
+void OpenFallbackMutes(std::vector<CasmRecord>& records);
+std::int16_t FindSameSoundTrack(std::uint8_t part, std::uint8_t slot, std::int32_t soundKey);
+// The upper-cased part name searched in markers and Sdec texts (at most 10 characters).
+std::string SffPartSearchName(std::uint8_t part, bool fourVariations);
+
+// ---- CASM rules.
+
+std::uint8_t NormalizeSffNote(std::uint8_t& note, const CasmRecord& record);
+std::uint8_t NormalizeChordTypeNote(const CasmRecord& record, std::uint8_t note);
+void ApplyCasmToPlayPart(std::uint8_t workPart, std::uint8_t stylePart, std::uint8_t chordType, std::uint8_t trackRow,
+                         std::uint8_t key);
 bool IsSffTrackAudible(std::uint8_t part, std::uint8_t chordType, std::uint8_t track, std::uint8_t key);
+
+// ---- SFF and Open Art System tracks to GS.
+
+void MapYamahaDrumsToGs(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track,
+                        bool refMapFollows = false, bool forPlayback = false);
+std::uint8_t MapYamahaSoundsToGs(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track,
+                                 bool sffTarget = false, bool refMapFollows = false);
+std::uint8_t MapYamahaKitToGs(std::int32_t kitKey);
+std::uint8_t MapYamahaDrumNoteToGs(std::uint8_t note, std::uint8_t kit);
+std::int32_t AdjustYamahaSoundKey(std::int32_t& key, std::int16_t& transposition);
+std::int16_t MapMegaVoiceNoteToGs(std::int16_t key, std::uint8_t note, std::uint8_t velocity, std::uint8_t& lowNote,
+                                  std::uint8_t& highNote, std::uint8_t& lowVelocity, std::uint8_t& highVelocity,
+                                  float& velocityFactor, std::int16_t& transposition);
+
+// ---- Sound lookup and translation.
+
+std::int32_t TranslatePsrSound(std::int32_t& gsKey, std::int16_t& transposition, bool useXg);
+std::int16_t FindYamahaSoundIndex(std::int32_t code);
+// The number in three columns of a sound-list line from firstColumn (1-based), leading
+// blanks skipped; 0 when there is none.
+int SoundListField(const std::string& line, std::size_t firstColumn);
+
+// Registers the Yamaha maker module (models 33 and, for its source converters, 22).
+void RegisterYamahaModule();
 
 void ResetYamahaState();
 

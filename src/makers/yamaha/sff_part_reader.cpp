@@ -1,0 +1,579 @@
+// One part of an SFF style, already parsed into ParsedTrackEvents and MidiMetaEvents, into
+// the import buffer (chord groups of eight tracks, notes brought to C through the CASM
+// rules) or into the style buffer (one track per MIDI channel, the records in CasmTable).
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <string>
+
+#include "common/bytes.h"
+#include "common/error_log.h"
+#include "convert/convert_state.h"
+#include "frame/frame_state.h"
+#include "makers/yamaha/yamaha.h"
+#include "makers/yamaha/yamaha_tables.h"
+#include "midifile/smf_reader.h"
+#include "model/buffers.h"
+#include "model/chord_tones.h"
+#include "model/memory_manager.h"
+#include "model/note_reshape.h"
+#include "model/track_clean.h"
+#include "model/track_merge.h"
+#include "model/track_ops.h"
+
+namespace qv {
+
+namespace {
+
+// A track holds at most this many events besides its end marker.
+constexpr std::int32_t kMaxTrackEvents = 16384;
+// Sections longer than this take each track's length from its own content.
+constexpr std::int32_t kLongSection = 15360;
+constexpr std::int32_t kNoEnd = kEndMarkerTime - 1;
+
+EventList& TrackEvents() {
+    static EventList events;
+    return events;
+}
+
+std::string Upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+bool Contains(const std::string& text, const std::string& name) {
+    return !name.empty() && text.find(name) != std::string::npos;
+}
+
+bool IsMarker(const MidiMetaEvent& m) {
+    return m.Text.size() >= 2 && static_cast<std::uint8_t>(m.Text[0]) == 0xFF && static_cast<std::uint8_t>(m.Text[1]) == 0x06;
+}
+bool IsEndOfTrack(const MidiMetaEvent& m) {
+    return m.Text.size() >= 2 && static_cast<std::uint8_t>(m.Text[0]) == 0xFF && static_cast<std::uint8_t>(m.Text[1]) == 0x2F;
+}
+
+struct Section {
+    std::int32_t initEnd = 1;
+    std::int32_t start = -1;
+    std::int32_t end = 0;
+    bool found() const { return start >= 0; }
+};
+
+std::int32_t InitAreaEnd() {
+    const std::size_t count = MidiMetaEvents.size();
+    for (std::size_t i = 0; i + 1 < count; ++i) {
+        const MidiMetaEvent& m = MidiMetaEvents[i];
+        if (!IsMarker(m)) continue;
+        const std::string upper = Upper(m.Text);
+        if (upper.find("SFF") != std::string::npos || upper.find("SINT") != std::string::npos) continue;
+        return m.Time == 0 ? 1 : m.Time;
+    }
+    return 1;
+}
+
+// The section whose marker names the part; the last matching marker counts.
+void FindSection(const std::string& name, Section& section) {
+    const std::size_t count = MidiMetaEvents.size();
+    for (std::size_t i = 0; i + 1 < count; ++i) {
+        const MidiMetaEvent& m = MidiMetaEvents[i];
+        if (!IsMarker(m) || !Contains(Upper(m.Text), name)) continue;
+        section.start = m.Time;
+        section.end = kNoEnd;
+        for (std::size_t j = i + 1; j < count; ++j) {
+            if (IsMarker(MidiMetaEvents[j]) || IsEndOfTrack(MidiMetaEvents[j])) {
+                section.end = MidiMetaEvents[j].Time;
+                break;
+            }
+        }
+    }
+}
+
+// The unsigned big-endian 32-bit number at a position of a block's text; 0 past its end.
+std::int64_t StrU32BE(const std::string& text, std::size_t at) {
+    if (at > text.size() || text.size() - at < 4) return 0;
+    std::int64_t v = 0;
+    for (std::size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<std::uint8_t>(text[at + i]);
+    return v;
+}
+
+// The Sdec text of a block: its part names, separated by commas.
+std::string SdecText(const std::string& block) {
+    const std::int64_t length = StrU32BE(block, 4);
+    const std::int64_t available = static_cast<std::int64_t>(block.size()) - 8;
+    if (available <= 0 || length <= 0) return {};
+    return block.substr(8, static_cast<std::size_t>(std::min(length, available)));
+}
+
+// The last CSEG block whose Sdec names the part; -1 when none does.
+int FindBlock(const std::string& name) {
+    int found = -1;
+    const std::size_t count = std::min<std::size_t>(CasmBlockCount, CasmBlocks.size());
+    for (std::size_t k = 0; k < count; ++k)
+        if (Contains(Upper(SdecText(CasmBlocks[k])), name)) found = static_cast<int>(k);
+    return found;
+}
+
+bool ChordFlag(const CasmRecord& record, std::uint8_t chordGroup) {
+    switch (chordGroup) {
+        case 0: return record.PlaysMajor != 0;
+        case 1: return record.PlaysMinor != 0;
+        case 2: return record.PlaysSeventh != 0;
+        default: return false;
+    }
+}
+
+std::uint8_t ByteAt(const std::string& text, std::size_t at) {
+    return at < text.size() ? static_cast<std::uint8_t>(text[at]) : 0;
+}
+
+// Controllers whose first value in the set-up area describes the track.
+constexpr std::array<std::uint8_t, 10> kHeaderControllers = {0, 7, 11, 10, 71, 74, 91, 93, 94, 32};
+
+int ControllerIndex(std::uint8_t controller) {
+    for (std::size_t i = 0; i < kHeaderControllers.size(); ++i)
+        if (kHeaderControllers[i] == controller) return static_cast<int>(i);
+    return -1;
+}
+
+void SetHeaderController(TrackHeader& header, std::uint8_t controller, std::uint8_t value) {
+    switch (controller) {
+        case 0: header.BankSelectMsb = value; break;
+        case 7: header.Volume = value; break;
+        case 11: header.Expression = value; break;
+        case 10: header.Pan = value; break;
+        case 71: header.Resonance = value; break;
+        case 74: header.Brightness = value; break;
+        case 91: header.Reverb = value; break;
+        case 93: header.Chorus = value; break;
+        case 94: header.ModelParam1 = value; break;
+        case 32: header.BankSelectLsb = value; break;
+        default: break;
+    }
+}
+
+void SetHeaderSound(TrackHeader& header, const MidiEvent& e, bool rhythm) {
+    header.Sound = e.Data1;
+    header.BankSelectMsb = (rhythm && e.Data2 == 0) ? 127 : e.Data2;
+    header.BankSelectLsb = static_cast<std::int16_t>(e.LengthLow & 127);
+    const std::int32_t code = header.BankSelectMsb * 16384 + header.BankSelectLsb * 128 + header.Sound;
+    const std::int16_t index = FindYamahaSoundIndex(code);
+    if (index >= 0 && static_cast<std::size_t>(index) < SoundList.size()) {
+        const std::string& line = SoundList[static_cast<std::size_t>(index)];
+        header.Sound = SoundListField(line, 1);
+        header.BankSelectLsb = static_cast<std::int16_t>(SoundListField(line, 5));
+        header.BankSelectMsb = static_cast<std::int16_t>(SoundListField(line, 9));
+    }
+}
+
+bool IsDrumNoteForTrack0(std::uint8_t note) {
+    return (note >= 33 && note <= 36) || note == 38 || (note >= 40 && note <= 49);
+}
+
+}  // namespace
+
+std::string SffPartSearchName(std::uint8_t part, bool fourVariations) {
+    std::string name;
+    if (fourVariations && part < kSffPartNames4.size()) name = kSffPartNames4[part];
+    else if (!fourVariations && part < kSffPartNames2.size()) name = kSffPartNames2[part];
+    name = Upper(name.substr(0, 10));
+    if (name == "FILL IN CC" && !SourceHas4Variations && SffSourceNaming && DestHas4Variations) name = "FILL IN AB";
+    return name;
+}
+
+std::int16_t FallbackPart(std::uint8_t part, std::uint8_t sourceModel, std::uint8_t destinationModel) {
+    const bool same = sourceModel == destinationModel;
+    const bool four = same ? DestHas4Variations : SourceHas4Variations;
+    const PartRoleList& m = same ? MainParts : SourceMainParts;
+    const PartRoleList& in = same ? IntroParts : SourceIntroParts;
+    const PartRoleList& f = same ? FillParts : SourceFillParts;
+    const PartRoleList& e = same ? EndingParts : SourceEndingParts;
+    std::int16_t answer = -1;
+    auto test = [&](const PartRoleList& list, int from, int to) {
+        if (list[static_cast<std::size_t>(from)] != kUnusedPart && part == list[static_cast<std::size_t>(from)])
+            answer = list[static_cast<std::size_t>(to)] == kUnusedPart ? -1 : list[static_cast<std::size_t>(to)];
+    };
+    test(m, 2, 1);
+    if (four) { test(m, 3, 2); test(m, 4, 3); }
+    test(in, 2, 1);
+    if (four) test(in, 3, 2);
+    test(f, 2, 1);
+    test(f, 3, 2);
+    test(f, 4, 3);
+    if (four) test(f, 5, 4);
+    test(e, 2, 1);
+    if (four) test(e, 3, 2);
+    return answer;
+}
+
+void ReadSffChannelCasm(const std::string& block, std::uint8_t channel, std::uint8_t root, CasmRecord& record) {
+    record.ChannelName = "No CASM ";
+    const bool tyros = DestinationModel == kSffModel && SffDeviceModel == "TYROS";
+    bool hasCntt = false;
+    const std::int64_t size = static_cast<std::int64_t>(block.size());
+    std::int64_t pos = StrU32BE(block, 4) + 8;
+    // Each chunk eats at least its 8-byte head, so the walk ends.
+    while (pos >= 0 && pos < size - 4) {
+        if (size - pos < 8) break;
+        const std::string tag = block.substr(static_cast<std::size_t>(pos), 4);
+        const std::int64_t length = StrU32BE(block, static_cast<std::size_t>(pos) + 4);
+        const std::size_t at = static_cast<std::size_t>(pos);
+        const bool ctab = tag == kTagCtab && length >= kCtabDataLength && size - pos >= 35;
+        const bool ctb2 = tag == kTagCtb2 && length >= kCtb2MinLength && size - pos >= 42;
+        if ((ctab || ctb2) && ByteAt(block, at + kCtabSourceChannel) == channel) {
+            record.SourceChannel = ByteAt(block, at + kCtabSourceChannel);
+            record.ChannelName = block.substr(at + kCtabName, 8);
+            std::uint8_t dest = ByteAt(block, at + kCtabDestChannel);
+            // Only channels 9 to 16 (8 to 15) can carry an accompaniment part.
+            if (dest < kFirstDestChannel || dest > kLastDestChannel) {
+                LogError("SFF file " + CurrentFileName + ": channel " + std::to_string(channel + 1) +
+                         " names destination channel " + std::to_string(dest) + ", taken as " +
+                         std::to_string((channel & 7) | 8));
+                dest = static_cast<std::uint8_t>((channel & 7) | 8);
+            }
+            record.DestChannel = dest;
+            record.CtabByte18 = ByteAt(block, at + kCtabByte18);
+            record.KeyMute = static_cast<std::int16_t>(ByteAt(block, at + kCtabKeyMute) * 256 +
+                                                       ByteAt(block, at + kCtabKeyMute + 1));
+            record.ChordMuteHigh = static_cast<std::int16_t>(ByteAt(block, at + kCtabChordMuteHigh) * 256 +
+                                                             ByteAt(block, at + kCtabChordMuteHigh + 1));
+            record.ChordMuteLow = (ByteAt(block, at + kCtabChordMuteLow) << 16) |
+                                  (ByteAt(block, at + kCtabChordMuteLow + 1) << 8) |
+                                  ByteAt(block, at + kCtabChordMuteLow + 2);
+            record.SourceRoot = static_cast<std::uint8_t>(ByteAt(block, at + kCtabSourceRoot) % 12);
+            record.SourceChord = ByteAt(block, at + kCtabSourceChord);
+            const std::size_t rules = ctb2 ? at + kCtb2MiddleRules : at + kCtabNtr;
+            record.NTR = ByteAt(block, rules);
+            record.NTT = ByteAt(block, rules + 1);
+            record.HighKey = ByteAt(block, rules + 2);
+            record.NoteLowLimit = std::min<std::uint8_t>(ByteAt(block, rules + 3), 127);
+            record.NoteHighLimit = std::min<std::uint8_t>(ByteAt(block, rules + 4), 127);
+            record.RTR = ByteAt(block, rules + 5);
+            record.CtabByte34 = ctb2 ? 0 : ByteAt(block, at + kCtabByte34);
+            record.CtabFound = kTrue;
+            record.PlaysMajor = kFalse;
+            record.PlaysMinor = kFalse;
+            record.PlaysSeventh = kFalse;
+            if (TestBit(record.KeyMute, root % 12)) {
+                record.PlaysMajor = TestBit(record.ChordMuteLow, 0) ? kTrue : kFalse;
+                record.PlaysMinor = TestBit(record.ChordMuteLow, 8) ? kTrue : kFalse;
+                record.PlaysSeventh = TestBit(record.ChordMuteLow, 19) ? kTrue : kFalse;
+            }
+        } else if (tag == kTagCntt && tyros) {
+            hasCntt = true;
+            if (size - pos >= 10 && ByteAt(block, at + kCnttSourceChannel) == channel)
+                record.NTT = ByteAt(block, at + kCnttNtt);
+        }
+        pos += length + 8;
+    }
+    if (tyros && !hasCntt && record.NTT == 3) record.NTT = 129;
+}
+
+void OpenFallbackMutes(std::vector<CasmRecord>& records) {
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (records[i].HasNotes == 0) continue;
+        bool shared = false;
+        for (std::size_t j = 0; j < records.size(); ++j)
+            if (j != i && records[j].HasNotes != 0 && records[j].DestChannel == records[i].DestChannel) shared = true;
+        if (shared) continue;
+        records[i].ChordMuteLow = 0xFFFFFF;
+        records[i].ChordMuteHigh = IsRhythmChannel(records[i].DestChannel) ? 2047 : 1023;
+        records[i].KeyMute = 4095;
+    }
+}
+
+std::int32_t ReadSffChannelEvents(std::uint8_t chordGroup, std::uint8_t track, std::int32_t& initEnd,
+                                  std::int32_t partStart, std::int32_t partEnd, std::vector<CasmRecord>& records,
+                                  TrackHeader& header, std::uint8_t part, bool scanOnly) {
+    if (records.size() < 16) records.resize(16);
+    const bool destination = SourceModel == DestinationModel;
+    EventList& out = TrackEvents();
+    out.clear();
+    InitTrackHeader(header);
+    if (initEnd == 0) initEnd = 1;
+    const int slot = destination ? chordGroup * 8 + track : chordGroup * ImpTrackStride + track;
+    std::int32_t programAt = -1;      // the remembered set-up program change (output index, or -2: dropped)
+    std::array<std::int32_t, kHeaderControllers.size()> controllerAt;
+    controllerAt.fill(-1);
+    bool hasNotes = false;
+    bool setupSound = false;
+    bool beyondInit = false;
+    int firstNoteChannel = -1;
+    bool full = false;
+
+    for (const MidiEvent& source : ParsedTrackEvents) {
+        if (IsEndMarker(source) || source.Status == kEndMarkerStatus) break;
+        if (source.Time >= partEnd) break;
+        if (source.Time >= initEnd) beyondInit = true;
+        if (!(source.Time < initEnd || source.Time >= partStart)) continue;
+        if (source.Status < 0x80) continue;
+        const std::uint8_t channel = source.Status & 15;
+        CasmRecord& record = records[channel];
+        const std::uint8_t type = GetEventType(source.Status);
+        if (scanOnly) {
+            if (type == 9) record.HasNotes = kTrue;
+            continue;
+        }
+        const bool takes = destination ? channel == slot
+                                       : record.DestChannel == track + 8 && ChordFlag(record, chordGroup);
+        if (!takes) continue;
+        if (out.size() >= static_cast<std::size_t>(kMaxTrackEvents)) {
+            full = true;
+            break;
+        }
+        const bool inSection = source.Time >= partStart;
+        const bool inInit = !inSection;
+        const bool rhythm = IsRhythmChannel(record.DestChannel);
+        MidiEvent e = source;
+        e.Time = inSection ? source.Time - partStart : 0;
+        if (type == 9) {
+            if (!destination) {
+                NormalizeSffNote(e.Data1, record);
+                if (!rhythm && chordGroup != 0) {
+                    const std::uint8_t trackType =
+                        static_cast<std::size_t>(slot) < SourceTrackTypes.size() ? SourceTrackTypes[slot] : 4;
+                    e.Data1 = MapNoteToChordTone(part, chordGroup, e.Data1, trackType);
+                }
+            }
+            if (firstNoteChannel < 0) firstNoteChannel = channel;
+            hasNotes = true;
+            out.push_back(e);
+        } else if (type == 0xC) {
+            if (inInit && programAt == -1 && !setupSound) {
+                setupSound = true;
+                if (destination) {
+                    SetHeaderSound(header, e, rhythm);
+                    programAt = -2;
+                } else {
+                    programAt = static_cast<std::int32_t>(out.size());
+                    out.push_back(e);
+                }
+            } else if (inSection && programAt != -1) {
+                if (destination) {
+                    SetHeaderSound(header, e, rhythm);
+                } else {
+                    MidiEvent& remembered = out[static_cast<std::size_t>(programAt)];
+                    remembered.Data1 = e.Data1;
+                    remembered.Data2 = (rhythm && e.Data2 == 0) ? 127 : e.Data2;
+                    remembered.LengthLow = e.LengthLow;
+                }
+                programAt = -1;
+            } else {
+                out.push_back(e);
+            }
+        } else if (type == 0xB && ControllerIndex(e.Data1) >= 0) {
+            std::int32_t& at = controllerAt[static_cast<std::size_t>(ControllerIndex(e.Data1))];
+            if (inInit && at == -1) {
+                if (destination) {
+                    SetHeaderController(header, e.Data1, e.Data2);
+                    at = -2;
+                } else {
+                    at = static_cast<std::int32_t>(out.size());
+                    out.push_back(e);
+                }
+            } else if (inSection && at != -1) {
+                if (destination) {
+                    SetHeaderController(header, e.Data1, e.Data2);
+                } else {
+                    out[static_cast<std::size_t>(at)].Data2 = e.Data2;
+                    if (programAt >= 0) {
+                        if (e.Data1 == 0) out[static_cast<std::size_t>(programAt)].Data2 = e.Data2;
+                        if (e.Data1 == 32) out[static_cast<std::size_t>(programAt)].LengthLow = e.Data2;
+                    }
+                }
+                at = -1;
+            } else {
+                out.push_back(e);
+            }
+        } else {
+            out.push_back(e);
+        }
+    }
+    if (scanOnly) return 0;
+    if (full)
+        LogError("SFF file " + CurrentFileName + ": part " + std::to_string(part) + ", track " +
+                 std::to_string(slot) + " holds more than " + std::to_string(kMaxTrackEvents) +
+                 " events; the rest is left out");
+    if (!hasNotes) return 0;
+    if (!setupSound && beyondInit) {
+        if (destination) {
+            const bool rhythm = slot < 16 && IsRhythmChannel(records[static_cast<std::size_t>(slot)].DestChannel);
+            header.Sound = 0;
+            header.BankSelectLsb = 0;
+            header.BankSelectMsb = rhythm ? 127 : 0;
+        } else {
+            MidiEvent program;
+            program.Status = static_cast<std::uint8_t>(0xC0 | (firstNoteChannel & 15));
+            out.insert(out.begin(), program);
+            SortEventsByTime(out, 0, static_cast<std::int32_t>(out.size()));
+        }
+    }
+    if (destination && slot < 16 && records[static_cast<std::size_t>(slot)].ChannelName == "No CASM ") return 0;
+    return static_cast<std::int32_t>(out.size());
+}
+
+std::int16_t FindSameSoundTrack(std::uint8_t part, std::uint8_t slot, std::int32_t soundKey) {
+    std::array<bool, 8> used{};
+    for (int t = 0; t < 16; ++t) {
+        if (!StyleHeaders.Contains(part, t)) continue;
+        const TrackHeader& h = StyleHeaders(part, t);
+        const CasmRecord* record = CasmRecordAt(part, t);
+        if (record == nullptr) continue;
+        if (t != slot && h.BankSelectMsb * 128 + h.Sound == soundKey) return record->DestChannel;
+        if (h.EventCount > 1 && record->DestChannel >= 8 && record->DestChannel <= 15)
+            used[static_cast<std::size_t>(record->DestChannel - 8)] = true;
+    }
+    for (int t = 2; t < 8; ++t)
+        if (!used[static_cast<std::size_t>(t)]) return static_cast<std::int16_t>(8 + t);
+    return -1;
+}
+
+std::int16_t ReadSffPart(std::uint8_t part) {
+    const bool destination = SourceModel == DestinationModel;
+    const bool four = destination ? DestHas4Variations : SourceHas4Variations;
+    const std::int32_t barTicks = BarTicks > 0 ? BarTicks : 768;
+
+    // 1. The section.
+    Section section;
+    section.initEnd = InitAreaEnd();
+    std::uint8_t sectionPart = part;
+    FindSection(SffPartSearchName(part, four), section);
+    if (!section.found() && !destination) {
+        const std::int16_t fallback = FallbackPart(part, SourceModel, DestinationModel);
+        if (fallback >= 0) {
+            sectionPart = static_cast<std::uint8_t>(fallback);
+            FindSection(SffPartSearchName(sectionPart, four), section);
+        }
+    }
+    if (!section.found()) {
+        section.start = -1;
+        section.end = 0;
+    }
+
+    // 2. The CSEG block.
+    int block = -1;
+    bool byFallback = false;
+    if (CasmBlockCount != 0 && section.found()) {
+        block = FindBlock(SffPartSearchName(sectionPart, four));
+        if (block < 0) {
+            const std::int16_t fallback = FallbackPart(sectionPart, SourceModel, DestinationModel);
+            if (fallback >= 0) {
+                block = FindBlock(SffPartSearchName(static_cast<std::uint8_t>(fallback), four));
+                byFallback = block >= 0;
+            }
+        }
+    }
+
+    // 3. The channel records.
+    std::vector<CasmRecord> records(16);
+    TrackHeader header;
+    std::int32_t initEnd = section.initEnd;
+    ReadSffChannelEvents(0, 0, initEnd, section.start, section.end, records, header, part, true);
+    for (std::uint8_t c = 0; c < 16; ++c) {
+        const std::int16_t hasNotes = records[c].HasNotes;
+        InitCasmRecord(records[c], c);
+        records[c].HasNotes = hasNotes;
+        if (block >= 0) ReadSffChannelCasm(CasmBlocks[static_cast<std::size_t>(block)], c, 0, records[c]);
+    }
+    if (byFallback) OpenFallbackMutes(records);
+    if (destination)
+        for (int c = 0; c < 16; ++c)
+            if (CasmRecord* row = CasmRecordAt(part, c)) *row = records[static_cast<std::size_t>(c)];
+
+    // 6. The tracks.
+    const int groups = destination ? std::min<int>(ChordGroups, 2) : ImpChordGroups;
+    const std::int32_t sectionLength = section.end - section.start;
+    for (int g = 0; g < groups; ++g) {
+        for (int t = 0; t < 8; ++t) {
+            const int slot = destination ? g * TracksPerChord + t : g * ImpTrackStride + t;
+            std::int32_t n = ReadSffChannelEvents(static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(t), initEnd,
+                                                  section.start, section.end, records, header, part);
+            EventList& events = TrackEvents();
+            events.resize(static_cast<std::size_t>(n));
+            SetEndMarker(events, n, static_cast<std::uint8_t>(slot));
+            std::int32_t length = sectionLength;
+            if (sectionLength > kLongSection) {
+                const std::int32_t last = n > 0 ? events[static_cast<std::size_t>(n - 1)].Time : 0;
+                length = ((last - 1) / barTicks + 1) * barTicks;
+                if (length <= 0) length = barTicks;
+            }
+            if (!destination) {
+                if (!ImpHeaders.Contains(part, slot)) return 0;
+                ImpHeaders(part, slot).LengthTicks = length;
+                ImpHeaders(part, slot).LengthBars = static_cast<std::int16_t>(length / barTicks);
+                if (!PutImpTrack(events, n + 1, part, static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(t))) return 0;
+            } else {
+                if (!StyleHeaders.Contains(part, slot)) return 0;
+                if (!PutStyleTrack(events, n + 1, part, static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(t)))
+                    return 0;
+                TrackHeader& stored = StyleHeaders(part, slot);
+                const std::int32_t firstEvent = stored.FirstEvent;
+                const std::int32_t eventCount = stored.EventCount;
+                stored = header;
+                stored.FirstEvent = firstEvent;
+                stored.EventCount = eventCount;
+                const bool rhythm = slot < 16 && IsRhythmChannel(records[static_cast<std::size_t>(slot)].DestChannel);
+                if (stored.Sound == -1 && n > 0) {
+                    LogError("SFF Part to Internal, File: " + CurrentFileName + "Kein Sound-Eintrag f\xfcr Part " +
+                             std::to_string(part) + ", Track " + std::to_string(slot) + " gefunden");
+                    stored.Sound = 0;
+                    stored.BankSelectLsb = 0;
+                    if (rhythm) stored.BankSelectMsb = 127;
+                }
+                if (stored.BankSelectLsb == 127) stored.BankSelectLsb = 0;
+                if (stored.Sound >= 0) stored.Sound &= 127;
+                if (n == 0) stored.Sound = -1;
+                stored.LengthTicks = length;
+                stored.LengthBars = static_cast<std::int16_t>(length / barTicks);
+            }
+        }
+    }
+
+    if (!destination) {
+        // 8. A second rhythm track with kick, snare or tom notes becomes the first.
+        if (ImpHeaders.Contains(part, 1) && ImpHeaders.Contains(part, 2 * ImpTrackStride + 1)) {
+            const TrackHeader& h = ImpHeaders(part, 1);
+            bool drums = false;
+            for (std::int32_t i = 0; i < h.EventCount - 1; ++i) {
+                const std::size_t at = static_cast<std::size_t>(h.FirstEvent + i);
+                if (h.FirstEvent < 0 || at >= ImpEvents.size()) break;
+                const MidiEvent& e = ImpEvents[at];
+                if (GetEventType(e.Status) == 9 && IsDrumNoteForTrack0(e.Data1)) drums = true;
+            }
+            if (drums)
+                for (int g = 0; g < 3; ++g)
+                    SwapImpTracks(part, static_cast<std::uint8_t>(g * ImpTrackStride),
+                                  part, static_cast<std::uint8_t>(g * ImpTrackStride + 1));
+        }
+        const bool sound = CheckImpStructure();
+        // Zero-length notes get 8 ticks on every track: a note doubled at the same time,
+        // which the overlap repair cuts to nothing, is then kept once instead of lost.
+        for (int slot = 0; slot < 3 * ImpTrackStride; ++slot) {
+            if (!ImpHeaders.Contains(part, slot)) continue;
+            CheckNoteOverlaps(ImpData, part, static_cast<std::uint8_t>(slot), true);
+            CleanTrackNotes(ImpData, part, static_cast<std::uint8_t>(slot), kTrue);
+        }
+        return sound ? kTrue : kFalse;
+    }
+
+    // 9. Finishing the part in the style buffer.
+    const bool sound = CheckStyleStructure();
+    for (int o = 0; o < 3 * TracksPerChord; ++o) {
+        if (!StyleHeaders.Contains(part, o)) continue;
+        if (SffDeviceModel != "TYROS" && TracksPerChord > 0) {
+            const std::uint8_t replaced =
+                MapYamahaSoundsToGs(StyleEvents, part, static_cast<std::uint8_t>(o / TracksPerChord),
+                                    static_cast<std::uint8_t>(o % TracksPerChord), true);
+            if (replaced == 1) {
+                const TrackHeader& h = StyleHeaders(part, o);
+                const std::int16_t channel = FindSameSoundTrack(part, static_cast<std::uint8_t>(o), h.Sound + h.BankSelectMsb * 128);
+                if (channel < 0) ClearStyleTrack(part, static_cast<std::uint8_t>(o));
+                else if (CasmRecord* record = CasmRecordAt(part, o)) record->DestChannel = static_cast<std::uint8_t>(channel);
+            }
+        }
+        CheckNoteOverlaps(StyleData, part, static_cast<std::uint8_t>(o), true);
+        CleanTrackNotes(StyleData, part, static_cast<std::uint8_t>(o), kTrue);
+    }
+    return sound ? kTrue : kFalse;
+}
+
+}  // namespace qv

@@ -1,0 +1,327 @@
+// Small hand-made SFF files through the import (into the import buffer, notes in C) and
+// through the destination load (into the style buffer and CasmTable).
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "frame/model_names.h"
+#include "makers/yamaha/yamaha.h"
+#include "makers/yamaha/yamaha_tables.h"
+#include "sff_test_support.h"
+#include "support/temp_folder.h"
+
+namespace qv {
+namespace {
+
+using sfftest::Bytes;
+using sfftest::CtabFields;
+
+constexpr int kBar = 768;
+
+CtabFields Channel(int channel, int dest, int root = 0, int chordMuteLow = 0xFFFFFF) {
+    CtabFields f;
+    f.sourceChannel = channel;
+    f.destChannel = dest;
+    f.sourceRoot = root;
+    f.sourceChord = 0;
+    f.ntt = 0;
+    f.chordMuteLow = chordMuteLow;
+    return f;
+}
+
+// Main A and (when asked) Main B, "Fill In BA (Brk)" and a "main c" marker in lower case.
+// Channel 9 plays drums, 10 a bass recorded in G, 11 a chord, 12 a pad heard only with
+// minor chords.
+Bytes StyleFile(bool withMainB, bool fourVariations, bool withCasm, const std::string& name = "Test Style") {
+    sfftest::SffTrack t;
+    t.Head(name);
+    t.Program(0, 8, 0, 0, 0);
+    t.Program(0, 9, 25, 127, 0);
+    t.Program(0, 10, 33, 0, 112);
+    t.Controller(0, 10, 7, 100);
+    t.Program(0, 11, 0, 0, 112);
+    t.Program(0, 12, 48, 0, 112);
+    int at = kBar;
+    auto section = [&](const std::string& marker, int bass) {
+        t.Marker(at, marker);
+        t.Note(at, 9, 36, 100, 10);
+        t.Note(at + 192, 9, 38, 100, 10);
+        t.Note(at, 10, bass, 90, 180);
+        t.Note(at, 11, 64, 80, 180);
+        t.Note(at + 384, 12, 60, 70, 300);
+        at += kBar;
+    };
+    section("Main A", 67);
+    if (withMainB) section("Main B", 69);
+    if (fourVariations) {
+        section("main c", 67);
+        section("Fill In BA (Brk)", 71);
+    }
+    Bytes casm;
+    if (withCasm) {
+        std::vector<Bytes> records = {sfftest::Ctab(Channel(9, 9)), sfftest::Ctab(Channel(10, 10, 7)),
+                                      sfftest::Ctab(Channel(11, 11)), sfftest::Ctab(Channel(12, 12, 0, 0x000100))};
+        casm = sfftest::Casm({sfftest::Cseg(fourVariations ? "Main A,Main B,Main C,Fill In BA" : "Main A,Main B", records)});
+    }
+    return sfftest::SffFile(t, at, casm);
+}
+
+std::vector<MidiEvent> TrackEvents(const EventBuffer& buffer, int part, int slot) {
+    std::vector<MidiEvent> events;
+    if (!buffer.HasHeader(part, slot)) return events;
+    const TrackHeader& h = buffer.Header(part, slot);
+    for (std::int32_t i = 0; i + 1 < h.EventCount; ++i) events.push_back(buffer.events[static_cast<std::size_t>(h.FirstEvent + i)]);
+    return events;
+}
+
+std::vector<int> Notes(const EventBuffer& buffer, int part, int slot) {
+    std::vector<int> notes;
+    for (const MidiEvent& e : TrackEvents(buffer, part, slot))
+        if ((e.Status & 0xF0) == 0x90) notes.push_back(e.Data1);
+    return notes;
+}
+
+class SffPartReaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sfftest::ResetSffReaderWorld();
+        InitModelNames();
+        SffDeviceModel = "PSR-9000";
+    }
+    std::string Write(const std::string& name, const Bytes& bytes) {
+        const std::string path = folder_.File(name);
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return path;
+    }
+    std::int16_t Import(const Bytes& bytes) {
+        SourceModel = kSffModel;
+        DestinationModel = 5;
+        return ImportYamahaStyleFile(kSffModel, Write("IMPORT.STY", bytes));
+    }
+    std::int16_t Load(const Bytes& bytes, const std::string& name = "LOAD.STY") {
+        SourceModel = DestinationModel = kSffModel;
+        return LoadYamahaStyleFile(Write(name, bytes));
+    }
+    testing::TempFolder folder_;
+};
+
+TEST_F(SffPartReaderTest, ImportSplitsChannelsByTheirRulesAndBringsNotesToC) {
+    ASSERT_EQ(Import(StyleFile(true, false, true)), kTrue);
+    EXPECT_FALSE(SourceHas4Variations);
+    EXPECT_EQ(SourcePartCount, 10);
+    EXPECT_EQ(CasmBlockCount, 1);
+    // The rhythm channel 9 holds kick and snare: it becomes track 0 in every chord group.
+    EXPECT_EQ(Notes(ImpData, 0, 0), (std::vector<int>{36, 38}));
+    EXPECT_TRUE(Notes(ImpData, 0, 1).empty());
+    EXPECT_EQ(Notes(ImpData, 0, 20), (std::vector<int>{36, 38}));
+    // The bass recorded in G is moved up by 5 to C.
+    EXPECT_EQ(Notes(ImpData, 0, 2), (std::vector<int>{72}));
+    EXPECT_EQ(Notes(ImpData, 1, 2), (std::vector<int>{74}));
+    // The chord's E becomes Eb in the minor group.
+    EXPECT_EQ(Notes(ImpData, 0, 3), (std::vector<int>{64}));
+    EXPECT_EQ(Notes(ImpData, 0, 13), (std::vector<int>{63}));
+    // The pad plays only with minor chords.
+    EXPECT_TRUE(Notes(ImpData, 0, 4).empty());
+    EXPECT_EQ(Notes(ImpData, 0, 14), (std::vector<int>{60}));
+    EXPECT_TRUE(Notes(ImpData, 0, 24).empty());
+    // Times count from the section's start; the set-up program change stays at 0.
+    const auto bass = TrackEvents(ImpData, 0, 2);
+    const auto program = std::find_if(bass.begin(), bass.end(), [](const MidiEvent& e) { return e.Status == 0xCA; });
+    ASSERT_NE(program, bass.end());
+    EXPECT_EQ(program->Time, 0);
+    EXPECT_EQ(program->Data1, 33);
+    EXPECT_EQ(program->LengthLow, 112) << "the bank LSB travels with the program change";
+    const auto note = std::find_if(bass.begin(), bass.end(), [](const MidiEvent& e) { return e.Status == 0x9A; });
+    ASSERT_NE(note, bass.end());
+    EXPECT_EQ(note->Time, 0);
+    EXPECT_EQ(ImpHeaders(0, 2).LengthTicks, kBar);
+    EXPECT_EQ(ImpHeaders(0, 2).LengthBars, 1);
+    EXPECT_EQ(StyleName.substr(0, 10), "Test Style");
+    EXPECT_EQ(Fake().feedback.beeps, 1);
+}
+
+TEST_F(SffPartReaderTest, StylesSplitOverSeveralTracksReadAsOne) {
+    // Markers and set-up in the first track, the notes of each section in a second one.
+    sfftest::SffTrack head;
+    head.Head("Split");
+    head.Program(0, 10, 33, 0, 112);
+    head.Marker(kBar, "Main A");
+    head.Marker(2 * kBar, "Main B");
+    sfftest::SffTrack notes;
+    notes.Note(kBar, 10, 67, 90, 180);
+    notes.Note(kBar + 384, 10, 62, 90, 180);
+    notes.Note(2 * kBar, 10, 69, 90, 180);
+    CtabFields bass = Channel(10, 10, 7);
+    Bytes file = sfftest::MidiHead(2);
+    sfftest::Append(file, head.Chunk(3 * kBar));
+    sfftest::Append(file, notes.Chunk(3 * kBar));
+    sfftest::Append(file, sfftest::Casm({sfftest::Cseg("Main A,Main B", {sfftest::Ctab(bass)})}));
+    ASSERT_EQ(Import(file), kTrue);
+    EXPECT_EQ(CasmBlockCount, 1);
+    EXPECT_EQ(Notes(ImpData, 0, 2), (std::vector<int>{72, 67}));
+    EXPECT_EQ(Notes(ImpData, 1, 2), (std::vector<int>{74}));
+    ASSERT_EQ(Load(file), kTrue);
+    EXPECT_EQ(Notes(StyleData, 0, 10), (std::vector<int>{67, 62}));
+    EXPECT_EQ(StyleHeaders(0, 10).Sound, 33);
+}
+
+TEST_F(SffPartReaderTest, ImportReadsAMissingMainBFromMainA) {
+    ASSERT_EQ(Import(StyleFile(false, false, true)), kTrue);
+    EXPECT_EQ(Notes(ImpData, 1, 2), (std::vector<int>{72}));
+    EXPECT_EQ(Notes(ImpData, 1, 3), Notes(ImpData, 0, 3));
+    EXPECT_TRUE(Notes(ImpData, 2, 2).empty()) << "Intro A has no section and no fallback";
+}
+
+TEST_F(SffPartReaderTest, FourVariationsAreToldByAMainCMarkerInAnyCase) {
+    ASSERT_EQ(Import(StyleFile(true, true, true)), kTrue);
+    EXPECT_TRUE(SourceHas4Variations);
+    EXPECT_EQ(SourcePartCount, 15);
+    EXPECT_EQ(Notes(ImpData, 2, 2), (std::vector<int>{72})) << "Main C";
+    EXPECT_EQ(Notes(ImpData, 11, 2), (std::vector<int>{76})) << "the break fill, marked with (Brk)";
+    ASSERT_EQ(Import(StyleFile(true, false, true)), kTrue);
+    EXPECT_FALSE(SourceHas4Variations);
+}
+
+TEST_F(SffPartReaderTest, AFileWithoutCasmUsesTheDefaultChannelRules) {
+    // Sixteen bytes behind the MIDI data are too few for a CASM chunk.
+    Bytes file = StyleFile(true, false, false);
+    sfftest::Append(file, Bytes(16, 0xEE));
+    ASSERT_EQ(Import(file), kTrue);
+    EXPECT_EQ(CasmBlockCount, 0);
+    // Channel 10 goes to track 2 with its notes as recorded.
+    EXPECT_EQ(Notes(ImpData, 0, 2), (std::vector<int>{67}));
+    EXPECT_EQ(Notes(ImpData, 0, 24), (std::vector<int>{60})) << "channel 12 plays every chord";
+}
+
+TEST_F(SffPartReaderTest, StyleNamesKeepTheTextBeforeTheirDot) {
+    ASSERT_EQ(Import(StyleFile(true, false, true, "My.Style.X")), kTrue);
+    EXPECT_EQ(StyleName, "My");
+    ASSERT_EQ(Load(StyleFile(true, false, true, "My.Style.X")), kTrue);
+    EXPECT_EQ(StyleName, "My.Style");
+}
+
+TEST_F(SffPartReaderTest, ImportRefusesAnotherFormatAndDamagedCasm) {
+    EXPECT_EQ(Import(Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96}), kFalse);
+    // The CASM chunk's length claims far more than the file holds.
+    Bytes broken = StyleFile(true, false, false);
+    const std::size_t at = broken.size();
+    sfftest::Append(broken, sfftest::Casm({sfftest::Cseg("Main A", {})}));
+    broken[at + 4] = 0x7F;
+    EXPECT_EQ(Import(broken), kFalse);
+    EXPECT_FALSE(Fake().dialogs.messages.empty());
+}
+
+TEST_F(SffPartReaderTest, DestinationLoadKeepsChannelsAsTracksWithTheirRecords) {
+    ASSERT_EQ(Load(StyleFile(true, false, true)), kTrue);
+    EXPECT_EQ(DestinationPartCount, 10);
+    // Channel 10 stays on slot 10 with its notes as recorded.
+    EXPECT_EQ(Notes(StyleData, 0, 10), (std::vector<int>{67}));
+    EXPECT_EQ(Notes(StyleData, 1, 10), (std::vector<int>{69}));
+    const CasmRecord& bass = *CasmRecordAt(0, 10);
+    EXPECT_EQ(bass.DestChannel, 10);
+    EXPECT_EQ(bass.SourceRoot, 7);
+    EXPECT_NE(bass.HasNotes, 0);
+    // The set-up events describe the track and are not kept as events.
+    EXPECT_EQ(StyleHeaders(0, 10).Sound, 33);
+    EXPECT_EQ(StyleHeaders(0, 10).BankSelectMsb, 0);
+    EXPECT_EQ(StyleHeaders(0, 10).Volume, 100);
+    for (const MidiEvent& e : TrackEvents(StyleData, 0, 10)) EXPECT_NE(e.Status & 0xF0, 0xC0);
+    // A drum channel's bank MSB 0 is read as 127.
+    EXPECT_EQ(StyleHeaders(0, 9).BankSelectMsb, 127);
+    // A channel without notes has no sound.
+    EXPECT_EQ(StyleHeaders(0, 8).Sound, -1);
+    EXPECT_EQ(SffTrailer, "");
+}
+
+TEST_F(SffPartReaderTest, DestinationLoadLeavesAMissingPartEmpty) {
+    ASSERT_EQ(Load(StyleFile(false, false, true)), kTrue);
+    EXPECT_FALSE(Notes(StyleData, 0, 10).empty());
+    for (int slot = 0; slot < 16; ++slot) EXPECT_TRUE(Notes(StyleData, 1, slot).empty()) << slot;
+}
+
+TEST_F(SffPartReaderTest, CancellingTheVariationQuestionKeepsTheOldStyleWhole) {
+    ASSERT_EQ(Load(StyleFile(true, true, true)), kTrue);
+    ASSERT_TRUE(DestHas4Variations);
+    const std::vector<std::string> oldBlocks = CasmBlocks;
+    SffTrailer = "OTSc kept from the style before";
+    const std::vector<int> oldNotes = Notes(StyleData, 11, 10);
+    ASSERT_FALSE(oldNotes.empty());
+    DeviceHas4Variations = false;
+    Fake().dialogs.messageAnswers.push_back({1});   // Cancel
+    Bytes twoMains = StyleFile(true, false, true);
+    sfftest::Append(twoMains, sfftest::Chunk("OTSc", Bytes(30, 1)));
+    EXPECT_EQ(Load(twoMains), kFalse);
+    EXPECT_EQ(CasmBlocks, oldBlocks);
+    EXPECT_EQ(SffTrailer, "OTSc kept from the style before");
+    EXPECT_TRUE(DestHas4Variations);
+    EXPECT_EQ(Notes(StyleData, 11, 10), oldNotes);
+
+    Fake().dialogs.messageAnswers.push_back({0});   // OK
+    ASSERT_EQ(Load(twoMains), kTrue);
+    EXPECT_FALSE(DestHas4Variations);
+    EXPECT_EQ(SffTrailer.substr(0, 4), "OTSc");
+}
+
+TEST_F(SffPartReaderTest, AShortFileLeavesNothingOfThePreviousHead) {
+    ASSERT_EQ(Load(StyleFile(true, false, true)), kTrue);
+    const Bytes tiny = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 192, 'S', 'F', 'F'};
+    EXPECT_EQ(Load(tiny, "TINY.STY"), kFalse);
+    ASSERT_EQ(SffFileHead.size(), 1024u);
+    EXPECT_EQ(SffFileHead[14], 'S');
+    for (std::size_t i = tiny.size(); i < SffFileHead.size(); ++i) ASSERT_EQ(SffFileHead[i], 0) << i;
+    // The style loaded before stays.
+    EXPECT_FALSE(Notes(StyleData, 0, 10).empty());
+}
+
+TEST_F(SffPartReaderTest, FallbackPartsFollowTheRoleLists) {
+    SetSffPartLayout(true);
+    DestHas4Variations = true;
+    struct Case { int part; int expected; };
+    const Case four[] = {{1, 0}, {2, 1}, {3, 2}, {5, 4}, {6, 5}, {8, 7}, {11, 10}, {13, 12}, {14, 13}, {0, -1}, {4, -1}};
+    for (const Case& c : four) {
+        SCOPED_TRACE(c.part);
+        EXPECT_EQ(FallbackPart(static_cast<std::uint8_t>(c.part), kSffModel, kSffModel), c.expected);
+    }
+    SetSffPartLayout(false);
+    DestHas4Variations = false;
+    const Case two[] = {{1, 0}, {3, 2}, {5, 4}, {7, 6}, {9, 8}, {2, -1}};
+    for (const Case& c : two) {
+        SCOPED_TRACE(c.part);
+        EXPECT_EQ(FallbackPart(static_cast<std::uint8_t>(c.part), kSffModel, kSffModel), c.expected);
+    }
+}
+
+TEST_F(SffPartReaderTest, SearchNamesAreUpperCaseAndTenCharactersLong) {
+    EXPECT_EQ(SffPartSearchName(11, true), "FILL IN BA");
+    EXPECT_EQ(SffPartSearchName(9, true), "FILL IN CC");
+    SffSourceNaming = true;
+    DestHas4Variations = true;
+    EXPECT_EQ(SffPartSearchName(9, true), "FILL IN AB");
+    EXPECT_EQ(SffPartSearchName(5, false), "FILL IN AB");
+    EXPECT_EQ(SffPartSearchName(15, true), "");
+}
+
+TEST_F(SffPartReaderTest, FallbackMutesOpenOnlyChannelsOfTheirOwn) {
+    std::vector<CasmRecord> records(16);
+    for (std::uint8_t c = 0; c < 16; ++c) {
+        InitCasmRecord(records[c], c);
+        records[c].KeyMute = 1;
+        records[c].ChordMuteLow = 1;
+        records[c].ChordMuteHigh = 0;
+    }
+    records[9].HasNotes = kTrue;
+    records[10].HasNotes = kTrue;
+    records[11].HasNotes = kTrue;
+    records[11].DestChannel = 10;   // shares bass with channel 10
+    OpenFallbackMutes(records);
+    EXPECT_EQ(records[9].KeyMute, 4095);
+    EXPECT_EQ(records[9].ChordMuteLow, 0xFFFFFF);
+    EXPECT_EQ(records[9].ChordMuteHigh, 2047);
+    EXPECT_EQ(records[10].KeyMute, 1);
+    EXPECT_EQ(records[11].KeyMute, 1);
+    EXPECT_EQ(records[12].KeyMute, 1) << "no notes";
+}
+
+}  // namespace
+}  // namespace qv

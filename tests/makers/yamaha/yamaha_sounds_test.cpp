@@ -1,0 +1,251 @@
+// Yamaha sound lookup in the ROM sound list, the PSR translation of GS sounds, and the
+// SFF-to-GS tables and track converters.
+#include <gtest/gtest.h>
+
+#include "convert/convert_state.h"
+#include "convert/maker_module.h"
+#include "makers/yamaha/yamaha.h"
+#include "makers/yamaha/yamaha_tables.h"
+#include "model/memory_manager.h"
+#include "model/track_ops.h"
+#include "sff_test_support.h"
+
+namespace qv {
+namespace {
+
+std::string Line(int program, int lsb, int msb, const std::string& name) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%3d %3d %3d %s", program, lsb, msb, name.c_str());
+    return text;
+}
+
+class YamahaSoundsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sfftest::ResetSffReaderWorld();
+        SffDeviceModel = "PSR-9000";
+        SoundList = {Line(0, 112, 0, "Grand Piano"), Line(5, 114, 0, "Dx Piano"),   Line(24, 112, 0, "Nylon"),
+                     Line(8, 0, 127, "Room Kit"),    Line(35, 0, 126, "SFX Kit"),   Line(40, 0, 0, "XG Violin"),
+                     Line(29, 113, 0, "Overdrive"),  Line(0, 0, 64, "Cutting Noise")};
+    }
+};
+
+TEST_F(YamahaSoundsTest, SoundIndexFallsBackAsTheDeviceListsAllow) {
+    struct Case { const char* what; std::int32_t code; std::int16_t index; };
+    const Case cases[] = {
+        {"exact", 112 * 128 + 0, 0},
+        {"LSB 127 is read as 112", 127 * 128 + 0, 0},
+        {"a missing LSB tries the next ones", 112 * 128 + 5, 1},
+        {"kit 90: program 10, then 8", 127 * 16384 + 90, 3},
+        {"kit 9: 9 And 24 = 8", 127 * 16384 + 9, 3},
+        {"a missing kit ends", 127 * 16384 + 16, -1},
+        {"SFX kits from 40 up are 35", 126 * 16384 + 64, 4},
+        {"an LSB below 112 is not probed", 5 * 128 + 40, -1},
+        {"XG voice", 40, 5},
+        {"effect voice", 64 * 16384, 7},
+        {"negative", -5, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(FindYamahaSoundIndex(c.code), c.index);
+    }
+    SffDeviceModel = "PSR-7000";
+    EXPECT_EQ(FindYamahaSoundIndex(112 * 128 + 40), 5) << "PSR-7000 tries LSB 0 for 112";
+    SoundList.clear();
+    for (std::int32_t code : {0, 112 * 128 + 3, 127 * 16384 + 90, 126 * 16384 + 50}) EXPECT_EQ(FindYamahaSoundIndex(code), -1);
+}
+
+std::int32_t Translate(int bank, int program, bool xg, std::int16_t* transposition = nullptr) {
+    std::int32_t key = bank * 128 + program;
+    std::int16_t t = 99;
+    const std::int32_t code = TranslatePsrSound(key, t, xg);
+    if (transposition != nullptr) *transposition = t;
+    return code;
+}
+
+constexpr std::int32_t Code(int msb, int lsb, int program) { return msb * 16384 + lsb * 128 + program; }
+
+TEST_F(YamahaSoundsTest, GsSoundsBecomeTheDevicesVoices) {
+    DestinationModel = 5;   // no list probing
+    struct Case { const char* what; const char* device; int bank; int program; bool xg; std::int32_t code; };
+    const Case cases[] = {
+        {"effect on the XG path", "PSR-9000", 1, 120, true, Code(64, 0, 0)},
+        {"effect on the preset path", "PSR-9000", 1, 120, false, Code(64, 0, 0)},
+        {"XG voice", "PSR-9000", 8, 4, true, Code(0, 32, 4)},
+        {"XG path on the PSR-7000: the bare program", "PSR-7000", 8, 4, true, 4},
+        {"program 31 becomes 24", "PSR-9000", 0, 31, false, Code(0, 112, 24)},
+        {"program 31 on the PSR-7000", "PSR-7000", 0, 31, false, Code(0, 113, 29)},
+        {"program 96 on the PSR-730", "PSR-730", 0, 96, false, Code(0, 112, 81)},
+        {"program 96 on the PSR-630", "PSR-630", 0, 96, false, Code(0, 112, 81)},
+        {"program 96 elsewhere", "PSR-9000", 0, 96, false, Code(0, 112, 96)},
+        {"preset row", "PSR-9000", 8, 27, false, Code(0, 121, 27)},
+        {"bare key of the PSR-7000", "PSR-7000", 0, 25, false, 25},
+        {"same key elsewhere", "PSR-9000", 0, 25, false, Code(0, 112, 25)},
+        {"a GS variation whose program is replaced", "PSR-9000", 8, 31, false, Code(0, 112, 24)},
+        {"program 87", "PSR-9000", 0, 87, false, Code(0, 112, 87)},
+        {"high program without an effect row", "PSR-9000", 0, 121, false, 121},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SffDeviceModel = c.device;
+        EXPECT_EQ(Translate(c.bank, c.program, c.xg), c.code);
+    }
+    std::int16_t t = 0;
+    Translate(0, 57, false, &t);
+    EXPECT_EQ(t, -12) << "trombone";
+    Translate(0, 56, false, &t);
+    EXPECT_EQ(t, 0);
+}
+
+TEST_F(YamahaSoundsTest, PresetCodesAreProbedInTheSoundListOfAnSffDestination) {
+    DestinationModel = kSffModel;
+    EXPECT_EQ(Translate(0, 5, false), Code(0, 113, 5)) << "0/5 -> 0/113/5 is missing; 0/114/5 is the next found";
+    EXPECT_EQ(Translate(0, 0, false), Code(0, 112, 0));
+    EXPECT_EQ(Translate(0, 70, false), 70) << "missing everywhere: the bare program";
+}
+
+TEST_F(YamahaSoundsTest, KitsAndDrumNotesFollowTheTables) {
+    struct Kit { int msb; int program; int kit; };
+    const Kit kits[] = {{127, 0, 0},  {127, 25, 25}, {127, 31, 25}, {127, 127, 120}, {127, 81, 1},
+                        {127, 82, 40}, {127, 60, 0},  {127, 19, 16}, {126, 0, 56},    {0, 0, 56}};
+    for (const Kit& k : kits) {
+        SCOPED_TRACE(::testing::Message() << k.msb << "/" << k.program);
+        EXPECT_EQ(MapYamahaKitToGs(k.msb * 32768 + k.program), k.kit);
+    }
+    struct Note { int note; int kit; int gs; };
+    const Note notes[] = {{13, 0, 86}, {15, 0, 27}, {22, 0, 34}, {24, 0, 32}, {25, 0, 70}, {25, 40, 39}, {26, 40, 40},
+                          {26, 0, 69}, {28, 40, 38}, {28, 0, 69}, {30, 0, 76}, {32, 0, 31}, {34, 0, 36}, {36, 0, 36}};
+    for (const Note& n : notes) {
+        SCOPED_TRACE(::testing::Message() << n.note << " in kit " << n.kit);
+        EXPECT_EQ(MapYamahaDrumNoteToGs(static_cast<std::uint8_t>(n.note), static_cast<std::uint8_t>(n.kit)), n.gs);
+    }
+    std::int16_t t = 0;
+    std::int32_t key = 112 * 16384 + 16;
+    AdjustYamahaSoundKey(key, t);
+    EXPECT_EQ(t, 24);
+    key = 113 * 16384 + 29;
+    AdjustYamahaSoundKey(key, t);
+    EXPECT_EQ(key, 158);
+    EXPECT_EQ(t, 0);
+}
+
+TEST_F(YamahaSoundsTest, MegaVoiceNotesChooseTheirSound) {
+    struct Case { const char* what; int destination; int key; int note; int velocity; int sound; int transposition; float factor; };
+    const Case cases[] = {
+        {"soft nylon", 5, 8 * 128 + 1, 60, 10, 24, 0, 127.0f / 20},
+        {"hard strum", 5, 8 * 128 + 1, 60, 125, 3096, 12, 0.5f},
+        {"guitar noise", 5, 8 * 128 + 1, 100, 64, 248, -36, 1.0f},
+        {"guitar noise on a Ketron", 26, 8 * 128 + 1, 100, 64, 25, 0, 0.3f},
+        {"fret noise", 5, 8 * 128 + 1, 125, 64, 120, -36, 0.7f},
+        {"program 2, odd LSB", 5, 16384 + 8 * 128 + 2, 60, 50, 1049, 0, 127.0f / 89},
+        {"program 4 above 95 vanishes", 5, 8 * 128 + 4, 100, 64, -1, -48, 1.0f},
+        {"program 5 above 95", 5, 8 * 128 + 5, 100, 64, 120, -48, 0.7f},
+        {"program 4 low velocity", 5, 8 * 128 + 4, 50, 30, 29, 0, 2.5f},
+        {"bass program 17 hard", 5, 8 * 128 + 17, 40, 125, 36, 0, 127.0f / 127},
+        {"unknown program", 5, 8 * 128 + 50, 60, 64, 0, 12, 0.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DestinationModel = static_cast<std::uint8_t>(c.destination);
+        std::uint8_t lowNote = 0, highNote = 0, lowVelocity = 0, highVelocity = 0;
+        float factor = 0;
+        std::int16_t transposition = 0;
+        EXPECT_EQ(MapMegaVoiceNoteToGs(static_cast<std::int16_t>(c.key), static_cast<std::uint8_t>(c.note),
+                                       static_cast<std::uint8_t>(c.velocity), lowNote, highNote, lowVelocity,
+                                       highVelocity, factor, transposition),
+                  c.sound);
+        EXPECT_EQ(transposition, c.transposition);
+        EXPECT_FLOAT_EQ(factor, c.factor);
+        EXPECT_LE(lowNote, c.note);
+        EXPECT_GE(highNote, c.note);
+    }
+}
+
+// Puts events (closed by an end marker) into import track (part 0, group 0, track).
+void PutImport(std::uint8_t track, const std::vector<MidiEvent>& events) {
+    EventList list(events.begin(), events.end());
+    SetEndMarker(list, static_cast<std::int32_t>(list.size()), 0);
+    ASSERT_TRUE(PutImpTrack(list, static_cast<std::int32_t>(list.size()), 0, 0, track));
+}
+
+MidiEvent Ev(int time, int status, int d1, int d2, int lengthLow = 0) {
+    MidiEvent e;
+    e.Time = time;
+    e.Status = static_cast<std::uint8_t>(status);
+    e.Data1 = static_cast<std::uint8_t>(d1);
+    e.Data2 = static_cast<std::uint8_t>(d2);
+    e.LengthLow = static_cast<std::int16_t>(lengthLow);
+    return e;
+}
+
+std::vector<MidiEvent> WorkTrack(int track) {
+    std::vector<MidiEvent> events;
+    const TrackHeader& h = TmpHeaders(0, track);
+    for (std::int32_t i = 0; i + 1 < h.EventCount; ++i) events.push_back(TmpEvents[static_cast<std::size_t>(h.FirstEvent + i)]);
+    return events;
+}
+
+TEST_F(YamahaSoundsTest, DrumTracksGetGsKitsNotesAndVelocities) {
+    DestinationModel = 5;
+    PutImport(0, {Ev(0, 0xC9, 40, 0), Ev(0, 0x99, 26, 100, 10), Ev(10, 0x99, 38, 100, 10), Ev(20, 0x99, 56, 100, 10)});
+    MapYamahaDrumsToGs(ImpEvents, 0, 0, 0);
+    const auto out = WorkTrack(0);
+    ASSERT_EQ(out.size(), 4u);
+    EXPECT_EQ(out[0].Data1, 40) << "brush kit";
+    EXPECT_EQ(out[0].Data2, 0);
+    EXPECT_EQ(ImpEvents[static_cast<std::size_t>(ImpHeaders(0, 0).FirstEvent)].Data2, 127) << "MSB 0 is read as 127";
+    EXPECT_EQ(out[1].Data1, 40) << "note 26 in the brush kit";
+    EXPECT_EQ(out[2].Data2, 127) << "snare velocity raised by 13/10 and limited";
+    EXPECT_EQ(out[3].Data2, 127);
+    // With a reference map following, velocities stay.
+    MapYamahaDrumsToGs(ImpEvents, 0, 0, 0, true);
+    EXPECT_EQ(WorkTrack(0)[2].Data2, 100);
+}
+
+TEST_F(YamahaSoundsTest, SoundTracksGetGsProgramsAndMegaVoicesTheirArticulations) {
+    DestinationModel = 5;
+    PutImport(2, {Ev(0, 0xC2, 16, 0, 112), Ev(0, 0x92, 60, 100, 10)});
+    MapYamahaSoundsToGs(ImpEvents, 0, 0, 2);
+    auto out = WorkTrack(2);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].LengthLow, 0);
+    EXPECT_EQ(out[1].Data1, 84) << "organ with LSB 112 sounds two octaves up";
+
+    PutImport(3, {Ev(0, 0xC3, 1, 8), Ev(0, 0x93, 60, 10, 10), Ev(10, 0x93, 100, 64, 10), Ev(20, 0x93, 60, 3, 10)});
+    MapYamahaSoundsToGs(ImpEvents, 0, 0, 3);
+    out = WorkTrack(3);
+    ASSERT_EQ(out.size(), 6u);
+    EXPECT_EQ(out[0].Status, 0xC3);
+    EXPECT_EQ(out[0].Data1, 24);
+    EXPECT_EQ(out[1].Data2, 64) << "10 x 127/20 = 63.5, rounded to even";
+    EXPECT_EQ(out[2].Status, 0xC3);
+    EXPECT_EQ(out[2].Data1, 120);
+    EXPECT_EQ(out[2].Data2, 1);
+    EXPECT_EQ(out[3].Data1, 64) << "guitar noise three octaves down";
+    EXPECT_EQ(out[4].Data1, 24) << "back to nylon";
+    EXPECT_EQ(out[5].Data2, 30) << "velocity 3 raised to 30";
+
+    PutImport(4, {Ev(0, 0xC4, 4, 8), Ev(0, 0x94, 100, 64, 10), Ev(10, 0x94, 50, 30, 10)});
+    MapYamahaSoundsToGs(ImpEvents, 0, 0, 4);
+    out = WorkTrack(4);
+    ASSERT_EQ(out.size(), 2u) << "program 4 notes from 96 up vanish";
+    EXPECT_EQ(out[0].Data1, 29);
+    EXPECT_EQ(out[1].Data1, 50);
+}
+
+TEST_F(YamahaSoundsTest, TheModuleServesSffAndOpenArtSystemSources) {
+    ResetMakerRegistry();
+    RegisterYamahaModule();
+    DestinationModel = 5;
+    PutImport(0, {Ev(0, 0xC9, 82, 127), Ev(0, 0x99, 26, 100, 10)});
+    EXPECT_TRUE(ConvertSourceTrack(22, ImpEvents, TrackAddress{0, 0, 0}, false));
+    EXPECT_EQ(WorkTrack(0)[0].Data1, 40);
+    EXPECT_TRUE(ConvertSourceTrack(33, ImpEvents, TrackAddress{0, 0, 0}, false));
+    EXPECT_EQ(MakerFor(33).FindSoundIndex(33, 112 * 128, {}).value_or(-2), 0);
+    EXPECT_FALSE(MakerFor(33).SaveStyle(33, ".STY"));
+    EXPECT_FALSE(MakerFor(33).ImportStyle(34, ""));
+    ResetMakerRegistry();
+}
+
+}  // namespace
+}  // namespace qv
