@@ -57,8 +57,6 @@ extern std::vector<std::string> SffDeviceList;
 // ---- State of neighbouring subsystems that the SFF reader reads or sets. Each belongs to
 // the subsystem named beside it and is defined here only until that subsystem carries it.
 extern std::int16_t ImportInProgress;            // conversion engine
-extern std::int16_t DefaultVolume;               // program frame (options)
-extern std::int16_t DefaultDrumVolume;           // program frame (options)
 extern std::string LastLoadedFile;               // program frame
 extern std::string LoadedFileType;               // program frame
 extern std::uint8_t LoadedModel;                 // program frame
@@ -66,7 +64,6 @@ extern std::uint8_t PreviousLoadedModel;         // program frame
 extern std::int16_t StyleNameRow;                // program frame
 extern std::int16_t LongFileNames;               // program frame
 extern std::string ReferenceFileToLoad;          // reference maps
-extern std::int16_t AllowBankSelectForDrums;     // playback options
 extern std::vector<std::uint8_t> SourceTrackTypes;   // conversion engine, by track slot
 // ---- end of the neighbouring state
 

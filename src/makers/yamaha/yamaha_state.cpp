@@ -22,8 +22,6 @@ std::vector<std::string> SffChordTypeNames;
 std::vector<std::string> SffDeviceList;
 
 std::int16_t ImportInProgress = 0;
-std::int16_t DefaultVolume = 100;
-std::int16_t DefaultDrumVolume = 100;
 std::string LastLoadedFile;
 std::string LoadedFileType;
 std::uint8_t LoadedModel = 0;
@@ -31,7 +29,6 @@ std::uint8_t PreviousLoadedModel = 0;
 std::int16_t StyleNameRow = 0;
 std::int16_t LongFileNames = 0;
 std::string ReferenceFileToLoad;
-std::int16_t AllowBankSelectForDrums = 0;
 std::vector<std::uint8_t> SourceTrackTypes;
 
 YamahaWindowHooks YamahaHooks;
@@ -66,8 +63,6 @@ void ResetYamahaState() {
     SffChordTypeNames.clear();
     SffDeviceList.clear();
     ImportInProgress = 0;
-    DefaultVolume = 100;
-    DefaultDrumVolume = 100;
     LastLoadedFile.clear();
     LoadedFileType.clear();
     LoadedModel = 0;
@@ -75,7 +70,6 @@ void ResetYamahaState() {
     StyleNameRow = 0;
     LongFileNames = 0;
     ReferenceFileToLoad.clear();
-    AllowBankSelectForDrums = 0;
     SourceTrackTypes.clear();
     YamahaHooks = YamahaWindowHooks{};
 }
