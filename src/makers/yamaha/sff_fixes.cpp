@@ -51,6 +51,9 @@ void NormalizeScratch(int scratchPart, const CasmRecord& record, bool minor) {
     const bool rhythm = IsRhythmChannel(record.DestChannel);
     for (std::int64_t i = h.FirstEvent; i < std::int64_t{h.FirstEvent} + h.EventCount - 1; ++i) {
         MidiEvent& e = StyleEvents[static_cast<std::size_t>(i)];
+        // The copies are compared by content: the channel each version was stored on is
+        // not part of it.
+        if (e.Status < 0xF0) e.Status &= 0xF0;
         if (GetEventType(e.Status) != 9) continue;
         std::uint8_t note = e.Data1;
         NormalizeSffNote(note, record);
