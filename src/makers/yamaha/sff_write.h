@@ -46,6 +46,10 @@ std::int32_t WriteCtabChunk(std::vector<std::uint8_t>& buffer, std::int32_t posi
                             std::uint8_t channel, CasmRecord& record);
 void CopySffPart(std::uint8_t fromPart, std::uint8_t toPart);
 
+// The empty SFF template (data/init_ya/INIT.STY): an empty two-variation style in 4/4 at
+// 120 beats per minute, as WriteSffFile writes it. Leaves the style buffer in that state.
+std::vector<std::uint8_t> BuildEmptySffTemplate();
+
 // ---- Save and memory info.
 bool SaveYamahaStyle();
 void ShowYamahaMemInfo();
