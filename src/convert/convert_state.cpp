@@ -24,6 +24,25 @@ bool IsPlaying = false;
 
 EngineCallbacks Engine;
 
+std::int16_t LowBassRoland = kFalse;
+std::vector<std::string> StyleSlotNames(1);
+std::int16_t StyleNameRow = 0;
+std::int16_t ImportHasCasm = kFalse;
+std::array<bool, 17> ImportPartFound{};
+bool KetronKitWarningShown = false;
+bool KetronKitWarningAnswer = false;
+ConversionHooks ConversionNeighbours;
+
+void ResetConversionNeighbourState() {
+    StyleSlotNames.assign(1, std::string());
+    StyleNameRow = 0;
+    ImportHasCasm = kFalse;
+    ImportPartFound.fill(false);
+    KetronKitWarningShown = false;
+    KetronKitWarningAnswer = false;
+    ConversionNeighbours = ConversionHooks{};
+}
+
 void ResetConvertState() {
     PartAssignment.fill(0);
     SourceMainParts = UnusedRoleList();
@@ -37,6 +56,7 @@ void ResetConvertState() {
     ReferenceLoad = false;
     IsPlaying = false;
     Engine = EngineCallbacks{};
+    ResetConversionNeighbourState();
 }
 
 }  // namespace qv

@@ -12,6 +12,7 @@
 #include "convert/track_params.h"
 #include "frame/frame_state.h"
 #include "frame/sound_lists.h"
+#include "model/records.h"
 
 namespace qv {
 
@@ -39,6 +40,28 @@ extern std::vector<std::string> SoundList;
 extern bool ReferenceLoad;                               // reference maps
 extern bool IsPlaying;                                   // playback
 // ---- end of the neighbouring state
+
+// ---- State of neighbours that the conversion pipeline and the copy into the style buffer
+// read or write; defined here until the subsystem named beside each carries it.
+extern std::int16_t LowBassRoland;         // options: Roland bass notes into 24 to 35
+extern std::vector<std::string> StyleSlotNames;   // style model: names of the style slots (element 0 at least)
+extern std::int16_t StyleNameRow;          // destination loader: first byte of the style name in slot 0
+extern std::int16_t ImportHasCasm;         // MIDI file import: the file carried CASM data
+extern std::array<bool, 17> ImportPartFound;      // MIDI file import: parts found
+extern bool KetronKitWarningShown;         // Ketron drum converter's one-time warning
+extern bool KetronKitWarningAnswer;
+// SFF channel records, one row of 24 per style part (rows above the style's parts hold
+// what the MIDI file import read). Rows are added as the copy needs them.
+inline constexpr std::size_t kCasmSlots = 24;
+// What the pipeline asks of windows it does not own. An empty function: the import
+// window's pattern box counts as checked; the song-to-style move does nothing.
+struct ConversionHooks {
+    std::function<bool(std::uint8_t chordGroup)> ImportPatternChecked;   // F_ImportExport.ChkPattern(k)
+    std::function<void(std::uint8_t part, std::uint8_t track)> MoveStsTrackToTemp;
+};
+extern ConversionHooks ConversionNeighbours;
+void ResetConversionNeighbourState();
+// ---- end of the pipeline's neighbouring state
 
 // What the engine asks of windows and subsystems it does not own. An empty function
 // does nothing (a question then answers as noted).

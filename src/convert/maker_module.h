@@ -195,6 +195,33 @@ public:
         return std::nullopt;
     }
     virtual bool ShowMemInfo(std::uint8_t /*model*/) { return false; }
+
+    // ---- Steps of the conversion pipeline's copy and finishing. Each default does nothing
+    // and answers false (no value).
+    // After a track of a converted part was stored in the style buffer, per chord group and
+    // per part (CompleteCopiedChordGroup: the PA80 element records of KorgStyleInfo;
+    // CompleteCopiedPart: ArrangeSffPartTracks, MoveWersiTrackToFreeSlot while SolAdv is on).
+    virtual bool CompleteCopiedChordGroup(std::uint8_t /*model*/, std::uint8_t /*stylePart*/,
+                                          std::uint8_t /*chordGroup*/) {
+        return false;
+    }
+    virtual bool CompleteCopiedPart(std::uint8_t /*model*/, std::uint8_t /*stylePart*/, std::uint8_t /*sourceModel*/) {
+        return false;
+    }
+    // The GM2 bank of a GS bank (toGs false) or the other way round (MapKawaiGm2ToGs); no
+    // value: the maker has no such table.
+    virtual std::optional<std::int32_t> TranslateBank(std::uint8_t /*model*/, std::int32_t /*program*/,
+                                                      std::int32_t /*bank*/, bool /*toGs*/) {
+        return std::nullopt;
+    }
+    // Finishing of one style track (combined index) before the engine's own track passes
+    // (Roland: SetRolandTrackExpression, FixRolandBassPrograms on tracks 2 and up,
+    // AdjustRolandProgramBanks), and of one part after its tracks (Roland: CopyRolandPart).
+    virtual bool FinishStyleTrack(const FinishContext& /*context*/, std::uint8_t /*stylePart*/,
+                                  std::uint8_t /*combinedTrack*/) {
+        return false;
+    }
+    virtual bool FinishStylePart(const FinishContext& /*context*/, std::uint8_t /*stylePart*/) { return false; }
 };
 
 // The module of the model's maker, or the default module that answers "not available".

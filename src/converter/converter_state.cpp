@@ -3,7 +3,13 @@
 namespace qv {
 
 bool FreestyleNewFormat = false;
+StyleConverterState StyleConverterWindow;
+std::array<std::uint8_t, 10> SourceTrackTypes{};
 
-void ResetConverterState() { FreestyleNewFormat = false; }
+void ResetConverterState() {
+    FreestyleNewFormat = false;
+    StyleConverterWindow = StyleConverterState{};
+    SourceTrackTypes.fill(0);
+}
 
 }  // namespace qv

@@ -217,6 +217,10 @@ void ResetModelTableValues() {
     MaxExpandFactors.fill(0.0f);
 }
 }  // namespace
+std::int16_t UseXgVoices = kFalse;
+std::string VersionText;
+std::int16_t StsPartsInitialised = kFalse;
+std::string LastLoadedFile;
 
 void ResetFrameState() {
     AppPath.clear();
@@ -332,6 +336,13 @@ void ResetFrameState() {
     SmallScreen = kFalse;
     PartRoleCounts.fill(0);
     ResetModelTableValues();
+    // Option flags and start-up values read by the menus and commands.
+    AutoAssign = kFalse;
+    UseXgVoices = kFalse;
+    GiveMessage = kFalse;
+    VersionText.clear();
+    StsPartsInitialised = kFalse;
+    LastLoadedFile.clear();
 }
 
 }  // namespace qv

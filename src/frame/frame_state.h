@@ -206,6 +206,14 @@ extern std::int16_t& AutoLoadMapOnStart;
 // Largest expansion of velocity, volume, expression, reverb and chorus, in this order.
 // Options that only the stored settings set; no default beyond false or 0.
 // ---- end of the model table block
+// Option flags of the menus that start-up does not read (true = -1), and values of
+// start-up that the menus and commands read.
+extern std::int16_t AutoAssign;
+extern std::int16_t UseXgVoices;
+extern std::int16_t GiveMessage;
+extern std::string VersionText;               // "1.99", shown by the program information box
+extern std::int16_t StsPartsInitialised;      // false: the song-to-style converter sets its parts up again
+extern std::string LastLoadedFile;            // the style file loaded last into the destination
 
 // Clears every value above to its state before start-up.
 void ResetFrameState();

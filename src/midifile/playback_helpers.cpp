@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "converter/converter_window_state.h"
+#include "converter/converter.h"
 #include "convert/bar_ticks.h"
 #include "convert/track_lookup.h"
 #include "frame/frame_state.h"

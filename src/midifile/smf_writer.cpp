@@ -11,7 +11,7 @@
 #include "common/utilities.h"
 #include "convert/bar_ticks.h"
 #include "convert/track_lookup.h"
-#include "converter/converter_window_state.h"
+#include "converter/converter.h"
 #include "frame/frame_state.h"
 #include "importexport/import_export_state.h"
 #include "makers/korg/korg.h"

@@ -16,7 +16,7 @@
 #include "common/fake_platform.h"
 #include "common/file_io.h"
 #include "converter/converter.h"
-#include "converter/converter_window_state.h"
+#include "converter/converter.h"
 #include "frame/model_names.h"
 #include "makers/technics/technics.h"
 #include "frame/frame_state.h"
@@ -40,7 +40,7 @@ inline void ResetAll() {
     ResetModelState();
     ResetPlaybackState();
     ResetImportExportState();
-    ResetStyleConverterWindowState();
+    ResetConverterState();
     ResetSongToStyleState();
     ResetYamahaState();
     ResetKorgState();

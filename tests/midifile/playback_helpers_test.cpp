@@ -152,10 +152,12 @@ TEST_F(PlaybackHelpersTest, SffTracksAreEnabledWhenTheirChannelDataLetsThemSound
         PutStyle(1, 0, static_cast<std::uint8_t>(t), {NoteOn(0, 0x90, 60, 96)}, 1);
         CasmTable[1][static_cast<std::size_t>(t)].KeyMute = 4095;
         CasmTable[1][static_cast<std::size_t>(t)].ChordMuteLow = 1 << 8;   // minor only
-        // Track boxes 0, 1 and 2 stand for the destination channels 9, 8 and 10.
-        CasmTable[1][static_cast<std::size_t>(t)].DestChannel = static_cast<std::uint8_t>(t == 0 ? 9 : t == 1 ? 8 : 10);
     }
     CasmTable[1][1].KeyMute = 1 << 3;   // sounds only in D#
+    // The boxes stand for destination channels 9, 8, 10, ... (track 0 and 1 the rhythms).
+    CasmTable[1][0].DestChannel = 9;
+    CasmTable[1][1].DestChannel = 8;
+    CasmTable[1][2].DestChannel = 10;
     PlayChordType = 1;
     PlayKey = 0;
     PlayStyleControls controls;

@@ -29,6 +29,10 @@ extern std::vector<std::uint8_t> KorgStyleInfo;
 extern std::vector<MidiEvent> KorgPatternEvents;
 extern std::vector<TrackHeader> KorgPatternHeaders;
 
+// Set by the Korg drum converters after their one-time warning on a kit they cannot map;
+// every conversion clears it first.
+extern bool KorgKitWarningShown;
+
 void ResetKorgState();
 
 }  // namespace qv

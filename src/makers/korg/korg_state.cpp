@@ -11,6 +11,7 @@ std::array<std::string, 97> BankStyleNames;
 std::vector<std::uint8_t> KorgStyleInfo(kKorgStyleInfoBytes, 0);
 std::vector<MidiEvent> KorgPatternEvents;
 std::vector<TrackHeader> KorgPatternHeaders;
+bool KorgKitWarningShown = false;
 
 void ResetKorgState() {
     KorgMFile = 0;
@@ -22,6 +23,7 @@ void ResetKorgState() {
     KorgStyleInfo.assign(kKorgStyleInfoBytes, 0);
     KorgPatternEvents.clear();
     KorgPatternHeaders.clear();
+    KorgKitWarningShown = false;
 }
 
 }  // namespace qv

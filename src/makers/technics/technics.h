@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace qv {
 
@@ -17,6 +18,10 @@ extern bool KnMkbFile;
 // The memory set of the KN image the loaders address and whose composer columns the
 // sound and length lookups read (column = CurrentStyleSlot x 30 + part); stays 0.
 extern std::uint8_t CurrentStyleSlot;
+
+// The Technics import's work image: the 80-byte record of each source part, byte 12
+// holding the part's time-signature code.
+extern std::vector<std::uint8_t> WorkBuffer;
 
 void ResetTechnicsState();
 

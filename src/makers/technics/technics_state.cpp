@@ -8,6 +8,7 @@ std::uint8_t CurrentBank = 0;
 bool KnMkaFile = false;
 bool KnMkbFile = false;
 std::uint8_t CurrentStyleSlot = 0;
+std::vector<std::uint8_t> WorkBuffer;
 
 void ResetTechnicsState() {
     ComposerNames.fill(std::string());
@@ -15,6 +16,7 @@ void ResetTechnicsState() {
     KnMkaFile = false;
     KnMkbFile = false;
     CurrentStyleSlot = 0;
+    WorkBuffer.clear();
 }
 
 }  // namespace qv

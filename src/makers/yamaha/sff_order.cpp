@@ -8,11 +8,9 @@
 namespace qv {
 
 SffEditorHooks SffEditor;
-std::int16_t UseXgVoices = 0;
 
 void ResetSffWriterState() {
     SffEditor = SffEditorHooks{};
-    UseXgVoices = 0;
     ResetVariationAssignment();
 }
 

@@ -9,6 +9,7 @@
 #include "common/bytes.h"
 #include "common/error_log.h"
 #include "convert/convert_state.h"
+#include "converter/converter.h"
 #include "frame/frame_state.h"
 #include "makers/yamaha/yamaha.h"
 #include "makers/yamaha/yamaha_tables.h"

@@ -9,6 +9,7 @@
 #include "common/paths.h"
 #include "common/platform.h"
 #include "common/status_line.h"
+#include "convert/convert_state.h"
 #include "convert/name_cleaning.h"
 #include "frame/frame_state.h"
 #include "makers/yamaha/sff_write.h"
@@ -52,7 +53,8 @@ bool SaveYamahaStyle() {
     std::string pattern = ".STY";
     const std::string defaultPath = AppPath + "/*.STY";
     FileModel = DestinationModel;
-    std::string& styleName = StyleName;
+    if (StyleSlotNames.empty()) StyleSlotNames.resize(1);
+    std::string& styleName = StyleSlotNames[0];
     if (LongFileNames == 0) {
         std::string upper = styleName;
         for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -123,7 +125,8 @@ void ShowYamahaMemInfo() {
     SetMousePointer(0);
     std::string number = "      " + std::to_string(n);
     number = number.substr(number.size() - 6);
-    ShowMessage(64, Trimmed(MessageTexts[152]) + " < " + Trimmed(StyleName) + " >|" +
+    const std::string name = StyleSlotNames.empty() ? std::string() : StyleSlotNames[0];
+    ShowMessage(64, Trimmed(MessageTexts[152]) + " < " + Trimmed(name) + " >|" +
                         " Max. Bytes:  65536 | Used Bytes: " + number,
                 0, MessageArg(), "Memory Info");
 }

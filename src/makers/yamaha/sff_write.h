@@ -24,9 +24,6 @@ struct SffEditorHooks {
 };
 extern SffEditorHooks SffEditor;
 
-// The converter option "use XG voices" for SFF destinations (true = -1).
-extern std::int16_t UseXgVoices;
-
 // ---- File writer.
 
 // The ten four-variation parts that feed the ten parts of a two-variation file.

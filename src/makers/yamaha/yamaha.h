@@ -51,20 +51,15 @@ extern std::uint8_t Gm2VoicesGroup;
 extern std::vector<std::string> SffChordTypeNames;
 // The entries of the style panel's device list (ROM sound lists found in init_ya).
 extern std::vector<std::string> SffDeviceList;
-// The lower-cased extension of the SFF file loaded last ("sty", "bcs", "sst", "prs").
-// (SffFileKind lives with the program frame.)
 
 // ---- State of neighbouring subsystems that the SFF reader reads or sets. Each belongs to
 // the subsystem named beside it and is defined here only until that subsystem carries it.
 extern std::int16_t ImportInProgress;            // conversion engine
-extern std::string LastLoadedFile;               // program frame
 extern std::string LoadedFileType;               // program frame
 extern std::uint8_t LoadedModel;                 // program frame
 extern std::uint8_t PreviousLoadedModel;         // program frame
-extern std::int16_t StyleNameRow;                // program frame
 extern std::int16_t LongFileNames;               // program frame
 extern std::string ReferenceFileToLoad;          // reference maps
-extern std::vector<std::uint8_t> SourceTrackTypes;   // conversion engine, by track slot
 // ---- end of the neighbouring state
 
 // What the SFF reader asks of windows it does not own. An empty function does nothing.

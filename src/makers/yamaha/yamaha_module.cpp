@@ -65,10 +65,11 @@ public:
         return true;
     }
 
-    // Arranges every converted part into the SFF slot order, except after a MIDI file.
-    bool AfterPartCopied(std::uint8_t model, std::uint8_t stylePart, bool midiFile) override {
+    // Arranges every converted part into the SFF slot order (the engine leaves out MIDI
+    // file sources).
+    bool CompleteCopiedPart(std::uint8_t model, std::uint8_t stylePart, std::uint8_t sourceModel) override {
         if (model != kSffModel) return false;
-        if (!midiFile) ArrangeSffPartTracks(stylePart);
+        if (sourceModel != 28) ArrangeSffPartTracks(stylePart);
         return true;
     }
 

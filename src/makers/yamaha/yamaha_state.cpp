@@ -22,14 +22,11 @@ std::vector<std::string> SffChordTypeNames;
 std::vector<std::string> SffDeviceList;
 
 std::int16_t ImportInProgress = 0;
-std::string LastLoadedFile;
 std::string LoadedFileType;
 std::uint8_t LoadedModel = 0;
 std::uint8_t PreviousLoadedModel = 0;
-std::int16_t StyleNameRow = 0;
 std::int16_t LongFileNames = 0;
 std::string ReferenceFileToLoad;
-std::vector<std::uint8_t> SourceTrackTypes;
 
 YamahaWindowHooks YamahaHooks;
 
@@ -63,14 +60,11 @@ void ResetYamahaState() {
     SffChordTypeNames.clear();
     SffDeviceList.clear();
     ImportInProgress = 0;
-    LastLoadedFile.clear();
     LoadedFileType.clear();
     LoadedModel = 0;
     PreviousLoadedModel = 0;
-    StyleNameRow = 0;
     LongFileNames = 0;
     ReferenceFileToLoad.clear();
-    SourceTrackTypes.clear();
     YamahaHooks = YamahaWindowHooks{};
 }
 

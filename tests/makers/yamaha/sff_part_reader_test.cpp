@@ -7,6 +7,8 @@
 #include "frame/model_names.h"
 #include "makers/yamaha/yamaha.h"
 #include "makers/yamaha/yamaha_tables.h"
+#include "model/memory_manager.h"
+#include "model/track_ops.h"
 #include "sff_test_support.h"
 #include "support/temp_folder.h"
 
@@ -272,6 +274,85 @@ TEST_F(SffPartReaderTest, AShortFileLeavesNothingOfThePreviousHead) {
     for (std::size_t i = tiny.size(); i < SffFileHead.size(); ++i) ASSERT_EQ(SffFileHead[i], 0) << i;
     // The style loaded before stays.
     EXPECT_FALSE(Notes(StyleData, 0, 10).empty());
+}
+
+TEST_F(SffPartReaderTest, MegaVoiceTracksOfTheDestinationBecomeOrdinarySounds) {
+    sfftest::SffTrack t;
+    t.Head("Mega");
+    t.Program(0, 10, 33, 0, 112);
+    t.Program(0, 11, 1, 8, 0);   // a MegaVoice guitar
+    t.Marker(kBar, "Main A");
+    t.Note(kBar, 10, 43, 90, 100);
+    t.Note(kBar, 11, 60, 10, 100);
+    t.Note(kBar + 96, 11, 100, 64, 100);   // guitar noise: a sound effect
+    const Bytes casm = sfftest::Casm(
+        {sfftest::Cseg("Main A", {sfftest::Ctab(Channel(10, 10)), sfftest::Ctab(Channel(11, 11))})});
+    const Bytes file = sfftest::SffFile(t, 2 * kBar, casm);
+    ASSERT_EQ(Load(file), kTrue);
+    // In the style the track plays the effect sound, and its notes keep their pitch.
+    EXPECT_EQ(StyleHeaders(0, 11).Sound, 0);
+    EXPECT_EQ(StyleHeaders(0, 11).BankSelectMsb, 64);
+    EXPECT_EQ(Notes(StyleData, 0, 11), (std::vector<int>{60, 64})) << "the noise three octaves down";
+    // No other track plays that sound: the track moves to the first channel from 10 up
+    // that no track with notes uses (10 and 11 are taken).
+    EXPECT_EQ(CasmRecordAt(0, 11)->DestChannel, 12);
+
+    SffDeviceModel = "TYROS";   // plays MegaVoices itself
+    ASSERT_EQ(Load(file, "TYROS.STY"), kTrue);
+    EXPECT_EQ(StyleHeaders(0, 11).BankSelectMsb, 8);
+    EXPECT_EQ(Notes(StyleData, 0, 11), (std::vector<int>{60, 100}));
+    EXPECT_EQ(CasmRecordAt(0, 11)->DestChannel, 11);
+}
+
+TEST_F(SffPartReaderTest, FindSameSoundTrackJoinsASoundOrTakesAFreeChannel) {
+    ChordGroups = 3;
+    TracksPerChord = 8;
+    StyleHeaders.Dim(29, 24);
+    ClearStyleData();
+    DimCasmTable(29, 24);
+    EventList list;
+    SetEvent(list, 0, 0, 0x90, 60, 100, 0, 10);
+    SetEndMarker(list, 1, 0);
+    for (int slot : {9, 10, 11, 12}) {
+        ASSERT_TRUE(PutStyleTrack(list, 2, 0, static_cast<std::uint8_t>(slot / 8), static_cast<std::uint8_t>(slot % 8)));
+        InitCasmRecord(*CasmRecordAt(0, slot), static_cast<std::uint8_t>(slot));
+        StyleHeaders(0, slot).Sound = slot;
+        StyleHeaders(0, slot).BankSelectMsb = 0;
+    }
+    CasmRecordAt(0, 12)->DestChannel = 14;
+    EXPECT_EQ(FindSameSoundTrack(0, 9, 12), 14) << "slot 12 plays sound 12 on channel 14";
+    EXPECT_EQ(FindSameSoundTrack(0, 12, 12), 12) << "not itself: the first free channel from 10 up is 12";
+    for (int c = 10; c <= 15; ++c) {
+        ASSERT_TRUE(PutStyleTrack(list, 2, 0, 1, static_cast<std::uint8_t>(c - 8)));
+        InitCasmRecord(*CasmRecordAt(0, c), static_cast<std::uint8_t>(c));
+    }
+    EXPECT_EQ(FindSameSoundTrack(0, 9, 500), -1) << "every channel in use";
+}
+
+TEST_F(SffPartReaderTest, EveryPrefixOfAStyleIsRefusedOrReadCleanly) {
+    Bytes file = StyleFile(true, false, true);
+    sfftest::Append(file, sfftest::Chunk("OTSc", Bytes(12, 5)));
+    for (std::size_t length = 0; length <= file.size(); ++length) {
+        SCOPED_TRACE(length);
+        sfftest::ResetSffReaderWorld();
+        InitModelNames();
+        sfftest::LoadImage(Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(length)));
+        CurrentFileName = "PREFIX.STY";
+        SourceModel = kSffModel;
+        DestinationModel = 5;
+        const std::int16_t imported = ImportSffFromFileBuffer(kSffModel, "/prefix/PREFIX.STY");
+        if (length < 22) {
+            EXPECT_EQ(imported, kFalse) << "cut inside the MIDI header";
+        }
+        SourceModel = DestinationModel = kSffModel;
+        const std::int16_t loaded = LoadSffFromFileBuffer("/prefix/PREFIX.STY");
+        if (length < 22) {
+            EXPECT_EQ(loaded, kFalse);
+        }
+        if (loaded != 0) {
+            EXPECT_TRUE(CheckStyleStructure());
+        }
+    }
 }
 
 TEST_F(SffPartReaderTest, FallbackPartsFollowTheRoleLists) {

@@ -6,6 +6,7 @@
 
 #include "common/fake_platform.h"
 #include "common/file_io.h"
+#include "convert/convert_state.h"
 #include "makers/yamaha/sff_write.h"
 #include "sff_test_style.h"
 #include "support/temp_folder.h"
@@ -18,6 +19,7 @@ protected:
     void SetUp() override {
         sfftest::ResetSffWriterWorld();
         StyleName = "Slow Waltz";
+        StyleSlotNames.assign(1, "Slow Waltz");
         sfftest::PutNotes(0, 10, {{0, 40, 100, 96}});
     }
     void Answer(const std::string& path) { Fake().dialogs.fileAnswers.push_back({true, path, 1}); }

@@ -1,0 +1,270 @@
+#include "convert/pipeline.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <string>
+
+#include "common/error_log.h"
+#include "common/platform.h"
+#include "common/status_line.h"
+#include "convert/convert_state.h"
+#include "convert/dispatchers.h"
+#include "convert/finishing.h"
+#include "convert/maker_module.h"
+#include "convert/part_names.h"
+#include "convert/regroup.h"
+#include "convert/style_copy.h"
+#include "converter/converter.h"
+#include "frame/frame_state.h"
+#include "makers/korg/korg.h"
+#include "makers/technics/technics.h"
+#include "model/buffers.h"
+#include "model/memory_manager.h"
+#include "model/track_ops.h"
+
+namespace qv {
+
+namespace {
+
+constexpr std::uint8_t kMidiFileModel = 28;
+constexpr std::uint8_t kSongToStyleModel = 39;
+constexpr std::uint8_t kNoSource = 99;
+
+bool running = false;
+
+// Marks the pipeline as running for the life of one call.
+class RunningGuard {
+public:
+    RunningGuard() { running = true; }
+    ~RunningGuard() { running = false; }
+    RunningGuard(const RunningGuard&) = delete;
+    RunningGuard& operator=(const RunningGuard&) = delete;
+};
+
+void Yield() { Host().feedback->YieldEvents(); }
+
+std::string Text(int number) {
+    return number >= 0 && static_cast<std::size_t>(number) < ProgramTexts.size() ? ProgramTexts[number] : std::string();
+}
+
+std::string Trim(const std::string& text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    const auto last = text.find_last_not_of(' ');
+    return text.substr(first, last - first + 1);
+}
+
+std::string Upper(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
+
+// The text of the source tempo box as a 16-bit number; no value for anything else.
+bool ParseTempo(const std::string& text, std::int16_t& tempo) {
+    const std::string trimmed = Trim(text);
+    int value = 0;
+    const auto [end, error] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), value);
+    if (error != std::errc() || end != trimmed.data() + trimmed.size() || value < -32768 || value > 32767) return false;
+    tempo = static_cast<std::int16_t>(value);
+    return true;
+}
+
+// One conversion: the models and the working state of the call.
+class Conversion {
+public:
+    Conversion(std::uint8_t source, std::uint8_t destination) : source_(source), dest_(destination) {}
+
+    bool Run();
+
+private:
+    void Prepare();
+    void SourceSide();
+    void DestinationSide();
+    void DestinationPart(std::uint8_t p);
+    void Fail(const std::string& why) {
+        ok_ = false;
+        LogError("ConvertStyle: " + why);
+    }
+
+    std::uint8_t source_;
+    std::uint8_t dest_;
+    bool ok_ = true;
+    bool applyMap_ = false;
+    std::int16_t midiFile_ = kFalse;
+    std::array<bool, 256> converted_{};
+    bool missingSourceConverter_ = false;
+    bool missingDestinationConverter_ = false;
+};
+
+bool Conversion::Run() {
+    Prepare();
+    if (source_ != kMidiFileModel) SourceSide();
+    DestinationSide();
+
+    DestinationTimeSignature = SourceTimeSignature;
+    StyleConverterWindow.mLastPlayIndex = -1;
+
+    FinishContext context;
+    context.destinationModel = dest_;
+    context.sourceModel = source_;
+    context.midiFile = midiFile_ != kFalse;
+    context.toConvertBank = StyleConverterWindow.mToConvertBank;
+    std::string why;
+    if (!RunFinishingSteps(context, why)) Fail("finishing steps: " + why);
+
+    if (source_ != 32 && source_ != kMidiFileModel && !(dest_ >= 23 && dest_ <= 27)) {
+        std::int16_t conversionFlag = kTrue;
+        std::uint8_t model = dest_;
+        SortTracks(conversionFlag, model);
+    }
+    if (source_ != kMidiFileModel && applyMap_ && Engine.ApplyReferenceMap) Engine.ApplyReferenceMap("From Conversion");
+    ShowStatus(-1);
+    DestinationTempo = SourceTempo;
+    const std::string destinationName = dest_ < ModelNames.size() ? ModelNames[dest_] : std::string();
+    if (Upper(destinationName).find("KORG") == std::string::npos) {
+        if (StyleSlotNames.empty()) StyleSlotNames.resize(1);
+        StyleSlotNames[0] = StyleName;
+    }
+    if (Engine.ShowStyleInfo) Engine.ShowStyleInfo();
+    if (!StyleConverterWindow.mImmediateConvert) Host().feedback->Beep();
+    return ok_;
+}
+
+void Conversion::Prepare() {
+    SetMousePointer(11);
+    if (source_ != kMidiFileModel) {
+        const int lastSlot = ImpTrackStride * std::max<int>(ImpChordGroups, 3);
+        TmpHeaders.Dim(ImpHeaders.LastPart(), lastSlot);
+        ClearTmpData();
+    }
+    const bool mapLoaded = Engine.CurrentMapName && !Engine.CurrentMapName().empty();
+    applyMap_ = mapLoaded && source_ != kMidiFileModel &&
+                ((source_ != kSongToStyleModel && RefMapApplyFlags[0] != kFalse) ||
+                 (source_ == kSongToStyleModel && RefMapApplyFlags[1] != kFalse));
+    KorgKitWarningShown = false;
+    KetronKitWarningShown = false;
+    KetronKitWarningAnswer = false;
+    // A tempo box that holds no 16-bit number leaves the source tempo as it was.
+    if (CurrentPage == 2) ParseTempo(StyleConverterWindow.CtlSrcTempo, SourceTempo);
+    if (source_ < 2 || source_ > 5) StyleConverterWindow.mFromConvertBank = 0;
+    if (source_ < 6) {
+        const std::size_t index = (static_cast<std::size_t>(SourcePartCount) * StyleConverterWindow.mFromConvertBank) % 256;
+        if (index < ComposerNames.size()) StyleName = TechnicsStyleName(ComposerNames[index]);
+    }
+}
+
+void Conversion::SourceSide() {
+    const bool song = source_ == kSongToStyleModel;
+    const int parts = song ? DestinationPartCount : ImpHeaders.LastPart();
+    const int tracks = song ? 9 : ImpTrackStride;
+    const TrackConverterRoute route = SourceConverterRoute(source_);
+    for (int pi = 0; pi < parts; ++pi) {
+        const auto p = static_cast<std::uint8_t>(pi);
+        if (!song) ShowStatus(101, Text(142) + GetPartName(source_, p) + " ...");
+        for (int c = 0; c < ImpChordGroups; ++c) {
+            for (int t = 0; t < tracks; ++t) {
+                Yield();
+                if (song) {
+                    if (ConversionNeighbours.MoveStsTrackToTemp) ConversionNeighbours.MoveStsTrackToTemp(p, static_cast<std::uint8_t>(t));
+                    continue;
+                }
+                if (route.maker == MakerId::None) continue;
+                const TrackAddress at{p, static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(t)};
+                if (!ConvertSourceTrack(source_, ImpEvents, at, applyMap_) && !missingSourceConverter_) {
+                    missingSourceConverter_ = true;
+                    Fail("no source track converter for model " + std::to_string(source_));
+                }
+            }
+        }
+        if (!song && !RegroupTmpPartTracks(p)) Fail("regrouping of part " + std::to_string(pi) + " incomplete");
+    }
+}
+
+void Conversion::DestinationSide() {
+    if (DestinationPartCount > kPartAssignmentSize) Fail("more destination parts than the assignment holds");
+    const int parts = std::min<int>(DestinationPartCount, static_cast<int>(kPartAssignmentSize));
+    for (int p = 0; p < parts; ++p) DestinationPart(static_cast<std::uint8_t>(p));
+}
+
+void Conversion::DestinationPart(std::uint8_t p) {
+    const int styleIndex = p + DestinationPartCount * StyleConverterWindow.mToConvertBank;
+    if (styleIndex > 255 || !StyleHeaders.Contains(styleIndex, 0)) {
+        Fail("destination part " + std::to_string(styleIndex) + " outside the style buffer");
+        return;
+    }
+    const auto stylePart = static_cast<std::uint8_t>(styleIndex);
+    if (PartAssignment[p] == kNoSource) {
+        ClearStylePartTracks(stylePart);
+        return;
+    }
+    midiFile_ = source_ == kMidiFileModel ? kTrue : kFalse;
+    if (source_ == kMidiFileModel) {
+        PartAssignment[p] = p;
+        if (p >= ImportPartFound.size() || !ImportPartFound[p]) return;
+    }
+    if (source_ < 6 && StyleConverterWindow.mGraphicAssign && SourcePartCount > 0)
+        PartAssignment[p] = static_cast<std::uint8_t>(SourcePartCount * StyleConverterWindow.mFromConvertBank +
+                                                      PartAssignment[p] % SourcePartCount);
+    const std::uint8_t from = PartAssignment[p];
+
+    if (source_ == kSongToStyleModel || source_ == kMidiFileModel)
+        ShowStatus(101, Text(36) + GetPartName(dest_, p) + "' ...");
+    else
+        ShowStatus(101, Text(143) + "'" + GetPartName(source_, from) + "' " + Text(144) + " '" +
+                            GetPartName(dest_, p) + "' ...");
+
+    if (!TmpHeaders.Contains(from, 0)) {
+        Fail("source part " + std::to_string(from) + " outside the work buffer");
+        return;
+    }
+    if (!(source_ == kMidiFileModel && ExpLoadGm == kFalse)) {
+        const TrackConverterRoute route = DestinationConverterRoute(dest_);
+        const int groups = std::min<int>(ChordGroups, 3);
+        for (int c = 0; c < groups; ++c) {
+            for (int t = 0; t < TracksPerChord; ++t) {
+                Yield();
+                if (converted_[from] || route.maker == MakerId::None) continue;
+                const TrackAddress at{from, static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(t)};
+                if (!ConvertDestinationTrack(dest_, TmpEvents, at, p, midiFile_ != kFalse, applyMap_) &&
+                    !missingDestinationConverter_) {
+                    missingDestinationConverter_ = true;
+                    Fail("no destination track converter for model " + std::to_string(dest_));
+                }
+            }
+        }
+        converted_[from] = true;
+    }
+    if (!CopyTmpDataToStyleData(stylePart, midiFile_, source_))
+        Fail("part " + std::to_string(stylePart) + " could not be copied into the style");
+    if (dest_ >= 1 && dest_ <= 5 && !MakerFor(dest_).AfterPartCopied(dest_, stylePart, midiFile_ != kFalse))
+        Fail("Technics composer parts not written for part " + std::to_string(stylePart));
+}
+
+}  // namespace
+
+bool ConversionRunning() { return running; }
+
+std::string TechnicsStyleName(const std::string& composerName) {
+    std::string name = Trim(composerName);
+    while (name.size() >= 5 && std::isdigit(static_cast<unsigned char>(name.back()))) name.pop_back();
+    if (!name.empty() && name.back() == '_') name.pop_back();
+    return name;
+}
+
+bool ConvertStyle(std::uint8_t& sourceModel, std::uint8_t& destinationModel) {
+    if (running) {
+        LogError("ConvertStyle: refused, a conversion is already running");
+        return false;
+    }
+    RunningGuard guard;
+    Conversion conversion(sourceModel, destinationModel);
+    const bool ok = conversion.Run();
+    if (sourceModel == kSongToStyleModel || sourceModel == kMidiFileModel) sourceModel = destinationModel;
+    SetMousePointer(0);
+    return ok;
+}
+
+}  // namespace qv

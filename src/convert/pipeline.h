@@ -1,0 +1,29 @@
+// The conversion of a style from the import buffer into the style buffer: the source
+// maker's converters bring every track into GS numbering in the work buffer, the tracks of
+// each part are regrouped onto the destination's layout, the destination maker's
+// converters bring each assigned part into its numbering, the part is copied into the
+// style buffer, and the destination maker's finishing steps, the track sorting and the
+// reference map follow.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace qv {
+
+// Converts the style. sourceModel 39 is the song-to-style converter, 28 the MIDI file
+// import of style parts; for those two the caller's byte becomes the destination model.
+// Answers false, without converting, when a conversion is already running (the pipeline
+// yields to window events after every track); false also, after converting as far as it
+// can, when a step failed: a track converter the route names is missing, a part could not
+// be copied, or the regrouping refused a track. Every failure is written to the error log.
+bool ConvertStyle(std::uint8_t& sourceModel, std::uint8_t& destinationModel);
+
+// True while ConvertStyle runs.
+bool ConversionRunning();
+
+// The style name of a Technics composer entry: trimmed, trailing digits dropped while at
+// least 5 characters remain, then one trailing "_".
+std::string TechnicsStyleName(const std::string& composerName);
+
+}  // namespace qv

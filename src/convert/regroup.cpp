@@ -1,0 +1,562 @@
+#include "convert/regroup.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "common/error_log.h"
+#include "convert/convert_state.h"
+#include "converter/converter.h"
+#include "frame/frame_state.h"
+#include "model/buffers.h"
+#include "model/memory_manager.h"
+#include "model/note_reshape.h"
+#include "model/track_clean.h"
+#include "model/track_merge.h"
+#include "model/track_ops.h"
+
+namespace qv {
+
+namespace {
+
+constexpr int kPositions = 10;        // positions 0 to 9 of a chord group
+constexpr int kNoSlot = 100;
+constexpr int kMaxFoldPasses = 64;    // far above what the tried flags and counters allow
+
+int Family(std::int32_t program) { return program / 8; }   // truncating: -1 gives 0
+
+bool IsKawai(std::uint8_t model) { return model == 37 || model == 38; }
+
+int SlotOf(int chordGroup, int position) { return chordGroup * ImpTrackStride + position; }
+
+// A copy of the events of a work track, end marker included; empty when the header or
+// its block lies outside the buffer.
+EventList TrackEvents(std::uint8_t part, int slot) {
+    if (!TmpHeaders.Contains(part, slot)) return {};
+    const TrackHeader& h = TmpHeaders(part, slot);
+    if (h.FirstEvent < 0 || h.EventCount < 0 ||
+        static_cast<std::int64_t>(h.FirstEvent) + h.EventCount > static_cast<std::int64_t>(TmpEvents.size()))
+        return {};
+    return EventList(TmpEvents.begin() + h.FirstEvent, TmpEvents.begin() + h.FirstEvent + h.EventCount);
+}
+
+bool HoldsEvents(std::uint8_t part, int slot) {
+    return TmpHeaders.Contains(part, slot) && TmpHeaders(part, slot).EventCount > 1;
+}
+
+bool Put(const EventList& list, std::uint8_t part, int slot) {
+    return PutTrack(TmpData, list, static_cast<std::int32_t>(list.size()), part, slot);
+}
+
+// Appends an end marker unless the list already ends with one.
+void CloseList(EventList& list, int slot) {
+    if (list.empty() || !IsEndMarker(list.back()))
+        SetEndMarker(list, static_cast<std::int32_t>(list.size()), static_cast<std::uint8_t>(slot));
+}
+
+bool IsNoteOn(const MidiEvent& ev) { return (ev.Status & 0xF0) == 0x90; }
+bool IsNoteOff(const MidiEvent& ev) { return (ev.Status & 0xF0) == 0x80; }
+bool IsProgramChange(const MidiEvent& ev) { return (ev.Status & 0xF0) == 0xC0; }
+
+// What SurveyTrackPrograms gathers over the pitched tracks of one chord group.
+struct Survey {
+    bool soundChanges = false;
+    bool bassHasBassProgram = false;
+    int programCount = 0;
+    int tracksWithNotes = 0;
+    std::array<bool, 128> seen{};
+};
+
+class Regrouper {
+public:
+    Regrouper(std::uint8_t part, std::uint8_t scratch) : part_(part), scratch_(scratch) {}
+    bool Run();
+
+private:
+    void RegroupChordGroup(int g);
+    void SurveyTrack(int g, int t, Survey& survey);
+    void SplitTrackBySound(int g, int t, const Survey& survey);
+    int FindSoundSlot(std::int32_t program, int g, int t, std::int32_t spanStart, std::int32_t spanEnd,
+                      const Survey& survey);
+    bool IsSlotFreeInSpan(int slot, std::int32_t start, std::int32_t end);
+    void PlaceSegment(int slot, const EventList& segment, const MidiEvent* bend);
+    std::int32_t& Recorded(int g, int position) { return TmpHeaders(scratch_, SlotOf(g, position)).Sound; }
+    std::int32_t PositionProgram(int g, int position, bool split);
+    void Note(bool ok) { ok_ = ok_ && ok; }
+
+    std::uint8_t part_;
+    std::uint8_t scratch_;
+    std::uint8_t dest_ = DestinationModel;
+    int sourceBass_ = -1;
+    int destBass_ = -1;
+    int pitchCount_ = 0;
+    bool ok_ = true;
+};
+
+bool Regrouper::Run() {
+    const int groups = ImpChordGroups;
+    for (int g = 0; g < groups; ++g)
+        for (int p = 0; p < kPositions; ++p) Note(Put(TrackEvents(part_, SlotOf(g, p)), scratch_, SlotOf(g, p)));
+
+    for (int p = 0; p < kPositions && sourceBass_ < 0; ++p)
+        if (SourceTrackTypes[static_cast<std::size_t>(p)] == 3) sourceBass_ = p;
+    for (std::size_t p = 0; p < TrackTypeDefaults.size() && p < static_cast<std::size_t>(kPositions) && destBass_ < 0; ++p)
+        if (TrackTypeDefaults[p] == 3) destBass_ = static_cast<int>(p);
+    if (sourceBass_ < 0 || destBass_ < 0) {
+        LogError("RegroupTmpPartTracks: no bass position in the " +
+                 std::string(sourceBass_ < 0 ? "source" : "destination") + " track types; part " +
+                 std::to_string(part_) + " left as converted");
+        return false;
+    }
+    for (int p = 0; p < TracksPerChord && static_cast<std::size_t>(p) < TrackTypeDefaults.size(); ++p)
+        if (TrackTypeDefaults[static_cast<std::size_t>(p)] >= 3) ++pitchCount_;
+    if (IsKawai(dest_) && pitchCount_ > 0) --pitchCount_;
+
+    for (int g = 0; g < groups; ++g) RegroupChordGroup(g);
+    Note(CheckTmpStructure());
+    return ok_;
+}
+
+void Regrouper::RegroupChordGroup(int g) {
+    const int b = sourceBass_;
+    // Drum merge: a separate percussion track before the bass goes into the drum track.
+    if (b == 2 && (dest_ == 25 || destBass_ == 1)) {
+        Note(MergeTmpTracks(part_, static_cast<std::uint8_t>(SlotOf(g, 1)), static_cast<std::uint8_t>(SlotOf(g, 0))));
+        CleanTrackNotes(TmpData, part_, static_cast<std::uint8_t>(SlotOf(g, 0)), kTrue);
+    }
+
+    Survey survey;
+    for (int t = b; t < kPositions && (SourceTrackTypes[static_cast<std::size_t>(t)] == 3 ||
+                                       SourceTrackTypes[static_cast<std::size_t>(t)] == 4);
+         ++t)
+        SurveyTrack(g, t, survey);
+    if (SourceModel == 14 || SourceModel == 15) survey.bassHasBassProgram = true;
+
+    const bool split = survey.soundChanges || survey.tracksWithNotes > pitchCount_;
+    if (split) {
+        for (int p = b; p < kPositions; ++p) {
+            Note(ClearTmpTrack(scratch_, static_cast<std::uint8_t>(SlotOf(g, p))));
+            Recorded(g, p) = -1;
+        }
+        for (int t = b; t < kPositions; ++t)
+            if (HoldsEvents(part_, SlotOf(g, t))) SplitTrackBySound(g, t, survey);
+        int surplus = 0;
+        for (int p = b + pitchCount_; p < kPositions; ++p)
+            if (HoldsEvents(scratch_, SlotOf(g, p))) ++surplus;
+        if (surplus > 0) {
+            auto count = static_cast<std::uint8_t>(surplus);
+            Note(FoldSurplusTracks(scratch_, static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b), count));
+        }
+    }
+
+    // Copy back, closed up, from the destination's bass position on.
+    const int limit = std::min<int>(TracksPerChord, kPositions);
+    int d = destBass_;
+    int t = b;
+    std::array<bool, kPositions> placed{};
+    for (; t < kPositions && d < limit; ++t) {
+        if (IsKawai(dest_) && d == 4) {
+            int effects = -1;
+            for (int j = b; j < kPositions && effects < 0; ++j)
+                if (HoldsEvents(scratch_, SlotOf(g, j)) && (PositionProgram(g, j, split) & 127) >= 120) effects = j;
+            if (effects >= 0) {
+                Note(Put(TrackEvents(scratch_, SlotOf(g, effects)), part_, SlotOf(g, 4)));
+                placed[static_cast<std::size_t>(effects)] = true;
+            } else {
+                Note(ClearTmpTrack(part_, static_cast<std::uint8_t>(SlotOf(g, 4))));
+            }
+            d = 5;
+            if (d >= limit) break;
+        }
+        const bool effectsTrack = IsKawai(dest_) && (PositionProgram(g, t, split) & 127) >= 120;
+        if (HoldsEvents(scratch_, SlotOf(g, t)) && !effectsTrack) {
+            Note(Put(TrackEvents(scratch_, SlotOf(g, t)), part_, SlotOf(g, d)));
+            placed[static_cast<std::size_t>(t)] = true;
+            ++d;
+        } else if (t == b && survey.tracksWithNotes <= pitchCount_) {
+            Note(ClearTmpTrack(part_, static_cast<std::uint8_t>(SlotOf(g, d))));
+            ++d;
+        }
+    }
+    for (int p = b; p < kPositions; ++p)
+        if (!placed[static_cast<std::size_t>(p)] && HoldsEvents(scratch_, SlotOf(g, p)))
+            LogError("RegroupTmpPartTracks: part " + std::to_string(part_) + ", chord group " + std::to_string(g) +
+                     ": the track from position " + std::to_string(p) + " (program " +
+                     std::to_string(PositionProgram(g, p, split)) + ") finds no room in the destination and is dropped");
+    const int lastTrack = std::min<int>(ImpTracksPerChord, kPositions);
+    for (int p = d; p < lastTrack; ++p) Note(ClearTmpTrack(part_, static_cast<std::uint8_t>(SlotOf(g, p))));
+
+    if (destBass_ == 2 && b == 1) Note(CopyTmpTrack(part_, static_cast<std::uint8_t>(g), 0, part_, static_cast<std::uint8_t>(g), 1));
+}
+
+std::int32_t Regrouper::PositionProgram(int g, int position, bool split) {
+    if (split) return Recorded(g, position);
+    // Without a split the recorded programs belong to an earlier part: take the track's own
+    // first program change instead.
+    for (const MidiEvent& ev : TrackEvents(scratch_, SlotOf(g, position))) {
+        if (IsEndMarker(ev)) break;
+        if (IsProgramChange(ev)) return ev.Data1;
+    }
+    return -1;
+}
+
+void Regrouper::SurveyTrack(int g, int t, Survey& survey) {
+    bool first = true;
+    bool noted = false;
+    std::int32_t previous = 0;
+    for (const MidiEvent& ev : TrackEvents(scratch_, SlotOf(g, t))) {
+        if (IsEndMarker(ev)) break;
+        if (IsProgramChange(ev)) {
+            if (IsKawai(dest_) && ev.Data1 > 114) continue;
+            const std::int32_t value = ev.Data2 * 256 + ev.Data1;
+            if (!first && value != previous) survey.soundChanges = true;
+            previous = value;
+            first = false;
+            if (ev.Data1 >= 32 && ev.Data1 <= 39 && t == sourceBass_) survey.bassHasBassProgram = true;
+            if (ev.Data1 < 128 && !survey.seen[ev.Data1]) {
+                survey.seen[ev.Data1] = true;
+                ++survey.programCount;
+            }
+        } else if (IsNoteOn(ev) && !noted) {
+            noted = true;
+            ++survey.tracksWithNotes;
+        }
+    }
+}
+
+void Regrouper::PlaceSegment(int slot, const EventList& segment, const MidiEvent* bend) {
+    EventList list;
+    list.reserve(segment.size() + 1 + static_cast<std::size_t>(std::max(TmpHeaders(scratch_, slot).EventCount, 0)));
+    if (bend != nullptr) list.push_back(*bend);
+    list.insert(list.end(), segment.begin(), segment.end());
+    const EventList existing = TrackEvents(scratch_, slot);
+    list.insert(list.end(), existing.begin(), existing.end());
+    std::stable_sort(list.begin(), list.end(), [](const MidiEvent& a, const MidiEvent& b) { return a.Time < b.Time; });
+    CloseList(list, slot);
+    Note(Put(list, scratch_, slot));
+}
+
+void Regrouper::SplitTrackBySound(int g, int t, const Survey& survey) {
+    const EventList events = TrackEvents(part_, SlotOf(g, t));
+    std::size_t marker = 0;
+    while (marker < events.size() && !IsEndMarker(events[marker])) ++marker;
+    const std::int32_t lastTick = marker > 0 ? events[marker - 1].Time : 0;
+
+    std::size_t segStart = 0;
+    std::size_t segCount = 0;
+    std::int32_t segTick = 0;
+    std::int32_t current = -1;
+    std::int32_t last = -1;
+    bool firstProgram = true;
+    bool notes = false;
+    bool bendSeen = false;
+    std::int32_t bendValue = 0;
+    bool wholeTrack = false;
+
+    for (std::size_t i = 0; i < marker; ++i) {
+        const MidiEvent& ev = events[i];
+        if (IsProgramChange(ev)) {
+            last = ev.Data1;
+            if (ev.Data1 != current && !firstProgram && notes) {
+                const int slot = FindSoundSlot(current, g, t, segTick, ev.Time, survey);
+                if (slot != kNoSlot) {
+                    std::size_t carried = 0;
+                    while (carried < segCount) {
+                        const MidiEvent& before = events[segStart + segCount - 1 - carried];
+                        if ((before.Status & 0xF0) != 0xB0 || before.Time != ev.Time) break;
+                        ++carried;
+                    }
+                    const std::size_t copied = segCount - carried;
+                    MidiEvent bend;
+                    bend.Time = ev.Time;
+                    bend.Status = 0xE0;
+                    bend.Data1 = static_cast<std::uint8_t>((bendValue / 128) & 127);
+                    bend.Data2 = static_cast<std::uint8_t>(bendValue % 128);
+                    const EventList segment(events.begin() + static_cast<std::ptrdiff_t>(segStart),
+                                            events.begin() + static_cast<std::ptrdiff_t>(segStart + copied));
+                    PlaceSegment(slot, segment, bendSeen ? &bend : nullptr);
+                    segStart += copied;
+                    segCount = carried;
+                    segTick = ev.Time;
+                    notes = false;
+                }
+            }
+            current = ev.Data1;
+            firstProgram = false;
+        } else if (IsNoteOn(ev)) {
+            notes = true;
+            if (!survey.soundChanges) {
+                wholeTrack = true;
+                break;
+            }
+        } else if ((ev.Status & 0xF0) == 0xE0) {
+            bendValue = ev.Data1 * 128 + ev.Data2;
+            bendSeen = true;
+        }
+        ++segCount;
+    }
+    if (wholeTrack) segCount = marker - segStart;
+
+    const int slot = FindSoundSlot(last, g, t, segTick, lastTick + 16, survey);
+    if (slot != kNoSlot && notes) {
+        const EventList segment(events.begin() + static_cast<std::ptrdiff_t>(segStart),
+                                events.begin() + static_cast<std::ptrdiff_t>(segStart + segCount));
+        PlaceSegment(slot, segment, nullptr);
+    } else if (notes) {
+        LogError("RegroupTmpPartTracks: part " + std::to_string(part_) + ", chord group " + std::to_string(g) +
+                 ", track " + std::to_string(t) + ": the last segment (program " + std::to_string(last) +
+                 ") finds no free position and is dropped");
+    }
+}
+
+int Regrouper::FindSoundSlot(std::int32_t program, int g, int t, std::int32_t spanStart, std::int32_t spanEnd,
+                             const Survey& survey) {
+    const int b = sourceBass_;
+    auto barred = [&](int p) {
+        return p == b && Family(program) != 4 && (t != b || survey.bassHasBassProgram);
+    };
+    const int searchEnd = std::min<int>(TracksPerChord, kPositions);
+    for (int p = b; p < searchEnd; ++p) {
+        if (barred(p)) continue;
+        const bool room = IsSlotFreeInSpan(SlotOf(g, p), spanStart, spanEnd) || (p > b && survey.programCount > 4);
+        const std::int32_t recorded = Recorded(g, p);
+        const bool sameSound = recorded == program || (Family(recorded) == Family(program) && t == b);
+        if (room && sameSound) {
+            Recorded(g, p) = program;
+            return SlotOf(g, p);
+        }
+    }
+    for (int p = b; p < kPositions; ++p) {
+        if (barred(p) || HoldsEvents(scratch_, SlotOf(g, p))) continue;
+        Recorded(g, p) = program;
+        return SlotOf(g, p);
+    }
+    return kNoSlot;
+}
+
+bool Regrouper::IsSlotFreeInSpan(int slot, std::int32_t start, std::int32_t end) {
+    for (const MidiEvent& ev : TrackEvents(scratch_, slot)) {
+        if (ev.Time < start) continue;
+        if (ev.Time >= end || IsEndMarker(ev)) return true;
+        if (IsNoteOn(ev) && ev.Time > start) return false;
+    }
+    return true;
+}
+
+// ---- Surplus folding
+
+// The track's events with a note-off (status 0x80) behind each note-on at the note's end,
+// sorted by time.
+EventList MergeList(std::uint8_t part, int slot) {
+    const EventList events = TrackEvents(part, slot);
+    EventList list;
+    list.reserve(events.size() * 2);
+    for (const MidiEvent& ev : events) {
+        list.push_back(ev);
+        if (IsNoteOn(ev) && !IsEndMarker(ev)) {
+            MidiEvent off = ev;
+            const std::int64_t end = static_cast<std::int64_t>(ev.Time) + NoteLength(ev);
+            off.Time = static_cast<std::int32_t>(std::clamp<std::int64_t>(end, 0, kEndMarkerTime - 1));
+            off.Status = 0x80;
+            off.LengthLow = 0;
+            off.LengthHigh = 0;
+            list.push_back(off);
+        }
+    }
+    std::stable_sort(list.begin(), list.end(), [](const MidiEvent& a, const MidiEvent& b) { return a.Time < b.Time; });
+    CloseList(list, slot);
+    return list;
+}
+
+MidiEvent ProgramEvent(std::int32_t time, std::int32_t value) {
+    MidiEvent pc;
+    pc.Time = time;
+    pc.Status = 0xC0;
+    pc.Data1 = static_cast<std::uint8_t>(value % 128);
+    pc.Data2 = static_cast<std::uint8_t>((value / 128) & 255);
+    return pc;
+}
+
+EventList MergeDissolvedIntoPartner(const EventList& dissolved, const EventList& partner) {
+    EventList merged;
+    merged.reserve(dissolved.size() * 2 + partner.size() * 2);
+    std::array<bool, 128> held{};
+    std::size_t iD = 0;
+    std::size_t iK = 0;
+    std::int32_t currentD = -1;
+    std::int32_t currentK = -1;
+    std::int32_t r = 0;
+    // Each step takes at least one event: R moves to the next event's tick.
+    for (;;) {
+        const bool dEnd = iD >= dissolved.size() || IsEndMarker(dissolved[iD]);
+        const bool kEnd = iK >= partner.size() || IsEndMarker(partner[iK]);
+        if (dEnd && kEnd) break;
+        for (; !dEnd && iD < dissolved.size() && !IsEndMarker(dissolved[iD]) && dissolved[iD].Time <= r; ++iD) {
+            const MidiEvent& ev = dissolved[iD];
+            if (IsProgramChange(ev)) {
+                currentD = ev.Data2 * 128 + ev.Data1;
+            } else if (IsNoteOn(ev)) {
+                if (currentD >= 0) merged.push_back(ProgramEvent(r, currentD));
+                merged.push_back(ev);
+                held[ev.Data1 & 127] = true;
+            } else if (IsNoteOff(ev)) {
+                held[ev.Data1 & 127] = false;
+            } else {
+                merged.push_back(ev);
+            }
+        }
+        for (; !kEnd && iK < partner.size() && !IsEndMarker(partner[iK]) && partner[iK].Time <= r; ++iK) {
+            const MidiEvent& ev = partner[iK];
+            if (IsProgramChange(ev)) {
+                currentK = ev.Data2 * 128 + ev.Data1;
+                continue;
+            }
+            if ((IsNoteOn(ev) || IsNoteOff(ev)) && held[ev.Data1 & 127]) {
+                const int family = currentK / 8;
+                if (!(family == 7 || family == 10 || currentK == 55)) continue;
+            }
+            if (IsNoteOn(ev) && currentK >= 0) {
+                merged.push_back(ProgramEvent(r, currentK));
+                merged.push_back(ev);
+            }
+        }
+        std::int64_t next = kEndMarkerTime;
+        if (iD < dissolved.size() && !IsEndMarker(dissolved[iD])) next = std::min<std::int64_t>(next, dissolved[iD].Time);
+        if (iK < partner.size() && !IsEndMarker(partner[iK])) next = std::min<std::int64_t>(next, partner[iK].Time);
+        if (next == kEndMarkerTime) continue;   // both at their end markers: the next pass ends
+        r = static_cast<std::int32_t>(std::max<std::int64_t>(next, r));
+    }
+
+    // Post-pass: no repeated program, no two programs on one tick unless the music is dense.
+    bool havePrevious = false;
+    std::int32_t previousValue = 0;
+    std::int32_t previousTick = 0;
+    for (std::size_t i = 0; i < merged.size();) {
+        MidiEvent& ev = merged[i];
+        if (!IsProgramChange(ev)) {
+            ++i;
+            continue;
+        }
+        const std::int32_t value = ev.Data2 * 128 + ev.Data1;
+        if (havePrevious && value == previousValue) {
+            merged.erase(merged.begin() + static_cast<std::ptrdiff_t>(i));
+            if (i > 0) previousTick = merged[i - 1].Time;
+            continue;
+        }
+        if (havePrevious && ev.Time == previousTick) {
+            const std::int32_t tick = ev.Time;
+            std::size_t j = i + 1;
+            while (j < merged.size() && merged[j].Time == tick) ++j;
+            if (j < merged.size()) {
+                const std::int64_t gap = static_cast<std::int64_t>(merged[j].Time) - tick;
+                if (gap > 2) {
+                    const auto moved = static_cast<std::int32_t>(tick + (gap > 8 ? 4 : gap / 2));
+                    for (std::size_t m = i; m < j; ++m) merged[m].Time = moved;
+                }
+            }
+        }
+        previousTick = merged[i].Time;
+        previousValue = value;
+        havePrevious = true;
+        ++i;
+    }
+    return merged;
+}
+
+}  // namespace
+
+bool IsFoldPartnerFamily(int dissolvedFamily, int partnerFamily) {
+    switch (dissolvedFamily) {
+        case 0: case 1: case 3: case 5: case 6: return partnerFamily == 0 || partnerFamily == 3;
+        case 2: return partnerFamily == 0;
+        case 4: return partnerFamily == 0 || partnerFamily == 3 || partnerFamily == 4;
+        case 7: case 10: return partnerFamily == 0 || partnerFamily == 6 || partnerFamily == 8;
+        case 8: return partnerFamily == 0 || partnerFamily == 5 || partnerFamily == 6;
+        case 9: return partnerFamily == 0 || partnerFamily == 6;
+        case 11: case 12: return partnerFamily == 0 || partnerFamily == 8;
+        case 13: return partnerFamily == 0 || partnerFamily == 3 || partnerFamily == 13;
+        case 14: return partnerFamily == 14;
+        case 15: return partnerFamily == 15;
+        default: return false;
+    }
+}
+
+bool FoldSurplusTracks(std::uint8_t scratchPart, std::uint8_t chordGroup, std::uint8_t bassPosition,
+                       std::uint8_t& surplus) {
+    const int g = chordGroup;
+    const int b = bassPosition;
+    if (b >= kPositions || !TmpHeaders.Contains(scratchPart, SlotOf(g, kPositions - 1))) return false;
+    auto recorded = [&](int p) { return TmpHeaders(scratchPart, SlotOf(g, p)).Sound; };
+    auto eventCount = [&](int p) { return TmpHeaders(scratchPart, SlotOf(g, p)).EventCount; };
+
+    std::array<int, 17> counters{};
+    for (int p = b; p < kPositions; ++p) {
+        const int family = Family(recorded(p));
+        if (eventCount(p) > 1 && family >= 0 && family < 17) ++counters[static_cast<std::size_t>(family)];
+    }
+    std::array<bool, kPositions + 1> tried{};
+    bool ok = true;
+    for (int pass = 0; pass < kMaxFoldPasses && surplus != 0; ++pass) {
+        int c = kPositions;
+        for (int p = b + 1; p < kPositions && c == kPositions; ++p) {
+            const int family = Family(recorded(p));
+            if (eventCount(p) > 1 && family >= 0 && family < 17 && counters[static_cast<std::size_t>(family)] > 1) {
+                c = p;
+                --counters[static_cast<std::size_t>(family)];
+            }
+        }
+        if (c == kPositions) {
+            std::int32_t fewest = 0;
+            for (int p = b + 1; p < kPositions; ++p) {
+                const std::int32_t n = eventCount(p);
+                if (n > 1 && !tried[static_cast<std::size_t>(p)] && n < 10000 && (c == kPositions || n < fewest)) {
+                    c = p;
+                    fewest = n;
+                }
+            }
+        }
+        // Nothing left to dissolve: what remains is dropped, with a note, by the copy back.
+        if (c == kPositions) break;
+
+        int partner = -1;
+        if (!tried[static_cast<std::size_t>(c)]) {
+            const int familyC = Family(recorded(c));
+            for (int tier = 0; tier < 3 && partner < 0; ++tier) {
+                for (int k = b + 1; k < kPositions && partner < 0; ++k) {
+                    if (k == c || recorded(k) == -1) continue;
+                    const int familyK = Family(recorded(k));
+                    const bool fits = tier == 0 ? familyK == familyC : tier == 1 ? IsFoldPartnerFamily(familyC, familyK) : true;
+                    if (fits) partner = k;
+                }
+            }
+        }
+        tried[static_cast<std::size_t>(c)] = true;
+        if (partner < 0) continue;
+
+        EventList merged = MergeDissolvedIntoPartner(MergeList(scratchPart, SlotOf(g, c)),
+                                                     MergeList(scratchPart, SlotOf(g, partner)));
+        SetEndMarker(merged, static_cast<std::int32_t>(merged.size()), static_cast<std::uint8_t>(SlotOf(g, partner)));
+        ok = ClearTmpTrack(scratchPart, static_cast<std::uint8_t>(SlotOf(g, c))) && ok;
+        // The emptied position plays no sound any more: a later pass must not take it as a
+        // partner, or a merge into it would count as a fold while removing no track.
+        TmpHeaders(scratchPart, SlotOf(g, c)).Sound = -1;
+        ok = Put(merged, scratchPart, SlotOf(g, partner)) && ok;
+        CheckNoteOverlaps(TmpData, scratchPart, static_cast<std::uint8_t>(SlotOf(g, partner)));
+        --surplus;
+    }
+    return ok;
+}
+
+bool RegroupTmpPartTracks(std::uint8_t part) {
+    const int last = TmpHeaders.LastPart();
+    if (part >= last || ImpTrackStride < kPositions ||
+        !TmpHeaders.Contains(last, SlotOf(std::max<int>(ImpChordGroups, 1) - 1, kPositions - 1))) {
+        LogError("RegroupTmpPartTracks: part " + std::to_string(part) + " cannot be regrouped in a work buffer of " +
+                 std::to_string(last + 1) + " parts and " + std::to_string(TmpHeaders.SlotCount()) + " slots");
+        return false;
+    }
+    Regrouper regrouper(part, static_cast<std::uint8_t>(last));
+    return regrouper.Run();
+}
+
+}  // namespace qv

@@ -1,0 +1,31 @@
+// Fitting the tracks of one converted source part in the work buffer onto the
+// destination's track layout: drum tracks merged or duplicated, pitched tracks cut at
+// their program changes into one-sound segments, segments of one sound gathered on common
+// tracks, surplus tracks folded into compatible ones, and the pitched tracks copied back
+// closed up from the destination's bass position on. The highest part of the work
+// buffer's header table serves as scratch space.
+#pragma once
+
+#include <cstdint>
+
+namespace qv {
+
+// Regroups every chord group of the work-buffer part. False when the part is no
+// regroupable part of the work buffer (the scratch part itself, or a table too small),
+// when a bass position cannot be found in the track type lists, or when the memory
+// manager refused a track; every dropped segment or track is written to the error log.
+bool RegroupTmpPartTracks(std::uint8_t part);
+
+// Folds surplus pitched tracks of chord group `chordGroup` of the scratch part (positions
+// above `bassPosition`) into compatible tracks, decreasing `surplus` by one per merge.
+// Every pass marks one position as tried, so the fold ends after at most nine passes;
+// it stops early only when no untried track is left to dissolve. False when the memory
+// manager refused a track.
+bool FoldSurplusTracks(std::uint8_t scratchPart, std::uint8_t chordGroup, std::uint8_t bassPosition,
+                       std::uint8_t& surplus);
+
+// The General MIDI family partners a dissolved track of the family accepts in the fold's
+// second tier.
+bool IsFoldPartnerFamily(int dissolvedFamily, int partnerFamily);
+
+}  // namespace qv

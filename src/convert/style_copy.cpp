@@ -1,0 +1,857 @@
+#include "convert/style_copy.h"
+
+#include "makers/yamaha/yamaha.h"
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "common/error_log.h"
+#include "common/rounding.h"
+#include "common/text_helpers.h"
+#include "convert/bar_ticks.h"
+#include "convert/convert_state.h"
+#include "convert/maker_module.h"
+#include "converter/converter.h"
+#include "frame/frame_state.h"
+#include "makers/technics/technics.h"
+#include "model/chord_tones.h"
+#include "model/content_tests.h"
+#include "model/memory_manager.h"
+#include "model/note_reshape.h"
+#include "model/track_channels.h"
+#include "model/track_clean.h"
+#include "model/track_merge.h"
+#include "model/track_ops.h"
+
+namespace qv {
+
+namespace {
+
+// Carries the first failure of a copy to its entry; never leaves this file.
+struct CopyFailure {
+    std::string why;
+};
+void Require(bool ok, const std::string& why) {
+    if (!ok) throw CopyFailure{why};
+}
+
+constexpr std::size_t kMaxTrackEvents = 4097;
+constexpr std::size_t kRolandHeaderBytes = 4097;
+constexpr std::uint8_t kMidiFileModel = 28;
+constexpr std::uint8_t kSongToStyleModel = 39;
+constexpr std::uint8_t kSffModel = 33;
+
+bool IsRoland(std::uint8_t model) { return model >= 6 && model <= 10; }
+bool IsKorg(std::uint8_t model) { return model >= 11 && model <= 13; }
+bool IsKawaiDestination() {
+    if (DestinationModel >= ModelNames.size()) return false;
+    std::string name = ModelNames[DestinationModel];
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return name.find("KAWAI") != std::string::npos;
+}
+bool IsOn(std::int16_t flag) { return flag != kFalse; }
+
+// The model's event filter refuses data1 6, 100 and 101 whatever the event, which is meant
+// for the data-entry and parameter-number controllers; for a program change, a key or a
+// pressure value those numbers are ordinary values, so they are judged as 0.
+bool AllowedForDestination(std::uint8_t type, std::uint8_t data1, std::uint8_t model, std::uint8_t part) {
+    const bool parameterNumber = data1 == 6 || data1 == 100 || data1 == 101;
+    return IsEventAllowedForModel(type, type != 11 && parameterNumber ? 0 : data1, model, part);
+}
+
+std::uint8_t TypeDefault(int track) {
+    Require(track >= 0 && static_cast<std::size_t>(track) < TrackTypeDefaults.size(),
+            "no track type default for track " + std::to_string(track));
+    return TrackTypeDefaults[static_cast<std::size_t>(track)];
+}
+
+std::int16_t Narrow16(std::int64_t value, const char* what) {
+    Require(value >= -32768 && value <= 32767, std::string(what) + " " + std::to_string(value) + " exceeds 16 bits");
+    return static_cast<std::int16_t>(value);
+}
+
+std::uint8_t ToByte(std::int64_t value, const char* what) {
+    Require(value >= 0 && value <= 255, std::string(what) + " " + std::to_string(value) + " exceeds a byte");
+    return static_cast<std::uint8_t>(value);
+}
+
+void SetParaByte(long position, std::int64_t value, const char* what) {
+    Require(ComposerParaTable.Contains(0, position),
+            std::string(what) + ": position " + std::to_string(position) + " outside the parameter table");
+    ComposerParaTable.At(0, position) = ToByte(value, what);
+}
+
+int RoundToInt(double value) { return static_cast<int>(RoundHalfEven(value)); }
+
+TrackHeader& StyleHeader(std::uint8_t part, int slot) {
+    Require(StyleHeaders.Contains(part, slot),
+            "style track " + std::to_string(part) + "/" + std::to_string(slot) + " outside the header table");
+    return StyleHeaders(part, slot);
+}
+
+CasmRecord& CasmOf(std::size_t part, std::size_t slot) {
+    Require(slot < kCasmSlots, "CASM slot " + std::to_string(slot) + " outside the table");
+    if (CasmTable.size() <= part) CasmTable.resize(part + 1);
+    std::vector<CasmRecord>& row = CasmTable[part];
+    if (row.size() < kCasmSlots) row.resize(kCasmSlots);
+    return row[slot];
+}
+
+// The work of one call, shared by its steps.
+class PartCopy {
+public:
+    explicit PartCopy(StyleCopyState& state) : s_(state) {}
+
+    void Run();
+
+private:
+    void Prepare();
+    void CopyChordGroup(std::uint8_t k, bool& endLoop);
+    void CopyTrack(std::uint8_t k, std::uint8_t t);
+    void ChooseSourceChordGroup(std::uint8_t k);
+    bool ControlChange(MidiEvent& ev, TrackHeader& header);
+    bool ProgramChange(const MidiEvent& ev, TrackHeader& header);
+    bool Note(MidiEvent& ev, TrackHeader& header, EventList& list);
+    void LengthsFromNotes(std::uint8_t k);
+
+    StyleCopyState& s_;
+    std::uint8_t dest_ = DestinationModel;
+    std::uint8_t mainCount_ = PartRoleCounts[0];
+    bool nextSharesSource_ = false;
+    bool drumSplit_ = false;
+    std::int32_t lastProgramKey_ = -1;
+};
+
+void PartCopy::Run() {
+    Prepare();
+    const int groups = std::min<int>(ChordGroups, 3);
+    for (int k = 0; k < groups; ++k) {
+        bool endLoop = false;
+        CopyChordGroup(static_cast<std::uint8_t>(k), endLoop);
+        if (endLoop) break;
+    }
+    std::string why;
+    Require(CompleteCopiedPart(s_, why), why);
+    CheckStyleStructure();
+}
+
+void PartCopy::Prepare() {
+    Require(DestinationPartCount > 0, "no destination parts");
+    const int partInBank = s_.partIndex % DestinationPartCount;
+    Require(partInBank < static_cast<int>(kPartAssignmentSize), "part " + std::to_string(partInBank) + " outside the assignment");
+    s_.sourcePart = PartAssignment[static_cast<std::size_t>(partInBank)];
+    Require(TmpHeaders.Contains(s_.sourcePart, 0), "source part " + std::to_string(s_.sourcePart) + " outside the work buffer");
+    Require(TracksPerChord > 0, "no tracks per chord group");
+
+    // A Wersi source part that also feeds the next destination part keeps its second
+    // chord-channel notes for that part.
+    if ((s_.sourceModel == 20 || s_.sourceModel == 21) && partInBank + 1 < static_cast<int>(kPartAssignmentSize) &&
+        PartAssignment[static_cast<std::size_t>(partInBank + 1)] == PartAssignment[static_cast<std::size_t>(partInBank)]) {
+        const std::uint8_t p = s_.partIndex;
+        nextSharesSource_ = ((p == MainParts[1] || p == MainParts[3]) && mainCount_ > 3) ||
+                            (p == IntroParts[1] && PartRoleCounts[1] > 1) ||
+                            (p == EndingParts[1] && PartRoleCounts[3] > 1) ||
+                            ((p == FillParts[1] || p == FillParts[3]) && PartRoleCounts[2] > 2);
+    }
+
+    // A source with one drum track into a destination with a second rhythm track.
+    if (s_.sourceModel != kMidiFileModel) {
+        static constexpr std::uint8_t kSecondRhythm[] = {11, 12, 13, 20, 21, 22, 26, 27, 33, 37, 38};
+        if (SourceTrackTypes[1] == 3 && std::find(std::begin(kSecondRhythm), std::end(kSecondRhythm), dest_) !=
+                                            std::end(kSecondRhythm))
+            drumSplit_ = IsOn(SplitDrums);
+        if (s_.sourceModel == kSongToStyleModel) drumSplit_ = true;
+        if ((dest_ == 20 || dest_ == 21) && s_.partIndex > MainParts[2] && IsOn(InFiEndAdvOnOff)) drumSplit_ = false;
+    }
+
+    // A Technics part carries its own time signature in the import's work image.
+    if (s_.sourceModel < 6 && (SourceTimeSignature.Numerator < 2 || s_.partIndex == 0)) {
+        const std::size_t at = static_cast<std::size_t>(s_.sourcePart) * 80 + 12;
+        if (at < WorkBuffer.size()) {
+            const int code = WorkBuffer[at];
+            if (code <= 3) {
+                SourceTimeSignature.Numerator = static_cast<std::uint8_t>(code + 1);
+                SourceTimeSignature.Denominator = 2;
+            } else if (code <= 11) {
+                SourceTimeSignature.Numerator = static_cast<std::uint8_t>(code - 3);
+                SourceTimeSignature.Denominator = 4;
+            } else if (code <= 19) {
+                SourceTimeSignature.Numerator = static_cast<std::uint8_t>((code - 11) * 2);
+                SourceTimeSignature.Denominator = 8;
+            }
+        }
+    }
+
+    // The Roland style header as it stands; the track completion writes at positions in it.
+    if (IsRoland(dest_)) {
+        s_.rolandHeader.assign(kRolandHeaderBytes, 0);
+        const std::int64_t n = std::max(ComposerParaTable.Offsets() - 1, 0);
+        Require(n <= static_cast<std::int64_t>(kRolandHeaderBytes), "Roland header longer than its copy");
+        CopyParaTableToBytes(ComposerParaTable, 0, 0, std::span<std::uint8_t>(s_.rolandHeader), 0, n);
+    }
+
+    // Destinations whose unreached chord groups must end up empty.
+    if (dest_ == kSffModel) {
+        for (std::uint8_t slot = 0; slot < kCasmSlots; ++slot) {
+            TrackHeader& header = StyleHeader(s_.partIndex, slot);
+            ClearStyleTrack(s_.partIndex, slot);
+            InitTrackHeader(header);
+            CasmRecord& record = CasmOf(s_.partIndex, slot);
+            InitCasmRecord(record, slot);
+            record.HasNotes = 0;
+            header.TrackType = slot <= 1 ? 0 : 4;
+        }
+    }
+    if ((dest_ == 11 || dest_ == 12 || dest_ == 20 || dest_ == 21 || dest_ == 22) && s_.sourceModel != kMidiFileModel) {
+        const int slots = TracksPerChord * ChordGroups;
+        for (int slot = 0; slot < slots; ++slot) {
+            TrackHeader& header = StyleHeader(s_.partIndex, slot);
+            ClearStyleTrack(s_.partIndex, static_cast<std::uint8_t>(slot));
+            header.TrackType = TypeDefault(slot % TracksPerChord);
+        }
+    }
+}
+
+void PartCopy::CopyChordGroup(std::uint8_t k, bool& endLoop) {
+    if (s_.sourceModel == kMidiFileModel && dest_ != kSffModel) {
+        const bool checked = ConversionNeighbours.ImportPatternChecked ? ConversionNeighbours.ImportPatternChecked(k) : true;
+        if (!checked) return;
+    }
+    if (IsKorg(dest_)) {
+        if (k == 2 && s_.partIndex >= mainCount_) {
+            endLoop = true;
+            return;
+        }
+        if (k == 1 && s_.partIndex < mainCount_ && (KorgVarMajOnly == kTrue || s_.sourceModel == kSongToStyleModel)) {
+            endLoop = true;
+            return;
+        }
+    }
+    s_.chordGroup = k;
+    for (std::uint8_t t = 0; t < TracksPerChord; ++t) CopyTrack(k, t);
+    if (s_.sourceModel == kMidiFileModel) LengthsFromNotes(k);
+    s_.track = 0;
+    std::string why;
+    Require(CompleteCopiedChordGroup(s_, why), why);
+    if (dest_ == kSffModel) {
+        if (k == 0 && (s_.sourceModel == kSongToStyleModel || IsOn(EasyStyle))) endLoop = true;
+        if (k == 1 && IsOn(Get7thFromMajor)) endLoop = true;
+    }
+}
+
+void PartCopy::ChooseSourceChordGroup(std::uint8_t k) {
+    s_.sourceChordGroup = k;
+    const std::uint8_t sp = s_.sourcePart;
+    if (s_.sourceModel != kMidiFileModel) {
+        std::uint8_t& g = s_.sourceChordGroup;
+        if (g == 0 && !TmpChordGroupHasData(0, sp)) g = TmpChordGroupHasData(2, sp) ? 2 : 1;
+        if (g == 1 && !TmpChordGroupHasData(1, sp)) g = TmpChordGroupHasData(0, sp) ? 0 : 2;
+        if (g == 2 && !TmpChordGroupHasData(2, sp)) g = TmpChordGroupHasData(0, sp) ? 0 : 1;
+    }
+    // A GEM source with two mains feeding the second main from its other chord groups.
+    const std::uint8_t p = s_.partIndex;
+    if (SourcePartRoleCounts[0] == 2 && mainCount_ > 2 && MainParts[1] < p && p < MainParts[1] + mainCount_ &&
+        (s_.sourceModel == 14 || s_.sourceModel == 15) && p >= 1 && p < kPartAssignmentSize &&
+        PartAssignment[p] == PartAssignment[p - 1]) {
+        if (TmpChordGroupHasData(2, sp))
+            s_.sourceChordGroup = 2;
+        else if (TmpChordGroupHasData(1, sp))
+            s_.sourceChordGroup = 1;
+    }
+    if (IsKorg(dest_) && !s_.midiFile && k == 0 && p >= mainCount_ && IsOn(Prefer7) && TmpChordGroupHasData(2, sp))
+        s_.sourceChordGroup = 2;
+}
+
+void PartCopy::CopyTrack(std::uint8_t k, std::uint8_t t) {
+    s_.track = t;
+    s_.volumePending = s_.panPending = s_.expressionPending = s_.chorusPending = true;
+    s_.reverbPending = s_.resonancePending = s_.brightnessPending = true;
+    s_.noteSeen = false;
+    s_.storedEvents = 0;
+    ResetTrackParaRecord(s_.paras);
+    lastProgramKey_ = -1;
+    ChooseSourceChordGroup(k);
+
+    const int slot = TracksPerChord * k + t;
+    TrackHeader& header = StyleHeader(s_.partIndex, slot);
+    header.Sound = 0;
+
+    const int tmpSlot = ImpTrackStride * s_.sourceChordGroup + t;
+    Require(TmpHeaders.Contains(s_.sourcePart, tmpSlot),
+            "work track " + std::to_string(s_.sourcePart) + "/" + std::to_string(tmpSlot) + " outside the header table");
+    const TrackHeader& from = TmpHeaders(s_.sourcePart, tmpSlot);
+    Require(from.FirstEvent >= 0 && from.EventCount >= 0 &&
+                static_cast<std::int64_t>(from.FirstEvent) + from.EventCount <= static_cast<std::int64_t>(TmpEvents.size()),
+            "work track " + std::to_string(tmpSlot) + " outside the event array");
+    const EventList source(TmpEvents.begin() + from.FirstEvent, TmpEvents.begin() + from.FirstEvent + from.EventCount);
+
+    EventList list;
+    list.reserve(64);
+    auto append = [&list](const MidiEvent& ev) {
+        Require(list.size() < kMaxTrackEvents, "track holds more than 4097 events");
+        list.push_back(ev);
+    };
+    for (MidiEvent ev : source) {
+        const std::uint8_t type = GetEventType(ev.Status);
+        bool keep = false;
+        switch (type) {
+            case 11:
+                keep = ControlChange(ev, header);
+                break;
+            case 12:
+                keep = ProgramChange(ev, header);
+                break;
+            case 8:
+            case 9: {
+                EventList inserted;
+                keep = Note(ev, header, inserted);
+                for (const MidiEvent& before : inserted) append(before);
+                break;
+            }
+            case 10:
+            case 13:
+                keep = AllowedForDestination(type, ev.Data1, dest_, s_.partIndex);
+                break;
+            case 14:
+            case kEndMarkerStatus:
+                keep = true;
+                break;
+            default:
+                keep = false;
+        }
+        if (keep) append(ev);
+    }
+
+    if (t == 1 && nextSharesSource_) s_.noteSeen = false;
+    if (!s_.noteSeen) list.clear();
+    if (list.empty() || !IsEndMarker(list.back())) {
+        if (list.size() >= kMaxTrackEvents) Require(false, "track holds more than 4097 events");
+        SetEndMarker(list, static_cast<std::int32_t>(list.size()), t);
+    }
+    s_.storedEvents = static_cast<std::int32_t>(list.size());
+    PutStyleTrack(list, s_.storedEvents, s_.partIndex, k, t);
+
+    if (ImpHeaders.Contains(s_.sourcePart, 0)) {
+        const std::int16_t bars = ImpHeaders(s_.sourcePart, 0).LengthBars;
+        header.LengthBars = bars;
+        header.LengthTicks =
+            Narrow16(static_cast<std::int64_t>(bars) * GetBarTicks(SourceTimeSignature), "length in ticks");
+    } else {
+        // MIDI-file parts get their lengths from their notes (LengthsFromNotes).
+        Require(s_.sourceModel == kMidiFileModel, "source part " + std::to_string(s_.sourcePart) + " outside the import headers");
+    }
+    CheckNoteOverlaps(StyleData, s_.partIndex, static_cast<std::uint8_t>(slot), s_.sourceModel != kMidiFileModel);
+    std::string why;
+    Require(CompleteCopiedTrack(s_, why), why);
+}
+
+bool PartCopy::ControlChange(MidiEvent& ev, TrackHeader& header) {
+    const bool roland = IsRoland(dest_);
+    const bool rolandTo13 = IsRoland(s_.sourceModel) && dest_ == 13;
+    const std::int16_t value = ev.Data2;
+    bool keep = true;
+    auto scaled = [&](std::int16_t v) -> std::int16_t {
+        return rolandTo13 ? static_cast<std::int16_t>(RoundToInt(v * 0.8)) : v;
+    };
+    if (ev.Data1 == 10 && s_.panPending) {
+        header.Pan = value;
+        s_.panPending = false;
+        if (!roland) {
+            keep = false;
+            s_.paras.LastPan() = value;
+        }
+    }
+    if (ev.Data1 == 11) {
+        if (s_.expressionPending) {
+            header.Expression = value;
+            s_.expressionPending = false;
+            if (roland) {
+                keep = s_.volumePending;
+            } else {
+                keep = false;
+                s_.paras.LastExpression() = value;
+            }
+        } else if (roland && !s_.noteSeen) {
+            keep = false;
+        }
+    }
+    if (keep && ev.Data1 == 7) {
+        if (s_.volumePending) {
+            header.Volume = value;
+            s_.volumePending = false;
+            keep = false;
+            if (!roland) s_.paras.LastVolume() = value;
+            if (roland && s_.expressionPending) {
+                header.Expression = value;
+                ev.Data1 = 11;
+                s_.expressionPending = false;
+                keep = true;
+            }
+        } else if (roland && !s_.noteSeen && !s_.expressionPending) {
+            keep = false;
+        }
+    }
+    if (keep && ev.Data1 == 91 && s_.reverbPending) {
+        header.Reverb = scaled(value);
+        s_.reverbPending = false;
+        if (!roland) {
+            keep = false;
+            s_.paras.LastReverb() = scaled(value);
+        }
+    }
+    if (keep && ev.Data1 == 93 && s_.chorusPending) {
+        header.Chorus = value;
+        s_.chorusPending = false;
+        if (!roland) {
+            keep = false;
+            s_.paras.LastChorus() = value;
+        }
+    }
+    const bool kawai = IsKawaiDestination();
+    if (keep && ev.Data1 == 71 && s_.resonancePending && !kawai) {
+        header.Resonance = value;
+        s_.resonancePending = false;
+        keep = false;
+    }
+    if (keep && ev.Data1 == 74 && s_.brightnessPending && !kawai) {
+        header.Brightness = value;
+        s_.brightnessPending = false;
+        keep = false;
+    }
+    if (keep && (ev.Data1 == 0 || ev.Data1 == 32)) keep = false;
+    if (keep) {
+        std::int16_t* last = nullptr;
+        switch (ev.Data1) {
+            case 7: last = &s_.paras.LastVolume(); break;
+            case 10: last = &s_.paras.LastPan(); break;
+            case 11: last = &s_.paras.LastExpression(); break;
+            case 91: last = &s_.paras.LastReverb(); break;
+            case 93: last = &s_.paras.LastChorus(); break;
+            default: break;
+        }
+        if (last != nullptr) {
+            if (ev.Data1 == 91 && rolandTo13) ev.Data2 = static_cast<std::uint8_t>(std::clamp(RoundToInt(ev.Data2 * 0.8), 0, 127));
+            if (*last == ev.Data2) keep = false;
+            *last = ev.Data2;
+        }
+    }
+    return keep && IsEventAllowedForModel(11, ev.Data1, dest_, s_.partIndex);
+}
+
+bool PartCopy::ProgramChange(const MidiEvent& ev, TrackHeader& header) {
+    const std::int32_t lsb = ev.LengthLow;
+    bool dropped = false;
+    if (!s_.noteSeen) {
+        std::int64_t sound = ev.Data1 + 256 * static_cast<std::int64_t>(ev.Data2) + 65536 * static_cast<std::int64_t>(lsb % 127);
+        if (dest_ == 11 || dest_ == 12 || dest_ == 13 || dest_ == 20 || dest_ == 21 || dest_ == 33 || dest_ == 37 || dest_ == 38)
+            sound = ev.Data1;
+        else if (dest_ >= 16 && dest_ <= 19)
+            sound = 128 * ev.Data2 + ev.Data1;
+        header.Sound = static_cast<std::int32_t>(sound);
+        header.BankSelectMsb = ev.Data2;
+        header.BankSelectLsb = static_cast<std::int16_t>(lsb);
+        if (dest_ < 6 && s_.track == 0) {
+            header.Sound = ev.Data1 + 128;
+            header.BankSelectMsb = 0;
+            header.BankSelectLsb = 0;
+        }
+        if (dest_ == 22) {
+            SoundIndexOptions options;
+            options.mode = OasMode;
+            const std::int32_t key = ev.Data1 + 256 * ev.Data2 + 65536 * lsb;
+            const std::int32_t index = MakerFor(22).FindSoundIndex(22, key, options).value_or(0);
+            header.BankSelectMsb = static_cast<std::int16_t>(index / 128);
+            header.Sound = index & 127;
+        }
+        if (s_.sourceModel == kMidiFileModel && !IsOn(ExpLoadGm) && TypeDefault(s_.track) <= 1 &&
+            ((dest_ >= 14 && dest_ <= 19) || (dest_ >= 23 && dest_ <= 27) || dest_ == 37 || dest_ == 38))
+            header.BankSelectLsb = 127;
+        dropped = true;
+    }
+    Require(ev.Data2 < 128, "program change with bank " + std::to_string(ev.Data2) + " exceeds 16 bits");
+    const std::int32_t key = 256 * ev.Data2 + ev.Data1 + 32768 * lsb;
+    if (key == lastProgramKey_) dropped = true;
+    lastProgramKey_ = key;
+    const bool keep = IsRoland(dest_) || !dropped;
+    return keep && AllowedForDestination(12, ev.Data1, dest_, s_.partIndex);
+}
+
+bool PartCopy::Note(MidiEvent& ev, TrackHeader& header, EventList& inserted) {
+    const std::uint8_t t = s_.track;
+    if (s_.sourceModel != kMidiFileModel) {
+        if (drumSplit_ && t <= 1) {
+            const bool percussion = IsPercussionNote(ev.Data1, static_cast<std::uint8_t>(header.Sound & 127));
+            if (t == 0 && percussion) return false;
+            if (t == 1 && !percussion) return false;
+        }
+        if (SourceTrackTypes[1] == 3 && t == 1 && TypeDefault(1) < 3 && !drumSplit_) return false;
+        if (ev.Status == 0x91 && nextSharesSource_) return false;
+    }
+    s_.noteSeen = true;
+    if (IsRoland(dest_)) {
+        const int program = header.Sound & 127;
+        auto insert = [&](std::uint8_t controller, int value) {
+            MidiEvent cc;
+            cc.Time = ev.Time;
+            cc.Status = 0xB0;
+            cc.Data1 = controller;
+            cc.Data2 = static_cast<std::uint8_t>(std::clamp(value, 0, 127));
+            inserted.push_back(cc);
+        };
+        const int tpc = std::max<int>(TracksPerChord, 1);
+        if (s_.panPending) {
+            static constexpr int kPans[] = {64, 64, 32, 96, 55, 73, 10, 117};
+            const int at = t % tpc;
+            insert(10, at < 8 ? kPans[at] : 0);
+            s_.panPending = false;
+        }
+        if (s_.expressionPending) {
+            insert(11, 110);
+            s_.expressionPending = false;
+        }
+        if (s_.chorusPending) {
+            const bool wide = (t & 7) >= 2 && ((program >= 16 && program <= 18) || program == 50 || program == 51 ||
+                                               (program >= 88 && program <= 103));
+            insert(93, wide ? 40 : (t % tpc == 1 ? 20 : 15));
+            s_.chorusPending = false;
+        }
+        if (s_.reverbPending) {
+            insert(91, t % tpc == 1 ? 70 : 90);
+            s_.reverbPending = false;
+        }
+    }
+    const std::uint8_t typeHere = TypeDefault(t);
+    if (s_.sourceModel == kMidiFileModel && typeHere > 1 &&
+        (((dest_ == 33 || dest_ == 37 || dest_ == 38) && !IsOn(ImportHasCasm)) ||
+         ((dest_ == 11 || dest_ == 12) && s_.partIndex != IntroParts[1] && s_.partIndex != EndingParts[1] &&
+          IsOn(ExpLoadGm))) &&
+        ev.Data1 % 12 == 0 && ev.Data1 >= 48)
+        ev.Data1 = static_cast<std::uint8_t>(ev.Data1 - 1);
+    if (s_.chordGroup != s_.sourceChordGroup && typeHere > 1 &&
+        !((dest_ == 11 || dest_ == 12) && s_.partIndex >= mainCount_ && IsOn(Prefer7) && s_.sourceChordGroup == 2)) {
+        const std::uint8_t trackType = StyleHeader(s_.partIndex, TracksPerChord * s_.sourceChordGroup + t).TrackType;
+        ev.Data1 = MapNoteToChordTone(s_.partIndex, s_.chordGroup, ev.Data1, trackType, true);
+    }
+    return true;
+}
+
+void PartCopy::LengthsFromNotes(std::uint8_t k) {
+    Require(BarTicks > 0, "no bar length for the MIDI-file part");
+    const int first = TracksPerChord * k;
+    const std::int32_t end = GetTrackEndTime(StyleData, s_.partIndex, first, first + TracksPerChord - 1);
+    const std::int64_t bars = (static_cast<std::int64_t>(end) - 16) / BarTicks + 1;
+    for (int t = 0; t < TracksPerChord; ++t) {
+        TrackHeader& header = StyleHeader(s_.partIndex, first + t);
+        header.LengthBars = Narrow16(bars, "length in bars");
+        header.LengthTicks = static_cast<std::int32_t>(bars * BarTicks);
+    }
+}
+
+// ---- Completion steps
+
+void CompleteRolandTrack(StyleCopyState& s) {
+    Require(ImpHeaders.Contains(s.sourcePart, 0), "source part outside the import headers");
+    const std::int16_t ticks = Narrow16(
+        static_cast<std::int64_t>(GetBarTicks(SourceTimeSignature)) * ImpHeaders(s.sourcePart, 0).LengthBars,
+        "length in ticks");
+    const int length = RoundToInt(ticks * 0.625);
+    const int pair = s.partIndex / 2;
+    const int half = s.partIndex % 2;
+    const std::int32_t lengthAt = RolandTrackLengthPosition(pair, half, s.track, s.chordGroup);
+    Require(lengthAt + 1 < static_cast<std::int32_t>(s.rolandHeader.size()), "position outside the Roland header copy");
+    SetParaByte(lengthAt, length / 256, "Roland length word");
+    SetParaByte(lengthAt + 1, length % 256, "Roland length word");
+    const std::int32_t size = 6 * s.storedEvents;
+    const std::int32_t sizeAt = RolandTrackSizePosition(pair, half, s.track, s.chordGroup);
+    Require(sizeAt + 1 < static_cast<std::int32_t>(s.rolandHeader.size()), "position outside the Roland header copy");
+    SetParaByte(sizeAt, size % 256, "Roland size word");
+    SetParaByte(sizeAt + 1, size / 256, "Roland size word");
+}
+
+void CompleteSffTrack(StyleCopyState& s, TrackHeader& header) {
+    const std::size_t slot = static_cast<std::size_t>(TracksPerChord * s.chordGroup + s.track);
+    if (s.sourceModel == kMidiFileModel && IsOn(ImportHasCasm)) {
+        const std::size_t from = static_cast<std::size_t>(s.partIndex) + DestinationPartCount;
+        Require(from < CasmTable.size() && slot < CasmTable[from].size(), "no CASM record of the MIDI import for the part");
+        const CasmRecord copy = CasmTable[from][slot];
+        CasmOf(s.partIndex, slot) = copy;
+        return;
+    }
+    CasmRecord& r = CasmOf(s.partIndex, slot);
+    r.HasNotes = s.noteSeen ? kTrue : kFalse;
+    r.SourceChannel = static_cast<std::uint8_t>(slot & 15);
+    r.DestChannel = static_cast<std::uint8_t>((s.track == 0 ? 9 : s.track == 1 ? 8 : s.track + 8) & 15);
+    if (!s.noteSeen) return;
+    if (header.Sound == -1) header.Sound = 0;
+    if (header.BankSelectMsb == -1) header.BankSelectMsb = 0;
+    if (header.BankSelectLsb == -1) header.BankSelectLsb = 0;
+    const std::int32_t code = 16384 * header.BankSelectMsb + 128 * header.BankSelectLsb + header.Sound;
+    const std::int32_t index = MakerFor(kSffModel).FindSoundIndex(kSffModel, code, {}).value_or(-1);
+    if (index < 0 || static_cast<std::size_t>(index) >= SoundList.size()) {
+        r.ChannelName = "Unknown ";
+    } else {
+        const std::string& line = SoundList[static_cast<std::size_t>(index)];
+        std::string name = line.size() > 12 ? line.substr(12, 8) : std::string();
+        name.resize(8, ' ');
+        r.ChannelName = name;
+    }
+    r.KeyMute = 4095;
+    const int h = s.track <= 1 ? 7 : 3;
+    switch (s.chordGroup) {
+        case 0:
+            r.ChordMuteLow = 0xFF;
+            r.ChordMuteHigh = static_cast<std::int16_t>(256 * h + 192);
+            r.PlaysMajor = kTrue;
+            r.PlaysMinor = kFalse;
+            r.PlaysSeventh = kFalse;
+            break;
+        case 1:
+            r.ChordMuteLow = 0x7FF00;
+            r.ChordMuteHigh = 0;
+            r.PlaysMajor = kFalse;
+            r.PlaysMinor = kTrue;
+            r.PlaysSeventh = kFalse;
+            break;
+        default:
+            r.ChordMuteLow = 0xF80000;
+            r.ChordMuteHigh = 63;
+            r.PlaysMajor = kFalse;
+            r.PlaysMinor = kFalse;
+            r.PlaysSeventh = kTrue;
+            break;
+    }
+    if (s.sourceModel == kSongToStyleModel || IsOn(EasyStyle)) {
+        r.ChordMuteLow = 0xFFFFFF;
+        r.ChordMuteHigh = static_cast<std::int16_t>(256 * h + 255);
+        r.PlaysMajor = r.PlaysMinor = r.PlaysSeventh = kTrue;
+    } else if (s.chordGroup == 0 && IsOn(Get7thFromMajor)) {
+        r.ChordMuteLow = 0xF800FF;
+        r.ChordMuteHigh = static_cast<std::int16_t>(256 * h + 255);
+        r.PlaysMajor = kTrue;
+        r.PlaysMinor = kFalse;
+        r.PlaysSeventh = kTrue;
+    }
+}
+
+int ColumnNumber(const std::string& line, std::size_t from) {
+    if (line.size() < from + 3) return 0;
+    int value = 0;
+    for (std::size_t i = from; i < from + 3; ++i) {
+        const char c = line[i];
+        if (c >= '0' && c <= '9') value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+void CompleteKawaiTrack(StyleCopyState& s, TrackHeader& header) {
+    const std::uint8_t dest = DestinationModel;
+    const std::uint8_t t = s.track;
+    if (s.reverbPending) header.Reverb = t == 2 ? 0 : 50;
+    if (s.chorusPending) header.Chorus = t == 2 ? 20 : 0;
+    if (s.volumePending) {
+        if (!IsRoland(s.sourceModel) && s.expressionPending)
+            header.Volume = 80;
+        else
+            header.Volume = header.Expression > 20 ? header.Expression : 80;
+    }
+    auto scale15 = [](int v) { return v > 95 ? 15 : v > 50 ? v / 6 : v > 35 ? v / 5 : v / 4; };
+    if (dest == 37) {
+        header.Chorus = header.Chorus > 20 ? 1 : 0;
+        header.Reverb = header.Reverb > 50 ? 1 : 0;
+    } else {
+        header.Chorus = static_cast<std::int16_t>(scale15(header.Chorus));
+        header.Reverb = static_cast<std::int16_t>(scale15(header.Reverb));
+    }
+    const bool copied = s.sourceModel == kMidiFileModel && IsOn(ImportHasCasm);
+    if (copied) {
+        const int fromPart = s.sourcePart + DestinationPartCount;
+        const TrackHeader& from = StyleHeader(ToByte(fromPart, "part row"), TracksPerChord * s.sourceChordGroup + t);
+        header.ModelParam = from.ModelParam;
+        header.ModelParam1 = from.ModelParam1;
+        header.ModelParam2 = from.ModelParam2;
+        header.ModelParam3 = from.ModelParam3;
+    } else {
+        header.ModelParam = t % TracksPerChord == 2 ? 4 : 7;
+        header.ModelParam1 = 2;
+        const std::uint8_t p = s.partIndex;
+        header.ModelParam2 =
+            (p == IntroParts[1] || p == IntroParts[2] || p == EndingParts[1] || p == EndingParts[2]) ? 3 : 0;
+        if (t % 8 == 2) header.ModelParam3 = 28;
+    }
+    if (dest == 38 && KawaiDeviceName.find("205") != std::string::npos) {
+        if (t <= 1) {
+            header.BankSelectMsb = 120;
+        } else if (header.BankSelectMsb > 120 || header.BankSelectMsb == 95 || copied) {
+            const std::int32_t lsb = header.BankSelectMsb == 95 ? header.BankSelectLsb + 128 : header.BankSelectLsb;
+            const std::int64_t key = 32768LL * lsb + header.Sound;
+            SoundIndexOptions options;
+            options.flagB = true;
+            const std::int32_t index =
+                MakerFor(dest).FindSoundIndex(dest, static_cast<std::int32_t>(std::clamp<std::int64_t>(key, INT32_MIN, INT32_MAX)), options)
+                    .value_or(-1);
+            if (index >= 0 && static_cast<std::size_t>(index) < SoundList.size()) {
+                const std::string& line = SoundList[static_cast<std::size_t>(index)];
+                header.BankSelectMsb = static_cast<std::int16_t>(ColumnNumber(line, 4));
+                header.BankSelectLsb = static_cast<std::int16_t>(ColumnNumber(line, 8));
+            }
+        } else {
+            const std::int32_t bank =
+                MakerFor(dest).TranslateBank(dest, header.Sound & 127, header.BankSelectMsb, false).value_or(0);
+            header.BankSelectMsb = static_cast<std::int16_t>(bank & 255);
+        }
+    }
+}
+
+void CompleteOtherTrack(StyleCopyState& s, TrackHeader& header) {
+    const std::uint8_t dest = DestinationModel;
+    const std::uint8_t t = s.track;
+    if (s.reverbPending) header.Reverb = t == 2 ? 0 : 50;
+    if (dest == kSffModel && header.Reverb == 0) header.Reverb = -1;
+    if (s.chorusPending)
+        header.Chorus = t == 2 ? 20 : 0;
+    else if (dest < 6 && s.sourceModel == kMidiFileModel)
+        header.Chorus = header.Chorus > 20 ? 1 : 0;
+    else
+        header.Chorus = static_cast<std::int16_t>(header.Chorus / 2);
+    if (dest == kSffModel && header.Chorus == 0) header.Chorus = -1;
+    const std::int16_t defaultVolume = t <= 1 ? DefaultDrumVolume : DefaultVolume;
+    if (s.volumePending) header.Volume = defaultVolume;
+    if (s.expressionPending) {
+        if (dest == kSffModel) header.Expression = -1;
+    } else if (s.volumePending) {
+        header.Volume = static_cast<std::int16_t>(
+            std::clamp(RoundToInt(static_cast<double>(defaultVolume) * header.Expression / 100.0), 0, 127));
+        if (dest == kSffModel) header.Expression = -1;
+    }
+}
+
+}  // namespace
+
+std::int32_t RolandTrackLengthPosition(int pair, int half, int track, int chordGroup) {
+    const int q = pair + (pair > 2 ? 1 : 0) + (pair > 4 ? 1 : 0);
+    return 1594 + 96 * track + 48 * half + 6 * q + 2 * chordGroup;
+}
+
+std::int32_t RolandTrackSizePosition(int pair, int half, int track, int chordGroup) {
+    return RolandTrackLengthPosition(pair, half, track, chordGroup) - 1594 + 2362;
+}
+
+std::int32_t RolandPartMeasurePosition(int pair, int half) {
+    const int q = pair + (pair > 2 ? 1 : 0) + (pair > 4 ? 1 : 0);
+    return 24 + 4 * q + 2 * half;
+}
+
+bool CompleteCopiedTrack(StyleCopyState& s, std::string& why) {
+    try {
+        const std::uint8_t dest = DestinationModel;
+        TrackHeader& header = StyleHeader(s.partIndex, TracksPerChord * s.chordGroup + s.track);
+        if (IsRoland(dest)) CompleteRolandTrack(s);
+        if (dest == kSffModel) CompleteSffTrack(s, header);
+        if (!(dest == 37 || dest == 38 || s.sourceModel != kMidiFileModel || dest < 6)) return true;
+        if (s.sourceModel != kMidiFileModel && s.panPending && s.track < 8) {
+            static constexpr std::int16_t kBassSecond[] = {64, 64, 64, 40, 84, 100, 25, 75};
+            static constexpr std::int16_t kOther[] = {64, 64, 64, 64, 40, 84, 100, 25};
+            header.Pan = TypeDefault(1) == 3 ? kBassSecond[s.track] : kOther[s.track];
+        }
+        const bool kawai = IsKawaiDestination();
+        if (!kawai) {
+            if (s.resonancePending) header.Resonance = -1;
+            if (s.brightnessPending) header.Brightness = -1;
+        }
+        if (dest == 13) {
+            if (s.reverbPending) header.Reverb = s.track == 2 ? 0 : 50;
+            if (s.chorusPending) header.Chorus = s.track == 2 ? 20 : 0;
+            if (s.expressionPending) header.Expression = s.volumePending ? 110 : header.Volume;
+        } else if (dest == 37 || dest == 38) {
+            CompleteKawaiTrack(s, header);
+        } else {
+            CompleteOtherTrack(s, header);
+        }
+        return true;
+    } catch (const CopyFailure& failure) {
+        why = failure.why;
+        return false;
+    }
+}
+
+bool CompleteCopiedChordGroup(StyleCopyState& s, std::string& why) {
+    try {
+        const std::uint8_t dest = DestinationModel;
+        const int k = s.chordGroup;
+        const int p = s.partIndex;
+        if (dest == 11 || dest == 12) {
+            const int o = dest == 12 ? 8 : 0;
+            const int row = (p < PartRoleCounts[0] ? 12 * p + 62 : 4 * p + 94) + 2 * k + 1 + o;
+            SetParaByte(row, StyleHeader(s.partIndex, TracksPerChord * k).LengthBars, "Korg bar count");
+            SetParaByte(row - 1, k == 1 ? 1 : 0, "Korg chord variation flag");
+            for (int j = 0; j < 20; ++j) {
+                const long at = 20L * p + 134 + j + o;
+                if (k == 0) {
+                    SetParaByte(at, 0, "Korg chord table");
+                } else if (k == 1) {
+                    if (j == 7 || j == 8 || j == 15) SetParaByte(at, 1, "Korg chord table");
+                } else {
+                    const bool seventh = (j >= 1 && j <= 4) || j == 6 || (j >= 9 && j <= 14) || j == 16 || j == 18 || j == 19;
+                    if (seventh) SetParaByte(at, 2, "Korg chord table");
+                }
+            }
+        } else if (dest == 13) {
+            Require(p < 10, "PA80 element " + std::to_string(p) + " outside the style information");
+            MakerFor(dest).CompleteCopiedChordGroup(dest, s.partIndex, s.chordGroup);
+        }
+        return true;
+    } catch (const CopyFailure& failure) {
+        why = failure.why;
+        return false;
+    }
+}
+
+bool CompleteCopiedPart(StyleCopyState& s, std::string& why) {
+    try {
+        const std::uint8_t dest = DestinationModel;
+        if (IsRoland(dest)) {
+            const std::int32_t at = RolandPartMeasurePosition(s.partIndex / 2, s.partIndex % 2);
+            SetParaByte(at, SourceTimeSignature.Numerator, "Roland measure word");
+            SetParaByte(at + 1, SourceTimeSignature.Denominator == 4 ? 2 : 3, "Roland measure word");
+        }
+        if (dest == kSffModel && s.sourceModel != kMidiFileModel) MakerFor(dest).CompleteCopiedPart(dest, s.partIndex, s.sourceModel);
+        if (dest == 20 || dest == 21) {
+            if (IsOn(SolAdv)) MakerFor(dest).CompleteCopiedPart(dest, s.partIndex, s.sourceModel);
+            if (dest == 21) {
+                for (std::uint8_t t = 0; t < 8; ++t) {
+                    Require(SwapStyleTracks(s.partIndex, t + 8, s.partIndex, t + 32) &&
+                                SwapStyleTracks(s.partIndex, t + 8, s.partIndex, t + 16),
+                            "Wersi track rotation outside the part");
+                }
+            }
+        }
+        return true;
+    } catch (const CopyFailure& failure) {
+        why = failure.why;
+        return false;
+    }
+}
+
+bool CopyTmpDataToStyleData(std::uint8_t partIndex, std::int16_t& midiFile, std::uint8_t& sourceModel) {
+    StyleCopyState state;
+    state.partIndex = partIndex;
+    state.sourceModel = sourceModel;
+    state.midiFile = midiFile != kFalse;
+    try {
+        PartCopy copy(state);
+        copy.Run();
+        return true;
+    } catch (const CopyFailure& failure) {
+        LogError("CopyTmpDataToStyleData, File: " + CurrentFileName + " " + failure.why + " (part " +
+                 std::to_string(partIndex) + ")");
+        return false;
+    }
+}
+
+}  // namespace qv

@@ -1,9 +1,0 @@
-#include "converter/converter_window_state.h"
-
-namespace qv {
-
-StyleConverterWindowState StyleConverterWindow;
-
-void ResetStyleConverterWindowState() { StyleConverterWindow = StyleConverterWindowState{}; }
-
-}  // namespace qv

@@ -1,0 +1,418 @@
+#include "frame/commands.h"
+
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <exception>
+#include <limits>
+#include <string_view>
+#include <utility>
+
+#include "common/error_log.h"
+#include "common/message_box.h"
+#include "common/platform.h"
+#include "common/status_line.h"
+#include "convert/dispatchers.h"
+#include "convert/maker_module.h"
+#include "frame/frame_hooks.h"
+#include "frame/frame_state.h"
+#include "frame/language_files.h"
+#include "frame/language_select.h"
+#include "frame/menu_state.h"
+#include "frame/quit.h"
+
+namespace qv {
+namespace {
+
+constexpr std::int16_t kAnswerYes = 6;
+constexpr int kIconQuestion = 32;
+constexpr int kIconInformation = 64;
+constexpr int kButtonsYesNo = 4;
+
+void LogUnknownKey(const std::string& key) { LogError(std::string(kUnknownMenuKeyText) + key + "'"); }
+
+// A step of the File dispatcher: a failing step is dropped and the next one runs.
+template <typename Step>
+void Guarded(Step&& step) {
+    try {
+        step();
+    } catch (const std::exception&) {
+    }
+}
+
+bool Is(const std::string& key, std::initializer_list<std::string_view> keys) {
+    for (std::string_view k : keys)
+        if (key == k) return true;
+    return false;
+}
+
+std::string Upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+void StoreSetting(const std::string& section, const std::string& key, const std::string& value) {
+    Host().settings->Save(AppSettingsName, section, key, value);
+}
+
+void StoreFlag(std::string_view key, std::int16_t flag) {
+    StoreSetting("Options", std::string(key), flag != 0 ? "True" : "False");
+}
+
+std::int16_t Invert(std::int16_t flag) { return flag != 0 ? kFalse : kTrue; }
+
+std::int16_t AskYesNo(int messageNo, bool yesIsDefault) {
+    return ShowMessage(kIconQuestion, MessageTexts[static_cast<std::size_t>(messageNo)], yesIsDefault ? 1 : 2,
+                       kButtonsYesNo);
+}
+
+// How an option key switches its flag.
+enum class OptionRule {
+    Plain,          // invert, refresh the check marks, store
+    AskBeforeOn,    // "auto_vari": switching on asks message 151 first
+    AskYesNo,       // "needed_only": the answer to message 120 sets the flag
+    Compressed,     // "compressed": per destination maker, never stored
+    ExcludesPartner // switching on switches the partner off first
+};
+
+struct OptionKey {
+    std::string_view key;
+    std::int16_t* flag;
+    std::string_view storeKey;
+    OptionRule rule;
+    std::int16_t* partner = nullptr;
+    std::string_view partnerKey = {};
+    // Start-up reads these four flags under keys without underscores: the flag is stored
+    // there as well, or the choice would be lost at the next start.
+    std::string_view startUpKey = {};
+};
+
+const std::array<OptionKey, 24>& OptionKeys() {
+    static const std::array<OptionKey, 24> keys = {{
+        {"mark_file_name", &MarkFileName, "mark_file_name", OptionRule::Plain, nullptr, {}, "markfilename"},
+        {"roland_bass_up", &RolandBassUp, "roland_bass_up", OptionRule::Plain, nullptr, {}, "rolandbassup"},
+        {"rol_int_end", &RolIntEnd, "rol_int_end", OptionRule::Plain, nullptr, {}, "rolintend"},
+        {"i3_logic", &I3Logic, "i3_logic", OptionRule::Plain, nullptr, {}, "i3logic"},
+        {"auto_vari_a_b", &AutoVariAB, "auto_vari_a_b", OptionRule::Plain},
+        {"move_c", &AutoVariAB, "auto_vari_a_b", OptionRule::Plain},
+        {"auto_vari", &AutoVari, "auto_vari", OptionRule::AskBeforeOn},
+        {"comps_to_panel", &CompsToPanel, "comps_to_panel", OptionRule::Plain},
+        {"comp_paras_to_standard", &CompParasToStandard, "comp_paras_to_standard", OptionRule::Plain},
+        {"inend7thmajor", &InEnd7thMajor, "inend7thmajor", OptionRule::Plain},
+        {"drumsmami7", &DrumsMaMi7, "drumsmami7", OptionRule::Plain},
+        {"optimizesize", &OptimizeSize, "optimizesize", OptionRule::Plain},
+        {"compressed", &Compressed, "", OptionRule::Compressed},
+        {"needed_only", &NeededOnly, "needed_only", OptionRule::AskYesNo},
+        {"bank1_only", &Bank1Only, "bank1_only", OptionRule::Plain},
+        {"use_xgvoices", &UseXgVoices, "use_xgvoices", OptionRule::Plain},
+        {"savealldatakorg", &SaveAllDataKorg, "savealldatakorg", OptionRule::Plain},
+        {"arr8588", &Arr8588, "arr8588", OptionRule::Plain},
+        {"removeminor", &RemoveMinor, "removeminor", OptionRule::Plain},
+        {"majonlyvari", &MajOnlyVari, "majonlyvari", OptionRule::ExcludesPartner, &MajOnlyAll, "majonlyall"},
+        {"majonlyall", &MajOnlyAll, "majonlyall", OptionRule::ExcludesPartner, &MajOnlyVari, "majonlyvari"},
+        {"deleteidentical", &DeleteIdentical, "deleteidentical", OptionRule::ExcludesPartner, &SaveAllAlways,
+         "saveallalways"},
+        {"saveallalways", &SaveAllAlways, "saveallalways", OptionRule::ExcludesPartner, &DeleteIdentical,
+         "deleteidentical"},
+        {"saveset", &SaveSet, "saveset", OptionRule::Plain},
+    }};
+    return keys;
+}
+
+const OptionKey* FindOptionKey(const std::string& key) {
+    for (const OptionKey& row : OptionKeys())
+        if (row.key == key) return &row;
+    return nullptr;
+}
+
+void SwitchCompressed() {
+    const int m = DestinationModel;
+    if (m >= 17 && m <= 19) {
+        if (Compressed != 0) Compressed = kFalse;
+        else if (AskYesNo(175, true) == kAnswerYes) Compressed = kTrue;
+        UpdateMenuChecks();
+        return;
+    }
+    CallHook(Hooks().SetTechnicsCompression, "SetTechnicsCompression", false, TechnicsCompressionBlocks(m));
+}
+
+void ChangeDestinationModel(int model) {
+    const int previous = DestinationModel;
+    DestinationModel = static_cast<std::uint8_t>(model);
+    if (model == previous) return;
+    StsPartsInitialised = kFalse;
+    UnloadMenuItems();
+    StoreSetting("Common", "VersionId", static_cast<std::size_t>(model) < ModelNames.size() ? ModelNames[model] : "");
+    if (model == 11 || model == 12) StoreSetting("Common", "KorgDeviceName", model == 12 ? "i30" : "i1 - i3");
+    PlayFileName.clear();
+    SongPlayFileName.clear();
+    OasMode = 0;
+    CallHook(Hooks().ResetModulesForModelChange, "ResetModulesForModelChange");
+    CallHook(Hooks().InitProgram, "InitProgram");
+}
+
+void LoadDestinationStyle() {
+    Guarded([] {
+        SourceModel = DestinationModel;
+        TemplateLoad = kFalse;
+    });
+    Guarded([] { LoadStyle(); });
+    Guarded([] {
+        if (CurrentPage == 4) CallHook(Hooks().RefreshEditorAfterLoad, "RefreshEditorAfterLoad");
+        else if (CurrentPage == 2) CallHook(Hooks().RefreshConverterAfterLoad, "RefreshConverterAfterLoad");
+    });
+    Guarded([] {
+        const bool referenceLoad = Hooks().ReferenceLoadActive && Hooks().ReferenceLoadActive();
+        if (!referenceLoad) LastLoadedFile = CurrentFileName;
+    });
+    Guarded([] { ShowStatus(-1); });
+}
+
+void SaveDestinationStyle() {
+    switch (CurrentPage) {
+    case 2:
+        Guarded([] { CallHook(Hooks().TakeOverConverterEdits, "TakeOverConverterEdits"); });
+        break;
+    case 3:
+        Guarded([] { CallHook(Hooks().SaveSongToStyle, "SaveSongToStyle"); });
+        return;   // the song-to-style converter saves on its own
+    case 4:
+        Guarded([] { CallHook(Hooks().TakeOverEditorEdits, "TakeOverEditorEdits"); });
+        break;
+    default:
+        Guarded([] { CallHook(Hooks().TakeOverPanelEdits, "TakeOverPanelEdits"); });
+        break;
+    }
+    Guarded([] { SaveStyle(); });
+}
+
+}  // namespace
+
+void InstallFrameCommands() {
+    LanguageFileQuitCommand = [] {
+        std::string key = "quit";
+        DoFileCommand(key);
+    };
+    LanguageChange.setMenuForPage = [](const std::string& page) { SetMenuForPage(page); };
+    LanguageChange.updateMenuChecks = [] { UpdateMenuChecks(); };
+}
+
+void NormaliseCommandKey(std::string& key) {
+    const std::size_t first = key.find_first_not_of(' ');
+    if (first == std::string::npos) {
+        key.clear();
+        return;
+    }
+    key = key.substr(first, key.find_last_not_of(' ') - first + 1);
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
+
+void DoFileCommand(std::string& key) {
+    NormaliseCommandKey(key);
+    if (key == "lod_kn") LoadDestinationStyle();
+    else if (key == "sav_kn") SaveDestinationStyle();
+    else if (key == "load_reference") Guarded([] { CallHook(Hooks().LoadReferenceMap, "LoadReferenceMap"); });
+    else if (Is(key, {"separate_bank", "lod_gm_song", "lod_sts", "sav_sts"})) {
+    } else if (key == "quit") {
+        // The main window's close request asks the question; without a window it is asked here.
+        if (Hooks().CloseMainWindow) Guarded([] { Hooks().CloseMainWindow(); });
+        else {
+            std::int16_t cancel = kFalse;
+            QueryUnload(cancel);
+        }
+    } else {
+        LogUnknownKey(key);
+    }
+}
+
+void DoFunctionCommand(std::string& key) {
+    NormaliseCommandKey(key);
+    const int m = DestinationModel;
+    if (key == "sort_tracks") {
+        std::int16_t conversion = kFalse;
+        std::uint8_t model = DestinationModel;
+        SortTracks(conversion, model);
+    } else if (Is(key, {"change_len", "gm_mode"})) {
+    } else if (key == "mem_info") {
+        // Technics KN1000 to KN5000, Roland, Yamaha SFF and Kawai show their memory; no other model.
+        if ((m >= 1 && m <= 10) || m == 33 || m == 37 || m == 38) MakerFor(DestinationModel).ShowMemInfo(DestinationModel);
+    } else if (key == "remove_prog") {
+        if (m == 11 || m == 12) CallHook(Hooks().RemoveKorgProgramChanges, "RemoveKorgProgramChanges");
+    } else if (key == "test_format") {
+        RunDiskTest();
+    } else if (key == "make_reference") {
+        CallHook(Hooks().ShowReferenceMapWindow, "ShowReferenceMapWindow");
+    } else {
+        LogUnknownKey(key);
+    }
+}
+
+void DoHelpCommand(std::string& key) {
+    NormaliseCommandKey(key);
+    if (key == "help") {
+    } else if (key == "info") {
+        ShowMessage(kIconInformation, ProgramInfoText(), 1, "Okay", "Program Info");
+    } else {
+        LogUnknownKey(key);
+    }
+}
+
+void DoOptionCommand(std::string& key) {
+    NormaliseCommandKey(key);
+    const OptionKey* row = FindOptionKey(key);
+    if (row == nullptr) {
+        LogUnknownKey(key);
+        return;
+    }
+    std::int16_t& flag = *row->flag;
+    switch (row->rule) {
+    case OptionRule::Compressed:
+        SwitchCompressed();
+        return;
+    case OptionRule::AskBeforeOn:
+        if (flag == 0 && AskYesNo(151, true) != kAnswerYes) return;
+        flag = Invert(flag);
+        break;
+    case OptionRule::AskYesNo:
+        flag = AskYesNo(120, flag != 0) == kAnswerYes ? kTrue : kFalse;
+        break;
+    case OptionRule::ExcludesPartner:
+        flag = Invert(flag);
+        if (flag != 0) {
+            *row->partner = kFalse;
+            StoreFlag(row->partnerKey, kFalse);
+        }
+        break;
+    case OptionRule::Plain:
+        flag = Invert(flag);
+        break;
+    }
+    UpdateMenuChecks();
+    StoreFlag(row->storeKey, flag);
+    if (!row->startUpKey.empty()) StoreFlag(row->startUpKey, flag);
+}
+
+void DoConfigCommand(std::string& key) {
+    NormaliseCommandKey(key);
+    if (key == "give_message") {
+    } else if (key == "language") {
+        SelectLanguage(LanguageName);
+    } else if (key == "midi_settings") {
+        CallHook(Hooks().ShowMidiSettings, "ShowMidiSettings");
+    } else if (const int model = ConfigModelForKey(key); model >= 0) {
+        ChangeDestinationModel(model);
+    } else {
+        LogUnknownKey(key);
+    }
+}
+
+void DoToolsCommand(std::int16_t index) {
+    if (index == 0) CallHook(Hooks().ShowEventMonitor, "ShowEventMonitor");
+}
+
+void StorePopupChoice(std::int16_t index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= QuintaverdeMain.PopUpEntry.size()) return;
+    const std::string& tag = QuintaverdeMain.PopUpEntry[static_cast<std::size_t>(index)].Tag;
+    const std::size_t first = tag.find_first_not_of(' ');
+    int value = 0;
+    if (first != std::string::npos) {
+        const auto [end, error] = std::from_chars(tag.data() + first, tag.data() + tag.size(), value);
+        (void)end;
+        if (error != std::errc() || value < std::numeric_limits<std::int16_t>::min() ||
+            value > std::numeric_limits<std::int16_t>::max())
+            value = 0;
+    }
+    PopupResult = static_cast<std::int16_t>(value);
+}
+
+MenuDispatcher DispatcherForTitle(int title) {
+    switch (title) {
+    case 0: return MenuDispatcher::File;
+    case 1: return MenuDispatcher::Options;
+    case 2: return MenuDispatcher::Functions;
+    case 3: return MenuDispatcher::Config;
+    case 4: return MenuDispatcher::Help;
+    case 5: return MenuDispatcher::Tools;
+    case 6: return MenuDispatcher::Popup;
+    default: return MenuDispatcher::None;
+    }
+}
+
+void MenuClick(int title, int index) {
+    const MenuDispatcher dispatcher = DispatcherForTitle(title);
+    if (dispatcher == MenuDispatcher::Tools) {
+        if (index >= 0 && static_cast<std::size_t>(index) < QuintaverdeMain.Tools.size())
+            DoToolsCommand(static_cast<std::int16_t>(index));
+        return;
+    }
+    if (dispatcher == MenuDispatcher::Popup) {
+        if (index >= 0 && index <= std::numeric_limits<std::int16_t>::max())
+            StorePopupChoice(static_cast<std::int16_t>(index));
+        return;
+    }
+    std::vector<MenuItem>* menu = nullptr;
+    switch (dispatcher) {
+    case MenuDispatcher::File: menu = &QuintaverdeMain.File; break;
+    case MenuDispatcher::Options: menu = &QuintaverdeMain.Options; break;
+    case MenuDispatcher::Functions: menu = &QuintaverdeMain.Functions; break;
+    case MenuDispatcher::Config: menu = &QuintaverdeMain.Config; break;
+    case MenuDispatcher::Help: menu = &QuintaverdeMain.Help; break;
+    default: return;
+    }
+    if (index < 0 || static_cast<std::size_t>(index) >= menu->size()) return;
+    std::string key = (*menu)[static_cast<std::size_t>(index)].Tag;   // the dispatcher may rewrite its copy
+    switch (dispatcher) {
+    case MenuDispatcher::File: DoFileCommand(key); break;
+    case MenuDispatcher::Options: DoOptionCommand(key); break;
+    case MenuDispatcher::Functions: DoFunctionCommand(key); break;
+    case MenuDispatcher::Config: DoConfigCommand(key); break;
+    case MenuDispatcher::Help: DoHelpCommand(key); break;
+    default: break;
+    }
+}
+
+int ConfigModelForKey(const std::string& normalisedKey) {
+    static constexpr std::array<std::pair<std::string_view, int>, 27> kModelKeys = {{
+        {"select_kn1000", 1}, {"select_kn2000", 2}, {"select_kn3000", 3}, {"select_kn5000", 5},
+        {"select_e86", 6}, {"select_e500", 7}, {"select_g800", 8}, {"select_g1000", 9},
+        {"select_va7", 10}, {"select_ms5", 23}, {"select_ms50", 24}, {"select_x1", 25},
+        {"select_sd1", 26}, {"select_xd9", 27}, {"select_i3", 11}, {"select_i30", 12},
+        {"select_pa80", 13}, {"select_sff", 33}, {"select_pegasus", 20}, {"select_pegaplus", 21},
+        {"select_oas", 22}, {"select_wk2", 16}, {"select_wk4", 17}, {"select_wk8", 18},
+        {"select_genesys", 19}, {"select_z1000", 37}, {"select_cp150", 38},
+    }};
+    for (const auto& [key, model] : kModelKeys)
+        if (key == normalisedKey) return model;
+    return -1;
+}
+
+std::int16_t TechnicsCompressionBlocks(int model) {
+    switch (model) {
+    case 1: return 181;
+    case 2: return 232;
+    case 3:
+    case 5: return 340;
+    default: return 0;
+    }
+}
+
+std::string EditorCaptionAfterLoad(const std::string& slotName) {
+    std::string name = slotName;
+    for (char& c : name)
+        if (c == '\0') c = ' ';
+    const std::size_t first = name.find_first_not_of(' ');
+    name = first == std::string::npos ? std::string() : name.substr(first, name.find_last_not_of(' ') - first + 1);
+    return "Style Editor - Style:   < " + name + " >";
+}
+
+std::string ConverterStyleNameAfterLoad(const std::string& modelName, const std::string& slotName,
+                                        const std::string& styleName) {
+    return Upper(modelName).find("KORG") != std::string::npos ? styleName : slotName;
+}
+
+std::string ProgramInfoText() {
+    return (AppSettingsName.empty() ? std::string("Quintaverde 2000") : AppSettingsName) + "||Version " + VersionText +
+           "||Style converter for arranger keyboards|The Quintaverde developers";
+}
+
+}  // namespace qv

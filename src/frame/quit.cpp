@@ -1,0 +1,100 @@
+#include "frame/quit.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "common/app_paths.h"
+#include "common/message_box.h"
+#include "frame/frame_hooks.h"
+#include "frame/frame_state.h"
+
+namespace qv {
+namespace {
+
+constexpr std::int16_t kAnswerYes = 6;
+constexpr int kIconQuestion = 32;
+constexpr int kIconInformation = 64;
+constexpr int kButtonsYesNo = 4;
+
+namespace fs = std::filesystem;
+
+// Removes the regular files directly in the folder, then the folder when it is empty.
+int RemoveFolderWithFiles(const fs::path& folder) {
+    std::error_code ec;
+    if (!fs::is_directory(fs::symlink_status(folder, ec))) return 0;
+    int removed = 0;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code entryError;
+        if (it->is_regular_file(entryError) && !it->is_symlink(entryError) && fs::remove(it->path(), entryError))
+            ++removed;
+    }
+    if (fs::remove(folder, ec)) ++removed;   // fails, and leaves it, while a subfolder is inside
+    return removed;
+}
+
+}  // namespace
+
+std::string QuitQuestionText() {
+    const std::string& text = MessageTexts[33];
+    const std::string from = "VERDE";
+    std::string out;
+    std::size_t at = 0;
+    for (std::size_t hit = text.find(from); hit != std::string::npos; hit = text.find(from, at)) {
+        out.append(text, at, hit - at);
+        out.append("VERDE 2000");
+        at = hit + from.size();
+    }
+    out.append(text, at, std::string::npos);
+    return out;
+}
+
+void QueryUnload(std::int16_t& cancel) {
+    if (!MessageTexts[33].empty() &&
+        ShowMessage(kIconQuestion, QuitQuestionText(), 1, kButtonsYesNo) != kAnswerYes) {
+        cancel = kTrue;
+        return;
+    }
+    QuitProgram();
+}
+
+void QuitProgram() {
+    CleanUpTempFiles();
+    CallHook(Hooks().EndProcess, "EndProcess");
+}
+
+std::vector<std::string> KorgExchangeFolderNames() {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::vector<std::string> names;
+    for (int i = 0; i < 96; ++i) names.push_back(std::string("STYLE") + char('0' + i / 16) + kHex[i % 16]);
+    return names;
+}
+
+std::vector<std::string> KorgExchangeFileNames() {
+    std::vector<std::string> names;
+    for (int i = 0; i < 96; ++i) {
+        names.push_back("STYLE" + std::to_string(i + 100).substr(1) + ".TMP");
+        names.push_back("STYLE" + std::to_string(i + 200) + ".TMP");
+    }
+    return names;
+}
+
+int RemoveKorgExchangeFiles(const std::string& folder) {
+    if (folder.empty()) return 0;
+    int removed = 0;
+    for (const std::string& name : KorgExchangeFolderNames()) removed += RemoveFolderWithFiles(fs::path(folder) / name);
+    for (const std::string& name : KorgExchangeFileNames()) {
+        std::error_code ec;
+        const fs::path path = fs::path(folder) / name;
+        if (fs::is_regular_file(fs::symlink_status(path, ec)) && fs::remove(path, ec)) ++removed;
+    }
+    return removed;
+}
+
+void CleanUpTempFiles() {
+    RemovePrivateTempFolder();
+    if (Hooks().KorgWorkFolder) RemoveKorgExchangeFiles(Hooks().KorgWorkFolder());
+}
+
+void RunDiskTest() { ShowMessage(kIconInformation, kDiskTestMissingText, 1, 0); }
+
+}  // namespace qv

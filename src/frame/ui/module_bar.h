@@ -1,0 +1,24 @@
+// The module bar at the left edge of the main window: one button per module window.
+#pragma once
+
+#include <QWidget>
+#include <array>
+
+class QPushButton;
+
+namespace qv {
+
+class Modules : public QWidget {
+    Q_OBJECT
+public:
+    explicit Modules(QWidget* parent = nullptr);
+
+    // Indexed by module (ModuleButtons() in main_window_layout.h); button 3 stays hidden.
+    std::array<QPushButton*, 6> btModuleSelect{};
+
+signals:
+    // btModuleSelect Click with the button's index.
+    void ModuleSelected(int index);
+};
+
+}  // namespace qv

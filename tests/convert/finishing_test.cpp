@@ -1,0 +1,187 @@
+#include "convert/finishing.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "convert/convert_state.h"
+#include "converter/converter.h"
+#include "engine_test_state.h"
+#include "frame/frame_state.h"
+#include "model/buffers.h"
+#include "model/track_ops.h"
+#include "work_tracks.h"
+
+namespace qv {
+namespace {
+
+using testing::KeysOf;
+using testing::NoteOn;
+using testing::PutEvents;
+
+// Records which finishing steps of the maker ran, in order.
+class FinishingMaker : public MakerModule {
+public:
+    FinishingMaker(MakerId maker, std::vector<std::string>& log) : maker_(maker), log_(log) {}
+    MakerId Maker() const override { return maker_; }
+    bool FinishStyleTrack(const FinishContext&, std::uint8_t part, std::uint8_t track) override {
+        log_.push_back("track " + std::to_string(part) + "/" + std::to_string(track));
+        return true;
+    }
+    bool FinishStylePart(const FinishContext&, std::uint8_t part) override {
+        log_.push_back("part " + std::to_string(part));
+        return true;
+    }
+    bool FinishConversion(const FinishContext& context) override {
+        log_.push_back("finish " + std::to_string(context.destinationModel));
+        return true;
+    }
+
+private:
+    MakerId maker_;
+    std::vector<std::string>& log_;
+};
+
+void SetUpStyle(std::uint8_t destination, int parts = 1) {
+    testing::ResetEngineState();
+    ResetConverterState();
+    DestinationModel = destination;
+    DestinationPartCount = static_cast<std::uint8_t>(parts);
+    TracksPerChord = 5;
+    ChordGroups = 3;
+    ComposerParaTable.Resize(1, 4097);
+}
+
+FinishContext Context(std::uint8_t destination, std::uint8_t source = 6) {
+    FinishContext context;
+    context.destinationModel = destination;
+    context.sourceModel = source;
+    return context;
+}
+
+TEST(FinishingSteps, KawaiVolumesAverageTheUsedTracks) {
+    SetUpStyle(37);
+    PutEvents(StyleData, 0, 0, {NoteOn(0, 36)});
+    PutEvents(StyleData, 0, 1, {NoteOn(0, 40)});
+    StyleHeaders(0, 0).Volume = 100;
+    StyleHeaders(0, 1).Volume = 60;
+    StyleHeaders(0, 2).Volume = 10;   // empty: not in the average, raised to the floor
+    std::string why;
+    ASSERT_TRUE(RunFinishingSteps(Context(37), why));
+    EXPECT_EQ(StyleHeaders(0, 0).Volume, 106);
+    EXPECT_EQ(StyleHeaders(0, 1).Volume, 64);
+    EXPECT_EQ(StyleHeaders(0, 2).Volume, 20);
+
+    // All tracks empty: there is no average, and nothing changes.
+    SetUpStyle(38);
+    StyleHeaders(0, 2).Volume = 10;
+    ASSERT_TRUE(RunFinishingSteps(Context(38), why));
+    EXPECT_EQ(StyleHeaders(0, 2).Volume, 10);
+}
+
+TEST(FinishingSteps, KorgBarsLongerThan960TicksAreSplit) {
+    struct Case {
+        std::uint8_t numerator;
+        std::uint8_t newNumerator;
+        int bars;
+        int barTicks;
+        bool logged;
+    };
+    const Case cases[] = {
+        {6, 3, 4, 576, false},
+        {12, 4, 6, 768, false},
+        {5, 5, 2, 960, false},
+        {7, 7, 2, 1344, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.numerator));
+        SetUpStyle(12, 5);
+        PartRoleCounts = {4, 1, 0, 0};
+        DestinationTimeSignature = {c.numerator, static_cast<std::uint8_t>(c.numerator - 1), 4};
+        for (int p = 0; p < 5; ++p)
+            for (int s = 0; s < 15; ++s) StyleHeaders(p, s).LengthBars = 2;
+        const std::size_t logBefore = testing::ErrorLogText().size();
+        std::string why;
+        ASSERT_TRUE(RunFinishingSteps(Context(12), why)) << why;
+        EXPECT_EQ(DestinationTimeSignature.Numerator, c.newNumerator);
+        EXPECT_EQ(BarTicks, c.barTicks);
+        EXPECT_EQ(StyleHeaders(0, 7).LengthBars, c.bars);
+        // Parts from 4 on have no seventh group to split.
+        EXPECT_EQ(StyleHeaders(4, 10).LengthBars, 2);
+        if (c.bars != 2) {
+            EXPECT_EQ(ComposerParaTable.At(0, 12 * 0 + 2 * 1 + 63 + 8), c.bars);
+            EXPECT_EQ(ComposerParaTable.At(0, 4 * (4 - 4) + 2 * 1 + 111 + 8), c.bars);
+        }
+        // Other test programs may write to the log meanwhile: look for this case's line.
+        const std::string added = testing::ErrorLogText().substr(logBefore);
+        const std::string line = "a bar of " + std::to_string(c.numerator) + "/4 is longer than the Korg pattern allows";
+        EXPECT_EQ(added.find(line) != std::string::npos, c.logged);
+    }
+}
+
+TEST(FinishingSteps, RolandTracksGetTheMakersStepsAndTheBassRange) {
+    SetUpStyle(6);
+    std::vector<std::string> log;
+    RegisterMakerModule(std::make_unique<FinishingMaker>(MakerId::Roland, log));
+    LowBassRoland = kTrue;
+    StyleName = "latin pop";
+    StyleNameLength = 8;
+    StyleNameRow = 100;
+    PutEvents(StyleData, 0, 1, {NoteOn(0, 48), NoteOn(200, 40), NoteOn(400, 20)});
+    PutEvents(StyleData, 0, 2, {NoteOn(0, 48)});
+    std::string why;
+    ASSERT_TRUE(RunFinishingSteps(Context(6), why));
+    EXPECT_EQ(KeysOf(StyleData, 0, 1), (std::vector<int>{24, 28, 32}));
+    EXPECT_EQ(KeysOf(StyleData, 0, 2), (std::vector<int>{48}));
+    ASSERT_EQ(log.size(), 15U + 2U);
+    EXPECT_EQ(log.front(), "track 0/0");
+    EXPECT_EQ(log[14], "track 0/14");
+    EXPECT_EQ(log[15], "part 0");
+    EXPECT_EQ(log[16], "finish 6");
+    // The name step wrote exactly StyleNameLength characters.
+    std::string written;
+    for (int i = 0; i < 8; ++i) written += static_cast<char>(ComposerParaTable.At(0, 100 + i));
+    EXPECT_EQ(written, (StyleName + std::string(8, ' ')).substr(0, 8));
+    EXPECT_EQ(ComposerParaTable.At(0, 108), 0);
+    EXPECT_EQ(StyleSlotNames[0], StyleName.substr(0, StyleName.find_last_not_of(' ') + 1));
+    EXPECT_TRUE(CheckStyleStructure());
+    ResetMakerRegistry();
+}
+
+TEST(FinishingSteps, GemFillsKeepOnlyTheirLastBar) {
+    SetUpStyle(17, 4);
+    std::vector<std::string> log;
+    RegisterMakerModule(std::make_unique<FinishingMaker>(MakerId::Gem, log));
+    BarTicks = 768;
+    PartRoleCounts = {2, 0, 1, 0};
+    FillParts[1] = 2;
+    PutEvents(StyleData, 2, 1, {NoteOn(0, 40), NoteOn(768 * 2, 43)});
+    for (int s = 0; s < 15; ++s) StyleHeaders(2, s).LengthBars = 3;
+    std::string why;
+    ASSERT_TRUE(RunFinishingSteps(Context(17), why));
+    EXPECT_EQ(StyleHeaders(2, 0).LengthBars, 1);
+    EXPECT_EQ(KeysOf(StyleData, 2, 1), (std::vector<int>{43}));
+    EXPECT_EQ(log, (std::vector<std::string>{"finish 17"}));
+    ResetMakerRegistry();
+}
+
+TEST(FinishingSteps, SffAndSoltonStepsSkipMidiFileSources) {
+    for (std::uint8_t destination : {std::uint8_t{33}, std::uint8_t{24}}) {
+        SCOPED_TRACE(static_cast<int>(destination));
+        SetUpStyle(destination);
+        std::vector<std::string> log;
+        RegisterMakerModule(
+            std::make_unique<FinishingMaker>(destination == 33 ? MakerId::Yamaha : MakerId::Solton, log));
+        std::string why;
+        ASSERT_TRUE(RunFinishingSteps(Context(destination, 28), why));
+        EXPECT_TRUE(log.empty());
+        ASSERT_TRUE(RunFinishingSteps(Context(destination, 6), why));
+        EXPECT_EQ(log, (std::vector<std::string>{"finish " + std::to_string(destination)}));
+        ResetMakerRegistry();
+    }
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,363 @@
+#include "convert/regroup.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "convert/convert_state.h"
+#include "converter/converter.h"
+#include "engine_test_state.h"
+#include "frame/frame_state.h"
+#include "model/buffers.h"
+#include "model/track_ops.h"
+#include "work_tracks.h"
+
+namespace qv {
+namespace {
+
+using testing::EventsOf;
+using testing::KeysOf;
+using testing::NoteOn;
+using testing::Program;
+using testing::ProgramsOf;
+using testing::PutEvents;
+
+constexpr int kPart = 0;
+constexpr int kScratch = 2;   // the work table holds parts 0 to 2
+
+// A work buffer of parts 0 to 2 (2 being the scratch part) and chord groups of ten.
+void SetUpWork(std::vector<std::uint8_t> sourceTypes, std::vector<std::uint8_t> destinationTypes, int chordGroups = 1,
+               std::uint8_t destination = 16) {
+    testing::ResetEngineState();
+    ResetConverterState();
+    ImpTrackStride = 10;
+    ImpChordGroups = static_cast<std::uint8_t>(chordGroups);
+    TmpHeaders.Dim(2, 10 * 3 - 1);
+    ClearTmpData();
+    // No scratch position has a recorded program yet.
+    for (int slot = 0; slot <= TmpHeaders.LastSlot(); ++slot) TmpHeaders(kScratch, slot).Sound = -1;
+    SourceTrackTypes.fill(4);
+    for (std::size_t i = 0; i < sourceTypes.size(); ++i) SourceTrackTypes[i] = sourceTypes[i];
+    TrackTypeDefaults = destinationTypes;
+    TracksPerChord = static_cast<std::uint8_t>(destinationTypes.size());
+    ImpTracksPerChord = TracksPerChord;
+    DestinationModel = destination;
+    SourceModel = 6;
+}
+
+struct Placement {
+    int position;
+    std::vector<int> keys;
+};
+
+struct RegroupCase {
+    const char* what;
+    std::vector<std::uint8_t> sourceTypes;
+    std::vector<std::uint8_t> destinationTypes;
+    std::vector<std::pair<int, EventList>> tracks;   // position, events
+    std::vector<Placement> expected;                 // keys per position afterwards
+};
+
+TEST(RegroupTmpPartTracks, FitsTheTracksToTheDestinationLayout) {
+    const RegroupCase cases[] = {
+        {"one drum track into two: the drum track is duplicated",
+         {0, 3, 4},
+         {0, 1, 3, 4, 4, 4},
+         {{0, {NoteOn(0, 36)}}, {1, {Program(0, 33), NoteOn(0, 40)}}, {2, {Program(0, 0), NoteOn(0, 60)}}},
+         {{0, {36}}, {1, {36}}, {2, {40}}, {3, {60}}, {4, {}}, {5, {}}}},
+        {"percussion before the bass: merged into the drum track",
+         {0, 1, 3, 4},
+         {0, 3, 4, 4, 4},
+         {{0, {NoteOn(0, 36)}}, {1, {NoteOn(10, 42)}}, {2, {Program(0, 33), NoteOn(0, 40)}},
+          {3, {Program(0, 0), NoteOn(0, 60)}}},
+         {{0, {36, 42}}, {1, {40}}, {2, {60}}, {3, {}}, {4, {}}}},
+        {"no split: pitched tracks move down and close up",
+         {0, 1, 3, 4, 4, 4, 4},
+         {0, 3, 4, 4, 4, 4, 4, 4},
+         {{2, {Program(0, 33), NoteOn(0, 40)}},
+          {3, {Program(0, 48), NoteOn(0, 60)}},
+          {5, {Program(0, 0), NoteOn(0, 62)}},
+          {6, {Program(0, 56), NoteOn(0, 64)}}},
+         {{1, {40}}, {2, {60}}, {3, {62}}, {4, {64}}, {5, {}}, {6, {}}, {7, {}}}},
+        {"no split, empty source bass: the bass position stays free",
+         {0, 3, 4, 4},
+         {0, 3, 4, 4, 4},
+         {{2, {Program(0, 0), NoteOn(0, 60)}}},
+         {{1, {}}, {2, {60}}, {3, {}}}},
+        {"the bass switches to a piano: the piano segment joins the piano track",
+         {0, 3, 4, 4},
+         {0, 3, 4, 4, 4},
+         {{1, {Program(0, 33), NoteOn(0, 40), NoteOn(192, 43), Program(384, 0), NoteOn(384, 60), NoteOn(576, 64)}},
+          {2, {Program(0, 0), NoteOn(0, 72)}}},
+         {{1, {40, 43}}, {2, {72, 60, 64}}, {3, {}}}},
+        {"48, 0, 48: both segments of program 48 share one track",
+         {0, 3, 4, 4},
+         {0, 3, 4, 4, 4},
+         {{1, {Program(0, 33), NoteOn(0, 40)}},
+          {2, {Program(0, 48), NoteOn(0, 60), Program(384, 0), NoteOn(384, 62), Program(768, 48), NoteOn(768, 64)}}},
+         {{1, {40}}, {2, {60, 64}}, {3, {62}}, {4, {}}}},
+    };
+    for (const RegroupCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUpWork(c.sourceTypes, c.destinationTypes);
+        for (const auto& [position, events] : c.tracks) ASSERT_TRUE(PutEvents(TmpData, kPart, position, events));
+        EXPECT_TRUE(RegroupTmpPartTracks(kPart));
+        EXPECT_TRUE(CheckTmpStructure());
+        for (const Placement& p : c.expected) {
+            SCOPED_TRACE(p.position);
+            EXPECT_EQ(KeysOf(TmpData, kPart, p.position), p.keys);
+        }
+    }
+}
+
+TEST(RegroupTmpPartTracks, TreatsEveryChordGroupAlike) {
+    SetUpWork({0, 3, 4}, {0, 1, 3, 4, 4, 4}, 3);
+    for (int g = 0; g < 3; ++g) {
+        PutEvents(TmpData, kPart, 10 * g, {NoteOn(0, static_cast<std::uint8_t>(36 + g))});
+        PutEvents(TmpData, kPart, 10 * g + 1,
+                  {Program(0, 33), NoteOn(0, 40), Program(192, 0), NoteOn(192, static_cast<std::uint8_t>(60 + g))});
+    }
+    EXPECT_TRUE(RegroupTmpPartTracks(kPart));
+    EXPECT_TRUE(CheckTmpStructure());
+    for (int g = 0; g < 3; ++g) {
+        SCOPED_TRACE(g);
+        EXPECT_EQ(KeysOf(TmpData, kPart, 10 * g + 1), (std::vector<int>{36 + g}));
+        EXPECT_EQ(KeysOf(TmpData, kPart, 10 * g + 2), (std::vector<int>{40}));
+        EXPECT_EQ(KeysOf(TmpData, kPart, 10 * g + 3), (std::vector<int>{60 + g}));
+    }
+}
+
+TEST(RegroupTmpPartTracks, KawaiEffectsTrackGoesToPositionFourOnce) {
+    SetUpWork({0, 3, 4, 4, 4, 4}, {0, 1, 3, 4, 4, 4, 4, 4}, 1, 37);
+    PutEvents(TmpData, kPart, 1, {Program(0, 33), NoteOn(0, 40), Program(192, 34), NoteOn(192, 41)});
+    PutEvents(TmpData, kPart, 2, {Program(0, 122), NoteOn(0, 80)});
+    PutEvents(TmpData, kPart, 3, {Program(0, 0), NoteOn(0, 60)});
+    EXPECT_TRUE(RegroupTmpPartTracks(kPart));
+    EXPECT_TRUE(CheckTmpStructure());
+    EXPECT_EQ(KeysOf(TmpData, kPart, 2), (std::vector<int>{40, 41}));
+    EXPECT_EQ(KeysOf(TmpData, kPart, 3), (std::vector<int>{60}));
+    EXPECT_EQ(KeysOf(TmpData, kPart, 4), (std::vector<int>{80}));
+    for (int p = 5; p < 8; ++p) EXPECT_EQ(KeysOf(TmpData, kPart, p), std::vector<int>{}) << p;
+}
+
+TEST(RegroupTmpPartTracks, LogsWhatFindsNoRoomAndEnds) {
+    // Eight pitched tracks of eight unrelated families into two pitched positions.
+    SetUpWork({0, 3, 4, 4, 4, 4, 4, 4, 4, 4}, {0, 3, 4});
+    const std::uint8_t programs[] = {33, 0, 16, 24, 40, 56, 112, 120};
+    for (int t = 1; t < 9; ++t)
+        PutEvents(TmpData, kPart, t, {Program(0, programs[t - 1]), NoteOn(0, static_cast<std::uint8_t>(40 + t)),
+                                      Program(96, programs[t - 1] + 1), NoteOn(96, 60)});
+    RegroupTmpPartTracks(kPart);
+    EXPECT_TRUE(CheckTmpStructure());
+    EXPECT_FALSE(KeysOf(TmpData, kPart, 1).empty());
+    EXPECT_FALSE(KeysOf(TmpData, kPart, 2).empty());
+    EXPECT_NE(testing::ErrorLogText().find("RegroupTmpPartTracks: part 0"), std::string::npos);
+}
+
+TEST(RegroupTmpPartTracks, RefusesTheScratchPartAndMissingBassPositions) {
+    SetUpWork({0, 3, 4}, {0, 3, 4});
+    EXPECT_FALSE(RegroupTmpPartTracks(kScratch));
+    SetUpWork({0, 4, 4}, {0, 3, 4});
+    PutEvents(TmpData, kPart, 1, {Program(0, 0), NoteOn(0, 60)});
+    EXPECT_FALSE(RegroupTmpPartTracks(kPart));
+    EXPECT_EQ(KeysOf(TmpData, kPart, 1), (std::vector<int>{60}));
+    EXPECT_NE(testing::ErrorLogText().find("no bass position in the source track types"), std::string::npos);
+}
+
+TEST(RegroupTmpPartTracks, RandomPartsEndWithASoundWorkBuffer) {
+    std::mt19937 random(20261212);
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(round);
+        const int sourceBass = 1 + static_cast<int>(random() % 2);
+        const int destinationBass = 1 + static_cast<int>(random() % 2);
+        std::vector<std::uint8_t> sourceTypes(10, 4);
+        sourceTypes[0] = 0;
+        if (sourceBass == 2) sourceTypes[1] = 1;
+        sourceTypes[static_cast<std::size_t>(sourceBass)] = 3;
+        std::vector<std::uint8_t> destinationTypes(static_cast<std::size_t>(3 + random() % 6), 4);
+        destinationTypes[0] = 0;
+        if (destinationBass == 2) destinationTypes[1] = 1;
+        destinationTypes[static_cast<std::size_t>(destinationBass)] = 3;
+        const std::uint8_t destinations[] = {16, 25, 33, 37};
+        SetUpWork(sourceTypes, destinationTypes, 1 + static_cast<int>(random() % 3), destinations[random() % 4]);
+        int notes = 0;
+        for (int g = 0; g < ImpChordGroups; ++g)
+            for (int t = 0; t < 10; ++t) {
+                if (random() % 3 == 0) continue;
+                EventList events;
+                std::int32_t time = 0;
+                const int count = static_cast<int>(random() % 12);
+                for (int i = 0; i < count; ++i) {
+                    time += static_cast<std::int32_t>(random() % 200);
+                    if (random() % 3 == 0)
+                        events.push_back(Program(time, static_cast<std::uint8_t>(random() % 128)));
+                    else
+                        events.push_back(NoteOn(time, static_cast<std::uint8_t>(30 + random() % 60),
+                                                static_cast<std::int32_t>(1 + random() % 400)));
+                }
+                notes += static_cast<int>(std::count_if(events.begin(), events.end(), [](const MidiEvent& ev) {
+                    return (ev.Status & 0xF0) == 0x90;
+                }));
+                ASSERT_TRUE(PutEvents(TmpData, kPart, 10 * g + t, events));
+            }
+        RegroupTmpPartTracks(kPart);
+        ASSERT_TRUE(CheckTmpStructure());
+        // Notes only leave the pitched positions by the documented merges and drops.
+        int kept = 0;
+        for (int g = 0; g < ImpChordGroups; ++g)
+            for (int t = 0; t < 10; ++t) kept += static_cast<int>(KeysOf(TmpData, kPart, 10 * g + t).size());
+        EXPECT_LE(kept, 2 * notes);
+    }
+}
+
+// ---- Surplus folding on the scratch part, chord group 0, bass at position 1.
+
+struct ScratchTrack {
+    int position;
+    std::int32_t recorded;
+    EventList events;
+};
+
+void PutScratch(const std::vector<ScratchTrack>& tracks) {
+    for (const ScratchTrack& t : tracks) {
+        ASSERT_TRUE(PutEvents(TmpData, kScratch, t.position, t.events));
+        TmpHeaders(kScratch, t.position).Sound = t.recorded;
+    }
+}
+
+std::vector<ScratchTrack> WithBass(std::vector<ScratchTrack> tracks) {
+    tracks.push_back({1, 33, {Program(0, 33), NoteOn(0, 40)}});
+    return tracks;
+}
+
+TEST(FoldSurplusTracks, PicksTheTrackAndItsPartnerByFamily) {
+    struct Case {
+        const char* what;
+        std::vector<ScratchTrack> tracks;
+        int dissolved;
+        int partner;
+    };
+    const Case cases[] = {
+        {"two strings: one string folds into the other",
+         WithBass({{2, 40, {Program(0, 40), NoteOn(0, 60), NoteOn(96, 62), NoteOn(192, 64)}},
+                   {3, 41, {Program(0, 41), NoteOn(48, 67)}},
+                   {4, 0, {Program(0, 0), NoteOn(0, 72)}}}),
+         2, 3},
+        {"an organ finds a piano in the second tier",
+         WithBass({{2, 16, {Program(0, 16), NoteOn(0, 60)}},
+                   {3, 24, {Program(0, 24), NoteOn(0, 64), NoteOn(96, 65)}},
+                   {4, 0, {Program(0, 0), NoteOn(0, 72), NoteOn(96, 74)}}}),
+         2, 4},
+        {"an organ without a piano takes the first track with a program",
+         WithBass({{2, 16, {Program(0, 16), NoteOn(0, 60)}},
+                   {3, 24, {Program(0, 24), NoteOn(0, 64), NoteOn(96, 65)}},
+                   {4, 80, {Program(0, 80), NoteOn(0, 72), NoteOn(96, 74)}}}),
+         2, 3},
+        {"a percussive track finds no second-tier partner outside its family",
+         WithBass({{2, 112, {Program(0, 112), NoteOn(0, 60)}},
+                   {3, 24, {Program(0, 24), NoteOn(0, 64), NoteOn(96, 65)}},
+                   {4, 113, {Program(0, 113), NoteOn(0, 72), NoteOn(96, 74)}}}),
+         2, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUpWork({0, 3, 4, 4, 4}, {0, 3, 4, 4});
+        PutScratch(c.tracks);
+        const std::vector<int> dissolvedKeys = KeysOf(TmpData, kScratch, c.dissolved);
+        std::uint8_t surplus = 1;
+        EXPECT_TRUE(FoldSurplusTracks(kScratch, 0, 1, surplus));
+        EXPECT_TRUE(CheckTmpStructure());
+        EXPECT_EQ(surplus, 0);
+        EXPECT_EQ(TmpHeaders(kScratch, c.dissolved).EventCount, 1);
+        const std::vector<int> merged = KeysOf(TmpData, kScratch, c.partner);
+        for (int key : dissolvedKeys) EXPECT_NE(std::find(merged.begin(), merged.end(), key), merged.end()) << key;
+    }
+}
+
+TEST(FoldSurplusTracks, DropsPartnerNotesOnHeldKeysExceptForBrassLeadsAndOrchestraHits) {
+    struct Case {
+        std::uint8_t partnerProgram;
+        std::vector<int> keys;
+    };
+    const Case cases[] = {{0, {60, 67}}, {56, {60, 60, 67}}, {80, {60, 60, 67}}, {55, {60, 60, 67}}, {48, {60, 67}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.partnerProgram));
+        SetUpWork({0, 3, 4, 4}, {0, 3, 4});
+        PutScratch(WithBass({{2, 0, {Program(0, 0), NoteOn(0, 60, 192)}},
+                             {3, c.partnerProgram,
+                              {Program(0, c.partnerProgram), NoteOn(96, 60, 48), NoteOn(300, 67, 48)}}}));
+        std::uint8_t surplus = 1;
+        EXPECT_TRUE(FoldSurplusTracks(kScratch, 0, 1, surplus));
+        EXPECT_TRUE(CheckTmpStructure());
+        EXPECT_EQ(KeysOf(TmpData, kScratch, 3), c.keys);
+    }
+}
+
+TEST(FoldSurplusTracks, SwitchesProgramsOncePerChangeAndSpreadsProgramsOnOneTick) {
+    SetUpWork({0, 3, 4, 4}, {0, 3, 4});
+    PutScratch(WithBass({{2, 48, {Program(0, 48), NoteOn(0, 60), NoteOn(0, 64), NoteOn(0, 67)}},
+                         {3, 0, {Program(0, 0), NoteOn(0, 72), NoteOn(96, 74), testing::Control(100, 7, 90)}}}));
+    std::uint8_t surplus = 1;
+    EXPECT_TRUE(FoldSurplusTracks(kScratch, 0, 1, surplus));
+    EXPECT_TRUE(CheckTmpStructure());
+    const EventList merged = EventsOf(TmpData, kScratch, 3);
+    EXPECT_EQ(ProgramsOf(TmpData, kScratch, 3), (std::vector<int>{48, 0}));
+    EXPECT_EQ(KeysOf(TmpData, kScratch, 3), (std::vector<int>{60, 64, 67, 72, 74}));
+    // The partner's program and first note moved 4 ticks behind the chord; its
+    // controller did not survive.
+    for (const MidiEvent& ev : merged) {
+        if (ev.Data1 == 72 && (ev.Status & 0xF0) == 0x90) {
+            EXPECT_EQ(ev.Time, 4);
+        }
+        EXPECT_NE(ev.Status & 0xF0, 0xB0);
+    }
+}
+
+TEST(FoldSurplusTracks, FoldsAsOftenAsTheSurplusAndEndsWhenNothingIsLeft) {
+    SetUpWork({0, 3, 4, 4, 4}, {0, 3, 4});
+    PutScratch(WithBass({{2, 40, {Program(0, 40), NoteOn(0, 60)}},
+                         {3, 41, {Program(0, 41), NoteOn(96, 62)}},
+                         {4, 42, {Program(0, 42), NoteOn(192, 64)}}}));
+    std::uint8_t surplus = 2;
+    EXPECT_TRUE(FoldSurplusTracks(kScratch, 0, 1, surplus));
+    EXPECT_TRUE(CheckTmpStructure());
+    EXPECT_EQ(surplus, 0);
+    int holding = 0;
+    for (int p = 2; p <= 4; ++p)
+        if (TmpHeaders(kScratch, p).EventCount > 1) {
+            ++holding;
+            EXPECT_EQ(KeysOf(TmpData, kScratch, p), (std::vector<int>{60, 62, 64}));
+        }
+    EXPECT_EQ(holding, 1);
+
+    // More surplus than tracks: the fold stops once nothing can be dissolved.
+    SetUpWork({0, 3, 4, 4, 4}, {0, 3, 4});
+    PutScratch(WithBass({{2, 40, {Program(0, 40), NoteOn(0, 60)}}}));
+    surplus = 5;
+    EXPECT_TRUE(FoldSurplusTracks(kScratch, 0, 1, surplus));
+    EXPECT_EQ(surplus, 5);
+    EXPECT_EQ(KeysOf(TmpData, kScratch, 2), (std::vector<int>{60}));
+}
+
+TEST(FoldSurplusTracks, PartnerFamiliesOfTheSecondTier) {
+    struct Case {
+        int dissolved;
+        std::vector<int> partners;
+    };
+    const Case cases[] = {{0, {0, 3}},  {2, {0}},      {4, {0, 3, 4}},   {7, {0, 6, 8}}, {8, {0, 5, 6}},
+                          {9, {0, 6}},  {11, {0, 8}},  {13, {0, 3, 13}}, {14, {14}},     {15, {15}},
+                          {16, {}},     {-1, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dissolved);
+        for (int family = 0; family <= 16; ++family)
+            EXPECT_EQ(IsFoldPartnerFamily(c.dissolved, family),
+                      std::find(c.partners.begin(), c.partners.end(), family) != c.partners.end())
+                << family;
+    }
+}
+
+}  // namespace
+}  // namespace qv
