@@ -434,6 +434,158 @@ void JoinSffChordVariants(std::uint8_t part) {
     }
 }
 
+namespace {
+
+int Cyclic(int track) { return (track + 8) & 15; }
+
+// The raw indices of the data tracks of the channels in the main parts.
+std::vector<int> MainTracksOf(std::initializer_list<int> channels) {
+    std::vector<int> tracks;
+    for (int p = 0; p < PartRoleCounts[0] && p < DestinationPartCount; ++p) {
+        if (!HasRow(p)) continue;
+        for (int t = 0; t < 16; ++t) {
+            if (!IsData(p, t)) continue;
+            for (const int c : channels)
+                if (Rec(p, t).DestChannel == c) tracks.push_back(t);
+        }
+    }
+    return tracks;
+}
+
+int SmallestOr(const std::vector<int>& tracks, int fallback) {
+    return tracks.empty() ? fallback : *std::min_element(tracks.begin(), tracks.end());
+}
+
+// Moves the part's tracks of the channel to end at base, counting back (tracks 7, 6, ...
+// are scanned from the end of the cyclic order).
+void ShiftChannelBlock(int p, int channel, int base, int count) {
+    int k = 0;
+    if (count <= 0) return;
+    for (int i = 15; i >= 1; --i) {
+        const int t = (i + 8) & 15;
+        if (!IsData(p, t) || Rec(p, t).DestChannel != channel) continue;
+        const int to = (base - k) & 15;
+        if (!IsData(p, to) && t <= base - k + 16)
+            SwapSffTracks(static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(t), static_cast<std::uint8_t>(p),
+                          static_cast<std::uint8_t>(to));
+        if (++k == count) break;
+    }
+}
+
+}  // namespace
+
+// The channel blocks of every part end at common slots when no common layout fits.
+void PackSffParts() {
+    const int parts = DestinationPartCount;
+    // The bass end of the main parts.
+    int bassEnd = 0;
+    bool anyBass = false;
+    for (int p = 0; p < PartRoleCounts[0] && p < parts; ++p) {
+        if (!HasRow(p)) continue;
+        int last = -1;
+        for (const std::uint8_t t : kCyclic)
+            if (IsData(p, t) && Rec(p, t).DestChannel == 10) last = t;
+        if (last >= 0) {
+            bassEnd = std::max(bassEnd, last);
+            anyBass = true;
+        }
+    }
+    const int b = anyBass ? bassEnd + 1 : 1;
+
+    std::vector<Counts> own(static_cast<std::size_t>(std::max(parts, 0)));
+    for (int p = 0; p < parts; ++p) {
+        if (!HasRow(p)) continue;
+        Counts& n = own[static_cast<std::size_t>(p)];
+        const bool known = CountChannels(p, n);
+        Counts laid = n;
+        if (laid[8] + laid[9] < 2) laid[8] = 2 - laid[9];
+        const int accompaniment = n[11] + n[12] + n[13] + n[14] + n[15];
+        if (!known || 24 - b < accompaniment) continue;
+        int t = 8 + laid[9] + laid[8];
+        int bass = Cyclic((t + n[10]) & 15) > Cyclic(b & 15) ? n[10] : b - t;
+        bass = std::max(bass, n[10]);   // every bass track keeps a place
+        int used = laid[9] + laid[8] + bass;
+        for (int c = 11; c <= 15; ++c) used += n[static_cast<std::size_t>(c)];
+        if (used > 16) {
+            LogError("SFF layout: part " + std::to_string(p) + " does not fit the packed layout; it keeps its order");
+            continue;
+        }
+        CopySffPartToScratch(static_cast<std::uint8_t>(p));
+        t = 8;
+        PlaceSffChannelTracks(static_cast<std::uint8_t>(p), 8, 9, static_cast<std::uint8_t>(laid[9]));
+        t += laid[9];
+        PlaceSffChannelTracks(static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(t & 15), 8,
+                              static_cast<std::uint8_t>(laid[8]));
+        t += laid[8];
+        PlaceSffChannelTracks(static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(t & 15), 10,
+                              static_cast<std::uint8_t>(bass));
+        t += bass;
+        for (int c = 11; c <= 14; ++c) {
+            PlaceSffChannelTracks(static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(t & 15),
+                                  static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(n[static_cast<std::size_t>(c)]));
+            t += n[static_cast<std::size_t>(c)];
+        }
+        const int at = t & 15;
+        const int rest = t >= 24 ? 0 : (at < 9 ? 8 - at : 24 - at);
+        PlaceSffChannelTracks(static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(at), 15,
+                              static_cast<std::uint8_t>(std::max(rest, 0)));
+    }
+    for (int p = 0; p < parts; ++p) {
+        if (!HasRow(p)) continue;
+        Counts n{};
+        CountChannels(p, n);
+        own[static_cast<std::size_t>(p)] = n;
+    }
+
+    // Phrase 2 to the end of every part.
+    for (int p = 0; p < parts; ++p) {
+        if (!HasRow(p)) continue;
+        const int count = own[static_cast<std::size_t>(p)][15];
+        int k = 0;
+        for (int i = 15; i >= 1 && k < count; --i) {
+            const int t = (i + 8) & 15;
+            if (!IsData(p, t) || Rec(p, t).DestChannel != 15) continue;
+            SwapSffTracks(static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(t), static_cast<std::uint8_t>(p),
+                          static_cast<std::uint8_t>(7 - k));
+            ++k;
+        }
+    }
+    int e15 = std::min(SmallestOr(MainTracksOf({15}), 8), 8);
+    e15 = e15 == 0 ? 15 : e15 - 1;
+    for (int p = 0; p < parts; ++p) {
+        if (!HasRow(p)) continue;
+        const Counts& n = own[static_cast<std::size_t>(p)];
+        ShiftChannelBlock(p, 14, e15 < 7 ? e15 : e15 - n[15], n[14]);
+    }
+    const int e14 = (std::min(e15, SmallestOr(MainTracksOf({14}), 16)) - 1) & 15;
+    for (int p = 0; p < parts; ++p)
+        if (HasRow(p)) ShiftChannelBlock(p, 13, e14, own[static_cast<std::size_t>(p)][13]);
+    const int e13 = (std::min(e14, SmallestOr(MainTracksOf({13}), 16)) - 1) & 15;
+    for (int p = 0; p < parts; ++p)
+        if (HasRow(p)) ShiftChannelBlock(p, 12, e13, own[static_cast<std::size_t>(p)][12]);
+
+    const std::vector<int> rhythm = MainTracksOf({8, 9});
+    const int r = std::max(rhythm.empty() ? 10 : *std::max_element(rhythm.begin(), rhythm.end()), 10);
+    const int e12 = (std::min(e13, SmallestOr(MainTracksOf({12}), 16)) - 1) & 15;
+    const int c11 = std::min(e12, SmallestOr(MainTracksOf({11}), 16));
+    for (int p = 0; p < parts; ++p) {
+        if (!HasRow(p)) continue;
+        int first = -1;
+        for (const std::uint8_t t : kCyclic) {
+            if (IsData(p, t) && Rec(p, t).DestChannel == 10 && t <= r) {
+                first = t;
+                break;
+            }
+        }
+        if (first < 0) continue;
+        const int next = (r + 1) & 15;
+        if (IsData(p, next) || Cyclic(next) == c11) continue;
+        for (int n = own[static_cast<std::size_t>(p)][10]; n >= 1; --n)
+            SwapSffTracks(static_cast<std::uint8_t>(p), static_cast<std::uint8_t>((first + n - 1) & 15),
+                          static_cast<std::uint8_t>(p), static_cast<std::uint8_t>((r + n) & 15));
+    }
+}
+
 void AlignSffPartLayouts(std::int16_t silent) {
     Counts most{};
     for (int p = 0; p < DestinationPartCount; ++p) {
@@ -468,8 +620,9 @@ void AlignSffPartLayouts(std::int16_t silent) {
     for (int c = 8; c <= 15; ++c) total += mains[static_cast<std::size_t>(c)];
     if (total <= 16) {
         for (int p = 0; p < PartRoleCounts[0] && p < DestinationPartCount; ++p) LayOutPart(p, mains);
+        return;
     }
-    // Otherwise every part keeps the order of its own sort.
+    PackSffParts();
 }
 
 void SortYamahaTracks(std::int16_t silent) {

@@ -82,6 +82,8 @@ void SeparateSffChannelSounds();
 void AlignSffChannelSounds();
 void JoinSffChordVariants(std::uint8_t part);
 void AlignSffPartLayouts(std::int16_t silent);
+// The packing of AlignSffPartLayouts when no common layout fits.
+void PackSffParts();
 
 // Installs the writing side's procedures into the reader's hooks.
 void InstallSffWriterHooks();

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <random>
 
 #include "common/fake_platform.h"
 #include "makers/yamaha/sff_write.h"
@@ -259,6 +261,58 @@ TEST_F(SffSortTest, SeparateMovesASecondMajorSoundOffItsChannel) {
     EXPECT_EQ(CasmRecordAt(0, 11)->DestChannel, 11);
     EXPECT_EQ(CasmRecordAt(0, 12)->DestChannel, 13);   // 11 and 12 have major owners
     EXPECT_EQ(CasmRecordAt(0, 14)->DestChannel, 12);
+}
+
+
+// Whatever the channels, counts and sounds, a sort run keeps every data track of every
+// part: it may move tracks and change their channels, never lose or overwrite one.
+TEST_F(SffSortTest, SortRunsNeverLoseATrack) {
+    std::mt19937 random(7);
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        SetUp();
+        const bool silent = round % 2 == 0;
+        const bool four = round % 3 == 0;
+        sfftest::ShapeSffStyle(four);
+        std::map<int, std::vector<int>> tags;
+        for (int part = 0; part < DestinationPartCount; ++part) {
+            const int tracks = static_cast<int>(random() % 17);
+            for (int t = 0; t < tracks; ++t) {
+                const int slot = static_cast<int>(random() % 16);
+                if (sfftest::HasData(part, slot)) continue;
+                const int channel = 8 + static_cast<int>(random() % 8);
+                const int tag = 20 + static_cast<int>(tags[part].size());
+                Tagged(part, slot, channel, tag, static_cast<int>(random() % 128));
+                Family(part, slot, static_cast<int>(random() % 3));
+                tags[part].push_back(tag);
+            }
+        }
+        if (!silent) Fake().dialogs.messageAnswers.push_back({0});
+        SortYamahaTracks(silent ? -1 : 0);
+        for (int part = 0; part < DestinationPartCount; ++part) {
+            std::vector<int> found;
+            for (int t = 0; t < 24; ++t)
+                if (sfftest::HasData(part, t)) found.push_back(Tag(part, t));
+            std::sort(found.begin(), found.end());
+            EXPECT_EQ(found, tags[part]) << "part " << part;
+        }
+    }
+}
+
+TEST_F(SffSortTest, PackingKeepsEveryTrackWhenNoCommonLayoutFits) {
+    int tag = 20;
+    auto fill = [&](int part, std::vector<int> channels) {
+        for (std::size_t i = 0; i < channels.size(); ++i) Tagged(part, static_cast<int>(i), channels[i], tag++);
+    };
+    fill(0, {9, 9, 10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 15, 15});
+    fill(1, {8, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14, 15, 15, 15});
+    Fake().dialogs.messageAnswers.push_back({0});
+    SortYamahaTracks(0);
+    EXPECT_EQ(DataTracks(0), 16);
+    EXPECT_EQ(DataTracks(1), 15);
+    // Phrase 2 ends at track 7 in both parts.
+    EXPECT_EQ(CasmRecordAt(0, 7)->DestChannel, 15);
+    EXPECT_EQ(CasmRecordAt(1, 7)->DestChannel, 15);
 }
 
 }  // namespace
