@@ -315,5 +315,27 @@ TEST_F(SffSortTest, PackingKeepsEveryTrackWhenNoCommonLayoutFits) {
     EXPECT_EQ(CasmRecordAt(1, 7)->DestChannel, 15);
 }
 
+TEST_F(SffSortTest, AUniformLayoutWithoutSubRhythmKeepsTrackNineBlank) {
+    for (int part = 0; part < 4; ++part) {
+        Tagged(part, 2, 9, 36);
+        Tagged(part, 3, 10, 40);
+        Tagged(part, 4, 11, 60);
+        Tagged(part, 5, 11, 61);
+    }
+    Tagged(2, 6, 11, 62);   // three chord tracks in one part: the menu grants follow the maxima
+    Fake().dialogs.messageAnswers.push_back({0});
+    SortYamahaTracks(0);
+    for (int part = 0; part < 4; ++part) {
+        SCOPED_TRACE(part);
+        EXPECT_EQ(Tag(part, 8), 36);
+        EXPECT_FALSE(sfftest::HasData(part, 9));
+        EXPECT_EQ(CasmRecordAt(part, 9)->DestChannel, 9);
+        EXPECT_EQ(Tag(part, 10), 40);
+        EXPECT_EQ(CasmRecordAt(part, 13)->DestChannel, 11);   // three chord slots in every part
+        EXPECT_EQ(CasmRecordAt(part, 14)->DestChannel, 15);
+    }
+    EXPECT_EQ(Tag(2, 13), 62);
+}
+
 }  // namespace
 }  // namespace qv
