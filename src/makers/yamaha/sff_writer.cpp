@@ -332,6 +332,7 @@ std::int32_t WriteSffFile() {
     std::array<bool, 16> duplicate{};
     std::array<bool, 16> grouped{};
     std::array<bool, 16> written{};
+    std::array<bool, 16> rowWritten{};   // by file position
     if (folded) {
         for (const std::uint8_t part : VariationAssignTable)
             if (part < 16) writeFlags[part] = true;
@@ -359,14 +360,18 @@ std::int32_t WriteSffFile() {
     for (int i = 0; i < positions; ++i) {
         const std::uint8_t part = sectionPart(i);
         if (part >= 16 || part >= partCount) continue;
-        if (DeleteIdentical != 0 && !written[part]) {
-            for (int j = 0; j < i; ++j) {
+        // A part equal to an earlier one is left out here. When it was written before (a
+        // folded part chosen for two rows), it keeps its channel rules.
+        bool duplicateHere = false;
+        if (DeleteIdentical != 0) {
+            for (int j = 0; j < i && !duplicateHere; ++j) {
                 const std::uint8_t earlier = sectionPart(j);
-                if (earlier < partCount && PartsAreEqual(StyleData, part, earlier)) {
-                    duplicate[part] = true;
-                    break;
-                }
+                duplicateHere = earlier < partCount && PartsAreEqual(StyleData, part, earlier);
             }
+        }
+        if (duplicateHere) {
+            if (!written[part]) duplicate[part] = true;
+            continue;
         }
         if (duplicate[part] || !StylePartHasData(part) || !writeFlags[part]) continue;
 
@@ -424,6 +429,7 @@ std::int32_t WriteSffFile() {
         WriteMidiTrackEvents(SaveBuffer, static_cast<std::uint8_t>(scratch), length, position, pending, kPlayAllParts,
                              16, static_cast<std::uint8_t>(folded ? part : i), -1, 0);
         written[part] = true;
+        rowWritten[static_cast<std::size_t>(i)] = true;
     }
     WriteDeltaTime(SaveBuffer, position, pending);
     PutBytes(position, {0xFF, 0x2F, 0x00});
@@ -462,10 +468,10 @@ std::int32_t WriteSffFile() {
             if (!group[static_cast<std::size_t>(q)]) continue;
             if (folded) {
                 for (int row = 0; row < 10; ++row) {
-                    if (VariationAssignTable[static_cast<std::size_t>(row)] != q) continue;
+                    if (VariationAssignTable[static_cast<std::size_t>(row)] != q || !rowWritten[static_cast<std::size_t>(row)])
+                        continue;
                     if (!sdec.empty()) sdec += ',';
                     sdec += std::string(kSffPartNames2[static_cast<std::size_t>(row)]);
-                    if (DeleteIdentical != 0) break;
                 }
             } else {
                 if (!sdec.empty()) sdec += ',';

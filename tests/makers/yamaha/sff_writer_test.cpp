@@ -303,6 +303,35 @@ TEST_F(SffWriterTest, SetupEventsFollowTheBeatSpacingAndTheRhythmDonorRule) {
     EXPECT_EQ(StyleHeaders(3, 9).BankSelectMsb, 127);
 }
 
+// A four-variation part chosen for two rows is written under both names, and the channel
+// rules name both; with "deleteidentical" the second row is left out, but the first keeps
+// its rules.
+TEST_F(SffWriterTest, APartChosenTwiceKeepsItsChannelRules) {
+    sfftest::ShapeSffStyle(true);
+    DeviceHas4Variations = false;
+    for (int part = 0; part < 15; ++part) PutNotes(part, 10, {{0, 30 + part, 100, 48}});
+    VariationAssignTable[1] = 1;   // Main B also for the second main
+    CasmRecordAt(1, 10)->KeyMute = 5;   // Main B has rules of its own: a group of its own
+    struct Case {
+        std::int16_t deleteIdentical;
+        std::string firstSdec;
+        int sections;
+    };
+    const Case cases[] = {{0, "Main A,Main B", 10}, {-1, "Main A", 9}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.deleteIdentical);
+        DeleteIdentical = c.deleteIdentical;
+        const Bytes image = Image(WriteSffFile());
+        EXPECT_EQ(Markers(image).size(), static_cast<std::size_t>(c.sections + 2));
+        const std::size_t sdec = Find(image, "Sdec");
+        ASSERT_NE(sdec, std::string::npos);
+        const std::uint32_t length = U32At(image, sdec + 4);
+        EXPECT_EQ(std::string(image.begin() + static_cast<std::ptrdiff_t>(sdec + 8),
+                              image.begin() + static_cast<std::ptrdiff_t>(sdec + 8 + length)),
+                  c.firstSdec);
+    }
+}
+
 // ---- Round trips through the reader.
 
 class SffRoundTripTest : public SffWriterTest {
