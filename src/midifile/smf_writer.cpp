@@ -229,6 +229,8 @@ bool CreateMidifile(std::uint8_t Model, const std::string& Mode, std::int16_t Pa
         TmpHeaders.Dim(scratch, std::max<int>(3, ImpChordGroups) * ImpTrackStride);
         ClearTmpData();
     }
+    // The renderer leaves each track in slot 0 of the scratch part of the import buffer too.
+    if (!ImpHeaders.Contains(scratch, 0)) GrowHeaderTable(ImpData, scratch, 0);
     const auto s = static_cast<std::uint8_t>(scratch);
 
     std::vector<TrackHeader> partParameters(kPartParameterRows, ZeroTrackHeader());

@@ -154,6 +154,40 @@ void ClearData(EventBuffer& buffer) {
     }
 }
 
+bool GrowHeaderTable(EventBuffer& buffer, int lastPart, int lastSlot) {
+    HeaderTable& table = buffer.headers;
+    const int newLastPart = std::min(std::max(lastPart, table.LastPart()), 255);
+    const int newLastSlot = std::min(std::max(lastSlot, table.LastSlot()), 255);
+    if (newLastPart == table.LastPart() && newLastSlot == table.LastSlot()) return true;
+    // The blocks lie in header order, so a wider table moves every block: take the tracks
+    // out, reshape, empty, and put them back in the new order.
+    struct Saved { int part; int slot; EventList events; };
+    std::vector<Saved> saved;
+    const auto eventCount = static_cast<std::int64_t>(buffer.events.size());
+    for (int part = 0; part < table.PartCount(); ++part) {
+        for (int slot = 0; slot < table.SlotCount(); ++slot) {
+            const TrackHeader& h = table(part, slot);
+            if (h.EventCount < 2 || h.FirstEvent < 0 ||
+                static_cast<std::int64_t>(h.FirstEvent) + h.EventCount > eventCount)
+                continue;
+            const auto first = buffer.events.begin() + h.FirstEvent;
+            saved.push_back({part, slot, EventList(first, first + h.EventCount)});
+        }
+    }
+    const HeaderTable before = table;
+    const EventList eventsBefore = buffer.events;
+    table.ReDimPreserve(newLastPart, newLastSlot);
+    ClearData(buffer);
+    for (const Saved& track : saved) {
+        if (!PutTrack(buffer, track.events, static_cast<std::int32_t>(track.events.size()), track.part, track.slot)) {
+            table = before;
+            buffer.events = eventsBefore;
+            return false;
+        }
+    }
+    return true;
+}
+
 std::int32_t GetStyleEventEnd() { return GetEventEnd(StyleData); }
 bool ShiftStyleEvents(std::int32_t position, std::int32_t count) { return ShiftEvents(StyleData, position, count); }
 bool PutStyleTrack(const EventList& list, std::int32_t n, std::uint8_t part, std::uint8_t chordGroup,

@@ -26,6 +26,10 @@ bool ShiftEvents(EventBuffer& buffer, std::int32_t position, std::int32_t count)
 bool PutTrack(EventBuffer& buffer, const EventList& list, std::int32_t n, int part, int slot);
 // Makes every header of the table describe an empty track, in layout order from index 0.
 void ClearData(EventBuffer& buffer);
+// Makes the header table hold at least parts 0..lastPart and slots 0..lastSlot, keeping
+// every track's events and parameters; new headers are empty tracks. False (and nothing
+// changed) when a track cannot be put back.
+bool GrowHeaderTable(EventBuffer& buffer, int lastPart, int lastSlot);
 
 std::int32_t GetStyleEventEnd();
 bool ShiftStyleEvents(std::int32_t position, std::int32_t count);

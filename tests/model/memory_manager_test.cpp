@@ -59,6 +59,30 @@ TEST_F(MemoryManager, StartShapeHoldsOneMarkerPerHeaderInOrder) {
     EXPECT_EQ(MessageCount(), 0u);
 }
 
+TEST_F(MemoryManager, GrowingTheHeaderTableKeepsEveryTrackAndItsParameters) {
+    ThreeTrackWorkBuffer();
+    ASSERT_TRUE(PutTmpTrack(Track({Note(0, 60), Note(10, 62)}), 3, 0, 0, 0));
+    ASSERT_TRUE(PutTmpTrack(Track({Note(5, 40)}), 2, 0, 0, 2));
+    TmpHeaders(0, 2).Sound = 33;
+    // More slots and more parts: every block moves to its new place in header order.
+    ASSERT_TRUE(GrowHeaderTable(TmpData, 3, 4));
+    EXPECT_EQ(TmpHeaders.LastPart(), 3);
+    EXPECT_EQ(TmpHeaders.LastSlot(), 4);
+    EXPECT_TRUE(LayoutHolds(TmpData));
+    EXPECT_TRUE(CheckStructure(TmpData));
+    EXPECT_EQ(TmpHeaders(0, 0).EventCount, 3);
+    EXPECT_EQ(TmpEvents[static_cast<std::size_t>(TmpHeaders(0, 0).FirstEvent + 1)].Data1, 62);
+    EXPECT_EQ(TmpHeaders(0, 2).EventCount, 2);
+    EXPECT_EQ(TmpEvents[static_cast<std::size_t>(TmpHeaders(0, 2).FirstEvent)].Data1, 40);
+    EXPECT_EQ(TmpHeaders(0, 2).Sound, 33);
+    EXPECT_EQ(TmpHeaders(3, 4).EventCount, 1);   // a new, empty track
+    // A table that is large enough already is left as it is.
+    const std::vector<std::int32_t> firsts = Firsts(TmpData);
+    ASSERT_TRUE(GrowHeaderTable(TmpData, 1, 1));
+    EXPECT_EQ(Firsts(TmpData), firsts);
+    EXPECT_EQ(MessageCount(), 0u);
+}
+
 TEST_F(MemoryManager, PutGrowsAndShrinksATrackAndMovesTheLaterOnes) {
     ThreeTrackWorkBuffer();
     const EventList list = Track({Note(0, 60), Note(10, 62), Note(20, 64), Note(30, 65)});

@@ -1,9 +1,10 @@
 // The Yamaha maker module: the SFF import and load, the SFF and Open Art System source
-// converters and the ROM sound-list lookup. Saving, sorting, the destination converters
-// and the finishing steps are not part of it yet and answer "not available".
+// converters and the ROM sound-list lookup; the SFF save, track sorting, destination
+// converters, finishing steps and memory info.
 #include <memory>
 
 #include "convert/maker_module.h"
+#include "makers/yamaha/sff_write.h"
 #include "makers/yamaha/yamaha.h"
 #include "makers/yamaha/yamaha_tables.h"
 
@@ -41,10 +42,59 @@ public:
         if (model != kSffModel) return std::nullopt;
         return FindYamahaSoundIndex(code);
     }
+
+    // ---- The writing side.
+    bool SaveStyle(std::uint8_t model, std::string_view) override { return model == kSffModel && SaveYamahaStyle(); }
+
+    bool SortTracks(std::int16_t& conversionFlag, std::uint8_t model, std::uint8_t, std::uint8_t) override {
+        if (model != kSffModel) return false;
+        SortYamahaTracks(conversionFlag != 0 ? std::int16_t{-1} : std::int16_t{0});
+        return true;
+    }
+
+    bool MapGsDrumsToDestination(std::uint8_t model, EventList& tmpEvents, TrackAddress at, bool) override {
+        if (model != kSffModel) return false;
+        MapGmDrumTrackToYamaha(tmpEvents, at.part, at.chordGroup, at.track);
+        return true;
+    }
+
+    bool MapGsSoundsToDestination(std::uint8_t model, EventList& tmpEvents, TrackAddress at,
+                                  std::uint8_t destinationPart, bool midiFile, bool) override {
+        if (model != kSffModel) return false;
+        MapGmSoundTrackToYamaha(tmpEvents, at.part, at.chordGroup, at.track, destinationPart, midiFile);
+        return true;
+    }
+
+    // Arranges every converted part into the SFF slot order (the engine leaves out MIDI
+    // file sources).
+    bool CompleteCopiedPart(std::uint8_t model, std::uint8_t stylePart, std::uint8_t sourceModel) override {
+        if (model != kSffModel) return false;
+        if (sourceModel != 28) ArrangeSffPartTracks(stylePart);
+        return true;
+    }
+
+    // The repairs run for every source but a MIDI file (28) and model 32.
+    bool FinishConversion(const FinishContext& context) override {
+        if (context.destinationModel != kSffModel) return false;
+        if (context.midiFile || context.sourceModel == 28 || context.sourceModel == 32) return true;
+        AdaptCasmAfterConversion();
+        CheckSffActiveTracks();
+        CheckSffChannels();
+        return true;
+    }
+
+    bool ShowMemInfo(std::uint8_t model) override {
+        if (model != kSffModel) return false;
+        ShowYamahaMemInfo();
+        return true;
+    }
 };
 
 }  // namespace
 
-void RegisterYamahaModule() { RegisterMakerModule(std::make_unique<YamahaModule>()); }
+void RegisterYamahaModule() {
+    RegisterMakerModule(std::make_unique<YamahaModule>());
+    InstallSffWriterHooks();
+}
 
 }  // namespace qv

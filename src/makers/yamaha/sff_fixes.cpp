@@ -1,0 +1,293 @@
+// Repairs of a style converted into the SFF layout: chord versions that the keyboard can
+// derive from another are folded into one channel, the remaining tracks move into the
+// sixteen written slots, and every channel gets its transposition rules.
+#include <algorithm>
+#include <array>
+
+#include "frame/frame_state.h"
+#include "makers/yamaha/sff_write.h"
+#include "makers/yamaha/yamaha.h"
+#include "makers/yamaha/yamaha_tables.h"
+#include "model/content_tests.h"
+#include "model/memory_manager.h"
+#include "model/track_clean.h"
+#include "model/track_ops.h"
+
+namespace qv {
+
+namespace {
+
+constexpr int kScratchSlot = 24;
+constexpr std::array<std::uint8_t, 24> kStandardOrder = {8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
+                                                         20, 21, 22, 23, 0,  1,  2,  3,  4,  5,  6,  7};
+
+bool HoldsEvents(int part, int slot) {
+    return StyleHeaders.Contains(part, slot) && StyleHeaders(part, slot).EventCount > 1;
+}
+
+std::int32_t SoundKey(int part, int slot) {
+    const TrackHeader& h = StyleHeaders(part, slot);
+    return std::int32_t{h.BankSelectLsb} * 128 + h.Sound;
+}
+
+bool Serves(const CasmRecord& r, int family) {
+    return (family == 0 ? r.PlaysMajor : family == 1 ? r.PlaysMinor : r.PlaysSeventh) == -1;
+}
+
+// Copies the events of (part, slot) into a scratch slot; false when the copy failed.
+bool CopyToScratch(int part, int slot, int scratchPart) {
+    const TrackHeader& h = StyleHeaders(part, slot);
+    if (h.FirstEvent < 0 || h.EventCount < 1 ||
+        std::int64_t{h.FirstEvent} + h.EventCount > static_cast<std::int64_t>(StyleEvents.size()))
+        return false;
+    const EventList list(StyleEvents.begin() + h.FirstEvent, StyleEvents.begin() + h.FirstEvent + h.EventCount);
+    return PutTrack(StyleData, list, h.EventCount, scratchPart, kScratchSlot);
+}
+
+// Brings the scratch copy's notes to C major through the record, then makes the third
+// (minor) or the seventh of the compared version match the major one.
+void NormalizeScratch(int scratchPart, const CasmRecord& record, bool minor) {
+    const TrackHeader& h = StyleHeaders(scratchPart, kScratchSlot);
+    const bool rhythm = IsRhythmChannel(record.DestChannel);
+    for (std::int64_t i = h.FirstEvent; i < std::int64_t{h.FirstEvent} + h.EventCount - 1; ++i) {
+        MidiEvent& e = StyleEvents[static_cast<std::size_t>(i)];
+        // The copies are compared by content: the channel each version was stored on is
+        // not part of it.
+        if (e.Status < 0xF0) e.Status &= 0xF0;
+        if (GetEventType(e.Status) != 9) continue;
+        std::uint8_t note = e.Data1;
+        NormalizeSffNote(note, record);
+        if (minor) {
+            if (note % 12 == 4 && !rhythm && !(record.NTR != 0 && record.NTT == 0)) --note;
+        } else if (note % 12 == 0 && note > 48 && !rhythm && record.NTT != 0) {
+            note = static_cast<std::uint8_t>(note - 2);
+        }
+        e.Data1 = note;
+    }
+}
+
+// Folds the version in slot t into slot s: t is emptied and s serves t's family too.
+void FoldInto(int part, int s, int t, bool minor, std::uint8_t destChannel) {
+    ClearStyleTrack(static_cast<std::uint8_t>(part), static_cast<std::uint8_t>(t));
+    CasmRecord& major = *CasmRecordAt(part, s);
+    if (minor) {
+        major.PlaysMinor = -1;
+        major.ChordMuteLow ^= 0x7FF00;
+    } else {
+        major.PlaysSeventh = -1;
+        major.ChordMuteLow ^= 0xF80000;
+        major.ChordMuteHigh = static_cast<std::int16_t>(major.ChordMuteHigh | 0x3F);
+    }
+    CasmRecord& folded = *CasmRecordAt(part, t);
+    InitCasmRecord(folded, static_cast<std::uint8_t>(t));
+    folded.ChannelName = "Empty   ";
+    folded.DestChannel = destChannel;
+    folded.HasNotes = 0;
+}
+
+void FoldEqualVersions(int part, int pass) {
+    const int lastPart = DestinationPartCount - 1;
+    const int spare = DestinationPartCount;
+    if (!StyleHeaders.Contains(spare, kScratchSlot) || lastPart < 0) return;
+    for (const std::uint8_t s : kStandardOrder) {
+        CasmRecord* rs = CasmRecordAt(part, s);
+        if (rs == nullptr || !Serves(*rs, pass)) continue;
+        const std::uint8_t destChannel = rs->DestChannel;
+        for (const std::uint8_t t : kStandardOrder) {
+            if (t == s || !HoldsEvents(part, t) || !HoldsEvents(part, s)) continue;
+            CasmRecord* rt = CasmRecordAt(part, t);
+            if (rt == nullptr) continue;
+            const bool qualifies = pass == 0 ? (Serves(*rt, 1) || Serves(*rt, 2)) : Serves(*rt, 2);
+            if (!qualifies) continue;
+            if (StyleHeaders(part, s).EventCount != StyleHeaders(part, t).EventCount ||
+                StyleHeaders(part, s).Sound != StyleHeaders(part, t).Sound)
+                continue;
+            if (!CopyToScratch(part, s, lastPart) || !CopyToScratch(part, t, spare)) continue;
+            const bool minor = Serves(*rt, 1);
+            NormalizeScratch(lastPart, *rs, minor);
+            NormalizeScratch(spare, *rt, minor);
+            const bool equal = TracksAreEqual(StyleData, static_cast<std::uint8_t>(lastPart), kScratchSlot,
+                                              static_cast<std::uint8_t>(spare), kScratchSlot);
+            ClearStyleTrack(static_cast<std::uint8_t>(lastPart), kScratchSlot);
+            ClearStyleTrack(static_cast<std::uint8_t>(spare), kScratchSlot);
+            if (equal) FoldInto(part, s, t, minor, destChannel);
+        }
+    }
+}
+
+int ChannelsNeeded(int part) {
+    int count = 2;
+    int rhythmSkipped = 0;
+    for (int slot = 0; slot < 24; ++slot) {
+        if (!HoldsEvents(part, slot)) continue;
+        const CasmRecord* r = CasmRecordAt(part, slot);
+        if (r != nullptr && IsRhythmChannel(r->DestChannel) && rhythmSkipped < 2) {
+            ++rhythmSkipped;
+            continue;
+        }
+        ++count;
+    }
+    return count;
+}
+
+void ShareEqualNeighbours(int part) {
+    std::size_t i = 0;
+    while (i < kStandardOrder.size()) {
+        const std::uint8_t first = kStandardOrder[i];
+        const std::int32_t key = SoundKey(part, first);
+        const std::uint8_t channel = CasmRecordAt(part, first)->DestChannel;
+        std::size_t length = 1;
+        while (length < 3) {
+            const std::uint8_t next = kStandardOrder[(i + length) % kStandardOrder.size()];
+            if (SoundKey(part, next) != key) break;
+            CasmRecordAt(part, next)->DestChannel = channel;
+            ++length;
+        }
+        i += length;
+    }
+}
+
+void ReduceChannels(int part, int count) {
+    for (int k = 1; k <= 7 && count > 16; ++k) {
+        const int major = (8 + 3 * k) % 24;
+        CasmRecord& rm = *CasmRecordAt(part, major);
+        if (!Serves(rm, 0) || !HoldsEvents(part, major) || rm.DestChannel == 10) continue;
+        for (int j = 0; j < 3 && count > 16; ++j) {
+            const int slot = (major + j) % 24;
+            const CasmRecord& r = *CasmRecordAt(part, slot);
+            if (r.DestChannel != rm.DestChannel) break;
+            if (HoldsEvents(part, slot) && SoundKey(part, slot) == SoundKey(part, major) && Serves(r, 2) &&
+                !Serves(r, 0)) {
+                FoldInto(part, major, slot, false, rm.DestChannel);
+                --count;
+            }
+        }
+    }
+}
+
+bool PartHasSffSlots(int part) {
+    return StyleHeaders.Contains(part, 23) && CasmRecordAt(part, 23) != nullptr;
+}
+
+}  // namespace
+
+void AdaptCasmAfterConversion() {
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int part = 0; part < DestinationPartCount; ++part) {
+            if (!PartHasSffSlots(part)) continue;
+            FoldEqualVersions(part, pass);
+            const int count = ChannelsNeeded(part);
+            ShareEqualNeighbours(part);
+            if (count > 16) ReduceChannels(part, count);
+        }
+    }
+}
+
+std::uint8_t CheckSffActiveTracks() {
+    int most = 0;
+    for (int part = 0; part < DestinationPartCount; ++part) {
+        if (!PartHasSffSlots(part)) continue;
+        const auto p = static_cast<std::uint8_t>(part);
+        for (std::size_t i = 0; i < kStandardOrder.size(); ++i) {
+            const std::uint8_t slot = kStandardOrder[i];
+            if (HoldsEvents(part, slot)) continue;
+            for (std::size_t j = i + 1; j < kStandardOrder.size(); ++j) {
+                const std::uint8_t next = kStandardOrder[j];
+                if (!HoldsEvents(part, next)) continue;
+                if (slot == 9 && (next < 8 || next > 13)) {
+                    SwapSffTracks(p, 10, p, next);
+                } else {
+                    SwapSffTracks(p, slot, p, next);
+                }
+                break;
+            }
+        }
+        for (std::uint8_t t = 0; t < 8; ++t) SwapSffTracks(p, static_cast<std::uint8_t>(16 + t), p, t);
+        int count = 0;
+        for (int slot = 0; slot < 24; ++slot)
+            if (HoldsEvents(part, slot)) ++count;
+        most = std::max(most, count);
+    }
+    return static_cast<std::uint8_t>(most);
+}
+
+bool HasNonChordNotes(std::uint8_t part, std::uint8_t slot, std::int16_t& hasFlatSeventh) {
+    if (!StyleHeaders.Contains(part, slot)) return false;
+    const TrackHeader& h = StyleHeaders(part, slot);
+    for (std::int64_t i = std::max<std::int32_t>(h.FirstEvent, 0);
+         i < std::int64_t{h.FirstEvent} + h.EventCount && i < static_cast<std::int64_t>(StyleEvents.size()); ++i) {
+        const MidiEvent& e = StyleEvents[static_cast<std::size_t>(i)];
+        const std::uint8_t type = GetEventType(e.Status);
+        if (type == 0xF1) break;
+        if (type == 14) return true;
+        if (type != 9) continue;
+        const int pc = e.Data1 % 12;
+        if (pc == 10) hasFlatSeventh = -1;
+        if (pc != 0 && pc != 3 && pc != 4 && pc != 7 && pc != 10 && pc != 11) return true;
+    }
+    return false;
+}
+
+void CheckSffChannels() {
+    for (int part = 0; part < DestinationPartCount; ++part) {
+        if (!StyleHeaders.Contains(part, 15) || CasmRecordAt(part, 15) == nullptr) continue;
+        const auto p = static_cast<std::uint8_t>(part);
+        bool doubled = false;
+        for (int a = 0; a < 16 && !doubled; ++a) {
+            if (!HoldsEvents(part, a)) continue;
+            const std::uint8_t ca = CasmRecordAt(part, a)->DestChannel;
+            if (ca < 10 || ca > 15) continue;
+            for (int b = a + 1; b < 16 && !doubled; ++b)
+                if (HoldsEvents(part, b) && CasmRecordAt(part, b)->DestChannel == ca) doubled = true;
+        }
+        const bool mainOrFill = part != IntroParts[1] && part != IntroParts[2] && part != IntroParts[3] &&
+                                part < EndingParts[1];
+        const bool fullChords = mainOrFill || !doubled || (CurrentPage == 2 && EasyStyle != 0);
+        for (int slot = 0; slot < 16; ++slot) {
+            CasmRecord& r = *CasmRecordAt(part, slot);
+            std::int16_t flatSeventh = 0;
+            if (IsRhythmChannel(r.DestChannel)) {
+                r.NTR = 1;
+                r.NTT = 0;
+            } else if (r.DestChannel == 10) {
+                r.NTR = 0;
+                r.NTT = 3;
+                r.RTR = 2;
+                r.HighKey = 3;
+                r.NoteLowLimit = 28;
+                r.NoteHighLimit = 54;
+            } else if (r.DestChannel >= 11 && r.DestChannel <= 15) {
+                r.NTR = HasNonChordNotes(p, static_cast<std::uint8_t>(slot), flatSeventh) ? 0 : 1;
+                r.NTT = 2;
+            }
+            if (r.DestChannel >= 10 && r.DestChannel <= 15) {
+                if (fullChords) {
+                    if (r.DestChannel == 10 || Serves(r, 0)) {
+                        r.SourceChord = 2;
+                    } else if (Serves(r, 1)) {
+                        r.SourceChord = 15;
+                        if (flatSeventh != 0) r.NTT = 0;
+                    } else if (Serves(r, 2)) {
+                        r.SourceChord = 19;
+                    }
+                } else {
+                    if (r.NTT < 15) {
+                        r.NTT = 0;
+                        r.NTR = 0;
+                    }
+                    if (Serves(r, 0)) r.SourceChord = 0;
+                    else if (Serves(r, 1)) r.SourceChord = 8;
+                    else if (Serves(r, 2)) r.SourceChord = 19;
+                }
+            }
+            r.NTT &= 15;
+            if (SffDeviceModel == "TYROS" && DestinationModel == 33 && r.NTT == 3) {
+                r.NTT = 129;
+            } else if (r.DestChannel == 10) {
+                r.NTT = static_cast<std::uint8_t>(r.NTT + 128);
+            }
+        }
+    }
+}
+
+}  // namespace qv

@@ -1,0 +1,341 @@
+// Repairs after a conversion, the track sort, the channel sound grouping and the common
+// slot layout of SFF parts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+
+#include "common/fake_platform.h"
+#include "makers/yamaha/sff_write.h"
+#include "sff_test_style.h"
+
+namespace qv {
+namespace {
+
+using sfftest::NoteSpec;
+
+// A track with notes, a sound and a record on a destination channel.
+void Track(int part, int slot, int channel, std::vector<NoteSpec> notes, int sound = 0) {
+    sfftest::PutNotes(part, slot, notes);
+    StyleHeaders(part, slot).Sound = sound;
+    StyleHeaders(part, slot).BankSelectLsb = 0;
+    CasmRecordAt(part, slot)->DestChannel = static_cast<std::uint8_t>(channel);
+}
+void Tagged(int part, int slot, int channel, int tag, int sound = 0) {
+    Track(part, slot, channel, {{0, tag, 100, 48}}, sound);
+}
+int Tag(int part, int slot) {
+    const auto notes = sfftest::StyleTrackNotes(part, slot);
+    return notes.empty() ? -1 : notes[0][1];
+}
+void Family(int part, int slot, int family) {
+    CasmRecord& r = *CasmRecordAt(part, slot);
+    r.PlaysMajor = family == 0 ? -1 : 0;
+    r.PlaysMinor = family == 1 ? -1 : 0;
+    r.PlaysSeventh = family == 2 ? -1 : 0;
+    r.ChordMuteLow = family == 0 ? 255 : family == 1 ? 0x7FF00 : 0xF80000;
+    r.ChordMuteHigh = static_cast<std::int16_t>(family == 2 ? 63 : family == 1 ? 0 : 1023);
+}
+int DataTracks(int part) {
+    int n = 0;
+    for (int t = 0; t < 16; ++t) n += sfftest::HasData(part, t);
+    return n;
+}
+
+class SffFixesTest : public ::testing::Test {
+protected:
+    void SetUp() override { sfftest::ResetSffWriterWorld(); }
+};
+
+TEST_F(SffFixesTest, AMinorVersionDifferingOnlyByTheThirdFoldsIntoTheMajor) {
+    Track(0, 17, 11, {{0, 60, 100, 96}, {0, 64, 100, 96}, {0, 67, 100, 96}});
+    Family(0, 17, 0);
+    Track(0, 18, 11, {{0, 60, 90, 96}, {0, 63, 90, 96}, {0, 67, 90, 96}});
+    Family(0, 18, 1);
+    Track(0, 19, 11, {{0, 60, 100, 96}, {0, 64, 100, 96}, {0, 67, 100, 96}}, 5);   // another sound
+    Family(0, 19, 2);
+    AdaptCasmAfterConversion();
+    EXPECT_FALSE(sfftest::HasData(0, 18));
+    EXPECT_TRUE(sfftest::HasData(0, 19));
+    const CasmRecord& major = *CasmRecordAt(0, 17);
+    EXPECT_EQ(major.PlaysMinor, -1);
+    EXPECT_EQ(major.ChordMuteLow, 0x7FFFF);
+    const CasmRecord& emptied = *CasmRecordAt(0, 18);
+    EXPECT_EQ(emptied.ChannelName, "Empty   ");
+    EXPECT_EQ(emptied.DestChannel, 11);
+    EXPECT_EQ(emptied.HasNotes, 0);
+    // The scratch slots are empty again.
+    EXPECT_FALSE(sfftest::HasData(DestinationPartCount - 1, 24));
+    EXPECT_FALSE(sfftest::HasData(DestinationPartCount, 24));
+}
+
+TEST_F(SffFixesTest, ASeventhVersionWithAFreshRecordStays) {
+    Track(0, 17, 11, {{0, 60, 100, 96}, {0, 72, 100, 96}});
+    Family(0, 17, 0);
+    Track(0, 19, 11, {{0, 60, 100, 96}, {0, 70, 100, 96}});
+    Family(0, 19, 2);
+    AdaptCasmAfterConversion();
+    EXPECT_TRUE(sfftest::HasData(0, 19));
+    EXPECT_EQ(CasmRecordAt(0, 17)->PlaysSeventh, 0);
+}
+
+TEST_F(SffFixesTest, AnEmptyRhythmSlotIsKeptFreeForDrumVersions) {
+    Tagged(0, 8, 8, 36);
+    Tagged(0, 15, 15, 60);
+    EXPECT_EQ(CheckSffActiveTracks(), 2);
+    EXPECT_EQ(Tag(0, 8), 36);
+    EXPECT_FALSE(sfftest::HasData(0, 9));
+    EXPECT_EQ(Tag(0, 10), 60);
+}
+
+TEST_F(SffFixesTest, MoreThanSixteenTracksKeepTheRestInTheUpperSlots) {
+    for (int slot = 0; slot < 24; ++slot) Tagged(0, slot, 8 + slot % 8, 30 + slot);
+    EXPECT_EQ(CheckSffActiveTracks(), 24);
+    for (int slot = 0; slot < 24; ++slot) EXPECT_TRUE(sfftest::HasData(0, slot)) << slot;
+}
+
+TEST_F(SffFixesTest, ChannelRulesFollowTheNotesThePartAndTheDevice) {
+    struct Case {
+        const char* what;
+        const char* device;
+        int part;
+        bool doubled;
+        int channel;
+        std::vector<NoteSpec> notes;
+        int ntr, ntt, chord;
+    };
+    const std::vector<Case> cases = {
+        {"chord tones", "PSR-9000", 0, false, 11, {{0, 60, 90, 48}, {0, 64, 90, 48}, {0, 71, 90, 48}}, 1, 2, 2},
+        {"a D in the chord", "PSR-9000", 0, false, 11, {{0, 60, 90, 48}, {0, 62, 90, 48}}, 0, 2, 2},
+        {"bass of a main", "PSR-9000", 0, false, 10, {{0, 36, 90, 48}}, 0, 131, 2},
+        {"bass of a main on the TYROS", "TYROS", 0, false, 10, {{0, 36, 90, 48}}, 0, 129, 2},
+        {"bass of an intro with a doubled channel", "TYROS", 2, true, 10, {{0, 36, 90, 48}}, 0, 128, 0},
+        {"rhythm", "PSR-9000", 0, false, 9, {{0, 36, 90, 48}}, 1, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        SffDeviceModel = c.device;
+        Track(c.part, 10, c.channel, c.notes);
+        Family(c.part, 10, 0);
+        if (c.doubled) {
+            Track(c.part, 11, c.channel, c.notes);
+            Family(c.part, 11, 0);
+        }
+        CheckSffChannels();
+        const CasmRecord& r = *CasmRecordAt(c.part, 10);
+        EXPECT_EQ(r.NTR, c.ntr);
+        EXPECT_EQ(r.NTT, c.ntt);
+        EXPECT_EQ(r.SourceChord, c.chord);
+    }
+}
+
+class SffSortTest : public ::testing::Test {
+protected:
+    void SetUp() override { sfftest::ResetSffWriterWorld(); }
+};
+
+TEST_F(SffSortTest, TheMenuCommandAnsweredNoChangesNothing) {
+    Tagged(0, 3, 10, 40);
+    Fake().dialogs.messageAnswers.push_back({1});   // No
+    SortYamahaTracks(0);
+    EXPECT_EQ(Tag(0, 3), 40);
+    const auto& pointers = Fake().feedback.pointerHistory;
+    EXPECT_EQ(std::count(pointers.begin(), pointers.end(), 11), 0);
+}
+
+TEST_F(SffSortTest, PartsAreOrderedByChannelFromTrackEight) {
+    Tagged(0, 2, 9, 36);    // the only rhythm track
+    Tagged(0, 0, 11, 60);
+    Tagged(0, 12, 11, 61);
+    Tagged(0, 14, 11, 62);
+    Tagged(0, 5, 10, 40);
+    SortSffPartTracks(0);
+    EXPECT_EQ(Tag(0, 8), 36);
+    EXPECT_FALSE(sfftest::HasData(0, 9));
+    EXPECT_EQ(CasmRecordAt(0, 9)->DestChannel, 9);
+    EXPECT_EQ(Tag(0, 10), 40);
+    EXPECT_EQ(Tag(0, 11), 61);
+    EXPECT_EQ(Tag(0, 12), 62);
+    EXPECT_EQ(Tag(0, 13), 60);
+    for (int t = 0; t < 16; ++t) EXPECT_EQ(CasmRecordAt(0, t)->SourceChannel, t);
+    EXPECT_EQ(DataTracks(0), 5);
+}
+
+TEST_F(SffSortTest, APartThatWouldNotFitKeepsItsTracks) {
+    // Fifteen data tracks and no rhythm: with the two rhythm blanks they need 17 tracks.
+    for (int t = 0; t < 15; ++t) Tagged(0, t, 10 + t % 6, 40 + t);
+    Tagged(1, 4, 3, 70);   // a channel the order does not know
+    Tagged(1, 6, 11, 71);
+    SortSffPartTracks(0);
+    SortSffPartTracks(1);
+    for (int t = 0; t < 15; ++t) EXPECT_EQ(Tag(0, t), 40 + t) << t;
+    EXPECT_EQ(Tag(1, 4), 70);
+    EXPECT_EQ(Tag(1, 6), 71);
+}
+
+TEST_F(SffSortTest, AFullPartGetsNoBlankRecords) {
+    for (int t = 0; t < 16; ++t) Tagged(0, t, t < 2 ? 8 + t : 10 + (t - 2) % 6, 30 + t);
+    SortSffPartTracks(0);
+    EXPECT_EQ(DataTracks(0), 16);
+}
+
+TEST_F(SffSortTest, AConversionRunSplitsChordChannelsAndEmptiesTheScratchSlots) {
+    Tagged(0, 8, 9, 36);
+    Tagged(0, 9, 8, 37);
+    Tagged(0, 10, 10, 40, 33);
+    Tagged(0, 11, 11, 60, 0);    // piano: chord class
+    Tagged(0, 12, 13, 61, 4);    // electric piano on another channel: a second chord channel
+    Family(0, 11, 0);
+    Family(0, 12, 0);
+    SortYamahaTracks(-1);
+    std::vector<int> channels;
+    for (int t = 0; t < 16; ++t)
+        if (sfftest::HasData(0, t)) channels.push_back(CasmRecordAt(0, t)->DestChannel);
+    EXPECT_EQ(channels, (std::vector<int>{9, 8, 10, 11, 12}));
+    for (int part : {DestinationPartCount - 1, static_cast<int>(DestinationPartCount)})
+        for (int t = 16; t < 24; ++t) EXPECT_FALSE(sfftest::HasData(part, t)) << part << "/" << t;
+    EXPECT_EQ(Fake().feedback.beeps, 0);
+}
+
+TEST_F(SffSortTest, TheMenuLayoutGivesTwoSlotsPerChannel) {
+    for (int part = 0; part < 3; ++part) {
+        Tagged(part, 3, 9, 36);
+        Tagged(part, 4, 10, 40);
+        Tagged(part, 5, 15, 70);
+    }
+    Tagged(1, 6, 12, 64);
+    Fake().dialogs.messageAnswers.push_back({0});   // Yes
+    SortYamahaTracks(0);
+    const int channels[16] = {12, 12, 13, 13, 14, 14, 15, 15, 9, 9, 8, 8, 10, 10, 11, 11};
+    for (int part = 0; part < 3; ++part)
+        for (int t = 0; t < 16; ++t) EXPECT_EQ(CasmRecordAt(part, t)->DestChannel, channels[t]) << part << "/" << t;
+    EXPECT_EQ(Tag(1, 8), 36);
+    EXPECT_EQ(Tag(1, 12), 40);
+    EXPECT_EQ(Tag(1, 0), 64);
+    EXPECT_EQ(Tag(1, 6), 70);
+    const auto& pointers = Fake().feedback.pointerHistory;
+    EXPECT_EQ(std::count(pointers.begin(), pointers.end(), 11), 1);
+    ASSERT_FALSE(pointers.empty());
+    EXPECT_EQ(pointers.back(), 0);
+    EXPECT_GE(Fake().feedback.beeps, 1);
+}
+
+TEST_F(SffSortTest, SongToStyleConversionsGetOneSlotPerChannel) {
+    SourceModel = 39;
+    Tagged(0, 8, 9, 36);
+    Tagged(0, 10, 10, 40, 33);
+    AlignSffPartLayouts(-1);
+    const int channels[16] = {15, 15, 15, 15, 15, 15, 15, 15, 9, 8, 10, 11, 12, 13, 14, 15};
+    for (int t = 0; t < 16; ++t) EXPECT_EQ(CasmRecordAt(0, t)->DestChannel, channels[t]) << t;
+    EXPECT_EQ(Tag(0, 8), 36);
+    EXPECT_EQ(Tag(0, 10), 40);
+}
+
+TEST_F(SffSortTest, JoinMovesMinorAndSeventhVariantsOfASoundToItsMajorChannel) {
+    Tagged(0, 11, 11, 60, 0);
+    Family(0, 11, 0);
+    Tagged(0, 13, 13, 61, 0);
+    Family(0, 13, 1);
+    Tagged(0, 14, 14, 62, 0);
+    Family(0, 14, 2);
+    Tagged(0, 15, 15, 63, 7);   // another sound stays
+    Family(0, 15, 1);
+    JoinSffChordVariants(0);
+    EXPECT_EQ(CasmRecordAt(0, 13)->DestChannel, 11);
+    EXPECT_EQ(CasmRecordAt(0, 14)->DestChannel, 11);
+    EXPECT_EQ(CasmRecordAt(0, 15)->DestChannel, 15);
+}
+
+TEST_F(SffSortTest, SeparateMovesASecondMajorSoundOffItsChannel) {
+    Tagged(0, 11, 11, 60, 0);
+    Family(0, 11, 0);
+    Tagged(0, 12, 11, 61, 24);
+    Family(0, 12, 0);
+    Tagged(0, 13, 12, 62, 40);
+    Family(0, 13, 0);
+    Tagged(0, 14, 12, 63, 41);   // minor-only partner of another sound: stays
+    Family(0, 14, 1);
+    SeparateSffChannelSounds();
+    EXPECT_EQ(CasmRecordAt(0, 11)->DestChannel, 11);
+    EXPECT_EQ(CasmRecordAt(0, 12)->DestChannel, 13);   // 11 and 12 have major owners
+    EXPECT_EQ(CasmRecordAt(0, 14)->DestChannel, 12);
+}
+
+
+// Whatever the channels, counts and sounds, a sort run keeps every data track of every
+// part: it may move tracks and change their channels, never lose or overwrite one.
+TEST_F(SffSortTest, SortRunsNeverLoseATrack) {
+    std::mt19937 random(7);
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        SetUp();
+        const bool silent = round % 2 == 0;
+        const bool four = round % 3 == 0;
+        sfftest::ShapeSffStyle(four);
+        std::map<int, std::vector<int>> tags;
+        for (int part = 0; part < DestinationPartCount; ++part) {
+            const int tracks = static_cast<int>(random() % 17);
+            for (int t = 0; t < tracks; ++t) {
+                const int slot = static_cast<int>(random() % 16);
+                if (sfftest::HasData(part, slot)) continue;
+                const int channel = 8 + static_cast<int>(random() % 8);
+                const int tag = 20 + static_cast<int>(tags[part].size());
+                Tagged(part, slot, channel, tag, static_cast<int>(random() % 128));
+                Family(part, slot, static_cast<int>(random() % 3));
+                tags[part].push_back(tag);
+            }
+        }
+        if (!silent) Fake().dialogs.messageAnswers.push_back({0});
+        SortYamahaTracks(silent ? -1 : 0);
+        for (int part = 0; part < DestinationPartCount; ++part) {
+            std::vector<int> found;
+            for (int t = 0; t < 24; ++t)
+                if (sfftest::HasData(part, t)) found.push_back(Tag(part, t));
+            std::sort(found.begin(), found.end());
+            EXPECT_EQ(found, tags[part]) << "part " << part;
+        }
+    }
+}
+
+TEST_F(SffSortTest, PackingKeepsEveryTrackWhenNoCommonLayoutFits) {
+    int tag = 20;
+    auto fill = [&](int part, std::vector<int> channels) {
+        for (std::size_t i = 0; i < channels.size(); ++i) Tagged(part, static_cast<int>(i), channels[i], tag++);
+    };
+    fill(0, {9, 9, 10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 15, 15});
+    fill(1, {8, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14, 15, 15, 15});
+    Fake().dialogs.messageAnswers.push_back({0});
+    SortYamahaTracks(0);
+    EXPECT_EQ(DataTracks(0), 16);
+    EXPECT_EQ(DataTracks(1), 15);
+    // Phrase 2 ends at track 7 in both parts.
+    EXPECT_EQ(CasmRecordAt(0, 7)->DestChannel, 15);
+    EXPECT_EQ(CasmRecordAt(1, 7)->DestChannel, 15);
+}
+
+TEST_F(SffSortTest, AUniformLayoutWithoutSubRhythmKeepsTrackNineBlank) {
+    for (int part = 0; part < 4; ++part) {
+        Tagged(part, 2, 9, 36);
+        Tagged(part, 3, 10, 40);
+        Tagged(part, 4, 11, 60);
+        Tagged(part, 5, 11, 61);
+    }
+    Tagged(2, 6, 11, 62);   // three chord tracks in one part: the menu grants follow the maxima
+    Fake().dialogs.messageAnswers.push_back({0});
+    SortYamahaTracks(0);
+    for (int part = 0; part < 4; ++part) {
+        SCOPED_TRACE(part);
+        EXPECT_EQ(Tag(part, 8), 36);
+        EXPECT_FALSE(sfftest::HasData(part, 9));
+        EXPECT_EQ(CasmRecordAt(part, 9)->DestChannel, 9);
+        EXPECT_EQ(Tag(part, 10), 40);
+        EXPECT_EQ(CasmRecordAt(part, 13)->DestChannel, 11);   // three chord slots in every part
+        EXPECT_EQ(CasmRecordAt(part, 14)->DestChannel, 15);
+    }
+    EXPECT_EQ(Tag(2, 13), 62);
+}
+
+}  // namespace
+}  // namespace qv
