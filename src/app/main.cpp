@@ -4,6 +4,8 @@
 #include "common/app_paths.h"
 #include "common/platform.h"
 #include "common/ui/qt_dialog_host.h"
+#include "converter/ui/f_stylecontrol.h"
+#include "converter/ui/f_styleconverter.h"
 #include "frame/commands.h"
 #include "frame/frame_hooks.h"
 #include "frame/frame_state.h"
@@ -11,6 +13,7 @@
 #include "frame/startup.h"
 #include "frame/ui/quintaverde_main.h"
 #include "frame/ui/startup_window_hooks.h"
+#include "makers/yamaha/ui/f_4varassign.h"
 #include "makers/yamaha/yamaha.h"
 #include "model/buffers.h"
 #include "platform/install_qt_platform.h"
@@ -41,7 +44,10 @@ int main(int argc, char** argv) {
     // The main window exists before start-up runs, so start-up can load it and fill its menus.
     qv::ui::QuintaverdeMain window;
     qv::ui::InstallStartupWindowHooks(window);
+    qv::InstallStylePanel(window);
+    qv::InstallStyleConverterModule(window);
     qv::InstallPlaybackWindows(window);
+    qv::InstallVariationAssignDialog();
     // Ending the program leaves the event loop: the windows go without their close handlers.
     // Before the loop runs (start-up found a file missing) there is no loop to leave.
     static bool ended = false;

@@ -3,7 +3,9 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "common/fake_platform.h"
+#include "converter/ui/f_stylecontrol.h"
 #include "convert/maker_module.h"
 #include "frame/commands.h"
 #include "frame/frame_hooks.h"
@@ -74,9 +77,22 @@ protected:
 TEST_F(StartUpWindow, StartsWithTheEnglishMenusAndTheConfigMenuChangesModelAndLanguage) {
     ui::QuintaverdeMain window;
     ui::InstallStartupWindowHooks(window);
+    InstallStylePanel(window);
+    F_StyleControl* panel = StylePanel();
+    ASSERT_NE(panel, nullptr);
+    panel->CmbModel->show();
+    panel->LbUserStyleNr->show();
     CallHook(Hooks().InitProgram, "InitProgram");
     window.show();
     Settle();
+
+    // The style panel is laid out for the destination and shown with the background.
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_FALSE(panel->CmbModel->isVisible());
+    EXPECT_FALSE(panel->CmbLabel->isVisible());
+    EXPECT_FALSE(panel->LbUserStyleNr->isVisible());
+    EXPECT_EQ(panel->Tempo->width(), 1695 / 15);
+    EXPECT_EQ(panel->FileName->width(), 2235 / 15);
 
     // The section titles of help_eng/menu.Eri that the bar shows (title 5, Tools, stays hidden).
     std::vector<QString> titles;
