@@ -14,6 +14,8 @@ namespace qv {
 // The pictures of the destination keyboard, as LoadModelPicture chose them
 // (main_window_layout.h).
 struct ModelPicture;
+// The style panel's controls as start-up sets them (startup.h).
+struct StylePanelStartLayout;
 
 struct FrameHooks {
     // Start-up and the main window.
@@ -59,6 +61,20 @@ struct FrameHooks {
 
     // The Korg exchange folder (empty until a Korg bank was handled).
     std::function<std::string()> KorgWorkFolder;
+
+    // ---- Start-up (startup.h, refmap_autoload.h).
+    // Closes whichever module windows are open (converter, editor, song-to-style, sequencer
+    // control, further options, play-style, import/export); closed ones stay closed.
+    std::function<void()> CloseModuleWindows;
+    std::function<void(const std::string& title)> SetApplicationTitle;
+    // The main window's load handler (it also places and hides the style panel).
+    std::function<void()> MainWindowLoad;
+    // The width of the screen in pixels.
+    std::function<int()> ScreenWidthPixels;
+    std::function<void(const StylePanelStartLayout&)> SetUpStylePanel;
+    // The reference-map window loads the map file at the path (its load button, index -1).
+    std::function<void(const std::string& path)> LoadReferenceMapFile;
+    // ---- end of start-up
 };
 
 // The hooks in force.

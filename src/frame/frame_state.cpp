@@ -221,6 +221,8 @@ std::int16_t UseXgVoices = kFalse;
 std::string VersionText;
 std::int16_t StsPartsInitialised = kFalse;
 std::string LastLoadedFile;
+std::int16_t BuffersAllocated = kFalse;
+std::vector<std::int16_t> SoundGroupPositions;
 
 void ResetFrameState() {
     AppPath.clear();
@@ -341,6 +343,8 @@ void ResetFrameState() {
     VersionText.clear();
     StsPartsInitialised = kFalse;
     LastLoadedFile.clear();
+    BuffersAllocated = kFalse;
+    SoundGroupPositions.clear();
 }
 
 }  // namespace qv

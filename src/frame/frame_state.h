@@ -213,6 +213,13 @@ extern std::string VersionText;               // "1.99", shown by the program in
 extern std::int16_t StsPartsInitialised;      // false: the song-to-style converter sets its parts up again
 extern std::string LastLoadedFile;            // the style file loaded last into the destination
 
+// ---- Start-up and the destination maker's tables.
+extern std::int16_t BuffersAllocated;         // true once start-up created the event buffers
+// One value per sound group of the destination (SoundGroupNames), kept by the Technics
+// sound lookup.
+extern std::vector<std::int16_t> SoundGroupPositions;
+// ---- end of start-up
+
 // Clears every value above to its state before start-up.
 void ResetFrameState();
 
