@@ -28,7 +28,7 @@ bool HomeTrashReady() {
         if (QFileInfo(folder).isDir()) continue;
         if (!QDir().mkpath(folder)) return false;
     }
-    // A trash of our making is the user's alone, as the trash specification asks.
+    // A trash of our making is the user's alone, as the freedesktop.org trash rules ask.
     if (made) QFile::setPermissions(trash, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return QFileInfo(trash + QStringLiteral("/files")).isDir() && QFileInfo(trash + QStringLiteral("/info")).isDir();
 }
