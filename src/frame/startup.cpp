@@ -1,5 +1,7 @@
 #include "frame/startup.h"
 
+#include "common/status_line.h"
+
 #include <algorithm>
 
 #include "common/app_paths.h"
@@ -219,6 +221,8 @@ void InitProgram() {
     SetMousePointer(kNormalPointer);
     StsPartsInitialised = kFalse;
     TemplateLoad = kFalse;
+    // The last list's "Loading ..." text would otherwise stand until the next job.
+    ShowStatus(-1);
 }
 
 void InstallStartup() { Hooks().InitProgram = [] { InitProgram(); }; }

@@ -200,13 +200,18 @@ void F_StyleControl::TempoValidate() {
 F_StyleControl* StylePanel() { return thePanel; }
 
 void InstallStylePanel(ui::QuintaverdeMain& main) {
-    auto* panel = new F_StyleControl(&main);
+    // The panel lies on the work area, below the menu bar, above the background page.
+    QWidget* area = main.centralWidget() != nullptr ? main.centralWidget() : static_cast<QWidget*>(&main);
+    auto* panel = new F_StyleControl(area);
     panel->hide();
     Hooks().PlaceStylePanel = [panel](int leftTwips, int heightTwips) {
         panel->move(Px(leftTwips), panel->y());
         if (heightTwips > 0) panel->resize(panel->width(), Px(heightTwips));
     };
-    Hooks().ShowStylePanel = [panel] { panel->show(); };
+    Hooks().ShowStylePanel = [panel] {
+        panel->show();
+        panel->raise();
+    };
     Hooks().TakeOverPanelEdits = [panel] {
         panel->FileNameValidate();
         panel->TempoValidate();
