@@ -1,5 +1,7 @@
 #include "converter/ui/f_stylecontrol.h"
 
+#include <QMdiArea>
+
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -200,17 +202,20 @@ void F_StyleControl::TempoValidate() {
 F_StyleControl* StylePanel() { return thePanel; }
 
 void InstallStylePanel(ui::QuintaverdeMain& main) {
-    // The panel lies on the work area, below the menu bar, above the background page.
-    QWidget* area = main.centralWidget() != nullptr ? main.centralWidget() : static_cast<QWidget*>(&main);
+    // The panel lies on the work area, below the menu bar: above the background page and
+    // behind the module windows.
+    QWidget* area = main.MdiArea != nullptr ? main.MdiArea->viewport() : static_cast<QWidget*>(&main);
     auto* panel = new F_StyleControl(area);
     panel->hide();
     Hooks().PlaceStylePanel = [panel](int leftTwips, int heightTwips) {
         panel->move(Px(leftTwips), panel->y());
         if (heightTwips > 0) panel->resize(panel->width(), Px(heightTwips));
     };
-    Hooks().ShowStylePanel = [panel] {
+    Hooks().ShowStylePanel = [panel, area] {
         panel->show();
-        panel->raise();
+        panel->lower();
+        if (auto* background = area->findChild<QWidget*>("Background", Qt::FindDirectChildrenOnly))
+            background->lower();
     };
     Hooks().TakeOverPanelEdits = [panel] {
         panel->FileNameValidate();
