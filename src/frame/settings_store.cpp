@@ -1,5 +1,7 @@
 #include "frame/settings_store.h"
 
+#include "frame/model_table.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -12,70 +14,6 @@
 namespace qv {
 
 namespace {
-
-struct FlagKey {
-    const char* key;           // compared with the stored key in capitals
-    std::int16_t* flag;
-};
-
-// The "Options" keys whose value is a flag.
-const std::array<FlagKey, 55> kFlagKeys = {{
-    {"MARKFILENAME", &MarkFileName},
-    {"ROLANDBASSUP", &RolandBassUp},
-    {"ROLINTEND", &RolIntEnd},
-    {"COMPRESSED", &Compressed},
-    {"I3LOGIC", &I3Logic},
-    {"COMPS_TO_PANEL", &CompsToPanel},
-    {"COMP_PARAS_TO_STANDARD", &CompParasToStandard},
-    {"AUTO_VARI_A_B", &AutoVariAB},
-    {"AUTO_VARI", &AutoVari},
-    {"BANK1_ONLY", &Bank1Only},
-    {"NEEDED_ONLY", &NeededOnly},
-    {"INEND7THMAJOR", &InEnd7thMajor},
-    {"DRUMSMAMI7", &DrumsMaMi7},
-    {"OPTIMIZESIZE", &OptimizeSize},
-    {"RESET_ON_STOP", &ResetOnStop},
-    {"ALLOWDOUBLEFILL", &AllowDoubleFill},
-    {"PREFER7", &Prefer7},
-    {"NOMAMI7", &NoMaMi7},
-    {"INTROENDING7J7", &IntroEnding7J7},
-    {"ARR8588", &Arr8588},
-    {"SAVEALLDATAKORG", &SaveAllDataKorg},
-    {"REMOVEMINOR", &RemoveMinor},
-    {"INFIENDADVONOFF", &InFiEndAdvOnOff},
-    {"SOLADV", &SolAdv},
-    {"MAJONLYVARI", &MajOnlyVari},
-    {"MAJONLYALL", &MajOnlyAll},
-    {"DELETEIDENTICAL", &DeleteIdentical},
-    {"SAVEALLALWAYS", &SaveAllAlways},
-    {"EASYSTYLE", &EasyStyle},
-    {"WKORIENTALKIT", &WkOrientalKit},
-    {"GET7THFROMMAJOR", &Get7thFromMajor},
-    {"KORGVARMAJONLY", &KorgVarMajOnly},
-    {"SOUNDLISTSHOWPROGS", &SoundListShowProgs},
-    {"LINKPATTERNS", &LinkPatternsOption},
-    {"SAVESET", &SaveSet},
-    {"APPLYREFFORSTYLECONVERT", &ApplyRefForStyleConvert},
-    {"APPLYREFFORSONGTOSTYLE", &ApplyRefForSongToStyle},
-    {"APPLYREFFORSTYLEEDIT", &ApplyRefForStyleEdit},
-    {"APPLYREFFORDESTLOAD", &ApplyRefForDestLoad},
-    {"AUTOLOADMAPONSTART", &AutoLoadMapOnStart},
-    {"ALLOW_BANK_SELECT_FOR_DRUMS", &AllowBankSelectForDrums},
-    {"ALLOW_BANK_SELECT_FOR_ACCS", &AllowBankSelectForAccs},
-    {"USE_XG_BANK_SELECTS", &UseXgBankSelects},
-    {"DONT_PLAY_NON_ZERO_SFX", &DontPlayNonZeroSfx},
-    {"EXPCREATEEMPTYBARS", &ExpCreateEmptyBars},
-    {"EXPADDPARTLENGTH", &ExpAddPartLength},
-    {"EXPSAVEASGM", &ExpSaveAsGm},
-    {"EXPSAVEASSOUNDING", &ExpSaveAsSounding},
-    {"EXPADDSOUNDNAME", &ExpAddSoundName},
-    {"ExpAddPartName", &ExpAddPartName},
-    {"EXPALLPARTS", &ExpAllParts},
-    {"EXPSHORTFILENAMES", &ExpShortFileNames},
-    {"EXPPREVIEWTRACKS", &ExpPreviewTracks},
-    {"EXPLOADGM", &ExpLoadGm},
-    {"EXPGETTEMPO", &ExpGetTempo},
-}};
 
 std::string Upper(std::string_view text) {
     std::string out(text);
@@ -179,7 +117,7 @@ void LoadOptionSettings() {
     for (const auto& [storedKey, value] : GetAllSettings("Options")) {
         const std::string key = Upper(storedKey);
         bool matched = false;
-        for (const FlagKey& entry : kFlagKeys) {
+        for (const OptionFlagKey& entry : OptionFlagKeys()) {
             if (key != Upper(entry.key)) continue;
             matched = true;
             // Compressed programs exist only on the Generalmusic WK and Genesys models.
