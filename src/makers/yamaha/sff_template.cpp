@@ -9,7 +9,7 @@
 
 namespace qv {
 
-std::vector<std::uint8_t> BuildEmptySffTemplate() {
+void ShapeEmptySffStyle(bool fourVariations) {
     ChordGroups = 3;
     TracksPerChord = 8;
     StyleHeaders.Dim(29, 24);
@@ -21,9 +21,13 @@ std::vector<std::uint8_t> BuildEmptySffTemplate() {
             InitCasmRecord(*CasmRecordAt(part, slot), static_cast<std::uint8_t>(slot));
         }
     }
-    DestHas4Variations = false;
-    DeviceHas4Variations = false;
-    SetSffPartLayout(false);
+    DestHas4Variations = fourVariations;
+    DeviceHas4Variations = fourVariations;
+    SetSffPartLayout(fourVariations);
+}
+
+std::vector<std::uint8_t> BuildEmptySffTemplate() {
+    ShapeEmptySffStyle(false);
     DestinationModel = kSffModel;
     StyleName = "INIT";
     DestinationTempo = 120;

@@ -45,6 +45,9 @@ void CopySffPart(std::uint8_t fromPart, std::uint8_t toPart);
 
 // The empty SFF template (data/init_ya/INIT.STY): an empty two-variation style in 4/4 at
 // 120 beats per minute, as WriteSffFile writes it. Leaves the style buffer in that state.
+// The style buffer and CASM table in the SFF shape (30 parts of 25 slots, three chord groups
+// of eight tracks), every header and record at its defaults; two or four variations.
+void ShapeEmptySffStyle(bool fourVariations);
 std::vector<std::uint8_t> BuildEmptySffTemplate();
 
 // ---- Save and memory info.

@@ -63,7 +63,7 @@ TEST_F(SffOrderTest, MarkSffChannelTracksTellsWhetherAChannelKeepsItsSlots) {
 }
 
 TEST_F(SffOrderTest, ReorderForTwoVariationsGivesTheDocumentedParts) {
-    sfftest::ShapeSffStyle(true);
+    ShapeEmptySffStyle(true);
     for (int part = 0; part < 15; ++part) Mark(part, 10, 40 + part);
     ReorderSffPartsFor2Variations();
     // Main A, Main B, Intro B, Intro C, Fill AA, Fill CC, Break, Fill BB, Ending B,

@@ -104,7 +104,7 @@ TEST_F(SffSaveTest, LittleFreeSpaceWarnsButStillWrites) {
 }
 
 TEST_F(SffSaveTest, TwoVariationDevicesAskForTheAssignmentFirst) {
-    sfftest::ShapeSffStyle(true);
+    ShapeEmptySffStyle(true);
     DeviceHas4Variations = false;
     std::vector<std::string> order;
     SffEditor.ShowVariationAssignDialog = [&] {

@@ -273,7 +273,7 @@ TEST_F(SffSortTest, SortRunsNeverLoseATrack) {
         SetUp();
         const bool silent = round % 2 == 0;
         const bool four = round % 3 == 0;
-        sfftest::ShapeSffStyle(four);
+        ShapeEmptySffStyle(four);
         std::map<int, std::vector<int>> tags;
         for (int part = 0; part < DestinationPartCount; ++part) {
             const int tracks = static_cast<int>(random() % 17);

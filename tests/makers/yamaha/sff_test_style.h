@@ -15,24 +15,6 @@
 
 namespace qv::sfftest {
 
-// The style buffer and CASM table in the SFF shape, every record at its defaults and
-// every header at its defaults; two or four variations.
-inline void ShapeSffStyle(bool four) {
-    ChordGroups = 3;
-    TracksPerChord = 8;
-    StyleHeaders.Dim(29, 24);
-    DimCasmTable(29, 24);
-    ClearStyleData();
-    for (int part = 0; part <= 29; ++part) {
-        for (int slot = 0; slot <= 24; ++slot) {
-            InitTrackHeader(StyleHeaders(part, slot));
-            InitCasmRecord(*CasmRecordAt(part, slot), static_cast<std::uint8_t>(slot));
-        }
-    }
-    DestHas4Variations = four;
-    DeviceHas4Variations = four;
-    SetSffPartLayout(four);
-}
 
 inline void ResetSffWriterWorld(bool four = false) {
     ResetSffReaderWorld();
@@ -40,7 +22,7 @@ inline void ResetSffWriterWorld(bool four = false) {
     InitModelNames();
     SffDeviceModel = "PSR-9000";
     SourceModel = DestinationModel = kSffModel;
-    ShapeSffStyle(four);
+    ShapeEmptySffStyle(four);
 }
 
 struct NoteSpec {

@@ -117,7 +117,7 @@ TEST_F(SffWriterTest, TwoVariationSectionsFollowTheFileOrder) {
 }
 
 TEST_F(SffWriterTest, FourVariationsWriteTheBreakFillWithoutItsSuffix) {
-    sfftest::ShapeSffStyle(true);
+    ShapeEmptySffStyle(true);
     for (int part = 0; part < 15; ++part) PutNotes(part, 9, {{0, 36 + part, 100, 48}});
     const Bytes image = Image(WriteSffFile());
     const auto markers = Markers(image);
@@ -156,7 +156,7 @@ TEST_F(SffWriterTest, PartsWithEqualChannelRulesShareOneCseg) {
 }
 
 TEST_F(SffWriterTest, FoldedStylesWriteTheAssignedPartsUnderTwoVariationNames) {
-    sfftest::ShapeSffStyle(true);
+    ShapeEmptySffStyle(true);
     DeviceHas4Variations = false;
     for (int part = 0; part < 15; ++part) PutNotes(part, 9, {{0, 30 + part, 100, 48}});
     const Bytes image = Image(WriteSffFile());
@@ -178,7 +178,7 @@ TEST_F(SffWriterTest, FoldedStylesWriteTheAssignedPartsUnderTwoVariationNames) {
 }
 
 TEST_F(SffWriterTest, SaveAllAlwaysFillsEmptyMainsFromTheirNeighbours) {
-    sfftest::ShapeSffStyle(true);
+    ShapeEmptySffStyle(true);
     SaveAllAlways = -1;
     PutNotes(1, 10, {{0, 41, 100, 96}});   // Main B
     PutNotes(3, 10, {{0, 43, 100, 96}});   // Main D
@@ -307,7 +307,7 @@ TEST_F(SffWriterTest, SetupEventsFollowTheBeatSpacingAndTheRhythmDonorRule) {
 // rules name both; with "deleteidentical" the second row is left out, but the first keeps
 // its rules.
 TEST_F(SffWriterTest, APartChosenTwiceKeepsItsChannelRules) {
-    sfftest::ShapeSffStyle(true);
+    ShapeEmptySffStyle(true);
     DeviceHas4Variations = false;
     for (int part = 0; part < 15; ++part) PutNotes(part, 10, {{0, 30 + part, 100, 48}});
     VariationAssignTable[1] = 1;   // Main B also for the second main
