@@ -89,10 +89,8 @@ void LoadTextTable(const std::string& path, TextTable which) {
 
 }  // namespace
 
-RecordFileContents ParseRecordFile(std::span<const std::uint8_t> image) {
-    RecordFileContents out;
+std::size_t NextRecordBody(std::span<const std::uint8_t> image, std::size_t p) {
     const std::size_t L = image.size();
-    std::size_t p = 0;
     while (p <= L) {
         if (!MarkerAt(image, p)) {
             ++p;
@@ -104,7 +102,16 @@ RecordFileContents ParseRecordFile(std::span<const std::uint8_t> image) {
             ++p;
             continue;
         }
-        p += 4;
+        return p + 4;
+    }
+    return kNoRecord;
+}
+
+RecordFileContents ParseRecordFile(std::span<const std::uint8_t> image) {
+    RecordFileContents out;
+    const std::size_t L = image.size();
+    std::size_t p = 0;
+    while ((p = NextRecordBody(image, p)) != kNoRecord) {
         std::string field;
         while (p <= L && ByteAt(image, p) != '/') {
             if (field.size() < 64) field += static_cast<char>(ByteAt(image, p));

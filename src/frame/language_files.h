@@ -20,6 +20,11 @@ struct RecordFileContents {
     std::string errorDescription;
 };
 
+// Where the body of the next record begins at or after p: behind "***", any CR and LF
+// bytes and "/"; kNoRecord when no record head follows. Language and menu files share it.
+inline constexpr std::size_t kNoRecord = static_cast<std::size_t>(-1);
+std::size_t NextRecordBody(std::span<const std::uint8_t> image, std::size_t p);
+
 // Parses the bytes of a program or message text file. Each record is "***", any CR and LF
 // bytes, "/number/", the text and a closing "***" of its own. Takes any bytes.
 RecordFileContents ParseRecordFile(std::span<const std::uint8_t> image);

@@ -47,18 +47,7 @@ std::vector<std::string> ParseMenuFile(std::span<const std::uint8_t> image) {
     std::vector<std::string> records;
     const std::size_t L = image.size();
     std::size_t p = 0;
-    while (p <= L) {
-        if (!MarkerAt(image, p)) {
-            ++p;
-            continue;
-        }
-        while (ByteAt(image, p + 3) == 13 || ByteAt(image, p + 3) == 10) ++p;
-        if (p > L) break;
-        if (ByteAt(image, p + 3) != '/') {
-            ++p;
-            continue;
-        }
-        p += 4;
+    while ((p = NextRecordBody(image, p)) != kNoRecord) {
         std::size_t e = 0;
         while (p + e < L && !MarkerAt(image, p + e)) ++e;   // no marker: the text runs to the end
         records.emplace_back(p < L ? std::string(reinterpret_cast<const char*>(image.data() + p), e) : std::string());
