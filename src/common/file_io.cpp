@@ -1,5 +1,7 @@
 #include "common/file_io.h"
 
+#include "common/strings.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,16 +43,6 @@ void ShowFileFailure(const std::string& path, int tailText) {
 }
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-std::string Upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
-std::string Lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 // Reads exactly size bytes; false when the file ends early or a read fails.
 bool ReadAll(int fd, std::uint8_t* into, std::size_t size) {
@@ -158,7 +150,7 @@ std::int32_t SaveMemoryToFile(const std::string& path, std::int32_t n) {
 std::string GetFileFilter(std::string& pattern, const std::string& side) {
     const bool load = side == "Load";
     const int model = load ? SourceModel : DestinationModel;
-    const std::string p = Upper(pattern);
+    const std::string p = UpperAscii(pattern);
     const bool tyros = SffDeviceModel == "TYROS";
 
     if (p == ".CMP") {
@@ -236,7 +228,7 @@ std::string SelectFile(std::string& initialPath, std::string& pattern, std::stri
     request.flags = longNames ? OFN_LONGNAMES : OFN_NOLONGNAMES;
     request.filterIndex = 0;
 
-    const std::string lowerTitle = Lower(title);
+    const std::string lowerTitle = LowerAscii(title);
     request.save = Contains(lowerTitle, "speicher") || Contains(lowerTitle, "salva") ||
                    Contains(lowerTitle, "sauv") || Contains(lowerTitle, "save") || Contains(lowerTitle, "export");
     const bool tyrosSff = DestinationModel == kYamahaSff && SffDeviceModel == "TYROS";
@@ -273,7 +265,7 @@ std::string SelectFile(std::string& initialPath, std::string& pattern, std::stri
     if (answer.accepted) {
         result = answer.path;
         if (request.save && tyrosSff && result.size() >= 3 && answer.filterIndex < 2) {
-            const std::string tail = Lower(result.substr(result.size() - 3));
+            const std::string tail = LowerAscii(result.substr(result.size() - 3));
             if (tail == "sty" || tail == "sst" || tail == "bcs" || tail == "prs")
                 result = result.substr(0, result.size() - 3) + SffFileKind;
         }

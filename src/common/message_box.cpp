@@ -1,5 +1,7 @@
 #include "common/message_box.h"
 
+#include "common/strings.h"
+
 #include <algorithm>
 #include <string_view>
 
@@ -75,12 +77,6 @@ bool ReadsAsNumber(const MessageArg& arg, std::int32_t& value) {
     if (negative) v = -v;
     value = static_cast<std::int32_t>(static_cast<std::uint32_t>(v & 0xFFFFFFFF));
     return true;
-}
-
-std::string Trim(std::string_view s) {
-    const std::size_t first = s.find_first_not_of(' ');
-    if (first == std::string_view::npos) return std::string();
-    return std::string(s.substr(first, s.find_last_not_of(' ') - first + 1));
 }
 
 bool IsCrLf(const std::string& text, std::size_t pos) {
@@ -242,7 +238,7 @@ MessageBoxLayout LayoutMessageBox(const MessageArg& iconArg, const std::string& 
         std::size_t pieceEnd = captions.find('|', pieceStart);
         if (pieceEnd == std::string::npos) pieceEnd = captions.size();
         MessageButtonView button;
-        button.caption = Trim(std::string_view(captions).substr(std::min(pieceStart, captions.size()),
+        button.caption = TrimBlanks(std::string_view(captions).substr(std::min(pieceStart, captions.size()),
                                                               pieceEnd - std::min(pieceStart, pieceEnd)));
         button.rect = TwipsRect{width / 2 + 1500 * i - 750 * count + 100, height - 890, 1300, 350};
         button.bold = i + 1 == defaultButton;

@@ -1,5 +1,7 @@
 #include "common/model_captions.h"
 
+#include "common/strings.h"
+
 #include <cctype>
 #include <vector>
 
@@ -17,12 +19,6 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
     if (from.empty()) return;
     for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
-}
-
-std::string TrimBlanks(const std::string& text) {
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 bool EqualsNoCase(const std::string& a, const char* b) {

@@ -1,5 +1,7 @@
 #include "common/paths.h"
 
+#include "common/strings.h"
+
 #include "convert/name_cleaning.h"
 
 #include <algorithm>
@@ -18,18 +20,6 @@ namespace {
 std::string FolderPrefix(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::string TrimBlanks(const std::string& text) {
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    const std::size_t last = text.find_last_not_of(' ');
-    return text.substr(first, last - first + 1);
-}
-
-std::string UpperAscii(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
 }
 
 bool SameNoCase(const std::string& a, const std::string& b) {

@@ -1,5 +1,7 @@
 #include "common/popup.h"
 
+#include "common/strings.h"
+
 #include <algorithm>
 #include <chrono>
 #include <limits>
@@ -30,12 +32,6 @@ std::int64_t NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-std::string TrimBlanks(const std::string& s) {
-    const std::size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos) return std::string();
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
 }
 
 std::uint8_t ByteAt(std::span<const std::uint8_t> image, std::size_t index) {

@@ -1,5 +1,7 @@
 #include "common/status_line.h"
 
+#include "common/strings.h"
+
 #include <algorithm>
 #include <array>
 
@@ -56,12 +58,6 @@ char UpperCase1252(char c) {
     if (b == 0x9A || b == 0x9C || b == 0x9E) return static_cast<char>(b - 16);
     if (b == 0xFF) return static_cast<char>(0x9F);
     return c;
-}
-
-std::string TrimBlanks(const std::string& s) {
-    const std::size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos) return std::string();
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
 }
 
 // The current file's name for the load and save texts: no "&" (it would mark an access key),

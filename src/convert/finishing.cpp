@@ -1,5 +1,7 @@
 #include "convert/finishing.h"
 
+#include "common/strings.h"
+
 #include <algorithm>
 #include <string>
 
@@ -31,13 +33,6 @@ std::string Text(int number) {
     return number >= 0 && static_cast<std::size_t>(number) < ProgramTexts.size() ? ProgramTexts[number] : std::string();
 }
 
-std::string Trim(const std::string& text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    const auto last = text.find_last_not_of(' ');
-    return text.substr(first, last - first + 1);
-}
-
 void FinishTechnics(const FinishContext& context, MakerModule& maker) {
     ShowStatus(101, Text(146));
     maker.FinishConversion(context);
@@ -64,7 +59,7 @@ void FinishRoland(const FinishContext& context, MakerModule& maker) {
     }
     WriteConvertedStyleName();
     if (StyleSlotNames.empty()) StyleSlotNames.resize(1);
-    StyleSlotNames[0] = Trim(StyleName);
+    StyleSlotNames[0] = TrimBlanks(StyleName);
     maker.FinishConversion(context);
 }
 

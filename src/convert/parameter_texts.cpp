@@ -1,5 +1,7 @@
 #include "convert/parameter_texts.h"
 
+#include "common/strings.h"
+
 #include <array>
 #include <charconv>
 #include <string_view>
@@ -37,20 +39,6 @@ constexpr std::array<DrumName, 61> kDrumNames = {{
 }};
 
 constexpr int kMaxDrumNames = 4;   // one byte each in a 32-bit result
-
-std::string UpperAscii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    return out;
-}
-
-std::string LowerAscii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return out;
-}
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 

@@ -1,5 +1,7 @@
 #include "convert/pipeline.h"
 
+#include "common/strings.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -49,22 +51,9 @@ std::string Text(int number) {
     return number >= 0 && static_cast<std::size_t>(number) < ProgramTexts.size() ? ProgramTexts[number] : std::string();
 }
 
-std::string Trim(const std::string& text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    const auto last = text.find_last_not_of(' ');
-    return text.substr(first, last - first + 1);
-}
-
-std::string Upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
-}
-
 // The text of the source tempo box as a 16-bit number; no value for anything else.
 bool ParseTempo(const std::string& text, std::int16_t& tempo) {
-    const std::string trimmed = Trim(text);
+    const std::string trimmed = TrimBlanks(text);
     int value = 0;
     const auto [end, error] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), value);
     if (error != std::errc() || end != trimmed.data() + trimmed.size() || value < -32768 || value > 32767) return false;
@@ -124,7 +113,7 @@ bool Conversion::Run() {
     ShowStatus(-1);
     DestinationTempo = SourceTempo;
     const std::string destinationName = dest_ < ModelNames.size() ? ModelNames[dest_] : std::string();
-    if (Upper(destinationName).find("KORG") == std::string::npos) {
+    if (UpperAscii(destinationName).find("KORG") == std::string::npos) {
         if (StyleSlotNames.empty()) StyleSlotNames.resize(1);
         StyleSlotNames[0] = StyleName;
     }
@@ -248,7 +237,7 @@ void Conversion::DestinationPart(std::uint8_t p) {
 bool ConversionRunning() { return running; }
 
 std::string TechnicsStyleName(const std::string& composerName) {
-    std::string name = Trim(composerName);
+    std::string name = TrimBlanks(composerName);
     while (name.size() >= 5 && std::isdigit(static_cast<unsigned char>(name.back()))) name.pop_back();
     if (!name.empty() && name.back() == '_') name.pop_back();
     return name;

@@ -1,5 +1,7 @@
 #include "converter/converter_rules.h"
 
+#include "common/strings.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cctype>
@@ -24,19 +26,8 @@ const std::string& NameOf(int model) {
     return model >= 0 && static_cast<std::size_t>(model) < ModelNames.size() ? ModelNames[model] : kEmpty;
 }
 
-std::string Upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
 bool Has(const std::string& text, const char* word) { return text.find(word) != std::string::npos; }
 bool HasInFirstFour(const std::string& text, const char* word) { return Has(text.substr(0, 4), word); }
-
-std::string Trim(const std::string& text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return std::string();
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 // Last two digits of a number as text ("05" for 105).
 std::string LastTwoDigits(int value) {
@@ -188,7 +179,7 @@ void InitSourceParas(std::uint8_t Expected) {
 }
 
 std::uint32_t DestinationPartColour(const std::string& caption) {
-    const std::string c = Upper(caption);
+    const std::string c = UpperAscii(caption);
     if (HasInFirstFour(c, "EN")) return PartColorEnding;
     if (Has(c, "INTRO")) return PartColorIntro;
     if (Has(c, "END")) return PartColorEnding;
@@ -200,7 +191,7 @@ std::uint32_t DestinationPartColour(const std::string& caption) {
 }
 
 std::uint32_t SourcePartColour(const std::string& caption) {
-    const std::string c = Upper(caption);
+    const std::string c = UpperAscii(caption);
     if (Has(c, "END") || Has(c, "EN1") || Has(c, "EN2")) return PartColorEnding;
     if (HasInFirstFour(c, "MAIN")) return PartColorOther;
     if (HasInFirstFour(c, "IN") && !HasInFirstFour(c, "MIN")) return PartColorIntro;
@@ -218,7 +209,7 @@ int ParseTempoText(const std::string& text) {
 }
 
 std::string LimitStyleName(const std::string& name, std::uint8_t maxLength) {
-    if (Trim(name).size() <= maxLength) return name;
+    if (TrimBlanks(name).size() <= maxLength) return name;
     const std::uint8_t scan = static_cast<std::uint8_t>(std::min<std::size_t>(name.size(), 255));
     return ShortenName(name, scan, maxLength).substr(0, maxLength);
 }
@@ -227,7 +218,7 @@ std::string MarkedStyleName(const std::string& name, const std::string& marker, 
     if (marker.empty() || name.find(marker) != std::string::npos) return name;
     const int room = std::max(0, static_cast<int>(n) - static_cast<int>(marker.size()));
     const std::uint8_t scan = static_cast<std::uint8_t>(std::min<std::size_t>(name.size(), 255));
-    const std::string shortened = Trim(ShortenName(name, scan, static_cast<std::uint8_t>(room)));
+    const std::string shortened = TrimBlanks(ShortenName(name, scan, static_cast<std::uint8_t>(room)));
     return (shortened + marker + std::string(n, ' ')).substr(0, n);
 }
 
@@ -302,8 +293,8 @@ ConvertOptionRow Row(const char* key, int text, std::int16_t* flag, bool def, co
 }  // namespace
 
 ConvertOptionRow OptionRowFor(int box, std::uint8_t S, std::uint8_t D) {
-    const std::string nS = Upper(NameOf(S));
-    const std::string nD = Upper(NameOf(D));
+    const std::string nS = UpperAscii(NameOf(S));
+    const std::string nD = UpperAscii(NameOf(D));
     switch (box) {
     case 0:
         return Row("ImmediateConvert", 84, nullptr, false);
@@ -360,14 +351,14 @@ ConvertOptionRow OptionRowForKey(const std::string& tag) {
             Row("NoMaMi7", 97, &NoMaMi7, true)};
         return rows;
     }();
-    const std::string wanted = Upper(tag);
+    const std::string wanted = UpperAscii(tag);
     for (const ConvertOptionRow& row : kAll)
-        if (Upper(row.key) == wanted) return row;
+        if (UpperAscii(row.key) == wanted) return row;
     return ConvertOptionRow{};
 }
 
 bool StoredOptionValue(const std::string& stored, bool defaultValue) {
-    const std::string v = Upper(Trim(stored));
+    const std::string v = UpperAscii(TrimBlanks(stored));
     if (v == "TRUE") return true;
     if (v == "FALSE") return false;
     return defaultValue;
@@ -479,7 +470,7 @@ std::vector<FormatChoice> SourceFormatChoices(int button, int group) {
     std::vector<FormatChoice> list;
     const auto fromModels = [&list](int first, const std::vector<const char*>& words, std::size_t cut, bool afterBlank) {
         for (int m = first; m < static_cast<int>(ModelNames.size()) && m < 100; ++m) {
-            const std::string upper = Upper(NameOf(m));
+            const std::string upper = UpperAscii(NameOf(m));
             bool match = false;
             for (const char* w : words) match = match || Has(upper, w);
             if (!match) break;

@@ -1,5 +1,7 @@
 #include "frame/commands.h"
 
+#include "common/strings.h"
+
 #include <array>
 #include <cctype>
 #include <charconv>
@@ -44,11 +46,6 @@ bool Is(const std::string& key, std::initializer_list<std::string_view> keys) {
     for (std::string_view k : keys)
         if (key == k) return true;
     return false;
-}
-
-std::string Upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
 }
 
 void StoreSetting(const std::string& section, const std::string& key, const std::string& value) {
@@ -407,7 +404,7 @@ std::string EditorCaptionAfterLoad(const std::string& slotName) {
 
 std::string ConverterStyleNameAfterLoad(const std::string& modelName, const std::string& slotName,
                                         const std::string& styleName) {
-    return Upper(modelName).find("KORG") != std::string::npos ? styleName : slotName;
+    return UpperAscii(modelName).find("KORG") != std::string::npos ? styleName : slotName;
 }
 
 std::string ProgramInfoText() {

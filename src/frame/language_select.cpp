@@ -1,5 +1,7 @@
 #include "frame/language_select.h"
 
+#include "common/strings.h"
+
 #include "common/error_log.h"
 #include "common/model_captions.h"
 #include "common/paths.h"
@@ -16,13 +18,6 @@ LanguageChangeSteps LanguageChange;
 
 namespace {
 
-std::string Upper(const std::string& text) {
-    std::string out = text;
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
 // The order in which GetLanguage tests the codes; a later hit wins.
 constexpr std::array<std::string_view, 8> kCodeTestOrder = {"DEU", "ENG", "FRA", "ITA", "SPA", "POR", "NED", "LOC"};
 
@@ -35,7 +30,7 @@ std::string NameOfCode(std::string_view code) {
 }  // namespace
 
 std::string GetLanguage(const std::string& text) {
-    const std::string upper = Upper(text);
+    const std::string upper = UpperAscii(text);
     std::string answer;
     for (std::string_view code : kCodeTestOrder)
         if (upper.find(code) != std::string::npos) answer = NameOfCode(code);
@@ -63,7 +58,7 @@ void PrepareLanguagePopup(const std::vector<std::string>& installed) {
     for (const std::string& name : installed) {
         MenuItem item;
         item.Caption = name;
-        const unsigned char first = name.empty() ? 0 : static_cast<unsigned char>(Upper(name.substr(0, 1))[0]);
+        const unsigned char first = name.empty() ? 0 : static_cast<unsigned char>(UpperAscii(name.substr(0, 1))[0]);
         item.Tag = std::to_string(first);
         entries.push_back(item);
     }

@@ -1,5 +1,7 @@
 #include "frame/menu_file.h"
 
+#include "common/strings.h"
+
 #include "common/error_log.h"
 #include "common/file_io.h"
 #include "common/status_line.h"
@@ -15,13 +17,6 @@ std::uint8_t ByteAt(std::span<const std::uint8_t> image, std::size_t p) {
 
 bool MarkerAt(std::span<const std::uint8_t> image, std::size_t p) {
     return ByteAt(image, p) == '*' && ByteAt(image, p + 1) == '*' && ByteAt(image, p + 2) == '*';
-}
-
-std::string TrimBlanks(const std::string& text) {
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    const std::size_t last = text.find_last_not_of(' ');
-    return text.substr(first, last - first + 1);
 }
 
 // The model's maker word: its name up to and including the first blank; "" without one.

@@ -1,5 +1,7 @@
 #include "frame/menu_state.h"
 
+#include "common/strings.h"
+
 #include <array>
 #include <cctype>
 #include <utility>
@@ -10,11 +12,6 @@
 
 namespace qv {
 namespace {
-
-std::string Upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
 
 bool Contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
 
@@ -118,12 +115,12 @@ void SetMenuItemState(const std::string& key, bool visible, bool enabled) {
 }
 
 std::vector<MenuItemStateRow> PageMenuStates(const std::string& page, int m, const std::string& modelName) {
-    const std::string p = Upper(page);
+    const std::string p = UpperAscii(page);
     const bool main = p == "MAINPAGE";
     const bool convert = p == "STYLECONVERT";
     const bool sts = p == "SONGTOSTYLECONVERTER";
     const bool editor = p == "STYLEEDITOR";
-    const bool kawai = Contains(Upper(modelName), "KAWAI");
+    const bool kawai = Contains(UpperAscii(modelName), "KAWAI");
     const bool technics = InRange(m, 0, 5);
     const bool roland = InRange(m, 6, 10);
     const bool korgI = m == 11 || m == 12;

@@ -1,5 +1,7 @@
 #include "frame/refmap_autoload.h"
 
+#include "common/strings.h"
+
 #include "common/paths.h"
 #include "convert/name_cleaning.h"
 #include "frame/frame_hooks.h"
@@ -14,12 +16,6 @@ std::string AutoLoadMapPath;
 ReferenceMapWindowState ReferenceMapWindow;
 
 namespace {
-
-std::string TrimBlanks(const std::string& text) {
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 }  // namespace
 

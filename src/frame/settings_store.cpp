@@ -1,5 +1,7 @@
 #include "frame/settings_store.h"
 
+#include "common/strings.h"
+
 #include "frame/model_table.h"
 
 #include <algorithm>
@@ -14,13 +16,6 @@
 namespace qv {
 
 namespace {
-
-std::string Upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -104,7 +99,7 @@ std::optional<std::int16_t> SettingToFlag(std::string_view text) {
     std::string_view t = text;
     while (!t.empty() && IsBlank(t.front())) t.remove_prefix(1);
     while (!t.empty() && IsBlank(t.back())) t.remove_suffix(1);
-    const std::string upper = Upper(t);
+    const std::string upper = UpperAscii(t);
     if (upper == "TRUE") return kTrue;
     if (upper == "FALSE") return kFalse;
     bool hasDigit = false;
@@ -115,10 +110,10 @@ std::optional<std::int16_t> SettingToFlag(std::string_view text) {
 
 void LoadOptionSettings() {
     for (const auto& [storedKey, value] : GetAllSettings("Options")) {
-        const std::string key = Upper(storedKey);
+        const std::string key = UpperAscii(storedKey);
         bool matched = false;
         for (const OptionFlagKey& entry : OptionFlagKeys()) {
-            if (key != Upper(entry.key)) continue;
+            if (key != UpperAscii(entry.key)) continue;
             matched = true;
             // Compressed programs exist only on the Generalmusic WK and Genesys models.
             if (entry.flag == &Compressed && (DestinationModel < 16 || DestinationModel > 19)) break;

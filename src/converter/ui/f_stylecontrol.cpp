@@ -1,5 +1,7 @@
 #include "converter/ui/f_stylecontrol.h"
 
+#include "common/strings.h"
+
 #include <QMdiArea>
 
 #include <QComboBox>
@@ -32,12 +34,6 @@ namespace {
 F_StyleControl* thePanel = nullptr;
 
 int Px(int twips) { return twips / 15; }
-
-std::string Trim(const std::string& text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return std::string();
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 // Waits while windows go on painting; no input reaches them meanwhile.
 void PauseKeepingPaint(int ms) {
@@ -155,7 +151,7 @@ void F_StyleControl::CmbStyleSelectClick() {
     const int s = CmbStyleSelect->currentIndex();
     if (TemplateLoad || s < 0 || s == SelectedStyleIndex || s > 96) return;
     SelectedStyleIndex = static_cast<std::int16_t>(s);
-    FileName->setText(FromWindows1252(Trim(BankStyleNames[static_cast<std::size_t>(s)])));
+    FileName->setText(FromWindows1252(TrimBlanks(BankStyleNames[static_cast<std::size_t>(s)])));
     LbUserStyleNr->setText(FromWindows1252(UserStyleLabel(DestinationModel, s)));
     ShowStyleInfo();
     StyleConverterWindow.mLastPlayIndex = -1;
@@ -168,7 +164,7 @@ void F_StyleControl::FileNameValidate() {
     if (DestinationModel >= 11 && DestinationModel <= 13) {
         // A renamed slot must be saved: compare the typed name with the name it replaces
         // (comparing only with its shortened self would miss every plain rename).
-        if (Trim(text) != Trim(StyleName) || LimitStyleName(Trim(text), StyleNameLength) != Trim(text))
+        if (TrimBlanks(text) != TrimBlanks(StyleName) || LimitStyleName(TrimBlanks(text), StyleNameLength) != TrimBlanks(text))
             KorgSlotModified = true;
         StyleName = text;
         WriteParaTableText(StyleName + std::string(10, ' '), 0, StyleNameRow, StyleNameLength);

@@ -1,5 +1,7 @@
 #include "converter/ui/f_styleconverter.h"
 
+#include "common/strings.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -64,17 +66,6 @@ const std::string& NameOf(int model) {
     return model >= 0 && static_cast<std::size_t>(model) < ModelNames.size() ? ModelNames[model] : kEmpty;
 }
 
-std::string Upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
-std::string Trim(const std::string& text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return std::string();
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 std::string Text(const QLineEdit* box) { return ToWindows1252(box->text()); }
 void SetText(QLineEdit* box, const std::string& text) { box->setText(FromWindows1252(text)); }
 
@@ -85,7 +76,7 @@ QString ColourSheet(std::uint32_t rgb) {
         .arg((rgb >> 16) & 0xFF, 2, 16, QLatin1Char('0'));
 }
 
-bool IsKorgDestination() { return Upper(NameOf(DestinationModel)).find("KORG") != std::string::npos; }
+bool IsKorgDestination() { return UpperAscii(NameOf(DestinationModel)).find("KORG") != std::string::npos; }
 
 constexpr int kStyleButtonIdle = 0;
 const QString kIdleGlyph = QStringLiteral("X");
@@ -444,7 +435,7 @@ void F_StyleConverter::UpdateSource(std::uint8_t Expected, bool NameVar, bool No
             text = GetPartName(Expected, static_cast<std::uint8_t>(code), NameVar);
         else
             text = GetPartName(Expected, static_cast<std::uint8_t>(code), true) + " " +
-                   Trim(ComposerNames[static_cast<std::size_t>(std::min(code, 30))]);
+                   TrimBlanks(ComposerNames[static_cast<std::size_t>(std::min(code, 30))]);
         SrcPart[r]->setText(FromWindows1252(text));
         SrcPart[r]->SetColour(SourcePartColour(text));
     }
@@ -529,7 +520,7 @@ void F_StyleConverter::UpdateConvertOptions(std::uint8_t S, std::uint8_t D) {
         top += height + 45 - ((D == 11 || D == 12) ? 20 : 0);
         Options[i]->setText(FromWindows1252(caption));
         // An option never stored shows its built-in default.
-        const bool value = StoredOptionValue(GetSetting("Options", Upper(row.key)), row.defaultValue);
+        const bool value = StoredOptionValue(GetSetting("Options", UpperAscii(row.key)), row.defaultValue);
         Options[i]->setChecked(value);
         if (row.flag != nullptr) *row.flag = value ? kTrue : kFalse;
         else StyleConverterWindow.mImmediateConvert = value;
@@ -552,7 +543,7 @@ void F_StyleConverter::OptionClick(int index) {
         KorgImportBusy = false;
     }
     SaveSetting("Options", tag, on ? "True" : "False");
-    const std::string upper = Upper(tag);
+    const std::string upper = UpperAscii(tag);
     if ((upper == "EASYSTYLE" || upper == "GET7THFROMMAJOR") && EasyStyle && Get7thFromMajor) {
         SaveSetting("Options", upper == "EASYSTYLE" ? "Get7thFromMajor" : "EasyStyle", "False");
         UpdateConvertOptions(SourceModel, DestinationModel);
@@ -876,7 +867,7 @@ void F_StyleConverter::AfterLoad(int result, bool same, bool native) {
         PreviousStyleName = StyleName;
         w.mStyleLoaded = true;
         w.mLastPlayIndex = -1;
-        SetText(CtlSrcStyleName, Trim(StyleName));
+        SetText(CtlSrcStyleName, TrimBlanks(StyleName));
         SetText(CtlSrcTempo, std::to_string(SourceTempo > 0 ? SourceTempo : 120));
         w.CtlSrcTempo = Text(CtlSrcTempo);
         // The native load went into the style memory: show it on the destination side.
@@ -944,7 +935,7 @@ void F_StyleConverter::ConvertClick() {
         w.mFromOptionClick = false;
         return;
     }
-    if (Upper(NameOf(SourceModel)).find("KORG") != std::string::npos) {
+    if (UpperAscii(NameOf(SourceModel)).find("KORG") != std::string::npos) {
         if (SkipNextConvert) {
             SkipNextConvert = false;
             return;
@@ -1013,7 +1004,7 @@ void F_StyleConverter::StyleNameValidate() {
             WriteParaTableText(StyleSlotNames[0] + std::string(8, ' '), 0, StyleNameRow, length);
         StyleName = StyleSlotNames[0];
     } else {
-        if (Trim(text) != Trim(StyleName)) KorgSlotModified = true;
+        if (TrimBlanks(text) != TrimBlanks(StyleName)) KorgSlotModified = true;
         StyleName = LimitStyleName(text, StyleNameLength);
         SetText(ctlStyleName, StyleName);
         BankStyleNames[static_cast<std::size_t>(std::clamp<int>(SelectedStyleIndex, 0, 96))] = StyleName;

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "common/error_log.h"
+
+#include "common/strings.h"
 #include "common/file_io.h"
 #include "common/message_box.h"
 #include "convert/note_range.h"
@@ -42,11 +44,6 @@ std::string Number(std::uint64_t n) { return std::to_string(n); }
 std::string Hex(std::uint64_t n) {
     char text[24];
     std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(n));
-    return text;
-}
-
-std::string Upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return text;
 }
 
@@ -93,7 +90,7 @@ std::int32_t ReadSffMidiData(std::span<const std::uint8_t> file) {
 
 bool SffHasFourVariations(const std::vector<MidiMetaEvent>& metaEvents) {
     return std::any_of(metaEvents.begin(), metaEvents.end(),
-                       [](const MidiMetaEvent& m) { return Upper(m.Text).find("MAIN C") != std::string::npos; });
+                       [](const MidiMetaEvent& m) { return UpperAscii(m.Text).find("MAIN C") != std::string::npos; });
 }
 
 bool ParseSffCasm(std::span<const std::uint8_t> file, std::int32_t position, SffCasmData& data) {

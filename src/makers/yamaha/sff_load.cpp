@@ -7,6 +7,8 @@
 #include <system_error>
 
 #include "common/error_log.h"
+
+#include "common/strings.h"
 #include "common/file_io.h"
 #include "common/message_box.h"
 #include "common/paths.h"
@@ -29,22 +31,6 @@ namespace qv {
 
 namespace {
 
-std::string Upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
-std::string Lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-std::string Trim(const std::string& text) {
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 std::string ModelName(std::uint8_t model) { return model < ModelNames.size() ? ModelNames[model] : std::string(); }
 
 bool FileExists(const std::string& path) {
@@ -57,8 +43,8 @@ bool PathIsUsable(const std::string& path) { return !path.empty() && path.back()
 // The path as the program names the file: the file name upper-cased, the folder kept.
 std::string UpperFileName(const std::string& path) {
     const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return Upper(path);
-    return path.substr(0, slash + 1) + Upper(path.substr(slash + 1));
+    if (slash == std::string::npos) return UpperAscii(path);
+    return path.substr(0, slash + 1) + UpperAscii(path.substr(slash + 1));
 }
 
 void Yield() { Host().feedback->YieldEvents(); }
@@ -157,8 +143,8 @@ void PrepareSffDestination() {
     for (int guard = 0; !ec && it != std::filesystem::directory_iterator() && guard < 10000; ++guard) {
         const std::string name = it->path().filename().string();
         std::error_code typeError;
-        if (name.size() > 4 && Lower(name.substr(name.size() - 4)) == ".snd" && it->is_regular_file(typeError)) {
-            std::string entry = Upper(name.substr(0, name.size() - 4));
+        if (name.size() > 4 && LowerAscii(name.substr(name.size() - 4)) == ".snd" && it->is_regular_file(typeError)) {
+            std::string entry = UpperAscii(name.substr(0, name.size() - 4));
             std::replace(entry.begin(), entry.end(), '_', '-');
             SffDeviceList.push_back(entry);
         }
@@ -252,10 +238,10 @@ bool ParseYamahaRomSoundList(std::span<const std::uint8_t> text) {
             if (group <= 60) {
                 std::string name = line;
                 for (std::size_t at = name.find("***"); at != std::string::npos; at = name.find("***")) name.erase(at, 3);
-                name = Trim(name);
+                name = TrimBlanks(name);
                 SoundGroupStarts[group] = static_cast<std::int16_t>(std::min<std::size_t>(SoundList.size(), 32767));
                 SoundGroupNames[group] = name;
-                if (Upper(name).rfind("PIANO", 0) == 0) {
+                if (UpperAscii(name).rfind("PIANO", 0) == 0) {
                     ++pianos;
                     if (pianos == 2) XgVoicesGroup = static_cast<std::uint8_t>(group);
                     if (pianos == 3) Gm2VoicesGroup = static_cast<std::uint8_t>(group);
@@ -263,7 +249,7 @@ bool ParseYamahaRomSoundList(std::span<const std::uint8_t> text) {
                 ++group;
             }
         } else if (line.find("+++") != std::string::npos) {
-            DestHas4Variations = Upper(line).find("4 MAINS") != std::string::npos;
+            DestHas4Variations = UpperAscii(line).find("4 MAINS") != std::string::npos;
         } else if (SoundList.size() < 32767) {
             SoundList.push_back(line);
         }
@@ -416,7 +402,7 @@ std::int16_t LoadYamahaStyle() {
         std::string pattern = ".STY";
         std::string title = GetStatusText(CurrentPage);
         path = SelectFile(start, pattern, title);
-        fileType = Upper(GetExtension(path)).substr(0, 4);
+        fileType = UpperAscii(GetExtension(path)).substr(0, 4);
         fileType.resize(4, ' ');
     }
     if (!PathIsUsable(path)) {
@@ -449,7 +435,7 @@ std::int16_t LoadSffFromFileBuffer(const std::string& path) {
         SetMousePointer(0);
         return kFalse;
     };
-    SffFileKind = Lower(path.size() >= 3 ? path.substr(path.size() - 3) : path);
+    SffFileKind = LowerAscii(path.size() >= 3 ? path.substr(path.size() - 3) : path);
     const std::span<const std::uint8_t> file = FileBytes();
     TakeFileHead(file);
     FileModel = DetectFileFormat(SffFileHead);

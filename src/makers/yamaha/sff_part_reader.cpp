@@ -7,6 +7,8 @@
 #include <string>
 
 #include "common/bytes.h"
+
+#include "common/strings.h"
 #include "common/error_log.h"
 #include "convert/convert_state.h"
 #include "converter/converter.h"
@@ -37,11 +39,6 @@ EventList& TrackEvents() {
     return events;
 }
 
-std::string Upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
 bool Contains(const std::string& text, const std::string& name) {
     return !name.empty() && text.find(name) != std::string::npos;
 }
@@ -65,7 +62,7 @@ std::int32_t InitAreaEnd() {
     for (std::size_t i = 0; i + 1 < count; ++i) {
         const MidiMetaEvent& m = MidiMetaEvents[i];
         if (!IsMarker(m)) continue;
-        const std::string upper = Upper(m.Text);
+        const std::string upper = UpperAscii(m.Text);
         if (upper.find("SFF") != std::string::npos || upper.find("SINT") != std::string::npos) continue;
         return m.Time == 0 ? 1 : m.Time;
     }
@@ -77,7 +74,7 @@ void FindSection(const std::string& name, Section& section) {
     const std::size_t count = MidiMetaEvents.size();
     for (std::size_t i = 0; i + 1 < count; ++i) {
         const MidiMetaEvent& m = MidiMetaEvents[i];
-        if (!IsMarker(m) || !Contains(Upper(m.Text), name)) continue;
+        if (!IsMarker(m) || !Contains(UpperAscii(m.Text), name)) continue;
         section.start = m.Time;
         section.end = kNoEnd;
         for (std::size_t j = i + 1; j < count; ++j) {
@@ -110,7 +107,7 @@ int FindBlock(const std::string& name) {
     int found = -1;
     const std::size_t count = std::min<std::size_t>(CasmBlockCount, CasmBlocks.size());
     for (std::size_t k = 0; k < count; ++k)
-        if (Contains(Upper(SdecText(CasmBlocks[k])), name)) found = static_cast<int>(k);
+        if (Contains(UpperAscii(SdecText(CasmBlocks[k])), name)) found = static_cast<int>(k);
     return found;
 }
 
@@ -176,7 +173,7 @@ std::string SffPartSearchName(std::uint8_t part, bool fourVariations) {
     std::string name;
     if (fourVariations && part < kSffPartNames4.size()) name = kSffPartNames4[part];
     else if (!fourVariations && part < kSffPartNames2.size()) name = kSffPartNames2[part];
-    name = Upper(name.substr(0, 10));
+    name = UpperAscii(name.substr(0, 10));
     if (name == "FILL IN CC" && !SourceHas4Variations && SffSourceNaming && DestHas4Variations) name = "FILL IN AB";
     return name;
 }

@@ -4,6 +4,8 @@
 #include <filesystem>
 
 #include "common/error_log.h"
+
+#include "common/strings.h"
 #include "common/file_io.h"
 #include "common/message_box.h"
 #include "common/paths.h"
@@ -23,11 +25,6 @@ std::string Trimmed(const std::string& text) {
     const std::size_t first = text.find_first_not_of(' ');
     if (first == std::string::npos) return std::string();
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-std::string Lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
 }
 
 // The file name of the path in upper case; the folder stays as it is.
@@ -78,7 +75,7 @@ bool SaveYamahaStyle() {
     if (chosen.empty() || chosen.back() == '/') return false;
     CurrentFileName = chosen;
     if (SffDeviceModel == "TYROS" && CurrentFileName.size() >= 3)
-        SffFileKind = Lower(CurrentFileName.substr(CurrentFileName.size() - 3));
+        SffFileKind = LowerAscii(CurrentFileName.substr(CurrentFileName.size() - 3));
 
     if (LongFileNames == 0) {
         if (GetFileName(CurrentFileName, true).size() >= 9) {

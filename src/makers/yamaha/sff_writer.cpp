@@ -5,6 +5,8 @@
 #include <cctype>
 
 #include "common/file_io.h"
+
+#include "common/strings.h"
 #include "common/text_helpers.h"
 #include "convert/bar_ticks.h"
 #include "editor/edit_track_table.h"
@@ -49,13 +51,6 @@ void PutU32(std::int32_t& position, std::uint32_t v) {
 void PatchU32(std::int32_t at, std::uint32_t v) {
     std::int32_t p = at;
     PutU32(p, v);
-}
-
-std::string TrimBlanks(const std::string& text) {
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return std::string();
-    const std::size_t last = text.find_last_not_of(' ');
-    return text.substr(first, last - first + 1);
 }
 
 std::string UpperText(std::string text) {
