@@ -172,20 +172,7 @@ void PartCopy::Prepare() {
 
     // A Technics part carries its own time signature in the import's work image.
     if (s_.sourceModel < 6 && (SourceTimeSignature.Numerator < 2 || s_.partIndex == 0)) {
-        const std::size_t at = static_cast<std::size_t>(s_.sourcePart) * 80 + 12;
-        if (at < WorkBuffer.size()) {
-            const int code = WorkBuffer[at];
-            if (code <= 3) {
-                SourceTimeSignature.Numerator = static_cast<std::uint8_t>(code + 1);
-                SourceTimeSignature.Denominator = 2;
-            } else if (code <= 11) {
-                SourceTimeSignature.Numerator = static_cast<std::uint8_t>(code - 3);
-                SourceTimeSignature.Denominator = 4;
-            } else if (code <= 19) {
-                SourceTimeSignature.Numerator = static_cast<std::uint8_t>((code - 11) * 2);
-                SourceTimeSignature.Denominator = 8;
-            }
-        }
+        SetTechnicsSourceTimeSignature(static_cast<std::size_t>(s_.sourcePart));
     }
 
     // The Roland style header as it stands; the track completion writes at positions in it.

@@ -50,23 +50,6 @@ std::uint8_t RoleChannel(std::size_t entry) {
 
 int DefaultTrackType(std::size_t index) { return index < TrackTypeDefaults.size() ? TrackTypeDefaults[index] : 4; }
 
-// Step 1: the time signature of a Technics source part from its code in the part record.
-void SetTechnicsSourceSignature(std::uint8_t part) {
-    const std::size_t at = std::size_t{part} * 80 + 12;
-    if (at >= WorkBuffer.size()) return;
-    const int code = WorkBuffer[at];
-    if (code <= 3) {
-        SourceTimeSignature.Numerator = static_cast<std::uint8_t>(code + 1);
-        SourceTimeSignature.Denominator = 2;
-    } else if (code <= 11) {
-        SourceTimeSignature.Numerator = static_cast<std::uint8_t>(code - 3);
-        SourceTimeSignature.Denominator = 4;
-    } else if (code <= 19) {
-        SourceTimeSignature.Numerator = static_cast<std::uint8_t>((code - 11) * 2);
-        SourceTimeSignature.Denominator = 8;
-    }
-}
-
 // Step 2, rule 4: a song track played on the device. False when no channel is left.
 bool SongDeviceChannel(RenderJob& job, std::array<std::int16_t, 16>& channelsUsed) {
     const int k = job.track;
@@ -294,7 +277,7 @@ std::int32_t RenderMidiTrack(std::uint8_t Part, std::uint8_t Track, std::uint8_t
     job.chordGroup = ChordGroup.value_or(PlayChordType);
     Channel &= 15;
 
-    if (!job.song && Model != DestinationModel && Model >= 2 && Model <= 5) SetTechnicsSourceSignature(Part);
+    if (!job.song && Model != DestinationModel && Model >= 2 && Model <= 5) SetTechnicsSourceTimeSignature(Part);
     if (!ChooseSlotAndChannel(job, ChannelsUsed)) return 0;
     job.list.reserve(1025);
 

@@ -23,6 +23,11 @@ extern std::uint8_t CurrentStyleSlot;
 // holding the part's time-signature code.
 extern std::vector<std::uint8_t> WorkBuffer;
 
+// Sets the numerator and denominator of SourceTimeSignature from the time-signature code of
+// source part `part` in WorkBuffer: 0-3 give n/2, 4-11 n/4, 12-19 n/8; any other code, or a
+// part outside the image, leaves it unchanged.
+void SetTechnicsSourceTimeSignature(std::size_t part);
+
 void ResetTechnicsState();
 
 }  // namespace qv

@@ -1,5 +1,7 @@
 #include "makers/technics/technics.h"
 
+#include "frame/frame_state.h"
+
 namespace qv {
 
 std::array<std::string, 31> ComposerNames;
@@ -9,6 +11,23 @@ bool KnMkaFile = false;
 bool KnMkbFile = false;
 std::uint8_t CurrentStyleSlot = 0;
 std::vector<std::uint8_t> WorkBuffer;
+
+void SetTechnicsSourceTimeSignature(std::size_t part) {
+    if (part >= WorkBuffer.size() / 80 + 1) return;
+    const std::size_t at = part * 80 + 12;
+    if (at >= WorkBuffer.size()) return;
+    const int code = WorkBuffer[at];
+    if (code <= 3) {
+        SourceTimeSignature.Numerator = static_cast<std::uint8_t>(code + 1);
+        SourceTimeSignature.Denominator = 2;
+    } else if (code <= 11) {
+        SourceTimeSignature.Numerator = static_cast<std::uint8_t>(code - 3);
+        SourceTimeSignature.Denominator = 4;
+    } else if (code <= 19) {
+        SourceTimeSignature.Numerator = static_cast<std::uint8_t>((code - 11) * 2);
+        SourceTimeSignature.Denominator = 8;
+    }
+}
 
 void ResetTechnicsState() {
     ComposerNames.fill(std::string());
