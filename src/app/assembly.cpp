@@ -16,7 +16,32 @@
 #include "frame/ui/startup_window_hooks.h"
 #include "makers/makers.h"
 #include "makers/yamaha/ui/f_4varassign.h"
+#include "common/file_io.h"
+#include "common/message_box.h"
+#include "common/midi_out_devices.h"
+#include "common/popup.h"
+#include "common/status_line.h"
+#include "convert/convert_state.h"
+#include "convert/maker_module.h"
+#include "converter/converter.h"
+#include "converter/converter_window_state.h"
+#include "editor/edit_track_table.h"
+#include "frame/language_files.h"
+#include "frame/language_select.h"
+#include "frame/refmap_autoload.h"
+#include "importexport/import_export_state.h"
+#include "makers/korg/korg.h"
+#include "makers/technics/technics.h"
+#include "makers/yamaha/sff_write.h"
+#include "makers/yamaha/yamaha.h"
+#include "midifile/smf_reader.h"
 #include "model/buffers.h"
+#include "model/track_channels.h"
+#include "model/track_queries.h"
+#include "playback/mci_control.h"
+#include "playback/play_style.h"
+#include "playback/playback_state.h"
+#include "songtostyle/song_to_style_state.h"
 #include "platform/install_qt_platform.h"
 #include "playback/ui/playback_windows.h"
 
@@ -30,9 +55,42 @@ void AssemblePlatform() {
     InstallPlatform(windows);
 }
 
-void AssembleProgram(ui::QuintaverdeMain& window) {
+void ResetProgramState() {
+    ResetFrameHooks();
     ResetFrameState();
     ResetModelState();
+    ResetTrackRoleChannels();
+    ResetTrackQueryState();
+    ResetFileIoState();
+    ResetMessageBoxState();
+    ResetStatusLineState();
+    ResetPopupState();
+    ResetMidiOutDevices();
+    ResetSmfReaderState();
+    ResetConvertState();
+    ResetConversionNeighbourState();
+    ResetMakerRegistry();
+    ResetLanguageFilesState();
+    ResetLanguageSelectState();
+    ResetSoundListState();
+    ResetRefmapAutoloadState();
+    ResetConverterState();
+    ResetStyleConverterWindowState();
+    ResetMciControl();
+    ResetPlayStyle();
+    ResetPlaybackState();
+    ResetYamahaState();
+    ResetSffWriterState();
+    ResetKorgState();
+    ResetTechnicsState();
+    ResetEditTrackTable();
+    ResetStyleEditorWindowState();
+    ResetSongToStyleState();
+    ResetImportExportState();
+}
+
+std::unique_ptr<ui::QuintaverdeMain> AssembleProgram() {
+    ResetProgramState();
     AppPath = FindProgramFolder();
     InstallFrameCommands();
     // A missing GS list ends the program like a missing language file.
@@ -44,11 +102,14 @@ void AssembleProgram(ui::QuintaverdeMain& window) {
     RegisterMakerModules();
 
     // The main window exists before start-up runs, so start-up can load it and fill its menus.
+    auto owned = std::make_unique<ui::QuintaverdeMain>();
+    ui::QuintaverdeMain& window = *owned;
     ui::InstallStartupWindowHooks(window);
     InstallStylePanel(window);
     InstallStyleConverterModule(window);
     InstallPlaybackWindows(window);
     InstallVariationAssignDialog();
+    return owned;
 }
 
 void DisassembleProgram() {

@@ -11,8 +11,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     qv::AssemblePlatform();
 
-    qv::ui::QuintaverdeMain window;
-    qv::AssembleProgram(window);
+    std::unique_ptr<qv::ui::QuintaverdeMain> window = qv::AssembleProgram();
     app.setApplicationName(QString::fromStdString(qv::AppSettingsName));
     // Ending the program leaves the event loop: the windows go without their close handlers.
     // Before the loop runs (start-up found a file missing) there is no loop to leave.
@@ -24,9 +23,10 @@ int main(int argc, char** argv) {
     qv::CallHook(qv::Hooks().InitProgram, "InitProgram");
     int code = 0;
     if (!ended) {
-        window.show();
+        window->show();
         code = app.exec();
     }
+    window.reset();
     qv::DisassembleProgram();
     qv::RemovePrivateTempFolder();
     return code;

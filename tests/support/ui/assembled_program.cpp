@@ -1,0 +1,93 @@
+#include "support/ui/assembled_program.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <stdlib.h>
+
+#include <filesystem>
+
+#include "app/assembly.h"
+#include "common/fake_platform.h"
+#include "common/platform.h"
+#include "frame/frame_hooks.h"
+#include "frame/frame_state.h"
+#include "platform/install_qt_platform.h"
+
+namespace qv::testing {
+
+void AssembledProgram::SetUp() {
+    home_ = std::make_unique<TempFolder>();
+    // Each test runs in a process of its own: its settings and data go to its own folder.
+    setenv("XDG_CONFIG_HOME", (home_->Path() + "/config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (home_->Path() + "/data").c_str(), 1);
+    if (const char* old = getenv("QV_DATA_DIR")) oldDataDir_ = old;
+    setenv("QV_DATA_DIR", (std::string(QV_TEST_SOURCE_DIR) + "/../data").c_str(), 1);
+    ResetFakePlatform();
+    // The desktop's services, except the modal dialogs, which the test answers.
+    InstallQtPlatform();
+}
+
+void AssembledProgram::Start() {
+    window_ = AssembleProgram();
+    Hooks().EndProcess = [this] { ++ended_; };
+    CallHook(Hooks().InitProgram, "InitProgram");
+    window_->show();
+    Settle();
+}
+
+void AssembledProgram::TearDown() {
+    Settle();
+    window_.reset();
+    Settle();
+    DisassembleProgram();
+    ResetProgramState();
+    ResetFakePlatform();
+    if (oldDataDir_) setenv("QV_DATA_DIR", oldDataDir_->c_str(), 1);
+    else unsetenv("QV_DATA_DIR");
+    home_.reset();
+}
+
+void AssembledProgram::Settle() {
+    for (int i = 0; i < 4; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+QAction* AssembledProgram::MenuItem(int section, const std::string& key) const {
+    const std::vector<qv::MenuItem>* entries = nullptr;
+    switch (section) {
+        case 0: entries = &QuintaverdeMain.File; break;
+        case 1: entries = &QuintaverdeMain.Options; break;
+        case 2: entries = &QuintaverdeMain.Functions; break;
+        case 3: entries = &QuintaverdeMain.Config; break;
+        case 4: entries = &QuintaverdeMain.Help; break;
+        default: return nullptr;
+    }
+    for (std::size_t i = 0; i < entries->size(); ++i)
+        if ((*entries)[i].Tag == key) return window_->MenuAction(section, static_cast<int>(i));
+    return nullptr;
+}
+
+void AssembledProgram::Choose(int section, const std::string& key) {
+    QAction* item = MenuItem(section, key);
+    ASSERT_NE(item, nullptr) << "no menu item " << key;
+    ASSERT_TRUE(item->isEnabled()) << key << " is disabled";
+    item->trigger();
+    Settle();
+}
+
+void AssembledProgram::AnswerFileDialog(const std::string& path) {
+    FileDialogAnswer answer;
+    answer.accepted = true;
+    answer.path = path;
+    Fake().dialogs.fileAnswers.push_back(answer);
+}
+
+std::optional<std::string> AssembledProgram::TestData(const std::string& relative) {
+    const std::string path = std::string(QV_TESTDATA_DIR) + "/" + relative;
+    if (!std::filesystem::exists(path)) return std::nullopt;
+    return path;
+}
+
+}  // namespace qv::testing

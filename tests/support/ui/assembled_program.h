@@ -1,0 +1,50 @@
+// The desktop program as main builds it, for tests that take a user's road: the same
+// assembly function, the real Qt services (event yields, files, sequencer, settings in a
+// folder of the test's own), and scripted answers only where a modal dialog would wait
+// for a person (message boxes, file dialogs, popups, input boxes: Fake().dialogs).
+#pragma once
+
+#include <QAction>
+#include <QString>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "frame/ui/quintaverde_main.h"
+#include "support/temp_folder.h"
+
+namespace qv::testing {
+
+class AssembledProgram : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Builds the program and runs start-up, as main does; the language is English unless a
+    // test stores another one first (StoreSetting before Start).
+    void Start();
+    // Processes pending and deferred events a few times, as the event loop would.
+    static void Settle();
+    // The menu item of a menu-bar section (0 File .. 4 Help) with this command key, or null.
+    QAction* MenuItem(int section, const std::string& key) const;
+    // Triggers a menu item the way a click does and lets the program handle it.
+    void Choose(int section, const std::string& key);
+    // Answers the next file dialog with this path.
+    static void AnswerFileDialog(const std::string& path);
+    // A file of the shared real-world test data, or nullopt when that folder is missing.
+    static std::optional<std::string> TestData(const std::string& relative);
+
+    ui::QuintaverdeMain& Window() { return *window_; }
+    const TempFolder& Home() const { return *home_; }
+    int EndCalls() const { return ended_; }
+
+private:
+    std::unique_ptr<TempFolder> home_;
+    std::unique_ptr<ui::QuintaverdeMain> window_;
+    std::optional<std::string> oldDataDir_;
+    int ended_ = 0;
+};
+
+}  // namespace qv::testing
