@@ -221,9 +221,12 @@ TEST_F(FormatDetectionTest, TheSffMarkerIsFoundBehindALongSetUp) {
     // then a delta time of 0x46.
     const Bytes inNotes = Cat({setUp, {0x00, 0x90, 0x53, 0x46, 0x46, 0x80, 0x53, 0x00}, EndOfTrack()});
     const Bytes endsFirst = Cat({setUp, EndOfTrack(), Marker("SFF2")});
+    const Bytes behindRunningStatus =
+        Cat({setUp, {0x00, 0xB2, 0x07, 0x64, 0x00, 0x0A, 0x40, 0x00, 0xC2, 0x30, 0x00, 0x31}, Marker("SFF2"), EndOfTrack()});
     CheckRows({
         {"SFF2 behind a long set-up", 33, style, 33},
         {"the same file for another source", 0, style, 28},
+        {"SFF2 right behind messages under running status", 33, StyleFile(behindRunningStatus), 33},
         {"SFF in a marker of the second track only", 33,
          StyleFile(Cat({setUp, EndOfTrack()}), std::nullopt, Cat({Marker("SFF2"), EndOfTrack()})), 50},
         {"SFF in the note data of the first track", 33, StyleFile(inNotes), 50},
