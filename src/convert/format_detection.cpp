@@ -6,6 +6,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "common/byte_cursor.h"
 #include "frame/frame_state.h"
 #include "makers/korg/korg.h"
 #include "makers/technics/technics.h"
@@ -105,12 +106,70 @@ std::uint8_t DetectPatternFile(const ImageBytes& b) {
     return ModelCount;
 }
 
+bool TakeVarLength(ByteCursor& in, std::uint32_t& value) {
+    value = 0;
+    for (int i = 0; i < 4; ++i) {
+        const std::uint8_t b = in.U8();
+        if (!in.Ok()) return false;
+        value = (value << 7) | (b & 0x7Fu);
+        if ((b & 0x80u) == 0) return true;
+    }
+    return false;
+}
+
+bool SpanHolds(std::span<const std::uint8_t> bytes, std::string_view text) {
+    return std::search(bytes.begin(), bytes.end(), text.begin(), text.end(),
+                       [](std::uint8_t b, char c) { return b == static_cast<std::uint8_t>(c); }) != bytes.end();
+}
+
+// Whether a meta event of the first track chunk holds the text. The events are walked as
+// the MIDI file reader reads them; the walk stops at the end of the track, at the end of
+// the chunk (its declared length, cut to the image) or at the first event it cannot read.
+bool FirstTrackMetaHolds(std::span<const std::uint8_t> image, std::string_view text) {
+    ByteCursor file(image);
+    if (!file.Skip(4)) return false;
+    const std::uint32_t headerLength = file.U32BE();
+    if (!file.Ok() || !file.Skip(headerLength)) return false;
+    const std::uint32_t id = file.U32BE();
+    const std::uint32_t declared = file.U32BE();
+    if (!file.Ok() || id != 0x4D54726Bu) return false;   // "MTrk"
+    ByteCursor in = file.Sub(std::min<std::size_t>(declared, file.Left()));
+    std::uint8_t running = 0;
+    std::uint32_t n = 0;
+    // Each pass eats at least one byte.
+    while (in.Left() > 0) {
+        if (!TakeVarLength(in, n)) return false;   // the delta time
+        const std::uint8_t status = in.U8();
+        if (!in.Ok()) return false;
+        if (status == 0xFF) {
+            const std::uint8_t type = in.U8();
+            if (!TakeVarLength(in, n) || n > in.Left()) return false;
+            if (SpanHolds(in.Bytes(n), text)) return true;
+            if (type == 0x2F) return false;
+        } else if (status == 0xF0 || status == 0xF7) {
+            if (!TakeVarLength(in, n) || !in.Skip(n)) return false;
+        } else if (status >= 0xF0) {
+            // A stray one-byte event.
+        } else if (status >= 0x80 || running != 0) {
+            const bool hasStatus = status >= 0x80;
+            if (hasStatus) running = status;
+            const bool oneDataByte = (running & 0xF0) == 0xC0 || (running & 0xF0) == 0xD0;
+            if (!in.Skip((oneDataByte ? 1u : 2u) - (hasStatus ? 0u : 1u))) return false;
+        }
+        // A data byte before any status is a one-byte event too.
+    }
+    return false;
+}
+
 // Standard MIDI Files ("MThd"): what the user chose as the source decides.
-std::uint8_t DetectMidiFile(const std::string& header) {
+std::uint8_t DetectMidiFile(std::span<const std::uint8_t> image, const std::string& header) {
     if (SourceModel == 33) {
-        // Yamaha SFF: the text "SFF" starts at one of the offsets 15 to 248.
+        // Yamaha SFF: the text "SFF" starts at one of the offsets 15 to 248, or, behind a
+        // long set-up, in a meta event (the "SFF1" or "SFF2" marker) further into the
+        // first track.
         for (std::size_t offset = 15; offset <= 248; ++offset)
             if (TextAt(header, offset, "SFF")) return 33;
+        if (FirstTrackMetaHolds(image, "SFF")) return 33;
         return ModelCount;
     }
     if (SourceModel == 30) return 30;
@@ -174,7 +233,7 @@ std::uint8_t DetectFileFormat(std::span<const std::uint8_t> image) {
     if (b.Is(0, 3) && b.Is(1, 6) && b.Is(4, 4)) return 17;                           // Generalmusic WK4
     if (b.Is(0, 3) && b.Is(1, 0x0C) && b.Is(4, 8)) return 19;                        // Generalmusic Genesys
     if (TextAt(header, 0, "KPAT")) return DetectPatternFile(b);
-    if (TextAt(header, 0, "MThd")) return DetectMidiFile(header);
+    if (TextAt(header, 0, "MThd")) return DetectMidiFile(image, header);
     if (b.LongLE(0) == 0 && b.Is(4, 0)) return 29;                                   // KRO Velomarchetta
     if (b.IsGreater(16, 10) && b.Is(17, 0) && b.Is(19, 0))                          // Steinberg
         return SourceModel == 31 ? 31 : 32;

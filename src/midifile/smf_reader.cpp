@@ -159,13 +159,21 @@ private:
             } else if (status == 0xF0 || status == 0xF7) {
                 ReadSysex(body, bodyStart, time);
             } else if (status >= 0xF0) {
-                Fail("illegal status byte 0x" + Hex(status), eventStart_);
+                // A system-common or real-time status byte has no place in a file, yet
+                // files hold them and players play on: it is read as an event of one byte
+                // that holds nothing. It is no channel status, so the running status goes
+                // on behind it.
+                body.Skip(1);
             } else if (status >= 0x80) {
                 body.Skip(1);
                 runningStatus_ = status;   // kept across meta events, sysex and tracks
                 ReadChannelMessage(status, body, time);
+            } else if (runningStatus_ == 0) {
+                // A data byte before any channel status of the file (the byte after a stray
+                // status above, say): there is no message to give it to, so it is skipped
+                // alone and holds nothing.
+                body.Skip(1);
             } else {
-                if (runningStatus_ == 0) Fail("data byte without a running status", eventStart_);
                 ReadChannelMessage(runningStatus_, body, time);
             }
         }
@@ -194,19 +202,33 @@ private:
         return value;
     }
 
-    std::uint8_t DataByte(ByteCursor& in) {
+    // A data byte that names something: a key, a controller or a program.
+    std::uint8_t NumberByte(ByteCursor& in) {
         if (in.Left() == 0) Fail("channel message cut off by the end of its track", eventStart_);
         const std::uint8_t b = in.U8();
         if (b >= 0x80) Fail("status byte 0x" + Hex(b) + " where a data byte belongs", eventStart_);
         return b;
     }
 
+    // A data byte that is a level: a velocity, a controller value, a pressure, a bend.
+    // Some writers put levels above 127 there (an expression of 0xE5, say) where other
+    // readers take the message whole; such a level is read as 127 and counted.
+    std::uint8_t ValueByte(ByteCursor& in) {
+        if (in.Left() == 0) Fail("channel message cut off by the end of its track", eventStart_);
+        const std::uint8_t b = in.U8();
+        if (b < 0x80) return b;
+        if (layout_.clampedValues++ == 0) layout_.firstClampedAt = statusAt_;
+        return 0x7F;
+    }
+
     void ReadChannelMessage(std::uint8_t status, ByteCursor& in, std::int32_t time) {
         const std::uint8_t kind = status & 0xF0;
         const int channel = status & 0x0F;
-        const std::uint8_t data1 = DataByte(in);
+        // Channel pressure and pitch bend start with a level, the others with a number.
+        const bool levelFirst = kind == 0xD0 || kind == 0xE0;
+        const std::uint8_t data1 = levelFirst ? ValueByte(in) : NumberByte(in);
         const bool twoBytes = kind == 0xC0 || kind == 0xD0;
-        const std::uint8_t data2 = twoBytes ? 0 : DataByte(in);
+        const std::uint8_t data2 = twoBytes ? 0 : ValueByte(in);
         switch (kind) {
         case 0xC0: {
             // A program change carries the bank selected before it on its track and channel.
@@ -447,12 +469,22 @@ std::string MidifileErrorLogText(const std::string& fileName, const MidifileFail
            ", Position in Midifile: 0x" + position;
 }
 
+std::string MidifileClampLogText(const std::string& fileName, const MidiTrackLayout& layout) {
+    if (layout.clampedValues == 0) return {};
+    char position[24];
+    std::snprintf(position, sizeof position, "%llX", static_cast<unsigned long long>(layout.firstClampedAt));
+    return "Load Midifile, " + fileName + ": " + std::to_string(layout.clampedValues) +
+           (layout.clampedValues == 1 ? " value" : " values") +
+           " above 127 read as 127, the first in the message at 0x" + position;
+}
+
 std::int32_t LoadMidifile(std::span<const std::uint8_t> fileImage, std::vector<MidiEvent>& events,
                           std::vector<MidiMetaEvent>& metaEvents, bool partImport, ListGrowth growth) {
     MidifileFailure failure;
     MidiTrackLayout layout;
     const std::int32_t result = ParseMidifile(fileImage, events, metaEvents, partImport, failure, growth, &layout);
     if (partImport) StoreImportTrackBlocks(events, layout);
+    if (layout.clampedValues > 0) LogError(MidifileClampLogText(CurrentFileName, layout));
     if (result < 0) {
         ShowMessage(16, "! Error in Midifile Data !");
         LogError(MidifileErrorLogText(CurrentFileName, failure));

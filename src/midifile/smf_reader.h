@@ -36,10 +36,14 @@ struct MidiTrackBlock {
 };
 
 // The track chunks of one read: the track count the header declares and the block of
-// every track chunk read, in file order.
+// every track chunk read, in file order; and the levels above 127 (velocities, controller
+// values, pressures, bends) that the read took as 127, with the file offset of the first
+// message that held one.
 struct MidiTrackLayout {
     std::uint16_t declaredTracks = 0;
     std::vector<MidiTrackBlock> blocks;
+    std::uint32_t clampedValues = 0;
+    std::size_t firstClampedAt = 0;
 };
 
 // What a failed read reports: what was wrong and the file offset where it was found.
@@ -62,7 +66,8 @@ std::int32_t ParseMidifile(std::span<const std::uint8_t> fileImage, std::vector<
                            MidiTrackLayout* layout = nullptr);
 
 // ParseMidifile for the program: a refused file shows "! Error in Midifile Data !" and
-// writes a line naming CurrentFileName, the fault and its offset to the error log. The
+// writes a line naming CurrentFileName, the fault and its offset to the error log; a file
+// with levels above 127 gets one log line that counts them (MidifileClampLogText). The
 // caller has loaded the file; fileImage spans the file's bytes only (FileSize of them).
 // In part-import mode each track's block goes to StoreImportTrackBlocks, also after a failure.
 std::int32_t LoadMidifile(std::span<const std::uint8_t> fileImage, std::vector<MidiEvent>& events,
@@ -71,6 +76,10 @@ std::int32_t LoadMidifile(std::span<const std::uint8_t> fileImage, std::vector<M
 
 // The error-log line of a refused read.
 std::string MidifileErrorLogText(const std::string& fileName, const MidifileFailure& failure);
+
+// The one error-log line of a read that took levels above 127 as 127; empty when the read
+// took none.
+std::string MidifileClampLogText(const std::string& fileName, const MidiTrackLayout& layout);
 
 // Part-import mode: puts the block of every track read into the import buffer's headers
 // (part 0, slot = the track's index in the file) when events is the import event list.

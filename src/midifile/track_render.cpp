@@ -172,6 +172,7 @@ void CopySourceTrack(RenderJob& job, std::int16_t& bars) {
             if (octaveUp) e.Data1 = DataByte(e.Data1 + 12);
             job.Put(e);
             MidiEvent off = e;
+            // Never before its note-on (see the event pass).
             const std::int64_t offTime = std::int64_t{e.Time} + NoteLength(e);
             off.Time = static_cast<std::int32_t>(std::max<std::int64_t>(e.Time, std::min<std::int64_t>(offTime, job.end)));
             off.Status = static_cast<std::uint8_t>(e.Status & 0x8F);

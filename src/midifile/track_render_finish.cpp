@@ -285,6 +285,7 @@ std::int32_t FinishRender(RenderJob& job) {
     if ((job.kind == 2 || job.kind == 3) && type == 0) AddTimingFiller(job);
     if (type >= 3 && StsPlayInC != 0 && job.storedCount > 1 && !job.song && job.kind == 2 && !Muted(job.track))
         AddReferenceChord(job);
+    // Stable: a note-off at its note-on's tick stays behind it.
     SortEventsByTime(job.list, 0, job.count);
 
     const bool drums = type == 0 || type == 1;

@@ -89,7 +89,8 @@ void ApplyEditorSettings(const RenderJob& job, MidiEvent& e) {
     const std::int32_t q = record.Quantise;
     if (q / 2 > 0) time = ((time + q / 2) / q) * q;
     time += record.Shift;
-    // Within the part, so that no note starts after its own note-off.
+    // Kept within the part, not only within 0 to 32767: a note moved onto or past the
+    // part's end would get its note-off at the end, before its own start, and hang.
     const std::int64_t last = job.end > 0 ? job.end - 1 : 0;
     e.Time = static_cast<std::int32_t>(std::clamp<std::int64_t>(time, 0, last));
 }
@@ -155,6 +156,10 @@ void RunEventPass(RenderJob& job) {
             const int shift = NoteShift(job, e.Data1);
             e.Data1 = DataByte(std::int32_t{e.Data1} + shift);
             twin.Data1 = e.Data1;
+            // The note-off at the note's end, cut at the part's end, but never before its
+            // note-on: a note stored with no length or a negative one, or one that starts
+            // at or past the part's end, ends where it starts. Put right behind its note-on
+            // and kept there by the stable sort, it follows it at the same tick.
             const std::int64_t offTime = std::int64_t{e.Time} + NoteLength(e);
             twin.Time = static_cast<std::int32_t>(std::max<std::int64_t>(e.Time, std::min<std::int64_t>(offTime, job.end)));
             twin.Status = static_cast<std::uint8_t>(e.Status & 0x8F);

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
+#include <optional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -154,6 +156,88 @@ TEST_F(FormatDetectionTest, MidiFilesGoBySourceModel) {
         {"no SFF", 33, FileImage(300, {{0, "MThd"}}), 50},
         {"SFF in a file of 20 bytes", 33, FileImage(20, {{0, "MThd"}, {16, "SFF"}}), 33},
     });
+}
+
+// A Yamaha style's MIDI part as a keyboard writes it: the header, then a first track whose
+// set-up of system-exclusive messages and controllers may run long before the "SFF1" or
+// "SFF2" marker. The events after the set-up are the caller's.
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes Cat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+Bytes Text(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+Bytes Chunk(std::string_view id, const Bytes& body, std::size_t declared) {
+    const auto n = static_cast<std::uint32_t>(declared);
+    return Cat({Text(id),
+                {static_cast<std::uint8_t>(n >> 24), static_cast<std::uint8_t>(n >> 16), static_cast<std::uint8_t>(n >> 8),
+                 static_cast<std::uint8_t>(n)},
+                body});
+}
+
+Bytes Marker(std::string_view text) {
+    return Cat({{0x00, 0xFF, 0x06, static_cast<std::uint8_t>(text.size())}, Text(text)});
+}
+
+Bytes EndOfTrack() { return {0x00, 0xFF, 0x2F, 0x00}; }
+
+// Per part of the set-up: an XG parameter message (with the escape form for every fourth),
+// a controller under running status, a stray real-time byte and a meta text event.
+Bytes LongSetUp(int parts) {
+    Bytes out = Cat({{0x00, 0xFF, 0x03, 0x05}, Text("Style"), {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}});
+    for (int i = 0; i < parts; ++i) {
+        const auto ch = static_cast<std::uint8_t>(i & 15);
+        const Bytes sysex = i % 4 == 3 ? Bytes{0x00, 0xF7, 0x04, 0x43, 0x10, 0x4C, 0xF7}
+                                       : Bytes{0x00, 0xF0, 0x08, 0x43, 0x10, 0x4C, 0x08, ch, 0x07, 0x00, 0xF7};
+        out = Cat({out, sysex, {0x00, static_cast<std::uint8_t>(0xB0 + ch), 0x07, 0x64, 0x00, 0x0A, 0x40, 0x00, 0xF8},
+                   {0x00, 0xFF, 0x01, 0x02}, Text("ok")});
+    }
+    return out;
+}
+
+Bytes StyleFile(const Bytes& firstTrack, std::optional<std::size_t> declared = std::nullopt,
+                const Bytes& secondTrack = {}) {
+    Bytes out = Cat({Text("MThd"), {0, 0, 0, 6, 0, 0, 0, static_cast<std::uint8_t>(secondTrack.empty() ? 1 : 2), 0x07, 0x80},
+                     Chunk("MTrk", firstTrack, declared.value_or(firstTrack.size()))});
+    if (!secondTrack.empty()) out = Cat({out, Chunk("MTrk", secondTrack, secondTrack.size())});
+    out.resize(out.size() + kFilePadding, 0);
+    return out;
+}
+
+std::size_t Find(const Bytes& image, std::string_view text) {
+    return static_cast<std::size_t>(std::search(image.begin(), image.end(), text.begin(), text.end()) - image.begin());
+}
+
+TEST_F(FormatDetectionTest, TheSffMarkerIsFoundBehindALongSetUp) {
+    const Bytes setUp = LongSetUp(28);
+    const Bytes afterSetUp = Cat({setUp, Marker("SFF2"), Marker("SInt"), EndOfTrack()});
+    const Bytes style = StyleFile(afterSetUp);
+    ASSERT_GT(Find(style, "SFF2"), 700u) << "the marker lies far beyond the fixed window";
+    // Bytes "SFF" that belong to no meta event: a note-on of key 0x53 and velocity 0x46,
+    // then a delta time of 0x46.
+    const Bytes inNotes = Cat({setUp, {0x00, 0x90, 0x53, 0x46, 0x46, 0x80, 0x53, 0x00}, EndOfTrack()});
+    const Bytes endsFirst = Cat({setUp, EndOfTrack(), Marker("SFF2")});
+    const Bytes behindRunningStatus =
+        Cat({setUp, {0x00, 0xB2, 0x07, 0x64, 0x00, 0x0A, 0x40, 0x00, 0xC2, 0x30, 0x00, 0x31}, Marker("SFF2"), EndOfTrack()});
+    CheckRows({
+        {"SFF2 behind a long set-up", 33, style, 33},
+        {"the same file for another source", 0, style, 28},
+        {"SFF2 right behind messages under running status", 33, StyleFile(behindRunningStatus), 33},
+        {"SFF in a marker of the second track only", 33,
+         StyleFile(Cat({setUp, EndOfTrack()}), std::nullopt, Cat({Marker("SFF2"), EndOfTrack()})), 50},
+        {"SFF in the note data of the first track", 33, StyleFile(inNotes), 50},
+        {"SFF after the end of the first track", 33, StyleFile(endsFirst), 50},
+        {"SFF beyond the first track's declared length", 33, StyleFile(afterSetUp, setUp.size()), 50},
+        {"first track longer than it declares is read to the image's end", 33,
+         StyleFile(afterSetUp, afterSetUp.size() + 5000), 33},
+        {"set-up cut by the end of the file", 33,
+         Bytes(style.begin(), style.begin() + static_cast<std::ptrdiff_t>(Find(style, "SFF2") - 2)), 50},
+    });
+    EXPECT_NE(Find(StyleFile(inNotes), "SFF"), StyleFile(inNotes).size()) << "the bytes are there";
 }
 
 TEST_F(FormatDetectionTest, FlagsLastUntilTheNextDetection) {

@@ -9,9 +9,12 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 
+#include "common/error_log.h"
 #include "common/fake_platform.h"
+#include "support/temp_folder.h"
 #include "frame/frame_state.h"
 
 namespace qv {
@@ -371,6 +374,13 @@ TEST_F(SmfReaderTest, PairsNoteEndsWithTheirStarts) {
          Cat({Ev(0, {0x90, 60, 100}), Ev(4, {0x80, 60, 0})}), {{0x90, 60, 100, 0, 3}}},
         {"a very short note ending at an even source time keeps its length", 480,
          Cat({Ev(0, {0x90, 60, 100}), Ev(5, {0x80, 60, 0})}), {{0x90, 60, 100, 0, 2}}},
+        // At division 480 the rule reaches up to a length of 4 and no further.
+        {"a note of 4 ending at an odd source time grows to 5", 480,
+         Cat({Ev(0, {0x90, 60, 100}), Ev(10, {0x80, 60, 0})}), {{0x90, 60, 100, 0, 5}}},
+        {"a note of 4 ending at an even source time keeps its length", 480,
+         Cat({Ev(0, {0x90, 60, 100}), Ev(9, {0x80, 60, 0})}), {{0x90, 60, 100, 0, 4}}},
+        {"a note of 5 ending at an odd source time keeps its length", 480,
+         Cat({Ev(0, {0x90, 60, 100}), Ev(12, {0x80, 60, 0})}), {{0x90, 60, 100, 0, 5}}},
         {"a note-on ending another is not lengthened", 480,
          Cat({Ev(0, {0x90, 60, 100}), Ev(4, {0x90, 60, 100})}), {{0x90, 60, 100, 0, 2}, {0x90, 60, 100, 2, 0}}},
     };
@@ -386,6 +396,75 @@ TEST_F(SmfReaderTest, PairsNoteEndsWithTheirStarts) {
     const ReadOutcome r = ReadSmf(Smf(0, 192, {Cat({cases[6].body, EndOfTrack()})}));
     EXPECT_EQ(r.events[0].LengthLow, 3616);
     EXPECT_EQ(r.events[0].LengthHigh, 1);
+}
+
+TEST_F(SmfReaderTest, StrayStatusBytesAreSingleBytesThatHoldNothing) {
+    // Behind each stray byte the running status goes on: the 62 uses the note-on's status.
+    for (int status = 0xF1; status <= 0xFE; ++status) {
+        if (status == 0xF7) continue;   // the escape of divided sysex messages
+        SCOPED_TRACE(status);
+        const Bytes body = Cat({Ev(0, {0x90, 60, 100}), Ev(0, {static_cast<std::uint8_t>(status)}), Ev(96, {62, 90}),
+                                Ev(96, {0x80, 60, 0}), Ev(0, {0x80, 62, 0}), EndOfTrack()});
+        const Bytes file = Smf(0, 192, {body});
+        const ReadOutcome r = ReadSmf(file);
+        ASSERT_EQ(r.result, static_cast<std::int32_t>(file.size())) << r.failure.what;
+        EXPECT_EQ(Summary(r.Block(0)),
+                  (std::vector<Ev5>{{0x90, 60, 100, 0, 192}, {0x90, 62, 90, 96, 96}, {0xF1, 0, 0, 192, 0}}));
+        ASSERT_EQ(r.Records().size(), 1u);   // the end of the track only
+    }
+    // A stray byte with the data byte a MIDI cable would send behind it (F1 xx), before
+    // any channel status: the data byte is read as the next delta time, the byte after it
+    // has no status to run under and is skipped, and so on until a status byte comes.
+    const Bytes body = Cat({Bytes{0x00, 0xF1, 0x7F, 0x00, 0x90, 0x3C, 0x7F, 0x60, 0x80, 0x3C, 0x40},
+                            Ev(0, {0x90, 62, 100}), Ev(96, {0x80, 62, 64}), EndOfTrack()});
+    const ReadOutcome r = ReadSmf(Smf(0, 192, {body}));
+    ASSERT_GT(r.result, 0) << r.failure.what;
+    // 127 + 2108 (the quantity 90 3C) + 96 ticks; the note-off of 60 finds no note.
+    EXPECT_EQ(Summary(r.Block(0)), (std::vector<Ev5>{{0x90, 62, 100, 2331, 96}, {0xF1, 0, 0, 2427, 0}}));
+    // A data byte at the very start of a file is skipped the same way.
+    const ReadOutcome first = ReadSmf(Smf(0, 192, {Cat({Bytes{0x00, 0x3C}, Ev(5, {0x90, 60, 1}), EndOfTrack()})}));
+    ASSERT_GT(first.result, 0) << first.failure.what;
+    EXPECT_EQ(Summary(first.Block(0)), (std::vector<Ev5>{{0x90, 60, 1, 5, 0}, {0xF1, 0, 0, 5, 0}}));
+}
+
+TEST_F(SmfReaderTest, LevelsAbove127AreReadAs127AndCounted) {
+    const Bytes body = Cat({Ev(0, {0xBD, 0x0B, 0xE5}),   // expression 229
+                            Ev(0, {0x07, 0x80}),         // running status: volume 128
+                            Ev(0, {0x9D, 60, 0xC8}), Ev(0, {0xAD, 60, 0xFF}), Ev(0, {0xDD, 0x90}),
+                            Ev(0, {0xED, 0x81, 0x40}), Ev(0, {0xBD, 0x0A, 0x7F}),   // a pan of 127 is no fault
+                            Ev(96, {0x8D, 60, 0x90}), EndOfTrack()});
+    const Bytes file = Smf(0, 192, {body});
+    const ReadOutcome r = ReadSmf(file);
+    ASSERT_EQ(r.result, static_cast<std::int32_t>(file.size())) << r.failure.what;
+    EXPECT_EQ(Summary(r.Block(0)), (std::vector<Ev5>{{0xBD, 11, 127, 0, 0},
+                                                     {0xBD, 7, 127, 0, 0},
+                                                     {0x9D, 60, 127, 0, 96},
+                                                     {0xAD, 60, 127, 0, 0},
+                                                     {0xDD, 127, 0, 0, 0},
+                                                     {0xED, 127, 0x40, 0, 0},
+                                                     {0xBD, 10, 127, 0, 0},
+                                                     {0xF1, 0, 0, 96, 0}}));
+    EXPECT_EQ(r.layout.clampedValues, 7u);   // the note-off velocity too
+    EXPECT_EQ(r.layout.firstClampedAt, 23u);   // the status byte of the expression
+    EXPECT_EQ(MidifileClampLogText("/styles/a.sty", r.layout),
+              "Load Midifile, /styles/a.sty: 7 values above 127 read as 127, the first in the message at 0x17");
+    EXPECT_EQ(MidifileClampLogText("/styles/a.sty", MidiTrackLayout{}), "");
+
+    // The program's entry writes one line for the file, however many levels it took, and
+    // shows nothing.
+    qv::testing::TempFolder home;
+    setenv("XDG_DATA_HOME", home.Path().c_str(), 1);
+    CurrentFileName = "/styles/a.sty";
+    std::vector<MidiEvent> events(11);
+    EXPECT_EQ(LoadMidifile(file, events, MidiMetaEvents, false), static_cast<std::int32_t>(file.size()));
+    const Bytes plain = Smf(0, 192, {Cat({Ev(0, {0xB0, 0x0B, 0x7F}), EndOfTrack()})});
+    EXPECT_GT(LoadMidifile(plain, events, MidiMetaEvents, false), 0);
+    std::ifstream in(ErrorLogPath(), std::ios::binary);
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_NE(log.find("7 values above 127 read as 127"), std::string::npos) << log;
+    EXPECT_TRUE(Fake().dialogs.messages.empty());
 }
 
 TEST_F(SmfReaderTest, ProgramChangesCarryTheBankOfTheirTrackAndChannel) {
@@ -642,8 +721,10 @@ TEST_F(SmfReaderTest, RefusesMalformedFiles) {
          14 + 8 + good.size()},
         {"delta time of 5 bytes", file0(Cat({Bytes{0x80, 0x80, 0x80, 0x80, 0x00, 0xB0, 7, 1}, EndOfTrack()})), 22},
         {"delta time cut off", file0({0x00, 0xB0, 7, 1, 0x81}), 26},
-        {"data byte without a status", file0(Cat({Bytes{0x00, 0x3C, 0x40}, EndOfTrack()})), 22},
-        {"status byte in place of a data byte", file0(Cat({Bytes{0x00, 0x90, 0x3C, 0x90, 0x00}, EndOfTrack()})), 22},
+        {"status byte in place of a key", file0(Cat({Bytes{0x00, 0x90, 0x90, 0x3C}, EndOfTrack()})), 22},
+        {"status byte in place of a controller number", file0(Cat({Bytes{0x00, 0xB0, 0xB0, 0x07}, EndOfTrack()})), 22},
+        {"status byte in place of a program", file0(Cat({Bytes{0x00, 0xC0, 0x90, 0x3C, 0x40}, EndOfTrack()})), 22},
+        {"level cut off by the end of its track", Smf(1, 96, {{0x00, 0xB0, 0x07}, good}), 22},
         {"note-on cut off by the end of its track", Smf(1, 96, {{0x00, 0x90, 0x3C}, good}), 22},
         {"meta event cut off after 0xFF", file0({0x00, 0xFF}), 22},
         {"meta length past the track", Smf(1, 96, {{0x00, 0xFF, 0x01, 0x10, 'a'}, good}), 22},
@@ -663,14 +744,7 @@ TEST_F(SmfReaderTest, RefusesMalformedFiles) {
                            Ev(10, {0x80, 60, 0}), EndOfTrack()})}),
          22 + 4 + 7 + 7},
     };
-    std::vector<Case> all = cases;
-    for (int status = 0xF1; status <= 0xFE; ++status) {
-        if (status == 0xF7 || status == 0xFF) continue;
-        all.push_back({"illegal status byte", file0(Cat({Ev(0, {0x90, 60, 1}), Ev(0, {std::uint8_t(status), 0x00}),
-                                                         EndOfTrack()})),
-                       22 + 4});
-    }
-    for (const Case& c : all) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ResetFrameState();
         const ReadOutcome r = ReadSmf(c.file);
@@ -874,81 +948,161 @@ Bytes ReadWholeFile(const std::filesystem::path& path) {
     return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-TEST_F(SmfReaderTest, ConformanceFilesAreReadOrRefusedCleanly) {
+// Every file of the set, read or refused. Read: its tracks, its notes (count, the first
+// keys in file order, the time of the first) and whether they are the set's usual run of
+// quarter notes (192 of ours each, one right after the other in each track). Refused: the
+// reason the reader gives. The stray status bytes of the "illegal message" files are read
+// as single bytes that hold nothing; the data bytes written behind F1, F2 and F3 are then
+// read as delta times and skipped data bytes, so the scale starts late, and in the F1 and
+// F3 files it loses its first note to the skip.
+TEST_F(SmfReaderTest, ConformanceFilesGiveTheNotesTheyHoldOrTheReasonTheyAreRefused) {
     const auto files = ConformanceFiles();
     if (files.empty()) GTEST_SKIP() << "no conformance set";
-    // Refused: not a MIDI file at all, cut off, or holding status bytes that no file may hold.
-    const std::set<std::string> refused = {"test-empty-file.mid", "test-not-a-midi-file.mid",
-                                           "test-corrupt-file-missing-byte.mid"};
-    for (const auto& path : files) {
-        const std::string name = path.filename().string();
-        SCOPED_TRACE(name);
+    const std::vector<int> scale = {60, 62, 64, 65, 67, 69, 71, 72};
+    const std::vector<int> chord = {60, 64, 67, 72};
+    const std::vector<int> tail = {62, 64, 65, 67, 69, 71, 72};
+    struct Row {
+        const char* file;
+        const char* refusal;   // nullptr: read
+        std::size_t tracks;
+        int notes;
+        std::vector<int> firstKeys;
+        std::int32_t firstTime;
+        bool quarterSteps;
+    };
+    const Row rows[] = {
+        {"test-2-tracks-type-0.mid", nullptr, 2, 16, scale, 192, true},
+        {"test-2-tracks-type-1.mid", nullptr, 2, 16, scale, 192, true},
+        {"test-2-tracks-type-2.mid", nullptr, 2, 16, scale, 192, true},
+        {"test-all-gm-percussion.mid", nullptr, 1, 183, {27, 27, 27, 28}, 0, false},
+        {"test-all-gm-sounds.mid", nullptr, 1, 512, chord, 0, false},
+        {"test-all-gm2-sounds.mid", nullptr, 1, 1060, chord, 0, false},
+        {"test-all-gs-sounds.mid", nullptr, 1, 5044, chord, 0, false},
+        {"test-all-microsoft-gs-wavetable-synth-sounds.mid", nullptr, 1, 904, chord, 0, false},
+        {"test-all-xg-sounds.mid", nullptr, 1, 4560, chord, 0, false},
+        {"test-c-major-scale.mid", nullptr, 1, 8, scale, 0, true},
+        {"test-control-00-20-bank-select.mid", nullptr, 1, 8, {60, 64, 67, 72, 60, 64, 67, 72}, 0, false},
+        {"test-control-40-damper.mid", nullptr, 1, 8, {60, 64, 67, 72, 60, 64, 67, 72}, 0, false},
+        {"test-control-41-portamento.mid", nullptr, 1, 8, {60, 64, 67, 72, 60, 64, 67, 72}, 0, false},
+        {"test-control-54-portamento-control.mid", nullptr, 1, 1, {60}, 0, false},
+        {"test-control-7c-omni-mode-off.mid", nullptr, 1, 0, {}, 0, false},
+        {"test-control-7d-omni-mode-on.mid", nullptr, 1, 0, {}, 0, false},
+        {"test-control-7e-mono-mode-on.mid", nullptr, 1, 0, {}, 0, false},
+        {"test-control-7f-poly-mode-on.mid", nullptr, 1, 0, {}, 0, false},
+        {"test-corrupt-file-extra-byte.mid", nullptr, 1, 8, scale, 0, true},
+        {"test-corrupt-file-missing-byte.mid", "chunk claims 246 bytes, 245 left", 0, 0, {}, 0, false},
+        {"test-empty-file.mid", "has no header", 0, 0, {}, 0, false},
+        {"test-empty.mid", nullptr, 1, 0, {}, 0, false},
+        {"test-gm2-doggy-78-00-38-4c.mid", nullptr, 1, 3, {76, 76, 76}, 0, true},
+        {"test-gm2-doggy-79-01-7b.mid", nullptr, 1, 3, {60, 60, 60}, 0, true},
+        {"test-gs-doggy-01-00-7b.mid", nullptr, 1, 3, {60, 60, 60}, 0, true},
+        {"test-illegal-message-all.mid", nullptr, 1, 8, scale, 59642, true},
+        {"test-illegal-message-f1-xx.mid", nullptr, 1, 7, tail, 4662, true},
+        {"test-illegal-message-f2-xx-xx.mid", nullptr, 1, 8, scale, 254, true},
+        {"test-illegal-message-f3-xx.mid", nullptr, 1, 7, tail, 4662, true},
+        {"test-illegal-message-f4.mid", nullptr, 1, 8, scale, 0, true},
+        {"test-illegal-message-f5.mid", nullptr, 1, 8, scale, 0, true},
+        {"test-illegal-message-f6.mid", nullptr, 1, 8, scale, 0, true},
+        {"test-illegal-message-f8.mid", nullptr, 1, 8, scale, 0, true},
+        {"test-illegal-message-f9.mid", nullptr, 1, 8, scale, 0, true},
+        {"test-illegal-message-fa.mid", nullptr, 1, 8, scale, 0, true},
+        {"test-illegal-message-fb.mid", nullptr, 1, 8, scale, 0, true},
+        {"test-illegal-message-fc.mid", nullptr, 1, 8, scale, 0, true},
+        {"test-illegal-message-fd.mid", nullptr, 1, 8, scale, 0, true},
+        {"test-illegal-message-fe.mid", nullptr, 1, 8, scale, 0, true},
+        {"test-karaoke-kar.mid", nullptr, 3, 29, {64, 62, 60, 62}, 0, false},
+        {"test-multichannel-chords-0.mid", nullptr, 1, 24, {60, 64, 67, 62, 65, 69}, 0, false},
+        {"test-multichannel-chords-1.mid", nullptr, 3, 24, scale, 0, true},
+        {"test-multichannel-chords-2.mid", nullptr, 2, 24, {60, 64, 62, 65, 64, 67}, 0, false},
+        {"test-multichannel-chords-3.mid", nullptr, 3, 24, scale, 0, true},
+        {"test-non-midi-track.mid", nullptr, 1, 8, scale, 0, true},
+        {"test-not-a-midi-file.mid", "no MThd header", 0, 0, {}, 0, false},
+        {"test-note-on-velocity.mid", nullptr, 1, 9, {60, 60, 60, 60, 60, 60, 60, 60, 60}, 0, true},
+        {"test-rpn-00-00-pitch-bend-range.mid", nullptr, 1, 5, {60, 60, 60, 60, 60}, 0, false},
+        {"test-rpn-00-01-fine-tuning.mid", nullptr, 1, 25, {64, 64, 65, 65}, 0, true},
+        {"test-rpn-00-02-coarse-tuning.mid", nullptr, 1, 8, {60, 60, 60, 60}, 0, true},
+        {"test-rpn-00-05-modulation-depth-range.mid", nullptr, 1, 5, {60, 60, 60, 60, 60}, 0, false},
+        {"test-running-status-metaevent.mid", nullptr, 1, 8, scale, 0, true},
+        {"test-running-status-sysex.mid", nullptr, 1, 8, scale, 0, true},
+        {"test-silence-all-notes-off.mid", nullptr, 1, 0, {}, 0, false},
+        {"test-silence-end-of-track.mid", nullptr, 1, 0, {}, 0, false},
+        {"test-silence-text-metaevent.mid", nullptr, 1, 0, {}, 0, false},
+        {"test-smpte-offset.mid", nullptr, 1, 8, scale, 0, true},
+        {"test-sysex-7e-06-01-id-request.mid", nullptr, 1, 0, {}, 0, false},
+        {"test-sysex-7e-09-01-gm1-enable.mid", nullptr, 1, 0, {}, 0, false},
+        {"test-sysex-7e-09-02-gm-disable.mid", nullptr, 1, 0, {}, 0, false},
+        {"test-sysex-7e-09-03-gm2-enable.mid", nullptr, 1, 0, {}, 0, false},
+        {"test-sysex-7f-04-03-master-fine-tuning.mid", nullptr, 1, 5, {60, 60, 60, 60, 60}, 0, true},
+        {"test-sysex-7f-04-04-master-coarse-tuning.mid", nullptr, 1, 8, {60, 60, 60, 60}, 0, true},
+        {"test-sysex-7x-08-0x-scale-tuning.mid", nullptr, 1, 65, {60, 61, 62, 63, 64, 65}, 0, false},
+        {"test-sysex-gs-40-1x-15-drum-part-change.mid", nullptr, 1, 8, {48, 52, 55, 60, 48, 52, 55, 60}, 0, false},
+        {"test-sysex-gs-40-1x-4x-scale-tuning.mid", nullptr, 1, 3, {60, 60, 60}, 0, true},
+        {"test-track-length.mid", nullptr, 1, 1, {60}, 0, false},
+        {"test-vlq-2-byte.mid", nullptr, 1, 8, scale, 0, true},
+        {"test-vlq-3-byte.mid", nullptr, 1, 8, scale, 0, true},
+        {"test-vlq-4-byte.mid", nullptr, 1, 8, scale, 0, true},
+        {"test-xg-doggy-40-00-30.mid", nullptr, 1, 3, {60, 60, 60}, 0, true},
+        {"test-xg-doggy-7e-00-00-54.mid", nullptr, 1, 3, {84, 84, 84}, 0, true},
+    };
+    // Every file of the folder has its row, and every row its file.
+    std::set<std::string> named;
+    for (const Row& row : rows) named.insert(row.file);
+    std::set<std::string> present;
+    for (const auto& path : files) present.insert(path.filename().string());
+    EXPECT_EQ(present, named);
+
+    const std::filesystem::path folder = files.front().parent_path();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file);
+        if (present.count(row.file) == 0) continue;
         ResetFrameState();
-        const Bytes file = ReadWholeFile(path);
+        const Bytes file = ReadWholeFile(folder / row.file);
         const ReadOutcome r = ReadSmf(file);
-        const bool shouldRefuse = refused.count(name) != 0 || name.rfind("test-illegal-message-", 0) == 0;
-        if (shouldRefuse) {
+        if (row.refusal != nullptr) {
             EXPECT_EQ(r.result, -1);
+            EXPECT_NE(r.failure.what.find(row.refusal), std::string::npos) << r.failure.what;
             continue;
         }
         ASSERT_GT(r.result, 0) << r.failure.what << " at 0x" << std::hex << r.failure.position;
         EXPECT_LE(static_cast<std::size_t>(r.result), file.size());
-        ASSERT_EQ(r.layout.blocks.size(), r.layout.declaredTracks);
-        for (std::size_t t = 0; t < r.layout.blocks.size(); ++t) EXPECT_EQ(r.Block(t).back().Status, 0xF1);
-    }
-}
-
-// Notes counted by hand from the files' bytes: the keys in file order, channel = track,
-// each a quarter at division 96 (192 of ours), one right after the other.
-TEST_F(SmfReaderTest, ConformanceFilesGiveTheNotesTheyHold) {
-    if (ConformanceFiles().empty()) GTEST_SKIP() << "no conformance set";
-    const std::vector<int> scale = {60, 62, 64, 65, 67, 69, 71, 72};
-    const std::vector<int> upper = {61, 63, 65, 66, 68, 70, 72, 73};
-    struct Case {
-        const char* file;
-        std::vector<std::vector<int>> keysPerTrack;
-        std::int32_t firstTime;   // of the first note of each track
-    };
-    const Case cases[] = {
-        {"test-c-major-scale.mid", {scale}, 0},
-        {"test-running-status-metaevent.mid", {scale}, 0},
-        {"test-running-status-sysex.mid", {scale}, 0},
-        {"test-non-midi-track.mid", {scale}, 0},
-        {"test-vlq-4-byte.mid", {scale}, 0},
-        {"test-corrupt-file-extra-byte.mid", {scale}, 0},
-        {"test-2-tracks-type-0.mid", {scale, upper}, 192},
-        {"test-2-tracks-type-1.mid", {scale, upper}, 192},
-        {"test-2-tracks-type-2.mid", {scale, upper}, 192},
-    };
-    const std::filesystem::path folder = ConformanceFiles().front().parent_path();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.file);
-        ResetFrameState();
-        const ReadOutcome r = ReadSmf(ReadWholeFile(folder / c.file));
-        ASSERT_GT(r.result, 0) << r.failure.what;
-        ASSERT_EQ(r.layout.blocks.size(), c.keysPerTrack.size());
-        for (std::size_t t = 0; t < c.keysPerTrack.size(); ++t) {
-            std::vector<int> keys;
-            std::int32_t expectedTime = c.firstTime;
-            for (const MidiEvent& e : r.Block(t)) {
+        EXPECT_EQ(r.layout.clampedValues, 0u);
+        ASSERT_EQ(r.layout.blocks.size(), row.tracks);
+        EXPECT_EQ(r.layout.declaredTracks, row.tracks);
+        std::vector<int> keys;
+        std::optional<std::int32_t> firstTime;
+        int notes = 0;
+        for (std::size_t t = 0; t < r.layout.blocks.size(); ++t) {
+            const std::vector<MidiEvent> block = r.Block(t);
+            EXPECT_EQ(block.back().Status, 0xF1);
+            EXPECT_EQ(std::count_if(block.begin(), block.end(), [](const MidiEvent& e) { return e.Status == 0xF1; }), 1);
+            std::optional<std::int32_t> nextInTrack;
+            for (const MidiEvent& e : block) {
                 if ((e.Status & 0xF0) != 0x90) continue;
-                keys.push_back(e.Data1);
-                EXPECT_EQ(e.Status & 0x0F, static_cast<int>(t));
-                EXPECT_EQ(e.Time, expectedTime);
-                EXPECT_EQ(NoteLength(e), 192);
-                expectedTime = e.Time + 192;
+                ++notes;
+                if (keys.size() < row.firstKeys.size()) keys.push_back(e.Data1);
+                if (!firstTime) firstTime = e.Time;
+                if (row.quarterSteps) {
+                    EXPECT_EQ(NoteLength(e), 192) << "key " << int(e.Data1) << " at " << e.Time;
+                    if (nextInTrack) {
+                        EXPECT_EQ(e.Time, *nextInTrack) << "key " << int(e.Data1);
+                    }
+                    nextInTrack = e.Time + 192;
+                }
             }
-            EXPECT_EQ(keys, c.keysPerTrack[t]);
         }
+        EXPECT_EQ(notes, row.notes);
+        EXPECT_EQ(keys, row.firstKeys);
+        EXPECT_EQ(firstTime.value_or(0), row.firstTime);
     }
-    // Three channels of chords: 8 chords (C5 up to C6) of 3 notes.
+
+    // What the notes alone do not show: the chord file puts each voice on its own channel,
+    // and the sysex file's identity request stays as a record while GM on is dropped.
     const ReadOutcome chords = ReadSmf(ReadWholeFile(folder / "test-multichannel-chords-0.mid"));
     ASSERT_GT(chords.result, 0);
     std::map<int, int> perChannel;
     for (const MidiEvent& e : chords.Block(0))
         if ((e.Status & 0xF0) == 0x90) ++perChannel[e.Status & 0x0F];
     EXPECT_EQ(perChannel, (std::map<int, int>{{0, 8}, {1, 8}, {2, 8}}));
-    // The identity request in the sysex file is kept; the meta-event file's "break" text too.
     const ReadOutcome sysex = ReadSmf(ReadWholeFile(folder / "test-running-status-sysex.mid"));
     bool found = false;
     for (const auto& rec : sysex.Records()) found = found || rec.Text == Str({0xF0, 5, 0x7E, 0x7F, 6, 1, 0xF7});
@@ -969,6 +1123,9 @@ TEST(SmfReaderCorpus, SeedsComeFromTheBuilders) {
         {"sysex_escape_running.mid",
          Smf(0, 192, {Cat({Ev(0, {0x90, 60, 1}), Ev(0, {0xF0, 2, 0x41, 0xF7}), Ev(0, {60, 0}),
                            Ev(0, {0xF7, 1, 0xFA}), Meta(0, 0x00, {}), EndOfTrack()})})},
+        {"stray_status_and_high_levels.mid",
+         Smf(0, 96, {Cat({Ev(0, {0xF1}), Bytes{0x7F, 0x00}, Ev(0, {0xBD, 0x0B, 0xE5}), Ev(0, {0xF8}),
+                          Ev(0, {0x07, 0x90}), Ev(0, {0x9D, 60, 0xC8}), Ev(96, {0x8D, 60, 0}), EndOfTrack()})})},
         {"tempo_signature_texts.mid",
          Smf(1, 192, {Cat({Tempo(0, 500000), Meta(0, 0x58, {4, 2, 24, 8}), TextMeta(0, 3, "Name"),
                            TextMeta(0, 1, "CASM AccMode"), TextMeta(0, 6, "Main A"), EndOfTrack(700)})})},

@@ -2,6 +2,7 @@
 #include "midifile/track_render.h"
 
 #include <algorithm>
+#include <array>
 
 #include "track_render_test_support.h"
 
@@ -38,6 +39,54 @@ TEST_F(TrackRenderPassTest, NotesGetTheirNoteOffsWithinThePart) {
     r = Render({.track = 2, .kind = 0});
     expected = {{0, 0x90 + r.channel, 60, 100}, {3072, 0x80 + r.channel, 60, 100}};
     EXPECT_EQ(Notes(r.events), expected);
+}
+
+// Walks the list in order: every note-off must end a note that is sounding.
+void ExpectEachNoteOffAfterItsNoteOn(const EventList& events) {
+    std::array<int, 128> sounding{};
+    for (const Ev4& e : Notes(events)) {
+        const auto [time, status, key, velocity] = e;
+        if ((status & 0xF0) == 0x90) {
+            ++sounding[static_cast<std::size_t>(key)];
+        } else {
+            EXPECT_GT(sounding[static_cast<std::size_t>(key)], 0) << "note-off of " << key << " at " << time;
+            --sounding[static_cast<std::size_t>(key)];
+        }
+    }
+    for (int key = 0; key < 128; ++key) EXPECT_EQ(sounding[static_cast<std::size_t>(key)], 0) << key;
+}
+
+TEST_F(TrackRenderPassTest, NoNoteOffComesBeforeItsNoteOn) {
+    // A part of one bar (768 ticks) with notes of no length, of a negative length, and
+    // notes that reach, start at or start past the part's end.
+    PutStyleTrackBars(0, 1,
+                      {NoteOn(0, 0x90, 60, 0), NoteOn(0, 0x90, 60, 96), Ev(100, 0xB0, 64, 127),
+                       NoteOn(100, 0x90, 62, -5), NoteOn(767, 0x90, 64, 50), NoteOn(768, 0x90, 65, 10),
+                       NoteOn(900, 0x90, 67, 10)},
+                      1);
+    const Rendered r = Render({.track = 1, .kind = 0});
+    const int on = 0x90 + r.channel;
+    const int off = 0x80 + r.channel;
+    const std::vector<Ev4> expected = {{0, on, 60, 100},   {0, off, 60, 100},   {0, on, 60, 100},
+                                       {96, off, 60, 100}, {100, on, 62, 100},  {100, off, 62, 100},
+                                       {767, on, 64, 100}, {768, off, 64, 100}, {768, on, 65, 100},
+                                       {768, off, 65, 100}, {900, on, 67, 100}, {900, off, 67, 100}};
+    EXPECT_EQ(Notes(r.events), expected);
+    ExpectEachNoteOffAfterItsNoteOn(r.events);
+    // The style editor's shift and quantise cannot move a note onto or past the end either.
+    CurrentPage = 4;
+    EditTrackTable.Dim(12, 23);
+    EditTrackTable(0, 1).Shift = 700;
+    EditTrackTable(0, 1).Quantise = 192;
+    PutStyleTrackBars(0, 1, {NoteOn(0, 0x90, 60, 96), NoteOn(200, 0x90, 62, 96), NoteOn(700, 0x90, 64, 0)}, 1);
+    const Rendered edited = Render({.track = 1, .kind = 0});
+    EXPECT_EQ(Notes(edited.events), (std::vector<Ev4>{{700, on, 60, 100},
+                                                      {767, on, 62, 100},
+                                                      {767, on, 64, 100},
+                                                      {767, off, 64, 100},
+                                                      {768, off, 60, 100},
+                                                      {768, off, 62, 100}}));
+    ExpectEachNoteOffAfterItsNoteOn(edited.events);
 }
 
 TEST_F(TrackRenderPassTest, EveryChannelMessageTakesTheRenderedChannel) {

@@ -56,6 +56,7 @@ std::int32_t ReadSffMidiData(std::span<const std::uint8_t> file) {
     MidiTrackLayout layout;
     const std::int32_t position =
         ParseMidifile(file, ParsedTrackEvents, MidiMetaEvents, false, failure, ListGrowth::Growable, &layout);
+    if (layout.clampedValues > 0) LogError(MidifileClampLogText(CurrentFileName, layout));
     // The lists keep spare elements behind the last one written; a real record is never
     // empty, so the spare ones are dropped.
     while (!MidiMetaEvents.empty() && MidiMetaEvents.back().Text.empty()) MidiMetaEvents.pop_back();
