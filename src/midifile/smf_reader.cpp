@@ -160,10 +160,14 @@ private:
                 ReadSysex(body, bodyStart, time);
             } else if (status >= 0xF0) {
                 // A system-common or real-time status byte has no place in a file, yet
-                // files hold them and players play on: it is read as an event of one byte
-                // that holds nothing. It is no channel status, so the running status goes
-                // on behind it.
+                // files hold them and players play on: it is read as an event that holds
+                // nothing. It is no channel status, so the running status goes on behind
+                // it. The data bytes MIDI gives the song-position (2), quarter-frame and
+                // song-select (1) messages go with them: read as a delta time, such a byte
+                // would move every later event and swallow the next one.
                 body.Skip(1);
+                const int dataBytes = status == 0xF2 ? 2 : (status == 0xF1 || status == 0xF3) ? 1 : 0;
+                for (int i = 0; i < dataBytes && body.Left() > 1 && body.PeekU8() < 0x80; ++i) body.Skip(1);
             } else if (status >= 0x80) {
                 body.Skip(1);
                 runningStatus_ = status;   // kept across meta events, sysex and tracks

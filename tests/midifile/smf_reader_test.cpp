@@ -398,12 +398,16 @@ TEST_F(SmfReaderTest, PairsNoteEndsWithTheirStarts) {
     EXPECT_EQ(r.events[0].LengthHigh, 1);
 }
 
-TEST_F(SmfReaderTest, StrayStatusBytesAreSingleBytesThatHoldNothing) {
+TEST_F(SmfReaderTest, StrayStatusBytesAreSkippedWithTheirDataBytesAndHoldNothing) {
     // Behind each stray byte the running status goes on: the 62 uses the note-on's status.
+    // Song position (F2) carries two data bytes, quarter frame (F1) and song select (F3) one.
     for (int status = 0xF1; status <= 0xFE; ++status) {
         if (status == 0xF7) continue;   // the escape of divided sysex messages
         SCOPED_TRACE(status);
-        const Bytes body = Cat({Ev(0, {0x90, 60, 100}), Ev(0, {static_cast<std::uint8_t>(status)}), Ev(96, {62, 90}),
+        Bytes stray{static_cast<std::uint8_t>(status)};
+        if (status == 0xF1 || status == 0xF3) stray.push_back(0x05);
+        if (status == 0xF2) stray.insert(stray.end(), {0x05, 0x06});
+        const Bytes body = Cat({Ev(0, {0x90, 60, 100}), Ev(0, stray), Ev(96, {62, 90}),
                                 Ev(96, {0x80, 60, 0}), Ev(0, {0x80, 62, 0}), EndOfTrack()});
         const Bytes file = Smf(0, 192, {body});
         const ReadOutcome r = ReadSmf(file);
@@ -412,15 +416,14 @@ TEST_F(SmfReaderTest, StrayStatusBytesAreSingleBytesThatHoldNothing) {
                   (std::vector<Ev5>{{0x90, 60, 100, 0, 192}, {0x90, 62, 90, 96, 96}, {0xF1, 0, 0, 192, 0}}));
         ASSERT_EQ(r.Records().size(), 1u);   // the end of the track only
     }
-    // A stray byte with the data byte a MIDI cable would send behind it (F1 xx), before
-    // any channel status: the data byte is read as the next delta time, the byte after it
-    // has no status to run under and is skipped, and so on until a status byte comes.
+    // The quarter frame's data byte (F1 7F) goes with it: the scale behind it keeps its
+    // first note and its time.
     const Bytes body = Cat({Bytes{0x00, 0xF1, 0x7F, 0x00, 0x90, 0x3C, 0x7F, 0x60, 0x80, 0x3C, 0x40},
                             Ev(0, {0x90, 62, 100}), Ev(96, {0x80, 62, 64}), EndOfTrack()});
     const ReadOutcome r = ReadSmf(Smf(0, 192, {body}));
     ASSERT_GT(r.result, 0) << r.failure.what;
-    // 127 + 2108 (the quantity 90 3C) + 96 ticks; the note-off of 60 finds no note.
-    EXPECT_EQ(Summary(r.Block(0)), (std::vector<Ev5>{{0x90, 62, 100, 2331, 96}, {0xF1, 0, 0, 2427, 0}}));
+    EXPECT_EQ(Summary(r.Block(0)),
+              (std::vector<Ev5>{{0x90, 60, 127, 0, 96}, {0x90, 62, 100, 96, 96}, {0xF1, 0, 0, 192, 0}}));
     // A data byte at the very start of a file is skipped the same way.
     const ReadOutcome first = ReadSmf(Smf(0, 192, {Cat({Bytes{0x00, 0x3C}, Ev(5, {0x90, 60, 1}), EndOfTrack()})}));
     ASSERT_GT(first.result, 0) << first.failure.what;
@@ -996,10 +999,10 @@ TEST_F(SmfReaderTest, ConformanceFilesGiveTheNotesTheyHoldOrTheReasonTheyAreRefu
         {"test-gm2-doggy-78-00-38-4c.mid", nullptr, 1, 3, {76, 76, 76}, 0, true},
         {"test-gm2-doggy-79-01-7b.mid", nullptr, 1, 3, {60, 60, 60}, 0, true},
         {"test-gs-doggy-01-00-7b.mid", nullptr, 1, 3, {60, 60, 60}, 0, true},
-        {"test-illegal-message-all.mid", nullptr, 1, 8, scale, 59642, true},
-        {"test-illegal-message-f1-xx.mid", nullptr, 1, 7, tail, 4662, true},
-        {"test-illegal-message-f2-xx-xx.mid", nullptr, 1, 8, scale, 254, true},
-        {"test-illegal-message-f3-xx.mid", nullptr, 1, 7, tail, 4662, true},
+        {"test-illegal-message-all.mid", nullptr, 1, 8, scale, 0, true},
+        {"test-illegal-message-f1-xx.mid", nullptr, 1, 8, scale, 0, true},
+        {"test-illegal-message-f2-xx-xx.mid", nullptr, 1, 8, scale, 0, true},
+        {"test-illegal-message-f3-xx.mid", nullptr, 1, 8, scale, 0, true},
         {"test-illegal-message-f4.mid", nullptr, 1, 8, scale, 0, true},
         {"test-illegal-message-f5.mid", nullptr, 1, 8, scale, 0, true},
         {"test-illegal-message-f6.mid", nullptr, 1, 8, scale, 0, true},
