@@ -6,9 +6,9 @@
 #include <string_view>
 #include <system_error>
 
-#include "frame/frame_state.h"
-#include "makers/korg/korg.h"
-#include "makers/technics/technics.h"
+#include "state/program_state.h"
+#include "state/korg_state.h"
+#include "state/technics_state.h"
 
 namespace qv {
 
