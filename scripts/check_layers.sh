@@ -54,5 +54,5 @@ BEGIN {
   bad++
 }
 END {
-  if (bad) { printf "%d include(s) against the layer order of %s\n", bad, layers; exit 1 }
+  if (bad) { printf "%d finding(s) against the layer order of %s\n", bad, layers; exit 1 }
 }'
