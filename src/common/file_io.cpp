@@ -16,8 +16,8 @@
 
 #include "common/message_box.h"
 #include "common/platform.h"
-#include "frame/frame_state.h"
-#include "makers/korg/korg.h"
+#include "state/program_state.h"
+#include "state/korg_state.h"
 
 namespace qv {
 

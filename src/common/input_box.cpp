@@ -3,8 +3,8 @@
 #include <optional>
 
 #include "common/platform.h"
-#include "convert/name_cleaning.h"
-#include "frame/frame_state.h"
+#include "common/name_cleaning.h"
+#include "state/program_state.h"
 
 namespace qv {
 

@@ -7,7 +7,7 @@
 
 #include "common/error_log.h"
 #include "common/platform.h"
-#include "frame/frame_state.h"
+#include "state/program_state.h"
 
 namespace qv {
 

@@ -5,7 +5,7 @@
 #include <cctype>
 #include <vector>
 
-#include "frame/frame_state.h"
+#include "state/program_state.h"
 
 namespace qv {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "common/strings.h"
 
-#include "convert/name_cleaning.h"
+#include "common/name_cleaning.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,7 +10,7 @@
 #include <system_error>
 #include <vector>
 
-#include "frame/frame_state.h"
+#include "state/program_state.h"
 
 namespace qv {
 namespace {

@@ -8,10 +8,10 @@
 #include <optional>
 
 #include "common/platform.h"
-#include "convert/part_names.h"
-#include "frame/frame_state.h"
-#include "makers/korg/korg.h"
-#include "makers/technics/technics.h"
+#include "common/part_names.h"
+#include "state/program_state.h"
+#include "state/korg_state.h"
+#include "state/technics_state.h"
 
 namespace qv {
 namespace {

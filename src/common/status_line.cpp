@@ -6,9 +6,9 @@
 #include <array>
 
 #include "common/platform.h"
-#include "frame/frame_state.h"
-#include "frame/menu_caption.h"
-#include "makers/korg/korg.h"
+#include "state/program_state.h"
+#include "common/menu_caption.h"
+#include "state/korg_state.h"
 
 namespace qv {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "frame/frame_state.h"
+#include "state/program_state.h"
 
 namespace qv {
 

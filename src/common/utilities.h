@@ -10,7 +10,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "model/records.h"
+#include "state/records.h"
 
 namespace qv {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "convert/track_params.h"
-#include "frame/frame_state.h"
-#include "frame/sound_lists.h"
+#include "state/program_state.h"
+#include "common/sound_lists.h"
 #include "model/records.h"
 
 namespace qv {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "convert/convert_state.h"
-#include "frame/frame_state.h"
+#include "state/program_state.h"
 #include "model/buffers.h"
 
 namespace qv {

@@ -7,9 +7,9 @@
 #include <system_error>
 
 #include "common/byte_cursor.h"
-#include "frame/frame_state.h"
-#include "makers/korg/korg.h"
-#include "makers/technics/technics.h"
+#include "state/program_state.h"
+#include "state/korg_state.h"
+#include "state/technics_state.h"
 
 namespace qv {
 

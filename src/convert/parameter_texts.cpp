@@ -6,7 +6,7 @@
 #include <charconv>
 #include <string_view>
 
-#include "frame/frame_state.h"
+#include "state/program_state.h"
 
 namespace qv {
 

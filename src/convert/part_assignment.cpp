@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "convert/convert_state.h"
-#include "frame/frame_state.h"
-#include "makers/yamaha/yamaha.h"
+#include "state/program_state.h"
+#include "state/yamaha_state.h"
 #include "model/buffers.h"
 
 namespace qv {

@@ -6,8 +6,8 @@
 
 #include "common/error_log.h"
 #include "convert/convert_state.h"
-#include "converter/converter.h"
-#include "frame/frame_state.h"
+#include "state/converter_state.h"
+#include "state/program_state.h"
 #include "model/buffers.h"
 #include "model/memory_manager.h"
 #include "model/note_reshape.h"

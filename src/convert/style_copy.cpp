@@ -1,6 +1,6 @@
 #include "convert/style_copy.h"
 
-#include "makers/yamaha/yamaha.h"
+#include "state/yamaha_state.h"
 
 #include <algorithm>
 #include <cctype>
@@ -13,12 +13,12 @@
 #include "common/error_log.h"
 #include "common/rounding.h"
 #include "common/text_helpers.h"
-#include "convert/bar_ticks.h"
+#include "model/bar_ticks.h"
 #include "convert/convert_state.h"
 #include "convert/maker_module.h"
-#include "converter/converter.h"
-#include "frame/frame_state.h"
-#include "makers/technics/technics.h"
+#include "state/converter_state.h"
+#include "state/program_state.h"
+#include "state/technics_state.h"
 #include "model/chord_tones.h"
 #include "model/content_tests.h"
 #include "model/memory_manager.h"

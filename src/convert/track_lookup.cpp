@@ -5,8 +5,8 @@
 #include "convert/convert_state.h"
 #include "convert/gs_sound_search.h"
 #include "convert/maker_module.h"
-#include "frame/frame_state.h"
-#include "makers/technics/technics.h"
+#include "state/program_state.h"
+#include "state/technics_state.h"
 #include "model/buffers.h"
 
 namespace qv {

@@ -1,12 +1,4 @@
-// Captions of the main window's menu items by command key.
+// Menu captions by key (common/menu_caption.h).
 #pragma once
 
-#include <string>
-
-namespace qv {
-
-// The caption of the File, Options, Functions, Config or Help menu item whose command key is
-// the key, without its access-key "&" ("&&" becomes "&"); empty when no item has that key.
-std::string GetMenuCaption(const std::string& key);
-
-}  // namespace qv
+#include "common/menu_caption.h"

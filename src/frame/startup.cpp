@@ -12,7 +12,7 @@
 #include "common/text_helpers.h"
 #include "convert/dispatchers.h"
 #include "convert/maker_module.h"
-#include "converter/converter.h"
+#include "state/converter_state.h"
 #include "frame/frame_hooks.h"
 #include "frame/frame_state.h"
 #include "frame/language_files.h"

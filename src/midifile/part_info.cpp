@@ -4,13 +4,13 @@
 
 #include "common/bytes.h"
 #include "common/text_helpers.h"
-#include "convert/bar_ticks.h"
+#include "model/bar_ticks.h"
 #include "convert/track_lookup.h"
-#include "convert/part_names.h"
+#include "common/part_names.h"
 #include "convert/track_names.h"
-#include "frame/frame_state.h"
-#include "importexport/import_export_state.h"
-#include "makers/yamaha/yamaha.h"
+#include "state/program_state.h"
+#include "state/import_export_state.h"
+#include "state/yamaha_state.h"
 #include "model/buffers.h"
 
 namespace qv {

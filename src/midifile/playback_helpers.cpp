@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "converter/converter.h"
-#include "convert/bar_ticks.h"
+#include "state/converter_state.h"
+#include "model/bar_ticks.h"
 #include "convert/track_lookup.h"
-#include "frame/frame_state.h"
-#include "makers/yamaha/yamaha.h"
+#include "state/program_state.h"
+#include "state/module_calls.h"
 #include "model/buffers.h"
 #include "model/content_tests.h"
-#include "playback/playback_state.h"
+#include "state/playback_state.h"
 
 namespace qv {
 

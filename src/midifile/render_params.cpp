@@ -2,14 +2,14 @@
 
 #include <array>
 
-#include "converter/converter.h"
-#include "frame/frame_state.h"
-#include "importexport/import_export_state.h"
-#include "makers/korg/korg.h"
+#include "state/converter_state.h"
+#include "state/program_state.h"
+#include "state/import_export_state.h"
+#include "state/korg_state.h"
 #include "model/buffers.h"
 #include "model/track_channels.h"
-#include "playback/playback_state.h"
-#include "songtostyle/song_to_style_state.h"
+#include "state/playback_state.h"
+#include "state/song_to_style_state.h"
 
 namespace qv {
 

@@ -12,7 +12,7 @@
 #include "common/byte_cursor.h"
 #include "common/error_log.h"
 #include "common/message_box.h"
-#include "frame/frame_state.h"
+#include "state/program_state.h"
 
 namespace qv {
 

@@ -9,12 +9,12 @@
 #include "common/file_io.h"
 #include "common/platform.h"
 #include "common/utilities.h"
-#include "convert/bar_ticks.h"
+#include "model/bar_ticks.h"
 #include "convert/track_lookup.h"
-#include "converter/converter.h"
-#include "frame/frame_state.h"
-#include "importexport/import_export_state.h"
-#include "makers/korg/korg.h"
+#include "state/converter_state.h"
+#include "state/program_state.h"
+#include "state/import_export_state.h"
+#include "state/korg_state.h"
 #include "midifile/part_info.h"
 #include "midifile/playback_helpers.h"
 #include "midifile/track_render.h"
@@ -24,8 +24,8 @@
 #include "model/song_split.h"
 #include "model/track_merge.h"
 #include "model/track_ops.h"
-#include "playback/playback_state.h"
-#include "songtostyle/song_to_style_state.h"
+#include "state/playback_state.h"
+#include "state/song_to_style_state.h"
 
 namespace qv {
 

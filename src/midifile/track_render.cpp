@@ -7,20 +7,20 @@
 
 #include "common/error_log.h"
 #include "common/file_io.h"
-#include "makers/technics/technics.h"
-#include "convert/bar_ticks.h"
+#include "state/technics_state.h"
+#include "model/bar_ticks.h"
 #include "convert/track_lookup.h"
-#include "frame/frame_state.h"
-#include "importexport/import_export_state.h"
-#include "makers/yamaha/yamaha.h"
+#include "state/program_state.h"
+#include "state/import_export_state.h"
+#include "state/yamaha_state.h"
 #include "midifile/playback_helpers.h"
 #include "midifile/render_params.h"
 #include "midifile/track_render_internal.h"
 #include "model/content_tests.h"
 #include "model/track_channels.h"
 #include "model/track_clean.h"
-#include "playback/playback_state.h"
-#include "songtostyle/song_to_style_state.h"
+#include "state/playback_state.h"
+#include "state/song_to_style_state.h"
 
 namespace qv {
 

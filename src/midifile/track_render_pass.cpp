@@ -5,14 +5,14 @@
 #include <algorithm>
 
 #include "common/platform.h"
-#include "editor/edit_track_table.h"
-#include "frame/frame_state.h"
-#include "importexport/import_export_state.h"
-#include "makers/korg/korg.h"
+#include "state/edit_track_table.h"
+#include "state/program_state.h"
+#include "state/import_export_state.h"
+#include "state/korg_state.h"
 #include "midifile/track_render_internal.h"
 #include "model/track_clean.h"
 #include "model/track_ops.h"
-#include "playback/playback_state.h"
+#include "state/playback_state.h"
 
 namespace qv::render_detail {
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "common/platform.h"
-#include "frame/frame_state.h"
-#include "importexport/import_export_state.h"
-#include "convert/bar_ticks.h"
+#include "state/program_state.h"
+#include "state/import_export_state.h"
+#include "model/bar_ticks.h"
 #include "convert/track_lookup.h"
-#include "makers/yamaha/yamaha.h"
+#include "state/yamaha_state.h"
 #include "midifile/smf_reader.h"
 #include "model/buffers.h"
 #include "model/track_clean.h"

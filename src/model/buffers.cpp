@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "frame/frame_state.h"
+#include "state/program_state.h"
 #include "model/memory_manager.h"
 
 namespace qv {

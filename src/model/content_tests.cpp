@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "frame/frame_state.h"
-#include "makers/korg/korg.h"
+#include "state/program_state.h"
+#include "state/korg_state.h"
 
 namespace qv {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "frame/frame_state.h"
-#include "makers/solton/solton_sound_map.h"
+#include "state/program_state.h"
+#include "state/module_calls.h"
 #include "model/buffers.h"
 #include "model/memory_manager.h"
 #include "model/track_clean.h"

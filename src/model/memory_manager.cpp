@@ -6,7 +6,7 @@
 
 #include "common/error_log.h"
 #include "common/message_box.h"
-#include "frame/frame_state.h"
+#include "state/program_state.h"
 #include "model/track_ops.h"
 
 namespace qv {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "common/error_log.h"
-#include "convert/note_range.h"
-#include "frame/frame_state.h"
+#include "model/note_range.h"
+#include "state/program_state.h"
 #include "model/track_clean.h"
 
 namespace qv {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "common/error_log.h"
-#include "convert/bar_ticks.h"
-#include "frame/frame_state.h"
+#include "model/bar_ticks.h"
+#include "state/program_state.h"
 #include "model/memory_manager.h"
 #include "model/track_clean.h"
 #include "model/track_ops.h"

@@ -3,7 +3,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "frame/frame_state.h"
+#include "state/program_state.h"
 
 namespace qv {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "frame/frame_state.h"
+#include "state/program_state.h"
 #include "model/memory_manager.h"
 #include "model/track_ops.h"
 

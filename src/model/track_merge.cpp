@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
-#include "editor/edit_track_table.h"
-#include "frame/frame_state.h"
+#include "state/edit_track_table.h"
+#include "state/program_state.h"
 #include "model/memory_manager.h"
 #include "model/track_clean.h"
 #include "model/track_ops.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "common/message_box.h"
-#include "frame/frame_state.h"
+#include "state/program_state.h"
 #include "model/memory_manager.h"
 
 namespace qv {

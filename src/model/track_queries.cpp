@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "frame/frame_state.h"
+#include "state/program_state.h"
 #include "model/track_clean.h"
 
 namespace qv {

@@ -10,11 +10,11 @@
 
 #include "common/platform.h"
 #include "convert/convert_state.h"
-#include "converter/converter.h"
+#include "state/converter_state.h"
 #include "frame/frame_state.h"
 #include "model/buffers.h"
 #include "playback/playback_state.h"
-#include "songtostyle/song_to_style_state.h"
+#include "state/song_to_style_state.h"
 
 namespace qv {
 

@@ -6,7 +6,7 @@
 #include "convert/convert_state.h"
 #include "convert/part_names.h"
 #include "convert/track_names.h"
-#include "converter/converter.h"
+#include "state/converter_state.h"
 #include "frame/frame_state.h"
 #include "midifile/playback_helpers.h"
 #include "midifile/smf_writer.h"

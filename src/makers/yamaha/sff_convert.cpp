@@ -1,7 +1,7 @@
 // GS tracks of the work buffer into the selected Yamaha device's kits, drum notes and
 // sounds, in place: no event is added or removed.
-#include "convert/note_range.h"
-#include "frame/frame_state.h"
+#include "model/note_range.h"
+#include "state/program_state.h"
 #include "makers/yamaha/sff_write.h"
 #include "makers/yamaha/yamaha.h"
 #include "model/track_clean.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <array>
 
-#include "frame/frame_state.h"
+#include "state/program_state.h"
 #include "makers/yamaha/sff_write.h"
 #include "makers/yamaha/yamaha.h"
 #include "makers/yamaha/yamaha_tables.h"

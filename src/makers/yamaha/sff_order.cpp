@@ -1,6 +1,6 @@
 // Moving SFF part-tracks with their channel records: swaps, the slot order after a
 // conversion, the channel check of the style editor and the four-to-two part reorder.
-#include "frame/frame_state.h"
+#include "state/program_state.h"
 #include "makers/yamaha/sff_write.h"
 #include "makers/yamaha/yamaha.h"
 #include "model/track_merge.h"

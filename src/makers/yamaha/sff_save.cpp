@@ -12,8 +12,8 @@
 #include "common/platform.h"
 #include "common/status_line.h"
 #include "convert/convert_state.h"
-#include "convert/name_cleaning.h"
-#include "frame/frame_state.h"
+#include "common/name_cleaning.h"
+#include "state/program_state.h"
 #include "makers/yamaha/sff_write.h"
 #include "makers/yamaha/yamaha.h"
 

@@ -1,6 +1,6 @@
 // The empty SFF template, written by the program's own writer.
 #include "common/file_io.h"
-#include "frame/frame_state.h"
+#include "state/program_state.h"
 #include "makers/yamaha/sff_write.h"
 #include "makers/yamaha/yamaha.h"
 #include "makers/yamaha/yamaha_tables.h"

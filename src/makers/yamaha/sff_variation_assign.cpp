@@ -4,10 +4,10 @@
 
 #include "common/platform.h"
 #include "convert/convert_state.h"
-#include "frame/frame_state.h"
+#include "state/program_state.h"
 #include "makers/yamaha/yamaha_tables.h"
 #include "midifile/smf_writer.h"
-#include "playback/playback_state.h"
+#include "state/playback_state.h"
 
 namespace qv {
 

@@ -8,9 +8,9 @@
 
 #include "common/strings.h"
 #include "common/text_helpers.h"
-#include "convert/bar_ticks.h"
-#include "editor/edit_track_table.h"
-#include "frame/frame_state.h"
+#include "model/bar_ticks.h"
+#include "state/edit_track_table.h"
+#include "state/program_state.h"
 #include "makers/yamaha/sff_write.h"
 #include "makers/yamaha/yamaha.h"
 #include "makers/yamaha/yamaha_tables.h"

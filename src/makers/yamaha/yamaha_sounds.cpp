@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "convert/convert_state.h"
-#include "frame/frame_state.h"
+#include "state/program_state.h"
 #include "makers/yamaha/yamaha.h"
 #include "makers/yamaha/yamaha_tables.h"
 

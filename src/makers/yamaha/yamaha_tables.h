@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "state/yamaha_state.h"   // kSffFileHeadBytes
+
 namespace qv {
 
 // The SFF model number and the Wersi Open Art System, whose tracks the same converters read.
@@ -26,8 +28,6 @@ inline constexpr std::string_view kTagOts = "OTS";
 inline constexpr std::size_t kMaxCasmBlocks = 17;
 inline constexpr std::size_t kMaxCasmBlockBytes = 32767;
 inline constexpr std::size_t kMaxSffTrailerBytes = 32767;
-// The head of the file that format detection looks at.
-inline constexpr std::size_t kSffFileHeadBytes = 1024;
 
 // A Ctab chunk: tag, length (27), then the channel's settings. Offsets from the tag.
 inline constexpr std::uint32_t kCtabDataLength = 27;

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "common/rounding.h"
-#include "convert/note_range.h"
-#include "frame/frame_state.h"
+#include "model/note_range.h"
+#include "state/program_state.h"
 #include "makers/yamaha/yamaha.h"
 #include "makers/yamaha/yamaha_tables.h"
 #include "model/buffers.h"

@@ -1,6 +1,4 @@
-#include "makers/yamaha/yamaha.h"
-
-#include "makers/yamaha/yamaha_tables.h"
+#include "state/yamaha_state.h"
 
 namespace qv {
 

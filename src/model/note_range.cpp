@@ -1,4 +1,4 @@
-#include "convert/note_range.h"
+#include "model/note_range.h"
 
 namespace qv {
 

@@ -1,4 +1,4 @@
-#include "convert/bar_ticks.h"
+#include "model/bar_ticks.h"
 
 namespace qv {
 

@@ -1,4 +1,4 @@
-#include "songtostyle/song_to_style_state.h"
+#include "state/song_to_style_state.h"
 
 namespace qv {
 

@@ -1,4 +1,4 @@
-#include "frame/sound_lists.h"
+#include "common/sound_lists.h"
 
 #include <string_view>
 
@@ -6,7 +6,7 @@
 #include "common/file_io.h"
 #include "common/status_line.h"
 #include "common/utilities.h"
-#include "frame/frame_state.h"
+#include "state/program_state.h"
 
 namespace qv {
 

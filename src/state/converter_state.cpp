@@ -1,4 +1,4 @@
-#include "converter/converter.h"
+#include "state/converter_state.h"
 
 namespace qv {
 

@@ -1,6 +1,6 @@
-#include "makers/technics/technics.h"
+#include "state/technics_state.h"
 
-#include "frame/frame_state.h"
+#include "state/program_state.h"
 
 namespace qv {
 

@@ -1,4 +1,4 @@
-#include "makers/korg/korg.h"
+#include "state/korg_state.h"
 
 namespace qv {
 

@@ -1,8 +1,8 @@
-#include "convert/name_cleaning.h"
+#include "common/name_cleaning.h"
 
 #include <string_view>
 
-#include "frame/frame_state.h"
+#include "state/program_state.h"
 
 namespace qv {
 

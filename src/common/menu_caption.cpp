@@ -1,9 +1,9 @@
-#include "frame/menu_caption.h"
+#include "common/menu_caption.h"
 
 #include <array>
 #include <vector>
 
-#include "frame/frame_state.h"
+#include "state/program_state.h"
 
 namespace qv {
 namespace {

@@ -1,4 +1,4 @@
-#include "model/records.h"
+#include "state/records.h"
 
 #include <algorithm>
 

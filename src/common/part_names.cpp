@@ -1,13 +1,13 @@
-#include "convert/part_names.h"
+#include "common/part_names.h"
 
 #include <array>
 #include <span>
 #include <string_view>
 
-#include "converter/converter.h"
-#include "frame/frame_state.h"
-#include "makers/technics/technics.h"
-#include "makers/yamaha/yamaha.h"
+#include "state/converter_state.h"
+#include "state/program_state.h"
+#include "state/technics_state.h"
+#include "state/yamaha_state.h"
 
 namespace qv {
 

@@ -1,4 +1,4 @@
-#include "converter/converter_window_state.h"
+#include "state/converter_window_state.h"
 
 namespace qv {
 

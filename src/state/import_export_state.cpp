@@ -1,6 +1,6 @@
-#include "importexport/import_export_state.h"
+#include "state/import_export_state.h"
 
-#include "frame/frame_state.h"
+#include "state/program_state.h"
 
 namespace qv {
 

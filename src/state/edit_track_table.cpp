@@ -1,4 +1,4 @@
-#include "editor/edit_track_table.h"
+#include "state/edit_track_table.h"
 
 namespace qv {
 

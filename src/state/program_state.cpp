@@ -1,4 +1,4 @@
-#include "frame/frame_state.h"
+#include "state/program_state.h"
 
 namespace qv {
 
