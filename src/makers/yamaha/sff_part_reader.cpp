@@ -327,8 +327,10 @@ std::int32_t ReadSffChannelEvents(std::uint8_t chordGroup, std::uint8_t track, s
             if (!destination) {
                 NormalizeSffNote(e.Data1, record);
                 if (!rhythm && chordGroup != 0) {
+                    // The type belongs to the track, the same in every chord group.
+                    const std::size_t typeIndex = static_cast<std::size_t>(track);
                     const std::uint8_t trackType =
-                        static_cast<std::size_t>(slot) < SourceTrackTypes.size() ? SourceTrackTypes[slot] : 4;
+                        typeIndex < SourceTrackTypes.size() ? SourceTrackTypes[typeIndex] : 4;
                     e.Data1 = MapNoteToChordTone(part, chordGroup, e.Data1, trackType);
                 }
             }

@@ -4,6 +4,8 @@
 
 #include <fstream>
 
+#include "converter/converter.h"
+#include "converter/converter_rules.h"
 #include "frame/model_names.h"
 #include "makers/yamaha/yamaha.h"
 #include "makers/yamaha/yamaha_tables.h"
@@ -141,6 +143,32 @@ TEST_F(SffPartReaderTest, ImportSplitsChannelsByTheirRulesAndBringsNotesToC) {
     EXPECT_EQ(ImpHeaders(0, 2).LengthBars, 1);
     EXPECT_EQ(StyleName.substr(0, 10), "Test Style");
     EXPECT_EQ(Fake().feedback.beeps, 1);
+}
+
+TEST_F(SffPartReaderTest, ImportKeepsTheBassRuleInEveryChordGroup) {
+    // A bass (channel 10, track 2) and a chord (channel 11, track 3) both play G, recorded
+    // in C with no chord-type rule; the seventh group turns G into B flat on chord tracks
+    // only, never on the bass.
+    InitSourceParas(kSffModel);
+    ASSERT_EQ(SourceTrackTypes[2], 3) << "an SFF source has its bass on track 2";
+    sfftest::SffTrack t;
+    t.Head("Bass");
+    t.Program(0, 10, 33, 0, 112);
+    t.Program(0, 11, 0, 0, 112);
+    t.Marker(kBar, "Main A");
+    t.Note(kBar, 10, 55, 90, 180);
+    t.Note(kBar + 384, 10, 67, 90, 180);
+    t.Note(kBar, 11, 67, 80, 180);
+    CtabFields bass = Channel(10, 10);
+    CtabFields chord = Channel(11, 11);
+    const Bytes casm = sfftest::Casm({sfftest::Cseg("Main A", {sfftest::Ctab(bass), sfftest::Ctab(chord)})});
+    ASSERT_EQ(Import(sfftest::SffFile(t, 2 * kBar, casm)), kTrue);
+    for (int group = 0; group < 3; ++group) {
+        SCOPED_TRACE(group);
+        EXPECT_EQ(Notes(ImpData, 0, group * ImpTrackStride + 2), (std::vector<int>{55, 67}));
+    }
+    EXPECT_EQ(Notes(ImpData, 0, 3), (std::vector<int>{67}));
+    EXPECT_EQ(Notes(ImpData, 0, 2 * ImpTrackStride + 3), (std::vector<int>{70}));
 }
 
 TEST_F(SffPartReaderTest, StylesSplitOverSeveralTracksReadAsOne) {
