@@ -71,17 +71,42 @@ TEST_F(PartAssignmentTest, MainPatternsFollowTheCountsOfBothSides) {
 }
 
 TEST_F(PartAssignmentTest, SameModelOrArrangementSourceGivesTheIdentityUpToThePartCount) {
-    for (std::uint8_t source : {std::uint8_t{33}, std::uint8_t{32}}) {
-        SCOPED_TRACE(static_cast<int>(source));
+    struct Case { const char* what; std::uint8_t source; int sourceMains; };
+    const Case cases[] = {
+        {"same model, same layout", 33, 2},
+        {"arrangement source, any layout", 32, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         PartAssignment.fill(77);
-        SourceModel = source;
+        SourceModel = c.source;
         DestinationPartCount = 5;
-        Source(4, 2, 4, 2);
+        Source(c.sourceMains, 1, 1, 1);
         Destination(2, 1, 1, 1);
         AssignParts();
         for (std::size_t p = 0; p < PartAssignment.size(); ++p)
             EXPECT_EQ(PartAssignment[p], p < 5 ? p : 77u) << "entry " << p;
     }
+}
+
+TEST_F(PartAssignmentTest, SameModelOfAnotherLayoutIsFittedByTheRules) {
+    // A Yamaha style of four mains into a Yamaha destination of two, and back.
+    SourceModel = 33;
+    DestinationPartCount = 10;
+    Source(4, 3, 5, 3);
+    Destination(2, 2, 4, 2);
+    AssignParts();
+    EXPECT_EQ(Fed(MainParts, 2), (std::vector<std::uint8_t>{B, D}));
+    EXPECT_EQ(Fed(IntroParts, 2), (std::vector<std::uint8_t>{10, 12}));
+    EXPECT_EQ(Fed(EndingParts, 2), (std::vector<std::uint8_t>{30, 32}));
+
+    DestinationPartCount = 15;
+    Source(2, 2, 4, 2);
+    Destination(4, 3, 5, 3);
+    AssignParts();
+    EXPECT_EQ(Fed(MainParts, 4), (std::vector<std::uint8_t>{A, A, B, B}));
+    EXPECT_EQ(Fed(EndingParts, 3), (std::vector<std::uint8_t>{30, 31, 31}));
+    for (std::size_t p = 0; p < 15; ++p) EXPECT_LT(PartAssignment[p], 40) << "every part fed, entry " << p;
 }
 
 TEST_F(PartAssignmentTest, PartsNoListNamesAreFedByTheFirstSourceMainAndEntry32Stays) {
