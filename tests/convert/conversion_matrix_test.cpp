@@ -14,8 +14,8 @@
 #include <map>
 #include <optional>
 #include <set>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/fake_platform.h"
@@ -58,18 +58,20 @@ fs::path TestDataFolder() {
     return fs::path(env != nullptr && *env ? env : QV_TESTDATA_DIR);
 }
 
-// Settings that give a destination model another part layout; each row is one run of the
-// destination. A maker without a row runs once, as its template comes.
+// Settings that give a destination model another part layout, with the part count the
+// layout has; each row is one run of the destination. A maker without a row runs once, as
+// its template comes.
 struct LayoutSetting {
     MakerId maker;
     const char* what;
     const char* section;
     const char* key;
     const char* value;
+    int parts;
 };
 constexpr LayoutSetting kLayouts[] = {
-    {MakerId::Yamaha, "two mains (PSR-7000)", "Common", "SFFDeviceName", "PSR-7000"},
-    {MakerId::Yamaha, "four mains (PSR-9000)", "Common", "SFFDeviceName", "PSR-9000"},
+    {MakerId::Yamaha, "two mains (PSR-7000)", "Common", "SFFDeviceName", "PSR-7000", 10},
+    {MakerId::Yamaha, "four mains (PSR-9000)", "Common", "SFFDeviceName", "PSR-9000", 15},
 };
 
 void ResetProgram() {
@@ -219,7 +221,10 @@ protected:
 };
 
 // What the style converter does when the user picks the source model and loads a file:
-// the source's part structure, the automatic assignment, the maker's import.
+// the source's part structure, the automatic assignment, the maker's import. (The window
+// loads a source of the destination's own model straight into the style memory; here it
+// takes the import like every other pair, so that ConvertStyle fits one layout to the
+// other.)
 bool LoadSource(const SourceFile& file) {
     CurrentPage = 2;
     SourceModel = file.model;
@@ -293,6 +298,9 @@ int ConvertAll(const std::vector<SourceFile>& files, const std::vector<std::uint
                              std::to_string(destination) + (layout != nullptr ? std::string(", ") + layout->what : ""));
                 StartProgram(destination, layout);
                 EXPECT_EQ(DestinationModel, destination);
+                if (layout != nullptr) {
+                    EXPECT_EQ(DestinationPartCount, layout->parts);
+                }
                 if (!LoadSource(file)) {
                     ADD_FAILURE() << "the source is not read";
                     continue;
