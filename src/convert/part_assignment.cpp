@@ -193,7 +193,11 @@ void AssignFinalRules() {
 }  // namespace
 
 void AssignParts() {
-    if (SourceModel == 32 || SourceModel == DestinationModel) {
+    // One model number can stand for two layouts (a Yamaha style of two or of four mains):
+    // the same model maps part to part only when both sides count their roles alike;
+    // otherwise the rules below fit one layout to the other, as between two makers.
+    const bool sameLayout = SourcePartRoleCounts == PartRoleCounts;
+    if (SourceModel == 32 || (SourceModel == DestinationModel && sameLayout)) {
         const std::size_t count = std::min<std::size_t>(DestinationPartCount, kPartAssignmentSize);
         for (std::size_t p = 0; p < count; ++p) PartAssignment[p] = static_cast<std::uint8_t>(p);
         return;

@@ -495,6 +495,10 @@ bool FoldSurplusTracks(std::uint8_t scratchPart, std::uint8_t chordGroup, std::u
         if (eventCount(p) > 1 && family >= 0 && family < 17) ++counters[static_cast<std::size_t>(family)];
     }
     std::array<bool, kPositions + 1> tried{};
+    // The passes end once the last position the destination keeps has been dissolved
+    // (one position earlier for the Ketron models).
+    const bool ketron = DestinationModel >= 25 && DestinationModel <= 27;
+    const int stopPosition = TracksPerChord - (ketron ? 1 : 0);
     bool ok = true;
     for (int pass = 0; pass < kMaxFoldPasses && surplus != 0; ++pass) {
         int c = kPositions;
@@ -531,7 +535,10 @@ bool FoldSurplusTracks(std::uint8_t scratchPart, std::uint8_t chordGroup, std::u
             }
         }
         tried[static_cast<std::size_t>(c)] = true;
-        if (partner < 0) continue;
+        if (partner < 0) {
+            if (c == stopPosition) break;
+            continue;
+        }
 
         EventList merged = MergeDissolvedIntoPartner(MergeList(scratchPart, SlotOf(g, c)),
                                                      MergeList(scratchPart, SlotOf(g, partner)));
@@ -543,6 +550,7 @@ bool FoldSurplusTracks(std::uint8_t scratchPart, std::uint8_t chordGroup, std::u
         ok = Put(merged, scratchPart, SlotOf(g, partner)) && ok;
         CheckNoteOverlaps(TmpData, scratchPart, static_cast<std::uint8_t>(SlotOf(g, partner)));
         --surplus;
+        if (c == stopPosition) break;
     }
     return ok;
 }

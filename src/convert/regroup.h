@@ -19,8 +19,9 @@ bool RegroupTmpPartTracks(std::uint8_t part);
 // Folds surplus pitched tracks of chord group `chordGroup` of the scratch part (positions
 // above `bassPosition`) into compatible tracks, decreasing `surplus` by one per merge.
 // Every pass marks one position as tried, so the fold ends after at most nine passes;
-// it stops early only when no untried track is left to dissolve. False when the memory
-// manager refused a track.
+// it stops early when no untried track is left to dissolve, and after the pass that
+// dissolved position TracksPerChord (TracksPerChord - 1 for the Ketron destinations
+// 25 to 27). False when the memory manager refused a track.
 bool FoldSurplusTracks(std::uint8_t scratchPart, std::uint8_t chordGroup, std::uint8_t bassPosition,
                        std::uint8_t& surplus);
 

@@ -60,6 +60,7 @@ TEST_F(PartAssignmentTest, MainPatternsFollowTheCountsOfBothSides) {
         {6, 4, {A, C, E, F}},
         {1, 3, {A, A, A}},
         {6, 6, {A, B, C, D, E, F}},
+        {4, 6, {A, B, C, D, B, D}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.sourceMains << " -> " << c.destMains);
@@ -71,17 +72,42 @@ TEST_F(PartAssignmentTest, MainPatternsFollowTheCountsOfBothSides) {
 }
 
 TEST_F(PartAssignmentTest, SameModelOrArrangementSourceGivesTheIdentityUpToThePartCount) {
-    for (std::uint8_t source : {std::uint8_t{33}, std::uint8_t{32}}) {
-        SCOPED_TRACE(static_cast<int>(source));
+    struct Case { const char* what; std::uint8_t source; int sourceMains; };
+    const Case cases[] = {
+        {"same model, same layout", 33, 2},
+        {"arrangement source, any layout", 32, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         PartAssignment.fill(77);
-        SourceModel = source;
+        SourceModel = c.source;
         DestinationPartCount = 5;
-        Source(4, 2, 4, 2);
+        Source(c.sourceMains, 1, 1, 1);
         Destination(2, 1, 1, 1);
         AssignParts();
         for (std::size_t p = 0; p < PartAssignment.size(); ++p)
             EXPECT_EQ(PartAssignment[p], p < 5 ? p : 77u) << "entry " << p;
     }
+}
+
+TEST_F(PartAssignmentTest, SameModelOfAnotherLayoutIsFittedByTheRules) {
+    // A Yamaha style of four mains into a Yamaha destination of two, and back.
+    SourceModel = 33;
+    DestinationPartCount = 10;
+    Source(4, 3, 5, 3);
+    Destination(2, 2, 4, 2);
+    AssignParts();
+    EXPECT_EQ(Fed(MainParts, 2), (std::vector<std::uint8_t>{B, D}));
+    EXPECT_EQ(Fed(IntroParts, 2), (std::vector<std::uint8_t>{10, 12}));
+    EXPECT_EQ(Fed(EndingParts, 2), (std::vector<std::uint8_t>{30, 32}));
+
+    DestinationPartCount = 15;
+    Source(2, 2, 4, 2);
+    Destination(4, 3, 5, 3);
+    AssignParts();
+    EXPECT_EQ(Fed(MainParts, 4), (std::vector<std::uint8_t>{A, A, B, B}));
+    EXPECT_EQ(Fed(EndingParts, 3), (std::vector<std::uint8_t>{30, 31, 31}));
+    for (std::size_t p = 0; p < 15; ++p) EXPECT_LT(PartAssignment[p], 40) << "every part fed, entry " << p;
 }
 
 TEST_F(PartAssignmentTest, PartsNoListNamesAreFedByTheFirstSourceMainAndEntry32Stays) {
@@ -195,6 +221,110 @@ TEST_F(PartAssignmentTest, FillRulesForKetronDestinations) {
     Destination(2, 1, 5, 1);
     AssignParts();
     EXPECT_EQ(Fed(FillParts, 5), (std::vector<std::uint8_t>{20, 20, 20, 20, 30}));
+}
+
+TEST_F(PartAssignmentTest, FillPatternsFollowTheCountsOfBothSides) {
+    // Source fills are parts 20 to 25.
+    struct Case {
+        const char* what;
+        std::uint8_t source, destination;
+        int sourceFills, destFills;
+        std::vector<std::uint8_t> fed;
+    };
+    const Case cases[] = {
+        {"two into four: each source fill twice", 22, 33, 2, 4, {20, 21, 20, 21}},
+        {"four into three: the third takes the fourth", 22, 33, 4, 3, {20, 21, 23}},
+        {"four into two: the second and the fourth", 22, 33, 4, 2, {21, 23}},
+        {"an SFF source without a fifth fill keeps its first", 33, 22, 4, 2, {20, 23}},
+        {"six into four", 22, 33, 6, 4, {20, 22, 24, 25}},
+        {"three into six", 22, 33, 3, 6, {20, 21, 22, 20, 21, 22}},
+        {"two into a Roland's four", 22, 8, 2, 4, {20, 20, 21, 21}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SourceModel = c.source;
+        DestinationModel = c.destination;
+        Source(2, 1, c.sourceFills, 1);
+        Destination(2, 1, c.destFills, 1);
+        AssignParts();
+        EXPECT_EQ(Fed(FillParts, c.destFills), c.fed);
+    }
+}
+
+TEST_F(PartAssignmentTest, PegasusSourcesFeedEveryIntroFromTheirFirst) {
+    // Three intros into three: the Wersi Pegasus models (20 and 21) give each destination
+    // intro their first; the models beside them give them in turn.
+    struct Case {
+        std::uint8_t source;
+        std::vector<std::uint8_t> intros;
+        std::vector<std::uint8_t> endings;
+    };
+    const Case cases[] = {
+        {19, {10, 11, 12}, {30, 31, 32}},
+        {20, {10, 10, 10}, {30, 30, 30}},
+        {21, {10, 10, 10}, {30, 30, 30}},
+        {22, {10, 11, 12}, {30, 31, 32}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.source));
+        SourceModel = c.source;
+        Source(2, 3, 2, 3);
+        Destination(2, 3, 2, 3);
+        AssignParts();
+        EXPECT_EQ(Fed(IntroParts, 3), c.intros);
+        EXPECT_EQ(Fed(EndingParts, 3), c.endings);
+    }
+}
+
+TEST_F(PartAssignmentTest, ModelRulesHoldUpToTheEdgesOfTheirRanges) {
+    struct Case {
+        const char* what;
+        std::uint8_t source, destination;
+        std::uint8_t intro;       // what the first destination intro receives
+        std::uint8_t fourthFill;  // what the fourth destination fill receives
+    };
+    const Case cases[] = {
+        // One intro from four: the Generalmusic WK2 to Genesys (16 to 19) give their fourth.
+        {"WX2 source (15)", 15, 33, 10, 23},
+        {"WK2 source (16)", 16, 33, 13, 23},
+        {"Genesys source (19)", 19, 33, 13, 23},
+        {"Pegasus source (20)", 20, 33, 10, 23},
+        // An SFF source of four variations: the fourth fill of a Ketron (25 to 27) is
+        // the fifth.
+        {"SFF into Solton MS 40 (24)", 33, 24, 10, 23},
+        {"SFF into Ketron X1 (25)", 33, 25, 10, 24},
+        {"SFF into Ketron XD9 (27)", 33, 27, 10, 24},
+        {"SFF into model 28", 33, 28, 10, 23},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SourceModel = c.source;
+        DestinationModel = c.destination;
+        SourceHas4Variations = true;
+        Source(4, 4, 5, 1);
+        Destination(4, 1, 4, 1);
+        AssignParts();
+        EXPECT_EQ(Fed(IntroParts, 1), std::vector<std::uint8_t>{c.intro});
+        EXPECT_EQ(Fed(FillParts, 4)[3], c.fourthFill);
+    }
+
+    // The second source intro and ending for the KN800 to KN2000 (0 to 2) and the Kawai
+    // Z 1000 (37) from a listed source such as the Solton MS 40 (24).
+    struct Second {
+        std::uint8_t destination;
+        std::uint8_t intro;
+    };
+    const Second seconds[] = {{2, 11}, {3, 10}, {37, 11}, {38, 10}};
+    for (const Second& c : seconds) {
+        SCOPED_TRACE(static_cast<int>(c.destination));
+        SourceModel = 24;
+        DestinationModel = c.destination;
+        Source(2, 2, 2, 2);
+        Destination(2, 1, 2, 1);
+        AssignParts();
+        EXPECT_EQ(Fed(IntroParts, 1), std::vector<std::uint8_t>{c.intro});
+        EXPECT_EQ(Fed(EndingParts, 1), std::vector<std::uint8_t>{static_cast<std::uint8_t>(c.intro + 20)});
+    }
 }
 
 TEST_F(PartAssignmentTest, RoleEntriesThatNameNoPartOfTheTableAreSkipped) {

@@ -342,6 +342,39 @@ TEST(FoldSurplusTracks, FoldsAsOftenAsTheSurplusAndEndsWhenNothingIsLeft) {
     EXPECT_EQ(KeysOf(TmpData, kScratch, 2), (std::vector<int>{60}));
 }
 
+TEST(FoldSurplusTracks, StopsOnceTheLastKeptPositionIsDissolved) {
+    // Three pitched tracks of three families above the bass, surplus 2; the position with
+    // the fewest events goes first. Once that is position TracksPerChord (one lower for a
+    // Ketron destination) the fold stops, and the surplus left is the copy back's.
+    struct Case {
+        const char* what;
+        std::uint8_t destination;
+        int fewest;   // the position dissolved first
+        std::uint8_t surplusLeft;
+    };
+    const Case cases[] = {
+        {"the last kept position", 16, 3, 1},
+        {"a Ketron destination keeps one position less", 25, 2, 1},
+        {"another position: the passes go on", 16, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUpWork({0, 3, 4, 4, 4}, {0, 3, 4}, 1, c.destination);
+        const auto notes = [&](int position, std::uint8_t program) {
+            EventList events = {Program(0, program), NoteOn(0, 60 + position)};
+            if (position != c.fewest) events.push_back(NoteOn(96, 70 + position));
+            if (position != c.fewest) events.push_back(NoteOn(192, 80 + position));
+            return events;
+        };
+        PutScratch(WithBass({{2, 0, notes(2, 0)}, {3, 40, notes(3, 40)}, {4, 80, notes(4, 80)}}));
+        std::uint8_t surplus = 2;
+        EXPECT_TRUE(FoldSurplusTracks(kScratch, 0, 1, surplus));
+        EXPECT_TRUE(CheckTmpStructure());
+        EXPECT_EQ(surplus, c.surplusLeft);
+        EXPECT_EQ(TmpHeaders(kScratch, c.fewest).EventCount, 1) << "dissolved first";
+    }
+}
+
 TEST(FoldSurplusTracks, PartnerFamiliesOfTheSecondTier) {
     struct Case {
         int dissolved;

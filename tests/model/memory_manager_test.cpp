@@ -171,6 +171,22 @@ TEST_F(MemoryManager, ShiftThatWouldBreakTheLayoutIsRefusedAndChangesNothing) {
     EXPECT_TRUE(LayoutHolds(TmpData));
 }
 
+TEST_F(MemoryManager, ClosingPastTheEventEndInsideTheLastTrackIsRefused) {
+    ThreeTrackWorkBuffer();
+    ASSERT_TRUE(PutTmpTrack(Track({Note(0, 60), Note(1, 61)}), 3, 0, 0, 2));   // 0 | 1 | 2 3 4
+    const auto firsts = Firsts(TmpData);
+    const auto counts = Counts(TmpData);
+    // Three events closed at 3 would take the last track's marker and one event past the
+    // end; the track itself holds enough events, so only the event end can refuse it.
+    EXPECT_FALSE(ShiftTmpEvents(3, -3));
+    EXPECT_EQ(Firsts(TmpData), firsts);
+    EXPECT_EQ(Counts(TmpData), counts);
+    EXPECT_EQ(TrackEvents(TmpData, 0, 2)[1].Data1, 61);
+    // Closing up to the end exactly is allowed.
+    EXPECT_TRUE(ShiftTmpEvents(3, -2));
+    EXPECT_EQ(Counts(TmpData), (std::vector<std::int32_t>{1, 1, 1}));
+}
+
 TEST_F(MemoryManager, ShiftOpensRoomAboveAndClosesItBelow) {
     ThreeTrackWorkBuffer();
     ASSERT_TRUE(PutTmpTrack(Track({Note(0, 60), Note(1, 61)}), 3, 0, 0, 1));   // 0 | 1 2 3 | 4
@@ -274,6 +290,42 @@ TEST_F(MemoryManager, PutOfTheBuffersOwnArrayIsSafe) {
     ASSERT_TRUE(PutTmpTrack(TmpEvents, 3, 0, 0, 2));
     EXPECT_EQ(TrackEvents(TmpData, 0, 2)[1].Data1, 61);
     EXPECT_TRUE(LayoutHolds(TmpData));
+
+    // A put in front of its source: growing slot 0 moves the array's first events up
+    // before they are copied, so the put must copy them first.
+    ThreeTrackWorkBuffer();
+    ASSERT_TRUE(PutTmpTrack(Track({Note(0, 60), Note(1, 61)}), 3, 0, 0, 2));   // M0 | M1 | 60 61 M2
+    const EventList before(TmpEvents.begin(), TmpEvents.begin() + 3);
+    ASSERT_TRUE(PutTmpTrack(TmpEvents, 3, 0, 0, 0));
+    const EventList put = TrackEvents(TmpData, 0, 0);
+    ASSERT_EQ(put.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(put[i].Status, before[i].Status) << i;
+        EXPECT_EQ(put[i].Data1, before[i].Data1) << i;
+        EXPECT_EQ(put[i].Data2, before[i].Data2) << i;
+    }
+    // (The copy puts two markers inside slot 0; only the placement is checked.)
+    EXPECT_EQ(Firsts(TmpData), (std::vector<std::int32_t>{0, 3, 4}));
+    EXPECT_EQ(TrackEvents(TmpData, 0, 2)[0].Data1, 60) << "the track behind moved whole";
+}
+
+TEST_F(MemoryManager, AGrowthThatCannotPutATrackBackKeepsTableAndEvents) {
+    // A track without its end marker: the import buffer's check refuses every put while
+    // it is there, so the growth cannot put it back and must undo everything.
+    ImpHeaders.Dim(0, 2);
+    ClearImpData();
+    EXPECT_FALSE(PutImpTrack(EventList{Note(0, 60), Note(10, 62)}, 2, 0, 0, 1));
+    const std::size_t messages = MessageCount();
+    const EventList eventsBefore = ImpEvents;
+    const auto firsts = Firsts(ImpData);
+    EXPECT_FALSE(GrowHeaderTable(ImpData, 2, 4));
+    EXPECT_GT(MessageCount(), messages);
+    EXPECT_EQ(ImpHeaders.LastPart(), 0);
+    EXPECT_EQ(ImpHeaders.LastSlot(), 2);
+    EXPECT_EQ(Firsts(ImpData), firsts);
+    ASSERT_EQ(ImpEvents.size(), eventsBefore.size());
+    EXPECT_EQ(0, std::memcmp(ImpEvents.data(), eventsBefore.data(), eventsBefore.size() * sizeof(MidiEvent)));
+    EXPECT_EQ(TrackEvents(ImpData, 0, 1)[1].Data1, 62);
 }
 
 TEST_F(MemoryManager, EmptyingAStyleTableLaysOutEveryHeader) {

@@ -359,7 +359,7 @@ std::int16_t ImportSffFromFileBuffer(std::uint8_t sourceModel, const std::string
     for (std::uint8_t part = 0; part < SourcePartCount; ++part) {
         ShowStatus(101, ProgramTexts[141] + GetPartName(sourceModel, part) + " ...");
         Yield();
-        const std::int16_t result = ReadSffPart(part);
+        const std::int16_t result = ReadSffPart(part, SffPartTarget::ImportBuffer);
         ImportInProgress = kFalse;
         if (result == 0) return fail();
     }

@@ -178,8 +178,16 @@ std::string SffPartSearchName(std::uint8_t part, bool fourVariations) {
     return name;
 }
 
-std::int16_t FallbackPart(std::uint8_t part, std::uint8_t sourceModel, std::uint8_t destinationModel) {
-    const bool same = sourceModel == destinationModel;
+namespace {
+
+bool IntoStyleBuffer(SffPartTarget target) {
+    if (target == SffPartTarget::ByModels) return SourceModel == DestinationModel;
+    return target == SffPartTarget::StyleBuffer;
+}
+
+// The fallback by the destination's role lists (a load into the destination) or by the
+// source's (an import).
+std::int16_t FallbackByLists(std::uint8_t part, bool same) {
     const bool four = same ? DestHas4Variations : SourceHas4Variations;
     const PartRoleList& m = same ? MainParts : SourceMainParts;
     const PartRoleList& in = same ? IntroParts : SourceIntroParts;
@@ -201,6 +209,12 @@ std::int16_t FallbackPart(std::uint8_t part, std::uint8_t sourceModel, std::uint
     test(e, 2, 1);
     if (four) test(e, 3, 2);
     return answer;
+}
+
+}  // namespace
+
+std::int16_t FallbackPart(std::uint8_t part, std::uint8_t sourceModel, std::uint8_t destinationModel) {
+    return FallbackByLists(part, sourceModel == destinationModel);
 }
 
 void ReadSffChannelCasm(const std::string& block, std::uint8_t channel, std::uint8_t root, CasmRecord& record) {
@@ -281,9 +295,9 @@ void OpenFallbackMutes(std::vector<CasmRecord>& records) {
 
 std::int32_t ReadSffChannelEvents(std::uint8_t chordGroup, std::uint8_t track, std::int32_t& initEnd,
                                   std::int32_t partStart, std::int32_t partEnd, std::vector<CasmRecord>& records,
-                                  TrackHeader& header, std::uint8_t part, bool scanOnly) {
+                                  TrackHeader& header, std::uint8_t part, bool scanOnly, SffPartTarget target) {
     if (records.size() < 16) records.resize(16);
-    const bool destination = SourceModel == DestinationModel;
+    const bool destination = IntoStyleBuffer(target);
     EventList& out = TrackEvents();
     out.clear();
     InitTrackHeader(header);
@@ -327,8 +341,10 @@ std::int32_t ReadSffChannelEvents(std::uint8_t chordGroup, std::uint8_t track, s
             if (!destination) {
                 NormalizeSffNote(e.Data1, record);
                 if (!rhythm && chordGroup != 0) {
+                    // The type belongs to the track, the same in every chord group.
+                    const std::size_t typeIndex = static_cast<std::size_t>(track);
                     const std::uint8_t trackType =
-                        static_cast<std::size_t>(slot) < SourceTrackTypes.size() ? SourceTrackTypes[slot] : 4;
+                        typeIndex < SourceTrackTypes.size() ? SourceTrackTypes[typeIndex] : 4;
                     e.Data1 = MapNoteToChordTone(part, chordGroup, e.Data1, trackType);
                 }
             }
@@ -425,8 +441,9 @@ std::int16_t FindSameSoundTrack(std::uint8_t part, std::uint8_t slot, std::int32
     return -1;
 }
 
-std::int16_t ReadSffPart(std::uint8_t part) {
-    const bool destination = SourceModel == DestinationModel;
+std::int16_t ReadSffPart(std::uint8_t part, SffPartTarget target) {
+    const bool destination = IntoStyleBuffer(target);
+    target = destination ? SffPartTarget::StyleBuffer : SffPartTarget::ImportBuffer;
     const bool four = destination ? DestHas4Variations : SourceHas4Variations;
     const std::int32_t barTicks = BarTicks > 0 ? BarTicks : 768;
 
@@ -436,7 +453,7 @@ std::int16_t ReadSffPart(std::uint8_t part) {
     std::uint8_t sectionPart = part;
     FindSection(SffPartSearchName(part, four), section);
     if (!section.found() && !destination) {
-        const std::int16_t fallback = FallbackPart(part, SourceModel, DestinationModel);
+        const std::int16_t fallback = FallbackByLists(part, destination);
         if (fallback >= 0) {
             sectionPart = static_cast<std::uint8_t>(fallback);
             FindSection(SffPartSearchName(sectionPart, four), section);
@@ -453,7 +470,7 @@ std::int16_t ReadSffPart(std::uint8_t part) {
     if (CasmBlockCount != 0 && section.found()) {
         block = FindBlock(SffPartSearchName(sectionPart, four));
         if (block < 0) {
-            const std::int16_t fallback = FallbackPart(sectionPart, SourceModel, DestinationModel);
+            const std::int16_t fallback = FallbackByLists(sectionPart, destination);
             if (fallback >= 0) {
                 block = FindBlock(SffPartSearchName(static_cast<std::uint8_t>(fallback), four));
                 byFallback = block >= 0;
@@ -465,7 +482,7 @@ std::int16_t ReadSffPart(std::uint8_t part) {
     std::vector<CasmRecord> records(16);
     TrackHeader header;
     std::int32_t initEnd = section.initEnd;
-    ReadSffChannelEvents(0, 0, initEnd, section.start, section.end, records, header, part, true);
+    ReadSffChannelEvents(0, 0, initEnd, section.start, section.end, records, header, part, true, target);
     for (std::uint8_t c = 0; c < 16; ++c) {
         const std::int16_t hasNotes = records[c].HasNotes;
         InitCasmRecord(records[c], c);
@@ -484,7 +501,7 @@ std::int16_t ReadSffPart(std::uint8_t part) {
         for (int t = 0; t < 8; ++t) {
             const int slot = destination ? g * TracksPerChord + t : g * ImpTrackStride + t;
             std::int32_t n = ReadSffChannelEvents(static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(t), initEnd,
-                                                  section.start, section.end, records, header, part);
+                                                  section.start, section.end, records, header, part, false, target);
             EventList& events = TrackEvents();
             events.resize(static_cast<std::size_t>(n));
             SetEndMarker(events, n, static_cast<std::uint8_t>(slot));

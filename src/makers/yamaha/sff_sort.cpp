@@ -109,10 +109,15 @@ bool LayOutPart(int part, const Counts& grants) {
 
 // ---- Classification and balancing of one part (after a conversion).
 
+// An empty track of an accompaniment channel gets no class: the sort that follows
+// re-initialises it, and no move may count it or carry it to another channel.
+bool HasNoClass(int part, int t) { return Rec(part, t).DestChannel >= 11 && !IsData(part, t); }
+
 void MoveClass(int part, int from, int to, int channel, int& countFrom, int& countTo) {
     bool moved = false;
     for (int t = 0; t < 16; ++t) {
         CasmRecord& r = Rec(part, t);
+        if (HasNoClass(part, t)) continue;
         if (r.DestChannel == channel && r.SourceChannel == from) {
             r.SourceChannel = static_cast<std::uint8_t>(to);
             moved = true;
@@ -125,9 +130,12 @@ void MoveClass(int part, int from, int to, int channel, int& countFrom, int& cou
 }
 
 void ClassifyPart(int part) {
+    std::array<bool, 16> noClass{};
+    for (int t = 0; t < 16; ++t) noClass[static_cast<std::size_t>(t)] = HasNoClass(part, t);
     for (const std::uint8_t t : kCyclic) {
         CasmRecord& r = Rec(part, t);
-        if (r.DestChannel >= 11 && IsData(part, t)) {
+        if (noClass[t]) continue;
+        if (r.DestChannel >= 11) {
             const int program = StyleHeaders(part, t).Sound & 127;
             int cls = 14;
             if (program <= 7 || (program >= 16 && program <= 20) || (program >= 24 && program <= 31)) cls = 11;
@@ -179,7 +187,7 @@ void ClassifyPart(int part) {
     }
     for (int t = 0; t < 16; ++t) {
         CasmRecord& r = Rec(part, t);
-        r.DestChannel = r.SourceChannel;
+        if (!noClass[static_cast<std::size_t>(t)]) r.DestChannel = r.SourceChannel;
         r.SourceChannel = static_cast<std::uint8_t>(t);
     }
 }

@@ -71,12 +71,19 @@ bool SffHasFourVariations(const std::vector<MidiMetaEvent>& metaEvents);
 
 // ---- The part reader.
 
-std::int16_t ReadSffPart(std::uint8_t part);
+// Where the part reader puts a part. ByModels: the import buffer when the source model
+// differs from the destination model, else the style buffer (a load into the destination).
+// The import names the import buffer itself, so an SFF source converted into an SFF
+// destination (two mains into four, say) is read the way any other source is.
+enum class SffPartTarget : std::uint8_t { ByModels, ImportBuffer, StyleBuffer };
+
+std::int16_t ReadSffPart(std::uint8_t part, SffPartTarget target = SffPartTarget::ByModels);
 std::int16_t FallbackPart(std::uint8_t part, std::uint8_t sourceModel, std::uint8_t destinationModel);
 void ReadSffChannelCasm(const std::string& block, std::uint8_t channel, std::uint8_t root, CasmRecord& record);
 std::int32_t ReadSffChannelEvents(std::uint8_t chordGroup, std::uint8_t track, std::int32_t& initEnd,
                                   std::int32_t partStart, std::int32_t partEnd, std::vector<CasmRecord>& records,
-                                  TrackHeader& header, std::uint8_t part, bool scanOnly = false);
+                                  TrackHeader& header, std::uint8_t part, bool scanOnly = false,
+                                  SffPartTarget target = SffPartTarget::ByModels);
 void OpenFallbackMutes(std::vector<CasmRecord>& records);
 std::int16_t FindSameSoundTrack(std::uint8_t part, std::uint8_t slot, std::int32_t soundKey);
 // The upper-cased part name searched in markers and Sdec texts (at most 10 characters).

@@ -4,6 +4,8 @@
 
 #include <fstream>
 
+#include "converter/converter.h"
+#include "converter/converter_rules.h"
 #include "frame/model_names.h"
 #include "makers/yamaha/yamaha.h"
 #include "makers/yamaha/yamaha_tables.h"
@@ -141,6 +143,168 @@ TEST_F(SffPartReaderTest, ImportSplitsChannelsByTheirRulesAndBringsNotesToC) {
     EXPECT_EQ(ImpHeaders(0, 2).LengthBars, 1);
     EXPECT_EQ(StyleName.substr(0, 10), "Test Style");
     EXPECT_EQ(Fake().feedback.beeps, 1);
+}
+
+TEST_F(SffPartReaderTest, ImportKeepsTheBassRuleInEveryChordGroup) {
+    // A bass (channel 10, track 2) and a chord (channel 11, track 3) both play G, recorded
+    // in C with no chord-type rule; the seventh group turns G into B flat on chord tracks
+    // only, never on the bass.
+    InitSourceParas(kSffModel);
+    ASSERT_EQ(SourceTrackTypes[2], 3) << "an SFF source has its bass on track 2";
+    sfftest::SffTrack t;
+    t.Head("Bass");
+    t.Program(0, 10, 33, 0, 112);
+    t.Program(0, 11, 0, 0, 112);
+    t.Marker(kBar, "Main A");
+    t.Note(kBar, 10, 55, 90, 180);
+    t.Note(kBar + 384, 10, 67, 90, 180);
+    t.Note(kBar, 11, 67, 80, 180);
+    CtabFields bass = Channel(10, 10);
+    CtabFields chord = Channel(11, 11);
+    const Bytes casm = sfftest::Casm({sfftest::Cseg("Main A", {sfftest::Ctab(bass), sfftest::Ctab(chord)})});
+    ASSERT_EQ(Import(sfftest::SffFile(t, 2 * kBar, casm)), kTrue);
+    for (int group = 0; group < 3; ++group) {
+        SCOPED_TRACE(group);
+        EXPECT_EQ(Notes(ImpData, 0, group * ImpTrackStride + 2), (std::vector<int>{55, 67}));
+    }
+    EXPECT_EQ(Notes(ImpData, 0, 3), (std::vector<int>{67}));
+    EXPECT_EQ(Notes(ImpData, 0, 2 * ImpTrackStride + 3), (std::vector<int>{70}));
+}
+
+TEST_F(SffPartReaderTest, SectionLengthsFollowTheMarkersAndLongSectionsTheirTracks) {
+    // Main A runs `bars` bars; Main B, the last section, two bars up to the end of the
+    // track. In Main A the bass plays in its first and in its last bar, the chord only
+    // in its first: a section longer than 15,360 ticks (20 bars) takes each track's
+    // length from its own last event, rounded up to whole bars.
+    struct Case {
+        int bars;
+        int bassBars;
+        int chordBars;
+    };
+    const Case cases[] = {{21, 21, 1}, {20, 20, 20}, {3, 3, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bars);
+        SetUp();
+        sfftest::SffTrack t;
+        t.Head("Lengths");
+        t.Program(0, 10, 33, 0, 112);
+        t.Program(0, 11, 0, 0, 112);
+        const int mainB = kBar + c.bars * kBar;
+        t.Marker(kBar, "Main A");
+        t.Note(kBar, 10, 48, 90, 100);
+        t.Note(mainB - kBar + 100, 10, 50, 90, 100);
+        t.Note(kBar, 11, 64, 80, 100);
+        t.Marker(mainB, "Main B");
+        t.Note(mainB, 10, 52, 90, 100);
+        const Bytes casm = sfftest::Casm(
+            {sfftest::Cseg("Main A,Main B", {sfftest::Ctab(Channel(10, 10)), sfftest::Ctab(Channel(11, 11))})});
+        ASSERT_EQ(Import(sfftest::SffFile(t, mainB + 2 * kBar, casm)), kTrue);
+        EXPECT_EQ(ImpHeaders(0, 2).LengthTicks, c.bassBars * kBar);
+        EXPECT_EQ(ImpHeaders(0, 2).LengthBars, c.bassBars);
+        EXPECT_EQ(ImpHeaders(0, 3).LengthTicks, c.chordBars * kBar);
+        // The last section closes at the end of the track.
+        EXPECT_EQ(ImpHeaders(1, 2).LengthTicks, 2 * kBar);
+        EXPECT_EQ(ImpHeaders(1, 2).LengthBars, 2);
+    }
+}
+
+TEST_F(SffPartReaderTest, TheLastBlockThatNamesAPartGivesItsRules) {
+    // Two CSEG blocks name Main A: the first records the bass in C, the second in G.
+    Bytes file = StyleFile(true, false, false);
+    sfftest::Append(file, sfftest::Casm({sfftest::Cseg("Main A", {sfftest::Ctab(Channel(10, 10, 0))}),
+                                         sfftest::Cseg("Main A,Main B", {sfftest::Ctab(Channel(10, 10, 7))})}));
+    ASSERT_EQ(Import(file), kTrue);
+    EXPECT_EQ(CasmBlockCount, 2);
+    EXPECT_EQ(Notes(ImpData, 0, 2), (std::vector<int>{72})) << "67 recorded in G";
+}
+
+TEST_F(SffPartReaderTest, RhythmProgramsWithBankZeroTakeBank127) {
+    // Channel 8 plays drums with a set-up program of bank 0 and changes its kit in the
+    // section, again with bank 0.
+    sfftest::SffTrack t;
+    t.Head("Kit");
+    t.Program(0, 8, 0, 0, 0);
+    t.Marker(kBar, "Main A");
+    t.Program(kBar, 8, 25, 0, 0);
+    t.Note(kBar + 10, 8, 36, 100, 10);
+    const Bytes casm = sfftest::Casm({sfftest::Cseg("Main A", {sfftest::Ctab(Channel(8, 8))})});
+    const Bytes file = sfftest::SffFile(t, 2 * kBar, casm);
+    ASSERT_EQ(Import(file), kTrue);
+    std::vector<MidiEvent> programs;
+    for (int slot : {0, 1})
+        for (const MidiEvent& e : TrackEvents(ImpData, 0, slot))
+            if ((e.Status & 0xF0) == 0xC0) programs.push_back(e);
+    ASSERT_EQ(programs.size(), 1u) << "the section's change goes into the set-up program change";
+    EXPECT_EQ(programs[0].Data1, 25);
+    EXPECT_EQ(programs[0].Data2, 127);
+    ASSERT_EQ(Load(file), kTrue);
+    EXPECT_EQ(StyleHeaders(0, 8).Sound, 25);
+    EXPECT_EQ(StyleHeaders(0, 8).BankSelectMsb, 127);
+}
+
+TEST_F(SffPartReaderTest, EveryDestinationChannelFromNineToSixteenIsKept) {
+    // Channel 11's rules name channel 16 (15), the top of the range; 17 (16) and 8 (7)
+    // lie outside and are taken as the channel's own place among 9 to 16 (11).
+    struct Case {
+        int dest;
+        int track;
+    };
+    const Case cases[] = {{15, 7}, {16, 3}, {7, 3}, {14, 6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dest);
+        SetUp();
+        Bytes file = StyleFile(true, false, false);
+        sfftest::Append(file, sfftest::Casm({sfftest::Cseg("Main A,Main B", {sfftest::Ctab(Channel(11, c.dest))})}));
+        ASSERT_EQ(Import(file), kTrue);
+        EXPECT_EQ(Notes(ImpData, 0, c.track), (std::vector<int>{64}));
+    }
+}
+
+TEST_F(SffPartReaderTest, CnttRulesApplyOnlyToATyrosDestination) {
+    struct Case {
+        const char* what;
+        const char* device;
+        std::uint8_t destination;
+        int ntt;
+        std::vector<Bytes> extra;
+        int expected;
+    };
+    const Case cases[] = {
+        {"no Cntt: bass NTT marked", "TYROS", kSffModel, 3, {}, 129},
+        {"Cntt of the channel", "TYROS", kSffModel, 3, {sfftest::Cntt(10, 2)}, 2},
+        {"Cntt of another channel only", "TYROS", kSffModel, 3, {sfftest::Cntt(11, 2)}, 3},
+        {"no Cntt, NTT other than 3", "TYROS", kSffModel, 2, {}, 2},
+        {"import into another maker", "TYROS", 5, 3, {sfftest::Cntt(10, 2)}, 3},
+        {"another device", "PSR-9000", kSffModel, 3, {sfftest::Cntt(10, 2)}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DestinationModel = c.destination;
+        SffDeviceModel = c.device;
+        CtabFields f = Channel(10, 10);
+        f.ntt = c.ntt;
+        std::vector<Bytes> chunks = {sfftest::Ctab(f)};
+        chunks.insert(chunks.end(), c.extra.begin(), c.extra.end());
+        CasmRecord r;
+        InitCasmRecord(r, 10);
+        ReadSffChannelCasm(sfftest::BlockText(sfftest::Cseg("Main A", chunks)), 10, 0, r);
+        EXPECT_EQ(r.NTT, c.expected);
+    }
+}
+
+TEST_F(SffPartReaderTest, ATrackKeepsAtMost16384Events) {
+    sfftest::SffTrack t;
+    t.Head("Long");
+    t.Program(0, 10, 33, 0, 112);
+    t.Marker(kBar, "Main A");
+    constexpr int kNotes = 16390;
+    for (int i = 0; i < kNotes; ++i) t.Note(kBar + 6 * i, 10, 40 + i % 8, 90, 4);
+    const int end = kBar + (6 * kNotes / kBar + 1) * kBar;
+    const Bytes casm = sfftest::Casm({sfftest::Cseg("Main A", {sfftest::Ctab(Channel(10, 10))})});
+    ASSERT_EQ(Import(sfftest::SffFile(t, end, casm)), kTrue);
+    // The set-up bank selects and program change and 16,381 notes, then the end marker.
+    EXPECT_EQ(ImpHeaders(0, 2).EventCount, 16385);
+    EXPECT_EQ(Notes(ImpData, 0, 2).size(), 16381u);
 }
 
 TEST_F(SffPartReaderTest, StylesSplitOverSeveralTracksReadAsOne) {

@@ -199,6 +199,23 @@ TEST_F(SffSortTest, AConversionRunSplitsChordChannelsAndEmptiesTheScratchSlots) 
     EXPECT_EQ(Fake().feedback.beeps, 0);
 }
 
+TEST_F(SffSortTest, EmptyTracksTakeNoPartInTheBalancing) {
+    // Two pad channels (one strings sound on channels 11 and 12) and no chord channel:
+    // the balancing turns the pad on the higher channel into a chord. An empty record on
+    // channel 13 above them holds no pad and must not count as the pad that moved, or
+    // both tracks end on one pad channel.
+    Tagged(0, 3, 11, 60, 48);
+    Tagged(0, 4, 12, 61, 48);
+    Family(0, 3, 0);
+    Family(0, 4, 0);
+    CasmRecordAt(0, 5)->DestChannel = 13;   // no notes
+    SortYamahaTracks(-1);
+    std::map<int, int> channelOf;
+    for (int t = 0; t < 16; ++t)
+        if (sfftest::HasData(0, t)) channelOf[Tag(0, t)] = CasmRecordAt(0, t)->DestChannel;
+    EXPECT_EQ(channelOf, (std::map<int, int>{{60, 13}, {61, 11}}));
+}
+
 TEST_F(SffSortTest, TheMenuLayoutGivesTwoSlotsPerChannel) {
     for (int part = 0; part < 3; ++part) {
         Tagged(part, 3, 9, 36);

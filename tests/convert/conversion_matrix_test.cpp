@@ -1,0 +1,349 @@
+// Every registered source model converted into every registered destination model through
+// the real maker modules: the modules the program registers, the destination set up by
+// the program's start-up, the source read by its maker's import, the parts assigned
+// automatically and ConvertStyle. Sources are the real files of the shared test data; a
+// maker that registers later joins the matrix with its files and its destinations.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/fake_platform.h"
+#include "common/file_io.h"
+#include "common/status_line.h"
+#include "convert/convert_state.h"
+#include "convert/format_detection.h"
+#include "convert/maker_module.h"
+#include "convert/part_assignment.h"
+#include "convert/pipeline.h"
+#include "converter/converter.h"
+#include "converter/converter_rules.h"
+#include "converter/converter_window_state.h"
+#include "frame/commands.h"
+#include "frame/frame_hooks.h"
+#include "frame/frame_state.h"
+#include "frame/language_files.h"
+#include "frame/language_select.h"
+#include "frame/model_names.h"
+#include "frame/refmap_autoload.h"
+#include "frame/sound_lists.h"
+#include "frame/startup.h"
+#include "makers/korg/korg.h"
+#include "makers/makers.h"
+#include "makers/yamaha/yamaha.h"
+#include "midifile/smf_reader.h"
+#include "model/buffers.h"
+#include "model/memory_manager.h"
+#include "support/temp_folder.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string DataFolder() { return std::string(QV_TEST_SOURCE_DIR) + "/../data"; }
+
+fs::path TestDataFolder() {
+    const char* env = std::getenv("QV_TESTDATA_DIR");
+    return fs::path(env != nullptr && *env ? env : QV_TESTDATA_DIR);
+}
+
+// Settings that give a destination model another part layout, with the part count the
+// layout has; each row is one run of the destination. A maker without a row runs once, as
+// its template comes.
+struct LayoutSetting {
+    MakerId maker;
+    const char* what;
+    const char* section;
+    const char* key;
+    const char* value;
+    int parts;
+};
+constexpr LayoutSetting kLayouts[] = {
+    {MakerId::Yamaha, "two mains (PSR-7000)", "Common", "SFFDeviceName", "PSR-7000", 10},
+    {MakerId::Yamaha, "four mains (PSR-9000)", "Common", "SFFDeviceName", "PSR-9000", 15},
+};
+
+void ResetProgram() {
+    ResetFrameState();
+    ResetFakePlatform();
+    ResetFrameHooks();
+    ResetModelState();
+    ResetSoundListState();
+    ResetLanguageFilesState();
+    ResetLanguageSelectState();
+    ResetRefmapAutoloadState();
+    ResetMakerRegistry();
+    ResetConvertState();
+    ResetConverterState();
+    ResetStyleConverterWindowState();
+    ResetKorgState();
+    ResetYamahaState();
+    ResetSmfReaderState();
+    ResetStatusLineState();
+    ResetFileIoState();
+}
+
+// The program as it starts with the destination model (and a layout setting) stored.
+void StartProgram(std::uint8_t destination, const LayoutSetting* layout) {
+    ResetProgram();
+    RegisterMakerModules();
+    InstallFrameCommands();
+    InstallStartup();
+    InitModelNames();
+    Fake().settings.Save("Quintaverde 2000", "Common", "VersionId", ModelNames[destination]);
+    Fake().settings.Save("Quintaverde 2000", "Common", "Language", "English");
+    if (layout != nullptr) Fake().settings.Save("Quintaverde 2000", layout->section, layout->key, layout->value);
+    InitProgram();
+}
+
+std::vector<std::uint8_t> ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct SourceFile {
+    fs::path path;
+    std::uint8_t model;
+};
+
+// The registered source models that read the file. Formats without a magic of their own
+// are told by the source model the user picked, so each model asks.
+std::vector<SourceFile> ReadableAs(const fs::path& path) {
+    std::vector<SourceFile> files;
+    std::vector<std::uint8_t> head = ReadAll(path);
+    head.resize(1024, 0);
+    for (int m = 0; m < ModelCount; ++m) {
+        const auto model = static_cast<std::uint8_t>(m);
+        if (!HasModule(MakerOf(model))) continue;
+        SourceModel = model;
+        if (DetectFileFormat(head) == model) files.push_back({path, model});
+    }
+    return files;
+}
+
+// The files of the test data whose format a registered maker reads.
+std::vector<SourceFile> SourceFiles() {
+    std::vector<SourceFile> files;
+    std::error_code ec;
+    if (!fs::is_directory(TestDataFolder(), ec)) return files;
+    for (fs::recursive_directory_iterator it(TestDataFolder(), ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeError;
+        if (!it->is_regular_file(typeError)) continue;
+        for (const SourceFile& f : ReadableAs(it->path())) files.push_back(f);
+    }
+    std::sort(files.begin(), files.end(), [](const SourceFile& a, const SourceFile& b) { return a.path < b.path; });
+    return files;
+}
+
+// The models whose registered module gives them an empty style as a destination.
+std::vector<std::uint8_t> DestinationModels() {
+    std::vector<std::uint8_t> models;
+    for (int m = 0; m < ModelCount; ++m) {
+        const auto model = static_cast<std::uint8_t>(m);
+        if (!HasModule(MakerOf(model))) continue;
+        StartProgram(model, nullptr);
+        TemplateLoad = kTrue;
+        const bool loads = DestinationModel == model && MakerFor(model).LoadStyle(model);
+        TemplateLoad = kFalse;
+        if (loads) models.push_back(model);
+    }
+    return models;
+}
+
+struct Note {
+    std::int32_t time;
+    std::int32_t length;
+};
+
+// The note-ons of a slot range of one part.
+std::vector<Note> Notes(const EventBuffer& buffer, int part, int firstSlot, int lastSlot) {
+    std::vector<Note> notes;
+    for (int slot = firstSlot; slot <= lastSlot; ++slot) {
+        if (!buffer.HasHeader(part, slot)) continue;
+        const TrackHeader& h = buffer.Header(part, slot);
+        for (std::int32_t i = 0; i + 1 < h.EventCount; ++i) {
+            const std::size_t at = static_cast<std::size_t>(h.FirstEvent + i);
+            if (h.FirstEvent < 0 || at >= buffer.events.size()) break;
+            const MidiEvent& e = buffer.events[at];
+            if ((e.Status & 0xF0) == 0x90 && e.Data2 > 0) notes.push_back({e.Time, NoteLength(e)});
+        }
+    }
+    return notes;
+}
+
+// Drum notes keep their times: the source's drum notes at whose time no destination note
+// starts. Two notes of one time may become one: the kit maps take some pairs of notes onto
+// one note (a brush kit's 25 and 27 both become 39 in GS).
+int DrumNotesOffTheirTime(const std::vector<Note>& drums, const std::vector<Note>& result) {
+    std::set<std::int32_t> times;
+    for (const Note& n : result) times.insert(n.time);
+    return static_cast<int>(std::count_if(drums.begin(), drums.end(), [&](const Note& n) { return !times.count(n.time); }));
+}
+
+// Other notes may change pitch, and where tracks of one sound come together a note of
+// the same pitch inside a longer one joins it; but at every source note's start some
+// destination note sounds.
+int SilentNoteStarts(const std::vector<Note>& notes, const std::vector<Note>& result) {
+    int silent = 0;
+    for (const Note& n : notes) {
+        const bool sounds = std::any_of(result.begin(), result.end(), [&](const Note& r) {
+            return r.time <= n.time && n.time < r.time + std::max(r.length, 1);
+        });
+        if (!sounds) ++silent;
+    }
+    return silent;
+}
+
+class ConversionMatrix : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const char* old = getenv("QV_DATA_DIR")) oldDataDir_ = old;
+        setenv("QV_DATA_DIR", DataFolder().c_str(), 1);
+    }
+    void TearDown() override {
+        ResetFrameHooks();
+        ResetMakerRegistry();
+        if (oldDataDir_) setenv("QV_DATA_DIR", oldDataDir_->c_str(), 1);
+        else unsetenv("QV_DATA_DIR");
+    }
+    std::optional<std::string> oldDataDir_;
+};
+
+// What the style converter does when the user picks the source model and loads a file:
+// the source's part structure, the automatic assignment, the maker's import. (The window
+// loads a source of the destination's own model straight into the style memory; here it
+// takes the import like every other pair, so that ConvertStyle fits one layout to the
+// other.)
+bool LoadSource(const SourceFile& file) {
+    CurrentPage = 2;
+    SourceModel = file.model;
+    InitSourceParas(SourceModel);
+    AssignParts();
+    if (!MakerFor(file.model).ImportStyle(file.model, file.path.string())) return false;
+    // The import may find another part structure than the model's default (a Yamaha
+    // style of four mains): the converter takes it and assigns again.
+    InitSourceParas(SourceModel);
+    AssignParts();
+    StyleConverterWindow.CtlSrcTempo = std::to_string(SourceTempo > 0 ? SourceTempo : 120);
+    return true;
+}
+
+// Checks the style buffer against the import buffer after a conversion: every
+// destination part the source can fill is filled, and what the kept parts played stays.
+void CheckConvertedStyle(std::uint8_t sourceModel) {
+    const int parts = std::min<int>(DestinationPartCount, static_cast<int>(kPartAssignmentSize));
+    const int lastSlot = StyleHeaders.SlotCount() - 1;
+    const int drumTracks = SourceConverterRoute(sourceModel).drumTracks;
+    int filledParts = 0;
+    for (int p = 0; p < parts; ++p) {
+        const std::uint8_t from = PartAssignment[static_cast<std::size_t>(p)];
+        if (from == kUnusedPart) continue;
+        // The source's notes of the major chord: every chord group of the
+        // destination part is built from them or from the source's own variants.
+        const std::vector<Note> drums = Notes(ImpData, from, 0, drumTracks - 1);
+        const std::vector<Note> others = Notes(ImpData, from, drumTracks, ImpTrackStride - 1);
+        if (drums.empty() && others.empty()) continue;
+        const std::vector<Note> result = Notes(StyleData, p, 0, lastSlot);
+        SCOPED_TRACE("destination part " + std::to_string(p) + " from source part " + std::to_string(from));
+        EXPECT_FALSE(result.empty()) << "a part the source can fill stays empty";
+        ++filledParts;
+        EXPECT_EQ(DrumNotesOffTheirTime(drums, result), 0) << "of " << drums.size() << " drum notes";
+        EXPECT_EQ(SilentNoteStarts(others, result), 0) << "of " << others.size() << " other notes";
+    }
+    EXPECT_GT(filledParts, 0) << "the import read no notes";
+
+    // Every destination part of a role (main, intro, fill, ending) the source
+    // has notes for is filled, whatever the two layouts.
+    const std::pair<const PartRoleList*, const PartRoleList*> roles[] = {
+        {&MainParts, &SourceMainParts}, {&IntroParts, &SourceIntroParts},
+        {&FillParts, &SourceFillParts}, {&EndingParts, &SourceEndingParts}};
+    for (const auto& [destinationList, sourceList] : roles) {
+        bool sourcePlays = false;
+        for (std::uint8_t part : *sourceList)
+            if (part != kUnusedPart && !Notes(ImpData, part, 0, ImpTrackStride - 1).empty()) sourcePlays = true;
+        if (!sourcePlays) continue;
+        for (std::size_t n = 1; n < destinationList->size(); ++n) {
+            const std::uint8_t p = (*destinationList)[n];
+            if (p >= parts) continue;
+            EXPECT_FALSE(Notes(StyleData, p, 0, lastSlot).empty())
+                << "destination part " << int{p} << " stays empty though the source plays its role";
+        }
+    }
+}
+
+// Converts every file into every destination (in each of its layouts); with a save
+// folder, each result is saved by the destination's writer and listed in `saved`.
+int ConvertAll(const std::vector<SourceFile>& files, const std::vector<std::uint8_t>& destinations,
+               const testing::TempFolder* saveFolder, std::vector<SourceFile>& saved) {
+    int conversions = 0;
+    for (const std::uint8_t destination : destinations) {
+        std::vector<const LayoutSetting*> layouts;
+        for (const LayoutSetting& l : kLayouts)
+            if (l.maker == MakerOf(destination)) layouts.push_back(&l);
+        if (layouts.empty()) layouts.push_back(nullptr);
+        for (const LayoutSetting* layout : layouts) {
+            for (const SourceFile& file : files) {
+                SCOPED_TRACE(file.path.filename().string() + " (model " + std::to_string(file.model) + ") into model " +
+                             std::to_string(destination) + (layout != nullptr ? std::string(", ") + layout->what : ""));
+                StartProgram(destination, layout);
+                EXPECT_EQ(DestinationModel, destination);
+                if (layout != nullptr) {
+                    EXPECT_EQ(DestinationPartCount, layout->parts);
+                }
+                if (!LoadSource(file)) {
+                    ADD_FAILURE() << "the source is not read";
+                    continue;
+                }
+                std::uint8_t s = SourceModel;
+                std::uint8_t d = DestinationModel;
+                EXPECT_TRUE(ConvertStyle(s, d));
+                ++conversions;
+                CheckConvertedStyle(file.model);
+                if (saveFolder == nullptr) continue;
+                // The converter's Save: the writer asks for the file's name.
+                const std::string path = saveFolder->File("C" + std::to_string(saved.size()) + ".STY");
+                Fake().dialogs.fileAnswers.push_back({true, path, 1});
+                if (!MakerFor(destination).SaveStyle(destination, "")) {
+                    ADD_FAILURE() << "the converted style is not saved";
+                    continue;
+                }
+                const std::vector<SourceFile> readable = ReadableAs(CurrentFileName);
+                EXPECT_FALSE(readable.empty()) << CurrentFileName << " is read by no registered model";
+                saved.insert(saved.end(), readable.begin(), readable.end());
+            }
+        }
+    }
+    return conversions;
+}
+
+TEST_F(ConversionMatrix, EverySourceIntoEveryDestinationKeepsItsParts) {
+    RegisterMakerModules();
+    InitModelNames();
+    const std::vector<SourceFile> files = SourceFiles();
+    if (files.empty()) GTEST_SKIP() << "no readable style in " << TestDataFolder();
+    const std::vector<std::uint8_t> destinations = DestinationModels();
+    ASSERT_FALSE(destinations.empty()) << "no registered module gives a destination";
+
+    // First the real files; then what the first pass saved, so each destination layout is
+    // also a source (a Yamaha style of two mains, converted into four).
+    testing::TempFolder folder;
+    std::vector<SourceFile> saved;
+    EXPECT_GT(ConvertAll(files, destinations, &folder, saved), 0);
+    ASSERT_FALSE(saved.empty());
+    std::vector<SourceFile> none;
+    EXPECT_GT(ConvertAll(saved, destinations, nullptr, none), 0);
+}
+
+}  // namespace
+}  // namespace qv
