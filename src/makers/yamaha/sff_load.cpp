@@ -25,6 +25,7 @@
 #include "midifile/smf_reader.h"
 #include "model/buffers.h"
 #include "model/memory_manager.h"
+#include "model/track_clean.h"
 #include "model/track_channels.h"
 
 namespace qv {
@@ -175,6 +176,50 @@ void PrepareSffDestination() {
     ComposerParaTable.Resize(3, 4097);
     ShapeSffStyleBuffer();
     LongFileNames = IsExtendedSffModel(SffDeviceModel) ? kTrue : kFalse;
+}
+
+// The style name of a file: keyboards write the file name into it, so a file extension
+// at its end (up to three letters behind the last dot) goes, and the padding behind it.
+// Anything else after a dot ("LoveSong.S474", "Mr. Big") is part of the name.
+std::string StyleNameWithoutExtension(std::string name) {
+    while (!name.empty() && (name.back() == '\0' || name.back() == ' ')) name.pop_back();
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos) return name;
+    const std::size_t letters = name.size() - dot - 1;
+    const bool extension = letters >= 1 && letters <= 3 &&
+                           std::all_of(name.begin() + static_cast<std::ptrdiff_t>(dot) + 1, name.end(),
+                                       [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; });
+    if (extension) name.resize(dot);
+    return name;
+}
+
+// A note shorter than 5 ticks that ends on an odd tick is read one tick longer from a
+// file at 192 ticks a quarter, the division a style is saved in. The loaded style gets
+// those lengths at once (files at other divisions, notes the repairs shortened), so that
+// a save reads back as it was loaded. A note that ends where its key starts again keeps
+// its length: the writer lets the new note end it.
+void SettleShortNotes() {
+    for (int part = 0; part < DestinationPartCount; ++part) {
+        for (int slot = 0; slot < 16; ++slot) {
+            if (!StyleHeaders.Contains(part, slot)) continue;
+            const TrackHeader& h = StyleHeaders(part, slot);
+            if (h.FirstEvent < 0 || h.EventCount <= 1) continue;
+            const std::size_t first = static_cast<std::size_t>(h.FirstEvent);
+            const std::size_t end = std::min(StyleEvents.size(), first + static_cast<std::size_t>(h.EventCount) - 1);
+            for (std::size_t i = first; i < end; ++i) {
+                MidiEvent& e = StyleEvents[i];
+                if (GetEventType(e.Status) != 9) continue;
+                const std::int32_t length = NoteLength(e);
+                const std::int64_t noteEnd = std::int64_t{e.Time} + length;
+                if (length >= 5 || (noteEnd & 1) == 0) continue;
+                bool restarts = false;
+                for (std::size_t j = i + 1; j < end && StyleEvents[j].Time <= noteEnd && !restarts; ++j)
+                    restarts = StyleEvents[j].Time == noteEnd && GetEventType(StyleEvents[j].Status) == 9 &&
+                               StyleEvents[j].Data1 == e.Data1;
+                if (!restarts) SetNoteLength(e, length + 1);
+            }
+        }
+    }
 }
 
 std::string StylePanelCaption() {
@@ -482,7 +527,7 @@ std::int16_t LoadSffFromFileBuffer(const std::string& path) {
     std::int16_t tempo = DestinationTempo;
     std::int32_t timeSignature = -1;
     StyleName = GetMidifileInfo(MidiMetaEvents, GetFileName(CurrentFileName, true), 32, &tempo, &timeSignature);
-    if (const std::size_t dot = StyleName.rfind('.'); dot != std::string::npos) StyleName.resize(dot);
+    StyleName = StyleNameWithoutExtension(StyleName);
     DestinationTempo = tempo;
     if (timeSignature >= 0) {
         const int numerator = (timeSignature >> 8) & 255;
@@ -504,6 +549,7 @@ std::int16_t LoadSffFromFileBuffer(const std::string& path) {
         if (result == 0) break;
     }
     ImportInProgress = kFalse;
+    SettleShortNotes();
     if (CasmBlockCount == 0 && YamahaHooks.CheckSffChannels) YamahaHooks.CheckSffChannels();
     if (SffSourceNaming && !SourceHas4Variations && DestHas4Variations && YamahaHooks.CopySffPart) {
         YamahaHooks.CopySffPart(MainParts[2], MainParts[3]);

@@ -134,6 +134,48 @@ void FillEmptyParts() {
     if (CurrentPage == 4 && copied && SffEditor.InitStyleEditor) SffEditor.InitStyleEditor();
 }
 
+// The Ctab chunk holds the rules of the first style format: NTR 0 (root transposition) or
+// 1 (root fixed), NTT 0 to 5 (bypass, melody, chord, bass, melodic minor, harmonic minor).
+// Newer rules (Ctb2 and Cntt: bit 7 the bass flag, tables up to 10; the guitar NTR 2) are
+// written as the nearest of those; a Cntt chunk then keeps the table itself.
+constexpr std::uint8_t kCtabMaxNtr = 1;
+constexpr std::uint8_t kCtabMaxNtt = 5;
+
+std::uint8_t CtabNtr(std::uint8_t ntr) { return ntr <= kCtabMaxNtr ? ntr : std::uint8_t{0}; }
+
+std::uint8_t CtabNtt(std::uint8_t ntt) {
+    if (ntt >= 128) return 3;   // bass on
+    if (ntt <= kCtabMaxNtt) return ntt;
+    // Harmonic minor fifth variation, natural minor and its variation: harmonic minor;
+    // dorian and its variation: melodic minor; anything else: melody.
+    if (ntt <= 8) return 5;
+    if (ntt <= 10) return 4;
+    return 1;
+}
+
+// The Ctab chunk cannot say what the record holds.
+bool NeedsCntt(const CasmRecord& record) { return record.NTT > kCtabMaxNtt; }
+
+// A note that ends where its key starts again on the channel is ended by the new note-on
+// alone: a reader lengthens a short note by a tick when its note-off stands on an odd tick,
+// and the new note-on ends the old note at exactly its length. Returns the new count.
+std::int32_t DropNoteOffsBeforeRestart(EventList& list, std::int32_t count) {
+    std::int32_t kept = 0;
+    for (std::int32_t i = 0; i < count; ++i) {
+        const MidiEvent& e = list[static_cast<std::size_t>(i)];
+        bool restarts = false;
+        if (GetEventType(e.Status) == 8) {
+            for (std::int32_t j = i + 1; j < count && list[static_cast<std::size_t>(j)].Time == e.Time && !restarts; ++j) {
+                const MidiEvent& next = list[static_cast<std::size_t>(j)];
+                restarts = GetEventType(next.Status) == 9 && (next.Status & 15) == (e.Status & 15) &&
+                           next.Data1 == e.Data1;
+            }
+        }
+        if (!restarts) list[static_cast<std::size_t>(kept++)] = e;
+    }
+    return kept;
+}
+
 }  // namespace
 
 std::uint8_t GetSffFilePart(std::uint8_t position, bool positionsArePartNumbers) {
@@ -175,8 +217,8 @@ std::int32_t WriteCtabChunk(std::vector<std::uint8_t>& buffer, std::int32_t posi
     put(static_cast<std::uint8_t>(chordLow));
     put(record.SourceRoot);
     put(record.SourceChord);
-    put(record.NTR);
-    put(record.NTT >= 128 ? std::uint8_t{3} : record.NTT);
+    put(CtabNtr(record.NTR));
+    put(CtabNtt(record.NTT));
     put(record.HighKey);
     put(record.NoteLowLimit);
     put(record.NoteHighLimit);
@@ -409,6 +451,7 @@ std::int32_t WriteSffFile() {
         }
         SetEndMarker(list, n++, 0);
         SortEventsByTime(list, 0, n);
+        n = DropNoteOffsBeforeRestart(list, n);
         const int scratch = StoreScratchTrack(list, n);
         if (scratch < 0) continue;
 
@@ -449,7 +492,9 @@ std::int32_t WriteSffFile() {
                 if (!HoldsEvents(q, c)) continue;
                 const CasmRecord* a = CasmRecordAt(part, c);
                 const CasmRecord* b = CasmRecordAt(q, c);
-                same = a != nullptr && b != nullptr && CasmRecordsEqual(*a, *b);
+                // The Ctab chunk carries the channel's name as well: parts that name a
+                // channel differently keep their own block.
+                same = a != nullptr && b != nullptr && CasmRecordsEqual(*a, *b) && a->ChannelName == b->ChannelName;
             }
             if (same) {
                 group[q] = true;
@@ -489,10 +534,18 @@ std::int32_t WriteSffFile() {
             if (!used[static_cast<std::size_t>(c)] || record == nullptr) continue;
             position += WriteCtabChunk(SaveBuffer, position, part, static_cast<std::uint8_t>(c), *record);
         }
-        if (IsTyros()) {
+        // Cntt chunks: for every channel with the TYROS device, else for the channels whose
+        // table the Ctab chunk cannot hold.
+        bool cntt = IsTyros();
+        for (int c = 0; c < kChannels && !cntt; ++c) {
+            const CasmRecord* record = CasmRecordAt(part, c);
+            cntt = used[static_cast<std::size_t>(c)] && record != nullptr && NeedsCntt(*record);
+        }
+        if (cntt) {
             for (int c = 0; c < kChannels; ++c) {
                 const CasmRecord* record = CasmRecordAt(part, c);
                 if (!used[static_cast<std::size_t>(c)] || record == nullptr) continue;
+                if (!IsTyros() && !NeedsCntt(*record)) continue;
                 PutText(position, std::string(kTagCntt));
                 PutU32(position, 2);
                 PutBytes(position, {static_cast<std::uint8_t>(c), record->NTT});

@@ -1,0 +1,259 @@
+// Load -> save -> load -> save on the styles of the shared test data: the two saves are the
+// same bytes, and the reloaded style holds what the first load held.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <tuple>
+
+#include "convert/format_detection.h"
+#include "frame/model_names.h"
+#include "makers/yamaha/sff_write.h"
+#include "makers/yamaha/yamaha.h"
+#include "makers/yamaha/yamaha_tables.h"
+#include "model/buffers.h"
+#include "model/note_reshape.h"
+#include "sff_test_support.h"
+
+namespace qv {
+namespace {
+
+using sfftest::Bytes;
+
+std::filesystem::path YamahaFolder() {
+    const char* env = std::getenv("QV_TESTDATA_DIR");
+    return std::filesystem::path(env != nullptr && *env ? env : QV_TESTDATA_DIR) / "yamaha";
+}
+
+Bytes ReadAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// One event of a loaded track as the comparison sees it: tick, kind and values. The track
+// header's sound and controller values count as events at tick 0.
+using Item = std::tuple<std::int32_t, int, int, int, int>;
+enum Kind { kNote = 0, kProgram = 1, kController = 2, kOther = 3 };
+
+struct Channel {
+    std::int32_t partLength = 0;   // the longest track of the part: the section's length
+    std::vector<Item> items;
+    std::string rules;   // the channel's CASM record, written out
+};
+// (part, channel) -> what it holds, for channels that hold events.
+using Snapshot = std::map<std::pair<int, int>, Channel>;
+
+// The header values a track starts with, as (controller number, field); -1 is unset.
+struct HeaderController {
+    int number;
+    std::int16_t TrackHeader::*field;
+};
+constexpr HeaderController kHeaderControllers[] = {
+    {7, &TrackHeader::Volume},    {11, &TrackHeader::Expression}, {10, &TrackHeader::Pan},
+    {71, &TrackHeader::Resonance}, {74, &TrackHeader::Brightness}, {91, &TrackHeader::Reverb},
+    {93, &TrackHeader::Chorus},   {94, &TrackHeader::ModelParam1},
+};
+
+std::string RulesText(const CasmRecord& r) {
+    std::ostringstream out;
+    out << "name '" << r.ChannelName << "' dest " << int(r.DestChannel) << " b18 " << int(r.CtabByte18) << " key "
+        << r.KeyMute << " chord " << r.ChordMuteHigh << "/" << r.ChordMuteLow << " root " << int(r.SourceRoot)
+        << " chord type " << int(r.SourceChord) << " NTR " << int(r.NTR) << " NTT " << int(r.NTT) << " high key "
+        << int(r.HighKey) << " limits " << int(r.NoteLowLimit) << "-" << int(r.NoteHighLimit) << " RTR "
+        << int(r.RTR) << " b34 " << int(r.CtabByte34);
+    return out.str();
+}
+
+Snapshot TakeSnapshot() {
+    Snapshot snapshot;
+    for (int part = 0; part < DestinationPartCount; ++part) {
+        for (int c = 0; c < 16; ++c) {
+            if (!StyleHeaders.Contains(part, c)) continue;
+            const TrackHeader& h = StyleHeaders(part, c);
+            if (h.EventCount <= 1) continue;
+            Channel& channel = snapshot[{part, c}];
+            for (int t = 0; t < 16; ++t)
+                channel.partLength = std::max(channel.partLength, StyleHeaders(part, t).LengthTicks);
+            if (h.Sound != -1) channel.items.emplace_back(0, kProgram, h.Sound, h.BankSelectMsb, h.BankSelectLsb);
+            for (const HeaderController& hc : kHeaderControllers)
+                if (h.*hc.field != -1) channel.items.emplace_back(0, kController, hc.number, h.*hc.field, 0);
+            for (std::int32_t i = 0; i + 1 < h.EventCount; ++i) {
+                const MidiEvent& e = StyleEvents[static_cast<std::size_t>(h.FirstEvent + i)];
+                // Notes the overlap repair switched off are no part of the style.
+                if (e.Status == kDisabledNoteStatus) continue;
+                switch (e.Status >> 4) {
+                    case 0x9: channel.items.emplace_back(e.Time, kNote, e.Data1, e.Data2, NoteLength(e)); break;
+                    case 0xC: channel.items.emplace_back(e.Time, kProgram, e.Data1, e.Data2, e.LengthLow); break;
+                    case 0xB: channel.items.emplace_back(e.Time, kController, e.Data1, e.Data2, 0); break;
+                    default: channel.items.emplace_back(e.Time, kOther, e.Status, e.Data1, e.Data2); break;
+                }
+            }
+            // The header and a program change or controller at tick 0 say the same thing:
+            // the track starts with the last of them.
+            std::vector<Item> items;
+            for (auto it = channel.items.rbegin(); it != channel.items.rend(); ++it) {
+                const bool setting = std::get<0>(*it) == 0 && (std::get<1>(*it) == kProgram || std::get<1>(*it) == kController);
+                const bool later = setting && std::any_of(items.begin(), items.end(), [&](const Item& o) {
+                    return std::get<0>(o) == 0 && std::get<1>(o) == std::get<1>(*it) &&
+                           (std::get<1>(o) == kProgram || std::get<2>(o) == std::get<2>(*it));
+                });
+                if (!later) items.push_back(*it);
+            }
+            std::sort(items.begin(), items.end());
+            channel.items = std::move(items);
+            if (const CasmRecord* r = CasmRecordAt(part, c)) channel.rules = RulesText(*r);
+        }
+    }
+    return snapshot;
+}
+
+std::string ItemText(const Item& item) {
+    const char* kinds[] = {"note", "program", "controller", "other"};
+    std::ostringstream out;
+    out << "tick " << std::get<0>(item) << " " << kinds[std::get<1>(item)] << " " << std::get<2>(item) << " "
+        << std::get<3>(item) << " " << std::get<4>(item);
+    return out.str();
+}
+
+// Loads the image as the destination style with the device's sound list.
+bool Load(const Bytes& image, const std::string& name, const std::string& device) {
+    sfftest::ResetSffReaderWorld();
+    InitModelNames();
+    SffDeviceModel = device;
+    const Bytes list = ReadAll(std::filesystem::path(QV_TEST_SOURCE_DIR).parent_path() / "data" / "init_ya" /
+                               RomSoundListFileName(device));
+    if (list.empty() || !ParseYamahaRomSoundList(list)) return false;
+    SourceModel = DestinationModel = kSffModel;
+    sfftest::LoadImage(image);
+    CurrentFileName = name;
+    return LoadSffFromFileBuffer(name) == kTrue;
+}
+
+Bytes Save() {
+    const std::int32_t n = WriteSffFile();
+    return Bytes(SaveBuffer.begin(), SaveBuffer.begin() + n);
+}
+
+// The differences the file format forces between a first load and the reload of its save;
+// nothing else may differ.
+//  - A track header value the first load left unset (-1) may come back set: the set-up bar
+//    carries, for every channel, the first written part's value, and every part reads it.
+//  - A note shorter than 5 ticks that ends on an odd tick comes back one tick longer: the
+//    MIDI reader lengthens such notes of a file at 192 ticks a quarter, so the length
+//    cannot be written in a way that reads back.
+//  - The guitar rule of newer styles (NTR 2) comes back as root transposition (NTR 0): the
+//    Ctab chunk has no guitar rule.
+//  - A note that runs past the end of its part comes back ending there: the marker of the
+//    next part ends every note that is still sounding.
+bool CutAtPartEnd(const Item& before, const Item& after, std::int32_t partLength) {
+    const std::int32_t time = std::get<0>(before);
+    return std::get<1>(before) == kNote && std::get<1>(after) == kNote && time == std::get<0>(after) &&
+           std::get<2>(before) == std::get<2>(after) && std::get<3>(before) == std::get<3>(after) &&
+           time + std::get<4>(before) > partLength && std::get<4>(after) == partLength - time;
+}
+
+
+void ExpectSameStyle(const Snapshot& first, const Snapshot& again) {
+    EXPECT_EQ(first.size(), again.size());
+    for (const auto& [key, channel] : first) {
+        SCOPED_TRACE("part " + std::to_string(key.first) + " channel " + std::to_string(key.second));
+        const auto found = again.find(key);
+        if (found == again.end()) {
+            ADD_FAILURE() << "the channel is gone";
+            continue;
+        }
+        std::string rules = channel.rules;
+        if (const std::size_t at = rules.find(" NTR 2 "); at != std::string::npos) rules.replace(at, 7, " NTR 0 ");
+        EXPECT_EQ(rules, found->second.rules);
+        std::vector<Item> kept = found->second.items;
+        for (Item& item : kept) {
+            const auto before = std::find_if(channel.items.begin(), channel.items.end(),
+                                             [&](const Item& o) {
+                                                 return CutAtPartEnd(o, item, channel.partLength);
+                                             });
+            if (before != channel.items.end()) item = *before;
+        }
+        std::stable_sort(kept.begin(), kept.end());
+        // Header values that were unset before (tick 0 entries the first load lacks).
+        std::vector<Item> extra;
+        std::set_difference(kept.begin(), kept.end(), channel.items.begin(), channel.items.end(),
+                            std::back_inserter(extra));
+        for (const Item& item : extra) {
+            const bool headerFill = std::get<0>(item) == 0 &&
+                                    (std::get<1>(item) == kController || std::get<1>(item) == kProgram);
+            const bool replaces = std::any_of(channel.items.begin(), channel.items.end(), [&](const Item& o) {
+                return std::get<0>(o) == 0 && std::get<1>(o) == std::get<1>(item) &&
+                       (std::get<1>(item) == kProgram || std::get<2>(o) == std::get<2>(item));
+            });
+            EXPECT_TRUE(headerFill && !replaces) << "gained: " << ItemText(item);
+        }
+        std::vector<Item> lost;
+        std::set_difference(channel.items.begin(), channel.items.end(), kept.begin(), kept.end(),
+                            std::back_inserter(lost));
+        for (const Item& item : lost) ADD_FAILURE() << "lost: " << ItemText(item);
+    }
+}
+
+class SffRoundTrip : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        if (!std::filesystem::is_directory(YamahaFolder())) GTEST_SKIP() << "no test data at " << YamahaFolder();
+    }
+};
+
+TEST_P(SffRoundTrip, EveryStyleSavesTwiceToTheSameBytesAndKeepsWhatItHeld) {
+    const std::string device = GetParam();
+    int styles = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(YamahaFolder())) {
+        const std::string path = entry.path().string();
+        SCOPED_TRACE(path);
+        const Bytes original = ReadAll(entry.path());
+        Bytes head(1024, 0);
+        std::copy_n(original.begin(), std::min<std::size_t>(original.size(), 1024), head.begin());
+        if (DetectFileFormat(head) != kSffModel) continue;
+        ++styles;
+        ASSERT_TRUE(Load(original, path, device));
+        const Snapshot first = TakeSnapshot();
+        const std::string name = StyleName;
+        const std::int16_t tempo = DestinationTempo;
+        const Bytes saved = Save();
+        ASSERT_TRUE(Load(saved, path, device));
+        EXPECT_EQ(StyleName, name);
+        EXPECT_EQ(DestinationTempo, tempo);
+        ExpectSameStyle(first, TakeSnapshot());
+        const Bytes savedAgain = Save();
+        const auto differs = std::mismatch(saved.begin(), saved.end(), savedAgain.begin(), savedAgain.end());
+        EXPECT_TRUE(saved == savedAgain) << "the second save differs at byte " << (differs.first - saved.begin())
+                                         << " of " << saved.size() << " / " << savedAgain.size();
+    }
+    EXPECT_GT(styles, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, SffRoundTrip, ::testing::Values("PSR-9000", "TYROS"),
+                         [](const auto& info) { return std::string(info.param) == "TYROS" ? "Tyros" : "Psr9000"; });
+
+}  // namespace
+}  // namespace qv
+namespace qv { namespace {
+TEST(SffDebug, Dump) {
+    for (const char* f : {"00Azawad_life.S837.STY", "Five-Four.S725.prs"}) {
+    const Bytes original = ReadAll(YamahaFolder() / f);
+    ASSERT_TRUE(Load(original, "x", "TYROS"));
+    { const TrackHeader& h = StyleHeaders(1, 11);
+      for (int i = 0; i < h.EventCount; ++i) { const MidiEvent& e = StyleEvents[h.FirstEvent + i]; if (e.Time > 140 && e.Time < 170) printf("  %d %02X %d %d %d\n", e.Time, e.Status, e.Data1, e.Data2, NoteLength(e));} }
+    const Bytes a = Save();
+    ASSERT_TRUE(Load(a, "x", "TYROS"));
+    const Bytes b = Save();
+    auto d = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+    size_t at = d.first - a.begin();
+    printf("%s at %zu\n", f, at);
+    for (size_t i = at > 40 ? at - 40 : 0; i < at + 40 && i < a.size(); ++i) printf("%02X ", a[i]);
+    printf("\n");
+    for (size_t i = at > 40 ? at - 40 : 0; i < at + 40 && i < b.size(); ++i) printf("%02X ", b[i]);
+    printf("\n");
+    }
+}
+}}
