@@ -47,6 +47,31 @@ std::string Hex(std::uint64_t n) {
     return text;
 }
 
+bool IsMeta(const MidiMetaEvent& m, std::uint8_t type) {
+    return m.Text.size() >= 2 && static_cast<std::uint8_t>(m.Text[0]) == 0xFF && static_cast<std::uint8_t>(m.Text[1]) == type;
+}
+
+// The end of the track ends the last section after whole bars. The MIDI reader rounds it
+// up to a whole bar counted from the file's start; a style whose sections are not all whole
+// bars long would then grow its last section at every load, so the bars count from the
+// last section's marker.
+void SettleLastSectionEnd() {
+    if (BarTicks <= 0) return;
+    std::int64_t end = -1;
+    for (const MidiEvent& e : ParsedTrackEvents)
+        if (e.Status == kEndMarkerStatus && !IsEndMarker(e)) end = std::max<std::int64_t>(end, e.Time);
+    if (end < 0) return;
+    std::int64_t marker = -1;
+    MidiMetaEvent* endOfTrack = nullptr;
+    for (MidiMetaEvent& m : MidiMetaEvents) {
+        if (IsMeta(m, 0x06) && m.Time <= end) marker = std::max<std::int64_t>(marker, m.Time);
+        if (IsMeta(m, 0x2F)) endOfTrack = &m;
+    }
+    if (marker < 0 || endOfTrack == nullptr || end <= marker) return;
+    const std::int64_t settled = marker + ((end - marker - 1) / BarTicks + 1) * BarTicks;
+    if (settled < endOfTrack->Time) endOfTrack->Time = static_cast<std::int32_t>(settled);
+}
+
 }  // namespace
 
 std::int32_t ReadSffMidiData(std::span<const std::uint8_t> file) {
@@ -83,6 +108,7 @@ std::int32_t ReadSffMidiData(std::span<const std::uint8_t> file) {
         std::stable_sort(MidiMetaEvents.begin(), MidiMetaEvents.end(),
                          [](const MidiMetaEvent& a, const MidiMetaEvent& b) { return a.Time < b.Time; });
     }
+    if (layout.blocks.size() == 1) SettleLastSectionEnd();
     SetEndMarker(merged, static_cast<std::int32_t>(merged.size()), 0);
     ParsedTrackEvents = std::move(merged);
     return position;

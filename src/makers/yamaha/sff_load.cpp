@@ -193,6 +193,58 @@ std::string StyleNameWithoutExtension(std::string name) {
     return name;
 }
 
+// A program change or a track controller at a track's first tick is the sound or value the
+// track starts with: the header takes it (the last one counts) and the event goes. The
+// MegaVoice replacement puts such program changes in front of the first note; a save
+// writes them back from the header.
+void FoldStartSettings() {
+    for (int part = 0; part < DestinationPartCount; ++part) {
+        for (int slot = 0; slot < 16; ++slot) {
+            if (!StyleHeaders.Contains(part, slot)) continue;
+            const TrackHeader header = StyleHeaders(part, slot);
+            if (header.FirstEvent < 0 || header.EventCount <= 1) continue;
+            const std::size_t first = static_cast<std::size_t>(header.FirstEvent);
+            const std::size_t end = std::min(StyleEvents.size(), first + static_cast<std::size_t>(header.EventCount));
+            TrackHeader folded = header;
+            EventList kept;
+            for (std::size_t i = first; i < end; ++i) {
+                const MidiEvent& e = StyleEvents[i];
+                const std::uint8_t type = GetEventType(e.Status);
+                bool fold = e.Time == 0 && (type == 0xC || type == 0xB);
+                if (fold && type == 0xC) {
+                    folded.Sound = e.Data1;
+                    folded.BankSelectMsb = e.Data2;
+                    folded.BankSelectLsb = static_cast<std::int16_t>(e.LengthLow & 127);
+                } else if (fold) {
+                    switch (e.Data1) {
+                        case 0: folded.BankSelectMsb = e.Data2; break;
+                        case 32: folded.BankSelectLsb = e.Data2; break;
+                        case 7: folded.Volume = e.Data2; break;
+                        case 11: folded.Expression = e.Data2; break;
+                        case 10: folded.Pan = e.Data2; break;
+                        case 71: folded.Resonance = e.Data2; break;
+                        case 74: folded.Brightness = e.Data2; break;
+                        case 91: folded.Reverb = e.Data2; break;
+                        case 93: folded.Chorus = e.Data2; break;
+                        case 94: folded.ModelParam1 = e.Data2; break;
+                        default: fold = false; break;
+                    }
+                }
+                if (!fold) kept.push_back(e);
+            }
+            if (kept.size() == end - first) continue;
+            const auto count = static_cast<std::int32_t>(kept.size());
+            if (!PutStyleTrack(kept, count, static_cast<std::uint8_t>(part), 0, static_cast<std::uint8_t>(slot))) continue;
+            TrackHeader& stored = StyleHeaders(part, slot);
+            const std::int32_t firstEvent = stored.FirstEvent;
+            const std::int32_t eventCount = stored.EventCount;
+            stored = folded;
+            stored.FirstEvent = firstEvent;
+            stored.EventCount = eventCount;
+        }
+    }
+}
+
 // A note shorter than 5 ticks that ends on an odd tick is read one tick longer from a
 // file at 192 ticks a quarter, the division a style is saved in. The loaded style gets
 // those lengths at once (files at other divisions, notes the repairs shortened), so that
@@ -549,6 +601,7 @@ std::int16_t LoadSffFromFileBuffer(const std::string& path) {
         if (result == 0) break;
     }
     ImportInProgress = kFalse;
+    FoldStartSettings();
     SettleShortNotes();
     if (CasmBlockCount == 0 && YamahaHooks.CheckSffChannels) YamahaHooks.CheckSffChannels();
     if (SffSourceNaming && !SourceHas4Variations && DestHas4Variations && YamahaHooks.CopySffPart) {

@@ -211,6 +211,9 @@ TEST_P(SffRoundTrip, EveryStyleSavesTwiceToTheSameBytesAndKeepsWhatItHeld) {
         const std::string path = entry.path().string();
         SCOPED_TRACE(path);
         const Bytes original = ReadAll(entry.path());
+        sfftest::ResetSffReaderWorld();
+        InitModelNames();
+        SourceModel = DestinationModel = kSffModel;
         Bytes head(1024, 0);
         std::copy_n(original.begin(), std::min<std::size_t>(original.size(), 1024), head.begin());
         if (DetectFileFormat(head) != kSffModel) continue;
@@ -237,23 +240,3 @@ INSTANTIATE_TEST_SUITE_P(Devices, SffRoundTrip, ::testing::Values("PSR-9000", "T
 
 }  // namespace
 }  // namespace qv
-namespace qv { namespace {
-TEST(SffDebug, Dump) {
-    for (const char* f : {"00Azawad_life.S837.STY", "Five-Four.S725.prs"}) {
-    const Bytes original = ReadAll(YamahaFolder() / f);
-    ASSERT_TRUE(Load(original, "x", "TYROS"));
-    { const TrackHeader& h = StyleHeaders(1, 11);
-      for (int i = 0; i < h.EventCount; ++i) { const MidiEvent& e = StyleEvents[h.FirstEvent + i]; if (e.Time > 140 && e.Time < 170) printf("  %d %02X %d %d %d\n", e.Time, e.Status, e.Data1, e.Data2, NoteLength(e));} }
-    const Bytes a = Save();
-    ASSERT_TRUE(Load(a, "x", "TYROS"));
-    const Bytes b = Save();
-    auto d = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
-    size_t at = d.first - a.begin();
-    printf("%s at %zu\n", f, at);
-    for (size_t i = at > 40 ? at - 40 : 0; i < at + 40 && i < a.size(); ++i) printf("%02X ", a[i]);
-    printf("\n");
-    for (size_t i = at > 40 ? at - 40 : 0; i < at + 40 && i < b.size(); ++i) printf("%02X ", b[i]);
-    printf("\n");
-    }
-}
-}}

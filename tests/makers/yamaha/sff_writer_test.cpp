@@ -95,6 +95,8 @@ TEST_F(SffWriterTest, WritesASmallStyleByteForByte) {
                   0x07, 0xFF, 0xFF, 0xFF, 0xFF, 5, 15, 1, 3, 4, 28, 54, 2, 9};
     Bytes sdec = sfftest::Chunk("Sdec", Bytes{'M', 'a', 'i', 'n', ' ', 'A'});
     sfftest::Append(sdec, ctab);
+    // The Ctab chunk says bass (3) for the table with the bass flag; the Cntt chunk keeps it.
+    sfftest::Append(sdec, sfftest::Cntt(10, 130));
     sfftest::Append(expected, sfftest::Chunk("CASM", sfftest::Chunk("CSEG", sdec)));
     const Bytes image = Image(n);
     EXPECT_EQ(image, expected);
