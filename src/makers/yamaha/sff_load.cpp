@@ -72,9 +72,27 @@ void WrongFormat() {
     ShowMessage(48, ModelName(FileModel) + "|" + MessageTexts[42], 0, MessageArg(), MessageTexts[100]);
 }
 
+// Where the CASM chunk begins: at the position, or, when the track chunk declares more
+// bytes than its events take, right behind its End of Track (FF 2F 00) inside that length.
+std::int32_t CasmStart(std::span<const std::uint8_t> file, std::int32_t position) {
+    auto casmAt = [&](std::size_t at) {
+        return at + 8 <= file.size() && file[at] == 'C' && file[at + 1] == 'A' && file[at + 2] == 'S' && file[at + 3] == 'M';
+    };
+    if (position < 0 || static_cast<std::size_t>(position) >= file.size() || casmAt(static_cast<std::size_t>(position)))
+        return position;
+    for (std::size_t at = static_cast<std::size_t>(position); at > 22 + 3; --at) {
+        if (casmAt(at) && file[at - 3] == 0xFF && file[at - 2] == 0x2F && file[at - 1] == 0x00) {
+            LogError("SFF file " + CurrentFileName + ": the track chunk runs into the CASM chunk at " + std::to_string(at));
+            return static_cast<std::int32_t>(at);
+        }
+    }
+    return position;
+}
+
 // The CASM chunk behind the MIDI data, when more than 16 bytes follow it.
 bool ReadCasmBehind(std::span<const std::uint8_t> file, std::int32_t position, SffCasmData& casm) {
     casm = SffCasmData{};
+    position = CasmStart(file, position);
     if (position < 0 || static_cast<std::int64_t>(position) >= static_cast<std::int64_t>(file.size()) - 16) return true;
     if (ParseSffCasm(file, position, casm)) return true;
     LogError("SFF file " + CurrentFileName + ": " + casm.failure);

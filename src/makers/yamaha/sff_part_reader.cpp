@@ -572,8 +572,10 @@ std::int16_t ReadSffPart(std::uint8_t part) {
             if (replaced == 1) {
                 const TrackHeader& h = StyleHeaders(part, o);
                 const std::int16_t channel = FindSameSoundTrack(part, static_cast<std::uint8_t>(o), h.Sound + h.BankSelectMsb * 128);
-                if (channel < 0) ClearStyleTrack(part, static_cast<std::uint8_t>(o));
-                else if (CasmRecord* record = CasmRecordAt(part, o)) record->DestChannel = static_cast<std::uint8_t>(channel);
+                // With no channel to move to, the track stays on its own with the replacement
+                // sound: emptying it would lose notes the player hears.
+                if (channel >= 0)
+                    if (CasmRecord* record = CasmRecordAt(part, o)) record->DestChannel = static_cast<std::uint8_t>(channel);
             }
         }
         CheckNoteOverlaps(StyleData, part, static_cast<std::uint8_t>(o), true);

@@ -16,7 +16,7 @@
 #include "makers/yamaha/yamaha_tables.h"
 #include "model/buffers.h"
 #include "model/note_reshape.h"
-#include "sff_test_support.h"
+#include "sff_test_style.h"
 
 namespace qv {
 namespace {
@@ -237,6 +237,200 @@ TEST_P(SffRoundTrip, EveryStyleSavesTwiceToTheSameBytesAndKeepsWhatItHeld) {
 
 INSTANTIATE_TEST_SUITE_P(Devices, SffRoundTrip, ::testing::Values("PSR-9000", "TYROS"),
                          [](const auto& info) { return std::string(info.param) == "TYROS" ? "Tyros" : "Psr9000"; });
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+using sfftest::CtabFields;
+using sfftest::SffTrack;
+
+constexpr int kBar = 768;
+
+CtabFields Rules(int channel, const std::string& name = "Chan") {
+    CtabFields f;
+    f.sourceChannel = channel;
+    f.destChannel = channel;
+    f.name = name;
+    return f;
+}
+
+// The events of a loaded track but its end marker: (time, status, data1, data2).
+std::vector<std::array<int, 4>> TrackEvents(int part, int slot) {
+    std::vector<std::array<int, 4>> events;
+    const TrackHeader& h = StyleHeaders(part, slot);
+    for (std::int32_t i = 0; i + 1 < h.EventCount; ++i) {
+        const MidiEvent& e = StyleEvents[static_cast<std::size_t>(h.FirstEvent + i)];
+        events.push_back({e.Time, e.Status, e.Data1, e.Data2});
+    }
+    return events;
+}
+
+// Loads, saves, loads the save and saves again: the two saves must be the same bytes.
+Bytes SaveTwice(const Bytes& file, const std::string& device) {
+    EXPECT_TRUE(Load(file, "FIXTURE.STY", device));
+    const Bytes saved = Save();
+    EXPECT_TRUE(Load(saved, "FIXTURE.STY", device));
+    EXPECT_TRUE(Save() == saved) << "the second save differs";
+    return saved;
+}
+
+TEST(SffKeepsEvents, SettingsLaterInASectionStayWhereTheyStand) {
+    SffTrack t;
+    t.Head("Keep");
+    t.Program(0, 5, 48, 0, 0);
+    t.Controller(0, 5, 10, 100);
+    t.Marker(kBar, "Main A");
+    t.Note(kBar, 5, 60, 90, 48);
+    t.Controller(kBar + 94, 5, 10, 30);
+    t.Program(kBar + 200, 5, 50, 0, 0);
+    t.Note(kBar + 384, 5, 62, 90, 48);
+    t.Marker(2 * kBar, "Main B");
+    t.Controller(2 * kBar, 5, 10, 64);   // at the section start: the part's starting pan
+    t.Note(2 * kBar, 5, 64, 90, 48);
+    const Bytes file = sfftest::SffFile(t, 3 * kBar, sfftest::Casm({sfftest::Cseg("Main A,Main B", {sfftest::Ctab(Rules(5))})}));
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        SCOPED_TRACE(cycle);
+        ASSERT_TRUE(Load(cycle == 0 ? file : Save(), "KEEP.STY", "TYROS"));
+        EXPECT_EQ(StyleHeaders(0, 5).Pan, 100) << "Main A starts at the set-up pan";
+        EXPECT_EQ(StyleHeaders(0, 5).Sound, 48);
+        EXPECT_EQ(StyleHeaders(1, 5).Pan, 64);
+        EXPECT_EQ(TrackEvents(0, 5), (std::vector<std::array<int, 4>>{
+                                         {0, 0x95, 60, 90}, {94, 0xB5, 10, 30}, {200, 0xC5, 50, 0}, {384, 0x95, 62, 90}}));
+    }
+    SaveTwice(file, "TYROS");
+}
+
+TEST(SffKeepsEvents, BankSelectsDoNotPileUp) {
+    SffTrack t;
+    t.Head("Banks");
+    t.Program(0, 10, 33, 0, 112);
+    t.Marker(kBar, "Main A");
+    t.Note(kBar, 10, 40, 90, 48);
+    t.Program(kBar + 96, 10, 34, 0, 113);
+    t.Controller(kBar + 300, 10, 0, 8);   // a bank select no program change follows
+    t.Note(kBar + 384, 10, 41, 90, 48);
+    const Bytes file = sfftest::SffFile(t, 2 * kBar, sfftest::Casm({sfftest::Cseg("Main A", {sfftest::Ctab(Rules(10))})}));
+    const Bytes saved = SaveTwice(file, "TYROS");
+    EXPECT_EQ(TrackEvents(0, 10), (std::vector<std::array<int, 4>>{
+                                      {0, 0x9A, 40, 90}, {96, 0xCA, 34, 0}, {300, 0xBA, 0, 8}, {384, 0x9A, 41, 90}}));
+    // One bank select pair per program change: the set-up's and the one at tick 96.
+    const Bytes msb = {0xBA, 0x00, 0x00};
+    int count = 0;
+    for (auto it = std::search(saved.begin(), saved.end(), msb.begin(), msb.end()); it != saved.end();
+         it = std::search(it + 1, saved.end(), msb.begin(), msb.end()))
+        ++count;
+    EXPECT_EQ(count, 2);
+}
+
+TEST(SffKeepsEvents, NewerChannelRulesAreWrittenInRangeAndKeptInCntt) {
+    SffTrack t;
+    t.Head("Rules");
+    t.Program(0, 11, 24, 0, 0);
+    t.Program(0, 12, 0, 0, 0);
+    t.Marker(kBar, "Main A");
+    t.Note(kBar, 11, 60, 90, 48);
+    t.Note(kBar, 12, 64, 90, 48);
+    CtabFields bassOn = Rules(11, "Guitar");
+    bassOn.ntt = 129;   // melody with the bass flag
+    bassOn.ntr = 2;     // the guitar rule
+    CtabFields dorian = Rules(12, "Pad");
+    dorian.ntt = 10;
+    const Bytes file = sfftest::SffFile(
+        t, 2 * kBar, sfftest::Casm({sfftest::Cseg("Main A", {sfftest::Ctb2(bassOn), sfftest::Ctb2(dorian)})}));
+    const Bytes saved = SaveTwice(file, "PSR-9000");
+    EXPECT_EQ(CasmRecordAt(0, 11)->NTT, 129);
+    EXPECT_EQ(CasmRecordAt(0, 11)->NTR, 0) << "the Ctab chunk has no guitar rule";
+    EXPECT_EQ(CasmRecordAt(0, 12)->NTT, 10);
+    // Ctab bytes 28 (NTR) and 29 (NTT) in the ranges of the format, the tables in Cntt.
+    const std::string text(saved.begin(), saved.end());
+    for (const auto& [name, ntt] : {std::pair<std::string, int>{"Guitar  ", 3}, {"Pad     ", 4}}) {
+        const std::size_t at = text.find(name);
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_EQ(saved[at - 9 + 28], 0) << name;
+        EXPECT_EQ(saved[at - 9 + 29], ntt) << name;
+    }
+    EXPECT_NE(text.find(std::string("Cntt\0\0\0\x02\x0B\x81", 10)), std::string::npos);
+    EXPECT_NE(text.find(std::string("Cntt\0\0\0\x02\x0C\x0A", 10)), std::string::npos);
+}
+
+TEST(SffKeepsEvents, ANoteJustBeforeAMarkerStaysInItsSection) {
+    // 1920 ticks a quarter: the note at 15352 and the Main B marker at 15360 both scale to
+    // tick 1536.
+    SffTrack t;
+    const int bar = 7680;
+    t.Head("Scale");
+    t.Program(0, 10, 33, 0, 0);
+    t.Marker(bar, "Main A");
+    t.Note(bar, 10, 40, 90, 480);
+    t.Note(2 * bar - 8, 10, 41, 90, 6);
+    t.Marker(2 * bar, "Main B");
+    t.Note(2 * bar, 10, 42, 90, 480);
+    Bytes file = sfftest::MidiHead(1, 1920);
+    sfftest::Append(file, t.Chunk(3 * bar));
+    sfftest::Append(file, sfftest::Casm({sfftest::Cseg("Main A,Main B", {sfftest::Ctab(Rules(10))})}));
+    ASSERT_TRUE(Load(file, "SCALE.STY", "TYROS"));
+    const auto mainA = sfftest::StyleTrackNotes(0, 10);
+    ASSERT_EQ(mainA.size(), 2u);
+    EXPECT_EQ(mainA[1][0], kBar - 1);
+    EXPECT_EQ(mainA[1][1], 41);
+    ASSERT_EQ(sfftest::StyleTrackNotes(1, 10).size(), 1u);
+}
+
+TEST(SffKeepsEvents, AMegaVoiceTrackWithoutAFreeChannelKeepsItsNotes) {
+    SffTrack t;
+    t.Head("Mega");
+    std::vector<Bytes> rules;
+    for (int c = 8; c <= 15; ++c) {
+        t.Program(0, c, c == 11 ? 1 : 33 + c, c == 11 ? 8 : 0, 0);   // channel 11: a MegaVoice guitar
+        rules.push_back(sfftest::Ctab(Rules(c)));
+    }
+    t.Marker(kBar, "Main A");
+    for (int c = 8; c <= 15; ++c) t.Note(kBar, c, 60, 90, 48);
+    const Bytes file = sfftest::SffFile(t, 2 * kBar, sfftest::Casm({sfftest::Cseg("Main A", rules)}));
+    ASSERT_TRUE(Load(file, "MEGA.STY", "PSR-9000"));
+    EXPECT_EQ(sfftest::StyleTrackNotes(0, 11).size(), 1u);
+    EXPECT_EQ(StyleHeaders(0, 11).BankSelectMsb, 0) << "the replacement sound";
+    EXPECT_EQ(CasmRecordAt(0, 11)->DestChannel, 11);
+}
+
+TEST(SffKeepsEvents, ATrackLengthThatRunsIntoTheCasmKeepsTheCasm) {
+    SffTrack t;
+    t.Head("Long");
+    t.Program(0, 10, 33, 0, 0);
+    t.Marker(kBar, "Main A");
+    t.Note(kBar, 10, 40, 90, 48);
+    CtabFields f = Rules(10, "Bass");
+    f.keyMute = 0x0123;
+    Bytes file = sfftest::SffFile(t, 2 * kBar, sfftest::Casm({sfftest::Cseg("Main A", {sfftest::Ctab(f)})}));
+    file[21] = static_cast<std::uint8_t>(file[21] + 12);   // the track length reaches 12 bytes into CASM
+    ASSERT_TRUE(Load(file, "LONG.STY", "TYROS"));
+    EXPECT_EQ(CasmBlockCount, 1);
+    EXPECT_EQ(CasmRecordAt(0, 10)->KeyMute, 0x0123);
+    EXPECT_EQ(CasmRecordAt(0, 10)->ChannelName, "Bass    ");
+}
+
+TEST(SffKeepsEvents, TheStyleNameLosesOnlyAFileExtension) {
+    struct Case {
+        const char* stored;
+        const char* name;
+    };
+    const Case cases[] = {{"LoveSong.S474", "LoveSong.S474"}, {"LoveSong.S474.STY", "LoveSong.S474"},
+                          {"Mr. Big", "Mr. Big"}, {"Ballad.prs", "Ballad"}, {"Plain", "Plain"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        SffTrack t;
+        t.Head(c.stored);
+        t.Program(0, 10, 33, 0, 0);
+        t.Marker(kBar, "Main A");
+        t.Note(kBar, 10, 40, 90, 48);
+        const Bytes file = sfftest::SffFile(t, 2 * kBar, sfftest::Casm({sfftest::Cseg("Main A", {sfftest::Ctab(Rules(10))})}));
+        SaveTwice(file, "TYROS");
+        EXPECT_EQ(StyleName, c.name);
+    }
+}
 
 }  // namespace
 }  // namespace qv
