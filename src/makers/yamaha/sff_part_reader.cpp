@@ -506,7 +506,16 @@ std::int16_t ReadSffPart(std::uint8_t part) {
                 if (!ImpHeaders.Contains(part, slot)) return 0;
                 ImpHeaders(part, slot).LengthTicks = length;
                 ImpHeaders(part, slot).LengthBars = static_cast<std::int16_t>(length / barTicks);
-                if (!PutImpTrack(events, n + 1, part, static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(t))) return 0;
+                // An empty track over an empty slot only takes the new end marker; the
+                // store's structure check over the whole buffer is spared (the part's own
+                // check follows below).
+                const TrackHeader& held = ImpHeaders(part, slot);
+                if (n == 0 && held.EventCount == 1 && held.FirstEvent >= 0 &&
+                    static_cast<std::size_t>(held.FirstEvent) < ImpEvents.size()) {
+                    ImpEvents[static_cast<std::size_t>(held.FirstEvent)] = events[0];
+                } else if (!PutImpTrack(events, n + 1, part, static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(t))) {
+                    return 0;
+                }
             } else {
                 if (!StyleHeaders.Contains(part, slot)) return 0;
                 if (!PutStyleTrack(events, n + 1, part, static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(t)))
