@@ -266,8 +266,7 @@ void FoldStartSettings() {
 // A note shorter than 5 ticks that ends on an odd tick is read one tick longer from a
 // file at 192 ticks a quarter, the division a style is saved in. The loaded style gets
 // those lengths at once (files at other divisions, notes the repairs shortened), so that
-// a save reads back as it was loaded. A note that ends where its key starts again keeps
-// its length: the writer lets the new note end it.
+// a save reads back as it was loaded.
 void SettleShortNotes() {
     for (int part = 0; part < DestinationPartCount; ++part) {
         for (int slot = 0; slot < 16; ++slot) {
@@ -281,12 +280,7 @@ void SettleShortNotes() {
                 if (GetEventType(e.Status) != 9) continue;
                 const std::int32_t length = NoteLength(e);
                 const std::int64_t noteEnd = std::int64_t{e.Time} + length;
-                if (length >= 5 || (noteEnd & 1) == 0) continue;
-                bool restarts = false;
-                for (std::size_t j = i + 1; j < end && StyleEvents[j].Time <= noteEnd && !restarts; ++j)
-                    restarts = StyleEvents[j].Time == noteEnd && GetEventType(StyleEvents[j].Status) == 9 &&
-                               StyleEvents[j].Data1 == e.Data1;
-                if (!restarts) SetNoteLength(e, length + 1);
+                if (length < 5 && (noteEnd & 1) != 0) SetNoteLength(e, length + 1);
             }
         }
     }

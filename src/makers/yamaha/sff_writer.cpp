@@ -156,26 +156,6 @@ std::uint8_t CtabNtt(std::uint8_t ntt) {
 // The Ctab chunk cannot say what the record holds.
 bool NeedsCntt(const CasmRecord& record) { return record.NTT > kCtabMaxNtt; }
 
-// A note that ends where its key starts again on the channel is ended by the new note-on
-// alone: a reader lengthens a short note by a tick when its note-off stands on an odd tick,
-// and the new note-on ends the old note at exactly its length. Returns the new count.
-std::int32_t DropNoteOffsBeforeRestart(EventList& list, std::int32_t count) {
-    std::int32_t kept = 0;
-    for (std::int32_t i = 0; i < count; ++i) {
-        const MidiEvent& e = list[static_cast<std::size_t>(i)];
-        bool restarts = false;
-        if (GetEventType(e.Status) == 8) {
-            for (std::int32_t j = i + 1; j < count && list[static_cast<std::size_t>(j)].Time == e.Time && !restarts; ++j) {
-                const MidiEvent& next = list[static_cast<std::size_t>(j)];
-                restarts = GetEventType(next.Status) == 9 && (next.Status & 15) == (e.Status & 15) &&
-                           next.Data1 == e.Data1;
-            }
-        }
-        if (!restarts) list[static_cast<std::size_t>(kept++)] = e;
-    }
-    return kept;
-}
-
 }  // namespace
 
 std::uint8_t GetSffFilePart(std::uint8_t position, bool positionsArePartNumbers) {
@@ -451,7 +431,6 @@ std::int32_t WriteSffFile() {
         }
         SetEndMarker(list, n++, 0);
         SortEventsByTime(list, 0, n);
-        n = DropNoteOffsBeforeRestart(list, n);
         const int scratch = StoreScratchTrack(list, n);
         if (scratch < 0) continue;
 

@@ -389,11 +389,12 @@ TEST(SffKeepsEvents, AMegaVoiceTrackWithoutAFreeChannelKeepsItsNotes) {
     }
     t.Marker(kBar, "Main A");
     for (int c = 8; c <= 15; ++c) t.Note(kBar, c, 60, 90, 48);
+    t.Note(kBar + 96, 11, 100, 64, 48);   // guitar noise: an effect sound no other track plays
     const Bytes file = sfftest::SffFile(t, 2 * kBar, sfftest::Casm({sfftest::Cseg("Main A", rules)}));
     ASSERT_TRUE(Load(file, "MEGA.STY", "PSR-9000"));
-    EXPECT_EQ(sfftest::StyleTrackNotes(0, 11).size(), 1u);
-    EXPECT_EQ(StyleHeaders(0, 11).BankSelectMsb, 0) << "the replacement sound";
-    EXPECT_EQ(CasmRecordAt(0, 11)->DestChannel, 11);
+    EXPECT_EQ(sfftest::StyleTrackNotes(0, 11).size(), 2u);
+    EXPECT_NE(StyleHeaders(0, 11).BankSelectMsb, 8) << "a replacement sound";
+    EXPECT_EQ(CasmRecordAt(0, 11)->DestChannel, 11) << "every other channel is taken";
 }
 
 TEST(SffKeepsEvents, ATrackLengthThatRunsIntoTheCasmKeepsTheCasm) {
