@@ -419,7 +419,8 @@ TEST(SffKeepsEvents, TheStyleNameLosesOnlyAFileExtension) {
         const char* name;
     };
     const Case cases[] = {{"LoveSong.S474", "LoveSong.S474"}, {"LoveSong.S474.STY", "LoveSong.S474"},
-                          {"Mr. Big", "Mr. Big"}, {"Ballad.prs", "Ballad"}, {"Plain", "Plain"}};
+                          {"Mr. Big", "Mr. Big"}, {"Ballad.prs", "Ballad"}, {"Plain", "Plain"},
+                          {"Take.5", "Take.5"},       {"Song.Demo", "Song.Demo"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
         SffTrack t;
