@@ -9,6 +9,18 @@ namespace qv {
 
 namespace {
 int Bound(int last) { return last < 0 ? 0 : std::min(last, 255) + 1; }
+
+// An event array as the emptying leaves it (kMinBufferEvents events, those behind the end
+// markers zero). An array of that size is kept: only the events in use are zeroed, which
+// spares a reset the allocation and the writing of the whole array.
+void EmptyEvents(EventList& events, std::int32_t usedEnd) {
+    if (events.size() != kMinBufferEvents) {
+        events.assign(kMinBufferEvents, MidiEvent{});
+        return;
+    }
+    const std::size_t used = static_cast<std::size_t>(std::max<std::int32_t>(usedEnd, 0));
+    std::fill_n(events.begin(), std::min(used, events.size()), MidiEvent{});
+}
 }  // namespace
 
 TrackHeader ZeroTrackHeader() {
@@ -87,17 +99,17 @@ void ResetModelState() {
     ChordGroups = 3;
     TracksPerChord = 5;
     DestinationPartCount = 0;
-    // Small arrays, as at the first start; the emptying grows them.
-    SongEvents.assign(11, MidiEvent{});
+    // The arrays the emptying makes at the first start, every event zero.
+    EmptyEvents(SongEvents, GetSongEventEnd());
     SongHeaders.Dim(0, SongTrackCount - 1);
     ClearSongData();
+    EmptyEvents(ImpEvents, GetImpEventEnd());
     ImpHeaders.Dim(0, 24);
-    ImpEvents.assign(11, MidiEvent{});
     ClearImpData();
+    EmptyEvents(TmpEvents, GetTmpEventEnd());
     TmpHeaders.Dim(0, 24);
-    TmpEvents.assign(11, MidiEvent{});
     ClearTmpData();
-    StyleEvents.assign(11, MidiEvent{});
+    EmptyEvents(StyleEvents, GetStyleEventEnd());
     StyleHeaders.Dim(96, 14);
     ClearStyleData();
 }

@@ -25,6 +25,7 @@
 #include "midifile/smf_reader.h"
 #include "model/buffers.h"
 #include "model/memory_manager.h"
+#include "model/track_clean.h"
 #include "model/track_channels.h"
 
 namespace qv {
@@ -71,9 +72,27 @@ void WrongFormat() {
     ShowMessage(48, ModelName(FileModel) + "|" + MessageTexts[42], 0, MessageArg(), MessageTexts[100]);
 }
 
+// Where the CASM chunk begins: at the position, or, when the track chunk declares more
+// bytes than its events take, right behind its End of Track (FF 2F 00) inside that length.
+std::int32_t CasmStart(std::span<const std::uint8_t> file, std::int32_t position) {
+    auto casmAt = [&](std::size_t at) {
+        return at + 8 <= file.size() && file[at] == 'C' && file[at + 1] == 'A' && file[at + 2] == 'S' && file[at + 3] == 'M';
+    };
+    if (position < 0 || static_cast<std::size_t>(position) >= file.size() || casmAt(static_cast<std::size_t>(position)))
+        return position;
+    for (std::size_t at = static_cast<std::size_t>(position); at > 22 + 3; --at) {
+        if (casmAt(at) && file[at - 3] == 0xFF && file[at - 2] == 0x2F && file[at - 1] == 0x00) {
+            LogError("SFF file " + CurrentFileName + ": the track chunk runs into the CASM chunk at " + std::to_string(at));
+            return static_cast<std::int32_t>(at);
+        }
+    }
+    return position;
+}
+
 // The CASM chunk behind the MIDI data, when more than 16 bytes follow it.
 bool ReadCasmBehind(std::span<const std::uint8_t> file, std::int32_t position, SffCasmData& casm) {
     casm = SffCasmData{};
+    position = CasmStart(file, position);
     if (position < 0 || static_cast<std::int64_t>(position) >= static_cast<std::int64_t>(file.size()) - 16) return true;
     if (ParseSffCasm(file, position, casm)) return true;
     LogError("SFF file " + CurrentFileName + ": " + casm.failure);
@@ -175,6 +194,96 @@ void PrepareSffDestination() {
     ComposerParaTable.Resize(3, 4097);
     ShapeSffStyleBuffer();
     LongFileNames = IsExtendedSffModel(SffDeviceModel) ? kTrue : kFalse;
+}
+
+// The style name of a file: keyboards write the file name into it, so a file extension
+// at its end (up to three letters behind the last dot) goes, and the padding behind it.
+// Anything else after a dot ("LoveSong.S474", "Mr. Big") is part of the name.
+std::string StyleNameWithoutExtension(std::string name) {
+    while (!name.empty() && (name.back() == '\0' || name.back() == ' ')) name.pop_back();
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos) return name;
+    const std::size_t letters = name.size() - dot - 1;
+    const bool extension = letters >= 1 && letters <= 3 &&
+                           std::all_of(name.begin() + static_cast<std::ptrdiff_t>(dot) + 1, name.end(),
+                                       [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; });
+    if (extension) name.resize(dot);
+    return name;
+}
+
+// A program change or a track controller at a track's first tick is the sound or value the
+// track starts with: the header takes it (the last one counts) and the event goes. The
+// MegaVoice replacement puts such program changes in front of the first note; a save
+// writes them back from the header.
+void FoldStartSettings() {
+    for (int part = 0; part < DestinationPartCount; ++part) {
+        for (int slot = 0; slot < 16; ++slot) {
+            if (!StyleHeaders.Contains(part, slot)) continue;
+            const TrackHeader header = StyleHeaders(part, slot);
+            if (header.FirstEvent < 0 || header.EventCount <= 1) continue;
+            const std::size_t first = static_cast<std::size_t>(header.FirstEvent);
+            const std::size_t end = std::min(StyleEvents.size(), first + static_cast<std::size_t>(header.EventCount));
+            TrackHeader folded = header;
+            EventList kept;
+            for (std::size_t i = first; i < end; ++i) {
+                const MidiEvent& e = StyleEvents[i];
+                const std::uint8_t type = GetEventType(e.Status);
+                bool fold = e.Time == 0 && (type == 0xC || type == 0xB);
+                if (fold && type == 0xC) {
+                    folded.Sound = e.Data1;
+                    folded.BankSelectMsb = e.Data2;
+                    folded.BankSelectLsb = static_cast<std::int16_t>(e.LengthLow & 127);
+                } else if (fold) {
+                    switch (e.Data1) {
+                        case 0: folded.BankSelectMsb = e.Data2; break;
+                        case 32: folded.BankSelectLsb = e.Data2; break;
+                        case 7: folded.Volume = e.Data2; break;
+                        case 11: folded.Expression = e.Data2; break;
+                        case 10: folded.Pan = e.Data2; break;
+                        case 71: folded.Resonance = e.Data2; break;
+                        case 74: folded.Brightness = e.Data2; break;
+                        case 91: folded.Reverb = e.Data2; break;
+                        case 93: folded.Chorus = e.Data2; break;
+                        case 94: folded.ModelParam1 = e.Data2; break;
+                        default: fold = false; break;
+                    }
+                }
+                if (!fold) kept.push_back(e);
+            }
+            if (kept.size() == end - first) continue;
+            const auto count = static_cast<std::int32_t>(kept.size());
+            if (!PutStyleTrack(kept, count, static_cast<std::uint8_t>(part), 0, static_cast<std::uint8_t>(slot))) continue;
+            TrackHeader& stored = StyleHeaders(part, slot);
+            const std::int32_t firstEvent = stored.FirstEvent;
+            const std::int32_t eventCount = stored.EventCount;
+            stored = folded;
+            stored.FirstEvent = firstEvent;
+            stored.EventCount = eventCount;
+        }
+    }
+}
+
+// A note shorter than 5 ticks that ends on an odd tick is read one tick longer from a
+// file at 192 ticks a quarter, the division a style is saved in. The loaded style gets
+// those lengths at once (files at other divisions, notes the repairs shortened), so that
+// a save reads back as it was loaded.
+void SettleShortNotes() {
+    for (int part = 0; part < DestinationPartCount; ++part) {
+        for (int slot = 0; slot < 16; ++slot) {
+            if (!StyleHeaders.Contains(part, slot)) continue;
+            const TrackHeader& h = StyleHeaders(part, slot);
+            if (h.FirstEvent < 0 || h.EventCount <= 1) continue;
+            const std::size_t first = static_cast<std::size_t>(h.FirstEvent);
+            const std::size_t end = std::min(StyleEvents.size(), first + static_cast<std::size_t>(h.EventCount) - 1);
+            for (std::size_t i = first; i < end; ++i) {
+                MidiEvent& e = StyleEvents[i];
+                if (GetEventType(e.Status) != 9) continue;
+                const std::int32_t length = NoteLength(e);
+                const std::int64_t noteEnd = std::int64_t{e.Time} + length;
+                if (length < 5 && (noteEnd & 1) != 0) SetNoteLength(e, length + 1);
+            }
+        }
+    }
 }
 
 std::string StylePanelCaption() {
@@ -482,7 +591,7 @@ std::int16_t LoadSffFromFileBuffer(const std::string& path) {
     std::int16_t tempo = DestinationTempo;
     std::int32_t timeSignature = -1;
     StyleName = GetMidifileInfo(MidiMetaEvents, GetFileName(CurrentFileName, true), 32, &tempo, &timeSignature);
-    if (const std::size_t dot = StyleName.rfind('.'); dot != std::string::npos) StyleName.resize(dot);
+    StyleName = StyleNameWithoutExtension(StyleName);
     DestinationTempo = tempo;
     if (timeSignature >= 0) {
         const int numerator = (timeSignature >> 8) & 255;
@@ -504,6 +613,8 @@ std::int16_t LoadSffFromFileBuffer(const std::string& path) {
         if (result == 0) break;
     }
     ImportInProgress = kFalse;
+    FoldStartSettings();
+    SettleShortNotes();
     if (CasmBlockCount == 0 && YamahaHooks.CheckSffChannels) YamahaHooks.CheckSffChannels();
     if (SffSourceNaming && !SourceHas4Variations && DestHas4Variations && YamahaHooks.CopySffPart) {
         YamahaHooks.CopySffPart(MainParts[2], MainParts[3]);

@@ -163,6 +163,21 @@ void SetHeaderSound(TrackHeader& header, const MidiEvent& e, bool rhythm) {
     }
 }
 
+// A bank select that a program change of its channel at the same tick carries (the MIDI
+// reader gives every program change the bank selected before it).
+bool CarriedByProgramChange(std::size_t index) {
+    const MidiEvent& bank = ParsedTrackEvents[index];
+    for (std::size_t i = index + 1; i < ParsedTrackEvents.size(); ++i) {
+        const MidiEvent& e = ParsedTrackEvents[i];
+        if (e.Time != bank.Time || IsEndMarker(e) || e.Status == kEndMarkerStatus) return false;
+        if ((e.Status & 15) != (bank.Status & 15)) continue;
+        const std::uint8_t type = GetEventType(e.Status);
+        if (type == 0xB && e.Data1 == bank.Data1) return false;
+        if (type == 0xC) return bank.Data1 == 0 ? e.Data2 == bank.Data2 : (e.LengthLow & 127) == bank.Data2;
+    }
+    return false;
+}
+
 bool IsDrumNoteForTrack0(std::uint8_t note) {
     return (note >= 33 && note <= 36) || note == 38 || (note >= 40 && note <= 49);
 }
@@ -270,7 +285,8 @@ void ReadSffChannelCasm(const std::string& block, std::uint8_t channel, std::uin
                 record.PlaysMinor = TestBit(record.ChordMuteLow, 8) ? kTrue : kFalse;
                 record.PlaysSeventh = TestBit(record.ChordMuteLow, 19) ? kTrue : kFalse;
             }
-        } else if (tag == kTagCntt && tyros) {
+        } else if (tag == kTagCntt && DestinationModel == kSffModel) {
+            // The destination keeps the table the Cntt chunk gives (a save writes it back).
             hasCntt = true;
             if (size - pos >= 10 && ByteAt(block, at + kCnttSourceChannel) == channel)
                 record.NTT = ByteAt(block, at + kCnttNtt);
@@ -303,7 +319,7 @@ std::int32_t ReadSffChannelEvents(std::uint8_t chordGroup, std::uint8_t track, s
     InitTrackHeader(header);
     if (initEnd == 0) initEnd = 1;
     const int slot = destination ? chordGroup * 8 + track : chordGroup * ImpTrackStride + track;
-    std::int32_t programAt = -1;      // the remembered set-up program change (output index, or -2: dropped)
+    std::int32_t programAt = -1;      // the remembered set-up program change (output index; import)
     std::array<std::int32_t, kHeaderControllers.size()> controllerAt;
     controllerAt.fill(-1);
     bool hasNotes = false;
@@ -312,7 +328,8 @@ std::int32_t ReadSffChannelEvents(std::uint8_t chordGroup, std::uint8_t track, s
     int firstNoteChannel = -1;
     bool full = false;
 
-    for (const MidiEvent& source : ParsedTrackEvents) {
+    for (std::size_t index = 0; index < ParsedTrackEvents.size(); ++index) {
+        const MidiEvent& source = ParsedTrackEvents[index];
         if (IsEndMarker(source) || source.Status == kEndMarkerStatus) break;
         if (source.Time >= partEnd) break;
         if (source.Time >= initEnd) beyondInit = true;
@@ -352,47 +369,38 @@ std::int32_t ReadSffChannelEvents(std::uint8_t chordGroup, std::uint8_t track, s
             hasNotes = true;
             out.push_back(e);
         } else if (type == 0xC) {
-            if (inInit && programAt == -1 && !setupSound) {
+            if (destination && (inInit || e.Time == 0)) {
+                // The sound the part starts with: the set-up's, or the one at the section
+                // start. A change later in the section stays where it stands.
+                SetHeaderSound(header, e, rhythm);
                 setupSound = true;
-                if (destination) {
-                    SetHeaderSound(header, e, rhythm);
-                    programAt = -2;
-                } else {
-                    programAt = static_cast<std::int32_t>(out.size());
-                    out.push_back(e);
-                }
-            } else if (inSection && programAt != -1) {
-                if (destination) {
-                    SetHeaderSound(header, e, rhythm);
-                } else {
-                    MidiEvent& remembered = out[static_cast<std::size_t>(programAt)];
-                    remembered.Data1 = e.Data1;
-                    remembered.Data2 = (rhythm && e.Data2 == 0) ? 127 : e.Data2;
-                    remembered.LengthLow = e.LengthLow;
-                }
+            } else if (inInit && programAt == -1 && !setupSound) {
+                setupSound = true;
+                programAt = static_cast<std::int32_t>(out.size());
+                out.push_back(e);
+            } else if (inSection && e.Time == 0 && programAt >= 0) {
+                MidiEvent& remembered = out[static_cast<std::size_t>(programAt)];
+                remembered.Data1 = e.Data1;
+                remembered.Data2 = (rhythm && e.Data2 == 0) ? 127 : e.Data2;
+                remembered.LengthLow = e.LengthLow;
                 programAt = -1;
             } else {
                 out.push_back(e);
             }
         } else if (type == 0xB && ControllerIndex(e.Data1) >= 0) {
             std::int32_t& at = controllerAt[static_cast<std::size_t>(ControllerIndex(e.Data1))];
-            if (inInit && at == -1) {
-                if (destination) {
-                    SetHeaderController(header, e.Data1, e.Data2);
-                    at = -2;
-                } else {
-                    at = static_cast<std::int32_t>(out.size());
-                    out.push_back(e);
-                }
-            } else if (inSection && at != -1) {
-                if (destination) {
-                    SetHeaderController(header, e.Data1, e.Data2);
-                } else {
-                    out[static_cast<std::size_t>(at)].Data2 = e.Data2;
-                    if (programAt >= 0) {
-                        if (e.Data1 == 0) out[static_cast<std::size_t>(programAt)].Data2 = e.Data2;
-                        if (e.Data1 == 32) out[static_cast<std::size_t>(programAt)].LengthLow = e.Data2;
-                    }
+            if (destination && (inInit || e.Time == 0)) {
+                SetHeaderController(header, e.Data1, e.Data2);
+            } else if (destination && (e.Data1 == 0 || e.Data1 == 32) && CarriedByProgramChange(index)) {
+                // Written back with the program change that carries it.
+            } else if (inInit && at == -1) {
+                at = static_cast<std::int32_t>(out.size());
+                out.push_back(e);
+            } else if (inSection && e.Time == 0 && at >= 0) {
+                out[static_cast<std::size_t>(at)].Data2 = e.Data2;
+                if (programAt >= 0) {
+                    if (e.Data1 == 0) out[static_cast<std::size_t>(programAt)].Data2 = e.Data2;
+                    if (e.Data1 == 32) out[static_cast<std::size_t>(programAt)].LengthLow = e.Data2;
                 }
                 at = -1;
             } else {
@@ -515,7 +523,16 @@ std::int16_t ReadSffPart(std::uint8_t part, SffPartTarget target) {
                 if (!ImpHeaders.Contains(part, slot)) return 0;
                 ImpHeaders(part, slot).LengthTicks = length;
                 ImpHeaders(part, slot).LengthBars = static_cast<std::int16_t>(length / barTicks);
-                if (!PutImpTrack(events, n + 1, part, static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(t))) return 0;
+                // An empty track over an empty slot only takes the new end marker; the
+                // store's structure check over the whole buffer is spared (the part's own
+                // check follows below).
+                const TrackHeader& held = ImpHeaders(part, slot);
+                if (n == 0 && held.EventCount == 1 && held.FirstEvent >= 0 &&
+                    static_cast<std::size_t>(held.FirstEvent) < ImpEvents.size()) {
+                    ImpEvents[static_cast<std::size_t>(held.FirstEvent)] = events[0];
+                } else if (!PutImpTrack(events, n + 1, part, static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(t))) {
+                    return 0;
+                }
             } else {
                 if (!StyleHeaders.Contains(part, slot)) return 0;
                 if (!PutStyleTrack(events, n + 1, part, static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(t)))
@@ -581,8 +598,10 @@ std::int16_t ReadSffPart(std::uint8_t part, SffPartTarget target) {
             if (replaced == 1) {
                 const TrackHeader& h = StyleHeaders(part, o);
                 const std::int16_t channel = FindSameSoundTrack(part, static_cast<std::uint8_t>(o), h.Sound + h.BankSelectMsb * 128);
-                if (channel < 0) ClearStyleTrack(part, static_cast<std::uint8_t>(o));
-                else if (CasmRecord* record = CasmRecordAt(part, o)) record->DestChannel = static_cast<std::uint8_t>(channel);
+                // With no channel to move to, the track stays on its own with the replacement
+                // sound: emptying it would lose notes the player hears.
+                if (channel >= 0)
+                    if (CasmRecord* record = CasmRecordAt(part, o)) record->DestChannel = static_cast<std::uint8_t>(channel);
             }
         }
         CheckNoteOverlaps(StyleData, part, static_cast<std::uint8_t>(o), true);

@@ -134,6 +134,28 @@ void FillEmptyParts() {
     if (CurrentPage == 4 && copied && SffEditor.InitStyleEditor) SffEditor.InitStyleEditor();
 }
 
+// The Ctab chunk holds the rules of the first style format: NTR 0 (root transposition) or
+// 1 (root fixed), NTT 0 to 5 (bypass, melody, chord, bass, melodic minor, harmonic minor).
+// Newer rules (Ctb2 and Cntt: bit 7 the bass flag, tables up to 10; the guitar NTR 2) are
+// written as the nearest of those; a Cntt chunk then keeps the table itself.
+constexpr std::uint8_t kCtabMaxNtr = 1;
+constexpr std::uint8_t kCtabMaxNtt = 5;
+
+std::uint8_t CtabNtr(std::uint8_t ntr) { return ntr <= kCtabMaxNtr ? ntr : std::uint8_t{0}; }
+
+std::uint8_t CtabNtt(std::uint8_t ntt) {
+    if (ntt >= 128) return 3;   // bass on
+    if (ntt <= kCtabMaxNtt) return ntt;
+    // Harmonic minor fifth variation, natural minor and its variation: harmonic minor;
+    // dorian and its variation: melodic minor; anything else: melody.
+    if (ntt <= 8) return 5;
+    if (ntt <= 10) return 4;
+    return 1;
+}
+
+// The Ctab chunk cannot say what the record holds.
+bool NeedsCntt(const CasmRecord& record) { return record.NTT > kCtabMaxNtt; }
+
 }  // namespace
 
 std::uint8_t GetSffFilePart(std::uint8_t position, bool positionsArePartNumbers) {
@@ -175,8 +197,8 @@ std::int32_t WriteCtabChunk(std::vector<std::uint8_t>& buffer, std::int32_t posi
     put(static_cast<std::uint8_t>(chordLow));
     put(record.SourceRoot);
     put(record.SourceChord);
-    put(record.NTR);
-    put(record.NTT >= 128 ? std::uint8_t{3} : record.NTT);
+    put(CtabNtr(record.NTR));
+    put(CtabNtt(record.NTT));
     put(record.HighKey);
     put(record.NoteLowLimit);
     put(record.NoteHighLimit);
@@ -449,7 +471,9 @@ std::int32_t WriteSffFile() {
                 if (!HoldsEvents(q, c)) continue;
                 const CasmRecord* a = CasmRecordAt(part, c);
                 const CasmRecord* b = CasmRecordAt(q, c);
-                same = a != nullptr && b != nullptr && CasmRecordsEqual(*a, *b);
+                // The Ctab chunk carries the channel's name as well: parts that name a
+                // channel differently keep their own block.
+                same = a != nullptr && b != nullptr && CasmRecordsEqual(*a, *b) && a->ChannelName == b->ChannelName;
             }
             if (same) {
                 group[q] = true;
@@ -489,10 +513,18 @@ std::int32_t WriteSffFile() {
             if (!used[static_cast<std::size_t>(c)] || record == nullptr) continue;
             position += WriteCtabChunk(SaveBuffer, position, part, static_cast<std::uint8_t>(c), *record);
         }
-        if (IsTyros()) {
+        // Cntt chunks: for every channel with the TYROS device, else for the channels whose
+        // table the Ctab chunk cannot hold.
+        bool cntt = IsTyros();
+        for (int c = 0; c < kChannels && !cntt; ++c) {
+            const CasmRecord* record = CasmRecordAt(part, c);
+            cntt = used[static_cast<std::size_t>(c)] && record != nullptr && NeedsCntt(*record);
+        }
+        if (cntt) {
             for (int c = 0; c < kChannels; ++c) {
                 const CasmRecord* record = CasmRecordAt(part, c);
                 if (!used[static_cast<std::size_t>(c)] || record == nullptr) continue;
+                if (!IsTyros() && !NeedsCntt(*record)) continue;
                 PutText(position, std::string(kTagCntt));
                 PutU32(position, 2);
                 PutBytes(position, {static_cast<std::uint8_t>(c), record->NTT});

@@ -306,6 +306,9 @@ std::uint8_t MapYamahaSoundsToGs(EventList& events, std::uint8_t part, std::uint
                 if (sound == 248 && sffTarget) sound = 8192;
             }
             const std::uint8_t channel = source.Status & 15;
+            // A sound of -1 drops the note. It gets no program change (-1 would read as
+            // program 127) and does not become the header's sound: nothing plays with it,
+            // and the next note that sounds brings its own program change, as h is -1 then.
             if (type == 9 && sound >= 0 && sound != h) {
                 MidiEvent program;
                 program.Time = source.Time;

@@ -252,7 +252,11 @@ TEST_F(SffCasmTest, TyrosTakesTheBassTableFromCnttOrMarksIt) {
     SffDeviceModel = "PSR-9000";
     InitCasmRecord(r, 10);
     ReadSffChannelCasm(sfftest::BlockText(sfftest::Cseg("Main A", {sfftest::Ctab(f), sfftest::Cntt(10, 2)})), 10, 0, r);
-    EXPECT_EQ(r.NTT, 3) << "other devices ignore Cntt";
+    EXPECT_EQ(r.NTT, 2) << "the destination keeps the Cntt table on every device";
+    DestinationModel = 5;   // an import: other makers read the Ctab table
+    InitCasmRecord(r, 10);
+    ReadSffChannelCasm(sfftest::BlockText(sfftest::Cseg("Main A", {sfftest::Ctab(f), sfftest::Cntt(10, 2)})), 10, 0, r);
+    EXPECT_EQ(r.NTT, 3);
 }
 
 CasmRecord Rule(int root, int chord, int ntt, int low = 0, int high = 127) {

@@ -453,9 +453,17 @@ TEST_F(SffPartReaderTest, MegaVoiceTracksOfTheDestinationBecomeOrdinarySounds) {
         {sfftest::Cseg("Main A", {sfftest::Ctab(Channel(10, 10)), sfftest::Ctab(Channel(11, 11))})});
     const Bytes file = sfftest::SffFile(t, 2 * kBar, casm);
     ASSERT_EQ(Load(file), kTrue);
-    // In the style the track plays the effect sound, and its notes keep their pitch.
-    EXPECT_EQ(StyleHeaders(0, 11).Sound, 0);
-    EXPECT_EQ(StyleHeaders(0, 11).BankSelectMsb, 64);
+    // The track starts with the nylon guitar of its first (soft) note and changes to the
+    // effect sound for the noise note; the notes keep their pitch.
+    EXPECT_EQ(StyleHeaders(0, 11).Sound, 24);
+    EXPECT_EQ(StyleHeaders(0, 11).BankSelectMsb, 0);
+    const TrackHeader& mega = StyleHeaders(0, 11);
+    std::vector<std::array<int, 3>> programs;
+    for (std::int32_t i = mega.FirstEvent; i < mega.FirstEvent + mega.EventCount; ++i) {
+        const MidiEvent& e = StyleEvents[static_cast<std::size_t>(i)];
+        if ((e.Status & 0xF0) == 0xC0) programs.push_back({e.Time, e.Data1, e.Data2});
+    }
+    EXPECT_EQ(programs, (std::vector<std::array<int, 3>>{{96, 0, 64}}));
     EXPECT_EQ(Notes(StyleData, 0, 11), (std::vector<int>{60, 64})) << "the noise three octaves down";
     // No other track plays that sound: the track moves to the first channel from 10 up
     // that no track with notes uses (10 and 11 are taken).

@@ -95,6 +95,8 @@ TEST_F(SffWriterTest, WritesASmallStyleByteForByte) {
                   0x07, 0xFF, 0xFF, 0xFF, 0xFF, 5, 15, 1, 3, 4, 28, 54, 2, 9};
     Bytes sdec = sfftest::Chunk("Sdec", Bytes{'M', 'a', 'i', 'n', ' ', 'A'});
     sfftest::Append(sdec, ctab);
+    // The Ctab chunk says bass (3) for the table with the bass flag; the Cntt chunk keeps it.
+    sfftest::Append(sdec, sfftest::Cntt(10, 130));
     sfftest::Append(expected, sfftest::Chunk("CASM", sfftest::Chunk("CSEG", sdec)));
     const Bytes image = Image(n);
     EXPECT_EQ(image, expected);
@@ -187,6 +189,62 @@ TEST_F(SffWriterTest, SaveAllAlwaysFillsEmptyMainsFromTheirNeighbours) {
     EXPECT_EQ(sfftest::StyleTrackNotes(0, 10)[0][1], 41);
     EXPECT_EQ(sfftest::StyleTrackNotes(2, 10)[0][1], 41);
     EXPECT_EQ(sfftest::StyleTrackNotes(3, 10)[0][1], 43);
+}
+
+TEST_F(SffWriterTest, SaveAllAlwaysCopiesTheSecondMainOntoTheFourth) {
+    ShapeEmptySffStyle(true);
+    SaveAllAlways = -1;
+    PutNotes(0, 10, {{0, 40, 100, 96}});   // Main A
+    PutNotes(1, 10, {{0, 41, 100, 96}});   // Main B; Main C and Main D empty
+    WriteSffFile();
+    EXPECT_EQ(sfftest::StyleTrackNotes(2, 10)[0][1], 40) << "Main C from Main A";
+    EXPECT_EQ(sfftest::StyleTrackNotes(3, 10)[0][1], 41) << "Main D from Main B";
+}
+
+TEST_F(SffWriterTest, FirstBarSystemExclusiveMessagesGoIntoTheSetupBar) {
+    PutNotes(0, 10, {{0, 40, 100, 96}});
+    const std::string early = "\xF0\x43\x10\x4C\x00\x00\x7E\x00\xF7";
+    const std::string late = "\xF0\x43\x10\x4C\x02\x01\x00\x01\xF7";
+    MidiMetaEvents = {{0, "\xFF\x06\x04SFF1"}, {96, early}, {768, late}, {767, "\xFF\x01\x01x"}};
+    const Bytes image = Image(WriteSffFile());
+    const std::size_t sint = Find(image, "SInt");
+    const std::size_t mainA = Find(image, "Main A");
+    const std::size_t at = Find(image, early.substr(1));
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_TRUE(at > sint && at < mainA) << "inside the setup bar";
+    EXPECT_EQ(image[at - 1], 0xF0);
+    EXPECT_EQ(Find(image, late.substr(1)), std::string::npos) << "a message past the first bar is not copied";
+}
+
+TEST_F(SffWriterTest, ChannelRulesThatDifferOnlyInTheTableOrTheNameKeepTheirOwnBlock) {
+    PutNotes(0, 10, {{0, 40, 100, 96}});
+    PutNotes(1, 10, {{0, 41, 100, 96}});
+    PutNotes(2, 10, {{0, 42, 100, 96}});
+    CasmRecordAt(1, 10)->NTT = 2;            // Main B: another table
+    CasmRecordAt(2, 10)->ChannelName = "Other";   // Intro A: another name
+    const Bytes image = Image(WriteSffFile());
+    std::vector<std::string> sdecs;
+    for (std::size_t at = Find(image, "Sdec"); at != std::string::npos; at = Find(image, "Sdec", at + 4))
+        sdecs.emplace_back(image.begin() + static_cast<std::ptrdiff_t>(at + 8),
+                           image.begin() + static_cast<std::ptrdiff_t>(at + 8 + U32At(image, at + 4)));
+    EXPECT_EQ(sdecs, (std::vector<std::string>{"Main A", "Intro A", "Main B"}));
+    EXPECT_NE(Find(image, "Other   "), std::string::npos);
+}
+
+TEST_F(SffWriterTest, ASoundThatDiffersOnlyInItsBankLsbGetsItsProgramChange) {
+    PutNotes(0, 10, {{0, 40, 100, 96}});
+    PutNotes(1, 10, {{0, 41, 100, 96}});
+    for (int part : {0, 1}) {
+        StyleHeaders(part, 10).Sound = 5;
+        StyleHeaders(part, 10).BankSelectMsb = 0;
+        StyleHeaders(part, 10).BankSelectLsb = part == 0 ? 112 : 113;
+    }
+    const Bytes image = Image(WriteSffFile());
+    const std::size_t mainB = Find(image, "Main B");
+    ASSERT_NE(mainB, std::string::npos);
+    const Bytes change = {0xBA, 0x20, 113, 0x00, 0xCA, 5};
+    EXPECT_NE(std::search(image.begin() + static_cast<std::ptrdiff_t>(mainB), image.end(), change.begin(), change.end()),
+              image.end());
 }
 
 TEST_F(SffWriterTest, LongPausesAndNotesKeepTheirTicks) {

@@ -1,0 +1,98 @@
+// Loading a Yamaha style as the destination, saving it and loading the save again, for the
+// styles of the shared test data (QV_TESTDATA_DIR, else ../shared/testdata beside the
+// project). items_per_second counts styles: 1000 / it gives the milliseconds a style.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "common/fake_platform.h"
+#include "common/file_io.h"
+#include "convert/convert_state.h"
+#include "convert/format_detection.h"
+#include "frame/frame_state.h"
+#include "frame/model_names.h"
+#include "makers/yamaha/sff_write.h"
+#include "makers/yamaha/yamaha.h"
+#include "makers/yamaha/yamaha_tables.h"
+#include "midifile/smf_reader.h"
+#include "model/buffers.h"
+#include "model/track_channels.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+const std::filesystem::path kProject = std::filesystem::path(__FILE__).parent_path().parent_path();
+
+Bytes ReadAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void ResetWorld() {
+    qv::ResetFrameState();
+    qv::ResetFakePlatform();
+    qv::ResetModelState();
+    qv::ResetConvertState();
+    qv::ResetSmfReaderState();
+    qv::ResetFileIoState();
+    qv::ResetTrackRoleChannels();
+    qv::ResetYamahaState();
+    qv::ResetSffWriterState();
+    qv::InitModelNames();
+    qv::SffDeviceModel = "PSR-9000";
+    qv::ParseYamahaRomSoundList(ReadAll(kProject / "data" / "init_ya" / "PSR_9000.snd"));
+    qv::SourceModel = qv::DestinationModel = qv::kSffModel;
+}
+
+bool Load(const Bytes& image) {
+    qv::FileBuffer = image;
+    qv::FileBuffer.resize(image.size() + qv::kFileGuardBytes, 0);
+    qv::FileSize = static_cast<std::int32_t>(image.size());
+    qv::CurrentFileName = "BENCH.STY";
+    return qv::LoadSffFromFileBuffer(qv::CurrentFileName) != 0;
+}
+
+std::vector<Bytes> TestStyles() {
+    const char* env = std::getenv("QV_TESTDATA_DIR");
+    const std::filesystem::path folder =
+        (env != nullptr && *env ? std::filesystem::path(env) : kProject.parent_path() / "shared" / "testdata") / "yamaha";
+    std::vector<Bytes> styles;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        Bytes bytes = ReadAll(entry.path());
+        Bytes head(1024, 0);
+        std::copy_n(bytes.begin(), std::min<std::size_t>(bytes.size(), head.size()), head.begin());
+        if (qv::DetectFileFormat(head) == qv::kSffModel) styles.push_back(std::move(bytes));
+    }
+    return styles;
+}
+
+void BM_SffLoadSaveReload(benchmark::State& state) {
+    ResetWorld();
+    const std::vector<Bytes> styles = TestStyles();
+    if (styles.empty()) {
+        state.SkipWithError("no styles in the test data");
+        return;
+    }
+    for (auto _ : state) {
+        for (const Bytes& style : styles) {
+            Load(style);
+            const std::int32_t n = qv::WriteSffFile();
+            const Bytes saved(qv::SaveBuffer.begin(), qv::SaveBuffer.begin() + n);
+            benchmark::DoNotOptimize(Load(saved));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(styles.size()));
+}
+BENCHMARK(BM_SffLoadSaveReload)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,438 @@
+// Load -> save -> load -> save on the styles of the shared test data: the two saves are the
+// same bytes, and the reloaded style holds what the first load held.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <tuple>
+
+#include "convert/format_detection.h"
+#include "frame/model_names.h"
+#include "makers/yamaha/sff_write.h"
+#include "makers/yamaha/yamaha.h"
+#include "makers/yamaha/yamaha_tables.h"
+#include "model/buffers.h"
+#include "model/note_reshape.h"
+#include "sff_test_style.h"
+
+namespace qv {
+namespace {
+
+using sfftest::Bytes;
+
+std::filesystem::path YamahaFolder() {
+    const char* env = std::getenv("QV_TESTDATA_DIR");
+    return std::filesystem::path(env != nullptr && *env ? env : QV_TESTDATA_DIR) / "yamaha";
+}
+
+Bytes ReadAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// One event of a loaded track as the comparison sees it: tick, kind and values. The track
+// header's sound and controller values count as events at tick 0.
+using Item = std::tuple<std::int32_t, int, int, int, int>;
+enum Kind { kNote = 0, kProgram = 1, kController = 2, kOther = 3 };
+
+struct Channel {
+    std::int32_t partLength = 0;   // the longest track of the part: the section's length
+    std::vector<Item> items;
+    std::string rules;   // the channel's CASM record, written out
+};
+// (part, channel) -> what it holds, for channels that hold events.
+using Snapshot = std::map<std::pair<int, int>, Channel>;
+
+// The header values a track starts with, as (controller number, field); -1 is unset.
+struct HeaderController {
+    int number;
+    std::int16_t TrackHeader::*field;
+};
+constexpr HeaderController kHeaderControllers[] = {
+    {7, &TrackHeader::Volume},    {11, &TrackHeader::Expression}, {10, &TrackHeader::Pan},
+    {71, &TrackHeader::Resonance}, {74, &TrackHeader::Brightness}, {91, &TrackHeader::Reverb},
+    {93, &TrackHeader::Chorus},   {94, &TrackHeader::ModelParam1},
+};
+
+std::string RulesText(const CasmRecord& r) {
+    std::ostringstream out;
+    out << "name '" << r.ChannelName << "' dest " << int(r.DestChannel) << " b18 " << int(r.CtabByte18) << " key "
+        << r.KeyMute << " chord " << r.ChordMuteHigh << "/" << r.ChordMuteLow << " root " << int(r.SourceRoot)
+        << " chord type " << int(r.SourceChord) << " NTR " << int(r.NTR) << " NTT " << int(r.NTT) << " high key "
+        << int(r.HighKey) << " limits " << int(r.NoteLowLimit) << "-" << int(r.NoteHighLimit) << " RTR "
+        << int(r.RTR) << " b34 " << int(r.CtabByte34);
+    return out.str();
+}
+
+Snapshot TakeSnapshot() {
+    Snapshot snapshot;
+    for (int part = 0; part < DestinationPartCount; ++part) {
+        for (int c = 0; c < 16; ++c) {
+            if (!StyleHeaders.Contains(part, c)) continue;
+            const TrackHeader& h = StyleHeaders(part, c);
+            if (h.EventCount <= 1) continue;
+            Channel& channel = snapshot[{part, c}];
+            for (int t = 0; t < 16; ++t)
+                channel.partLength = std::max(channel.partLength, StyleHeaders(part, t).LengthTicks);
+            if (h.Sound != -1) channel.items.emplace_back(0, kProgram, h.Sound, h.BankSelectMsb, h.BankSelectLsb);
+            for (const HeaderController& hc : kHeaderControllers)
+                if (h.*hc.field != -1) channel.items.emplace_back(0, kController, hc.number, h.*hc.field, 0);
+            for (std::int32_t i = 0; i + 1 < h.EventCount; ++i) {
+                const MidiEvent& e = StyleEvents[static_cast<std::size_t>(h.FirstEvent + i)];
+                // Notes the overlap repair switched off are no part of the style.
+                if (e.Status == kDisabledNoteStatus) continue;
+                switch (e.Status >> 4) {
+                    case 0x9: channel.items.emplace_back(e.Time, kNote, e.Data1, e.Data2, NoteLength(e)); break;
+                    case 0xC: channel.items.emplace_back(e.Time, kProgram, e.Data1, e.Data2, e.LengthLow); break;
+                    case 0xB: channel.items.emplace_back(e.Time, kController, e.Data1, e.Data2, 0); break;
+                    default: channel.items.emplace_back(e.Time, kOther, e.Status, e.Data1, e.Data2); break;
+                }
+            }
+            // The header and a program change or controller at tick 0 say the same thing:
+            // the track starts with the last of them.
+            std::vector<Item> items;
+            for (auto it = channel.items.rbegin(); it != channel.items.rend(); ++it) {
+                const bool setting = std::get<0>(*it) == 0 && (std::get<1>(*it) == kProgram || std::get<1>(*it) == kController);
+                const bool later = setting && std::any_of(items.begin(), items.end(), [&](const Item& o) {
+                    return std::get<0>(o) == 0 && std::get<1>(o) == std::get<1>(*it) &&
+                           (std::get<1>(o) == kProgram || std::get<2>(o) == std::get<2>(*it));
+                });
+                if (!later) items.push_back(*it);
+            }
+            std::sort(items.begin(), items.end());
+            channel.items = std::move(items);
+            if (const CasmRecord* r = CasmRecordAt(part, c)) channel.rules = RulesText(*r);
+        }
+    }
+    return snapshot;
+}
+
+std::string ItemText(const Item& item) {
+    const char* kinds[] = {"note", "program", "controller", "other"};
+    std::ostringstream out;
+    out << "tick " << std::get<0>(item) << " " << kinds[std::get<1>(item)] << " " << std::get<2>(item) << " "
+        << std::get<3>(item) << " " << std::get<4>(item);
+    return out.str();
+}
+
+// Loads the image as the destination style with the device's sound list.
+bool Load(const Bytes& image, const std::string& name, const std::string& device) {
+    sfftest::ResetSffReaderWorld();
+    InitModelNames();
+    SffDeviceModel = device;
+    const Bytes list = ReadAll(std::filesystem::path(QV_TEST_SOURCE_DIR).parent_path() / "data" / "init_ya" /
+                               RomSoundListFileName(device));
+    if (list.empty() || !ParseYamahaRomSoundList(list)) return false;
+    SourceModel = DestinationModel = kSffModel;
+    sfftest::LoadImage(image);
+    CurrentFileName = name;
+    return LoadSffFromFileBuffer(name) == kTrue;
+}
+
+Bytes Save() {
+    const std::int32_t n = WriteSffFile();
+    return Bytes(SaveBuffer.begin(), SaveBuffer.begin() + n);
+}
+
+// The differences the file format forces between a first load and the reload of its save;
+// nothing else may differ.
+//  - A track header value the first load left unset (-1) may come back set: the set-up bar
+//    carries, for every channel, the first written part's value, and every part reads it.
+//  - A note shorter than 5 ticks that ends on an odd tick comes back one tick longer: the
+//    MIDI reader lengthens such notes of a file at 192 ticks a quarter, so the length
+//    cannot be written in a way that reads back.
+//  - The guitar rule of newer styles (NTR 2) comes back as root transposition (NTR 0): the
+//    Ctab chunk has no guitar rule.
+//  - A note that runs past the end of its part comes back ending there: the marker of the
+//    next part ends every note that is still sounding.
+bool CutAtPartEnd(const Item& before, const Item& after, std::int32_t partLength) {
+    const std::int32_t time = std::get<0>(before);
+    return std::get<1>(before) == kNote && std::get<1>(after) == kNote && time == std::get<0>(after) &&
+           std::get<2>(before) == std::get<2>(after) && std::get<3>(before) == std::get<3>(after) &&
+           time + std::get<4>(before) > partLength && std::get<4>(after) == partLength - time;
+}
+
+
+void ExpectSameStyle(const Snapshot& first, const Snapshot& again) {
+    EXPECT_EQ(first.size(), again.size());
+    for (const auto& [key, channel] : first) {
+        SCOPED_TRACE("part " + std::to_string(key.first) + " channel " + std::to_string(key.second));
+        const auto found = again.find(key);
+        if (found == again.end()) {
+            ADD_FAILURE() << "the channel is gone";
+            continue;
+        }
+        std::string rules = channel.rules;
+        if (const std::size_t at = rules.find(" NTR 2 "); at != std::string::npos) rules.replace(at, 7, " NTR 0 ");
+        EXPECT_EQ(rules, found->second.rules);
+        std::vector<Item> kept = found->second.items;
+        for (Item& item : kept) {
+            const auto before = std::find_if(channel.items.begin(), channel.items.end(),
+                                             [&](const Item& o) {
+                                                 return CutAtPartEnd(o, item, channel.partLength);
+                                             });
+            if (before != channel.items.end()) item = *before;
+        }
+        std::stable_sort(kept.begin(), kept.end());
+        // Header values that were unset before (tick 0 entries the first load lacks).
+        std::vector<Item> extra;
+        std::set_difference(kept.begin(), kept.end(), channel.items.begin(), channel.items.end(),
+                            std::back_inserter(extra));
+        for (const Item& item : extra) {
+            const bool headerFill = std::get<0>(item) == 0 &&
+                                    (std::get<1>(item) == kController || std::get<1>(item) == kProgram);
+            const bool replaces = std::any_of(channel.items.begin(), channel.items.end(), [&](const Item& o) {
+                return std::get<0>(o) == 0 && std::get<1>(o) == std::get<1>(item) &&
+                       (std::get<1>(item) == kProgram || std::get<2>(o) == std::get<2>(item));
+            });
+            EXPECT_TRUE(headerFill && !replaces) << "gained: " << ItemText(item);
+        }
+        std::vector<Item> lost;
+        std::set_difference(channel.items.begin(), channel.items.end(), kept.begin(), kept.end(),
+                            std::back_inserter(lost));
+        for (const Item& item : lost) ADD_FAILURE() << "lost: " << ItemText(item);
+    }
+}
+
+class SffRoundTrip : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        if (!std::filesystem::is_directory(YamahaFolder())) GTEST_SKIP() << "no test data at " << YamahaFolder();
+    }
+};
+
+TEST_P(SffRoundTrip, EveryStyleSavesTwiceToTheSameBytesAndKeepsWhatItHeld) {
+    const std::string device = GetParam();
+    int styles = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(YamahaFolder())) {
+        const std::string path = entry.path().string();
+        SCOPED_TRACE(path);
+        const Bytes original = ReadAll(entry.path());
+        sfftest::ResetSffReaderWorld();
+        InitModelNames();
+        SourceModel = DestinationModel = kSffModel;
+        Bytes head(1024, 0);
+        std::copy_n(original.begin(), std::min<std::size_t>(original.size(), 1024), head.begin());
+        if (DetectFileFormat(head) != kSffModel) continue;
+        ++styles;
+        ASSERT_TRUE(Load(original, path, device));
+        const Snapshot first = TakeSnapshot();
+        const std::string name = StyleName;
+        const std::int16_t tempo = DestinationTempo;
+        const Bytes saved = Save();
+        ASSERT_TRUE(Load(saved, path, device));
+        EXPECT_EQ(StyleName, name);
+        EXPECT_EQ(DestinationTempo, tempo);
+        ExpectSameStyle(first, TakeSnapshot());
+        const Bytes savedAgain = Save();
+        const auto differs = std::mismatch(saved.begin(), saved.end(), savedAgain.begin(), savedAgain.end());
+        EXPECT_TRUE(saved == savedAgain) << "the second save differs at byte " << (differs.first - saved.begin())
+                                         << " of " << saved.size() << " / " << savedAgain.size();
+    }
+    EXPECT_GT(styles, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, SffRoundTrip, ::testing::Values("PSR-9000", "TYROS"),
+                         [](const auto& info) { return std::string(info.param) == "TYROS" ? "Tyros" : "Psr9000"; });
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+using sfftest::CtabFields;
+using sfftest::SffTrack;
+
+constexpr int kBar = 768;
+
+CtabFields Rules(int channel, const std::string& name = "Chan") {
+    CtabFields f;
+    f.sourceChannel = channel;
+    f.destChannel = channel;
+    f.name = name;
+    return f;
+}
+
+// The events of a loaded track but its end marker: (time, status, data1, data2).
+std::vector<std::array<int, 4>> TrackEvents(int part, int slot) {
+    std::vector<std::array<int, 4>> events;
+    const TrackHeader& h = StyleHeaders(part, slot);
+    for (std::int32_t i = 0; i + 1 < h.EventCount; ++i) {
+        const MidiEvent& e = StyleEvents[static_cast<std::size_t>(h.FirstEvent + i)];
+        events.push_back({e.Time, e.Status, e.Data1, e.Data2});
+    }
+    return events;
+}
+
+// Loads, saves, loads the save and saves again: the two saves must be the same bytes.
+Bytes SaveTwice(const Bytes& file, const std::string& device) {
+    EXPECT_TRUE(Load(file, "FIXTURE.STY", device));
+    const Bytes saved = Save();
+    EXPECT_TRUE(Load(saved, "FIXTURE.STY", device));
+    EXPECT_TRUE(Save() == saved) << "the second save differs";
+    return saved;
+}
+
+TEST(SffKeepsEvents, SettingsLaterInASectionStayWhereTheyStand) {
+    SffTrack t;
+    t.Head("Keep");
+    t.Program(0, 5, 48, 0, 0);
+    t.Controller(0, 5, 10, 100);
+    t.Marker(kBar, "Main A");
+    t.Note(kBar, 5, 60, 90, 48);
+    t.Controller(kBar + 94, 5, 10, 30);
+    t.Program(kBar + 200, 5, 50, 0, 0);
+    t.Note(kBar + 384, 5, 62, 90, 48);
+    t.Marker(2 * kBar, "Main B");
+    t.Controller(2 * kBar, 5, 10, 64);   // at the section start: the part's starting pan
+    t.Note(2 * kBar, 5, 64, 90, 48);
+    const Bytes file = sfftest::SffFile(t, 3 * kBar, sfftest::Casm({sfftest::Cseg("Main A,Main B", {sfftest::Ctab(Rules(5))})}));
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        SCOPED_TRACE(cycle);
+        ASSERT_TRUE(Load(cycle == 0 ? file : Save(), "KEEP.STY", "TYROS"));
+        EXPECT_EQ(StyleHeaders(0, 5).Pan, 100) << "Main A starts at the set-up pan";
+        EXPECT_EQ(StyleHeaders(0, 5).Sound, 48);
+        EXPECT_EQ(StyleHeaders(1, 5).Pan, 64);
+        EXPECT_EQ(TrackEvents(0, 5), (std::vector<std::array<int, 4>>{
+                                         {0, 0x95, 60, 90}, {94, 0xB5, 10, 30}, {200, 0xC5, 50, 0}, {384, 0x95, 62, 90}}));
+    }
+    SaveTwice(file, "TYROS");
+}
+
+TEST(SffKeepsEvents, BankSelectsDoNotPileUp) {
+    SffTrack t;
+    t.Head("Banks");
+    t.Program(0, 10, 33, 0, 112);
+    t.Marker(kBar, "Main A");
+    t.Note(kBar, 10, 40, 90, 48);
+    t.Program(kBar + 96, 10, 34, 0, 113);
+    t.Controller(kBar + 300, 10, 0, 8);   // a bank select no program change follows
+    t.Note(kBar + 384, 10, 41, 90, 48);
+    const Bytes file = sfftest::SffFile(t, 2 * kBar, sfftest::Casm({sfftest::Cseg("Main A", {sfftest::Ctab(Rules(10))})}));
+    const Bytes saved = SaveTwice(file, "TYROS");
+    EXPECT_EQ(TrackEvents(0, 10), (std::vector<std::array<int, 4>>{
+                                      {0, 0x9A, 40, 90}, {96, 0xCA, 34, 0}, {300, 0xBA, 0, 8}, {384, 0x9A, 41, 90}}));
+    // One bank select pair per program change: the set-up's and the one at tick 96.
+    const Bytes msb = {0xBA, 0x00, 0x00};
+    int count = 0;
+    for (auto it = std::search(saved.begin(), saved.end(), msb.begin(), msb.end()); it != saved.end();
+         it = std::search(it + 1, saved.end(), msb.begin(), msb.end()))
+        ++count;
+    EXPECT_EQ(count, 2);
+}
+
+TEST(SffKeepsEvents, NewerChannelRulesAreWrittenInRangeAndKeptInCntt) {
+    SffTrack t;
+    t.Head("Rules");
+    t.Program(0, 11, 24, 0, 0);
+    t.Program(0, 12, 0, 0, 0);
+    t.Marker(kBar, "Main A");
+    t.Note(kBar, 11, 60, 90, 48);
+    t.Note(kBar, 12, 64, 90, 48);
+    CtabFields bassOn = Rules(11, "Guitar");
+    bassOn.ntt = 129;   // melody with the bass flag
+    bassOn.ntr = 2;     // the guitar rule
+    CtabFields dorian = Rules(12, "Pad");
+    dorian.ntt = 10;
+    const Bytes file = sfftest::SffFile(
+        t, 2 * kBar, sfftest::Casm({sfftest::Cseg("Main A", {sfftest::Ctb2(bassOn), sfftest::Ctb2(dorian)})}));
+    const Bytes saved = SaveTwice(file, "PSR-9000");
+    EXPECT_EQ(CasmRecordAt(0, 11)->NTT, 129);
+    EXPECT_EQ(CasmRecordAt(0, 11)->NTR, 0) << "the Ctab chunk has no guitar rule";
+    EXPECT_EQ(CasmRecordAt(0, 12)->NTT, 10);
+    // Ctab bytes 28 (NTR) and 29 (NTT) in the ranges of the format, the tables in Cntt.
+    const std::string text(saved.begin(), saved.end());
+    for (const auto& [name, ntt] : {std::pair<std::string, int>{"Guitar  ", 3}, {"Pad     ", 4}}) {
+        const std::size_t at = text.find(name);
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_EQ(saved[at - 9 + 28], 0) << name;
+        EXPECT_EQ(saved[at - 9 + 29], ntt) << name;
+    }
+    EXPECT_NE(text.find(std::string("Cntt\0\0\0\x02\x0B\x81", 10)), std::string::npos);
+    EXPECT_NE(text.find(std::string("Cntt\0\0\0\x02\x0C\x0A", 10)), std::string::npos);
+}
+
+TEST(SffKeepsEvents, ANoteJustBeforeAMarkerStaysInItsSection) {
+    // 1920 ticks a quarter: the note at 15352 and the Main B marker at 15360 both scale to
+    // tick 1536.
+    SffTrack t;
+    const int bar = 7680;
+    t.Head("Scale");
+    t.Program(0, 10, 33, 0, 0);
+    t.Marker(bar, "Main A");
+    t.Note(bar, 10, 40, 90, 480);
+    t.Note(2 * bar - 8, 10, 41, 90, 6);
+    t.Marker(2 * bar, "Main B");
+    t.Note(2 * bar, 10, 42, 90, 480);
+    Bytes file = sfftest::MidiHead(1, 1920);
+    sfftest::Append(file, t.Chunk(3 * bar));
+    sfftest::Append(file, sfftest::Casm({sfftest::Cseg("Main A,Main B", {sfftest::Ctab(Rules(10))})}));
+    ASSERT_TRUE(Load(file, "SCALE.STY", "TYROS"));
+    const auto mainA = sfftest::StyleTrackNotes(0, 10);
+    ASSERT_EQ(mainA.size(), 2u);
+    EXPECT_EQ(mainA[1][0], kBar - 1);
+    EXPECT_EQ(mainA[1][1], 41);
+    ASSERT_EQ(sfftest::StyleTrackNotes(1, 10).size(), 1u);
+}
+
+TEST(SffKeepsEvents, AMegaVoiceTrackWithoutAFreeChannelKeepsItsNotes) {
+    SffTrack t;
+    t.Head("Mega");
+    std::vector<Bytes> rules;
+    for (int c = 8; c <= 15; ++c) {
+        t.Program(0, c, c == 11 ? 1 : 33 + c, c == 11 ? 8 : 0, 0);   // channel 11: a MegaVoice guitar
+        rules.push_back(sfftest::Ctab(Rules(c)));
+    }
+    t.Marker(kBar, "Main A");
+    for (int c = 8; c <= 15; ++c) t.Note(kBar, c, 60, 90, 48);
+    t.Note(kBar + 96, 11, 100, 64, 48);   // guitar noise: an effect sound no other track plays
+    const Bytes file = sfftest::SffFile(t, 2 * kBar, sfftest::Casm({sfftest::Cseg("Main A", rules)}));
+    ASSERT_TRUE(Load(file, "MEGA.STY", "PSR-9000"));
+    EXPECT_EQ(sfftest::StyleTrackNotes(0, 11).size(), 2u);
+    EXPECT_NE(StyleHeaders(0, 11).BankSelectMsb, 8) << "a replacement sound";
+    EXPECT_EQ(CasmRecordAt(0, 11)->DestChannel, 11) << "every other channel is taken";
+}
+
+TEST(SffKeepsEvents, ATrackLengthThatRunsIntoTheCasmKeepsTheCasm) {
+    SffTrack t;
+    t.Head("Long");
+    t.Program(0, 10, 33, 0, 0);
+    t.Marker(kBar, "Main A");
+    t.Note(kBar, 10, 40, 90, 48);
+    CtabFields f = Rules(10, "Bass");
+    f.keyMute = 0x0123;
+    Bytes file = sfftest::SffFile(t, 2 * kBar, sfftest::Casm({sfftest::Cseg("Main A", {sfftest::Ctab(f)})}));
+    file[21] = static_cast<std::uint8_t>(file[21] + 12);   // the track length reaches 12 bytes into CASM
+    ASSERT_TRUE(Load(file, "LONG.STY", "TYROS"));
+    EXPECT_EQ(CasmBlockCount, 1);
+    EXPECT_EQ(CasmRecordAt(0, 10)->KeyMute, 0x0123);
+    EXPECT_EQ(CasmRecordAt(0, 10)->ChannelName, "Bass    ");
+}
+
+TEST(SffKeepsEvents, TheStyleNameLosesOnlyAFileExtension) {
+    struct Case {
+        const char* stored;
+        const char* name;
+    };
+    const Case cases[] = {{"LoveSong.S474", "LoveSong.S474"}, {"LoveSong.S474.STY", "LoveSong.S474"},
+                          {"Mr. Big", "Mr. Big"}, {"Ballad.prs", "Ballad"}, {"Plain", "Plain"},
+                          {"Take.5", "Take.5"},       {"Song.Demo", "Song.Demo"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        SffTrack t;
+        t.Head(c.stored);
+        t.Program(0, 10, 33, 0, 0);
+        t.Marker(kBar, "Main A");
+        t.Note(kBar, 10, 40, 90, 48);
+        const Bytes file = sfftest::SffFile(t, 2 * kBar, sfftest::Casm({sfftest::Cseg("Main A", {sfftest::Ctab(Rules(10))})}));
+        SaveTwice(file, "TYROS");
+        EXPECT_EQ(StyleName, c.name);
+    }
+}
+
+}  // namespace
+}  // namespace qv
