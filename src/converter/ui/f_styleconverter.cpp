@@ -27,6 +27,7 @@
 #include "common/popup.h"
 #include "common/status_line.h"
 #include "common/text_helpers.h"
+#include "common/ui/fit_captions.h"
 #include "convert/convert_state.h"
 #include "convert/dispatchers.h"
 #include "convert/maker_module.h"
@@ -170,9 +171,14 @@ F_StyleConverter::F_StyleConverter(QWidget* parent) : QWidget(parent) {
     SrcGroupFrame->setGeometry(TwipRect(1650, 1020, 1215, 1785));
     SrcGroup[0] = new QRadioButton(QStringLiteral("Keyboards"), SrcGroupFrame);
     SrcGroup[0]->setGeometry(TwipRect(90, 750, 1095, 195));
-    SrcGroup[1] = new QRadioButton(QStringLiteral("Software Arranger"), SrcGroupFrame);
+    SrcGroup[1] = new QRadioButton(QStringLiteral("Software\nArranger"), SrcGroupFrame);   // two lines, as designed
     SrcGroup[1]->setGeometry(TwipRect(60, 1410, 945, 345));
     SrcGroup[0]->setChecked(true);
+    // The small captions of the design: the group choice, the GEM area choice, the map box
+    // and the further-options button.
+    QFont small = font();
+    small.setPointSizeF(7);
+    for (QWidget* control : {static_cast<QWidget*>(SrcGroup[0]), static_cast<QWidget*>(SrcGroup[1])}) control->setFont(small);
     for (int i = 0; i < 2; ++i)
         connect(SrcGroup[i], &QRadioButton::clicked, this, [this, i] { SrcGroupClick(i); });
     btLoad = new QPushButton(QStringLiteral("Load"), CompanyFrame);
@@ -197,6 +203,8 @@ F_StyleConverter::F_StyleConverter(QWidget* parent) : QWidget(parent) {
     WsOption[1]->setGeometry(TwipRect(1920, 600, 735, 225));
     WsOption[0]->hide();
     WsOption[1]->hide();
+    WsOption[0]->setFont(small);
+    WsOption[1]->setFont(small);
     SingleParts = new QCheckBox(SrcFrame);
     SingleParts->setGeometry(TwipRect(2850, 210, 255, 225));
     SingleParts->setChecked(true);
@@ -221,6 +229,7 @@ F_StyleConverter::F_StyleConverter(QWidget* parent) : QWidget(parent) {
     connect(CmbDstBank, QOverload<int>::of(&QComboBox::activated), this, [this](int) { CmbDstBankClick(); });
     ctlRefMap = new QCheckBox(QStringLiteral("Use Ref Map"), DestFrame);
     ctlRefMap->setGeometry(TwipRect(1890, 0, 1125, 165));
+    ctlRefMap->setFont(small);
     connect(ctlRefMap, &QCheckBox::clicked, this, [this] { RefMapClick(); });
     for (int r = 0; r < 16; ++r) {
         DstPart[r]->setParent(DestFrame);
@@ -251,6 +260,7 @@ F_StyleConverter::F_StyleConverter(QWidget* parent) : QWidget(parent) {
     OptionsFrame->setGeometry(TwipRect(120, 4380, 2805, 2835));
     btMoreOptions = new QPushButton(QStringLiteral("Weitere Optionen"), OptionsFrame);
     btMoreOptions->setGeometry(TwipRect(1500, 0, 1275, 255));
+    btMoreOptions->setFont(small);
     connect(btMoreOptions, &QPushButton::clicked, this, [this] {
         auto* more = new F_MoreOptions(window());
         more->setAttribute(Qt::WA_DeleteOnClose);
@@ -366,6 +376,7 @@ void F_StyleConverter::AdaptStyleConverterToLanguage() {
     if (!ProgramTexts[102].empty()) LabelAutoPartAssign->setText(text(102));
     if (!ProgramTexts[103].empty()) FrmPartNameDisplayMode->setTitle(text(103));
     if (!ProgramTexts[104].empty()) btExit->setText(text(104));
+    FitCaptions(this);
     SetMenuForPage("styleconvert");
 }
 
@@ -426,6 +437,7 @@ void F_StyleConverter::UpdateSource(std::uint8_t Expected, bool NameVar, bool No
     }
     WsOption[0]->setVisible(Expected == 14);
     WsOption[1]->setVisible(Expected == 14);
+    FitCaptions(this);
 
     for (int r = 0; r < n; ++r) {
         const int code = graphic ? w.mFromConvertBank * SourcePartCount + r : PartAssignment[r];
@@ -489,6 +501,7 @@ void F_StyleConverter::SrcGroupClick(int index) {
     btSourceFormat[0]->setText(w.mSrcGroup == 0 ? QStringLiteral("&Technics") : QStringLiteral("&KRO"));
     btSourceFormat[1]->setText(w.mSrcGroup == 0 ? QStringLiteral("Ro&land") : QStringLiteral("&Freestyle"));
     btSourceFormat[2]->setText(w.mSrcGroup == 0 ? QStringLiteral("&Korg") : QStringLiteral("&Steinberg"));
+    FitCaptions(this);
 }
 
 // ---- Conversion options
@@ -529,6 +542,7 @@ void F_StyleConverter::UpdateConvertOptions(std::uint8_t S, std::uint8_t D) {
     const QRect lastBox = Options[last]->geometry();
     OptionsFrame->resize(OptionsFrame->width(), lastBox.bottom() + 1 + Px(105));
     CompanyFrame->resize(CompanyFrame->width(), std::max(1, OptionsFrame->y() + OptionsFrame->height() - Px(510)));
+    FitCaptions(this);
 }
 
 void F_StyleConverter::OptionClick(int index) {

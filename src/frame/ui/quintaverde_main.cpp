@@ -260,6 +260,7 @@ void QuintaverdeMain::OpenModuleWindow(int index) {
     if (!place.opens) return;
     QPointer<QMdiSubWindow>& window = moduleWindows_[static_cast<std::size_t>(index)];
     const bool shownAnew = window == nullptr || !window->isVisible();
+    QSize designed;
     if (window == nullptr) {
         const auto& factory = factories_[static_cast<std::size_t>(index)];
         QWidget* content = factory ? factory() : nullptr;
@@ -270,6 +271,7 @@ void QuintaverdeMain::OpenModuleWindow(int index) {
             content->setWindowTitle(QString::fromLatin1(place.caption.data(), static_cast<int>(place.caption.size())));
             content->resize(Px(7000), Px(5000));
         }
+        designed = content->size();
         window = MdiArea->addSubWindow(content);
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->setObjectName(content->objectName());
@@ -279,6 +281,10 @@ void QuintaverdeMain::OpenModuleWindow(int index) {
     if (shownAnew) {
         if (place.placeWhenShown) window->move(at);
         window->show();
+        // A window laid out by hand has no size hint, and its frame would open collapsed to
+        // the title bar: the frame grows until the content has the size the window gave itself.
+        if (designed.isValid() && window->widget() != nullptr && window->widget()->size() != designed)
+            window->resize(window->size() + (designed - window->widget()->size()));
     }
     window->raise();
     MdiArea->setActiveSubWindow(window);

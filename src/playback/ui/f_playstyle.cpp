@@ -8,9 +8,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
+
+#include "common/ui/fit_captions.h"
 #include "convert/convert_state.h"
 #include "frame/main_window_layout.h"
 #include "platform/windows1252.h"
@@ -229,7 +233,19 @@ void F_Playstyle::ShowView() {
     ctlTempo->setEnabled(view_.tempoEnabled);
     btPlay->setEnabled(view_.btPlayEnabled);
     btStop->setEnabled(view_.btStopEnabled);
-    if (view_.widthTwips > 0) resize(Px(view_.widthTwips), Px(view_.heightTwips));
+    FitCaptions(this);
+    if (view_.widthTwips > 0) {
+        // The designed width, or more when a caption moved the Exit button to the right.
+        const QSize wanted(std::max(Px(view_.widthTwips), ctlExit->geometry().right() + 1 + Px(210)),
+                           Px(view_.heightTwips));
+        // Inside its frame the window's size is the frame's: the frame grows or shrinks with it.
+        auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
+        if (frame != nullptr && frame->isVisible()) {
+            if (size() != wanted) frame->resize(frame->size() + (wanted - size()));
+        } else {
+            resize(wanted);
+        }
+    }
     showing_ = false;
 }
 
