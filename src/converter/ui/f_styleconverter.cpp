@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -52,6 +53,8 @@
 #include "model/buffers.h"
 #include "model/content_tests.h"
 #include "platform/windows1252.h"
+#include "frame/main_window_layout.h"
+#include "playback/mci_control.h"
 #include "playback/playback_state.h"
 
 namespace qv {
@@ -239,6 +242,22 @@ F_StyleConverter::F_StyleConverter(QWidget* parent) : QWidget(parent) {
     }
     for (int i = 0; i < 32; ++i)
         connect(btPlay[i], &QPushButton::pressed, this, [this, i] { PlayMouseDown(i); });
+    // The save button sits over the destination frame's corner: it must stay above it.
+    btSave->raise();
+    const auto ledRow = [](QGroupBox* side, QFrame*& rectangle, std::array<QFrame*, 8>& leds) {
+        rectangle = new QFrame(side);
+        rectangle->setGeometry(TwipRect(1350, 0, 1905, 195));
+        rectangle->setFrameShape(QFrame::Box);
+        rectangle->hide();
+        for (int n = 0; n < 8; ++n) {
+            leds[n] = new QFrame(side);
+            leds[n]->setGeometry(TwipRect(1380 + 240 * n, 30, 165, 135));
+            leds[n]->setProperty("lit", false);
+            leds[n]->hide();
+        }
+    };
+    ledRow(SrcFrame, SrcLEDRectangle, SrcLED);
+    ledRow(DestFrame, DstLedRectangle, DstLED);
 
     Frame1 = new QGroupBox(this);
     Frame1->setGeometry(TwipRect(6330, -75, 1245, 1380));
@@ -248,6 +267,8 @@ F_StyleConverter::F_StyleConverter(QWidget* parent) : QWidget(parent) {
     connect(btConvert, &QPushButton::clicked, this, [this] { ConvertClick(); });
     btPlayStyle = new QPushButton(QString(QChar(0xAF)), Frame1);
     btPlayStyle->setGeometry(TwipRect(60, 660, 285, 255));
+    btPlayStyle->setToolTip(QStringLiteral("Play Style"));
+    connect(btPlayStyle, &QPushButton::clicked, this, [this] { PlayStyleClick(); });
     btReset = new QPushButton(QStringLiteral("&Reset"), Frame1);
     btReset->setGeometry(TwipRect(300, 975, 645, 255));
     connect(btReset, &QPushButton::clicked, this, [this] { ResetClick(); });
@@ -286,7 +307,7 @@ F_StyleConverter::F_StyleConverter(QWidget* parent) : QWidget(parent) {
     StatusInfo->setFrameShape(QFrame::Box);
     btExit = new QPushButton(QStringLiteral("Exit"), this);
     btExit->setGeometry(TwipRect(9840, 7260, 1005, 315));
-    connect(btExit, &QPushButton::clicked, this, [this] { close(); });
+    connect(btExit, &QPushButton::clicked, this, [this] { ExitClick(); });
 
     // What the frame and the engine ask of the open converter.
     Hooks().TakeOverConverterEdits = [this] {
@@ -294,8 +315,13 @@ F_StyleConverter::F_StyleConverter(QWidget* parent) : QWidget(parent) {
         TempoValidate();
     };
     Hooks().RefreshConverterAfterLoad = [this] {
-        SetText(ctlStyleName, IsKorgDestination() ? BankStyleNames[std::clamp<int>(SelectedStyleIndex, 0, 96)]
-                                                  : (StyleSlotNames.empty() ? std::string() : StyleSlotNames[0]));
+        // An SFF file holds one style: the name its loader read is the name the box edits
+        // and the next save writes.
+        if (DestinationModel == 33) {
+            if (StyleSlotNames.empty()) StyleSlotNames.resize(1);
+            StyleSlotNames[0] = TrimBlanks(StyleName);
+        }
+        ShowDestinationName();
         SetText(ctlTempo, std::to_string(DestinationTempo));
         UpdateDestination(DestinationModel, PartNamesOption != 0);
     };
@@ -303,9 +329,15 @@ F_StyleConverter::F_StyleConverter(QWidget* parent) : QWidget(parent) {
         StyleConverterWindow.mStyleLoaded = false;
         StyleConverterWindow.mLastPlayIndex = -1;
     };
+    PlayViews.ConverterChanged = [this] { ShowPlayDisplay(); };
 
     // Load event.
     if (SourceModel == 39) SourceModel = DestinationModel;
+    // The style in memory came from start-up or a load on another page: its name fills the box.
+    if (DestinationModel == 33 && (StyleSlotNames.empty() || TrimBlanks(StyleSlotNames[0]).empty())) {
+        if (StyleSlotNames.empty()) StyleSlotNames.resize(1);
+        StyleSlotNames[0] = TrimBlanks(StyleName);
+    }
     ctlRefMap->setChecked(ApplyRefForStyleConvert != 0);
     const std::string map = Engine.CurrentMapName ? Engine.CurrentMapName() : std::string();
     ctlRefMap->setVisible(!map.empty());
@@ -317,6 +349,7 @@ F_StyleConverter::~F_StyleConverter() {
     Hooks().TakeOverConverterEdits = nullptr;
     Hooks().RefreshConverterAfterLoad = nullptr;
     Engine.ForgetConverterSource = nullptr;
+    PlayViews.ConverterChanged = nullptr;
 }
 
 void F_StyleConverter::InitConverterWindow(std::uint8_t s, std::uint8_t d) {
@@ -346,8 +379,7 @@ void F_StyleConverter::InitConverterWindow(std::uint8_t s, std::uint8_t d) {
     }
     SingleParts->show();
     SingleParts->setChecked(w.mGraphicAssign);
-    SetText(ctlStyleName, IsKorgDestination() ? BankStyleNames[std::clamp<int>(SelectedStyleIndex, 0, 96)]
-                                              : (StyleSlotNames.empty() ? std::string() : StyleSlotNames[0]));
+    ShowDestinationName();
     SetText(ctlTempo, std::to_string(DestinationTempo));
     w.ctlTempo = Text(ctlTempo);
     SetText(CtlSrcStyleName, "< No Style >");
@@ -1005,6 +1037,13 @@ void F_StyleConverter::ConvertClick() {
 void F_StyleConverter::SaveClick() {
     std::string key = "sav_kn";
     DoFileCommand(key);
+    // The save may have shortened or cleaned the name for the file.
+    ShowDestinationName();
+}
+
+void F_StyleConverter::ShowDestinationName() {
+    SetText(ctlStyleName, IsKorgDestination() ? BankStyleNames[std::clamp<int>(SelectedStyleIndex, 0, 96)]
+                                              : (StyleSlotNames.empty() ? std::string() : StyleSlotNames[0]));
 }
 
 void F_StyleConverter::StyleNameValidate() {
@@ -1045,10 +1084,44 @@ void F_StyleConverter::SrcTempoValidate() {
 // ---- Playing parts
 
 bool F_StyleConverter::PlayFile() {
-    Sequencer* sequencer = Host().sequencer;
-    sequencer->Close("midifile");
-    if (PlayFileName.empty() || sequencer->Open(PlayFileName, "midifile") != kSequencerOk) return false;
-    return sequencer->Play("midifile", 0) == kSequencerOk;
+    // The controller loops the part, lights the lamps and starts at its From position.
+    return !PlayFileName.empty() && F_MCIControl.midi_play(PlayFileName);
+}
+
+void F_StyleConverter::ShowPlayDisplay() {
+    const auto showRow = [](const LedRow& row, QFrame* rectangle, std::array<QFrame*, 8>& leds, bool source) {
+        rectangle->setVisible(row.frameVisible);
+        rectangle->resize(std::max(1, Px(row.frameWidthTwips)), rectangle->height());
+        for (std::size_t n = 0; n < 8; ++n) {
+            // A lit lamp is filled (the first of the source row red, the rest green); an
+            // unlit one shows its outline only.
+            const QString fill = !row.lit[n] ? QStringLiteral("transparent")
+                                 : (source && n == 0) ? QStringLiteral("#FF0000")
+                                                      : QStringLiteral("#00C000");
+            leds[n]->setStyleSheet(QStringLiteral("background: %1; border: 1px solid black; border-radius: 4px;").arg(fill));
+            leds[n]->setProperty("lit", row.lit[n]);
+            leds[n]->setVisible(row.visible[n]);
+            leds[n]->raise();
+        }
+    };
+    showRow(ConverterPlay.source, SrcLEDRectangle, SrcLED, true);
+    showRow(ConverterPlay.destination, DstLedRectangle, DstLED, false);
+    StatusInfo->setStyleSheet(ConverterPlay.statusInfoBlack ? QString() : QStringLiteral("color: red;"));
+    StatusInfo->setText(FromWindows1252(ConverterPlay.statusInfoCaption));
+    const std::string map = Engine.CurrentMapName ? Engine.CurrentMapName() : std::string();
+    ctlRefMap->setVisible(ConverterPlay.ctlRefMapVisible && !map.empty());
+}
+
+void F_StyleConverter::PlayStyleClick() {
+    // Shown beside the converter, or brought to the front when it is open already.
+    if (auto* main = qobject_cast<ui::QuintaverdeMain*>(window()))
+        main->ShowModuleWindow(static_cast<int>(ModuleWindow::PlayStyle));
+}
+
+void F_StyleConverter::ExitClick() {
+    // The module's frame closes with it; closing runs QueryUnload and Unload.
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) frame->close();
+    else close();
 }
 
 void F_StyleConverter::SetPlayCaptions(int playing) {
@@ -1163,6 +1236,9 @@ void F_StyleConverter::QueryUnload() {
 
 void F_StyleConverter::closeEvent(QCloseEvent* event) {
     QueryUnload();
+    // The play-style window opened beside the converter goes with it.
+    if (auto* main = qobject_cast<ui::QuintaverdeMain*>(window()))
+        if (QMdiSubWindow* playStyle = main->ModuleWindow(static_cast<int>(ModuleWindow::PlayStyle))) playStyle->close();
     CurrentPage = 1;
     SetMenuForPage("MainPage");
     QWidget::closeEvent(event);

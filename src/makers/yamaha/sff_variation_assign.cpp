@@ -2,11 +2,11 @@
 
 #include <array>
 
-#include "common/platform.h"
 #include "convert/convert_state.h"
 #include "frame/frame_state.h"
 #include "makers/yamaha/yamaha_tables.h"
 #include "midifile/smf_writer.h"
+#include "playback/mci_control.h"
 #include "playback/playback_state.h"
 
 namespace qv {
@@ -91,14 +91,10 @@ void VariationAssignPlayer::StopOrReplay(bool playButtonFocused, std::uint8_t la
 VariationPlayHooks DefaultVariationPlayHooks() {
     VariationPlayHooks hooks;
     hooks.makeFile = [](std::uint8_t part) { return CreateMidifile(DestinationModel, std::string(), part, kPlayPart); };
-    hooks.play = [] {
-        Sequencer* sequencer = Host().sequencer;
-        if (sequencer == nullptr || PlayFileName.empty()) return false;
-        sequencer->Close("midifile");
-        if (sequencer->Open(PlayFileName, "midifile") != 0) return false;
-        return sequencer->Play("midifile", 0) == 0;
-    };
-    hooks.stop = [] { MidiStop(true); };
+    // Through the sequencer controller, like every window that plays: it loops the part
+    // and starts at the position of its From box.
+    hooks.play = [] { return !PlayFileName.empty() && F_MCIControl.midi_play(PlayFileName); };
+    hooks.stop = [] { MidiStop(); };
     return hooks;
 }
 
