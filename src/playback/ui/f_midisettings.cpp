@@ -128,7 +128,13 @@ void F_MidiSettings::FillOutDeviceList() {
     }
     const QString current = FromWindows1252(view_.LbCurrentOutDevice);
     if (LbCurrentOutDevice->text() != current) LbCurrentOutDevice->setText(current);
-    if (!btExit->hasFocus() && isVisible()) btExit->setFocus();
+    // The focus goes to Exit when the window first paints, not at every paint: a focus
+    // taken away while a button is held down cancels its click, and keys could never reach
+    // the options.
+    if (!exitFocused_ && isVisible()) {
+        exitFocused_ = true;
+        btExit->setFocus();
+    }
 }
 
 }  // namespace qv
