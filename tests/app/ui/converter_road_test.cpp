@@ -13,6 +13,8 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "common/fake_platform.h"
 #include "common/platform.h"
@@ -178,6 +180,34 @@ TEST_F(ConverterRoad, ExitClosesTheWholeModuleWindowAndReturnsToTheMainPage) {
     EXPECT_EQ(Window().ModuleWindow(5), nullptr) << "the play-style window stays without its converter";
     EXPECT_EQ(Window().OpenModuleWindowCount(), 0);
     EXPECT_EQ(CurrentPage, 1);
+}
+
+TEST_F(ConverterRoad, AnEmptyATextAndACutShortStyleFileEachGetAClearMessage) {
+    const auto style = TestData("yamaha/AcousticRock.S080.prs");
+    if (!style) GTEST_SKIP() << "no shared test data";
+    std::ifstream in(*style, std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const struct { const char* file; std::string bytes; const char* says; } cases[] = {
+        {"empty.sty", "", "The file is empty:"},
+        {"notes.sty", "Shopping list\r\nmilk, bread\r\n", "It was recognised as:"},
+        {"cut.sty", whole.substr(0, whole.size() * 2 / 3), "damaged or cut short"},
+    };
+    F_StyleConverter& converter = StartConverter();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = Home().Path() + "/" + c.file;
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        Fake().dialogs.messages.clear();
+        LoadYamahaStyle(converter, path);
+        ASSERT_FALSE(Fake().dialogs.messages.empty()) << "no message at all";
+        const MessageBoxView& box = Fake().dialogs.messages.front();
+        EXPECT_NE(box.text.find(c.says), std::string::npos) << box.text;
+        EXPECT_NE(box.title, "OK");
+        // The message says more than its announcement: a file name or what the file is.
+        const std::string after = box.text.substr(box.text.find(c.says) + std::string(c.says).size());
+        EXPECT_FALSE(TrimBlanks(after).empty()) << box.text;
+        EXPECT_FALSE(StyleConverterWindow.mStyleLoaded);
+    }
 }
 
 }  // namespace
