@@ -212,6 +212,20 @@ void QuintaverdeMain::RebuildMenuBar() {
             connect(action, &QAction::triggered, this, [this, title, index] { OnMenuTriggered(title, index); });
             actions_[static_cast<std::size_t>(title)].push_back(action);
         }
+        // The Tools title never shows in the bar: its items (the style-data monitor) are
+        // offered at the end of the Functions menu, and still go to the Tools dispatcher.
+        if (title == 2) {
+            const std::vector<MenuItem>& tools = qv::QuintaverdeMain.Tools;
+            if (!tools.empty()) menu->addSeparator();
+            for (std::size_t i = 0; i < tools.size(); ++i) {
+                if (tools[i].Caption.empty() || tools[i].Caption == "-") continue;
+                QAction* action = menu->addAction(FromWindows1252(tools[i].Caption));
+                action->setObjectName(QStringLiteral("Tools_%1").arg(i));
+                const int index = static_cast<int>(i);
+                connect(action, &QAction::triggered, this, [this, index] { OnMenuTriggered(5, index); });
+                actions_[5].push_back(action);
+            }
+        }
     }
 }
 
