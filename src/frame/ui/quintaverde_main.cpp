@@ -284,6 +284,13 @@ void QuintaverdeMain::OpenModuleWindow(int index) {
             content->setObjectName(QString::fromLatin1(place.objectName.data(), static_cast<int>(place.objectName.size())));
             content->setWindowTitle(QString::fromLatin1(place.caption.data(), static_cast<int>(place.caption.size())));
             content->resize(Px(7000), Px(5000));
+            // An empty frame would look broken: it says what it is.
+            auto* note = new QLabel(content);
+            note->setObjectName(QStringLiteral("NotBuiltNote"));
+            note->setText(content->windowTitle() + QStringLiteral(": this module is not built yet."));
+            note->setAlignment(Qt::AlignCenter);
+            note->setWordWrap(true);
+            note->setGeometry(content->rect().adjusted(20, 20, -20, -20));
         }
         designed = content->size();
         window = MdiArea->addSubWindow(content);

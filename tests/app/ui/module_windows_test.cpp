@@ -91,6 +91,8 @@ TEST_F(ModuleWindows, EachOpensAtASizeWhereAllItsControlsShow) {
         EXPECT_TRUE(frame->widget()->isVisible());
         EXPECT_EQ(ControlsCutOff(frame), std::vector<std::string>{});
         EXPECT_EQ(CaptionsCutShort(frame->widget()), std::vector<std::string>{});
+        // A window of a module not built yet says so instead of standing empty.
+        EXPECT_FALSE(frame->widget()->findChildren<QWidget*>().isEmpty());
         // Within the main window's area, so a user reaches every control without maximising.
         const QRect area = Window().MdiArea->viewport()->rect();
         EXPECT_LE(frame->width(), area.width() + 1);
