@@ -171,7 +171,8 @@ F_StyleConverter::F_StyleConverter(QWidget* parent) : QWidget(parent) {
         connect(btSourceFormat[i], &QPushButton::clicked, this, [this, i] { SourceFormatClick(i); });
     }
     SrcGroupFrame = new QGroupBox(QStringLiteral("Group"), CompanyFrame);
-    SrcGroupFrame->setGeometry(TwipRect(1650, 1020, 1215, 1785));
+    // Below the Load button, which would cover the frame's title at its design place.
+    SrcGroupFrame->setGeometry(TwipRect(1650, 1410, 1215, 1785));
     SrcGroup[0] = new QRadioButton(QStringLiteral("Keyboards"), SrcGroupFrame);
     SrcGroup[0]->setGeometry(TwipRect(90, 750, 1095, 195));
     SrcGroup[1] = new QRadioButton(QStringLiteral("Software\nArranger"), SrcGroupFrame);   // two lines, as designed
@@ -196,6 +197,7 @@ F_StyleConverter::F_StyleConverter(QWidget* parent) : QWidget(parent) {
     SrcLabel = new QLabel(QStringLiteral("Source"), SrcFrame);
     SrcLabel->setGeometry(TwipRect(120, 180, 2445, 495));
     SrcLabel->setWordWrap(true);
+    SrcLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);   // above the bank box, not behind it
     CmbSrcBank = new QComboBox(SrcFrame);
     CmbSrcBank->setGeometry(TwipRect(60, 450, 2175, 345));
     CmbSrcBank->hide();
@@ -227,6 +229,7 @@ F_StyleConverter::F_StyleConverter(QWidget* parent) : QWidget(parent) {
     DestFrame->setGeometry(TwipRect(7590, 570, 3300, 6645));
     DestLabel = new QLabel(QStringLiteral("Destination"), DestFrame);
     DestLabel->setGeometry(TwipRect(240, 180, 2265, 615));
+    DestLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     CmbDstBank = new QComboBox(DestFrame);
     CmbDstBank->setGeometry(TwipRect(75, 450, 2175, 345));
     connect(CmbDstBank, QOverload<int>::of(&QComboBox::activated), this, [this](int) { CmbDstBankClick(); });
@@ -265,7 +268,8 @@ F_StyleConverter::F_StyleConverter(QWidget* parent) : QWidget(parent) {
     btConvert->setGeometry(TwipRect(60, 150, 1125, 420));
     connect(btConvert, &QPushButton::pressed, this, [this] { ConvertMouseDown(); });
     connect(btConvert, &QPushButton::clicked, this, [this] { ConvertClick(); });
-    btPlayStyle = new QPushButton(QString(QChar(0xAF)), Frame1);
+    // A play symbol: the design's symbol font is not on every desktop.
+    btPlayStyle = new QPushButton(QString(QChar(0x25B6)), Frame1);
     btPlayStyle->setGeometry(TwipRect(60, 660, 285, 255));
     btPlayStyle->setToolTip(QStringLiteral("Play Style"));
     connect(btPlayStyle, &QPushButton::clicked, this, [this] { PlayStyleClick(); });

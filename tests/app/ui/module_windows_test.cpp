@@ -74,6 +74,28 @@ std::vector<std::string> CaptionsCutShort(QWidget* content) {
     return cut;
 }
 
+// The shown frames whose title another shown control covers (a control stacked above it:
+// a later sibling, or a later sibling of one of its containers).
+std::vector<std::string> TitlesCovered(QWidget* content) {
+    std::vector<std::string> covered;
+    for (QGroupBox* frame : content->findChildren<QGroupBox*>()) {
+        if (!frame->isVisibleTo(content) || frame->title().isEmpty()) continue;
+        const QFontMetrics metrics(frame->font());
+        const QRect title(frame->mapTo(content, QPoint(8, 0)),
+                          QSize(metrics.horizontalAdvance(frame->title()), metrics.height() / 2));
+        for (QWidget* level = frame; level != content && level->parentWidget() != nullptr; level = level->parentWidget()) {
+            const QObjectList& siblings = level->parentWidget()->children();
+            for (qsizetype i = siblings.indexOf(level) + 1; i < siblings.size(); ++i) {
+                auto* above = qobject_cast<QWidget*>(siblings[i]);
+                if (above == nullptr || !above->isVisibleTo(content)) continue;
+                const QRect box(above->mapTo(content, QPoint(0, 0)), above->size());
+                if (box.intersects(title)) covered.push_back(frame->title().toStdString());
+            }
+        }
+    }
+    return covered;
+}
+
 TEST_F(ModuleWindows, EachOpensAtASizeWhereAllItsControlsShow) {
     Start();
     for (int button : {0, 1, 2, 4, 5}) {
@@ -91,6 +113,7 @@ TEST_F(ModuleWindows, EachOpensAtASizeWhereAllItsControlsShow) {
         EXPECT_TRUE(frame->widget()->isVisible());
         EXPECT_EQ(ControlsCutOff(frame), std::vector<std::string>{});
         EXPECT_EQ(CaptionsCutShort(frame->widget()), std::vector<std::string>{});
+        EXPECT_EQ(TitlesCovered(frame->widget()), std::vector<std::string>{});
         // A window of a module not built yet says so instead of standing empty.
         EXPECT_FALSE(frame->widget()->findChildren<QWidget*>().isEmpty());
         // Within the main window's area, so a user reaches every control without maximising.
