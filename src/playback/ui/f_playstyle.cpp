@@ -11,6 +11,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -96,6 +97,13 @@ F_Playstyle::F_Playstyle(QWidget* parent) : QWidget(parent) {
     ctlTempo->setGeometry(Px(1400), Px(530), Px(900), Px(315));
     ctlExit = new QPushButton("Exit", this);
     ctlExit->setGeometry(Px(5160), Px(3690), Px(945), Px(375));
+    LbPosition = new QLabel(this);
+    LbPosition->setObjectName("LbPosition");
+    LbPosition->setGeometry(Px(4470), Px(3000), Px(1635), Px(285));
+    auto* positionTimer = new QTimer(this);
+    positionTimer->setInterval(50);
+    connect(positionTimer, &QTimer::timeout, this, [this] { ShowPosition(); });
+    positionTimer->start();
 
     // User clicks only: a value set by code runs its handling in the core already.
     connect(partGroup, &QButtonGroup::idClicked, this, [this](int i) { Run([&] { PlayStylePartClick(view_, i); }); });
@@ -247,6 +255,15 @@ void F_Playstyle::ShowView() {
         }
     }
     showing_ = false;
+}
+
+void F_Playstyle::ShowPosition() {
+    // The controller's last position of this pass; nothing while nothing plays.
+    const TimeSignature& signature = PlayBank == 0 ? SourceTimeSignature : DestinationTimeSignature;
+    const QString caption =
+        IsPlaying ? QString::fromStdString(PlayPositionCaption(F_MCIControl.LastPosition, BarTicks, signature.Denominator))
+                  : QString();
+    if (LbPosition->text() != caption) LbPosition->setText(caption);
 }
 
 void F_Playstyle::ShowPartColours() {

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
@@ -123,11 +125,23 @@ TEST_F(WindowsRoad, PlayStylePlaysAndStopsThroughTheSequencerController) {
     EXPECT_NE(std::find(commands.begin(), commands.end(), "play midifile from 0 "), commands.end());
     EXPECT_TRUE(F_MCIControl.MiditimerEnabled);
 
+    // A single part playing shows where it is: sixteenth 5 of a 4/4 bar is its second beat.
+    PlayPart = 0;
+    Fake().sequencer.devices["midifile"].positionSteps = 5;
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 200 && playStyle->LbPosition->text().isEmpty()) QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QTest::qWait(60);
+    EXPECT_EQ(playStyle->LbPosition->text(), QStringLiteral("Bar 1  Beat 2"));
+
     QTest::mouseClick(playStyle->btStop, Qt::LeftButton);
     Settle();
     EXPECT_FALSE(IsPlaying);
     EXPECT_NE(std::find(commands.begin(), commands.end(), "close midifile"), commands.end());
     EXPECT_FALSE(F_MCIControl.MiditimerEnabled);
+    QTest::qWait(60);
+    EXPECT_EQ(playStyle->LbPosition->text(), QString());
 }
 
 TEST_F(WindowsRoad, TheStyleDataMonitorIsInTheFunctionsMenu) {
