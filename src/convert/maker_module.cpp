@@ -1,14 +1,37 @@
 #include "convert/maker_module.h"
 
 #include <array>
+#include <string>
+
+#include "common/error_log.h"
+#include "common/message_box.h"
+#include "state/program_state.h"
 
 namespace qv {
 
 namespace {
 
+// Stands in for every maker whose module this version does not contain. What a user
+// starts (load, save, import, sort, memory information) says so instead of doing nothing;
+// the steps inside a conversion stay silent.
 class NoMakerModule final : public MakerModule {
 public:
     MakerId Maker() const override { return MakerId::None; }
+    bool LoadStyle(std::uint8_t model) override { return NotAvailable(model); }
+    bool SaveStyle(std::uint8_t model, std::string_view) override { return NotAvailable(model); }
+    bool ImportStyle(std::uint8_t model, const std::string&) override { return NotAvailable(model); }
+    bool ShowMemInfo(std::uint8_t model) override { return NotAvailable(model); }
+    bool SortTracks(std::int16_t& conversionFlag, std::uint8_t model, std::uint8_t, std::uint8_t) override {
+        return conversionFlag == 0 && NotAvailable(model);
+    }
+
+private:
+    static bool NotAvailable(std::uint8_t model) {
+        const std::string name = model < ModelNames.size() ? ModelNames[model] : std::string("This model");
+        LogError("No module for model " + std::to_string(model) + " (" + name + ") in this version");
+        ShowMessage(48, name + ": this format is not available in this version of the program.", 1, 0);
+        return false;
+    }
 };
 
 constexpr std::size_t kMakerCount = static_cast<std::size_t>(MakerId::Kawai) + 1;

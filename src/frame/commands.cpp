@@ -33,6 +33,7 @@ constexpr int kButtonsYesNo = 4;
 
 void LogUnknownKey(const std::string& key) { LogError(std::string(kUnknownMenuKeyText) + key + "'"); }
 
+
 // A step of the File dispatcher: a failing step is dropped and the next one runs.
 template <typename Step>
 void Guarded(Step&& step) {
@@ -42,18 +43,43 @@ void Guarded(Step&& step) {
     }
 }
 
-bool Is(const std::string& key, std::initializer_list<std::string_view> keys) {
-    for (std::string_view k : keys)
-        if (key == k) return true;
-    return false;
-}
-
 void StoreSetting(const std::string& section, const std::string& key, const std::string& value) {
     Host().settings->Save(AppSettingsName, section, key, value);
 }
 
 void StoreFlag(std::string_view key, std::int16_t flag) {
     StoreSetting("Options", std::string(key), flag != 0 ? "True" : "False");
+}
+
+constexpr std::array<NotYetBuiltKey, 8> kNotYetBuiltKeys = {{
+    {"separate_bank", "the Technics bank separation of the Technics module"},
+    {"lod_gm_song", "the song-to-style converter"},
+    {"lod_sts", "the song-to-style converter"},
+    {"sav_sts", "the song-to-style converter"},
+    {"change_len", "the style editor"},
+    {"gm_mode", "the Technics GM mode of the Technics module"},
+    {"help", "the help viewer"},
+    {"give_message", "the message switch, which no window reads yet"},
+}};
+
+// A key whose subsystem is not built: the user is told, and the log keeps a line.
+bool ServedAsNotYetBuilt(const std::string& key) {
+    const NotYetBuiltKey* row = FindNotYetBuiltKey(key);
+    if (row == nullptr) return false;
+    LogError(NotYetBuiltLogLine(*row));
+    ShowMessage(kIconInformation, NotYetBuiltMessage(*row));
+    return true;
+}
+
+// "play_dev" and "play_gm": how playback maps sounds and drums, the same switch as the
+// MIDI settings window's option buttons.
+void SwitchDeviceMap(std::uint8_t map) {
+    if (DeviceMap != map) {
+        DeviceMap = map;
+        PlayFileName.clear();   // the next play renders with the new mapping
+    }
+    StoreSetting("Options", "devicemap", map == 1 ? "True" : "False");
+    UpdateMenuChecks();
 }
 
 std::int16_t Invert(std::int16_t flag) { return flag != 0 ? kFalse : kTrue; }
@@ -209,7 +235,7 @@ void DoFileCommand(std::string& key) {
     if (key == "lod_kn") LoadDestinationStyle();
     else if (key == "sav_kn") SaveDestinationStyle();
     else if (key == "load_reference") Guarded([] { CallHook(Hooks().LoadReferenceMap, "LoadReferenceMap"); });
-    else if (Is(key, {"separate_bank", "lod_gm_song", "lod_sts", "sav_sts"})) {
+    else if (ServedAsNotYetBuilt(key)) {
     } else if (key == "quit") {
         // The main window's close request asks the question; without a window it is asked here.
         if (Hooks().CloseMainWindow) Guarded([] { Hooks().CloseMainWindow(); });
@@ -229,7 +255,7 @@ void DoFunctionCommand(std::string& key) {
         std::int16_t conversion = kFalse;
         std::uint8_t model = DestinationModel;
         SortTracks(conversion, model);
-    } else if (Is(key, {"change_len", "gm_mode"})) {
+    } else if (ServedAsNotYetBuilt(key)) {
     } else if (key == "mem_info") {
         // Technics KN1000 to KN5000, Roland, Yamaha SFF and Kawai show their memory; no other model.
         if ((m >= 1 && m <= 10) || m == 33 || m == 37 || m == 38) MakerFor(DestinationModel).ShowMemInfo(DestinationModel);
@@ -246,7 +272,7 @@ void DoFunctionCommand(std::string& key) {
 
 void DoHelpCommand(std::string& key) {
     NormaliseCommandKey(key);
-    if (key == "help") {
+    if (ServedAsNotYetBuilt(key)) {
     } else if (key == "info") {
         ShowMessage(kIconInformation, ProgramInfoText(), 1, "Okay", "Program Info");
     } else {
@@ -291,7 +317,11 @@ void DoOptionCommand(std::string& key) {
 
 void DoConfigCommand(std::string& key) {
     NormaliseCommandKey(key);
-    if (key == "give_message") {
+    if (ServedAsNotYetBuilt(key)) {
+    } else if (key == "play_dev") {
+        SwitchDeviceMap(1);
+    } else if (key == "play_gm") {
+        SwitchDeviceMap(0);
     } else if (key == "language") {
         SelectLanguage(LanguageName);
     } else if (key == "midi_settings") {
@@ -405,6 +435,23 @@ std::string EditorCaptionAfterLoad(const std::string& slotName) {
 std::string ConverterStyleNameAfterLoad(const std::string& modelName, const std::string& slotName,
                                         const std::string& styleName) {
     return UpperAscii(modelName).find("KORG") != std::string::npos ? styleName : slotName;
+}
+
+std::span<const NotYetBuiltKey> NotYetBuiltMenuKeys() { return kNotYetBuiltKeys; }
+
+const NotYetBuiltKey* FindNotYetBuiltKey(std::string_view key) {
+    for (const NotYetBuiltKey& row : kNotYetBuiltKeys)
+        if (row.key == key) return &row;
+    return nullptr;
+}
+
+std::string NotYetBuiltMessage(const NotYetBuiltKey& row) {
+    return "This command is not available yet: it belongs to " + std::string(row.subsystem) +
+           ", which this version of the program does not contain.";
+}
+
+std::string NotYetBuiltLogLine(const NotYetBuiltKey& row) {
+    return "Menu command '" + std::string(row.key) + "' not built yet: " + std::string(row.subsystem);
 }
 
 std::string ProgramInfoText() {

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace qv {
 
@@ -60,5 +62,20 @@ std::string ConverterStyleNameAfterLoad(const std::string& modelName, const std:
 
 // The text of the program information box.
 std::string ProgramInfoText();
+
+// Menu items whose work belongs to a subsystem this version does not contain yet. The
+// dispatchers accept their keys and tell the user and the error log so; every other key
+// of the menu files does what its caption says. A row leaves this table when its
+// subsystem is built.
+struct NotYetBuiltKey {
+    std::string_view key;
+    std::string_view subsystem;
+};
+std::span<const NotYetBuiltKey> NotYetBuiltMenuKeys();
+// The row of a normalised key, or null.
+const NotYetBuiltKey* FindNotYetBuiltKey(std::string_view key);
+// The message the user sees for such an item, and the line the error log gets.
+std::string NotYetBuiltMessage(const NotYetBuiltKey& row);
+std::string NotYetBuiltLogLine(const NotYetBuiltKey& row);
 
 }  // namespace qv

@@ -103,9 +103,9 @@ void CreateBuffers() {
 // for the maker nothing can load it: the style in memory is emptied instead, so no style
 // of the previous model stays behind in the new model's buffer.
 void LoadTemplate() {
-    LoadStyle();
     const MakerId maker = StyleStepMakerOf(DestinationModel);
     if (maker == MakerId::None || !HasModule(maker)) ClearStyleData();
+    else LoadStyle();
 }
 
 }  // namespace

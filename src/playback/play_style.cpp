@@ -121,6 +121,15 @@ std::optional<KeyChoice> KeyForCharacter(char character, int playKey, int curren
     }
 }
 
+std::string PlayPositionCaption(std::int32_t position, std::int32_t barTicks, int denominator) {
+    const std::int32_t stepsPerBar = barTicks / 48;
+    if (stepsPerBar <= 0 || position < 0) return {};
+    const std::int32_t stepsPerBeat = denominator > 0 && denominator <= 16 ? 16 / denominator : 4;
+    const std::int32_t bar = position / stepsPerBar + 1;
+    const std::int32_t beat = position % stepsPerBar / stepsPerBeat + 1;
+    return "Bar " + std::to_string(bar) + "  Beat " + std::to_string(beat);
+}
+
 std::string KeyBoxText(const std::string& typed, int playKey, const std::string& tag) {
     if (playKey == 1 || playKey == 3 || playKey == 6 || playKey == 8 || playKey == 10) return tag + "#";
     std::string upper = typed;

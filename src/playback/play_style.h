@@ -86,6 +86,11 @@ std::optional<KeyChoice> KeyForCharacter(char character, int playKey, int curren
 // The key box text after the user typed: upper case, and while the key is a sharp key the
 // tag followed by "#".
 std::string KeyBoxText(const std::string& typed, int playKey, const std::string& tag);
+
+// The play position the window shows while a style plays: "Bar b  Beat n", counted from 1,
+// for a position in sixteenths, the ticks of a bar (192 to the quarter) and the beat's
+// denominator; empty for a bar of no sixteenths.
+std::string PlayPositionCaption(std::int32_t position, std::int32_t barTicks, int denominator);
 inline constexpr std::array<const char*, 12> kKeyNames = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
 
 // ---- The window's behaviour. Each takes the window's controls.

@@ -155,7 +155,7 @@ TEST_F(CommandsTest, UnknownKeysAreLoggedByEveryDispatcherAndNothingElseHappens)
     EXPECT_TRUE(Fake().dialogs.messages.empty());
 }
 
-TEST_F(CommandsTest, RecognisedKeysWithoutAnActionAreNotLogged) {
+TEST_F(CommandsTest, KeysOfSubsystemsNotBuiltYetTellTheUserAndTheLog) {
     for (const char* key : {"separate_bank", "lod_gm_song", "lod_sts", "sav_sts"}) {
         std::string k = key;
         DoFileCommand(k);
@@ -168,7 +168,16 @@ TEST_F(CommandsTest, RecognisedKeysWithoutAnActionAreNotLogged) {
     DoHelpCommand(help);
     std::string message = "give_message";
     DoConfigCommand(message);
-    EXPECT_EQ(ErrorLog(), "");
+    const std::string log = ErrorLog();
+    for (const char* key : {"separate_bank", "lod_gm_song", "lod_sts", "sav_sts", "change_len", "gm_mode", "help",
+                            "give_message"}) {
+        SCOPED_TRACE(key);
+        const NotYetBuiltKey* row = FindNotYetBuiltKey(key);
+        ASSERT_NE(row, nullptr);
+        EXPECT_NE(log.find(NotYetBuiltLogLine(*row)), std::string::npos);
+    }
+    EXPECT_EQ(log.find(kUnknownMenuKeyText), std::string::npos);
+    EXPECT_EQ(Fake().dialogs.messages.size(), 8u);
     EXPECT_TRUE(calls_.empty());
 }
 

@@ -267,3 +267,25 @@ TEST_F(PlayStyleTest, BesideTheConverterASameMakerSourcePlaysTheStyleInMemory) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+TEST(PlayPositionCaption, CountsBarsAndBeatsFromOneInTheStylesMetre) {
+    const struct { std::int32_t position; std::int32_t barTicks; int denominator; const char* caption; } cases[] = {
+        {0, 768, 4, "Bar 1  Beat 1"},
+        {5, 768, 4, "Bar 1  Beat 2"},
+        {15, 768, 4, "Bar 1  Beat 4"},
+        {16, 768, 4, "Bar 2  Beat 1"},
+        {22, 576, 8, "Bar 2  Beat 6"},    // 6/8: twelve sixteenths a bar, two to each eighth
+        {3, 768, 32, "Bar 1  Beat 1"},    // a beat shorter than a sixteenth counts as a quarter
+        {3, 0, 4, ""},                    // no bar length: nothing to show
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.position);
+        EXPECT_EQ(PlayPositionCaption(c.position, c.barTicks, c.denominator), c.caption);
+    }
+}
+
+}  // namespace
+}  // namespace qv

@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -27,6 +28,7 @@
 #include "common/popup.h"
 #include "common/status_line.h"
 #include "common/text_helpers.h"
+#include "common/ui/fit_captions.h"
 #include "convert/convert_state.h"
 #include "convert/dispatchers.h"
 #include "convert/maker_module.h"
@@ -51,6 +53,8 @@
 #include "model/buffers.h"
 #include "model/content_tests.h"
 #include "platform/windows1252.h"
+#include "frame/main_window_layout.h"
+#include "playback/mci_control.h"
 #include "playback/playback_state.h"
 
 namespace qv {
@@ -167,12 +171,18 @@ F_StyleConverter::F_StyleConverter(QWidget* parent) : QWidget(parent) {
         connect(btSourceFormat[i], &QPushButton::clicked, this, [this, i] { SourceFormatClick(i); });
     }
     SrcGroupFrame = new QGroupBox(QStringLiteral("Group"), CompanyFrame);
-    SrcGroupFrame->setGeometry(TwipRect(1650, 1020, 1215, 1785));
+    // Below the Load button, which would cover the frame's title at its design place.
+    SrcGroupFrame->setGeometry(TwipRect(1650, 1410, 1215, 1785));
     SrcGroup[0] = new QRadioButton(QStringLiteral("Keyboards"), SrcGroupFrame);
     SrcGroup[0]->setGeometry(TwipRect(90, 750, 1095, 195));
-    SrcGroup[1] = new QRadioButton(QStringLiteral("Software Arranger"), SrcGroupFrame);
+    SrcGroup[1] = new QRadioButton(QStringLiteral("Software\nArranger"), SrcGroupFrame);   // two lines, as designed
     SrcGroup[1]->setGeometry(TwipRect(60, 1410, 945, 345));
     SrcGroup[0]->setChecked(true);
+    // The small captions of the design: the group choice, the GEM area choice, the map box
+    // and the further-options button.
+    QFont small = font();
+    small.setPointSizeF(7);
+    for (QWidget* control : {static_cast<QWidget*>(SrcGroup[0]), static_cast<QWidget*>(SrcGroup[1])}) control->setFont(small);
     for (int i = 0; i < 2; ++i)
         connect(SrcGroup[i], &QRadioButton::clicked, this, [this, i] { SrcGroupClick(i); });
     btLoad = new QPushButton(QStringLiteral("Load"), CompanyFrame);
@@ -187,6 +197,7 @@ F_StyleConverter::F_StyleConverter(QWidget* parent) : QWidget(parent) {
     SrcLabel = new QLabel(QStringLiteral("Source"), SrcFrame);
     SrcLabel->setGeometry(TwipRect(120, 180, 2445, 495));
     SrcLabel->setWordWrap(true);
+    SrcLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);   // above the bank box, not behind it
     CmbSrcBank = new QComboBox(SrcFrame);
     CmbSrcBank->setGeometry(TwipRect(60, 450, 2175, 345));
     CmbSrcBank->hide();
@@ -197,6 +208,8 @@ F_StyleConverter::F_StyleConverter(QWidget* parent) : QWidget(parent) {
     WsOption[1]->setGeometry(TwipRect(1920, 600, 735, 225));
     WsOption[0]->hide();
     WsOption[1]->hide();
+    WsOption[0]->setFont(small);
+    WsOption[1]->setFont(small);
     SingleParts = new QCheckBox(SrcFrame);
     SingleParts->setGeometry(TwipRect(2850, 210, 255, 225));
     SingleParts->setChecked(true);
@@ -216,11 +229,13 @@ F_StyleConverter::F_StyleConverter(QWidget* parent) : QWidget(parent) {
     DestFrame->setGeometry(TwipRect(7590, 570, 3300, 6645));
     DestLabel = new QLabel(QStringLiteral("Destination"), DestFrame);
     DestLabel->setGeometry(TwipRect(240, 180, 2265, 615));
+    DestLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     CmbDstBank = new QComboBox(DestFrame);
     CmbDstBank->setGeometry(TwipRect(75, 450, 2175, 345));
     connect(CmbDstBank, QOverload<int>::of(&QComboBox::activated), this, [this](int) { CmbDstBankClick(); });
     ctlRefMap = new QCheckBox(QStringLiteral("Use Ref Map"), DestFrame);
     ctlRefMap->setGeometry(TwipRect(1890, 0, 1125, 165));
+    ctlRefMap->setFont(small);
     connect(ctlRefMap, &QCheckBox::clicked, this, [this] { RefMapClick(); });
     for (int r = 0; r < 16; ++r) {
         DstPart[r]->setParent(DestFrame);
@@ -230,6 +245,22 @@ F_StyleConverter::F_StyleConverter(QWidget* parent) : QWidget(parent) {
     }
     for (int i = 0; i < 32; ++i)
         connect(btPlay[i], &QPushButton::pressed, this, [this, i] { PlayMouseDown(i); });
+    // The save button sits over the destination frame's corner: it must stay above it.
+    btSave->raise();
+    const auto ledRow = [](QGroupBox* side, QFrame*& rectangle, std::array<QFrame*, 8>& leds) {
+        rectangle = new QFrame(side);
+        rectangle->setGeometry(TwipRect(1350, 0, 1905, 195));
+        rectangle->setFrameShape(QFrame::Box);
+        rectangle->hide();
+        for (int n = 0; n < 8; ++n) {
+            leds[n] = new QFrame(side);
+            leds[n]->setGeometry(TwipRect(1380 + 240 * n, 30, 165, 135));
+            leds[n]->setProperty("lit", false);
+            leds[n]->hide();
+        }
+    };
+    ledRow(SrcFrame, SrcLEDRectangle, SrcLED);
+    ledRow(DestFrame, DstLedRectangle, DstLED);
 
     Frame1 = new QGroupBox(this);
     Frame1->setGeometry(TwipRect(6330, -75, 1245, 1380));
@@ -237,8 +268,11 @@ F_StyleConverter::F_StyleConverter(QWidget* parent) : QWidget(parent) {
     btConvert->setGeometry(TwipRect(60, 150, 1125, 420));
     connect(btConvert, &QPushButton::pressed, this, [this] { ConvertMouseDown(); });
     connect(btConvert, &QPushButton::clicked, this, [this] { ConvertClick(); });
-    btPlayStyle = new QPushButton(QString(QChar(0xAF)), Frame1);
+    // A play symbol: the design's symbol font is not on every desktop.
+    btPlayStyle = new QPushButton(QString(QChar(0x25B6)), Frame1);
     btPlayStyle->setGeometry(TwipRect(60, 660, 285, 255));
+    btPlayStyle->setToolTip(QStringLiteral("Play Style"));
+    connect(btPlayStyle, &QPushButton::clicked, this, [this] { PlayStyleClick(); });
     btReset = new QPushButton(QStringLiteral("&Reset"), Frame1);
     btReset->setGeometry(TwipRect(300, 975, 645, 255));
     connect(btReset, &QPushButton::clicked, this, [this] { ResetClick(); });
@@ -251,6 +285,7 @@ F_StyleConverter::F_StyleConverter(QWidget* parent) : QWidget(parent) {
     OptionsFrame->setGeometry(TwipRect(120, 4380, 2805, 2835));
     btMoreOptions = new QPushButton(QStringLiteral("Weitere Optionen"), OptionsFrame);
     btMoreOptions->setGeometry(TwipRect(1500, 0, 1275, 255));
+    btMoreOptions->setFont(small);
     connect(btMoreOptions, &QPushButton::clicked, this, [this] {
         auto* more = new F_MoreOptions(window());
         more->setAttribute(Qt::WA_DeleteOnClose);
@@ -276,7 +311,7 @@ F_StyleConverter::F_StyleConverter(QWidget* parent) : QWidget(parent) {
     StatusInfo->setFrameShape(QFrame::Box);
     btExit = new QPushButton(QStringLiteral("Exit"), this);
     btExit->setGeometry(TwipRect(9840, 7260, 1005, 315));
-    connect(btExit, &QPushButton::clicked, this, [this] { close(); });
+    connect(btExit, &QPushButton::clicked, this, [this] { ExitClick(); });
 
     // What the frame and the engine ask of the open converter.
     Hooks().TakeOverConverterEdits = [this] {
@@ -284,8 +319,13 @@ F_StyleConverter::F_StyleConverter(QWidget* parent) : QWidget(parent) {
         TempoValidate();
     };
     Hooks().RefreshConverterAfterLoad = [this] {
-        SetText(ctlStyleName, IsKorgDestination() ? BankStyleNames[std::clamp<int>(SelectedStyleIndex, 0, 96)]
-                                                  : (StyleSlotNames.empty() ? std::string() : StyleSlotNames[0]));
+        // An SFF file holds one style: the name its loader read is the name the box edits
+        // and the next save writes.
+        if (DestinationModel == 33) {
+            if (StyleSlotNames.empty()) StyleSlotNames.resize(1);
+            StyleSlotNames[0] = TrimBlanks(StyleName);
+        }
+        ShowDestinationName();
         SetText(ctlTempo, std::to_string(DestinationTempo));
         UpdateDestination(DestinationModel, PartNamesOption != 0);
     };
@@ -293,9 +333,15 @@ F_StyleConverter::F_StyleConverter(QWidget* parent) : QWidget(parent) {
         StyleConverterWindow.mStyleLoaded = false;
         StyleConverterWindow.mLastPlayIndex = -1;
     };
+    PlayViews.ConverterChanged = [this] { ShowPlayDisplay(); };
 
     // Load event.
     if (SourceModel == 39) SourceModel = DestinationModel;
+    // The style in memory came from start-up or a load on another page: its name fills the box.
+    if (DestinationModel == 33 && (StyleSlotNames.empty() || TrimBlanks(StyleSlotNames[0]).empty())) {
+        if (StyleSlotNames.empty()) StyleSlotNames.resize(1);
+        StyleSlotNames[0] = TrimBlanks(StyleName);
+    }
     ctlRefMap->setChecked(ApplyRefForStyleConvert != 0);
     const std::string map = Engine.CurrentMapName ? Engine.CurrentMapName() : std::string();
     ctlRefMap->setVisible(!map.empty());
@@ -307,6 +353,7 @@ F_StyleConverter::~F_StyleConverter() {
     Hooks().TakeOverConverterEdits = nullptr;
     Hooks().RefreshConverterAfterLoad = nullptr;
     Engine.ForgetConverterSource = nullptr;
+    PlayViews.ConverterChanged = nullptr;
 }
 
 void F_StyleConverter::InitConverterWindow(std::uint8_t s, std::uint8_t d) {
@@ -336,8 +383,7 @@ void F_StyleConverter::InitConverterWindow(std::uint8_t s, std::uint8_t d) {
     }
     SingleParts->show();
     SingleParts->setChecked(w.mGraphicAssign);
-    SetText(ctlStyleName, IsKorgDestination() ? BankStyleNames[std::clamp<int>(SelectedStyleIndex, 0, 96)]
-                                              : (StyleSlotNames.empty() ? std::string() : StyleSlotNames[0]));
+    ShowDestinationName();
     SetText(ctlTempo, std::to_string(DestinationTempo));
     w.ctlTempo = Text(ctlTempo);
     SetText(CtlSrcStyleName, "< No Style >");
@@ -366,6 +412,7 @@ void F_StyleConverter::AdaptStyleConverterToLanguage() {
     if (!ProgramTexts[102].empty()) LabelAutoPartAssign->setText(text(102));
     if (!ProgramTexts[103].empty()) FrmPartNameDisplayMode->setTitle(text(103));
     if (!ProgramTexts[104].empty()) btExit->setText(text(104));
+    FitCaptions(this);
     SetMenuForPage("styleconvert");
 }
 
@@ -426,6 +473,7 @@ void F_StyleConverter::UpdateSource(std::uint8_t Expected, bool NameVar, bool No
     }
     WsOption[0]->setVisible(Expected == 14);
     WsOption[1]->setVisible(Expected == 14);
+    FitCaptions(this);
 
     for (int r = 0; r < n; ++r) {
         const int code = graphic ? w.mFromConvertBank * SourcePartCount + r : PartAssignment[r];
@@ -489,6 +537,7 @@ void F_StyleConverter::SrcGroupClick(int index) {
     btSourceFormat[0]->setText(w.mSrcGroup == 0 ? QStringLiteral("&Technics") : QStringLiteral("&KRO"));
     btSourceFormat[1]->setText(w.mSrcGroup == 0 ? QStringLiteral("Ro&land") : QStringLiteral("&Freestyle"));
     btSourceFormat[2]->setText(w.mSrcGroup == 0 ? QStringLiteral("&Korg") : QStringLiteral("&Steinberg"));
+    FitCaptions(this);
 }
 
 // ---- Conversion options
@@ -529,6 +578,7 @@ void F_StyleConverter::UpdateConvertOptions(std::uint8_t S, std::uint8_t D) {
     const QRect lastBox = Options[last]->geometry();
     OptionsFrame->resize(OptionsFrame->width(), lastBox.bottom() + 1 + Px(105));
     CompanyFrame->resize(CompanyFrame->width(), std::max(1, OptionsFrame->y() + OptionsFrame->height() - Px(510)));
+    FitCaptions(this);
 }
 
 void F_StyleConverter::OptionClick(int index) {
@@ -991,6 +1041,13 @@ void F_StyleConverter::ConvertClick() {
 void F_StyleConverter::SaveClick() {
     std::string key = "sav_kn";
     DoFileCommand(key);
+    // The save may have shortened or cleaned the name for the file.
+    ShowDestinationName();
+}
+
+void F_StyleConverter::ShowDestinationName() {
+    SetText(ctlStyleName, IsKorgDestination() ? BankStyleNames[std::clamp<int>(SelectedStyleIndex, 0, 96)]
+                                              : (StyleSlotNames.empty() ? std::string() : StyleSlotNames[0]));
 }
 
 void F_StyleConverter::StyleNameValidate() {
@@ -1031,10 +1088,44 @@ void F_StyleConverter::SrcTempoValidate() {
 // ---- Playing parts
 
 bool F_StyleConverter::PlayFile() {
-    Sequencer* sequencer = Host().sequencer;
-    sequencer->Close("midifile");
-    if (PlayFileName.empty() || sequencer->Open(PlayFileName, "midifile") != kSequencerOk) return false;
-    return sequencer->Play("midifile", 0) == kSequencerOk;
+    // The controller loops the part, lights the lamps and starts at its From position.
+    return !PlayFileName.empty() && F_MCIControl.midi_play(PlayFileName);
+}
+
+void F_StyleConverter::ShowPlayDisplay() {
+    const auto showRow = [](const LedRow& row, QFrame* rectangle, std::array<QFrame*, 8>& leds, bool source) {
+        rectangle->setVisible(row.frameVisible);
+        rectangle->resize(std::max(1, Px(row.frameWidthTwips)), rectangle->height());
+        for (std::size_t n = 0; n < 8; ++n) {
+            // A lit lamp is filled (the first of the source row red, the rest green); an
+            // unlit one shows its outline only.
+            const QString fill = !row.lit[n] ? QStringLiteral("transparent")
+                                 : (source && n == 0) ? QStringLiteral("#FF0000")
+                                                      : QStringLiteral("#00C000");
+            leds[n]->setStyleSheet(QStringLiteral("background: %1; border: 1px solid black; border-radius: 4px;").arg(fill));
+            leds[n]->setProperty("lit", row.lit[n]);
+            leds[n]->setVisible(row.visible[n]);
+            leds[n]->raise();
+        }
+    };
+    showRow(ConverterPlay.source, SrcLEDRectangle, SrcLED, true);
+    showRow(ConverterPlay.destination, DstLedRectangle, DstLED, false);
+    StatusInfo->setStyleSheet(ConverterPlay.statusInfoBlack ? QString() : QStringLiteral("color: red;"));
+    StatusInfo->setText(FromWindows1252(ConverterPlay.statusInfoCaption));
+    const std::string map = Engine.CurrentMapName ? Engine.CurrentMapName() : std::string();
+    ctlRefMap->setVisible(ConverterPlay.ctlRefMapVisible && !map.empty());
+}
+
+void F_StyleConverter::PlayStyleClick() {
+    // Shown beside the converter, or brought to the front when it is open already.
+    if (auto* main = qobject_cast<ui::QuintaverdeMain*>(window()))
+        main->ShowModuleWindow(static_cast<int>(ModuleWindow::PlayStyle));
+}
+
+void F_StyleConverter::ExitClick() {
+    // The module's frame closes with it; closing runs QueryUnload and Unload.
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) frame->close();
+    else close();
 }
 
 void F_StyleConverter::SetPlayCaptions(int playing) {
@@ -1149,6 +1240,9 @@ void F_StyleConverter::QueryUnload() {
 
 void F_StyleConverter::closeEvent(QCloseEvent* event) {
     QueryUnload();
+    // The play-style window opened beside the converter goes with it.
+    if (auto* main = qobject_cast<ui::QuintaverdeMain*>(window()))
+        if (QMdiSubWindow* playStyle = main->ModuleWindow(static_cast<int>(ModuleWindow::PlayStyle))) playStyle->close();
     CurrentPage = 1;
     SetMenuForPage("MainPage");
     QWidget::closeEvent(event);

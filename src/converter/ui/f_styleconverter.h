@@ -15,6 +15,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -72,6 +73,11 @@ public:
     std::array<QRadioButton*, 2> ctlPartNameOption{};
     QLabel* StatusInfo = nullptr;
     QPushButton* btExit = nullptr;
+    // The beat lamps of the part playing, one row per side, in a frame each.
+    QFrame* SrcLEDRectangle = nullptr;
+    QFrame* DstLedRectangle = nullptr;
+    std::array<QFrame*, 8> SrcLED{};
+    std::array<QFrame*, 8> DstLED{};
 
     // ---- Public methods of the window.
     void InitConverterWindow(std::uint8_t s, std::uint8_t d);
@@ -107,6 +113,12 @@ public:
     void TempoValidate();                          // ctlTempo
     void SrcTempoValidate();                       // CtlSrcTempo
     void KeyPress(int key);
+    void PlayStyleClick();                         // btPlayStyle
+    void ExitClick();                              // btExit
+
+    // Shows what the sequencer controller set for this window (ConverterPlay): the lamps,
+    // the status line and the map box.
+    void ShowPlayDisplay();
 
     // ---- State the lines and tests read.
     bool DragPending = false;
@@ -142,6 +154,7 @@ private:
     void PauseKeepingPaint(int ms);
     LineFrames Frames() const;
     bool TechnicsComposerCaption(int row) const;
+    void ShowDestinationName();
     bool settingOptions_ = false;
 };
 

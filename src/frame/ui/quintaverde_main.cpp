@@ -212,6 +212,20 @@ void QuintaverdeMain::RebuildMenuBar() {
             connect(action, &QAction::triggered, this, [this, title, index] { OnMenuTriggered(title, index); });
             actions_[static_cast<std::size_t>(title)].push_back(action);
         }
+        // The Tools title never shows in the bar: its items (the style-data monitor) are
+        // offered at the end of the Functions menu, and still go to the Tools dispatcher.
+        if (title == 2) {
+            const std::vector<MenuItem>& tools = qv::QuintaverdeMain.Tools;
+            if (!tools.empty()) menu->addSeparator();
+            for (std::size_t i = 0; i < tools.size(); ++i) {
+                if (tools[i].Caption.empty() || tools[i].Caption == "-") continue;
+                QAction* action = menu->addAction(FromWindows1252(tools[i].Caption));
+                action->setObjectName(QStringLiteral("Tools_%1").arg(i));
+                const int index = static_cast<int>(i);
+                connect(action, &QAction::triggered, this, [this, index] { OnMenuTriggered(5, index); });
+                actions_[5].push_back(action);
+            }
+        }
     }
 }
 
@@ -260,6 +274,7 @@ void QuintaverdeMain::OpenModuleWindow(int index) {
     if (!place.opens) return;
     QPointer<QMdiSubWindow>& window = moduleWindows_[static_cast<std::size_t>(index)];
     const bool shownAnew = window == nullptr || !window->isVisible();
+    QSize designed;
     if (window == nullptr) {
         const auto& factory = factories_[static_cast<std::size_t>(index)];
         QWidget* content = factory ? factory() : nullptr;
@@ -269,7 +284,15 @@ void QuintaverdeMain::OpenModuleWindow(int index) {
             content->setObjectName(QString::fromLatin1(place.objectName.data(), static_cast<int>(place.objectName.size())));
             content->setWindowTitle(QString::fromLatin1(place.caption.data(), static_cast<int>(place.caption.size())));
             content->resize(Px(7000), Px(5000));
+            // An empty frame would look broken: it says what it is.
+            auto* note = new QLabel(content);
+            note->setObjectName(QStringLiteral("NotBuiltNote"));
+            note->setText(content->windowTitle() + QStringLiteral(": this module is not built yet."));
+            note->setAlignment(Qt::AlignCenter);
+            note->setWordWrap(true);
+            note->setGeometry(content->rect().adjusted(20, 20, -20, -20));
         }
+        designed = content->size();
         window = MdiArea->addSubWindow(content);
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->setObjectName(content->objectName());
@@ -279,6 +302,10 @@ void QuintaverdeMain::OpenModuleWindow(int index) {
     if (shownAnew) {
         if (place.placeWhenShown) window->move(at);
         window->show();
+        // A window laid out by hand has no size hint, and its frame would open collapsed to
+        // the title bar: the frame grows until the content has the size the window gave itself.
+        if (designed.isValid() && window->widget() != nullptr && window->widget()->size() != designed)
+            window->resize(window->size() + (designed - window->widget()->size()));
     }
     window->raise();
     MdiArea->setActiveSubWindow(window);

@@ -49,6 +49,8 @@ public:
     // The real window of a module (by module button index); until one is given, the
     // module opens as an empty window with its caption.
     void SetModuleWindowFactory(int index, std::function<QWidget*()> factory);
+    // Opens a module window beside the others (or brings it to the front when open).
+    void ShowModuleWindow(int index) { OpenModuleWindow(index); }
     // The module window of a button index when it is open.
     QMdiSubWindow* ModuleWindow(int index) const;
     int OpenModuleWindowCount() const;

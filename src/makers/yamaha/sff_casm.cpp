@@ -9,6 +9,7 @@
 #include "common/strings.h"
 #include "common/file_io.h"
 #include "common/message_box.h"
+#include "common/paths.h"
 #include "model/note_range.h"
 #include "state/program_state.h"
 #include "makers/yamaha/yamaha.h"
@@ -174,7 +175,8 @@ std::int32_t ReadSffMidiData(std::span<const std::uint8_t> file) {
     // empty, so the spare ones are dropped.
     while (!MidiMetaEvents.empty() && MidiMetaEvents.back().Text.empty()) MidiMetaEvents.pop_back();
     if (position < 0) {
-        ShowMessage(16, "! Error in Midifile Data !");
+        // Cut short or damaged inside its MIDI data: the user learns which file and why.
+        ShowMessage(16, MessageTexts[201] + "|" + GetFileName(CurrentFileName) + "|(Error in Midifile Data)");
         LogError(MidifileErrorLogText(CurrentFileName, failure));
         ParsedTrackEvents.clear();
         SetEndMarker(ParsedTrackEvents, 0, 0);

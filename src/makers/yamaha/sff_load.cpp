@@ -68,8 +68,14 @@ void RememberFolder(std::uint8_t model, const std::string& path) {
     Host().settings->Save(AppSettingsName, "Path", ModelName(model), ModelPaths[model]);
 }
 
+// A file of another model: what it was recognised as follows the text that announces it,
+// and an unrecognised file is named as such (the name of the unknown-format slot, or in
+// words when the language gives none). The one button reads OK.
 void WrongFormat() {
-    ShowMessage(48, ModelName(FileModel) + "|" + MessageTexts[42], 0, MessageArg(), MessageTexts[100]);
+    std::string name = ModelName(FileModel);
+    if (TrimBlanks(name).empty()) name = ModelName(static_cast<std::uint8_t>(ModelCount));
+    if (TrimBlanks(name).empty()) name = "Unknown file format";
+    ShowMessage(48, MessageTexts[42] + "|" + name, 0, MessageTexts[100]);
 }
 
 // Where the CASM chunk begins: at the position, or, when the track chunk declares more
@@ -89,6 +95,13 @@ std::int32_t CasmStart(std::span<const std::uint8_t> file, std::int32_t position
     return position;
 }
 
+// A file that cannot be read as a style at all: empty, or cut short or damaged inside.
+void UnreadableFile(int messageNo, const std::string& path) {
+    ShowMessage(48, MessageTexts[static_cast<std::size_t>(messageNo)] + "|" + GetFileName(path), 0);
+}
+constexpr int kMsgFileEmpty = 200;
+constexpr int kMsgFileDamaged = 201;
+
 // The CASM chunk behind the MIDI data, when more than 16 bytes follow it.
 bool ReadCasmBehind(std::span<const std::uint8_t> file, std::int32_t position, SffCasmData& casm) {
     casm = SffCasmData{};
@@ -96,7 +109,8 @@ bool ReadCasmBehind(std::span<const std::uint8_t> file, std::int32_t position, S
     if (position < 0 || static_cast<std::int64_t>(position) >= static_cast<std::int64_t>(file.size()) - 16) return true;
     if (ParseSffCasm(file, position, casm)) return true;
     LogError("SFF file " + CurrentFileName + ": " + casm.failure);
-    WrongFormat();
+    // The file is of the right model; its CASM part is what is broken.
+    UnreadableFile(kMsgFileDamaged, CurrentFileName);
     return false;
 }
 
@@ -423,6 +437,7 @@ std::int16_t ImportYamahaStyleFile(std::uint8_t sourceModel, const std::string& 
     SetMousePointer(11);
     CurrentFileName = UpperFileName(path);
     FileSize = LoadFileToMemory(path);
+    if (FileSize == 0 && FileExists(path)) UnreadableFile(kMsgFileEmpty, path);
     if (FileSize <= 0) return fail();
     return ImportSffFromFileBuffer(sourceModel, path);
 }
@@ -533,6 +548,7 @@ std::int16_t LoadYamahaStyleFile(const std::string& path) {
     SetMousePointer(11);
     CurrentFileName = UpperFileName(path);
     const std::int32_t size = LoadFileToMemory(path);
+    if (size == 0 && FileExists(path)) UnreadableFile(kMsgFileEmpty, path);
     if (size <= 0) return fail();
     FileSize = size;
     return LoadSffFromFileBuffer(path);

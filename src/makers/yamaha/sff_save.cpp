@@ -110,7 +110,8 @@ bool SaveYamahaStyle() {
         if (ModelPaths.size() > static_cast<std::size_t>(ModelCount)) ModelPaths[ModelCount] = savedFolder;
         const std::string modelName =
             DestinationModel < ModelNames.size() ? ModelNames[DestinationModel] : std::string();
-        Host().settings->Save(AppSettingsName, "Path", modelName + "Save ", savedFolder);
+        // The key start-up reads the save folder under (LoadPathSettings).
+        Host().settings->Save(AppSettingsName, "Path", "Save " + modelName, savedFolder);
         Host().feedback->Beep();
     }
     return finish(saved);

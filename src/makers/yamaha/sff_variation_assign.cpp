@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "common/platform.h"
 #include "convert/convert_state.h"
 #include "state/program_state.h"
 #include "makers/yamaha/yamaha_tables.h"
@@ -91,14 +90,9 @@ void VariationAssignPlayer::StopOrReplay(bool playButtonFocused, std::uint8_t la
 VariationPlayHooks DefaultVariationPlayHooks() {
     VariationPlayHooks hooks;
     hooks.makeFile = [](std::uint8_t part) { return CreateMidifile(DestinationModel, std::string(), part, kPlayPart); };
-    hooks.play = [] {
-        Sequencer* sequencer = Host().sequencer;
-        if (sequencer == nullptr || PlayFileName.empty()) return false;
-        sequencer->Close("midifile");
-        if (sequencer->Open(PlayFileName, "midifile") != 0) return false;
-        return sequencer->Play("midifile", 0) == 0;
-    };
-    hooks.stop = [] { MidiStop(true); };
+    // play is the sequencer controller's, which the dialog's window fills in: it loops the
+    // part and starts at the position of its From box.
+    hooks.stop = [] { MidiStop(); };
     return hooks;
 }
 

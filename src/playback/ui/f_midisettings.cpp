@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "platform/windows1252.h"
 
@@ -96,6 +97,13 @@ F_MidiSettings::F_MidiSettings(QWidget* parent) : QDialog(parent) {
     MidiSettingsLoad(view_);
     ShowView();
     FillOutDeviceList();
+    // The wrapped explanations make the height depend on the width: the dialog opens as
+    // tall as its width needs, and never shorter, or the option buttons would be squeezed
+    // to slivers that a click misses.
+    const int width = std::max(minimumWidth(), sizeHint().width());
+    const int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : sizeHint().height();
+    resize(width, height);
+    setMinimumHeight(height);
 }
 
 void F_MidiSettings::ShowView() {
@@ -128,7 +136,13 @@ void F_MidiSettings::FillOutDeviceList() {
     }
     const QString current = FromWindows1252(view_.LbCurrentOutDevice);
     if (LbCurrentOutDevice->text() != current) LbCurrentOutDevice->setText(current);
-    if (!btExit->hasFocus() && isVisible()) btExit->setFocus();
+    // The focus goes to Exit when the window first paints, not at every paint: a focus
+    // taken away while a button is held down cancels its click, and keys could never reach
+    // the options.
+    if (!exitFocused_ && isVisible()) {
+        exitFocused_ = true;
+        btExit->setFocus();
+    }
 }
 
 }  // namespace qv

@@ -43,6 +43,7 @@ private:
 
     MidiSettingsView view_;
     bool showing_ = false;
+    bool exitFocused_ = false;
 };
 
 }  // namespace qv

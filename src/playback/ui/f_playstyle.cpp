@@ -8,9 +8,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
+#include <algorithm>
+
+#include "common/ui/fit_captions.h"
 #include "convert/convert_state.h"
 #include "frame/main_window_layout.h"
 #include "platform/windows1252.h"
@@ -92,6 +97,13 @@ F_Playstyle::F_Playstyle(QWidget* parent) : QWidget(parent) {
     ctlTempo->setGeometry(Px(1400), Px(530), Px(900), Px(315));
     ctlExit = new QPushButton("Exit", this);
     ctlExit->setGeometry(Px(5160), Px(3690), Px(945), Px(375));
+    LbPosition = new QLabel(this);
+    LbPosition->setObjectName("LbPosition");
+    LbPosition->setGeometry(Px(4470), Px(3000), Px(1635), Px(285));
+    auto* positionTimer = new QTimer(this);
+    positionTimer->setInterval(50);
+    connect(positionTimer, &QTimer::timeout, this, [this] { ShowPosition(); });
+    positionTimer->start();
 
     // User clicks only: a value set by code runs its handling in the core already.
     connect(partGroup, &QButtonGroup::idClicked, this, [this](int i) { Run([&] { PlayStylePartClick(view_, i); }); });
@@ -229,8 +241,29 @@ void F_Playstyle::ShowView() {
     ctlTempo->setEnabled(view_.tempoEnabled);
     btPlay->setEnabled(view_.btPlayEnabled);
     btStop->setEnabled(view_.btStopEnabled);
-    if (view_.widthTwips > 0) resize(Px(view_.widthTwips), Px(view_.heightTwips));
+    FitCaptions(this);
+    if (view_.widthTwips > 0) {
+        // The designed width, or more when a caption moved the Exit button to the right.
+        const QSize wanted(std::max(Px(view_.widthTwips), ctlExit->geometry().right() + 1 + Px(210)),
+                           Px(view_.heightTwips));
+        // Inside its frame the window's size is the frame's: the frame grows or shrinks with it.
+        auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
+        if (frame != nullptr && frame->isVisible()) {
+            if (size() != wanted) frame->resize(frame->size() + (wanted - size()));
+        } else {
+            resize(wanted);
+        }
+    }
     showing_ = false;
+}
+
+void F_Playstyle::ShowPosition() {
+    // The controller's last position of this pass; nothing while nothing plays.
+    const TimeSignature& signature = PlayBank == 0 ? SourceTimeSignature : DestinationTimeSignature;
+    const QString caption =
+        IsPlaying ? QString::fromStdString(PlayPositionCaption(F_MCIControl.LastPosition, BarTicks, signature.Denominator))
+                  : QString();
+    if (LbPosition->text() != caption) LbPosition->setText(caption);
 }
 
 void F_Playstyle::ShowPartColours() {

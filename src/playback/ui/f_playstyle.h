@@ -55,6 +55,8 @@ public:
     QPushButton* btStop = nullptr;
     QLineEdit* ctlTempo = nullptr;
     QPushButton* ctlExit = nullptr;
+    // Where the playing style is: bar and beat, followed while anything plays.
+    QLabel* LbPosition = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -62,6 +64,7 @@ protected:
 private:
     void Unload();
     void ShowPartColours();
+    void ShowPosition();
     void HandleKey(QKeyEvent* event);
     template <typename F>
     void Run(F&& handler);

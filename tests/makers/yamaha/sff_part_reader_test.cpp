@@ -260,7 +260,7 @@ TEST_F(SffPartReaderTest, EveryDestinationChannelFromNineToSixteenIsKept) {
     }
 }
 
-TEST_F(SffPartReaderTest, CnttRulesApplyOnlyToATyrosDestination) {
+TEST_F(SffPartReaderTest, CnttRulesApplyWhenLoadingIntoAnSffDestination) {
     struct Case {
         const char* what;
         const char* device;
@@ -275,7 +275,9 @@ TEST_F(SffPartReaderTest, CnttRulesApplyOnlyToATyrosDestination) {
         {"Cntt of another channel only", "TYROS", kSffModel, 3, {sfftest::Cntt(11, 2)}, 3},
         {"no Cntt, NTT other than 3", "TYROS", kSffModel, 2, {}, 2},
         {"import into another maker", "TYROS", 5, 3, {sfftest::Cntt(10, 2)}, 3},
-        {"another device", "PSR-9000", kSffModel, 3, {sfftest::Cntt(10, 2)}, 3},
+        // Saves on every device keep an NTT the older table cannot hold in Cntt, so every
+        // device reads it back.
+        {"another device", "PSR-9000", kSffModel, 3, {sfftest::Cntt(10, 2)}, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

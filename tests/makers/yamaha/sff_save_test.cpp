@@ -9,6 +9,7 @@
 #include "convert/convert_state.h"
 #include "makers/yamaha/sff_write.h"
 #include "sff_test_style.h"
+#include "frame/settings_store.h"
 #include "support/temp_folder.h"
 
 namespace qv {
@@ -36,9 +37,16 @@ TEST_F(SffSaveTest, WritesTheFileAndRemembersItsFolder) {
     const sfftest::Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(bytes, sfftest::Bytes(SaveBuffer.begin(), SaveBuffer.begin() + n));
     EXPECT_EQ(ModelPaths[ModelCount], folder_.Path());
-    EXPECT_EQ(Fake().settings.Get(AppSettingsName, "Path", ModelNames[kSffModel] + "Save "), folder_.Path());
+    EXPECT_EQ(Fake().settings.Get(AppSettingsName, "Path", "Save " + ModelNames[kSffModel]), folder_.Path());
     EXPECT_GE(Fake().feedback.beeps, 1);
     EXPECT_EQ(Fake().feedback.pointer, 0);
+
+    // The next start reads the folder back from the same key (the slot needs its name, which
+    // the language's program texts give).
+    ModelPaths[ModelCount].clear();
+    ModelNames[ModelCount] = "Unknown format";
+    LoadPathSettings();
+    EXPECT_EQ(ModelPaths[ModelCount], folder_.Path());
 }
 
 TEST_F(SffSaveTest, CancellingTheFileDialogWritesNothing) {

@@ -1,5 +1,3 @@
-#include "frame/frame_state.h"
-
 #include "makers/yamaha/ui/f_4varassign.h"
 
 #include <QApplication>
@@ -11,7 +9,9 @@
 #include "common/ui/qt_dialog_host.h"
 #include "makers/yamaha/sff_write.h"
 #include "platform/windows1252.h"
+#include "playback/mci_control.h"
 #include "playback/playback_state.h"
+#include "state/program_state.h"
 
 namespace qv {
 namespace {
@@ -27,10 +27,18 @@ QString Colour(std::uint32_t bgr) {
         .arg((bgr >> 16) & 0xFF);
 }
 
+// Plays through the sequencer controller, like every window that plays, unless the caller
+// brings a player of its own.
+VariationPlayHooks WithControllerPlay(VariationPlayHooks hooks) {
+    if (!hooks.play) hooks.play = [] { return !PlayFileName.empty() && F_MCIControl.midi_play(PlayFileName); };
+    return hooks;
+}
+
 }  // namespace
 
 F_4VarAssign::F_4VarAssign(QWidget* parent, VariationPlayHooks hooks)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), player_(std::move(hooks)) {
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      player_(WithControllerPlay(std::move(hooks))) {
     setObjectName(QStringLiteral("F_4VarAssign"));
     setModal(true);
     setFixedSize(TwipsToPixels(4680 - 90), TwipsToPixels(4530 - 420));

@@ -1,0 +1,105 @@
+#include "common/ui/fit_captions.h"
+
+#include <QAbstractButton>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QWidget>
+#include <algorithm>
+
+namespace qv {
+namespace {
+
+// What a control draws besides its caption: the box or circle of a check or option
+// button and its gap, a push button's bevel, a frame's title margins.
+constexpr int kIndicatorRoom = 22;
+constexpr int kBevelRoom = 6;
+constexpr int kTitleRoom = 12;
+constexpr int kFrameMargin = 4;
+
+QString Shown(QString caption) { return caption.remove(QRegularExpression(QStringLiteral("&(?!&)"))); }
+
+int LongestLine(const QFontMetrics& metrics, const QString& text) {
+    int widest = 0;
+    for (const QString& line : text.split(QLatin1Char('\n'))) widest = std::max(widest, metrics.horizontalAdvance(line));
+    return widest;
+}
+
+std::vector<QWidget*> ChildWidgets(QWidget* parent) {
+    std::vector<QWidget*> children;
+    for (QObject* object : parent->children())
+        if (auto* widget = qobject_cast<QWidget*>(object); widget != nullptr && !widget->isWindow()) children.push_back(widget);
+    return children;
+}
+
+// Widens a control by `grow` pixels and moves its siblings to the right of it along.
+void Widen(QWidget* control, int grow) {
+    const QRect old = control->geometry();
+    if (control->minimumWidth() == control->maximumWidth()) control->setFixedWidth(old.width() + grow);
+    else control->resize(old.width() + grow, old.height());
+    QWidget* parent = control->parentWidget();
+    if (parent == nullptr) return;
+    for (QWidget* sibling : ChildWidgets(parent)) {
+        if (sibling == control) continue;
+        // Every control to the right moves, not only those beside it: columns stay columns.
+        const QRect at = sibling->geometry();
+        if (at.left() >= old.right()) sibling->move(at.x() + grow, at.y());
+    }
+}
+
+void Fit(QWidget* container) {
+    for (QWidget* child : ChildWidgets(container)) {
+        Fit(child);
+        // Hidden controls too: a window shows and hides them as its state changes.
+        const int needed = CaptionWidthNeeded(child);
+        if (needed > child->width()) Widen(child, needed - child->width());
+        if (auto* label = qobject_cast<QLabel*>(child); label != nullptr && label->wordWrap()) {
+            const int height = label->heightForWidth(label->width());
+            if (height > label->height()) label->resize(label->width(), height);
+        }
+    }
+    // The container holds its children.
+    int right = 0;
+    for (QWidget* child : ChildWidgets(container)) right = std::max(right, child->geometry().right() + 1 + kFrameMargin);
+    if (right > container->width()) {
+        if (container->parentWidget() != nullptr && !container->isWindow()) Widen(container, right - container->width());
+        else if (container->minimumWidth() == container->maximumWidth()) container->setFixedWidth(right);
+        else container->resize(right, container->height());
+    }
+}
+
+}  // namespace
+
+int CaptionWidthNeeded(const QWidget* control) {
+    const QFontMetrics metrics(control->font());
+    if (const auto* push = qobject_cast<const QPushButton*>(control)) {
+        const QString caption = Shown(push->text());
+        return caption.isEmpty() ? 0 : LongestLine(metrics, caption) + kBevelRoom;
+    }
+    if (const auto* button = qobject_cast<const QAbstractButton*>(control)) {
+        const QString caption = Shown(button->text());
+        return caption.isEmpty() ? 0 : LongestLine(metrics, caption) + kIndicatorRoom;
+    }
+    if (const auto* label = qobject_cast<const QLabel*>(control)) {
+        const QString caption = Shown(label->text());
+        if (caption.isEmpty()) return 0;
+        if (!label->wordWrap()) return LongestLine(metrics, caption);
+        int widest = 0;
+        for (const QString& word : caption.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+            widest = std::max(widest, metrics.horizontalAdvance(word));
+        return widest + 2 * label->frameWidth();
+    }
+    if (const auto* group = qobject_cast<const QGroupBox*>(control)) {
+        const QString caption = Shown(group->title());
+        return caption.isEmpty() ? 0 : metrics.horizontalAdvance(caption) + kTitleRoom;
+    }
+    return 0;
+}
+
+void FitCaptions(QWidget* root) {
+    if (root != nullptr) Fit(root);
+}
+
+}  // namespace qv

@@ -1,0 +1,214 @@
+// The style converter as a user drives it in the assembled program: a maker chosen with
+// its button and popup, a real style loaded, saved with the window's own button and read
+// back; parts played through the sequencer controller; the play-style window opened.
+#include "support/ui/assembled_program.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "common/fake_platform.h"
+#include "common/platform.h"
+#include "common/strings.h"
+#include "convert/convert_state.h"
+#include "converter/converter_window_state.h"
+#include "converter/ui/f_styleconverter.h"
+#include "frame/frame_state.h"
+#include "frame/ui/module_bar.h"
+#include "makers/yamaha/yamaha.h"
+#include "playback/mci_control.h"
+#include "playback/playback_state.h"
+
+namespace qv::testing {
+namespace {
+
+class ConverterRoad : public AssembledProgram {
+protected:
+    // Starts the program with the Yamaha SFF destination and opens the converter from the
+    // module bar.
+    F_StyleConverter& StartConverter() {
+        Host().settings->Save("Quintaverde 2000", "Common", "VersionId", "Yamaha Style File Format");
+        Start();
+        EXPECT_EQ(DestinationModel, 33);
+        ClickAsUser(Window().ModulesBar->btModuleSelect[0]);
+        QMdiSubWindow* frame = Window().ModuleWindow(0);
+        EXPECT_NE(frame, nullptr);
+        auto* converter = frame != nullptr ? qobject_cast<F_StyleConverter*>(frame->widget()) : nullptr;
+        if (converter == nullptr) throw std::runtime_error("no converter window");
+        return *converter;
+    }
+
+    // Clicks a control where the user sees it: whatever lies on top of it there gets the click.
+    void ClickAsUser(QWidget* control) {
+        QWidget* top = control->window();
+        const QPoint at = control->mapTo(top, control->rect().center());
+        QWidget* hit = top->childAt(at);
+        EXPECT_EQ(hit, control) << "covered by " << (hit != nullptr ? hit->metaObject()->className() : "nothing");
+        QTest::mouseClick(hit != nullptr ? hit : control, Qt::LeftButton, {}, hit != nullptr ? hit->mapFrom(top, at) : QPoint());
+        Settle();
+    }
+
+    // Picks the entry of the next popup menu whose caption starts with `caption`, as a user
+    // does: the entry is highlighted and Return pressed.
+    static void AnswerPopupMenu(const QString& caption) {
+        QTimer::singleShot(0, [caption] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (menu == nullptr) return;
+            for (QAction* action : menu->actions())
+                if (action->text().startsWith(caption)) menu->setActiveAction(action);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+    }
+
+    // Loads a real SFF style as the converter's Yamaha source (the other variation count
+    // than the destination, so the load goes into the style in memory).
+    bool LoadYamahaStyle(F_StyleConverter& converter, const std::string& path) {
+        AnswerPopupMenu(DestHas4Variations ? "2 Variations" : "4 Variations");
+        AnswerFileDialog(path);
+        Fake().dialogs.messageAnswers.push_back(MessageBoxAnswer{1, false});   // no save right after the load
+        ClickAsUser(converter.btSourceFormat[5]);
+        return StyleConverterWindow.mStyleLoaded;
+    }
+
+    // Lets the program's timers run for a while.
+    static void RunFor(int ms) {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+};
+
+TEST_F(ConverterRoad, LoadsARealStyleSavesItWithItsOwnButtonAndReadsItBack) {
+    const auto style = TestData("yamaha/AcousticRock.S080.prs");
+    if (!style) GTEST_SKIP() << "no shared test data";
+    F_StyleConverter& converter = StartConverter();
+    ASSERT_TRUE(LoadYamahaStyle(converter, *style));
+    EXPECT_EQ(SourceModel, 33);
+    // The destination side shows the style just read: its name, its parts.
+    const QString name = converter.ctlStyleName->text();
+    EXPECT_FALSE(name.trimmed().isEmpty());
+    EXPECT_NE(name, QStringLiteral("INIT"));
+    EXPECT_TRUE(reinterpret_cast<QWidget*>(converter.DstPart[0])->isVisible());
+
+    // A new name typed into the box, then the window's own Save button.
+    converter.ctlStyleName->setFocus();
+    converter.ctlStyleName->selectAll();
+    QTest::keyClicks(converter.ctlStyleName, "Road Test");
+    QTest::keyClick(converter.ctlStyleName, Qt::Key_Return);
+    const std::string saved = Home().Path() + "/road.sty";
+    AnswerFileDialog(saved);
+    const std::size_t shownBefore = Fake().dialogs.fileRequests.size();
+    ClickAsUser(converter.btSave);
+    EXPECT_EQ(Fake().dialogs.fileRequests.size(), shownBefore + 1) << "Save asked for no file";
+    ASSERT_TRUE(std::filesystem::exists(saved));
+
+    // Read back with the window's Load button: the box shows the name that was saved, not
+    // the text it held before.
+    converter.ctlStyleName->setText("stale");
+    AnswerFileDialog(saved);
+    Fake().dialogs.messageAnswers.push_back(MessageBoxAnswer{1, false});
+    ClickAsUser(converter.btLoad);
+    EXPECT_EQ(converter.ctlStyleName->text().trimmed(), QStringLiteral("Road Test"));
+}
+
+TEST_F(ConverterRoad, PlaysAPartInALoopWithBeatLampsFromTheFromPositionAndOpensPlayStyle) {
+    F_StyleConverter& converter = StartConverter();
+    // The real sequencer's position cannot be set from a test: the fake one stands in.
+    Platform sequencerOnly;
+    sequencerOnly.sequencer = &Fake().sequencer;
+    InstallPlatform(sequencerOnly);
+    PlaybackWait = [](double) {};
+    PlayerFromText = "4";
+
+    ASSERT_TRUE(converter.btPlay[16]->isVisible());
+    ClickAsUser(converter.btPlay[16]);
+    ASSERT_TRUE(IsPlaying);
+    const std::vector<std::string>& commands = Fake().sequencer.commands;
+    ASSERT_FALSE(commands.empty());
+    EXPECT_NE(std::find(commands.begin(), commands.end(), "play midifile from 4 "), commands.end());
+    EXPECT_NE(converter.btPlay[16]->text(), QStringLiteral("X"));
+
+    // The beat lamps of the destination row follow the position: a 4/4 part lights lamp n
+    // in sixteenths 4n to 4n + 3 of a bar; the pass starts at sixteenth 4.
+    EXPECT_TRUE(converter.DstLedRectangle->isVisible());
+    EXPECT_TRUE(converter.DstLED[3]->isVisible());
+    EXPECT_FALSE(converter.SrcLEDRectangle->isVisible());
+    RunFor(50);
+    EXPECT_TRUE(converter.DstLED[1]->property("lit").toBool());
+    Fake().sequencer.devices["midifile"].positionSteps = 9;
+    RunFor(50);
+    EXPECT_TRUE(converter.DstLED[2]->property("lit").toBool());
+    EXPECT_FALSE(converter.DstLED[1]->property("lit").toBool());
+
+    // Near the end of the pass the controller starts the part again from the From position.
+    const auto playsBefore = std::count(commands.begin(), commands.end(), "play midifile from 4 ");
+    Fake().sequencer.devices["midifile"].positionSteps = F_MCIControl.mStopStep - 1;
+    RunFor(50);
+    EXPECT_GT(std::count(commands.begin(), commands.end(), "play midifile from 4 "), playsBefore);
+
+    // The same button again stops: the lamps go out and every button shows its idle glyph.
+    ClickAsUser(converter.btPlay[16]);
+    EXPECT_FALSE(IsPlaying);
+    const std::vector<std::string> lastCommands(commands.end() - std::min<std::ptrdiff_t>(4, commands.size()), commands.end());
+    EXPECT_EQ(std::count(lastCommands.begin(), lastCommands.end(), "close midifile"), 1);
+    EXPECT_FALSE(converter.DstLedRectangle->isVisible());
+    EXPECT_EQ(converter.btPlay[16]->text(), QStringLiteral("X"));
+
+    // Play Style opens beside the converter, which stays open.
+    ClickAsUser(converter.btPlayStyle);
+    EXPECT_NE(Window().ModuleWindow(5), nullptr);
+    EXPECT_NE(Window().ModuleWindow(0), nullptr);
+    EXPECT_EQ(CurrentPage, 2);
+}
+
+TEST_F(ConverterRoad, ExitClosesTheWholeModuleWindowAndReturnsToTheMainPage) {
+    F_StyleConverter& converter = StartConverter();
+    ClickAsUser(converter.btPlayStyle);
+    ASSERT_NE(Window().ModuleWindow(5), nullptr);
+    ClickAsUser(converter.btExit);
+    Settle();
+    EXPECT_EQ(Window().ModuleWindow(0), nullptr);
+    EXPECT_EQ(Window().ModuleWindow(5), nullptr) << "the play-style window stays without its converter";
+    EXPECT_EQ(Window().OpenModuleWindowCount(), 0);
+    EXPECT_EQ(CurrentPage, 1);
+}
+
+TEST_F(ConverterRoad, AnEmptyATextAndACutShortStyleFileEachGetAClearMessage) {
+    const auto style = TestData("yamaha/AcousticRock.S080.prs");
+    if (!style) GTEST_SKIP() << "no shared test data";
+    std::ifstream in(*style, std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const struct { const char* file; std::string bytes; const char* says; } cases[] = {
+        {"empty.sty", "", "The file is empty:"},
+        {"notes.sty", "Shopping list\r\nmilk, bread\r\n", "It was recognised as:"},
+        {"cut.sty", whole.substr(0, whole.size() * 2 / 3), "damaged or cut short"},
+    };
+    F_StyleConverter& converter = StartConverter();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = Home().Path() + "/" + c.file;
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        Fake().dialogs.messages.clear();
+        LoadYamahaStyle(converter, path);
+        ASSERT_FALSE(Fake().dialogs.messages.empty()) << "no message at all";
+        const MessageBoxView& box = Fake().dialogs.messages.front();
+        EXPECT_NE(box.text.find(c.says), std::string::npos) << box.text;
+        EXPECT_NE(box.title, "OK");
+        // The message says more than its announcement: a file name or what the file is.
+        const std::string after = box.text.substr(box.text.find(c.says) + std::string(c.says).size());
+        EXPECT_FALSE(TrimBlanks(after).empty()) << box.text;
+        EXPECT_FALSE(StyleConverterWindow.mStyleLoaded);
+    }
+}
+
+}  // namespace
+}  // namespace qv::testing
