@@ -1,7 +1,9 @@
 #include "platform/qt_feedback.h"
 
 #include <QCursor>
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -35,6 +37,34 @@ TEST(QtFeedback, YieldRunsPendingTimers) {
     QTimer::singleShot(0, [&fired] { fired = true; });
     feedback.YieldEvents();
     EXPECT_TRUE(fired);
+}
+
+// A widget closed from inside a handler (its own, or one below it on the stack) is still
+// there through every yield of that handler, and goes once the handler has returned.
+TEST(QtFeedback, YieldDeletesNoObjectWhoseHandlerMayStillRun) {
+    QtFeedback feedback;
+    QPointer<QObject> dropped = new QObject;
+    bool ran = false;
+    bool aliveAfterYields = false;
+    QMetaObject::invokeMethod(
+        dropped.data(),
+        [&] {
+            ran = true;
+            dropped->deleteLater();
+            feedback.YieldEvents();
+            YieldKeepingObjects(5);
+            feedback.YieldEvents();
+            aliveAfterYields = dropped != nullptr;
+        },
+        Qt::QueuedConnection);
+    for (int i = 0; i < 3 && !ran; ++i) QCoreApplication::processEvents();
+    ASSERT_TRUE(ran);
+    EXPECT_TRUE(aliveAfterYields);
+    for (int i = 0; i < 3 && dropped != nullptr; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(dropped, nullptr) << "deleted once the handler returned";
 }
 
 TEST(QtFeedback, StatusReachesTheListenersOfItsPage) {
