@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <QThread>
 #include <algorithm>
 
@@ -25,6 +26,7 @@
 #include "frame/settings_store.h"
 #include "frame/ui/quintaverde_main.h"
 #include "makers/korg/korg.h"
+#include "platform/qt_feedback.h"
 #include "platform/windows1252.h"
 
 namespace qv {
@@ -40,7 +42,7 @@ void PauseKeepingPaint(int ms) {
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+        YieldKeepingObjects(20);
         QThread::msleep(10);
     }
 }
@@ -82,6 +84,41 @@ F_StyleControl::F_StyleControl(QWidget* parent) : QWidget(parent) {
 
 F_StyleControl::~F_StyleControl() {
     if (thePanel == this) thePanel = nullptr;
+}
+
+void F_StyleControl::ShowStyleInfoFields() {
+    SetCaption(StyleControl.Caption);
+    FileName->setText(FromWindows1252(StyleControl.FileName));
+    Tempo->setText(FromWindows1252(StyleControl.Tempo));
+}
+
+void F_StyleControl::ShowDeviceList(const std::vector<std::string>& devices, const std::string& selected) {
+    CmbLabel->setText(FromWindows1252(ProgramTexts[108]));
+    CmbLabel->show();
+    // The list is filled anew only when it changed: a choice in it loads the template,
+    // which shows the list again while the choice is being handled.
+    QStringList entries;
+    for (const std::string& device : devices) entries << FromWindows1252(device);
+    QStringList shown;
+    for (int i = 0; i < CmbModel->count(); ++i) shown << CmbModel->itemText(i);
+    const QSignalBlocker quiet(CmbModel);
+    if (shown != entries) {
+        CmbModel->clear();
+        CmbModel->addItems(entries);
+    }
+    const int at = CmbModel->findText(FromWindows1252(selected));
+    if (at >= 0) CmbModel->setCurrentIndex(at);
+    else CmbModel->setEditText(FromWindows1252(selected));
+    CmbModel->show();
+    resize(width(), std::max(height(), Px(1680)));
+}
+
+void F_StyleControl::SetCaption(const std::string& caption) { FileNameLabel->setText(FromWindows1252(caption)); }
+
+void F_StyleControl::ResetForModelChange() {
+    const QSignalBlocker quiet(CmbModel);
+    CmbModel->clear();
+    CmbStyleSelect->hide();
 }
 
 void F_StyleControl::CmbModelClick() {

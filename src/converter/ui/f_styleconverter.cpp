@@ -15,8 +15,10 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QThread>
 #include <algorithm>
 
@@ -50,16 +52,71 @@
 #include "midifile/smf_writer.h"
 #include "model/buffers.h"
 #include "model/content_tests.h"
+#include "platform/qt_feedback.h"
 #include "platform/windows1252.h"
+#include "playback/mci_control.h"
 #include "playback/playback_state.h"
 
 namespace qv {
 
 namespace {
 
+// The converter window while it exists (there is at most one).
+QPointer<F_StyleConverter> theConverter;
+
 constexpr int kTwips = 15;
 int Px(int twips) { return twips / kTwips; }
 QRect TwipRect(int left, int top, int width, int height) { return QRect(Px(left), Px(top), Px(width), Px(height)); }
+
+// One beat lamp of a part column: a round shape, lit or dark.
+class LedLamp : public QWidget {
+public:
+    LedLamp(QWidget* parent, QColor lit) : QWidget(parent), lit_(lit) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+    void SetLit(bool on) {
+        if (on == on_) return;
+        on_ = on;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::black);
+        painter.setBrush(on_ ? lit_ : QColor(64, 64, 64));
+        painter.drawEllipse(rect().adjusted(0, 0, -1, -1));
+    }
+
+private:
+    QColor lit_;
+    bool on_ = false;
+};
+
+// The LED row of a part column (prefix "Src" or "Dst"): its frame and eight lamps, made
+// the first time a part plays; LED 0 is red, the others green.
+void ShowLedRow(QWidget* frame, const QString& prefix, const LedRow& row) {
+    auto* box = frame->findChild<QFrame*>(prefix + "LEDRectangle", Qt::FindDirectChildrenOnly);
+    if (box == nullptr) {
+        if (!row.frameVisible) return;
+        box = new QFrame(frame);
+        box->setObjectName(prefix + "LEDRectangle");
+        box->setFrameShape(QFrame::Box);
+        box->setAttribute(Qt::WA_TransparentForMouseEvents);
+        for (int n = 0; n < 8; ++n) {
+            auto* lamp = new LedLamp(frame, n == 0 ? QColor(255, 0, 0) : QColor(0, 192, 0));
+            lamp->setObjectName(prefix + QStringLiteral("LED_%1").arg(n));
+            lamp->setGeometry(TwipRect(1380 + 240 * n, 30, 165, 135));
+        }
+    }
+    box->setGeometry(TwipRect(1350, 0, std::max(row.frameWidthTwips, 240), 195));
+    box->setVisible(row.frameVisible);
+    for (int n = 0; n < 8; ++n) {
+        auto* lamp = static_cast<LedLamp*>(frame->findChild<QWidget*>(prefix + QStringLiteral("LED_%1").arg(n)));
+        lamp->setVisible(row.frameVisible && row.visible[static_cast<std::size_t>(n)]);
+        lamp->SetLit(row.lit[static_cast<std::size_t>(n)]);
+        lamp->raise();
+    }
+}
 
 const std::string& NameOf(int model) {
     static const std::string kEmpty;
@@ -278,21 +335,9 @@ F_StyleConverter::F_StyleConverter(QWidget* parent) : QWidget(parent) {
     btExit->setGeometry(TwipRect(9840, 7260, 1005, 315));
     connect(btExit, &QPushButton::clicked, this, [this] { close(); });
 
-    // What the frame and the engine ask of the open converter.
-    Hooks().TakeOverConverterEdits = [this] {
-        StyleNameValidate();
-        TempoValidate();
-    };
-    Hooks().RefreshConverterAfterLoad = [this] {
-        SetText(ctlStyleName, IsKorgDestination() ? BankStyleNames[std::clamp<int>(SelectedStyleIndex, 0, 96)]
-                                                  : (StyleSlotNames.empty() ? std::string() : StyleSlotNames[0]));
-        SetText(ctlTempo, std::to_string(DestinationTempo));
-        UpdateDestination(DestinationModel, PartNamesOption != 0);
-    };
-    Engine.ForgetConverterSource = [] {
-        StyleConverterWindow.mStyleLoaded = false;
-        StyleConverterWindow.mLastPlayIndex = -1;
-    };
+    // The frame and the engine reach the open converter through the hooks that
+    // InstallStyleConverterModule installs.
+    theConverter = this;
 
     // Load event.
     if (SourceModel == 39) SourceModel = DestinationModel;
@@ -304,10 +349,66 @@ F_StyleConverter::F_StyleConverter(QWidget* parent) : QWidget(parent) {
 }
 
 F_StyleConverter::~F_StyleConverter() {
-    Hooks().TakeOverConverterEdits = nullptr;
-    Hooks().RefreshConverterAfterLoad = nullptr;
-    Engine.ForgetConverterSource = nullptr;
+    if (theConverter == this) theConverter = nullptr;
 }
+
+void F_StyleConverter::TakeOverEdits() {
+    StyleNameValidate();
+    TempoValidate();
+}
+
+void F_StyleConverter::RefreshAfterLoad() {
+    SetText(ctlStyleName, IsKorgDestination() ? BankStyleNames[std::clamp<int>(SelectedStyleIndex, 0, 96)]
+                                              : (StyleSlotNames.empty() ? std::string() : StyleSlotNames[0]));
+    SetText(ctlTempo, std::to_string(DestinationTempo));
+    UpdateDestination(DestinationModel, PartNamesOption != 0);
+}
+
+void F_StyleConverter::ShowStyleInfoFields() {
+    SetText(ctlStyleName, ConverterDestination.ctlStyleName);
+    SetText(ctlTempo, ConverterDestination.ctlTempo);
+    StyleConverterWindow.ctlTempo = ConverterDestination.ctlTempo;
+}
+
+void F_StyleConverter::ShowSourceNameAndTempo(const std::string& name, std::int16_t tempo) {
+    SetText(CtlSrcStyleName, name);
+    SetText(CtlSrcTempo, std::to_string(tempo));
+    StyleConverterWindow.CtlSrcTempo = std::to_string(tempo);
+}
+
+void F_StyleConverter::ShowNamesAndTempo(const std::string& name, std::int16_t tempo) {
+    ShowSourceNameAndTempo(name, tempo);
+    SetText(ctlStyleName, name);
+    SetText(ctlTempo, std::to_string(tempo));
+    StyleConverterWindow.ctlTempo = std::to_string(tempo);
+}
+
+void F_StyleConverter::ShowTempi() {
+    SetText(CtlSrcTempo, StyleConverterWindow.CtlSrcTempo);
+    SetText(ctlTempo, StyleConverterWindow.ctlTempo);
+}
+
+void F_StyleConverter::SetBankBox(bool source, int bank) {
+    QComboBox* box = source ? CmbSrcBank : CmbDstBank;
+    if (bank < 0 || bank >= box->count()) return;
+    StyleConverterWindow.mFromOptionClick = true;
+    {
+        const QSignalBlocker quiet(box);
+        box->setCurrentIndex(bank);
+    }
+    if (source) CmbSrcBankClick();
+    else CmbDstBankClick();
+}
+
+void F_StyleConverter::ShowPlayDisplay() {
+    ShowLedRow(SrcFrame, "Src", ConverterPlay.source);
+    ShowLedRow(DestFrame, "Dst", ConverterPlay.destination);
+    StatusInfo->setStyleSheet(ConverterPlay.statusInfoBlack ? QString() : QStringLiteral("color: #0000C0;"));
+    StatusInfo->setText(FromWindows1252(ConverterPlay.statusInfoCaption));
+    ctlRefMap->setVisible(ConverterPlay.ctlRefMapVisible && !(Engine.CurrentMapName ? Engine.CurrentMapName() : std::string()).empty());
+}
+
+F_StyleConverter* OpenStyleConverter() { return theConverter; }
 
 void F_StyleConverter::InitConverterWindow(std::uint8_t s, std::uint8_t d) {
     StyleConverterWindowState& w = StyleConverterWindow;
@@ -621,7 +722,7 @@ void F_StyleConverter::PauseKeepingPaint(int ms) {
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+        YieldKeepingObjects(20);
         QThread::msleep(10);
     }
 }
@@ -1162,6 +1263,22 @@ void F_StyleConverter::showEvent(QShowEvent* event) {
 void InstallStyleConverterModule(ui::QuintaverdeMain& main) {
     main.SetModuleWindowFactory(static_cast<int>(ModuleWindow::StyleConverter),
                                 [] { return new F_StyleConverter(); });
+    InstallStyleConverterHooks();
+}
+
+void InstallStyleConverterHooks() {
+    // What the frame and the engine ask of the converter; with the converter closed there
+    // is nothing to take over or to show.
+    Hooks().TakeOverConverterEdits = [] {
+        if (F_StyleConverter* converter = OpenStyleConverter()) converter->TakeOverEdits();
+    };
+    Hooks().RefreshConverterAfterLoad = [] {
+        if (F_StyleConverter* converter = OpenStyleConverter()) converter->RefreshAfterLoad();
+    };
+    Engine.ForgetConverterSource = [] {
+        StyleConverterWindow.mStyleLoaded = false;
+        StyleConverterWindow.mLastPlayIndex = -1;
+    };
 }
 
 }  // namespace qv

@@ -56,12 +56,15 @@ public:
     QLineEdit* ctlTempo = nullptr;
     QPushButton* ctlExit = nullptr;
 
+    // The window while it exists, or null; the part colours it shows follow PlayPartColours.
+    static F_Playstyle* Open();
+    void ShowPartColours();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Unload();
-    void ShowPartColours();
     void HandleKey(QKeyEvent* event);
     template <typename F>
     void Run(F&& handler);
