@@ -39,8 +39,9 @@ TEST(QtFeedback, YieldRunsPendingTimers) {
     EXPECT_TRUE(fired);
 }
 
-// A widget closed from inside a handler (its own, or one below it on the stack) is still
-// there through every yield of that handler, and goes once the handler has returned.
+// An object dropped by a posted call that a yield runs (a menu rebuilt while one of its
+// menus handles a click) is still there through every yield of the handler below, and
+// goes once that handler has returned.
 TEST(QtFeedback, YieldDeletesNoObjectWhoseHandlerMayStillRun) {
     QtFeedback feedback;
     QPointer<QObject> dropped = new QObject;
@@ -50,7 +51,8 @@ TEST(QtFeedback, YieldDeletesNoObjectWhoseHandlerMayStillRun) {
         dropped.data(),
         [&] {
             ran = true;
-            dropped->deleteLater();
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [&dropped] { dropped->deleteLater(); }, Qt::QueuedConnection);
             feedback.YieldEvents();
             YieldKeepingObjects(5);
             feedback.YieldEvents();

@@ -1,0 +1,136 @@
+// What the hooks of the assembled program do for a user: the style panel follows the
+// Yamaha destination and its loads, a model change leaves nothing of the old model's play
+// state, a missing ROM sound list ends the program, and a language change re-captions the
+// open windows.
+#include "support/ui/assembled_program.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPushButton>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "common/fake_platform.h"
+#include "common/strings.h"
+#include "convert/convert_state.h"
+#include "converter/ui/f_stylecontrol.h"
+#include "converter/ui/f_styleconverter.h"
+#include "frame/frame_state.h"
+#include "frame/language_select.h"
+#include "frame/ui/background.h"
+#include "frame/ui/module_bar.h"
+#include "makers/yamaha/yamaha.h"
+#include "platform/windows1252.h"
+#include "playback/playback_state.h"
+
+namespace qv::testing {
+namespace {
+
+using ProgramHooks = AssembledProgram;
+
+TEST_F(ProgramHooks, TheStylePanelShowsTheSffDevicesAndFollowsALoad) {
+    Start();
+    F_StyleControl* panel = StylePanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->CmbModel->isHidden()) << "no device list for a Technics destination";
+    Choose(3, "select_sff");
+    ASSERT_EQ(DestinationModel, 33);
+    EXPECT_FALSE(panel->CmbModel->isHidden());
+    EXPECT_FALSE(panel->CmbLabel->isHidden());
+    EXPECT_EQ(panel->CmbLabel->text(), FromWindows1252(ProgramTexts[108]));
+    EXPECT_EQ(panel->CmbModel->count(), static_cast<int>(SffDeviceList.size()));
+    EXPECT_GE(panel->CmbModel->count(), 2);
+    EXPECT_EQ(panel->CmbModel->currentText(), FromWindows1252(SffDeviceModel));
+
+    const auto style = TestData("yamaha/SmoothOperator.STY");
+    if (!style) GTEST_SKIP() << "no shared test data";
+    AnswerFileDialog(*style);
+    Choose(0, "lod_kn");
+    ASSERT_FALSE(StyleSlotNames.empty());
+    EXPECT_NE(TrimBlanks(StyleSlotNames[0]), "");
+    EXPECT_EQ(panel->FileName->text(), FromWindows1252(TrimBlanks(StyleSlotNames[0])));
+    EXPECT_EQ(panel->Tempo->text(), QString::number(DestinationTempo));
+    EXPECT_NE(DestinationTempo, 0);
+
+    // Another device from the panel's list: the template of that device is loaded.
+    const int other = panel->CmbModel->currentIndex() == 0 ? 1 : 0;
+    const std::string device = ToWindows1252(panel->CmbModel->itemText(other));
+    panel->CmbModel->setCurrentIndex(other);
+    emit panel->CmbModel->activated(other);
+    Settle();
+    EXPECT_EQ(SffDeviceModel, device);
+    EXPECT_EQ(panel->CmbModel->currentText(), FromWindows1252(device));
+    EXPECT_EQ(EndCalls(), 0);
+}
+
+TEST_F(ProgramHooks, AModelChangeLeavesNothingOfTheOldModelsPlayState) {
+    Start();
+    Choose(3, "select_sff");
+    ASSERT_FALSE(StylePanel()->CmbModel->isHidden());
+    PlayStyleIndex = 2;
+    PlayChordType = 1;
+    PlayPart = 5;
+    ReferenceLoad = true;
+    Choose(3, "select_kn5000");
+    ASSERT_EQ(DestinationModel, 5);
+    EXPECT_EQ(PlayStyleIndex, 0);
+    EXPECT_EQ(PlayChordType, 0);
+    EXPECT_EQ(PlayPart, 0);
+    EXPECT_FALSE(ReferenceLoad);
+    EXPECT_EQ(StylePanel()->CmbModel->count(), 0) << "the device list goes with the SFF model";
+    EXPECT_TRUE(StylePanel()->CmbModel->isHidden());
+}
+
+TEST_F(ProgramHooks, AMissingRomSoundListEndsTheProgram) {
+    // A program folder whose Yamaha folder lacks the default device's sound list.
+    const std::string data = Home().Path() + "/program";
+    std::filesystem::copy(std::string(getenv("QV_DATA_DIR")), data, std::filesystem::copy_options::recursive);
+    std::filesystem::remove(data + "/init_ya/PSR_9000.snd");
+    setenv("QV_DATA_DIR", data.c_str(), 1);
+    Start();
+    ASSERT_EQ(EndCalls(), 0);
+    Fake().dialogs.messageAnswers.push_back(MessageBoxAnswer{0, false});   // Yes, quit
+    Choose(3, "select_sff");
+    EXPECT_EQ(EndCalls(), 1);
+}
+
+TEST_F(ProgramHooks, GermanRecaptionsTheMenusTheModeLabelAndTheOpenConverter) {
+    Start();
+    Window().ModulesBar->btModuleSelect[0]->click();
+    Settle();
+    F_StyleConverter* converter = OpenStyleConverter();
+    ASSERT_NE(converter, nullptr);
+    const QString englishFrame = converter->CompanyFrame->title();
+    const QString englishExit = converter->btExit->text();
+    ASSERT_EQ(englishFrame, FromWindows1252(ProgramTexts[98]));
+
+    const std::vector<std::string> languages = InstalledLanguages();
+    const auto german = std::find(languages.begin(), languages.end(), "Deutsch");
+    ASSERT_NE(german, languages.end());
+    PopupAnswer answer;
+    answer.accepted = true;
+    answer.selected = 1 + static_cast<int>(german - languages.begin());   // behind the separator
+    Fake().dialogs.popupAnswers.push_back(answer);
+    Choose(3, "language");
+    ASSERT_EQ(LanguageName, "Deutsch");
+
+    ASSERT_EQ(OpenStyleConverter(), converter) << "the converter stays open";
+    EXPECT_EQ(converter->CompanyFrame->title(), FromWindows1252(ProgramTexts[98]));
+    EXPECT_NE(converter->CompanyFrame->title(), englishFrame);
+    EXPECT_EQ(converter->btExit->text(), FromWindows1252(ProgramTexts[104]));
+    EXPECT_NE(converter->btExit->text(), englishExit);
+    EXPECT_EQ(converter->OptionsFrame->title(), FromWindows1252(ProgramTexts[100]));
+    EXPECT_EQ(Window().menuBar()->actions().at(0)->text(), "&Datei");
+    EXPECT_TRUE(Window().BackgroundPage->LbMode->text().startsWith(FromWindows1252(ProgramTexts[109])));
+    EXPECT_EQ(EndCalls(), 0);
+}
+
+}  // namespace
+}  // namespace qv::testing
