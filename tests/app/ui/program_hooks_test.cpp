@@ -28,7 +28,9 @@
 #include "frame/ui/module_bar.h"
 #include "makers/yamaha/yamaha.h"
 #include "platform/windows1252.h"
+#include "playback/mci_control.h"
 #include "playback/playback_state.h"
+#include "playback/ui/f_playstyle.h"
 
 namespace qv::testing {
 namespace {
@@ -130,6 +132,46 @@ TEST_F(ProgramHooks, GermanRecaptionsTheMenusTheModeLabelAndTheOpenConverter) {
     EXPECT_EQ(Window().menuBar()->actions().at(0)->text(), "&Datei");
     EXPECT_TRUE(Window().BackgroundPage->LbMode->text().startsWith(FromWindows1252(ProgramTexts[109])));
     EXPECT_EQ(EndCalls(), 0);
+}
+
+// The play-style window's tempo reaches the style panel, and the converter shows the
+// beat LEDs and the status line the sequencer controller leaves in ConverterPlay.
+TEST_F(ProgramHooks, PlayWindowsReachThePanelAndTheConverter) {
+    Start();
+    Window().ModulesBar->btModuleSelect[5]->click();
+    Settle();
+    F_Playstyle* play = F_Playstyle::Open();
+    ASSERT_NE(play, nullptr);
+    play->ctlTempo->setText(QStringLiteral("99"));
+    emit play->ctlTempo->editingFinished();
+    Settle();
+    EXPECT_EQ(StylePanel()->Tempo->text(), QStringLiteral("99"));
+    EXPECT_EQ(DestinationTempo, 99);
+
+    Window().ModulesBar->btModuleSelect[0]->click();
+    Settle();
+    F_StyleConverter* converter = OpenStyleConverter();
+    ASSERT_NE(converter, nullptr);
+    ConverterPlay.destination.frameVisible = true;
+    ConverterPlay.destination.visible = {true, true, true, true, false, false, false, false};
+    ConverterPlay.destination.lit = {false, true, false, false, false, false, false, false};
+    ConverterPlay.destination.frameWidthTwips = 960;
+    ConverterPlay.statusInfoCaption = "Main A";
+    PlayViews.ConverterChanged();
+    std::vector<bool> shown;
+    for (int n = 0; n < 8; ++n) {
+        const QWidget* led = converter->DestFrame->findChild<QWidget*>(QStringLiteral("DstLED_%1").arg(n));
+        ASSERT_NE(led, nullptr) << n;
+        shown.push_back(!led->isHidden());
+    }
+    EXPECT_EQ(shown, (std::vector<bool>{true, true, true, true, false, false, false, false}));
+    EXPECT_EQ(converter->StatusInfo->text(), QStringLiteral("Main A"));
+    // A stop hides them again.
+    ConverterPlay.destination = LedRow{};
+    ConverterPlay.statusInfoCaption.clear();
+    PlayViews.ConverterChanged();
+    EXPECT_TRUE(converter->DestFrame->findChild<QWidget*>(QStringLiteral("DstLED_0"))->isHidden());
+    EXPECT_TRUE(converter->StatusInfo->text().isEmpty());
 }
 
 }  // namespace
