@@ -134,6 +134,33 @@ TEST_F(ProgramHooks, GermanRecaptionsTheMenusTheModeLabelAndTheOpenConverter) {
     EXPECT_EQ(EndCalls(), 0);
 }
 
+// A four-variation style in memory for a device with two: opening the converter asks, and
+// OK switches the style to the two-variation layout; Cancel keeps it and opens nothing.
+TEST_F(ProgramHooks, TheModuleBarFoldsAFourVariationStyleForATwoVariationDevice) {
+    Start();
+    Choose(3, "select_sff");
+    ASSERT_EQ(DestinationModel, 33);
+    DestHas4Variations = true;
+    DeviceHas4Variations = false;
+    SetSffPartLayout(true);
+    ASSERT_EQ(DestinationPartCount, 15);
+
+    Fake().dialogs.messageAnswers.push_back(MessageBoxAnswer{1, false});   // Cancel
+    Window().ModulesBar->btModuleSelect[0]->click();
+    Settle();
+    EXPECT_EQ(Window().ModuleWindow(0), nullptr);
+    EXPECT_TRUE(DestHas4Variations);
+    EXPECT_EQ(DestinationPartCount, 15);
+
+    Fake().dialogs.messageAnswers.push_back(MessageBoxAnswer{0, false});   // OK
+    Window().ModulesBar->btModuleSelect[0]->click();
+    Settle();
+    EXPECT_NE(Window().ModuleWindow(0), nullptr);
+    EXPECT_FALSE(DestHas4Variations);
+    EXPECT_EQ(DestinationPartCount, 10);
+    EXPECT_EQ(Fake().dialogs.messages.size(), 2u);
+}
+
 // The play-style window's tempo reaches the style panel, and the converter shows the
 // beat LEDs and the status line the sequencer controller leaves in ConverterPlay.
 TEST_F(ProgramHooks, PlayWindowsReachThePanelAndTheConverter) {
