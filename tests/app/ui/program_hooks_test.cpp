@@ -29,6 +29,7 @@
 #include "makers/yamaha/yamaha.h"
 #include "platform/windows1252.h"
 #include "playback/mci_control.h"
+#include "playback/play_style.h"
 #include "playback/playback_state.h"
 #include "playback/ui/f_playstyle.h"
 
@@ -159,6 +160,34 @@ TEST_F(ProgramHooks, TheModuleBarFoldsAFourVariationStyleForATwoVariationDevice)
     EXPECT_FALSE(DestHas4Variations);
     EXPECT_EQ(DestinationPartCount, 10);
     EXPECT_EQ(Fake().dialogs.messages.size(), 2u);
+}
+
+// A Yamaha style imported as the converter's source shows its name and tempo there and
+// can be played from the play-style window; the Yamaha module closes the converter.
+TEST_F(ProgramHooks, AYamahaSourceShowsInTheConverter) {
+    const auto style = TestData("yamaha/AcousticRock.S080.prs");
+    if (!style) GTEST_SKIP() << "no shared test data";
+    Start();
+    Window().ModulesBar->btModuleSelect[0]->click();
+    Settle();
+    F_StyleConverter* converter = OpenStyleConverter();
+    ASSERT_NE(converter, nullptr);
+    EXPECT_FALSE(PlayStyleLink.ConverterStyleLoaded());
+    AnswerFileDialog(*style);
+    converter->ChooseSourceModel(133);   // "4 Variations - Tyros/ ..."
+    Settle();
+    ASSERT_EQ(SourceModel, 33);
+    EXPECT_EQ(converter->CtlSrcStyleName->text().trimmed(), FromWindows1252(TrimBlanks(StyleName)));
+    EXPECT_NE(converter->CtlSrcStyleName->text(), QStringLiteral("< No Style >"));
+    EXPECT_EQ(converter->CtlSrcTempo->text(), QString::number(SourceTempo));
+    EXPECT_TRUE(PlayStyleLink.ConverterStyleLoaded());
+    EXPECT_FALSE(PlayStyleLink.SameCompany(SourceModel, DestinationModel));
+
+    YamahaHooks.CloseConverter();
+    Settle();
+    EXPECT_EQ(Window().ModuleWindow(0), nullptr);
+    EXPECT_EQ(OpenStyleConverter(), nullptr);
+    EXPECT_FALSE(PlayStyleLink.ConverterStyleLoaded());
 }
 
 // The play-style window's tempo reaches the style panel, and the converter shows the
