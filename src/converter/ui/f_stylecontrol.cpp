@@ -110,10 +110,16 @@ void F_StyleControl::ShowDeviceList(const std::vector<std::string>& devices, con
     if (at >= 0) CmbModel->setCurrentIndex(at);
     else CmbModel->setEditText(FromWindows1252(selected));
     CmbModel->show();
-    resize(width(), std::max(height(), Px(1680)));
+    resize(std::max(width(), CmbModel->geometry().right() + Px(60)), std::max(height(), Px(1680)));
 }
 
-void F_StyleControl::SetCaption(const std::string& caption) { FileNameLabel->setText(FromWindows1252(caption)); }
+void F_StyleControl::SetCaption(const std::string& caption) {
+    FileNameLabel->setText(FromWindows1252(caption));
+    // A long caption (the SFF file type) is shown whole.
+    FileNameLabel->resize(std::max(Px(1100), FileNameLabel->sizeHint().width()), FileNameLabel->height());
+    if (FileNameLabel->geometry().right() + Px(60) > width())
+        resize(FileNameLabel->geometry().right() + Px(60), height());
+}
 
 void F_StyleControl::ResetForModelChange() {
     const QSignalBlocker quiet(CmbModel);
@@ -245,6 +251,11 @@ void InstallStylePanel(ui::QuintaverdeMain& main) {
         if (heightTwips > 0) panel->resize(panel->width(), Px(heightTwips));
     };
     Hooks().ShowStylePanel = [panel, area] {
+        // Wide enough for every control start-up and the loaders placed.
+        QRect used;
+        for (const QWidget* child : panel->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (!child->isHidden()) used |= child->geometry();
+        if (used.right() + Px(60) > panel->width()) panel->resize(used.right() + Px(60), panel->height());
         panel->show();
         panel->lower();
         if (auto* background = area->findChild<QWidget*>("Background", Qt::FindDirectChildrenOnly))

@@ -70,6 +70,17 @@ TEST_F(ProgramHooks, TheStylePanelShowsTheSffDevicesAndFollowsALoad) {
     Settle();
     EXPECT_EQ(SffDeviceModel, device);
     EXPECT_EQ(panel->CmbModel->currentText(), FromWindows1252(device));
+    // The TYROS names the file type in the caption, shown whole on a panel that holds it.
+    const int tyros = panel->CmbModel->findText(QStringLiteral("TYROS"));
+    ASSERT_GE(tyros, 0);
+    panel->CmbModel->setCurrentIndex(tyros);
+    emit panel->CmbModel->activated(tyros);
+    Settle();
+    EXPECT_TRUE(panel->FileNameLabel->text().startsWith(QStringLiteral("Style     (Type: ")));
+    EXPECT_GE(panel->FileNameLabel->width(), panel->FileNameLabel->sizeHint().width());
+    for (const QWidget* control : {static_cast<QWidget*>(panel->FileNameLabel), static_cast<QWidget*>(panel->Tempo),
+                                   static_cast<QWidget*>(panel->CmbModel)})
+        EXPECT_LE(control->geometry().right(), panel->width()) << control->objectName().toStdString();
     EXPECT_EQ(EndCalls(), 0);
 }
 
