@@ -77,7 +77,10 @@ F_StyleControl::F_StyleControl(QWidget* parent) : QWidget(parent) {
     LbUserStyleNr->setGeometry(Px(60), Px(1980), Px(2235), Px(225));
     connect(FileName, &QLineEdit::editingFinished, this, [this] { FileNameValidate(); });
     connect(Tempo, &QLineEdit::editingFinished, this, [this] { TempoValidate(); });
-    connect(CmbModel, QOverload<int>::of(&QComboBox::activated), this, [this](int) { CmbModelClick(); });
+    // A device choice loads a template or runs start-up again (menus rebuilt, windows
+    // closed): it runs once the list has finished handling the choice.
+    connect(CmbModel, QOverload<int>::of(&QComboBox::activated), this, [this](int) { CmbModelClick(); },
+            Qt::QueuedConnection);
     connect(CmbStyleSelect, QOverload<int>::of(&QComboBox::activated), this, [this](int) { CmbStyleSelectClick(); });
     thePanel = this;
 }
