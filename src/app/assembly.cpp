@@ -1,5 +1,7 @@
 #include "app/assembly.h"
 
+#include "app/program_hooks.h"
+
 #include <QCoreApplication>
 
 #include "common/app_paths.h"
@@ -109,6 +111,7 @@ std::unique_ptr<ui::QuintaverdeMain> AssembleProgram() {
     InstallStyleConverterModule(window);
     InstallPlaybackWindows(window);
     InstallVariationAssignDialog();
+    InstallProgramHooks(window);
     return owned;
 }
 

@@ -14,6 +14,7 @@ namespace qv {
 
 StyleControlInfo StyleControl;
 ConverterDestinationInfo ConverterDestination;
+std::function<void()> StyleInfoShown;
 
 namespace {
 
@@ -85,6 +86,7 @@ void ResetStatusLineState() {
     statusCaptions.fill(std::string());
     StyleControl = StyleControlInfo{};
     ConverterDestination = ConverterDestinationInfo{};
+    StyleInfoShown = nullptr;
 }
 
 void SetStatusText(const std::string& text) {
@@ -128,7 +130,9 @@ void ShowStyleInfo() {
         caption = ProgramText(107) + ": " +
                   (DestinationModel == 13 ? KorgBankFileName : FileNameWithoutExtension(CurrentFileName));
     } else {
-        name = DestinationStyleName;
+        // The name of the style being edited or saved, as the loaders and the converter's
+        // name box leave it.
+        name = StyleSlotNames.empty() ? std::string() : StyleSlotNames[0];
         caption = "Style";
         if (DestinationModel == 33 && SffDeviceModel == "TYROS") {
             std::string type;
@@ -146,6 +150,7 @@ void ShowStyleInfo() {
         ConverterDestination.ctlStyleName = StyleControl.FileName;
         ConverterDestination.ctlTempo = StyleControl.Tempo;
     }
+    if (StyleInfoShown) StyleInfoShown();
 }
 
 }  // namespace qv

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace qv {
@@ -40,7 +41,10 @@ void ShowStatus(std::int16_t code, const std::string& text = std::string());
 std::string GetStatusText(int page);
 
 // Fills the style panel and, on the converter page, the converter's destination fields from
-// the style in memory.
+// the style in memory, then tells the windows that show them (StyleInfoShown).
 void ShowStyleInfo();
+// The windows that show StyleControl and ConverterDestination take them over; installed
+// with the style panel, dropped by ResetStatusLineState.
+extern std::function<void()> StyleInfoShown;
 
 }  // namespace qv

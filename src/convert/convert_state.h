@@ -44,7 +44,6 @@ extern bool IsPlaying;                                   // playback
 // ---- State of neighbours that the conversion pipeline and the copy into the style buffer
 // read or write; defined here until the subsystem named beside each carries it.
 extern std::int16_t LowBassRoland;         // options: Roland bass notes into 24 to 35
-extern std::vector<std::string> StyleSlotNames;   // style model: names of the style slots (element 0 at least)
 extern std::int16_t StyleNameRow;          // destination loader: first byte of the style name in slot 0
 extern std::int16_t ImportHasCasm;         // MIDI file import: the file carried CASM data
 extern std::array<bool, 17> ImportPartFound;      // MIDI file import: parts found

@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QStringList>
 #include <algorithm>
 #include <vector>
@@ -35,7 +36,37 @@ QStringList LinesOf(const std::string& text) {
 
 bool HaveGuiApplication() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
 
+// Keeps back every deferred deletion that comes up while it is installed.
+class DeletionHold : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::DeferredDelete) return false;
+        held.emplace_back(watched);
+        return true;
+    }
+    std::vector<QPointer<QObject>> held;
+};
+
+int yieldDepth = 0;
+
 }  // namespace
+
+void YieldKeepingObjects(int maxMs) {
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application == nullptr) return;
+    DeletionHold hold;
+    const bool outermost = yieldDepth == 0;
+    if (outermost) application->installEventFilter(&hold);
+    ++yieldDepth;
+    if (maxMs < 0) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    else QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, maxMs);
+    --yieldDepth;
+    if (!outermost) return;
+    application->removeEventFilter(&hold);
+    // Asked again from here: the event loop deletes them once the handlers below return.
+    for (const QPointer<QObject>& object : hold.held)
+        if (object != nullptr) QCoreApplication::postEvent(object.data(), new QDeferredDeleteEvent);
+}
 
 QtFeedback::~QtFeedback() {
     if (hourglass_ && HaveGuiApplication()) QGuiApplication::restoreOverrideCursor();
@@ -54,9 +85,7 @@ void QtFeedback::Beep() {
     if (qobject_cast<QApplication*>(QCoreApplication::instance())) QApplication::beep();
 }
 
-void QtFeedback::YieldEvents() {
-    if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
+void QtFeedback::YieldEvents() { YieldKeepingObjects(); }
 
 void QtFeedback::StatusChanged(int page, const std::string& caption) {
     // A copy: a listener may add or remove listeners while it runs.

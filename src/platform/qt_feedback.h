@@ -10,6 +10,12 @@
 
 namespace qv {
 
+// Runs pending paints, timers and posted calls (mouse and key input waits), for at most
+// maxMs milliseconds when maxMs is not negative. No object is deleted meanwhile: a widget
+// closed or dropped during the yield may still have a handler on the stack below it, so
+// its deletion waits until the event loop itself handles it.
+void YieldKeepingObjects(int maxMs = -1);
+
 class QtFeedback : public FeedbackHost {
 public:
     using StatusListener = std::function<void(int page, const std::string& caption)>;
@@ -22,7 +28,7 @@ public:
     void SetMousePointer(int code) override;
     void Beep() override;
     // Pending paints and timers run; mouse and key input waits, so no command can re-enter
-    // the job that yields.
+    // the job that yields (YieldKeepingObjects).
     void YieldEvents() override;
     void StatusChanged(int page, const std::string& caption) override;
     void RepaintBackground() override;

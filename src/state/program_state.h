@@ -103,6 +103,8 @@ extern std::array<std::string, 256> ProgramTexts;
 extern std::string CurrentFileName;
 extern std::string TextFilePath;
 extern std::string StyleName;
+// The names of the style slots (element 0 at least); defined with the conversion engine's state.
+extern std::vector<std::string> StyleSlotNames;   // style model: names of the style slots (element 0 at least)
 extern std::string DestinationStyleName;
 extern std::uint8_t StyleNameLength;
 extern std::int16_t DestinationTempo;

@@ -1,5 +1,7 @@
 #include "common/status_line.h"
 
+#include "convert/convert_state.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -143,7 +145,7 @@ TEST(ShowStyleInfo, FillsThePanelFromTheStyleInMemory) {
         CurrentFileName = "/styles/v1.0/MYBANK.STY";
         KorgBankFileName = "SET01";
         StyleName = "  Korg Name  ";
-        DestinationStyleName = "  Dest Name ";
+        StyleSlotNames.assign(1, "  Dest Name ");
         DestinationTempo = 96;
         ShowStyleInfo();
         EXPECT_EQ(StyleControl.Caption, c.caption);
@@ -154,9 +156,12 @@ TEST(ShowStyleInfo, FillsThePanelFromTheStyleInMemory) {
 
 TEST(ShowStyleInfo, FillsTheConverterFieldsOnlyOnTheConverterPage) {
     ResetAll();
-    DestinationStyleName = "Rock";
+    StyleSlotNames.assign(1, "Rock");
     DestinationTempo = 132;
     CurrentPage = 1;
+    // The windows take the fields over after each fill.
+    std::vector<std::string> shown;
+    StyleInfoShown = [&shown] { shown.push_back(StyleControl.FileName + "/" + ConverterDestination.ctlStyleName); };
     ShowStyleInfo();
     EXPECT_EQ(ConverterDestination.ctlStyleName, "");
     EXPECT_EQ(ConverterDestination.ctlTempo, "");
@@ -164,6 +169,9 @@ TEST(ShowStyleInfo, FillsTheConverterFieldsOnlyOnTheConverterPage) {
     ShowStyleInfo();
     EXPECT_EQ(ConverterDestination.ctlStyleName, "Rock");
     EXPECT_EQ(ConverterDestination.ctlTempo, "132");
+    EXPECT_EQ(shown, (std::vector<std::string>{"Rock/", "Rock/Rock"}));
+    ResetStatusLineState();
+    EXPECT_FALSE(StyleInfoShown);
 }
 
 TEST(ShowStyleInfo, FileNameWithoutExtensionKeepsADotInAFolder) {

@@ -1,7 +1,9 @@
 #include "platform/qt_feedback.h"
 
 #include <QCursor>
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -35,6 +37,36 @@ TEST(QtFeedback, YieldRunsPendingTimers) {
     QTimer::singleShot(0, [&fired] { fired = true; });
     feedback.YieldEvents();
     EXPECT_TRUE(fired);
+}
+
+// An object dropped by a posted call that a yield runs (a menu rebuilt while one of its
+// menus handles a click) is still there through every yield of the handler below, and
+// goes once that handler has returned.
+TEST(QtFeedback, YieldDeletesNoObjectWhoseHandlerMayStillRun) {
+    QtFeedback feedback;
+    QPointer<QObject> dropped = new QObject;
+    bool ran = false;
+    bool aliveAfterYields = false;
+    QMetaObject::invokeMethod(
+        dropped.data(),
+        [&] {
+            ran = true;
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [&dropped] { dropped->deleteLater(); }, Qt::QueuedConnection);
+            feedback.YieldEvents();
+            YieldKeepingObjects(5);
+            feedback.YieldEvents();
+            aliveAfterYields = dropped != nullptr;
+        },
+        Qt::QueuedConnection);
+    for (int i = 0; i < 3 && !ran; ++i) QCoreApplication::processEvents();
+    ASSERT_TRUE(ran);
+    EXPECT_TRUE(aliveAfterYields);
+    for (int i = 0; i < 3 && dropped != nullptr; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(dropped, nullptr) << "deleted once the handler returned";
 }
 
 TEST(QtFeedback, StatusReachesTheListenersOfItsPage) {

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <QThread>
 #include <algorithm>
 
@@ -25,6 +26,7 @@
 #include "frame/settings_store.h"
 #include "frame/ui/quintaverde_main.h"
 #include "makers/korg/korg.h"
+#include "platform/qt_feedback.h"
 #include "platform/windows1252.h"
 
 namespace qv {
@@ -40,7 +42,7 @@ void PauseKeepingPaint(int ms) {
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+        YieldKeepingObjects(20);
         QThread::msleep(10);
     }
 }
@@ -75,13 +77,57 @@ F_StyleControl::F_StyleControl(QWidget* parent) : QWidget(parent) {
     LbUserStyleNr->setGeometry(Px(60), Px(1980), Px(2235), Px(225));
     connect(FileName, &QLineEdit::editingFinished, this, [this] { FileNameValidate(); });
     connect(Tempo, &QLineEdit::editingFinished, this, [this] { TempoValidate(); });
-    connect(CmbModel, QOverload<int>::of(&QComboBox::activated), this, [this](int) { CmbModelClick(); });
+    // A device choice loads a template or runs start-up again (menus rebuilt, windows
+    // closed): it runs once the list has finished handling the choice.
+    connect(CmbModel, QOverload<int>::of(&QComboBox::activated), this, [this](int) { CmbModelClick(); },
+            Qt::QueuedConnection);
     connect(CmbStyleSelect, QOverload<int>::of(&QComboBox::activated), this, [this](int) { CmbStyleSelectClick(); });
     thePanel = this;
 }
 
 F_StyleControl::~F_StyleControl() {
     if (thePanel == this) thePanel = nullptr;
+}
+
+void F_StyleControl::ShowStyleInfoFields() {
+    SetCaption(StyleControl.Caption);
+    FileName->setText(FromWindows1252(StyleControl.FileName));
+    Tempo->setText(FromWindows1252(StyleControl.Tempo));
+}
+
+void F_StyleControl::ShowDeviceList(const std::vector<std::string>& devices, const std::string& selected) {
+    CmbLabel->setText(FromWindows1252(ProgramTexts[108]));
+    CmbLabel->show();
+    // The list is filled anew only when it changed: a choice in it loads the template,
+    // which shows the list again while the choice is being handled.
+    QStringList entries;
+    for (const std::string& device : devices) entries << FromWindows1252(device);
+    QStringList shown;
+    for (int i = 0; i < CmbModel->count(); ++i) shown << CmbModel->itemText(i);
+    const QSignalBlocker quiet(CmbModel);
+    if (shown != entries) {
+        CmbModel->clear();
+        CmbModel->addItems(entries);
+    }
+    const int at = CmbModel->findText(FromWindows1252(selected));
+    if (at >= 0) CmbModel->setCurrentIndex(at);
+    else CmbModel->setEditText(FromWindows1252(selected));
+    CmbModel->show();
+    resize(std::max(width(), CmbModel->geometry().right() + Px(60)), std::max(height(), Px(1680)));
+}
+
+void F_StyleControl::SetCaption(const std::string& caption) {
+    FileNameLabel->setText(FromWindows1252(caption));
+    // A long caption (the SFF file type) is shown whole.
+    FileNameLabel->resize(std::max(Px(1100), FileNameLabel->sizeHint().width()), FileNameLabel->height());
+    if (FileNameLabel->geometry().right() + Px(60) > width())
+        resize(FileNameLabel->geometry().right() + Px(60), height());
+}
+
+void F_StyleControl::ResetForModelChange() {
+    const QSignalBlocker quiet(CmbModel);
+    CmbModel->clear();
+    CmbStyleSelect->hide();
 }
 
 void F_StyleControl::CmbModelClick() {
@@ -208,6 +254,11 @@ void InstallStylePanel(ui::QuintaverdeMain& main) {
         if (heightTwips > 0) panel->resize(panel->width(), Px(heightTwips));
     };
     Hooks().ShowStylePanel = [panel, area] {
+        // Wide enough for every control start-up and the loaders placed.
+        QRect used;
+        for (const QWidget* child : panel->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (!child->isHidden()) used |= child->geometry();
+        if (used.right() + Px(60) > panel->width()) panel->resize(used.right() + Px(60), panel->height());
         panel->show();
         panel->lower();
         if (auto* background = area->findChild<QWidget*>("Background", Qt::FindDirectChildrenOnly))

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QWidget>
+#include <string>
+#include <vector>
 
 class QComboBox;
 class QLabel;
@@ -27,6 +29,15 @@ public:
     QLabel* LbUserStyleNr = nullptr;
     QLabel* FileNameLabel = nullptr;
     QLabel* Label3 = nullptr;
+
+    // Shows the name, tempo and caption that ShowStyleInfo left in StyleControl.
+    void ShowStyleInfoFields();
+    // The SFF device list: its label, the entries and the selected one; the panel grows to
+    // hold it.
+    void ShowDeviceList(const std::vector<std::string>& devices, const std::string& selected);
+    void SetCaption(const std::string& caption);
+    // A change of destination model empties the device list and hides the style list.
+    void ResetForModelChange();
 
     void CmbModelClick();
     void CmbStyleSelectClick();

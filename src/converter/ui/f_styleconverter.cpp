@@ -16,8 +16,10 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QThread>
 #include <algorithm>
 
@@ -52,6 +54,7 @@
 #include "midifile/smf_writer.h"
 #include "model/buffers.h"
 #include "model/content_tests.h"
+#include "platform/qt_feedback.h"
 #include "platform/windows1252.h"
 #include "frame/main_window_layout.h"
 #include "playback/mci_control.h"
@@ -60,6 +63,9 @@
 namespace qv {
 
 namespace {
+
+// The converter window while it exists (there is at most one).
+QPointer<F_StyleConverter> theConverter;
 
 constexpr int kTwips = 15;
 int Px(int twips) { return twips / kTwips; }
@@ -313,27 +319,9 @@ F_StyleConverter::F_StyleConverter(QWidget* parent) : QWidget(parent) {
     btExit->setGeometry(TwipRect(9840, 7260, 1005, 315));
     connect(btExit, &QPushButton::clicked, this, [this] { ExitClick(); });
 
-    // What the frame and the engine ask of the open converter.
-    Hooks().TakeOverConverterEdits = [this] {
-        StyleNameValidate();
-        TempoValidate();
-    };
-    Hooks().RefreshConverterAfterLoad = [this] {
-        // An SFF file holds one style: the name its loader read is the name the box edits
-        // and the next save writes.
-        if (DestinationModel == 33) {
-            if (StyleSlotNames.empty()) StyleSlotNames.resize(1);
-            StyleSlotNames[0] = TrimBlanks(StyleName);
-        }
-        ShowDestinationName();
-        SetText(ctlTempo, std::to_string(DestinationTempo));
-        UpdateDestination(DestinationModel, PartNamesOption != 0);
-    };
-    Engine.ForgetConverterSource = [] {
-        StyleConverterWindow.mStyleLoaded = false;
-        StyleConverterWindow.mLastPlayIndex = -1;
-    };
-    PlayViews.ConverterChanged = [this] { ShowPlayDisplay(); };
+    // The frame and the engine reach the open converter through the hooks that
+    // InstallStyleConverterModule installs.
+    theConverter = this;
 
     // Load event.
     if (SourceModel == 39) SourceModel = DestinationModel;
@@ -350,11 +338,57 @@ F_StyleConverter::F_StyleConverter(QWidget* parent) : QWidget(parent) {
 }
 
 F_StyleConverter::~F_StyleConverter() {
-    Hooks().TakeOverConverterEdits = nullptr;
-    Hooks().RefreshConverterAfterLoad = nullptr;
-    Engine.ForgetConverterSource = nullptr;
-    PlayViews.ConverterChanged = nullptr;
+    if (theConverter == this) theConverter = nullptr;
 }
+
+void F_StyleConverter::TakeOverEdits() {
+    StyleNameValidate();
+    TempoValidate();
+}
+
+void F_StyleConverter::RefreshAfterLoad() {
+    ShowDestinationName();
+    SetText(ctlTempo, std::to_string(DestinationTempo));
+    UpdateDestination(DestinationModel, PartNamesOption != 0);
+}
+
+void F_StyleConverter::ShowStyleInfoFields() {
+    SetText(ctlStyleName, ConverterDestination.ctlStyleName);
+    SetText(ctlTempo, ConverterDestination.ctlTempo);
+    StyleConverterWindow.ctlTempo = ConverterDestination.ctlTempo;
+}
+
+void F_StyleConverter::ShowSourceNameAndTempo(const std::string& name, std::int16_t tempo) {
+    SetText(CtlSrcStyleName, name);
+    SetText(CtlSrcTempo, std::to_string(tempo));
+    StyleConverterWindow.CtlSrcTempo = std::to_string(tempo);
+}
+
+void F_StyleConverter::ShowNamesAndTempo(const std::string& name, std::int16_t tempo) {
+    ShowSourceNameAndTempo(name, tempo);
+    SetText(ctlStyleName, name);
+    SetText(ctlTempo, std::to_string(tempo));
+    StyleConverterWindow.ctlTempo = std::to_string(tempo);
+}
+
+void F_StyleConverter::ShowTempi() {
+    SetText(CtlSrcTempo, StyleConverterWindow.CtlSrcTempo);
+    SetText(ctlTempo, StyleConverterWindow.ctlTempo);
+}
+
+void F_StyleConverter::SetBankBox(bool source, int bank) {
+    QComboBox* box = source ? CmbSrcBank : CmbDstBank;
+    if (bank < 0 || bank >= box->count()) return;
+    StyleConverterWindow.mFromOptionClick = true;
+    {
+        const QSignalBlocker quiet(box);
+        box->setCurrentIndex(bank);
+    }
+    if (source) CmbSrcBankClick();
+    else CmbDstBankClick();
+}
+
+F_StyleConverter* OpenStyleConverter() { return theConverter; }
 
 void F_StyleConverter::InitConverterWindow(std::uint8_t s, std::uint8_t d) {
     StyleConverterWindowState& w = StyleConverterWindow;
@@ -671,7 +705,7 @@ void F_StyleConverter::PauseKeepingPaint(int ms) {
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+        YieldKeepingObjects(20);
         QThread::msleep(10);
     }
 }
@@ -1256,6 +1290,22 @@ void F_StyleConverter::showEvent(QShowEvent* event) {
 void InstallStyleConverterModule(ui::QuintaverdeMain& main) {
     main.SetModuleWindowFactory(static_cast<int>(ModuleWindow::StyleConverter),
                                 [] { return new F_StyleConverter(); });
+    InstallStyleConverterHooks();
+}
+
+void InstallStyleConverterHooks() {
+    // What the frame and the engine ask of the converter; with the converter closed there
+    // is nothing to take over or to show.
+    Hooks().TakeOverConverterEdits = [] {
+        if (F_StyleConverter* converter = OpenStyleConverter()) converter->TakeOverEdits();
+    };
+    Hooks().RefreshConverterAfterLoad = [] {
+        if (F_StyleConverter* converter = OpenStyleConverter()) converter->RefreshAfterLoad();
+    };
+    Engine.ForgetConverterSource = [] {
+        StyleConverterWindow.mStyleLoaded = false;
+        StyleConverterWindow.mLastPlayIndex = -1;
+    };
 }
 
 }  // namespace qv

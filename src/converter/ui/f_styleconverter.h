@@ -87,6 +87,18 @@ public:
     void UpdateConvertOptions(std::uint8_t S, std::uint8_t D);
     void DrawAssignments();
     void ShowLines(bool Show);
+    // File > Save takes the typed name and tempo over; a load shows the new destination.
+    void TakeOverEdits();
+    void RefreshAfterLoad();
+    // The destination name and tempo as ShowStyleInfo left them (ConverterDestination).
+    void ShowStyleInfoFields();
+    // The source or destination name and tempo boxes after a load.
+    void ShowSourceNameAndTempo(const std::string& name, std::int16_t tempo);
+    void ShowNamesAndTempo(const std::string& name, std::int16_t tempo);
+    // The tempo boxes show the tempi the play-style window typed (StyleConverterWindow).
+    void ShowTempi();
+    // A bank box set from the play-style window: the next Convert click is not a press.
+    void SetBankBox(bool source, int bank);
 
     // ---- Event handlers (also run from code as the window's Parts do).
     void LoadClick();                              // btLoad
@@ -158,8 +170,14 @@ private:
     bool settingOptions_ = false;
 };
 
+// The converter window while it exists, or null.
+F_StyleConverter* OpenStyleConverter();
+
 // Opens the converter through the main window's module bar: installs the window's factory
-// for the module button of the style converter.
+// for the module button of the style converter, and the hooks through which the frame and
+// the engine reach the converter.
 void InstallStyleConverterModule(ui::QuintaverdeMain& main);
+// The hooks alone (InstallStyleConverterModule installs them too).
+void InstallStyleConverterHooks();
 
 }  // namespace qv

@@ -236,8 +236,15 @@ QAction* QuintaverdeMain::MenuAction(int title, int index) const {
 }
 
 void QuintaverdeMain::OnMenuTriggered(int title, int index) {
-    MenuClick(title, index);
-    ScheduleMenuRebuild();
+    // The command runs once the menu has finished handling the click: a command may run
+    // start-up again, which rebuilds the menus and closes windows.
+    QMetaObject::invokeMethod(
+        this,
+        [this, title, index] {
+            MenuClick(title, index);
+            ScheduleMenuRebuild();
+        },
+        Qt::QueuedConnection);
 }
 
 void QuintaverdeMain::SetModuleWindowFactory(int index, std::function<QWidget*()> factory) {

@@ -608,6 +608,8 @@ std::int16_t LoadSffFromFileBuffer(const std::string& path) {
     std::int32_t timeSignature = -1;
     StyleName = GetMidifileInfo(MidiMetaEvents, GetFileName(CurrentFileName, true), 32, &tempo, &timeSignature);
     StyleName = StyleNameWithoutExtension(StyleName);
+    if (StyleSlotNames.empty()) StyleSlotNames.resize(1);
+    StyleSlotNames[0] = StyleName;
     DestinationTempo = tempo;
     if (timeSignature >= 0) {
         const int numerator = (timeSignature >> 8) & 255;

@@ -1,6 +1,7 @@
 // The Yamaha maker module: the SFF import and load, the SFF and Open Art System source
 // converters and the ROM sound-list lookup; the SFF save, track sorting, destination
-// converters, finishing steps and memory info.
+// converters, finishing steps and memory info; the CASM and bank steps of the track
+// renderer.
 #include <memory>
 
 #include "convert/maker_module.h"
@@ -87,6 +88,22 @@ public:
         if (model != kSffModel) return false;
         ShowYamahaMemInfo();
         return true;
+    }
+
+    // A played or exported SFF part track follows the chord type and key through the CASM
+    // rules of its slot; without a rule for the slot it plays as written.
+    bool ApplyCasmToPlayPart(std::uint8_t workPart, std::uint8_t part, std::uint8_t chordType, std::uint8_t slot,
+                             std::uint8_t key) override {
+        if (CasmRecordAt(part, slot) == nullptr) return false;
+        qv::ApplyCasmToPlayPart(workPart, part, chordType, slot, key);
+        return true;
+    }
+
+    // A sound effect or PSR bank sound (bank MSB x 128 + program) as the device's sound.
+    std::optional<std::int32_t> TranslatePsrSound(std::int32_t sound, std::int16_t& transposition,
+                                                  bool xgBankSelects) override {
+        std::int32_t key = sound;
+        return qv::TranslatePsrSound(key, transposition, xgBankSelects);
     }
 };
 

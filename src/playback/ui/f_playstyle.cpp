@@ -1,5 +1,7 @@
 #include "playback/ui/f_playstyle.h"
 
+#include <QPointer>
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,6 +29,8 @@ namespace qv {
 namespace {
 
 int Px(int twips) { return twips / kTwipsPerPixel; }
+
+QPointer<F_Playstyle> theWindow;
 
 QGroupBox* Frame(QWidget* parent, const char* caption, int left, int top, int width, int height) {
     auto* frame = new QGroupBox(QString::fromLatin1(caption), parent);
@@ -138,7 +142,7 @@ F_Playstyle::F_Playstyle(QWidget* parent) : QWidget(parent) {
     installEventFilter(this);
     for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
 
-    PlayViews.PartColoursChanged = [this] { ShowPartColours(); };
+    theWindow = this;
     PlayStyleLoad(view_);
     ShowView();
     ShowPartColours();
@@ -146,10 +150,12 @@ F_Playstyle::F_Playstyle(QWidget* parent) : QWidget(parent) {
 
 F_Playstyle::~F_Playstyle() { Unload(); }
 
+F_Playstyle* F_Playstyle::Open() { return theWindow; }
+
 void F_Playstyle::Unload() {
     if (unloaded_) return;
     unloaded_ = true;
-    PlayViews.PartColoursChanged = nullptr;
+    if (theWindow == this) theWindow = nullptr;
     PlayStyleUnload();
 }
 

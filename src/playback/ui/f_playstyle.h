@@ -58,12 +58,15 @@ public:
     // Where the playing style is: bar and beat, followed while anything plays.
     QLabel* LbPosition = nullptr;
 
+    // The window while it exists, or null; the part colours it shows follow PlayPartColours.
+    static F_Playstyle* Open();
+    void ShowPartColours();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Unload();
-    void ShowPartColours();
     void ShowPosition();
     void HandleKey(QKeyEvent* event);
     template <typename F>

@@ -6,6 +6,7 @@
 #include "frame/frame_hooks.h"
 #include "frame/main_window_layout.h"
 #include "frame/ui/quintaverde_main.h"
+#include "playback/mci_control.h"
 #include "playback/play_style.h"
 #include "playback/ui/eventmonitor.h"
 #include "playback/ui/f_mcicontrol.h"
@@ -32,6 +33,9 @@ void InstallPlaybackWindows(ui::QuintaverdeMain& mainWindow) {
         monitor->raise();
     };
     Engine.NewMidifile = [] { NewMidifile(); };
+    PlayViews.PartColoursChanged = [] {
+        if (F_Playstyle* window = F_Playstyle::Open()) window->ShowPartColours();
+    };
 }
 
 }  // namespace qv

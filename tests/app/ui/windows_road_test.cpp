@@ -46,11 +46,22 @@ void ClickAndPaint(QAbstractButton* button) {
 }
 
 // Runs `steps` on the modal dialog that the next command opens.
-void WithModalDialog(std::function<void(QWidget*)> steps) {
-    QTimer::singleShot(0, [steps] {
+// Runs the steps on the modal dialog that the next command opens, once it is open (the
+// menu that started the command closes first). A dialog that never comes fails the test;
+// one that the steps leave open is closed, so that no test waits forever.
+void WithModalDialog(std::function<void(QWidget*)> steps, int triesLeft = 500) {
+    QTimer::singleShot(10, [steps, triesLeft] {
         QWidget* dialog = QApplication::activeModalWidget();
-        ASSERT_NE(dialog, nullptr);
+        if (dialog == nullptr) {
+            if (triesLeft > 0) WithModalDialog(steps, triesLeft - 1);
+            else ADD_FAILURE() << "no modal dialog opened";
+            return;
+        }
         steps(dialog);
+        if (QApplication::activeModalWidget() == dialog) {
+            ADD_FAILURE() << "the dialog stayed open";
+            dialog->close();
+        }
     });
 }
 

@@ -91,6 +91,7 @@ protected:
         ResetFrameHooks();
         ResetModelState();
         ResetConvertState();
+        InstallStyleConverterHooks();
         ResetConverterState();
         ResetKorgState();
         ResetTechnicsState();
@@ -430,8 +431,11 @@ TEST_F(StyleConverterWindowTest, SpaceStopsPlaybackAndClosingKeepsTheEdits) {
     EXPECT_EQ(DestinationTempo, 98);
     EXPECT_EQ(CurrentPage, 1);
     delete window;
-    // Closed, the window no longer answers the frame's hooks.
-    EXPECT_FALSE(static_cast<bool>(Hooks().TakeOverConverterEdits));
+    // Closed, the window no longer answers the frame's hooks: they find no converter.
+    EXPECT_EQ(OpenStyleConverter(), nullptr);
+    StyleSlotNames[0] = "Kept";
+    Hooks().TakeOverConverterEdits();
+    EXPECT_EQ(StyleSlotNames[0], "Kept");
 }
 
 TEST_F(StyleConverterWindowTest, SetUpFollowsTheDestination) {

@@ -83,6 +83,8 @@ TEST_F(MainWindowTest, MenusFromTheCoreModelDispatchAndModulesOpenOneAtATime) {
     // A triggered item reaches its dispatcher with its key.
     DestinationModel = 9;
     window.MenuAction(2, 0)->trigger();
+    EXPECT_TRUE(referenceWindows_.empty()) << "the command runs after the menu's own handling";
+    Settle();
     EXPECT_EQ(referenceWindows_, std::vector<int>{9});
     // An option switches, is stored, and its check mark shows after the menu is built again.
     EXPECT_FALSE(window.MenuAction(1, 0)->isChecked());
@@ -133,6 +135,7 @@ TEST_F(MainWindowTest, MenusFromTheCoreModelDispatchAndModulesOpenOneAtATime) {
     EXPECT_EQ(Fake().dialogs.messages.back().text, "Quit QUINTAVERDE 2000?");
     // The File command "quit" goes through the same request; Yes ends the program.
     window.MenuAction(0, 2)->trigger();
+    Settle();
     EXPECT_EQ(ended_, 1);
 }
 

@@ -82,7 +82,8 @@ TEST_F(F_PlaystyleTest, ShowsTheCoreViewAndColoursPartButtonsDuringAllPartsPlayb
     EXPECT_FALSE(window.FrmBank->isHidden());
     EXPECT_TRUE(window.FrmStyle->isHidden());
     PlayPartColours[2] = kPartColourBlue;
-    PlayViews.PartColoursChanged();
+    ASSERT_EQ(F_Playstyle::Open(), &window);
+    F_Playstyle::Open()->ShowPartColours();
     EXPECT_FALSE(window.ctlPart[2]->styleSheet().isEmpty());
     EXPECT_TRUE(window.ctlPart[1]->styleSheet().isEmpty());
 }

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QMenu>
+#include <QTest>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -73,7 +75,23 @@ void AssembledProgram::Choose(int section, const std::string& key) {
     QAction* item = MenuItem(section, key);
     ASSERT_NE(item, nullptr) << "no menu item " << key;
     ASSERT_TRUE(item->isEnabled()) << key << " is disabled";
-    item->trigger();
+    // Through its menu, as a user picks it: the menu opens, the item is highlighted and
+    // Return chooses it, so the menu is still handling the key when the command runs.
+    QMenu* menu = nullptr;
+    for (QObject* owner : item->associatedObjects())
+        if ((menu = qobject_cast<QMenu*>(owner)) != nullptr) break;
+    ASSERT_NE(menu, nullptr) << key << " is in no menu";
+    menu->popup(Window().mapToGlobal(QPoint(0, 0)));
+    QCoreApplication::processEvents();
+    menu->setActiveAction(item);
+    // The menu must outlive its own handling of the key, whatever the command does (a
+    // freed menu is written to by the toolkit's own code, which no sanitizer watches).
+    bool menuGone = false;
+    const QMetaObject::Connection watch = QObject::connect(menu, &QObject::destroyed, [&menuGone] { menuGone = true; });
+    QTest::keyClick(menu, Qt::Key_Return);
+    if (!menuGone) QObject::disconnect(watch);
+    EXPECT_FALSE(menuGone) << "the menu of " << key << " was deleted while it handled the click";
+    if (menuGone) return;
     Settle();
 }
 

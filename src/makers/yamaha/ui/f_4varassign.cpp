@@ -27,18 +27,17 @@ QString Colour(std::uint32_t bgr) {
         .arg((bgr >> 16) & 0xFF);
 }
 
-// Plays through the sequencer controller, like every window that plays, unless the caller
-// brings a player of its own.
-VariationPlayHooks WithControllerPlay(VariationPlayHooks hooks) {
-    if (!hooks.play) hooks.play = [] { return !PlayFileName.empty() && F_MCIControl.midi_play(PlayFileName); };
+}  // namespace
+
+VariationPlayHooks ProgramVariationPlayHooks() {
+    VariationPlayHooks hooks = DefaultVariationPlayHooks();
+    hooks.play = [] { return !PlayFileName.empty() && F_MCIControl.midi_play(PlayFileName); };
     return hooks;
 }
 
-}  // namespace
-
 F_4VarAssign::F_4VarAssign(QWidget* parent, VariationPlayHooks hooks)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      player_(WithControllerPlay(std::move(hooks))) {
+      player_(std::move(hooks)) {
     setObjectName(QStringLiteral("F_4VarAssign"));
     setModal(true);
     setFixedSize(TwipsToPixels(4680 - 90), TwipsToPixels(4530 - 420));

@@ -15,10 +15,14 @@ class QPushButton;
 
 namespace qv {
 
+// How the dialog plays in the program: the part's play file, played and stopped through
+// the sequencer controller, which loops it and starts at its From box.
+VariationPlayHooks ProgramVariationPlayHooks();
+
 class F_4VarAssign : public QDialog {
     Q_OBJECT
 public:
-    explicit F_4VarAssign(QWidget* parent = nullptr, VariationPlayHooks hooks = DefaultVariationPlayHooks());
+    explicit F_4VarAssign(QWidget* parent = nullptr, VariationPlayHooks hooks = ProgramVariationPlayHooks());
     ~F_4VarAssign() override;
 
     std::array<QLabel*, 2> Label1{};
