@@ -17,6 +17,7 @@
 #include "frame/ui/quintaverde_main.h"
 #include "frame/ui/startup_window_hooks.h"
 #include "makers/makers.h"
+#include "makers/kawai/ui/kawai_panel.h"
 #include "makers/yamaha/ui/f_4varassign.h"
 #include "common/file_io.h"
 #include "common/message_box.h"
@@ -32,6 +33,7 @@
 #include "frame/language_select.h"
 #include "frame/refmap_autoload.h"
 #include "importexport/import_export_state.h"
+#include "makers/kawai/kawai.h"
 #include "makers/korg/korg.h"
 #include "makers/technics/technics.h"
 #include "makers/yamaha/sff_write.h"
@@ -84,6 +86,7 @@ void ResetProgramState() {
     ResetYamahaState();
     ResetSffWriterState();
     ResetKorgState();
+    ResetKawaiState();
     ResetTechnicsState();
     ResetEditTrackTable();
     ResetStyleEditorWindowState();
@@ -111,6 +114,7 @@ std::unique_ptr<ui::QuintaverdeMain> AssembleProgram() {
     InstallStyleConverterModule(window);
     InstallPlaybackWindows(window);
     InstallVariationAssignDialog();
+    InstallKawaiStylePanel();
     InstallProgramHooks(window);
     return owned;
 }

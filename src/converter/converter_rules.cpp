@@ -422,8 +422,9 @@ LoadChoice ChooseLoadEntry(std::uint8_t s, std::uint8_t d, bool sourceHas4, bool
             native(true);
             c.copyTimeSignature = false;
         } else {
+            // The import reads the file's own time signature into the source; the
+            // destination's must not replace it.
             import(true);
-            c.copyTimeSignature = true;
         }
     }
     return c;

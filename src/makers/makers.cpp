@@ -1,11 +1,13 @@
 #include "makers/makers.h"
 
+#include "makers/kawai/kawai.h"
 #include "makers/yamaha/yamaha.h"
 
 namespace qv {
 
 void RegisterMakerModules() {
     RegisterYamahaModule();
+    RegisterKawaiModule();
 }
 
 }  // namespace qv

@@ -259,7 +259,9 @@ TEST_F(ConverterRulesTest, LoadEntryPerModelPair) {
     EXPECT_EQ(ChooseLoadEntry(33, 33, true, false, "").entry, LoadEntry::Native);
     EXPECT_EQ(ChooseLoadEntry(33, 33, true, true, "").entry, LoadEntry::Refused);
     EXPECT_FALSE(ChooseLoadEntry(37, 38, false, false, "").copyTimeSignature);
-    EXPECT_TRUE(ChooseLoadEntry(37, 5, false, false, "").copyTimeSignature);
+    // A Kawai import keeps the time signature it read from the file.
+    EXPECT_FALSE(ChooseLoadEntry(37, 5, false, false, "").copyTimeSignature);
+    EXPECT_FALSE(ChooseLoadEntry(38, 33, false, false, "").copyTimeSignature);
 }
 
 TEST_F(ConverterRulesTest, EmptySourcePartsFallBackWithinTheirRole) {

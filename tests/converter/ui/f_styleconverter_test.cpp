@@ -200,7 +200,7 @@ TEST_F(StyleConverterWindowTest, ConvertWithoutASourceOnlyWarns) {
 TEST_F(StyleConverterWindowTest, AMakerWithoutModuleSaysSoAndLoadsNothing) {
     Register(MakerId::Roland);
     F_StyleConverter window;
-    window.ChooseSourceModel(37);   // Kawai: no module in this program
+    window.ChooseSourceModel(37);   // Kawai, whose module this test does not register
     EXPECT_FALSE(StyleConverterWindow.mStyleLoaded);
     ASSERT_EQ(Fake().dialogs.messages.size(), 1U);
     EXPECT_NE(Fake().dialogs.messages[0].text.find("not available"), std::string::npos);

@@ -1,0 +1,153 @@
+// File > Save of a Kawai destination, its memory information and the empty templates.
+#include <algorithm>
+#include <filesystem>
+
+#include "common/error_log.h"
+#include "common/file_io.h"
+#include "common/message_box.h"
+#include "common/paths.h"
+#include "common/platform.h"
+#include "common/status_line.h"
+#include "common/strings.h"
+#include "convert/convert_state.h"
+#include "convert/name_cleaning.h"
+#include "frame/frame_state.h"
+#include "makers/kawai/kawai.h"
+#include "makers/kawai/kawai_tables.h"
+#include "makers/yamaha/yamaha.h"
+#include "model/identical_parts.h"
+#include "model/memory_manager.h"
+
+namespace qv {
+
+namespace {
+
+bool PathExists(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::exists(path, ec);
+}
+
+std::string UpperFileName(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return UpperAscii(path);
+    return path.substr(0, slash + 1) + UpperAscii(path.substr(slash + 1));
+}
+
+}  // namespace
+
+std::int32_t BuildKawaiImage() {
+    SaveBuffer.assign(kKawaiSaveBufferBytes, 0);
+    // The header bytes this program does not set come from the template of the model.
+    for (std::size_t i = 0; i < kKawaiSavedHeaderBytes; ++i)
+        SaveBuffer[i] = ComposerParaTable.Contains(0, static_cast<long>(i)) ? ComposerParaTable.At(0, static_cast<long>(i)) : 0;
+    WriteKawaiNameAndTempo();
+    if (AutoVari != 0) FindIdenticalParts();
+    return BuildKawaiFile();
+}
+
+bool SaveKawaiStyle() {
+    ShowStatus(191);
+    std::string pattern = DestinationModel == kKawaiCpModel ? ".E51" : ".AL2";
+    SetMousePointer(0);
+    FileModel = DestinationModel;
+    if (StyleSlotNames.empty()) StyleSlotNames.resize(1);
+    std::string proposed = TrimBlanks(StyleSlotNames[0]);
+    proposed = CleanNameForModel(proposed, LongFileNames != 0);
+    std::string folder = GetModelPath(static_cast<std::uint8_t>(ModelCount), AppPath);
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+
+    const auto finish = [](bool result) {
+        ShowStatus(-1);
+        SetMousePointer(0);
+        return result;
+    };
+    std::string initial = folder + "/" + proposed;
+    std::string title = GetStatusText(CurrentPage);
+    std::string chosen = SelectFile(initial, pattern, title, LongFileNames != 0);
+    if (chosen.empty() || chosen.back() == '/') return finish(false);
+    if (LongFileNames == 0) {
+        if (GetFileName(chosen, true).size() > 8) {
+            chosen = MakeShortFileName(chosen);
+            if (PathExists(chosen) && ShowMessage(48, MessageTexts[125], 1, 4) == 7) return finish(false);
+        }
+        chosen = UpperFileName(chosen);
+    }
+    CurrentFileName = chosen;
+    SetMousePointer(11);
+    ShowStatus(161);
+    const std::int32_t n = BuildKawaiImage();
+    if (n <= 0) {
+        LogError("Kawai save " + chosen + ": the style is too big for the file's track directory");
+        ShowMessage(48, "The style is too big for a Kawai style file; remove some tracks or parts.");
+        return finish(false);
+    }
+    const std::int32_t freeBytes = GetDiskFree(GetFolder(chosen).empty() ? std::string("/") : GetFolder(chosen));
+    const std::int64_t available = freeBytes < 0 ? 134217727 : freeBytes;
+    const std::int64_t needed = (std::int64_t{n} - 1) / 1024 * 1024 + 1024;
+    if (needed > available)
+        ShowMessage(48, MessageTexts[72] + " (" + std::to_string(available - n) + " Bytes)", 1, 0);
+
+    const bool saved = SaveMemoryToFile(chosen, n) == n;
+    if (saved) {
+        if (ModelPaths.size() > static_cast<std::size_t>(ModelCount)) ModelPaths[ModelCount] = GetFolder(chosen);
+        const std::string modelName = DestinationModel < ModelNames.size() ? ModelNames[DestinationModel] : std::string();
+        Host().settings->Save(AppSettingsName, "Path", "Save " + modelName, GetFolder(chosen));
+        Host().feedback->Beep();
+    }
+    ResetCurrentDir(chosen);
+    return finish(saved);
+}
+
+void ShowKawaiMemInfo() {
+    SetMousePointer(11);
+    SaveBuffer.assign(kKawaiSaveBufferBytes, 0);
+    const std::int32_t n = BuildKawaiFile();
+    SetMousePointer(0);
+    std::string number = "      " + std::to_string(n);
+    number = number.substr(number.size() - 6);
+    const std::string name = StyleSlotNames.empty() ? std::string() : StyleSlotNames[0];
+    ShowMessage(64, TrimBlanks(MessageTexts[152]) + " < " + TrimBlanks(name) + " >| Used Bytes: " + number, 0,
+                MessageArg(), "Memory Info");
+}
+
+std::vector<std::uint8_t> BuildEmptyKawaiTemplate(std::uint8_t model) {
+    DestinationModel = model;
+    ChordGroups = 2;
+    TracksPerChord = 8;
+    StyleHeaders.Dim(27, 15);
+    for (TrackHeader& h : StyleHeaders.InOrder()) {
+        InitTrackHeader(h);
+        h.Sound = 0;
+        h.BankSelectMsb = 0;
+        h.Volume = 100;
+        h.Pan = 64;
+        h.Chorus = 0;
+        h.Reverb = 0;
+        h.ModelParam = 0;
+        h.ModelParam1 = 0;
+        h.ModelParam2 = 0;
+        h.ModelParam3 = 0;
+    }
+    ClearStyleData();
+    SetKawaiPartLayout(model);
+    DestinationTimeSignature = TimeSignature{4, 3, 4};
+    DestinationTempo = 120;
+    StyleName = "INIT";
+    const std::int16_t autoVari = AutoVari;   // the user's option; the template merges no parts
+    AutoVari = 0;
+
+    // Header: zero but for the signature of the model.
+    ComposerParaTable.Resize(3, static_cast<int>(kKawaiHeaderTemplateBytes) + 1);
+    if (model == kKawaiCpModel) {
+        ComposerParaTable.At(0, 0) = 'N';
+        ComposerParaTable.At(0, 1) = 'C';
+        ComposerParaTable.At(0, 2) = 'P';
+    } else {
+        for (long i = 0; i < 9; ++i) ComposerParaTable.At(0, 535 + i) = static_cast<std::uint8_t>("333DDDUUU"[i]);
+    }
+    const std::int32_t n = BuildKawaiImage();
+    AutoVari = autoVari;
+    return std::vector<std::uint8_t>(SaveBuffer.begin(), SaveBuffer.begin() + std::max(n, 0));
+}
+
+}  // namespace qv

@@ -1,0 +1,189 @@
+// The road of a Kawai user through the registered maker modules and the real conversion
+// pipeline: a Yamaha style converted into the Z1000, saved, loaded back, loaded into the
+// CP, saved as a CP file, and that file converted into a Yamaha style again.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "common/fake_platform.h"
+#include "common/file_io.h"
+#include "convert/convert_state.h"
+#include "convert/dispatchers.h"
+#include "convert/format_detection.h"
+#include "convert/maker_module.h"
+#include "convert/part_assignment.h"
+#include "convert/pipeline.h"
+#include "converter/converter.h"
+#include "converter/converter_rules.h"
+#include "frame/frame_state.h"
+#include "frame/model_table.h"
+#include "frame/sound_lists.h"
+#include "makers/kawai/kawai.h"
+#include "makers/kawai/kawai_test_support.h"
+#include "makers/makers.h"
+#include "makers/yamaha/sff_test_support.h"
+#include "makers/yamaha/yamaha.h"
+#include "support/temp_folder.h"
+
+namespace qv {
+namespace {
+
+using namespace kawaitest;
+
+class KawaiRoad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetWorld();
+        ResetConverterState();
+        ResetMakerRegistry();
+        InitModelTables();
+        AppPath = DataFolder();
+        ModelPaths.assign(ModelCount + 1, std::string());
+        LoadSoundLists();
+        RegisterMakerModules();
+    }
+    void TearDown() override { ResetMakerRegistry(); }
+
+    // Start-up or Config: a new destination model loads its empty template.
+    void ChooseDestination(std::uint8_t model) {
+        DestinationModel = model;
+        SourceModel = model;
+        TemplateLoad = kTrue;
+        ASSERT_TRUE(LoadStyle());
+        TemplateLoad = kFalse;
+    }
+    // The converter's Load of a source of another maker, then Convert.
+    void ImportAndConvert(std::uint8_t source, const std::string& path) {
+        SourceModel = source;
+        InitSourceParas(source);
+        ASSERT_TRUE(MakerFor(source).ImportStyle(source, path));
+        AssignParts();
+        std::uint8_t s = source;
+        std::uint8_t d = DestinationModel;
+        ASSERT_TRUE(ConvertStyle(s, d));
+    }
+    bool Save(const std::string& path) {
+        Fake().dialogs.fileAnswers.push_back({true, path, 1});
+        return SaveKawaiStyle();
+    }
+    static void LoadSoundLists() {
+        // The GM2 rows the CP205 class and the imports use.
+        const Bytes text = ReadFile(DataFolder() + "/system/ws2sound.snd");
+        const std::string all(text.begin(), text.end());
+        const std::size_t at = all.find("***ReplaceKawaiGm2Gs***");
+        ASSERT_NE(at, std::string::npos);
+        ReplaceKawaiGm2Gs.clear();
+        std::size_t line = all.find('\n', at) + 1;
+        while (line < all.size() && all[line] != '*') {
+            const std::size_t end = all.find('\r', line);
+            int p = 0, k = 0, g = 0;
+            if (std::sscanf(all.substr(line, end - line).c_str(), "%d;%d;%d", &p, &k, &g) == 3) {
+                ReplaceKawaiGm2Gs.insert(ReplaceKawaiGm2Gs.end(), {static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(k),
+                                                                     static_cast<std::uint8_t>(g)});
+            }
+            line = all.find('\n', line) + 1;
+            if (line == 0) break;
+        }
+        ReplaceKawaiGm2Gs.insert(ReplaceKawaiGm2Gs.end(), {255, 0, 0});
+    }
+    testing::TempFolder folder_;
+};
+
+int CountNotes(const EventBuffer& buffer) {
+    int n = 0;
+    for (int p = 0; p < buffer.headers.PartCount(); ++p)
+        for (int s = 0; s < buffer.headers.SlotCount(); ++s)
+            for (const Ev& e : TrackEvents(buffer, p, s)) n += (e.status & 0xF0) == 0x90;
+    return n;
+}
+
+// The notes of the style in memory that a file of the destination model can hold: its
+// parts, and the minor chord group of intros and endings only.
+int CountFileNotes() {
+    int n = 0;
+    for (std::uint8_t p = 0; p < DestinationPartCount; ++p)
+        for (std::uint8_t g = 0; g < 2; ++g)
+            for (std::uint8_t t = 0; t < 8; ++t) {
+                if (KawaiPointerPosition(DestinationModel, p, t, g) < 0) continue;
+                for (const Ev& e : TrackEvents(StyleData, p, g * 8 + t)) n += (e.status & 0xF0) == 0x90;
+            }
+    return n;
+}
+
+// A Yamaha style of two mains: drums on channel 9, bass on 10, a piano chord on 11.
+Bytes YamahaStyle() {
+    sfftest::SffTrack track;
+    track.Head("Road");
+    track.Marker(0, "Main A");
+    track.Program(0, 9, 0, 127, 0);
+    track.Program(0, 10, 33, 0, 0);
+    track.Program(0, 11, 0, 0, 0);
+    for (int beat = 0; beat < 4; ++beat) track.Note(beat * 192, 9, beat % 2 == 0 ? 36 : 38, 100, 20);
+    track.Note(0, 10, 36, 90, 360);
+    track.Note(384, 10, 43, 90, 360);
+    track.Note(0, 11, 60, 80, 700);
+    track.Note(0, 11, 64, 80, 700);
+    track.Marker(768, "Main B");
+    for (int beat = 0; beat < 4; ++beat) track.Note(768 + beat * 192, 9, 42, 90, 20);
+    track.Note(768, 10, 38, 90, 700);
+    return sfftest::SffFile(track, 1536);
+}
+
+TEST_F(KawaiRoad, ConvertSaveLoadAcrossModelsAndImportIntoAnotherMaker) {
+    // 1. The Z1000 as the destination, and a Yamaha style converted into it.
+    ChooseDestination(kKawaiZ1000Model);
+    EXPECT_EQ(SoundList.size(), 212u);
+    const std::string sff = folder_.File("ROAD.STY");
+    {
+        const Bytes bytes = YamahaStyle();
+        std::ofstream(sff, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                   static_cast<std::streamsize>(bytes.size()));
+    }
+    ImportAndConvert(33, sff);
+    const int converted = CountFileNotes();
+    EXPECT_GE(converted, 8);
+    // Every accompaniment program names a sound of the Z1000's list.
+    for (int p = 0; p < DestinationPartCount; ++p)
+        for (int s = 2; s < 8; ++s)
+            for (const Ev& e : TrackEvents(StyleData, p, s)) {
+                if ((e.status & 0xF0) == 0xC0) {
+                    EXPECT_GE(FindKawaiSoundIndex(e.data1 + 128 * e.data2), 0) << p << "/" << s;
+                }
+            }
+
+    // 2. Saved as a Z1000 file and loaded back; from there load and save reach a fixed point.
+    StyleSlotNames.assign(1, "Road");
+    const std::string al2 = folder_.File("ROAD.AL2");
+    ASSERT_TRUE(Save(al2));
+    SourceModel = kKawaiZ1000Model;
+    ASSERT_NE(LoadKawaiStyleFile(al2), 0);
+    EXPECT_GE(CountFileNotes(), converted);   // short main tracks repeat to the part length
+    const std::string again = folder_.File("AGAIN.AL2");
+    ASSERT_TRUE(Save(again));
+    const Bytes saved = ReadFile(again);
+    ASSERT_NE(LoadKawaiStyleFile(again), 0);
+    const std::string third = folder_.File("THIRD.AL2");
+    ASSERT_TRUE(Save(third));
+    EXPECT_EQ(ReadFile(third), saved);
+
+    // 3. The CP as the destination; the Z1000 file loaded into it and saved as a CP file.
+    ChooseDestination(kKawaiCpModel);
+    EXPECT_EQ(SoundList.size(), 741u);
+    SourceModel = kKawaiZ1000Model;
+    ASSERT_NE(LoadKawaiStyleFile(al2), 0);
+    EXPECT_GT(CountNotes(StyleData), 0);
+    StyleSlotNames.assign(1, "Road CP");
+    const std::string e51 = folder_.File("Road CP.E51");
+    ASSERT_TRUE(Save(e51));
+    EXPECT_EQ(DetectFileFormat(ReadFile(e51)), kKawaiCpModel);
+
+    // 4. The CP file as the source of a conversion into a Yamaha style.
+    ChooseDestination(33);
+    ImportAndConvert(kKawaiCpModel, e51);
+    EXPECT_GT(CountNotes(StyleData), 0);
+    EXPECT_TRUE(Fake().dialogs.messages.empty() || Fake().dialogs.messages.back().text.find("Error") == std::string::npos);
+}
+
+}  // namespace
+}  // namespace qv
