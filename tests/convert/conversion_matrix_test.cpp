@@ -239,6 +239,22 @@ bool LoadSource(const SourceFile& file) {
     return true;
 }
 
+// The parts of a role that the automatic assignment leaves without a source on purpose,
+// though the source plays that role: a destination of three or more intros gets nothing
+// for its second intro from a source without a second one (the step that gives it the
+// source's second intro runs whether that intro exists or not; the Wersi Pegasus sources,
+// 20 and 21, skip the step), and a Wersi Pegasus destination never feeds its second intro
+// or its second ending.
+bool LeftUnfedByTheAssignment(const PartRoleList& destinationList, std::size_t n) {
+    const bool intros = &destinationList == &IntroParts;
+    const bool endings = &destinationList == &EndingParts;
+    if (n != 2 || !(intros || endings)) return false;
+    if (DestinationModel < ModelNames.size() && ModelNames[DestinationModel].find("Pegasus") != std::string::npos)
+        return true;
+    const bool pegasusSource = SourceModel == 20 || SourceModel == 21;
+    return intros && !pegasusSource && IntroParts[3] != kUnusedPart && SourceIntroParts[2] == kUnusedPart;
+}
+
 // Checks the style buffer against the import buffer after a conversion: every
 // destination part the source can fill is filled, and what the kept parts played stays.
 void CheckConvertedStyle(std::uint8_t sourceModel) {
@@ -264,7 +280,8 @@ void CheckConvertedStyle(std::uint8_t sourceModel) {
     EXPECT_GT(filledParts, 0) << "the import read no notes";
 
     // Every destination part of a role (main, intro, fill, ending) the source
-    // has notes for is filled, whatever the two layouts.
+    // has notes for is filled, whatever the two layouts, except the few the assignment
+    // leaves without a source: those are empty.
     const std::pair<const PartRoleList*, const PartRoleList*> roles[] = {
         {&MainParts, &SourceMainParts}, {&IntroParts, &SourceIntroParts},
         {&FillParts, &SourceFillParts}, {&EndingParts, &SourceEndingParts}};
@@ -276,6 +293,12 @@ void CheckConvertedStyle(std::uint8_t sourceModel) {
         for (std::size_t n = 1; n < destinationList->size(); ++n) {
             const std::uint8_t p = (*destinationList)[n];
             if (p >= parts) continue;
+            if (LeftUnfedByTheAssignment(*destinationList, n)) {
+                EXPECT_EQ(PartAssignment[p], kUnusedPart) << "destination part " << int{p} << " has a source";
+                EXPECT_TRUE(Notes(StyleData, p, 0, lastSlot).empty())
+                    << "destination part " << int{p} << " has no source but plays";
+                continue;
+            }
             EXPECT_FALSE(Notes(StyleData, p, 0, lastSlot).empty())
                 << "destination part " << int{p} << " stays empty though the source plays its role";
         }

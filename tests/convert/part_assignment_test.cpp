@@ -122,6 +122,7 @@ TEST_F(PartAssignmentTest, IntrosOfAShorterSource) {
     struct Case { const char* what; int sourceIntros; int destIntros; std::vector<std::uint8_t> fed; };
     const Case cases[] = {
         {"one into three: the middle stays unfed", 1, 3, {10, kNone, 10}},
+        {"one into four: the second stays unfed", 1, 4, {10, kNone, 10, 10}},
         {"one into two", 1, 2, {10, 10}},
         {"two into two", 2, 2, {10, 11}},
         {"four into two: the last two", 4, 2, {12, 13}},
@@ -138,7 +139,7 @@ TEST_F(PartAssignmentTest, IntrosOfAShorterSource) {
         std::vector<std::uint8_t> endings = c.fed;
         for (auto& part : endings)
             if (part != kNone) part = static_cast<std::uint8_t>(part + 20);
-        if (c.sourceIntros == 1 && c.destIntros == 3) endings = {30, 30, 30};
+        if (c.sourceIntros == 1 && c.destIntros >= 3) endings.assign(static_cast<std::size_t>(c.destIntros), 30);
         EXPECT_EQ(Fed(EndingParts, c.destIntros), endings);
     }
 }
