@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "convert/convert_state.h"
-#include "frame/frame_state.h"
-#include "frame/sound_lists.h"
+#include "state/program_state.h"
+#include "common/sound_lists.h"
 #include "makers/kawai/kawai.h"
 #include "model/memory_manager.h"
 

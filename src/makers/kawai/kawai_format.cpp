@@ -6,7 +6,7 @@
 #include "common/file_io.h"
 #include "convert/bar_ticks.h"
 #include "convert/convert_state.h"
-#include "frame/frame_state.h"
+#include "state/program_state.h"
 #include "makers/kawai/kawai.h"
 #include "makers/kawai/kawai_tables.h"
 

@@ -9,7 +9,7 @@
 #include "common/error_log.h"
 #include "convert/bar_ticks.h"
 #include "convert/convert_state.h"
-#include "frame/frame_state.h"
+#include "state/program_state.h"
 #include "makers/kawai/kawai.h"
 #include "makers/kawai/kawai_tables.h"
 #include "model/memory_manager.h"

@@ -11,10 +11,10 @@
 #include "common/strings.h"
 #include "convert/convert_state.h"
 #include "convert/name_cleaning.h"
-#include "frame/frame_state.h"
+#include "state/program_state.h"
 #include "makers/kawai/kawai.h"
 #include "makers/kawai/kawai_tables.h"
-#include "makers/yamaha/yamaha.h"
+#include "state/yamaha_state.h"
 #include "model/identical_parts.h"
 #include "model/memory_manager.h"
 

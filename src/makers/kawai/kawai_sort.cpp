@@ -8,7 +8,7 @@
 #include "common/platform.h"
 #include "common/status_line.h"
 #include "convert/convert_state.h"
-#include "frame/frame_state.h"
+#include "state/program_state.h"
 #include "makers/kawai/kawai.h"
 #include "model/content_tests.h"
 #include "model/track_merge.h"

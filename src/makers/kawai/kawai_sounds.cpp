@@ -9,10 +9,10 @@
 #include "common/status_line.h"
 #include "common/strings.h"
 #include "convert/convert_state.h"
-#include "frame/sound_lists.h"
-#include "frame/frame_state.h"
+#include "common/sound_lists.h"
+#include "state/program_state.h"
 #include "makers/kawai/kawai.h"
-#include "makers/yamaha/yamaha.h"
+#include "state/yamaha_state.h"
 
 namespace qv {
 
