@@ -469,7 +469,7 @@ std::int32_t ParseMidifile(std::span<const std::uint8_t> fileImage, std::vector<
 std::string MidifileErrorLogText(const std::string& fileName, const MidifileFailure& failure) {
     char position[24];
     std::snprintf(position, sizeof position, "%llX", static_cast<unsigned long long>(failure.position));
-    return "Load Midifile, Fehler beim Laden von " + fileName + " ," + failure.what +
+    return "Load Midifile, error loading " + fileName + " ," + failure.what +
            ", Position in Midifile: 0x" + position;
 }
 

@@ -827,9 +827,9 @@ TEST_F(SmfReaderTest, PartImportRecordsEveryTrackBlockInTheImportHeaders) {
 
 TEST_F(SmfReaderTest, LogLineNamesTheFileTheFaultAndItsOffsetInHex) {
     EXPECT_EQ(MidifileErrorLogText("/music/song.mid", MidifileFailure{"track count 0", 10}),
-              "Load Midifile, Fehler beim Laden von /music/song.mid ,track count 0, Position in Midifile: 0xA");
+              "Load Midifile, error loading /music/song.mid ,track count 0, Position in Midifile: 0xA");
     EXPECT_EQ(MidifileErrorLogText("a.mid", MidifileFailure{"x", 0x1B2C}),
-              "Load Midifile, Fehler beim Laden von a.mid ,x, Position in Midifile: 0x1B2C");
+              "Load Midifile, error loading a.mid ,x, Position in Midifile: 0x1B2C");
 }
 
 // ---------------------------------------------------------------- ReadVarLength

@@ -53,28 +53,21 @@ F_StyleControl::F_StyleControl(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("F_StyleControl"));
     setWindowTitle(QStringLiteral("Style"));
     FileNameLabel = new QLabel(QStringLiteral("Style"), this);
-    FileNameLabel->setGeometry(Px(60), Px(60), Px(1100), Px(225));
     FileName = new QLineEdit(this);
     FileName->setAlignment(Qt::AlignCenter);
-    FileName->setGeometry(Px(60), Px(300), Px(2235), Px(285));
     Label3 = new QLabel(QStringLiteral("Tempo"), this);
-    Label3->setGeometry(Px(60), Px(660), Px(1100), Px(225));
     Tempo = new QLineEdit(QStringLiteral("120"), this);
     Tempo->setAlignment(Qt::AlignCenter);
-    Tempo->setGeometry(Px(1230), Px(630), Px(1695), Px(285));
     CmbLabel = new QLabel(this);
-    CmbLabel->setGeometry(Px(60), Px(1000), Px(2235), Px(225));
-    CmbLabel->hide();
     CmbModel = new QComboBox(this);
     CmbModel->setEditable(true);
-    CmbModel->setGeometry(Px(60), Px(1240), Px(2235), Px(315));
-    CmbModel->hide();
     CmbStyleSelect = new QComboBox(this);
     CmbStyleSelect->setEditable(true);
-    CmbStyleSelect->setGeometry(Px(60), Px(1620), Px(2235), Px(315));
-    CmbStyleSelect->hide();
     LbUserStyleNr = new QLabel(this);
-    LbUserStyleNr->setGeometry(Px(60), Px(1980), Px(2235), Px(225));
+    PlaceControls();
+    CmbLabel->hide();
+    CmbModel->hide();
+    CmbStyleSelect->hide();
     connect(FileName, &QLineEdit::editingFinished, this, [this] { FileNameValidate(); });
     connect(Tempo, &QLineEdit::editingFinished, this, [this] { TempoValidate(); });
     // A device choice loads a template or runs start-up again (menus rebuilt, windows
@@ -87,6 +80,17 @@ F_StyleControl::F_StyleControl(QWidget* parent) : QWidget(parent) {
 
 F_StyleControl::~F_StyleControl() {
     if (thePanel == this) thePanel = nullptr;
+}
+
+void F_StyleControl::PlaceControls() {
+    FileNameLabel->setGeometry(Px(60), Px(60), Px(1100), Px(225));
+    FileName->setGeometry(Px(60), Px(300), Px(2235), Px(285));
+    Label3->setGeometry(Px(60), Px(660), Px(1100), Px(225));
+    Tempo->setGeometry(Px(1230), Px(630), Px(1695), Px(285));
+    CmbLabel->setGeometry(Px(60), Px(1000), Px(2235), Px(225));
+    CmbModel->setGeometry(Px(60), Px(1240), Px(2235), Px(315));
+    CmbStyleSelect->setGeometry(Px(60), Px(1620), Px(2235), Px(315));
+    LbUserStyleNr->setGeometry(Px(60), Px(1980), Px(2235), Px(225));
 }
 
 void F_StyleControl::ShowStyleInfoFields() {
@@ -112,6 +116,9 @@ void F_StyleControl::ShowDeviceList(const std::vector<std::string>& devices, con
     const int at = CmbModel->findText(FromWindows1252(selected));
     if (at >= 0) CmbModel->setCurrentIndex(at);
     else CmbModel->setEditText(FromWindows1252(selected));
+    // The SFF list stands below its label, clear of the tempo row.
+    CmbLabel->setGeometry(Px(60), Px(1000), Px(2235), Px(225));
+    CmbModel->setGeometry(Px(60), Px(1240), Px(2235), Px(315));
     CmbModel->show();
     resize(std::max(width(), CmbModel->geometry().right() + Px(60)), std::max(height(), Px(1680)));
 }
@@ -128,6 +135,12 @@ void F_StyleControl::ResetForModelChange() {
     const QSignalBlocker quiet(CmbModel);
     CmbModel->clear();
     CmbStyleSelect->hide();
+    // A loader of the old model may have moved the lists and boxes (the Kawai CP list sits
+    // higher up, in a smaller font); the new model starts from the panel as designed and
+    // its own loader shows what it needs.
+    CmbModel->hide();
+    CmbLabel->hide();
+    PlaceControls();
 }
 
 void F_StyleControl::CmbModelClick() {

@@ -36,13 +36,18 @@ public:
     // hold it.
     void ShowDeviceList(const std::vector<std::string>& devices, const std::string& selected);
     void SetCaption(const std::string& caption);
-    // A change of destination model empties the device list and hides the style list.
+    // A change of destination model empties the device list, hides both lists and their
+    // label and puts every control back where the panel has it by design.
     void ResetForModelChange();
 
     void CmbModelClick();
     void CmbStyleSelectClick();
     void FileNameValidate();
     void TempoValidate();
+
+private:
+    // The places of the controls as designed, in twips converted to pixels.
+    void PlaceControls();
 };
 
 // The one panel of the program (null before InstallStylePanel).

@@ -12,10 +12,12 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "common/error_log.h"
 #include "common/fake_platform.h"
 #include "common/platform.h"
 #include "common/strings.h"
@@ -208,6 +210,34 @@ TEST_F(ConverterRoad, AnEmptyATextAndACutShortStyleFileEachGetAClearMessage) {
         EXPECT_FALSE(TrimBlanks(after).empty()) << box.text;
         EXPECT_FALSE(StyleConverterWindow.mStyleLoaded);
     }
+}
+
+// A style cut short fails in the MIDI reader, which notes the failure in the error log; the
+// program speaks English here and so does the line.
+TEST_F(ConverterRoad, ACutShortStyleWritesAnEnglishLineToTheErrorLog) {
+    const auto style = TestData("yamaha/AcousticRock.S080.prs");
+    if (!style) GTEST_SKIP() << "no shared test data";
+    std::ifstream in(*style, std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    F_StyleConverter& converter = StartConverter();
+    ASSERT_EQ(LanguageName, "English");
+    const std::string path = Home().Path() + "/cut.sty";
+    std::ofstream(path, std::ios::binary) << whole.substr(0, whole.size() * 2 / 3);
+    std::filesystem::remove(ErrorLogPath());
+    LoadYamahaStyle(converter, path);
+    std::ifstream logFile(ErrorLogPath(), std::ios::binary);
+    ASSERT_TRUE(logFile.good()) << "nothing was logged";
+    const std::string log((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
+    const auto at = log.find("Load Midifile, ");
+    ASSERT_NE(at, std::string::npos) << log;
+    const std::string line = log.substr(at, log.find("\r\n", at) - at);
+    EXPECT_NE(line.find("Load Midifile, error loading "), std::string::npos) << line;
+    std::string upper = line;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_NE(upper.find("CUT.STY"), std::string::npos) << line;
+    EXPECT_NE(line.find(", Position in Midifile: 0x"), std::string::npos) << line;
+    for (const char* german : {"Fehler", "beim Laden", " von "})
+        EXPECT_EQ(log.find(german), std::string::npos) << german << " in: " << log;
 }
 
 }  // namespace

@@ -5,6 +5,11 @@
 #include <utility>
 #include <vector>
 
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "converter/ui/f_stylecontrol.h"
 #include "frame/commands.h"
 #include "frame/frame_state.h"
 
@@ -42,6 +47,74 @@ TEST_F(DestinationChange, EveryModelOfTheConfigMenuInTurnAndBack) {
         EXPECT_EQ(DestinationModel, start);
         EXPECT_EQ(EndCalls(), 0);
     }
+}
+
+// The Config menu's key of a destination model.
+std::string ConfigKeyOf(int model) {
+    for (const qv::MenuItem& item : QuintaverdeMain.Config) {
+        std::string key = item.Tag;
+        NormaliseCommandKey(key);
+        if (ConfigModelForKey(key) == model) return item.Tag;
+    }
+    return {};
+}
+
+// The panel's controls a user sees, each with its place; two that share pixels hide each other.
+void ExpectNoVisibleControlsOverlap(const F_StyleControl& panel) {
+    std::vector<const QWidget*> shown;
+    for (const QWidget* child : panel.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (!child->isHidden()) shown.push_back(child);
+    ASSERT_GE(shown.size(), 4u) << "name, tempo and their labels at least";
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        for (std::size_t j = i + 1; j < shown.size(); ++j)
+            EXPECT_FALSE(shown[i]->geometry().intersects(shown[j]->geometry()))
+                << shown[i]->metaObject()->className() << " at " << shown[i]->y() << " and "
+                << shown[j]->metaObject()->className() << " at " << shown[j]->y();
+}
+
+// The Kawai CP puts its model list higher up and in a smaller font; the next destination
+// lays the panel out for itself: the Yamaha device list below the tempo row, and for a
+// Technics destination no list at all.
+TEST_F(DestinationChange, ThePanelIsLaidOutAnewForEachDestination) {
+    Start();
+    F_StyleControl* panel = StylePanel();
+    ASSERT_NE(panel, nullptr);
+    const std::string cp = ConfigKeyOf(38), sff = ConfigKeyOf(33), kn5000 = ConfigKeyOf(5);
+    ASSERT_FALSE(cp.empty());
+    ASSERT_FALSE(sff.empty());
+    ASSERT_FALSE(kn5000.empty());
+
+    Choose(3, cp);
+    ASSERT_EQ(DestinationModel, 38);
+    ASSERT_FALSE(panel->CmbModel->isHidden());
+    const int cpTop = panel->CmbModel->y();
+    const int cpFont = panel->CmbModel->font().pointSize();
+
+    Choose(3, sff);
+    ASSERT_EQ(DestinationModel, 33);
+    EXPECT_FALSE(panel->CmbModel->isHidden());
+    EXPECT_FALSE(panel->CmbLabel->isHidden());
+    EXPECT_GT(panel->CmbModel->y(), cpTop);
+    EXPECT_GE(panel->CmbModel->y(), panel->Tempo->geometry().bottom());
+    EXPECT_GE(panel->CmbModel->y(), panel->CmbLabel->geometry().bottom());
+    EXPECT_NE(panel->CmbModel->font().pointSize(), cpFont);
+    EXPECT_LE(panel->CmbModel->geometry().bottom(), panel->height());
+    ExpectNoVisibleControlsOverlap(*panel);
+
+    Choose(3, kn5000);
+    ASSERT_EQ(DestinationModel, 5);
+    EXPECT_TRUE(panel->CmbModel->isHidden());
+    EXPECT_TRUE(panel->CmbLabel->isHidden());
+    EXPECT_TRUE(panel->CmbStyleSelect->isHidden());
+    ExpectNoVisibleControlsOverlap(*panel);
+
+    // Back to the Yamaha destination straight from the CP, once more.
+    Choose(3, cp);
+    Choose(3, sff);
+    ASSERT_EQ(DestinationModel, 33);
+    EXPECT_FALSE(panel->CmbModel->isHidden());
+    ExpectNoVisibleControlsOverlap(*panel);
+    EXPECT_EQ(EndCalls(), 0);
 }
 
 }  // namespace

@@ -141,6 +141,18 @@ TEST_F(ProgramHooks, GermanRecaptionsTheMenusTheModeLabelAndTheOpenConverter) {
     EXPECT_EQ(converter->btExit->text(), FromWindows1252(ProgramTexts[104]));
     EXPECT_NE(converter->btExit->text(), englishExit);
     EXPECT_EQ(converter->OptionsFrame->title(), FromWindows1252(ProgramTexts[100]));
+    // Every caption the German texts have is taken, the automatic assignment's label whole.
+    EXPECT_EQ(converter->SrcGroupFrame->title(), "Quellmodell");
+    EXPECT_EQ(converter->btMoreOptions->text(), FromWindows1252(ProgramTexts[101]));
+    EXPECT_EQ(converter->LabelAutoPartAssign->text(), "Parts automatisch zuordnen");
+    EXPECT_EQ(converter->FrmPartNameDisplayMode->title(), FromWindows1252(ProgramTexts[103]));
+    // The language files have no text for these: they keep the window's own captions.
+    EXPECT_EQ(converter->btLoad->text(), "Load");
+    EXPECT_EQ(converter->btSave->text(), "Save");
+    EXPECT_EQ(converter->btConvert->text(), "&Convert >");
+    EXPECT_EQ(converter->btReset->text(), "&Reset");
+    EXPECT_EQ(converter->SrcFrame->title(), "Style Parts");
+    EXPECT_EQ(converter->DestFrame->title(), "Style Parts");
     EXPECT_EQ(Window().menuBar()->actions().at(0)->text(), "&Datei");
     EXPECT_TRUE(Window().BackgroundPage->LbMode->text().startsWith(FromWindows1252(ProgramTexts[109])));
     EXPECT_EQ(EndCalls(), 0);
