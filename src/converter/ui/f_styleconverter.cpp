@@ -89,8 +89,9 @@ QString ColourSheet(std::uint32_t rgb) {
 bool IsKorgDestination() { return UpperAscii(NameOf(DestinationModel)).find("KORG") != std::string::npos; }
 
 constexpr int kStyleButtonIdle = 0;
-const QString kIdleGlyph = QStringLiteral("X");
-const QString kPlayingGlyph = QString(QChar(0xAF));
+// The play and stop symbols; a letter there would read as "remove this part".
+const QString kIdleGlyph = QString(QChar(0x25B6));
+const QString kPlayingGlyph = QString(QChar(0x25A0));
 
 }  // namespace
 
@@ -336,6 +337,9 @@ F_StyleConverter::F_StyleConverter(QWidget* parent) : QWidget(parent) {
     ctlRefMap->setToolTip(FromWindows1252("Map: " + map));
     InitConverterWindow(SourceModel, DestinationModel);
 }
+
+QString F_StyleConverter::IdlePlayGlyph() { return kIdleGlyph; }
+QString F_StyleConverter::PlayingPlayGlyph() { return kPlayingGlyph; }
 
 F_StyleConverter::~F_StyleConverter() {
     if (theConverter == this) theConverter = nullptr;

@@ -37,6 +37,11 @@ public:
     explicit F_StyleConverter(QWidget* parent = nullptr);
     ~F_StyleConverter() override;
 
+    // What a part's play button shows: a play symbol while the part is silent, a stop
+    // symbol while it plays (pressing it again stops).
+    static QString IdlePlayGlyph();
+    static QString PlayingPlayGlyph();
+
     // ---- Controls under their names (positions in twips / 15).
     QLabel* Label3 = nullptr;
     QLineEdit* CtlSrcStyleName = nullptr;

@@ -160,6 +160,17 @@ bool QuintaverdeMain::eventFilter(QObject* watched, QEvent* event) {
             event->ignore();
             return true;
         }
+        // The bar is never maximised: the work area would take the state over from a
+        // maximised module window that closes, and the bar would then cover the other
+        // module windows and the style panel.
+        if (event->type() == QEvent::WindowStateChange && (ModulesWindow->isMaximized() || ModulesWindow->isMinimized()))
+            QTimer::singleShot(0, this, [this] {
+                if (!ModulesWindow->isMaximized() && !ModulesWindow->isMinimized()) return;
+                ModulesWindow->showNormal();
+                ModulesWindow->move(0, 0);
+                ReturnToOpenModuleWindow();
+                ShowProgramTitle();
+            });
         if (event->type() == QEvent::Move && ModulesWindow->pos() != QPoint(0, 0) &&
             ModulesWindow->pos() != QPoint(0, Px(285)))
             QTimer::singleShot(0, ModulesWindow, [w = ModulesWindow] { w->move(0, 0); });
@@ -307,6 +318,8 @@ void QuintaverdeMain::OpenModuleWindow(int index) {
     }
     const QPoint at(Px(place.left), Px(place.top));
     if (shownAnew) {
+        QMdiSubWindow* before = MdiArea->activeSubWindow();
+        maximisedBefore_ = before != nullptr && before != window && before != ModulesWindow && before->isMaximized() ? before : nullptr;
         if (place.placeWhenShown) window->move(at);
         window->show();
         // A window laid out by hand has no size hint, and its frame would open collapsed to
@@ -332,7 +345,31 @@ void QuintaverdeMain::OnSubWindowActivated(QMdiSubWindow* window) {
     }
 }
 
+void QuintaverdeMain::ReturnToOpenModuleWindow() {
+    for (int i = 0; i < static_cast<int>(moduleWindows_.size()); ++i)
+        if (QMdiSubWindow* window = ModuleWindow(i)) {
+            if (window == maximisedBefore_ && !window->isMaximized()) window->showMaximized();
+            maximisedBefore_ = nullptr;
+            window->raise();
+            MdiArea->setActiveSubWindow(window);
+            return;
+        }
+}
+
+void QuintaverdeMain::ShowProgramTitle() {
+    // A maximised child window decorates the title with its own name and, once it is
+    // restored or closed, puts back the title it found: the title then names the model
+    // of that time.
+    for (QMdiSubWindow* window : MdiArea->subWindowList())
+        if (window->isMaximized()) return;
+    if (!qv::QuintaverdeMain.Caption.empty()) setWindowTitle(FromWindows1252(qv::QuintaverdeMain.Caption));
+}
+
 void QuintaverdeMain::OnModuleWindowGone(int index) {
+    QTimer::singleShot(0, this, [this] {
+        ReturnToOpenModuleWindow();
+        ShowProgramTitle();
+    });
     if (!placeholder_[static_cast<std::size_t>(index)]) return;
     const ModulePlacement place = ModulePlacementFor(index);
     const std::uint8_t page = PageAfterModuleClosed(CurrentPage, place.page);

@@ -74,6 +74,12 @@ private:
     void OnMenuTriggered(int title, int index);
     void OnSubWindowActivated(QMdiSubWindow* window);
     void OnModuleWindowGone(int index);
+    // After a module window closed: the module window still open (the converter that
+    // opened Play Style) is active again, and the title names the model in use.
+    void ReturnToOpenModuleWindow();
+    void ShowProgramTitle();
+    // The maximised module window that another module window (Play Style) opened over.
+    QPointer<QMdiSubWindow> maximisedBefore_;
     void OpenModuleWindow(int index);
     double Seconds() const;
 

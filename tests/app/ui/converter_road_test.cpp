@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
@@ -29,6 +30,8 @@
 #include "makers/yamaha/yamaha.h"
 #include "playback/mci_control.h"
 #include "playback/playback_state.h"
+#include "playback/ui/f_playstyle.h"
+#include "converter/ui/f_stylecontrol.h"
 
 namespace qv::testing {
 namespace {
@@ -79,6 +82,32 @@ protected:
         Fake().dialogs.messageAnswers.push_back(MessageBoxAnswer{1, false});   // no save right after the load
         ClickAsUser(converter.btSourceFormat[5]);
         return StyleConverterWindow.mStyleLoaded;
+    }
+
+    // Opens Play Style with the converter's own button and leaves it with its Exit button.
+    void VisitPlayStyle(F_StyleConverter& converter) {
+        ClickAsUser(converter.btPlayStyle);
+        QMdiSubWindow* frame = Window().ModuleWindow(5);
+        ASSERT_NE(frame, nullptr);
+        auto* playStyle = qobject_cast<F_Playstyle*>(frame->widget());
+        ASSERT_NE(playStyle, nullptr);
+        ClickAsUser(playStyle->ctlExit);
+        Settle();
+        EXPECT_EQ(Window().ModuleWindow(5), nullptr);
+    }
+
+    // The converter is open, in front and usable, with the module bar and the style panel
+    // where they were.
+    void ExpectBackInTheConverter(F_StyleConverter& converter) {
+        QMdiSubWindow* frame = Window().ModuleWindow(0);
+        ASSERT_NE(frame, nullptr) << "the converter went with Play Style";
+        EXPECT_EQ(Window().MdiArea->activeSubWindow(), frame);
+        EXPECT_FALSE(Window().ModulesWindow->isMaximized()) << "the module bar covers the work area";
+        EXPECT_EQ(CurrentPage, 2);
+        ASSERT_NE(StylePanel(), nullptr);
+        EXPECT_TRUE(StylePanel()->isVisible());
+        ClickAsUser(converter.btPlay[16]);
+        EXPECT_EQ(converter.btPlay[16]->text(), F_StyleConverter::PlayingPlayGlyph());
     }
 
     // Lets the program's timers run for a while.
@@ -137,7 +166,7 @@ TEST_F(ConverterRoad, PlaysAPartInALoopWithBeatLampsFromTheFromPositionAndOpensP
     const std::vector<std::string>& commands = Fake().sequencer.commands;
     ASSERT_FALSE(commands.empty());
     EXPECT_NE(std::find(commands.begin(), commands.end(), "play midifile from 4 "), commands.end());
-    EXPECT_NE(converter.btPlay[16]->text(), QStringLiteral("X"));
+    EXPECT_NE(converter.btPlay[16]->text(), F_StyleConverter::IdlePlayGlyph());
 
     // The beat lamps of the destination row follow the position: a 4/4 part lights lamp n
     // in sixteenths 4n to 4n + 3 of a bar; the pass starts at sixteenth 4.
@@ -163,7 +192,7 @@ TEST_F(ConverterRoad, PlaysAPartInALoopWithBeatLampsFromTheFromPositionAndOpensP
     const std::vector<std::string> lastCommands(commands.end() - std::min<std::ptrdiff_t>(4, commands.size()), commands.end());
     EXPECT_EQ(std::count(lastCommands.begin(), lastCommands.end(), "close midifile"), 1);
     EXPECT_FALSE(converter.DstLedRectangle->isVisible());
-    EXPECT_EQ(converter.btPlay[16]->text(), QStringLiteral("X"));
+    EXPECT_EQ(converter.btPlay[16]->text(), F_StyleConverter::IdlePlayGlyph());
 
     // Play Style opens beside the converter, which stays open.
     ClickAsUser(converter.btPlayStyle);
@@ -238,6 +267,67 @@ TEST_F(ConverterRoad, ACutShortStyleWritesAnEnglishLineToTheErrorLog) {
     EXPECT_NE(line.find(", Position in Midifile: 0x"), std::string::npos) << line;
     for (const char* german : {"Fehler", "beim Laden", " von "})
         EXPECT_EQ(log.find(german), std::string::npos) << german << " in: " << log;
+}
+
+TEST_F(ConverterRoad, AfterPlayStyleTheUserIsBackInTheConverter) {
+    F_StyleConverter& converter = StartConverter();
+    Platform sequencerOnly;
+    sequencerOnly.sequencer = &Fake().sequencer;
+    InstallPlatform(sequencerOnly);
+    PlaybackWait = [](double) {};
+    VisitPlayStyle(converter);
+    ExpectBackInTheConverter(converter);
+}
+
+TEST_F(ConverterRoad, AfterPlayStyleAMaximisedConverterIsBackAndTheModuleBarStaysABar) {
+    F_StyleConverter& converter = StartConverter();
+    Platform sequencerOnly;
+    sequencerOnly.sequencer = &Fake().sequencer;
+    InstallPlatform(sequencerOnly);
+    PlaybackWait = [](double) {};
+    Window().ModuleWindow(0)->showMaximized();
+    Settle();
+    VisitPlayStyle(converter);
+    ExpectBackInTheConverter(converter);
+    EXPECT_TRUE(Window().ModuleWindow(0)->isMaximized());
+    // Restored by the user, the converter leaves the style panel and the module bar in view.
+    Window().ModuleWindow(0)->showNormal();
+    Settle();
+    EXPECT_TRUE(StylePanel()->isVisible());
+    EXPECT_TRUE(Window().ModulesWindow->isVisible());
+    EXPECT_LT(Window().ModulesWindow->width(), Window().MdiArea->viewport()->width() / 2);
+}
+
+TEST_F(ConverterRoad, AStyleOfTheDestinationsOwnMakerPlaysFromTheButtonsBesideTheDestinationParts) {
+    const auto style = TestData("yamaha/8Beat.T160.STY");
+    if (!style) GTEST_SKIP() << "no shared test data";
+    F_StyleConverter& converter = StartConverter();
+    Platform sequencerOnly;
+    sequencerOnly.sequencer = &Fake().sequencer;
+    InstallPlatform(sequencerOnly);
+    PlaybackWait = [](double) {};
+    ASSERT_TRUE(LoadYamahaStyle(converter, *style));
+    // The file went straight into the style in memory, on the destination side: the source
+    // side has nothing of its own to play.
+    for (int r = 0; r < 16; ++r) EXPECT_FALSE(converter.btPlay[r]->isVisible()) << r;
+    int shown = 0;
+    for (int r = 0; r < DestinationPartCount; ++r) {
+        QPushButton* button = converter.btPlay[16 + r];
+        if (!button->isVisible()) continue;
+        ++shown;
+        // A play symbol, not a letter that reads as "remove", and the part's length as its tip.
+        EXPECT_EQ(button->text(), F_StyleConverter::IdlePlayGlyph()) << r;
+        EXPECT_NE(button->text(), QStringLiteral("X"));
+        EXPECT_TRUE(button->toolTip().contains(QStringLiteral("Bar"))) << r;
+    }
+    EXPECT_EQ(shown, DestinationPartCount);
+    ClickAsUser(converter.btPlay[16]);
+    EXPECT_TRUE(IsPlaying);
+    EXPECT_EQ(converter.btPlay[16]->text(), F_StyleConverter::PlayingPlayGlyph());
+    EXPECT_EQ(PlayBank, 1);
+    ClickAsUser(converter.btPlay[16]);
+    EXPECT_FALSE(IsPlaying);
+    EXPECT_EQ(converter.btPlay[16]->text(), F_StyleConverter::IdlePlayGlyph());
 }
 
 }  // namespace

@@ -10,8 +10,16 @@
 #include <QLineEdit>
 
 #include "converter/ui/f_stylecontrol.h"
+#include "common/platform.h"
 #include "frame/commands.h"
 #include "frame/frame_state.h"
+#include "frame/ui/module_bar.h"
+#include "platform/windows1252.h"
+#include "state/program_state.h"
+
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTest>
 
 namespace qv::testing {
 namespace {
@@ -115,6 +123,38 @@ TEST_F(DestinationChange, ThePanelIsLaidOutAnewForEachDestination) {
     EXPECT_FALSE(panel->CmbModel->isHidden());
     ExpectNoVisibleControlsOverlap(*panel);
     EXPECT_EQ(EndCalls(), 0);
+}
+
+// The converter maximised, then another destination model from the Config menu: the
+// converter closes and the title names the new model, not the one it had when the
+// converter was maximised.
+TEST_F(DestinationChange, TheTitleNamesTheNewModelAfterAMaximisedConverterClosed) {
+    Host().settings->Save("Quintaverde 2000", "Common", "VersionId", "Yamaha Style File Format");
+    Start();
+    ASSERT_EQ(DestinationModel, 33);
+    std::string kawaiKey;
+    for (const qv::MenuItem& item : QuintaverdeMain.Config) {
+        std::string key = item.Tag;
+        NormaliseCommandKey(key);
+        if (ConfigModelForKey(key) == 37 && item.Visible && item.Enabled) kawaiKey = item.Tag;
+    }
+    ASSERT_FALSE(kawaiKey.empty());
+    QTest::mouseClick(Window().ModulesBar->btModuleSelect[0], Qt::LeftButton);
+    Settle();
+    ASSERT_NE(Window().ModuleWindow(0), nullptr);
+    Window().ModuleWindow(0)->showMaximized();
+    Settle();
+    const QString before = Window().windowTitle();
+    Choose(3, kawaiKey);
+    Settle();
+    EXPECT_EQ(DestinationModel, 37);
+    EXPECT_EQ(Window().ModuleWindow(0), nullptr);
+    const QString title = Window().windowTitle();
+    EXPECT_NE(title, before);
+    EXPECT_EQ(title, FromWindows1252(QuintaverdeMain.Caption));
+    EXPECT_TRUE(title.contains(FromWindows1252(ModelNames[37]))) << title.toStdString();
+    EXPECT_FALSE(title.contains(FromWindows1252(ModelNames[33]))) << title.toStdString();
+    EXPECT_FALSE(Window().ModulesWindow->isMaximized());
 }
 
 }  // namespace

@@ -252,13 +252,13 @@ TEST_F(StyleConverterWindowTest, PlayButtonsRenderPlayAndStop) {
                                     [](const std::string& c) { return c.rfind("play midifile", 0) == 0; });
     EXPECT_EQ(played, IsPlaying);
     if (IsPlaying) {
-        EXPECT_EQ(window.btPlay[18]->text(), QString(QChar(0xAF)));
+        EXPECT_EQ(window.btPlay[18]->text(), F_StyleConverter::PlayingPlayGlyph());
     }
     // The same button again while playing stops, and every caption shows the idle glyph.
     IsPlaying = true;
     window.PlayMouseDown(18);
     EXPECT_FALSE(IsPlaying);
-    for (QPushButton* button : window.btPlay) EXPECT_EQ(button->text(), QStringLiteral("X"));
+    for (QPushButton* button : window.btPlay) EXPECT_EQ(button->text(), F_StyleConverter::IdlePlayGlyph());
 }
 
 TEST_F(StyleConverterWindowTest, OptionBoxesShowDefaultsAndStoreClicks) {
@@ -420,10 +420,10 @@ TEST_F(StyleConverterWindowTest, SpaceStopsPlaybackAndClosingKeepsTheEdits) {
     auto* window = new F_StyleConverter;
     window->show();
     IsPlaying = true;
-    window->btPlay[20]->setText(QString(QChar(0xAF)));
+    window->btPlay[20]->setText(F_StyleConverter::PlayingPlayGlyph());
     window->KeyPress(32);
     EXPECT_FALSE(IsPlaying);
-    EXPECT_EQ(window->btPlay[20]->text(), QStringLiteral("X"));
+    EXPECT_EQ(window->btPlay[20]->text(), F_StyleConverter::IdlePlayGlyph());
     window->ctlStyleName->setText(QStringLiteral("Edited"));
     window->ctlTempo->setText(QStringLiteral("98"));
     window->close();
