@@ -65,20 +65,27 @@ bool ShiftEvents(EventBuffer& buffer, std::int32_t position, std::int32_t count)
                                     std::to_string(buffer.events.size()));
         return false;
     }
-    auto& headers = buffer.headers.InOrder();
-    for (const TrackHeader& h : headers) {
-        const bool moves = h.FirstEvent > p;
-        const bool grows = !moves && BlockEnd(h) > p;
-        if ((moves && h.FirstEvent + q < p) || (grows && h.EventCount + q < 0)) {
-            LogRefusal(buffer.kind, "closing " + std::to_string(-q) + " events at " + std::to_string(p) +
-                                        " would cut into the next track");
-            return false;
+    auto& all = buffer.headers.InOrder();
+    TrackHeader* const headers = all.data();
+    const std::size_t headerCount = all.size();
+    // Only a closing can cut into a track; an opening passes every header.
+    if (q < 0) {
+        for (std::size_t i = 0; i < headerCount; ++i) {
+            const TrackHeader& h = headers[i];
+            const bool moves = h.FirstEvent > p;
+            const bool grows = !moves && BlockEnd(h) > p;
+            if ((moves && h.FirstEvent + q < p) || (grows && h.EventCount + q < 0)) {
+                LogRefusal(buffer.kind, "closing " + std::to_string(-q) + " events at " + std::to_string(p) +
+                                            " would cut into the next track");
+                return false;
+            }
         }
     }
     if (q > 0 && static_cast<std::int64_t>(buffer.events.size()) <= end + q)
         buffer.events.resize(static_cast<std::size_t>(std::min(end + q + kShiftGrowth + 1, kMaxEvents)));
 
-    for (TrackHeader& h : headers) {
+    for (std::size_t i = 0; i < headerCount; ++i) {
+        TrackHeader& h = headers[i];
         if (h.FirstEvent > p)
             h.FirstEvent = static_cast<std::int32_t>(h.FirstEvent + q);
         else if (BlockEnd(h) > p)
