@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/error_log.h"
+#include "common/hot_loop.h"
 #include "common/message_box.h"
 #include "state/program_state.h"
 #include "model/track_ops.h"
@@ -35,6 +36,29 @@ std::int64_t BlockEnd(const TrackHeader& h) {
 std::int64_t EventEnd64(const EventBuffer& buffer) {
     const auto& all = buffer.headers.InOrder();
     return all.empty() ? 0 : BlockEnd(all.back());
+}
+
+// Whether closing -q events at p would move a block start in front of p or leave the
+// block holding p with fewer than no events.
+QV_HOT_LOOP bool ClosingCutsIn(const TrackHeader* headers, std::size_t count, std::int64_t p, std::int64_t q) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const TrackHeader& h = headers[i];
+        const bool moves = h.FirstEvent > p;
+        const bool grows = !moves && BlockEnd(h) > p;
+        if ((moves && h.FirstEvent + q < p) || (grows && h.EventCount + q < 0)) return true;
+    }
+    return false;
+}
+
+// Blocks starting behind p move by q; the block holding p grows by q.
+QV_HOT_LOOP void MoveHeaders(TrackHeader* headers, std::size_t count, std::int64_t p, std::int64_t q) {
+    for (std::size_t i = 0; i < count; ++i) {
+        TrackHeader& h = headers[i];
+        if (h.FirstEvent > p)
+            h.FirstEvent = static_cast<std::int32_t>(h.FirstEvent + q);
+        else if (BlockEnd(h) > p)
+            h.EventCount = static_cast<std::int32_t>(h.EventCount + q);
+    }
 }
 
 void ShowCopyIncomplete(BufferKind kind) {
@@ -69,28 +93,14 @@ bool ShiftEvents(EventBuffer& buffer, std::int32_t position, std::int32_t count)
     TrackHeader* const headers = all.data();
     const std::size_t headerCount = all.size();
     // Only a closing can cut into a track; an opening passes every header.
-    if (q < 0) {
-        for (std::size_t i = 0; i < headerCount; ++i) {
-            const TrackHeader& h = headers[i];
-            const bool moves = h.FirstEvent > p;
-            const bool grows = !moves && BlockEnd(h) > p;
-            if ((moves && h.FirstEvent + q < p) || (grows && h.EventCount + q < 0)) {
-                LogRefusal(buffer.kind, "closing " + std::to_string(-q) + " events at " + std::to_string(p) +
-                                            " would cut into the next track");
-                return false;
-            }
-        }
+    if (q < 0 && ClosingCutsIn(headers, headerCount, p, q)) {
+        LogRefusal(buffer.kind, "closing " + std::to_string(-q) + " events at " + std::to_string(p) +
+                                    " would cut into the next track");
+        return false;
     }
     if (q > 0 && static_cast<std::int64_t>(buffer.events.size()) <= end + q)
         buffer.events.resize(static_cast<std::size_t>(std::min(end + q + kShiftGrowth + 1, kMaxEvents)));
-
-    for (std::size_t i = 0; i < headerCount; ++i) {
-        TrackHeader& h = headers[i];
-        if (h.FirstEvent > p)
-            h.FirstEvent = static_cast<std::int32_t>(h.FirstEvent + q);
-        else if (BlockEnd(h) > p)
-            h.EventCount = static_cast<std::int32_t>(h.EventCount + q);
-    }
+    MoveHeaders(headers, headerCount, p, q);
     auto& ev = buffer.events;
     if (q > 0)
         std::copy_backward(ev.begin() + p, ev.begin() + end, ev.begin() + end + q);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/hot_loop.h"
 #include "common/message_box.h"
 #include "state/program_state.h"
 #include "model/memory_manager.h"
@@ -26,6 +27,27 @@ const char* CheckName(BufferKind kind) {
         case BufferKind::Song: return "Song";
     }
     return "";
+}
+
+// The index of the first header (layout order) whose block is not closed by an end marker
+// inside the array or is not followed right behind by the next block; count when none.
+// The tests are folded so that each header costs few comparisons.
+QV_HOT_LOOP std::size_t FirstBrokenHeader(const TrackHeader* headers, std::size_t count, const MidiEvent* events,
+                                          std::int64_t eventCount) {
+    std::size_t i = 0;
+    for (; i < count; ++i) {
+        const TrackHeader& h = headers[i];
+        const std::int64_t end = static_cast<std::int64_t>(h.FirstEvent) + h.EventCount;
+        const std::uint64_t last = static_cast<std::uint64_t>(end - 1);
+        if (last >= static_cast<std::uint64_t>(eventCount)) break;  // also catches a negative index
+        const MidiEvent& e = events[last];
+        const std::int64_t next = i + 1 < count ? headers[i + 1].FirstEvent : end;
+        const std::uint64_t wrong = static_cast<std::uint64_t>(e.Status ^ kEndMarkerStatus) |
+                                    static_cast<std::uint64_t>(static_cast<std::uint32_t>(e.Time ^ kEndMarkerTime)) |
+                                    static_cast<std::uint64_t>(end ^ next);
+        if (wrong != 0) break;
+    }
+    return i;
 }
 
 EventList MarkerList(std::uint8_t data1, std::uint8_t data2) {
@@ -74,22 +96,7 @@ bool CheckStructure(const EventBuffer& buffer) {
     const std::size_t count = all.size();
     const MidiEvent* const events = buffer.events.data();
     const std::int64_t eventCount = static_cast<std::int64_t>(buffer.events.size());
-    // A header passes when its last event lies in the array, is an end marker and the next
-    // block starts right behind it; the tests are folded so that each header costs few
-    // comparisons.
-    std::size_t i = 0;
-    for (; i < count; ++i) {
-        const TrackHeader& h = headers[i];
-        const std::int64_t end = static_cast<std::int64_t>(h.FirstEvent) + h.EventCount;
-        const std::uint64_t last = static_cast<std::uint64_t>(end - 1);
-        if (last >= static_cast<std::uint64_t>(eventCount)) break;  // also catches a negative index
-        const MidiEvent& e = events[last];
-        const std::int64_t next = i + 1 < count ? headers[i + 1].FirstEvent : end;
-        const std::uint64_t wrong = static_cast<std::uint64_t>(e.Status ^ kEndMarkerStatus) |
-                                    static_cast<std::uint64_t>(static_cast<std::uint32_t>(e.Time ^ kEndMarkerTime)) |
-                                    static_cast<std::uint64_t>(end ^ next);
-        if (wrong != 0) break;
-    }
+    const std::size_t i = FirstBrokenHeader(headers, count, events, eventCount);
     if (i == count) return true;
     const int slots = table.SlotCount();
     const int part = static_cast<int>(i / static_cast<std::size_t>(slots));
