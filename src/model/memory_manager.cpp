@@ -61,6 +61,29 @@ QV_HOT_LOOP void MoveHeaders(TrackHeader* headers, std::size_t count, std::int64
     }
 }
 
+// Every header (layout order) takes a block of its own end marker alone; style headers
+// also take their track type's default.
+QV_HOT_LOOP void FillEmptyTracks(TrackHeader* headers, int parts, int slots, MidiEvent* events, BufferKind kind) {
+    std::int32_t i = 0;
+    for (int part = 0; part < parts; ++part) {
+        for (int slot = 0; slot < slots; ++slot, ++i) {
+            TrackHeader& h = headers[i];
+            h.FirstEvent = i;
+            h.EventCount = 1;
+            if (kind == BufferKind::Style) {
+                const std::size_t type = TracksPerChord == 0 ? static_cast<std::size_t>(slot)
+                                                             : static_cast<std::size_t>(slot % TracksPerChord);
+                if (type < TrackTypeDefaults.size()) h.TrackType = TrackTypeDefaults[type];
+            }
+            MidiEvent& marker = events[i];
+            marker.Time = kEndMarkerTime;
+            marker.Status = kEndMarkerStatus;
+            marker.Data1 = kind == BufferKind::Song ? 0 : static_cast<std::uint8_t>(part);
+            marker.Data2 = static_cast<std::uint8_t>(slot);
+        }
+    }
+}
+
 void ShowCopyIncomplete(BufferKind kind) {
     ShowMessage(kExclamation, std::string(BufferName(kind)) + " data copy incomplete!", 0, 0, "Memory Manager");
 }
@@ -151,24 +174,8 @@ void ClearData(EventBuffer& buffer) {
     auto& ev = buffer.events;
     if (ev.size() < kMinBufferEvents) ev.assign(kMinBufferEvents, MidiEvent{});
     if (ev.size() < buffer.headers.Size()) ev.resize(buffer.headers.Size());
-    std::int32_t i = 0;
-    for (int part = 0; part < buffer.headers.PartCount(); ++part) {
-        for (int slot = 0; slot < buffer.headers.SlotCount(); ++slot, ++i) {
-            TrackHeader& h = buffer.headers(part, slot);
-            h.FirstEvent = i;
-            h.EventCount = 1;
-            if (buffer.kind == BufferKind::Style) {
-                const std::size_t type = TracksPerChord == 0 ? static_cast<std::size_t>(slot)
-                                                             : static_cast<std::size_t>(slot % TracksPerChord);
-                if (type < TrackTypeDefaults.size()) h.TrackType = TrackTypeDefaults[type];
-            }
-            MidiEvent& marker = ev[static_cast<std::size_t>(i)];
-            marker.Time = kEndMarkerTime;
-            marker.Status = kEndMarkerStatus;
-            marker.Data1 = buffer.kind == BufferKind::Song ? 0 : static_cast<std::uint8_t>(part);
-            marker.Data2 = static_cast<std::uint8_t>(slot);
-        }
-    }
+    FillEmptyTracks(buffer.headers.InOrder().data(), buffer.headers.PartCount(), buffer.headers.SlotCount(),
+                    ev.data(), buffer.kind);
 }
 
 bool GrowHeaderTable(EventBuffer& buffer, int lastPart, int lastSlot) {
