@@ -7,8 +7,15 @@ namespace qv {
 static_assert(kModelNameTable.size() <= ModelCount, "slot ModelCount names an unknown format");
 
 void InitModelNames() {
-    ModelNames.assign(ModelCount + 1, std::string());
-    for (std::size_t i = 0; i < kModelNameTable.size(); ++i) ModelNames[i] = std::string(kModelNameTable[i]);
+    // Names already in place are kept, so that a repeated start writes (and allocates) nothing.
+    ModelNames.resize(ModelCount + 1);
+    for (std::size_t i = 0; i < ModelNames.size(); ++i) {
+        std::string& name = ModelNames[i];
+        if (i >= kModelNameTable.size())
+            name.clear();
+        else if (name != kModelNameTable[i])
+            name.assign(kModelNameTable[i]);
+    }
 }
 
 }  // namespace qv

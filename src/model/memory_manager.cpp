@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/error_log.h"
+#include "common/hot_loop.h"
 #include "common/message_box.h"
 #include "state/program_state.h"
 #include "model/track_ops.h"
@@ -37,6 +38,52 @@ std::int64_t EventEnd64(const EventBuffer& buffer) {
     return all.empty() ? 0 : BlockEnd(all.back());
 }
 
+// Whether closing -q events at p would move a block start in front of p or leave the
+// block holding p with fewer than no events.
+QV_HOT_LOOP bool ClosingCutsIn(const TrackHeader* headers, std::size_t count, std::int64_t p, std::int64_t q) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const TrackHeader& h = headers[i];
+        const bool moves = h.FirstEvent > p;
+        const bool grows = !moves && BlockEnd(h) > p;
+        if ((moves && h.FirstEvent + q < p) || (grows && h.EventCount + q < 0)) return true;
+    }
+    return false;
+}
+
+// Blocks starting behind p move by q; the block holding p grows by q.
+QV_HOT_LOOP void MoveHeaders(TrackHeader* headers, std::size_t count, std::int64_t p, std::int64_t q) {
+    for (std::size_t i = 0; i < count; ++i) {
+        TrackHeader& h = headers[i];
+        if (h.FirstEvent > p)
+            h.FirstEvent = static_cast<std::int32_t>(h.FirstEvent + q);
+        else if (BlockEnd(h) > p)
+            h.EventCount = static_cast<std::int32_t>(h.EventCount + q);
+    }
+}
+
+// Every header (layout order) takes a block of its own end marker alone; style headers
+// also take their track type's default.
+QV_HOT_LOOP void FillEmptyTracks(TrackHeader* headers, int parts, int slots, MidiEvent* events, BufferKind kind) {
+    std::int32_t i = 0;
+    for (int part = 0; part < parts; ++part) {
+        for (int slot = 0; slot < slots; ++slot, ++i) {
+            TrackHeader& h = headers[i];
+            h.FirstEvent = i;
+            h.EventCount = 1;
+            if (kind == BufferKind::Style) {
+                const std::size_t type = TracksPerChord == 0 ? static_cast<std::size_t>(slot)
+                                                             : static_cast<std::size_t>(slot % TracksPerChord);
+                if (type < TrackTypeDefaults.size()) h.TrackType = TrackTypeDefaults[type];
+            }
+            MidiEvent& marker = events[i];
+            marker.Time = kEndMarkerTime;
+            marker.Status = kEndMarkerStatus;
+            marker.Data1 = kind == BufferKind::Song ? 0 : static_cast<std::uint8_t>(part);
+            marker.Data2 = static_cast<std::uint8_t>(slot);
+        }
+    }
+}
+
 void ShowCopyIncomplete(BufferKind kind) {
     ShowMessage(kExclamation, std::string(BufferName(kind)) + " data copy incomplete!", 0, 0, "Memory Manager");
 }
@@ -65,25 +112,18 @@ bool ShiftEvents(EventBuffer& buffer, std::int32_t position, std::int32_t count)
                                     std::to_string(buffer.events.size()));
         return false;
     }
-    auto& headers = buffer.headers.InOrder();
-    for (const TrackHeader& h : headers) {
-        const bool moves = h.FirstEvent > p;
-        const bool grows = !moves && BlockEnd(h) > p;
-        if ((moves && h.FirstEvent + q < p) || (grows && h.EventCount + q < 0)) {
-            LogRefusal(buffer.kind, "closing " + std::to_string(-q) + " events at " + std::to_string(p) +
-                                        " would cut into the next track");
-            return false;
-        }
+    auto& all = buffer.headers.InOrder();
+    TrackHeader* const headers = all.data();
+    const std::size_t headerCount = all.size();
+    // Only a closing can cut into a track; an opening passes every header.
+    if (q < 0 && ClosingCutsIn(headers, headerCount, p, q)) {
+        LogRefusal(buffer.kind, "closing " + std::to_string(-q) + " events at " + std::to_string(p) +
+                                    " would cut into the next track");
+        return false;
     }
     if (q > 0 && static_cast<std::int64_t>(buffer.events.size()) <= end + q)
         buffer.events.resize(static_cast<std::size_t>(std::min(end + q + kShiftGrowth + 1, kMaxEvents)));
-
-    for (TrackHeader& h : headers) {
-        if (h.FirstEvent > p)
-            h.FirstEvent = static_cast<std::int32_t>(h.FirstEvent + q);
-        else if (BlockEnd(h) > p)
-            h.EventCount = static_cast<std::int32_t>(h.EventCount + q);
-    }
+    MoveHeaders(headers, headerCount, p, q);
     auto& ev = buffer.events;
     if (q > 0)
         std::copy_backward(ev.begin() + p, ev.begin() + end, ev.begin() + end + q);
@@ -134,24 +174,8 @@ void ClearData(EventBuffer& buffer) {
     auto& ev = buffer.events;
     if (ev.size() < kMinBufferEvents) ev.assign(kMinBufferEvents, MidiEvent{});
     if (ev.size() < buffer.headers.Size()) ev.resize(buffer.headers.Size());
-    std::int32_t i = 0;
-    for (int part = 0; part < buffer.headers.PartCount(); ++part) {
-        for (int slot = 0; slot < buffer.headers.SlotCount(); ++slot, ++i) {
-            TrackHeader& h = buffer.headers(part, slot);
-            h.FirstEvent = i;
-            h.EventCount = 1;
-            if (buffer.kind == BufferKind::Style) {
-                const std::size_t type = TracksPerChord == 0 ? static_cast<std::size_t>(slot)
-                                                             : static_cast<std::size_t>(slot % TracksPerChord);
-                if (type < TrackTypeDefaults.size()) h.TrackType = TrackTypeDefaults[type];
-            }
-            MidiEvent& marker = ev[static_cast<std::size_t>(i)];
-            marker.Time = kEndMarkerTime;
-            marker.Status = kEndMarkerStatus;
-            marker.Data1 = buffer.kind == BufferKind::Song ? 0 : static_cast<std::uint8_t>(part);
-            marker.Data2 = static_cast<std::uint8_t>(slot);
-        }
-    }
+    FillEmptyTracks(buffer.headers.InOrder().data(), buffer.headers.PartCount(), buffer.headers.SlotCount(),
+                    ev.data(), buffer.kind);
 }
 
 bool GrowHeaderTable(EventBuffer& buffer, int lastPart, int lastSlot) {

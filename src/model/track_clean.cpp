@@ -62,7 +62,10 @@ bool CleanTrackNotes(EventBuffer& buffer, std::uint8_t part, std::uint8_t track,
     if (n < 2 || f < 0 || f + n > static_cast<std::int64_t>(ev.size())) return false;
     const bool fix = zeroLengthFix != 0;
 
-    EventList kept;
+    // One list for every call: its room stays, so that cleaning track after track does not
+    // allocate anew each time.
+    static EventList kept;
+    kept.clear();
     kept.reserve(static_cast<std::size_t>(std::min<std::int64_t>(n, 1025)));
     for (std::int64_t k = f; k < f + n; ++k) {
         MidiEvent& e = ev[static_cast<std::size_t>(k)];

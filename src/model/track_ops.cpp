@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
+#include "common/hot_loop.h"
 #include "common/message_box.h"
 #include "state/program_state.h"
 #include "model/memory_manager.h"
@@ -27,11 +29,25 @@ const char* CheckName(BufferKind kind) {
     return "";
 }
 
-bool BlockClosed(const EventBuffer& buffer, const TrackHeader& h) {
-    const std::int64_t last = static_cast<std::int64_t>(h.FirstEvent) + h.EventCount - 1;
-    if (last < 0 || last >= static_cast<std::int64_t>(buffer.events.size())) return false;
-    const MidiEvent& e = buffer.events[static_cast<std::size_t>(last)];
-    return e.Status == kEndMarkerStatus && e.Time == kEndMarkerTime;
+// The index of the first header (layout order) whose block is not closed by an end marker
+// inside the array or is not followed right behind by the next block; count when none.
+// The tests are folded so that each header costs few comparisons.
+QV_HOT_LOOP std::size_t FirstBrokenHeader(const TrackHeader* headers, std::size_t count, const MidiEvent* events,
+                                          std::int64_t eventCount) {
+    std::size_t i = 0;
+    for (; i < count; ++i) {
+        const TrackHeader& h = headers[i];
+        const std::int64_t end = static_cast<std::int64_t>(h.FirstEvent) + h.EventCount;
+        const std::uint64_t last = static_cast<std::uint64_t>(end - 1);
+        if (last >= static_cast<std::uint64_t>(eventCount)) break;  // also catches a negative index
+        const MidiEvent& e = events[last];
+        const std::int64_t next = i + 1 < count ? headers[i + 1].FirstEvent : end;
+        const std::uint64_t wrong = static_cast<std::uint64_t>(e.Status ^ kEndMarkerStatus) |
+                                    static_cast<std::uint64_t>(static_cast<std::uint32_t>(e.Time ^ kEndMarkerTime)) |
+                                    static_cast<std::uint64_t>(end ^ next);
+        if (wrong != 0) break;
+    }
+    return i;
 }
 
 EventList MarkerList(std::uint8_t data1, std::uint8_t data2) {
@@ -73,27 +89,25 @@ bool ClearPartTracks(EventBuffer& buffer, std::uint8_t part, int slotCount) {
 
 bool CheckStructure(const EventBuffer& buffer) {
     const HeaderTable& table = buffer.headers;
-    const bool song = buffer.kind == BufferKind::Song;
-    for (int part = 0; part < table.PartCount(); ++part) {
-        for (int slot = 0; slot < table.SlotCount(); ++slot) {
-            const TrackHeader& h = table(part, slot);
-            bool ok = BlockClosed(buffer, h);
-            const bool lastSlot = slot == table.LastSlot();
-            if (ok && !(lastSlot && part == table.LastPart())) {
-                const TrackHeader& next = lastSlot ? table(part + 1, 0) : table(part, slot + 1);
-                ok = static_cast<std::int64_t>(h.FirstEvent) + h.EventCount == next.FirstEvent;
-            }
-            if (ok) continue;
-            std::string text = std::string("Structure Error in ") + CheckName(buffer.kind) + " Data!\r\n";
-            if (song)
-                text += "First Error in Track " + std::to_string(slot + 1);
-            else
-                text += "First Error in Part " + std::to_string(part + 1) + ", Track " + std::to_string(slot + 1);
-            ShowMessage(kCritical, text, 0, 0, "Memory Manager");
-            return false;
-        }
-    }
-    return true;
+    // The headers in layout order: the next of (part, slot) is the one behind it, and the
+    // last header has no next. One pass over the flat table, no per-header lookups.
+    const std::vector<TrackHeader>& all = table.InOrder();
+    const TrackHeader* const headers = all.data();
+    const std::size_t count = all.size();
+    const MidiEvent* const events = buffer.events.data();
+    const std::int64_t eventCount = static_cast<std::int64_t>(buffer.events.size());
+    const std::size_t i = FirstBrokenHeader(headers, count, events, eventCount);
+    if (i == count) return true;
+    const int slots = table.SlotCount();
+    const int part = static_cast<int>(i / static_cast<std::size_t>(slots));
+    const int slot = static_cast<int>(i % static_cast<std::size_t>(slots));
+    std::string text = std::string("Structure Error in ") + CheckName(buffer.kind) + " Data!\r\n";
+    if (buffer.kind == BufferKind::Song)
+        text += "First Error in Track " + std::to_string(slot + 1);
+    else
+        text += "First Error in Part " + std::to_string(part + 1) + ", Track " + std::to_string(slot + 1);
+    ShowMessage(kCritical, text, 0, 0, "Memory Manager");
+    return false;
 }
 
 bool CheckStyleStructure() { return CheckStructure(StyleData); }

@@ -1,6 +1,7 @@
 #include "state/records.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace qv {
 
@@ -163,7 +164,10 @@ void InitCasmRecord(CasmRecord& record, std::uint8_t t) {
     record.SourceChord = 2;
     record.SourceChannel = t;
     record.DestChannel = static_cast<std::uint8_t>((t % 8) + 8);
-    record.ChannelName = ("Track " + std::to_string(t) + "   ").substr(0, 8);
+    // "Track " and the number, filled with blanks to eight characters.
+    char name[12] = {'T', 'r', 'a', 'c', 'k', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    std::to_chars(name + 6, name + 9, static_cast<unsigned>(t));
+    record.ChannelName.assign(name, 8);
     record.SourceRoot = 0;
     record.NoteLowLimit = t == 10 ? 28 : 0;
     record.NoteHighLimit = 127;

@@ -271,7 +271,9 @@ std::uint8_t MapYamahaSoundsToGs(EventList& events, std::uint8_t part, std::uint
     std::int32_t sound = 0;
     std::uint8_t result = 0;
     const CasmRecord* record = CasmRecordAt(part, span.slot);
-    EventList list;
+    // One list for every call: its room stays from track to track.
+    static EventList list;
+    list.clear();
     list.reserve(span.end - span.first + 16);
     for (std::size_t i = span.first; i < span.end; ++i) {
         const MidiEvent& source = events[i];

@@ -48,8 +48,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const bool logFolder = [] { return setenv("XDG_DATA_HOME", "/tmp/qv_sff_reader_fuzz", 0) == 0; }();
     (void)logFolder;
     if (size > (1u << 20)) return 0;
+    // Every input starts from the reset world: the first here, the others where the input
+    // before them ended. An input that leaves the world as it found it also holds no more
+    // heap blocks at its end than at its start, so the fuzzer has no cause to run it again
+    // for a leak check.
+    static const bool firstReset = [] { ResetWorld(); return true; }();
+    (void)firstReset;
 
-    ResetWorld();
     TakeImage(data, size);
     qv::SourceModel = 33;
     qv::DestinationModel = 5;
@@ -72,5 +77,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     qv::SetEndMarker(track, static_cast<std::int32_t>(track.size()), 0);
     if (qv::PutTmpTrack(track, static_cast<std::int32_t>(track.size()), 0, 0, 0))
         qv::ApplyCasmToPlayPart(0, 0, static_cast<std::uint8_t>(size % 3), 10, static_cast<std::uint8_t>(size % 12));
+    ResetWorld();
     return 0;
 }
