@@ -17,6 +17,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <utility>
+#include <string>
+#include <vector>
 
 #include "common/error_log.h"
 #include "common/fake_platform.h"
@@ -25,12 +28,15 @@
 #include "convert/convert_state.h"
 #include "converter/converter_window_state.h"
 #include "converter/ui/f_styleconverter.h"
+#include "frame/commands.h"
 #include "frame/frame_state.h"
 #include "frame/ui/module_bar.h"
 #include "makers/yamaha/yamaha.h"
+#include "model/content_tests.h"
 #include "playback/mci_control.h"
 #include "playback/playback_state.h"
 #include "playback/ui/f_playstyle.h"
+#include "state/program_state.h"
 #include "converter/ui/f_stylecontrol.h"
 
 namespace qv::testing {
@@ -108,6 +114,23 @@ protected:
         EXPECT_TRUE(StylePanel()->isVisible());
         ClickAsUser(converter.btPlay[16]);
         EXPECT_EQ(converter.btPlay[16]->text(), F_StyleConverter::PlayingPlayGlyph());
+    }
+
+    // The captions of the models the popup of a maker button shows, read off the open menu,
+    // which is then left with Escape.
+    static QStringList ShownModelCaptions(F_StyleConverter& converter, int button) {
+        QStringList shown;
+        QTimer::singleShot(0, [&shown] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (menu == nullptr) return;
+            for (QAction* action : menu->actions())
+                if (action->isVisible() && !action->isSeparator() && action->data().isValid() && action->data().toInt() >= 0)
+                    shown << action->text();
+            QTest::keyClick(menu, Qt::Key_Escape);
+        });
+        QTest::mouseClick(converter.btSourceFormat[button], Qt::LeftButton);
+        Settle();
+        return shown;
     }
 
     // Lets the program's timers run for a while.
@@ -328,6 +351,90 @@ TEST_F(ConverterRoad, AStyleOfTheDestinationsOwnMakerPlaysFromTheButtonsBesideTh
     ClickAsUser(converter.btPlay[16]);
     EXPECT_FALSE(IsPlaying);
     EXPECT_EQ(converter.btPlay[16]->text(), F_StyleConverter::IdlePlayGlyph());
+}
+
+// The Config menu's key of a destination model that a user can choose.
+std::string ConfigKeyOf(int model) {
+    for (const qv::MenuItem& item : QuintaverdeMain.Config) {
+        std::string key = item.Tag;
+        NormaliseCommandKey(key);
+        if (ConfigModelForKey(key) == model && item.Visible && item.Enabled) return item.Tag;
+    }
+    return {};
+}
+
+// Kawai Z1000 destination: a real SFF style is imported through the Yamaha button, converted
+// with "Convert >", saved with the converter's Save button and loaded back with File > Load
+// on the main page; the Z1000 file holds notes in every part that the conversion filled.
+TEST_F(ConverterRoad, ASffStyleConvertedToAKawaiZ1000IsSavedAndLoadedBackWithItsNotes) {
+    const auto style = TestData("yamaha/8Beat.T160.STY");
+    if (!style) GTEST_SKIP() << "no shared test data";
+    Start();
+    const std::string z1000 = ConfigKeyOf(37);
+    ASSERT_FALSE(z1000.empty());
+    Choose(3, z1000);
+    ASSERT_EQ(DestinationModel, 37);
+    ClickAsUser(Window().ModulesBar->btModuleSelect[0]);
+    QMdiSubWindow* frame = Window().ModuleWindow(0);
+    ASSERT_NE(frame, nullptr);
+    auto* converter = qobject_cast<F_StyleConverter*>(frame->widget());
+    ASSERT_NE(converter, nullptr);
+
+    AnswerPopupMenu("2 Variations");
+    AnswerFileDialog(*style);
+    ClickAsUser(converter->btSourceFormat[5]);
+    ASSERT_TRUE(StyleConverterWindow.mStyleLoaded);
+    ASSERT_EQ(SourceModel, 33);
+    ASSERT_EQ(converter->btConvert->text().remove(QLatin1Char('&')), QStringLiteral("Convert >"));
+    ClickAsUser(converter->btConvert);
+    std::vector<int> converted;
+    for (int p = 0; p < DestinationPartCount; ++p)
+        if (StylePartHasData(static_cast<std::uint8_t>(p))) converted.push_back(p);
+    ASSERT_FALSE(converted.empty()) << "the conversion left the style empty";
+
+    const std::string saved = Home().Path() + "/ROAD.AL2";
+    AnswerFileDialog(saved);
+    const std::size_t shownBefore = Fake().dialogs.fileRequests.size();
+    ClickAsUser(converter->btSave);
+    EXPECT_EQ(Fake().dialogs.fileRequests.size(), shownBefore + 1) << "Save asked for no file";
+    ASSERT_TRUE(std::filesystem::exists(saved));
+    EXPECT_GT(std::filesystem::file_size(saved), 1024u);
+
+    // Back on the main page the Z1000 is chosen anew after another destination (its empty
+    // template), then the saved file is loaded with File > Load.
+    ClickAsUser(converter->btExit);
+    Settle();
+    ASSERT_EQ(Window().ModuleWindow(0), nullptr);
+    Choose(3, ConfigKeyOf(33));
+    Choose(3, z1000);
+    ASSERT_EQ(DestinationModel, 37);
+    for (int p : converted) ASSERT_FALSE(StylePartHasData(static_cast<std::uint8_t>(p))) << "template part " << p;
+    AnswerFileDialog(saved);
+    Choose(0, "lod_kn");
+    EXPECT_EQ(DestinationPartCount, 14);
+    for (int p : converted) EXPECT_TRUE(StylePartHasData(static_cast<std::uint8_t>(p))) << "part " << p;
+}
+
+// The Kawai button offers the Kawai model that is not the destination: a file of the
+// destination's own model is the destination style, read with File > Load.
+TEST_F(ConverterRoad, TheKawaiButtonOffersTheOtherKawaiModel) {
+    Start();
+    for (const auto& [destination, other] : {std::pair{37, 38}, std::pair{38, 37}}) {
+        SCOPED_TRACE(destination);
+        Choose(3, ConfigKeyOf(destination));
+        ASSERT_EQ(DestinationModel, destination);
+        ClickAsUser(Window().ModulesBar->btModuleSelect[0]);
+        QMdiSubWindow* frame = Window().ModuleWindow(0);
+        ASSERT_NE(frame, nullptr);
+        auto* converter = qobject_cast<F_StyleConverter*>(frame->widget());
+        ASSERT_NE(converter, nullptr);
+        const std::string name = ModelNames[other];
+        const QStringList shown = ShownModelCaptions(*converter, 7);
+        ASSERT_EQ(shown.size(), 1) << shown.join(u',').toStdString();
+        EXPECT_EQ(shown.front(), QString::fromLatin1(name.substr(name.find(' ') + 1)));
+        ClickAsUser(converter->btExit);
+        Settle();
+    }
 }
 
 }  // namespace
