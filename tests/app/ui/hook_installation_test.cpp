@@ -19,6 +19,7 @@
 #include "frame/language_select.h"
 #include "frame/ui/module_bar.h"
 #include "frame/sound_lists.h"
+#include "makers/kawai/kawai.h"
 #include "makers/yamaha/sff_variation_assign.h"
 #include "makers/yamaha/ui/f_4varassign.h"
 #include "makers/yamaha/sff_write.h"
@@ -41,6 +42,7 @@ static_assert(sizeof(VariationPlayHooks) == 3 * kHook);
 static_assert(sizeof(LanguageChangeSteps) == 6 * kHook);
 static_assert(sizeof(PlayStyleLinks) == 6 * kHook);
 static_assert(sizeof(PlaybackViews) == 4 * kHook);
+static_assert(sizeof(KawaiWindowHooks) == 1 * kHook);
 
 // The hooks whose subsystem is not built yet, each with that subsystem.
 const std::map<std::string, std::string> kNotBuiltYet = {
@@ -181,6 +183,7 @@ std::vector<Hook> AllHooks() {
         QV_HOOK(SongToStylePlay, ValidatePosition),
         QV_HOOK(SongToStylePlay, NewSongMidifile),
         QV_HOOK(SongToStylePlay, Changed),
+        QV_HOOK(KawaiHooks, ShowCpModels),
 
         {"PlaybackClock", static_cast<bool>(PlaybackClock)},
         {"PlaybackWait", static_cast<bool>(PlaybackWait)},
