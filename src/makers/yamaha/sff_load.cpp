@@ -266,13 +266,7 @@ void FoldStartSettings() {
             }
             if (kept.size() == end - first) continue;
             const auto count = static_cast<std::int32_t>(kept.size());
-            if (!PutStyleTrack(kept, count, static_cast<std::uint8_t>(part), 0, static_cast<std::uint8_t>(slot))) continue;
-            TrackHeader& stored = StyleHeaders(part, slot);
-            const std::int32_t firstEvent = stored.FirstEvent;
-            const std::int32_t eventCount = stored.EventCount;
-            stored = folded;
-            stored.FirstEvent = firstEvent;
-            stored.EventCount = eventCount;
+            PutSffStyleTrack(kept, count, static_cast<std::uint8_t>(part), 0, static_cast<std::uint8_t>(slot), folded);
         }
     }
 }

@@ -449,6 +449,18 @@ std::int16_t FindSameSoundTrack(std::uint8_t part, std::uint8_t slot, std::int32
     return -1;
 }
 
+bool PutSffStyleTrack(const EventList& events, std::int32_t n, std::uint8_t part, std::uint8_t chordGroup,
+                      std::uint8_t track, const TrackHeader& header) {
+    if (!PutStyleTrack(events, n, part, chordGroup, track)) return false;
+    TrackHeader& stored = StyleHeaders(part, StyleData.SlotOf(chordGroup, track));
+    const std::int32_t firstEvent = stored.FirstEvent;
+    const std::int32_t eventCount = stored.EventCount;
+    stored = header;
+    stored.FirstEvent = firstEvent;
+    stored.EventCount = eventCount;
+    return true;
+}
+
 std::int16_t ReadSffPart(std::uint8_t part, SffPartTarget target) {
     const bool destination = IntoStyleBuffer(target);
     target = destination ? SffPartTarget::StyleBuffer : SffPartTarget::ImportBuffer;
@@ -535,14 +547,9 @@ std::int16_t ReadSffPart(std::uint8_t part, SffPartTarget target) {
                 }
             } else {
                 if (!StyleHeaders.Contains(part, slot)) return 0;
-                if (!PutStyleTrack(events, n + 1, part, static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(t)))
+                if (!PutSffStyleTrack(events, n + 1, part, static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(t), header))
                     return 0;
                 TrackHeader& stored = StyleHeaders(part, slot);
-                const std::int32_t firstEvent = stored.FirstEvent;
-                const std::int32_t eventCount = stored.EventCount;
-                stored = header;
-                stored.FirstEvent = firstEvent;
-                stored.EventCount = eventCount;
                 const bool rhythm = slot < 16 && IsRhythmChannel(records[static_cast<std::size_t>(slot)].DestChannel);
                 if (stored.Sound == -1 && n > 0) {
                     LogError("SFF Part to Internal, File: " + CurrentFileName + "Kein Sound-Eintrag f\xfcr Part " +

@@ -78,6 +78,10 @@ bool SffHasFourVariations(const std::vector<MidiMetaEvent>& metaEvents);
 enum class SffPartTarget : std::uint8_t { ByModels, ImportBuffer, StyleBuffer };
 
 std::int16_t ReadSffPart(std::uint8_t part, SffPartTarget target = SffPartTarget::ByModels);
+// Puts a track into the style buffer and gives it the settings of header (sound, levels,
+// length, ...), keeping the place the put gave it; false when the put was refused.
+bool PutSffStyleTrack(const EventList& events, std::int32_t n, std::uint8_t part, std::uint8_t chordGroup,
+                      std::uint8_t track, const TrackHeader& header);
 std::int16_t FallbackPart(std::uint8_t part, std::uint8_t sourceModel, std::uint8_t destinationModel);
 void ReadSffChannelCasm(const std::string& block, std::uint8_t channel, std::uint8_t root, CasmRecord& record);
 std::int32_t ReadSffChannelEvents(std::uint8_t chordGroup, std::uint8_t track, std::int32_t& initEnd,

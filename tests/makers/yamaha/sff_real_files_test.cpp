@@ -19,16 +19,8 @@ namespace qv {
 namespace {
 
 using sfftest::Bytes;
-
-std::filesystem::path YamahaFolder() {
-    const char* env = std::getenv("QV_TESTDATA_DIR");
-    return std::filesystem::path(env != nullptr && *env ? env : QV_TESTDATA_DIR) / "yamaha";
-}
-
-Bytes ReadAll(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using sfftest::ReadAll;
+using sfftest::YamahaFolder;
 
 std::string Upper(std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

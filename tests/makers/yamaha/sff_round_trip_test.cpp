@@ -17,21 +17,14 @@
 #include "model/buffers.h"
 #include "model/note_reshape.h"
 #include "sff_test_style.h"
+#include "sff_test_support.h"
 
 namespace qv {
 namespace {
 
 using sfftest::Bytes;
-
-std::filesystem::path YamahaFolder() {
-    const char* env = std::getenv("QV_TESTDATA_DIR");
-    return std::filesystem::path(env != nullptr && *env ? env : QV_TESTDATA_DIR) / "yamaha";
-}
-
-Bytes ReadAll(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using sfftest::ReadAll;
+using sfftest::YamahaFolder;
 
 // One event of a loaded track as the comparison sees it: tick, kind and values. The track
 // header's sound and controller values count as events at tick 0.

@@ -3,6 +3,10 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -20,6 +24,17 @@
 namespace qv::sfftest {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// The real styles of the shared test data (the folder may be missing: tests then skip).
+inline std::filesystem::path YamahaFolder() {
+    const char* env = std::getenv("QV_TESTDATA_DIR");
+    return std::filesystem::path(env != nullptr && *env ? env : QV_TESTDATA_DIR) / "yamaha";
+}
+
+inline Bytes ReadAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 inline void Append(Bytes& out, const Bytes& more) { out.insert(out.end(), more.begin(), more.end()); }
 inline void Append(Bytes& out, const std::string& text) { out.insert(out.end(), text.begin(), text.end()); }

@@ -11,12 +11,15 @@
 #include "makers/yamaha/sff_write.h"
 #include "midifile/smf_reader.h"
 #include "sff_test_style.h"
+#include "sff_test_support.h"
 #include "support/temp_folder.h"
 
 namespace qv {
 namespace {
 
 using sfftest::Bytes;
+using sfftest::ReadAll;
+using sfftest::YamahaFolder;
 using sfftest::NoteSpec;
 using sfftest::PutNotes;
 
@@ -480,11 +483,6 @@ TEST_F(SffRoundTripTest, PartsChannelsRulesAndNotesComeBack) {
 }
 
 // ---- Real styles: load, save, load again.
-
-std::filesystem::path YamahaFolder() {
-    const char* env = std::getenv("QV_TESTDATA_DIR");
-    return std::filesystem::path(env != nullptr && *env ? env : QV_TESTDATA_DIR) / "yamaha";
-}
 
 using PartNotes = std::map<std::pair<int, int>, std::vector<std::array<int, 4>>>;
 PartNotes AllNotes() {
