@@ -3,7 +3,11 @@
 #include <QComboBox>
 #include <QFont>
 #include <QLabel>
+#include <QLineEdit>
 
+#include <algorithm>
+
+#include "state/program_state.h"
 #include "converter/ui/f_stylecontrol.h"
 #include "makers/kawai/kawai.h"
 #include "platform/windows1252.h"
@@ -13,26 +17,34 @@ namespace qv {
 namespace {
 
 constexpr int kTwipsPerPixel = 15;
+constexpr int Px(int twips) { return twips / kTwipsPerPixel; }
 
-// A first CP template load makes room for the list: the panel 1680 twips high, the list at
-// 750 twips in an 8-point font. A list already set up (its font changed from 7) keeps
-// its entries and place.
+// The CP's model list in an 8-point font, with its label, below the tempo row: the name,
+// the tempo and the model follow one another down the panel and none covers another, at
+// every font size the list may get. A first CP template load fills the list; a list
+// already set up keeps its entries.
 void ShowCpModels(const std::vector<std::string>& models, const std::string& selected) {
     F_StyleControl* panel = StylePanel();
     if (panel == nullptr) return;
     QComboBox* list = panel->CmbModel;
+    QLabel* label = panel->CmbLabel;
     if (list->font().pointSize() != 7 && list->count() != static_cast<int>(models.size())) {
-        panel->resize(panel->width(), 1680 / kTwipsPerPixel);
         QFont font = list->font();
         font.setPointSize(8);
         list->setFont(font);
-        list->move(list->x(), 750 / kTwipsPerPixel);
         list->clear();
         for (const std::string& model : models) list->addItem(FromWindows1252(model));
     }
     list->setCurrentText(FromWindows1252(selected));
+
+    const int tempoRowBottom = std::max(panel->Tempo->geometry().bottom(), panel->Label3->geometry().bottom());
+    label->setText(FromWindows1252(ProgramTexts[108]));
+    label->setGeometry(Px(60), tempoRowBottom + 1 + Px(90), Px(2235), std::max(Px(225), label->sizeHint().height()));
+    list->setGeometry(Px(60), label->geometry().bottom() + 1 + Px(15), Px(2235), std::max(Px(315), list->sizeHint().height()));
+    panel->resize(std::max(panel->width(), list->geometry().right() + 1 + Px(60)),
+                  std::max({panel->height(), Px(1680), list->geometry().bottom() + 1 + Px(60)}));
     list->show();
-    panel->CmbLabel->show();
+    label->show();
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 // loaded, a style saved with File > Save and loaded back with File > Load.
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 
 #include <filesystem>
+#include <vector>
 
 #include "common/fake_platform.h"
 #include "converter/ui/f_stylecontrol.h"
@@ -61,6 +63,56 @@ TEST_F(KawaiInTheProgram, ChooseBothModelsSaveAndLoadBack) {
     EXPECT_EQ(LastLoadedFile.substr(LastLoadedFile.rfind('/') + 1), "MY BALLAD.E51");
     EXPECT_EQ(StyleName.substr(0, 9), "My Ballad");
     EXPECT_EQ(EndCalls(), 0);
+}
+
+// The panel's controls, as a user sees them, after every destination change: no shown
+// control covers another, the tempo row least of all, and all lie inside the panel. The CP
+// offers its models below the tempo row, the Z1000 none; the Yamaha destination between
+// them has a list of its own.
+TEST_F(KawaiInTheProgram, TheCpModelListStandsClearOfTheTempoRowAtEveryModel) {
+    Start();
+    const auto expectNothingOverlaps = [](const std::string& when) {
+        SCOPED_TRACE(when);
+        F_StyleControl* panel = StylePanel();
+        ASSERT_NE(panel, nullptr);
+        std::vector<QWidget*> shown;
+        for (QWidget* child : panel->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (!child->isHidden()) shown.push_back(child);
+        for (QWidget* child : shown)
+            EXPECT_TRUE(panel->rect().contains(child->geometry())) << child->metaObject()->className() << " sticks out";
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            for (std::size_t j = i + 1; j < shown.size(); ++j)
+                EXPECT_FALSE(shown[i]->geometry().intersects(shown[j]->geometry()))
+                    << shown[i]->metaObject()->className() << " and " << shown[j]->metaObject()->className();
+        if (DestinationModel == kKawaiZ1000Model) {
+            EXPECT_TRUE(panel->CmbModel->isHidden());
+        }
+        if (DestinationModel != kKawaiCpModel) return;
+        ASSERT_FALSE(panel->CmbModel->isHidden());
+        ASSERT_FALSE(panel->CmbLabel->isHidden());
+        EXPECT_EQ(panel->CmbLabel->text(), QStringLiteral("Model"));
+        // Name, tempo, model: one below the other.
+        EXPECT_GT(panel->CmbLabel->geometry().top(), panel->Tempo->geometry().bottom());
+        EXPECT_GT(panel->CmbModel->geometry().top(), panel->CmbLabel->geometry().bottom());
+        for (QWidget* tempoRow : {static_cast<QWidget*>(panel->Tempo), static_cast<QWidget*>(panel->Label3)}) {
+            EXPECT_FALSE(panel->CmbModel->geometry().intersects(tempoRow->geometry()));
+            EXPECT_FALSE(panel->CmbLabel->geometry().intersects(tempoRow->geometry()));
+        }
+    };
+    for (const char* key : {"select_cp150", "select_z1000", "select_cp150", "select_sff", "select_cp150", "select_z1000"}) {
+        Choose(3, key);
+        expectNothingOverlaps(key);
+    }
+    Choose(3, "select_cp150");
+    ASSERT_EQ(DestinationModel, kKawaiCpModel);
+    QComboBox* models = StylePanel()->CmbModel;
+    for (int i : {0, 3, 1, 2}) {
+        models->setCurrentIndex(i);
+        StylePanel()->CmbModelClick();
+        Settle();
+        ASSERT_EQ(KawaiDeviceName, models->itemText(i).toStdString());
+        expectNothingOverlaps(KawaiDeviceName);
+    }
 }
 
 }  // namespace
