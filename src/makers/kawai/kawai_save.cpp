@@ -27,6 +27,8 @@ bool PathExists(const std::string& path) {
     return std::filesystem::exists(path, ec);
 }
 
+std::string ModelName(std::uint8_t model) { return model < ModelNames.size() ? ModelNames[model] : std::string(); }
+
 std::string UpperFileName(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     if (slash == std::string::npos) return UpperAscii(path);
@@ -65,12 +67,15 @@ bool SaveKawaiStyle() {
     std::string title = GetStatusText(CurrentPage);
     std::string chosen = SelectFile(initial, pattern, title, LongFileNames != 0);
     if (chosen.empty() || chosen.back() == '/') return finish(false);
+    // The Z1000 reads DOS names: 8 characters and the extension, in capitals. The file
+    // dialog asked about overwriting the name the user typed, not this one.
+    const std::string typed = chosen;
     if (LongFileNames == 0) {
-        if (GetFileName(chosen, true).size() > 8) {
-            chosen = MakeShortFileName(chosen);
-            if (PathExists(chosen) && ShowMessage(48, MessageTexts[125], 1, 4) == 7) return finish(false);
-        }
+        if (GetFileName(chosen, true).size() > 8) chosen = MakeShortFileName(chosen);
         chosen = UpperFileName(chosen);
+        if (chosen != typed && PathExists(chosen) &&
+            ShowMessage(48, MessageTexts[125] + "|" + GetFileName(chosen), 1, 4) == 7)
+            return finish(false);
     }
     CurrentFileName = chosen;
     SetMousePointer(11);
@@ -90,9 +95,12 @@ bool SaveKawaiStyle() {
     const bool saved = SaveMemoryToFile(chosen, n) == n;
     if (saved) {
         if (ModelPaths.size() > static_cast<std::size_t>(ModelCount)) ModelPaths[ModelCount] = GetFolder(chosen);
-        const std::string modelName = DestinationModel < ModelNames.size() ? ModelNames[DestinationModel] : std::string();
-        Host().settings->Save(AppSettingsName, "Path", "Save " + modelName, GetFolder(chosen));
+        Host().settings->Save(AppSettingsName, "Path", "Save " + ModelName(DestinationModel), GetFolder(chosen));
         Host().feedback->Beep();
+        if (chosen != typed)
+            ShowMessage(64, "The " + ModelName(DestinationModel) +
+                                " reads file names of 8 characters in capitals: the style was saved as|" +
+                                GetFileName(chosen));
     }
     ResetCurrentDir(chosen);
     return finish(saved);

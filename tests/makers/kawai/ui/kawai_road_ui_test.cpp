@@ -6,6 +6,7 @@
 #include <QLineEdit>
 
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "common/fake_platform.h"
@@ -112,6 +113,50 @@ TEST_F(KawaiInTheProgram, TheCpModelListStandsClearOfTheTempoRowAtEveryModel) {
         Settle();
         ASSERT_EQ(KawaiDeviceName, models->itemText(i).toStdString());
         expectNothingOverlaps(KawaiDeviceName);
+    }
+}
+
+// The Z1000 reads DOS names only: a style is saved under 8 capital characters and the
+// extension, the user is told that name when it is not the one typed, and asked before
+// it replaces a file of that name.
+TEST_F(KawaiInTheProgram, AZ1000StyleIsSavedUnderAShortCapitalNameThatTheUserIsTold) {
+    Start();
+    Choose(3, "select_z1000");
+    ASSERT_EQ(DestinationModel, kKawaiZ1000Model);
+    const std::vector<MessageBoxView>& messages = Fake().dialogs.messages;
+    const struct { const char* typed; const char* saved; } cases[] = {
+        {"kawai8beat.AL2", "KAWAI8BE.AL2"},
+        {"road.al2", "ROAD.AL2"},
+        {"GROOVE.AL2", "GROOVE.AL2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Fake().dialogs.messages.clear();
+        AnswerFileDialog(Home().File(c.typed));
+        Choose(0, "sav_kn");
+        ASSERT_TRUE(std::filesystem::exists(Home().File(c.saved)));
+        EXPECT_EQ(std::filesystem::file_size(Home().File(c.saved)), 2208u);
+        if (std::string(c.typed) == c.saved) {
+            EXPECT_TRUE(messages.empty()) << messages.front().text;
+            continue;
+        }
+        EXPECT_FALSE(std::filesystem::exists(Home().File(c.typed)));
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_NE(messages[0].text.find(c.saved), std::string::npos) << messages[0].text;
+    }
+
+    // The short name is taken: the user is asked, naming the file; No keeps it as it was.
+    const std::string taken = Home().File("KAWAI8BE.AL2");
+    std::ofstream(taken, std::ios::binary | std::ios::trunc) << "keep";
+    for (const int answer : {1, 0}) {   // No, then Yes
+        SCOPED_TRACE(answer);
+        Fake().dialogs.messages.clear();
+        Fake().dialogs.messageAnswers.push_back(MessageBoxAnswer{answer, false});
+        AnswerFileDialog(Home().File("kawai8beat.AL2"));
+        Choose(0, "sav_kn");
+        ASSERT_FALSE(messages.empty());
+        EXPECT_NE(messages[0].text.find("KAWAI8BE.AL2"), std::string::npos) << messages[0].text;
+        EXPECT_EQ(std::filesystem::file_size(taken), answer == 1 ? 4u : 2208u);
     }
 }
 
