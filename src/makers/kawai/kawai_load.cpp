@@ -15,6 +15,7 @@
 #include "convert/format_detection.h"
 #include "convert/name_cleaning.h"
 #include "convert/part_names.h"
+#include "state/converter_window_state.h"
 #include "state/program_state.h"
 #include "makers/kawai/kawai.h"
 #include "makers/kawai/kawai_tables.h"
@@ -268,7 +269,9 @@ std::int16_t ImportKawaiStyleFile(std::uint8_t sourceModel, const std::string& p
     if (result == 0) return result;
     RememberFolder(sourceModel, path);
     ResetCurrentDir(path);
-    Host().feedback->Beep();
+    // The converter's Load imports; when it converts at once, the conversion's end is the
+    // signal the user waits for.
+    if (!StyleConverterWindow.mImmediateConvert) Host().feedback->Beep();
     return result;
 }
 

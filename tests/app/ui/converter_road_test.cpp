@@ -4,6 +4,8 @@
 #include "support/ui/assembled_program.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -13,10 +15,14 @@
 #include <QTest>
 #include <QTimer>
 
+#include <array>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
+#include <memory>
+#include <tuple>
 #include <utility>
 #include <string>
 #include <vector>
@@ -32,6 +38,7 @@
 #include "frame/frame_state.h"
 #include "frame/ui/module_bar.h"
 #include "makers/yamaha/yamaha.h"
+#include "model/buffers.h"
 #include "model/content_tests.h"
 #include "playback/mci_control.h"
 #include "playback/playback_state.h"
@@ -437,5 +444,203 @@ TEST_F(ConverterRoad, TheKawaiButtonOffersTheOtherKawaiModel) {
     }
 }
 
+// Beeps counted; everything else goes on to the desktop's feedback.
+class BeepCounter final : public FeedbackHost {
+public:
+    explicit BeepCounter(FeedbackHost& desktop) : desktop_(desktop) {}
+    void SetMousePointer(int code) override { desktop_.SetMousePointer(code); }
+    void Beep() override { ++beeps; }
+    void YieldEvents() override { desktop_.YieldEvents(); }
+    void StatusChanged(int page, const std::string& caption) override { desktop_.StatusChanged(page, caption); }
+    void RepaintBackground() override { desktop_.RepaintBackground(); }
+    int TextWidthPixels(const std::string& text, TextFont font) override { return desktop_.TextWidthPixels(text, font); }
+    int TextHeightPixels(const std::string& text, TextFont font) override { return desktop_.TextHeightPixels(text, font); }
+    int beeps = 0;
+
+private:
+    FeedbackHost& desktop_;
+};
+
+// The notes of the style in memory, over every track of every part. A file read back
+// holds the notes a load keeps: a note that follows a note of the same key on its track
+// by less than 7 ticks counts as a double trigger and goes, so such notes can be left out
+// of the count.
+int StyleNoteCount(bool withoutDoubleTriggers = false) {
+    int notes = 0;
+    for (const TrackHeader& h : StyleHeaders.InOrder()) {
+        std::array<std::int64_t, 128> lastStart;
+        lastStart.fill(std::numeric_limits<std::int32_t>::min());
+        for (std::int32_t i = 0; i < h.EventCount; ++i) {
+            const std::size_t at = static_cast<std::size_t>(h.FirstEvent + i);
+            if (at >= StyleEvents.size()) break;
+            const MidiEvent& e = StyleEvents[at];
+            if ((e.Status & 0xF0) != 0x90) continue;
+            std::int64_t& last = lastStart[e.Data1 & 0x7F];
+            notes += !(withoutDoubleTriggers && e.Time - last < 7);
+            last = e.Time;
+        }
+    }
+    return notes;
+}
+
+// Kawai styles as conversion sources: files our own writer made (a real SFF style converted
+// for the Z1000 and for the CP, saved with the converter's button), loaded with the Kawai
+// button while a Yamaha model is the destination.
+class KawaiSourceRoad : public ConverterRoad {
+protected:
+    F_StyleConverter& OpenConverter() {
+        ClickAsUser(Window().ModulesBar->btModuleSelect[0]);
+        QMdiSubWindow* frame = Window().ModuleWindow(0);
+        auto* converter = frame != nullptr ? qobject_cast<F_StyleConverter*>(frame->widget()) : nullptr;
+        if (converter == nullptr) throw std::runtime_error("no converter window");
+        return *converter;
+    }
+
+    void CloseConverter(F_StyleConverter& converter) {
+        ClickAsUser(converter.btExit);
+        Settle();
+    }
+
+    // Converts the SFF style for the Kawai model and saves it as `file` in the home folder.
+    std::string SaveForKawai(int model, const std::string& sff, const std::string& file) {
+        Choose(3, ConfigKeyOf(model));
+        EXPECT_EQ(DestinationModel, model);
+        F_StyleConverter& converter = OpenConverter();
+        AnswerPopupMenu("2 Variations");
+        AnswerFileDialog(sff);
+        ClickAsUser(converter.btSourceFormat[5]);
+        EXPECT_TRUE(StyleConverterWindow.mStyleLoaded);
+        ClickAsUser(converter.btConvert);
+        EXPECT_GT(StyleNoteCount(), 0);
+        const std::string path = Home().Path() + "/" + file;
+        AnswerFileDialog(path);
+        ClickAsUser(converter.btSave);
+        CloseConverter(converter);
+        EXPECT_TRUE(std::filesystem::exists(path)) << path;
+        return path;
+    }
+
+    // The Yamaha SFF destination with the device chosen in the style panel.
+    void ChooseYamaha(const QString& device) {
+        Choose(3, ConfigKeyOf(33));
+        ASSERT_EQ(DestinationModel, 33);
+        QComboBox* devices = StylePanel()->CmbModel;
+        const int at = devices->findText(device);
+        ASSERT_GE(at, 0) << device.toStdString();
+        devices->setCurrentIndex(at);
+        StylePanel()->CmbModelClick();
+        Settle();
+        ASSERT_EQ(SffDeviceModel, device.toStdString());
+    }
+
+    // Ticks the converter's "convert at once" option as the user wants it.
+    static void SetImmediateConvert(F_StyleConverter& converter, bool on) {
+        for (QCheckBox* option : converter.Options)
+            if (option != nullptr && option->property("Tag").toString() == QStringLiteral("ImmediateConvert")) {
+                ASSERT_TRUE(option->isVisible() && option->isEnabled());
+                if (option->isChecked() != on) option->click();
+                Settle();
+                ASSERT_EQ(StyleConverterWindow.mImmediateConvert, on);
+                return;
+            }
+        FAIL() << "no ImmediateConvert option";
+    }
+
+    // Loads a Kawai file with the Kawai button, the model picked from its popup.
+    void LoadKawai(F_StyleConverter& converter, int model, const std::string& path) {
+        const std::string name = ModelNames[static_cast<std::size_t>(model)];
+        AnswerPopupMenu(QString::fromLatin1(name.substr(name.find(' ') + 1)));
+        AnswerFileDialog(path);
+        ClickAsUser(converter.btSourceFormat[7]);
+    }
+
+    BeepCounter& CountBeeps() {
+        counter_ = std::make_unique<BeepCounter>(*Host().feedback);
+        Platform services = Host();
+        services.feedback = counter_.get();
+        InstallPlatform(services);
+        return *counter_;
+    }
+
+private:
+    std::unique_ptr<BeepCounter> counter_;
+};
+
+// Z1000 and CP files of our writer, converted into a Tyros style with "Convert >", saved
+// with the window's button and read back: the notes are there, in the file too.
+TEST_F(KawaiSourceRoad, KawaiFilesConvertIntoAYamahaStyleWithTheirNotes) {
+    const auto style = TestData("yamaha/8Beat.T160.STY");
+    if (!style) GTEST_SKIP() << "no shared test data";
+    Start();
+    const std::string al2 = SaveForKawai(37, *style, "ROAD.AL2");
+    const std::string e51 = SaveForKawai(38, *style, "Road CP.E51");
+    ChooseYamaha(QStringLiteral("TYROS"));
+    for (const auto& [model, path, saved] : {std::tuple{37, al2, "fromz1.sty"}, std::tuple{38, e51, "fromcp.sty"}}) {
+        SCOPED_TRACE(path);
+        F_StyleConverter& converter = OpenConverter();
+        LoadKawai(converter, model, path);
+        ASSERT_TRUE(StyleConverterWindow.mStyleLoaded);
+        ASSERT_EQ(SourceModel, model);
+        EXPECT_EQ(DestinationModel, 33);
+        EXPECT_TRUE(ImpPartHasData(0));
+        EXPECT_FALSE(converter.CtlSrcStyleName->text().trimmed().isEmpty());
+        ClickAsUser(converter.btConvert);
+        const int notes = StyleNoteCount(true);
+        EXPECT_GT(notes, 0);
+        // The mains of the Kawai style are mains of the Yamaha one.
+        EXPECT_TRUE(StylePartHasData(0));
+        EXPECT_TRUE(StylePartHasData(1));
+
+        const std::string sffPath = Home().Path() + "/" + saved;
+        AnswerFileDialog(sffPath);
+        ClickAsUser(converter.btSave);
+        ASSERT_TRUE(std::filesystem::exists(sffPath));
+        CloseConverter(converter);
+
+        // Read back with File > Load on the main page.
+        ChooseYamaha(QStringLiteral("TYROS"));
+        ASSERT_EQ(StyleNoteCount(), 0) << "the template holds notes";
+        AnswerFileDialog(sffPath);
+        Fake().dialogs.messageAnswers.push_back(MessageBoxAnswer{1, false});
+        Choose(0, "lod_kn");
+        EXPECT_EQ(StyleNoteCount(), notes);
+    }
+}
+
+// The Kawai import beeps when it is done, unless the converter converts right away: then
+// the conversion follows without a beep of the import's own (the question whether to save
+// the converted style comes with the message box's sound).
+TEST_F(KawaiSourceRoad, TheKawaiImportBeepsOnlyWhenNoConversionFollowsAtOnce) {
+    const auto style = TestData("yamaha/8Beat.T160.STY");
+    if (!style) GTEST_SKIP() << "no shared test data";
+    Start();
+    const std::string al2 = SaveForKawai(37, *style, "ROAD.AL2");
+    ChooseYamaha(QStringLiteral("PSR-9000"));
+    F_StyleConverter& converter = OpenConverter();
+    BeepCounter& beeps = CountBeeps();
+    // The option shows once a source of another maker is chosen: the first load goes
+    // without it, as it is stored for a new user.
+    ASSERT_FALSE(StyleConverterWindow.mImmediateConvert);
+    for (const bool immediate : {false, true}) {
+        SCOPED_TRACE(immediate);
+        // Every load starts from the empty template of the device.
+        ChooseYamaha(QStringLiteral("PSR-9000"));
+        ASSERT_EQ(StyleNoteCount(), 0);
+        if (immediate) SetImmediateConvert(converter, true);
+        beeps.beeps = 0;
+        Fake().dialogs.messages.clear();
+        Fake().dialogs.messageAnswers.push_back(MessageBoxAnswer{1, false});   // no save after converting
+        LoadKawai(converter, 37, al2);
+        ASSERT_TRUE(StyleConverterWindow.mStyleLoaded);
+        EXPECT_EQ(StyleNoteCount() > 0, immediate) << "converted at once or not";
+        int boxes = 0;
+        for (const MessageBoxView& box : Fake().dialogs.messages) boxes += !box.silent;
+        EXPECT_EQ(boxes, immediate ? 1 : 0);
+        EXPECT_EQ(beeps.beeps - boxes, immediate ? 0 : 1);
+    }
+    SetImmediateConvert(converter, false);
+}
+
 }  // namespace
 }  // namespace qv::testing
+
