@@ -127,7 +127,7 @@ bool StructureOf(std::uint8_t m, Structure& st) {
         st = {{0, 1, 2, 3, 4, 5}, {6}, {7, 8, 9, 10, 11, 12}, {13}, 2, 8, {0, 1, 3}, "*Z1"};
         return true;
     case 38:
-        st = {{0, 1, 2, 3}, {4, 5}, {6, 7, 8, 9}, {10, 11}, 2, 8, {0, 1, 3}, "*Z1"};
+        st = {{0, 1, 2, 3}, {4, 5}, {6, 7, 8, 9}, {10, 11}, 2, 8, {0, 1, 3}, "*CP"};
         return true;
     default:
         return false;
@@ -425,6 +425,7 @@ LoadChoice ChooseLoadEntry(std::uint8_t s, std::uint8_t d, bool sourceHas4, bool
             // The import reads the file's own time signature into the source; the
             // destination's must not replace it.
             import(true);
+            c.pattern = s == 37 ? ".AL2" : ".E51";
         }
     }
     return c;

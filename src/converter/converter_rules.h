@@ -96,7 +96,7 @@ struct LoadChoice {
     LoadEntry entry = LoadEntry::None;
     bool statusWithName = false;   // status line: program text 138 + model name
     bool statusEmpty = false;      // status line cleared (code 101 with "")
-    std::string pattern;           // GEM import: the file pattern
+    std::string pattern;           // GEM and Kawai imports: the file pattern
     bool setI30UserBank = false;   // Korg 12 native: which user bank the loader reads
     bool setI40UserBank = false;
     bool copyTimeSignature = false;   // SourceTimeSignature := DestinationTimeSignature afterwards

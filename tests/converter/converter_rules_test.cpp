@@ -69,7 +69,7 @@ TEST_F(ConverterRulesTest, InitSourceParasSetsEachModelsStructure) {
         {30, 30, false, false, 12, 4, 10, 3, 5, {0, 3, 4}, "*FSt"},
         {33, 33, true, false, 15, 7, 12, 3, 8, {0, 1, 3}, "*SFF"},
         {33, 33, false, false, 10, 4, 8, 3, 8, {0, 1, 3}, "*SFF"},
-        {38, 38, false, false, 12, 6, 10, 2, 8, {0, 1, 3}, "*Z1"},
+        {38, 38, false, false, 12, 6, 10, 2, 8, {0, 1, 3}, "*CP"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.marker + std::string(" model ") + std::to_string(c.model));
@@ -240,7 +240,8 @@ TEST_F(ConverterRulesTest, LoadEntryPerModelPair) {
         {20, 21, LoadEntry::Native, true, ""}, {27, 23, LoadEntry::Native, true, ""},
         {24, 23, LoadEntry::Import, true, ""}, {24, 26, LoadEntry::Native, true, ""},
         {33, 5, LoadEntry::Import, true, ""},  {37, 38, LoadEntry::Native, true, ""},
-        {37, 5, LoadEntry::Import, true, ""},  {28, 5, LoadEntry::None, false, ""},
+        {37, 5, LoadEntry::Import, true, ".AL2"},  {38, 33, LoadEntry::Import, true, ".E51"},
+        {28, 5, LoadEntry::None, false, ""},
         {35, 5, LoadEntry::None, false, ""},
     };
     for (const Case& c : cases) {

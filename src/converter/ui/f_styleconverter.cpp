@@ -26,6 +26,7 @@
 #include "common/error_log.h"
 #include "common/file_io.h"
 #include "common/message_box.h"
+#include "common/paths.h"
 #include "common/platform.h"
 #include "common/popup.h"
 #include "common/status_line.h"
@@ -927,7 +928,8 @@ void F_StyleConverter::LoadClick() {
             SffSourceNaming = false;
             if (result != 0 && choice.copyTimeSignature) SourceTimeSignature = DestinationTimeSignature;
         } else {
-            std::string folder = s < ModelPaths.size() ? ModelPaths[s] : std::string();
+            // The remembered folder as a folder (with its slash), not as a name in its parent.
+            std::string folder = GetModelPath(s, std::string());
             std::string pattern = choice.pattern;
             std::string title;
             const std::string path = SelectFile(folder, pattern, title);

@@ -56,7 +56,17 @@ void RememberFolder(std::uint8_t model, const std::string& path) {
 }
 
 void WrongFormat() {
-    ShowMessage(48, MessageTexts[42] + "|" + ModelName(FileModel), 1, MessageArg(), MessageTexts[100]);
+    ShowMessage(48, MessageTexts[42] + "|" + ModelName(FileModel), 1, MessageTexts[100]);
+}
+
+// An empty file and one that cannot be read through are told apart; the file's own name
+// stands on a line of its own.
+void EmptyFile(const std::string& path) { ShowMessage(48, MessageTexts[200] + "|" + GetFileName(path)); }
+void DamagedFile(const std::string& path) { ShowMessage(48, MessageTexts[201] + "|" + GetFileName(path)); }
+
+bool IsEmptyFile(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) == 0 && !ec;
 }
 
 // The name at 514 (Z1000) or 666 (CP) in 18 characters.
@@ -151,7 +161,10 @@ std::int16_t LoadKawaiStyle() {
         path = ReferenceFileToLoad;
     } else {
         if (SourceModel == DestinationModel) ShowStatus(190);
-        std::string start = GetModelPath(SourceModel, AppPath + "/*" + extension);
+        // Until a Kawai file has been loaded from somewhere, the dialog opens where the
+        // last style was saved.
+        const std::string saveFolder = GetModelPath(static_cast<std::uint8_t>(ModelCount), AppPath + "/");
+        std::string start = GetModelPath(SourceModel, saveFolder + "*" + extension);
         std::string title = GetStatusText(CurrentPage);
         path = SelectFile(start, extension, title);
         fileType = UpperAscii(GetExtension(path)).substr(0, 4);
@@ -172,6 +185,7 @@ std::int16_t LoadKawaiStyleFile(const std::string& path) {
     CurrentFileName = UpperFileName(path);
     const std::int32_t size = LoadFileToMemory(path);
     if (size <= 0) {
+        if (IsEmptyFile(path)) EmptyFile(path);
         SetMousePointer(0);
         ShowStatus(-1);
         return kFalse;
@@ -188,7 +202,7 @@ std::int16_t LoadKawaiImage(std::span<const std::uint8_t> image, const std::stri
         return result;
     };
     const auto loadError = [&] {
-        ShowMessage(48, "Error while loading " + path);
+        DamagedFile(path);
         return finish(kFalse);
     };
     FileModel = DetectFileFormat(image);
@@ -261,12 +275,17 @@ std::int16_t ImportKawaiStyleFile(std::uint8_t sourceModel, const std::string& p
     const std::int32_t size = LoadFileToMemory(path);
     FileSize = size;
     if (size <= 0) {
+        if (IsEmptyFile(path)) EmptyFile(path);
         ShowStatus(-1);
         SetMousePointer(0);
         return kFalse;
     }
     const std::int16_t result = ImportKawaiImage(sourceModel, FileBytes(size));
-    if (result == 0) return result;
+    if (result == 0) {
+        // A file of another kind has had its message.
+        if (FileModel == sourceModel) DamagedFile(path);
+        return result;
+    }
     RememberFolder(sourceModel, path);
     ResetCurrentDir(path);
     // The converter's Load imports; when it converts at once, the conversion's end is the

@@ -37,6 +37,7 @@
 #include "frame/commands.h"
 #include "frame/frame_state.h"
 #include "frame/ui/module_bar.h"
+#include "makers/kawai/kawai.h"
 #include "makers/yamaha/yamaha.h"
 #include "model/buffers.h"
 #include "model/content_tests.h"
@@ -587,6 +588,8 @@ TEST_F(KawaiSourceRoad, KawaiFilesConvertIntoAYamahaStyleWithTheirNotes) {
         ClickAsUser(converter.btConvert);
         const int notes = StyleNoteCount(true);
         EXPECT_GT(notes, 0);
+        // The converted name says which keyboard the style came from.
+        EXPECT_NE(StyleName.find(model == 37 ? "*Z1" : "*CP"), std::string::npos) << StyleName;
         // The mains of the Kawai style are mains of the Yamaha one.
         EXPECT_TRUE(StylePartHasData(0));
         EXPECT_TRUE(StylePartHasData(1));
@@ -639,6 +642,86 @@ TEST_F(KawaiSourceRoad, TheKawaiImportBeepsOnlyWhenNoConversionFollowsAtOnce) {
         EXPECT_EQ(beeps.beeps - boxes, immediate ? 0 : 1);
     }
     SetImmediateConvert(converter, false);
+}
+
+// An empty file, a text file with the extension and a Kawai file cut short each get a
+// message that says what is wrong and names the file, whether the file is loaded with
+// File > Load of the CP destination or imported as the converter's source.
+TEST_F(KawaiSourceRoad, BadKawaiFilesAreToldApartAndNamed) {
+    Start();
+    Choose(3, ConfigKeyOf(38));
+    const std::string whole = Home().File("WHOLE.E51");
+    AnswerFileDialog(whole);
+    Choose(0, "sav_kn");
+    std::ifstream in(whole, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 2000u);
+    const struct { const char* file; std::string bytes; const char* says; } cases[] = {
+        {"empty.E51", "", "The file is empty:"},
+        {"notes.E51", "Shopping list\r\nmilk, bread\r\n", "It was recognised as:"},
+        {"cut.E51", bytes.substr(0, bytes.size() * 2 / 3), "damaged or cut short"},
+    };
+    for (const auto& c : cases) std::ofstream(Home().File(c.file), std::ios::binary) << c.bytes;
+
+    const auto expectTold = [](const char* file, const char* says) {
+        ASSERT_FALSE(Fake().dialogs.messages.empty()) << "no message at all";
+        const MessageBoxView& box = Fake().dialogs.messages.back();
+        EXPECT_NE(box.text.find(says), std::string::npos) << box.text;
+        EXPECT_NE(box.title, "OK");
+        if (std::string(says) != "It was recognised as:") {
+            EXPECT_NE(box.text.find(std::string("\r\n") + file), std::string::npos) << box.text;
+        }
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("File > Load ") + c.file);
+        Fake().dialogs.messages.clear();
+        AnswerFileDialog(Home().File(c.file));
+        Choose(0, "lod_kn");
+        expectTold(c.file, c.says);
+        EXPECT_EQ(DestinationModel, kKawaiCpModel);
+    }
+
+    ChooseYamaha(QStringLiteral("PSR-9000"));
+    F_StyleConverter& converter = OpenConverter();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("import ") + c.file);
+        Fake().dialogs.messages.clear();
+        LoadKawai(converter, kKawaiCpModel, Home().File(c.file));
+        expectTold(c.file, c.says);
+        EXPECT_FALSE(StyleConverterWindow.mStyleLoaded);
+    }
+}
+
+// The file dialogs of the Kawai road open where the user's Kawai files are: File > Load
+// where the last style was saved, the converter's import where the last Kawai file of the
+// model came from, offering that model's files.
+TEST_F(KawaiSourceRoad, KawaiFileDialogsOpenWhereTheFilesAre) {
+    Start();
+    Choose(3, ConfigKeyOf(38));
+    const std::string folder = Home().Path() + "/styles";
+    std::filesystem::create_directories(folder);
+    const std::string e51 = folder + "/Saved Here.E51";
+    AnswerFileDialog(e51);
+    Choose(0, "sav_kn");
+    ASSERT_TRUE(std::filesystem::exists(e51));
+    AnswerFileDialog(e51);
+    Choose(0, "lod_kn");
+    ASSERT_FALSE(Fake().dialogs.fileRequests.empty());
+    EXPECT_EQ(Fake().dialogs.fileRequests.back().initialFolder, folder);
+
+    ChooseYamaha(QStringLiteral("PSR-9000"));
+    F_StyleConverter& converter = OpenConverter();
+    for (int load = 0; load < 2; ++load) {
+        SCOPED_TRACE(load);
+        LoadKawai(converter, kKawaiCpModel, e51);
+        ASSERT_TRUE(StyleConverterWindow.mStyleLoaded);
+        const FileDialogRequest& request = Fake().dialogs.fileRequests.back();
+        EXPECT_NE(request.filter.find("*.E51"), std::string::npos) << request.filter;
+        // The second import opens in the folder the first one came from.
+        if (load == 1) {
+            EXPECT_EQ(request.initialFolder, folder);
+        }
+    }
 }
 
 }  // namespace

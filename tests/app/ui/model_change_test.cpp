@@ -80,9 +80,9 @@ void ExpectNoVisibleControlsOverlap(const F_StyleControl& panel) {
                 << shown[j]->metaObject()->className() << " at " << shown[j]->y();
 }
 
-// The Kawai CP puts its model list higher up and in a smaller font; the next destination
-// lays the panel out for itself: the Yamaha device list below the tempo row, and for a
-// Technics destination no list at all.
+// The Kawai CP shows its model list below the tempo row in a smaller font; the next
+// destination lays the panel out for itself: the Yamaha device list below the tempo row in
+// its own font, and for a Technics destination no list at all.
 TEST_F(DestinationChange, ThePanelIsLaidOutAnewForEachDestination) {
     Start();
     F_StyleControl* panel = StylePanel();
@@ -95,14 +95,13 @@ TEST_F(DestinationChange, ThePanelIsLaidOutAnewForEachDestination) {
     Choose(3, cp);
     ASSERT_EQ(DestinationModel, 38);
     ASSERT_FALSE(panel->CmbModel->isHidden());
-    const int cpTop = panel->CmbModel->y();
+    EXPECT_GT(panel->CmbModel->y(), panel->Tempo->geometry().bottom());
     const int cpFont = panel->CmbModel->font().pointSize();
 
     Choose(3, sff);
     ASSERT_EQ(DestinationModel, 33);
     EXPECT_FALSE(panel->CmbModel->isHidden());
     EXPECT_FALSE(panel->CmbLabel->isHidden());
-    EXPECT_GT(panel->CmbModel->y(), cpTop);
     EXPECT_GE(panel->CmbModel->y(), panel->Tempo->geometry().bottom());
     EXPECT_GE(panel->CmbModel->y(), panel->CmbLabel->geometry().bottom());
     EXPECT_NE(panel->CmbModel->font().pointSize(), cpFont);

@@ -311,13 +311,16 @@ TEST(KawaiLoad, ChecksTheFileBeforeTakingItsHeader) {
     EXPECT_EQ(ComposerParaTable.At(0, 556), small[556]);
     for (long i = 557; i < 1024; ++i) ASSERT_EQ(ComposerParaTable.At(0, i), 0) << i;
 
-    // Shorter than the header: refused with the load error.
+    // Shorter than the header: refused with the damaged-file message, naming the file.
     SetUpDestination(kKawaiCpModel);
+    MessageTexts[201] = "The file is damaged or cut short and cannot be read:";
     Bytes cut = ReadFile(DataFolder() + "/init_kaw/INIT_cp.e51");
     cut.resize(699);
     EXPECT_FALSE(LoadImage(cut, kKawaiCpModel));
     ASSERT_FALSE(Fake().dialogs.messages.empty());
-    EXPECT_NE(Fake().dialogs.messages.back().text.find("Error while loading"), std::string::npos);
+    const std::string& text = Fake().dialogs.messages.back().text;
+    EXPECT_NE(text.find("damaged or cut short"), std::string::npos) << text;
+    EXPECT_NE(text.find("STYLE.E51"), std::string::npos) << text;
 }
 
 TEST(KawaiLoad, EveryPrefixOfAFileIsRefusedOrRead) {
