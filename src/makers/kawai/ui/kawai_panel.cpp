@@ -9,6 +9,8 @@
 
 #include "state/program_state.h"
 #include "converter/ui/f_stylecontrol.h"
+#include "frame/frame_hooks.h"
+#include "frame/startup.h"
 #include "makers/kawai/kawai.h"
 #include "platform/windows1252.h"
 
@@ -45,6 +47,8 @@ void ShowCpModels(const std::vector<std::string>& models, const std::string& sel
                   std::max({panel->height(), Px(1680), list->geometry().bottom() + 1 + Px(60)}));
     list->show();
     label->show();
+    // The mode line names the CP model in use, also after a choice in the list.
+    CallHook(Hooks().SetModeLabel, "SetModeLabel", ModeLabelCaption(kKawaiCpModel), ModeLabelPointSize(kKawaiCpModel));
 }
 
 }  // namespace

@@ -13,8 +13,10 @@
 #include "converter/ui/f_stylecontrol.h"
 #include "convert/convert_state.h"
 #include "frame/frame_state.h"
+#include "frame/ui/background.h"
 #include "makers/kawai/kawai.h"
 #include "model/buffers.h"
+#include "state/program_state.h"
 #include "support/ui/assembled_program.h"
 
 namespace qv::testing {
@@ -91,7 +93,8 @@ TEST_F(KawaiInTheProgram, TheCpModelListStandsClearOfTheTempoRowAtEveryModel) {
         if (DestinationModel != kKawaiCpModel) return;
         ASSERT_FALSE(panel->CmbModel->isHidden());
         ASSERT_FALSE(panel->CmbLabel->isHidden());
-        EXPECT_EQ(panel->CmbLabel->text(), QStringLiteral("Model"));
+        EXPECT_FALSE(ProgramTexts[108].empty());
+        EXPECT_EQ(panel->CmbLabel->text().toStdString(), ProgramTexts[108]);   // "Model"
         // Name, tempo, model: one below the other.
         EXPECT_GT(panel->CmbLabel->geometry().top(), panel->Tempo->geometry().bottom());
         EXPECT_GT(panel->CmbModel->geometry().top(), panel->CmbLabel->geometry().bottom());
@@ -113,6 +116,9 @@ TEST_F(KawaiInTheProgram, TheCpModelListStandsClearOfTheTempoRowAtEveryModel) {
         Settle();
         ASSERT_EQ(KawaiDeviceName, models->itemText(i).toStdString());
         expectNothingOverlaps(KawaiDeviceName);
+        // The mode line follows the choice.
+        EXPECT_TRUE(Window().BackgroundPage->LbMode->text().endsWith(models->itemText(i)))
+            << Window().BackgroundPage->LbMode->text().toStdString();
     }
 }
 
