@@ -365,7 +365,9 @@ void ApplyReferenceMap(const std::string& mode) {
 
     // The measurement turns the style into its GS form in the buffer; the style as it is
     // comes back afterwards, and only the adjusted values are written into it.
-    EventList keptEvents = StyleEvents;
+    // Only the used events are kept: the array itself is far longer than a style.
+    const std::size_t used = static_cast<std::size_t>(std::clamp<std::int64_t>(GetStyleEventEnd(), 0, static_cast<std::int64_t>(StyleEvents.size())));
+    const EventList keptEvents(StyleEvents.begin(), StyleEvents.begin() + static_cast<std::ptrdiff_t>(used));
     HeaderTable keptHeaders = StyleHeaders;
     for (int p = 0; p < span; ++p) {
         for (int t = 0; t < slots; ++t) {
@@ -383,9 +385,11 @@ void ApplyReferenceMap(const std::string& mode) {
     std::vector<RefMapElement> style;
     const std::int32_t n = AnalyzeStyleData(style, ReferenceMapWindow.mRefCounter);
     ShowStatus(-1);
-    EventList measured = std::move(StyleEvents);
-    HeaderTable measuredHeaders = std::move(StyleHeaders);
-    StyleEvents = std::move(keptEvents);
+    const std::size_t measuredEnd = static_cast<std::size_t>(std::clamp<std::int64_t>(GetStyleEventEnd(), 0, static_cast<std::int64_t>(StyleEvents.size())));
+    const EventList measured(StyleEvents.begin(), StyleEvents.begin() + static_cast<std::ptrdiff_t>(measuredEnd));
+    const HeaderTable measuredHeaders = std::move(StyleHeaders);
+    std::copy(keptEvents.begin(), keptEvents.end(), StyleEvents.begin());
+    if (measuredEnd > used) std::fill(StyleEvents.begin() + static_cast<std::ptrdiff_t>(used), StyleEvents.begin() + static_cast<std::ptrdiff_t>(measuredEnd), MidiEvent{});
     StyleHeaders = std::move(keptHeaders);
     if (n <= 0) return;
 
@@ -396,6 +400,7 @@ void ApplyReferenceMap(const std::string& mode) {
             if (m.EventCount < 2) continue;
             const std::size_t mFirst = static_cast<std::size_t>(m.FirstEvent);
             const std::size_t mEnd = std::min(measured.size(), mFirst + static_cast<std::size_t>(m.EventCount));
+            if (mFirst >= mEnd) continue;
             TrackHeader& h = StyleHeaders(p, t);
             if (IsRefDrumTrack(p, t)) {
                 EventList track(measured.begin() + static_cast<std::ptrdiff_t>(mFirst),

@@ -1,6 +1,7 @@
 // Built only by the clang-14 fuzz build (fuzzer, address, undefined); CI's replay test calls the same parse.
 // Each input is read as a map file, merged into a small map, and applied as the current map
 // to a small style, so hostile values reach the arithmetic of the adjustment too.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -30,6 +31,9 @@ const World& StyleWorld() {
         qv::ResetFrameState();
         qv::ResetFakePlatform();
         qv::ResetModelState();
+        // A header table of the style's own size keeps the per-input copies small.
+        qv::StyleHeaders.Dim(1, 1);
+        qv::ClearStyleData();
         qv::DestinationModel = 20;
         qv::DestinationPartCount = 2;
         qv::ChordGroups = 1;
@@ -63,7 +67,8 @@ const World& StyleWorld() {
                 h.Expression = 127;
             }
         }
-        return World{qv::StyleEvents, qv::StyleHeaders};
+        const auto used = static_cast<std::ptrdiff_t>(qv::GetStyleEventEnd());
+        return World{qv::EventList(qv::StyleEvents.begin(), qv::StyleEvents.begin() + used), qv::StyleHeaders};
     }();
     return world;
 }
@@ -89,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     qv::ReferenceMapWindow.mCurrentMapName = "fuzz";
     qv::ApplyReferenceMap(size % 2 == 0 ? "" : "From Dest");
     // The style goes back to its start for the next input.
-    qv::StyleEvents = world.events;
+    std::copy(world.events.begin(), world.events.end(), qv::StyleEvents.begin());
     qv::StyleHeaders = world.headers;
     return 0;
 }
