@@ -38,8 +38,9 @@ public:
         const int value = static_cast<int>(step * 50 / total + 1) + offset;
         if (value == last_) return;
         last_ = value;
+        // The status line repaints itself. No window events run here: the style buffer is
+        // in its measured (GS) form, and no command may see it so.
         ShowStatus(101, "Analyzing data    " + std::to_string(value) + " % " + std::string(static_cast<std::size_t>(value / 4), '.'));
-        if (Host().feedback != nullptr) Host().feedback->YieldEvents();
     }
 private:
     int last_ = -1;

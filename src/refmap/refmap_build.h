@@ -35,7 +35,8 @@ void GetRefEvents();
 
 // Condenses the first m reference events into elements, one per sound, kit and drum note,
 // sorted into map order. With no key found the table stays as it was and 0 is returned;
-// otherwise the table holds exactly the n elements and RefEvents is emptied.
+// otherwise the table holds exactly the n elements and RefEvents is emptied. Its progress
+// shows in the status line; it never yields to window events.
 std::int32_t AnalyzeStyleData(std::vector<RefMapElement>& elements, std::int32_t m);
 
 // The GS name of the drum instrument of a drum-note key (0x10000 + kit x 256 + note), from

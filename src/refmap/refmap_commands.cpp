@@ -12,6 +12,7 @@
 #include "common/status_line.h"
 #include "frame/refmap_autoload.h"
 #include "frame/settings_store.h"
+#include "refmap/refmap_grid.h"
 #include "state/program_state.h"
 #include "state/yamaha_state.h"
 
@@ -207,6 +208,9 @@ bool SaveReferenceMap(RefMapNameBoxes& boxes) {
     return written;
 }
 
-void ResetRefMapCommandState() { RefMapLinks = RefMapWindowLinks{}; }
+void ResetRefMapCommandState() {
+    RefMapLinks = RefMapWindowLinks{};
+    RefGridDisplayMode = 0;
+}
 
 }  // namespace qv

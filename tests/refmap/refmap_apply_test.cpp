@@ -75,7 +75,9 @@ TEST_F(ApplyMap, TheWorkedExampleMovesVelocitiesOntoTheMapsSpread) {
     StyleHeaders(0, 1).Volume = 100;
     StyleHeaders(0, 1).Expression = 0;
     SetMap({Element(5, {{K::Velocity, {40, 120, 3, 240}}, {K::Volume, {60, 100, 2, 160}}, {K::Expression, {50, 90, 2, 140}}})});
+    const int yields = Fake().feedback.yields;
     ApplyReferenceMap();
+    EXPECT_EQ(Fake().feedback.yields, yields);   // no window event sees the measured form
     EXPECT_EQ(Data2Of(0, 1, 9), (std::vector<int>{68, 80, 92}));
     EXPECT_EQ(StyleHeaders(0, 1).Volume, 80);      // the style's only volume is its average
     EXPECT_EQ(StyleHeaders(0, 1).Expression, 0);   // 0 and -1 are never changed
