@@ -8,6 +8,7 @@
 #include "convert/maker_module.h"
 #include "makers/makers.h"
 #include "../makers/yamaha/sff_test_style.h"
+#include "refmap/refmap_apply.h"
 #include "refmap/refmap_file.h"
 #include "refmap_test_support.h"
 #include "support/temp_folder.h"
@@ -114,6 +115,44 @@ TEST_F(BuildMap, AMapFromStylesWrittenByOurWriterCountsKitsNotesAndSounds) {
     }));
     EXPECT_EQ(StyleHeaders.InOrder().size(), userHeaders.size());
     EXPECT_EQ(StyleHeaders(0, 3).EventCount, userHeaders[3].EventCount);
+}
+
+// The SFF drum converter rewrites program changes into GS kits; applying a map brings every
+// event of a drum track back as it was except the adjusted velocities.
+TEST_F(BuildMap, ApplyingToAnSffStyleKeepsDrumProgramChangesAndLongNotes) {
+    sfftest::ResetSffWriterWorld();
+    MidiEvent kit;
+    kit.Status = 0xC1;
+    kit.Data1 = 8;        // a kit program
+    kit.Data2 = 127;      // bank MSB
+    kit.LengthLow = 0;    // bank LSB
+    sfftest::PutNotes(0, 1, {{0, 36, 60, 20000}, {96, 36, 70, 24}, {192, 38, 65, 24}}, {kit});
+    StyleHeaders(0, 1).Sound = 8;
+    StyleHeaders(0, 1).BankSelectMsb = 127;
+    StyleHeaders(0, 1).Volume = 90;
+    const TrackHeader& h = StyleHeaders(0, 1);
+    const std::vector<MidiEvent> before(StyleEvents.begin() + h.FirstEvent, StyleEvents.begin() + h.FirstEvent + h.EventCount);
+    refmaptest::SetMap({refmaptest::Element(0x7F00, {{K::Velocity, {100, 120, 2, 220}}, {K::Volume, {100, 100, 1, 100}}})});
+    ApplyReferenceMap();
+    const TrackHeader& a = StyleHeaders(0, 1);
+    ASSERT_EQ(a.EventCount, static_cast<std::int32_t>(before.size()));
+    bool changed = false;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        const MidiEvent& e = StyleEvents[static_cast<std::size_t>(a.FirstEvent) + i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(e.Status, before[i].Status);
+        EXPECT_EQ(e.Data1, before[i].Data1);
+        EXPECT_EQ(e.LengthHigh, before[i].LengthHigh);
+        EXPECT_EQ(e.LengthLow, before[i].LengthLow);
+        if ((e.Status >> 4) == 0xC) {
+            EXPECT_EQ(e.Data2, before[i].Data2);
+        }
+        if ((e.Status >> 4) == 9) {
+            changed = changed || e.Data2 != before[i].Data2;
+            EXPECT_GE(e.Data2, 100);
+        }
+    }
+    EXPECT_TRUE(changed);
 }
 
 TEST_F(BuildMap, NoUsableReferenceGivesAnEmptyMapAndAMessage) {
