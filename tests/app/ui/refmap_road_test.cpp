@@ -97,6 +97,7 @@ protected:
         b.Sound = 33;
         b.BankSelectMsb = 0;
         b.BankSelectLsb = 0;
+        b.Volume = 100;
         const std::int32_t n = WriteSffFile();
         const std::string path = folder + "/" + name + ".STY";
         EXPECT_EQ(SaveMemoryToFile(path, n), n);
@@ -227,6 +228,101 @@ TEST_F(RefMapRoad, AMapBuiltFromAFolderIsEditedSavedLoadedWithTheModelAndApplied
     EXPECT_GT(bass[1], 100) << "the map was not applied";
     EXPECT_LT(bass[0], bass[1]);
     EXPECT_LT(bass[1], bass[2]);
+}
+
+// A real SFF style goes to a Kawai Z1000 file; that file, converted back into SFF with the
+// map loaded through File > Load Reference Map, comes out with other velocities than the
+// same conversion without the map.
+TEST_F(RefMapRoad, AConversionIntoTheMapsModelAppliesTheMap) {
+    const auto real = TestData("yamaha/8Beat.T160.STY");
+    if (!real) GTEST_SKIP() << "no shared test data";
+    const std::string styles = Home().Path() + "/factory";
+    std::filesystem::create_directories(styles);
+    const std::string first = WriteStyle(styles, "ROCK", {120, 124, 127});
+    WriteStyle(styles, "POP", {118, 122, 126});
+    InstallQtPlatform();
+    Host().settings->Save("Quintaverde 2000", "Common", "VersionId", "Yamaha Style File Format");
+    Start();
+    ASSERT_EQ(DestinationModel, 33);
+
+    // The map, built and saved in the window.
+    const std::string saved = RefMapFolder() + "/LOUD.RMP";
+    WithModalDialog([&](QWidget* dialog) {
+        auto* window = qobject_cast<F_ReferenceMap*>(dialog);
+        ASSERT_NE(window, nullptr);
+        window->RefTab->setCurrentIndex(0);
+        QCoreApplication::processEvents();
+        AnswerFileDialog(first);
+        ClickAsUser(window->btFillList);
+        ClickAsUser(window->btCreateMap);
+        AnswerFileDialog(saved);
+        ClickAsUser(window->btSaveMap);
+        ClickAsUser(window->btExit);
+    });
+    Choose(2, "make_reference");
+    ASSERT_TRUE(std::filesystem::exists(saved));
+
+    // The real style as a Kawai Z1000 file.
+    Choose(3, ConfigKeyOf(37));
+    ASSERT_EQ(DestinationModel, 37);
+    ClickAsUser(Window().ModulesBar->btModuleSelect[0]);
+    Settle();
+    auto* converter = qobject_cast<F_StyleConverter*>(Window().ModuleWindow(0)->widget());
+    ASSERT_NE(converter, nullptr);
+    AnswerPopupMenu("2 Variations");
+    AnswerFileDialog(*real);
+    ClickAsUser(converter->btSourceFormat[5]);
+    ASSERT_TRUE(StyleConverterWindow.mStyleLoaded);
+    ClickAsUser(converter->btConvert);
+    const std::string z1000 = Home().Path() + "/ROAD.AL2";
+    AnswerFileDialog(z1000);
+    ClickAsUser(converter->btSave);
+    ASSERT_TRUE(std::filesystem::exists(z1000));
+    ClickAsUser(converter->btExit);
+    Settle();
+
+    // Back to SFF; the map by the File command; the Z1000 file converted with and without it.
+    Choose(3, ConfigKeyOf(33));
+    ASSERT_EQ(DestinationModel, 33);
+    AnswerFileDialog(saved);
+    Choose(0, "load_reference");
+    ASSERT_EQ(ReferenceMapWindow.mCurrentMapName, "LOUD");
+    ClickAsUser(Window().ModulesBar->btModuleSelect[0]);
+    Settle();
+    converter = qobject_cast<F_StyleConverter*>(Window().ModuleWindow(0)->widget());
+    ASSERT_NE(converter, nullptr);
+    const std::string kawai = ModelNames[37].substr(ModelNames[37].find(' ') + 1);
+    auto convertedVelocities = [&](bool withMap) {
+        if (converter->ctlRefMap->isChecked() != withMap) ClickAsUser(converter->ctlRefMap);
+        EXPECT_EQ(ApplyRefForStyleConvert != 0, withMap);
+        AnswerPopupMenu(QString::fromStdString(kawai));
+        AnswerFileDialog(z1000);
+        ClickAsUser(converter->btSourceFormat[7]);
+        EXPECT_EQ(SourceModel, 37);
+        ClickAsUser(converter->btConvert);
+        std::vector<int> velocities;
+        for (int p = 0; p < DestinationPartCount; ++p) {
+            for (int t = 0; t < StyleHeaders.SlotCount(); ++t) {
+                const TrackHeader& h = StyleHeaders(p, t);
+                for (std::int32_t i = 0; i + 1 < h.EventCount; ++i) {
+                    const MidiEvent& e = StyleEvents[static_cast<std::size_t>(h.FirstEvent + i)];
+                    if ((e.Status >> 4) == 9) velocities.push_back(e.Data2);
+                }
+            }
+        }
+        return velocities;
+    };
+    const std::vector<int> plain = convertedVelocities(false);
+    const std::vector<int> mapped = convertedVelocities(true);
+    ASSERT_FALSE(plain.empty());
+    ASSERT_EQ(plain.size(), mapped.size());
+    double plainSum = 0, mappedSum = 0;
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        plainSum += plain[i];
+        mappedSum += mapped[i];
+    }
+    // The map's styles play loud: the converted style plays louder with it.
+    EXPECT_GT(mappedSum, plainSum + static_cast<double>(plain.size()));
 }
 
 }  // namespace
