@@ -48,6 +48,9 @@
 #include "songtostyle/song_to_style_state.h"
 #include "platform/install_qt_platform.h"
 #include "playback/ui/playback_windows.h"
+#include "refmap/refmap_commands.h"
+#include "refmap/ui/f_referencemap.h"
+#include "state/refmap_state.h"
 
 namespace qv {
 
@@ -78,6 +81,8 @@ void ResetProgramState() {
     ResetLanguageSelectState();
     ResetSoundListState();
     ResetRefmapAutoloadState();
+    ResetRefMapState();
+    ResetRefMapCommandState();
     ResetConverterState();
     ResetStyleConverterWindowState();
     ResetMciControl();
@@ -115,6 +120,7 @@ std::unique_ptr<ui::QuintaverdeMain> AssembleProgram() {
     InstallPlaybackWindows(window);
     InstallVariationAssignDialog();
     InstallKawaiStylePanel();
+    InstallReferenceMapModule(&window);
     InstallProgramHooks(window);
     return owned;
 }

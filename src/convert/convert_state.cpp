@@ -19,7 +19,6 @@ std::array<std::uint8_t, 4> SourcePartRoleCounts{};
 TrackParaRecord CurrentTrackParas;
 std::vector<std::string> SoundList;
 
-bool ReferenceLoad = false;
 bool IsPlaying = false;
 
 EngineCallbacks Engine;
@@ -53,7 +52,6 @@ void ResetConvertState() {
     CurrentTrackParas = TrackParaRecord{};
     CurrentTrackParas.Group9 = 0;
     SoundList.clear();
-    ReferenceLoad = false;
     IsPlaying = false;
     Engine = EngineCallbacks{};
     ResetConversionNeighbourState();

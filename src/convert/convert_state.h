@@ -11,6 +11,7 @@
 
 #include "convert/track_params.h"
 #include "state/program_state.h"
+#include "state/refmap_state.h"
 #include "common/sound_lists.h"
 #include "model/records.h"
 
@@ -37,7 +38,6 @@ extern std::vector<std::string> SoundList;
 
 // ---- State of neighbouring subsystems that the engine reads. Each belongs to the
 // subsystem named beside it and is defined here only until that subsystem carries it.
-extern bool ReferenceLoad;                               // reference maps
 extern bool IsPlaying;                                   // playback
 // ---- end of the neighbouring state
 

@@ -13,7 +13,6 @@
 namespace qv {
 
 std::string AutoLoadMapPath;
-ReferenceMapWindowState ReferenceMapWindow;
 
 namespace {
 
@@ -51,13 +50,14 @@ bool AutoLoadReferenceMap(std::uint8_t& model) {
         AutoLoadMapPath = found;
     }
     CallHook(Hooks().LoadReferenceMapFile, "LoadReferenceMapFile", AutoLoadMapPath);
-    ReferenceMapWindow.mCurrentMapName = GetFileName(AutoLoadMapPath, true);
+    if (!ReferenceMapWindow.mCurrentMapName.empty())
+        ReferenceMapWindow.mCurrentMapName = GetFileName(AutoLoadMapPath, true);
     return true;
 }
 
 void ResetRefmapAutoloadState() {
     AutoLoadMapPath.clear();
-    ReferenceMapWindow = ReferenceMapWindowState{};
+    ReferenceMapWindow.mCurrentMapName.clear();
 }
 
 }  // namespace qv

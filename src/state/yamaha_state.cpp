@@ -24,7 +24,6 @@ std::string LoadedFileType;
 std::uint8_t LoadedModel = 0;
 std::uint8_t PreviousLoadedModel = 0;
 std::int16_t LongFileNames = 0;
-std::string ReferenceFileToLoad;
 
 YamahaWindowHooks YamahaHooks;
 
@@ -62,7 +61,6 @@ void ResetYamahaState() {
     LoadedModel = 0;
     PreviousLoadedModel = 0;
     LongFileNames = 0;
-    ReferenceFileToLoad.clear();
     YamahaHooks = YamahaWindowHooks{};
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "state/records.h"
+#include "state/refmap_state.h"
 
 namespace qv {
 
@@ -60,7 +61,6 @@ extern std::string LoadedFileType;               // program frame
 extern std::uint8_t LoadedModel;                 // program frame
 extern std::uint8_t PreviousLoadedModel;         // program frame
 extern std::int16_t LongFileNames;               // program frame
-extern std::string ReferenceFileToLoad;          // reference maps
 // ---- end of the neighbouring state
 
 // What the SFF reader asks of windows it does not own. An empty function does nothing.

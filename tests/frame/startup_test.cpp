@@ -435,7 +435,11 @@ protected:
     void SetUp() override {
         StartUp::SetUp();
         InitProgram();
-        Hooks().LoadReferenceMapFile = [this](const std::string& path) { loaded_.push_back(path); };
+        // Like the window's loader: a map it accepts is named by its path.
+        Hooks().LoadReferenceMapFile = [this](const std::string& path) {
+            loaded_.push_back(path);
+            if (accept_) ReferenceMapWindow.mCurrentMapName = path;
+        };
         folder_ = NewTempFolder();
         ASSERT_FALSE(folder_.empty());
         std::filesystem::create_directories(folder_ / "system");
@@ -446,6 +450,7 @@ protected:
         StartUp::TearDown();
     }
     std::vector<std::string> loaded_;
+    bool accept_ = true;
     std::filesystem::path folder_;
 };
 
@@ -470,6 +475,19 @@ TEST_F(RefMapAutoLoad, TheKeyIsTheDeviceNameWhereTheModelHasOne) {
     EXPECT_EQ(AutoLoadMapPath, "/maps/my i40.rmp");
     EXPECT_EQ(loaded_, std::vector<std::string>{"/maps/my i40.rmp"});
     EXPECT_EQ(ReferenceMapWindow.mCurrentMapName, "my i40");
+}
+
+// A map the loader refuses or cannot read gets no name, so the elements of the map before it
+// are not applied under the new map's name.
+TEST_F(RefMapAutoLoad, AMapTheLoaderRefusesLeavesNoName) {
+    ReferenceMapWindow.mCurrentMapName = "old";
+    AutoLoadMapOnStart = kTrue;
+    Store("RefMaps", "Technics KN5000", "/maps/gone.rmp");
+    accept_ = false;
+    std::uint8_t model = 5;
+    AutoLoadReferenceMap(model);
+    EXPECT_EQ(loaded_, std::vector<std::string>{"/maps/gone.rmp"});
+    EXPECT_EQ(ReferenceMapWindow.mCurrentMapName, "");
 }
 
 TEST_F(RefMapAutoLoad, WithAutoLoadOffTheStoredPathIsKeptButNothingIsLoaded) {

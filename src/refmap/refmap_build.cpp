@@ -1,0 +1,358 @@
+#include "refmap/refmap_build.h"
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <unordered_map>
+
+#include "common/error_log.h"
+#include "common/message_box.h"
+#include "common/paths.h"
+#include "common/platform.h"
+#include "common/sound_lists.h"
+#include "common/status_line.h"
+#include "common/strings.h"
+#include "convert/dispatchers.h"
+#include "convert/maker_module.h"
+#include "convert/track_lookup.h"
+#include "model/memory_manager.h"
+#include "model/track_clean.h"
+#include "model/track_ops.h"
+#include "refmap/refmap_file.h"
+#include "state/korg_state.h"
+#include "state/program_state.h"
+#include "state/yamaha_state.h"
+
+namespace qv {
+
+namespace {
+
+constexpr std::uint8_t kSffModel = 33;
+
+std::uint8_t ToLevel(std::int16_t v) { return static_cast<std::uint8_t>(std::clamp<int>(v, 0, 127)); }
+
+// The progress of the condensing in the status line, shown only when its value changes.
+class AnalysisProgress {
+public:
+    void Show(std::int64_t step, std::int64_t total, int offset) {
+        const int value = static_cast<int>(step * 50 / total + 1) + offset;
+        if (value == last_) return;
+        last_ = value;
+        // The status line repaints itself. No window events run here: the style buffer is
+        // in its measured (GS) form, and no command may see it so.
+        ShowStatus(101, "Analyzing data    " + std::to_string(value) + " % " + std::string(static_cast<std::size_t>(value / 4), '.'));
+    }
+private:
+    int last_ = -1;
+};
+
+bool IsDrumInstrumentEvent(const RefEvent& e) { return e.SoundKey / 256 == 127 && e.Kind < 128; }
+
+std::int32_t KeyOf(const RefEvent& e) {
+    if (IsDrumInstrumentEvent(e)) return kRefDrumKeyBase + (e.SoundKey & 0xFF) * 256 + e.Kind;
+    return e.SoundKey;
+}
+
+// The kind a level event counts as (128 + controller number); -1 for none.
+int LevelKind(std::uint8_t kind) {
+    switch (kind & 0x7F) {
+    case 1: return RefValueKind::Reverb;
+    case 3: return RefValueKind::Chorus;
+    case 7: return RefValueKind::Volume;
+    case 11: return RefValueKind::Expression;
+    default: return -1;
+    }
+}
+
+void Count(RefMapElement& e, std::size_t k, std::uint8_t v) {
+    // Counts and sums stop at the largest 32-bit value instead of wrapping.
+    if (e.EventCount[k] == 0x7FFFFFFF || e.ValueSum[k] > 0x7FFFFFFF - v) return;
+    e.EventCount[k] += 1;
+    e.ValueSum[k] += v;
+    e.MinValue[k] = std::min(e.MinValue[k], v);
+    e.MaxValue[k] = std::max(e.MaxValue[k], v);
+}
+
+std::string UpperAsciiText(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+bool IsGemWkModel(std::uint8_t model) { return model >= 17 && model <= 19; }
+
+int ReadNumber(const std::string& s, std::size_t from, std::size_t n) {
+    if (from >= s.size()) return -1;
+    const std::string field = TrimBlanks(s.substr(from, n));
+    int v = -1;
+    const auto r = std::from_chars(field.data(), field.data() + field.size(), v);
+    return r.ec == std::errc() && r.ptr == field.data() + field.size() ? v : -1;
+}
+
+}  // namespace
+
+int RefPartSpan() {
+    int span = DestinationPartCount;
+    if (DestinationModel == 2) span *= 2;
+    if (DestinationModel == 3 || DestinationModel == 5) span *= 3;
+    return std::min(span, StyleHeaders.PartCount());
+}
+
+bool IsRefDrumTrack(int part, int slot) {
+    if (DestinationModel == kSffModel) {
+        const CasmRecord* record = CasmRecordAt(part, slot);
+        return record != nullptr && (record->DestChannel & 0xFE) == 8;
+    }
+    if (TracksPerChord == 0) return false;
+    const std::size_t type = static_cast<std::size_t>(slot % TracksPerChord);
+    return type < TrackTypeDefaults.size() && TrackTypeDefaults[type] < 3;
+}
+
+void MapToGs(int part, int slot) {
+    if (TracksPerChord == 0) return;
+    const TrackAddress at{static_cast<std::uint8_t>(part), static_cast<std::uint8_t>(slot / TracksPerChord),
+                          static_cast<std::uint8_t>(slot % TracksPerChord)};
+    MakerModule& maker = ModuleOf(SourceConverterMakerOf(DestinationModel));
+    if (IsRefDrumTrack(part, slot)) maker.MapSourceDrumsToGs(DestinationModel, StyleEvents, at, false);
+    else maker.MapSourceSoundsToGs(DestinationModel, StyleEvents, at, false);
+}
+
+void GetRefEvents() {
+    const int parts = RefPartSpan();
+    const int slots = std::min<int>(ChordGroups * TracksPerChord, StyleHeaders.SlotCount());
+    std::int32_t& counter = ReferenceMapWindow.mRefCounter;
+    RefEvents.resize(static_cast<std::size_t>(std::max(0, counter)));
+    for (int p = 0; p < parts; ++p) {
+        for (int t = 0; t < slots; ++t) {
+            const TrackHeader& before = StyleHeaders(p, t);
+            if (before.EventCount < 2) continue;
+            const std::uint8_t program = static_cast<std::uint8_t>(GetTrackSound(DestinationModel, static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(t)) & 0x7F);
+            const std::uint8_t bank = static_cast<std::uint8_t>(before.BankSelectMsb & 0x7F);
+            const std::int32_t first = before.FirstEvent;
+            if (!ShiftStyleEvents(first, 1)) continue;
+            SetEvent(StyleEvents, first, 0, 0xC0, program, bank, 0, 0);
+            MapToGs(p, t);
+
+            const TrackHeader& h = StyleHeaders(p, t);
+            const bool drums = IsRefDrumTrack(p, t);
+            const std::size_t end = std::min(StyleEvents.size(), static_cast<std::size_t>(h.FirstEvent) + static_cast<std::size_t>(std::max(0, h.EventCount)));
+            std::int32_t soundKey = bank * 256 + program;
+            bool firstProgram = true;
+            for (std::size_t i = static_cast<std::size_t>(h.FirstEvent); i < end; ++i) {
+                const MidiEvent& e = StyleEvents[i];
+                if (IsEndMarker(e)) break;
+                const std::uint8_t type = GetEventType(e.Status);
+                if (type == 9) {
+                    RefEvents.push_back({static_cast<std::int16_t>(soundKey), e.Data1, e.Data2});
+                } else if (type == 12) {
+                    soundKey = (drums ? 127 : (e.Data2 & 0x7F)) * 256 + (e.Data1 & 0x7F);
+                    if (firstProgram) {
+                        firstProgram = false;
+                        const std::int16_t levels[4] = {h.Volume, h.Expression, h.Reverb, h.Chorus};
+                        const std::uint8_t kinds[4] = {135, 139, 129, 131};
+                        for (int k = 0; k < 4; ++k)
+                            if (levels[k] != -1)
+                                RefEvents.push_back({static_cast<std::int16_t>(soundKey), kinds[k], ToLevel(levels[k])});
+                    }
+                }
+            }
+        }
+    }
+    counter = static_cast<std::int32_t>(std::min<std::size_t>(RefEvents.size(), 0x7FFFFFFF));
+}
+
+std::int32_t AnalyzeStyleData(std::vector<RefMapElement>& elements, std::int32_t m) {
+    const std::size_t count = std::min(RefEvents.size(), static_cast<std::size_t>(std::max(0, m)));
+    AnalysisProgress progress;
+    // Keys in the order of their first appearance.
+    std::vector<std::int32_t> keys;
+    std::unordered_map<std::int32_t, std::size_t> index;
+    for (std::size_t i = 0; i < count; ++i) {
+        progress.Show(static_cast<std::int64_t>(i), static_cast<std::int64_t>(count), 0);
+        const std::int32_t key = KeyOf(RefEvents[i]);
+        if (index.emplace(key, keys.size()).second) keys.push_back(key);
+    }
+    if (keys.empty()) return 0;
+
+    const std::size_t n = keys.size();
+    std::vector<RefMapElement> result(n);
+    for (std::size_t j = 0; j < n; ++j) {
+        progress.Show(static_cast<std::int64_t>(j), static_cast<std::int64_t>(n), 50);
+        result[j].Number = static_cast<std::int32_t>(j);
+        result[j].SoundKey = keys[j];
+    }
+    // One pass over the events: each counts for its own key, and a drum note also as a
+    // velocity of its kit when the kit has an element of its own.
+    for (std::size_t i = 0; i < count; ++i) {
+        const RefEvent& e = RefEvents[i];
+        if (IsDrumInstrumentEvent(e)) {
+            Count(result[index[KeyOf(e)]], RefValueKind::Velocity, e.Value);
+            if (const auto kit = index.find(e.SoundKey); kit != index.end()) Count(result[kit->second], RefValueKind::Velocity, e.Value);
+            continue;
+        }
+        RefMapElement& element = result[index[e.SoundKey]];
+        if (e.Kind < 128) Count(element, RefValueKind::Velocity, e.Value);
+        else if (const int k = LevelKind(e.Kind); k >= 0) Count(element, static_cast<std::size_t>(k), e.Value);
+    }
+    for (RefMapElement& element : result)
+        for (std::size_t k = 0; k < kRefValueKinds; ++k)
+            if (element.EventCount[k] > 0)
+                element.Average[k] = static_cast<float>(static_cast<double>(element.ValueSum[k]) / element.EventCount[k]);
+    elements = std::move(result);
+    SortAnalysisRecords(elements, static_cast<std::int32_t>(n));
+    RefEvents.clear();
+    return static_cast<std::int32_t>(n);
+}
+
+std::string GetGsDrumName(std::int32_t key) {
+    const int kit = (key / 256) & 0x7F;
+    const int note = key & 0x7F;
+    for (int wanted : {kit, 0}) {
+        for (const std::string& entry : GsDrumNames) {
+            if (entry.empty()) break;
+            if (ReadNumber(entry, 4, 3) == note && ReadNumber(entry, 0, 3) == wanted)
+                return entry.size() > 5 ? entry.substr(5) : std::string();
+        }
+        if (wanted == 0) break;
+    }
+    return std::string();
+}
+
+// ---- Keeping the style in memory while reference styles pass through the buffer.
+
+struct StyleMemorySnapshot {
+    EventBuffer style{BufferKind::Style};
+    std::uint8_t chordGroups = 0, tracksPerChord = 0, partCount = 0, sourceModel = 0;
+    std::array<std::uint8_t, 4> roleCounts{};
+    PartRoleList mains{}, intros{}, fills{}, endings{};
+    std::string currentFileName, styleName, destinationStyleName, lastLoadedFile, loadedFileType;
+    std::vector<std::string> slotNames;
+    std::int16_t tempo = 0;
+    TimeSignature timeSignature;
+    std::vector<std::vector<CasmRecord>> casm;
+    std::vector<std::string> casmBlocks;
+    std::uint8_t casmBlockCount = 0;
+    std::int32_t casmLength = 0;
+    std::string trailer;
+    std::vector<std::uint8_t> fileHead;
+    bool destHas4 = false, sourceHas4 = false;
+};
+
+StyleMemoryKeeper::StyleMemoryKeeper() : kept_(new StyleMemorySnapshot) {
+    StyleMemorySnapshot& s = *kept_;
+    s.style.events = StyleData.events;
+    s.style.headers = StyleData.headers;
+    s.chordGroups = ChordGroups;
+    s.tracksPerChord = TracksPerChord;
+    s.partCount = DestinationPartCount;
+    s.sourceModel = SourceModel;
+    s.roleCounts = PartRoleCounts;
+    s.mains = MainParts;
+    s.intros = IntroParts;
+    s.fills = FillParts;
+    s.endings = EndingParts;
+    s.currentFileName = CurrentFileName;
+    s.styleName = StyleName;
+    s.destinationStyleName = DestinationStyleName;
+    s.lastLoadedFile = LastLoadedFile;
+    s.loadedFileType = LoadedFileType;
+    s.slotNames = StyleSlotNames;
+    s.tempo = DestinationTempo;
+    s.timeSignature = DestinationTimeSignature;
+    s.casm = CasmTable;
+    s.casmBlocks = CasmBlocks;
+    s.casmBlockCount = CasmBlockCount;
+    s.casmLength = CasmLength;
+    s.trailer = SffTrailer;
+    s.fileHead = SffFileHead;
+    s.destHas4 = DestHas4Variations;
+    s.sourceHas4 = SourceHas4Variations;
+}
+
+StyleMemoryKeeper::~StyleMemoryKeeper() { delete kept_; }
+
+void StyleMemoryKeeper::Restore() {
+    const StyleMemorySnapshot& s = *kept_;
+    StyleData.events = s.style.events;
+    StyleData.headers = s.style.headers;
+    ChordGroups = s.chordGroups;
+    TracksPerChord = s.tracksPerChord;
+    DestinationPartCount = s.partCount;
+    SourceModel = s.sourceModel;
+    PartRoleCounts = s.roleCounts;
+    MainParts = s.mains;
+    IntroParts = s.intros;
+    FillParts = s.fills;
+    EndingParts = s.endings;
+    CurrentFileName = s.currentFileName;
+    StyleName = s.styleName;
+    DestinationStyleName = s.destinationStyleName;
+    LastLoadedFile = s.lastLoadedFile;
+    LoadedFileType = s.loadedFileType;
+    StyleSlotNames = s.slotNames;
+    DestinationTempo = s.tempo;
+    DestinationTimeSignature = s.timeSignature;
+    CasmTable = s.casm;
+    CasmBlocks = s.casmBlocks;
+    CasmBlockCount = s.casmBlockCount;
+    CasmLength = s.casmLength;
+    SffTrailer = s.trailer;
+    SffFileHead = s.fileHead;
+    DestHas4Variations = s.destHas4;
+    SourceHas4Variations = s.sourceHas4;
+}
+
+std::string RefEntryPath(const std::string& entry, std::uint8_t model) {
+    if (!IsGemWkModel(model)) return entry;
+    const std::size_t dash = entry.find('-');
+    return TrimBlanks(dash == std::string::npos ? entry : entry.substr(0, dash));
+}
+
+CreateMapResult CreateReferenceMap(std::array<std::string, kRefFileSlots>& refFiles) {
+    CreateMapResult result;
+    StyleMemoryKeeper keeper;
+    ReferenceLoad = true;
+    ReferenceMapWindow.mRefCounter = 0;
+    RefEvents.clear();
+    const std::string modelName =
+        DestinationModel < ModelNames.size() ? UpperAsciiText(ModelNames[DestinationModel]) : std::string();
+    const bool generalmusic = modelName.find("GENERALMUSIC") != std::string::npos;
+    for (std::string& entry : refFiles) {
+        if (entry.empty()) continue;
+        const std::string path = RefEntryPath(entry, DestinationModel);
+        if (result.name.empty()) {
+            if (generalmusic) {
+                const std::size_t dash = entry.rfind('-');
+                result.name = dash == std::string::npos ? entry : entry.substr(dash + 1);
+            } else {
+                result.name = GetFileName(path, true);
+            }
+        }
+        std::error_code ec;
+        if (!std::filesystem::exists(path, ec)) continue;
+        SelectedStyleIndex = 0;
+        ReferenceFileToLoad = path;
+        if (!LoadStyle()) {
+            entry.clear();
+            result.listChanged = true;
+            continue;
+        }
+        GetRefEvents();
+    }
+    SetMousePointer(11);
+    ShowStatus(101, "Analyzing data ...");
+    ReferenceMapWindow.mElementCounter = AnalyzeStyleData(RefMapElements, ReferenceMapWindow.mRefCounter);
+    result.anyEvents = ReferenceMapWindow.mRefCounter > 0;
+    // The style the user had in memory comes back as it was, saved or not.
+    keeper.Restore();
+    ShowStyleInfo();
+    if (!result.anyEvents) ShowMessage(48, "No Reference Files!", 0, "Okay");
+    SetMousePointer(0);
+    if (Host().feedback != nullptr) Host().feedback->Beep();
+    ShowStatus(-1);
+    ReferenceLoad = false;
+    ReferenceMapWindow.mCurrentMapName = result.name;
+    return result;
+}
+
+}  // namespace qv

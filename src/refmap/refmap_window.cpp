@@ -1,0 +1,86 @@
+#include "refmap/refmap_window.h"
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <vector>
+
+#include "common/paths.h"
+#include "common/strings.h"
+#include "frame/refmap_autoload.h"
+#include "frame/settings_store.h"
+#include "refmap/refmap_grid.h"
+#include "state/program_state.h"
+#include "state/yamaha_state.h"
+
+namespace qv {
+
+std::string RefFileRowText(const std::string& entry, bool showFolders) {
+    if (!showFolders) return GetFileName(entry);
+    if (entry.size() < 70) return entry;
+    return "... " + entry.substr(entry.size() - 70);
+}
+
+void FillRefFileList(const std::string& chosenFile, std::array<std::string, kRefFileSlots>& files) {
+    const std::string folder = GetFolder(chosenFile);
+    if (folder.empty()) return;
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+        if (entry.is_regular_file(ec)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> types;
+    if (DestinationModel == 33) types = {".STY", ".PRS", ".SST", ".BCS"};
+    else types = {LoadedFileType};
+    std::size_t n = 0;
+    for (const std::string& type : types) {
+        if (n >= kRefFileSlots) break;
+        LoadedFileType = type;
+        for (const std::string& name : names) {
+            if (n >= kRefFileSlots) break;
+            if (!type.empty() && UpperAscii(GetExtension(name)) != UpperAscii(type)) continue;
+            files[n++] = folder + "/" + name;
+        }
+    }
+}
+
+void ClickRefApplyBox(std::size_t box, bool checked) {
+    if (box >= kRefApplyBoxes.size()) return;
+    const RefApplyBox& b = kRefApplyBoxes[box];
+    SaveSetting("Options", b.key, checked ? "True" : "False");
+    RefMapApplyFlags[b.flag] = checked ? kTrue : kFalse;
+}
+
+RefMapFlags SetMapFlags(int tab) {
+    RefMapFlags f;
+    f.nameReadOnly = tab != 1;
+    f.applyBoxes = !ReferenceMapWindow.mCurrentMapName.empty();
+    f.autoLoadBox = !AutoLoadMapPath.empty();
+    return f;
+}
+
+std::optional<float> ParseMaxFactor(const std::string& text, char decimalSeparator) {
+    const std::optional<double> v = RefGridNumber(text, decimalSeparator);
+    if (!v || *v <= 0.0 || *v >= 10.0) return std::nullopt;
+    return static_cast<float>(*v);
+}
+
+std::string MaxFactorText(float factor, char decimalSeparator) {
+    char buffer[32];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, factor);
+    std::string s(buffer, r.ptr);
+    std::replace(s.begin(), s.end(), '.', decimalSeparator);
+    return s;
+}
+
+std::string TakeMaxFactor(std::size_t box, const std::string& text, char decimalSeparator) {
+    if (box >= MaxExpandFactors.size()) return std::string();
+    if (const std::optional<float> f = ParseMaxFactor(text, decimalSeparator)) {
+        MaxExpandFactors[box] = *f;
+        // The settings always hold the point, whatever the user's notation.
+        SaveSetting("Common", std::string("MaxExpand") + kMaxFactorLabels[box], MaxFactorText(*f, '.'));
+    }
+    return MaxFactorText(MaxExpandFactors[box], decimalSeparator);
+}
+
+}  // namespace qv

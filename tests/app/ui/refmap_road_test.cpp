@@ -1,0 +1,329 @@
+// Reference maps as a user takes them in the assembled program: a map built from a folder
+// of SFF styles (written by our own writer), a value edited in its grid, the map saved and
+// chosen for the start, loaded again when the model is chosen, and applied to a style the
+// converter loads.
+#include "support/ui/assembled_program.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <filesystem>
+#include <functional>
+
+#include "common/fake_platform.h"
+#include "common/platform.h"
+#include "converter/converter_window_state.h"
+#include "converter/ui/f_styleconverter.h"
+#include "frame/commands.h"
+#include "frame/frame_state.h"
+#include "frame/refmap_autoload.h"
+#include "frame/settings_store.h"
+#include "frame/ui/module_bar.h"
+#include "makers/yamaha/sff_test_style.h"
+#include "platform/install_qt_platform.h"
+#include "refmap/refmap_commands.h"
+#include "refmap/ui/f_referencemap.h"
+#include "state/refmap_state.h"
+
+namespace qv::testing {
+namespace {
+
+using K = RefValueKind;
+
+// Runs the steps on the modal dialog that the next command opens, once it is open.
+void WithModalDialog(std::function<void(QWidget*)> steps, int triesLeft = 500) {
+    QTimer::singleShot(10, [steps, triesLeft] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (dialog == nullptr) {
+            if (triesLeft > 0) WithModalDialog(steps, triesLeft - 1);
+            else ADD_FAILURE() << "no modal dialog opened";
+            return;
+        }
+        steps(dialog);
+        if (QApplication::activeModalWidget() == dialog) {
+            ADD_FAILURE() << "the dialog stayed open";
+            dialog->close();
+        }
+    });
+}
+
+std::string ConfigKeyOf(int model) {
+    for (const qv::MenuItem& item : QuintaverdeMain.Config) {
+        std::string key = item.Tag;
+        NormaliseCommandKey(key);
+        if (ConfigModelForKey(key) == model && item.Visible && item.Enabled) return item.Tag;
+    }
+    return {};
+}
+
+// The velocities of the bass channel (slot 2) of part 0.
+std::vector<int> BassVelocities() {
+    std::vector<int> v;
+    const TrackHeader& h = StyleHeaders(0, 2);
+    for (std::int32_t i = 0; i + 1 < h.EventCount; ++i) {
+        const MidiEvent& e = StyleEvents[static_cast<std::size_t>(h.FirstEvent + i)];
+        if ((e.Status >> 4) == 9) v.push_back(e.Data2);
+    }
+    return v;
+}
+
+class RefMapRoad : public AssembledProgram {
+protected:
+    // An SFF style written by our writer: kicks on the drum channel and a bass line of
+    // program 33 with the given velocities.
+    std::string WriteStyle(const std::string& folder, const std::string& name, std::vector<int> bass) {
+        sfftest::ResetSffWriterWorld();
+        StyleName = name;
+        std::vector<sfftest::NoteSpec> drums;
+        for (int i = 0; i < 8; ++i) drums.push_back({i * 96, 36, 90 + i, 24});
+        sfftest::PutNotes(0, 1, drums);
+        TrackHeader& d = StyleHeaders(0, 1);
+        d.Sound = 0;
+        d.BankSelectMsb = 127;
+        d.BankSelectLsb = 0;
+        d.Volume = 100;
+        std::vector<sfftest::NoteSpec> notes;
+        for (std::size_t i = 0; i < bass.size(); ++i) notes.push_back({static_cast<int>(i) * 96, 40, bass[i], 48});
+        sfftest::PutNotes(0, 2, notes);
+        TrackHeader& b = StyleHeaders(0, 2);
+        b.Sound = 33;
+        b.BankSelectMsb = 0;
+        b.BankSelectLsb = 0;
+        b.Volume = 100;
+        const std::int32_t n = WriteSffFile();
+        const std::string path = folder + "/" + name + ".STY";
+        EXPECT_EQ(SaveMemoryToFile(path, n), n);
+        return path;
+    }
+
+    void ClickAsUser(QWidget* control) {
+        QWidget* top = control->window();
+        const QPoint at = control->mapTo(top, control->rect().center());
+        QWidget* hit = top->childAt(at);
+        EXPECT_EQ(hit, control) << "covered by " << (hit != nullptr ? hit->metaObject()->className() : "nothing");
+        QTest::mouseClick(hit != nullptr ? hit : control, Qt::LeftButton, {}, hit != nullptr ? hit->mapFrom(top, at) : QPoint());
+        QCoreApplication::processEvents();
+    }
+
+    static void AnswerPopupMenu(const QString& caption) {
+        QTimer::singleShot(0, [caption] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (menu == nullptr) return;
+            for (QAction* action : menu->actions())
+                if (action->text().startsWith(caption)) menu->setActiveAction(action);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+    }
+};
+
+TEST_F(RefMapRoad, AMapBuiltFromAFolderIsEditedSavedLoadedWithTheModelAndApplied) {
+    const std::string styles = Home().Path() + "/factory";
+    std::filesystem::create_directories(styles);
+    const std::string first = WriteStyle(styles, "ROCK", {100, 110, 120});
+    WriteStyle(styles, "POP", {104, 112, 118});
+    const std::string user = WriteStyle(Home().Path(), "MINE", {60, 65, 70});
+    InstallQtPlatform();
+    Host().settings->Save("Quintaverde 2000", "Common", "VersionId", "Yamaha Style File Format");
+    Start();
+    ASSERT_EQ(DestinationModel, 33);
+
+    const std::string saved = RefMapFolder() + "/ROADMAP.RMP";
+    bool ran = false;
+    WithModalDialog([&](QWidget* dialog) {
+        auto* window = qobject_cast<F_ReferenceMap*>(dialog);
+        ASSERT_NE(window, nullptr);
+        ran = true;
+        EXPECT_EQ(window->RefTab->currentIndex(), 2);   // the window opens on the Apply tab
+        EXPECT_FALSE(window->ctlApplyMap[0]->isEnabled());   // no map yet
+        window->RefTab->setCurrentIndex(0);
+        QCoreApplication::processEvents();
+
+        // The list from the folder of any style in it, then the map.
+        AnswerFileDialog(first);
+        ClickAsUser(window->btFillList);
+        EXPECT_EQ(window->RefFiles()[0], styles + "/POP.STY");
+        EXPECT_EQ(window->RefFiles()[1], styles + "/ROCK.STY");
+        ClickAsUser(window->btCreateMap);
+        EXPECT_EQ(window->RefTab->currentIndex(), 1);
+        const std::int32_t count = ReferenceMapWindow.mElementCounter;
+        ASSERT_GT(count, 0);
+        EXPECT_EQ(window->FlexGrid->rowCount(), 1 + count);
+        EXPECT_EQ(window->ctlMapName->text(), QStringLiteral("POP"));
+
+        // The bass's velocity minimum lowered to 50 in the grid.
+        int bassRow = -1;
+        for (std::int32_t i = 0; i < count; ++i)
+            if (RefMapElements[static_cast<std::size_t>(i)].SoundKey == 33) bassRow = i + 1;
+        ASSERT_GT(bassRow, 0);
+        EXPECT_EQ(RefMapElements[static_cast<std::size_t>(bassRow - 1)].MinValue[K::Velocity], 100);
+        window->GridClick(bassRow, 3);
+        ASSERT_TRUE(window->ctlEditText->isVisible());
+        QTest::keyClicks(window->ctlEditText, "50");
+        QTest::keyClick(window->ctlEditText, Qt::Key_Return);
+        EXPECT_EQ(window->FlexGrid->item(bassRow, 3)->text(), QStringLiteral("50"));
+        EXPECT_EQ(RefMapElements[static_cast<std::size_t>(bassRow - 1)].MinValue[K::Velocity], 50);
+
+        // Saved under a name of the user's.
+        window->ctlMapName->setText(QStringLiteral("ROADMAP"));
+        AnswerFileDialog(saved);
+        ClickAsUser(window->btSaveMap);
+        EXPECT_TRUE(std::filesystem::exists(saved));
+
+        // Chosen as the map to load at start.
+        window->RefTab->setCurrentIndex(2);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(window->ctlApplyMap[0]->isEnabled());
+        AnswerFileDialog(saved);
+        ClickAsUser(window->btLoadMap[2]);
+        EXPECT_EQ(window->ctlAutoLoadMap->text(), QStringLiteral("ROADMAP"));
+        EXPECT_TRUE(window->ctlApplyMap[4]->isEnabled());
+        EXPECT_TRUE(window->ctlApplyMap[4]->isChecked());
+        ClickAsUser(window->btExit);
+    });
+    Choose(2, "make_reference");
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(GetSetting("RefMaps", SffDeviceModel), saved);
+
+    // Another model forgets the map; choosing the SFF model again loads it from its file.
+    Choose(3, ConfigKeyOf(37));
+    EXPECT_EQ(ReferenceMapWindow.mCurrentMapName, "");
+    RefMapElements.clear();
+    ReferenceMapWindow.mElementCounter = 0;
+    Choose(3, ConfigKeyOf(33));
+    ASSERT_EQ(DestinationModel, 33);
+    EXPECT_EQ(ReferenceMapWindow.mCurrentMapName, "ROADMAP");
+    ASSERT_GT(ReferenceMapWindow.mElementCounter, 0);
+    bool edited = false;
+    for (std::int32_t i = 0; i < ReferenceMapWindow.mElementCounter; ++i) {
+        const RefMapElement& e = RefMapElements[static_cast<std::size_t>(i)];
+        if (e.SoundKey == 33) edited = e.MinValue[K::Velocity] == 50;
+    }
+    EXPECT_TRUE(edited) << "the grid's edit did not reach the saved map";
+
+    // The converter loads the user's style of the destination's own maker: the map moves its
+    // bass velocities (60, 65, 70 around 65) towards the map's (average 112).
+    ClickAsUser(Window().ModulesBar->btModuleSelect[0]);
+    Settle();
+    QMdiSubWindow* frame = Window().ModuleWindow(0);
+    ASSERT_NE(frame, nullptr);
+    auto* converter = qobject_cast<F_StyleConverter*>(frame->widget());
+    ASSERT_NE(converter, nullptr);
+    EXPECT_TRUE(converter->ctlRefMap->isChecked());
+    AnswerPopupMenu(DestHas4Variations ? "2 Variations" : "4 Variations");
+    AnswerFileDialog(user);
+    Fake().dialogs.messageAnswers.push_back(MessageBoxAnswer{1, false});
+    ClickAsUser(converter->btSourceFormat[5]);
+    Settle();
+    ASSERT_TRUE(StyleConverterWindow.mStyleLoaded);
+    const std::vector<int> bass = BassVelocities();
+    ASSERT_EQ(bass.size(), 3u);
+    EXPECT_GT(bass[1], 100) << "the map was not applied";
+    EXPECT_LT(bass[0], bass[1]);
+    EXPECT_LT(bass[1], bass[2]);
+}
+
+// A real SFF style goes to a Kawai Z1000 file; that file, converted back into SFF with the
+// map loaded through File > Load Reference Map, comes out with other velocities than the
+// same conversion without the map.
+TEST_F(RefMapRoad, AConversionIntoTheMapsModelAppliesTheMap) {
+    const auto real = TestData("yamaha/8Beat.T160.STY");
+    if (!real) GTEST_SKIP() << "no shared test data";
+    const std::string styles = Home().Path() + "/factory";
+    std::filesystem::create_directories(styles);
+    const std::string first = WriteStyle(styles, "ROCK", {120, 124, 127});
+    WriteStyle(styles, "POP", {118, 122, 126});
+    InstallQtPlatform();
+    Host().settings->Save("Quintaverde 2000", "Common", "VersionId", "Yamaha Style File Format");
+    Start();
+    ASSERT_EQ(DestinationModel, 33);
+
+    // The map, built and saved in the window.
+    const std::string saved = RefMapFolder() + "/LOUD.RMP";
+    WithModalDialog([&](QWidget* dialog) {
+        auto* window = qobject_cast<F_ReferenceMap*>(dialog);
+        ASSERT_NE(window, nullptr);
+        window->RefTab->setCurrentIndex(0);
+        QCoreApplication::processEvents();
+        AnswerFileDialog(first);
+        ClickAsUser(window->btFillList);
+        ClickAsUser(window->btCreateMap);
+        AnswerFileDialog(saved);
+        ClickAsUser(window->btSaveMap);
+        ClickAsUser(window->btExit);
+    });
+    Choose(2, "make_reference");
+    ASSERT_TRUE(std::filesystem::exists(saved));
+
+    // The real style as a Kawai Z1000 file.
+    Choose(3, ConfigKeyOf(37));
+    ASSERT_EQ(DestinationModel, 37);
+    ClickAsUser(Window().ModulesBar->btModuleSelect[0]);
+    Settle();
+    auto* converter = qobject_cast<F_StyleConverter*>(Window().ModuleWindow(0)->widget());
+    ASSERT_NE(converter, nullptr);
+    AnswerPopupMenu("2 Variations");
+    AnswerFileDialog(*real);
+    ClickAsUser(converter->btSourceFormat[5]);
+    ASSERT_TRUE(StyleConverterWindow.mStyleLoaded);
+    ClickAsUser(converter->btConvert);
+    const std::string z1000 = Home().Path() + "/ROAD.AL2";
+    AnswerFileDialog(z1000);
+    ClickAsUser(converter->btSave);
+    ASSERT_TRUE(std::filesystem::exists(z1000));
+    ClickAsUser(converter->btExit);
+    Settle();
+
+    // Back to SFF; the map by the File command; the Z1000 file converted with and without it.
+    Choose(3, ConfigKeyOf(33));
+    ASSERT_EQ(DestinationModel, 33);
+    AnswerFileDialog(saved);
+    Choose(0, "load_reference");
+    ASSERT_EQ(ReferenceMapWindow.mCurrentMapName, "LOUD");
+    ClickAsUser(Window().ModulesBar->btModuleSelect[0]);
+    Settle();
+    converter = qobject_cast<F_StyleConverter*>(Window().ModuleWindow(0)->widget());
+    ASSERT_NE(converter, nullptr);
+    const std::string kawai = ModelNames[37].substr(ModelNames[37].find(' ') + 1);
+    auto convertedVelocities = [&](bool withMap) {
+        if (converter->ctlRefMap->isChecked() != withMap) ClickAsUser(converter->ctlRefMap);
+        EXPECT_EQ(ApplyRefForStyleConvert != 0, withMap);
+        AnswerPopupMenu(QString::fromStdString(kawai));
+        AnswerFileDialog(z1000);
+        ClickAsUser(converter->btSourceFormat[7]);
+        EXPECT_EQ(SourceModel, 37);
+        ClickAsUser(converter->btConvert);
+        std::vector<int> velocities;
+        for (int p = 0; p < DestinationPartCount; ++p) {
+            for (int t = 0; t < StyleHeaders.SlotCount(); ++t) {
+                const TrackHeader& h = StyleHeaders(p, t);
+                for (std::int32_t i = 0; i + 1 < h.EventCount; ++i) {
+                    const MidiEvent& e = StyleEvents[static_cast<std::size_t>(h.FirstEvent + i)];
+                    if ((e.Status >> 4) == 9) velocities.push_back(e.Data2);
+                }
+            }
+        }
+        return velocities;
+    };
+    const std::vector<int> plain = convertedVelocities(false);
+    const std::vector<int> mapped = convertedVelocities(true);
+    ASSERT_FALSE(plain.empty());
+    ASSERT_EQ(plain.size(), mapped.size());
+    double plainSum = 0, mappedSum = 0;
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        plainSum += plain[i];
+        mappedSum += mapped[i];
+    }
+    // The map's styles play loud: the converted style plays louder with it.
+    EXPECT_GT(mappedSum, plainSum + static_cast<double>(plain.size()));
+}
+
+}  // namespace
+}  // namespace qv::testing
