@@ -387,8 +387,10 @@ std::int16_t LoadRolandImage(std::span<const std::uint8_t> image, const std::str
     // A short file reads as if zero bytes followed it, up to the whole header.
     std::vector<std::uint8_t> work(image.begin(), image.end());
     if (work.size() < kRolandHeaderBytes + 1) work.resize(kRolandHeaderBytes + 1, 0);
+    // Zero bytes after a short name read as blanks.
     StyleName.assign(StyleNameLength, ' ');
-    for (std::size_t i = 0; i < StyleNameLength; ++i) StyleName[i] = static_cast<char>(work[2 + i]);
+    for (std::size_t i = 0; i < StyleNameLength; ++i)
+        if (work[2 + i] != 0) StyleName[i] = static_cast<char>(work[2 + i]);
     ShowStatus(132);
     SetMousePointer(11);
     if (FileModel >= kRolandG1000Model) MapRolandSthToStl(work);
