@@ -298,3 +298,32 @@ TEST(RolandTemplates, TemplateLoadGivesAnEmptyRolandShape) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+TEST(RolandMemInfo, ReportsTwoSizesAndLeavesTheStyleAsItWas) {
+    rolandtest::SetUpDestination(kRolandG800Model);
+    std::vector<Ev> bars;
+    for (int b = 0; b < 4; ++b) bars.push_back({768 * b, 0x90, 60, 100, 96});
+    PutTrack(2, 2, bars, 1920);
+    PutTrack(2, 3, bars, 1920);
+    const std::vector<std::uint8_t> header = RolandKeptHeader();
+    AutoVari = kTrue;
+    Fake().dialogs.messages.clear();
+    ShowRolandMemInfo();
+    // The intros, fills and endings stay empty; the kept header and the options are as before.
+    for (const std::uint8_t p : {0, 1, 3, 6, 7, 8, 9, 10, 11}) EXPECT_FALSE(StylePartHasData(p)) << int(p);
+    EXPECT_EQ(RolandKeptHeader(), header);
+    EXPECT_EQ(AutoVari, kTrue);
+    EXPECT_EQ(OptimizeSize, kFalse);
+    ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
+    const std::string text = Fake().dialogs.messages.back().text;
+    // Two right-aligned sizes of six characters, the shared second one smaller.
+    const std::string first = text.substr(text.size() - 6 - MessageTexts[154].size() - 6, 6);
+    const std::string second = text.substr(text.size() - 6);
+    EXPECT_GT(std::stoi(first), std::stoi(second)) << text;
+}
+
+}  // namespace
+}  // namespace qv
