@@ -66,6 +66,13 @@ std::int32_t GetRolandPartMeasure(std::span<const std::uint8_t> image, std::uint
 void MapRolandSthToStl(std::vector<std::uint8_t>& image);
 // Rearranges an .STL-layout header in place into the .STH layout.
 void MapRolandStlToSth(std::vector<std::uint8_t>& image);
+// The tied notes of a track whose events start at the pointer: for each event (counted from
+// the pointer) the distance in Roland ticks from it to the last piece of its chain plus that
+// piece's duration, as a note head with duration 255 reads it: the next event of the same key
+// with bit 7 of its velocity set and a duration other than 255. -1 where the end event or the
+// end of the image comes first. One pass from the back, so a track of any length costs one
+// look at each event.
+std::vector<std::int32_t> ResolveRolandTiedNotes(std::span<const std::uint8_t> image, std::size_t pointer);
 // 120-tick Roland time <-> 192-tick style time, rounded half to even.
 std::int32_t RolandToStyleTicks(double rolandTicks);
 std::int32_t StyleToRolandTicks(double styleTicks);

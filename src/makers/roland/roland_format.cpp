@@ -137,6 +137,35 @@ void MapRolandStlToSth(std::vector<std::uint8_t>& image) {
     std::copy(image.begin() + 2, image.begin() + 10, image.begin() + 22);
 }
 
+std::vector<std::int32_t> ResolveRolandTiedNotes(std::span<const std::uint8_t> image, std::size_t pointer) {
+    if (pointer >= image.size()) return {};
+    // The events up to the first end event (no search looks past it) or the image's end, and
+    // the ticks before each of them.
+    const std::size_t events = (image.size() - pointer) / 6;
+    std::size_t count = 0;
+    while (count < events && image[pointer + 6 * count + 1] != 143) ++count;
+    const std::size_t last = count;
+    if (count < events) ++count;   // the end event itself
+    std::vector<std::int64_t> before(count + 1, 0);
+    for (std::size_t j = 0; j < count; ++j) before[j + 1] = before[j] + image[pointer + 6 * j];
+    std::vector<std::int32_t> lengths(count, -1);
+    std::array<std::int64_t, 128> nextPiece;
+    nextPiece.fill(-1);
+    for (std::size_t j = last; j-- > 0;) {
+        const std::uint8_t* e = image.data() + pointer + 6 * j;
+        if (e[1] <= 127) {
+            const std::int64_t target = nextPiece[e[1]];
+            if (target >= 0) {
+                const std::uint8_t* t = image.data() + pointer + 6 * static_cast<std::size_t>(target);
+                const std::int64_t length = before[static_cast<std::size_t>(target)] - before[j] + t[5];
+                lengths[j] = static_cast<std::int32_t>(std::min<std::int64_t>(length, 1 << 24));
+            }
+            if ((e[3] & 0x80) != 0 && e[5] != 255) nextPiece[e[1]] = static_cast<std::int64_t>(j);
+        }
+    }
+    return lengths;
+}
+
 std::int32_t RolandToStyleTicks(double rolandTicks) { return static_cast<std::int32_t>(RoundHalfEven(rolandTicks * 1.6)); }
 
 std::int32_t StyleToRolandTicks(double styleTicks) { return static_cast<std::int32_t>(RoundHalfEven(styleTicks * 0.625)); }

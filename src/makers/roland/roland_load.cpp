@@ -33,7 +33,10 @@ namespace qv {
 
 namespace {
 
-constexpr std::int32_t kTiedSearchSteps = 2048;   // events a tied-note search looks ahead
+// Unknown event codes are logged one line each, up to this many lines per load: a damaged
+// file would otherwise fill the log with thousands.
+constexpr int kUnknownCodeLines = 16;
+int unknownCodeLinesLeft = kUnknownCodeLines;
 
 std::string ModelName(std::uint8_t model) { return model < ModelNames.size() ? ModelNames[model] : std::string(); }
 
@@ -264,16 +267,17 @@ void LookUpDatabase(const std::string& path) {
 std::vector<std::uint8_t> RolandKeptHeader() {
     EnsureKeptHeader();
     std::vector<std::uint8_t> header(kRolandHeaderBytes + 1, 0);
-    const int slot = KeptSlot();
-    for (std::size_t i = 0; i < kRolandHeaderBytes; ++i) header[i] = ComposerParaTable.At(slot, static_cast<long>(i));
+    // A slot's bytes lie together in the table.
+    std::copy_n(&ComposerParaTable.At(KeptSlot(), 0), kRolandHeaderBytes, header.begin());
     return header;
 }
 
 void StoreRolandKeptHeader(const std::vector<std::uint8_t>& header) {
     EnsureKeptHeader();
-    const int slot = KeptSlot();
-    for (std::size_t i = 0; i < kRolandHeaderBytes; ++i)
-        ComposerParaTable.At(slot, static_cast<long>(i)) = i < header.size() ? header[i] : 0;
+    std::uint8_t* row = &ComposerParaTable.At(KeptSlot(), 0);
+    const std::size_t n = std::min(header.size(), kRolandHeaderBytes);
+    std::copy_n(header.begin(), n, row);
+    std::fill(row + n, row + kRolandHeaderBytes, 0);
 }
 
 void SetRolandPartLayout(std::uint8_t model) {
@@ -357,6 +361,7 @@ std::int16_t LoadRolandStyleFile(const std::string& path) {
 }
 
 std::int16_t LoadRolandImage(std::span<const std::uint8_t> image, const std::string& path) {
+    unknownCodeLinesLeft = kUnknownCodeLines;
     const std::size_t slot = std::min<std::size_t>(CurrentStyleSlot, 2);
     StyleSlotCountries[slot].clear();
     StyleSlotGenres[slot].clear();
@@ -404,7 +409,7 @@ std::int16_t LoadRolandImage(std::span<const std::uint8_t> image, const std::str
         ClearStyleData();
     }
     const bool fitE500 = DestinationModel == kRolandE500Model && FileModel != kRolandE500Model;
-    EventList list(kRolandMaxListEntries);
+    static EventList list(kRolandMaxListEntries);   // reused by every load, never cleared
     for (std::uint8_t p = 0; p < 12; ++p) {
         const std::uint8_t type = p / 2;
         const std::uint8_t level = p % 2;
@@ -493,6 +498,7 @@ std::int32_t LoadRolandTrack(std::span<const std::uint8_t> image, std::int32_t p
     const std::size_t size = image.size();
     std::size_t pos = static_cast<std::size_t>(std::max(pointer, 0));
     const std::size_t lastEntry = kRolandMaxListEntries - 1;   // room for the end marker
+    std::vector<std::int32_t> tied;   // resolved when the first tied note comes
     auto append = [&](std::uint8_t status, std::uint8_t d1, std::uint8_t d2, std::int16_t low, std::int16_t high) {
         MidiEvent& e = list[static_cast<std::size_t>(n++)];
         e = MidiEvent{};
@@ -510,19 +516,9 @@ std::int32_t LoadRolandTrack(std::span<const std::uint8_t> image, std::int32_t p
             if ((b[3] & 0x80) == 0) {
                 std::int32_t noteLength = b[5];
                 if (b[5] == 255) {
-                    std::int64_t search = T;
-                    std::size_t at = pos;
-                    noteLength = 255;
-                    for (int step = 0; step < kTiedSearchSteps && at + 12 <= size; ++step) {
-                        search += image[at];
-                        at += 6;
-                        const std::uint8_t* s = image.data() + at;
-                        if (s[1] == 143) break;
-                        if (s[1] == code && (s[3] & 0x80) != 0 && s[5] != 255) {
-                            noteLength = static_cast<std::int32_t>(std::min<std::int64_t>(search - T + s[5], 1 << 24));
-                            break;
-                        }
-                    }
+                    if (tied.empty()) tied = ResolveRolandTiedNotes(image, static_cast<std::size_t>(pointer));
+                    const std::size_t j = (pos - static_cast<std::size_t>(pointer)) / 6;
+                    noteLength = j < tied.size() && tied[j] >= 0 ? tied[j] : 255;
                 }
                 std::uint8_t key = code;
                 if (drum && fileKit.program >= 0 &&
@@ -569,7 +565,8 @@ std::int32_t LoadRolandTrack(std::span<const std::uint8_t> image, std::int32_t p
             append(0xE0, b[4] & 0x7F, b[5] & 0x7F, 0, 0);
         } else if (code == 234) {
             append(0xAA, b[4] & 0x7F, b[5] & 0x7F, b[3], 0);
-        } else {
+        } else if (unknownCodeLinesLeft > 0) {
+            --unknownCodeLinesLeft;
             LogError("Neuer Event gefunden an Pos. " + std::to_string(pos) + " in File: " + CurrentFileName);
         }
         T += b[0];

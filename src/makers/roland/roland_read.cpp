@@ -29,7 +29,6 @@ namespace qv {
 
 namespace {
 
-constexpr std::int32_t kTiedSearchSteps = 2048;
 
 std::string ModelName(std::uint8_t model) { return model < ModelNames.size() ? ModelNames[model] : std::string(); }
 
@@ -65,6 +64,7 @@ std::int32_t DecodeRolandTrack(std::span<const std::uint8_t> image, std::int32_t
     std::size_t pos = static_cast<std::size_t>(std::max(pointer, 0));
     const std::size_t end = image.size();
     const std::size_t cap = kRolandMaxListEntries - 1;   // room for the end marker
+    std::vector<std::int32_t> tied;   // resolved when the first tied note comes
     auto append = [&](std::int32_t time, std::uint8_t status, std::uint8_t d1, std::uint8_t d2, std::int32_t length,
                       std::int16_t high) {
         MidiEvent& e = list[static_cast<std::size_t>(n++)];
@@ -86,20 +86,9 @@ std::int32_t DecodeRolandTrack(std::span<const std::uint8_t> image, std::int32_t
                 if (b[5] != 255) {
                     length = static_cast<std::int32_t>(RoundHalfEven(b[5] * 1.6));
                 } else {
-                    length = 408;
-                    std::int64_t search = t;
-                    std::size_t at = pos;
-                    for (int step = 0; step < kTiedSearchSteps && at + 12 <= end; ++step) {
-                        search += image[at];
-                        at += 6;
-                        const std::uint8_t* s = image.data() + at;
-                        if (s[1] == 143) break;
-                        if (s[1] == code && (s[3] & 0x80) != 0 && s[5] != 255) {
-                            length = static_cast<std::int32_t>(
-                                std::min(RoundHalfEven(static_cast<double>(search - t) * 1.6 + s[5] * 1.6), 1e7));
-                            break;
-                        }
-                    }
+                    if (tied.empty()) tied = ResolveRolandTiedNotes(image, static_cast<std::size_t>(std::max(pointer, 0)));
+                    const std::size_t j = (pos - static_cast<std::size_t>(std::max(pointer, 0))) / 6;
+                    length = j < tied.size() && tied[j] >= 0 ? static_cast<std::int32_t>(RoundHalfEven(tied[j] * 1.6)) : 408;
                 }
                 append(time, 0x90, code, b[3], length, 0);
                 noteSeen = true;

@@ -208,3 +208,27 @@ TEST_F(RolandSoundList, MoreGroupsThanTheTableHoldsStayInside) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+TEST(RolandFormat, TiedNoteChainsResolveToTheirLastPiece) {
+    // Events from 0: a head of key 60, another note, the middle piece, the last piece of 60
+    // (90 ticks), a head of key 62 whose chain the end event cuts, the end.
+    const std::vector<std::array<std::uint8_t, 6>> events = {
+        {100, 60, 16, 100, 192, 255}, {155, 64, 16, 90, 64, 10},  {255, 60, 16, 228, 192, 255},
+        {0, 60, 16, 228, 64, 90},     {30, 62, 16, 80, 192, 255}, {0, 143, 0, 0, 0, 0},
+        {0, 62, 16, 208, 64, 40},   // after the end: never reached
+    };
+    Bytes image(10, 0xEE);
+    for (const auto& e : events) image.insert(image.end(), e.begin(), e.end());
+    const std::vector<std::int32_t> tied = ResolveRolandTiedNotes(image, 10);
+    ASSERT_EQ(tied.size(), events.size() - 1);   // up to the end event
+    EXPECT_EQ(tied[0], 100 + 155 + 255 + 90);
+    EXPECT_EQ(tied[4], -1);
+    EXPECT_EQ(tied[1], -1);
+    EXPECT_TRUE(ResolveRolandTiedNotes(image, image.size()).empty());
+}
+
+}  // namespace
+}  // namespace qv

@@ -53,19 +53,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     qv::SourceTimeSignature = qv::TimeSignature{};
     const std::uint8_t model = static_cast<std::uint8_t>(6 + (size / 2) % 5);
     qv::DestinationModel = model;
-    // A whole file costs far more than one track: the whole-file paths take 1 input in 64 each.
-    switch (size & 63) {
+    // A whole file costs some hundred times one track: the whole-file paths take 1 input in
+    // 512 each. The choice goes by a hash of all bytes, so a mutation of any byte may move an
+    // input to another path and no path keeps the fuzzer to itself.
+    std::uint32_t hash = 2166136261u;
+    for (std::size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
+    switch (hash & 511) {
     case 0:   // the whole load into a destination (any Roland file), then the writer
         qv::TemplateLoad = -1;
         qv::SourceModel = model;
         qv::StyleSlotNames.assign(3, std::string());
         if (qv::LoadRolandImage(image, "/fuzz/FUZZ.STL") != 0) qv::BuildRolandStyleFile();
         break;
-    case 32:   // the whole import as a conversion source
+    case 256:   // the whole import as a conversion source
         qv::DestinationModel = 33;
         qv::SourcePartCount = 12;
         qv::ImpChordGroups = 3;
-        qv::ImportRolandImage(model, image, (size & 128) != 0);
+        qv::ImportRolandImage(model, image, (hash & 1024) != 0);
         break;
     default: {   // one track, at a pointer the input names, as the loader and the import read it
         if (size < 8) break;
