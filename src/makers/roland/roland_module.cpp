@@ -69,6 +69,27 @@ public:
         return true;
     }
 
+    std::optional<TrackDefaultLevels> DefaultTrackLevels(std::uint8_t model, std::uint8_t track,
+                                                         std::int32_t program) override {
+        if (!IsRolandModel(model)) return std::nullopt;
+        return TrackDefaultLevels{GetRolandDefaultPan(track), GetRolandDefaultReverb(track),
+                                  GetRolandDefaultChorus(track, program)};
+    }
+
+    std::optional<std::int32_t> KeptHeaderPosition(std::uint8_t model, KeptHeaderEntry entry, std::uint8_t part,
+                                                   std::uint8_t track, std::uint8_t chordGroup) override {
+        if (!IsRolandModel(model) || part >= 12 || track >= 8 || chordGroup >= 3) return std::nullopt;
+        const std::span<const std::uint8_t> none;
+        const auto type = static_cast<std::uint8_t>(part / 2), level = static_cast<std::uint8_t>(part % 2);
+        std::int32_t at = 0;
+        switch (entry) {
+            case KeptHeaderEntry::TrackLength: GetRolandTrackLength(none, type, level, track, chordGroup, &at); break;
+            case KeptHeaderEntry::TrackSize: GetRolandTrackSize(none, type, level, track, chordGroup, &at); break;
+            case KeptHeaderEntry::PartMeasure: GetRolandPartMeasure(none, type, level, &at); break;
+        }
+        return at;
+    }
+
     // The E-600/500/300 plays both levels of a part from one set of tracks.
     bool FinishStylePart(const FinishContext& context, std::uint8_t stylePart) override {
         if (!IsRolandModel(context.destinationModel)) return false;
