@@ -218,6 +218,14 @@ TEST_F(RolandDatabase, SaveIntoAStyleFolderUpdatesTheDatabaseOnlyWhenWritten) {
     EXPECT_EQ(DetectFileFormat(Read("OTHER.STL")), kRolandG800Model);
     EXPECT_EQ(DestinationModel, kRolandG1000Model);
     EXPECT_EQ(U16BE(Read("stldatab.dat"), 6), 11);
+    // A smaller style saved over a larger file: the file is exactly the new image.
+    rolandtest::SetUpDestination(kRolandG1000Model);
+    Fake().dialogs.fileAnswers.push_back({true, folder_.File("STYLE/MYSTYLE.STH"), 1});
+    extension = ".STH";
+    ASSERT_TRUE(SaveRolandStyle(extension));
+    const Bytes smaller = Read("STYLE/MYSTYLE.STH");
+    EXPECT_LT(smaller.size(), saved.size());
+    EXPECT_EQ(smaller.size(), 3242u);
 }
 
 }  // namespace

@@ -214,10 +214,11 @@ namespace {
 
 TEST(RolandFormat, TiedNoteChainsResolveToTheirLastPiece) {
     // Events from 0: a head of key 60, another note, the middle piece, the last piece of 60
-    // (90 ticks), a head of key 62 whose chain the end event cuts, the end.
+    // (90 ticks), a head of key 62 whose chain the end event cuts (the plain note of 62 before
+    // the end is no piece of it), the end.
     const std::vector<std::array<std::uint8_t, 6>> events = {
         {100, 60, 16, 100, 192, 255}, {155, 64, 16, 90, 64, 10},  {255, 60, 16, 228, 192, 255},
-        {0, 60, 16, 228, 64, 90},     {30, 62, 16, 80, 192, 255}, {0, 143, 0, 0, 0, 0},
+        {0, 60, 16, 228, 64, 90},     {30, 62, 16, 80, 192, 255}, {10, 62, 16, 80, 64, 40}, {0, 143, 0, 0, 0, 0},
         {0, 62, 16, 208, 64, 40},   // after the end: never reached
     };
     Bytes image(10, 0xEE);
