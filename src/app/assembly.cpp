@@ -17,6 +17,7 @@
 #include "frame/ui/quintaverde_main.h"
 #include "frame/ui/startup_window_hooks.h"
 #include "makers/makers.h"
+#include "makers/roland/roland.h"
 #include "makers/kawai/ui/kawai_panel.h"
 #include "makers/yamaha/ui/f_4varassign.h"
 #include "common/file_io.h"
@@ -92,6 +93,7 @@ void ResetProgramState() {
     ResetSffWriterState();
     ResetKorgState();
     ResetKawaiState();
+    ResetRolandState();
     ResetTechnicsState();
     ResetEditTrackTable();
     ResetStyleEditorWindowState();

@@ -117,6 +117,18 @@ struct TrackAddress {
     std::uint8_t track = 0;
 };
 
+// The pan, reverb and chorus a maker gives a new track (Roland: by the track within its chord
+// group and its program).
+struct TrackDefaultLevels {
+    std::uint8_t pan = 0;
+    std::uint8_t reverb = 0;
+    std::uint8_t chorus = 0;
+};
+
+// The entries of a maker's kept file header that the conversion's copy keeps up to date
+// (Roland: the track length and size tables and the part measure words).
+enum class KeptHeaderEntry : std::uint8_t { TrackLength, TrackSize, PartMeasure };
+
 // What a finishing branch needs to know of the conversion that ran.
 struct FinishContext {
     std::uint8_t destinationModel = 0;
@@ -224,6 +236,20 @@ public:
         return false;
     }
     virtual bool FinishStylePart(const FinishContext& /*context*/, std::uint8_t /*stylePart*/) { return false; }
+    // The levels the copy puts before a track's first note when the track sets none (track
+    // within its chord group, the track's program); no value: the maker adds none.
+    virtual std::optional<TrackDefaultLevels> DefaultTrackLevels(std::uint8_t /*model*/, std::uint8_t /*track*/,
+                                                                 std::int32_t /*program*/) {
+        return std::nullopt;
+    }
+    // The byte position in the kept header (ComposerParaTable slot 0) of an entry of style
+    // part `part`, track `track` of chord group `chordGroup` (the measure word ignores the
+    // last two); no value: the maker keeps no such header.
+    virtual std::optional<std::int32_t> KeptHeaderPosition(std::uint8_t /*model*/, KeptHeaderEntry /*entry*/,
+                                                           std::uint8_t /*part*/, std::uint8_t /*track*/,
+                                                           std::uint8_t /*chordGroup*/) {
+        return std::nullopt;
+    }
 
     // ---- Steps of the track renderer (MIDI file writer). The source converters as the
     // renderer calls them: `slot` is the rendered track slot (the WX and WK converters

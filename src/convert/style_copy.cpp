@@ -491,11 +491,10 @@ bool PartCopy::Note(MidiEvent& ev, TrackHeader& header, EventList& inserted) {
             cc.Data2 = static_cast<std::uint8_t>(std::clamp(value, 0, 127));
             inserted.push_back(cc);
         };
-        const int tpc = std::max<int>(TracksPerChord, 1);
+        // The maker's own levels of a new track.
+        const std::optional<TrackDefaultLevels> levels = MakerFor(dest_).DefaultTrackLevels(dest_, t, program);
         if (s_.panPending) {
-            static constexpr int kPans[] = {64, 64, 32, 96, 55, 73, 10, 117};
-            const int at = t % tpc;
-            insert(10, at < 8 ? kPans[at] : 0);
+            if (levels) insert(10, levels->pan);
             s_.panPending = false;
         }
         if (s_.expressionPending) {
@@ -503,13 +502,11 @@ bool PartCopy::Note(MidiEvent& ev, TrackHeader& header, EventList& inserted) {
             s_.expressionPending = false;
         }
         if (s_.chorusPending) {
-            const bool wide = (t & 7) >= 2 && ((program >= 16 && program <= 18) || program == 50 || program == 51 ||
-                                               (program >= 88 && program <= 103));
-            insert(93, wide ? 40 : (t % tpc == 1 ? 20 : 15));
+            if (levels) insert(93, levels->chorus);
             s_.chorusPending = false;
         }
         if (s_.reverbPending) {
-            insert(91, t % tpc == 1 ? 70 : 90);
+            if (levels) insert(91, levels->reverb);
             s_.reverbPending = false;
         }
     }
@@ -548,14 +545,18 @@ void CompleteRolandTrack(StyleCopyState& s) {
         static_cast<std::int64_t>(GetBarTicks(SourceTimeSignature)) * ImpHeaders(s.sourcePart, 0).LengthBars,
         "length in ticks");
     const int length = RoundToInt(ticks * 0.625);
-    const int pair = s.partIndex / 2;
-    const int half = s.partIndex % 2;
-    const std::int32_t lengthAt = RolandTrackLengthPosition(pair, half, s.track, s.chordGroup);
+    MakerModule& maker = MakerFor(DestinationModel);
+    const std::optional<std::int32_t> lengthPosition =
+        maker.KeptHeaderPosition(DestinationModel, KeptHeaderEntry::TrackLength, s.partIndex, s.track, s.chordGroup);
+    const std::optional<std::int32_t> sizePosition =
+        maker.KeptHeaderPosition(DestinationModel, KeptHeaderEntry::TrackSize, s.partIndex, s.track, s.chordGroup);
+    if (!lengthPosition || !sizePosition) return;   // no kept header to keep up to date
+    const std::int32_t lengthAt = *lengthPosition;
     Require(lengthAt + 1 < static_cast<std::int32_t>(s.rolandHeader.size()), "position outside the Roland header copy");
     SetParaByte(lengthAt, length / 256, "Roland length word");
     SetParaByte(lengthAt + 1, length % 256, "Roland length word");
     const std::int32_t size = 6 * s.storedEvents;
-    const std::int32_t sizeAt = RolandTrackSizePosition(pair, half, s.track, s.chordGroup);
+    const std::int32_t sizeAt = *sizePosition;
     Require(sizeAt + 1 < static_cast<std::int32_t>(s.rolandHeader.size()), "position outside the Roland header copy");
     SetParaByte(sizeAt, size % 256, "Roland size word");
     SetParaByte(sizeAt + 1, size / 256, "Roland size word");
@@ -720,20 +721,6 @@ void CompleteOtherTrack(StyleCopyState& s, TrackHeader& header) {
 
 }  // namespace
 
-std::int32_t RolandTrackLengthPosition(int pair, int half, int track, int chordGroup) {
-    const int q = pair + (pair > 2 ? 1 : 0) + (pair > 4 ? 1 : 0);
-    return 1594 + 96 * track + 48 * half + 6 * q + 2 * chordGroup;
-}
-
-std::int32_t RolandTrackSizePosition(int pair, int half, int track, int chordGroup) {
-    return RolandTrackLengthPosition(pair, half, track, chordGroup) - 1594 + 2362;
-}
-
-std::int32_t RolandPartMeasurePosition(int pair, int half) {
-    const int q = pair + (pair > 2 ? 1 : 0) + (pair > 4 ? 1 : 0);
-    return 24 + 4 * q + 2 * half;
-}
-
 bool CompleteCopiedTrack(StyleCopyState& s, std::string& why) {
     try {
         const std::uint8_t dest = DestinationModel;
@@ -803,9 +790,12 @@ bool CompleteCopiedPart(StyleCopyState& s, std::string& why) {
     try {
         const std::uint8_t dest = DestinationModel;
         if (IsRoland(dest)) {
-            const std::int32_t at = RolandPartMeasurePosition(s.partIndex / 2, s.partIndex % 2);
-            SetParaByte(at, SourceTimeSignature.Numerator, "Roland measure word");
-            SetParaByte(at + 1, SourceTimeSignature.Denominator == 4 ? 2 : 3, "Roland measure word");
+            const std::optional<std::int32_t> at =
+                MakerFor(dest).KeptHeaderPosition(dest, KeptHeaderEntry::PartMeasure, s.partIndex, 0, 0);
+            if (at) {
+                SetParaByte(*at, SourceTimeSignature.Numerator, "Roland measure word");
+                SetParaByte(*at + 1, SourceTimeSignature.Denominator == 4 ? 2 : 3, "Roland measure word");
+            }
         }
         if (dest == kSffModel && s.sourceModel != kMidiFileModel) MakerFor(dest).CompleteCopiedPart(dest, s.partIndex, s.sourceModel);
         if (dest == 20 || dest == 21) {

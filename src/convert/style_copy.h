@@ -51,11 +51,4 @@ bool CompleteCopiedTrack(StyleCopyState& state, std::string& why);
 bool CompleteCopiedChordGroup(StyleCopyState& state, std::string& why);
 bool CompleteCopiedPart(StyleCopyState& state, std::string& why);
 
-// Positions in the Roland style header of a part (pair = part / 2, half = part % 2): the
-// big-endian length word and the little-endian size word of a track of a chord group,
-// and the measure word of the part.
-std::int32_t RolandTrackLengthPosition(int pair, int half, int track, int chordGroup);
-std::int32_t RolandTrackSizePosition(int pair, int half, int track, int chordGroup);
-std::int32_t RolandPartMeasurePosition(int pair, int half);
-
 }  // namespace qv

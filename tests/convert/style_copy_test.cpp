@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "convert/convert_state.h"
+#include "convert/maker_module.h"
 #include "converter/converter.h"
 #include "engine_test_state.h"
 #include "frame/frame_state.h"
+#include "makers/roland/roland.h"
 #include "model/buffers.h"
 #include "model/track_ops.h"
 #include "work_tracks.h"
@@ -94,6 +96,8 @@ TEST(CopyTmpDataToStyleData, TakesFirstValuesIntoTheHeaderAndDropsRepeats) {
 
 TEST(CopyTmpDataToStyleData, RolandKeepsStartControllersInTheTrack) {
     SetUpCopy(6);
+    // The Roland module gives the default levels and the places of the header's entries.
+    RegisterRolandModule();
     PutEvents(TmpData, 0, 2, {Control(0, 7, 100), Program(0, 5), NoteOn(0, 60), Program(96, 5)});
     ASSERT_TRUE(Copy(11));
     const TrackHeader& h = StyleHeaders(0, 2);
@@ -109,15 +113,12 @@ TEST(CopyTmpDataToStyleData, RolandKeepsStartControllersInTheTrack) {
     EXPECT_EQ(ProgramsOf(StyleData, 0, 2), (std::vector<int>{5, 5}));
     // One bar of 4/4 is 480 Roland ticks, high byte first; the size word counts 6 bytes
     // per stored event, low byte first.
-    const std::int32_t lengthAt = RolandTrackLengthPosition(0, 0, 2, 0);
-    EXPECT_EQ(ComposerParaTable.At(0, lengthAt), 1);
-    EXPECT_EQ(ComposerParaTable.At(0, lengthAt + 1), 224);
-    const std::int32_t sizeAt = RolandTrackSizePosition(0, 0, 2, 0);
-    EXPECT_EQ(ComposerParaTable.At(0, sizeAt), 6 * static_cast<int>(events.size() + 1));
-    EXPECT_EQ(ComposerParaTable.At(0, sizeAt + 1), 0);
-    const std::int32_t measureAt = RolandPartMeasurePosition(0, 0);
-    EXPECT_EQ(ComposerParaTable.At(0, measureAt), 4);
-    EXPECT_EQ(ComposerParaTable.At(0, measureAt + 1), 2);
+    std::vector<std::uint8_t> header(4096, 0);
+    for (long i = 0; i < 4096 && i < ComposerParaTable.Offsets(); ++i) header[static_cast<std::size_t>(i)] = ComposerParaTable.At(0, i);
+    EXPECT_EQ(GetRolandTrackLength(header, 0, 0, 2, 0), 480);
+    EXPECT_EQ(GetRolandTrackSize(header, 0, 0, 2, 0), 6 * static_cast<int>(events.size() + 1));
+    EXPECT_EQ(GetRolandPartMeasure(header, 0, 0), 0x0204);
+    ResetMakerRegistry();
 }
 
 TEST(CopyTmpDataToStyleData, FillsMissingChordGroupsOnTheirChordTones) {

@@ -1,0 +1,219 @@
+// The Roland steps after a conversion into a Roland destination (expression, bass programs,
+// variation and selector numbers, the E-600/500/300 part pairs), the track sorting and the
+// sound-list entry of a track.
+#include <algorithm>
+#include <vector>
+
+#include "common/error_log.h"
+#include "common/message_box.h"
+#include "common/platform.h"
+#include "common/rounding.h"
+#include "common/status_line.h"
+#include "convert/convert_state.h"
+#include "convert/track_lookup.h"
+#include "makers/roland/roland.h"
+#include "makers/roland/roland_tables.h"
+#include "model/content_tests.h"
+#include "state/converter_state.h"
+#include "state/program_state.h"
+
+namespace qv {
+
+namespace {
+
+constexpr std::uint8_t kMidiFileModel = 28;
+
+// The events of a style track without its end marker; empty when the header does not fit
+// the buffer.
+std::span<MidiEvent> TrackSpan(std::uint8_t part, std::uint8_t slot) {
+    if (!StyleHeaders.Contains(part, slot)) return {};
+    const TrackHeader& h = StyleHeaders(part, slot);
+    if (h.FirstEvent < 0 || h.EventCount < 1 ||
+        static_cast<std::int64_t>(h.FirstEvent) + h.EventCount > static_cast<std::int64_t>(StyleEvents.size()))
+        return {};
+    return std::span<MidiEvent>(StyleEvents.data() + h.FirstEvent, static_cast<std::size_t>(h.EventCount));
+}
+
+bool IsProgram(const MidiEvent& e) { return (e.Status & 0xF0) == 0xC0 && !IsEndMarker(e); }
+
+}  // namespace
+
+bool SetRolandTrackExpression(std::uint8_t part, std::uint8_t slot) {
+    int E = -1;
+    MidiEvent* first = nullptr;
+    for (MidiEvent& e : TrackSpan(part, slot)) {
+        if (IsEndMarker(e)) break;
+        if (IsProgram(e)) {
+            const int program = e.Data1 % 128;
+            if (program == 61) E = 127;
+            if (program == 27) E = static_cast<int>(RoundHalfEven(E * 0.75));
+        } else if ((e.Status & 0xF0) == 0xB0 && e.Data1 == 11) {
+            E = e.Data2;
+            if (first == nullptr) first = &e;
+        }
+    }
+    if (E != -1 && first != nullptr) first->Data2 = static_cast<std::uint8_t>(std::clamp(E, 0, 127));
+    return false;
+}
+
+std::uint8_t GetRolandBassReplacement(std::uint8_t program) {
+    return program >= 32 && program <= 39 ? kRolandBassReplacements[program - 32u] : program;
+}
+
+bool FixRolandBassPrograms(std::uint8_t part, std::uint8_t slot) {
+    int last = 0;
+    MidiEvent* lastEvent = nullptr;
+    bool changed = false;
+    for (MidiEvent& e : TrackSpan(part, slot)) {
+        if (IsEndMarker(e)) break;
+        if (IsProgram(e)) {
+            last = e.Data1;
+            lastEvent = &e;
+        } else if ((e.Status & 0xF0) == 0x90 && e.Data1 >= 60 && last >= 32 && last <= 39 && lastEvent != nullptr) {
+            lastEvent->Data1 = GetRolandBassReplacement(static_cast<std::uint8_t>(last));
+            lastEvent = nullptr;
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+void AdjustRolandProgramBanks(std::uint8_t part, std::uint8_t slot) {
+    const std::uint8_t track = slot % 8;
+    bool first = true;
+    for (MidiEvent& e : TrackSpan(part, slot)) {
+        if (IsEndMarker(e)) break;
+        if (!IsProgram(e)) continue;
+        const int g = e.Data1;
+        int V = e.Data2;
+        int L = 0;
+        if (DestinationModel == kRolandE500Model) {
+            if (track >= 1) {
+                if (g == 3 || g == 12) V = 8;
+                else if (g == 11 || g == 15 || g == 19 || g == 20 || g == 57 || g == 106) {
+                    V = 0;
+                    L = 64;
+                } else if (g == 24 && V == 24) V = 31;
+                else if (g == 52) V = 32;
+                else if (g == 104) V = 1;
+            } else if (g == 0 || g == 8 || g == 26 || g == 40) {
+                L = 64;
+            }
+        }
+        int b = 0;
+        switch (DestinationModel) {
+            case kRolandE500Model: b = L; break;
+            case kRolandG800Model: b = 2; break;
+            case kRolandG1000Model: b = track == 0 && g == 51 ? 2 : 3; break;
+            case kRolandVaModel: b = track == 0 && g == 51 ? 2 : 4; break;
+            default: b = 0; break;
+        }
+        e.Data2 = static_cast<std::uint8_t>(V);
+        if (!(SourceModel == kMidiFileModel && e.LengthLow != 0)) e.LengthLow = static_cast<std::int16_t>(b);
+        if (first) {
+            first = false;
+            TrackHeader& h = StyleHeaders(part, slot);
+            h.BankSelectMsb = static_cast<std::int16_t>(V);
+            h.BankSelectLsb = static_cast<std::int16_t>(b);
+        }
+    }
+}
+
+void CopyRolandPart(std::uint8_t sourcePart, std::uint8_t destinationPart, bool pairFlag) {
+    const bool sourceMain = sourcePart >= 2 && sourcePart <= 5;
+    for (std::uint8_t c = 0; c < 3; ++c) {
+        for (std::uint8_t t = 0; t < 8; ++t) {
+            if (pairFlag && SeparateTracks != 0 && sourceMain && t == 2) break;
+            CopyRolandTrack(sourcePart, static_cast<std::uint8_t>(8 * c + t), destinationPart,
+                            static_cast<std::uint8_t>(8 * c + t));
+        }
+    }
+    if (pairFlag && destinationPart % 2 == 0 && destinationPart >= 2 && destinationPart <= 5) {
+        for (std::uint8_t c = 0; c < 3; ++c)
+            for (std::uint8_t t = 4; t <= 7; ++t) {
+                const auto s = static_cast<std::uint8_t>(8 * c + t);
+                CopyRolandTrack(destinationPart, s, destinationPart, s, true);
+            }
+    }
+    CopyRolandPartMeasure(sourcePart, destinationPart);
+}
+
+std::int32_t GetRolandEditorSound(std::uint8_t part, std::uint8_t slot) {
+    std::int32_t key = GetTrackSound(DestinationModel, part, slot);
+    if (key == -1) return -1;
+    if (slot % 8 == 0) key += 32640;
+    return FindRolandSoundIndex(key);
+}
+
+void SortRolandTracks(bool quiet, std::uint8_t) {
+    const auto done = [quiet] {
+        if (!quiet) Host().feedback->Beep();
+        SetMousePointer(0);
+        ShowStatus(-1);
+    };
+    if (!quiet && ShowMessage(32, MessageTexts[157], 1, 4) != 6) return done();
+    const std::size_t listSize = SoundList.size();
+    std::vector<std::int32_t> counts(listSize, 0);
+    std::vector<std::int32_t> sounds(12 * 24, -1);
+    const auto at = [&](int p, int c, int t) -> std::int32_t& { return sounds[static_cast<std::size_t>(p * 24 + c * 8 + t)]; };
+    SetMousePointer(11);
+    const int parts = std::min<int>(DestinationPartCount, 12);
+    const int groups = std::min<int>(ChordGroups, 3);
+    for (int p = 0; p < parts; ++p)
+        for (int c = 0; c < groups; ++c)
+            for (int t = 2; t <= 7; ++t) {
+                const auto s = static_cast<std::uint8_t>(8 * c + t);
+                if (TrackIsEmpty(StyleData, static_cast<std::uint8_t>(p), s)) continue;
+                const std::int32_t index = GetRolandEditorSound(static_cast<std::uint8_t>(p), s);
+                at(p, c, t) = index;
+                if (index >= 0 && static_cast<std::size_t>(index) < listSize) counts[static_cast<std::size_t>(index)] += p >= 2 && p <= 5 ? 2 : 1;
+            }
+    std::array<std::int32_t, 8> top;
+    top.fill(-1);
+    for (int i = 2; i <= 7; ++i) {
+        std::size_t best = 0;
+        for (std::size_t k = 0; k + 1 < listSize; ++k)
+            if (counts[k] > counts[best]) best = k;
+        if (listSize > 0 && counts[best] > 0) {
+            top[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(best);
+            counts[best] = 0;
+        }
+    }
+    const auto sortKey = [](std::int32_t index) { return GetRolandSoundKey(index) % 32768; };
+    for (int i = 2; i <= 7 && top[static_cast<std::size_t>(i)] != -1; ++i) top[static_cast<std::size_t>(i)] = sortKey(top[static_cast<std::size_t>(i)]);
+    for (std::int32_t& s : sounds)
+        if (s != -1) s = sortKey(s);
+    for (int i = 2; i <= 7 && top[static_cast<std::size_t>(i)] != -1; ++i)
+        for (int j = 2; j <= 7; ++j)
+            for (int c = 0; c < groups; ++c)
+                for (int p = 0; p < parts; ++p)
+                    if (at(p, c, j) == top[static_cast<std::size_t>(i)] && j != i) {
+                        CopyRolandTrack(static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(8 * c + j),
+                                        static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(8 * c + i), false, true);
+                        std::swap(at(p, c, j), at(p, c, i));
+                    }
+    for (int l = 0; l < parts; ++l)
+        for (int c = 0; c < groups; ++c)
+            for (int i = 2; i <= 7; ++i) {
+                const std::int32_t here = at(l, c, i);
+                const std::int32_t topI = top[static_cast<std::size_t>(i)];
+                if (here == -1 || here % 128 == (topI == -1 ? 127 : topI % 128)) continue;
+                for (int j = 2; j <= 7; ++j) {
+                    if (j == i) continue;
+                    const std::int32_t there = at(l, c, j);
+                    const std::int32_t topJ = top[static_cast<std::size_t>(j)];
+                    if (!(there == -1 || there == here)) continue;
+                    if (!(there != topJ || topJ == -1)) continue;
+                    bool free = true;
+                    for (int p = 1; p < parts && free; ++p) free = at(p, c, j) == -1 || at(p, c, j) == here;
+                    if (!free) continue;
+                    CopyRolandTrack(static_cast<std::uint8_t>(l), static_cast<std::uint8_t>(8 * c + i),
+                                    static_cast<std::uint8_t>(l), static_cast<std::uint8_t>(8 * c + j), false, true);
+                    std::swap(at(l, c, i), at(l, c, j));
+                    break;
+                }
+            }
+    done();
+}
+
+}  // namespace qv

@@ -1,0 +1,207 @@
+// The Roland steps after a conversion (expression, bass programs, variation and selector
+// numbers, E-600/500/300 part pairs), the track copies that keep the kept header in step,
+// the E-600/500/300 fitting of a load and the track sorting.
+#include <gtest/gtest.h>
+
+#include "makers/roland/roland.h"
+#include "model/content_tests.h"
+#include "roland_test_support.h"
+#include "common/fake_platform.h"
+#include "state/converter_state.h"
+
+namespace qv {
+namespace {
+
+using rolandtest::Bytes;
+using rolandtest::Ev;
+using rolandtest::PutTrack;
+using rolandtest::TrackEvents;
+
+class RolandFixes : public ::testing::Test {
+protected:
+    void SetUp() override { rolandtest::SetUpDestination(kRolandG1000Model); }
+};
+
+TEST_F(RolandFixes, FirstExpressionGetsTheTracksFinalValue) {
+    struct Case {
+        const char* what;
+        std::vector<Ev> events;
+        int expected;   // data2 of the first controller 11; -1: no such controller
+    };
+    const std::vector<Case> cases = {
+        {"expression then program 27", {{0, 0xB0, 11, 100}, {10, 0xC0, 27, 0}, {20, 0x90, 60, 90, 10}}, 75},
+        {"program 27 then expression", {{0, 0xC0, 27, 0}, {0, 0xB0, 11, 100}, {20, 0x90, 60, 90, 10}}, 100},
+        {"program 61 after it", {{0, 0xB0, 11, 40}, {0, 0xC0, 61, 0}, {20, 0x90, 60, 90, 10}}, 127},
+        {"the last of several", {{0, 0xB0, 11, 40}, {5, 0xB0, 11, 90}, {20, 0x90, 60, 90, 10}}, 90},
+    };
+    for (const Case& c : cases) {
+        PutTrack(2, 2, c.events);
+        EXPECT_FALSE(SetRolandTrackExpression(2, 2));
+        for (const Ev& e : TrackEvents(StyleData, 2, 2))
+            if (e.status == 0xB0 && e.data1 == 11) {
+                EXPECT_EQ(e.data2, c.expected) << c.what;
+                break;
+            }
+    }
+    PutTrack(2, 3, {{0, 0xC0, 61, 0}, {20, 0x90, 60, 90, 10}});
+    SetRolandTrackExpression(2, 3);
+    EXPECT_EQ(TrackEvents(StyleData, 2, 3), (std::vector<Ev>{{0, 0xC0, 61, 0}, {20, 0x90, 60, 90, 10}}));
+}
+
+TEST_F(RolandFixes, BassProgramsThatPlayHighAreReplacedOnce) {
+    const std::vector<std::pair<int, int>> table = {{32, 24}, {33, 26}, {34, 26}, {35, 90}, {36, 28},
+                                                    {37, 27}, {38, 87}, {39, 90}, {31, 31}, {40, 40}};
+    for (const auto& [bass, replacement] : table) EXPECT_EQ(GetRolandBassReplacement(static_cast<std::uint8_t>(bass)), replacement);
+    PutTrack(2, 4, {{0, 0xC0, 33, 0}, {0, 0x90, 48, 90, 10}, {10, 0x90, 64, 90, 10}, {20, 0x90, 65, 90, 10},
+                    {30, 0xC0, 38, 0}, {40, 0x90, 40, 90, 10}});
+    EXPECT_TRUE(FixRolandBassPrograms(2, 4));
+    const std::vector<Ev> events = TrackEvents(StyleData, 2, 4);
+    EXPECT_EQ(events[0].data1, 26);
+    EXPECT_EQ(events[4].data1, 38);   // judged by its own notes: none is high
+    PutTrack(2, 5, {{0, 0xC0, 33, 0}, {0, 0x90, 48, 90, 10}});
+    EXPECT_FALSE(FixRolandBassPrograms(2, 5));
+}
+
+TEST_F(RolandFixes, ProgramBanksOfTheDestination) {
+    struct Case {
+        std::uint8_t model;
+        std::uint8_t slot;
+        std::uint8_t program;
+        std::uint8_t variation;
+        int selector;
+        int expectedVariation;
+    };
+    const std::vector<Case> cases = {
+        {9, 2, 5, 8, 3, 8},   {9, 0, 51, 0, 2, 0},  {9, 0, 0, 0, 3, 0},  {10, 3, 5, 0, 4, 0},
+        {10, 8, 51, 0, 2, 0}, {8, 0, 51, 0, 2, 0},  {6, 2, 5, 0, 0, 0},  {7, 2, 57, 5, 64, 0},
+        {7, 2, 3, 0, 0, 8},   {7, 2, 24, 24, 0, 31}, {7, 0, 8, 0, 64, 0}, {7, 0, 9, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        DestinationModel = c.model;
+        PutTrack(2, c.slot, {{0, 0xC0, c.program, c.variation, 7}, {0, 0x90, 60, 90, 10}});
+        AdjustRolandProgramBanks(2, c.slot);
+        const Ev program = TrackEvents(StyleData, 2, c.slot)[0];
+        EXPECT_EQ(program.length, c.selector) << int(c.model) << " " << int(c.program);
+        EXPECT_EQ(program.data2, c.expectedVariation) << int(c.model) << " " << int(c.program);
+        EXPECT_EQ(StyleHeaders(2, c.slot).BankSelectLsb, c.selector);
+    }
+    // A style from a MIDI file keeps its own selectors; 0 is replaced.
+    DestinationModel = 9;
+    SourceModel = 28;
+    PutTrack(2, 2, {{0, 0xC0, 5, 0, 2}, {5, 0xC0, 6, 0, 0}});
+    AdjustRolandProgramBanks(2, 2);
+    EXPECT_EQ(TrackEvents(StyleData, 2, 2)[0].length, 2);
+    EXPECT_EQ(TrackEvents(StyleData, 2, 2)[1].length, 3);
+}
+
+TEST_F(RolandFixes, TrackCopiesKeepTheKeptHeaderInStep) {
+    PutTrack(2, 2, {{0, 0x90, 60, 90, 10}}, 960);
+    PutTrack(2, 3, {{0, 0x90, 62, 90, 10}}, 480);
+    std::vector<std::uint8_t> header = RolandKeptHeader();
+    PutU16LE(header, 2362 + 2 * RolandTableIndex(1, 0, 2, 0), 77);
+    PutU32LE(header, 58 + 4 * RolandTableIndex(1, 0, 2, 0), 5000);
+    StoreRolandKeptHeader(header);
+    // Swap: events and the three entries change places.
+    CopyRolandTrack(2, 2, 2, 3, false, true);
+    header = RolandKeptHeader();
+    EXPECT_EQ(GetRolandTrackLength(header, 1, 0, 3, 0), 960);
+    EXPECT_EQ(GetRolandTrackLength(header, 1, 0, 2, 0), 480);
+    EXPECT_EQ(GetRolandTrackSize(header, 1, 0, 3, 0), 77);
+    EXPECT_EQ(GetRolandTrackPointer(header, 1, 0, 3, 0), 5000);
+    EXPECT_EQ(TrackEvents(StyleData, 2, 3)[0].data1, 60);
+    // Copy onto another part's track.
+    CopyRolandTrack(2, 3, 5, 11);
+    EXPECT_EQ(GetRolandTrackLength(RolandKeptHeader(), 2, 1, 3, 1), 960);
+    EXPECT_EQ(TrackEvents(StyleData, 5, 11)[0].data1, 60);
+    // A clear onto itself keeps length and size and empties events and pointer.
+    CopyRolandTrack(2, 3, 2, 3, true);
+    header = RolandKeptHeader();
+    EXPECT_TRUE(TrackIsEmpty(StyleData, 2, 3));
+    EXPECT_EQ(GetRolandTrackPointer(header, 1, 0, 3, 0), -1);
+    EXPECT_EQ(GetRolandTrackLength(header, 1, 0, 3, 0), 960);
+    EXPECT_EQ(GetRolandTrackSize(header, 1, 0, 3, 0), 77);
+    // The measure word goes with CopyRolandPartMeasure.
+    header = RolandKeptHeader();
+    PutU16LE(header, 24 + 4 * 1, 0x0306);
+    StoreRolandKeptHeader(header);
+    CopyRolandPartMeasure(2, 11);
+    EXPECT_EQ(GetRolandPartMeasure(RolandKeptHeader(), 5, 1), 0x0306);
+}
+
+TEST_F(RolandFixes, E500PairsShareTheirTracks) {
+    rolandtest::SetUpDestination(kRolandE500Model);
+    for (std::uint8_t t = 0; t < 8; ++t) PutTrack(3, t, {{0, 0x90, static_cast<std::uint8_t>(50 + t), 90, 10}});
+    PutTrack(2, 2, {{0, 0x90, 40, 90, 10}});
+    SeparateTracks = kTrue;
+    CopyRolandPart(3, 2, true);
+    // Drums and bass from the Advanced part, tracks 2 and 3 kept, 4 to 7 emptied.
+    EXPECT_EQ(TrackEvents(StyleData, 2, 0)[0].data1, 50);
+    EXPECT_EQ(TrackEvents(StyleData, 2, 1)[0].data1, 51);
+    EXPECT_EQ(TrackEvents(StyleData, 2, 2)[0].data1, 40);
+    EXPECT_TRUE(TrackIsEmpty(StyleData, 2, 3));
+    for (std::uint8_t t = 4; t < 8; ++t) EXPECT_TRUE(TrackIsEmpty(StyleData, 2, t));
+    SeparateTracks = kFalse;
+    CopyRolandPart(3, 2, true);
+    EXPECT_EQ(TrackEvents(StyleData, 2, 3)[0].data1, 53);
+    EXPECT_TRUE(TrackIsEmpty(StyleData, 2, 4));
+    CopyRolandPart(1, 0, true);   // not a main part: everything copied
+    EXPECT_TRUE(TrackIsEmpty(StyleData, 0, 7));
+}
+
+TEST_F(RolandFixes, G800StyleFitsTheE500) {
+    // Written for the G-800, loaded into the E-600/500/300: Original Advanced hands its drums
+    // and bass to Original Basic, gaps among tracks 2 to 7 close, Basic keeps 0-3, Advanced 0-5.
+    rolandtest::SetUpDestination(kRolandG800Model);
+    PutTrack(3, 0, {{0, 0x90, 36, 90, 10}});
+    PutTrack(3, 1, {{0, 0x90, 37, 90, 10}});
+    PutTrack(3, 4, {{0, 0x90, 64, 90, 10}});
+    PutTrack(3, 7, {{0, 0x90, 67, 90, 10}});
+    for (std::uint8_t t = 0; t < 8; ++t) PutTrack(2, t, {{0, 0x90, static_cast<std::uint8_t>(70 + t), 90, 10}});
+    const Bytes image = rolandtest::SaveImage();
+    rolandtest::SetUpDestination(kRolandE500Model);
+    ASSERT_TRUE(rolandtest::LoadImage(image, kRolandG800Model));
+    const auto note = [](int part, int slot) {
+        for (const Ev& e : TrackEvents(StyleData, part, slot))
+            if (e.status == 0x90) return static_cast<int>(e.data1);
+        return -1;
+    };
+    EXPECT_EQ(note(2, 0), 36);
+    EXPECT_EQ(note(2, 1), 37);
+    EXPECT_EQ(note(2, 3), 73);
+    EXPECT_EQ(note(2, 4), -1);
+    EXPECT_EQ(note(3, 2), 64);
+    EXPECT_EQ(note(3, 3), 67);
+    EXPECT_EQ(note(3, 6), -1);
+}
+
+TEST_F(RolandFixes, SortingGivesTheMostUsedSoundsFixedTracks) {
+    rolandtest::SetUpDestination(kRolandG800Model);
+    DestinationPartCount = 12;
+    ChordGroups = 3;
+    const auto put = [](std::uint8_t part, std::uint8_t slot, int program) {
+        PutTrack(part, slot, {{0, 0xC0, static_cast<std::uint8_t>(program), 0, 1}, {0, 0x90, 60, 90, 10}});
+        StyleHeaders(part, slot).Sound = program;
+        StyleHeaders(part, slot).BankSelectMsb = 0;
+        StyleHeaders(part, slot).BankSelectLsb = 1;
+    };
+    // Strings (48) in main parts on track 5 and 6, piano (0) on track 2 once.
+    put(2, 5, 48);
+    put(3, 6, 48);
+    put(4, 4, 48);
+    put(5, 2, 0);
+    put(0, 3, 24);   // a guitar only in the intro
+    SortRolandTracks(true, kRolandG800Model);
+    EXPECT_EQ(StyleHeaders(2, 2).Sound, 48);
+    EXPECT_EQ(StyleHeaders(3, 2).Sound, 48);
+    EXPECT_EQ(StyleHeaders(4, 2).Sound, 48);
+    EXPECT_EQ(StyleHeaders(5, 3).Sound, 0);
+    EXPECT_EQ(StyleHeaders(0, 4).Sound, 24);
+    // Asked for, and answered No: nothing moves.
+    Fake().dialogs.messageAnswers.push_back({1});   // No
+    put(2, 6, 5);
+    SortRolandTracks(false, kRolandG800Model);
+    EXPECT_EQ(StyleHeaders(2, 6).Sound, 5);
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,234 @@
+// Roland styles as conversion sources: the import into the import buffer (repetition, tied
+// notes, the part lengths, failures) and the mapping of sounds and drum notes to GS.
+#include <gtest/gtest.h>
+
+#include "common/fake_platform.h"
+#include "common/sound_lists.h"
+#include "makers/roland/roland.h"
+#include "model/content_tests.h"
+#include "roland_test_support.h"
+
+namespace qv {
+namespace {
+
+using rolandtest::Bytes;
+using rolandtest::Ev;
+using rolandtest::PutTrack;
+using rolandtest::TrackEvents;
+
+std::vector<Ev> NotesOf(const std::vector<Ev>& events) {
+    std::vector<Ev> out;
+    for (const Ev& e : events)
+        if ((e.status & 0xF0) == 0x90) out.push_back(e);
+    return out;
+}
+
+class RolandImport : public ::testing::Test {
+protected:
+    void SetUp() override { rolandtest::SetUpDestination(kRolandG800Model); }
+    // Writes the style in memory and imports the file as a G-800 source for an SFF destination.
+    bool Import(Bytes* image = nullptr, std::uint8_t model = kRolandG800Model) {
+        const Bytes written = image != nullptr && !image->empty() ? *image : rolandtest::SaveImage();
+        if (image != nullptr) *image = written;
+        DestinationModel = 33;
+        SourcePartCount = 12;
+        ImpChordGroups = 3;
+        return ImportRolandImage(model, written, false) != 0;
+    }
+};
+
+TEST_F(RolandImport, ShortMainTracksRepeatToThePartAndIntrosDoNot) {
+    // Original Basic: drums four bars, bass one bar. Intro: drums four bars, a chord track of three.
+    PutTrack(2, 0, {{0, 0x90, 36, 100, 8}, {2304, 0x90, 38, 100, 8}}, 1920);
+    PutTrack(2, 1, {{0, 0xC0, 33, 0, 2}, {0, 0x90, 36, 100, 96}}, 480);
+    PutTrack(0, 0, {{0, 0x90, 36, 100, 8}, {2304, 0x90, 38, 100, 8}}, 1920);
+    PutTrack(0, 2, {{0, 0x90, 60, 100, 96}}, 1440);
+    PutTrack(10, 2, {{0, 0x90, 60, 100, 96}}, 1440);
+    PutTrack(10, 0, {{0, 0x90, 36, 100, 8}}, 1920);
+    ASSERT_TRUE(Import());
+    const std::vector<Ev> bass = TrackEvents(ImpData, 2, 1);
+    const std::vector<Ev> expected = {{0, 0xC0, 33, 0, 0},   {0, 0x90, 36, 100, 96},   {768, 0x90, 36, 100, 96},
+                                      {1536, 0x90, 36, 100, 96}, {2304, 0x90, 36, 100, 96}};
+    // The program change carries the selector in its high length word (not shown by TrackEvents).
+    EXPECT_EQ(NotesOf(bass), NotesOf(expected));
+    EXPECT_EQ(NotesOf(TrackEvents(ImpData, 0, 2)).size(), 1u);
+    EXPECT_EQ(NotesOf(TrackEvents(ImpData, 10, 2)).size(), 1u);
+    // The intro's warning came once, the ending's never.
+    int warnings = 0;
+    for (const auto& m : Fake().dialogs.messages) warnings += m.text == MessageTexts[49];
+    EXPECT_EQ(warnings, 1);
+    EXPECT_TRUE(RolandIntroWarningShown);
+    // Every track of a part has the part's length, empty ones included.
+    EXPECT_EQ(ImpHeaders(2, 5).LengthTicks, 3072);
+    EXPECT_EQ(ImpHeaders(2, 5).LengthBars, 4);
+    EXPECT_EQ(StyleName.substr(0, 8), "INIT    ");
+    EXPECT_EQ(SourceTempo, 120);
+}
+
+TEST_F(RolandImport, PartsLongerThanSixteenBarsAreCut) {
+    std::vector<Ev> long24;
+    for (int b = 0; b < 24; ++b) long24.push_back({768 * b, 0x90, 36, 100, 8});
+    PutTrack(2, 0, long24, 24 * 480);
+    PutTrack(2, 2, {{0, 0x90, 60, 100, 96}, {768, 0x90, 62, 100, 96}}, 960);
+    ASSERT_TRUE(Import());
+    // Events up to 16 bars are read (the note at the end of bar 16 lies outside the part); the
+    // two-bar track repeats to 16 bars.
+    EXPECT_EQ(NotesOf(TrackEvents(ImpData, 2, 0)).size(), 16u);
+    EXPECT_EQ(NotesOf(TrackEvents(ImpData, 2, 2)).size(), 16u);
+    EXPECT_EQ(ImpHeaders(2, 0).LengthBars, 16);
+}
+
+TEST_F(RolandImport, TiedNotesAreOneNote) {
+    PutTrack(2, 3, {{0, 0x90, 60, 100, 1536}}, 960);   // 960 Roland ticks: four pieces
+    ASSERT_TRUE(Import());
+    EXPECT_EQ(NotesOf(TrackEvents(ImpData, 2, 3)), (std::vector<Ev>{{0, 0x90, 60, 100, 1536}}));
+}
+
+TEST_F(RolandImport, FaultyFilesFailWithoutACrash) {
+    Bytes image;
+    PutTrack(2, 2, {{0, 0x90, 60, 100, 96}}, 480);
+    ASSERT_TRUE(Import(&image));
+    struct Case {
+        const char* what;
+        std::size_t at;
+        std::uint8_t value;
+        bool imports;
+    };
+    const std::vector<Case> cases = {
+        {"tempo word 0", 20, 0, false},   // (and 21 below)
+        {"numerator 0 in the Original", 24 + 4 * 1, 0, false},
+        {"denominator 2^200", 24 + 4 * 1 + 1, 200, false},
+        {"a pointer beyond the file", 58 + 4 * (48 * 2 + 3) + 2, 0x01, true},
+    };
+    for (const Case& c : cases) {
+        Bytes bad = image;
+        bad[c.at] = c.value;
+        if (c.at == 20) bad[21] = 0;
+        EXPECT_EQ(Import(&bad), c.imports) << c.what;
+    }
+    // A file of another model: the message and no import.
+    Fake().dialogs.messages.clear();
+    EXPECT_FALSE(Import(&image, kRolandE86Model));
+    ASSERT_FALSE(Fake().dialogs.messages.empty());
+    EXPECT_NE(Fake().dialogs.messages.back().text.find(ModelNames[8]), std::string::npos);
+}
+
+TEST_F(RolandImport, AnStlFileChosenUnderAnSthModelIsReadAsAG800File) {
+    PutTrack(2, 2, {{0, 0x90, 60, 100, 96}}, 480);
+    const Bytes image = rolandtest::SaveImage();
+    DestinationModel = 33;
+    EXPECT_EQ(ImportRolandImage(kRolandVaModel, image, true), kTrue);
+    EXPECT_EQ(ImportRolandImage(kRolandVaModel, image, false), kFalse);
+}
+
+class RolandGsMapping : public ::testing::Test {
+protected:
+    void SetUp() override {
+        rolandtest::ResetWorld();
+        LoadGsSoundNames(rolandtest::DataFolder() + "/system/gs_name.snd");
+        DestinationModel = 33;
+        ImpHeaders.Dim(12, 30);
+        ClearImpData();
+        TmpHeaders.Dim(12, 30);
+        ClearTmpData();
+    }
+    std::vector<Ev> Map(std::uint8_t track, const std::vector<MidiEvent>& events, bool drums) {
+        EventList list(events.begin(), events.end());
+        SetEndMarker(list, static_cast<std::int32_t>(list.size()), track);
+        EXPECT_TRUE(PutImpTrack(list, static_cast<std::int32_t>(list.size()), 2, 0, track));
+        if (drums) MapRolandDrumsToGs(ImpEvents, 2, 0, track);
+        else MapRolandSoundsToGs(ImpEvents, 2, 0, track);
+        return TrackEvents(TmpData, 2, track);
+    }
+    static MidiEvent Program(std::uint8_t program, std::uint8_t variation, std::int16_t selector = 0) {
+        MidiEvent e;
+        e.Status = 0xC0, e.Data1 = program, e.Data2 = variation, e.LengthHigh = selector;
+        return e;
+    }
+    static MidiEvent Note(std::uint8_t key, std::int32_t time = 0) {
+        MidiEvent e;
+        e.Time = time, e.Status = 0x90, e.Data1 = key, e.Data2 = 100;
+        SetNoteLength(e, 10);
+        return e;
+    }
+};
+
+TEST_F(RolandGsMapping, DrumNotesOfTheKits) {
+    struct Case {
+        std::uint8_t kit, selector, note, gm;
+    };
+    const std::vector<Case> cases = {
+        {0, 0, 26, 85},  {0, 0, 27, 27},  {0, 0, 88, 88},  {0, 0, 89, 40},  {0, 0, 127, 40},   // table A
+        {17, 0, 13, 49}, {43, 0, 127, 79},                                                      // table B
+        {49, 0, 25, 85}, {49, 0, 99, 77}, {49, 0, 100, 100},                                    // table C
+        {50, 0, 25, 35}, {50, 0, 107, 40}, {50, 0, 108, 108}, {51, 3, 31, 35},                  // table D
+        {51, 2, 31, 0},  {51, 0, 28, 78},  {51, 0, 97, 97},                                     // table E
+        {53, 0, 32, 46}, {53, 0, 96, 39},  {60, 0, 26, 26},  {0, 0, 128 + 26, 85},              // F, none, 7 bits
+    };
+    for (const Case& c : cases) {
+        std::uint8_t note = c.note;
+        EXPECT_EQ(MapRolandDrumNote(c.kit, c.selector, note), c.gm) << int(c.kit) << "/" << int(c.selector) << " " << int(c.note);
+        EXPECT_EQ(note, c.gm);
+    }
+}
+
+TEST_F(RolandGsMapping, ProgramsFallBackToSoundsOfTheGsList) {
+    // Piano 1 variation 11 does not exist: 8 (Piano 1w) is taken.
+    const std::vector<Ev> sound = Map(2, {Program(0, 11, 2), Note(60)}, false);
+    ASSERT_EQ(sound.size(), 2u);
+    EXPECT_EQ(sound[0], (Ev{0, 0xC0, 0, 8, 0}));
+    // Variation 3 of a program without variations falls back to 0.
+    EXPECT_EQ(Map(3, {Program(40, 3), Note(60)}, false)[0], (Ev{0, 0xC0, 40, 0, 0}));
+    // Kit 5 is not a GS kit: the nearest lower kit, Standard (0); the notes follow the file's
+    // kit 5 (table B: 26 is a snare, 38).
+    const std::vector<Ev> drums = Map(0, {Program(5, 0), Note(26)}, true);
+    EXPECT_EQ(drums[0], (Ev{0, 0xC0, 0, 0, 0}));
+    EXPECT_EQ(drums[1].data1, 38);
+    // Kit 51 becomes kit 0 ...
+    const std::vector<Ev> kit51 = Map(0, {Program(51, 0, 2), Note(31)}, true);
+    EXPECT_EQ(kit51[0].data1, 0);
+    // ... unless the oriental kit is kept for a GEM WK destination: kit and notes stay.
+    DestinationModel = 18;
+    WkOrientalKit = kTrue;
+    const std::vector<Ev> oriental = Map(0, {Program(51, 0, 2), Note(31)}, true);
+    EXPECT_EQ(oriental[0].data1, 51);
+    EXPECT_EQ(oriental[1].data1, 31);
+}
+
+TEST_F(RolandGsMapping, TracksWithoutNotesBecomeEmptyAndTheBassMayRise) {
+    EXPECT_TRUE(Map(4, {Program(0, 0)}, false).empty());
+    RolandBassUp = kTrue;
+    const std::vector<Ev> bass = Map(1, {Program(33, 0), Note(24), Note(31, 10)}, false);
+    ASSERT_EQ(bass.size(), 3u);
+    EXPECT_EQ(bass[1].data1, 36);
+    EXPECT_EQ(bass[2].data1, 31);
+}
+
+TEST_F(RolandGsMapping, ASearchWithoutFallbackEnds) {
+    // A GS list without any sound: every search ends and the event keeps its numbers.
+    ResetSoundListState();
+    const std::vector<Ev> drums = Map(0, {Program(40, 3), Note(60)}, true);
+    EXPECT_EQ(drums[0], (Ev{0, 0xC0, 40, 3, 0}));
+    const std::vector<Ev> high = Map(2, {Program(200, 3), Note(60)}, false);
+    EXPECT_EQ(high[0].data1, 200);
+}
+
+TEST(RolandDefaults, PanReverbChorusByTrack) {
+    rolandtest::ResetWorld();
+    TracksPerChord = 8;
+    const std::vector<std::array<int, 5>> cases = {
+        // track, program, pan, reverb, chorus
+        {0, 0, 64, 90, 15},  {1, 0, 64, 70, 20},   {2, 16, 32, 90, 40},  {3, 50, 96, 90, 40},
+        {4, 103, 55, 90, 40}, {5, 104, 73, 90, 15}, {6, 0, 10, 90, 15},   {7, 88, 117, 90, 40},
+        {9, 17, 64, 70, 20},  // track 9 of a chord group: index 1, but chorus looks at track AND 7
+    };
+    for (const auto& c : cases) {
+        const auto t = static_cast<std::uint8_t>(c[0]);
+        EXPECT_EQ(GetRolandDefaultPan(t), c[2]) << c[0];
+        EXPECT_EQ(GetRolandDefaultReverb(t), c[3]) << c[0];
+        EXPECT_EQ(GetRolandDefaultChorus(t, c[1]), c[4]) << c[0];
+    }
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,329 @@
+// Writing Roland styles and reading them back: encode -> load round trips of .STL and .STH
+// files, the track encoding's pieces, no-ops and bar section, the shared tracks, the spare
+// slots, the templates and the writer's limits.
+#include <gtest/gtest.h>
+
+#include "common/file_io.h"
+#include "convert/format_detection.h"
+#include "makers/roland/roland.h"
+#include "makers/roland/roland_tables.h"
+#include "model/content_tests.h"
+#include "roland_test_support.h"
+
+namespace qv {
+namespace {
+
+using rolandtest::Bytes;
+using rolandtest::Ev;
+using rolandtest::PutTrack;
+using rolandtest::TrackEvents;
+
+// Events of a track as the file holds them: (delta, code, channel, b3, b4, b5).
+struct RolandEvent {
+    int b[6];
+};
+
+std::vector<RolandEvent> FileEvents(const Bytes& image, std::int32_t pointer) {
+    std::vector<RolandEvent> out;
+    for (std::size_t at = static_cast<std::size_t>(pointer); at + 6 <= image.size(); at += 6) {
+        RolandEvent e;
+        for (int k = 0; k < 6; ++k) e.b[k] = image[at + k];
+        out.push_back(e);
+        if (e.b[1] == 143) break;
+    }
+    return out;
+}
+
+std::vector<Ev> NotesOf(const std::vector<Ev>& events) {
+    std::vector<Ev> out;
+    for (const Ev& e : events)
+        if ((e.status & 0xF0) == 0x90) out.push_back(e);
+    return out;
+}
+
+// A note in track 7 of every part the writer would otherwise fill from Original Basic.
+void FillOtherParts() {
+    for (const std::uint8_t p : {0, 1, 6, 7, 8, 9, 10, 11}) PutTrack(p, 7, {{0, 0x90, static_cast<std::uint8_t>(40 + p), 90, 48}}, 480);
+}
+
+// A small style: drums, bass and a chord track in Original Basic, a chord track in the
+// Intro; one bar of 4/4 (480 Roland ticks).
+void PutSmallStyle() {
+    PutTrack(2, 0, {{0, 0xC0, 0, 0, 1}, {0, 0x90, 36, 100, 8}, {384, 0x90, 38, 90, 8}}, 480);
+    PutTrack(2, 1, {{0, 0xC0, 33, 0, 1}, {0, 0xB0, 7, 100}, {0, 0x90, 36, 100, 300}, {384, 0x90, 43, 80, 200}}, 480);
+    PutTrack(2, 2, {{0, 0xC0, 0, 8, 1}, {96, 0x90, 60, 70, 96}, {96, 0x90, 64, 70, 96}, {480, 0xE0, 0, 80}}, 480);
+    PutTrack(0, 3, {{0, 0xC0, 48, 0, 1}, {0, 0x90, 67, 64, 768}}, 480);
+}
+
+class RolandWrite : public ::testing::TestWithParam<std::uint8_t> {
+protected:
+    void SetUp() override { rolandtest::SetUpDestination(GetParam()); }
+};
+
+TEST_P(RolandWrite, SmallStyleSurvivesEncodeAndLoad) {
+    PutSmallStyle();
+    const Bytes image = rolandtest::SaveImage();
+    const std::uint8_t model = GetParam();
+    ASSERT_EQ(DetectFileFormat(image), model == 10 ? 9 : model);
+    ASSERT_TRUE(rolandtest::LoadImage(image, model));
+    // Note lengths pass 0.625 and 1.6 and land where they were; bank select and selector
+    // come from the file's program change.
+    const std::vector<Ev> drums = NotesOf(TrackEvents(StyleData, 2, 0));
+    const std::vector<Ev> notes = {{0, 0x90, 36, 100, 2}, {384, 0x90, 38, 90, 2}};   // drum notes are 1 Roland tick
+    EXPECT_EQ(drums, notes);
+    const std::vector<Ev> chord = NotesOf(TrackEvents(StyleData, 2, 2));
+    const std::vector<Ev> chordNotes = {{96, 0x90, 60, 70, 96}, {96, 0x90, 64, 70, 96}};
+    EXPECT_EQ(chord, chordNotes);
+    // Every track starts with its initial settings: pan, volume (as expression), reverb,
+    // chorus, then the program change with the variation as bank MSB.
+    const std::vector<Ev> head = TrackEvents(StyleData, 2, 2);
+    ASSERT_GE(head.size(), 5u);
+    const std::vector<Ev> settings = {{0, 0xB0, 10, 32}, {0, 0xB0, 11, 110}, {0, 0xB0, 91, 90}, {0, 0xB0, 93, 15}};
+    EXPECT_EQ(std::vector<Ev>(head.begin(), head.begin() + 4), settings);
+    EXPECT_EQ(head[4].status, 0xC0);
+    EXPECT_EQ(head[4].data2, 8);
+    EXPECT_EQ(StyleHeaders(2, 2).BankSelectMsb, 8);
+    // The bass's volume 100 became the initial block's controller 11 (and its header).
+    EXPECT_EQ(StyleHeaders(2, 1).Volume, -1);
+    EXPECT_EQ(StyleHeaders(2, 1).Expression, 100);
+    // 300 ticks are 187.5 Roland ticks, written as 188 and read as 300.8.
+    const std::vector<Ev> bass = {{0, 0x90, 36, 100, 301}, {384, 0x90, 43, 80, 200}};
+    EXPECT_EQ(NotesOf(TrackEvents(StyleData, 2, 1)), bass);
+    // A note as long as its one-bar track: a tied pair of pieces read back as one note.
+    EXPECT_EQ(NotesOf(TrackEvents(StyleData, 0, 3)), (std::vector<Ev>{{0, 0x90, 67, 64, 768}}));
+    // Empty parts were filled from Original Basic by the writer.
+    EXPECT_TRUE(StylePartHasData(10));
+}
+
+TEST_P(RolandWrite, LoadSaveLoadSaveReachesAFixedPoint) {
+    PutSmallStyle();
+    const Bytes first = rolandtest::SaveImage();
+    ASSERT_TRUE(rolandtest::LoadImage(first, GetParam()));
+    const Bytes second = rolandtest::SaveImage();
+    ASSERT_TRUE(rolandtest::LoadImage(second, GetParam()));
+    std::vector<std::vector<Ev>> tracks;
+    for (int p = 0; p < 12; ++p)
+        for (int s = 0; s < 24; ++s) tracks.push_back(TrackEvents(StyleData, p, s));
+    const Bytes third = rolandtest::SaveImage();
+    EXPECT_EQ(second, third);
+    ASSERT_TRUE(rolandtest::LoadImage(third, GetParam()));
+    std::size_t k = 0;
+    for (int p = 0; p < 12; ++p)
+        for (int s = 0; s < 24; ++s) EXPECT_EQ(TrackEvents(StyleData, p, s), tracks[k++]) << p << " " << s;
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, RolandWrite, ::testing::Values(6, 7, 8, 9, 10));
+
+class RolandEncode : public ::testing::Test {
+protected:
+    void SetUp() override { rolandtest::SetUpDestination(kRolandG800Model); }
+    Bytes Image() { return rolandtest::SaveImage(); }
+};
+
+TEST_F(RolandEncode, LongNotesBecomePiecesAndLongGapsNoOps) {
+    // A note of 600 Roland ticks (960 style ticks) on an accompaniment track of 4 bars, a
+    // second note 600 ticks after the first.
+    PutTrack(2, 3, {{0, 0x90, 60, 100, 960}, {960, 0x90, 62, 90, 16}}, 1920);
+    const Bytes image = Image();
+    DestinationModel = kRolandG800Model;
+    const std::int32_t pointer = GetRolandTrackPointer(image, 1, 0, 3, 0);
+    ASSERT_GT(pointer, 0);
+    const std::vector<RolandEvent> events = FileEvents(image, pointer);
+    std::vector<std::vector<int>> notes;
+    std::vector<int> deltas;
+    for (const RolandEvent& e : events) {
+        if (e.b[1] <= 127) notes.push_back({e.b[1], e.b[3], e.b[4], e.b[5]});
+        deltas.push_back(e.b[0]);
+    }
+    const std::vector<std::vector<int>> expected = {{60, 100, 192, 255}, {60, 228, 192, 255}, {60, 228, 64, 90}, {62, 90, 64, 10}};
+    EXPECT_EQ(notes, expected);
+    // Between two pieces 255 ticks pass; the whole time of the track adds up to its end.
+    int total = 0;
+    for (const RolandEvent& e : events) total += e.b[0];
+    EXPECT_EQ(total, 1920);
+    // Loaded back: one note of 600 ticks.
+    ASSERT_TRUE(rolandtest::LoadImage(image, kRolandG800Model));
+    const std::vector<Ev> loaded = TrackEvents(StyleData, 2, 3);
+    EXPECT_NE(std::find(loaded.begin(), loaded.end(), Ev{0, 0x90, 60, 100, 960}), loaded.end());
+    EXPECT_NE(std::find(loaded.begin(), loaded.end(), Ev{960, 0x90, 62, 90, 16}), loaded.end());
+}
+
+TEST_F(RolandEncode, TrackWithoutNotesIsAnEmptyEntry) {
+    PutTrack(2, 4, {{0, 0xC0, 5, 0, 2}, {0, 0xB0, 7, 90}}, 480);
+    PutTrack(2, 5, {{0, 0x90, 60, 100, 96}}, 480);
+    const Bytes image = Image();
+    DestinationModel = kRolandG800Model;
+    EXPECT_EQ(GetRolandTrackPointer(image, 1, 0, 4, 0), -1);
+    EXPECT_EQ(GetRolandTrackSize(image, 1, 0, 4, 0), 0);
+    EXPECT_GT(GetRolandTrackPointer(image, 1, 0, 5, 0), 0);
+}
+
+TEST_F(RolandEncode, OptimizeSizeShortensARepeatedOriginalAndSharesEqualTracks) {
+    std::vector<Ev> bars;
+    for (int b = 0; b < 4; ++b) {
+        bars.push_back({768 * b, 0x90, 60, 100, 96});
+        bars.push_back({768 * b + 384, 0x90, 64, 100, 96});
+    }
+    FillOtherParts();
+    PutTrack(2, 2, bars, 1920);
+    PutTrack(2, 3, bars, 1920);
+    OptimizeSize = kTrue;
+    const Bytes shortened = Image();
+    EXPECT_EQ(GetRolandTrackLength(shortened, 1, 0, 2, 0), 480);
+    EXPECT_EQ(GetRolandTrackPointer(shortened, 1, 0, 3, 0), GetRolandTrackPointer(shortened, 1, 0, 2, 0));
+    EXPECT_EQ(GetRolandTrackSize(shortened, 1, 0, 3, 0), GetRolandTrackSize(shortened, 1, 0, 2, 0));
+    rolandtest::SetUpDestination(kRolandG800Model);
+    FillOtherParts();
+    PutTrack(2, 2, bars, 1920);
+    PutTrack(2, 3, bars, 1920);
+    OptimizeSize = kFalse;
+    const Bytes full = Image();
+    EXPECT_EQ(GetRolandTrackLength(full, 1, 0, 2, 0), 1920);
+    EXPECT_NE(GetRolandTrackPointer(full, 1, 0, 3, 0), GetRolandTrackPointer(full, 1, 0, 2, 0));
+    EXPECT_GT(full.size(), shortened.size());
+    // The shortened track is repeated to its part again by the load, when another track
+    // keeps the part four bars long.
+    rolandtest::SetUpDestination(kRolandG800Model);
+    FillOtherParts();
+    PutTrack(2, 2, bars, 1920);
+    PutTrack(2, 1, {{0, 0x90, 36, 100, 96}, {768, 0x90, 38, 100, 96}, {1536, 0x90, 40, 100, 96}, {2304, 0x90, 41, 100, 96}}, 1920);
+    OptimizeSize = kTrue;
+    const Bytes mixed = Image();
+    EXPECT_EQ(GetRolandTrackLength(mixed, 1, 0, 2, 0), 480);
+    EXPECT_EQ(GetRolandTrackLength(mixed, 1, 0, 1, 0), 1920);
+    ASSERT_TRUE(rolandtest::LoadImage(mixed, kRolandG800Model));
+    EXPECT_EQ(NotesOf(TrackEvents(StyleData, 2, 2)), NotesOf(bars));
+}
+
+TEST_F(RolandEncode, SharedTracksOfAnSthNameTheirOwner) {
+    rolandtest::SetUpDestination(kRolandG1000Model);
+    FillOtherParts();
+    PutTrack(2, 2, {{0, 0x90, 60, 100, 96}}, 480);
+    PutTrack(2, 3, {{0, 0x90, 60, 100, 96}}, 480);
+    OptimizeSize = kTrue;
+    const Bytes image = Image();
+    const std::int32_t owner = RolandTableIndex(1, 0, 2, 0);
+    const std::int32_t shared = RolandTableIndex(1, 0, 3, 0);
+    EXPECT_EQ((image[130 + 2 * owner] << 8) | image[131 + 2 * owner], 0x8000 + owner);
+    EXPECT_EQ((image[130 + 2 * shared] << 8) | image[131 + 2 * shared], owner);
+    EXPECT_EQ((image[128] << 8) | image[129], static_cast<int>(image.size()) - 3242);
+}
+
+TEST_F(RolandEncode, OddLengthGetsItsOwnMeasure) {
+    // 540 Roland ticks in 4/4: nine eighths, in both tracks of the part.
+    PutTrack(2, 2, {{0, 0x90, 60, 100, 96}}, 540);
+    PutTrack(2, 5, {{0, 0x90, 64, 100, 96}}, 540);
+    const Bytes image = Image();
+    EXPECT_EQ(GetRolandPartMeasure(image, 1, 0), 0x0309);
+    DestinationModel = kRolandG800Model;
+    const std::vector<RolandEvent> events = FileEvents(image, GetRolandTrackPointer(image, 1, 0, 2, 0));
+    int total = 0;
+    for (const RolandEvent& e : events) total += e.b[0];
+    EXPECT_EQ(total, 540);
+}
+
+TEST_F(RolandEncode, SpareSlotsByModel) {
+    PutTrack(4, 2, {{0, 0x90, 60, 100, 96}}, 480);   // Variation Basic: slot 2
+    const Bytes g800 = Image();
+    const std::size_t variation = static_cast<std::size_t>(48 * 2 + 3 * 2), spare = variation + 3;
+    EXPECT_EQ(std::vector<std::uint8_t>(g800.begin() + 58 + 4 * spare, g800.begin() + 62 + 4 * spare),
+              std::vector<std::uint8_t>(g800.begin() + 58 + 4 * variation, g800.begin() + 62 + 4 * variation));
+    rolandtest::SetUpDestination(kRolandE86Model);
+    PutTrack(4, 2, {{0, 0x90, 60, 100, 96}}, 480);
+    const Bytes e86 = Image();
+    EXPECT_EQ(std::vector<std::uint8_t>(e86.begin() + 58 + 4 * spare, e86.begin() + 62 + 4 * spare),
+              std::vector<std::uint8_t>(4, 0xFF));
+}
+
+TEST_F(RolandEncode, E500WritesRestTracksForItsEmptyTracks) {
+    rolandtest::SetUpDestination(kRolandE500Model);
+    PutTrack(2, 2, {{0, 0x90, 60, 100, 96}}, 480);
+    const Bytes image = Image();
+    DestinationModel = kRolandE500Model;
+    // Drums of Original Basic are empty: a rest track of the end event only, one bar long.
+    const std::int32_t pointer = GetRolandTrackPointer(image, 1, 0, 0, 0);
+    ASSERT_GT(pointer, 0);
+    EXPECT_EQ(GetRolandTrackSize(image, 1, 0, 0, 0), 6);
+    EXPECT_EQ(GetRolandTrackLength(image, 1, 0, 0, 0), 480);
+    EXPECT_EQ(image[static_cast<std::size_t>(pointer) + 1], 143);
+    // Track 6 has no rest track.
+    EXPECT_EQ(GetRolandTrackPointer(image, 1, 0, 6, 0), -1);
+    EXPECT_EQ(image[11], '5');
+}
+
+TEST_F(RolandEncode, StylesBeyondTheFormatFailWithAReason) {
+    // 150 bars of 1/4, one note each: more bars than a track may have.
+    std::vector<std::uint8_t> header = RolandKeptHeader();
+    PutU16LE(header, 24 + 4 * 1, 0x0201);
+    StoreRolandKeptHeader(header);
+    std::vector<Ev> notes;
+    for (int b = 0; b < 150; ++b) notes.push_back({192 * b, 0x90, 60, 100, 96});
+    PutTrack(2, 2, notes, 150 * 120);
+    std::string why;
+    EXPECT_EQ(BuildRolandStyleFile(&why), 0);
+    EXPECT_NE(why.find("145 bars"), std::string::npos) << why;
+}
+
+TEST(RolandTemplates, CommittedTemplatesAreTheWritersOutput) {
+    rolandtest::ResetWorld();
+    const Bytes stl = BuildEmptyRolandTemplate(kRolandE86Model);
+    EXPECT_EQ(stl, rolandtest::ReadFile(rolandtest::DataFolder() + "/init_rol/INIT.STL"));
+    rolandtest::ResetWorld();
+    const Bytes sth = BuildEmptyRolandTemplate(kRolandG1000Model);
+    EXPECT_EQ(sth, rolandtest::ReadFile(rolandtest::DataFolder() + "/init_rol/INIT.STH"));
+    EXPECT_EQ(DetectFileFormat(stl), kRolandE86Model);
+    EXPECT_EQ(DetectFileFormat(sth), kRolandG1000Model);
+    EXPECT_EQ(stl.size(), 3130u);
+    EXPECT_EQ(sth.size(), 3242u);
+}
+
+TEST(RolandTemplates, TemplateLoadGivesAnEmptyRolandShape) {
+    rolandtest::ResetWorld();
+    AppPath = rolandtest::DataFolder();
+    for (std::uint8_t model = 6; model <= 10; ++model) {
+        DestinationModel = model;
+        SourceModel = model;
+        TemplateLoad = kTrue;
+        ASSERT_EQ(LoadRolandStyle(), kTrue) << int(model);
+        EXPECT_EQ(DestinationPartCount, 12);
+        EXPECT_EQ(ChordGroups, 3);
+        EXPECT_EQ(TracksPerChord, 8);
+        EXPECT_EQ(StyleNameLength, model >= 9 ? 16 : 8);
+        EXPECT_EQ(DestinationTempo, 120);
+        for (int p = 0; p < 12; ++p) EXPECT_FALSE(StylePartHasData(static_cast<std::uint8_t>(p)));
+        EXPECT_FALSE(SoundList.empty());
+        EXPECT_EQ(TrackRoleChannels[16], 9);
+    }
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+TEST(RolandMemInfo, ReportsTwoSizesAndLeavesTheStyleAsItWas) {
+    rolandtest::SetUpDestination(kRolandG800Model);
+    std::vector<Ev> bars;
+    for (int b = 0; b < 4; ++b) bars.push_back({768 * b, 0x90, 60, 100, 96});
+    PutTrack(2, 2, bars, 1920);
+    PutTrack(2, 3, bars, 1920);
+    const std::vector<std::uint8_t> header = RolandKeptHeader();
+    AutoVari = kTrue;
+    Fake().dialogs.messages.clear();
+    ShowRolandMemInfo();
+    // The intros, fills and endings stay empty; the kept header and the options are as before.
+    for (const std::uint8_t p : {0, 1, 3, 6, 7, 8, 9, 10, 11}) EXPECT_FALSE(StylePartHasData(p)) << int(p);
+    EXPECT_EQ(RolandKeptHeader(), header);
+    EXPECT_EQ(AutoVari, kTrue);
+    EXPECT_EQ(OptimizeSize, kFalse);
+    ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
+    const std::string text = Fake().dialogs.messages.back().text;
+    // Two right-aligned sizes of six characters, the shared second one smaller.
+    const std::string first = text.substr(text.size() - 6 - MessageTexts[154].size() - 6, 6);
+    const std::string second = text.substr(text.size() - 6);
+    EXPECT_GT(std::stoi(first), std::stoi(second)) << text;
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,155 @@
+// The Roland models in the running program: a Roland model chosen from the Config menu, a
+// real Yamaha style converted into it in the style converter, saved with the converter's Save
+// button, loaded back with File > Load, and the saved file converted into the Yamaha
+// destination as a Roland source.
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QApplication>
+
+#include <filesystem>
+#include <fstream>
+
+#include "common/fake_platform.h"
+#include "convert/convert_state.h"
+#include "convert/format_detection.h"
+#include "converter/converter_window_state.h"
+#include "converter/ui/f_styleconverter.h"
+#include "frame/commands.h"
+#include "frame/frame_state.h"
+#include "frame/ui/module_bar.h"
+#include "makers/roland/roland.h"
+#include "model/content_tests.h"
+#include "state/program_state.h"
+#include "state/yamaha_state.h"
+#include "support/ui/assembled_program.h"
+
+namespace qv::testing {
+namespace {
+
+class RolandInTheProgram : public AssembledProgram {
+protected:
+    void ClickAsUser(QWidget* control) {
+        QWidget* top = control->window();
+        const QPoint at = control->mapTo(top, control->rect().center());
+        QWidget* hit = top->childAt(at);
+        EXPECT_EQ(hit, control) << "covered by " << (hit != nullptr ? hit->metaObject()->className() : "nothing");
+        QTest::mouseClick(hit != nullptr ? hit : control, Qt::LeftButton, {}, hit != nullptr ? hit->mapFrom(top, at) : QPoint());
+        Settle();
+    }
+
+    static void AnswerPopupMenu(const QString& caption) {
+        QTimer::singleShot(0, [caption] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (menu == nullptr) return;
+            for (QAction* action : menu->actions())
+                if (action->text().startsWith(caption)) menu->setActiveAction(action);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+    }
+
+    F_StyleConverter* OpenConverter() {
+        ClickAsUser(Window().ModulesBar->btModuleSelect[0]);
+        QMdiSubWindow* frame = Window().ModuleWindow(0);
+        return frame != nullptr ? qobject_cast<F_StyleConverter*>(frame->widget()) : nullptr;
+    }
+
+    void CloseConverter(F_StyleConverter* converter) {
+        ClickAsUser(converter->btExit);
+        Settle();
+    }
+};
+
+// The Config menu's key of a destination model that a user can choose.
+std::string ConfigKeyOf(int model) {
+    for (const qv::MenuItem& item : QuintaverdeMain.Config) {
+        std::string key = item.Tag;
+        NormaliseCommandKey(key);
+        if (ConfigModelForKey(key) == model && item.Visible && item.Enabled) return item.Tag;
+    }
+    return {};
+}
+
+TEST_F(RolandInTheProgram, EveryRolandModelCanBeChosenWithItsTemplate) {
+    Start();
+    for (int model = 6; model <= 10; ++model) {
+        const std::string key = ConfigKeyOf(model);
+        ASSERT_FALSE(key.empty()) << model;
+        Choose(3, key);
+        ASSERT_EQ(DestinationModel, model);
+        EXPECT_EQ(DestinationPartCount, 12);
+        EXPECT_EQ(StyleName.substr(0, 4), "INIT");
+        EXPECT_TRUE(TextFilePath.ends_with(RolandRomSoundListName(static_cast<std::uint8_t>(model)))) << TextFilePath;
+        EXPECT_EQ(SoundGroupNames.size(), static_cast<std::size_t>(model <= 7 ? 17 : 17 * (model - 6)));
+        EXPECT_EQ(EndCalls(), 0);
+    }
+}
+
+// For the G-800 (.STL) and the G-1000 (.STH): Yamaha SFF -> Roland -> saved -> File > Load ->
+// imported as a Roland source into the Yamaha destination.
+TEST_F(RolandInTheProgram, ASffStyleConvertedToARolandStyleIsSavedLoadedAndImportedBack) {
+    const auto style = TestData("yamaha/8Beat.T160.STY");
+    if (!style) GTEST_SKIP() << "no shared test data";
+    Start();
+    for (const int model : {8, 9}) {
+        SCOPED_TRACE(model);
+        const std::string key = ConfigKeyOf(model);
+        ASSERT_FALSE(key.empty());
+        Choose(3, key);
+        ASSERT_EQ(DestinationModel, model);
+        F_StyleConverter* converter = OpenConverter();
+        ASSERT_NE(converter, nullptr);
+        AnswerPopupMenu("2 Variations");
+        AnswerFileDialog(*style);
+        ClickAsUser(converter->btSourceFormat[5]);
+        ASSERT_TRUE(StyleConverterWindow.mStyleLoaded);
+        ASSERT_EQ(SourceModel, 33);
+        ClickAsUser(converter->btConvert);
+        std::vector<int> converted;
+        for (int p = 0; p < DestinationPartCount; ++p)
+            if (StylePartHasData(static_cast<std::uint8_t>(p))) converted.push_back(p);
+        ASSERT_GE(converted.size(), 4u) << "the conversion left the style nearly empty";
+
+        const std::string saved = Home().Path() + (model == 8 ? "/ROAD.STL" : "/ROAD.STH");
+        AnswerFileDialog(saved);
+        const std::size_t shownBefore = Fake().dialogs.fileRequests.size();
+        ClickAsUser(converter->btSave);
+        EXPECT_EQ(Fake().dialogs.fileRequests.size(), shownBefore + 1) << "Save asked for no file";
+        ASSERT_TRUE(std::filesystem::exists(saved));
+        std::ifstream in(saved, std::ios::binary);
+        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(DetectFileFormat(bytes), model);
+        EXPECT_GT(bytes.size(), 4000u);
+        CloseConverter(converter);
+
+        // The empty template after another destination, then File > Load of the saved file.
+        Choose(3, ConfigKeyOf(33));
+        Choose(3, key);
+        for (int p : converted) ASSERT_FALSE(StylePartHasData(static_cast<std::uint8_t>(p))) << "template part " << p;
+        AnswerFileDialog(saved);
+        Choose(0, "lod_kn");
+        for (int p : converted) EXPECT_TRUE(StylePartHasData(static_cast<std::uint8_t>(p))) << "part " << p;
+
+        // The saved file as a Roland source of a Yamaha destination.
+        Choose(3, ConfigKeyOf(33));
+        ASSERT_EQ(DestinationModel, 33);
+        converter = OpenConverter();
+        ASSERT_NE(converter, nullptr);
+        AnswerPopupMenu(QString::fromStdString(ModelNames[model].substr(ModelNames[model].find(' ') + 1)));
+        AnswerFileDialog(saved);
+        ClickAsUser(converter->btSourceFormat[1]);
+        ASSERT_TRUE(StyleConverterWindow.mStyleLoaded) << "the Roland file was not read as a source";
+        ASSERT_EQ(SourceModel, model);
+        ClickAsUser(converter->btConvert);
+        int filled = 0;
+        for (int p = 0; p < DestinationPartCount; ++p) filled += StylePartHasData(static_cast<std::uint8_t>(p));
+        EXPECT_GE(filled, 4);
+        CloseConverter(converter);
+        EXPECT_EQ(EndCalls(), 0);
+    }
+}
+
+}  // namespace
+}  // namespace qv::testing
