@@ -528,6 +528,7 @@ bool ReadKorgSlot(std::int32_t slot, bool convert) {
     BarTicks = GetBarTicks(DestinationTimeSignature);
     for (int p = 0; p < DestinationPartCount && p < kKorgParts; ++p) {
         for (int g = 0; g < ChordGroups && (g < 2 || p < 4); ++g) {
+            std::int32_t decodedLength = 0;
             for (int t = 0; t < kKorgTracks; ++t) {
                 Host().feedback->YieldEvents();
                 const int trackSlot = TracksPerChord * g + t;
@@ -549,8 +550,10 @@ bool ReadKorgSlot(std::int32_t slot, bool convert) {
                 std::int32_t n = 0;
                 SlotTrackEvents.clear();
                 if (start != next) {
-                    n = DecodeKorgTrack(record, 0, start, SlotTrackEvents, 24576, static_cast<std::uint8_t>(p),
-                                        static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(t), hb, 0).count;
+                    const KorgDecodeResult r = DecodeKorgTrack(record, 0, start, SlotTrackEvents, 24576, static_cast<std::uint8_t>(p),
+                                                               static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(t), hb, 0);
+                    n = r.count;
+                    decodedLength = std::max(decodedLength, r.trackLength);
                 }
                 if (n < 0) {
                     ShowMessage(48, "Error, please load again");
@@ -567,7 +570,10 @@ bool ReadKorgSlot(std::int32_t slot, bool convert) {
             const bool ending = p == EndingParts[1] || p == EndingParts[2];
             const std::int32_t end = GetTrackEndTime(StyleData, static_cast<std::uint8_t>(p), TracksPerChord * g,
                                                      TracksPerChord * g + TracksPerChord - 1, !ending);
-            const std::int32_t length = ((end - 8) / BarTicks + 1) * BarTicks;
+            std::int32_t length = ((end - 8) / BarTicks + 1) * BarTicks;
+            // The bars the record itself gives the tracks are kept: a note on the last bar
+            // line stays in the part.
+            if (decodedLength > length) length = (decodedLength + BarTicks - 1) / BarTicks * BarTicks;
             for (int t = 0; t < TracksPerChord; ++t) {
                 const int trackSlot = TracksPerChord * g + t;
                 if (!StyleHeaders.Contains(p, trackSlot)) continue;

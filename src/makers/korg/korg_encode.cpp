@@ -76,8 +76,9 @@ public:
                 return;
             }
             Host().feedback->YieldEvents();
-            std::vector<Item> items = TrackItems(p, slot);
-            ok = Encode(items, entry, StyleHeaders(p, slot).LengthBars, failure);
+            std::int32_t bars = 0;
+            std::vector<Item> items = TrackItems(p, slot, bars);
+            ok = Encode(items, entry, bars, failure);
         });
         if (!ok) return false;
         for (std::int32_t n = 0; n < patternCount_; ++n) {
@@ -244,10 +245,15 @@ private:
         return nullptr;
     }
 
-    std::vector<Item> TrackItems(std::uint8_t p, std::uint8_t slot) const {
+    // The coded list of a track; bars receives the number of its bars: the header's, or as
+    // many as its events and the notes tied from them reach.
+    std::vector<Item> TrackItems(std::uint8_t p, std::uint8_t slot, std::int32_t& bars) const {
         const EventList events = TrackEvents(p, slot);
-        std::int32_t bars = std::max<std::int32_t>(StyleHeaders(p, slot).LengthBars, 1);
-        if (!events.empty()) bars = std::max(bars, events.back().Time / barTicks_ + 1);
+        bars = std::max<std::int32_t>(StyleHeaders(p, slot).LengthBars, 1);
+        for (const MidiEvent& e : events) {
+            const std::int32_t last = IsNote(e) ? e.Time + std::max(NoteLength(e), 1) - 1 : e.Time;
+            bars = std::max(bars, last / barTicks_ + 1);
+        }
         std::vector<Item> items;
         std::int32_t lastMeasure = -1;
         std::int32_t lastBarSeen = -1;
