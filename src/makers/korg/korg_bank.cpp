@@ -157,9 +157,10 @@ void ClearSlotTracks(int half) {
 }
 
 // A popup answer 1..last, or 0 for a cancelled choice.
-int ChooseGroup(const std::string& caption, int last) {
+int ChooseGroup(const std::string& caption, int last, std::span<const std::uint8_t> bank) {
     SetMousePointer(0);
-    const int answer = ShowPopup(caption, 0, 0);
+    const KorgBankImages images{bank.subspan(0, std::min<std::size_t>(bank.size(), kKorgI30BankHeader)), bank};
+    const int answer = ShowPopup(caption, 0, 0, -1, images);
     SetMousePointer(11);
     return answer >= 1 && answer <= last ? answer : 0;
 }
@@ -444,7 +445,7 @@ bool LoadKorgStyleBankFile(const std::string& path) {
     };
     const bool i40 = IsI40Device();
     if (SourceModel == 11 && DestinationModel == 12) {
-        const int answer = ChooseGroup("Select destination group in user style bank", mFile ? 4 : 12);
+        const int answer = ChooseGroup("Select destination group in user style bank", mFile ? 4 : 12, bank);
         if (answer == 0) return cancelled(0, 3, false);
         place.group = answer - 1;
     } else if (DestinationModel == 12 && TemplateLoad == 0 &&
@@ -452,18 +453,18 @@ bool LoadKorgStyleBankFile(const std::string& path) {
                 (i40 && !mFile && KorgI30UserBank == 0) || (i40 && mFile && KorgI30UserBank != 0))) {
         return mismatch();
     } else if (KorgDeviceName == "i30" && KorgI40UserBank != 0) {
-        const int answer = ChooseGroup("Select destination group in user style bank", 3);
+        const int answer = ChooseGroup("Select destination group in user style bank", 3, bank);
         if (answer == 0) return cancelled(0, 15, false);
         place.group = answer - 1;
         place.convertRead = true;
     } else if (i40 && KorgI30UserBank != 0) {
-        const int answer = ChooseGroup("Select style group for conversion", 3);
+        const int answer = ChooseGroup("Select style group for conversion", 3, bank);
         if (answer == 0) return cancelled(0, 47, true);
         place.group = answer - 1;
         place.convertRead = true;
     } else if (DestinationModel == 11 && SourceModel == 12) {
         if ((KorgI40UserBank != 0 && !mFile) || (KorgI30UserBank != 0 && mFile)) return mismatch();
-        const int answer = ChooseGroup("Select style group for conversion", mFile ? 4 : 12);
+        const int answer = ChooseGroup("Select style group for conversion", mFile ? 4 : 12, bank);
         if (answer == 0) return cancelled(0, 3, false);
         place.group = answer - 1;
     }
