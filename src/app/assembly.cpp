@@ -18,6 +18,7 @@
 #include "frame/ui/startup_window_hooks.h"
 #include "makers/makers.h"
 #include "makers/kawai/ui/kawai_panel.h"
+#include "makers/korg/ui/korg_panel.h"
 #include "makers/yamaha/ui/f_4varassign.h"
 #include "common/file_io.h"
 #include "common/message_box.h"
@@ -85,7 +86,7 @@ void ResetProgramState() {
     ResetPlaybackState();
     ResetYamahaState();
     ResetSffWriterState();
-    ResetKorgState();
+    ResetKorgModuleState();
     ResetKawaiState();
     ResetTechnicsState();
     ResetEditTrackTable();
@@ -115,6 +116,7 @@ std::unique_ptr<ui::QuintaverdeMain> AssembleProgram() {
     InstallPlaybackWindows(window);
     InstallVariationAssignDialog();
     InstallKawaiStylePanel();
+    InstallKorgStylePanel();
     InstallProgramHooks(window);
     return owned;
 }

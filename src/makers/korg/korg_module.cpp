@@ -3,10 +3,12 @@
 #include <memory>
 
 #include "common/file_io.h"
+#include "common/message_box.h"
 #include "common/paths.h"
 #include "common/status_line.h"
 #include "convert/maker_module.h"
 #include "makers/korg/korg.h"
+#include "model/memory_manager.h"
 #include "state/program_state.h"
 
 namespace qv {
@@ -19,7 +21,15 @@ class KorgModule final : public MakerModule {
 public:
     MakerId Maker() const override { return MakerId::Korg; }
 
-    bool LoadStyle(std::uint8_t model) override { return IsKorgIModel(model) && LoadKorgStyleBank(); }
+    // PA80/PA60 sets are not read here: their template leaves the style in memory empty.
+    bool LoadStyle(std::uint8_t model) override {
+        if (IsKorgIModel(model)) return LoadKorgStyleBank();
+        if (model == 13) {
+            if (TemplateLoad != 0) ClearStyleData();
+            else ShowMessage(48, ModelNames[model] + ": this format is not available.", 1, 0);
+        }
+        return false;
+    }
 
     bool SaveStyle(std::uint8_t model, std::string_view) override { return IsKorgIModel(model) && SaveKorgStyleBank(); }
 
