@@ -209,22 +209,26 @@ void F_StyleControl::CmbModelClick() {
 void F_StyleControl::CmbStyleSelectClick() {
     const int s = CmbStyleSelect->currentIndex();
     if (TemplateLoad || s < 0 || s == SelectedStyleIndex || s > 96) return;
-    // The slot being left is stored first; a slot that cannot be stored is kept selected.
-    if (KorgSlotModified && !StoreKorgSlot(SelectedStyleIndex)) {
+    const bool iSeries = IsKorgIModel(DestinationModel);
+    // The i-series slot being left is stored first; a slot that cannot be stored is kept
+    // selected (the writer has said why).
+    if (iSeries && KorgSlotModified && !StoreKorgSlot(SelectedStyleIndex)) {
         const QSignalBlocker quiet(CmbStyleSelect);
         CmbStyleSelect->setCurrentIndex(SelectedStyleIndex);
         return;
     }
-    if (!KorgSlotModified) StoreKorgSlot(SelectedStyleIndex);
+    if (iSeries && !KorgSlotModified) StoreKorgSlot(SelectedStyleIndex);
     SelectedStyleIndex = static_cast<std::int16_t>(s);
     FileName->setText(FromWindows1252(TrimBlanks(BankStyleNames[static_cast<std::size_t>(s)])));
     LbUserStyleNr->setText(FromWindows1252(UserStyleLabel(DestinationModel, s)));
-    SetMousePointer(11);
-    ReadKorgSlot(s);
-    StyleName = BankStyleNames[static_cast<std::size_t>(s)];
-    DestinationStyleName = TrimBlanks(StyleName);
-    if (Hooks().RefreshConverterAfterLoad) Hooks().RefreshConverterAfterLoad();
-    SetMousePointer(0);
+    if (iSeries) {
+        SetMousePointer(11);
+        ReadKorgSlot(s);
+        StyleName = BankStyleNames[static_cast<std::size_t>(s)];
+        DestinationStyleName = TrimBlanks(StyleName);
+        if (Hooks().RefreshConverterAfterLoad) Hooks().RefreshConverterAfterLoad();
+        SetMousePointer(0);
+    }
     ShowStyleInfo();
     StyleConverterWindow.mLastPlayIndex = -1;
 }
