@@ -218,16 +218,27 @@ void F_StyleControl::CmbStyleSelectClick() {
         return;
     }
     if (iSeries && !KorgSlotModified) StoreKorgSlot(SelectedStyleIndex);
+    if (iSeries) {
+        // The selection moves only when the chosen slot could be read; otherwise the slot
+        // left stays the style in memory.
+        SetMousePointer(11);
+        const bool read = ReadKorgSlot(s);
+        SetMousePointer(0);
+        if (!read) {
+            ReadKorgSlot(SelectedStyleIndex);
+            const QSignalBlocker quiet(CmbStyleSelect);
+            CmbStyleSelect->setCurrentIndex(SelectedStyleIndex);
+            ShowStyleInfo();
+            return;
+        }
+    }
     SelectedStyleIndex = static_cast<std::int16_t>(s);
     FileName->setText(FromWindows1252(TrimBlanks(BankStyleNames[static_cast<std::size_t>(s)])));
     LbUserStyleNr->setText(FromWindows1252(UserStyleLabel(DestinationModel, s)));
     if (iSeries) {
-        SetMousePointer(11);
-        ReadKorgSlot(s);
         StyleName = BankStyleNames[static_cast<std::size_t>(s)];
         DestinationStyleName = TrimBlanks(StyleName);
         if (Hooks().RefreshConverterAfterLoad) Hooks().RefreshConverterAfterLoad();
-        SetMousePointer(0);
     }
     ShowStyleInfo();
     StyleConverterWindow.mLastPlayIndex = -1;

@@ -175,7 +175,9 @@ std::string KorgSlotPath(std::int32_t slot);
 bool LoadKorgStyleBank();
 // The same for a bank given by its path (no dialog).
 bool LoadKorgStyleBankFile(const std::string& path);
-// ReadKorgSlot / StoreKorgSlot (slot list, bank loader, bank writer).
+// ReadKorgSlot / StoreKorgSlot (slot list, bank loader, bank writer). ReadKorgSlot is true
+// when the slot was read, an empty slot included; false for a missing file or a record the
+// decoder could not read (message shown; the style in memory may hold part of it).
 bool ReadKorgSlot(std::int32_t slot, bool convert = false);
 bool StoreKorgSlot(std::int32_t slot);
 // The bank file of the slots in memory (models 11 and 12); empty when a slot file is missing

@@ -511,9 +511,10 @@ bool ReadKorgSlot(std::int32_t slot, bool convert) {
     StyleName = BankStyleNames[static_cast<std::size_t>(slot)];
     const std::int32_t headerSize = kKorgRecordHeaderBytes + hb;
     if (static_cast<std::int32_t>(record.size()) < kKorgShortRecord) {
+        // An empty slot: read as empty, which is a read that worked.
         ClearSlotTracks(half);
         for (std::size_t i = 0; i < record.size(); ++i) SetHeaderByte(static_cast<long>(i), record[i]);
-        return false;
+        return true;
     }
     for (std::int32_t i = 0; i < headerSize; ++i)
         SetHeaderByte(i, static_cast<std::size_t>(i) < record.size() ? record[static_cast<std::size_t>(i)] : 0);

@@ -66,7 +66,14 @@ bool PutKorgPattern(const EventList& list, std::int32_t n, std::int32_t entry) {
     TrackHeader& h = KorgPatternHeaders[static_cast<std::size_t>(entry)];
     if (!ShiftKorgPatternEvents(h.FirstEvent, n - h.EventCount)) return false;
     std::copy(list.begin(), list.begin() + n, KorgPatternEvents.begin() + h.FirstEvent);
-    return CheckKorgPatternStructure();
+    // The shift keeps every other entry as it was: the entry put and its place between its
+    // neighbours are what can be wrong.
+    const bool ok = IsEndMarker(KorgPatternEvents[static_cast<std::size_t>(h.FirstEvent + n - 1)]) &&
+                    (entry == 0 || KorgPatternHeaders[static_cast<std::size_t>(entry - 1)].FirstEvent +
+                                           KorgPatternHeaders[static_cast<std::size_t>(entry - 1)].EventCount == h.FirstEvent) &&
+                    (static_cast<std::size_t>(entry) + 1 == KorgPatternHeaders.size() ||
+                     h.FirstEvent + h.EventCount == KorgPatternHeaders[static_cast<std::size_t>(entry) + 1].FirstEvent);
+    return ok || CheckKorgPatternStructure();
 }
 
 bool CheckKorgPatternStructure() {

@@ -170,6 +170,41 @@ TEST_F(KorgBank, AMissingSlotFileLeavesTheDirectoryTrueAndAnOversizedGroupIsRepo
     EXPECT_NE(Fake().dialogs.messages.back().text.find("65500"), std::string::npos);
 }
 
+TEST_F(KorgBank, AStoredDeviceOfAnotherModelFallsBackToTheModelsOwn) {
+    for (const auto& [model, stored, device, list] :
+         {std::tuple{12, "PA80", "i30", "rom_i30.snd"}, std::tuple{12, "i40, i50", "i40, i50", "rom_i40.snd"},
+          std::tuple{11, "i30", "i1 - i3", "rom_i3.snd"}, std::tuple{12, "ix300", "i30", "rom_i30.snd"}}) {
+        SCOPED_TRACE(stored);
+        Destination(static_cast<std::uint8_t>(model), stored);
+        EXPECT_EQ(KorgDeviceName, device);
+        EXPECT_TRUE(TextFilePath.ends_with(list)) << TextFilePath;
+        EXPECT_EQ(SoundList.size(), model == 11 ? kKorgI3ListEntries : kKorgI30ListEntries);
+    }
+}
+
+TEST_F(KorgBank, ASlotTheDecoderCannotReadFailsAndAnEmptySlotReadsEmpty) {
+    Destination(12);
+    StoreStyle(1, "GOOD", 40);
+    EXPECT_TRUE(ReadKorgSlot(0));   // the empty record of an unused slot
+    EXPECT_TRUE(TrackEvents(StyleData, 0, 2).empty());
+    // A record whose only track block has no end event.
+    Bytes damaged = EmptyKorgRecord(12, "BAD");
+    const std::size_t entry = 8 + static_cast<std::size_t>(KorgTrackEntryOffset(0, 0, 2));
+    damaged[entry] = static_cast<std::uint8_t>(damaged.size() & 0xFF);
+    damaged[entry + 1] = static_cast<std::uint8_t>(damaged.size() >> 8);
+    for (std::size_t at = entry + 2; at <= 8 + kKorgSizeAt; at += 2) {
+        damaged[at] = static_cast<std::uint8_t>((damaged.size() + 8) & 0xFF);
+        damaged[at + 1] = static_cast<std::uint8_t>((damaged.size() + 8) >> 8);
+    }
+    damaged.insert(damaged.end(), {0x00, 0x60, 0x00, 0x13, 0x00, 0xE4, 0x30, 0x78});
+    WriteFile(KorgSlotPath(3), damaged);
+    EXPECT_FALSE(ReadKorgSlot(3));
+    ASSERT_FALSE(Fake().dialogs.messages.empty());
+    EXPECT_NE(Fake().dialogs.messages.back().text.find("Error, please load again"), std::string::npos);
+    std::filesystem::remove(KorgSlotPath(9));
+    EXPECT_FALSE(ReadKorgSlot(9));   // no slot file
+}
+
 // ---- Through the registered modules and the conversion pipeline.
 
 class KorgRoad : public ::testing::Test {

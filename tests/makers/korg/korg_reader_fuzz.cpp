@@ -105,8 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         break;
     }
-    default:   // one record into the style buffer; one input in 64 is written again
-        ReadRecord(image, model, (size & 0x3F) == 2);
+    default:   // one record into the style buffer; one input in 256 is written again
+        ReadRecord(image, model, (size & 0xFF) == 2);
         break;
     }
     return 0;

@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "common/fake_platform.h"
+#include "common/file_io.h"
 #include "common/strings.h"
 #include "convert/convert_state.h"
 #include "converter/converter_window_state.h"
@@ -158,6 +159,28 @@ TEST_F(KorgInTheProgram, AYamahaStyleIntoAnI30SlotSavedLoadedBackAndImportedByIt
     for (int p = 0; p < DestinationPartCount; ++p) converts = converts || StylePartHasData(static_cast<std::uint8_t>(p));
     EXPECT_TRUE(converts);
     EXPECT_EQ(EndCalls(), 0);
+}
+
+// A slot whose record cannot be read leaves the selection on the slot the user came from.
+TEST_F(KorgInTheProgram, ASlotThatCannotBeReadIsNotSelected) {
+    Start();
+    Choose(3, ConfigKeyOf(12));
+    ASSERT_EQ(DestinationModel, 12);
+    std::vector<std::uint8_t> damaged = EmptyKorgRecord(12, "BAD");
+    const std::size_t entry = 8 + static_cast<std::size_t>(KorgTrackEntryOffset(0, 0, 0));
+    for (std::size_t at = entry; at <= 8 + kKorgSizeAt; at += 2) {
+        const std::size_t value = damaged.size() + (at == entry ? 0 : 4);
+        damaged[at] = static_cast<std::uint8_t>(value & 0xFF);
+        damaged[at + 1] = static_cast<std::uint8_t>(value >> 8);
+    }
+    damaged.insert(damaged.end(), {0x00, 0x60, 0x00, 0x13});   // a bar, and no end
+    SaveBuffer = damaged;
+    ASSERT_GT(SaveMemoryToFile(KorgSlotPath(4), static_cast<std::int32_t>(damaged.size())), 0);
+    StylePanel()->CmbStyleSelect->setCurrentIndex(4);
+    StylePanel()->CmbStyleSelectClick();
+    EXPECT_EQ(SelectedStyleIndex, 0);
+    EXPECT_EQ(StylePanel()->CmbStyleSelect->currentIndex(), 0);
+    EXPECT_EQ(StylePanel()->LbUserStyleNr->text(), QStringLiteral("User Style 01"));
 }
 
 }  // namespace
