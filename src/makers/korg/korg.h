@@ -96,7 +96,9 @@ KorgDecodeResult DecodeKorgTrack(std::span<const std::uint8_t> bytes, std::int64
 
 // ---- Pattern memory (korg_patterns.cpp)
 
-void InitKorgPatternMemory();
+// Makes entries 0 .. entries - 1 (at most 2,001) empty tracks; the event store grows as cuts
+// are put. A build asks for as many entries as its tracks can be cut into.
+void InitKorgPatternMemory(std::int32_t entries = 2001);
 bool PutKorgPattern(const EventList& list, std::int32_t n, std::int32_t entry);
 bool ShiftKorgPatternEvents(std::int32_t position, std::int32_t delta);
 std::int32_t GetKorgPatternEnd();

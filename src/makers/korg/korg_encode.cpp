@@ -60,9 +60,17 @@ public:
             failure = "a bar of " + std::to_string(barTicks_) + " ticks is longer than the format can code";
             return false;
         }
-        InitKorgPatternMemory();
+        // A track of n bars gives at most n cuts.
+        std::int32_t entries = 1;
+        ForEachTrack([&](std::uint8_t p, std::uint8_t slot) {
+            if (StyleHeaders(p, slot).EventCount < 2) return;
+            entries += BarsOf(p, slot, TrackEvents(p, slot)) + 1;
+        });
+        InitKorgPatternMemory(std::min(entries, kMaxCuts));
         if (!noShared_) {
-            ForEachTrack([&](std::uint8_t p, std::uint8_t slot) { CutTrack(p, slot); });
+            ForEachTrack([&](std::uint8_t p, std::uint8_t slot) {
+                if (StyleHeaders(p, slot).EventCount >= 2) CutTrack(p, slot);
+            });
             NumberPatterns();
         }
         position_ = kKorgRecordHeaderBytes + shift_;
@@ -149,7 +157,7 @@ private:
                     currentBar = trackLength / bt;
                     w = (trackLength - groupStart) / bt;
                 }
-                if (!crossing && w >= groupLength_ && static_cast<std::int32_t>(cuts_.size()) < kMaxCuts) {
+                if (!crossing && w >= groupLength_ && cuts_.size() < KorgPatternHeaders.size()) {
                     MidiEvent marker;
                     marker.Time = kEndMarkerTime;
                     marker.Status = kEndMarkerStatus;
@@ -247,13 +255,18 @@ private:
 
     // The coded list of a track; bars receives the number of its bars: the header's, or as
     // many as its events and the notes tied from them reach.
-    std::vector<Item> TrackItems(std::uint8_t p, std::uint8_t slot, std::int32_t& bars) const {
-        const EventList events = TrackEvents(p, slot);
-        bars = std::max<std::int32_t>(StyleHeaders(p, slot).LengthBars, 1);
+    std::int32_t BarsOf(std::uint8_t p, std::uint8_t slot, const EventList& events) const {
+        std::int32_t bars = std::max<std::int32_t>(StyleHeaders(p, slot).LengthBars, 1);
         for (const MidiEvent& e : events) {
             const std::int32_t last = IsNote(e) ? e.Time + std::max(NoteLength(e), 1) - 1 : e.Time;
             bars = std::max(bars, last / barTicks_ + 1);
         }
+        return bars;
+    }
+
+    std::vector<Item> TrackItems(std::uint8_t p, std::uint8_t slot, std::int32_t& bars) const {
+        const EventList events = TrackEvents(p, slot);
+        bars = BarsOf(p, slot, events);
         std::vector<Item> items;
         std::int32_t lastMeasure = -1;
         std::int32_t lastBarSeen = -1;

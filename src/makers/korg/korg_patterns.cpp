@@ -24,10 +24,11 @@ MidiEvent EndMarker(std::int32_t entry) {
 
 }  // namespace
 
-void InitKorgPatternMemory() {
-    KorgPatternEvents.assign(kPatternEvents, MidiEvent{});
-    KorgPatternHeaders.assign(kPatternEntries, TrackHeader{});
-    for (std::int32_t i = 0; i < kPatternEntries; ++i) {
+void InitKorgPatternMemory(std::int32_t entries) {
+    entries = std::clamp<std::int32_t>(entries, 1, kPatternEntries);
+    KorgPatternEvents.assign(std::min<std::size_t>(kPatternEvents, static_cast<std::size_t>(entries) * 16), MidiEvent{});
+    KorgPatternHeaders.assign(static_cast<std::size_t>(entries), TrackHeader{});
+    for (std::int32_t i = 0; i < entries; ++i) {
         KorgPatternHeaders[static_cast<std::size_t>(i)].FirstEvent = i;
         KorgPatternHeaders[static_cast<std::size_t>(i)].EventCount = 1;
         KorgPatternEvents[static_cast<std::size_t>(i)] = EndMarker(i);
