@@ -1,8 +1,8 @@
 // Built only by the clang-14 fuzz build (fuzzer, address, undefined); CI's replay test calls the same parse.
 // Each input is read from memory as a Korg i-series file: by its length, as a user style
 // bank listed and its first styles imported as the source of a conversion, or as one style
-// record whose track blocks are decoded into the style buffer (and, now and then, written
-// again by the record writer).
+// record whose track blocks are decoded into the style buffer (and, one input in 1,024,
+// written again by the record writer, which costs some hundred reads).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -95,18 +95,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     qv::Fake().feedback.pointerHistory.clear();
     const std::uint8_t model = (size & 1) != 0 ? 12 : 11;
     switch (size & 6) {
-    case 0: {   // a bank listed and its first two styles imported for a Yamaha destination
+    case 0: {   // a bank listed and one of its first four styles imported for a Yamaha destination
         qv::DestinationModel = 33;
         qv::SourceModel = model;
         if (!qv::ListKorgSourceImage(model, image)) break;
-        for (std::int32_t entry = 0; entry < 2; ++entry) {
-            qv::KorgImportedStyleIndex = -1;
-            qv::ImportKorgStyleEntry(model, entry);
-        }
+        qv::ImportKorgStyleEntry(model, size > 8 ? data[size - 1] % 4 : 0);
         break;
     }
-    default:   // one record into the style buffer; one input in 256 is written again
-        ReadRecord(image, model, (size & 0xFF) == 2);
+    default:   // one record into the style buffer; one input in 1024 is written again
+        ReadRecord(image, model, (size & 0x3FF) == 2);
         break;
     }
     return 0;
