@@ -119,6 +119,40 @@ TEST_F(KorgBank, AnI3BankHasFourSlotsWithTheirNamesAndSizes) {
     EXPECT_GT(Word(bank, 76 + 12), 1168);
 }
 
+TEST_F(KorgBank, AnI3BankIsListedAndItsStyleImportedWithTheHeadersProgramAndMix) {
+    Destination(11);
+    StoreStyle(0, "ONE", 40);
+    StoreStyle(2, "THREE", 43);
+    const std::string path = out_.File("I3SRC.STY");
+    WriteFile(path, AssembleKorgBank(11));
+    // An import for a Yamaha destination.
+    DestinationModel = 33;
+    SourceModel = 11;
+    SourcePartCount = 10;
+    ImpChordGroups = 6;
+    ImpTracksPerChord = 6;
+    SourceIntroParts.fill(kUnusedPart);
+    SourceEndingParts.fill(kUnusedPart);
+    SourceIntroParts[1] = 4;
+    SourceIntroParts[2] = 5;
+    SourceEndingParts[1] = 6;
+    SourceEndingParts[2] = 7;
+    ASSERT_TRUE(ImportKorgStyleFile(11, path));
+    EXPECT_EQ(KorgSourceEntries.size(), 4u);
+    EXPECT_EQ(KorgSourceEntries[2], "   3 THREE     ");
+    EXPECT_EQ(TrimBlanks(StyleName), "ONE");
+    EXPECT_EQ(SourceTempo, 120);
+    // The header's pan (15 x 4.2) opens the track, its program comes in front of the first
+    // note; the slot's volume is scaled.
+    EXPECT_EQ(TrackEvents(ImpData, 0, 2), (std::vector<Ev>{{0, 0xB0, 10, 63}, {0, 0xC0, 0, 0, 0}, {0, 0x90, 40, 100, 96}}));
+    EXPECT_EQ(ImpHeaders(0, 2).Volume, (100 - 113) / 3 + 113);
+    // An empty style (1,168 bytes) is refused with a message; the style listed before stays.
+    EXPECT_FALSE(ImportKorgStyleEntry(11, 1));
+    EXPECT_EQ(KorgImportedStyleIndex, 0);
+    EXPECT_TRUE(ImportKorgStyleEntry(11, 2));
+    EXPECT_EQ(TrackEvents(ImpData, 0, 2), (std::vector<Ev>{{0, 0xB0, 10, 63}, {0, 0xC0, 0, 0, 0}, {0, 0x90, 43, 100, 96}}));
+}
+
 TEST_F(KorgBank, AnI3BankGoesIntoAGroupOfAnI30Bank) {
     Destination(11);
     StoreStyle(0, "ONE", 40);
