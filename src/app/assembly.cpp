@@ -19,6 +19,7 @@
 #include "makers/makers.h"
 #include "makers/roland/roland.h"
 #include "makers/kawai/ui/kawai_panel.h"
+#include "makers/korg/ui/korg_panel.h"
 #include "makers/yamaha/ui/f_4varassign.h"
 #include "common/file_io.h"
 #include "common/message_box.h"
@@ -91,7 +92,7 @@ void ResetProgramState() {
     ResetPlaybackState();
     ResetYamahaState();
     ResetSffWriterState();
-    ResetKorgState();
+    ResetKorgModuleState();
     ResetKawaiState();
     ResetRolandState();
     ResetTechnicsState();
@@ -123,6 +124,7 @@ std::unique_ptr<ui::QuintaverdeMain> AssembleProgram() {
     InstallVariationAssignDialog();
     InstallKawaiStylePanel();
     InstallReferenceMapModule(&window);
+    InstallKorgStylePanel();
     InstallProgramHooks(window);
     return owned;
 }

@@ -40,6 +40,8 @@ void InstallFrameHooks() {
         ReorderSffPartsFor2Variations();
         SetMousePointer(0);
     };
+    hooks.RemoveKorgProgramChanges = [] { RemoveKorgProgramChanges(); };
+    hooks.KorgWorkFolder = [] { return KorgWorkFolderPath; };
     // What the modules keep of the old destination model goes with it.
     hooks.ResetModulesForModelChange = [] {
         ResetPlayStateForModelChange();

@@ -81,6 +81,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/buffers.h"
 
@@ -161,6 +162,12 @@ public:
     }
     // Reads a source file of the model into the import buffer; false when not read.
     virtual bool ImportStyle(std::uint8_t /*model*/, const std::string& /*path*/) { return false; }
+    // A source file that holds a bank of styles (Korg): ImportStyle lists the bank and
+    // imports its first style; these give the texts of the listed styles, one per entry of
+    // the converter's source bank box, and import the style of an entry by its number
+    // (false: not imported, the import buffer may be partly filled).
+    virtual std::vector<std::string> SourceStyleEntries(std::uint8_t /*model*/) { return {}; }
+    virtual bool ImportStyleNumber(std::uint8_t /*model*/, std::int32_t /*entry*/) { return false; }
 
     // ---- Track converters. Source converters read track `at` of `events` (the import
     // buffer: the result goes to the same track of the work buffer; the style buffer: the

@@ -2,6 +2,7 @@
 
 #include "makers/kawai/kawai.h"
 #include "makers/roland/roland.h"
+#include "makers/korg/korg.h"
 #include "makers/yamaha/yamaha.h"
 
 namespace qv {
@@ -10,6 +11,7 @@ void RegisterMakerModules() {
     RegisterYamahaModule();
     RegisterKawaiModule();
     RegisterRolandModule();
+    RegisterKorgModule();
 }
 
 }  // namespace qv

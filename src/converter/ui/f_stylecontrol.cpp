@@ -209,9 +209,37 @@ void F_StyleControl::CmbModelClick() {
 void F_StyleControl::CmbStyleSelectClick() {
     const int s = CmbStyleSelect->currentIndex();
     if (TemplateLoad || s < 0 || s == SelectedStyleIndex || s > 96) return;
+    const bool iSeries = IsKorgIModel(DestinationModel);
+    // The i-series slot being left is stored first; a slot that cannot be stored is kept
+    // selected (the writer has said why).
+    if (iSeries && KorgSlotModified && !StoreKorgSlot(SelectedStyleIndex)) {
+        const QSignalBlocker quiet(CmbStyleSelect);
+        CmbStyleSelect->setCurrentIndex(SelectedStyleIndex);
+        return;
+    }
+    if (iSeries && !KorgSlotModified) StoreKorgSlot(SelectedStyleIndex);
+    if (iSeries) {
+        // The selection moves only when the chosen slot could be read; otherwise the slot
+        // left stays the style in memory.
+        SetMousePointer(11);
+        const bool read = ReadKorgSlot(s);
+        SetMousePointer(0);
+        if (!read) {
+            ReadKorgSlot(SelectedStyleIndex);
+            const QSignalBlocker quiet(CmbStyleSelect);
+            CmbStyleSelect->setCurrentIndex(SelectedStyleIndex);
+            ShowStyleInfo();
+            return;
+        }
+    }
     SelectedStyleIndex = static_cast<std::int16_t>(s);
     FileName->setText(FromWindows1252(TrimBlanks(BankStyleNames[static_cast<std::size_t>(s)])));
     LbUserStyleNr->setText(FromWindows1252(UserStyleLabel(DestinationModel, s)));
+    if (iSeries) {
+        StyleName = BankStyleNames[static_cast<std::size_t>(s)];
+        DestinationStyleName = TrimBlanks(StyleName);
+        if (Hooks().RefreshConverterAfterLoad) Hooks().RefreshConverterAfterLoad();
+    }
     ShowStyleInfo();
     StyleConverterWindow.mLastPlayIndex = -1;
 }

@@ -934,6 +934,7 @@ void F_StyleConverter::LoadClick() {
             std::string title;
             const std::string path = SelectFile(folder, pattern, title);
             if (!path.empty()) result = MakerFor(s).ImportStyle(s, path) ? -1 : 0;
+            if (s >= 11 && s <= 13) FillSourceBank(MakerFor(s).SourceStyleEntries(s));
             if (s == 33) SffSourceNaming = false;
             if (choice.copyTimeSignature) SourceTimeSignature = DestinationTimeSignature;
         }
@@ -1007,12 +1008,20 @@ void F_StyleConverter::CmbSrcBankClick() {
             UpdateSource(s, false, true);
         }
     } else if (s >= 11 && s <= 13) {
-        // Reading one style of the listed Korg bank is the Korg module's import by style
-        // number, which the maker interface does not carry yet: the choice only resets the
-        // play state here.
-        w.mFromOptionClick = true;
+        // One style of the listed Korg bank, by its number.
         w.mLastPlayIndex = -1;
+        const bool loaded = MakerFor(s).ImportStyleNumber(s, CmbSrcBank->itemData(selection).toInt());
+        w.mStyleLoaded = loaded;
+        if (loaded) AfterLoad(-1, SameCompany(s, DestinationModel), false);
     }
+}
+
+void F_StyleConverter::FillSourceBank(const std::vector<std::string>& entries) {
+    const QSignalBlocker quiet(CmbSrcBank);
+    CmbSrcBank->clear();
+    for (std::size_t i = 0; i < entries.size(); ++i) CmbSrcBank->addItem(FromWindows1252(entries[i]), static_cast<int>(i));
+    if (!entries.empty()) CmbSrcBank->setCurrentIndex(0);
+    CmbSrcBank->setVisible(!entries.empty());
 }
 
 // ---- Converting and saving

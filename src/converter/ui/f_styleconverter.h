@@ -126,6 +126,8 @@ public:
     void RefMapClick();
     void CmbDstBankClick();
     void CmbSrcBankClick();
+    // The entries of a source bank (the styles a Korg bank lists), entry 0 selected.
+    void FillSourceBank(const std::vector<std::string>& entries);
     void StyleNameValidate();                      // ctlStyleName
     void TempoValidate();                          // ctlTempo
     void SrcTempoValidate();                       // CtlSrcTempo

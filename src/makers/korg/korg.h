@@ -1,4 +1,203 @@
-// The Korg state that other subsystems read (state/korg_state.h).
+// Korg i1-i5/ix300 (model 11) and i30-i50 (model 12) user style banks: the style record,
+// its pattern coding in both directions, the bank as a conversion source and as the
+// destination (slots, slot files, the bank file), the drum and sound maps to and from GS,
+// the ROM sound lists and the track sort. PA80/PA60 sets (model 13) are listed by format
+// detection but not read here.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "model/buffers.h"
+#include "makers/korg/korg_tables.h"
+#include "model/records.h"
 #include "state/korg_state.h"
+
+namespace qv {
+
+inline bool IsKorgIModel(std::uint8_t model) { return model == 11 || model == 12; }
+
+// ---- State of the module (korg_state.cpp)
+
+// Source side: where each listed style lies in the source bank image, and its stored size.
+extern std::vector<std::uint8_t> KorgSourceImage;
+extern std::array<std::int32_t, 65> KorgStyleOffsets;   // -1 = none
+extern std::array<std::int32_t, 65> KorgStyleSizes;     // 0 = none
+extern std::int16_t KorgImportedStyleIndex;              // -1 after a new listing
+// The texts of the source bank box after a listing (entry i = listed style i).
+extern std::vector<std::string> KorgSourceEntries;
+// Destination side.
+extern std::array<std::int32_t, kKorgBankSlots> KorgSlotSizes;   // 20 = empty i30 slot, 0 = none
+extern std::int16_t BankStyleCount;                               // 48, or 4 for model 11
+extern std::array<std::uint8_t, 224> KorgBankHeader;              // the loaded bank's first bytes
+extern std::string KorgBankName;
+extern std::string KorgWorkFolderPath;                            // folder of the slot files
+extern bool UserSoundsLoaded;
+extern EventList SlotTrackEvents;
+
+// What the Korg destination asks of the style panel it does not own. An empty function
+// does nothing.
+struct KorgWindowHooks {
+    // The device list: entries, the selected one, shown (models 11 and 12) or hidden.
+    std::function<void(const std::vector<std::string>& devices, int selected, bool visible)> ShowDevices;
+    // The slot list: one entry per slot, the selected slot, and the slot label's caption.
+    std::function<void(const std::vector<std::string>& entries, int selected, const std::string& label)> ShowSlots;
+    // The line of one slot changed (a slot emptied by the bank writer).
+    std::function<void(int slot, const std::string& entry)> SetSlotEntry;
+};
+extern KorgWindowHooks KorgHooks;
+
+// Clears the state above and the shared Korg state (ResetKorgState).
+void ResetKorgModuleState();
+
+// ---- The style record (korg_record.cpp)
+
+// 0 for model 11, 8 for model 12.
+inline std::int32_t KorgLayoutShift(std::uint8_t model) { return model == 12 ? 8 : 0; }
+// Record offset of the track table entry of (part, chord slot, track), shift excluded.
+std::int32_t KorgTrackEntryOffset(int part, int slot, int track);
+// The bar length in ticks of a time-signature byte (bits 0-3 numerator - 1, bits 4-5 the
+// denominator code); never 0.
+std::int32_t KorgBarTicksOf(std::uint8_t signature);
+// The signature of a time-signature byte, and the byte of a signature (denominators 2, 4,
+// 8 and 16 keep their code; any other is stored as a quarter).
+TimeSignature KorgSignatureOf(std::uint8_t signature);
+std::uint8_t KorgSignatureByte(const TimeSignature& signature);
+// 16-bit little-endian value of a byte span; 0 past its end.
+std::uint16_t KorgWord(std::span<const std::uint8_t> bytes, std::int64_t at);
+// Moves a record between the two layouts (bank loads across the variants); the name is
+// written padded into the record.
+std::vector<std::uint8_t> ConvertKorgRecordToI30(std::span<const std::uint8_t> record, const std::string& name);
+std::vector<std::uint8_t> ConvertKorgRecordToI3(std::span<const std::uint8_t> record, const std::string& name);
+// An empty style: every table entry and the size equal the header's length.
+std::vector<std::uint8_t> EmptyKorgRecord(std::uint8_t model, const std::string& name, std::int16_t tempo = 120);
+
+// ---- Decoding pattern tracks (korg_decode.cpp)
+
+struct KorgDecodeResult {
+    std::int32_t count = -1;           // events written, -1 on failure
+    std::int32_t trackLength = 0;      // ticks of the decoded bars
+    std::int32_t headerProgram = 0;    // import: the header program inserted before the first note
+    bool specialProgram = false;       // import: a layered sound
+    std::int32_t oddBarLength = 0;     // a bar whose length differs from BarTicks
+};
+// DecodeKorgTrack: the track block at trackPosition of the record that starts at
+// recordStart in bytes, into events from index 0 (the list grows as needed). Import mode
+// (DestinationModel not 11 or 12) also applies the GS adjustments and repeats the track to
+// requiredLength.
+KorgDecodeResult DecodeKorgTrack(std::span<const std::uint8_t> bytes, std::int64_t recordStart,
+                                 std::int64_t trackPosition, EventList& events, std::int32_t requiredLength,
+                                 std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track,
+                                 std::int32_t layoutShift, std::int32_t transposition);
+
+// ---- Pattern memory (korg_patterns.cpp)
+
+// Makes entries 0 .. entries - 1 (at most 2,001) empty tracks; the event store grows as cuts
+// are put. A build asks for as many entries as its tracks can be cut into.
+void InitKorgPatternMemory(std::int32_t entries = 2001);
+bool PutKorgPattern(const EventList& list, std::int32_t n, std::int32_t entry);
+bool ShiftKorgPatternEvents(std::int32_t position, std::int32_t delta);
+std::int32_t GetKorgPatternEnd();
+bool CheckKorgPatternStructure();
+
+// ---- Encoding and writing (korg_encode.cpp)
+
+// Builds the record of the style in memory (header from ComposerParaTable column 0) and
+// returns it; empty when it cannot be coded (reason in `failure`).
+std::vector<std::uint8_t> BuildKorgIRecord(bool noSharedPatterns, std::string& failure);
+// WriteKorgIStyle: builds the record and writes it as the slot file; its size, 0 on failure
+// (message shown, nothing written).
+std::int32_t WriteKorgIStyle(std::int32_t slot, bool noSharedPatterns = false);
+void InsertKorgTrackPrograms();
+
+// ---- Source listing and import (korg_import.cpp)
+
+// ImportKorgStyle, listing mode on a file: lists the bank and imports entry 0.
+bool ImportKorgStyleFile(std::uint8_t model, const std::string& path);
+// Listing of a bank image (no disk); false on the wrong format.
+bool ListKorgSourceImage(std::uint8_t model, std::span<const std::uint8_t> image);
+// ImportKorgStyle, import mode: entry n of the listing into the import buffer.
+bool ImportKorgStyleEntry(std::uint8_t model, std::int32_t entry);
+// ImportKorgIStyle: one part of entry n.
+bool ImportKorgIStyle(std::uint8_t part, std::int32_t entry);
+
+// ---- GS maps (korg_gs.cpp)
+
+std::int32_t MapI3KitToGs(std::int32_t program);
+std::int32_t MapI30KitToGs(std::int32_t program);
+std::int32_t MapPa80KitToGs(std::int32_t program);
+std::int32_t MapI3DrumNote(std::int32_t note, std::int32_t kit);
+std::int32_t MapI30DrumNote(std::int32_t note, std::int32_t kit);
+std::int32_t MapPa80DrumNote(std::int32_t note, std::int32_t kit);
+std::int32_t MapI3SoundToGs(std::int32_t sound, std::int16_t& shift);
+std::int32_t MapI30SoundToGs(std::int32_t& sound, std::int16_t& shift);
+std::int32_t MapPa80SoundToGs(std::int32_t sound);
+std::int32_t MapGsKitToI3(std::int32_t kit);
+std::int32_t MapGsKitToI30(std::int32_t kit);
+std::int32_t MapGsDrumNoteToKorg(std::int32_t note);
+std::int32_t MapGsSoundToI3(std::int32_t sound);
+std::int32_t MapGsSoundToI30(std::int32_t sound);
+std::int32_t MapGsSoundToPa80(std::int32_t sound);
+// Source tracks to GS: the track of `events` (import or style buffer) into the work
+// buffer, or in place in the style buffer. playback: a muted kit change gets status 0xF9.
+void MapI3DrumsToGs(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track,
+                    bool playback = false);
+void MapKorgDrumsToGs(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track,
+                      bool playback = false);
+void MapKorgSoundsToGs(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track);
+// Work-buffer tracks from GS to the Korg destination, in place.
+void MapGmDrumTrackToKorg(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track,
+                          bool keepVelocity = false);
+void MapGmSoundTrackToKorg(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track,
+                           std::uint8_t destinationPart, bool keepVelocity = false);
+// SortKorgTracks: silent = inside a conversion (no question, no beep).
+void SortKorgTracks(bool silent, std::uint8_t model);
+
+// ---- ROM sound lists (korg_sounds.cpp)
+
+std::string KorgRomSoundListName(const std::string& deviceName);
+// Fills SoundList and the sound groups of the model from a list text.
+void ParseKorgRomSoundList(std::span<const std::uint8_t> text, std::uint8_t model, const std::string& deviceName);
+bool LoadKorgRomSoundList(const std::string& folder);
+std::int32_t FindKorgSoundIndex(std::int32_t sound);
+
+// ---- The destination bank (korg_bank.cpp)
+
+// The i-series device names of the style panel's device list.
+std::vector<std::string> KorgDeviceNames(std::uint8_t model);
+// A stored device name that does not fit the model becomes the model's default.
+std::string KorgDeviceFor(std::uint8_t model, const std::string& stored);
+// The slot file of a slot: KorgWorkFolderPath + "/STYLEnn.TMP".
+std::string KorgSlotPath(std::int32_t slot);
+// LoadKorgStyleBank: template, File > Load, reference load; true when loaded.
+bool LoadKorgStyleBank();
+// The same for a bank given by its path (no dialog).
+bool LoadKorgStyleBankFile(const std::string& path);
+// ReadKorgSlot / StoreKorgSlot (slot list, bank loader, bank writer). ReadKorgSlot is true
+// when the slot was read, an empty slot included; false for a missing file or a record the
+// decoder could not read (message shown; the style in memory may hold part of it).
+bool ReadKorgSlot(std::int32_t slot, bool convert = false);
+bool StoreKorgSlot(std::int32_t slot);
+// The bank file of the slots in memory (models 11 and 12); empty when a slot file is missing
+// and nothing could be assembled.
+std::vector<std::uint8_t> AssembleKorgBank(std::uint8_t model);
+// FitKorgStyleGroups; false when the user refused to empty styles.
+bool FitKorgStyleGroups(std::uint8_t model);
+// SaveKorgStyleBank: asks for the place and writes the bank; true when written.
+bool SaveKorgStyleBank();
+// The text of a slot's line in the slot list ("05 NAME").
+std::string KorgSlotListEntry(std::int32_t slot);
+// RemoveKorgProgramChanges (Functions > remove_prog).
+void RemoveKorgProgramChanges();
+void StoreKorgTrackParameters();
+// The empty bank of a model written by our own writer (the templates of data/initkorg).
+std::vector<std::uint8_t> BuildEmptyKorgBank(std::uint8_t model, bool i40);
+
+// ---- Joining the program (korg_module.cpp)
+void RegisterKorgModule();
+
+}  // namespace qv

@@ -20,6 +20,7 @@
 #include "frame/ui/module_bar.h"
 #include "frame/sound_lists.h"
 #include "makers/kawai/kawai.h"
+#include "makers/korg/korg.h"
 #include "makers/yamaha/sff_variation_assign.h"
 #include "makers/yamaha/ui/f_4varassign.h"
 #include "makers/yamaha/sff_write.h"
@@ -43,6 +44,7 @@ static_assert(sizeof(LanguageChangeSteps) == 6 * kHook);
 static_assert(sizeof(PlayStyleLinks) == 6 * kHook);
 static_assert(sizeof(PlaybackViews) == 4 * kHook);
 static_assert(sizeof(KawaiWindowHooks) == 1 * kHook);
+static_assert(sizeof(KorgWindowHooks) == 3 * kHook);
 
 // The hooks whose subsystem is not built yet, each with that subsystem.
 const std::map<std::string, std::string> kNotBuiltYet = {
@@ -50,8 +52,6 @@ const std::map<std::string, std::string> kNotBuiltYet = {
     {"FrameHooks.SaveSongToStyle", "subsystem 20 (song-to-style converter)"},
     {"FrameHooks.RefreshEditorAfterLoad", "subsystem 18 (style editor)"},
     {"FrameHooks.TakeOverEditorEdits", "subsystem 18 (style editor)"},
-    {"FrameHooks.RemoveKorgProgramChanges", "subsystem 12 (Korg)"},
-    {"FrameHooks.KorgWorkFolder", "subsystem 12 (Korg)"},
     {"FrameHooks.SetTechnicsCompression", "subsystems 8 to 10 (Technics)"},
     {"Engine.InitStyleEditor", "subsystem 18 (style editor)"},
     {"Engine.StsPartLengthBars", "subsystem 20 (song-to-style converter)"},
@@ -177,6 +177,9 @@ std::vector<Hook> AllHooks() {
         QV_HOOK(SongToStylePlay, NewSongMidifile),
         QV_HOOK(SongToStylePlay, Changed),
         QV_HOOK(KawaiHooks, ShowCpModels),
+        QV_HOOK(KorgHooks, ShowDevices),
+        QV_HOOK(KorgHooks, ShowSlots),
+        QV_HOOK(KorgHooks, SetSlotEntry),
 
         {"PlaybackClock", static_cast<bool>(PlaybackClock)},
         {"PlaybackWait", static_cast<bool>(PlaybackWait)},

@@ -1,0 +1,821 @@
+// An i-series user style bank as the destination: the set-up of the style model, the bank
+// loader that spreads the bank over one slot file per slot, the slot read and store, the
+// bank file and its save, and the track programs of the style header.
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "common/app_paths.h"
+#include "common/error_log.h"
+#include "common/file_io.h"
+#include "common/message_box.h"
+#include "common/name_cleaning.h"
+#include "common/paths.h"
+#include "common/platform.h"
+#include "common/popup.h"
+#include "common/rounding.h"
+#include "common/status_line.h"
+#include "common/strings.h"
+#include "common/text_helpers.h"
+#include "convert/convert_state.h"
+#include "convert/format_detection.h"
+#include "makers/korg/korg.h"
+#include "makers/korg/korg_tables.h"
+#include "model/bar_ticks.h"
+#include "model/memory_manager.h"
+#include "model/note_reshape.h"
+#include "model/track_channels.h"
+#include "model/track_clean.h"
+#include "model/track_ops.h"
+#include "state/program_state.h"
+#include "state/technics_state.h"
+#include "state/yamaha_state.h"
+
+namespace qv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kNoData16 = "No Data         ";
+
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); !from.empty() && at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+const std::string kNoData10 = "No Data   ";
+
+std::string ModelName(std::uint8_t model) { return model < ModelNames.size() ? ModelNames[model] : std::string(); }
+
+bool IsI40Device() { return KorgDeviceName.find("i40") != std::string::npos; }
+
+std::string Padded(std::string text, std::size_t n) {
+    text.resize(n, ' ');
+    return text;
+}
+
+std::string UpperFileName(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return UpperAscii(path);
+    return path.substr(0, slash + 1) + UpperAscii(path.substr(slash + 1));
+}
+
+bool IsFile(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && fs::is_regular_file(path, ec);
+}
+
+std::vector<std::uint8_t> ReadWhole(const std::string& path) {
+    if (!IsFile(path)) return {};
+    const std::int32_t size = LoadFileToMemory(path);
+    if (size <= 0) return {};
+    return std::vector<std::uint8_t>(FileBuffer.begin(), FileBuffer.begin() + std::min<std::size_t>(FileBuffer.size(), static_cast<std::size_t>(size)));
+}
+
+bool WriteWhole(const std::string& path, std::span<const std::uint8_t> bytes) {
+    SaveBuffer.assign(bytes.begin(), bytes.end());
+    const auto n = static_cast<std::int32_t>(bytes.size());
+    return n > 0 && SaveMemoryToFile(path, n) == n;
+}
+
+std::string BackupPath(std::int32_t slot) { return KorgWorkFolderPath + "/STYLE" + std::to_string(slot + 200) + ".TMP"; }
+
+std::uint8_t HeaderByte(long at) { return ComposerParaTable.Contains(0, at) ? ComposerParaTable.At(0, at) : 0; }
+void SetHeaderByte(long at, int value) {
+    if (ComposerParaTable.Contains(0, at)) ComposerParaTable.At(0, at) = static_cast<std::uint8_t>(value & 0xFF);
+}
+
+void FillRoles(PartRoleList& list, std::initializer_list<std::uint8_t> parts) {
+    std::fill(list.begin(), list.end(), kUnusedPart);
+    std::size_t k = 1;
+    for (std::uint8_t p : parts) list[k++] = p;
+}
+
+std::string SlotLabel(std::int32_t slot) { return "User Style " + std::to_string(slot + 101).substr(1); }
+
+void ShowSlotList() {
+    if (!KorgHooks.ShowSlots) return;
+    std::vector<std::string> entries;
+    const int last = IsI40Device() && DestinationModel == 12 ? std::min<int>(BankStyleCount, 16) : BankStyleCount;
+    for (int s = 0; s < last; ++s) entries.push_back(KorgSlotListEntry(s));
+    KorgHooks.ShowSlots(entries, SelectedStyleIndex, SlotLabel(SelectedStyleIndex));
+}
+
+void EnsureWorkFolder() {
+    if (KorgWorkFolderPath.empty()) KorgWorkFolderPath = UserDataFolder() + "/korg";
+    EnsureFolder(KorgWorkFolderPath);
+}
+
+// The part layout and style shape of an i-series destination (every load).
+void SetKorgPartLayout(std::uint8_t model) {
+    DestinationPartCount = kKorgParts;
+    PartRoleCounts = {4, 2, 2, 2};
+    FillRoles(MainParts, {0, 1, 2, 3});
+    FillRoles(IntroParts, {4, 5});
+    FillRoles(FillParts, {8, 9});
+    FillRoles(EndingParts, {6, 7});
+    StyleNameLength = model == 11 ? 10 : 16;
+    StyleNameRow = 0;
+}
+
+// The tables sized on a template load and the empty style model.
+void PrepareKorgDestination(std::uint8_t model) {
+    SourceModel = DestinationModel;
+    KorgDeviceName = KorgDeviceFor(model, KorgDeviceName);
+    LoadKorgRomSoundList(AppPath + "/initkorg");
+    constexpr std::array<std::pair<int, int>, 8> kChannels = {{{16, 9}, {25, 10}, {17, 11}, {18, 12}, {19, 13}, {20, 14}, {21, 6}, {22, 7}}};
+    for (const auto& [entry, channel] : kChannels) TrackRoleChannels[static_cast<std::size_t>(entry)] = static_cast<std::uint8_t>(channel);
+    ComposerParaTable.Resize(3, 1537);
+    // The header of an empty style stands until a slot brings its own.
+    const std::vector<std::uint8_t> empty = EmptyKorgRecord(model, "No Data");
+    for (std::size_t i = 0; i < empty.size(); ++i) ComposerParaTable.At(0, static_cast<long>(i)) = empty[i];
+    ChordGroups = 6;
+    TracksPerChord = 6;
+    StyleHeaders.Dim(2 * kKorgParts - 1, ChordGroups * TracksPerChord - 1);
+    for (TrackHeader& h : StyleHeaders.InOrder()) InitTrackHeader(h);
+    ClearStyleData();
+    LongFileNames = kFalse;
+    BankStyleNames.fill(std::string());
+    BankStyleCount = 48;
+    SelectedStyleIndex = 0;
+    EnsureWorkFolder();
+    if (KorgHooks.ShowDevices) {
+        const std::vector<std::string> devices = KorgDeviceNames(model);
+        KorgHooks.ShowDevices(devices, KorgDeviceName == devices[0] ? 0 : 1, true);
+    }
+}
+
+void ClearSlotTracks(int half) {
+    for (int e = 0; e < kKorgParts; ++e)
+        for (int g = 0; g < 6; ++g)
+            for (int t = 0; t < kKorgTracks; ++t) {
+                const int part = half * 10 + e;
+                const int slot = TracksPerChord * g + t;
+                if (StyleHeaders.Contains(part, slot)) ClearStyleTrack(static_cast<std::uint8_t>(part), static_cast<std::uint8_t>(slot));
+            }
+}
+
+// A popup answer 1..last, or 0 for a cancelled choice.
+int ChooseGroup(const std::string& caption, int last, std::span<const std::uint8_t> bank) {
+    SetMousePointer(0);
+    const KorgBankImages images{bank.subspan(0, std::min<std::size_t>(bank.size(), kKorgI30BankHeader)), bank};
+    const int answer = ShowPopup(caption, 0, 0, -1, images);
+    SetMousePointer(11);
+    return answer >= 1 && answer <= last ? answer : 0;
+}
+
+void RestoreBackups(int first, int last, bool rename) {
+    for (int k = first; k <= last; ++k) {
+        const std::string backup = BackupPath(k);
+        if (!IsFile(backup)) continue;
+        std::error_code ec;
+        if (rename) fs::rename(backup, KorgSlotPath(k), ec);
+        else fs::copy_file(backup, KorgSlotPath(k), fs::copy_options::overwrite_existing, ec);
+        if (ec) ShowMessage(48, "Error when trying to backup file " + backup);
+    }
+}
+
+struct Placement {
+    int group = 0;
+    bool convertRead = false;
+};
+
+// Spreads the bank in `bank` over the slot files (the filling stops at a slot file that
+// cannot be written).
+void FillSlots(std::span<const std::uint8_t> bank, Placement& place) {
+    const int base = CurrentStyleSlot * BankStyleCount;
+    const auto word = [&](std::int64_t at) { return static_cast<std::int32_t>(KorgWord(bank, at)); };
+    const auto slice = [&](std::int64_t from, std::int32_t n, std::vector<std::uint8_t>& out) {
+        if (from < 0 || n < 0 || static_cast<std::uint64_t>(from) + static_cast<std::uint64_t>(n) > bank.size()) return false;
+        out.assign(bank.begin() + from, bank.begin() + from + n);
+        return true;
+    };
+    const auto slotIndex = [](int s) { return static_cast<std::size_t>(std::clamp(s, 0, kKorgBankSlots - 1)); };
+    const int g = place.group;
+    if (SourceModel == 11) {
+        BankStyleCount = DestinationModel == 11 ? 4 : 48;
+        std::int64_t p = kKorgI3BankHeader;
+        for (int i = 0; i < kKorgI3Slots; ++i) {
+            const int n = (DestinationModel == 11 ? 0 : base) + 4 * g + i;
+            std::string name(16, ' ');
+            for (int c = 0; c < 10; ++c) {
+                const std::size_t at = static_cast<std::size_t>(kKorgI3NamesAt + 10 * i + c);
+                if (at < bank.size()) name[static_cast<std::size_t>(c)] = bank[at] == 0 ? ' ' : static_cast<char>(bank[at]);
+            }
+            const std::int32_t size = word(kKorgI3DirectoryAt + 6 * i + 4);
+            if (size == kKorgRecordHeaderBytes) name = kNoData10;
+            std::vector<std::uint8_t> record;
+            if (!slice(p, size, record)) break;
+            BankStyleNames[slotIndex(n)] = name;
+            if (DestinationModel == 12 && size == kKorgRecordHeaderBytes) {
+                record.assign(kKorgEmptyI30Record, 0);
+                for (std::size_t c = 0; c < 16; ++c) record[c] = static_cast<std::uint8_t>(kNoData16[c]);
+                record[11] = 90;
+                BankStyleNames[slotIndex(n)] = kNoData16;
+            }
+            p += size;
+            if (DestinationModel == 12) {
+                record = ConvertKorgRecordToI30(record, BankStyleNames[slotIndex(n)]);
+                place.convertRead = true;
+            }
+            KorgSlotSizes[slotIndex(n)] = static_cast<std::int32_t>(record.size());
+            if (!WriteWhole(KorgSlotPath(n), record)) break;
+        }
+        return;
+    }
+    BankStyleCount = 48;
+    std::int64_t p = kKorgI30BankHeader;
+    const int o = DestinationModel == 12 && KorgI40UserBank != 0 ? 16 * g : 0;
+    for (int i = 0; i < kKorgI30Slots; ++i) {
+        const std::size_t si = slotIndex(base + i);
+        BankStyleNames[slotIndex(base + i + o)] = std::string(16, ' ');
+        std::int32_t size = word(kKorgDirectoryAt + 4 * i + 1);
+        std::vector<std::uint8_t> record;
+        const bool used = static_cast<std::size_t>(kKorgDirectoryAt + 4 * i) < bank.size() && bank[static_cast<std::size_t>(kKorgDirectoryAt + 4 * i)] == 1 && size >= 1;
+        if (!used || !slice(p, size, record)) {
+            size = kKorgEmptyI30Record;
+            BankStyleNames[slotIndex(base + i + o)] = kNoData16;
+            record.assign(kKorgEmptyI30Record, 0);
+            for (std::size_t c = 0; c < 16; ++c) record[c] = static_cast<std::uint8_t>(kNoData16[c]);
+            record[19] = 90;
+        } else {
+            std::string name(16, ' ');
+            for (std::size_t c = 0; c < 16 && c < record.size(); ++c) name[c] = record[c] == 0 ? ' ' : static_cast<char>(record[c]);
+            BankStyleNames[slotIndex(base + i + o)] = name;
+            p += size;
+        }
+        KorgSlotSizes[si] = size;
+        if (DestinationModel == 11) {
+            if (i / 4 != g) continue;
+            const std::string shortName = Padded(ShortenName(BankStyleNames[si], 16, 10), 10);
+            record = ConvertKorgRecordToI3(record, shortName);
+            const int target = base + i % 4;
+            KorgSlotSizes[slotIndex(target)] = static_cast<std::int32_t>(record.size());
+            BankStyleNames[slotIndex(target)] = shortName + "    ";
+            place.convertRead = true;
+            if (!WriteWhole(KorgSlotPath(target), record)) break;
+            continue;
+        }
+        if (KorgDeviceName == "i30") {
+            const int k = KorgI40UserBank != 0 ? 16 * g + i : i;
+            KorgSlotSizes[slotIndex(base + k)] = size;
+            if (!WriteWhole(KorgSlotPath(base + k), record)) break;
+            if (KorgI40UserBank != 0 && k % 16 == 15) break;
+        } else if (IsI40Device()) {
+            if (KorgI30UserBank != 0 && i / 16 != g) continue;
+            const int k = i % 16;
+            const std::string name = Padded(ShortenName(BankStyleNames[si], 16, 12), 12) + "    ";
+            for (std::size_t c = 0; c < 16 && c < record.size(); ++c) record[c] = static_cast<std::uint8_t>(name[c]);
+            BankStyleNames[slotIndex(base + k)] = name;
+            KorgSlotSizes[slotIndex(base + k)] = size;
+            if (!WriteWhole(KorgSlotPath(base + k), record)) break;
+            if (k == 15) break;
+        }
+    }
+    if (DestinationModel == 11) {
+        BankStyleCount = 4;
+        if (SelectedStyleIndex > 3) SelectedStyleIndex = 0;
+        for (int s = 4; s < kKorgI30Slots; ++s) {
+            KorgSlotSizes[slotIndex(base + s)] = 0;
+            BankStyleNames[slotIndex(base + s)] = std::string(16, ' ');
+        }
+    }
+    if (DestinationModel == 12 && IsI40Device())
+        for (int s = 16; s < kKorgI30Slots; ++s) {
+            KorgSlotSizes[slotIndex(base + s)] = 0;
+            BankStyleNames[slotIndex(base + s)] = std::string(16, ' ');
+        }
+}
+
+// The 96 or 224 header bytes of a bank written from its records; `sizes` 0 marks an
+// empty slot of an i30-i50 bank.
+std::vector<std::uint8_t> BankHeader(std::uint8_t model, const std::vector<std::int32_t>& sizes,
+                                     const std::vector<std::string>& names) {
+    if (model == 11) {
+        std::vector<std::uint8_t> h(KorgBankHeader.begin(), KorgBankHeader.begin() + kKorgI3BankHeader);
+        std::int32_t p = kKorgI3BankHeader;
+        for (int c = 0; c < kKorgI3Slots; ++c) {
+            const std::int32_t s = sizes[static_cast<std::size_t>(c)];
+            const std::size_t d = static_cast<std::size_t>(kKorgI3DirectoryAt + 6 * c);
+            h[d] = static_cast<std::uint8_t>((p - 64) & 0xFF);
+            h[d + 2] = static_cast<std::uint8_t>(((p - 64) >> 8) & 0xFF);
+            p += s;
+            p += 16 - s % 16;
+            h[d + 4] = static_cast<std::uint8_t>(s & 0xFF);
+            h[d + 5] = static_cast<std::uint8_t>((s >> 8) & 0xFF);
+            const std::string name = Padded(names[static_cast<std::size_t>(c)], 10);
+            for (std::size_t i = 0; i < 10; ++i) h[static_cast<std::size_t>(kKorgI3NamesAt + 10 * c) + i] = static_cast<std::uint8_t>(name[i]);
+        }
+        for (std::size_t i = 0; i < 5; ++i) h[i] = static_cast<std::uint8_t>("KORG9"[i]);
+        h[7] = 0;
+        return h;
+    }
+    std::vector<std::uint8_t> h(KorgBankHeader.begin(), KorgBankHeader.end());
+    const bool i40 = IsI40Device();
+    for (int c = 0; c < kKorgI30Slots; ++c) {
+        const std::int32_t s = sizes[static_cast<std::size_t>(c)];
+        const std::size_t d = static_cast<std::size_t>(kKorgDirectoryAt + 4 * c);
+        h[d] = s > 0 || i40 ? 1 : 0;
+        h[d + 1] = static_cast<std::uint8_t>(s & 0xFF);
+        h[d + 2] = static_cast<std::uint8_t>((s >> 8) & 0xFF);
+    }
+    for (std::size_t i = 0; i < 5; ++i) h[i] = static_cast<std::uint8_t>((i40 ? "KORGM" : "KORGI")[i]);
+    h[5] = i40 ? 0 : 5;
+    h[7] = i40 ? 1 : 0;
+    return h;
+}
+
+}  // namespace
+
+std::vector<std::string> KorgDeviceNames(std::uint8_t model) {
+    if (model == 11) return {"i1 - i3", "i4, i5, ix300"};
+    return {"i30", "i40, i50"};
+}
+
+std::string KorgDeviceFor(std::uint8_t model, const std::string& stored) {
+    const std::vector<std::string> names = KorgDeviceNames(model);
+    if (std::find(names.begin(), names.end(), stored) != names.end()) return stored;
+    if (model == 11) return stored.find("ix300") != std::string::npos || stored.find("i4") != std::string::npos ? names[1] : names[0];
+    return stored.find("i40") != std::string::npos || stored.find("i50") != std::string::npos ? names[1] : names[0];
+}
+
+std::string KorgSlotPath(std::int32_t slot) {
+    return KorgWorkFolderPath + "/STYLE" + std::to_string(slot + 100).substr(std::to_string(slot + 100).size() - 2) + ".TMP";
+}
+
+std::string KorgSlotListEntry(std::int32_t slot) {
+    const std::size_t s = static_cast<std::size_t>(std::clamp(slot, 0, kKorgBankSlots - 1));
+    return std::to_string(slot + 101).substr(1) + " " + BankStyleNames[s];
+}
+
+bool LoadKorgStyleBank() {
+    if (!IsKorgIModel(DestinationModel)) {
+        ShowMessage(48, ModelName(DestinationModel) + ": this format is not available.", 1, 0);
+        return false;
+    }
+    SetKorgPartLayout(DestinationModel);
+    if (TemplateLoad != 0) PrepareKorgDestination(DestinationModel);
+    EnsureWorkFolder();
+    LoadedModel = SourceModel;
+    if (PreviousLoadedModel != SourceModel) {
+        for (std::size_t i = 0; i < 10 && i < PartAssignment.size(); ++i) PartAssignment[i] = static_cast<std::uint8_t>(i);
+        PreviousLoadedModel = SourceModel;
+    }
+    std::string path;
+    std::string fileType = ".STY";
+    if (TemplateLoad != 0) {
+        std::string name = DestinationModel == 11 ? "INIT_i3.STY" : KorgDeviceName == "i30" ? "INIT_i30.STY" : "init_i40.STY";
+        path = FindFileNoCase(AppPath + "/initkorg", name);
+        SourceModel = DestinationModel;
+    } else if (ReferenceLoad) {
+        path = ReferenceFileToLoad;
+        SourceModel = DestinationModel;
+    } else {
+        if (DestinationModel == SourceModel) ShowStatus(190);
+        std::string title = GetStatusText(CurrentPage);
+        if (DestinationModel == 12 && KorgI40UserBank != 0) title = ReplaceAll(title, "i30-i50 Style", "i40/50 User Style Bank");
+        if (DestinationModel == 12 && KorgI30UserBank != 0) title = ReplaceAll(title, "i30-i50 Style", "i30 User Style Bank");
+        SetStatusText(title);
+        std::string start = GetModelPath(SourceModel, AppPath + "/*.STY");
+        std::string pattern = ".STY";
+        path = SelectFile(start, pattern, title);
+        fileType = Padded(UpperAscii(GetExtension(path)), 4).substr(0, 4);
+    }
+    if (!IsFile(path)) {
+        ShowStatus(-1);
+        SetMousePointer(0);
+        return false;
+    }
+    const bool loaded = LoadKorgStyleBankFile(path);
+    if (loaded) LoadedFileType = fileType;
+    return loaded;
+}
+
+bool LoadKorgStyleBankFile(const std::string& path) {
+    const auto finish = [](bool result) {
+        ShowStatus(-1);
+        SetMousePointer(0);
+        return result;
+    };
+    if (!IsFile(path)) return finish(false);
+    EnsureWorkFolder();
+    CurrentFileName = UpperFileName(path);
+    if (!ReferenceLoad) LastLoadedFile = CurrentFileName;
+    SetMousePointer(11);
+    if (SourceModel == 13 || !IsKorgIModel(SourceModel)) {
+        ShowMessage(48, ModelName(SourceModel) + ": this format is not available.", 1, 0);
+        return finish(false);
+    }
+    const std::int32_t size = LoadFileToMemory(path);
+    FileSize = size;
+    if (size < 1) return finish(false);
+    const std::vector<std::uint8_t> bank(FileBuffer.begin(), FileBuffer.begin() + std::min<std::size_t>(FileBuffer.size(), static_cast<std::size_t>(size)));
+    FileModel = DetectFileFormat(bank);
+    const bool mFile = KorgMFile != 0;
+    if ((FileModel != SourceModel && TemplateLoad == 0) || !IsKorgIModel(FileModel)) {
+        ShowMessage(48, MessageTexts[42] + "|" + ModelName(FileModel), 1, 0, MessageTexts[100]);
+        return finish(false);
+    }
+    // A template of the other variant is read as what it is.
+    if (TemplateLoad != 0) SourceModel = FileModel;
+    ShowStatus(132);
+    if (StyleSlotNames.size() <= CurrentStyleSlot) StyleSlotNames.resize(CurrentStyleSlot + 1u);
+    StyleSlotNames[CurrentStyleSlot] = GetFileName(CurrentFileName, true);
+    const int base = CurrentStyleSlot * BankStyleCount;
+    for (int s = base; s < base + BankStyleCount && s < kKorgBankSlots; ++s) {
+        if (!IsFile(KorgSlotPath(s))) continue;
+        std::error_code ec;
+        fs::remove(BackupPath(s), ec);
+        fs::copy_file(KorgSlotPath(s), BackupPath(s), fs::copy_options::overwrite_existing, ec);
+        if (ec) ShowMessage(48, "Error when trying to backup file " + KorgSlotPath(s));
+    }
+
+    // The group of the bank that goes into the destination, across the variants.
+    Placement place;
+    const auto mismatch = [&] {
+        ShowMessage(48, MessageTexts[42] + "|" + (mFile ? "Korg i40, i50" : "Korg i30"), 1, 0);
+        return finish(false);
+    };
+    const auto cancelled = [&](int first, int last, bool rename) {
+        ShowStatus(-1);
+        SetMousePointer(0);
+        RestoreBackups(first, last, rename);
+        return false;
+    };
+    const bool i40 = IsI40Device();
+    if (SourceModel == 11 && DestinationModel == 12) {
+        const int answer = ChooseGroup("Select destination group in user style bank", mFile ? 4 : 12, bank);
+        if (answer == 0) return cancelled(0, 3, false);
+        place.group = answer - 1;
+    } else if (DestinationModel == 12 && TemplateLoad == 0 &&
+               ((KorgDeviceName == "i30" && mFile && KorgI40UserBank == 0) ||
+                (i40 && !mFile && KorgI30UserBank == 0) || (i40 && mFile && KorgI30UserBank != 0))) {
+        return mismatch();
+    } else if (KorgDeviceName == "i30" && KorgI40UserBank != 0) {
+        const int answer = ChooseGroup("Select destination group in user style bank", 3, bank);
+        if (answer == 0) return cancelled(0, 15, false);
+        place.group = answer - 1;
+        place.convertRead = true;
+    } else if (i40 && KorgI30UserBank != 0) {
+        const int answer = ChooseGroup("Select style group for conversion", 3, bank);
+        if (answer == 0) return cancelled(0, 47, true);
+        place.group = answer - 1;
+        place.convertRead = true;
+    } else if (DestinationModel == 11 && SourceModel == 12) {
+        if ((KorgI40UserBank != 0 && !mFile) || (KorgI30UserBank != 0 && mFile)) return mismatch();
+        const int answer = ChooseGroup("Select style group for conversion", mFile ? 4 : 12, bank);
+        if (answer == 0) return cancelled(0, 3, false);
+        place.group = answer - 1;
+    }
+    FillSlots(bank, place);
+
+    if (TemplateLoad == 0 && SourceModel < ModelPaths.size()) {
+        ModelPaths[SourceModel] = GetFolder(path);
+        Host().settings->Save(AppSettingsName, "Path", ModelName(SourceModel), ModelPaths[SourceModel]);
+    }
+    if (CurrentStyleSlot == 0 && SourceModel == DestinationModel)
+        std::copy(bank.begin(), bank.begin() + std::min<std::size_t>(bank.size(), KorgBankHeader.size()), KorgBankHeader.begin());
+    if (place.convertRead) {
+        int g = place.group;
+        if (SourceModel == 11 && g != 0) SelectedStyleIndex = static_cast<std::int16_t>(4 * g);
+        if (DestinationModel == 11) g = 0;
+        if (g != 0) {
+            if (KorgI40UserBank != 0) SelectedStyleIndex = static_cast<std::int16_t>(16 * g);
+            else if (KorgI30UserBank != 0) g = 0;
+        }
+        const int s = SourceModel == 11 ? 4 : 16;
+        const int last = SourceModel == 11 || DestinationModel == 11 ? 3 : 15;
+        for (int k = 0; k <= last; ++k) ReadKorgSlot(g * s + k, true);
+    }
+    if (BankStyleCount > 0 && SelectedStyleIndex / BankStyleCount == CurrentStyleSlot) ReadKorgSlot(SelectedStyleIndex);
+    StyleName = BankStyleNames[static_cast<std::size_t>(std::clamp<int>(SelectedStyleIndex, 0, kKorgBankSlots - 1))];
+    DestinationStyleName = TrimBlanks(StyleName);
+    ShowSlotList();
+    KorgBankName = GetFileName(CurrentFileName, true);
+    if (!ReferenceLoad) Host().feedback->Beep();
+    ShowStyleInfo();
+    return finish(true);
+}
+
+bool ReadKorgSlot(std::int32_t slot, bool convert) {
+    if (slot < 0 || slot >= kKorgBankSlots) return false;
+    const std::string path = KorgSlotPath(slot);
+    const int half = slot >= BankStyleCount ? 1 : 0;
+    const std::int32_t hb = KorgLayoutShift(DestinationModel);
+    if (!IsFile(path)) {
+        ShowMessage(48, MessageTexts[0] + path + MessageTexts[1]);
+        return false;
+    }
+    const std::vector<std::uint8_t> record = ReadWhole(path);
+    StyleName = BankStyleNames[static_cast<std::size_t>(slot)];
+    const std::int32_t headerSize = kKorgRecordHeaderBytes + hb;
+    if (static_cast<std::int32_t>(record.size()) < kKorgShortRecord) {
+        // An empty slot: read as empty, which is a read that worked.
+        ClearSlotTracks(half);
+        for (std::size_t i = 0; i < record.size(); ++i) SetHeaderByte(static_cast<long>(i), record[i]);
+        return true;
+    }
+    for (std::int32_t i = 0; i < headerSize; ++i)
+        SetHeaderByte(i, static_cast<std::size_t>(i) < record.size() ? record[static_cast<std::size_t>(i)] : 0);
+    KorgSlotSizes[static_cast<std::size_t>(slot)] = static_cast<std::int32_t>(record.size());
+    if (static_cast<std::int32_t>(record.size()) < headerSize) {
+        // Shorter than its own header: no track can be found in it.
+        LogError("Korg slot file " + path + ": " + std::to_string(record.size()) + " bytes, shorter than its header");
+        ClearSlotTracks(half);
+        return false;
+    }
+    DestinationTempo = static_cast<std::int16_t>(HeaderByte(hb + kKorgTempoAt) + 30);
+    DestinationTimeSignature = KorgSignatureOf(HeaderByte(hb + kKorgSignatureAt));
+    BarTicks = GetBarTicks(DestinationTimeSignature);
+    for (int p = 0; p < DestinationPartCount && p < kKorgParts; ++p) {
+        for (int g = 0; g < ChordGroups && (g < 2 || p < 4); ++g) {
+            std::int32_t decodedLength = 0;
+            for (int t = 0; t < kKorgTracks; ++t) {
+                Host().feedback->YieldEvents();
+                const int trackSlot = TracksPerChord * g + t;
+                if (!StyleHeaders.Contains(p, trackSlot)) continue;
+                {
+                    TrackHeader& h = StyleHeaders(p, trackSlot);
+                    h.Volume = HeaderByte(hb + kKorgProgramAt + 2 + 4 * t);
+                    const std::uint8_t pan = HeaderByte(hb + kKorgProgramAt + 3 + 4 * t);
+                    h.Pan = pan == kKorgUnsetPan ? -1 : static_cast<std::int16_t>(std::min(127.0, RoundHalfEven(pan * 4.2)));
+                    h.Reverb = -1;
+                    h.Chorus = -1;
+                    // The header's program; a program change in front of the first note overrides it.
+                    h.Sound = HeaderByte(hb + kKorgProgramAt + 4 * t);
+                    h.BankSelectLsb = HeaderByte(hb + kKorgProgramAt + 1 + 4 * t);
+                }
+                const std::int32_t entry = hb + KorgTrackEntryOffset(p, g, t);
+                const std::int32_t start = HeaderByte(entry) | (HeaderByte(entry + 1) << 8);
+                const std::int32_t next = HeaderByte(entry + 2) | (HeaderByte(entry + 3) << 8);
+                std::int32_t n = 0;
+                SlotTrackEvents.clear();
+                if (start != next) {
+                    const KorgDecodeResult r = DecodeKorgTrack(record, 0, start, SlotTrackEvents, 24576, static_cast<std::uint8_t>(p),
+                                                               static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(t), hb, 0);
+                    n = r.count;
+                    decodedLength = std::max(decodedLength, r.trackLength);
+                }
+                if (n < 0) {
+                    ShowMessage(48, "Error, please load again");
+                    return false;
+                }
+                SlotTrackEvents.resize(static_cast<std::size_t>(n));
+                MidiEvent marker;
+                marker.Time = kEndMarkerTime;
+                marker.Status = kEndMarkerStatus;
+                marker.Data2 = static_cast<std::uint8_t>(t);
+                SlotTrackEvents.push_back(marker);
+                PutStyleTrack(SlotTrackEvents, n + 1, static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(t));
+            }
+            const bool ending = p == EndingParts[1] || p == EndingParts[2];
+            const std::int32_t end = GetTrackEndTime(StyleData, static_cast<std::uint8_t>(p), TracksPerChord * g,
+                                                     TracksPerChord * g + TracksPerChord - 1, !ending);
+            std::int32_t length = ((end - 8) / BarTicks + 1) * BarTicks;
+            // The bars the record itself gives the tracks are kept: a note on the last bar
+            // line stays in the part.
+            if (decodedLength > length) length = (decodedLength + BarTicks - 1) / BarTicks * BarTicks;
+            for (int t = 0; t < TracksPerChord; ++t) {
+                const int trackSlot = TracksPerChord * g + t;
+                if (!StyleHeaders.Contains(p, trackSlot)) continue;
+                StyleHeaders(p, trackSlot).LengthTicks = length;
+                StyleHeaders(p, trackSlot).LengthBars = static_cast<std::int16_t>(length / BarTicks);
+                CheckNoteOverlaps(StyleData, static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(trackSlot), true);
+            }
+        }
+    }
+    if (convert) {
+        // The variant maps of the sounds are not carried yet: the programs stay as they are,
+        // and the slot is stored in the destination's layout at once.
+        KorgSlotModified = true;
+        StoreKorgSlot(slot);
+    }
+    return true;
+}
+
+void StoreKorgTrackParameters() {
+    const std::int32_t s = KorgLayoutShift(DestinationModel);
+    for (int t = 0; t < TracksPerChord && t < kKorgTracks; ++t) {
+        int sourcePart = 0;
+        int sourceSlot = 3 * TracksPerChord + t;
+        bool found = false;
+        for (int g = 0; g < 3 && !found; ++g)
+            for (int p = 0; p < DestinationPartCount && !found; ++p)
+                if (StyleHeaders.Contains(p, g * TracksPerChord + t) && StyleHeaders(p, g * TracksPerChord + t).EventCount >= 2) {
+                    sourcePart = p;
+                    sourceSlot = g * TracksPerChord + t;
+                    found = true;
+                }
+        if (!StyleHeaders.Contains(sourcePart, sourceSlot)) continue;
+        const TrackHeader& h = StyleHeaders(sourcePart, sourceSlot);
+        SetHeaderByte(s + kKorgProgramAt + 4 * t, std::max(h.Sound, 0) & 127);
+        SetHeaderByte(s + kKorgProgramAt + 1 + 4 * t, std::clamp<int>(h.BankSelectLsb, 0, 255));
+        SetHeaderByte(s + kKorgProgramAt + 2 + 4 * t, std::clamp<int>(h.Volume, 0, 255));
+        // The inverse of the slot reader's scale, so that a slot read and stored keeps its pan.
+        SetHeaderByte(s + kKorgProgramAt + 3 + 4 * t,
+                      h.Pan == -1 ? kKorgUnsetPan : static_cast<int>(std::clamp(RoundHalfEven(std::clamp<int>(h.Pan, 0, 127) / 4.2), 0.0, 30.0)));
+    }
+}
+
+bool StoreKorgSlot(std::int32_t slot) {
+    if (!IsKorgIModel(DestinationModel) || slot < 0 || slot >= kKorgBankSlots) return false;
+    const std::int32_t hb = KorgLayoutShift(DestinationModel);
+    SetHeaderByte(hb + kKorgTempoAt, DestinationTempo < 30 ? 30 : std::min(DestinationTempo - 30, 255));
+    SetHeaderByte(hb + kKorgSignatureAt, KorgSignatureByte(DestinationTimeSignature));
+    WriteParaTableText(Padded(BankStyleNames[static_cast<std::size_t>(slot)], StyleNameLength), 0, 0, StyleNameLength);
+    if (!KorgSlotModified) return false;
+    StoreKorgTrackParameters();
+    // The length of each chord slot's patterns, which a source import of the bank reads.
+    for (int p = 0; p < kKorgParts; ++p)
+        for (int g = 0; g < (p < 4 ? 6 : 2); ++g) {
+            int bars = 1;
+            for (int t = 0; t < kKorgTracks; ++t)
+                if (StyleHeaders.Contains(p, g * TracksPerChord + t)) bars = std::max<int>(bars, StyleHeaders(p, g * TracksPerChord + t).LengthBars);
+            SetHeaderByte(hb + kKorgSlotTableAt + (p < 4 ? 12 * p : 48 + 4 * (p - 4)) + 2 * g + 1, std::min(bars, 255));
+        }
+    InsertKorgTrackPrograms();
+    // A slot that could not be written stays modified: the next store tries again.
+    if (WriteKorgIStyle(slot) == 0) return false;
+    KorgSlotModified = false;
+    return true;
+}
+
+std::vector<std::uint8_t> AssembleKorgBank(std::uint8_t model) {
+    std::vector<std::int32_t> sizes;
+    std::vector<std::string> names;
+    std::vector<std::vector<std::uint8_t>> records;
+    const int slots = model == 11 ? kKorgI3Slots : kKorgI30Slots;
+    const bool i40 = IsI40Device();
+    std::int32_t groupSum = 0;
+    for (int c = 0; c < slots; ++c) {
+        if (c % 4 == 0) groupSum = 0;
+        std::vector<std::uint8_t> record;
+        const std::int32_t s = KorgSlotSizes[static_cast<std::size_t>(c)];
+        const bool wanted = model == 11 || (!(c >= 16 && KorgDeviceName != "i30") && s > kKorgShortRecord);
+        if (wanted) {
+            const std::string path = KorgSlotPath(c);
+            if (!IsFile(path)) {
+                ShowMessage(48, MessageTexts[0] + path + MessageTexts[1], 1, 0);
+            } else {
+                record = ReadWhole(path);
+            }
+            // A missing slot of an i1-i5 bank is written as an empty style, so that the
+            // directory always describes the records that follow it.
+            if (model == 11 && record.size() < static_cast<std::size_t>(kKorgRecordHeaderBytes))
+                record = EmptyKorgRecord(11, "No Data");
+            if (model == 12 && static_cast<std::int32_t>(record.size()) <= kKorgShortRecord) record.clear();
+        }
+        const auto size = static_cast<std::int32_t>(record.size());
+        if (model == 12 && size > 0 && groupSum + size > kKorgGroupLimit) {
+            ShowMessage(48, "The styles " + std::to_string(c / 4 * 4 + 1) + " to " + std::to_string(c / 4 * 4 + 4) +
+                                " need more than " + std::to_string(kKorgGroupLimit) + " bytes together; style " +
+                                std::to_string(c + 1) + " does not fit into the bank.",
+                        1, 0);
+            return {};
+        }
+        if (model == 11 && kKorgI3BankHeader + groupSum + size > kKorgGroupLimit) {
+            ShowMessage(48, "The four styles need more than " + std::to_string(kKorgGroupLimit) + " bytes together.", 1, 0);
+            return {};
+        }
+        groupSum += size;
+        sizes.push_back(size);
+        names.push_back(BankStyleNames[static_cast<std::size_t>(c)]);
+        records.push_back(std::move(record));
+    }
+    (void)i40;
+    std::vector<std::uint8_t> out = BankHeader(model, sizes, names);
+    for (const auto& r : records) out.insert(out.end(), r.begin(), r.end());
+    return out;
+}
+
+bool FitKorgStyleGroups(std::uint8_t model) {
+    const int groups = model == 11 ? 1 : IsI40Device() ? 4 : 12;
+    const std::int32_t n = model == 11 ? kKorgRecordHeaderBytes : kKorgEmptyI30Record;
+    bool asked = false;
+    for (int g = 0; g < groups; ++g) {
+        std::int32_t total = model == 11 ? kKorgI3BankHeader : 0;
+        for (int c = 4 * g; c < 4 * g + 4; ++c) total += KorgSlotSizes[static_cast<std::size_t>(c)];
+        if (total <= kKorgGroupLimit) continue;
+        if (!asked) {
+            if (ShowMessage(48, MessageTexts[model == 11 ? 178 : 179], 1, 4) != 6) return false;
+            asked = true;
+        }
+        bool emptied = false;
+        for (int e = 3; e >= 1 && !emptied; --e) {
+            const int slot = 4 * g + e;
+            if (slot == SelectedStyleIndex || KorgSlotSizes[static_cast<std::size_t>(slot)] <= n) continue;
+            std::vector<std::uint8_t> empty = model == 11 ? EmptyKorgRecord(11, "No Data") : std::vector<std::uint8_t>(static_cast<std::size_t>(n), 0);
+            for (std::size_t i = 0; i < 16 && model == 12; ++i) empty[i] = static_cast<std::uint8_t>(kNoData16[i]);
+            if (!WriteWhole(KorgSlotPath(slot), empty)) continue;
+            KorgSlotSizes[static_cast<std::size_t>(slot)] = static_cast<std::int32_t>(empty.size());
+            BankStyleNames[static_cast<std::size_t>(slot)] = "No Data";
+            if (KorgHooks.SetSlotEntry) KorgHooks.SetSlotEntry(slot, std::to_string(slot + 101).substr(1) + " No Data");
+            emptied = true;
+        }
+        if (emptied) g = -1;   // check every group again
+    }
+    return true;
+}
+
+bool SaveKorgStyleBank() {
+    const std::uint8_t model = DestinationModel;
+    const auto finish = [](bool result) {
+        ShowStatus(-1);
+        SetMousePointer(0);
+        return result;
+    };
+    if (!IsKorgIModel(model)) {
+        ShowMessage(48, ModelName(model) + ": this format is not available.", 1, 0);
+        return false;
+    }
+    ShowStatus(101, ReplaceAll(ProgramTexts[13], "Style", "User Style Bank"));
+    SetMousePointer(0);
+    FileModel = model;
+    if (StyleSlotNames.empty()) StyleSlotNames.resize(1);
+    std::string proposed = TrimBlanks(StyleSlotNames[0]);
+    proposed = CleanNameForModel(proposed, LongFileNames != 0);
+    std::string folder = GetModelPath(static_cast<std::uint8_t>(ModelCount), AppPath);
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    std::string initial = folder + "/" + proposed;
+    std::string pattern = ".STY";
+    std::string title = GetStatusText(CurrentPage);
+    std::string chosen = SelectFile(initial, pattern, title);
+    if (chosen.empty() || chosen.back() == '/') return finish(false);
+    if (KorgSlotModified && !StoreKorgSlot(SelectedStyleIndex)) return finish(false);
+    if (!FitKorgStyleGroups(model)) return finish(false);
+    if (LongFileNames == 0 && GetFileName(chosen, true).size() > 8) chosen = MakeShortFileName(chosen);
+    chosen = UpperFileName(chosen);
+    if (KorgDeviceName.find("i30") != std::string::npos) {
+        std::string parent = GetFolder(chosen);
+        if (UpperAscii(parent).find(".SET") != std::string::npos) parent = GetFolder(parent);
+        const std::string name = GetFileName(chosen, true);
+        const std::string setFolder = (parent.empty() ? std::string() : parent + "/") + name + ".SET";
+        EnsureFolder(setFolder);
+        chosen = setFolder + "/" + name + ".STY";
+    }
+    CurrentFileName = chosen;
+    SetMousePointer(11);
+    ShowStatus(161);
+    const std::vector<std::uint8_t> bank = AssembleKorgBank(model);
+    if (bank.empty()) return finish(false);
+    const auto total = static_cast<std::int32_t>(bank.size());
+    const std::int32_t freeBytes = GetDiskFree(GetFolder(chosen).empty() ? std::string("/") : GetFolder(chosen));
+    const std::int64_t available = freeBytes < 0 ? 134217727 : freeBytes;
+    if ((std::int64_t{total} - 1) / 1024 * 1024 + 1024 > available)
+        ShowMessage(48, MessageTexts[72] + " (" + std::to_string(available - total) + " Bytes)", 1, 0);
+    const bool saved = WriteWhole(chosen, bank);
+    if (saved) {
+        ShowStyleInfo();
+        if (ModelPaths.size() > static_cast<std::size_t>(ModelCount)) ModelPaths[ModelCount] = GetFolder(chosen);
+        Host().settings->Save(AppSettingsName, "Path", ModelName(model) + "Save ", GetFolder(chosen));
+        KorgBankName = GetFileName(chosen, true);
+        Host().feedback->Beep();
+    }
+    return finish(saved);
+}
+
+void RemoveKorgProgramChanges() {
+    if (ShowMessage(32, MessageTexts[161], 1, 4) != 6) return;
+    const std::int32_t s = KorgLayoutShift(DestinationModel);
+    for (int p = 0; p < DestinationPartCount; ++p)
+        for (int g = 0; g < ChordGroups; ++g)
+            for (int t = 0; t < TracksPerChord; ++t) {
+                const int slot = g * TracksPerChord + t;
+                if (!StyleHeaders.Contains(p, slot)) continue;
+                for (std::int32_t i = 0; i < StyleHeaders(p, slot).EventCount;) {
+                    const std::int32_t at = StyleHeaders(p, slot).FirstEvent + i;
+                    if (at < 0 || static_cast<std::size_t>(at) >= StyleEvents.size()) break;
+                    const MidiEvent& e = StyleEvents[static_cast<std::size_t>(at)];
+                    if (!IsEndMarker(e) && GetEventType(e.Status) == 12 && ShiftStyleEvents(at, -1)) {
+                        CheckStyleStructure();
+                        KorgSlotModified = true;
+                        continue;
+                    }
+                    ++i;
+                }
+                if (t < kKorgTracks) {
+                    StyleHeaders(p, slot).Sound = HeaderByte(s + kKorgProgramAt + 4 * t);
+                    StyleHeaders(p, slot).BankSelectLsb = HeaderByte(s + kKorgProgramAt + 1 + 4 * t);
+                }
+            }
+}
+
+std::vector<std::uint8_t> BuildEmptyKorgBank(std::uint8_t model, bool i40) {
+    const std::string device = KorgDeviceName;
+    KorgDeviceName = model == 11 ? "i1 - i3" : i40 ? "i40, i50" : "i30";
+    KorgBankHeader.fill(0);
+    std::vector<std::uint8_t> out;
+    if (model == 11) {
+        const std::vector<std::uint8_t> empty = EmptyKorgRecord(11, "No Data");
+        const std::vector<std::int32_t> sizes(kKorgI3Slots, static_cast<std::int32_t>(empty.size()));
+        out = BankHeader(11, sizes, std::vector<std::string>(kKorgI3Slots, kNoData10));
+        for (int c = 0; c < kKorgI3Slots; ++c) out.insert(out.end(), empty.begin(), empty.end());
+    } else {
+        out = BankHeader(12, std::vector<std::int32_t>(kKorgI30Slots, 0), std::vector<std::string>(kKorgI30Slots));
+    }
+    KorgDeviceName = device;
+    return out;
+}
+
+}  // namespace qv

@@ -1,0 +1,455 @@
+// Turning the style in memory back into an i-series style record: cutting the tracks into
+// groups of bars, sharing the groups that recur as patterns, and coding every event in the
+// 4-byte form the decoder reads.
+#include <algorithm>
+#include <map>
+
+#include "common/error_log.h"
+#include "common/file_io.h"
+#include "common/message_box.h"
+#include "common/platform.h"
+#include "common/status_line.h"
+#include "common/strings.h"
+#include "makers/korg/korg.h"
+#include "makers/korg/korg_tables.h"
+#include "model/buffers.h"
+#include "model/content_tests.h"
+#include "model/memory_manager.h"
+#include "model/track_clean.h"
+#include "model/track_ops.h"
+#include "state/program_state.h"
+
+namespace qv {
+
+namespace {
+
+constexpr std::int32_t kMaxCuts = 2001;
+
+struct Cut {
+    std::uint8_t part = 0;
+    std::uint8_t slot = 0;
+    std::int32_t startBar = 0;
+    std::int32_t bars = 0;
+    bool called = false;          // written as a call of a shared pattern
+    bool owner = false;           // the cut whose events the pattern holds
+    std::int32_t number = 0;
+};
+
+// One item of a list to code: a measure, an event or the end.
+struct Item {
+    enum Kind : std::uint8_t { Measure, Event, End };
+    Kind kind = Event;
+    std::int32_t sortTime = 0;    // order in the list (stable among equal times)
+    std::int32_t codeTime = 0;    // the time whose step is coded
+    MidiEvent event;
+    bool tie = false;             // the continuation of a tied note
+    std::uint8_t measureByte = 0;
+    std::int32_t pattern = 255;   // 255: a plain bar
+};
+
+class Builder {
+public:
+    Builder(std::int32_t groupLength, bool noShared, std::vector<std::uint8_t> header)
+        : groupLength_(groupLength), noShared_(noShared), header_(std::move(header)) {}
+
+    bool Build(std::string& failure) {
+        shift_ = KorgLayoutShift(DestinationModel);
+        measureByte_ = static_cast<std::uint8_t>(KorgSignatureByte(DestinationTimeSignature) & 0x3F);
+        barTicks_ = KorgBarTicksOf(measureByte_);
+        if (barTicks_ > kKorgLongestBar) {
+            failure = "a bar of " + std::to_string(barTicks_) + " ticks is longer than the format can code";
+            return false;
+        }
+        // A track of n bars gives at most n cuts.
+        std::int32_t entries = 1;
+        ForEachTrack([&](std::uint8_t p, std::uint8_t slot) {
+            if (StyleHeaders(p, slot).EventCount < 2) return;
+            entries += BarsOf(p, slot, TrackEvents(p, slot)) + 1;
+        });
+        InitKorgPatternMemory(std::min(entries, kMaxCuts));
+        if (!noShared_) {
+            ForEachTrack([&](std::uint8_t p, std::uint8_t slot) {
+                if (StyleHeaders(p, slot).EventCount >= 2) CutTrack(p, slot);
+            });
+            NumberPatterns();
+        }
+        position_ = kKorgRecordHeaderBytes + shift_;
+        data_.assign(static_cast<std::size_t>(position_), 0);
+        bool ok = true;
+        ForEachTrack([&](std::uint8_t p, std::uint8_t slot) {
+            if (!ok) return;
+            const std::int32_t entry = shift_ + KorgTrackEntryOffset(p, slot / TracksPerChord, slot % TracksPerChord);
+            if (StyleHeaders(p, slot).EventCount < 2) {
+                PutEntry(entry, position_);
+                return;
+            }
+            Host().feedback->YieldEvents();
+            std::int32_t bars = 0;
+            std::vector<Item> items = TrackItems(p, slot, bars);
+            ok = Encode(items, entry, bars, failure);
+        });
+        if (!ok) return false;
+        for (std::int32_t n = 0; n < patternCount_; ++n) {
+            const auto owner = std::find_if(cuts_.begin(), cuts_.end(), [&](const Cut& c) { return c.owner && c.number == n; });
+            if (owner == cuts_.end()) continue;
+            std::vector<Item> items = PatternItems(static_cast<std::int32_t>(owner - cuts_.begin()));
+            if (!Encode(items, shift_ + kKorgPatternTableAt + 2 * n, owner->bars, failure)) return false;
+        }
+        for (std::int32_t n = patternCount_; n <= kKorgMaxPatterns; ++n) PutEntry(shift_ + kKorgPatternTableAt + 2 * n, position_);
+        std::copy(header_.begin(), header_.begin() + std::min<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(header_.size()), kKorgRecordHeaderBytes + shift_), data_.begin());
+        return true;
+    }
+
+    const std::vector<std::uint8_t>& Record() const { return data_; }
+    const std::vector<std::uint8_t>& Header() const { return header_; }
+
+private:
+    template <typename F>
+    void ForEachTrack(F f) {
+        for (std::uint8_t p = 0; p < kKorgParts && p <= StyleHeaders.LastPart(); ++p)
+            for (std::uint8_t g = 0; g < (p < 4 ? 6 : 2); ++g)
+                for (std::uint8_t t = 0; t < kKorgTracks; ++t) {
+                    const int slot = g * TracksPerChord + t;
+                    if (StyleHeaders.Contains(p, slot)) f(p, static_cast<std::uint8_t>(slot));
+                }
+    }
+
+    void PutEntry(std::int32_t at, std::int32_t value) {
+        if (at < 0 || static_cast<std::size_t>(at) + 1 >= header_.size()) return;
+        header_[static_cast<std::size_t>(at)] = static_cast<std::uint8_t>(value & 0xFF);
+        header_[static_cast<std::size_t>(at) + 1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
+    }
+
+    // The track's events in time order, its end marker last.
+    static EventList TrackEvents(std::uint8_t p, std::uint8_t slot) {
+        const TrackHeader& h = StyleHeaders(p, slot);
+        EventList events;
+        for (std::int32_t i = 0; i + 1 < h.EventCount; ++i) {
+            const std::int64_t at = static_cast<std::int64_t>(h.FirstEvent) + i;
+            if (at < 0 || static_cast<std::size_t>(at) >= StyleEvents.size()) break;
+            if (!IsEndMarker(StyleEvents[static_cast<std::size_t>(at)])) events.push_back(StyleEvents[static_cast<std::size_t>(at)]);
+        }
+        std::stable_sort(events.begin(), events.end(), [](const MidiEvent& a, const MidiEvent& b) { return a.Time < b.Time; });
+        return events;
+    }
+
+    static bool IsNote(const MidiEvent& e) { return (e.Status & 0xF0) == 0x90; }
+
+    void CutTrack(std::uint8_t p, std::uint8_t slot) {
+        const EventList events = TrackEvents(p, slot);
+        const std::int32_t bt = barTicks_;
+        const std::int32_t trackLength = StyleHeaders(p, slot).LengthTicks;
+        std::int32_t groupStart = !events.empty() && events.front().Time > bt ? events.front().Time / bt * bt : 0;
+        std::int32_t currentBar = 0;
+        std::int32_t latestEnd = 0;
+        bool crossing = false;
+        std::int32_t previousTime = groupStart;
+        EventList list;
+        for (std::size_t i = 0; i <= events.size(); ++i) {
+            const bool end = i == events.size();
+            const MidiEvent e = end ? MidiEvent{} : events[i];
+            if (end || e.Time / bt != previousTime / bt) {
+                std::int32_t w = 0;
+                if (!end) {
+                    currentBar = e.Time / bt;
+                    w = currentBar - groupStart / bt;
+                } else {
+                    currentBar = trackLength / bt;
+                    w = (trackLength - groupStart) / bt;
+                }
+                if (!crossing && w >= groupLength_ && cuts_.size() < KorgPatternHeaders.size()) {
+                    MidiEvent marker;
+                    marker.Time = kEndMarkerTime;
+                    marker.Status = kEndMarkerStatus;
+                    marker.Data2 = static_cast<std::uint8_t>(cuts_.size() & 0xFF);
+                    list.push_back(marker);
+                    PutKorgPattern(list, static_cast<std::int32_t>(list.size()), static_cast<std::int32_t>(cuts_.size()));
+                    cuts_.push_back(Cut{p, slot, groupStart / bt, w, false, false, 0});
+                    if (!end) groupStart = e.Time / bt * bt;
+                    list.clear();
+                }
+                crossing = false;
+            }
+            if (latestEnd > (currentBar + 1) * bt) crossing = true;
+            if (end) break;
+            if (IsNote(e)) {
+                const std::int32_t length = NoteLength(e);
+                if (e.Time % bt + length > bt) crossing = true;
+                latestEnd = std::max(latestEnd, e.Time + length);
+            }
+            MidiEvent copy = e;
+            copy.Time -= groupStart;
+            list.push_back(copy);
+            previousTime = e.Time;
+        }
+    }
+
+    void NumberPatterns() {
+        const std::int32_t n = static_cast<std::int32_t>(cuts_.size());
+        std::vector<std::int32_t> sameAs(static_cast<std::size_t>(n), -1);
+        for (std::int32_t i = 0; i < n; ++i) {
+            if (sameAs[static_cast<std::size_t>(i)] != -1) continue;
+            for (std::int32_t j = i + 1; j < n; ++j)
+                if (sameAs[static_cast<std::size_t>(j)] == -1 && TracksAreEqual(KorgPatternEvents, 0, i, 0, j))
+                    sameAs[static_cast<std::size_t>(j)] = i;
+        }
+        std::vector<std::int32_t> uses(static_cast<std::size_t>(n), 0);
+        for (std::int32_t i = 0; i < n; ++i) {
+            if (sameAs[static_cast<std::size_t>(i)] == -1) ++uses[static_cast<std::size_t>(i)];
+            else ++uses[static_cast<std::size_t>(sameAs[static_cast<std::size_t>(i)])];
+        }
+        patternCount_ = 0;
+        for (std::int32_t use = 200; use >= 2 && patternCount_ < kKorgMaxPatterns; --use)
+            for (std::int32_t i = 0; i < n && patternCount_ < kKorgMaxPatterns; ++i) {
+                if (sameAs[static_cast<std::size_t>(i)] != -1 || uses[static_cast<std::size_t>(i)] != use) continue;
+                for (std::int32_t j = i; j < n; ++j)
+                    if (j == i || sameAs[static_cast<std::size_t>(j)] == i) {
+                        cuts_[static_cast<std::size_t>(j)].called = true;
+                        cuts_[static_cast<std::size_t>(j)].number = patternCount_;
+                    }
+                cuts_[static_cast<std::size_t>(i)].owner = true;
+                ++patternCount_;
+            }
+    }
+
+    Item MeasureItem(std::int32_t bar, std::int32_t pattern, std::uint8_t flags) const {
+        Item m;
+        m.kind = Item::Measure;
+        m.sortTime = m.codeTime = bar * barTicks_;
+        m.pattern = pattern;
+        m.measureByte = static_cast<std::uint8_t>(measureByte_ | flags);
+        return m;
+    }
+
+    // Appends an event; a note that runs into a later bar becomes a tied note and its tie
+    // continuations at the start of every later bar it sounds in.
+    void AddEvent(std::vector<Item>& items, const MidiEvent& e, std::int32_t sortDelay) const {
+        Item item;
+        item.event = e;
+        item.sortTime = e.Time + sortDelay;
+        item.codeTime = e.Time;
+        const std::int32_t length = NoteLength(e);
+        if (!IsNote(e) || (e.Time + length - 1) / barTicks_ <= e.Time / barTicks_ || length <= 0) {
+            items.push_back(item);
+            return;
+        }
+        SetNoteLength(item.event, 2 * kKorgTieLength);
+        items.push_back(item);
+        std::int32_t remaining = length - (barTicks_ - e.Time % barTicks_);
+        for (std::int32_t i = 1; remaining >= 1; ++i) {
+            Item tie;
+            tie.tie = true;
+            tie.event = e;
+            tie.sortTime = tie.codeTime = (e.Time / barTicks_ + i) * barTicks_ + 1;
+            SetNoteLength(tie.event, remaining > barTicks_ ? 2 * kKorgTieLength : remaining);
+            items.push_back(tie);
+            remaining -= barTicks_;
+        }
+    }
+
+    const Cut* CallAt(std::uint8_t p, std::uint8_t slot, std::int32_t bar) const {
+        for (const Cut& c : cuts_)
+            if (c.part == p && c.slot == slot && c.startBar == bar) return c.called ? &c : nullptr;
+        return nullptr;
+    }
+
+    // The coded list of a track; bars receives the number of its bars: the header's, or as
+    // many as its events and the notes tied from them reach.
+    std::int32_t BarsOf(std::uint8_t p, std::uint8_t slot, const EventList& events) const {
+        std::int32_t bars = std::max<std::int32_t>(StyleHeaders(p, slot).LengthBars, 1);
+        for (const MidiEvent& e : events) {
+            const std::int32_t last = IsNote(e) ? e.Time + std::max(NoteLength(e), 1) - 1 : e.Time;
+            bars = std::max(bars, last / barTicks_ + 1);
+        }
+        return bars;
+    }
+
+    std::vector<Item> TrackItems(std::uint8_t p, std::uint8_t slot, std::int32_t& bars) const {
+        const EventList events = TrackEvents(p, slot);
+        bars = BarsOf(p, slot, events);
+        std::vector<Item> items;
+        std::int32_t lastMeasure = -1;
+        std::int32_t lastBarSeen = -1;
+        std::int32_t skipUntil = -1;
+        for (const MidiEvent& e : events) {
+            if (e.Time < skipUntil) continue;
+            const std::int32_t bar = e.Time / barTicks_;
+            if (bar > lastBarSeen) {
+                lastBarSeen = bar;
+                if (const Cut* call = CallAt(p, slot, bar)) {
+                    for (std::int32_t b = lastMeasure + 1; b < bar; ++b) items.push_back(MeasureItem(b, 255, 0));
+                    for (std::int32_t b = 0; b < call->bars; ++b)
+                        items.push_back(MeasureItem(bar + b, call->number, b == 0 ? 0xC0 : 0x80));
+                    lastMeasure = bar + call->bars - 1;
+                    skipUntil = (bar + call->bars) * barTicks_;
+                    if (e.Time < skipUntil) continue;
+                } else {
+                    for (std::int32_t b = lastMeasure + 1; b <= bar; ++b) items.push_back(MeasureItem(b, 255, 0));
+                    lastMeasure = std::max(lastMeasure, bar);
+                }
+            }
+            AddEvent(items, e, 1);
+        }
+        bars = std::max(bars, lastMeasure + 1);
+        for (std::int32_t b = lastMeasure + 1; b < bars; ++b) items.push_back(MeasureItem(b, 255, 0));
+        Item end;
+        end.kind = Item::End;
+        end.sortTime = kEndMarkerTime;
+        items.push_back(end);
+        return items;
+    }
+
+    std::vector<Item> PatternItems(std::int32_t cut) const {
+        std::vector<Item> items;
+        const Cut& c = cuts_[static_cast<std::size_t>(cut)];
+        for (std::int32_t b = 0; b < c.bars; ++b) items.push_back(MeasureItem(b, 255, 0));
+        const TrackHeader& h = KorgPatternHeaders[static_cast<std::size_t>(cut)];
+        for (std::int32_t i = 0; i + 1 < h.EventCount; ++i) AddEvent(items, KorgPatternEvents[static_cast<std::size_t>(h.FirstEvent + i)], 0);
+        Item end;
+        end.kind = Item::End;
+        end.sortTime = kEndMarkerTime;
+        items.push_back(end);
+        return items;
+    }
+
+    bool Encode(std::vector<Item>& items, std::int32_t entry, std::int32_t bars, std::string& failure) {
+        std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.sortTime < b.sortTime; });
+        PutEntry(entry, position_);
+        for (const Item& item : items) {
+            std::uint8_t b[4] = {0, 0, 0, 0};
+            const std::int32_t step = (item.codeTime % barTicks_) / 2;
+            const MidiEvent& e = item.event;
+            if (item.kind == Item::Measure) {
+                b[0] = static_cast<std::uint8_t>((item.codeTime / barTicks_) & 0xFF);
+                b[1] = 0x60;
+                b[2] = static_cast<std::uint8_t>(item.pattern == 255 ? 0 : item.pattern);
+                b[3] = item.measureByte;
+            } else if (item.kind == Item::End) {
+                b[0] = static_cast<std::uint8_t>((barTicks_ / 2) & 0xFF);
+                b[1] = static_cast<std::uint8_t>(0x70 + (barTicks_ / 2) / 256);
+                b[2] = static_cast<std::uint8_t>((std::max(bars, 1) - 1) & 0xFF);
+            } else {
+                const std::uint8_t type = GetEventType(e.Status);
+                if (type == 9) {
+                    const std::int32_t length = std::clamp<std::int32_t>(NoteLength(e), 0, 2 * kKorgTieLength);
+                    b[0] = static_cast<std::uint8_t>(item.tie ? kKorgTieStep : step % 256);
+                    b[1] = static_cast<std::uint8_t>(0x80 + (std::min<int>(e.Data2, 127) / 2) * 2 + (item.tie ? 1 : step / 256));
+                    b[2] = static_cast<std::uint8_t>((length / 2) % 256);
+                    b[3] = static_cast<std::uint8_t>((e.Data1 & 0x7F) * 2 + length / 512);
+                } else if (type >= 10 && type <= 14) {
+                    static constexpr std::uint8_t kKinds[] = {0x50, 0x40, 0x30, 0x20, 0x10};
+                    b[0] = static_cast<std::uint8_t>(step % 256);
+                    b[1] = static_cast<std::uint8_t>(kKinds[type - 10] + step / 256);
+                    b[2] = e.Data1;
+                    // A program change carries its bank in the low length word.
+                    b[3] = type == 12 ? static_cast<std::uint8_t>(e.LengthLow & 0xFF) : e.Data2;
+                } else {
+                    continue;
+                }
+            }
+            if (position_ + 4 > kKorgRecordMaxBytes) {
+                failure = "the style needs more than " + std::to_string(kKorgRecordMaxBytes) + " bytes";
+                return false;
+            }
+            data_.insert(data_.end(), b, b + 4);
+            position_ += 4;
+        }
+        return true;
+    }
+
+    std::int32_t groupLength_;
+    bool noShared_;
+    std::vector<std::uint8_t> header_;
+    std::int32_t shift_ = 0;
+    std::uint8_t measureByte_ = 0x13;
+    std::int32_t barTicks_ = 768;
+    std::vector<Cut> cuts_;
+    std::int32_t patternCount_ = 0;
+    std::int32_t position_ = 0;
+    std::vector<std::uint8_t> data_;
+};
+
+std::vector<std::uint8_t> HeaderOfSlotInMemory() {
+    const std::int32_t size = kKorgRecordHeaderBytes + KorgLayoutShift(DestinationModel);
+    std::vector<std::uint8_t> header(static_cast<std::size_t>(size), 0);
+    for (std::int32_t i = 0; i < size; ++i)
+        if (ComposerParaTable.Contains(0, i)) header[static_cast<std::size_t>(i)] = ComposerParaTable.At(0, i);
+    return header;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> BuildKorgIRecord(bool noSharedPatterns, std::string& failure) {
+    const std::vector<std::uint8_t> header = HeaderOfSlotInMemory();
+    Builder twoBars(2, noSharedPatterns, header);
+    if (!twoBars.Build(failure)) return {};
+    Builder oneBar(1, noSharedPatterns, header);
+    if (!oneBar.Build(failure)) return {};
+    const Builder& chosen = oneBar.Record().size() <= twoBars.Record().size() ? oneBar : twoBars;
+    // The header in memory keeps the tables of the record written.
+    for (std::size_t i = 0; i < chosen.Header().size(); ++i)
+        if (ComposerParaTable.Contains(0, static_cast<long>(i))) ComposerParaTable.At(0, static_cast<long>(i)) = chosen.Header()[i];
+    return chosen.Record();
+}
+
+std::int32_t WriteKorgIStyle(std::int32_t slot, bool noSharedPatterns) {
+    const std::size_t s = static_cast<std::size_t>(std::clamp<std::int32_t>(slot, 0, kKorgBankSlots - 1));
+    std::string name = TrimBlanks(BankStyleNames[s]);
+    std::string shown;
+    for (char c : name) shown += c == '&' ? std::string("&&") : std::string(1, c);
+    ShowStatus(101, ProgramTexts[18] + " '" + shown + "'");
+    SetMousePointer(11);
+    const auto finish = [](std::int32_t size) {
+        SetMousePointer(0);
+        ShowStatus(-1);
+        return size;
+    };
+    std::string failure;
+    const std::vector<std::uint8_t> record = BuildKorgIRecord(noSharedPatterns, failure);
+    if (record.empty()) {
+        LogError("Tracks To Pattern - " + name + ", " + failure);
+        ShowMessage(48, "Error in Create Pattern Structure|" + failure);
+        return finish(0);
+    }
+    SaveBuffer.assign(record.begin(), record.end());
+    const auto size = static_cast<std::int32_t>(record.size());
+    if (SaveMemoryToFile(KorgSlotPath(slot), size) != size) return finish(0);
+    KorgSlotSizes[s] = size;
+    return finish(size);
+}
+
+void InsertKorgTrackPrograms() {
+    const std::int32_t shift = KorgLayoutShift(DestinationModel);
+    const auto headerByte = [](long at) { return ComposerParaTable.Contains(0, at) ? ComposerParaTable.At(0, at) : 0; };
+    for (int t = 0; t < TracksPerChord && t < kKorgTracks; ++t) {
+        const std::int32_t headerSound = 256 * headerByte(shift + 39 + 4 * t) + headerByte(shift + 38 + 4 * t);
+        const auto soundOf = [](const TrackHeader& h) {
+            return (std::max(h.Sound, 0) & 0xFF) + 256 * (std::max<int>(h.BankSelectLsb, 0) & 0xFF);
+        };
+        bool differs = false;
+        for (int p = 0; p < DestinationPartCount && p <= StyleHeaders.LastPart(); ++p)
+            for (int g = 0; g < ChordGroups; ++g) {
+                const int slot = g * TracksPerChord + t;
+                if (StyleHeaders.Contains(p, slot) && StyleHeaders(p, slot).EventCount >= 2 &&
+                    soundOf(StyleHeaders(p, slot)) != headerSound)
+                    differs = true;
+            }
+        if (!differs) continue;
+        for (int p = 0; p < DestinationPartCount && p <= StyleHeaders.LastPart(); ++p)
+            for (int g = 0; g < ChordGroups; ++g) {
+                const int slot = g * TracksPerChord + t;
+                if (!StyleHeaders.Contains(p, slot) || StyleHeaders(p, slot).EventCount < 2) continue;
+                const TrackHeader& h = StyleHeaders(p, slot);
+                const std::int32_t at = h.FirstEvent;
+                MidiEvent pc;
+                pc.Status = 0xC0;
+                pc.Data1 = static_cast<std::uint8_t>(std::max(h.Sound, 0) & 0x7F);
+                pc.LengthLow = static_cast<std::int16_t>(std::max<int>(h.BankSelectLsb, 0) & 0xFF);
+                if (!ShiftStyleEvents(at, 1)) continue;
+                StyleEvents[static_cast<std::size_t>(at)] = pc;
+            }
+        CheckStyleStructure();
+    }
+}
+
+}  // namespace qv

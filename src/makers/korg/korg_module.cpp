@@ -1,0 +1,115 @@
+// The Korg maker module: the i-series banks as source and destination, the track
+// converters in both directions, the sound lookup and the track sort.
+#include <memory>
+
+#include "common/file_io.h"
+#include "common/message_box.h"
+#include "common/paths.h"
+#include "common/status_line.h"
+#include "convert/maker_module.h"
+#include "makers/korg/korg.h"
+#include "model/memory_manager.h"
+#include "state/program_state.h"
+
+namespace qv {
+
+namespace {
+
+bool IsKorg(std::uint8_t model) { return model >= 11 && model <= 13; }
+
+class KorgModule final : public MakerModule {
+public:
+    MakerId Maker() const override { return MakerId::Korg; }
+
+    // PA80/PA60 sets are not read here: their template leaves the style in memory empty.
+    bool LoadStyle(std::uint8_t model) override {
+        if (IsKorgIModel(model)) return LoadKorgStyleBank();
+        if (model == 13) {
+            if (TemplateLoad != 0) ClearStyleData();
+            else ShowMessage(48, ModelNames[model] + ": this format is not available.", 1, 0);
+        }
+        return false;
+    }
+
+    bool SaveStyle(std::uint8_t model, std::string_view) override { return IsKorgIModel(model) && SaveKorgStyleBank(); }
+
+    // An empty path asks for the bank.
+    bool ImportStyle(std::uint8_t model, const std::string& path) override {
+        if (!IsKorg(model)) return false;
+        if (!path.empty()) return ImportKorgStyleFile(model, path);
+        const std::string prompt = ProgramTexts[138] + (model < ModelNames.size() ? ModelNames[model] : std::string());
+        ShowStatus(101, prompt);
+        std::string start = GetModelPath(model, AppPath + "/*.STY");
+        std::string pattern = ".STY";
+        std::string title = prompt;
+        return ImportKorgStyleFile(model, SelectFile(start, pattern, title));
+    }
+
+    std::vector<std::string> SourceStyleEntries(std::uint8_t model) override {
+        return IsKorgIModel(model) ? KorgSourceEntries : std::vector<std::string>();
+    }
+
+    bool ImportStyleNumber(std::uint8_t model, std::int32_t entry) override {
+        return IsKorgIModel(model) && ImportKorgStyleEntry(model, entry);
+    }
+
+    bool SortTracks(std::int16_t& conversionFlag, std::uint8_t model, std::uint8_t, std::uint8_t) override {
+        if (!IsKorgIModel(model)) return false;
+        SortKorgTracks(conversionFlag != 0, model);
+        return true;
+    }
+
+    bool MapSourceDrumsToGs(std::uint8_t model, EventList& events, TrackAddress at, bool) override {
+        return MapDrums(model, events, at, false);
+    }
+    bool MapSourceSoundsToGs(std::uint8_t model, EventList& events, TrackAddress at, bool) override {
+        if (!IsKorg(model)) return false;
+        MapKorgSoundsToGs(events, at.part, at.chordGroup, at.track);
+        return true;
+    }
+    bool MapSourceDrumsToGsForRender(std::uint8_t model, EventList& events, TrackAddress at, std::uint8_t,
+                                     bool playing) override {
+        return MapDrums(model, events, at, playing);
+    }
+
+    bool MapGsDrumsToDestination(std::uint8_t model, EventList& tmpEvents, TrackAddress at, bool applyMap) override {
+        if (!IsKorg(model)) return false;
+        MapGmDrumTrackToKorg(tmpEvents, at.part, at.chordGroup, at.track, applyMap);
+        return true;
+    }
+    bool MapGsSoundsToDestination(std::uint8_t model, EventList& tmpEvents, TrackAddress at, std::uint8_t destinationPart,
+                                  bool, bool applyMap) override {
+        if (!IsKorg(model)) return false;
+        MapGmSoundTrackToKorg(tmpEvents, at.part, at.chordGroup, at.track, destinationPart, applyMap);
+        return true;
+    }
+
+    // The converted style belongs to the selected slot: it takes the style's name and is
+    // stored before the slot is left or the bank saved.
+    bool FinishConversion(const FinishContext& context) override {
+        if (!IsKorgIModel(context.destinationModel)) return false;
+        const std::size_t slot = static_cast<std::size_t>(std::clamp<int>(SelectedStyleIndex, 0, kKorgBankSlots - 1));
+        BankStyleNames[slot] = StyleName;
+        KorgSlotModified = true;
+        return true;
+    }
+
+    std::optional<std::int32_t> FindSoundIndex(std::uint8_t model, std::int32_t code, SoundIndexOptions) override {
+        if (!IsKorg(model)) return std::nullopt;
+        return FindKorgSoundIndex(code);
+    }
+
+private:
+    static bool MapDrums(std::uint8_t model, EventList& events, TrackAddress at, bool playing) {
+        if (!IsKorg(model)) return false;
+        if (model == 11) MapI3DrumsToGs(events, at.part, at.chordGroup, at.track, playing);
+        else MapKorgDrumsToGs(events, at.part, at.chordGroup, at.track, playing);
+        return true;
+    }
+};
+
+}  // namespace
+
+void RegisterKorgModule() { RegisterMakerModule(std::make_unique<KorgModule>()); }
+
+}  // namespace qv

@@ -1,0 +1,36 @@
+#include "makers/korg/korg.h"
+
+namespace qv {
+
+std::vector<std::uint8_t> KorgSourceImage;
+std::array<std::int32_t, 65> KorgStyleOffsets;
+std::array<std::int32_t, 65> KorgStyleSizes;
+std::int16_t KorgImportedStyleIndex = -1;
+std::vector<std::string> KorgSourceEntries;
+std::array<std::int32_t, kKorgBankSlots> KorgSlotSizes;
+std::int16_t BankStyleCount = 48;
+std::array<std::uint8_t, 224> KorgBankHeader;
+std::string KorgBankName;
+std::string KorgWorkFolderPath;
+bool UserSoundsLoaded = false;
+EventList SlotTrackEvents;
+KorgWindowHooks KorgHooks;
+
+void ResetKorgModuleState() {
+    ResetKorgState();
+    KorgSourceImage.clear();
+    KorgStyleOffsets.fill(-1);
+    KorgStyleSizes.fill(0);
+    KorgImportedStyleIndex = -1;
+    KorgSourceEntries.clear();
+    KorgSlotSizes.fill(0);
+    BankStyleCount = 48;
+    KorgBankHeader.fill(0);
+    KorgBankName.clear();
+    KorgWorkFolderPath.clear();
+    UserSoundsLoaded = false;
+    SlotTrackEvents.clear();
+    KorgHooks = KorgWindowHooks{};
+}
+
+}  // namespace qv

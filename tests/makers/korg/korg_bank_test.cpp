@@ -1,0 +1,355 @@
+// The i-series bank as the destination and as a source: the templates, bank assembly and
+// reading back, the slot directory, and a Yamaha style converted into a bank and out again.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "common/strings.h"
+#include "convert/dispatchers.h"
+#include "convert/format_detection.h"
+#include "convert/maker_module.h"
+#include "convert/part_assignment.h"
+#include "convert/pipeline.h"
+#include "converter/converter.h"
+#include "converter/converter_rules.h"
+#include "frame/model_table.h"
+#include "makers/korg/korg_test_support.h"
+#include "makers/makers.h"
+#include "makers/yamaha/sff_test_support.h"
+#include "makers/yamaha/yamaha.h"
+
+namespace qv {
+namespace {
+
+using namespace korgtest;
+
+TEST(KorgTemplates, TheShippedBanksAreTheWritersOutput) {
+    ResetWorld();
+    const std::string folder = DataFolder() + "/initkorg/";
+    EXPECT_EQ(ReadFile(folder + "INIT_i3.STY"), BuildEmptyKorgBank(11, false));
+    EXPECT_EQ(ReadFile(folder + "INIT_i30.STY"), BuildEmptyKorgBank(12, false));
+    EXPECT_EQ(ReadFile(folder + "init_i40.STY"), BuildEmptyKorgBank(12, true));
+    // Format detection knows them.
+    EXPECT_EQ(DetectFileFormat(ReadFile(folder + "INIT_i3.STY")), 11);
+    EXPECT_EQ(DetectFileFormat(ReadFile(folder + "INIT_i30.STY")), 12);
+    EXPECT_EQ(DetectFileFormat(ReadFile(folder + "init_i40.STY")), 12);
+    EXPECT_NE(KorgMFile, 0);
+}
+
+class KorgBank : public ::testing::Test {
+protected:
+    void Destination(std::uint8_t model, const std::string& device = "") { SetUpDestination(model, work_.Path(), device); }
+    // A style of one bass note in the slot in memory, stored into `slot`.
+    void StoreStyle(int slot, const std::string& name, int note) {
+        SelectedStyleIndex = static_cast<std::int16_t>(slot);
+        ClearStyleData();
+        PutTrack(0, 0, 2, {{0, 0x90, static_cast<std::uint8_t>(note), 100, 96}});
+        BankStyleNames[static_cast<std::size_t>(slot)] = name;
+        KorgSlotModified = true;
+        ASSERT_TRUE(StoreKorgSlot(slot));
+    }
+    bool Save(const std::string& path) {
+        Fake().dialogs.fileAnswers.push_back({true, path, 1});
+        return SaveKorgStyleBank();
+    }
+    testing::TempFolder work_;
+    testing::TempFolder out_;
+};
+
+TEST_F(KorgBank, AnI30BankHoldsItsUsedSlotsBackToBack) {
+    Destination(12);
+    EXPECT_EQ(SoundList.size(), kKorgI30ListEntries);
+    EXPECT_EQ(BankStyleCount, 48);
+    StoreStyle(0, "FIRST", 40);
+    StoreStyle(1, "SECOND", 41);
+    StoreStyle(5, "SIXTH", 45);
+    const Bytes bank = AssembleKorgBank(12);
+    ASSERT_GE(bank.size(), 224u);
+    const int used[] = {1, 1, 0, 0, 0, 1, 0};
+    for (int c = 0; c < 7; ++c) EXPECT_EQ(bank[static_cast<std::size_t>(23 + 4 * c)], used[c]) << c;
+    const std::size_t s0 = Word(bank, 24), s1 = Word(bank, 28), s5 = Word(bank, 44);
+    EXPECT_EQ(bank.size(), 224 + s0 + s1 + s5);
+    EXPECT_EQ(std::string(bank.begin() + 224 + static_cast<std::ptrdiff_t>(s0 + s1), bank.begin() + 224 + static_cast<std::ptrdiff_t>(s0 + s1 + 5)), "SIXTH");
+    EXPECT_EQ(std::string(bank.begin(), bank.begin() + 5), "KORGI");
+
+    // Saved (into its set folder) and loaded back: the same slots, names and notes.
+    StyleSlotNames.assign(1, "MYBANK");
+    ASSERT_TRUE(Save(out_.File("MYBANK.STY")));
+    EXPECT_EQ(CurrentFileName, out_.Path() + "/MYBANK.SET/MYBANK.STY");
+    EXPECT_EQ(ReadFile(CurrentFileName), bank);
+    SelectedStyleIndex = 5;
+    SourceModel = 12;
+    ASSERT_TRUE(LoadKorgStyleBankFile(CurrentFileName));
+    EXPECT_EQ(TrimBlanks(BankStyleNames[0]), "FIRST");
+    EXPECT_EQ(TrimBlanks(BankStyleNames[2]), "No Data");
+    EXPECT_EQ(KorgSlotSizes[2], kKorgEmptyI30Record);
+    EXPECT_EQ(TrackEvents(StyleData, 0, 2), (std::vector<Ev>{{0, 0x90, 45, 100, 96}}));
+    // A bank saved again from the loaded one is the same file.
+    ASSERT_TRUE(Save(out_.File("AGAIN.STY")));
+    EXPECT_EQ(ReadFile(CurrentFileName), bank);
+}
+
+TEST_F(KorgBank, AnI40BankMarksEverySlotAndUsesSixteen) {
+    Destination(12, "i40, i50");
+    StoreStyle(3, "FOURTH", 50);
+    const Bytes bank = AssembleKorgBank(12);
+    EXPECT_EQ(std::string(bank.begin(), bank.begin() + 5), "KORGM");
+    EXPECT_EQ(bank[5], 0);
+    EXPECT_EQ(bank[7], 1);
+    for (int c = 0; c < 48; ++c) {
+        EXPECT_EQ(bank[static_cast<std::size_t>(23 + 4 * c)], 1) << c;
+        EXPECT_EQ(Word(bank, static_cast<std::size_t>(24 + 4 * c)) != 0, c == 3) << c;
+    }
+}
+
+TEST_F(KorgBank, AnI3BankHasFourSlotsWithTheirNamesAndSizes) {
+    Destination(11);
+    EXPECT_EQ(BankStyleCount, 4);
+    EXPECT_EQ(SoundList.size(), kKorgI3ListEntries);
+    StoreStyle(2, "THIRD", 52);
+    const Bytes bank = AssembleKorgBank(11);
+    EXPECT_EQ(std::string(bank.begin(), bank.begin() + 5), "KORG9");
+    EXPECT_EQ(std::string(bank.begin() + 52, bank.begin() + 62), "THIRD     ");
+    // The first entry's position bytes read 32 and 0; every record is as long as its size.
+    EXPECT_EQ(bank[72], 32);
+    EXPECT_EQ(bank[74], 0);
+    std::size_t total = 96;
+    for (int c = 0; c < 4; ++c) total += Word(bank, static_cast<std::size_t>(76 + 6 * c));
+    EXPECT_EQ(total, bank.size());
+    EXPECT_GT(Word(bank, 76 + 12), 1168);
+}
+
+TEST_F(KorgBank, AnI3BankIsListedAndItsStyleImportedWithTheHeadersProgramAndMix) {
+    Destination(11);
+    StoreStyle(0, "ONE", 40);
+    StoreStyle(2, "THREE", 43);
+    const std::string path = out_.File("I3SRC.STY");
+    WriteFile(path, AssembleKorgBank(11));
+    // An import for a Yamaha destination.
+    DestinationModel = 33;
+    SourceModel = 11;
+    SourcePartCount = 10;
+    ImpChordGroups = 6;
+    ImpTracksPerChord = 6;
+    SourceIntroParts.fill(kUnusedPart);
+    SourceEndingParts.fill(kUnusedPart);
+    SourceIntroParts[1] = 4;
+    SourceIntroParts[2] = 5;
+    SourceEndingParts[1] = 6;
+    SourceEndingParts[2] = 7;
+    ASSERT_TRUE(ImportKorgStyleFile(11, path));
+    EXPECT_EQ(KorgSourceEntries.size(), 4u);
+    EXPECT_EQ(KorgSourceEntries[2], "   3 THREE     ");
+    EXPECT_EQ(TrimBlanks(StyleName), "ONE");
+    EXPECT_EQ(SourceTempo, 120);
+    // The header's pan (15 x 4.2) opens the track, its program comes in front of the first
+    // note; the slot's volume is scaled.
+    EXPECT_EQ(TrackEvents(ImpData, 0, 2), (std::vector<Ev>{{0, 0xB0, 10, 63}, {0, 0xC0, 0, 0, 0}, {0, 0x90, 40, 100, 96}}));
+    EXPECT_EQ(ImpHeaders(0, 2).Volume, (100 - 113) / 3 + 113);
+    // An empty style (1,168 bytes) is refused with a message; the style listed before stays.
+    EXPECT_FALSE(ImportKorgStyleEntry(11, 1));
+    EXPECT_EQ(KorgImportedStyleIndex, 0);
+    EXPECT_TRUE(ImportKorgStyleEntry(11, 2));
+    EXPECT_EQ(TrackEvents(ImpData, 0, 2), (std::vector<Ev>{{0, 0xB0, 10, 63}, {0, 0xC0, 0, 0, 0}, {0, 0x90, 43, 100, 96}}));
+}
+
+TEST_F(KorgBank, AnI3BankGoesIntoAGroupOfAnI30Bank) {
+    Destination(11);
+    StoreStyle(0, "ONE", 40);
+    StoreStyle(1, "TWO", 41);
+    const Bytes i3 = AssembleKorgBank(11);
+    const std::string path = out_.File("I3BANK.STY");
+    WriteFile(path, i3);
+
+    Destination(12);
+    const Bytes slot5Before = ReadFile(KorgSlotPath(5));
+    // The header line of the second group (rows: header, four styles, a rule).
+    Fake().dialogs.popupAnswers.push_back(PopupAnswer{false, true, 6});
+    SourceModel = 11;
+    ASSERT_TRUE(LoadKorgStyleBankFile(path));
+    EXPECT_EQ(TrimBlanks(BankStyleNames[4]), "ONE");
+    EXPECT_EQ(TrimBlanks(BankStyleNames[6]), "No Data");
+    EXPECT_EQ(SelectedStyleIndex, 4);
+    EXPECT_EQ(TrackEvents(StyleData, 0, 2), (std::vector<Ev>{{0, 0x90, 40, 100, 96}}));
+    // The group's records are in the i30 layout now; a record of i3 size + 8.
+    EXPECT_EQ(DetectFileFormat(ReadFile(KorgSlotPath(5))), DetectFileFormat(slot5Before));
+    EXPECT_EQ(Word(ReadFile(KorgSlotPath(5)), 8 + kKorgSizeAt), ReadFile(KorgSlotPath(5)).size());
+}
+
+TEST_F(KorgBank, AMissingSlotFileLeavesTheDirectoryTrueAndAnOversizedGroupIsReported) {
+    Destination(12);
+    StoreStyle(0, "FIRST", 40);
+    StoreStyle(1, "SECOND", 41);
+    std::filesystem::remove(KorgSlotPath(0));
+    const Bytes bank = AssembleKorgBank(12);
+    EXPECT_EQ(bank[23], 0);
+    EXPECT_EQ(Word(bank, 24), 0);
+    EXPECT_EQ(bank.size(), 224u + Word(bank, 28));
+    EXPECT_FALSE(Fake().dialogs.messages.empty());
+
+    // A group whose records pass the bank's limit: the save says so and writes nothing.
+    StoreStyle(0, "FIRST", 40);
+    KorgSlotSizes[2] = 40000;
+    KorgSlotSizes[3] = 40000;
+    Bytes big(40000, 0);
+    WriteFile(KorgSlotPath(2), big);
+    WriteFile(KorgSlotPath(3), big);
+    SelectedStyleIndex = 0;
+    Fake().dialogs.messageAnswers.push_back(MessageBoxAnswer{1, false});   // No: no style is emptied
+    EXPECT_FALSE(Save(out_.File("BIG.STY")));
+    EXPECT_FALSE(std::filesystem::exists(out_.File("BIG.SET/BIG.STY")));
+    Fake().dialogs.messages.clear();
+    EXPECT_TRUE(AssembleKorgBank(12).empty());
+    ASSERT_FALSE(Fake().dialogs.messages.empty());
+    EXPECT_NE(Fake().dialogs.messages.back().text.find("65500"), std::string::npos);
+}
+
+TEST_F(KorgBank, AStoredDeviceOfAnotherModelFallsBackToTheModelsOwn) {
+    for (const auto& [model, stored, device, list] :
+         {std::tuple{12, "PA80", "i30", "rom_i30.snd"}, std::tuple{12, "i40, i50", "i40, i50", "rom_i40.snd"},
+          std::tuple{11, "i30", "i1 - i3", "rom_i3.snd"}, std::tuple{12, "ix300", "i30", "rom_i30.snd"}}) {
+        SCOPED_TRACE(stored);
+        Destination(static_cast<std::uint8_t>(model), stored);
+        EXPECT_EQ(KorgDeviceName, device);
+        EXPECT_TRUE(TextFilePath.ends_with(list)) << TextFilePath;
+        EXPECT_EQ(SoundList.size(), model == 11 ? kKorgI3ListEntries : kKorgI30ListEntries);
+    }
+}
+
+TEST_F(KorgBank, ASlotTheDecoderCannotReadFailsAndAnEmptySlotReadsEmpty) {
+    Destination(12);
+    StoreStyle(1, "GOOD", 40);
+    EXPECT_TRUE(ReadKorgSlot(0));   // the empty record of an unused slot
+    EXPECT_TRUE(TrackEvents(StyleData, 0, 2).empty());
+    // A record whose only track block has no end event.
+    Bytes damaged = EmptyKorgRecord(12, "BAD");
+    const std::size_t entry = 8 + static_cast<std::size_t>(KorgTrackEntryOffset(0, 0, 2));
+    damaged[entry] = static_cast<std::uint8_t>(damaged.size() & 0xFF);
+    damaged[entry + 1] = static_cast<std::uint8_t>(damaged.size() >> 8);
+    for (std::size_t at = entry + 2; at <= 8 + kKorgSizeAt; at += 2) {
+        damaged[at] = static_cast<std::uint8_t>((damaged.size() + 8) & 0xFF);
+        damaged[at + 1] = static_cast<std::uint8_t>((damaged.size() + 8) >> 8);
+    }
+    damaged.insert(damaged.end(), {0x00, 0x60, 0x00, 0x13, 0x00, 0xE4, 0x30, 0x78});
+    WriteFile(KorgSlotPath(3), damaged);
+    EXPECT_FALSE(ReadKorgSlot(3));
+    ASSERT_FALSE(Fake().dialogs.messages.empty());
+    EXPECT_NE(Fake().dialogs.messages.back().text.find("Error, please load again"), std::string::npos);
+    std::filesystem::remove(KorgSlotPath(9));
+    EXPECT_FALSE(ReadKorgSlot(9));   // no slot file
+}
+
+// ---- Through the registered modules and the conversion pipeline.
+
+class KorgRoad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetWorld();
+        ResetConverterState();
+        ResetMakerRegistry();
+        InitModelTables();
+        AppPath = DataFolder();
+        ModelPaths.assign(ModelCount + 1, std::string());
+        KorgWorkFolderPath = work_.Path();
+        RegisterMakerModules();
+        RegisterKorgModule();
+    }
+    void TearDown() override { ResetMakerRegistry(); }
+    void ChooseDestination(std::uint8_t model) {
+        DestinationModel = model;
+        SourceModel = model;
+        InitModelTables();
+        if (model == 12) KorgDeviceName = "i30";
+        TemplateLoad = kTrue;
+        const bool loaded = LoadStyle();
+        for (const auto& m : Fake().dialogs.messages) ADD_FAILURE() << m.text;
+        ASSERT_TRUE(loaded);
+        TemplateLoad = kFalse;
+    }
+    void ImportAndConvert(std::uint8_t source, const std::string& path) {
+        SourceModel = source;
+        InitSourceParas(source);
+        ASSERT_TRUE(MakerFor(source).ImportStyle(source, path));
+        AssignParts();
+        std::uint8_t s = source;
+        std::uint8_t d = DestinationModel;
+        const bool converted = ConvertStyle(s, d);
+        for (const auto& m : Fake().dialogs.messages) ADD_FAILURE() << m.text;
+        ASSERT_TRUE(converted);
+    }
+    static int CountNotes(int parts, int slots) {
+        int n = 0;
+        for (int p = 0; p < parts; ++p)
+            for (int s = 0; s < slots; ++s)
+                if (StyleHeaders.Contains(p, s))
+                    for (const Ev& e : TrackEvents(StyleData, p, s)) n += (e.status & 0xF0) == 0x90;
+        return n;
+    }
+    testing::TempFolder work_;
+    testing::TempFolder folder_;
+};
+
+Bytes YamahaStyle() {
+    sfftest::SffTrack track;
+    track.Head("Road");
+    track.Marker(0, "Main A");
+    track.Program(0, 9, 0, 127, 0);
+    track.Program(0, 10, 33, 0, 0);
+    track.Program(0, 11, 0, 0, 0);
+    for (int beat = 0; beat < 4; ++beat) track.Note(beat * 192, 9, beat % 2 == 0 ? 36 : 38, 100, 20);
+    track.Note(0, 10, 36, 90, 360);
+    track.Note(384, 10, 43, 90, 360);
+    track.Note(0, 11, 60, 80, 700);
+    track.Note(0, 11, 64, 80, 700);
+    track.Marker(768, "Main B");
+    for (int beat = 0; beat < 4; ++beat) track.Note(768 + beat * 192, 9, 42, 90, 20);
+    track.Note(768, 10, 38, 90, 700);
+    return sfftest::SffFile(track, 1536);
+}
+
+TEST_F(KorgRoad, YamahaStyleIntoAnI30BankAndBackIntoAYamahaStyle) {
+    ChooseDestination(12);
+    const std::string sff = folder_.File("ROAD.STY");
+    WriteFile(sff, YamahaStyle());
+    ImportAndConvert(33, sff);
+    const int converted = CountNotes(10, 36);
+    EXPECT_GE(converted, 8);
+    EXPECT_TRUE(KorgSlotModified);
+    EXPECT_EQ(TrimBlanks(BankStyleNames[0]), TrimBlanks(StyleName));
+    // Every accompaniment program is a sound of the i30's list.
+    for (int p = 0; p < 10; ++p)
+        for (int s = 0; s < 36; ++s)
+            if (s % 6 >= 2)
+                for (const Ev& e : TrackEvents(StyleData, p, s))
+                    if ((e.status & 0xF0) == 0xC0) {
+                        EXPECT_GE(FindKorgSoundIndex(e.data1 + 128 * e.length), 0);
+                    }
+
+    // Saved, loaded back: the slot holds the notes; saved again, the same bank.
+    StyleSlotNames.assign(1, "ROAD");
+    Fake().dialogs.fileAnswers.push_back({true, folder_.File("ROAD.STY"), 1});
+    ASSERT_TRUE(MakerFor(12).SaveStyle(12, ""));
+    const std::string bank = CurrentFileName;
+    EXPECT_FALSE(KorgSlotModified);
+    SourceModel = 12;
+    ASSERT_TRUE(LoadKorgStyleBankFile(bank));
+    const int reloaded = CountNotes(10, 36);
+    EXPECT_GE(reloaded, converted);
+    Fake().dialogs.fileAnswers.push_back({true, folder_.File("AGAIN.STY"), 1});
+    ASSERT_TRUE(MakerFor(12).SaveStyle(12, ""));
+    EXPECT_EQ(ReadFile(CurrentFileName), ReadFile(bank));
+
+    // The bank as the source of a conversion into a Yamaha style: style 1 by its number.
+    ChooseDestination(33);
+    ImportAndConvert(12, bank);
+    EXPECT_GT(CountNotes(DestinationPartCount, StyleHeaders.SlotCount()), 0);
+    const std::vector<std::string> entries = MakerFor(12).SourceStyleEntries(12);
+    ASSERT_EQ(entries.size(), 48u);
+    EXPECT_EQ(entries[0].substr(0, 6), "   1 R");
+    EXPECT_EQ(entries[1], "   2 --");
+    EXPECT_FALSE(MakerFor(12).ImportStyleNumber(12, 1));   // an empty slot
+    EXPECT_TRUE(MakerFor(12).ImportStyleNumber(12, 0));
+}
+
+}  // namespace
+}  // namespace qv

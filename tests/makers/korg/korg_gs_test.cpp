@@ -1,0 +1,127 @@
+// The Korg maps to and from GS: kits, drum notes and programs of the three families, and
+// the note and velocity steps of a Korg destination track.
+#include <gtest/gtest.h>
+
+#include "makers/korg/korg_test_support.h"
+
+namespace qv {
+namespace {
+
+using namespace korgtest;
+
+TEST(KorgGsMaps, KitsAndDrumNotes) {
+    struct Case {
+        const char* what;
+        std::int32_t got, want;
+    };
+    const Case cases[] = {
+        {"i3 kit 3", MapI3KitToGs(3), 32},        {"i3 kit 6", MapI3KitToGs(6), 25},
+        {"i3 kit 9", MapI3KitToGs(9), 0},         {"i30 kit 29", MapI30KitToGs(29), 24},
+        {"i30 kit 13", MapI30KitToGs(13), 56},    {"pa80 kit 26", MapPa80KitToGs(26), 25},
+        {"pa80 kit 70", MapPa80KitToGs(70), 0},   {"pa80 kit 53", MapPa80KitToGs(53), 48},
+        {"i3 note 29", MapI3DrumNote(29, 3), 38}, {"i3 note 33", MapI3DrumNote(33, 0), 38},
+        {"i3 kit 5 note 28", MapI3DrumNote(28, 5), 60},   {"i3 kit 5 note 97", MapI3DrumNote(97, 5), 41},
+        {"i3 kit 5 note 98", MapI3DrumNote(98, 5), 98},   {"i30 kit 30 note 60", MapI30DrumNote(60, 30), 38},
+        {"i30 kit 30 note 62", MapI30DrumNote(62, 30), 40}, {"i30 kit 30 note 95", MapI30DrumNote(95, 30), 69},
+        {"i30 kit 30 note 110", MapI30DrumNote(110, 30), 110}, {"i30 kit 11 note 10", MapI30DrumNote(10, 11), 10},
+        {"i30 kit 11 note 21", MapI30DrumNote(21, 11), 127}, {"i30 kit 31 note 92", MapI30DrumNote(92, 31), 59},
+        {"i30 kit 16 note 98", MapI30DrumNote(98, 16), 41}, {"pa80 kit 117 note 96", MapPa80DrumNote(96, 117), 85},
+        {"GS kit 25 to i3", MapGsKitToI3(25), 2},  {"GS kit 25 to i30", MapGsKitToI30(25), 5},
+        {"GS kit 56 to i3", MapGsKitToI3(56), 56}, {"GS kit 56 to i30", MapGsKitToI30(56), 13},
+        {"GS note 31", MapGsDrumNoteToKorg(31), 37}, {"GS note 127", MapGsDrumNoteToKorg(127), 34},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
+}
+
+TEST(KorgGsMaps, ProgramsAndTheirNoteShift) {
+    ResetWorld();
+    std::int16_t shift = 0;
+    EXPECT_EQ(MapI3SoundToGs(128 + 8, shift), 18);
+    EXPECT_EQ(shift, 12);
+    EXPECT_EQ(MapI3SoundToGs(40, shift), 40);   // bank 0 leaves the shift
+    EXPECT_EQ(shift, 12);
+    EXPECT_EQ(MapI3SoundToGs(128 + 7, shift), 2);
+    EXPECT_EQ(shift, 0);
+    std::int32_t sound = 128 + 10;
+    EXPECT_EQ(MapI30SoundToGs(sound, shift), 10);
+    EXPECT_EQ(shift, 12);
+    // Bank 2 programs 64 and up are read as bank 3, the user programs: GS 0 and one warning.
+    sound = 256 + 70;
+    EXPECT_EQ(MapI30SoundToGs(sound, shift), 0);
+    EXPECT_EQ(sound, 384 + 6);
+    sound = 384 + 1;
+    MapI30SoundToGs(sound, shift);
+    EXPECT_EQ(Fake().dialogs.messages.size(), 1u);
+    // The i40/i50 differ at their own places only.
+    sound = 128 + 112;
+    KorgMFile = kFalse;
+    EXPECT_EQ(MapI30SoundToGs(sound, shift), 85);
+    KorgMFile = kTrue;
+    EXPECT_EQ(MapI30SoundToGs(sound, shift), 5 * 128 + 124);
+    sound = 128 + 111;
+    EXPECT_EQ(MapI30SoundToGs(sound, shift), 65);
+    KorgMFile = kFalse;
+    EXPECT_EQ(MapPa80SoundToGs(11 * 128 + 25), 18 * 128 + 25);
+    EXPECT_EQ(MapPa80SoundToGs(5 * 128 + 121), 5 * 128 + 121);
+    EXPECT_EQ(MapPa80SoundToGs(4 * 128 + 120), 120);
+    EXPECT_EQ(MapPa80SoundToGs(7 * 128 + 24), 24);
+    EXPECT_EQ(MapGsSoundToPa80(9 * 128 + 25), 3 * 128 + 25);
+    EXPECT_EQ(MapGsSoundToPa80(32 * 128 + 25), 4 * 128 + 25);
+    EXPECT_EQ(MapGsSoundToI3(8 * 128 + 48), 128 + 40);
+    EXPECT_EQ(MapGsSoundToI30(16 * 128 + 31), 46);
+    EXPECT_EQ(MapGsSoundToI30(8 * 128 + 60), 60);
+    // Every PA80 sound that goes to a GS variation comes back as it went.
+    for (int lsb = 0; lsb < 128; ++lsb)
+        for (int program = 0; program < 128; ++program) {
+            const std::int32_t gs = MapPa80SoundToGs(lsb * 128 + program);
+            if (gs / 128 != 0) {
+                EXPECT_EQ(MapGsSoundToPa80(gs), lsb * 128 + program) << lsb << "/" << program;
+            }
+        }
+}
+
+class KorgDestinationTrack : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetWorld();
+        DestinationModel = 12;
+        PartRoleCounts = {4, 2, 2, 2};
+        IntroParts.fill(kUnusedPart);
+        EndingParts.fill(kUnusedPart);
+        IntroParts[1] = 4;
+        IntroParts[2] = 5;
+        EndingParts[1] = 6;
+        EndingParts[2] = 7;
+        TmpHeaders.Dim(9, 60);
+        ClearTmpData();
+    }
+    std::vector<Ev> Run(std::uint8_t part, std::uint8_t group, std::uint8_t track, const std::vector<Ev>& events,
+                        std::uint8_t destinationPart, bool drums) {
+        EventList list;
+        for (const Ev& e : events) list.push_back(ToEvent(e));
+        SetEndMarker(list, static_cast<std::int32_t>(list.size()), track);
+        EXPECT_TRUE(PutTmpTrack(list, static_cast<std::int32_t>(list.size()), part, group, track));
+        if (drums) MapGmDrumTrackToKorg(TmpEvents, part, group, track);
+        else MapGmSoundTrackToKorg(TmpEvents, part, group, track, destinationPart);
+        return TrackEvents(TmpData, part, group * ImpTrackStride + track);
+    }
+};
+
+TEST_F(KorgDestinationTrack, ChordNotesRangeAndVelocity) {
+    // A main part's major group, options off: C above 48 to B, B flat to B.
+    EXPECT_EQ(Run(0, 0, 3, {{0, 0x90, 60, 100, 10}, {0, 0x90, 58, 100, 10}, {0, 0x90, 48, 100, 10}, {0, 0x90, 46, 100, 10}}, 0, false),
+              (std::vector<Ev>{{0, 0x90, 59, 120, 10}, {0, 0x90, 59, 120, 10}, {0, 0x90, 48, 120, 10}, {0, 0x90, 47, 120, 10}}));
+    // The second intro keeps them; the first intro too.
+    EXPECT_EQ(Run(1, 0, 3, {{0, 0x90, 60, 100, 10}, {0, 0x90, 58, 100, 10}}, 5, false)[1].data1, 58);
+    EXPECT_EQ(Run(2, 0, 3, {{0, 0x90, 60, 100, 10}, {0, 0x90, 115, 100, 10}}, 4, false),
+              (std::vector<Ev>{{0, 0x90, 60, 120, 10}, {0, 0x90, 103, 120, 10}}));
+    // Guitar programs louder, then limited; a GS variation to its i30 sound.
+    EXPECT_EQ(Run(3, 0, 4, {{0, 0xC0, 25, 8, 0}, {0, 0x90, 64, 120, 10}}, 6, false),
+              (std::vector<Ev>{{0, 0xC0, 25, 0, 1}, {0, 0x90, 64, 127, 10}}));
+    // Drums: kits to bank 4, note 56 softer, note 36 louder up to 127.
+    EXPECT_EQ(Run(4, 0, 0, {{0, 0xC0, 25, 0, 0}, {0, 0x99, 56, 100, 10}, {0, 0x99, 36, 127, 10}, {0, 0x99, 31, 50, 10}}, 0, true),
+              (std::vector<Ev>{{0, 0xC0, 5, 0, 4}, {0, 0x99, 56, 70, 10}, {0, 0x99, 36, 127, 10}, {0, 0x99, 37, 55, 10}}));
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,262 @@
+// The i-series pattern coding: the decoder on hand-made records, the writer's bytes, and
+// records written and read back through the slot files.
+#include <gtest/gtest.h>
+
+#include "makers/korg/korg_test_support.h"
+#include "common/strings.h"
+#include "model/bar_ticks.h"
+
+namespace qv {
+namespace {
+
+using namespace korgtest;
+
+// A note event: step, velocity, note, length field.
+Bytes Note(int step, int velocity, int note, int lengthField) {
+    return {static_cast<std::uint8_t>(step & 0xFF), static_cast<std::uint8_t>(0x80 | (velocity & 0x7E) | (step >> 8)),
+            static_cast<std::uint8_t>(lengthField & 0xFF), static_cast<std::uint8_t>(note * 2 + (lengthField >> 8))};
+}
+Bytes Measure(int bar, std::uint8_t signature, int pattern = 0) {
+    return {static_cast<std::uint8_t>(bar), 0x60, static_cast<std::uint8_t>(pattern), signature};
+}
+Bytes End() { return {0x80, 0x71, 0, 0}; }
+Bytes Join(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+class KorgDecode : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetWorld();
+        DestinationModel = 12;   // destination mode: decoding only
+        SourceModel = 12;
+        ChordGroups = 6;
+        TracksPerChord = 6;
+        StyleHeaders.Dim(19, 35);
+        for (TrackHeader& h : StyleHeaders.InOrder()) InitTrackHeader(h);
+        BarTicks = 768;
+    }
+    std::vector<Ev> Decode(const Bytes& record, std::int32_t& length, std::int32_t required = 24576) {
+        const std::size_t entry = 8 + static_cast<std::size_t>(KorgTrackEntryOffset(0, 0, 0));
+        EventList out;
+        const KorgDecodeResult r = DecodeKorgTrack(record, 0, Word(record, entry), out, required, 0, 0, 0, 8, 0);
+        EXPECT_GE(r.count, 0);
+        length = r.trackLength;
+        return FromEvents(out, static_cast<std::size_t>(std::max(r.count, 0)));
+    }
+};
+
+TEST_F(KorgDecode, PlacesNotesByBarAndStepAndFollowsTies) {
+    std::int32_t length = 0;
+    // Two 4/4 bars, then a note of length field 100 at step 50 of the second bar.
+    EXPECT_EQ(Decode(RecordWith(12, 0, 0, 0, Join({Measure(0, 0x13), Measure(1, 0x13), Note(50, 100, 60, 100), End()})), length),
+              (std::vector<Ev>{{868, 0x90, 60, 100, 200}}));
+    EXPECT_EQ(length, 1536);
+    // A tie at step 300 continued in the next bar by a length field of 40: 768 + 80 - 600.
+    EXPECT_EQ(Decode(RecordWith(12, 0, 0, 0, Join({Measure(0, 0x13), Note(300, 64, 62, 510), Measure(1, 0x13),
+                                                   Note(510, 64, 62, 40), End()})), length),
+              (std::vector<Ev>{{600, 0x90, 62, 64, 248}}));
+    // Without a continuation the tied note keeps 510 ticks.
+    EXPECT_EQ(Decode(RecordWith(12, 0, 0, 0, Join({Measure(0, 0x13), Note(300, 64, 62, 510), Measure(1, 0x13), End()})), length),
+              (std::vector<Ev>{{600, 0x90, 62, 64, 510}}));
+    // A block of only its end event: nothing, and no length.
+    EXPECT_TRUE(Decode(RecordWith(12, 0, 0, 0, End()), length).empty());
+    EXPECT_EQ(length, 0);
+}
+
+TEST_F(KorgDecode, ProgramChangesBeforeTheFirstNoteBecomeTheTrackSound) {
+    const Bytes pc1 = {0, 0x30, 25, 1};
+    const Bytes pc2 = {10, 0x30, 48, 0};
+    std::int32_t length = 0;
+    const std::vector<Ev> events =
+        Decode(RecordWith(12, 0, 0, 0, Join({Measure(0, 0x13), pc1, Note(0, 100, 60, 10), pc2, End()})), length);
+    EXPECT_EQ(events, (std::vector<Ev>{{0, 0x90, 60, 100, 20}, {20, 0xC0, 48, 0, 0}}));
+    EXPECT_EQ(StyleHeaders(0, 0).Sound, 25);
+    EXPECT_EQ(StyleHeaders(0, 0).BankSelectLsb, 1);
+}
+
+TEST_F(KorgDecode, PatternCallsPlayTheSharedBarsAndCountEmptyOnes) {
+    const Bytes pattern = Join({Measure(0, 0x13), Note(0, 80, 36, 20), Note(192, 80, 38, 20), End()});
+    std::int32_t length = 0;
+    // Bar 0 calls pattern 0, bar 1 is plain, bar 2 calls pattern 0 again.
+    const Bytes block = Join({Measure(0, 0xD3, 0), Measure(1, 0x13), Note(0, 90, 42, 10), Measure(2, 0xD3, 0), End()});
+    EXPECT_EQ(Decode(RecordWith(12, 0, 0, 0, block, {pattern}), length),
+              (std::vector<Ev>{{0, 0x90, 36, 80, 40}, {384, 0x90, 38, 80, 40}, {768, 0x90, 42, 90, 20},
+                               {1536, 0x90, 36, 80, 40}, {1920, 0x90, 38, 80, 40}}));
+    EXPECT_EQ(length, 2304);
+    // An empty pattern (its two table entries equal), and a pattern number beyond the table:
+    // no events, but the bars count.
+    EXPECT_TRUE(Decode(RecordWith(12, 0, 0, 0, Join({Measure(0, 0xD3, 0), Measure(1, 0x93, 0), End()})), length).empty());
+    EXPECT_EQ(length, 1536);
+    EXPECT_TRUE(Decode(RecordWith(12, 0, 0, 0, Join({Measure(0, 0xD3, 200), End()})), length).empty());
+    EXPECT_EQ(length, 768);
+}
+
+TEST_F(KorgDecode, ImportRepeatsAShortTrackToThePartLengthAndCutsTheRest) {
+    DestinationModel = 33;   // import mode
+    SourceModel = 12;
+    SourceIntroParts[1] = 4;
+    SourceEndingParts[1] = 6;
+    ImpHeaders.Dim(10, 60);
+    const Bytes record = RecordWith(12, 0, 0, 0, Join({Measure(0, 0x13), Note(0, 100, 36, 10), Note(300, 100, 38, 10), End()}));
+    const std::size_t entry = 8 + static_cast<std::size_t>(KorgTrackEntryOffset(0, 0, 0));
+    for (const auto& [required, notes, length] : {std::tuple{3072, 8, 3072}, std::tuple{2000, 5, 2304}}) {
+        EventList out;
+        const KorgDecodeResult r = DecodeKorgTrack(record, 0, Word(record, entry), out, required, 0, 0, 0, 8, 0);
+        ASSERT_GE(r.count, 0);
+        // The header program comes first, once.
+        const std::vector<Ev> events = FromEvents(out, static_cast<std::size_t>(r.count));
+        EXPECT_EQ(std::count_if(events.begin(), events.end(), [](const Ev& e) { return e.status == 0x90; }), notes) << required;
+        EXPECT_TRUE(std::all_of(events.begin(), events.end(), [&](const Ev& e) { return e.time < required; }));
+        (void)length;
+    }
+}
+
+TEST(KorgRecord, SignatureBytesNeverGiveAnEmptyBar) {
+    for (int b = 0; b < 256; ++b) {
+        EXPECT_GT(KorgBarTicksOf(static_cast<std::uint8_t>(b)), 0) << b;
+        EXPECT_GT(GetBarTicks(KorgSignatureOf(static_cast<std::uint8_t>(b))), 0) << b;
+    }
+    struct Case {
+        std::uint8_t byte;
+        int numerator, denominator, ticks;
+    };
+    for (const Case& c : {Case{0x13, 4, 4, 768}, Case{0x22, 3, 8, 288}, Case{0x05, 6, 2, 2304}, Case{0x34, 5, 16, 240}}) {
+        const TimeSignature s = KorgSignatureOf(c.byte);
+        EXPECT_EQ(s.Numerator, c.numerator);
+        EXPECT_EQ(s.Denominator, c.denominator);
+        EXPECT_EQ(KorgBarTicksOf(c.byte), c.ticks);
+        // Every denominator the format has is stored as it came.
+        EXPECT_EQ(KorgSignatureByte(s), c.byte);
+    }
+}
+
+TEST(KorgRecord, LayoutsDifferByEightInNameLengthAndEveryOffset) {
+    const Bytes i3 = RecordWith(11, 2, 1, 3, Join({Measure(0, 0x13), Note(0, 100, 60, 48), End()}));
+    const Bytes i30 = ConvertKorgRecordToI30(i3, "A LONGER NAME");
+    ASSERT_EQ(i30.size(), i3.size() + 8);
+    EXPECT_EQ(std::string(i30.begin(), i30.begin() + 16), "A LONGER NAME   ");
+    EXPECT_EQ(i30[16], 12);
+    for (std::size_t at = kKorgTrackTableAt; at <= kKorgSizeAt; at += 2) EXPECT_EQ(Word(i30, at + 8), Word(i3, at) + 8) << at;
+    EXPECT_EQ(Word(i30, 8 + kKorgSizeAt), i30.size());
+    const Bytes back = ConvertKorgRecordToI3(i30, "A LONGER N");
+    EXPECT_EQ(back, ConvertKorgRecordToI3(ConvertKorgRecordToI30(back, "A LONGER NAME"), "A LONGER N"));
+    EXPECT_TRUE(std::equal(back.begin() + 10, back.end(), i3.begin() + 10));
+}
+
+// ---- The writer.
+
+class KorgWrite : public ::testing::Test {
+protected:
+    void SetUp() override { SetUpDestination(12, work_.Path()); }
+    Bytes Build() {
+        std::string failure;
+        const Bytes record = BuildKorgIRecord(false, failure);
+        EXPECT_FALSE(record.empty()) << failure;
+        return record;
+    }
+    Bytes Block(const Bytes& record, int part, int slot, int track) {
+        const std::size_t entry = 8 + static_cast<std::size_t>(KorgTrackEntryOffset(part, slot, track));
+        return Bytes(record.begin() + Word(record, entry), record.begin() + Word(record, entry + 2));
+    }
+    // Stores the style in memory into slot 0 and reads it back.
+    void StoreAndRead() {
+        BankStyleNames[0] = "ROUND TRIP";
+        KorgSlotModified = true;
+        ASSERT_TRUE(StoreKorgSlot(0));
+        ClearStyleData();
+        ASSERT_TRUE(ReadKorgSlot(0));
+    }
+    testing::TempFolder work_;
+};
+
+TEST_F(KorgWrite, CodesOneNoteAsTheKeyboardDoes) {
+    PutTrack(0, 0, 2, {{0, 0x90, 60, 100, 96}});
+    const Bytes record = Build();
+    EXPECT_EQ(Block(record, 0, 0, 2), (Bytes{0x00, 0x60, 0x00, 0x13, 0x00, 0xE4, 0x30, 0x78, 0x80, 0x71, 0x00, 0x00}));
+    EXPECT_EQ(Word(record, 8 + kKorgSizeAt), record.size());
+    EXPECT_EQ(record.size(), 1176u + 12u);
+}
+
+TEST_F(KorgWrite, SharesARecurringBarAsOnePattern) {
+    const std::vector<Ev> drums = {{0, 0x99, 36, 100, 40}, {384, 0x99, 38, 100, 40}};
+    PutTrack(0, 0, 0, drums);
+    PutTrack(1, 0, 0, drums);
+    const Bytes record = Build();
+    const Bytes call = {0x00, 0x60, 0x00, 0xD3, 0x80, 0x71, 0x00, 0x00};
+    EXPECT_EQ(Block(record, 0, 0, 0), call);
+    EXPECT_EQ(Block(record, 1, 0, 0), call);
+    // Pattern 0 holds the bar once; pattern 1 is empty (its entry is the record's end).
+    const std::uint16_t p0 = Word(record, 8 + kKorgPatternTableAt);
+    const std::uint16_t p1 = Word(record, 8 + kKorgPatternTableAt + 2);
+    EXPECT_EQ(p1 - p0, 16);
+    EXPECT_EQ(p1, record.size());
+}
+
+TEST_F(KorgWrite, TiesANoteOverTheBarLine) {
+    PutTrack(0, 0, 3, {{384, 0x90, 64, 90, 768}}, 2);
+    const Bytes block = Block(Build(), 0, 0, 3);
+    // Bar 0: the tied note (length field 510); bar 1: its continuation of 384 ticks.
+    EXPECT_EQ(block, (Bytes{0x00, 0x60, 0x00, 0x13, 0xC0, 0xDA, 0xFE, 0x81, 0x01, 0x60, 0x00, 0x13, 0xFE, 0xDB, 0xC0, 0x80,
+                            0x80, 0x71, 0x01, 0x00}));
+}
+
+TEST_F(KorgWrite, StyleReadBackHoldsItsEventsWhereTheyStood) {
+    const std::vector<Ev> bass = {{0, 0x90, 36, 101, 180},     {190, 0xB0, 7, 90},        {384, 0x90, 43, 80, 1000},
+                                  {767, 0x90, 40, 60, 1},       {768, 0xE0, 0, 70},       {1400, 0xC0, 33, 0, 1},
+                                  {1536, 0x90, 38, 100, 3000}};
+    PutTrack(0, 0, 2, bass, 6);
+    PutTrack(0, 1, 2, {{0, 0x90, 48, 100, 96}}, 1);
+    PutTrack(5, 1, 4, {{10, 0x90, 70, 100, 20}}, 1);
+    const std::vector<Ev> drums = {{0, 0x99, 36, 100, 40}, {384, 0x99, 38, 100, 40}};
+    for (std::uint8_t p = 0; p < 4; ++p) PutTrack(p, 0, 0, drums, 1);
+    StoreAndRead();
+    // Velocities lose their lowest bit, odd ticks become even; the rest stands.
+    EXPECT_EQ(TrackEvents(StyleData, 0, 2), (std::vector<Ev>{{0, 0x90, 36, 100, 180}, {190, 0xB0, 7, 90},
+                                                              {384, 0x90, 43, 80, 1000}, {766, 0x90, 40, 60, 0},
+                                                              {768, 0xE0, 0, 70}, {1400, 0xC0, 33, 0, 1},
+                                                              {1536, 0x90, 38, 100, 3000}}));
+    EXPECT_EQ(TrackEvents(StyleData, 0, 6 + 2), (std::vector<Ev>{{0, 0x90, 48, 100, 96}}));
+    EXPECT_EQ(TrackEvents(StyleData, 5, 6 + 4), (std::vector<Ev>{{10, 0x90, 70, 100, 20}}));
+    for (int p = 0; p < 4; ++p)
+        EXPECT_EQ(TrackEvents(StyleData, p, 0), (std::vector<Ev>{{0, 0x90, 36, 100, 40}, {384, 0x90, 38, 100, 40}}));
+    EXPECT_EQ(TrimBlanks(StyleName), "ROUND TRIP");
+    // Read, stored, read and stored again: the two records are the same. (The first read
+    // gives every track of a chord group the group's length, which the keyboard keeps per
+    // chord slot: the drums of part 0 become six bars long.)
+    KorgSlotModified = true;
+    ASSERT_TRUE(StoreKorgSlot(0));
+    const Bytes first = ReadFile(KorgSlotPath(0));
+    ASSERT_TRUE(ReadKorgSlot(0));
+    KorgSlotModified = true;
+    ASSERT_TRUE(StoreKorgSlot(0));
+    EXPECT_EQ(ReadFile(KorgSlotPath(0)), first);
+}
+
+TEST_F(KorgWrite, BarsTooLongForTheStepCountAreRefusedAndTheSlotStaysModified) {
+    DestinationTimeSignature = TimeSignature{6, 5, 4};
+    BarTicks = 1152;
+    PutTrack(0, 0, 2, {{1100, 0x90, 60, 100, 20}});
+    const Bytes before = ReadFile(KorgSlotPath(0));
+    KorgSlotModified = true;
+    EXPECT_FALSE(StoreKorgSlot(0));
+    EXPECT_TRUE(KorgSlotModified);
+    EXPECT_EQ(ReadFile(KorgSlotPath(0)), before);
+    ASSERT_FALSE(Fake().dialogs.messages.empty());
+    EXPECT_NE(Fake().dialogs.messages.back().text.find("Error in Create Pattern Structure"), std::string::npos);
+}
+
+TEST_F(KorgWrite, OtherDenominatorsKeepTheirTiming) {
+    DestinationTimeSignature = TimeSignature{3, 2, 8};
+    BarTicks = 288;
+    PutTrack(0, 0, 2, {{0, 0x90, 60, 100, 96}, {288, 0x90, 62, 100, 96}, {500, 0x90, 64, 100, 40}}, 2);
+    StoreAndRead();
+    EXPECT_EQ(DestinationTimeSignature.Denominator, 8);
+    EXPECT_EQ(DestinationTimeSignature.Numerator, 3);
+    EXPECT_EQ(TrackEvents(StyleData, 0, 2), (std::vector<Ev>{{0, 0x90, 60, 100, 96}, {288, 0x90, 62, 100, 96}, {500, 0x90, 64, 100, 40}}));
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,187 @@
+// The Korg i30 in the running program: chosen from the Config menu, a Yamaha style
+// converted into a slot of its bank with the converter, the bank saved with the
+// converter's Save button and loaded back with File > Load, and the bank's style taken by
+// its number as the source of a conversion into a Yamaha style.
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <filesystem>
+
+#include "common/fake_platform.h"
+#include "common/file_io.h"
+#include "common/strings.h"
+#include "convert/convert_state.h"
+#include "converter/converter_window_state.h"
+#include "converter/ui/f_stylecontrol.h"
+#include "converter/ui/f_styleconverter.h"
+#include "frame/commands.h"
+#include "frame/frame_state.h"
+#include "frame/ui/module_bar.h"
+#include "makers/korg/korg.h"
+#include "model/buffers.h"
+#include "model/content_tests.h"
+#include "support/ui/assembled_program.h"
+
+namespace qv::testing {
+namespace {
+
+class KorgInTheProgram : public AssembledProgram {
+protected:
+    void ClickAsUser(QWidget* control) {
+        QWidget* top = control->window();
+        const QPoint at = control->mapTo(top, control->rect().center());
+        QWidget* hit = top->childAt(at);
+        EXPECT_EQ(hit, control) << "covered by " << (hit != nullptr ? hit->metaObject()->className() : "nothing");
+        QTest::mouseClick(hit != nullptr ? hit : control, Qt::LeftButton, {}, hit != nullptr ? hit->mapFrom(top, at) : QPoint());
+        Settle();
+    }
+    static void AnswerPopupMenu(const QString& caption) {
+        QTimer::singleShot(0, [caption] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (menu == nullptr) return;
+            for (QAction* action : menu->actions())
+                if (action->text().startsWith(caption)) menu->setActiveAction(action);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+    }
+    static std::string ConfigKeyOf(int model) {
+        for (const qv::MenuItem& item : QuintaverdeMain.Config) {
+            std::string key = item.Tag;
+            NormaliseCommandKey(key);
+            if (ConfigModelForKey(key) == model && item.Visible && item.Enabled) return item.Tag;
+        }
+        return {};
+    }
+    F_StyleConverter* OpenConverter() {
+        ClickAsUser(Window().ModulesBar->btModuleSelect[0]);
+        QMdiSubWindow* frame = Window().ModuleWindow(0);
+        return frame != nullptr ? qobject_cast<F_StyleConverter*>(frame->widget()) : nullptr;
+    }
+};
+
+TEST_F(KorgInTheProgram, AYamahaStyleIntoAnI30SlotSavedLoadedBackAndImportedByItsNumber) {
+    const auto style = TestData("yamaha/8Beat.T160.STY");
+    if (!style) GTEST_SKIP() << "no shared test data";
+    Start();
+    const std::string i30 = ConfigKeyOf(12);
+    ASSERT_FALSE(i30.empty());
+    Choose(3, i30);
+    ASSERT_EQ(DestinationModel, 12);
+    EXPECT_EQ(KorgDeviceName, "i30");
+    EXPECT_EQ(SoundList.size(), kKorgI30ListEntries);
+    EXPECT_EQ(EndCalls(), 0);
+    // The panel lists the 48 slots of the bank and the i-series devices.
+    ASSERT_NE(StylePanel(), nullptr);
+    EXPECT_EQ(StylePanel()->CmbStyleSelect->count(), 48);
+    EXPECT_TRUE(StylePanel()->CmbStyleSelect->isVisible());
+    EXPECT_EQ(StylePanel()->CmbModel->count(), 2);
+    EXPECT_EQ(StylePanel()->LbUserStyleNr->text(), QStringLiteral("User Style 01"));
+
+    // The third slot is chosen, and a Yamaha style converted into it.
+    StylePanel()->CmbStyleSelect->setCurrentIndex(2);
+    StylePanel()->CmbStyleSelectClick();
+    EXPECT_EQ(SelectedStyleIndex, 2);
+    F_StyleConverter* converter = OpenConverter();
+    ASSERT_NE(converter, nullptr);
+    AnswerPopupMenu("2 Variations");
+    AnswerFileDialog(*style);
+    ClickAsUser(converter->btSourceFormat[5]);
+    ASSERT_TRUE(StyleConverterWindow.mStyleLoaded);
+    ClickAsUser(converter->btConvert);
+    std::vector<int> converted;
+    for (int p = 0; p < DestinationPartCount; ++p)
+        if (StylePartHasData(static_cast<std::uint8_t>(p))) converted.push_back(p);
+    ASSERT_FALSE(converted.empty()) << "the conversion left the slot empty";
+    EXPECT_TRUE(KorgSlotModified);
+
+    // Saved with the converter's Save button: the i30 bank goes into its set folder.
+    const std::string chosen = Home().Path() + "/ROAD.STY";
+    const std::string bank = Home().Path() + "/ROAD.SET/ROAD.STY";
+    AnswerFileDialog(chosen);
+    ClickAsUser(converter->btSave);
+    ASSERT_TRUE(std::filesystem::exists(bank));
+    EXPECT_FALSE(KorgSlotModified);
+    ClickAsUser(converter->btExit);
+    Settle();
+
+    // Another destination, the i30 again (its empty bank), then File > Load of the bank.
+    Choose(3, ConfigKeyOf(33));
+    Choose(3, i30);
+    ASSERT_EQ(DestinationModel, 12);
+    for (int p : converted) ASSERT_FALSE(StylePartHasData(static_cast<std::uint8_t>(p))) << "template part " << p;
+    AnswerFileDialog(bank);
+    Choose(0, "lod_kn");
+    // The empty bank had the first slot selected: the loaded bank shows it, the converted
+    // style stands in the third line.
+    EXPECT_EQ(SelectedStyleIndex, 0);
+    for (int p : converted) EXPECT_FALSE(StylePartHasData(static_cast<std::uint8_t>(p))) << "part " << p;
+    EXPECT_NE(StylePanel()->CmbStyleSelect->itemText(2).toStdString().find(TrimBlanks(BankStyleNames[2])), std::string::npos);
+    EXPECT_FALSE(TrimBlanks(BankStyleNames[2]).empty());
+    StylePanel()->CmbStyleSelect->setCurrentIndex(2);
+    StylePanel()->CmbStyleSelectClick();
+    for (int p : converted) EXPECT_TRUE(StylePartHasData(static_cast<std::uint8_t>(p))) << "part " << p;
+    EXPECT_EQ(StylePanel()->LbUserStyleNr->text(), QStringLiteral("User Style 03"));
+    // Away to an empty slot and back: nothing was edited, the slot reads as it was saved.
+    StylePanel()->CmbStyleSelect->setCurrentIndex(0);
+    StylePanel()->CmbStyleSelectClick();
+    for (int p : converted) EXPECT_FALSE(StylePartHasData(static_cast<std::uint8_t>(p)));
+    StylePanel()->CmbStyleSelect->setCurrentIndex(2);
+    StylePanel()->CmbStyleSelectClick();
+    for (int p : converted) EXPECT_TRUE(StylePartHasData(static_cast<std::uint8_t>(p)));
+
+    // A Yamaha destination; the bank as the Korg source lists its slots, and its third
+    // style is imported by its number and converted.
+    Choose(3, ConfigKeyOf(33));
+    ASSERT_EQ(DestinationModel, 33);
+    converter = OpenConverter();
+    ASSERT_NE(converter, nullptr);
+    AnswerPopupMenu("i30");
+    AnswerFileDialog(bank);
+    ClickAsUser(converter->btSourceFormat[2]);
+    ASSERT_EQ(SourceModel, 12);
+    ASSERT_EQ(converter->CmbSrcBank->count(), 48);
+    EXPECT_TRUE(converter->CmbSrcBank->isVisible());
+    converter->CmbSrcBank->setCurrentIndex(2);
+    converter->CmbSrcBankClick();
+    ASSERT_TRUE(StyleConverterWindow.mStyleLoaded);
+    EXPECT_EQ(KorgImportedStyleIndex, 2);
+    bool anyNotes = false;
+    for (int p = 0; p < SourcePartCount; ++p) anyNotes = anyNotes || ImpPartHasData(static_cast<std::uint8_t>(p));
+    EXPECT_TRUE(anyNotes);
+    ClickAsUser(converter->btConvert);
+    bool converts = false;
+    for (int p = 0; p < DestinationPartCount; ++p) converts = converts || StylePartHasData(static_cast<std::uint8_t>(p));
+    EXPECT_TRUE(converts);
+    EXPECT_EQ(EndCalls(), 0);
+}
+
+// A slot whose record cannot be read leaves the selection on the slot the user came from.
+TEST_F(KorgInTheProgram, ASlotThatCannotBeReadIsNotSelected) {
+    Start();
+    Choose(3, ConfigKeyOf(12));
+    ASSERT_EQ(DestinationModel, 12);
+    std::vector<std::uint8_t> damaged = EmptyKorgRecord(12, "BAD");
+    const std::size_t entry = 8 + static_cast<std::size_t>(KorgTrackEntryOffset(0, 0, 0));
+    for (std::size_t at = entry; at <= 8 + kKorgSizeAt; at += 2) {
+        const std::size_t value = damaged.size() + (at == entry ? 0 : 4);
+        damaged[at] = static_cast<std::uint8_t>(value & 0xFF);
+        damaged[at + 1] = static_cast<std::uint8_t>(value >> 8);
+    }
+    damaged.insert(damaged.end(), {0x00, 0x60, 0x00, 0x13});   // a bar, and no end
+    SaveBuffer = damaged;
+    ASSERT_GT(SaveMemoryToFile(KorgSlotPath(4), static_cast<std::int32_t>(damaged.size())), 0);
+    StylePanel()->CmbStyleSelect->setCurrentIndex(4);
+    StylePanel()->CmbStyleSelectClick();
+    EXPECT_EQ(SelectedStyleIndex, 0);
+    EXPECT_EQ(StylePanel()->CmbStyleSelect->currentIndex(), 0);
+    EXPECT_EQ(StylePanel()->LbUserStyleNr->text(), QStringLiteral("User Style 01"));
+}
+
+}  // namespace
+}  // namespace qv::testing
