@@ -394,5 +394,46 @@ TEST_F(RefMapRoad, ABadMapFileIsNamedAndLeavesTheCurrentMapAlone) {
     }
 }
 
+// A file in the folder that is no style of the model is left out of a new map, and the user
+// is told which one: the loader's refusal alone does not name it.
+TEST_F(RefMapRoad, AFileLeftOutOfANewMapIsNamed) {
+    const std::string styles = Home().Path() + "/factory";
+    std::filesystem::create_directories(styles);
+    const std::string first = WriteStyle(styles, "ROCK", {100, 110, 120});
+    WriteStyle(styles, "POP", {104, 112, 118});
+    std::ofstream(styles + "/NOTES.STY", std::ios::binary) << "Shopping list\r\nmilk, bread\r\n";
+    InstallQtPlatform();
+    Host().settings->Save("Quintaverde 2000", "Common", "VersionId", "Yamaha Style File Format");
+    Start();
+    ASSERT_EQ(DestinationModel, 33);
+    bool ran = false;
+    WithModalDialog([&](QWidget* dialog) {
+        auto* window = qobject_cast<F_ReferenceMap*>(dialog);
+        ASSERT_NE(window, nullptr);
+        window->RefTab->setCurrentIndex(0);
+        QCoreApplication::processEvents();
+        AnswerFileDialog(first);
+        ClickAsUser(window->btFillList);
+        ASSERT_EQ(window->RefFiles()[0], styles + "/NOTES.STY");
+        Fake().dialogs.messages.clear();
+        ClickAsUser(window->btCreateMap);
+        EXPECT_TRUE(window->RefFiles()[0].empty());
+        EXPECT_EQ(window->ctlFile[0]->text(), QString());
+        ClickAsUser(window->btExit);
+        ran = true;
+    });
+    Choose(2, "make_reference");
+    ASSERT_TRUE(ran);
+    int naming = 0;
+    for (const MessageBoxView& box : Fake().dialogs.messages) {
+        if (box.text.find("NOTES.STY") != std::string::npos) ++naming;
+        EXPECT_EQ(box.text.find("POP.STY"), std::string::npos) << box.text;
+    }
+    EXPECT_EQ(naming, 1);
+    // The two styles still make the map.
+    EXPECT_GT(ReferenceMapWindow.mElementCounter, 0);
+    EXPECT_EQ(ReferenceMapWindow.mCurrentMapName, "POP");
+}
+
 }  // namespace
 }  // namespace qv::testing
