@@ -317,26 +317,32 @@ CreateMapResult CreateReferenceMap(std::array<std::string, kRefFileSlots>& refFi
     const std::string modelName =
         DestinationModel < ModelNames.size() ? UpperAsciiText(ModelNames[DestinationModel]) : std::string();
     const bool generalmusic = modelName.find("GENERALMUSIC") != std::string::npos;
+    std::string refused;
+    std::string firstName;
     for (std::string& entry : refFiles) {
         if (entry.empty()) continue;
         const std::string path = RefEntryPath(entry, DestinationModel);
-        if (result.name.empty()) {
-            if (generalmusic) {
-                const std::size_t dash = entry.rfind('-');
-                result.name = dash == std::string::npos ? entry : entry.substr(dash + 1);
-            } else {
-                result.name = GetFileName(path, true);
-            }
+        std::string entryName;
+        if (generalmusic) {
+            const std::size_t dash = entry.rfind('-');
+            entryName = dash == std::string::npos ? entry : entry.substr(dash + 1);
+        } else {
+            entryName = GetFileName(path, true);
         }
+        if (firstName.empty()) firstName = entryName;
         std::error_code ec;
         if (!std::filesystem::exists(path, ec)) continue;
         SelectedStyleIndex = 0;
         ReferenceFileToLoad = path;
         if (!LoadStyle()) {
+            // The loader's own message does not say which of the files it was.
+            refused += "|" + GetFileName(path);
             entry.clear();
             result.listChanged = true;
             continue;
         }
+        // The map is named after the first file it is made of, not one that was left out.
+        if (result.name.empty()) result.name = entryName;
         GetRefEvents();
     }
     SetMousePointer(11);
@@ -346,11 +352,13 @@ CreateMapResult CreateReferenceMap(std::array<std::string, kRefFileSlots>& refFi
     // The style the user had in memory comes back as it was, saved or not.
     keeper.Restore();
     ShowStyleInfo();
+    if (!refused.empty()) ShowMessage(48, "These files were left out of the map:" + refused, 0, "Okay");
     if (!result.anyEvents) ShowMessage(48, "No Reference Files!", 0, "Okay");
     SetMousePointer(0);
     if (Host().feedback != nullptr) Host().feedback->Beep();
     ShowStatus(-1);
     ReferenceLoad = false;
+    if (result.name.empty()) result.name = firstName;
     ReferenceMapWindow.mCurrentMapName = result.name;
     return result;
 }

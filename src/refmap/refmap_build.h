@@ -61,12 +61,14 @@ private:
 struct CreateMapResult {
     bool anyEvents = false;            // false: "No Reference Files!" was shown
     bool listChanged = false;          // a refused file's entry was emptied
-    std::string name;                  // the new map's name (from the first entry)
+    std::string name;                  // the new map's name: of the first entry that loaded (of the
+                                       // first entry when none did)
 };
 
 // Builds a new current map from the reference files (empty entries are skipped, a file that
-// does not exist is passed over, one the loader refuses is removed from the list). The
-// style that was in memory before is kept and put back whole at the end.
+// does not exist is passed over, one the loader refuses is removed from the list and named
+// in one message at the end). The style that was in memory before is kept and put back
+// whole at the end.
 CreateMapResult CreateReferenceMap(std::array<std::string, kRefFileSlots>& refFiles);
 
 // The path and the style name of a list entry ("folder - name" for the GEM WK models).

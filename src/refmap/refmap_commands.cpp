@@ -1,6 +1,8 @@
 #include "refmap/refmap_commands.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <string>
 
 #include "common/app_paths.h"
 #include "common/error_log.h"
@@ -46,10 +48,14 @@ std::string ProposedName(const std::string& nameBox) {
     return EndsWith(nameBox, ".RMP") ? nameBox : GetFileName(nameBox, true) + ".RMP";
 }
 
-// Reads the chosen file; 0 when it can't be read or is empty.
+// Reads the chosen file; 0 when it can't be read or is empty. The reader names a file it
+// cannot read; an empty one is named here, so no refused file ends without a word.
 std::int32_t ReadMapFile(const std::string& path) {
     const std::int32_t size = LoadFileToMemory(path);
     FileSize = size;
+    std::error_code ec;
+    if (size == 0 && std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) == 0 && !ec)
+        ShowMessage(48, "The file is empty:|" + path);
     return size;
 }
 
@@ -84,6 +90,12 @@ bool AcceptRefMapHeader(const RefMapHeader& header, bool withLine) {
         ShowMessage(48, "This file is not a reference map.");
         return false;
     }
+    // A map cut short inside an element would be taken as a smaller whole map.
+    if (header.leftOverBytes != 0) {
+        LogError("reference map refused: " + std::to_string(header.leftOverBytes) + " bytes behind the last whole element");
+        ShowMessage(48, "This reference map is damaged or cut short.|It was not loaded.");
+        return false;
+    }
     if (header.fit == RefMapFit::Fits) return true;
     std::string text = kOtherInstrument;
     if (withLine) text += "|(" + header.questionLine + ")";
@@ -102,7 +114,10 @@ bool LoadReferenceMap() {
     const std::string path = ChooseMap(kLoadTitle, "*.RMP");
     if (Cancelled(path)) return true;
     const std::int32_t size = ReadMapFile(path);
-    if (size <= 0) return false;
+    if (size <= 0) {
+        Finish();
+        return false;
+    }
     SetMousePointer(11);
     const RefMapHeader header = ReadRefMapHeader(FileBytes(size), ModelName(), RefMapDeviceName(DestinationModel), false);
     if (AcceptRefMapHeader(header, true)) {

@@ -114,6 +114,7 @@ RefMapHeader ReadRefMapHeader(std::span<const std::uint8_t> file, const std::str
     const std::size_t whole = (file.size() - header.elementsStart) / kRefMapElementBytes;
     if (whole > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return header;
     header.elementCount = static_cast<std::int32_t>(whole);
+    header.leftOverBytes = (file.size() - header.elementsStart) % kRefMapElementBytes;
 
     if (text.find(modelName) == std::string::npos) {
         header.fit = RefMapFit::OtherModel;

@@ -44,6 +44,7 @@ struct RefMapHeader {
     std::string questionLine;       // the header line the question repeats in brackets
     std::size_t elementsStart = 0;  // first byte of the elements
     std::int32_t elementCount = 0;  // whole elements behind the header; left-over bytes are ignored
+    std::size_t leftOverBytes = 0;  // bytes behind the last whole element: the file was cut short
 };
 // Examines the first 256 bytes of a file. The merge searches the device name in the whole
 // examined text (deviceAnywhere), the loaders only behind the first line.

@@ -16,9 +16,11 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "common/fake_platform.h"
+#include "common/paths.h"
 #include "common/platform.h"
 #include "converter/converter_window_state.h"
 #include "converter/ui/f_styleconverter.h"
@@ -30,6 +32,7 @@
 #include "makers/yamaha/sff_test_style.h"
 #include "platform/install_qt_platform.h"
 #include "refmap/refmap_commands.h"
+#include "refmap/refmap_file.h"
 #include "refmap/ui/f_referencemap.h"
 #include "state/refmap_state.h"
 
@@ -323,6 +326,113 @@ TEST_F(RefMapRoad, AConversionIntoTheMapsModelAppliesTheMap) {
     }
     // The map's styles play loud: the converted style plays louder with it.
     EXPECT_GT(mappedSum, plainSum + static_cast<double>(plain.size()));
+}
+
+// A bad map file, taken by the File command or by the window's Load and Merge buttons, is
+// named in a message and changes nothing: an empty file, a text file with the extension
+// and a map cut short inside an element (which would otherwise load as a smaller map).
+TEST_F(RefMapRoad, ABadMapFileIsNamedAndLeavesTheCurrentMapAlone) {
+    InstallQtPlatform();
+    Host().settings->Save("Quintaverde 2000", "Common", "VersionId", "Yamaha Style File Format");
+    Start();
+    ASSERT_EQ(DestinationModel, 33);
+    std::vector<RefMapElement> three(3);
+    for (int i = 0; i < 3; ++i) {
+        three[static_cast<std::size_t>(i)].SoundKey = 24 + i;
+        three[static_cast<std::size_t>(i)].MaxValue[K::Velocity] = static_cast<std::uint8_t>(100 + i);
+    }
+    const std::vector<std::uint8_t> good = BuildRefMapImage(ModelNames[33], RefMapDeviceName(33), three, 3);
+    const auto write = [&](const std::string& name, const std::string& bytes) {
+        const std::string path = RefMapFolder() + "/" + name;
+        std::filesystem::create_directories(RefMapFolder());
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    };
+    const std::string whole(good.begin(), good.end());
+    const std::string goodPath = write("GOOD.RMP", whole);
+    AnswerFileDialog(goodPath);
+    Choose(0, "load_reference");
+    ASSERT_EQ(ReferenceMapWindow.mCurrentMapName, "GOOD");
+    ASSERT_EQ(ReferenceMapWindow.mElementCounter, 3);
+
+    const struct { const char* file; std::string bytes; const char* says; } files[] = {
+        {"EMPTY.RMP", "", "The file is empty:"},
+        {"NOTES.RMP", "Shopping list\r\nmilk, bread\r\n", "not a reference map"},
+        {"CUT.RMP", whole.substr(0, whole.size() - 30), "damaged or cut short"},
+    };
+    enum Road { FileCommand, WindowLoad, WindowMerge };
+    for (const Road road : {FileCommand, WindowLoad, WindowMerge}) {
+        for (const auto& f : files) {
+            SCOPED_TRACE(std::string(f.file) + " by road " + std::to_string(road));
+            const std::string path = write(f.file, f.bytes);
+            Fake().dialogs.messages.clear();
+            if (road == FileCommand) {
+                AnswerFileDialog(path);
+                Choose(0, "load_reference");
+            } else {
+                bool ran = false;
+                WithModalDialog([&](QWidget* dialog) {
+                    auto* window = qobject_cast<F_ReferenceMap*>(dialog);
+                    ASSERT_NE(window, nullptr);
+                    window->RefTab->setCurrentIndex(1);
+                    QCoreApplication::processEvents();
+                    AnswerFileDialog(path);
+                    ClickAsUser(road == WindowLoad ? window->btLoadMap[0] : window->btMergeMap);
+                    ClickAsUser(window->btExit);
+                    ran = true;
+                });
+                Choose(2, "make_reference");
+                ASSERT_TRUE(ran);
+            }
+            ASSERT_FALSE(Fake().dialogs.messages.empty()) << "no message at all";
+            const std::string& text = Fake().dialogs.messages.front().text;
+            EXPECT_NE(text.find(f.says), std::string::npos) << text;
+            EXPECT_EQ(GetFileName(ReferenceMapWindow.mCurrentMapName, true), "GOOD");
+            ASSERT_EQ(ReferenceMapWindow.mElementCounter, 3);
+            for (int i = 0; i < 3; ++i) EXPECT_EQ(RefMapElements[static_cast<std::size_t>(i)].MaxValue[K::Velocity], 100 + i);
+        }
+    }
+}
+
+// A file in the folder that is no style of the model is left out of a new map, and the user
+// is told which one: the loader's refusal alone does not name it.
+TEST_F(RefMapRoad, AFileLeftOutOfANewMapIsNamed) {
+    const std::string styles = Home().Path() + "/factory";
+    std::filesystem::create_directories(styles);
+    const std::string first = WriteStyle(styles, "ROCK", {100, 110, 120});
+    WriteStyle(styles, "POP", {104, 112, 118});
+    std::ofstream(styles + "/NOTES.STY", std::ios::binary) << "Shopping list\r\nmilk, bread\r\n";
+    InstallQtPlatform();
+    Host().settings->Save("Quintaverde 2000", "Common", "VersionId", "Yamaha Style File Format");
+    Start();
+    ASSERT_EQ(DestinationModel, 33);
+    bool ran = false;
+    WithModalDialog([&](QWidget* dialog) {
+        auto* window = qobject_cast<F_ReferenceMap*>(dialog);
+        ASSERT_NE(window, nullptr);
+        window->RefTab->setCurrentIndex(0);
+        QCoreApplication::processEvents();
+        AnswerFileDialog(first);
+        ClickAsUser(window->btFillList);
+        ASSERT_EQ(window->RefFiles()[0], styles + "/NOTES.STY");
+        Fake().dialogs.messages.clear();
+        ClickAsUser(window->btCreateMap);
+        EXPECT_TRUE(window->RefFiles()[0].empty());
+        EXPECT_EQ(window->ctlFile[0]->text(), QString());
+        ClickAsUser(window->btExit);
+        ran = true;
+    });
+    Choose(2, "make_reference");
+    ASSERT_TRUE(ran);
+    int naming = 0;
+    for (const MessageBoxView& box : Fake().dialogs.messages) {
+        if (box.text.find("NOTES.STY") != std::string::npos) ++naming;
+        EXPECT_EQ(box.text.find("POP.STY"), std::string::npos) << box.text;
+    }
+    EXPECT_EQ(naming, 1);
+    // The two styles still make the map.
+    EXPECT_GT(ReferenceMapWindow.mElementCounter, 0);
+    EXPECT_EQ(ReferenceMapWindow.mCurrentMapName, "POP");
 }
 
 }  // namespace
