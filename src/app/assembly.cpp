@@ -32,7 +32,7 @@
 #include "frame/language_files.h"
 #include "frame/language_select.h"
 #include "frame/refmap_autoload.h"
-#include "importexport/import_export_state.h"
+#include "importexport/importexport.h"
 #include "makers/kawai/kawai.h"
 #include "makers/korg/korg.h"
 #include "makers/technics/technics.h"

@@ -185,6 +185,9 @@ void Conversion::DestinationPart(std::uint8_t p) {
         return;
     }
     const auto stylePart = static_cast<std::uint8_t>(styleIndex);
+    // A MIDI file import fills the parts it found and leaves every other part alone, also
+    // one that an earlier assignment left without a source.
+    if (source_ == kMidiFileModel && (p >= ImportPartFound.size() || !ImportPartFound[p])) return;
     if (PartAssignment[p] == kNoSource) {
         ClearStylePartTracks(stylePart);
         return;
@@ -192,7 +195,6 @@ void Conversion::DestinationPart(std::uint8_t p) {
     midiFile_ = source_ == kMidiFileModel ? kTrue : kFalse;
     if (source_ == kMidiFileModel) {
         PartAssignment[p] = p;
-        if (p >= ImportPartFound.size() || !ImportPartFound[p]) return;
     }
     if (source_ < 6 && StyleConverterWindow.mGraphicAssign && SourcePartCount > 0)
         PartAssignment[p] = static_cast<std::uint8_t>(SourcePartCount * StyleConverterWindow.mFromConvertBank +
