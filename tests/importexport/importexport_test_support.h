@@ -14,6 +14,7 @@
 
 #include "common/fake_platform.h"
 #include "common/part_names.h"
+#include "common/paths.h"
 #include "convert/convert_state.h"
 #include "convert/maker_module.h"
 #include "converter/converter.h"
