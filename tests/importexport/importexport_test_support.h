@@ -19,6 +19,7 @@
 #include "convert/maker_module.h"
 #include "converter/converter.h"
 #include "frame/model_table.h"
+#include "model/track_ops.h"
 #include "importexport/importexport.h"
 #include "makers/makers.h"
 #include "makers/yamaha/sff_test_style.h"
