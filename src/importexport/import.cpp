@@ -493,9 +493,19 @@ bool ImportStyleParts() {
     const double scaled = std::nearbyint(static_cast<double>(SourceTempo) * factor);
     SourceTempo = static_cast<std::int16_t>(std::clamp<double>(scaled, -32768, 32767));
     if (ExpGetTempo == kFalse && ExpAllParts == kFalse) SourceTempo = savedTempo;
+    // The file is cut: the import buffer goes empty before the conversion, and its parts
+    // carry no length, so every imported part is measured by its notes (a length taken from
+    // a header there, such as the file's first track's, would cut the notes behind it).
+    ImpHeaders.Dim(DestinationPartCount, 0);
+    ClearImpData();
+    for (TrackHeader& header : ImpHeaders.InOrder()) {
+        header.LengthBars = 0;
+        header.LengthTicks = 0;
+    }
     std::uint8_t source = kMidiFileModel;
     std::uint8_t destination = DestinationModel;
     const bool converted = ConvertStyle(source, destination);
+    ImpHeaders.Dim(0, 24);
     ClearImpData();
     CurrentFileName = chosen;
     EndSteps();

@@ -32,16 +32,19 @@
 
 namespace qv::impexptest {
 
-// Every note of a style track as "time note velocity length".
-inline std::vector<std::string> Notes(int part, int slot) {
+// Every note of a style track as "time note velocity length"; with partLength, a note that
+// runs past the end of its part ends there.
+inline std::vector<std::string> Notes(int part, int slot, std::int32_t partLength = 0) {
     std::vector<std::string> notes;
     if (!StyleHeaders.Contains(part, slot)) return notes;
     const TrackHeader& h = StyleHeaders(part, slot);
     for (std::int32_t i = 0; i < h.EventCount; ++i) {
         const MidiEvent& e = StyleEvents[static_cast<std::size_t>(h.FirstEvent + i)];
         if ((e.Status & 0xF0) != 0x90) continue;
+        std::int32_t length = NoteLength(e);
+        if (partLength > 0 && e.Time + length > partLength) length = std::max(partLength - e.Time, 0);
         notes.push_back(std::to_string(e.Time) + " " + std::to_string(e.Data1) + " " + std::to_string(e.Data2) + " " +
-                        std::to_string(NoteLength(e)));
+                        std::to_string(length));
     }
     return notes;
 }
@@ -62,17 +65,57 @@ struct StyleContent {
     std::map<std::pair<int, int>, std::string> casm;
 };
 
-inline StyleContent TakeContent() {
+inline StyleContent TakeContent(bool cutAtPartEnd = false) {
     StyleContent c;
     for (int p = 0; p < DestinationPartCount; ++p)
         for (int s = 0; s < 16; ++s) {
-            std::vector<std::string> n = Notes(p, s);
+            // The part's length: its longest track's.
+            std::int32_t partLength = 0;
+            for (int t = 0; cutAtPartEnd && t < 16; ++t)
+                if (StyleHeaders.Contains(p, t)) partLength = std::max(partLength, StyleHeaders(p, t).LengthTicks);
+            std::vector<std::string> n = Notes(p, s, partLength);
             if (n.empty()) continue;
             c.notes[{p, s}] = n;
             if (DestinationModel == 33)
                 if (const CasmRecord* r = CasmRecordAt(p, s)) c.casm[{p, s}] = CasmText(*r);
         }
     return c;
+}
+
+// The first differences between two contents ("" when they hold the same), short enough
+// to read in a test report.
+inline std::string Differences(const StyleContent& before, const StyleContent& after) {
+    std::string out;
+    int shown = 0;
+    auto note = [&](const std::string& line) {
+        if (shown++ < 6) out += line + "\n";
+    };
+    for (const auto& [key, notes] : before.notes) {
+        const std::string where = "part " + std::to_string(key.first) + " slot " + std::to_string(key.second);
+        const auto found = after.notes.find(key);
+        if (found == after.notes.end()) {
+            note(where + ": gone (" + std::to_string(notes.size()) + " notes)");
+            continue;
+        }
+        for (std::size_t i = 0; i < std::max(notes.size(), found->second.size()); ++i) {
+            const std::string a = i < notes.size() ? notes[i] : "-";
+            const std::string b = i < found->second.size() ? found->second[i] : "-";
+            if (a != b) {
+                note(where + " note " + std::to_string(i) + ": " + a + " became " + b);
+                break;
+            }
+        }
+    }
+    for (const auto& [key, notes] : after.notes)
+        if (!before.notes.count(key))
+            note("part " + std::to_string(key.first) + " slot " + std::to_string(key.second) + ": new");
+    for (const auto& [key, text] : before.casm) {
+        const auto found = after.casm.find(key);
+        const std::string now = found == after.casm.end() ? "gone" : found->second;
+        if (now != text)
+            note("CASM of part " + std::to_string(key.first) + " slot " + std::to_string(key.second) + ": " + text + " became " + now);
+    }
+    return out;
 }
 
 // The window's boxes: every chord group and the given parts ticked, the part codes shown.
@@ -100,6 +143,12 @@ inline void AnswerFileDialog(const std::string& path) { Fake().dialogs.fileAnswe
 class SffStyleWorld : public ::testing::Test {
 protected:
     void SetUp() override {
+        ResetWorld();
+        BuildStyle();
+        TickParts(AllParts());
+    }
+    // Every subsystem the export and import touch, back to its start, with an empty style.
+    void ResetWorld() {
         sfftest::ResetSffWriterWorld();
         InitModelTables();
         ResetImportExportState();
@@ -113,8 +162,6 @@ protected:
         StyleName = "Beat";
         DestinationTempo = 100;
         ExpPreviewTracks = kFalse;
-        BuildStyle();
-        TickParts(AllParts());
     }
     void TearDown() override { ResetMakerRegistry(); }
 
