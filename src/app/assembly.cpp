@@ -33,6 +33,7 @@
 #include "frame/language_select.h"
 #include "frame/refmap_autoload.h"
 #include "importexport/importexport.h"
+#include "importexport/ui/f_importexport.h"
 #include "makers/kawai/kawai.h"
 #include "makers/korg/korg.h"
 #include "makers/technics/technics.h"
@@ -92,6 +93,7 @@ void ResetProgramState() {
     ResetStyleEditorWindowState();
     ResetSongToStyleState();
     ResetImportExportState();
+    ResetImportExportModuleState();
 }
 
 std::unique_ptr<ui::QuintaverdeMain> AssembleProgram() {
@@ -113,6 +115,7 @@ std::unique_ptr<ui::QuintaverdeMain> AssembleProgram() {
     InstallStylePanel(window);
     InstallStyleConverterModule(window);
     InstallPlaybackWindows(window);
+    InstallImportExportModule(window);
     InstallVariationAssignDialog();
     InstallKawaiStylePanel();
     InstallProgramHooks(window);
