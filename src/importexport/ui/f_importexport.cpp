@@ -89,6 +89,7 @@ F_ImportExport::F_ImportExport(QWidget* parent) : QWidget(parent) {
     RectLeftBlock = new QFrame(this);
     RectLeftBlock->setFrameShape(QFrame::Box);
     Place(RectLeftBlock, 60, 540, 2775, 6045);
+    RectLeftBlock->lower();
 
     Frame2 = Frame(this, "", 120, 540, 2655, 1125);
     OptImpExpMode[0] = new QRadioButton("Import from Sequencer", Frame2);
