@@ -244,10 +244,18 @@ void CutPart(int k) {
 
 // Loads the file into FileBuffer and the import buffer; the message of a refused file.
 enum class FileRead { Ok, Unreadable, Refused };
+FileRead ReadImportImage(const std::string& refusalPrefix);
+
 FileRead ReadImportFile(const std::string& file, const std::string& refusalPrefix) {
     FileSize = LoadFileToMemory(file);
     if (FileSize <= 0) return FileRead::Unreadable;
     ShowStatus(101, ProgramText(38) + GetFileName(file) + " ...");
+    CurrentFileName = file;
+    return ReadImportImage(refusalPrefix);
+}
+
+// The file in FileBuffer (FileSize bytes) into the import buffer and MidiMetaEvents.
+FileRead ReadImportImage(const std::string& refusalPrefix) {
     FileModel = DetectFileFormat(FileBytes());
     if (FileModel != kMidiFileModel) {
         ShowMessage(48, refusalPrefix + MessageText(42) + "|" + ModelName(FileModel), 0, MessageText(100));
@@ -258,7 +266,6 @@ FileRead ReadImportFile(const std::string& file, const std::string& refusalPrefi
         return FileRead::Refused;
     }
     MidiMetaEvents.assign(17, MidiMetaEvent{});
-    CurrentFileName = file;
     if (LoadMidifile(FileBytes(), ImpEvents, MidiMetaEvents, true) < 1) return FileRead::Unreadable;
     ReadMidiTrackNames(MidiMetaEvents);
     return FileRead::Ok;
@@ -266,12 +273,18 @@ FileRead ReadImportFile(const std::string& file, const std::string& refusalPrefi
 
 int TrackOffset() { return MidiTrackNames[0].empty() ? 1 : 0; }
 
+bool CutAllParts();
+
 // All parts from one file. False when the import ended early.
 bool ImportAllParts(const std::string& file) {
     StyleName = GetFileName(file, true);
-    const FileRead read = ReadImportFile(file, "");
     // An unreadable file imports nothing: nothing of an earlier file is cut again.
-    if (read != FileRead::Ok) return false;
+    if (ReadImportFile(file, "") != FileRead::Ok) return false;
+    return CutAllParts();
+}
+
+// The file read into the import buffer, cut into parts by the recognition mode.
+bool CutAllParts() {
 
     for (const MidiMetaEvent& meta : MidiMetaEvents) {
         const std::size_t at = meta.Text.find("SN:");
@@ -510,6 +523,18 @@ bool ImportStyleParts() {
     CurrentFileName = chosen;
     EndSteps();
     return converted;
+}
+
+bool CutAllPartsFromFileBuffer() {
+    const int lastSlot = ImpTrackStride * std::max<int>(3, ChordGroups);
+    TmpHeaders.Dim(DestinationPartCount, lastSlot);
+    ImpHeaders.Dim(DestinationPartCount, lastSlot);
+    ClearTmpData();
+    ClearImpData();
+    ImportPartFound.fill(false);
+    MidiTrackNames.fill(std::string());
+    if (ReadImportImage("") != FileRead::Ok) return false;
+    return CutAllParts();
 }
 
 void ResetImportExportModuleState() {

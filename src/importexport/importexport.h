@@ -72,6 +72,11 @@ void GetPartStartsFromEmptyBars(int lastSlot);
 // were imported and converted.
 bool ImportStyleParts();
 
+// The all-parts way on the file in FileBuffer (FileSize bytes), without dialogs and without
+// the conversion: the work buffer receives the parts, the staging rows the CASM and track
+// parameter texts. True when every part was cut.
+bool CutAllPartsFromFileBuffer();
+
 // The "SN:", "CN:", "CASM" and "AccMode" texts of a file as LoadMidifile keeps them: the
 // value of a text after its key and one blank ("" when the text holds no key).
 std::string TextAfterKey(const std::string& text, const std::string& key);
