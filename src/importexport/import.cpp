@@ -277,10 +277,13 @@ bool CutAllParts();
 
 // All parts from one file. False when the import ended early.
 bool ImportAllParts(const std::string& file) {
+    const std::string keptName = StyleName;
     StyleName = GetFileName(file, true);
-    // An unreadable file imports nothing: nothing of an earlier file is cut again.
-    if (ReadImportFile(file, "") != FileRead::Ok) return false;
-    return CutAllParts();
+    // An unreadable file imports nothing: nothing of an earlier file is cut again, and the
+    // style keeps its name.
+    if (ReadImportFile(file, "") == FileRead::Ok && CutAllParts()) return true;
+    StyleName = keptName;
+    return false;
 }
 
 // The file read into the import buffer, cut into parts by the recognition mode.

@@ -124,6 +124,7 @@ TEST_F(ImportFiles, AFileItCannotCutLeavesTheStyleAsItWas) {
         AnswerFileDialog(path);
         EXPECT_FALSE(ImportStyleParts());
         EXPECT_EQ(TakeContent().notes, before.notes);
+        EXPECT_EQ(StyleName, "Beat");
         EXPECT_TRUE(std::none_of(ImportPartFound.begin(), ImportPartFound.end(), [](bool b) { return b; }));
         if (*c.message != '\0') {
             ASSERT_FALSE(Fake().dialogs.messages.empty());
