@@ -9,7 +9,7 @@
 #include "common/fake_platform.h"
 #include "common/file_io.h"
 #include "frame/frame_state.h"
-#include "importexport/import_export_state.h"
+#include "state/import_export_state.h"
 #include "midifile/smf_reader.h"
 #include "midifile/smf_writer.h"
 #include "midifile/track_writer.h"

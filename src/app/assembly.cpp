@@ -34,7 +34,8 @@
 #include "frame/language_files.h"
 #include "frame/language_select.h"
 #include "frame/refmap_autoload.h"
-#include "importexport/import_export_state.h"
+#include "importexport/importexport.h"
+#include "importexport/ui/f_importexport.h"
 #include "makers/kawai/kawai.h"
 #include "makers/korg/korg.h"
 #include "makers/technics/technics.h"
@@ -100,6 +101,7 @@ void ResetProgramState() {
     ResetStyleEditorWindowState();
     ResetSongToStyleState();
     ResetImportExportState();
+    ResetImportExportModuleState();
 }
 
 std::unique_ptr<ui::QuintaverdeMain> AssembleProgram() {
@@ -121,6 +123,7 @@ std::unique_ptr<ui::QuintaverdeMain> AssembleProgram() {
     InstallStylePanel(window);
     InstallStyleConverterModule(window);
     InstallPlaybackWindows(window);
+    InstallImportExportModule(window);
     InstallVariationAssignDialog();
     InstallKawaiStylePanel();
     InstallReferenceMapModule(&window);

@@ -185,15 +185,17 @@ void Conversion::DestinationPart(std::uint8_t p) {
         return;
     }
     const auto stylePart = static_cast<std::uint8_t>(styleIndex);
+    // A MIDI file import fills the parts it found and leaves every other part alone, also
+    // one that an earlier assignment left without a source.
+    if (source_ == kMidiFileModel) {
+        if (p >= ImportPartFound.size() || !ImportPartFound[p]) return;
+        PartAssignment[p] = p;
+    }
     if (PartAssignment[p] == kNoSource) {
         ClearStylePartTracks(stylePart);
         return;
     }
     midiFile_ = source_ == kMidiFileModel ? kTrue : kFalse;
-    if (source_ == kMidiFileModel) {
-        PartAssignment[p] = p;
-        if (p >= ImportPartFound.size() || !ImportPartFound[p]) return;
-    }
     if (source_ < 6 && StyleConverterWindow.mGraphicAssign && SourcePartCount > 0)
         PartAssignment[p] = static_cast<std::uint8_t>(SourcePartCount * StyleConverterWindow.mFromConvertBank +
                                                       PartAssignment[p] % SourcePartCount);

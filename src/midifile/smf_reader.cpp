@@ -355,16 +355,17 @@ private:
     // time 0 with 128 + the track's index, "CASM" and "AccMode" texts with "0" + the index
     // and a zero in place of 0xFF and the type.
     void TagTrackText(std::string& text, std::size_t dataOffset, std::int32_t time) {
+        // A byte tags at most 128 tracks: the names of the tracks after them stay untold,
+        // and the file is read all the same.
         if (time == 0 && firstText_) {
-            if (track_ + 128 > 255) Fail("track " + Number(track_) + " cannot be tagged", eventStart_);
-            text[0] = static_cast<char>(128 + track_);
+            if (track_ + 128 <= 255) text[0] = static_cast<char>(128 + track_);
             firstText_ = false;
         }
         const std::string data = text.substr(dataOffset);
         const bool casm = ContainsNoCase(data, "CASM");
         const bool accMode = data.find("AccMode") != std::string::npos;
         if (!casm && !accMode) return;
-        if (track_ + 48 > 255) Fail("track " + Number(track_) + " cannot be tagged", eventStart_);
+        if (track_ + 48 > 255) return;
         text[0] = static_cast<char>(48 + track_);
         text[1] = '\0';
     }

@@ -132,6 +132,9 @@ void AddReferenceChord(RenderJob& job) {
 bool ConverterPlaysSource() { return CurrentPage == 2 && PlayBank == 0; }
 
 void ApplyCasm(const RenderJob& job) {
+    // An export of the style as it is stored keeps the notes as stored: the CASM texts of
+    // the file say how they sound, and the import of style parts reads both back unchanged.
+    if ((job.kind == 0 || job.kind == 1) && ExpSaveAsSounding == 0) return;
     ModuleOf(MakerId::Yamaha)
         .ApplyCasmToPlayPart(job.workPart, job.part, static_cast<std::uint8_t>(PlayChordType & 15),
                              static_cast<std::uint8_t>(job.slot & 0xFF), static_cast<std::uint8_t>(PlayKey & 15));

@@ -5,6 +5,7 @@
 namespace qv {
 
 ImportExportChecks ImportExportWindow;
+std::array<bool, 17> ImportExportPartSelected{};
 
 void ResetImportExportState() {
     ExpAddPartName = kTrue;
@@ -14,6 +15,7 @@ void ResetImportExportState() {
     ExpSaveAsGm = kFalse;
     ExpSaveAsSounding = kFalse;
     ImportExportWindow = ImportExportChecks{};
+    ImportExportPartSelected.fill(false);
 }
 
 }  // namespace qv

@@ -20,7 +20,7 @@
 #include "frame/model_names.h"
 #include "makers/technics/technics.h"
 #include "frame/frame_state.h"
-#include "importexport/import_export_state.h"
+#include "state/import_export_state.h"
 #include "makers/korg/korg.h"
 #include "makers/yamaha/yamaha.h"
 #include "model/buffers.h"

@@ -627,15 +627,22 @@ TEST_F(SmfReaderTest, TagsTrackTextsInPartImportMode) {
     EXPECT_EQ(plain.records[1].Text, Str({0xFF, 1, 15}) + "CASM Parameters");
 }
 
-TEST_F(SmfReaderTest, RefusesToTagTracksBeyondACharacter) {
+// A tag is one byte: the names of tracks from 128 on stay untagged, and the file is read.
+TEST_F(SmfReaderTest, ReadsFilesOfMoreTracksThanATagCanName) {
     std::vector<Bytes> tracks(129, Cat({TextMeta(0, 0x03, "t"), EndOfTrack()}));
     const Bytes file = Smf(1, 192, tracks);
     EXPECT_GT(ReadSmf(file).result, 0);
     const ReadOutcome r = ReadSmf(file, true);
-    EXPECT_EQ(r.result, -1);
-    EXPECT_EQ(r.layout.blocks.size(), 129u);   // track 128 failed
+    EXPECT_GT(r.result, 0);
+    ASSERT_EQ(r.layout.blocks.size(), 129u);
     EXPECT_EQ(r.layout.blocks[127].EventCount, 1);
-    EXPECT_EQ(r.layout.blocks[128].EventCount, -1);
+    EXPECT_EQ(r.layout.blocks[128].EventCount, 1);
+    std::vector<int> tags;
+    for (const MidiMetaEvent& m : r.records)
+        if (m.Text.size() == 4 && m.Text[3] == 't') tags.push_back(static_cast<unsigned char>(m.Text[0]));
+    ASSERT_EQ(tags.size(), 129u);
+    for (int t = 0; t < 128; ++t) EXPECT_EQ(tags[static_cast<std::size_t>(t)], 128 + t);
+    EXPECT_EQ(tags[128], 0xFF);   // as the file has it
 }
 
 // ---------------------------------------------------------------- lists

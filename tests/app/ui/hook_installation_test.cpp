@@ -19,6 +19,7 @@
 #include "frame/language_select.h"
 #include "frame/ui/module_bar.h"
 #include "frame/sound_lists.h"
+#include "importexport/importexport.h"
 #include "makers/kawai/kawai.h"
 #include "makers/korg/korg.h"
 #include "makers/yamaha/sff_variation_assign.h"
@@ -45,6 +46,7 @@ static_assert(sizeof(PlayStyleLinks) == 6 * kHook);
 static_assert(sizeof(PlaybackViews) == 4 * kHook);
 static_assert(sizeof(KawaiWindowHooks) == 1 * kHook);
 static_assert(sizeof(KorgWindowHooks) == 3 * kHook);
+static_assert(sizeof(ImportExportHooks) == 1 * kHook);
 
 // The hooks whose subsystem is not built yet, each with that subsystem.
 const std::map<std::string, std::string> kNotBuiltYet = {
@@ -55,7 +57,6 @@ const std::map<std::string, std::string> kNotBuiltYet = {
     {"FrameHooks.SetTechnicsCompression", "subsystems 8 to 10 (Technics)"},
     {"Engine.InitStyleEditor", "subsystem 18 (style editor)"},
     {"Engine.StsPartLengthBars", "subsystem 20 (song-to-style converter)"},
-    {"ConversionNeighbours.ImportPatternChecked", "subsystem 22 (import/export)"},
     {"ConversionNeighbours.MoveStsTrackToTemp", "subsystem 20 (song-to-style converter)"},
     {"SffEditor.TransferCasmToEditTrack", "subsystem 18 (style editor)"},
     {"SffEditor.WriteEditorSound", "subsystem 18 (style editor)"},
@@ -180,6 +181,7 @@ std::vector<Hook> AllHooks() {
         QV_HOOK(KorgHooks, ShowDevices),
         QV_HOOK(KorgHooks, ShowSlots),
         QV_HOOK(KorgHooks, SetSlotEntry),
+        QV_HOOK(ImportExportCalls, PreviewTracks),
 
         {"PlaybackClock", static_cast<bool>(PlaybackClock)},
         {"PlaybackWait", static_cast<bool>(PlaybackWait)},

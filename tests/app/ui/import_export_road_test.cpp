@@ -1,0 +1,166 @@
+// The import/export window as a user drives it in the assembled program: a Yamaha style
+// loaded with File > Load, every part exported as MIDI files from the module bar's window,
+// another style loaded, the files imported back as parts, and the track preview of a file.
+#include "support/ui/assembled_program.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/fake_platform.h"
+#include "frame/ui/module_bar.h"
+#include "importexport/importexport.h"
+#include "importexport/ui/f_importexport.h"
+#include "importexport/ui/f_previewtracks.h"
+#include "model/buffers.h"
+#include "state/import_export_state.h"
+#include "state/program_state.h"
+
+namespace qv::testing {
+namespace {
+
+// The notes of the style in memory by (part, slot), each note cut at its part's end.
+std::map<std::pair<int, int>, std::vector<std::string>> StyleNotes() {
+    std::map<std::pair<int, int>, std::vector<std::string>> notes;
+    for (int p = 0; p < DestinationPartCount; ++p) {
+        std::int32_t partLength = 0;
+        for (int s = 0; s < 16; ++s)
+            if (StyleHeaders.Contains(p, s)) partLength = std::max(partLength, StyleHeaders(p, s).LengthTicks);
+        for (int s = 0; s < 16; ++s) {
+            if (!StyleHeaders.Contains(p, s)) continue;
+            const TrackHeader& h = StyleHeaders(p, s);
+            for (std::int32_t i = 0; i < h.EventCount; ++i) {
+                const MidiEvent& e = StyleEvents[static_cast<std::size_t>(h.FirstEvent + i)];
+                if ((e.Status & 0xF0) != 0x90) continue;
+                const std::int32_t length = std::min(NoteLength(e), std::max(partLength - e.Time, 0));
+                notes[{p, s}].push_back(std::to_string(e.Time) + " " + std::to_string(e.Data1) + " " + std::to_string(length));
+            }
+        }
+    }
+    return notes;
+}
+
+class ImportExportRoad : public AssembledProgram {
+protected:
+    void ClickAsUser(QWidget* control) {
+        QWidget* top = control->window();
+        const QPoint at = control->mapTo(top, control->rect().center());
+        QWidget* hit = top->childAt(at);
+        EXPECT_EQ(hit, control) << control->objectName().toStdString() << " covered by " << (hit != nullptr ? hit->metaObject()->className() + std::string(" ") + hit->objectName().toStdString() : "nothing");
+        QTest::mouseClick(hit != nullptr ? hit : control, Qt::LeftButton, {}, hit != nullptr ? hit->mapFrom(top, at) : QPoint());
+        Settle();
+    }
+    // The main button's work runs once its click is done.
+    void RunMainButton(F_ImportExport& window) {
+        ClickAsUser(window.btDoImpExp);
+        Settle();
+    }
+    void LoadStyle(const std::string& path) {
+        AnswerFileDialog(path);
+        Choose(0, "lod_kn");
+        Settle();
+    }
+    // The module bar's button (the bar may reach below a small test screen).
+    F_ImportExport& OpenWindow() {
+        Window().ModulesBar->btModuleSelect[4]->click();
+        Settle();
+        QMdiSubWindow* frame = Window().ModuleWindow(4);
+        auto* window = frame != nullptr ? qobject_cast<F_ImportExport*>(frame->widget()) : nullptr;
+        if (window == nullptr) throw std::runtime_error("no import/export window");
+        return *window;
+    }
+};
+
+TEST_F(ImportExportRoad, EveryPartExportedAndImportedBackAndAFilePreviewed) {
+    const auto first = TestData("yamaha/SmoothOperator.STY");
+    const auto second = TestData("yamaha/8Beat.T160.STY");
+    if (!first || !second) GTEST_SKIP() << "no shared test data";
+    Host().settings->Save("Quintaverde 2000", "Common", "VersionId", "Yamaha Style File Format");
+    Start();
+    ASSERT_EQ(DestinationModel, 33);
+    LoadStyle(*first);
+    const auto exported = StyleNotes();
+    ASSERT_FALSE(exported.empty());
+
+    // Export: one file per part, every part ticked through "All Parts".
+    F_ImportExport& window = OpenWindow();
+    EXPECT_EQ(CurrentPage, 10);
+    EXPECT_TRUE(window.OptImpExpMode[1]->isChecked());
+    EXPECT_FALSE(window.btDoImpExp->isEnabled());   // no part ticked yet
+    const int n = DestinationPartCount;
+    ClickAsUser(window.ChkStylePart[static_cast<std::size_t>(n)]);
+    EXPECT_TRUE(window.btDoImpExp->isEnabled());
+    for (int i = 0; i < n; ++i) EXPECT_TRUE(window.ChkStylePart[static_cast<std::size_t>(i)]->isChecked()) << i;
+    const std::string out = Home().Path() + "/mid";
+    std::filesystem::create_directory(out);
+    AnswerFileDialog(out + "/Road___.mid");
+    RunMainButton(window);
+    for (int i = 0; i < n; ++i) {
+        const std::string code = window.ctlMidiPartName[static_cast<std::size_t>(i)]->text().toStdString();
+        EXPECT_TRUE(std::filesystem::exists(out + "/Road " + code + ".mid")) << code;
+    }
+    const std::string firstCode = window.ctlMidiPartName[0]->text().toStdString();
+
+    // And all parts in one file.
+    ClickAsUser(window.OptOneAll[1]);
+    EXPECT_FALSE(window.ChkStylePart[0]->isEnabled());
+    AnswerFileDialog(out + "/Road.mid");
+    RunMainButton(window);
+    EXPECT_TRUE(std::filesystem::exists(out + "/Road.mid"));
+
+    // Another style, then the single-part files imported back without the preview.
+    LoadStyle(*second);
+    EXPECT_NE(StyleNotes(), exported);
+    F_ImportExport& again = OpenWindow();
+    ClickAsUser(again.OptImpExpMode[0]);
+    EXPECT_EQ(again.btDoImpExp->text(), QStringLiteral("> Import"));
+    EXPECT_FALSE(again.FrmExportOptions->isVisible());
+    ClickAsUser(again.OptOneAll[0]);
+    EXPECT_TRUE(again.ChkStylePart[0]->isChecked());   // the ticks were remembered
+    ClickAsUser(again.ChkPreviewTracks);
+    EXPECT_EQ(ExpPreviewTracks, kFalse);
+    AnswerFileDialog(out + "/Road " + firstCode + ".mid");
+    RunMainButton(again);
+    EXPECT_EQ(StyleNotes(), exported);
+
+    // The all-parts file with the track preview: the user looks at the tracks and says Okay.
+    LoadStyle(*second);
+    F_ImportExport& third = OpenWindow();
+    ClickAsUser(third.OptOneAll[1]);
+    ClickAsUser(third.ChkPreviewTracks);
+    EXPECT_EQ(ExpPreviewTracks, kTrue);
+    int rows = 0;
+    QString shownFile;
+    // The dialog waits for the user: a timer plays the user once it is up.
+    QTimer user;
+    user.setInterval(20);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto* preview = qobject_cast<F_PreviewTracks*>(QApplication::activeModalWidget());
+        if (preview == nullptr) return;
+        user.stop();
+        rows = preview->FlexGridTracks->rowCount();
+        shownFile = preview->ctlMidifileName->text();
+        QTest::mouseClick(preview->btOkay, Qt::LeftButton);
+    });
+    user.start();
+    AnswerFileDialog(out + "/Road.mid");
+    RunMainButton(third);
+    EXPECT_EQ(rows, 16);
+    EXPECT_EQ(shownFile, QStringLiteral("Road.mid"));
+    EXPECT_EQ(StyleNotes(), exported);
+}
+
+}  // namespace
+}  // namespace qv::testing

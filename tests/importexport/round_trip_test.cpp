@@ -1,0 +1,171 @@
+// Export -> import round trips of whole styles: what the export writes as MIDI files comes
+// back as the same parts, tracks, notes and channel data, in every way of cutting a file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "importexport_test_support.h"
+
+namespace qv {
+namespace {
+
+using namespace impexptest;
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::string& path, const Bytes& bytes) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+}
+
+// Rewrites every marker of the "PartInfo" track (controller 31 on channel 16) as another
+// three-byte message: the way a sequencer user marks the parts in the other modes.
+Bytes RewriteMarkers(Bytes file, std::array<std::uint8_t, 3> marker) {
+    const std::string name = "PartInfo";
+    const auto at = std::search(file.begin(), file.end(), name.begin(), name.end());
+    EXPECT_NE(at, file.end());
+    for (auto it = at; it + 2 < file.end(); ++it)
+        if (it[0] == 0xBE && it[1] == 0x1F) std::copy(marker.begin(), marker.end(), it);
+    return file;
+}
+
+using StylePartsRoundTrip = SffStyleWorld;
+
+TEST_F(StylePartsRoundTrip, AllPartsInOneFileComeBackInEveryRecognitionMode) {
+    const StyleContent before = TakeContent();
+    ASSERT_EQ(before.notes.size(), 3u * DestinationPartCount);
+    ExpAllParts = kTrue;
+    const std::string file = folder_.File("Beat.mid");
+    AnswerFileDialog(file);
+    ASSERT_TRUE(ExportStyleParts());
+    const Bytes exported = ReadBytes(file);
+    ASSERT_FALSE(exported.empty());
+    EXPECT_EQ(ModelPaths[kMidiFileModel], folder_.Path());
+
+    struct Case {
+        const char* what;
+        std::uint8_t mode;
+        Bytes file;
+    };
+    ExpCreateEmptyBars = kTrue;
+    AnswerFileDialog(folder_.File("Gaps.mid"));
+    ASSERT_TRUE(ExportStyleParts());
+    const Case cases[] = {
+        {"control 31", 0, exported},
+        {"bank select", 1, RewriteMarkers(exported, {0xBE, 0x00, 0x05})},
+        {"note 0", 2, RewriteMarkers(exported, {0x9E, 0x00, 0x40})},
+        {"empty bars", 3, ReadBytes(folder_.File("Gaps.mid"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = folder_.File(std::string("In") + std::to_string(c.mode) + ".mid");
+        WriteBytes(path, c.file);
+        EmptyStyle();
+        StyleName = "other";
+        ExpPartRecognizeMode = c.mode;
+        AnswerFileDialog(path);
+        ASSERT_TRUE(ImportStyleParts());
+        const StyleContent after = TakeContent();
+        EXPECT_EQ(after.notes, before.notes);
+        EXPECT_EQ(after.casm, before.casm);
+        EXPECT_EQ(StyleName, "Beat");
+        EXPECT_NE(ImportHasCasm, kFalse);
+    }
+}
+
+TEST_F(StylePartsRoundTrip, OneFilePerPartComesBackIntoTheTickedParts) {
+    const StyleContent before = TakeContent();
+    ExpAllParts = kFalse;
+    AnswerFileDialog(folder_.File("Beat___.mid"));
+    ASSERT_TRUE(ExportStyleParts());
+    for (int p = 0; p < DestinationPartCount; ++p)
+        EXPECT_TRUE(std::filesystem::exists(folder_.File("Beat " + ImportExportWindow.PartCodes[static_cast<std::size_t>(p)] + ".mid")))
+            << p;
+
+    EmptyStyle();
+    // The user picks the file of the first ticked part; the others are found by their codes.
+    AnswerFileDialog(folder_.File("Beat " + ImportExportWindow.PartCodes[0] + ".mid"));
+    ASSERT_TRUE(ImportStyleParts());
+    const StyleContent after = TakeContent();
+    EXPECT_EQ(after.notes, before.notes);
+    EXPECT_EQ(after.casm, before.casm);
+}
+
+// A one-part import fills that part and leaves the others as they were, also a part that
+// an earlier conversion left without a source.
+TEST_F(StylePartsRoundTrip, ImportingOnePartLeavesTheOtherPartsAlone) {
+    ExpAllParts = kFalse;
+    TickParts({2});
+    AnswerFileDialog(folder_.File("One___.mid"));
+    ASSERT_TRUE(ExportStyleParts());
+    const std::vector<std::string> part2 = Notes(2, 9);
+    sfftest::PutNotes(2, 9, {{0, 40, 50, 100}});
+    const StyleContent before = TakeContent();
+    PartAssignment.fill(99);
+    AnswerFileDialog(folder_.File("One " + ImportExportWindow.PartCodes[2] + ".mid"));
+    ASSERT_TRUE(ImportStyleParts());
+    const StyleContent after = TakeContent();
+    EXPECT_EQ(Notes(2, 9), part2);
+    for (const auto& [key, notes] : before.notes) {
+        if (key.first == 2) continue;
+        EXPECT_EQ(after.notes.count(key) ? after.notes.at(key) : std::vector<std::string>{}, notes)
+            << "part " << key.first << " slot " << key.second;
+    }
+}
+
+// The parts above 16 of a four-variation style are exported as themselves.
+TEST_F(StylePartsRoundTrip, APartAbove16IsExportedAsItself) {
+    // A destination of 20 parts in the style buffer's 30.
+    DestinationPartCount = 20;
+    sfftest::PutNotes(17, 9, {{0, 77, 77, 77}});
+    TickParts({17});
+    ImportExportWindow.PartCodes[17] = "P17";
+    ExpAllParts = kFalse;
+    AnswerFileDialog(folder_.File("Big___.mid"));
+    ASSERT_TRUE(ExportStyleParts());
+    const std::string written = folder_.File("Big " + ImportExportWindow.PartCodes[17] + ".mid");
+    const Bytes file = ReadBytes(written);
+    ASSERT_FALSE(file.empty());
+    std::vector<MidiEvent> events;
+    std::vector<MidiMetaEvent> meta;
+    MidifileFailure failure;
+    ASSERT_GT(ParseMidifile(file, events, meta, false, failure), 0) << failure.what;
+    EXPECT_TRUE(std::any_of(events.begin(), events.end(), [](const MidiEvent& e) {
+        return (e.Status & 0xF0) == 0x90 && e.Data1 == 77 && e.Data2 == 77;
+    }));
+}
+
+// CASM texts belong to the track that carries them: a track without them gets the default
+// channel data of its own track, not the texts of the track before.
+TEST_F(StylePartsRoundTrip, ATrackWithoutCasmTextsTakesNoneFromTheTrackBefore) {
+    ExpAllParts = kTrue;
+    const std::string path = folder_.File("Casm.mid");
+    AnswerFileDialog(path);
+    ASSERT_TRUE(ExportStyleParts());
+    // Strip the CASM texts of the chord track (the third style track written).
+    Bytes file = ReadBytes(path);
+    int seen = 0;
+    for (std::size_t i = 0; i + 4 < file.size(); ++i) {
+        if (file[i] == 'M' && file[i + 1] == 'T' && file[i + 2] == 'r' && file[i + 3] == 'k') ++seen;
+        if (seen == 12 && file[i] == 'C' && file[i + 1] == 'A' && file[i + 2] == 'S' && file[i + 3] == 'M') file[i] = 'X';
+    }
+    WriteBytes(path, file);
+    EmptyStyle();
+    ExpPartRecognizeMode = 0;
+    AnswerFileDialog(path);
+    ASSERT_TRUE(ImportStyleParts());
+    CasmRecord defaults;
+    InitCasmRecord(defaults, 10);
+    ASSERT_NE(CasmRecordAt(0, 10), nullptr);
+    EXPECT_EQ(CasmText(*CasmRecordAt(0, 10)), CasmText(defaults));
+    EXPECT_NE(CasmText(*CasmRecordAt(0, 9)), CasmText(defaults));
+}
+
+}  // namespace
+}  // namespace qv
