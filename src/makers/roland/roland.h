@@ -145,6 +145,9 @@ bool SetRolandTrackExpression(std::uint8_t part, std::uint8_t slot);
 bool FixRolandBassPrograms(std::uint8_t part, std::uint8_t slot);
 std::uint8_t GetRolandBassReplacement(std::uint8_t program);
 void AdjustRolandProgramBanks(std::uint8_t part, std::uint8_t slot);
+// With the low-bass option on, folds the notes of a bass track (the second track of each
+// chord group) into 24 to 35; true when the track was a bass track and the option was on.
+bool FoldRolandLowBass(std::uint8_t part, std::uint8_t slot);
 void CopyRolandPart(std::uint8_t sourcePart, std::uint8_t destinationPart, bool pairFlag);
 void SortRolandTracks(bool quiet, std::uint8_t model);
 std::int32_t GetRolandEditorSound(std::uint8_t part, std::uint8_t slot);
