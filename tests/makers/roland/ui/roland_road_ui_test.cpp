@@ -131,6 +131,11 @@ TEST_F(RolandInTheProgram, ASffStyleConvertedToARolandStyleIsSavedLoadedAndImpor
         AnswerFileDialog(saved);
         Choose(0, "lod_kn");
         for (int p : converted) EXPECT_TRUE(StylePartHasData(static_cast<std::uint8_t>(p))) << "part " << p;
+        // The next save starts where the last one went, after the destination was changed too
+        // (the dialog is cancelled).
+        Choose(0, "sav_kn");
+        EXPECT_EQ(Fake().dialogs.fileRequests.back().initialFolder, Home().Path());
+        EXPECT_TRUE(Fake().dialogs.fileRequests.back().save);
 
         // The saved file as a Roland source of a Yamaha destination.
         Choose(3, ConfigKeyOf(33));
