@@ -48,7 +48,6 @@ void FinishRoland(const FinishContext& context, MakerModule& maker) {
                 if (!StyleHeaders.Contains(p, k)) continue;
                 const auto track = static_cast<std::uint8_t>(k);
                 maker.FinishStyleTrack(context, part, track);
-                if (t == 1 && LowBassRoland != kFalse) FoldTrackNotesIntoRange(StyleData, part, track, 24, 35);
                 ApplySustainPedal(StyleData, part, track);
                 CheckNoteOverlaps(StyleData, part, track);
                 LimitTrackPolyphony(StyleData, part, track, 6);

@@ -121,7 +121,7 @@ TEST(FinishingSteps, KorgBarsLongerThan960TicksAreSplit) {
     }
 }
 
-TEST(FinishingSteps, RolandTracksGetTheMakersStepsAndTheBassRange) {
+TEST(FinishingSteps, RolandTracksGetTheMakersSteps) {
     SetUpStyle(6);
     std::vector<std::string> log;
     RegisterMakerModule(std::make_unique<FinishingMaker>(MakerId::Roland, log));
@@ -133,7 +133,9 @@ TEST(FinishingSteps, RolandTracksGetTheMakersStepsAndTheBassRange) {
     PutEvents(StyleData, 0, 2, {NoteOn(0, 48)});
     std::string why;
     ASSERT_TRUE(RunFinishingSteps(Context(6), why));
-    EXPECT_EQ(KeysOf(StyleData, 0, 1), (std::vector<int>{24, 28, 32}));
+    // The low-bass fold is the module's own step: with a module that does not fold, the engine
+    // leaves the bass where it was.
+    EXPECT_EQ(KeysOf(StyleData, 0, 1), (std::vector<int>{48, 40, 20}));
     EXPECT_EQ(KeysOf(StyleData, 0, 2), (std::vector<int>{48}));
     ASSERT_EQ(log.size(), 15U + 2U);
     EXPECT_EQ(log.front(), "track 0/0");

@@ -105,6 +105,8 @@ void SetRolandPartLayout(std::uint8_t model);
 void PrepareRolandDestination();
 std::int16_t LoadRolandStyle();
 std::int16_t LoadRolandStyleFile(const std::string& path);
+// True for a regular file of no bytes.
+bool RolandFileIsEmpty(const std::string& path);
 // Steps 8 to 15 of the load on a file image (already in FileBuffer or given by a test).
 std::int16_t LoadRolandImage(std::span<const std::uint8_t> image, const std::string& path);
 std::int32_t GetRolandPartLength(std::uint8_t& part, std::span<const std::uint8_t> image);
@@ -145,6 +147,9 @@ bool SetRolandTrackExpression(std::uint8_t part, std::uint8_t slot);
 bool FixRolandBassPrograms(std::uint8_t part, std::uint8_t slot);
 std::uint8_t GetRolandBassReplacement(std::uint8_t program);
 void AdjustRolandProgramBanks(std::uint8_t part, std::uint8_t slot);
+// With the low-bass option on, folds the notes of a bass track (the second track of each
+// chord group) into 24 to 35; true when the track was a bass track and the option was on.
+bool FoldRolandLowBass(std::uint8_t part, std::uint8_t slot);
 void CopyRolandPart(std::uint8_t sourcePart, std::uint8_t destinationPart, bool pairFlag);
 void SortRolandTracks(bool quiet, std::uint8_t model);
 std::int32_t GetRolandEditorSound(std::uint8_t part, std::uint8_t slot);

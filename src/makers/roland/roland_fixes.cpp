@@ -14,6 +14,7 @@
 #include "makers/roland/roland.h"
 #include "makers/roland/roland_tables.h"
 #include "model/content_tests.h"
+#include "model/note_reshape.h"
 #include "state/converter_state.h"
 #include "state/program_state.h"
 
@@ -76,6 +77,13 @@ bool FixRolandBassPrograms(std::uint8_t part, std::uint8_t slot) {
         }
     }
     return changed;
+}
+
+bool FoldRolandLowBass(std::uint8_t part, std::uint8_t slot) {
+    if (LowBassRoland == kFalse || slot % std::max<int>(TracksPerChord, 1) != 1) return false;
+    if (!StyleHeaders.Contains(part, slot)) return false;
+    FoldTrackNotesIntoRange(StyleData, part, slot, 24, 35);
+    return true;
 }
 
 void AdjustRolandProgramBanks(std::uint8_t part, std::uint8_t slot) {

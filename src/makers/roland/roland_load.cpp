@@ -345,18 +345,25 @@ std::int16_t LoadRolandStyle() {
     return loaded;
 }
 
+bool RolandFileIsEmpty(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) == 0 && !ec;
+}
+
 std::int16_t LoadRolandStyleFile(const std::string& path) {
     if (!PathIsUsable(path)) return kFalse;
     SetMousePointer(11);
     CurrentFileName = UpperFileName(path);
     const std::int32_t size = LoadFileToMemory(path);
-    if (size <= 0) {
+    // An empty file is told apart from a failed read (which has shown its own message): it goes
+    // on to the format check, which names it an unknown file.
+    if (size <= 0 && !RolandFileIsEmpty(path)) {
         SetMousePointer(0);
         return kFalse;
     }
     FileSize = size;
     if (!ReferenceLoad) LastLoadedFile = CurrentFileName;
-    const std::vector<std::uint8_t> image(FileBuffer.begin(), FileBuffer.begin() + std::min<std::size_t>(FileBuffer.size(), size));
+    const std::vector<std::uint8_t> image(FileBuffer.begin(), FileBuffer.begin() + std::min<std::size_t>(FileBuffer.size(), std::max(size, 0)));
     return LoadRolandImage(image, path);
 }
 

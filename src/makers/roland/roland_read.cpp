@@ -222,12 +222,13 @@ std::int16_t ImportRolandStyleFile(std::uint8_t& sourceModel, const std::string&
     CurrentFileName = UpperFileName(path);
     const std::int32_t size = LoadFileToMemory(path);
     FileSize = size;
-    if (size <= 0) {
+    // An empty file goes on to the format check, which names it an unknown file.
+    if (size <= 0 && !RolandFileIsEmpty(path)) {
         ShowStatus(-1);
         SetMousePointer(0);
         return kFalse;
     }
-    const std::vector<std::uint8_t> image(FileBuffer.begin(), FileBuffer.begin() + std::min<std::size_t>(FileBuffer.size(), size));
+    const std::vector<std::uint8_t> image(FileBuffer.begin(), FileBuffer.begin() + std::min<std::size_t>(FileBuffer.size(), std::max(size, 0)));
     const bool stlName = CurrentFileName.size() >= 3 && CurrentFileName.substr(CurrentFileName.size() - 3) == "STL";
     const std::int16_t result = ImportRolandImage(sourceModel, image, stlName);
     if (result == 0) return result;

@@ -367,7 +367,8 @@ bool SaveRolandStyle(std::string& extension) {
     if (saved) {
         if (ModelPaths.size() > static_cast<std::size_t>(ModelCount)) ModelPaths[ModelCount] = GetFolder(chosen);
         const std::string modelName = model < ModelNames.size() ? ModelNames[model] : std::string();
-        Host().settings->Save(AppSettingsName, "Path", modelName + "Save ", GetFolder(chosen));
+        // Stored under the key the start of the program reads the save folder from.
+        Host().settings->Save(AppSettingsName, "Path", "Save " + modelName, GetFolder(chosen));
         if (!database) Host().feedback->Beep();
         std::string name;
         if (ComposerParaTable.Contains(0, 9))

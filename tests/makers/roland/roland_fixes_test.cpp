@@ -3,6 +3,8 @@
 // the E-600/500/300 fitting of a load and the track sorting.
 #include <gtest/gtest.h>
 
+#include "convert/convert_state.h"
+#include "convert/maker_module.h"
 #include "makers/roland/roland.h"
 #include "model/content_tests.h"
 #include "roland_test_support.h"
@@ -146,6 +148,37 @@ TEST_F(RolandFixes, E500PairsShareTheirTracks) {
     EXPECT_TRUE(TrackIsEmpty(StyleData, 2, 4));
     CopyRolandPart(1, 0, true);   // not a main part: everything copied
     EXPECT_TRUE(TrackIsEmpty(StyleData, 0, 7));
+}
+
+// The module's track step folds the bass (the second track of every chord group) into its
+// lowest octave when the low-bass option is on, and leaves every other track alone.
+TEST_F(RolandFixes, LowBassOptionFoldsOnlyTheBassTracks) {
+    RegisterRolandModule();
+    FinishContext context;
+    context.destinationModel = kRolandG1000Model;
+    context.sourceModel = 33;
+    struct Case {
+        std::uint8_t slot;
+        bool option;
+        std::vector<int> keys;
+    };
+    const std::vector<Case> cases = {
+        {1, true, {24, 28, 35, 32}},  {9, true, {24, 28, 35, 32}},  {17, true, {24, 28, 35, 32}},
+        {1, false, {48, 40, 23, 20}}, {0, true, {48, 40, 23, 20}},  {2, true, {48, 40, 23, 20}},
+        {8, true, {48, 40, 23, 20}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.slot) + (c.option ? " on" : " off"));
+        LowBassRoland = c.option ? kTrue : kFalse;
+        PutTrack(2, c.slot, {{0, 0x90, 48, 90, 10}, {20, 0x90, 40, 90, 10}, {40, 0x90, 23, 90, 10}, {60, 0x90, 20, 90, 10}});
+        ASSERT_TRUE(MakerFor(kRolandG1000Model).FinishStyleTrack(context, 2, c.slot));
+        std::vector<int> keys;
+        for (const Ev& e : TrackEvents(StyleData, 2, c.slot))
+            if (e.status == 0x90) keys.push_back(e.data1);
+        EXPECT_EQ(keys, c.keys);
+    }
+    LowBassRoland = kFalse;
+    ResetMakerRegistry();
 }
 
 TEST_F(RolandFixes, G800StyleFitsTheE500) {

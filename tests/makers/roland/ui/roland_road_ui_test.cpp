@@ -131,6 +131,11 @@ TEST_F(RolandInTheProgram, ASffStyleConvertedToARolandStyleIsSavedLoadedAndImpor
         AnswerFileDialog(saved);
         Choose(0, "lod_kn");
         for (int p : converted) EXPECT_TRUE(StylePartHasData(static_cast<std::uint8_t>(p))) << "part " << p;
+        // The next save starts where the last one went, after the destination was changed too
+        // (the dialog is cancelled).
+        Choose(0, "sav_kn");
+        EXPECT_EQ(Fake().dialogs.fileRequests.back().initialFolder, Home().Path());
+        EXPECT_TRUE(Fake().dialogs.fileRequests.back().save);
 
         // The saved file as a Roland source of a Yamaha destination.
         Choose(3, ConfigKeyOf(33));
@@ -146,6 +151,50 @@ TEST_F(RolandInTheProgram, ASffStyleConvertedToARolandStyleIsSavedLoadedAndImpor
         int filled = 0;
         for (int p = 0; p < DestinationPartCount; ++p) filled += StylePartHasData(static_cast<std::uint8_t>(p));
         EXPECT_GE(filled, 4);
+        CloseConverter(converter);
+        EXPECT_EQ(EndCalls(), 0);
+    }
+}
+
+// Files that are no Roland style, chosen with File > Load and as a Roland source: each ends in
+// a message, leaves the style in memory as it was, and the program goes on.
+TEST_F(RolandInTheProgram, FilesThatAreNoStyleAreRefusedWithAMessage) {
+    Start();
+    std::ifstream templateFile(std::string(QV_TEST_SOURCE_DIR) + "/../data/init_rol/INIT.STL", std::ios::binary);
+    const std::string init((std::istreambuf_iterator<char>(templateFile)), std::istreambuf_iterator<char>());
+    ASSERT_GT(init.size(), 200u);
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const std::vector<Case> cases = {
+        {"EMPTY.STL", ""},
+        {"TEXT.STL", "a text file, not a style\n"},
+        {"HEADONLY.STL", init.substr(0, 100)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Home().Path() + "/" + c.name;
+        std::ofstream(path, std::ios::binary) << c.bytes;
+
+        Choose(3, ConfigKeyOf(8));
+        ASSERT_EQ(DestinationModel, 8);
+        const std::string before = StyleName;
+        std::size_t shown = Fake().dialogs.messages.size();
+        AnswerFileDialog(path);
+        Choose(0, "lod_kn");
+        EXPECT_EQ(Fake().dialogs.messages.size(), shown + 1) << "File > Load said nothing";
+        EXPECT_EQ(StyleName, before);
+
+        Choose(3, ConfigKeyOf(33));
+        F_StyleConverter* converter = OpenConverter();
+        ASSERT_NE(converter, nullptr);
+        AnswerPopupMenu(QString::fromStdString(ModelNames[8].substr(ModelNames[8].find(' ') + 1)));
+        AnswerFileDialog(path);
+        shown = Fake().dialogs.messages.size();
+        ClickAsUser(converter->btSourceFormat[1]);
+        EXPECT_FALSE(StyleConverterWindow.mStyleLoaded);
+        EXPECT_EQ(Fake().dialogs.messages.size(), shown + 1) << "the import said nothing";
         CloseConverter(converter);
         EXPECT_EQ(EndCalls(), 0);
     }
