@@ -477,7 +477,7 @@ bool LoadComposer() {
     if (otherModel) ListSourceComposers(file, f, layout.recordCount);
 
     const int n = layout.recordCount;
-    std::size_t p = static_cast<std::size_t>(layout.RecordsAt());
+    std::size_t p = static_cast<std::size_t>(layout.headerBytes);
     const bool slot0 = CurrentStyleSlot == 0;
     const auto partSearch = [&] {
         const std::uint8_t r = AssignTechnicsPartsByName(n);

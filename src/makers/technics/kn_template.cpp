@@ -57,7 +57,7 @@ std::vector<std::uint8_t> BuildEmptyKnComposerFile(std::uint8_t model) {
             for (int i = 0; i < 4; ++i) {
                 r[16 + 6 * i + 2] = kPanCentre;
                 r[16 + 6 * i + 3] = kReverb;
-                r[16 + 6 * i + 4] = 80;   // 80 x 1.25 = 100 in the composer column
+                r[16 + 6 * i + 4] = 80;   // 80 x 1.25, limited to 99, in the composer column
             }
             std::copy_n(name.begin(), 7, r + 40);
         } else {
