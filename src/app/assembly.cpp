@@ -88,6 +88,7 @@ void ResetProgramState() {
     ResetKorgState();
     ResetKawaiState();
     ResetTechnicsState();
+    ResetTechnicsImage();
     ResetEditTrackTable();
     ResetStyleEditorWindowState();
     ResetSongToStyleState();

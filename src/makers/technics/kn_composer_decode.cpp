@@ -129,12 +129,11 @@ std::uint8_t GetKnSoundLevelPercent(std::uint8_t sound, std::uint8_t bank, bool&
     }
 }
 
-EventList DecodeKnComposerStream(std::span<const std::uint8_t> stream, std::uint8_t part, std::uint8_t g,
+EventList DecodeKnComposerStream(std::vector<std::uint8_t>& s, std::uint8_t part, std::uint8_t g,
                                  std::uint8_t t, std::int16_t& memorySoundFlag) {
     (void)memorySoundFlag;
     EventList list;
     list.reserve(64);
-    std::vector<std::uint8_t> s(stream.begin(), stream.end());
     if (s.size() < kKnStreamBytes) s.resize(kKnStreamBytes, 0);
     const std::size_t limit = s.size() - 1 - 16;
     const std::uint8_t f = FileModel;
@@ -198,7 +197,7 @@ EventList DecodeKnComposerStream(std::span<const std::uint8_t> stream, std::uint
     return list;
 }
 
-void DecodeKnComposerTrack(std::span<const std::uint8_t> stream, std::uint8_t part, std::uint8_t g, std::uint8_t t,
+void DecodeKnComposerTrack(std::vector<std::uint8_t>& stream, std::uint8_t part, std::uint8_t g, std::uint8_t t,
                            std::int16_t& memorySoundFlag) {
     const EventList list = DecodeKnComposerStream(stream, part, g, t, memorySoundFlag);
     PutStyleTrack(list, static_cast<std::int32_t>(list.size()), part, g, t);

@@ -141,10 +141,13 @@ std::int32_t KnBarTicks(std::uint8_t code);
 bool GatherKnTrackStream(std::span<const std::uint8_t> noteData, std::uint8_t fileModel, std::int32_t first,
                          std::vector<std::uint8_t>& stream);
 void DecodeKnComposers(std::uint8_t slot);
-// Decodes one stream for one chord group into a list of events, end marker included.
-EventList DecodeKnComposerStream(std::span<const std::uint8_t> stream, std::uint8_t part, std::uint8_t chordGroup,
+// Decodes one stream for one chord group into a list of events, end marker included. The
+// drum-note rules rewrite the stream's note bytes in place (they give the same notes when
+// run again), so the three chord groups of a track share one stream. A shorter stream is
+// padded to the stream size.
+EventList DecodeKnComposerStream(std::vector<std::uint8_t>& stream, std::uint8_t part, std::uint8_t chordGroup,
                                  std::uint8_t track, std::int16_t& memorySoundFlag);
-void DecodeKnComposerTrack(std::span<const std::uint8_t> stream, std::uint8_t part, std::uint8_t chordGroup,
+void DecodeKnComposerTrack(std::vector<std::uint8_t>& stream, std::uint8_t part, std::uint8_t chordGroup,
                            std::uint8_t track, std::int16_t& memorySoundFlag);
 std::uint8_t MapKnProgramForKn1000(std::uint8_t& note);
 std::uint8_t GetKnSoundLevelPercent(std::uint8_t sound, std::uint8_t bank, bool& firstFlag, bool& secondFlag);

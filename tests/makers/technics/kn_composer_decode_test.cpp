@@ -35,7 +35,8 @@ protected:
 
 TEST_F(KnDecode, NoteAfterABeatStepCarriesItsLengthAndRecordNumber) {
     std::int16_t flag = 0;
-    const EventList list = DecodeKnComposerStream(Bytes{0x81, 0x90, 0x00, 0x3C, 0x64, 0x30, 0x01, 0x82}, 3, 0, 1, flag);
+    Bytes stream = {0x81, 0x90, 0x00, 0x3C, 0x64, 0x30, 0x01, 0x82};
+    const EventList list = DecodeKnComposerStream(stream, 3, 0, 1, flag);
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0].Time, 192);
     EXPECT_EQ(list[0].Data1, 60);
