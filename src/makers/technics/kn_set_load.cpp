@@ -61,6 +61,7 @@ void PrepareKnImage() {
     StyleHeaders.Dim(96, ChordGroups * TracksPerChord - 1);
     for (TrackHeader& h : StyleHeaders.InOrder()) InitTrackHeader(h);
     ClearStyleData();
+    InitProgramMemory();
     LongFileNames = kFalse;
 }
 
@@ -89,7 +90,10 @@ std::int16_t LoadCompanion(const std::string& extension, bool report) {
 
 }  // namespace
 
-bool KnReaderBuilt(const std::string& extension) { return TrimBlanks(extension) == ".CMP"; }
+bool KnReaderBuilt(const std::string& extension) {
+    const std::string kind = TrimBlanks(extension);
+    return kind == ".CMP" || kind == ".MSP" || kind == ".PAD";
+}
 
 void SetKnDestinationLimits(std::uint8_t model) {
     const auto row = std::find_if(kKnDestinations.begin(), kKnDestinations.end(),
@@ -182,6 +186,8 @@ std::int16_t LoadTechnicsFile(std::string& extension, bool companion) {
     if (extension == ".CMP") {
         result = LoadComposer() ? kTrue : kFalse;
         if (!ReferenceLoad) LastLoadedFile = CurrentFileName;
+    } else if (extension == ".MSP" || extension == ".PAD") {
+        result = LoadStylePrograms() ? kTrue : kFalse;
     }
     LoadedFileType = extension;
     if (result == 0) return 0;

@@ -152,6 +152,44 @@ void DecodeKnComposerTrack(std::vector<std::uint8_t>& stream, std::uint8_t part,
 std::uint8_t MapKnProgramForKn1000(std::uint8_t& note);
 std::uint8_t GetKnSoundLevelPercent(std::uint8_t sound, std::uint8_t bank, bool& firstFlag, bool& secondFlag);
 
+// ---- Style programs (kn_style_programs.cpp)
+
+inline constexpr std::size_t kKnProgramSlotBytes = 768;
+inline constexpr std::size_t kKnProgramEventsLast = 8192;
+// A track of the style program memory: its first event and its event count.
+struct ProgramTrack {
+    std::int32_t first = 0;
+    std::int32_t count = 0;
+};
+// 768 bytes per style slot: the file's header (slot 0, template only) and directory.
+extern std::vector<std::uint8_t> StyleProgramDirectory;
+// Row 12 s + i: the 8-character name of program i of slot s and its 16-byte directory entry.
+extern std::vector<std::array<std::uint8_t, 24>> StyleProgramTable;
+// The program count of the style program file read last.
+extern std::uint8_t StyleProgramCount;
+extern EventList ProgramEvents;
+extern std::array<std::array<ProgramTrack, 3>, 24> ProgramHeaders;   // program 0-23, chord group 0-2
+
+// LoadStylePrograms: the .MSP or .PAD in FileBuffer; false (with a message) for a file
+// shorter than its directory, a damaged chain of blocks (nothing changed then) or a store
+// that left the memory inconsistent.
+bool LoadStylePrograms();
+// False when a store left the memory inconsistent.
+bool DecodeStylePrograms(std::uint8_t slot);
+// Gathers a program's chain of 256-byte blocks (byte 0 is 128 when another follows, bytes
+// 3-4 the next block) into the stream; false for a chain that leaves the data or comes back
+// to a block.
+bool GatherProgramStream(std::span<const std::uint8_t> noteData, std::int32_t first, std::vector<std::uint8_t>& buffer);
+// Stores a decoded track; the result of the memory's structure check.
+bool StoreProgramTrack(const EventList& list, std::int32_t n, std::uint8_t program, std::uint8_t chordGroup);
+void ResizeProgramTrack(std::int32_t pos, std::int32_t delta);
+std::int32_t GetProgramMemoryEnd();
+bool CheckProgramMemory();
+// 72 empty tracks in events 0-71.
+void InitProgramMemory();
+// The empty style program file of a model (KN3000: 9 programs, KN5000: 12, .PAD of the KN2000: 6).
+std::vector<std::uint8_t> BuildEmptyKnStyleProgramFile(std::uint8_t model);
+
 // ---- Part resort (kn_resort.cpp)
 
 // Moves the intro, fill and ending composers of a KN800 or KN1000 set to the places of a

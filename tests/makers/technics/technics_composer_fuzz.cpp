@@ -1,7 +1,8 @@
 // Built only by the clang-14 fuzz build (fuzzer, address, undefined); CI's replay test calls the same parse.
 // Each input is a KN composer file loaded into a KN destination chosen by its length (the
-// model the file names is taken as the chosen source, so every file model is read), one
-// note-data stream decoded for a chord group, and a ROM sound list parsed.
+// model the file names is taken as the chosen source, so every file model is read), a style
+// program file of a model chosen by its length, one note-data stream decoded for a chord
+// group, and a ROM sound list parsed.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -34,6 +35,7 @@ void SetUpOnce() {
     qv::StyleHeaders.Dim(96, 14);
     for (qv::TrackHeader& h : qv::StyleHeaders.InOrder()) qv::InitTrackHeader(h);
     qv::ClearStyleData();
+    qv::InitProgramMemory();
 }
 
 constexpr std::uint8_t kDestinations[] = {1, 2, 3, 5};
@@ -62,6 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::span<const std::uint8_t> image(data, size);
     qv::SourceModel = qv::DetectFileFormat(image.first(size < 16 ? size : 16));
     qv::LoadComposer();
+
+    // The same bytes as a style program file.
+    qv::FileModel = static_cast<std::uint8_t>((size >> 2) % 6);
+    qv::LoadStylePrograms();
 
     // The same bytes as one note-data stream of a track.
     std::vector<std::uint8_t> stream(data, data + (size < qv::kKnStreamBytes ? size : qv::kKnStreamBytes));
