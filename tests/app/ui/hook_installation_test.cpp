@@ -56,7 +56,7 @@ const std::map<std::string, std::string> kNotBuiltYet = {
     {"FrameHooks.LoadReferenceMapFile", "subsystem 21 (reference maps)"},
     {"FrameHooks.RemoveKorgProgramChanges", "subsystem 12 (Korg)"},
     {"FrameHooks.KorgWorkFolder", "subsystem 12 (Korg)"},
-    {"FrameHooks.SetTechnicsCompression", "subsystems 8 to 10 (Technics)"},
+    {"FrameHooks.SetTechnicsCompression", "subsystem 10 (Technics composer compression)"},
     {"Engine.CurrentMapName", "subsystem 21 (reference maps)"},
     {"Engine.ApplyReferenceMap", "subsystem 21 (reference maps)"},
     {"Engine.InitStyleEditor", "subsystem 18 (style editor)"},

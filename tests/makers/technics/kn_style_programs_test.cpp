@@ -131,5 +131,20 @@ TEST_F(KnPrograms, TemplateSetsReadTheirStylePrograms) {
     }
 }
 
+TEST_F(KnPrograms, TheCompanionIsFoundBesideTheComposerFileWhateverItsCase) {
+    ASSERT_TRUE(LoadTemplate(kKn5000));
+    qv::testing::TempFolder folder;
+    KnFile set(kKn5000);
+    set.Track(0, 1, {0x90, 0, 60, 100, 0, 1});
+    WriteFile(folder.File("05Mixed.CMP"), set.Image());
+    WriteFile(folder.File("05mixed.msp"), ProgramFile(kKn5000, {{0x90, 0, 70, 80, 0, 1}}));
+    SourceModel = kKn5000;
+    Fake().dialogs.fileAnswers.push_back({true, folder.File("05Mixed.CMP"), 1});
+    ASSERT_TRUE(LoadTechnicsFiles());
+    EXPECT_EQ(CurrentFileName, folder.File("05mixed.msp"));
+    EXPECT_EQ(ProgramTrackEvents(0, 1), (std::vector<Ev>{{0, 0x90, 70, 80, 192}}));
+    EXPECT_EQ(StyleSlotNames[0], "mixed");
+}
+
 }  // namespace
 }  // namespace qv
