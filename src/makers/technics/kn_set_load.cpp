@@ -92,6 +92,7 @@ std::int16_t LoadCompanion(const std::string& extension, bool report) {
 
 bool KnReaderBuilt(const std::string& extension) {
     const std::string kind = TrimBlanks(extension);
+    if (kind == ".TM") return KnSoundMemoryReadable(FileModel, DestinationModel);
     return kind == ".CMP" || kind == ".MSP" || kind == ".PAD";
 }
 
@@ -186,6 +187,8 @@ std::int16_t LoadTechnicsFile(std::string& extension, bool companion) {
     if (extension == ".CMP") {
         result = LoadComposer() ? kTrue : kFalse;
         if (!ReferenceLoad) LastLoadedFile = CurrentFileName;
+    } else if (extension == ".TM") {
+        result = LoadSoundMemory();
     } else if (extension == ".MSP" || extension == ".PAD") {
         result = LoadStylePrograms() ? kTrue : kFalse;
     }

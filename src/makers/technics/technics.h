@@ -66,7 +66,8 @@ extern std::int16_t KnExpandFixupPending;
 // The two digits in front of the loaded set's file names; -1 when the name has none.
 extern std::int16_t KnFileSetNumber;
 
-// Clears the image, the flags and the per-model values.
+// Clears the image, the flags, the per-model values, the style program memory and the
+// user-sound names.
 void ResetTechnicsImage();
 
 // ---- ROM sound lists (kn_rom_list.cpp)
@@ -190,6 +191,23 @@ void InitProgramMemory();
 // The empty style program file of a model (KN3000: 9 programs, KN5000: 12, .PAD of the KN2000: 6).
 std::vector<std::uint8_t> BuildEmptyKnStyleProgramFile(std::uint8_t model);
 
+// ---- Sound memory (kn_sound_memory.cpp)
+
+// The names of the user sounds read last (0-40) and whether a sound memory was read.
+extern std::vector<std::string> UserProgramNames;
+extern std::int16_t UserSoundsLoaded;
+// The width of a sound name of the model: 9 KN1000, 16 KN2000/KN3000/KN5000, 12 KN1500.
+std::uint8_t KnSoundNameLength(std::uint8_t model);
+// Whether the sound records of a file model reach the destination: its own model, and
+// KN3000 and KN5000 both ways. The record conversions between the other models are not part
+// of the program yet.
+bool KnSoundMemoryReadable(std::uint8_t fileModel, std::uint8_t destination);
+// LoadSoundMemory: the .TM in FileBuffer into SoundMemoryBuffer, the names into
+// UserProgramNames and the memory groups of SoundList; true when the user sounds were read.
+std::int16_t LoadSoundMemory();
+// The repair of a KN2000 record of a file that begins with "MKB", in place (144 bytes).
+void FixMkbKn2000Sound(std::span<std::uint8_t> record);
+
 // ---- Part resort (kn_resort.cpp)
 
 // Moves the intro, fill and ending composers of a KN800 or KN1000 set to the places of a
@@ -207,7 +225,8 @@ bool SwapKnStyleSlots(std::uint8_t a, std::uint8_t b);
 bool LoadTechnicsFiles();
 // LoadTechnicsFile: reads one file kind; 0 when not read.
 std::int16_t LoadTechnicsFile(std::string& extension, bool companion = false);
-// Whether a reader of the kind is built into the program.
+// Whether a reader of the kind is built into the program (the sound memory: where its records
+// reach the destination, KnSoundMemoryReadable).
 bool KnReaderBuilt(const std::string& extension);
 // Sets the per-model values and part roles of the destination.
 void SetKnDestinationLimits(std::uint8_t model);

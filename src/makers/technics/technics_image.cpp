@@ -61,6 +61,13 @@ void ResetTechnicsImage() {
     KnStyleProgramsLoaded = 0;
     KnExpandFixupPending = 0;
     KnFileSetNumber = -1;
+    UserProgramNames.clear();
+    UserSoundsLoaded = 0;
+    StyleProgramDirectory.clear();
+    StyleProgramTable.clear();
+    StyleProgramCount = 0;
+    ProgramEvents.clear();
+    ProgramHeaders = {};
 }
 
 }  // namespace qv

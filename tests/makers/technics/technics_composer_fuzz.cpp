@@ -1,7 +1,7 @@
 // Built only by the clang-14 fuzz build (fuzzer, address, undefined); CI's replay test calls the same parse.
 // Each input is a KN composer file loaded into a KN destination chosen by its length (the
 // model the file names is taken as the chosen source, so every file model is read), a style
-// program file of a model chosen by its length, one note-data stream decoded for a chord
+// program file and a sound memory file of a model chosen by its length, one note-data stream decoded for a chord
 // group, and a ROM sound list parsed.
 #include <cstddef>
 #include <cstdint>
@@ -68,6 +68,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The same bytes as a style program file.
     qv::FileModel = static_cast<std::uint8_t>((size >> 2) % 6);
     qv::LoadStylePrograms();
+
+    // The same bytes as a sound memory of the destination's model or its KN3000/KN5000 twin.
+    qv::SourceModel = (size & 16) != 0 && (qv::DestinationModel == 3 || qv::DestinationModel == 5)
+                          ? static_cast<std::uint8_t>(8 - qv::DestinationModel)
+                          : qv::DestinationModel;
+    qv::FileModel = qv::SourceModel;
+    qv::LoadSoundMemory();
 
     // The same bytes as one note-data stream of a track.
     std::vector<std::uint8_t> stream(data, data + (size < qv::kKnStreamBytes ? size : qv::kKnStreamBytes));
