@@ -116,6 +116,14 @@ bool ConvertDestinationTrack(std::uint8_t destinationModel, EventList& tmpEvents
 
 bool HasModule(MakerId maker) { return &ModuleOf(maker) != &DefaultModule(); }
 
+bool TellNotAvailableYet(MakerStep step, std::uint8_t model) {
+    const std::string why = MakerFor(model).NotAvailableYet(step, model);
+    if (why.empty()) return false;
+    LogError("Model " + std::to_string(model) + ": " + why);
+    ShowMessage(48, why, 1, 0);
+    return true;
+}
+
 void RegisterMakerModule(std::unique_ptr<MakerModule> module) {
     if (!module) return;
     const MakerId maker = module->Maker();

@@ -1,6 +1,7 @@
 #include "makers/makers.h"
 
 #include "makers/kawai/kawai.h"
+#include "makers/technics/technics.h"
 #include "makers/yamaha/yamaha.h"
 
 namespace qv {
@@ -8,6 +9,7 @@ namespace qv {
 void RegisterMakerModules() {
     RegisterYamahaModule();
     RegisterKawaiModule();
+    RegisterTechnicsModule();
 }
 
 }  // namespace qv

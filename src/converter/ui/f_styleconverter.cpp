@@ -1042,7 +1042,8 @@ void F_StyleConverter::ConvertClick() {
     StyleName = PreviousStyleName;
     std::uint8_t s = SourceModel;
     std::uint8_t d = DestinationModel;
-    ConvertStyle(s, d);
+    // The conversion has told the user when the destination cannot take it: nothing to show.
+    if (!ConvertStyle(s, d) && !MakerFor(d).NotAvailableYet(MakerStep::ConvertInto, d).empty()) return;
     ConvertedFromOtherMaker = DestinationModel < 6 && SourceModel >= 6;
     UpdateDestination(DestinationModel, DestinationModel < 6);
     SetText(ctlTempo, std::to_string(SourceTempo));

@@ -3,9 +3,12 @@
 // File > Load and from the converter's Load button), the ROM sound list lookup and the
 // sound numbers between KN models.
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "convert/maker_module.h"
 #include "makers/technics/technics.h"
+#include "state/program_state.h"
 
 namespace qv {
 
@@ -16,6 +19,35 @@ public:
     MakerId Maker() const override { return MakerId::Technics; }
 
     bool LoadStyle(std::uint8_t model) override { return IsKnDestination(model) && LoadTechnicsFiles(); }
+
+    // The KN writers, the KN import and the conversion into KN numbering are not part of
+    // this version: saving, importing a composer file into another maker and converting
+    // into a KN model say so instead of writing or converting half.
+    std::string NotAvailableYet(MakerStep step, std::uint8_t model) const override {
+        if (!IsKnModel(model)) return {};
+        const std::string name = model < ModelNames.size() ? ModelNames[model] : std::string("KN");
+        switch (step) {
+        case MakerStep::SaveStyle:
+            return name + ": saving KN files is not available yet in this version of the program.";
+        case MakerStep::ImportStyle:
+            return name + ": reading a KN composer file as the source of another maker's style is not available "
+                          "yet in this version of the program.";
+        case MakerStep::ConvertInto:
+            return name + ": converting a style into a KN model is not available yet in this version of the "
+                          "program.";
+        }
+        return {};
+    }
+
+    bool SaveStyle(std::uint8_t model, std::string_view) override {
+        TellNotAvailableYet(MakerStep::SaveStyle, model);
+        return false;
+    }
+
+    bool ImportStyle(std::uint8_t model, const std::string&) override {
+        TellNotAvailableYet(MakerStep::ImportStyle, model);
+        return false;
+    }
 
     std::optional<std::int32_t> FindSoundIndex(std::uint8_t model, std::int32_t code, SoundIndexOptions) override {
         if (!IsKnModel(model)) return std::nullopt;

@@ -1,7 +1,8 @@
-// The KN road in the running program, with the Technics module joined to the assembled
-// program as its registration will join it: a KN model chosen from the Config menu loads its
-// template, File > Load reads a KN set, and the converter's Load reads a composer file of
-// another KN model as its source.
+// The KN road in the running program as main assembles it: the KN5000 a new user starts in
+// comes with its template, a KN model chosen from the Config menu loads its own, File > Load
+// reads a KN set, and the converter's Load reads a composer file of another KN model as its
+// source. Saving KN files, converting into a KN model and reading a composer file into
+// another maker are not in this version: each says so and writes or changes nothing.
 #include <QApplication>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -10,6 +11,9 @@
 #include <QTest>
 
 #include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "common/fake_platform.h"
 #include "convert/maker_module.h"
@@ -43,7 +47,9 @@ protected:
 
 TEST_F(TechnicsInTheProgram, ChooseAKnModelLoadASetAndAComposerFileAsSource) {
     Start();
-    RegisterTechnicsModule();
+    ASSERT_TRUE(HasModule(MakerId::Technics));
+    ASSERT_EQ(DestinationModel, kKn5000);
+    EXPECT_EQ(StyleSlotNames[0], "INIT__");
     Choose(3, "select_kn3000");
     ASSERT_EQ(DestinationModel, kKn3000);
     EXPECT_EQ(FileModel, kKn3000);
@@ -83,7 +89,94 @@ TEST_F(TechnicsInTheProgram, ChooseAKnModelLoadASetAndAComposerFileAsSource) {
     EXPECT_NE(ComposerNames[1].find("Latin Source"), std::string::npos);
     EXPECT_EQ(TrackEvents(1, 1), (std::vector<Ev>{{0, 0x90, 52, 100, 192}}));
     EXPECT_EQ(EndCalls(), 0);
-    ResetMakerRegistry();
+}
+
+// The message boxes shown since the last clear that hold `words`.
+int MessagesSaying(const std::string& words) {
+    int n = 0;
+    for (const MessageBoxView& box : Fake().dialogs.messages)
+        if (box.text.find(words) != std::string::npos) ++n;
+    return n;
+}
+
+std::set<std::string> FilesIn(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.is_regular_file()) names.insert(entry.path().filename());
+    return names;
+}
+
+TEST_F(TechnicsInTheProgram, WhatThisVersionCannotDoForKnSaysSoAndChangesNothing) {
+    Start();
+    ASSERT_EQ(DestinationModel, kKn5000);
+    KnFile set(kKn5000);
+    set.Track(0, 1, {0x90, 0, 48, 100, 0, 1}).Name(0, "Kept Beat");
+    const std::string setPath = Home().File("05KEPT.CMP");
+    WriteFile(setPath, set.Image());
+    AnswerFileDialog(setPath);
+    Choose(0, "lod_kn");
+    ASSERT_EQ(StyleSlotNames[0], "KEPT");
+    const std::vector<Ev> loaded = TrackEvents(0, 1);
+    ASSERT_FALSE(loaded.empty());
+    const std::set<std::string> before = FilesIn(Home().Path());
+
+    // File > Save in the KN destination.
+    Fake().dialogs.messages.clear();
+    Choose(0, "sav_kn");
+    EXPECT_EQ(MessagesSaying("saving KN files is not available yet"), 1);
+    EXPECT_EQ(FilesIn(Home().Path()), before);
+
+    // The converter: a KN2000 composer file as the source, then Convert and Save.
+    QTest::mouseClick(Window().ModulesBar->btModuleSelect[0], Qt::LeftButton);
+    Settle();
+    auto* converter = qobject_cast<F_StyleConverter*>(Window().ModuleWindow(0)->widget());
+    ASSERT_NE(converter, nullptr);
+    KnFile source(kKn2000);
+    source.Track(1, 1, {0x90, 0, 52, 100, 0, 1}).Name(1, "Latin Source");
+    const std::string sourcePath = Home().File("01LATIN.CMP");
+    WriteFile(sourcePath, source.Image());
+    AnswerPopupMenu("KN2000");
+    AnswerFileDialog(sourcePath);
+    Fake().dialogs.messageAnswers.push_back(MessageBoxAnswer{7, false});
+    QTest::mouseClick(converter->btSourceFormat[0], Qt::LeftButton);
+    Settle();
+    ASSERT_TRUE(StyleConverterWindow.mStyleLoaded);
+    const std::vector<Ev> source11 = TrackEvents(1, 1);
+    const std::string name = StyleSlotNames[0];
+    Fake().dialogs.messages.clear();
+    QTest::mouseClick(converter->btConvert, Qt::LeftButton);
+    Settle();
+    EXPECT_EQ(MessagesSaying("converting a style into a KN model is not available yet"), 1);
+    EXPECT_EQ(Fake().dialogs.messages.size(), 1u) << "more than the one message, e.g. a save question";
+    EXPECT_EQ(TrackEvents(1, 1), source11);
+    EXPECT_EQ(StyleSlotNames[0], name);
+    Fake().dialogs.messages.clear();
+    QTest::mouseClick(converter->btSave, Qt::LeftButton);
+    Settle();
+    EXPECT_EQ(MessagesSaying("saving KN files is not available yet"), 1);
+    const std::set<std::string> withSource = [&] { auto b = before; b.insert("01LATIN.CMP"); return b; }();
+    EXPECT_EQ(FilesIn(Home().Path()), withSource);
+
+    // Another maker's destination: a KN composer file is no source for it yet.
+    Choose(3, "select_sff");
+    ASSERT_EQ(DestinationModel, 33);
+    // The model change builds the converter anew.
+    if (Window().ModuleWindow(0) == nullptr) {
+        QTest::mouseClick(Window().ModulesBar->btModuleSelect[0], Qt::LeftButton);
+        Settle();
+    }
+    ASSERT_NE(Window().ModuleWindow(0), nullptr);
+    converter = qobject_cast<F_StyleConverter*>(Window().ModuleWindow(0)->widget());
+    ASSERT_NE(converter, nullptr);
+    StyleConverterWindow.mStyleLoaded = false;
+    Fake().dialogs.messages.clear();
+    AnswerPopupMenu("KN2000");
+    AnswerFileDialog(sourcePath);
+    QTest::mouseClick(converter->btSourceFormat[0], Qt::LeftButton);
+    Settle();
+    EXPECT_EQ(MessagesSaying("reading a KN composer file as the source of another maker's style is not available"), 1);
+    EXPECT_FALSE(StyleConverterWindow.mStyleLoaded);
+    EXPECT_EQ(EndCalls(), 0);
 }
 
 }  // namespace
