@@ -927,6 +927,8 @@ void F_StyleConverter::LoadClick() {
             SffSourceNaming = false;
             if (result != 0 && choice.copyTimeSignature) SourceTimeSignature = DestinationTimeSignature;
         } else {
+            // Not before the file is chosen: a source the module cannot read yet says so first.
+            if (TellNotAvailableYet(MakerStep::ImportStyle, s)) break;
             std::string folder = s < ModelPaths.size() ? ModelPaths[s] : std::string();
             std::string pattern = choice.pattern;
             std::string title;

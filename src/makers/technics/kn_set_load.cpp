@@ -180,7 +180,13 @@ std::int16_t LoadTechnicsFile(std::string& extension, bool companion) {
     // The file name keeps its case: the folder and the name are those on disk.
     CurrentFileName = path;
     const std::int32_t size = LoadFileToMemory(path);
-    if (size <= 0) return 0;
+    if (size <= 0) {
+        // The file reader reports what it could not read; an empty file it reads well.
+        std::error_code ec;
+        if (!companion && std::filesystem::file_size(path, ec) == 0 && !ec)
+            ShowMessage(48, "Error while loading " + path + "|the file is empty.");
+        return 0;
+    }
     FileSize = size;
 
     std::int16_t result = 0;

@@ -28,13 +28,11 @@ public:
         const std::string name = model < ModelNames.size() ? ModelNames[model] : std::string("KN");
         switch (step) {
         case MakerStep::SaveStyle:
-            return name + ": saving KN files is not available yet in this version of the program.";
+            return name + ": saving KN files is not available yet.";
         case MakerStep::ImportStyle:
-            return name + ": reading a KN composer file as the source of another maker's style is not available "
-                          "yet in this version of the program.";
+            return name + ": a KN composer file cannot be read into another maker's style yet.";
         case MakerStep::ConvertInto:
-            return name + ": converting a style into a KN model is not available yet in this version of the "
-                          "program.";
+            return name + ": converting into a KN model is not available yet.";
         }
         return {};
     }

@@ -146,7 +146,7 @@ TEST_F(TechnicsInTheProgram, WhatThisVersionCannotDoForKnSaysSoAndChangesNothing
     Fake().dialogs.messages.clear();
     QTest::mouseClick(converter->btConvert, Qt::LeftButton);
     Settle();
-    EXPECT_EQ(MessagesSaying("converting a style into a KN model is not available yet"), 1);
+    EXPECT_EQ(MessagesSaying("converting into a KN model is not available yet"), 1);
     EXPECT_EQ(Fake().dialogs.messages.size(), 1u) << "more than the one message, e.g. a save question";
     EXPECT_EQ(TrackEvents(1, 1), source11);
     EXPECT_EQ(StyleSlotNames[0], name);
@@ -174,9 +174,33 @@ TEST_F(TechnicsInTheProgram, WhatThisVersionCannotDoForKnSaysSoAndChangesNothing
     AnswerFileDialog(sourcePath);
     QTest::mouseClick(converter->btSourceFormat[0], Qt::LeftButton);
     Settle();
-    EXPECT_EQ(MessagesSaying("reading a KN composer file as the source of another maker's style is not available"), 1);
+    EXPECT_EQ(MessagesSaying("a KN composer file cannot be read into another maker's style yet"), 1);
+    EXPECT_EQ(Fake().dialogs.fileAnswers.size(), 1u) << "the file dialog came before the message";
+    Fake().dialogs.fileAnswers.clear();
     EXPECT_FALSE(StyleConverterWindow.mStyleLoaded);
     EXPECT_EQ(EndCalls(), 0);
+}
+
+TEST_F(TechnicsInTheProgram, AnEmptyAndATextComposerFileEachGetAMessageAndKeepTheStyle) {
+    Start();
+    ASSERT_EQ(DestinationModel, kKn5000);
+    const struct { const char* file; std::string bytes; const char* says; } cases[] = {
+        {"05EMPTY.CMP", "", "the file is empty"},
+        {"05NOTES.CMP", "Shopping list\r\nmilk, bread\r\n", "It was recognised as:"},
+        {"05SHORT.CMP", std::string("\x00\x00\x00\x00", 4), "It was recognised as:"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = Home().File(c.file);
+        WriteFile(path, std::vector<std::uint8_t>(c.bytes.begin(), c.bytes.end()));
+        Fake().dialogs.messages.clear();
+        AnswerFileDialog(path);
+        Choose(0, "lod_kn");
+        EXPECT_EQ(MessagesSaying(c.says), 1);
+        EXPECT_EQ(StyleSlotNames[0], "INIT__");
+        EXPECT_EQ(DestinationModel, kKn5000);
+        EXPECT_EQ(EndCalls(), 0);
+    }
 }
 
 }  // namespace
