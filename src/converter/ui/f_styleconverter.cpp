@@ -976,6 +976,8 @@ void F_StyleConverter::AfterLoad(int result, bool same, bool native) {
 }
 
 void F_StyleConverter::AskSaveAfterLoad(std::uint8_t s, std::uint8_t d) {
+    // No offer to save what the destination cannot write yet.
+    if (!MakerFor(d).NotAvailableYet(MakerStep::SaveStyle, d).empty()) return;
     MessageBoxSilent = kTrue;
     const std::int16_t answer = ShowMessage(32, SaveQuestionAfterLoad(s, d), 1, 4);
     if (answer == 6) {

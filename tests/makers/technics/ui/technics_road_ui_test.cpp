@@ -81,13 +81,15 @@ TEST_F(TechnicsInTheProgram, ChooseAKnModelLoadASetAndAComposerFileAsSource) {
     WriteFile(sourcePath, source.Image());
     AnswerPopupMenu("KN2000");
     AnswerFileDialog(sourcePath);
-    Fake().dialogs.messageAnswers.push_back(MessageBoxAnswer{7, false});   // no save right after the load
+    Fake().dialogs.messages.clear();
     QTest::mouseClick(converter->btSourceFormat[0], Qt::LeftButton);
     Settle();
     EXPECT_EQ(SourceModel, kKn2000);
     EXPECT_TRUE(StyleConverterWindow.mStyleLoaded);
     EXPECT_NE(ComposerNames[1].find("Latin Source"), std::string::npos);
     EXPECT_EQ(TrackEvents(1, 1), (std::vector<Ev>{{0, 0x90, 52, 100, 192}}));
+    // The KN destination cannot be saved yet, so the load does not offer it.
+    EXPECT_TRUE(Fake().dialogs.messages.empty()) << Fake().dialogs.messages.front().text;
     EXPECT_EQ(EndCalls(), 0);
 }
 
@@ -137,10 +139,11 @@ TEST_F(TechnicsInTheProgram, WhatThisVersionCannotDoForKnSaysSoAndChangesNothing
     WriteFile(sourcePath, source.Image());
     AnswerPopupMenu("KN2000");
     AnswerFileDialog(sourcePath);
-    Fake().dialogs.messageAnswers.push_back(MessageBoxAnswer{7, false});
+    Fake().dialogs.messages.clear();
     QTest::mouseClick(converter->btSourceFormat[0], Qt::LeftButton);
     Settle();
     ASSERT_TRUE(StyleConverterWindow.mStyleLoaded);
+    EXPECT_TRUE(Fake().dialogs.messages.empty()) << Fake().dialogs.messages.front().text;
     const std::vector<Ev> source11 = TrackEvents(1, 1);
     const std::string name = StyleSlotNames[0];
     Fake().dialogs.messages.clear();
