@@ -28,11 +28,11 @@ public:
         const std::string name = model < ModelNames.size() ? ModelNames[model] : std::string("KN");
         switch (step) {
         case MakerStep::SaveStyle:
-            return name + ": saving KN files is not available yet.";
+            return name + ":|saving KN files is not available yet.";
         case MakerStep::ImportStyle:
-            return name + ": a KN composer file cannot be read into another maker's style yet.";
+            return name + ":|KN composer files cannot be read into another maker yet.";
         case MakerStep::ConvertInto:
-            return name + ": converting into a KN model is not available yet.";
+            return name + ":|converting into a KN model is not available yet.";
         }
         return {};
     }

@@ -177,7 +177,7 @@ TEST_F(TechnicsInTheProgram, WhatThisVersionCannotDoForKnSaysSoAndChangesNothing
     AnswerFileDialog(sourcePath);
     QTest::mouseClick(converter->btSourceFormat[0], Qt::LeftButton);
     Settle();
-    EXPECT_EQ(MessagesSaying("a KN composer file cannot be read into another maker's style yet"), 1);
+    EXPECT_EQ(MessagesSaying("KN composer files cannot be read into another maker yet"), 1);
     EXPECT_EQ(Fake().dialogs.fileAnswers.size(), 1u) << "the file dialog came before the message";
     Fake().dialogs.fileAnswers.clear();
     EXPECT_FALSE(StyleConverterWindow.mStyleLoaded);
