@@ -97,6 +97,7 @@ void ResetProgramState() {
     ResetKawaiState();
     ResetRolandState();
     ResetTechnicsState();
+    ResetTechnicsImage();
     ResetEditTrackTable();
     ResetStyleEditorWindowState();
     ResetSongToStyleState();

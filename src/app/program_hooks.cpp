@@ -16,8 +16,10 @@
 #include "frame/frame_state.h"
 #include "frame/language_select.h"
 #include "frame/main_window_layout.h"
+#include "frame/menu_state.h"
 #include "frame/ui/quintaverde_main.h"
 #include "makers/korg/korg.h"
+#include "makers/technics/technics.h"
 #include "makers/yamaha/sff_write.h"
 #include "makers/yamaha/yamaha.h"
 #include "playback/mci_control.h"
@@ -96,6 +98,21 @@ void InstallYamahaHooks(ui::QuintaverdeMain& main) {
     };
 }
 
+// What the KN loaders ask of the converter window and the menus.
+void InstallTechnicsHooks() {
+    TechnicsWindowHooks& hooks = TechnicsHooks;
+    hooks.UpdateSource = [](std::uint8_t model) {
+        if (F_StyleConverter* converter = Converter()) converter->UpdateSource(model, true, true);
+    };
+    hooks.ShowConverterNamesAndTempo = [](const std::string& name, std::int16_t tempo) {
+        if (F_StyleConverter* converter = Converter()) converter->ShowNamesAndTempo(name, tempo);
+    };
+    hooks.UpdateDestination = [](std::uint8_t model) {
+        if (F_StyleConverter* converter = Converter()) converter->UpdateDestination(model, true);
+    };
+    hooks.UpdateMenuChecks = [] { UpdateMenuChecks(); };
+}
+
 void InstallConverterLinks() {
     LanguageChange.adaptStyleConverter = [] {
         if (F_StyleConverter* converter = Converter()) {
@@ -130,6 +147,7 @@ void InstallProgramHooks(ui::QuintaverdeMain& main) {
     InstallFrameHooks();
     InstallStyleInfo();
     InstallYamahaHooks(main);
+    InstallTechnicsHooks();
     InstallConverterLinks();
 }
 

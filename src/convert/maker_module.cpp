@@ -1,5 +1,6 @@
 #include "convert/maker_module.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -115,6 +116,16 @@ bool ConvertDestinationTrack(std::uint8_t destinationModel, EventList& tmpEvents
 }
 
 bool HasModule(MakerId maker) { return &ModuleOf(maker) != &DefaultModule(); }
+
+bool TellNotAvailableYet(MakerStep step, std::uint8_t model) {
+    const std::string why = MakerFor(model).NotAvailableYet(step, model);
+    if (why.empty()) return false;
+    std::string line = why;
+    std::replace(line.begin(), line.end(), '|', ' ');   // '|' breaks the message box's lines
+    LogError("Model " + std::to_string(model) + ": " + line);
+    ShowMessage(48, why, 1, 0);
+    return true;
+}
 
 void RegisterMakerModule(std::unique_ptr<MakerModule> module) {
     if (!module) return;

@@ -145,10 +145,19 @@ struct SoundIndexOptions {
     std::uint8_t mode = 0;
 };
 
+// What a user starts that a registered module may not carry yet: saving the style of a
+// model, reading a file of the model as the source of a conversion, converting into the
+// model.
+enum class MakerStep : std::uint8_t { SaveStyle, ImportStyle, ConvertInto };
+
 class MakerModule {
 public:
     virtual ~MakerModule() = default;
     virtual MakerId Maker() const = 0;
+
+    // ---- Steps a registered module may not carry yet for some of its models. Empty: the
+    // module carries the step for the model; otherwise the sentence that tells the user.
+    virtual std::string NotAvailableYet(MakerStep /*step*/, std::uint8_t /*model*/) const { return {}; }
 
     // ---- Style in memory. false: nothing loaded (or no loader).
     virtual bool LoadStyle(std::uint8_t /*model*/) { return false; }
@@ -299,6 +308,10 @@ bool ConvertDestinationTrack(std::uint8_t destinationModel, EventList& tmpEvents
 MakerModule& ModuleOf(MakerId maker);
 // Whether a module (not the default) is registered for the maker.
 bool HasModule(MakerId maker);
+
+// Tells the user, with a message box, when the model's module does not carry the step
+// yet; true when it was told (the caller stops there).
+bool TellNotAvailableYet(MakerStep step, std::uint8_t model);
 
 // Registers the module for its maker, replacing one registered before; a null module or
 // one of MakerId::None is ignored.

@@ -250,6 +250,8 @@ bool ConvertStyle(std::uint8_t& sourceModel, std::uint8_t& destinationModel) {
         LogError("ConvertStyle: refused, a conversion is already running");
         return false;
     }
+    // A destination whose module cannot take a converted style yet: say so and change nothing.
+    if (TellNotAvailableYet(MakerStep::ConvertInto, destinationModel)) return false;
     RunningGuard guard;
     Conversion conversion(sourceModel, destinationModel);
     const bool ok = conversion.Run();

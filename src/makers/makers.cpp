@@ -3,6 +3,7 @@
 #include "makers/kawai/kawai.h"
 #include "makers/roland/roland.h"
 #include "makers/korg/korg.h"
+#include "makers/technics/technics.h"
 #include "makers/yamaha/yamaha.h"
 
 namespace qv {
@@ -12,6 +13,7 @@ void RegisterMakerModules() {
     RegisterKawaiModule();
     RegisterRolandModule();
     RegisterKorgModule();
+    RegisterTechnicsModule();
 }
 
 }  // namespace qv

@@ -11,22 +11,28 @@ bool KnMkaFile = false;
 bool KnMkbFile = false;
 std::uint8_t CurrentStyleSlot = 0;
 std::vector<std::uint8_t> WorkBuffer;
+TechnicsWindowHooks TechnicsHooks;
 
 void SetTechnicsSourceTimeSignature(std::size_t part) {
     if (part >= WorkBuffer.size() / 80 + 1) return;
     const std::size_t at = part * 80 + 12;
     if (at >= WorkBuffer.size()) return;
-    const int code = WorkBuffer[at];
+    KnTimeSignatureFromCode(WorkBuffer[at], SourceTimeSignature);
+}
+
+bool KnTimeSignatureFromCode(int code, TimeSignature& signature) {
+    if (code < 0 || code > 19) return false;
     if (code <= 3) {
-        SourceTimeSignature.Numerator = static_cast<std::uint8_t>(code + 1);
-        SourceTimeSignature.Denominator = 2;
+        signature.Numerator = static_cast<std::uint8_t>(code + 1);
+        signature.Denominator = 2;
     } else if (code <= 11) {
-        SourceTimeSignature.Numerator = static_cast<std::uint8_t>(code - 3);
-        SourceTimeSignature.Denominator = 4;
-    } else if (code <= 19) {
-        SourceTimeSignature.Numerator = static_cast<std::uint8_t>((code - 11) * 2);
-        SourceTimeSignature.Denominator = 8;
+        signature.Numerator = static_cast<std::uint8_t>(code - 3);
+        signature.Denominator = 4;
+    } else {
+        signature.Numerator = static_cast<std::uint8_t>((code - 11) * 2);
+        signature.Denominator = 8;
     }
+    return true;
 }
 
 void ResetTechnicsState() {
@@ -36,6 +42,7 @@ void ResetTechnicsState() {
     KnMkbFile = false;
     CurrentStyleSlot = 0;
     WorkBuffer.clear();
+    TechnicsHooks = TechnicsWindowHooks{};
 }
 
 }  // namespace qv

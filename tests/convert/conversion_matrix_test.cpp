@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -112,6 +113,16 @@ std::vector<std::uint8_t> ReadAll(const fs::path& path) {
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Whether the model's module reports that it does not carry the step yet; the first time a
+// model and step come up, the reason is printed, so what the matrix leaves out shows.
+bool NotYet(MakerStep step, std::uint8_t model) {
+    const std::string why = MakerFor(model).NotAvailableYet(step, model);
+    if (why.empty()) return false;
+    static std::set<std::pair<int, int>> told;
+    if (told.insert({static_cast<int>(step), model}).second) std::cout << "[ left out ] " << why << "\n";
+    return true;
+}
+
 struct SourceFile {
     fs::path path;
     std::uint8_t model;
@@ -126,6 +137,7 @@ std::vector<SourceFile> ReadableAs(const fs::path& path) {
     for (int m = 0; m < ModelCount; ++m) {
         const auto model = static_cast<std::uint8_t>(m);
         if (!HasModule(MakerOf(model))) continue;
+        if (NotYet(MakerStep::ImportStyle, model)) continue;
         SourceModel = model;
         if (DetectFileFormat(head) == model) files.push_back({path, model});
     }
@@ -317,6 +329,7 @@ int ConvertAll(const std::vector<SourceFile>& files, const std::vector<std::uint
                const testing::TempFolder* saveFolder, std::vector<SourceFile>& saved) {
     int conversions = 0;
     for (const std::uint8_t destination : destinations) {
+        if (NotYet(MakerStep::ConvertInto, destination)) continue;
         std::vector<const LayoutSetting*> layouts;
         for (const LayoutSetting& l : kLayouts)
             if (l.maker == MakerOf(destination)) layouts.push_back(&l);
@@ -339,7 +352,7 @@ int ConvertAll(const std::vector<SourceFile>& files, const std::vector<std::uint
                 EXPECT_TRUE(ConvertStyle(s, d));
                 ++conversions;
                 CheckConvertedStyle(file.model);
-                if (saveFolder == nullptr) continue;
+                if (saveFolder == nullptr || NotYet(MakerStep::SaveStyle, destination)) continue;
                 // The converter's Save: the writer asks for the file's name.
                 const std::string path = saveFolder->File("C" + std::to_string(saved.size()) + ".STY");
                 Fake().dialogs.fileAnswers.push_back({true, path, 1});

@@ -49,6 +49,11 @@ F_MsgBoxX::F_MsgBoxX(const MessageBoxView& view, QWidget* parent)
     MsgLabel->setText(text);
     MsgLabel->setTextFormat(Qt::PlainText);
     MsgLabel->setWordWrap(true);
+    // The layout measured the text in the program's font at 8 points: shown larger, the
+    // label would wrap a line the box has no room for.
+    QFont messageFont = QGuiApplication::font();
+    messageFont.setPointSize(8);
+    MsgLabel->setFont(messageFont);
     MsgLabel->setAlignment((view.centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
     MsgLabel->setGeometry(PixelRect(view.textArea));
 

@@ -928,6 +928,8 @@ void F_StyleConverter::LoadClick() {
             SffSourceNaming = false;
             if (result != 0 && choice.copyTimeSignature) SourceTimeSignature = DestinationTimeSignature;
         } else {
+            // Not before the file is chosen: a source the module cannot read yet says so first.
+            if (TellNotAvailableYet(MakerStep::ImportStyle, s)) break;
             // The remembered folder as a folder (with its slash), not as a name in its parent.
             std::string folder = GetModelPath(s, std::string());
             std::string pattern = choice.pattern;
@@ -977,6 +979,8 @@ void F_StyleConverter::AfterLoad(int result, bool same, bool native) {
 }
 
 void F_StyleConverter::AskSaveAfterLoad(std::uint8_t s, std::uint8_t d) {
+    // No offer to save what the destination cannot write yet.
+    if (!MakerFor(d).NotAvailableYet(MakerStep::SaveStyle, d).empty()) return;
     MessageBoxSilent = kTrue;
     const std::int16_t answer = ShowMessage(32, SaveQuestionAfterLoad(s, d), 1, 4);
     if (answer == 6) {
@@ -1053,7 +1057,8 @@ void F_StyleConverter::ConvertClick() {
     StyleName = PreviousStyleName;
     std::uint8_t s = SourceModel;
     std::uint8_t d = DestinationModel;
-    ConvertStyle(s, d);
+    // The conversion has told the user when the destination cannot take it: nothing to show.
+    if (!ConvertStyle(s, d) && !MakerFor(d).NotAvailableYet(MakerStep::ConvertInto, d).empty()) return;
     ConvertedFromOtherMaker = DestinationModel < 6 && SourceModel >= 6;
     UpdateDestination(DestinationModel, DestinationModel < 6);
     SetText(ctlTempo, std::to_string(SourceTempo));

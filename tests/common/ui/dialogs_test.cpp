@@ -26,6 +26,7 @@
 #include "common/ui/f_msgboxx.h"
 #include "common/ui/f_popup.h"
 #include "common/ui/qt_dialog_host.h"
+#include "platform/qt_feedback.h"
 
 namespace qv {
 namespace {
@@ -87,6 +88,22 @@ TEST(F_MsgBoxX, ShowsTheLayoutAndReportsTheClickedButton) {
     EXPECT_FALSE(box.isVisible());
     EXPECT_EQ(box.Answer().button, 0);
     EXPECT_TRUE(box.Answer().checkBoxTicked);
+}
+
+// The box is sized by the program's own text measure; every line of the message fits in it
+// as the label wraps it.
+TEST(F_MsgBoxX, EveryLineOfTheMessageFitsTheBox) {
+    QtFeedback feedback;
+    for (const char* text : {"Technics KN5000:|saving KN files is not available yet.",
+                             "The file is not of the chosen model. It was recognised as:|Unknown file format",
+                             "Technics KN2000/ 1200:|KN composer files cannot be read into another maker yet."}) {
+        SCOPED_TRACE(text);
+        const MessageBoxLayout layout = LayoutMessageBox(
+            48, text, 1, MessageArg(), "", false, "English",
+            [&feedback](const std::string& s) { return feedback.TextWidthPixels(s, TextFont::MessageBox); });
+        F_MsgBoxX box(layout.view);
+        EXPECT_LE(box.MsgLabel->heightForWidth(box.MsgLabel->width()), box.MsgLabel->height());
+    }
 }
 
 TEST(F_MsgBoxX, ShowMessageThroughTheRealHostReturnsTheResultCode) {

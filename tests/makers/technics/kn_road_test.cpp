@@ -1,0 +1,79 @@
+// The road of a KN user through the conversion engine's dispatchers with the Technics module
+// registered: the destination's template at start-up, a set loaded with File > Load, and a
+// composer file of another KN model loaded as the converter's source.
+#include <gtest/gtest.h>
+
+#include "convert/dispatchers.h"
+#include "convert/maker_module.h"
+#include "makers/technics/technics_test_support.h"
+#include "support/temp_folder.h"
+
+namespace qv {
+namespace {
+
+using namespace technicstest;
+
+class KnRoad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetWorld();
+        ResetMakerRegistry();
+        RegisterTechnicsModule();
+    }
+    void TearDown() override { ResetMakerRegistry(); }
+
+    void ChooseDestination(std::uint8_t model) {
+        DestinationModel = model;
+        SourceModel = model;
+        TemplateLoad = kTrue;
+        ASSERT_TRUE(LoadStyle());
+        TemplateLoad = kFalse;
+    }
+    qv::testing::TempFolder folder_;
+};
+
+TEST_F(KnRoad, FileLoadReplacesTheStyleAndAFailedLoadKeepsIt) {
+    ChooseDestination(kKn3000);
+    EXPECT_EQ(FindTechnicsSoundIndex(256 + 2), 130);   // the KN3000 ROM list is in place
+    KnFile set(kKn3000);
+    set.Track(1, 2, {0x90, 0, 64, 90, 0, 2}).Name(1, "Swing");
+    WriteFile(folder_.File("03swing.cmp"), set.Image());
+    Fake().dialogs.fileAnswers.push_back({true, folder_.File("03swing.cmp"), 1});
+    ASSERT_TRUE(LoadStyle());
+    EXPECT_EQ(StyleSlotNames[0], "swing");
+    EXPECT_EQ(TrackEvents(1, 2), (std::vector<Ev>{{0, 0x90, 64, 90, 384}}));
+    EXPECT_EQ(LastLoadedFile, folder_.File("03swing.cmp"));
+    EXPECT_EQ(ModelPaths[kKn3000], folder_.Path());
+
+    // A file that is not a composer file is refused; the style stays.
+    WriteFile(folder_.File("04junk.cmp"), Bytes(100, 7));
+    Fake().dialogs.fileAnswers.push_back({true, folder_.File("04junk.cmp"), 1});
+    EXPECT_FALSE(LoadStyle());
+    EXPECT_EQ(TrackEvents(1, 2), (std::vector<Ev>{{0, 0x90, 64, 90, 384}}));
+}
+
+TEST_F(KnRoad, AComposerFileOfAnotherModelIsTheConvertersSource) {
+    ChooseDestination(kKn5000);
+    KnFile source(kKn3000);
+    source.Track(0, 1, {0x90, 0, 50, 100, 0, 1}).Name(0, "Disco Fox");
+    WriteFile(folder_.File("02DISCO.CMP"), source.Image());
+    int sourceUpdates = 0;
+    TechnicsHooks.UpdateSource = [&sourceUpdates](std::uint8_t model) {
+        EXPECT_EQ(model, kKn3000);
+        ++sourceUpdates;
+    };
+    // The converter's Load with a KN3000 source: both are KN models, so the native loader runs.
+    SourceModel = kKn3000;
+    Fake().dialogs.fileAnswers.push_back({true, folder_.File("02DISCO.CMP"), 1});
+    ASSERT_TRUE(MakerFor(DestinationModel).LoadStyle(DestinationModel));
+    EXPECT_EQ(sourceUpdates, 1);
+    EXPECT_EQ(ComposerNames[0].substr(ComposerNames[0].size() - 13), "Disco Fox    ");
+    EXPECT_EQ(TrackEvents(0, 1), (std::vector<Ev>{{0, 0x90, 50, 100, 192}}));
+    EXPECT_EQ(KnFileSetNumber, 2);
+    // A missing sound memory of another model is reported, and the load goes on.
+    ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
+    EXPECT_EQ(Fake().dialogs.messages[0].text.rfind("Sound Memory File '.TM ", 0), 0u);
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,262 @@
+// Loading KN file sets: the shipped templates, sets written in code loaded natively and
+// across models, the part layouts between models, and files the loader refuses.
+#include <gtest/gtest.h>
+
+#include "common/fake_platform.h"
+#include "convert/convert_state.h"
+#include "makers/technics/technics_test_support.h"
+#include "support/temp_folder.h"
+
+namespace qv {
+namespace {
+
+using namespace technicstest;
+
+class KnSet : public ::testing::Test {
+protected:
+    void SetUp() override { ResetWorld(); }
+
+    // The user's load of a composer file of the model through the file dialog.
+    bool UserLoad(std::uint8_t sourceModel, const std::string& path) {
+        SourceModel = sourceModel;
+        Fake().dialogs.fileAnswers.push_back({true, path, 1});
+        return LoadTechnicsFiles();
+    }
+    qv::testing::TempFolder folder_;
+};
+
+TEST_F(KnSet, CommittedTemplatesAreWhatOurWriterWrites) {
+    for (std::uint8_t model : {kKn1000, kKn2000, kKn3000, kKn5000}) {
+        const std::string name = KnTemplateStem(model) + ".CMP";
+        EXPECT_EQ(ReadFile(DataFolder() + "/inittech/" + name), BuildEmptyKnComposerFile(model)) << name;
+    }
+}
+
+TEST_F(KnSet, EveryDestinationLoadsItsTemplate) {
+    struct Case {
+        std::uint8_t model;
+        std::uint8_t composers;
+        std::uint8_t nameLength;
+        std::size_t memoryStart;
+    };
+    const Case cases[] = {{kKn1000, 10, 7, 125}, {kKn2000, 20, 16, 254}, {kKn3000, 30, 13, 284}, {kKn5000, 30, 13, 328}};
+    for (const Case& c : cases) {
+        ResetWorld();
+        ASSERT_TRUE(LoadTemplate(c.model)) << int(c.model);
+        EXPECT_EQ(FileModel, c.model);
+        EXPECT_EQ(KnComposersPerSlot, c.composers);
+        EXPECT_EQ(StyleNameLength, c.nameLength);
+        EXPECT_TRUE(Fake().dialogs.messages.empty()) << int(c.model);
+        EXPECT_EQ(StyleSlotNames[0], "INIT__");
+        EXPECT_EQ(KnFileSetNumber, c.model);
+        // The user sounds' placeholder lines.
+        EXPECT_EQ(SoundList[c.memoryStart], "128-000 " + std::string(16, ' '));
+        EXPECT_EQ(SoundList[c.memoryStart + UserSoundCount - 1].substr(0, 7), std::to_string(127 + UserSoundCount) + "-000");
+        // Every composer of the destination: one empty bar of 4/4 in all three chord groups.
+        for (int part = 0; part < c.composers; ++part) {
+            for (int slot = 0; slot < 15; ++slot) {
+                EXPECT_TRUE(TrackEvents(part, slot).empty()) << int(c.model) << " " << part << "/" << slot;
+                if (slot < 5) {
+                    EXPECT_EQ(StyleHeaders(part, slot).LengthTicks, 768);
+                }
+            }
+        }
+        EXPECT_EQ(DestinationTimeSignature.Numerator, 4);
+        EXPECT_EQ(DestinationTimeSignature.Denominator, 4);
+        EXPECT_EQ(EmptySongHeader[32], c.model == kKn1000 ? 0 : 0);
+        EXPECT_EQ(EmptySongHeader[33], c.model == kKn1000 ? 1 : 2);
+    }
+}
+
+TEST_F(KnSet, ANativeSetKeepsItsNotesSoundsAndNames) {
+    ASSERT_TRUE(LoadTemplate(kKn5000));
+    KnFile file(kKn5000);
+    // File composer 12 is intro 1 (column 4) in the KN5000 layout.
+    file.Track(0, 1, {0x81, 0x90, 0x00, 0x3C, 0x64, 0x30, 0x01})
+        .Track(12, 0, {0x90, 0x00, 36, 0x64, 0x00, 0x01, 0x81, 0x90, 0x00, 38, 0x50, 0x00, 0x01})
+        .Name(0, "My Beat")
+        .Byte(96 + 24 + 8, 33)      // composer 0, bass sound 33
+        .Byte(96 + 13, 1);          // two bars
+    WriteFile(folder_.File("07MYSET.CMP"), file.Image());
+    ASSERT_TRUE(UserLoad(kKn5000, folder_.File("07MYSET.CMP")));
+    EXPECT_EQ(KnFileSetNumber, 7);
+    EXPECT_EQ(StyleSlotNames[0], "MYSET");
+    EXPECT_EQ(TrackEvents(0, 1), (std::vector<Ev>{{192, 0x90, 60, 100, 288}}));
+    EXPECT_EQ(TrackEvents(0, 6), (std::vector<Ev>{{192, 0x90, 60, 100, 288}}));   // minor copy
+    EXPECT_EQ(TrackEvents(4, 0), (std::vector<Ev>{{0, 0x90, 36, 100, 192}, {192, 0x90, 38, 80, 192}}));
+    EXPECT_EQ(StyleHeaders(0, 1).Sound, 33);
+    EXPECT_EQ(StyleHeaders(0, 0).LengthBars, 2);
+    EXPECT_EQ(StyleHeaders(0, 0).LengthTicks, 1536);
+    EXPECT_EQ(ComposerColumnName(0, 7), "My Beat");
+    EXPECT_EQ(KnComposerLayout[0], 1);
+    EXPECT_EQ(Fake().feedback.beeps, 2);   // the template and the set
+}
+
+TEST_F(KnSet, AKn2000SetFillsTheKn5000Layout) {
+    ASSERT_TRUE(LoadTemplate(kKn5000));
+    KnFile file(kKn2000);
+    // KN2000 file order: composer 12 is bank A's intro, 13 and 14 its fills, 15 its ending.
+    file.Track(12, 1, {0x90, 0, 61, 100, 0, 1}).Track(15, 1, {0x90, 0, 65, 100, 0, 1}).Name(12, "Intro A").Name(3, "Pop 4");
+    WriteFile(folder_.File("01POP.CMP"), file.Image());
+    ASSERT_TRUE(UserLoad(kKn2000, folder_.File("01POP.CMP")));
+    EXPECT_EQ(FileModel, kKn2000);
+    // File composer 12 goes to column 20; file composer 15 to column 8, copied to 9.
+    EXPECT_EQ(TrackEvents(20, 1), (std::vector<Ev>{{0, 0x90, 61, 100, 192}}));
+    for (int column : {8, 9}) EXPECT_EQ(TrackEvents(column, 1), (std::vector<Ev>{{0, 0x90, 65, 100, 192}})) << column;
+    // The source listing names the file's composers in its own layout.
+    EXPECT_NE(ComposerNames[6].find("Intro A"), std::string::npos);
+    EXPECT_NE(ComposerNames[3].find("Pop 4"), std::string::npos);
+    EXPECT_EQ(SourcePartCount, 10);
+    // Names are cut to the destination's 13 characters.
+    EXPECT_EQ(ComposerColumnName(3), "Pop 4" + std::string(11, ' '));
+}
+
+TEST_F(KnSet, AKn1000SetIntoAKn2000MovesItsPartsByTheHeader) {
+    ASSERT_TRUE(LoadTemplate(kKn2000));
+    KnFile file(kKn1000);
+    file.Track(6, 1, {0x90, 0, 61, 100, 0, 1}).Track(9, 1, {0x90, 0, 65, 100, 0, 1});
+    WriteFile(folder_.File("02OLD.CMP"), file.Image());
+    ASSERT_TRUE(UserLoad(kKn1000, folder_.File("02OLD.CMP")));
+    // Layout kind 1 with intro 6, fills 7 and 8, ending 9: KN1000 composers 6-9 go to 10-13
+    // and from there to the KN2000 intro (6) and ending (9) of bank A, and bank B's copies.
+    EXPECT_EQ(TrackEvents(6, 1), (std::vector<Ev>{{0, 0x90, 61, 100, 192}}));
+    EXPECT_EQ(TrackEvents(16, 1), (std::vector<Ev>{{0, 0x90, 61, 100, 192}}));
+    EXPECT_EQ(TrackEvents(9, 1), (std::vector<Ev>{{0, 0x90, 65, 100, 192}}));
+    // The memories the KN1000 lacks are cleared under their own names.
+    EXPECT_EQ(ComposerColumnName(14, 18), "Mem. 11 (Clear)   ");
+    // Volumes of an older record are scaled by 1.25 up to 99: the template's 80 becomes 99.
+    EXPECT_EQ(ComposerParaTable.At(0, 28 + 8), 99);
+}
+
+TEST_F(KnSet, MappingOfComposerColumnsBetweenLayouts) {
+    struct Case {
+        std::uint8_t file;
+        std::uint8_t destination;
+        std::uint8_t layout;
+        std::vector<std::pair<int, int>> map;
+    };
+    const Case cases[] = {
+        {kKn5000, kKn5000, 1, {{3, 3}, {4, 10}, {8, 20}, {12, 4}, {17, 9}, {18, 14}, {24, 24}}},
+        {kKn3000, kKn2000, 0, {{4, 20}, {6, 10}, {10, 22}, {12, 4}, {13, 6}, {16, 14}, {19, 18}}},
+        {kKn3000, kKn1000, 0, {{4, 10}, {8, 20}, {10, 10}}},
+        {kKn1000, kKn5000, 0, {{4, 10}, {8, 4}, {9, 5}, {10, 14}}},
+        {kKn2000, kKn5000, 0, {{12, 20}, {16, 21}, {17, 9}, {18, 22}, {19, 16}, {23, 19}}},
+        {kKn2000, kKn1000, 0, {{6, 10}, {12, 6}, {15, 9}}},
+        {kKn1000, kKn2000, 1, {{6, 10}, {9, 13}}},
+        {kKn1000, kKn2000, 0, {{6, 6}, {9, 9}}},
+        {kKn800, kKn1000, 0, {{7, 7}}},
+    };
+    for (const Case& c : cases) {
+        FileModel = c.file;
+        DestinationModel = c.destination;
+        KnComposerLayout[0] = c.layout;
+        for (auto [k, column] : c.map)
+            EXPECT_EQ(MapKnComposerColumn(static_cast<std::uint8_t>(k)), column) << int(c.file) << "->" << int(c.destination) << " " << k;
+    }
+}
+
+TEST_F(KnSet, OlderRecordsAreConvertedWithHalfEvenRounding) {
+    ComposerParaTable.Resize(kKnComposerColumns, kKnComposerRows);
+    FileModel = kKn1000;
+    DestinationModel = kKn5000;
+    Bytes rec(96, 0);
+    rec[0] = 5;
+    rec[6] = 12;
+    rec[7] = 3;
+    rec[11] = 250;
+    const std::pair<int, int> volumes[] = {{2, 2}, {6, 8}, {10, 12}, {90, 99}};   // 2.5, 7.5, 12.5, 112.5
+    for (int t = 1; t <= 4; ++t) rec[static_cast<std::size_t>(16 + 6 * (t - 1) + 4)] = static_cast<std::uint8_t>(volumes[t - 1].first);
+    std::copy_n("Ballad1", 7, rec.begin() + 40);
+    ConvertOldKnComposerRecord(rec, 7);
+    EXPECT_EQ(ComposerParaTable.At(7, 0), 5);
+    EXPECT_EQ(ComposerParaTable.At(7, 1), 0);
+    EXPECT_EQ(ComposerParaTable.At(7, 12), 12);
+    EXPECT_EQ(ComposerParaTable.At(7, 13), 3);
+    EXPECT_EQ(ComposerParaTable.At(7, 24), 250);
+    for (int t = 1; t <= 4; ++t) EXPECT_EQ(ComposerParaTable.At(7, 28 + 8 * t), volumes[t - 1].second) << t;
+    EXPECT_EQ(ComposerColumnName(7), "Ballad1" + std::string(9, ' '));
+}
+
+TEST_F(KnSet, RefusedFilesLeaveTheImageAsItWas) {
+    ASSERT_TRUE(LoadTemplate(kKn5000));
+    KnFile good(kKn5000);
+    good.Track(0, 1, {0x90, 0, 60, 100, 0, 1});
+    WriteFile(folder_.File("01GOOD.CMP"), good.Image());
+    ASSERT_TRUE(UserLoad(kKn5000, folder_.File("01GOOD.CMP")));
+    const EventList before = StyleEvents;
+    const std::vector<Ev> notes = TrackEvents(0, 1);
+
+    KnFile cyclic(kKn5000);
+    cyclic.Track(0, 1, {0x90, 0, 62, 100, 0, 1}).Next(1, 1);
+    Bytes cut = good.Image();
+    cut.resize(3000);
+    Bytes wrongModel = good.Image();
+    wrongModel[0] = 'G';   // a KN3000 file where a KN5000 was chosen
+    const std::pair<std::string, Bytes> cases[] = {{"02CYCLE.CMP", cyclic.Image()}, {"03CUT.CMP", cut}, {"04KN3.CMP", wrongModel}};
+    for (const auto& [name, bytes] : cases) {
+        WriteFile(folder_.File(name), bytes);
+        const std::size_t messages = Fake().dialogs.messages.size();
+        EXPECT_FALSE(UserLoad(kKn5000, folder_.File(name))) << name;
+        EXPECT_EQ(Fake().dialogs.messages.size(), messages + 1) << name;
+        EXPECT_EQ(TrackEvents(0, 1), notes) << name;
+    }
+    // A cancelled dialog loads nothing and says nothing.
+    SourceModel = kKn5000;
+    EXPECT_FALSE(LoadTechnicsFiles());
+    EXPECT_EQ(TrackEvents(0, 1), notes);
+}
+
+TEST_F(KnSet, ExpandFixupAveragesTheLowLevels) {
+    std::vector<std::uint8_t> image(600, 0);
+    const int values[] = {0, 100, 110, 5, 120};
+    for (int e = 16; e <= 20; ++e) {
+        image[12 * static_cast<std::size_t>(e) + 3] = static_cast<std::uint8_t>(values[e - 16]);
+        image[12 * static_cast<std::size_t>(e) + 4] = 0xFF;
+    }
+    FixKnExpandEntries(image, 0);
+    const int expected[] = {110, 100, 110, 110, 120};
+    for (int e = 16; e <= 20; ++e) {
+        EXPECT_EQ(image[12 * static_cast<std::size_t>(e) + 3], expected[e - 16]) << e;
+        EXPECT_EQ(image[12 * static_cast<std::size_t>(e) + 4], 0xF7);
+    }
+    // All low: the first gets 100 and the rest follow it.
+    std::vector<std::uint8_t> low(600, 0);
+    FixKnExpandEntries(low, 0);
+    for (int e = 16; e <= 20; ++e) EXPECT_EQ(low[12 * static_cast<std::size_t>(e) + 3], 100);
+}
+
+TEST_F(KnSet, PartNamesFindTheRolesOfAComposerFile) {
+    ComposerParaTable.Resize(kKnComposerColumns, kKnComposerRows);
+    FileModel = kKn1000;
+    DestinationModel = kKn2000;
+    DestinationPartCount = 10;
+    PartRoleCounts = {10, 0, 0, 0};
+    const char* names[] = {"Pop", "INTRO", "FILL A", "BREAK", "Rock", "ENDING", "Waltz", "Intro 2", "x", "y"};
+    for (int h = 0; h < 10; ++h) WriteComposerColumnName(h, names[h], 16);
+    for (PartRoleList* list : {&SourceIntroParts, &SourceFillParts, &SourceEndingParts}) (*list)[1] = (*list)[2] = 99;
+    EXPECT_EQ(AssignTechnicsPartsByName(10), 1);
+    EXPECT_EQ(SourceIntroParts[1], 1);
+    EXPECT_EQ(SourceIntroParts[2], 7);   // the second INT in the late pass
+    EXPECT_EQ(SourceFillParts[1], 2);
+    EXPECT_EQ(SourceFillParts[2], 3);
+    EXPECT_EQ(SourceEndingParts[1], 5);
+    EXPECT_EQ(SourceEndingParts[2], 5);
+}
+
+TEST_F(KnSet, MissingPartsAreClearedUnderTheirName) {
+    ASSERT_TRUE(LoadTemplate(kKn5000));
+    for (PartRoleList* list : {&SourceIntroParts, &SourceFillParts, &SourceEndingParts}) (*list)[1] = (*list)[2] = 4;
+    SourceEndingParts[2] = 99;
+    ComposerParaTable.At(19, 12) = 9;
+    ClearMissingKnParts();
+    for (int s : {9, 19, 29}) {
+        EXPECT_EQ(ComposerColumnName(s), "   Clear        ") << s;
+        EXPECT_EQ(ComposerParaTable.At(s, 13), 1);
+    }
+    EXPECT_EQ(ComposerParaTable.At(9, 12), 3);
+    EXPECT_EQ(ComposerParaTable.At(19, 12), 7);
+    EXPECT_EQ(ComposerColumnName(8), "Empty" + std::string(11, ' '));
+}
+
+}  // namespace
+}  // namespace qv

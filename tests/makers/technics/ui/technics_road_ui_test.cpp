@@ -1,0 +1,210 @@
+// The KN road in the running program as main assembles it: the KN5000 a new user starts in
+// comes with its template, a KN model chosen from the Config menu loads its own, File > Load
+// reads a KN set, and the converter's Load reads a composer file of another KN model as its
+// source. Saving KN files, converting into a KN model and reading a composer file into
+// another maker are not in this version: each says so and writes or changes nothing.
+#include <QApplication>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QTimer>
+#include <QPushButton>
+#include <QTest>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/fake_platform.h"
+#include "convert/maker_module.h"
+#include "converter/converter_window_state.h"
+#include "converter/ui/f_styleconverter.h"
+#include "frame/ui/module_bar.h"
+#include "frame/ui/quintaverde_main.h"
+#include "makers/technics/technics.h"
+#include "makers/technics/technics_test_support.h"
+#include "model/buffers.h"
+#include "support/ui/assembled_program.h"
+
+namespace qv::testing {
+namespace {
+
+using namespace technicstest;
+
+class TechnicsInTheProgram : public AssembledProgram {
+protected:
+    // Picks the entry of the next popup menu whose caption holds `caption`.
+    static void AnswerPopupMenu(const QString& caption) {
+        QTimer::singleShot(0, [caption] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (menu == nullptr) return;
+            for (QAction* action : menu->actions())
+                if (action->isVisible() && action->text().contains(caption)) menu->setActiveAction(action);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+    }
+};
+
+TEST_F(TechnicsInTheProgram, ChooseAKnModelLoadASetAndAComposerFileAsSource) {
+    Start();
+    ASSERT_TRUE(HasModule(MakerId::Technics));
+    ASSERT_EQ(DestinationModel, kKn5000);
+    EXPECT_EQ(StyleSlotNames[0], "INIT__");
+    Choose(3, "select_kn3000");
+    ASSERT_EQ(DestinationModel, kKn3000);
+    EXPECT_EQ(FileModel, kKn3000);
+    EXPECT_EQ(SoundGroupNames[14], "Memory A");
+    EXPECT_EQ(StyleSlotNames[0], "INIT__");
+    EXPECT_EQ(EndCalls(), 0);
+
+    // File > Load: a KN3000 set written in code.
+    KnFile set(kKn3000);
+    set.Track(0, 1, {0x90, 0, 48, 100, 0, 1}).Name(0, "Road Beat");
+    const std::string setPath = Home().File("04ROAD.CMP");
+    WriteFile(setPath, set.Image());
+    AnswerFileDialog(setPath);
+    Choose(0, "lod_kn");
+    EXPECT_EQ(LastLoadedFile, setPath);
+    EXPECT_EQ(StyleSlotNames[0], "ROAD");
+    EXPECT_EQ(TrackEvents(0, 1), (std::vector<Ev>{{0, 0x90, 48, 100, 192}}));
+
+    // The converter: a KN2000 composer file picked as the source.
+    QTest::mouseClick(Window().ModulesBar->btModuleSelect[0], Qt::LeftButton);
+    Settle();
+    QMdiSubWindow* frame = Window().ModuleWindow(0);
+    ASSERT_NE(frame, nullptr);
+    auto* converter = qobject_cast<F_StyleConverter*>(frame->widget());
+    ASSERT_NE(converter, nullptr);
+    KnFile source(kKn2000);
+    source.Track(1, 1, {0x90, 0, 52, 100, 0, 1}).Name(1, "Latin Source");
+    const std::string sourcePath = Home().File("01LATIN.CMP");
+    WriteFile(sourcePath, source.Image());
+    AnswerPopupMenu("KN2000");
+    AnswerFileDialog(sourcePath);
+    Fake().dialogs.messages.clear();
+    QTest::mouseClick(converter->btSourceFormat[0], Qt::LeftButton);
+    Settle();
+    EXPECT_EQ(SourceModel, kKn2000);
+    EXPECT_TRUE(StyleConverterWindow.mStyleLoaded);
+    EXPECT_NE(ComposerNames[1].find("Latin Source"), std::string::npos);
+    EXPECT_EQ(TrackEvents(1, 1), (std::vector<Ev>{{0, 0x90, 52, 100, 192}}));
+    // The KN destination cannot be saved yet, so the load does not offer it.
+    EXPECT_TRUE(Fake().dialogs.messages.empty()) << Fake().dialogs.messages.front().text;
+    EXPECT_EQ(EndCalls(), 0);
+}
+
+// The message boxes shown since the last clear that hold `words`.
+int MessagesSaying(const std::string& words) {
+    int n = 0;
+    for (const MessageBoxView& box : Fake().dialogs.messages)
+        if (box.text.find(words) != std::string::npos) ++n;
+    return n;
+}
+
+std::set<std::string> FilesIn(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.is_regular_file()) names.insert(entry.path().filename());
+    return names;
+}
+
+TEST_F(TechnicsInTheProgram, WhatThisVersionCannotDoForKnSaysSoAndChangesNothing) {
+    Start();
+    ASSERT_EQ(DestinationModel, kKn5000);
+    KnFile set(kKn5000);
+    set.Track(0, 1, {0x90, 0, 48, 100, 0, 1}).Name(0, "Kept Beat");
+    const std::string setPath = Home().File("05KEPT.CMP");
+    WriteFile(setPath, set.Image());
+    AnswerFileDialog(setPath);
+    Choose(0, "lod_kn");
+    ASSERT_EQ(StyleSlotNames[0], "KEPT");
+    const std::vector<Ev> loaded = TrackEvents(0, 1);
+    ASSERT_FALSE(loaded.empty());
+    const std::set<std::string> before = FilesIn(Home().Path());
+
+    // File > Save in the KN destination.
+    Fake().dialogs.messages.clear();
+    Choose(0, "sav_kn");
+    EXPECT_EQ(MessagesSaying("saving KN files is not available yet"), 1);
+    EXPECT_EQ(FilesIn(Home().Path()), before);
+
+    // The converter: a KN2000 composer file as the source, then Convert and Save.
+    QTest::mouseClick(Window().ModulesBar->btModuleSelect[0], Qt::LeftButton);
+    Settle();
+    auto* converter = qobject_cast<F_StyleConverter*>(Window().ModuleWindow(0)->widget());
+    ASSERT_NE(converter, nullptr);
+    KnFile source(kKn2000);
+    source.Track(1, 1, {0x90, 0, 52, 100, 0, 1}).Name(1, "Latin Source");
+    const std::string sourcePath = Home().File("01LATIN.CMP");
+    WriteFile(sourcePath, source.Image());
+    AnswerPopupMenu("KN2000");
+    AnswerFileDialog(sourcePath);
+    Fake().dialogs.messages.clear();
+    QTest::mouseClick(converter->btSourceFormat[0], Qt::LeftButton);
+    Settle();
+    ASSERT_TRUE(StyleConverterWindow.mStyleLoaded);
+    EXPECT_TRUE(Fake().dialogs.messages.empty()) << Fake().dialogs.messages.front().text;
+    const std::vector<Ev> source11 = TrackEvents(1, 1);
+    const std::string name = StyleSlotNames[0];
+    Fake().dialogs.messages.clear();
+    QTest::mouseClick(converter->btConvert, Qt::LeftButton);
+    Settle();
+    EXPECT_EQ(MessagesSaying("converting into a KN model is not available yet"), 1);
+    EXPECT_EQ(Fake().dialogs.messages.size(), 1u) << "more than the one message, e.g. a save question";
+    EXPECT_EQ(TrackEvents(1, 1), source11);
+    EXPECT_EQ(StyleSlotNames[0], name);
+    Fake().dialogs.messages.clear();
+    QTest::mouseClick(converter->btSave, Qt::LeftButton);
+    Settle();
+    EXPECT_EQ(MessagesSaying("saving KN files is not available yet"), 1);
+    const std::set<std::string> withSource = [&] { auto b = before; b.insert("01LATIN.CMP"); return b; }();
+    EXPECT_EQ(FilesIn(Home().Path()), withSource);
+
+    // Another maker's destination: a KN composer file is no source for it yet.
+    Choose(3, "select_sff");
+    ASSERT_EQ(DestinationModel, 33);
+    // The model change builds the converter anew.
+    if (Window().ModuleWindow(0) == nullptr) {
+        QTest::mouseClick(Window().ModulesBar->btModuleSelect[0], Qt::LeftButton);
+        Settle();
+    }
+    ASSERT_NE(Window().ModuleWindow(0), nullptr);
+    converter = qobject_cast<F_StyleConverter*>(Window().ModuleWindow(0)->widget());
+    ASSERT_NE(converter, nullptr);
+    StyleConverterWindow.mStyleLoaded = false;
+    Fake().dialogs.messages.clear();
+    AnswerPopupMenu("KN2000");
+    AnswerFileDialog(sourcePath);
+    QTest::mouseClick(converter->btSourceFormat[0], Qt::LeftButton);
+    Settle();
+    EXPECT_EQ(MessagesSaying("KN composer files cannot be read into another maker yet"), 1);
+    EXPECT_EQ(Fake().dialogs.fileAnswers.size(), 1u) << "the file dialog came before the message";
+    Fake().dialogs.fileAnswers.clear();
+    EXPECT_FALSE(StyleConverterWindow.mStyleLoaded);
+    EXPECT_EQ(EndCalls(), 0);
+}
+
+TEST_F(TechnicsInTheProgram, AnEmptyAndATextComposerFileEachGetAMessageAndKeepTheStyle) {
+    Start();
+    ASSERT_EQ(DestinationModel, kKn5000);
+    const struct { const char* file; std::string bytes; const char* says; } cases[] = {
+        {"05EMPTY.CMP", "", "the file is empty"},
+        {"05NOTES.CMP", "Shopping list\r\nmilk, bread\r\n", "It was recognised as:"},
+        {"05SHORT.CMP", std::string("\x00\x00\x00\x00", 4), "It was recognised as:"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = Home().File(c.file);
+        WriteFile(path, std::vector<std::uint8_t>(c.bytes.begin(), c.bytes.end()));
+        Fake().dialogs.messages.clear();
+        AnswerFileDialog(path);
+        Choose(0, "lod_kn");
+        EXPECT_EQ(MessagesSaying(c.says), 1);
+        EXPECT_EQ(StyleSlotNames[0], "INIT__");
+        EXPECT_EQ(DestinationModel, kKn5000);
+        EXPECT_EQ(EndCalls(), 0);
+    }
+}
+
+}  // namespace
+}  // namespace qv::testing
