@@ -7,6 +7,7 @@ std::string AppSettingsName;
 MainWindowState QuintaverdeMain;
 
 std::int16_t AutoVari = kFalse;
+std::int16_t UserSoundsLoaded = kFalse;
 std::int16_t Compressed = kFalse;
 std::int16_t MegaVoiceWarning = kTrue;
 std::int16_t PartNamesOption = kTrue;

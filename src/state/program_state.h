@@ -85,6 +85,9 @@ extern std::string AppSettingsName;           // "Quintaverde 2000"
 extern MainWindowState QuintaverdeMain;
 
 extern std::int16_t AutoVari;
+// True (non-zero) when the user sounds of the source were read with it (a sound memory or the
+// user programs of a bank): the sound lookups of a conversion then skip their warnings.
+extern std::int16_t UserSoundsLoaded;
 extern std::int16_t Compressed;
 extern std::int16_t MegaVoiceWarning;
 extern std::int16_t PartNamesOption;

@@ -16,6 +16,7 @@
 #include "makers/korg/korg_tables.h"
 #include "model/records.h"
 #include "state/korg_state.h"
+#include "state/program_state.h"
 
 namespace qv {
 
@@ -36,7 +37,6 @@ extern std::int16_t BankStyleCount;                               // 48, or 4 fo
 extern std::array<std::uint8_t, 224> KorgBankHeader;              // the loaded bank's first bytes
 extern std::string KorgBankName;
 extern std::string KorgWorkFolderPath;                            // folder of the slot files
-extern bool UserSoundsLoaded;
 extern EventList SlotTrackEvents;
 
 // What the Korg destination asks of the style panel it does not own. An empty function

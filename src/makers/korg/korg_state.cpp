@@ -12,7 +12,6 @@ std::int16_t BankStyleCount = 48;
 std::array<std::uint8_t, 224> KorgBankHeader;
 std::string KorgBankName;
 std::string KorgWorkFolderPath;
-bool UserSoundsLoaded = false;
 EventList SlotTrackEvents;
 KorgWindowHooks KorgHooks;
 

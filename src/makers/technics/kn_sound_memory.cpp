@@ -15,7 +15,6 @@
 namespace qv {
 
 std::vector<std::string> UserProgramNames;
-std::int16_t UserSoundsLoaded = 0;
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "model/buffers.h"
+#include "state/program_state.h"
 #include "state/technics_state.h"
 
 namespace qv {
@@ -195,7 +196,6 @@ std::vector<std::uint8_t> BuildEmptyKnStyleProgramFile(std::uint8_t model);
 
 // The names of the user sounds read last (0-40) and whether a sound memory was read.
 extern std::vector<std::string> UserProgramNames;
-extern std::int16_t UserSoundsLoaded;
 // The width of a sound name of the model: 9 KN1000, 16 KN2000/KN3000/KN5000, 12 KN1500.
 std::uint8_t KnSoundNameLength(std::uint8_t model);
 // Whether the sound records of a file model reach the destination: its own model, and
