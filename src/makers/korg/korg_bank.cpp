@@ -769,6 +769,11 @@ bool SaveKorgStyleBank() {
         ShowStyleInfo();
         if (ModelPaths.size() > static_cast<std::size_t>(ModelCount)) ModelPaths[ModelCount] = GetFolder(chosen);
         Host().settings->Save(AppSettingsName, "Path", ModelName(model) + "Save ", GetFolder(chosen));
+        // File > Load opens where the bank was just written (an i30 bank: inside its set folder).
+        if (model < ModelPaths.size()) {
+            ModelPaths[model] = GetFolder(chosen);
+            Host().settings->Save(AppSettingsName, "Path", ModelName(model), ModelPaths[model]);
+        }
         KorgBankName = GetFileName(chosen, true);
         Host().feedback->Beep();
     }

@@ -99,6 +99,11 @@ TEST_F(KorgInTheProgram, AYamahaStyleIntoAnI30SlotSavedLoadedBackAndImportedByIt
         if (StylePartHasData(static_cast<std::uint8_t>(p))) converted.push_back(p);
     ASSERT_FALSE(converted.empty()) << "the conversion left the slot empty";
     EXPECT_TRUE(KorgSlotModified);
+    // The slot list names the converted style at once, not only after the bank is saved.
+    const std::string convertedName = TrimBlanks(StyleName);
+    ASSERT_FALSE(convertedName.empty());
+    EXPECT_EQ(StylePanel()->CmbStyleSelect->itemText(2).toStdString(), "03 " + StyleName);
+    EXPECT_EQ(StylePanel()->CmbStyleSelect->currentIndex(), 2);
 
     // Saved with the converter's Save button: the i30 bank goes into its set folder.
     const std::string chosen = Home().Path() + "/ROAD.STY";
@@ -116,7 +121,13 @@ TEST_F(KorgInTheProgram, AYamahaStyleIntoAnI30SlotSavedLoadedBackAndImportedByIt
     ASSERT_EQ(DestinationModel, 12);
     for (int p : converted) ASSERT_FALSE(StylePartHasData(static_cast<std::uint8_t>(p))) << "template part " << p;
     AnswerFileDialog(bank);
+    const std::size_t requests = Fake().dialogs.fileRequests.size();
     Choose(0, "lod_kn");
+    // The load dialog opens in the set folder the bank was saved into.
+    ASSERT_EQ(Fake().dialogs.fileRequests.size(), requests + 1);
+    std::string opened = Fake().dialogs.fileRequests.back().initialFolder;
+    while (opened.size() > 1 && opened.back() == '/') opened.pop_back();
+    EXPECT_EQ(opened, Home().Path() + "/ROAD.SET");
     // The empty bank had the first slot selected: the loaded bank shows it, the converted
     // style stands in the third line.
     EXPECT_EQ(SelectedStyleIndex, 0);
