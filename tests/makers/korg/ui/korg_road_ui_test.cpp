@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <fstream>
 
 #include "common/fake_platform.h"
 #include "common/file_io.h"
@@ -192,6 +193,45 @@ TEST_F(KorgInTheProgram, ASlotThatCannotBeReadIsNotSelected) {
     EXPECT_EQ(SelectedStyleIndex, 0);
     EXPECT_EQ(StylePanel()->CmbStyleSelect->currentIndex(), 0);
     EXPECT_EQ(StylePanel()->LbUserStyleNr->text(), QStringLiteral("User Style 01"));
+}
+
+// Files that are no i30 bank, taken as the source: each ends in one readable message that
+// says so, and the source stays without a style.
+TEST_F(KorgInTheProgram, FilesThatAreNoBankAreRefusedAsTheSourceWithAMessage) {
+    Start();
+    Choose(3, ConfigKeyOf(33));
+    ASSERT_EQ(DestinationModel, 33);
+    SaveBuffer = EmptyKorgRecord(12, "CUT");
+    const std::vector<std::uint8_t> record = SaveBuffer;
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+    } cases[] = {
+        {"EMPTY.STY", {}},
+        {"TEXT.STY", {'a', ' ', 't', 'e', 'x', 't', '\n'}},
+        {"CUT.STY", std::vector<std::uint8_t>(record.begin(), record.begin() + 40)},
+    };
+    F_StyleConverter* converter = OpenConverter();
+    ASSERT_NE(converter, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Home().Path() + "/" + c.name;
+        {
+            std::ofstream out(path, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(c.bytes.data()), static_cast<std::streamsize>(c.bytes.size()));
+        }
+        ASSERT_EQ(std::filesystem::file_size(path), c.bytes.size());
+        const std::size_t shown = Fake().dialogs.messages.size();
+        AnswerPopupMenu("i30");
+        AnswerFileDialog(path);
+        ClickAsUser(converter->btSourceFormat[2]);
+        EXPECT_FALSE(StyleConverterWindow.mStyleLoaded);
+        ASSERT_EQ(Fake().dialogs.messages.size(), shown + 1);
+        const std::string text = Fake().dialogs.messages.back().text;
+        EXPECT_NE(text.find("not of the chosen model"), std::string::npos) << text;
+        EXPECT_EQ(text.find('&'), std::string::npos) << text;
+    }
+    EXPECT_EQ(EndCalls(), 0);
 }
 
 }  // namespace
