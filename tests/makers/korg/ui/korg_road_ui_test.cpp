@@ -195,8 +195,8 @@ TEST_F(KorgInTheProgram, ASlotThatCannotBeReadIsNotSelected) {
     EXPECT_EQ(StylePanel()->LbUserStyleNr->text(), QStringLiteral("User Style 01"));
 }
 
-// Files that are no i30 bank, taken as the source: each ends in one readable message that
-// says so, and the source stays without a style.
+// Files that are no i30 bank, taken as the source or loaded as the bank: each ends in one
+// readable message that says so, and the source stays without a style, the bank as it was.
 TEST_F(KorgInTheProgram, FilesThatAreNoBankAreRefusedAsTheSourceWithAMessage) {
     Start();
     Choose(3, ConfigKeyOf(33));
@@ -230,6 +230,22 @@ TEST_F(KorgInTheProgram, FilesThatAreNoBankAreRefusedAsTheSourceWithAMessage) {
         const std::string text = Fake().dialogs.messages.back().text;
         EXPECT_NE(text.find("not of the chosen model"), std::string::npos) << text;
         EXPECT_EQ(text.find('&'), std::string::npos) << text;
+    }
+    ClickAsUser(converter->btExit);
+    Settle();
+
+    // The same files loaded with File > Load into an i30 destination.
+    Choose(3, ConfigKeyOf(12));
+    ASSERT_EQ(DestinationModel, 12);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t shown = Fake().dialogs.messages.size();
+        AnswerFileDialog(Home().Path() + "/" + c.name);
+        Choose(0, "lod_kn");
+        ASSERT_EQ(Fake().dialogs.messages.size(), shown + 1);
+        EXPECT_NE(Fake().dialogs.messages.back().text.find("not of the chosen model"), std::string::npos);
+        EXPECT_EQ(DestinationModel, 12);
+        EXPECT_EQ(StylePanel()->CmbStyleSelect->count(), 48);
     }
     EXPECT_EQ(EndCalls(), 0);
 }
