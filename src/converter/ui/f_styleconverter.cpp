@@ -1070,6 +1070,12 @@ void F_StyleConverter::ConvertClick() {
     if (DestinationModel < 11 || DestinationModel > 13) {
         if (StyleSlotNames.empty()) StyleSlotNames.resize(1);
         StyleSlotNames[0] = StyleName;
+    } else {
+        // A Korg bank slot takes the marked name too, and the style panel's slot list shows it.
+        const int slot = std::clamp<int>(SelectedStyleIndex, 0, static_cast<int>(BankStyleNames.size()) - 1);
+        BankStyleNames[static_cast<std::size_t>(slot)] = StyleName;
+        if (StylePanel() != nullptr && slot < StylePanel()->CmbStyleSelect->count())
+            StylePanel()->CmbStyleSelect->setItemText(slot, FromWindows1252(KorgSlotEntry(DestinationModel, slot, StyleName)));
     }
     if (!w.mImmediateConvert) {
         // The conversion itself beeps when it was not started right after a load.

@@ -409,7 +409,8 @@ bool LoadKorgStyleBankFile(const std::string& path) {
     }
     const std::int32_t size = LoadFileToMemory(path);
     FileSize = size;
-    if (size < 1) return finish(false);
+    // An empty file goes on to the detection, which says it is no bank of the chosen model.
+    if (size < 0) return finish(false);
     const std::vector<std::uint8_t> bank(FileBuffer.begin(), FileBuffer.begin() + std::min<std::size_t>(FileBuffer.size(), static_cast<std::size_t>(size)));
     FileModel = DetectFileFormat(bank);
     const bool mFile = KorgMFile != 0;
@@ -769,6 +770,11 @@ bool SaveKorgStyleBank() {
         ShowStyleInfo();
         if (ModelPaths.size() > static_cast<std::size_t>(ModelCount)) ModelPaths[ModelCount] = GetFolder(chosen);
         Host().settings->Save(AppSettingsName, "Path", ModelName(model) + "Save ", GetFolder(chosen));
+        // File > Load opens where the bank was just written (an i30 bank: inside its set folder).
+        if (model < ModelPaths.size()) {
+            ModelPaths[model] = GetFolder(chosen);
+            Host().settings->Save(AppSettingsName, "Path", ModelName(model), ModelPaths[model]);
+        }
         KorgBankName = GetFileName(chosen, true);
         Host().feedback->Beep();
     }

@@ -138,7 +138,7 @@ void AlignKorgIntroTrack(std::uint8_t part, int slot, std::int32_t groupLength) 
 bool ListKorgSourceImage(std::uint8_t model, std::span<const std::uint8_t> image) {
     FileModel = DetectFileFormat(image);
     if (FileModel != model) {
-        ShowMessage(48, MessageTexts[42] + "&" + ModelName(FileModel), 1, MessageArg(), MessageTexts[100]);
+        ShowMessage(48, MessageTexts[42] + "|" + ModelName(FileModel), 1, MessageArg(), MessageTexts[100]);
         return false;
     }
     KorgSourceImage.assign(image.begin(), image.end());
@@ -203,7 +203,8 @@ bool ImportKorgStyleFile(std::uint8_t model, const std::string& path) {
         ShowStatus(-1);
         return result;
     };
-    if (size <= 0) return finish(false);
+    // An empty file goes on to the listing, which says it is no bank of the chosen model.
+    if (size < 0) return finish(false);
     const std::size_t n = std::min<std::size_t>(FileBuffer.size(), static_cast<std::size_t>(size));
     if (!ListKorgSourceImage(model, std::span<const std::uint8_t>(FileBuffer.data(), n))) return finish(false);
     const bool imported = ImportKorgStyleEntry(model, 0);

@@ -84,13 +84,15 @@ public:
         return true;
     }
 
-    // The converted style belongs to the selected slot: it takes the style's name and is
-    // stored before the slot is left or the bank saved.
+    // The converted style belongs to the selected slot: it takes the style's name (the
+    // panel's slot list shows it at once) and is stored before the slot is left or the bank
+    // saved.
     bool FinishConversion(const FinishContext& context) override {
         if (!IsKorgIModel(context.destinationModel)) return false;
         const std::size_t slot = static_cast<std::size_t>(std::clamp<int>(SelectedStyleIndex, 0, kKorgBankSlots - 1));
         BankStyleNames[slot] = StyleName;
         KorgSlotModified = true;
+        if (KorgHooks.SetSlotEntry) KorgHooks.SetSlotEntry(static_cast<int>(slot), KorgSlotListEntry(static_cast<std::int32_t>(slot)));
         return true;
     }
 

@@ -1,8 +1,8 @@
 // Built only by the clang-14 fuzz build (fuzzer, address, undefined); CI's replay test calls the same parse.
 // Each input is read from memory as a Korg i-series file: by its length, as a user style
 // bank listed and its first styles imported as the source of a conversion, or as one style
-// record whose track blocks are decoded into the style buffer (and, one input in 1,024,
-// written again by the record writer, which costs some hundred reads).
+// record whose track blocks are decoded into the style buffer (and, one input in 8,192,
+// written again by the record writer, which costs as much as some thousand reads).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -42,7 +42,7 @@ void SetUpOnce() {
     qv::DestinationPartCount = 10;
     qv::ChordGroups = 6;
     qv::TracksPerChord = 6;
-    qv::StyleHeaders.Dim(19, 35);
+    qv::StyleHeaders.Dim(9, 35);   // the ten parts and 36 tracks a record holds, no more
     qv::ComposerParaTable.Resize(3, 1537);
     qv::SoundList.assign(8, "000-000 Piano");
 }
@@ -102,8 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         qv::ImportKorgStyleEntry(model, size > 8 ? data[size - 1] % 4 : 0);
         break;
     }
-    default:   // one record into the style buffer; one input in 1024 is written again
-        ReadRecord(image, model, (size & 0x3FF) == 2);
+    default:   // one record into the style buffer; one input in 8192 is written again
+        ReadRecord(image, model, (size & 0x1FFF) == 2);
         break;
     }
     return 0;

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <fstream>
 
 #include "common/fake_platform.h"
 #include "common/file_io.h"
@@ -99,6 +100,11 @@ TEST_F(KorgInTheProgram, AYamahaStyleIntoAnI30SlotSavedLoadedBackAndImportedByIt
         if (StylePartHasData(static_cast<std::uint8_t>(p))) converted.push_back(p);
     ASSERT_FALSE(converted.empty()) << "the conversion left the slot empty";
     EXPECT_TRUE(KorgSlotModified);
+    // The slot list names the converted style at once, not only after the bank is saved.
+    const std::string convertedName = TrimBlanks(StyleName);
+    ASSERT_FALSE(convertedName.empty());
+    EXPECT_EQ(StylePanel()->CmbStyleSelect->itemText(2).toStdString(), "03 " + StyleName);
+    EXPECT_EQ(StylePanel()->CmbStyleSelect->currentIndex(), 2);
 
     // Saved with the converter's Save button: the i30 bank goes into its set folder.
     const std::string chosen = Home().Path() + "/ROAD.STY";
@@ -116,7 +122,13 @@ TEST_F(KorgInTheProgram, AYamahaStyleIntoAnI30SlotSavedLoadedBackAndImportedByIt
     ASSERT_EQ(DestinationModel, 12);
     for (int p : converted) ASSERT_FALSE(StylePartHasData(static_cast<std::uint8_t>(p))) << "template part " << p;
     AnswerFileDialog(bank);
+    const std::size_t requests = Fake().dialogs.fileRequests.size();
     Choose(0, "lod_kn");
+    // The load dialog opens in the set folder the bank was saved into.
+    ASSERT_EQ(Fake().dialogs.fileRequests.size(), requests + 1);
+    std::string opened = Fake().dialogs.fileRequests.back().initialFolder;
+    while (opened.size() > 1 && opened.back() == '/') opened.pop_back();
+    EXPECT_EQ(opened, Home().Path() + "/ROAD.SET");
     // The empty bank had the first slot selected: the loaded bank shows it, the converted
     // style stands in the third line.
     EXPECT_EQ(SelectedStyleIndex, 0);
@@ -181,6 +193,61 @@ TEST_F(KorgInTheProgram, ASlotThatCannotBeReadIsNotSelected) {
     EXPECT_EQ(SelectedStyleIndex, 0);
     EXPECT_EQ(StylePanel()->CmbStyleSelect->currentIndex(), 0);
     EXPECT_EQ(StylePanel()->LbUserStyleNr->text(), QStringLiteral("User Style 01"));
+}
+
+// Files that are no i30 bank, taken as the source or loaded as the bank: each ends in one
+// readable message that says so, and the source stays without a style, the bank as it was.
+TEST_F(KorgInTheProgram, FilesThatAreNoBankAreRefusedAsTheSourceWithAMessage) {
+    Start();
+    Choose(3, ConfigKeyOf(33));
+    ASSERT_EQ(DestinationModel, 33);
+    SaveBuffer = EmptyKorgRecord(12, "CUT");
+    const std::vector<std::uint8_t> record = SaveBuffer;
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+    } cases[] = {
+        {"EMPTY.STY", {}},
+        {"TEXT.STY", {'a', ' ', 't', 'e', 'x', 't', '\n'}},
+        {"CUT.STY", std::vector<std::uint8_t>(record.begin(), record.begin() + 40)},
+    };
+    F_StyleConverter* converter = OpenConverter();
+    ASSERT_NE(converter, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Home().Path() + "/" + c.name;
+        {
+            std::ofstream out(path, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(c.bytes.data()), static_cast<std::streamsize>(c.bytes.size()));
+        }
+        ASSERT_EQ(std::filesystem::file_size(path), c.bytes.size());
+        const std::size_t shown = Fake().dialogs.messages.size();
+        AnswerPopupMenu("i30");
+        AnswerFileDialog(path);
+        ClickAsUser(converter->btSourceFormat[2]);
+        EXPECT_FALSE(StyleConverterWindow.mStyleLoaded);
+        ASSERT_EQ(Fake().dialogs.messages.size(), shown + 1);
+        const std::string text = Fake().dialogs.messages.back().text;
+        EXPECT_NE(text.find("not of the chosen model"), std::string::npos) << text;
+        EXPECT_EQ(text.find('&'), std::string::npos) << text;
+    }
+    ClickAsUser(converter->btExit);
+    Settle();
+
+    // The same files loaded with File > Load into an i30 destination.
+    Choose(3, ConfigKeyOf(12));
+    ASSERT_EQ(DestinationModel, 12);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t shown = Fake().dialogs.messages.size();
+        AnswerFileDialog(Home().Path() + "/" + c.name);
+        Choose(0, "lod_kn");
+        ASSERT_EQ(Fake().dialogs.messages.size(), shown + 1);
+        EXPECT_NE(Fake().dialogs.messages.back().text.find("not of the chosen model"), std::string::npos);
+        EXPECT_EQ(DestinationModel, 12);
+        EXPECT_EQ(StylePanel()->CmbStyleSelect->count(), 48);
+    }
+    EXPECT_EQ(EndCalls(), 0);
 }
 
 }  // namespace
