@@ -64,6 +64,9 @@ std::int32_t GetRolandPartMeasure(std::span<const std::uint8_t> image, std::uint
                                   std::int32_t* at = nullptr);
 // Rewrites an .STH header in place into the .STL layout (the image must hold 3242 bytes).
 void MapRolandSthToStl(std::vector<std::uint8_t>& image);
+// True when the file image, read as the given model's kind (.STL or .STH, not yet mapped),
+// stops before its tables end or holds a track whose pointer and size reach past its last byte.
+bool RolandImageIsCutShort(std::span<const std::uint8_t> image, std::uint8_t model);
 // Rearranges an .STL-layout header in place into the .STH layout.
 void MapRolandStlToSth(std::vector<std::uint8_t>& image);
 // The tied notes of a track whose events start at the pointer: for each event (counted from

@@ -97,6 +97,33 @@ void MapRolandSthToStl(std::vector<std::uint8_t>& image) {
     std::copy(work.begin(), work.end(), image.begin() + 1594);
 }
 
+bool RolandImageIsCutShort(std::span<const std::uint8_t> image, std::uint8_t model) {
+    const std::int64_t length = static_cast<std::int64_t>(image.size());
+    if (length < RolandDataStart(model)) return true;
+    const bool sth = model >= kRolandG1000Model;
+    // An .STH header records the size of its data area in 16 bits (so a data area of 64 KB or
+    // more shows only its remainder, which still is no more than the real size).
+    if (sth && length - kRolandSthDataStart < static_cast<std::int64_t>(Byte(image, 128) << 8 | Byte(image, 129))) return true;
+    for (std::int64_t i = 0; i < 384; ++i) {
+        if (sth) {
+            // The entry names the track's bar section; its first four bytes lead back to the events.
+            const std::int64_t entry = 1706 + 4 * i;
+            const std::uint32_t v = Byte(image, entry + 1) << 16 | Byte(image, entry + 2) << 8 | Byte(image, entry + 3);
+            if (v >= 0x20000u) continue;
+            if (static_cast<std::int64_t>(v) + kRolandSthDataStart + 4 > length) return true;
+        } else {
+            // Entries the readers skip (empty, or out of the pointer range) are no concern here.
+            const std::int64_t entry = 58 + 4 * i;
+            if (Byte(image, entry + 3) != 0) continue;
+            const std::int64_t pointer = Byte(image, entry) | Byte(image, entry + 1) << 8 | Byte(image, entry + 2) << 16;
+            if (pointer == 0 || pointer > kRolandMaxPointer) continue;
+            const std::int64_t size = U16LE(image, 2362 + 2 * i);
+            if (pointer >= length || pointer + size > length) return true;
+        }
+    }
+    return false;
+}
+
 void MapRolandStlToSth(std::vector<std::uint8_t>& image) {
     if (image.size() < static_cast<std::size_t>(kRolandSthDataStart)) image.resize(kRolandSthDataStart, 0);
     const std::vector<std::uint8_t> lengths(image.begin() + 1594, image.begin() + 2362);

@@ -396,7 +396,13 @@ std::int16_t LoadRolandImage(std::span<const std::uint8_t> image, const std::str
         ShowMessage(48, MessageTexts[42] + "|" + ModelName(FileModel), 1, MessageArg(), MessageTexts[100]);
         return finish(kFalse);
     }
-    // A short file reads as if zero bytes followed it, up to the whole header.
+    // A file cut short is refused before anything of it is taken.
+    if (RolandImageIsCutShort(image, FileModel)) {
+        LogError("Roland load " + path + ": cut short, a table or track reaches past its " + std::to_string(image.size()) + " bytes");
+        ShowMessage(48, MessageTexts[201] + "|" + GetFileName(path), 0);
+        return finish(kFalse);
+    }
+    // A file shorter than the kept header reads as if zero bytes followed it.
     std::vector<std::uint8_t> work(image.begin(), image.end());
     if (work.size() < kRolandHeaderBytes + 1) work.resize(kRolandHeaderBytes + 1, 0);
     // Zero bytes after a short name read as blanks.

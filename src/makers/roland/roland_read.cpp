@@ -265,6 +265,12 @@ std::int16_t ImportRolandImage(std::uint8_t sourceModel, std::span<const std::ui
         ShowMessage(48, MessageTexts[42] + "|" + ModelName(FileModel), 1, MessageArg(MessageTexts[100]));
         return finish(kFalse);
     }
+    if (RolandImageIsCutShort(image, model)) {
+        LogError("Roland import " + CurrentFileName + ": cut short, a table or track reaches past its " +
+                 std::to_string(image.size()) + " bytes");
+        ShowMessage(48, MessageTexts[201] + "|" + GetFileName(CurrentFileName), 0);
+        return finish(kFalse);
+    }
     ShowStatus(101, ProgramTexts[38] + " " + GetFileName(CurrentFileName) + " ...");
     if (model >= kRolandG1000Model) MapRolandSthToStl(work);
     StyleName = std::string(16, ' ');

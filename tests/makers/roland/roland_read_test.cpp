@@ -98,7 +98,7 @@ TEST_F(RolandImport, FaultyFilesFailWithoutACrash) {
         {"tempo word 0", 20, 0, false},   // (and 21 below)
         {"numerator 0 in the Original", 24 + 4 * 1, 0, false},
         {"denominator 2^200", 24 + 4 * 1 + 1, 200, false},
-        {"a pointer beyond the file", 58 + 4 * (48 * 2 + 3) + 2, 0x01, true},
+        {"a pointer beyond the file", 58 + 4 * (48 * 2 + 3) + 2, 0x01, false},
     };
     for (const Case& c : cases) {
         Bytes bad = image;
@@ -111,6 +111,66 @@ TEST_F(RolandImport, FaultyFilesFailWithoutACrash) {
     EXPECT_FALSE(Import(&image, kRolandE86Model));
     ASSERT_FALSE(Fake().dialogs.messages.empty());
     EXPECT_NE(Fake().dialogs.messages.back().text.find(ModelNames[8]), std::string::npos);
+}
+
+// A saved style cut short, of either kind: the load and the import refuse it with the damaged-file
+// message naming the file, and the load leaves the style in memory as it was. The whole file
+// (and the same file with bytes after its end) still reads.
+TEST(RolandCutShortFile, IsRefusedByTheLoadAndTheImport) {
+    for (const std::uint8_t model : {kRolandG800Model, kRolandG1000Model}) {
+        SCOPED_TRACE(static_cast<int>(model));
+        rolandtest::SetUpDestination(model);
+        PutTrack(2, 2, {{0, 0x90, 60, 100, 96}, {384, 0x90, 64, 100, 96}}, 480);
+        PutTrack(10, 0, {{0, 0x90, 36, 100, 8}}, 480);
+        const Bytes whole = rolandtest::SaveImage();
+        const std::size_t dataStart = static_cast<std::size_t>(RolandDataStart(model));
+        ASSERT_GT(whole.size(), dataStart + 12);
+        Bytes longer = whole;
+        longer.resize(whole.size() + 100, 0);
+        const std::string keptName = StyleName = "KEPT    ";
+        struct Cut {
+            const char* what;
+            std::size_t length;
+            bool reads;
+        };
+        const std::vector<Cut> cuts = {
+            {"the header only", 200, false},
+            {"inside the pointer table", model >= kRolandG1000Model ? 2000u : 600u, false},
+            {"at the start of the data area", dataStart, false},
+            {"inside the first track", dataStart + 12, false},
+            {"one byte short", whole.size() - 1, false},
+            {"whole", whole.size(), true},
+        };
+        for (const Cut& c : cuts) {
+            SCOPED_TRACE(c.what);
+            const Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(c.length));
+            EXPECT_EQ(RolandImageIsCutShort(cut, model), !c.reads);
+            Fake().dialogs.messages.clear();
+            StyleName = keptName;
+            EXPECT_EQ(rolandtest::LoadImage(cut, model, "/test/CUT"), c.reads);
+            if (!c.reads) {
+                EXPECT_EQ(StyleName, keptName);
+                ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
+                EXPECT_NE(Fake().dialogs.messages.back().text.find(MessageTexts[201]), std::string::npos);
+                EXPECT_NE(Fake().dialogs.messages.back().text.find("CUT.ST"), std::string::npos);
+            }
+            Fake().dialogs.messages.clear();
+            CurrentFileName = std::string("/test/CUT") + (model >= kRolandG1000Model ? ".STH" : ".STL");
+            DestinationModel = 33;
+            SourcePartCount = 12;
+            ImpChordGroups = 3;
+            EXPECT_EQ(ImportRolandImage(model, cut, false) != 0, c.reads);
+            if (!c.reads) {
+                ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
+                EXPECT_NE(Fake().dialogs.messages.back().text.find("CUT.ST"), std::string::npos);
+            }
+            DestinationModel = model;
+        }
+        EXPECT_FALSE(RolandImageIsCutShort(longer, model));
+    }
+    // The empty templates, as shipped, are whole files.
+    EXPECT_FALSE(RolandImageIsCutShort(rolandtest::ReadFile(rolandtest::DataFolder() + "/init_rol/INIT.STL"), kRolandE86Model));
+    EXPECT_FALSE(RolandImageIsCutShort(rolandtest::ReadFile(rolandtest::DataFolder() + "/init_rol/INIT.STH"), kRolandG1000Model));
 }
 
 TEST_F(RolandImport, AnStlFileChosenUnderAnSthModelIsReadAsAG800File) {

@@ -25,6 +25,7 @@
 #include "state/program_state.h"
 #include "state/yamaha_state.h"
 #include "support/ui/assembled_program.h"
+#include "../roland_test_support.h"
 
 namespace qv::testing {
 namespace {
@@ -156,45 +157,73 @@ TEST_F(RolandInTheProgram, ASffStyleConvertedToARolandStyleIsSavedLoadedAndImpor
     }
 }
 
-// Files that are no Roland style, chosen with File > Load and as a Roland source: each ends in
-// a message, leaves the style in memory as it was, and the program goes on.
+// Files that are no Roland style, or a saved style cut short, chosen with File > Load and as a
+// Roland source: each ends in a message, leaves the style in memory as it was, and the program
+// goes on. The message for a cut file names the file.
 TEST_F(RolandInTheProgram, FilesThatAreNoStyleAreRefusedWithAMessage) {
     Start();
     std::ifstream templateFile(std::string(QV_TEST_SOURCE_DIR) + "/../data/init_rol/INIT.STL", std::ios::binary);
     const std::string init((std::istreambuf_iterator<char>(templateFile)), std::istreambuf_iterator<char>());
     ASSERT_GT(init.size(), 200u);
     struct Case {
-        const char* name;
+        std::string name;
         std::string bytes;
+        int model = 8;
+        bool named = false;   // the message names the file
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"EMPTY.STL", ""},
         {"TEXT.STL", "a text file, not a style\n"},
         {"HEADONLY.STL", init.substr(0, 100)},
     };
+    // A style of two tracks saved with File > Save as a G-800 and a G-1000 file, cut short.
+    for (const int model : {8, 9}) {
+        Choose(3, ConfigKeyOf(model));
+        ASSERT_EQ(DestinationModel, model);
+        rolandtest::PutTrack(2, 2, {{0, 0x90, 60, 100, 96}, {384, 0x90, 64, 100, 96}}, 480);
+        rolandtest::PutTrack(10, 0, {{0, 0x90, 36, 100, 8}}, 480);
+        const std::string extension = model == 8 ? ".STL" : ".STH";
+        const std::string saved = Home().Path() + "/WHOLE" + extension;
+        AnswerFileDialog(saved);
+        Choose(0, "sav_kn");
+        std::ifstream in(saved, std::ios::binary);
+        const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::size_t dataStart = static_cast<std::size_t>(RolandDataStart(static_cast<std::uint8_t>(model)));
+        ASSERT_GT(whole.size(), dataStart + 12) << "File > Save wrote no style";
+        cases.push_back({"HEADER" + extension, whole.substr(0, 200), model, true});
+        cases.push_back({"TABLE" + extension, whole.substr(0, model == 8 ? 600 : 2000), model, true});
+        cases.push_back({"TRACK" + extension, whole.substr(0, dataStart + 12), model, true});
+        cases.push_back({"SHORT" + extension, whole.substr(0, whole.size() - 1), model, true});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = Home().Path() + "/" + c.name;
         std::ofstream(path, std::ios::binary) << c.bytes;
 
-        Choose(3, ConfigKeyOf(8));
-        ASSERT_EQ(DestinationModel, 8);
+        Choose(3, ConfigKeyOf(c.model));
+        ASSERT_EQ(DestinationModel, c.model);
         const std::string before = StyleName;
         std::size_t shown = Fake().dialogs.messages.size();
         AnswerFileDialog(path);
         Choose(0, "lod_kn");
-        EXPECT_EQ(Fake().dialogs.messages.size(), shown + 1) << "File > Load said nothing";
+        ASSERT_EQ(Fake().dialogs.messages.size(), shown + 1) << "File > Load said nothing";
+        if (c.named) {
+            EXPECT_NE(Fake().dialogs.messages.back().text.find(c.name), std::string::npos) << Fake().dialogs.messages.back().text;
+        }
         EXPECT_EQ(StyleName, before);
 
         Choose(3, ConfigKeyOf(33));
         F_StyleConverter* converter = OpenConverter();
         ASSERT_NE(converter, nullptr);
-        AnswerPopupMenu(QString::fromStdString(ModelNames[8].substr(ModelNames[8].find(' ') + 1)));
+        AnswerPopupMenu(QString::fromStdString(ModelNames[c.model].substr(ModelNames[c.model].find(' ') + 1)));
         AnswerFileDialog(path);
         shown = Fake().dialogs.messages.size();
         ClickAsUser(converter->btSourceFormat[1]);
         EXPECT_FALSE(StyleConverterWindow.mStyleLoaded);
-        EXPECT_EQ(Fake().dialogs.messages.size(), shown + 1) << "the import said nothing";
+        ASSERT_EQ(Fake().dialogs.messages.size(), shown + 1) << "the import said nothing";
+        if (c.named) {
+            EXPECT_NE(Fake().dialogs.messages.back().text.find(c.name), std::string::npos) << Fake().dialogs.messages.back().text;
+        }
         CloseConverter(converter);
         EXPECT_EQ(EndCalls(), 0);
     }
