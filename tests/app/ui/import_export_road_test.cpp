@@ -162,5 +162,24 @@ TEST_F(ImportExportRoad, EveryPartExportedAndImportedBackAndAFilePreviewed) {
     EXPECT_EQ(StyleNotes(), exported);
 }
 
+// The box drawn around the left column encloses its frames once they have been widened for
+// their captions, and stays clear of the parts frame beside it.
+TEST_F(ImportExportRoad, LeftColumnBoxHoldsItsWidenedFrames) {
+    Host().settings->Save("Quintaverde 2000", "Common", "VersionId", "Yamaha Style File Format");
+    Start();
+    F_ImportExport& window = OpenWindow();
+    const QRect box = window.RectLeftBlock->geometry();
+    const std::vector<std::pair<const char*, QWidget*>> frames = {
+        {"mode of transfer", window.Frame2}, {"mode", window.Frame1},
+        {"export options", window.FrmExportOptions}, {"import options", window.FrmImportOptions}};
+    bool widened = false;
+    for (const auto& [name, frame] : frames) {
+        EXPECT_TRUE(box.contains(frame->geometry())) << name;
+        widened = widened || frame->width() > window.FrmImportOptions->width();
+    }
+    EXPECT_TRUE(widened) << "no frame was widened: the case does not arise on this screen";
+    EXPECT_FALSE(box.intersects(window.FrmParts->geometry()));
+}
+
 }  // namespace
 }  // namespace qv::testing
