@@ -249,7 +249,7 @@ FileRead ReadImportImage(const std::string& refusalPrefix);
 FileRead ReadImportFile(const std::string& file, const std::string& refusalPrefix) {
     FileSize = LoadFileToMemory(file);
     if (FileSize <= 0) return FileRead::Unreadable;
-    ShowStatus(101, ProgramText(38) + GetFileName(file) + " ...");
+    ShowStatus(101, ProgramText(38) + " " + GetFileName(file) + " ...");
     CurrentFileName = file;
     return ReadImportImage(refusalPrefix);
 }
