@@ -15,6 +15,8 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -236,6 +238,62 @@ TEST_F(ImportExportRoad, APreviewedTrackReassignedToNone) {
     }
     EXPECT_EQ(emptied.size(), 1u);
     for (const auto& [key, notes] : imported) EXPECT_EQ(emptied.count(key.second), 0u) << key.first << "/" << key.second;
+}
+
+// A bad file chosen for import, in either mode, ends in one message that says what is wrong,
+// and the style in memory stays as it was.
+TEST_F(ImportExportRoad, ABadFileEndsInAMessageAndLeavesTheStyle) {
+    const auto style = TestData("yamaha/8Beat.T160.STY");
+    if (!style) GTEST_SKIP() << "no shared test data";
+    Host().settings->Save("Quintaverde 2000", "Common", "VersionId", "Yamaha Style File Format");
+    Start();
+    LoadStyle(*style);
+    const auto before = StyleNotes();
+    F_ImportExport& window = OpenWindow();
+    ClickAsUser(window.OptImpExpMode[1]);
+    ClickAsUser(window.OptOneAll[1]);
+    const std::string whole = Home().Path() + "/Whole.mid";
+    AnswerFileDialog(whole);
+    RunMainButton(window);
+    std::vector<std::uint8_t> bytes;
+    {
+        std::ifstream in(whole, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_GT(bytes.size(), 3000u);
+    const auto write = [&](const std::string& name, const std::string& text) {
+        std::ofstream(Home().Path() + "/" + name, std::ios::binary) << text;
+        return Home().Path() + "/" + name;
+    };
+    struct Case {
+        const char* what;
+        std::string path;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"an empty file", write("Empty.mid", ""), "empty"},
+        {"a text file", write("Text.mid", "a text, not a midifile\n"), "not of the chosen model"},
+        {"a file cut short", write("Cut.mid", std::string(bytes.begin(), bytes.begin() + 3000)), "Error in Midifile Data"},
+    };
+    ClickAsUser(window.OptImpExpMode[0]);
+    ClickAsUser(window.ChkPreviewTracks);
+    EXPECT_EQ(ExpPreviewTracks, kFalse);
+    for (int mode : {1, 0}) {
+        ClickAsUser(window.OptOneAll[static_cast<std::size_t>(mode)]);
+        if (mode == 0) {
+            ClickAsUser(window.ChkStylePart[static_cast<std::size_t>(DestinationPartCount)]);   // All Parts
+            ASSERT_TRUE(window.ChkStylePart[0]->isChecked());
+        }
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (mode == 1 ? ", all parts" : ", one part"));
+            Fake().dialogs.messages.clear();
+            AnswerFileDialog(c.path);
+            RunMainButton(window);
+            ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
+            EXPECT_NE(Fake().dialogs.messages[0].text.find(c.says), std::string::npos) << Fake().dialogs.messages[0].text;
+            EXPECT_EQ(StyleNotes(), before);
+        }
+    }
 }
 
 // The box drawn around the left column encloses its frames once they have been widened for
