@@ -248,8 +248,14 @@ FileRead ReadImportImage(const std::string& refusalPrefix);
 
 FileRead ReadImportFile(const std::string& file, const std::string& refusalPrefix) {
     FileSize = LoadFileToMemory(file);
-    if (FileSize <= 0) return FileRead::Unreadable;
-    ShowStatus(101, ProgramText(38) + GetFileName(file) + " ...");
+    if (FileSize <= 0) {
+        // An unreadable file has had its message; an empty one reads without complaint.
+        std::error_code error;
+        if (FileExists(file) && std::filesystem::file_size(file, error) == 0 && !error)
+            ShowMessage(48, "The file " + GetFileName(file) + " is empty!|Nothing to import ...", 0, "Okay");
+        return FileRead::Unreadable;
+    }
+    ShowStatus(101, ProgramText(38) + " " + GetFileName(file) + " ...");
     CurrentFileName = file;
     return ReadImportImage(refusalPrefix);
 }

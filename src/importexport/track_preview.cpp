@@ -136,10 +136,11 @@ int ChooseFileTrack(TrackPreview& preview, int row) {
     PopupResult = -1;
     PopupView view;
     for (std::size_t i = 0; i < entries.size(); ++i)
-        view.entries.push_back(PopupEntry{(entries[i].Checked ? "\xE2\x9C\x93 " : "") + entries[i].Caption, static_cast<int>(i)});
+        view.entries.push_back(PopupEntry{(entries[i].Checked ? kTickMark : "") + entries[i].Caption, static_cast<int>(i)});
     view.rows = static_cast<int>(view.entries.size());
     view.preselected = ticked;
-    view.window = TwipsRect{330, 1020, 0, 0};
+    // Beside the preview, which opens over the program's window, not at the screen's corner.
+    view.window = TwipsRect{QuintaverdeMain.Left + 330, QuintaverdeMain.Top + 1020, 0, 0};
     const PopupAnswer answer = Host().dialogs->ShowPopupList(view);
     if (answer.accepted && !answer.closeBox && answer.selected >= 0 && static_cast<std::size_t>(answer.selected) < entries.size())
         PopupResult = TagOf(entries[static_cast<std::size_t>(answer.selected)].Tag);

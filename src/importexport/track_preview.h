@@ -14,6 +14,9 @@ namespace qv {
 inline constexpr std::uint32_t kPreviewGrey = 0x808080;
 inline constexpr std::uint32_t kPreviewBlue = 0xFF0000;
 inline constexpr std::uint32_t kPreviewRed = 0x0000FF;
+// Marks the file track a style track takes now in the list of choices (a bullet: the
+// program's texts are Windows-1252, which has no tick).
+inline constexpr const char* kTickMark = "\x95 ";
 
 struct PreviewCell {
     std::string text;

@@ -46,7 +46,7 @@ protected:
         int index = -1;
         for (const PopupEntry& e : view.entries) {
             offered_.push_back(e.text);
-            if (e.text == caption || e.text == "\xE2\x9C\x93 " + caption) index = e.item;
+            if (e.text == caption || e.text == kTickMark + caption) index = e.item;
         }
         preselected_ = view.preselected;
         if (index < 0) return -3;
@@ -120,7 +120,7 @@ TEST_F(Preview, AChoiceReassignsTheStyleTrackAndColoursIt) {
     }
     // The popup lists every file track after the conductor and " -- ", the row's own ticked.
     EXPECT_EQ(offered_, (std::vector<std::string>{"Get \"Track 4\" from ...", "-", "01 DRUMS", "02 BASS", "03 PIANO",
-                                                  "\xE2\x9C\x93 04 partinfo", " -- "}));
+                                                  std::string(kTickMark) + "04 partinfo", " -- "}));
     EXPECT_EQ(preselected_, 5);
 
     // Dismissed: nothing changes.

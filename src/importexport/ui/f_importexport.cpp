@@ -214,6 +214,12 @@ F_ImportExport::F_ImportExport(QWidget* parent) : QWidget(parent) {
     // The window sees every key of its controls first.
     for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
     FitCaptions(this);
+    // The box around the left column holds its frames as widened for their captions.
+    int right = RectLeftBlock->geometry().right();
+    for (const QWidget* frame : {static_cast<QWidget*>(Frame2), static_cast<QWidget*>(Frame1),
+                                 static_cast<QWidget*>(FrmExportOptions), static_cast<QWidget*>(FrmImportOptions)})
+        right = std::max(right, frame->geometry().right() + Px(60));
+    RectLeftBlock->resize(right - RectLeftBlock->x() + 1, RectLeftBlock->height());
     theWindow = this;
 }
 

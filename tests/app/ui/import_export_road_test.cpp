@@ -15,16 +15,21 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "common/fake_platform.h"
+#include "common/status_line.h"
 #include "frame/ui/module_bar.h"
 #include "importexport/importexport.h"
 #include "importexport/ui/f_importexport.h"
 #include "importexport/ui/f_previewtracks.h"
 #include "model/buffers.h"
+#include "platform/windows1252.h"
 #include "state/import_export_state.h"
 #include "state/program_state.h"
 
@@ -160,6 +165,154 @@ TEST_F(ImportExportRoad, EveryPartExportedAndImportedBackAndAFilePreviewed) {
     EXPECT_EQ(rows, 16);
     EXPECT_EQ(shownFile, QStringLiteral("Road.mid"));
     EXPECT_EQ(StyleNotes(), exported);
+}
+
+// In the track preview the user clicks a style track, sees the file's tracks offered beside
+// the program's window with the current one marked in readable text, and takes none for it:
+// the import leaves that track empty in every part and brings the others back.
+TEST_F(ImportExportRoad, APreviewedTrackReassignedToNone) {
+    const auto first = TestData("yamaha/SmoothOperator.STY");
+    const auto second = TestData("yamaha/8Beat.T160.STY");
+    if (!first || !second) GTEST_SKIP() << "no shared test data";
+    Host().settings->Save("Quintaverde 2000", "Common", "VersionId", "Yamaha Style File Format");
+    Start();
+    // The program's window away from the screen's corner, where a user may have put it.
+    QuintaverdeMain.Left = 3000;
+    QuintaverdeMain.Top = 2250;
+    LoadStyle(*first);
+    const auto exported = StyleNotes();
+    F_ImportExport& window = OpenWindow();
+    ClickAsUser(window.OptOneAll[1]);
+    const std::string out = Home().Path() + "/Road.mid";
+    AnswerFileDialog(out);
+    RunMainButton(window);
+
+    LoadStyle(*second);
+    F_ImportExport& again = OpenWindow();
+    ClickAsUser(again.OptImpExpMode[0]);
+    EXPECT_EQ(ExpPreviewTracks, kTrue);
+    const int row = 11;   // the bass: the style's tracks stand on channels 9 to 16
+    // The popup offers the file's tracks; the user takes the last entry, " -- ".
+    Fake().dialogs.popups.clear();
+    QString statusShown;
+    QTimer user;
+    user.setInterval(20);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto* preview = qobject_cast<F_PreviewTracks*>(QApplication::activeModalWidget());
+        if (preview == nullptr) return;
+        user.stop();
+        statusShown = QString::fromStdString(GetStatusText(1)).trimmed();
+        Fake().dialogs.popupAnswers.push_back(PopupAnswer{false, true, 19});
+        QTableWidget* grid = preview->FlexGridTracks;
+        const QRect cell = grid->visualRect(grid->model()->index(row - 1, 2));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseClick(preview->btOkay, Qt::LeftButton);
+    });
+    user.start();
+    AnswerFileDialog(out);
+    RunMainButton(again);
+
+    // While the preview is up, the status line names the file being read.
+    EXPECT_EQ(statusShown, QStringLiteral("Loading Road.mid ..."));
+    ASSERT_EQ(Fake().dialogs.popups.size(), 1u);
+    const PopupView& view = Fake().dialogs.popups.back();
+    QStringList offered;
+    for (const PopupEntry& e : view.entries) offered << FromWindows1252(e.text);
+    ASSERT_EQ(offered.size(), 20) << offered.join(QStringLiteral("|")).toStdString();
+    EXPECT_EQ(offered.back(), QStringLiteral(" -- "));
+    EXPECT_TRUE(offered[0].startsWith(QStringLiteral("Get \"Track %1\"").arg(row))) << offered[0].toStdString();
+    // The row's own file track is marked with a bullet, and nothing shows as mis-decoded bytes.
+    EXPECT_TRUE(offered[row + 1].startsWith(QString(QChar(0x2022)) + QStringLiteral(" %1").arg(row, 2, 10, QLatin1Char('0')))) << offered[row + 1].toStdString();
+    for (const QString& text : offered) EXPECT_FALSE(text.contains(QChar(0x00E2))) << text.toStdString();
+    // Over the program's window, where the preview is, not in the screen's corner.
+    EXPECT_EQ(view.window.left - QuintaverdeMain.Left, 330);
+    EXPECT_EQ(view.window.top - QuintaverdeMain.Top, 1020);
+
+    // Every track but the reassigned one comes back as exported; that one is empty in every part.
+    const auto imported = StyleNotes();
+    std::set<int> emptied;
+    for (const auto& [key, notes] : exported) {
+        const auto found = imported.find(key);
+        if (found == imported.end()) emptied.insert(key.second);
+        else EXPECT_EQ(found->second, notes) << key.first << "/" << key.second;
+    }
+    EXPECT_EQ(emptied.size(), 1u);
+    for (const auto& [key, notes] : imported) EXPECT_EQ(emptied.count(key.second), 0u) << key.first << "/" << key.second;
+}
+
+// A bad file chosen for import, in either mode, ends in one message that says what is wrong,
+// and the style in memory stays as it was.
+TEST_F(ImportExportRoad, ABadFileEndsInAMessageAndLeavesTheStyle) {
+    const auto style = TestData("yamaha/8Beat.T160.STY");
+    if (!style) GTEST_SKIP() << "no shared test data";
+    Host().settings->Save("Quintaverde 2000", "Common", "VersionId", "Yamaha Style File Format");
+    Start();
+    LoadStyle(*style);
+    const auto before = StyleNotes();
+    F_ImportExport& window = OpenWindow();
+    ClickAsUser(window.OptImpExpMode[1]);
+    ClickAsUser(window.OptOneAll[1]);
+    const std::string whole = Home().Path() + "/Whole.mid";
+    AnswerFileDialog(whole);
+    RunMainButton(window);
+    std::vector<std::uint8_t> bytes;
+    {
+        std::ifstream in(whole, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_GT(bytes.size(), 3000u);
+    const auto write = [&](const std::string& name, const std::string& text) {
+        std::ofstream(Home().Path() + "/" + name, std::ios::binary) << text;
+        return Home().Path() + "/" + name;
+    };
+    struct Case {
+        const char* what;
+        std::string path;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"an empty file", write("Empty.mid", ""), "empty"},
+        {"a text file", write("Text.mid", "a text, not a midifile\n"), "not of the chosen model"},
+        {"a file cut short", write("Cut.mid", std::string(bytes.begin(), bytes.begin() + 3000)), "Error in Midifile Data"},
+    };
+    ClickAsUser(window.OptImpExpMode[0]);
+    ClickAsUser(window.ChkPreviewTracks);
+    EXPECT_EQ(ExpPreviewTracks, kFalse);
+    for (int mode : {1, 0}) {
+        ClickAsUser(window.OptOneAll[static_cast<std::size_t>(mode)]);
+        if (mode == 0) {
+            ClickAsUser(window.ChkStylePart[static_cast<std::size_t>(DestinationPartCount)]);   // All Parts
+            ASSERT_TRUE(window.ChkStylePart[0]->isChecked());
+        }
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (mode == 1 ? ", all parts" : ", one part"));
+            Fake().dialogs.messages.clear();
+            AnswerFileDialog(c.path);
+            RunMainButton(window);
+            ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
+            EXPECT_NE(Fake().dialogs.messages[0].text.find(c.says), std::string::npos) << Fake().dialogs.messages[0].text;
+            EXPECT_EQ(StyleNotes(), before);
+        }
+    }
+}
+
+// The box drawn around the left column encloses its frames once they have been widened for
+// their captions, and stays clear of the parts frame beside it.
+TEST_F(ImportExportRoad, LeftColumnBoxHoldsItsWidenedFrames) {
+    Host().settings->Save("Quintaverde 2000", "Common", "VersionId", "Yamaha Style File Format");
+    Start();
+    F_ImportExport& window = OpenWindow();
+    const QRect box = window.RectLeftBlock->geometry();
+    const std::vector<std::pair<const char*, QWidget*>> frames = {
+        {"mode of transfer", window.Frame2}, {"mode", window.Frame1},
+        {"export options", window.FrmExportOptions}, {"import options", window.FrmImportOptions}};
+    bool widened = false;
+    for (const auto& [name, frame] : frames) {
+        EXPECT_TRUE(box.contains(frame->geometry())) << name;
+        widened = widened || frame->width() > window.FrmImportOptions->width();
+    }
+    EXPECT_TRUE(widened) << "no frame was widened: the case does not arise on this screen";
+    EXPECT_FALSE(box.intersects(window.FrmParts->geometry()));
 }
 
 }  // namespace
