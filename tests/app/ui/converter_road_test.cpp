@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -31,6 +32,8 @@
 #include "common/fake_platform.h"
 #include "common/platform.h"
 #include "common/strings.h"
+#include "common/ui/f_msgboxx.h"
+#include "common/ui/qt_dialog_host.h"
 #include "convert/convert_state.h"
 #include "converter/converter_window_state.h"
 #include "converter/ui/f_styleconverter.h"
@@ -180,6 +183,99 @@ TEST_F(ConverterRoad, LoadsARealStyleSavesItWithItsOwnButtonAndReadsItBack) {
     Fake().dialogs.messageAnswers.push_back(MessageBoxAnswer{1, false});
     ClickAsUser(converter.btLoad);
     EXPECT_EQ(converter.ctlStyleName->text().trimmed(), QStringLiteral("Road Test"));
+}
+
+// The program's own message box, shown as in the running program; the other dialogs are
+// answered by the test. Each box is looked at once it is up, then left with its last button.
+class RealMessageBoxes : public DialogHost {
+public:
+    std::function<void(F_MsgBoxX&)> look;
+    int shown = 0;
+
+    ~RealMessageBoxes() override {
+        Platform fake;
+        fake.dialogs = &Fake().dialogs;
+        InstallPlatform(fake);
+    }
+
+    MessageBoxAnswer ShowMessageBox(const MessageBoxView& view) override {
+        QTimer::singleShot(0, [this, count = view.buttons.size()] {
+            auto* box = qobject_cast<F_MsgBoxX*>(QApplication::activeModalWidget());
+            if (box == nullptr) return;
+            ++shown;
+            if (look) look(*box);
+            box->Opt1[count - 1]->click();
+        });
+        return real_.ShowMessageBox(view);
+    }
+    PopupAnswer ShowPopupList(const PopupView& view) override { return Fake().dialogs.ShowPopupList(view); }
+    std::optional<std::string> ShowInputBox(const std::string& caption, const std::string& text) override {
+        return Fake().dialogs.ShowInputBox(caption, text);
+    }
+    FileDialogAnswer ShowFileDialog(const FileDialogRequest& request) override {
+        return Fake().dialogs.ShowFileDialog(request);
+    }
+
+private:
+    QtDialogHost real_;
+};
+
+// Every visible control of a window lies inside it, none cut off at an edge.
+void ExpectEveryVisibleChildInside(const QWidget& window) {
+    const QRect inside = window.rect();
+    std::size_t seen = 0;
+    for (const QWidget* child : window.findChildren<QWidget*>()) {
+        if (!child->isVisibleTo(&window) || child->isWindow()) continue;
+        ++seen;
+        const QRect at(child->mapTo(&window, QPoint(0, 0)), child->size());
+        EXPECT_TRUE(inside.contains(at)) << child->metaObject()->className() << " "
+                                         << child->objectName().toStdString() << " at " << at.x() << "," << at.y()
+                                         << " " << at.width() << "x" << at.height() << " in " << inside.width()
+                                         << "x" << inside.height();
+    }
+    EXPECT_GT(seen, 0u);
+}
+
+// The German question after a load wraps to several lines: the box shows all of them
+// above its buttons, also on a desktop whose font is larger than the one the box's
+// layout measures with.
+TEST_F(ConverterRoad, TheGermanSaveQuestionShowsItsWholeText) {
+    struct DesktopFont {
+        QFont before = QApplication::font();
+        DesktopFont() {
+            QFont large = before;
+            large.setPointSize(12);
+            QApplication::setFont(large);
+        }
+        ~DesktopFont() { QApplication::setFont(before); }
+    } desktopFont;
+    const auto style = TestData("yamaha/AcousticRock.S080.prs");
+    if (!style) GTEST_SKIP() << "no shared test data";
+    Host().settings->Save("Quintaverde 2000", "Common", "Language", "Deutsch");
+    F_StyleConverter& converter = StartConverter();
+    ASSERT_EQ(LanguageName, "Deutsch");
+    RealMessageBoxes boxes;
+    QString text;
+    boxes.look = [&text](F_MsgBoxX& box) {
+        text = box.MsgLabel->text();
+        EXPECT_GE(box.MsgLabel->height(), box.MsgLabel->heightForWidth(box.MsgLabel->width()))
+            << "the label cuts off a line of " << text.toStdString();
+        ExpectEveryVisibleChildInside(box);
+        for (const QPushButton* button : box.Opt1)
+            if (button->isVisible()) {
+                EXPECT_GT(button->y(), box.MsgLabel->geometry().bottom());
+            }
+    };
+    Platform messages;
+    messages.dialogs = &boxes;
+    InstallPlatform(messages);
+    AnswerPopupMenu(DestHas4Variations ? "2 Variations" : "4 Variations");
+    AnswerFileDialog(*style);
+    ClickAsUser(converter.btSourceFormat[5]);
+    ASSERT_TRUE(StyleConverterWindow.mStyleLoaded);
+    ASSERT_EQ(boxes.shown, 1);
+    EXPECT_TRUE(text.contains(QStringLiteral("speichern?"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QLatin1Char('\n'))) << "a question of one line shows no wrapping";
 }
 
 TEST_F(ConverterRoad, PlaysAPartInALoopWithBeatLampsFromTheFromPositionAndOpensPlayStyle) {
