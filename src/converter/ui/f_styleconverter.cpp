@@ -1293,6 +1293,16 @@ void F_StyleConverter::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
 }
 
+void F_StyleConverter::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The window grows when its captions need room (other source models, other languages):
+    // the module frame around it grows along, or the new part would be cut off.
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+        const QSize lacking = (size() - frame->contentsRect().size()).expandedTo(QSize(0, 0));
+        if (!lacking.isNull() && !frame->isMaximized()) frame->resize(frame->size() + lacking);
+    }
+}
+
 void InstallStyleConverterModule(ui::QuintaverdeMain& main) {
     main.SetModuleWindowFactory(static_cast<int>(ModuleWindow::StyleConverter),
                                 [] { return new F_StyleConverter(); });

@@ -7,12 +7,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 
@@ -35,10 +37,12 @@
 #include "common/ui/f_msgboxx.h"
 #include "common/ui/qt_dialog_host.h"
 #include "convert/convert_state.h"
+#include "converter/converter_rules.h"
 #include "converter/converter_window_state.h"
 #include "converter/ui/f_styleconverter.h"
 #include "frame/commands.h"
 #include "frame/frame_state.h"
+#include "frame/language_select.h"
 #include "frame/ui/module_bar.h"
 #include "makers/kawai/kawai.h"
 #include "makers/yamaha/yamaha.h"
@@ -220,14 +224,17 @@ private:
     QtDialogHost real_;
 };
 
-// Every visible control of a window lies inside it, none cut off at an edge.
+// Every visible control of a window lies inside it, none cut off at an edge. (A frame
+// without a caption may hide its top line above the window, as the converter's design has.)
 void ExpectEveryVisibleChildInside(const QWidget& window) {
     const QRect inside = window.rect();
     std::size_t seen = 0;
     for (const QWidget* child : window.findChildren<QWidget*>()) {
         if (!child->isVisibleTo(&window) || child->isWindow()) continue;
         ++seen;
-        const QRect at(child->mapTo(&window, QPoint(0, 0)), child->size());
+        QRect at(child->mapTo(&window, QPoint(0, 0)), child->size());
+        if (const auto* frame = qobject_cast<const QGroupBox*>(child); frame != nullptr && frame->title().isEmpty())
+            at.setTop(std::max(at.top(), 0));
         EXPECT_TRUE(inside.contains(at)) << child->metaObject()->className() << " "
                                          << child->objectName().toStdString() << " at " << at.x() << "," << at.y()
                                          << " " << at.width() << "x" << at.height() << " in " << inside.width()
@@ -276,6 +283,60 @@ TEST_F(ConverterRoad, TheGermanSaveQuestionShowsItsWholeText) {
     ASSERT_EQ(boxes.shown, 1);
     EXPECT_TRUE(text.contains(QStringLiteral("speichern?"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QLatin1Char('\n'))) << "a question of one line shows no wrapping";
+}
+
+// Every source model the maker buttons offer, chosen in English and in German (the load
+// that follows is cancelled): the options and source controls change with the model, and
+// the converter's frame shows the whole window with all of them.
+TEST_F(ConverterRoad, TheWholeConverterIsSeenWhateverSourceAndLanguage) {
+    F_StyleConverter& converter = StartConverter();
+    QMdiSubWindow* frame = Window().ModuleWindow(0);
+    ASSERT_NE(frame, nullptr);
+    struct ResetChooser {
+        ~ResetChooser() { F_StyleConverter::PopupChooser = nullptr; }
+    } resetChooser;
+    int chosen = -1;
+    F_StyleConverter::PopupChooser = [&chosen](const std::vector<FormatChoice>&) { return chosen; };
+    const int widthBefore = converter.width();
+    int models = 0;
+    for (const std::string language : {"English", "Deutsch"}) {
+        if (language != LanguageName) {
+            const std::vector<std::string> languages = InstalledLanguages();
+            const auto found = std::find(languages.begin(), languages.end(), language);
+            ASSERT_NE(found, languages.end());
+            PopupAnswer answer;
+            answer.accepted = true;
+            answer.selected = 1 + static_cast<int>(found - languages.begin());
+            Fake().dialogs.popupAnswers.push_back(answer);
+            Choose(3, "language");
+            ASSERT_EQ(LanguageName, language);
+        }
+        for (int group = 0; group < 2; ++group) {
+            ClickAsUser(converter.SrcGroup[group]);
+            for (int button = 0; button < 8; ++button) {
+                if (!converter.btSourceFormat[button]->isVisible()) continue;
+                std::vector<int> codes;
+                if (const int direct = DirectFormatCode(button, group); direct >= 0) codes.push_back(direct);
+                for (const FormatChoice& choice : SourceFormatChoices(button, group))
+                    if (choice.visible && choice.code >= 0) codes.push_back(choice.code);
+                for (const int code : codes) {
+                    SCOPED_TRACE(language + " source " + std::to_string(code));
+                    chosen = code;
+                    converter.btSourceFormat[button]->click();
+                    Settle();
+                    ++models;
+                    ASSERT_EQ(Window().ModuleWindow(0), frame);
+                    EXPECT_TRUE(frame->contentsRect().contains(converter.geometry()))
+                        << "the frame shows " << frame->contentsRect().width() << "x" << frame->contentsRect().height()
+                        << " of " << converter.width() << "x" << converter.height();
+                    ExpectEveryVisibleChildInside(converter);
+                    if (HasFailure()) return;
+                }
+            }
+        }
+    }
+    EXPECT_GE(models, 20);
+    EXPECT_GE(converter.width(), widthBefore);
 }
 
 TEST_F(ConverterRoad, PlaysAPartInALoopWithBeatLampsFromTheFromPositionAndOpensPlayStyle) {
