@@ -7,6 +7,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +22,7 @@
 
 #include <array>
 #include <cctype>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -224,6 +227,43 @@ private:
     QtDialogHost real_;
 };
 
+// The desktop's file dialog, shown as in the running program: once it is up, the folder it
+// shows is kept and the next answer chosen, or the dialog cancelled when none is left.
+class RealFileDialogs : public DialogHost {
+public:
+    std::vector<QString> folders;
+    std::deque<QString> answers;
+
+    ~RealFileDialogs() override {
+        Platform fake;
+        fake.dialogs = &Fake().dialogs;
+        InstallPlatform(fake);
+    }
+    MessageBoxAnswer ShowMessageBox(const MessageBoxView& view) override { return Fake().dialogs.ShowMessageBox(view); }
+    PopupAnswer ShowPopupList(const PopupView& view) override { return Fake().dialogs.ShowPopupList(view); }
+    std::optional<std::string> ShowInputBox(const std::string& caption, const std::string& text) override {
+        return Fake().dialogs.ShowInputBox(caption, text);
+    }
+    FileDialogAnswer ShowFileDialog(const FileDialogRequest& request) override {
+        QTimer::singleShot(0, [this] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) return;
+            folders.push_back(dialog->directory().absolutePath());
+            if (answers.empty()) {
+                dialog->reject();
+                return;
+            }
+            dialog->selectFile(answers.front());
+            answers.pop_front();
+            static_cast<QDialog*>(dialog)->accept();   // as the Open button does
+        });
+        return real_.ShowFileDialog(request);
+    }
+
+private:
+    QtDialogHost real_;
+};
+
 // Every visible control of a window lies inside it, none cut off at an edge. (A frame
 // without a caption may hide its top line above the window, as the converter's design has.)
 void ExpectEveryVisibleChildInside(const QWidget& window) {
@@ -337,6 +377,62 @@ TEST_F(ConverterRoad, TheWholeConverterIsSeenWhateverSourceAndLanguage) {
     }
     EXPECT_GE(models, 20);
     EXPECT_GE(converter.width(), widthBefore);
+}
+
+// The Yamaha save dialog, from File > Save and from the converter's Save button alike,
+// opens in the folder of the last save, also after the model was chosen anew; before the
+// first save, in the folder the style was loaded from.
+TEST_F(ConverterRoad, TheYamahaSaveDialogOpensInTheFolderLastUsed) {
+    const auto style = TestData("yamaha/8Beat.T160.STY");
+    if (!style) GTEST_SKIP() << "no shared test data";
+    Host().settings->Save("Quintaverde 2000", "Common", "VersionId", "Yamaha Style File Format");
+    Start();
+    ASSERT_EQ(DestinationModel, 33);
+    F_StyleConverter* converter = nullptr;
+    {
+        RealFileDialogs dialogs;
+        Platform real;
+        real.dialogs = &dialogs;
+        InstallPlatform(real);
+        dialogs.answers.push_back(QString::fromStdString(*style));
+        Choose(0, "lod_kn");
+        Choose(0, "sav_kn");
+        ClickAsUser(Window().ModulesBar->btModuleSelect[0]);
+        ASSERT_NE(Window().ModuleWindow(0), nullptr);
+        converter = qobject_cast<F_StyleConverter*>(Window().ModuleWindow(0)->widget());
+        ASSERT_NE(converter, nullptr);
+        ClickAsUser(converter->btSave);
+        ASSERT_EQ(dialogs.folders.size(), 3u);
+        const QString loadedFrom = QFileInfo(QString::fromStdString(*style)).absolutePath();
+        EXPECT_EQ(dialogs.folders[1].toStdString(), loadedFrom.toStdString()) << "File > Save";
+        EXPECT_EQ(dialogs.folders[2].toStdString(), loadedFrom.toStdString()) << "the converter's Save";
+    }
+
+    const std::string folder = Home().Path() + "/saved styles";
+    std::filesystem::create_directories(folder);
+    AnswerFileDialog(folder + "/First.sty");
+    Choose(0, "sav_kn");
+    ASSERT_TRUE(std::filesystem::exists(folder + "/First.sty"));
+    const std::vector<FileDialogRequest>& requests = Fake().dialogs.fileRequests;
+    Choose(0, "sav_kn");   // cancelled
+    ASSERT_FALSE(requests.empty());
+    EXPECT_TRUE(requests.back().save);
+    EXPECT_EQ(requests.back().initialFolder, folder);
+    ClickAsUser(converter->btSave);   // cancelled
+    EXPECT_EQ(requests.back().initialFolder, folder);
+    Choose(3, "select_kn5000");
+    Choose(3, "select_sff");
+    Choose(0, "sav_kn");
+    EXPECT_EQ(requests.back().initialFolder, folder) << "after the model was chosen anew";
+
+    RealFileDialogs dialogs;
+    Platform real;
+    real.dialogs = &dialogs;
+    InstallPlatform(real);
+    Choose(0, "sav_kn");
+    ASSERT_EQ(dialogs.folders.size(), 1u);
+    EXPECT_EQ(dialogs.folders[0].toStdString(), folder);
+    EXPECT_EQ(EndCalls(), 0);
 }
 
 TEST_F(ConverterRoad, PlaysAPartInALoopWithBeatLampsFromTheFromPositionAndOpensPlayStyle) {
