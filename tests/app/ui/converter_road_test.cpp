@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -369,6 +370,15 @@ TEST_F(ConverterRoad, TheWholeConverterIsSeenWhateverSourceAndLanguage) {
                     EXPECT_TRUE(frame->contentsRect().contains(converter.geometry()))
                         << "the frame shows " << frame->contentsRect().width() << "x" << frame->contentsRect().height()
                         << " of " << converter.width() << "x" << converter.height();
+                    const QWidget* area = frame->parentWidget();
+                    ASSERT_NE(area, nullptr);
+                    // Inside the work area, or the program's window has widened to the screen's edge.
+                    const int screenRight = Window().screen()->availableGeometry().right();
+                    EXPECT_TRUE(area->rect().contains(frame->geometry()) ||
+                                (frame->x() == 0 && Window().frameGeometry().right() >= screenRight))
+                        << "the work area is " << area->width() << " wide, the frame reaches "
+                        << frame->geometry().right() + 1 << " from " << frame->x() << "; the screen ends at "
+                        << screenRight << ", the program's window at " << Window().frameGeometry().right();
                     ExpectEveryVisibleChildInside(converter);
                     if (HasFailure()) return;
                 }
