@@ -11,6 +11,7 @@
 #include "frame/language_files.h"
 #include "frame/menu_file.h"
 #include "frame/settings_store.h"
+#include "frame/startup.h"
 
 namespace qv {
 
@@ -77,7 +78,7 @@ void ApplyLanguage(const std::string& name) {
     std::string makerWord = blank == std::string::npos ? std::string() : modelName.substr(0, blank + 1);
     AdaptTextsToModel(makerWord);
     if (LanguageChange.setMenuForPage) LanguageChange.setMenuForPage("MAINPAGE");
-    if (LanguageChange.setModeLabel) LanguageChange.setModeLabel(ProgramTexts[109] + ": " + modelName);
+    if (LanguageChange.setModeLabel) LanguageChange.setModeLabel(ModeLabelCaption(DestinationModel));
     if (CurrentPage == 2 && LanguageChange.adaptStyleConverter) LanguageChange.adaptStyleConverter();
     if (CurrentPage == 3 && LanguageChange.adaptSongToStyle) LanguageChange.adaptSongToStyle();
     if (CurrentPage == 4 && LanguageChange.adaptStyleEditor) LanguageChange.adaptStyleEditor();

@@ -79,6 +79,18 @@ F_MsgBoxX::F_MsgBoxX(const MessageBoxView& view, QWidget* parent)
         connect(Opt1[i], &QPushButton::clicked, this, [this, index] { Opt1_Click(index); });
     }
 
+    // The text area was measured with the layout's estimate of the font; the label wraps in
+    // the real one, which may take more lines. The box grows by what the text lacks, and
+    // the check box and buttons below it move down with it.
+    const int lacking = MsgLabel->heightForWidth(MsgLabel->width()) - MsgLabel->height();
+    if (lacking > 0) {
+        const int below = MsgLabel->geometry().bottom();
+        MsgLabel->resize(MsgLabel->width(), MsgLabel->height() + lacking);
+        for (QWidget* control : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (control != MsgLabel && control->y() > below) control->move(control->x(), control->y() + lacking);
+        setFixedSize(width(), height() + lacking);
+    }
+
     // Centred on the screen.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();

@@ -15,6 +15,29 @@
 namespace qv {
 namespace {
 
+// The folder of the file last chosen in a file dialog. A dialog asked to start in a folder
+// that does not exist (a caller with nothing remembered passes the program folder with a
+// name pattern, "data/*.STY") starts in it, as a dialog that follows the current folder
+// does, and not in whatever folder the program was started from.
+QString& LastChosenFolder() {
+    static QString folder;
+    return folder;
+}
+
+// The folder a file dialog opens in for the caller's initial folder.
+QString StartFolder(const QString& initial) {
+    if (!initial.isEmpty() && QFileInfo(initial).isDir()) return initial;
+    if (!LastChosenFolder().isEmpty() && QFileInfo(LastChosenFolder()).isDir()) return LastChosenFolder();
+    // Else the nearest folder on the way that exists.
+    for (QString up = initial; !up.isEmpty();) {
+        const QString parent = QFileInfo(up).path();
+        if (parent == up) break;
+        up = parent;
+        if (QFileInfo(up).isDir()) return up;
+    }
+    return {};
+}
+
 constexpr std::uint32_t kOfnOverwritePrompt = 0x2;
 constexpr std::uint32_t kOfnFileMustExist = 0x1000;
 
@@ -72,7 +95,8 @@ FileDialogAnswer QtDialogHost::ShowFileDialog(const FileDialogRequest& request) 
         dialog.setFileMode((request.flags & kOfnFileMustExist) != 0 ? QFileDialog::ExistingFile
                                                                        : QFileDialog::AnyFile);
     }
-    if (!request.initialFolder.empty()) dialog.setDirectory(FromWindows1252(request.initialFolder));
+    if (const QString start = StartFolder(FromWindows1252(request.initialFolder)); !start.isEmpty())
+        dialog.setDirectory(start);
     if (!request.defaultExtension.empty()) dialog.setDefaultSuffix(FromWindows1252(request.defaultExtension));
 
     const QStringList filters = QtNameFilters(request.filter);
@@ -90,6 +114,7 @@ FileDialogAnswer QtDialogHost::ShowFileDialog(const FileDialogRequest& request) 
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return answer;
     answer.accepted = true;
     answer.path = ToWindows1252(QDir::cleanPath(dialog.selectedFiles().first()));
+    LastChosenFolder() = QFileInfo(dialog.selectedFiles().first()).absolutePath();
     const qsizetype chosen = filters.indexOf(dialog.selectedNameFilter());
     answer.filterIndex = chosen >= 0 ? static_cast<int>(chosen) + 1 : request.filterIndex;
     return answer;

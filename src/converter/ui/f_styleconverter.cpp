@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QScreen>
+#include <QTimer>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -1311,6 +1313,36 @@ void F_StyleConverter::closeEvent(QCloseEvent* event) {
 void F_StyleConverter::showEvent(QShowEvent* event) {
     CurrentPage = 2;
     QWidget::showEvent(event);
+    // Once the frame has been sized and placed for the opening.
+    QTimer::singleShot(0, this, [this] { KeepFrameAround(); });
+}
+
+void F_StyleConverter::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    KeepFrameAround();
+}
+
+void F_StyleConverter::KeepFrameAround() {
+    // The window grows when its captions need room (other source models, other languages):
+    // the module frame around it grows along, or the new part would be cut off.
+    auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
+    if (frame == nullptr || frame->isMaximized()) return;
+    const QSize lacking = (size() - frame->contentsRect().size()).expandedTo(QSize(0, 0));
+    if (!lacking.isNull()) frame->resize(frame->size() + lacking);
+    // A frame reaching past the right of the work area moves left, as far as its left edge
+    // allows; what is still over widens the program's window, within the screen.
+    const QWidget* area = frame->parentWidget();
+    if (area == nullptr) return;
+    int over = frame->geometry().right() - (area->width() - 1);
+    if (over <= 0) return;
+    const int left = std::max(0, frame->x() - over);
+    over -= frame->x() - left;
+    frame->move(left, frame->y());
+    QWidget* top = window();
+    if (over <= 0 || top == this || top->isMaximized() || top->isFullScreen()) return;
+    if (const QScreen* screen = top->screen())
+        over = std::min(over, screen->availableGeometry().right() - top->frameGeometry().right());
+    if (over > 0) top->resize(top->width() + over, top->height());
 }
 
 void InstallStyleConverterModule(ui::QuintaverdeMain& main) {

@@ -161,8 +161,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The module frame around the window holds all of it and stays inside the work area.
+    void KeepFrameAround();
     void HighlightAssignment(int row, bool on);
     void CompleteAssignment(int row, PartLabel* pressed);
     void AfterLoad(int result, bool same, bool native);

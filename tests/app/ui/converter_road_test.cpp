@@ -7,16 +7,23 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
 #include <array>
 #include <cctype>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -31,11 +38,15 @@
 #include "common/fake_platform.h"
 #include "common/platform.h"
 #include "common/strings.h"
+#include "common/ui/f_msgboxx.h"
+#include "common/ui/qt_dialog_host.h"
 #include "convert/convert_state.h"
+#include "converter/converter_rules.h"
 #include "converter/converter_window_state.h"
 #include "converter/ui/f_styleconverter.h"
 #include "frame/commands.h"
 #include "frame/frame_state.h"
+#include "frame/language_select.h"
 #include "frame/ui/module_bar.h"
 #include "makers/kawai/kawai.h"
 #include "makers/yamaha/yamaha.h"
@@ -180,6 +191,258 @@ TEST_F(ConverterRoad, LoadsARealStyleSavesItWithItsOwnButtonAndReadsItBack) {
     Fake().dialogs.messageAnswers.push_back(MessageBoxAnswer{1, false});
     ClickAsUser(converter.btLoad);
     EXPECT_EQ(converter.ctlStyleName->text().trimmed(), QStringLiteral("Road Test"));
+}
+
+// The program's own message box, shown as in the running program; the other dialogs are
+// answered by the test. Each box is looked at once it is up, then left with its last button.
+class RealMessageBoxes : public DialogHost {
+public:
+    std::function<void(F_MsgBoxX&)> look;
+    int shown = 0;
+
+    ~RealMessageBoxes() override {
+        Platform fake;
+        fake.dialogs = &Fake().dialogs;
+        InstallPlatform(fake);
+    }
+
+    MessageBoxAnswer ShowMessageBox(const MessageBoxView& view) override {
+        QTimer::singleShot(0, [this, count = view.buttons.size()] {
+            auto* box = qobject_cast<F_MsgBoxX*>(QApplication::activeModalWidget());
+            if (box == nullptr) return;
+            ++shown;
+            if (look) look(*box);
+            box->Opt1[count - 1]->click();
+        });
+        return real_.ShowMessageBox(view);
+    }
+    PopupAnswer ShowPopupList(const PopupView& view) override { return Fake().dialogs.ShowPopupList(view); }
+    std::optional<std::string> ShowInputBox(const std::string& caption, const std::string& text) override {
+        return Fake().dialogs.ShowInputBox(caption, text);
+    }
+    FileDialogAnswer ShowFileDialog(const FileDialogRequest& request) override {
+        return Fake().dialogs.ShowFileDialog(request);
+    }
+
+private:
+    QtDialogHost real_;
+};
+
+// The desktop's file dialog, shown as in the running program: once it is up, the folder it
+// shows is kept and the next answer chosen, or the dialog cancelled when none is left.
+class RealFileDialogs : public DialogHost {
+public:
+    std::vector<QString> folders;
+    std::deque<QString> answers;
+
+    ~RealFileDialogs() override {
+        Platform fake;
+        fake.dialogs = &Fake().dialogs;
+        InstallPlatform(fake);
+    }
+    MessageBoxAnswer ShowMessageBox(const MessageBoxView& view) override { return Fake().dialogs.ShowMessageBox(view); }
+    PopupAnswer ShowPopupList(const PopupView& view) override { return Fake().dialogs.ShowPopupList(view); }
+    std::optional<std::string> ShowInputBox(const std::string& caption, const std::string& text) override {
+        return Fake().dialogs.ShowInputBox(caption, text);
+    }
+    FileDialogAnswer ShowFileDialog(const FileDialogRequest& request) override {
+        QTimer::singleShot(0, [this] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) return;
+            folders.push_back(dialog->directory().absolutePath());
+            if (answers.empty()) {
+                dialog->reject();
+                return;
+            }
+            dialog->selectFile(answers.front());
+            answers.pop_front();
+            static_cast<QDialog*>(dialog)->accept();   // as the Open button does
+        });
+        return real_.ShowFileDialog(request);
+    }
+
+private:
+    QtDialogHost real_;
+};
+
+// Every visible control of a window lies inside it, none cut off at an edge. (A frame
+// without a caption may hide its top line above the window, as the converter's design has.)
+void ExpectEveryVisibleChildInside(const QWidget& window) {
+    const QRect inside = window.rect();
+    std::size_t seen = 0;
+    for (const QWidget* child : window.findChildren<QWidget*>()) {
+        if (!child->isVisibleTo(&window) || child->isWindow()) continue;
+        ++seen;
+        QRect at(child->mapTo(&window, QPoint(0, 0)), child->size());
+        if (const auto* frame = qobject_cast<const QGroupBox*>(child); frame != nullptr && frame->title().isEmpty())
+            at.setTop(std::max(at.top(), 0));
+        EXPECT_TRUE(inside.contains(at)) << child->metaObject()->className() << " "
+                                         << child->objectName().toStdString() << " at " << at.x() << "," << at.y()
+                                         << " " << at.width() << "x" << at.height() << " in " << inside.width()
+                                         << "x" << inside.height();
+    }
+    EXPECT_GT(seen, 0u);
+}
+
+// The German question after a load wraps to several lines: the box shows all of them
+// above its buttons, also on a desktop whose font is larger than the one the box's
+// layout measures with.
+TEST_F(ConverterRoad, TheGermanSaveQuestionShowsItsWholeText) {
+    struct DesktopFont {
+        QFont before = QApplication::font();
+        DesktopFont() {
+            QFont large = before;
+            large.setPointSize(12);
+            QApplication::setFont(large);
+        }
+        ~DesktopFont() { QApplication::setFont(before); }
+    } desktopFont;
+    const auto style = TestData("yamaha/AcousticRock.S080.prs");
+    if (!style) GTEST_SKIP() << "no shared test data";
+    Host().settings->Save("Quintaverde 2000", "Common", "Language", "Deutsch");
+    F_StyleConverter& converter = StartConverter();
+    ASSERT_EQ(LanguageName, "Deutsch");
+    RealMessageBoxes boxes;
+    QString text;
+    boxes.look = [&text](F_MsgBoxX& box) {
+        text = box.MsgLabel->text();
+        EXPECT_GE(box.MsgLabel->height(), box.MsgLabel->heightForWidth(box.MsgLabel->width()))
+            << "the label cuts off a line of " << text.toStdString();
+        ExpectEveryVisibleChildInside(box);
+        for (const QPushButton* button : box.Opt1)
+            if (button->isVisible()) {
+                EXPECT_GT(button->y(), box.MsgLabel->geometry().bottom());
+            }
+    };
+    Platform messages;
+    messages.dialogs = &boxes;
+    InstallPlatform(messages);
+    AnswerPopupMenu(DestHas4Variations ? "2 Variations" : "4 Variations");
+    AnswerFileDialog(*style);
+    ClickAsUser(converter.btSourceFormat[5]);
+    ASSERT_TRUE(StyleConverterWindow.mStyleLoaded);
+    ASSERT_EQ(boxes.shown, 1);
+    EXPECT_TRUE(text.contains(QStringLiteral("speichern?"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QLatin1Char('\n'))) << "a question of one line shows no wrapping";
+}
+
+// Every source model the maker buttons offer, chosen in English and in German (the load
+// that follows is cancelled): the options and source controls change with the model, and
+// the converter's frame shows the whole window with all of them.
+TEST_F(ConverterRoad, TheWholeConverterIsSeenWhateverSourceAndLanguage) {
+    F_StyleConverter& converter = StartConverter();
+    QMdiSubWindow* frame = Window().ModuleWindow(0);
+    ASSERT_NE(frame, nullptr);
+    struct ResetChooser {
+        ~ResetChooser() { F_StyleConverter::PopupChooser = nullptr; }
+    } resetChooser;
+    int chosen = -1;
+    F_StyleConverter::PopupChooser = [&chosen](const std::vector<FormatChoice>&) { return chosen; };
+    const int widthBefore = converter.width();
+    int models = 0;
+    for (const std::string language : {"English", "Deutsch"}) {
+        if (language != LanguageName) {
+            const std::vector<std::string> languages = InstalledLanguages();
+            const auto found = std::find(languages.begin(), languages.end(), language);
+            ASSERT_NE(found, languages.end());
+            PopupAnswer answer;
+            answer.accepted = true;
+            answer.selected = 1 + static_cast<int>(found - languages.begin());
+            Fake().dialogs.popupAnswers.push_back(answer);
+            Choose(3, "language");
+            ASSERT_EQ(LanguageName, language);
+        }
+        for (int group = 0; group < 2; ++group) {
+            ClickAsUser(converter.SrcGroup[group]);
+            for (int button = 0; button < 8; ++button) {
+                if (!converter.btSourceFormat[button]->isVisible()) continue;
+                std::vector<int> codes;
+                if (const int direct = DirectFormatCode(button, group); direct >= 0) codes.push_back(direct);
+                for (const FormatChoice& choice : SourceFormatChoices(button, group))
+                    if (choice.visible && choice.code >= 0) codes.push_back(choice.code);
+                for (const int code : codes) {
+                    SCOPED_TRACE(language + " source " + std::to_string(code));
+                    chosen = code;
+                    converter.btSourceFormat[button]->click();
+                    Settle();
+                    ++models;
+                    ASSERT_EQ(Window().ModuleWindow(0), frame);
+                    EXPECT_TRUE(frame->contentsRect().contains(converter.geometry()))
+                        << "the frame shows " << frame->contentsRect().width() << "x" << frame->contentsRect().height()
+                        << " of " << converter.width() << "x" << converter.height();
+                    const QWidget* area = frame->parentWidget();
+                    ASSERT_NE(area, nullptr);
+                    // Inside the work area, or the program's window has widened to the screen's edge.
+                    const int screenRight = Window().screen()->availableGeometry().right();
+                    EXPECT_TRUE(area->rect().contains(frame->geometry()) ||
+                                (frame->x() == 0 && Window().frameGeometry().right() >= screenRight))
+                        << "the work area is " << area->width() << " wide, the frame reaches "
+                        << frame->geometry().right() + 1 << " from " << frame->x() << "; the screen ends at "
+                        << screenRight << ", the program's window at " << Window().frameGeometry().right();
+                    ExpectEveryVisibleChildInside(converter);
+                    if (HasFailure()) return;
+                }
+            }
+        }
+    }
+    EXPECT_GE(models, 20);
+    EXPECT_GE(converter.width(), widthBefore);
+}
+
+// The Yamaha save dialog, from File > Save and from the converter's Save button alike,
+// opens in the folder of the last save, also after the model was chosen anew; before the
+// first save, in the folder the style was loaded from.
+TEST_F(ConverterRoad, TheYamahaSaveDialogOpensInTheFolderLastUsed) {
+    const auto style = TestData("yamaha/8Beat.T160.STY");
+    if (!style) GTEST_SKIP() << "no shared test data";
+    Host().settings->Save("Quintaverde 2000", "Common", "VersionId", "Yamaha Style File Format");
+    Start();
+    ASSERT_EQ(DestinationModel, 33);
+    F_StyleConverter* converter = nullptr;
+    {
+        RealFileDialogs dialogs;
+        Platform real;
+        real.dialogs = &dialogs;
+        InstallPlatform(real);
+        dialogs.answers.push_back(QString::fromStdString(*style));
+        Choose(0, "lod_kn");
+        Choose(0, "sav_kn");
+        ClickAsUser(Window().ModulesBar->btModuleSelect[0]);
+        ASSERT_NE(Window().ModuleWindow(0), nullptr);
+        converter = qobject_cast<F_StyleConverter*>(Window().ModuleWindow(0)->widget());
+        ASSERT_NE(converter, nullptr);
+        ClickAsUser(converter->btSave);
+        ASSERT_EQ(dialogs.folders.size(), 3u);
+        const QString loadedFrom = QFileInfo(QString::fromStdString(*style)).absolutePath();
+        EXPECT_EQ(dialogs.folders[1].toStdString(), loadedFrom.toStdString()) << "File > Save";
+        EXPECT_EQ(dialogs.folders[2].toStdString(), loadedFrom.toStdString()) << "the converter's Save";
+    }
+
+    const std::string folder = Home().Path() + "/saved styles";
+    std::filesystem::create_directories(folder);
+    AnswerFileDialog(folder + "/First.sty");
+    Choose(0, "sav_kn");
+    ASSERT_TRUE(std::filesystem::exists(folder + "/First.sty"));
+    const std::vector<FileDialogRequest>& requests = Fake().dialogs.fileRequests;
+    Choose(0, "sav_kn");   // cancelled
+    ASSERT_FALSE(requests.empty());
+    EXPECT_TRUE(requests.back().save);
+    EXPECT_EQ(requests.back().initialFolder, folder);
+    ClickAsUser(converter->btSave);   // cancelled
+    EXPECT_EQ(requests.back().initialFolder, folder);
+    Choose(3, "select_kn5000");
+    Choose(3, "select_sff");
+    Choose(0, "sav_kn");
+    EXPECT_EQ(requests.back().initialFolder, folder) << "after the model was chosen anew";
+
+    RealFileDialogs dialogs;
+    Platform real;
+    real.dialogs = &dialogs;
+    InstallPlatform(real);
+    Choose(0, "sav_kn");
+    ASSERT_EQ(dialogs.folders.size(), 1u);
+    EXPECT_EQ(dialogs.folders[0].toStdString(), folder);
+    EXPECT_EQ(EndCalls(), 0);
 }
 
 TEST_F(ConverterRoad, PlaysAPartInALoopWithBeatLampsFromTheFromPositionAndOpensPlayStyle) {

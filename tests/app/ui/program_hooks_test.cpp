@@ -22,6 +22,7 @@
 #include "convert/convert_state.h"
 #include "converter/ui/f_stylecontrol.h"
 #include "converter/ui/f_styleconverter.h"
+#include "frame/commands.h"
 #include "frame/frame_state.h"
 #include "frame/language_select.h"
 #include "frame/ui/background.h"
@@ -155,6 +156,53 @@ TEST_F(ProgramHooks, GermanRecaptionsTheMenusTheModeLabelAndTheOpenConverter) {
     EXPECT_EQ(converter->DestFrame->title(), "Style Parts");
     EXPECT_EQ(Window().menuBar()->actions().at(0)->text(), "&Datei");
     EXPECT_TRUE(Window().BackgroundPage->LbMode->text().startsWith(FromWindows1252(ProgramTexts[109])));
+    EXPECT_EQ(EndCalls(), 0);
+}
+
+// The mode line names the device in use (the SFF device, the Kawai model, ...); a language
+// change swaps the word in front and keeps the rest, for every model of the Config menu.
+TEST_F(ProgramHooks, ALanguageChangeKeepsTheDeviceOnTheModeLine) {
+    Start();
+    // Picks an installed language from the Config menu's popup, as a user does.
+    const auto chooseLanguage = [this](const std::string& name) {
+        const std::vector<std::string> languages = InstalledLanguages();
+        const auto found = std::find(languages.begin(), languages.end(), name);
+        ASSERT_NE(found, languages.end()) << name;
+        PopupAnswer answer;
+        answer.accepted = true;
+        answer.selected = 1 + static_cast<int>(found - languages.begin());   // behind the separator
+        Fake().dialogs.popupAnswers.push_back(answer);
+        Choose(3, "language");
+        ASSERT_EQ(LanguageName, name);
+    };
+    std::vector<std::string> keys;
+    for (const qv::MenuItem& item : QuintaverdeMain.Config) {
+        std::string key = item.Tag;
+        NormaliseCommandKey(key);
+        if (ConfigModelForKey(key) >= 0 && item.Visible && item.Enabled) keys.push_back(item.Tag);
+    }
+    ASSERT_GE(keys.size(), 3u);
+    const QLabel* mode = Window().BackgroundPage->LbMode;
+    for (const std::string& key : keys) {
+        SCOPED_TRACE(key);
+        Choose(3, key);
+        const QString english = mode->text();
+        const qsizetype colon = english.indexOf(QStringLiteral(": "));
+        ASSERT_GT(colon, 0) << english.toStdString();
+        const QString device = english.mid(colon);
+        ASSERT_GT(device.size(), 2);
+
+        chooseLanguage("Deutsch");
+        EXPECT_EQ(mode->text().toStdString(), (FromWindows1252(ProgramTexts[109]) + device).toStdString());
+        EXPECT_NE(mode->text(), english) << "the German word for the mode";
+        chooseLanguage("English");
+        EXPECT_EQ(mode->text().toStdString(), english.toStdString());
+    }
+    // The Yamaha line names the device, which the model's own name does not.
+    ASSERT_TRUE(std::find(keys.begin(), keys.end(), "select_sff") != keys.end());
+    Choose(3, "select_sff");
+    chooseLanguage("Deutsch");
+    EXPECT_TRUE(mode->text().endsWith(FromWindows1252(SffDeviceModel))) << mode->text().toStdString();
     EXPECT_EQ(EndCalls(), 0);
 }
 
