@@ -460,7 +460,9 @@ std::int16_t LoadSoltonImage(std::span<const std::uint8_t> image, const std::str
         ShowStatus(-1);
         return result;
     };
-    FileModel = DetectFileFormat(image);
+    // A template is the destination's own file: a style without events has no first time
+    // word, which is what the format detection looks at.
+    FileModel = TemplateLoad != 0 ? DestinationModel : DetectFileFormat(image);
     if (TemplateLoad == 0 && FileModel != SourceModel) {
         WrongFormat();
         return finish(kFalse);
