@@ -713,7 +713,8 @@ std::int16_t ImportSoltonImage(std::uint8_t sourceModel, std::span<const std::ui
     KetronKitWarningAnswer = false;
     PatternHeaderCopy.assign(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(image.size(), 1024)));
     PatternHeaderCopy.resize(1025, 0);
-    FileModel = DetectFileFormat(PatternHeaderCopy);
+    // The file itself is recognised: zeros behind a short file would read as an SD1's header.
+    FileModel = DetectFileFormat(image);
     if (FileModel != sourceModel || !IsSoltonFamilyModel(sourceModel)) {
         WrongFormat();
         return finish(kFalse);
