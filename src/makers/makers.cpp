@@ -1,6 +1,7 @@
 #include "makers/makers.h"
 
 #include "makers/kawai/kawai.h"
+#include "makers/solton/solton.h"
 #include "makers/yamaha/yamaha.h"
 
 namespace qv {
@@ -8,6 +9,7 @@ namespace qv {
 void RegisterMakerModules() {
     RegisterYamahaModule();
     RegisterKawaiModule();
+    RegisterSoltonModule();
 }
 
 }  // namespace qv

@@ -320,7 +320,7 @@ void MapGmDrumTrackToSolton(EventList& events, std::uint8_t part, std::uint8_t c
                 if ((n == 49 || n == 51 || n == 52 || n == 55 || n == 57) && kit < 48) f = 0.8;
                 else if ((n == 35 || n == 36 || n == 38 || n == 40) && kit == 40) f = 0.7;
                 else if ((n == 80 || n == 81) && kit < 56) f = 0.7;
-                e.Data2 = static_cast<std::uint8_t>(std::clamp(static_cast<int>(std::nearbyint(e.Data2 * f)), 0, 127));
+                if (e.Data2 > 0) e.Data2 = static_cast<std::uint8_t>(std::clamp(static_cast<int>(std::nearbyint(e.Data2 * f)), 1, 127));
             }
             e.Data1 = MapGsDrumNoteToSolton(e.Data1, kit);
         }
@@ -354,7 +354,8 @@ void MapGmSoundTrackToSolton(EventList& events, std::uint8_t part, std::uint8_t 
                 if ((p >= 1 && p <= 5) || p == 38 || p == 39 || p == 68) w = 8;
                 else if (p == 24 || p == 26 || p == 28 || (p >= 64 && p <= 79) || p == 83 || p == 114) w = 13;
                 if (note > 83 && lastKey == 2076) w = 8;
-                if (w != 10) e.Data2 = static_cast<std::uint8_t>(std::clamp(e.Data2 * w / 10, 0, 127));
+                // A sounding note keeps a velocity above 0, which would make it a note-off.
+                if (w != 10 && e.Data2 > 0) e.Data2 = static_cast<std::uint8_t>(std::clamp(e.Data2 * w / 10, 1, 127));
             }
         }
     });

@@ -393,6 +393,12 @@ std::int16_t LoadSoltonStyle() {
     if (TemplateLoad != 0) {
         SourceModel = DestinationModel;
         PrepareSoltonDestination();
+        // The MS 3/4/5 is read only: it is a source, never a destination with a style of its
+        // own. The empty buffer stays.
+        if (DestinationModel == kSoltonMs5Model) {
+            SetSoltonPartLayout(DestinationModel);
+            return kFalse;
+        }
     }
     SetSoltonPartLayout(DestinationModel);
     LoadedModel = SourceModel;

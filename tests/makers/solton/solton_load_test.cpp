@@ -35,8 +35,15 @@ TEST(SoltonTemplates, ShippedCopiesAreTheWritersOutputAndLoadAsTheDestination) {
         AppPath = DataFolder();
         DestinationModel = c.model;
         TemplateLoad = kTrue;
-        ASSERT_NE(LoadSoltonStyle(), 0);
+        const std::int16_t loaded = LoadSoltonStyle();
         TemplateLoad = kFalse;
+        // The read-only MS 3/4/5 is no destination: its template sets up an empty style only.
+        if (c.model == kSoltonMs5Model) {
+            EXPECT_EQ(loaded, 0);
+            EXPECT_EQ(StyleHeaders(0, 0).EventCount, 1);
+            continue;
+        }
+        ASSERT_NE(loaded, 0);
         EXPECT_EQ(DestinationPartCount, c.parts);
         EXPECT_EQ(TracksPerChord, c.tracks);
         EXPECT_EQ(DestinationTempo, 120);
