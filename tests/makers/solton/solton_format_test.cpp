@@ -2,6 +2,8 @@
 // writer -> reader round trips through whole files of every writable model.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "convert/format_detection.h"
 #include "makers/solton/solton_test_support.h"
 
@@ -157,9 +159,42 @@ TEST(SoltonWriter, LeavesOutWhatTheCodingCannotHoldAndEndsLongParts) {
               {20000, 0x90, 62, 100, 96}});       // past the last time a time word holds
     const Bytes image = SaveImage();
     ASSERT_GT(image.size(), 0u);
+    // The style in memory keeps the long note's length.
+    EXPECT_EQ(TrackEvents(StyleData, 0, 2).front(), (Ev{0, 0x90, 60, 100, 20000}));
     ASSERT_TRUE(LoadImage(image, kKetronX1Model));
     // The long note ends at the last time the coding holds; the rest is left out.
     EXPECT_EQ(TrackEvents(StyleData, 0, 2), (std::vector<Ev>{{0, 0x90, 60, 100, 16380}}));
+}
+
+TEST(SoltonWriter, KeepsTheTemplatesBytesForValuesThatAreNotSetAndGrowsItsBuffer) {
+    SetUpDestination(kKetronX1Model);
+    ComposerParaTable.At(0, 198 + 3) = 77;   // volume of file track 3 (style track 4)
+    StyleHeaders(0, 4).Volume = -1;
+    StyleHeaders(0, 5).Volume = 300;          // more than the byte's range
+    // Five sections of some 48 kB each: a file bigger than the buffer a save starts with.
+    std::vector<Ev> notes;
+    for (int i = 0; i < 12000; ++i) notes.push_back({i * 4 % 3072, 0x90, static_cast<std::uint8_t>(30 + i % 60), 100, 8});
+    std::stable_sort(notes.begin(), notes.end(), [](const Ev& a, const Ev& b) { return a.time < b.time; });
+    for (std::uint8_t part : {0, 4, 5, 7, 11}) {
+        StyleHeaders(part, 0).LengthBars = 4;
+        PutTrack(part, 0, 2, notes);
+    }
+    const Bytes image = SaveImage();
+    EXPECT_GT(image.size(), kSoltonMaxFileBytes);
+    EXPECT_EQ(image[198 + 3], 77);
+    EXPECT_EQ(image[198 + 4], 127);
+    ASSERT_TRUE(LoadImage(image, kKetronX1Model));
+    EXPECT_EQ(TrackEvents(StyleData, 0, 2).size(), notes.size());
+}
+
+TEST(SoltonSave, TheReadOnlyModelIsRefusedWithAMessageAndNoFile) {
+    SetUpDestination(kSoltonMs50Model);
+    DestinationModel = kSoltonMs5Model;
+    Fake().dialogs.fileAnswers.push_back({true, "/tmp/qv_solton_ms5_refused.PAT", 1});
+    EXPECT_FALSE(SaveSoltonStyle());
+    EXPECT_EQ(Fake().dialogs.messages.size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists("/tmp/qv_solton_ms5_refused.PAT"));
+    EXPECT_EQ(BuildSoltonImage(), 0);
 }
 
 // ---- Readers on hand-made data
