@@ -162,8 +162,10 @@ TEST(SoltonWriter, LeavesOutWhatTheCodingCannotHoldAndEndsLongParts) {
     // The style in memory keeps the long note's length.
     EXPECT_EQ(TrackEvents(StyleData, 0, 2).front(), (Ev{0, 0x90, 60, 100, 20000}));
     ASSERT_TRUE(LoadImage(image, kKetronX1Model));
-    // The long note ends at the last time the coding holds; the rest is left out.
+    // The long note ends at the last time the coding holds; the rest is left out, and the
+    // refused tempo step is not read back as another tempo.
     EXPECT_EQ(TrackEvents(StyleData, 0, 2), (std::vector<Ev>{{0, 0x90, 60, 100, 16380}}));
+    EXPECT_TRUE(TrackEvents(StyleData, 0, 0).empty());
 }
 
 TEST(SoltonWriter, KeepsTheTemplatesBytesForValuesThatAreNotSetAndGrowsItsBuffer) {
