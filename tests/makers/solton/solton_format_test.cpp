@@ -157,6 +157,7 @@ TEST(SoltonWriter, LeavesOutWhatTheCodingCannotHoldAndEndsLongParts) {
               {96, 0xF3, 200, 0},                 // tempo step of +80: out of the Ketron range
               {192, 0xC0, 3, 5},                  // bank 5: no program change coding
               {20000, 0x90, 62, 100, 96}});       // past the last time a time word holds
+    PutTrack(0, 0, 0, {{0, 0x90, 36, 100, 24}});
     const Bytes image = SaveImage();
     ASSERT_GT(image.size(), 0u);
     // The style in memory keeps the long note's length.
@@ -165,7 +166,7 @@ TEST(SoltonWriter, LeavesOutWhatTheCodingCannotHoldAndEndsLongParts) {
     // The long note ends at the last time the coding holds; the rest is left out, and the
     // refused tempo step is not read back as another tempo.
     EXPECT_EQ(TrackEvents(StyleData, 0, 2), (std::vector<Ev>{{0, 0x90, 60, 100, 16380}}));
-    EXPECT_TRUE(TrackEvents(StyleData, 0, 0).empty());
+    EXPECT_EQ(TrackEvents(StyleData, 0, 0), (std::vector<Ev>{{0, 0x90, 36, 100, 24}}));
 }
 
 TEST(SoltonWriter, KeepsTheTemplatesBytesForValuesThatAreNotSetAndGrowsItsBuffer) {
