@@ -4,6 +4,7 @@
 #include "makers/roland/roland.h"
 #include "makers/korg/korg.h"
 #include "makers/technics/technics.h"
+#include "makers/solton/solton.h"
 #include "makers/yamaha/yamaha.h"
 
 namespace qv {
@@ -14,6 +15,7 @@ void RegisterMakerModules() {
     RegisterRolandModule();
     RegisterKorgModule();
     RegisterTechnicsModule();
+    RegisterSoltonModule();
 }
 
 }  // namespace qv

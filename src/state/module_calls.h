@@ -14,10 +14,10 @@ bool IsSffTrackAudible(std::uint8_t part, std::uint8_t chordType, std::uint8_t t
 std::int32_t TranslatePsrSound(std::int32_t& gsKey, std::int16_t& transposition, bool useXg);
 
 // ---- Solton and Ketron (makers/solton).
-// The General MIDI program (0 to 127) of a Solton sound number (bank * 128 + program,
-// banks 0 to 3), plus 128 for the banks 0 and 2. octaveShift is 0 and replacementNote -1
-// when the sound needs neither. Until the Solton sound table is loaded, every sound
-// maps to the program of its own number.
+// The matching sound of the other MS 40/50 sound family of a Solton sound number (bank *
+// 128 + program, banks 0 to 3): a bank 0 or 2 sound gives its bank-1 counterpart (plus
+// 128), a bank 1 or 3 sound its bank-0 counterpart. octaveShift is 0 and replacementNote -1
+// when the sound needs neither; any other number gives -1.
 std::int16_t MapSoltonSoundToGm(std::int16_t& sound, std::int16_t& octaveShift, std::int16_t& replacementNote);
 
 }  // namespace qv

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/error_log.h"
 #include "common/fake_platform.h"
 #include "common/file_io.h"
 #include "common/status_line.h"
@@ -41,6 +42,7 @@
 #include "frame/startup.h"
 #include "makers/korg/korg.h"
 #include "makers/makers.h"
+#include "makers/solton/solton.h"
 #include "makers/yamaha/yamaha.h"
 #include "midifile/smf_reader.h"
 #include "model/buffers.h"
@@ -194,6 +196,25 @@ std::vector<Note> Notes(const EventBuffer& buffer, int part, int firstSlot, int 
     return notes;
 }
 
+// Drum notes a Solton or Ketron keyboard plays by itself: the conversion takes them out of
+// the tracks as removed events (status 0xF8) and lets the header say it: the crash cymbals
+// at the fills' ends (the header's fill-crash flag), and the drums of a part equal to
+// another of its family (the keyboard's own variation of it).
+std::vector<Note> KeyboardPlayedDrums(int part, int lastSlot) {
+    std::vector<Note> drums;
+    if (DestinationModel < 24 || DestinationModel > 27) return drums;
+    const int drumTracks = DestinationModel == 24 ? 1 : 2;
+    for (int slot = 0; slot <= lastSlot; ++slot) {
+        if (!StyleHeaders.Contains(part, slot) || slot % TracksPerChord >= drumTracks) continue;
+        const TrackHeader& h = StyleHeaders(part, slot);
+        for (std::int32_t i = 0; i + 1 < h.EventCount; ++i) {
+            const MidiEvent& e = StyleEvents[static_cast<std::size_t>(h.FirstEvent + i)];
+            if (e.Status == 0xF8 && e.Data2 > 0) drums.push_back({e.Time, NoteLength(e)});
+        }
+    }
+    return drums;
+}
+
 // Drum notes keep their times: the source's drum notes at whose time no destination note
 // starts. Two notes of one time may become one: the kit maps take some pairs of notes onto
 // one note (a brush kit's 25 and 27 both become 39 in GS).
@@ -209,8 +230,12 @@ int DrumNotesOffTheirTime(const std::vector<Note>& drums, const std::vector<Note
 int SilentNoteStarts(const std::vector<Note>& notes, const std::vector<Note>& result) {
     int silent = 0;
     for (const Note& n : notes) {
+        // Where tracks come together, notes of one key that start at most 6 ticks apart
+        // become one (the note clean-up of the style model): on the Solton MS 40/50, with its
+        // four accompaniment tracks, a note may so sound up to 6 ticks away from its start.
+        const int near = DestinationModel == 24 ? 6 : 0;
         const bool sounds = std::any_of(result.begin(), result.end(), [&](const Note& r) {
-            return r.time <= n.time && n.time < r.time + std::max(r.length, 1);
+            return r.time <= n.time + near && n.time < r.time + std::max(r.length, 1) + near;
         });
         if (!sounds) ++silent;
     }
@@ -267,6 +292,29 @@ bool LeftUnfedByTheAssignment(const PartRoleList& destinationList, std::size_t n
     return intros && !pegasusSource && IntroParts[3] != kUnusedPart && SourceIntroParts[2] == kUnusedPart;
 }
 
+// The error-log lines the last conversion wrote.
+std::string ConversionLog;
+
+std::uintmax_t LogSize() {
+    std::error_code ec;
+    const std::uintmax_t n = fs::file_size(ErrorLogPath(), ec);
+    return ec ? 0 : n;
+}
+
+std::string LogSince(std::uintmax_t from) {
+    std::ifstream in(ErrorLogPath(), std::ios::binary);
+    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return from < all.size() ? all.substr(from) : std::string();
+}
+
+// The regrouping found no room for a track of the source part's major chord group and
+// dropped it, and said so in the log: its notes are gone on purpose.
+bool TrackDroppedForRoom(std::uint8_t sourcePart) {
+    const std::string line = "RegroupTmpPartTracks: part " + std::to_string(sourcePart) + ", chord group 0: the track";
+    const std::size_t at = ConversionLog.find(line);
+    return at != std::string::npos && ConversionLog.find("is dropped", at) != std::string::npos;
+}
+
 // Checks the style buffer against the import buffer after a conversion: every
 // destination part the source can fill is filled, and what the kept parts played stays.
 void CheckConvertedStyle(std::uint8_t sourceModel) {
@@ -286,12 +334,14 @@ void CheckConvertedStyle(std::uint8_t sourceModel) {
         const std::vector<Note> drums = Notes(ImpData, from, 0, drumTracks - 1);
         const std::vector<Note> others = Notes(ImpData, from, drumTracks, ImpTrackStride - 1);
         if (drums.empty() && others.empty()) continue;
-        const std::vector<Note> result = Notes(StyleData, p, 0, lastSlot);
+        std::vector<Note> result = Notes(StyleData, p, 0, lastSlot);
+        const std::vector<Note> crashes = KeyboardPlayedDrums(p, lastSlot);
+        result.insert(result.end(), crashes.begin(), crashes.end());
         SCOPED_TRACE("destination part " + std::to_string(p) + " from source part " + std::to_string(from));
         EXPECT_FALSE(result.empty()) << "a part the source can fill stays empty";
         ++filledParts;
         EXPECT_EQ(DrumNotesOffTheirTime(drums, result), 0) << "of " << drums.size() << " drum notes";
-        if (!(sharedBasic && p >= 2 && p <= 5)) {
+        if (!(sharedBasic && p >= 2 && p <= 5) && !TrackDroppedForRoom(from)) {
             EXPECT_EQ(SilentNoteStarts(others, result), 0) << "of " << others.size() << " other notes";
         }
     }
@@ -349,7 +399,13 @@ int ConvertAll(const std::vector<SourceFile>& files, const std::vector<std::uint
                 }
                 std::uint8_t s = SourceModel;
                 std::uint8_t d = DestinationModel;
+                // A Solton or Ketron style lets the keyboard vary a part equal to another of
+                // its family: that step (option auto_vari) takes the copy's percussion and
+                // second drum track out on purpose, so the matrix converts without it.
+                if (MakerOf(destination) == MakerId::Solton) AutoVari = kFalse;
+                const std::uintmax_t logSize = LogSize();
                 EXPECT_TRUE(ConvertStyle(s, d));
+                ConversionLog = LogSince(logSize);
                 ++conversions;
                 CheckConvertedStyle(file.model);
                 if (saveFolder == nullptr || NotYet(MakerStep::SaveStyle, destination)) continue;

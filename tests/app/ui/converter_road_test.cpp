@@ -22,6 +22,7 @@
 #include <QTimer>
 
 #include <array>
+#include <algorithm>
 #include <cctype>
 #include <deque>
 #include <filesystem>
@@ -985,6 +986,73 @@ TEST_F(KawaiSourceRoad, KawaiFileDialogsOpenWhereTheFilesAre) {
             EXPECT_EQ(request.initialFolder, folder);
         }
     }
+// Solton MS 40/50 destination: a real SFF style converted with "Convert >", saved with the
+// converter's Save button as a pattern file with its checksum, loaded back with File > Load,
+// and read again as a conversion source through the Solton/Ketron button into the Yamaha
+// destination.
+TEST_F(ConverterRoad, ASffStyleConvertedToASoltonPatternIsSavedLoadedBackAndImported) {
+    const auto style = TestData("yamaha/8Beat.T160.STY");
+    if (!style) GTEST_SKIP() << "no shared test data";
+    Start();
+    const std::string ms50 = ConfigKeyOf(24);
+    ASSERT_FALSE(ms50.empty());
+    Choose(3, ms50);
+    ASSERT_EQ(DestinationModel, 24);
+    ClickAsUser(Window().ModulesBar->btModuleSelect[0]);
+    auto* converter = qobject_cast<F_StyleConverter*>(Window().ModuleWindow(0)->widget());
+    ASSERT_NE(converter, nullptr);
+    AnswerPopupMenu("2 Variations");
+    AnswerFileDialog(*style);
+    ClickAsUser(converter->btSourceFormat[5]);
+    ASSERT_TRUE(StyleConverterWindow.mStyleLoaded);
+    ClickAsUser(converter->btConvert);
+    std::vector<int> converted;
+    for (int p = 0; p < DestinationPartCount; ++p)
+        if (StylePartHasData(static_cast<std::uint8_t>(p))) converted.push_back(p);
+    ASSERT_GE(converted.size(), 4u) << "the conversion left the style (nearly) empty";
+
+    const std::string saved = Home().Path() + "/ROAD.PAT";
+    AnswerFileDialog(saved);
+    ClickAsUser(converter->btSave);
+    ASSERT_TRUE(std::filesystem::exists(saved));
+    std::ifstream in(saved, std::ios::binary);
+    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 200u);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "KPAT");
+    unsigned sum = 0;
+    for (std::size_t i = 7; i < bytes.size(); ++i) sum += bytes[i];
+    EXPECT_EQ(bytes[5] * 256u + bytes[6], sum & 0xFFFF) << "checksum";
+
+    // File > Load on the main page, after the empty template of the model.
+    ClickAsUser(converter->btExit);
+    Settle();
+    Choose(3, ConfigKeyOf(33));
+    Choose(3, ms50);
+    ASSERT_EQ(DestinationModel, 24);
+    for (int p : converted) ASSERT_FALSE(StylePartHasData(static_cast<std::uint8_t>(p))) << "template part " << p;
+    AnswerFileDialog(saved);
+    Choose(0, "lod_kn");
+    EXPECT_EQ(DestinationPartCount, 11);
+    for (int p : converted) EXPECT_TRUE(StylePartHasData(static_cast<std::uint8_t>(p))) << "part " << p;
+
+    // The pattern file as the source of a conversion into the Yamaha destination.
+    Choose(3, ConfigKeyOf(33));
+    ASSERT_EQ(DestinationModel, 33);
+    ClickAsUser(Window().ModulesBar->btModuleSelect[0]);
+    converter = qobject_cast<F_StyleConverter*>(Window().ModuleWindow(0)->widget());
+    ASSERT_NE(converter, nullptr);
+    const QStringList shown = ShownModelCaptions(*converter, 3);
+    const auto ms50Caption = std::find_if(shown.begin(), shown.end(), [](const QString& c) { return c.contains("40/50"); });
+    ASSERT_NE(ms50Caption, shown.end()) << shown.join(u',').toStdString();
+    AnswerPopupMenu(*ms50Caption);
+    AnswerFileDialog(saved);
+    ClickAsUser(converter->btSourceFormat[3]);
+    ASSERT_TRUE(StyleConverterWindow.mStyleLoaded);
+    ASSERT_EQ(SourceModel, 24);
+    ClickAsUser(converter->btConvert);
+    int filled = 0;
+    for (int p = 0; p < DestinationPartCount; ++p) filled += StylePartHasData(static_cast<std::uint8_t>(p)) ? 1 : 0;
+    EXPECT_GE(filled, 4) << "the pattern file converted into an (almost) empty Yamaha style";
 }
 
 }  // namespace

@@ -1,0 +1,364 @@
+// Track converters: Solton and Ketron tracks into the GS form (import buffer into the work
+// buffer, or a style track in place), and GS tracks of the work buffer into the sounds, kits
+// and drum notes of the MS 40/50 and the Ketron models.
+#include <algorithm>
+#include <cmath>
+
+#include "makers/solton/solton.h"
+#include "makers/solton/solton_sound_tables.h"
+#include "makers/solton/solton_tables.h"
+#include "model/memory_manager.h"
+#include "model/note_range.h"
+#include "model/track_clean.h"
+#include "model/track_ops.h"
+#include "state/program_state.h"
+#include "state/yamaha_state.h"
+
+namespace qv {
+
+namespace {
+
+struct TrackSpan {
+    EventBuffer* buffer = nullptr;
+    std::int64_t first = 0;
+    std::int64_t count = 0;
+};
+
+TrackSpan TrackOf(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track) {
+    TrackSpan span;
+    EventBuffer* buffer = BufferOf(events);
+    if (buffer == nullptr) return span;
+    const int slot = buffer->SlotOf(chordGroup, track);
+    if (!buffer->HasHeader(part, slot)) return span;
+    const TrackHeader& h = buffer->Header(part, slot);
+    const std::int64_t size = static_cast<std::int64_t>(events.size());
+    if (h.FirstEvent < 0 || h.EventCount < 0 || h.FirstEvent > size) return span;
+    span.buffer = buffer;
+    span.first = h.FirstEvent;
+    span.count = std::min<std::int64_t>(h.EventCount, size - h.FirstEvent);
+    return span;
+}
+
+bool IsNote(const MidiEvent& e) {
+    const std::uint8_t type = GetEventType(e.Status);
+    return type == 8 || type == 9;
+}
+
+std::uint8_t Fold(int note, std::uint8_t low = 0, std::uint8_t high = 127) {
+    // Whole octaves bring a note back into the range; a note far outside is first brought
+    // into a byte.
+    while (note < 0) note += 12;
+    while (note > 255) note -= 12;
+    std::uint8_t n = static_cast<std::uint8_t>(note);
+    return FoldNoteIntoRange(low, high, n);
+}
+
+std::uint8_t RaiseVelocity(std::uint8_t v) {
+    return v < 100 ? static_cast<std::uint8_t>(v * (10 + (100 - v) / 10) / 10) : v;
+}
+
+// The source-side frame: the converted copy of the track goes to the work buffer (import
+// buffer source) or replaces the style track. f returns false to drop the event, or true
+// and may append extra events after it.
+template <typename F>
+void ConvertToGs(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track, bool raiseParts, F f) {
+    const TrackSpan span = TrackOf(events, part, chordGroup, track);
+    if (span.buffer == nullptr) return;
+    const bool style = span.buffer->kind == BufferKind::Style;
+    if (!style && span.buffer->kind != BufferKind::Imp) return;
+    EventList list;
+    list.reserve(static_cast<std::size_t>(span.count));
+    bool ended = false;
+    for (std::int64_t i = 0; i < span.count; ++i) {
+        MidiEvent e = events[static_cast<std::size_t>(span.first + i)];
+        if (IsEndMarker(e)) {
+            list.push_back(e);
+            ended = true;
+            break;
+        }
+        if (!f(e, list, style)) {
+            if (!list.empty() && IsEndMarker(list.back())) {
+                ended = true;
+                break;
+            }
+        }
+    }
+    if (!ended) {
+        SetEndMarker(list, static_cast<std::int32_t>(list.size()), static_cast<std::uint8_t>(chordGroup * ImpTrackStride + track));
+    }
+    const auto n = static_cast<std::int32_t>(list.size());
+    if (style) {
+        PutStyleTrack(list, n, part, chordGroup, track);
+    } else {
+        if (raiseParts && DestinationModel < 6 && SourcePartCount < DestinationPartCount) SourcePartCount = DestinationPartCount;
+        PutTmpTrack(list, n, part, chordGroup, track);
+    }
+}
+
+template <typename F>
+void ForTmpTrack(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track, F f) {
+    if (&events != &TmpEvents) return;
+    const TrackSpan span = TrackOf(events, part, chordGroup, track);
+    if (span.buffer == nullptr) return;
+    for (std::int64_t i = 0; i < span.count; ++i) {
+        MidiEvent& e = events[static_cast<std::size_t>(span.first + i)];
+        if (IsEndMarker(e)) break;
+        f(e);
+    }
+}
+
+std::uint8_t Ms5DrumNote(std::uint8_t note, int kit) {
+    const auto table = [](std::uint8_t n) -> std::uint8_t {
+        return n >= 36 && n <= 85 ? solton_tables::kMs5DrumNotes[static_cast<std::size_t>(n - 36)] : n;
+    };
+    if (kit == 0 || kit == 16 || kit == 32) return table(note);
+    if (kit == 40) {
+        if (note >= 36 && note <= 40) return 35;
+        if ((note >= 41 && note <= 47) || note == 85) return 39;
+        if (note == 78) return 40;
+        if (note == 79) return 38;
+        if (note == 82) return 56;
+        return table(note);
+    }
+    return 0;
+}
+
+std::int32_t Ms5SoundIndex(std::uint8_t program, std::int16_t& octave) {
+    switch (program) {
+    case 6: case 7: case 14: case 17: case 18: case 20: case 21: case 25: case 26: case 51: case 52:
+    case 65: case 66: case 67: case 68: case 69: case 70: case 77: case 82: case 84: case 90: case 91: case 92: case 93:
+        octave = 12;
+        break;
+    case 55: case 56: case 57: case 58: case 59: case 61: case 62: case 63: case 64: octave = 24; break;
+    case 60: octave = 36; break;
+    case 96: octave = -12; break;
+    default: octave = 0; break;
+    }
+    return program < solton_tables::kMs5SoundIndex.size() ? solton_tables::kMs5SoundIndex[program] : 0;
+}
+
+}  // namespace
+
+void MapMs5DrumsToGs(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track) {
+    const TrackSpan span = TrackOf(events, part, chordGroup, track);
+    if (span.buffer == nullptr) return;
+    int kit = -1;
+    for (std::int64_t i = 0; i < span.count && kit < 0; ++i) {
+        const MidiEvent& e = events[static_cast<std::size_t>(span.first + i)];
+        if (!IsNote(e)) continue;
+        if (e.Data1 == 36 || e.Data1 == 44) kit = 16;
+        else if (e.Data1 == 47) kit = 32;
+        else if (e.Data1 == 78) kit = 40;
+    }
+    if (kit < 0) kit = 0;
+    const bool changeNotes = span.buffer->kind == BufferKind::Imp;
+    ConvertToGs(events, part, chordGroup, track, true, [&](MidiEvent& e, EventList& out, bool) {
+        if (GetEventType(e.Status) == 12) {
+            if (DestinationModel == kSoltonMs5Model || DestinationModel == kSoltonMs50Model) {
+                if (ImportInProgress != 0) LastMs5DrumKit = static_cast<std::uint8_t>(kit);
+                else kit = LastMs5DrumKit;
+            }
+            e.Status = 0xC0;
+            e.Data1 = static_cast<std::uint8_t>(kit);
+            e.Data2 = 0;
+            e.LengthLow = 0;
+        } else if (IsNote(e) && changeNotes) {
+            const int f = e.Data1 == 68 || e.Data1 == 69 ? 5 : e.Data1 == 78 || e.Data1 == 79 ? 7 : 10;
+            int v = std::clamp(f * e.Data2 / 10, 0, 127);
+            e.Data1 = Ms5DrumNote(e.Data1, kit);
+            v = 127 - (127 - v) / 2;
+            e.Data2 = static_cast<std::uint8_t>(v);
+        }
+        out.push_back(e);
+        return true;
+    });
+}
+
+void MapMs5SoundsToGs(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track, bool keepNotes) {
+    std::int16_t shift = 0;
+    int program = 0;
+    ConvertToGs(events, part, chordGroup, track, true, [&](MidiEvent& e, EventList& out, bool style) {
+        if (GetEventType(e.Status) == 12) {
+            program = e.Data1 + 1;
+            std::int16_t o1 = 0;
+            std::int16_t o2 = 0;
+            const std::int32_t index = Ms5SoundIndex(e.Data1, o1);
+            const std::int32_t sound = MapMs50SoundToGm(index, o2);
+            shift = static_cast<std::int16_t>(o1 + o2);
+            e.Status = 0xC0;
+            e.Data1 = static_cast<std::uint8_t>(sound & 0x7F);
+            e.Data2 = static_cast<std::uint8_t>((sound / 128) & 0x7F);
+            e.LengthLow = 0;
+        } else if (IsNote(e)) {
+            if (shift != 0) e.Data1 = Fold(e.Data1 + shift);
+            if (!keepNotes && !style) {
+                int v = 127 - (127 - e.Data2) / 2;
+                const int f = program == 8 ? 9 : program == 9 || program == 20 ? 12 : program == 88 ? 14 : 10;
+                v = f * v / 10;
+                if (v < 100 || v > 127) v = v * ((100 - v) / 10 + 10) / 10;
+                e.Data2 = static_cast<std::uint8_t>(std::clamp(v, 0, 127));
+            }
+        }
+        out.push_back(e);
+        return true;
+    });
+}
+
+void MapMs50DrumsToGs(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track) {
+    ConvertToGs(events, part, chordGroup, track, true, [&](MidiEvent& e, EventList& out, bool) {
+        if (GetEventType(e.Status) == 12) {
+            e.Status = 0xC0;
+            e.Data1 = MapMs50KitToGs(e.Data1);
+            e.Data2 = 0;
+            e.LengthLow = 0;
+        } else if (IsNote(e)) {
+            e.Data1 = MapMs50DrumNoteToGs(e.Data1);
+        }
+        out.push_back(e);
+        return true;
+    });
+}
+
+void MapMs50SoundsToGs(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track, bool keepNotes) {
+    std::int16_t shift = 0;
+    ConvertToGs(events, part, chordGroup, track, true, [&](MidiEvent& e, EventList& out, bool style) {
+        if (GetEventType(e.Status) == 12) {
+            const std::int32_t r = MapMs50SoundToGm(e.Data2 * 128 + e.Data1, shift);
+            e.Status = 0xC0;
+            e.Data1 = static_cast<std::uint8_t>(r & 0x7F);
+            e.Data2 = static_cast<std::uint8_t>((r / 128) & 0x7F);
+            e.LengthLow = 0;
+        } else if (IsNote(e) && !keepNotes && !style) {
+            if (shift != 0) e.Data1 = Fold(e.Data1 + shift);
+            e.Data2 = RaiseVelocity(e.Data2);
+        }
+        out.push_back(e);
+        return true;
+    });
+}
+
+void MapKetronDrumsToGs(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track,
+                        std::int32_t initialKit) {
+    std::int32_t kit = initialKit;
+    ConvertToGs(events, part, chordGroup, track, false, [&](MidiEvent& e, EventList& out, bool style) {
+        if (GetEventType(e.Status) == 12) {
+            const std::int32_t s = e.Data2 * 128 + e.Data1;
+            const std::int32_t gs = MapKetronKitToGs(s);
+            if (gs == 255) {
+                const int stride = style ? TracksPerChord : ImpTrackStride;
+                SetEndMarker(out, static_cast<std::int32_t>(out.size()), static_cast<std::uint8_t>(chordGroup * stride + track));
+                return false;
+            }
+            kit = s / 128 == 4 ? s : gs;
+            e.Status = 0xC0;
+            e.Data1 = static_cast<std::uint8_t>(gs & 0x7F);
+            e.Data2 = 0;
+            e.LengthLow = 0;
+            out.push_back(e);
+            return true;
+        }
+        if (IsNote(e)) {
+            const std::int32_t g = MapKetronDrumNoteToGs(e.Data1, kit);
+            if (g <= 0) return true;
+            e.Data1 = static_cast<std::uint8_t>(g & 0x7F);
+            out.push_back(e);
+            if (g >= 256) {
+                MidiEvent copy = e;
+                copy.Data1 = static_cast<std::uint8_t>((g >> 8) & 0x7F);
+                out.push_back(copy);
+                if (((g >> 16) & 0xFF) != 0) {
+                    copy.Data1 = static_cast<std::uint8_t>((g >> 16) & 0x7F);
+                    out.push_back(copy);
+                }
+            }
+            return true;
+        }
+        out.push_back(e);
+        return true;
+    });
+}
+
+void MapKetronSoundsToGs(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track, bool keepNotes) {
+    std::int32_t sound = 0;
+    std::int16_t shift = 0;
+    ConvertToGs(events, part, chordGroup, track, false, [&](MidiEvent& e, EventList& out, bool) {
+        if (GetEventType(e.Status) == 12) {
+            sound = e.Data2 * 128 + e.Data1;
+            const std::int32_t r = MapKetronSoundToGm(sound, shift);
+            e.Status = 0xC0;
+            e.Data1 = static_cast<std::uint8_t>(r & 0x7F);
+            e.Data2 = static_cast<std::uint8_t>((r / 128) & 0x7F);
+            e.LengthLow = 0;
+        } else if (IsNote(e)) {
+            if (IsKetronRestrictedSound(sound) && (e.Data1 < 20 || e.Data1 > 94)) return true;
+            if (!keepNotes) {
+                if (shift != 0) e.Data1 = Fold(e.Data1 + shift);
+                e.Data2 = RaiseVelocity(e.Data2);
+            }
+        }
+        out.push_back(e);
+        return true;
+    });
+}
+
+void MapGmDrumTrackToSolton(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track,
+                            bool keepVelocity) {
+    std::int32_t kit = 0;
+    const bool ketron = IsKetronModel(DestinationModel);
+    ForTmpTrack(events, part, chordGroup, track, [&](MidiEvent& e) {
+        const std::uint8_t type = GetEventType(e.Status);
+        if (type == 12) {
+            kit = e.Data1;
+            const std::int32_t k = ketron ? MapGsKitToKetron(kit, DestinationModel) : MapGsKitToMs50(kit);
+            e.LengthLow = 127;
+            e.Data1 = static_cast<std::uint8_t>(k % 128);
+            e.Data2 = static_cast<std::uint8_t>(k / 128);
+        } else if (type == 8 || type == 9) {
+            if (!keepVelocity) {
+                double f = 1.0;
+                const int n = e.Data1;
+                if ((n == 49 || n == 51 || n == 52 || n == 55 || n == 57) && kit < 48) f = 0.8;
+                else if ((n == 35 || n == 36 || n == 38 || n == 40) && kit == 40) f = 0.7;
+                else if ((n == 80 || n == 81) && kit < 56) f = 0.7;
+                if (e.Data2 > 0) e.Data2 = static_cast<std::uint8_t>(std::clamp(static_cast<int>(std::nearbyint(e.Data2 * f)), 1, 127));
+            }
+            e.Data1 = MapGsDrumNoteToSolton(e.Data1, kit);
+        }
+    });
+}
+
+void MapGmSoundTrackToSolton(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track,
+                             bool keepVelocity) {
+    const bool ketron = IsKetronModel(DestinationModel);
+    std::int32_t lastKey = 0;
+    std::int16_t shift = 0;
+    std::int16_t fixedNote = -1;
+    ForTmpTrack(events, part, chordGroup, track, [&](MidiEvent& e) {
+        const std::uint8_t type = GetEventType(e.Status);
+        if (type == 12) {
+            lastKey = e.Data2 * 128 + e.Data1;
+            shift = 0;
+            const std::int32_t r = MapGsSoundToSolton(lastKey, track, ketron, shift, fixedNote);
+            e.LengthLow = 0;
+            e.Data1 = static_cast<std::uint8_t>(r % 128);
+            e.Data2 = static_cast<std::uint8_t>(r / 128);
+        } else if (type == 8 || type == 9) {
+            const std::uint8_t low = track == 1 && RolandBassUp != 0 ? 31 : 0;
+            std::uint8_t note = Fold(e.Data1 + shift, low, 108);
+            if (fixedNote >= 0) note = static_cast<std::uint8_t>(fixedNote);
+            if (chordGroup == 2 && note % 12 == 0 && note > 48) note = Fold(note - 5);
+            e.Data1 = note;
+            if (!keepVelocity) {
+                const int p = lastKey % 128;
+                int w = 10;
+                if ((p >= 1 && p <= 5) || p == 38 || p == 39 || p == 68) w = 8;
+                else if (p == 24 || p == 26 || p == 28 || (p >= 64 && p <= 79) || p == 83 || p == 114) w = 13;
+                if (note > 83 && lastKey == 2076) w = 8;
+                // A sounding note keeps a velocity above 0, which would make it a note-off.
+                if (w != 10 && e.Data2 > 0) e.Data2 = static_cast<std::uint8_t>(std::clamp(e.Data2 * w / 10, 1, 127));
+            }
+        }
+    });
+}
+
+}  // namespace qv

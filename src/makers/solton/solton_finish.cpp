@@ -1,0 +1,395 @@
+// The steps that fit a converted style to the Solton and Ketron pattern files: lengths the
+// keyboards take, fixed levels and pans, the header's track flags, aligned sound banks, no
+// program change the header already states, and the fill-end crash left to the keyboard.
+#include <algorithm>
+
+#include "common/error_log.h"
+#include "common/message_box.h"
+#include "common/strings.h"
+#include "makers/solton/solton.h"
+#include "makers/solton/solton_tables.h"
+#include "model/bar_ticks.h"
+#include "model/identical_parts.h"
+#include "model/memory_manager.h"
+#include "model/part_reshape.h"
+#include "model/track_clean.h"
+#include "model/track_ops.h"
+#include "state/module_calls.h"
+#include "state/program_state.h"
+
+namespace qv {
+
+namespace {
+
+TrackHeader* HeaderOf(int part, int slot) { return StyleHeaders.Contains(part, slot) ? &StyleHeaders(part, slot) : nullptr; }
+
+std::int32_t BarsOf(int part) {
+    const TrackHeader* h = HeaderOf(part, 0);
+    return h == nullptr ? 0 : h->LengthBars;
+}
+
+bool HasEvents(const TrackHeader* h) { return h != nullptr && h->EventCount > 1; }
+
+std::int32_t SoundKey(const TrackHeader& h) { return std::max<std::int32_t>(h.BankSelectMsb, 0) * 128 + std::max<std::int32_t>(h.Sound, 0); }
+
+std::int32_t OtherFamily(std::int32_t sound) {
+    std::int16_t s = static_cast<std::int16_t>(sound);
+    std::int16_t octave = 0;
+    std::int16_t note = -1;
+    return MapSoltonSoundToGm(s, octave, note);
+}
+
+bool Ketron() { return IsKetronModel(DestinationModel); }
+
+int FirstSoundTrack() { return Ketron() ? 2 : 1; }
+
+void StoreSorted(int part, int slot) {
+    TrackHeader* h = HeaderOf(part, slot);
+    if (!HasEvents(h)) return;
+    EventList list(StyleEvents.begin() + h->FirstEvent, StyleEvents.begin() + h->FirstEvent + h->EventCount);
+    SortEventsByTime(list, 0, static_cast<std::int32_t>(list.size()) - 1);
+    PutStyleTrack(list, static_cast<std::int32_t>(list.size()), static_cast<std::uint8_t>(part),
+                  static_cast<std::uint8_t>(slot / TracksPerChord), static_cast<std::uint8_t>(slot % TracksPerChord));
+}
+
+bool HasNonChordTones(int track) {
+    for (int p = 0; p < 4; ++p)
+        for (int v = 0; v < 3; ++v) {
+            const TrackHeader* h = HeaderOf(p, v * TracksPerChord + track);
+            if (!HasEvents(h)) continue;
+            for (std::int32_t i = h->FirstEvent; i < h->FirstEvent + h->EventCount; ++i) {
+                const MidiEvent& e = StyleEvents[static_cast<std::size_t>(i)];
+                if (GetEventType(e.Status) != 9 || e.Data2 == 0) continue;
+                const int pc = e.Data1 % 12;
+                if (pc != 0 && pc != 3 && pc != 4 && pc != 7 && pc != 10) return true;
+            }
+        }
+    return false;
+}
+
+bool InKetronClassList(std::int32_t k) {
+    static constexpr std::array<std::pair<int, int>, 22> kRanges = {{{16, 20},     {32, 39},     {44, 44},     {48, 54},
+                                                                     {62, 63},     {88, 103},    {144, 147},   {160, 183},
+                                                                     {189, 190},   {204, 207},   {219, 224},   {238, 238},
+                                                                     {240, 247},   {1296, 1304}, {1326, 1334}, {1369, 1372},
+                                                                     {1374, 1375}, {1377, 1379}, {1382, 1383}, {0, -1},
+                                                                     {0, -1},      {0, -1}}};
+    for (const auto& [a, b] : kRanges)
+        if (k >= a && k <= b) return true;
+    return false;
+}
+
+void SetSoltonTrackFlags() {
+    const std::uint8_t model = DestinationModel;
+    if (ComposerParaTable.Offsets() < kSoltonParaRows) return;
+    if (model == kSoltonMs50Model) {
+        std::uint8_t b = ComposerParaTable.At(0, kMs50FlagsAt) & 1;
+        for (int t = 2; t <= 4; ++t)
+            if (!HasNonChordTones(t)) b |= static_cast<std::uint8_t>(1 << (t - 1));
+        ComposerParaTable.At(0, kMs50FlagsAt) = b;
+    } else {
+        std::uint8_t b = ComposerParaTable.At(0, kKetronFlagsAt) & 1;
+        for (int t = 3; t <= 7; ++t)
+            if (!HasNonChordTones(t)) b |= static_cast<std::uint8_t>(1 << (t - 1));
+        ComposerParaTable.At(0, kKetronFlagsAt) = b;
+        ComposerParaTable.At(0, kKetronClassBitsAt) = 0;
+    }
+    for (int p = 0; p < DestinationPartCount; ++p)
+        for (int t = FirstSoundTrack(); t < TracksPerChord; ++t) {
+            TrackHeader* h = HeaderOf(p, t);
+            if (h == nullptr) continue;
+            const std::int32_t k = std::max<std::int32_t>(h->Sound, 0) + 128 * (std::max<std::int32_t>(h->BankSelectMsb, 0) % 16);
+            if (k == 16 || k == 17 || k == 18 || k == 62 || k == 114) h->Chorus = 64;
+            if (Ketron() && InKetronClassList(k))
+                ComposerParaTable.At(0, kKetronClassBitsAt) |= static_cast<std::uint8_t>(1 << (t - 2));
+        }
+}
+
+void AlignSoltonPartGroupSounds(std::uint32_t mask) {
+    for (int v = 0; v < 3; ++v)
+        for (int t = FirstSoundTrack(); t < TracksPerChord; ++t) {
+            bool led = false;
+            std::int32_t lead = 0;
+            for (int p = 0; p < DestinationPartCount; ++p) {
+                if (((mask >> (p % 32)) & 1) == 0) continue;
+                TrackHeader* h = HeaderOf(p, v * TracksPerChord + t);
+                if (h == nullptr || (!HasEvents(h) && p >= 4)) continue;
+                if (!led) {
+                    lead = SoundKey(*h);
+                } else if (p < 4) {
+                    const std::int32_t key = SoundKey(*h);
+                    if (((key / 128) % 2) != ((lead / 128) % 2)) {
+                        const std::int32_t r = OtherFamily(key);
+                        if (r >= 0) {
+                            h->Sound = r % 128;
+                            h->BankSelectMsb = static_cast<std::int16_t>(r / 128);
+                        }
+                    }
+                }
+                if (HasEvents(h)) led = true;
+                if (lead >= 384) continue;
+                for (std::int32_t i = h->FirstEvent; i < h->FirstEvent + h->EventCount; ++i) {
+                    MidiEvent& e = StyleEvents[static_cast<std::size_t>(i)];
+                    if (GetEventType(e.Status) != 12 || e.Data2 == lead / 128) continue;
+                    const std::int32_t r = OtherFamily(e.Data2 * 128 + e.Data1);
+                    if (r < 0) continue;
+                    e.Data1 = static_cast<std::uint8_t>(r % 128);
+                    e.Data2 = static_cast<std::uint8_t>(r / 128);
+                }
+            }
+        }
+    SetSoltonTrackFlags();
+}
+
+void RemoveRedundantSoltonProgramChanges() {
+    const int tracks = Ketron() ? 8 : 5;
+    for (int e = 0; e < DestinationPartCount; ++e) {
+        const bool fill = e >= FillParts[1] && e < EndingParts[1];
+        const bool intro = e >= IntroParts[1] && e < FillParts[1];
+        for (int j = 0; j < tracks && j < TracksPerChord; ++j) {
+            bool differs = false;
+            bool stop = false;
+            for (int pass = 0; pass < 2; ++pass)
+                for (int l = 0; l < 3; ++l) {
+                    TrackHeader* h = HeaderOf(e, l * TracksPerChord + j);
+                    if (h == nullptr) continue;
+                    // Intros of the Ketron models keep their program changes.
+                    if (Ketron() && intro) continue;
+                    std::int32_t d = SoundKey(*h);
+                    std::int32_t c = d;
+                    if (fill) {
+                        c = -1;
+                        for (int u = 0; u < 4 && c < 0; ++u) {
+                            const TrackHeader* m = HeaderOf(u, l * TracksPerChord + j);
+                            if (m != nullptr && SoundKey(*m) != d) c = SoundKey(*m);
+                        }
+                        if (c < 0) {
+                            const TrackHeader* m = HeaderOf(3, l * TracksPerChord + j);
+                            c = m == nullptr ? d : SoundKey(*m);
+                        }
+                    }
+                    if (!Ketron() && j == 0) c = d;
+                    if (!HasEvents(h)) d = c;
+                    if (c != d) differs = true;
+                    if (pass == 0 || differs) continue;
+                    for (std::int32_t i = h->FirstEvent; i < h->FirstEvent + h->EventCount && !stop; ++i) {
+                        MidiEvent& ev = StyleEvents[static_cast<std::size_t>(i)];
+                        if (GetEventType(ev.Status) != 12) continue;
+                        if (ev.Data2 * 128 + ev.Data1 == d) ev.Status = 0xF8;
+                        else stop = true;
+                    }
+                }
+        }
+    }
+}
+
+void ClearKetronSevenths() {
+    const int lastFill = FillParts[DestinationModel == kKetronSd1Model ? 5 : 4];
+    for (int part = IntroParts[1]; part <= EndingParts[3] && part < 30; ++part) {
+        if (part >= FillParts[1] && part <= lastFill) continue;
+        for (int s = 2 * TracksPerChord; s < 3 * TracksPerChord; ++s)
+            ClearStyleTrack(static_cast<std::uint8_t>(part), static_cast<std::uint8_t>(s));
+    }
+}
+
+}  // namespace
+
+void FitTracksToMs50() {
+    const std::int32_t barTicks = std::max<std::int32_t>(BarTicks, 1);
+    for (int p = 0; p < DestinationPartCount; ++p)
+        for (int h = 0; h < 15; ++h) {
+            TrackHeader* header = HeaderOf(p, h);
+            if (!HasEvents(header)) continue;
+            EventList list(StyleEvents.begin() + header->FirstEvent, StyleEvents.begin() + header->FirstEvent + header->EventCount);
+            MidiEvent bend;
+            bend.Time = std::max<std::int32_t>(BarsOf(p) * barTicks - 4, 0);
+            bend.Status = 0xE0;
+            bend.Data2 = 64;
+            list.insert(list.end() - 1, bend);
+            SortEventsByTime(list, 0, static_cast<std::int32_t>(list.size()) - 1);
+            PutStyleTrack(list, static_cast<std::int32_t>(list.size()), static_cast<std::uint8_t>(p),
+                          static_cast<std::uint8_t>(h / TracksPerChord), static_cast<std::uint8_t>(h % TracksPerChord));
+        }
+}
+
+void MapSoltonTrackSounds() {
+    const int last = Ketron() ? TracksPerChord - 2 : TracksPerChord - 1;
+    for (int p = 0; p < DestinationPartCount; ++p)
+        for (int t = 0; t <= last; ++t) {
+            int b0 = 0;
+            for (int v = 0; v < 3; ++v) {
+                TrackHeader* h = HeaderOf(p, v * TracksPerChord + t);
+                if (h == nullptr) continue;
+                std::int32_t s = h->Sound < 0 ? 127 : (h->Sound / 256) * 128 + h->Sound % 128;
+                h->Sound = s;
+                if (v == 0) {
+                    b0 = (s / 128) % 2;
+                } else if (b0 != 1 && s / 128 != 0) {
+                    s = OtherFamily(s % 256);
+                    h->Sound = s;
+                    h->BankSelectMsb = static_cast<std::int16_t>((s / 128) % 2);
+                }
+                StoreSorted(p, v * TracksPerChord + t);
+            }
+        }
+}
+
+bool ExtractFillEndCrashes() {
+    if (DestinationModel < 24) return false;
+    const std::int32_t barTicks = std::max<std::int32_t>(BarTicks, 1);
+    std::int32_t count = 0;
+    std::int32_t sum = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1 && count < 4) return false;
+        for (int i = FillParts[1]; i < EndingParts[1] && i < 30; ++i) {
+            TrackHeader* h = HeaderOf(i, 0);
+            if (!HasEvents(h)) continue;
+            const std::int32_t from = BarsOf(i) * barTicks - 48;
+            for (std::int32_t k = h->FirstEvent + h->EventCount - 2; k >= h->FirstEvent; --k) {
+                MidiEvent& e = StyleEvents[static_cast<std::size_t>(k)];
+                if (k != h->FirstEvent + h->EventCount - 2 && e.Time < from) break;
+                if (GetEventType(e.Status) == 9 && e.Data2 > 0 && (e.Data1 == 49 || e.Data1 == 57)) {
+                    if (pass == 0) {
+                        ++count;
+                        sum += e.Data2;
+                    } else {
+                        e.Status = 0xF8;
+                    }
+                }
+            }
+        }
+    }
+    FillEndCrashVelocity = static_cast<std::uint8_t>((sum / count) % 128);
+    return true;
+}
+
+void FinishSoltonConversion(std::uint8_t sourceModel) {
+    const std::uint8_t model = DestinationModel;
+    const bool ketron = Ketron();
+    const int slots = 3 * TracksPerChord;
+    // Two-four into four-four when every part before the endings has an even bar count.
+    if (BarTicks == 384) {
+        bool even = true;
+        for (int p = 0; p < EndingParts[1] && p < 30; ++p)
+            if (BarsOf(p) % 2 != 0) even = false;
+        if (even) {
+            BarTicks = 768;
+            DestinationTimeSignature = TimeSignature{4, 3, 4};
+            for (int p = 0; p < DestinationPartCount; ++p)
+                if (TrackHeader* h = HeaderOf(p, 0)) {
+                    h->LengthBars = static_cast<std::int16_t>((h->LengthBars + 1) / 2);
+                    h->LengthTicks = h->LengthBars * 768;
+                }
+        }
+    }
+    BarTicks = GetBarTicks(SourceTimeSignature);
+    if (model == kSoltonMs50Model && ComposerParaTable.Offsets() >= kSoltonParaRows) {
+        const std::string name = UpperAscii(StyleName);
+        const TrackHeader* drums = HeaderOf(0, 0);
+        const bool slow = name.find("BAL") != std::string::npos || name.find("SLO") != std::string::npos ||
+                          (drums != nullptr && drums->Sound == 7);
+        std::uint8_t& kind = ComposerParaTable.At(0, kMs50ReverbAt);
+        kind = static_cast<std::uint8_t>((kind & 0x0F) | ((slow ? 3 : 2) << 4));
+        for (int p = 0; p < DestinationPartCount; ++p)
+            for (int s = 0; s < slots; ++s)
+                if (TrackHeader* h = HeaderOf(p, s)) h->Reverb = static_cast<std::int16_t>((slow ? 56 : 48) / (s % TracksPerChord == 1 ? 2 : 1));
+    }
+    // Main variations as long as the longest of them.
+    std::int32_t longest = 0;
+    for (int m = 0; m < PartRoleCounts[0]; ++m) longest = std::max(longest, BarsOf(m));
+    for (int m = 0; m < PartRoleCounts[0]; ++m)
+        if (BarsOf(m) > 0 && BarsOf(m) < longest)
+            RepeatPartToLength(static_cast<std::uint8_t>(m), static_cast<std::uint8_t>(BarsOf(m)), static_cast<std::uint8_t>(std::min(longest, 255)));
+    for (int f = 0; f < PartRoleCounts[2]; ++f) {
+        const int q = FillParts[1] + f;
+        const std::int32_t bars = BarsOf(q);
+        if (bars > 1 && bars % 2 == 1)
+            TrimPartStart(static_cast<std::uint8_t>(q), static_cast<std::uint8_t>(std::min(bars, 255)), static_cast<std::uint8_t>(bars / 2 * 2));
+    }
+    bool doubleFill = false;
+    if (AllowDoubleFill != 0) {
+        bool oneBar = false;
+        for (int q = FillParts[1]; q < EndingParts[1] && q < 30; ++q)
+            if (BarsOf(q) == 1) oneBar = true;
+        if (!oneBar && ShowMessage(32, MessageTexts[160], 0, 4) == 6) {
+            bool evenMains = true;
+            for (int m = 0; m < PartRoleCounts[0]; ++m)
+                if (BarsOf(m) % 2 != 0) evenMains = false;
+            doubleFill = evenMains;
+        }
+    }
+    if (doubleFill) {
+        if (SourceTimeSignature.Numerator <= 8) {
+            DestinationTimeSignature.Numerator = static_cast<std::uint8_t>(2 * SourceTimeSignature.Numerator);
+            DestinationTimeSignature.BeatCount = static_cast<std::uint8_t>(DestinationTimeSignature.Numerator - 1);
+        } else if (SourceTimeSignature.Denominator == 4) {
+            DestinationTimeSignature.Denominator = 8;
+        }
+        for (int q = IntroParts[1]; q < FillParts[1] && q < 30; ++q)
+            if (BarsOf(q) % 2 == 1) OffsetStylePartTimes(static_cast<std::uint8_t>(q), GetBarTicks(SourceTimeSignature));
+        for (int p = 0; p < DestinationPartCount; ++p)
+            for (int s = 0; s < slots; ++s)
+                if (TrackHeader* h = HeaderOf(p, s)) h->LengthBars = static_cast<std::int16_t>((h->LengthBars + 1) / 2);
+        BarTicks = GetBarTicks(DestinationTimeSignature);
+    }
+    for (int f = 0; f < PartRoleCounts[2]; ++f) {
+        const int q = FillParts[1] + f;
+        const std::int32_t bars = BarsOf(q);
+        if (bars >= 2) TrimPartStart(static_cast<std::uint8_t>(q), static_cast<std::uint8_t>(std::min(bars, 255)), 1);
+    }
+    const TrackHeader* drums = HeaderOf(0, 0);
+    const std::int32_t drumSound = drums == nullptr ? -1 : drums->Sound;
+    for (int p = 0; p < DestinationPartCount; ++p)
+        for (int s = 0; s < slots; ++s) {
+            TrackHeader* h = HeaderOf(p, s);
+            if (h == nullptr) continue;
+            const int k = s % TracksPerChord;
+            if (k != 7) {
+                h->Volume = 76;
+                if (k == 0) {
+                    if (drumSound != (ketron ? 56 : 7)) h->Volume = 96;
+                    if (sourceModel == kSoltonMs5Model) h->Volume = 80;
+                }
+            }
+            static constexpr std::array<std::int16_t, 7> kPans = {-1, 64, 40, 88, 24, 104, 56};
+            const int n = ketron ? k - 1 : k;
+            if (n >= 1 && n <= 6) h->Pan = kPans[static_cast<std::size_t>(n)];
+        }
+    FillEndCrashFlag = false;
+    if (ComposerParaTable.Offsets() >= kSoltonParaRows) ComposerParaTable.At(0, ketron ? kKetronFlagsAt : kMs50FlagsAt) = 0;
+    if (ketron) ClearKetronSevenths();
+    SortSoltonTracks(true, model, 0, static_cast<std::uint8_t>(std::max(DestinationPartCount - 1, 0)));
+    // Sound alignment per part group.
+    const auto bits = [](std::initializer_list<int> parts) {
+        std::uint32_t m = 0;
+        for (int p : parts) m |= 1u << p;
+        return m;
+    };
+    if (model == kSoltonMs50Model) {
+        AlignSoltonPartGroupSounds(bits({0, 1, 2, 3, 6, 7, 8}));
+        if (sourceModel != kSoltonMs5Model)
+            for (int p : {4, 5, 9, 10}) AlignSoltonPartGroupSounds(1u << p);
+    } else {
+        std::uint32_t mains = bits({0, 1, 2, 3, 7, 8, 9, 10});
+        if (sourceModel == kKetronSd1Model) mains |= 1u << 11;
+        AlignSoltonPartGroupSounds(mains);
+        if (sourceModel != kSoltonMs5Model) {
+            for (int p : {4, 5, 6}) AlignSoltonPartGroupSounds(1u << p);
+            for (int p : {11, 12, 13}) AlignSoltonPartGroupSounds((1u << p) | (sourceModel == kKetronSd1Model ? 1u : 0u));
+        }
+    }
+    if (AutoVari != 0) {
+        FindIdenticalParts();
+        AddIntroCountIn();
+    }
+    RemoveRedundantSoltonProgramChanges();
+    FillEndCrashFlag = ExtractFillEndCrashes();
+    if (ketron && ComposerParaTable.Offsets() >= kSoltonParaRows) {
+        const TrackHeader* h = HeaderOf(0, 0);
+        ComposerParaTable.At(0, 215) = static_cast<std::uint8_t>(h == nullptr || h->Reverb < 0 ? 0 : std::min<int>(h->Reverb, 127));
+        ComposerParaTable.At(0, 224) = static_cast<std::uint8_t>(h == nullptr || h->Chorus < 0 ? 0 : std::min<int>(h->Chorus, 127));
+        ClearKetronSevenths();
+    }
+}
+
+}  // namespace qv

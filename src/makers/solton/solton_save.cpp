@@ -1,0 +1,402 @@
+// File > Save of a Solton or Ketron destination: the header from the kept template, program
+// changes where the header cannot tell a track's sound, the pattern data and the checksum;
+// the memory information and the empty templates.
+#include <algorithm>
+#include <filesystem>
+
+#include "common/error_log.h"
+#include "common/file_io.h"
+#include "common/message_box.h"
+#include "common/name_cleaning.h"
+#include "common/paths.h"
+#include "common/platform.h"
+#include "common/status_line.h"
+#include "common/strings.h"
+#include "makers/solton/solton.h"
+#include "makers/solton/solton_tables.h"
+#include "model/bar_ticks.h"
+#include "model/identical_parts.h"
+#include "model/memory_manager.h"
+#include "model/track_clean.h"
+#include "model/track_queries.h"
+#include "state/program_state.h"
+#include "state/yamaha_state.h"
+
+namespace qv {
+
+namespace {
+
+bool PathExists(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::exists(path, ec);
+}
+
+std::uint8_t& Row(long row) { return ComposerParaTable.At(0, row); }
+
+// A header value as a byte: values that are not set leave the template's byte; others are
+// limited to the field.
+void SetRow(long row, std::int32_t value, std::int32_t high = 255) {
+    if (value < 0) return;
+    Row(row) = static_cast<std::uint8_t>(std::min(value, high));
+}
+
+const TrackHeader* HeaderOf(int part, int slot) {
+    return StyleHeaders.Contains(part, slot) ? &StyleHeaders(part, slot) : nullptr;
+}
+
+std::int32_t Bars(int part) {
+    const TrackHeader* h = part == kUnusedPart ? nullptr : HeaderOf(part, 0);
+    return h == nullptr ? -1 : std::clamp<std::int32_t>(h->LengthBars, 0, 255);
+}
+
+std::int32_t ProgramOf(int part, int slot) {
+    const TrackHeader* h = HeaderOf(part, slot);
+    return h == nullptr || h->Sound < 0 ? 0 : h->Sound & 0x7F;
+}
+
+std::int32_t BankOf(int part, int slot, int high) {
+    const TrackHeader* h = HeaderOf(part, slot);
+    return h == nullptr || h->BankSelectMsb < 0 ? 0 : std::min<std::int32_t>(h->BankSelectMsb, high);
+}
+
+std::int32_t ValueOf(int part, int slot, std::int16_t TrackHeader::*field) {
+    const TrackHeader* h = HeaderOf(part, slot);
+    return h == nullptr ? -1 : h->*field;
+}
+
+std::int32_t Nibble(std::int32_t value) { return std::clamp(value / 8, 0, 15); }
+
+void Ms50SoundRecord(long at, int part) {
+    if (part == kUnusedPart) return;
+    int banks = 0;
+    for (int k = 1; k <= 4; ++k) {
+        banks += BankOf(part, k, 3) << (2 * (k - 1));
+        Row(at + k) = static_cast<std::uint8_t>(ProgramOf(part, k));
+    }
+    Row(at) = static_cast<std::uint8_t>(banks);
+}
+
+void KetronSoundRecord(long at, int part) {
+    if (part == kUnusedPart) return;
+    for (int f = 0; f < 8; ++f) {
+        const int track = KeyTrackOfFileTrack(kKetronX1Model, static_cast<std::uint8_t>(f));
+        const int slot = SlotOfKeyTrack(kKetronX1Model, static_cast<std::uint8_t>(track));
+        const std::uint8_t bank = static_cast<std::uint8_t>(BankOf(part, slot, 15));
+        std::uint8_t& b = Row(at + f / 2);
+        b = (f % 2) == 0 ? static_cast<std::uint8_t>((b & 0xF0) | bank) : static_cast<std::uint8_t>((b & 0x0F) | (bank << 4));
+        Row(at + 4 + f) = static_cast<std::uint8_t>(ProgramOf(part, slot));
+    }
+}
+
+// Part-tracks without events take the sound of a sibling, so that the header tells one.
+void GiveEmptyTracksSounds(std::uint8_t model) {
+    for (int part = 0; part < DestinationPartCount; ++part) {
+        for (int t = 0; t < TracksPerChord; ++t) {
+            if (model == kKetronX1Model && t == 1) continue;
+            for (int c = 0; c < 3; ++c) {
+                if (!StyleHeaders.Contains(part, c * TracksPerChord + t)) continue;
+                TrackHeader& h = StyleHeaders(part, c * TracksPerChord + t);
+                if (h.EventCount >= 3) continue;
+                const TrackHeader* from = nullptr;
+                for (int c2 = 0; c2 < 3 && from == nullptr; ++c2) {
+                    const TrackHeader* o = HeaderOf(part, c2 * TracksPerChord + t);
+                    if (c2 != c && o != nullptr && o->EventCount > 2) from = o;
+                }
+                for (int p = 0; p < 4 && from == nullptr; ++p)
+                    for (int c2 = 0; c2 < 3 && from == nullptr; ++c2) {
+                        const TrackHeader* o = HeaderOf(p, c2 * TracksPerChord + t);
+                        if (o != nullptr && o != &h && o->EventCount > 2) from = o;
+                    }
+                if (from != nullptr) {
+                    h.Sound = from->Sound;
+                    h.BankSelectMsb = from->BankSelectMsb;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+
+std::int16_t AverageTrackChorus(std::uint8_t track) {
+    std::int32_t sum = 0;
+    std::int32_t n = 0;
+    for (int p = 0; p < DestinationPartCount; ++p)
+        for (int v = 0; v < 3; ++v) {
+            const std::int32_t x = ValueOf(p, v * TracksPerChord + track, &TrackHeader::Chorus);
+            if (x >= 0) {
+                sum += x;
+                ++n;
+            }
+        }
+    return static_cast<std::int16_t>(n == 0 ? 0 : sum / n);
+}
+
+std::int16_t AverageTrackReverb(std::uint8_t track) {
+    std::int32_t sum = 0;
+    std::int32_t n = 0;
+    for (int p = 0; p < DestinationPartCount; ++p)
+        for (int v = 0; v < 3; ++v) {
+            const std::int32_t x = ValueOf(p, v * TracksPerChord + track, &TrackHeader::Reverb);
+            if (x >= 0) {
+                sum += x;
+                ++n;
+            }
+        }
+    return static_cast<std::int16_t>(n == 0 ? 0 : sum / n);
+}
+
+void BuildSoltonHeader(std::uint8_t model) {
+    GiveEmptyTracksSounds(model);
+    if (ComposerParaTable.Slots() < 1 || ComposerParaTable.Offsets() < kSoltonParaRows) {
+        // Keep what the table holds and widen it.
+        ByteTable2D old = ComposerParaTable;
+        ComposerParaTable.Resize(3, kSoltonParaRows);
+        for (int s = 0; s < std::min(old.Slots(), 3); ++s)
+            for (long r = 0; r < std::min<long>(old.Offsets(), kSoltonParaRows); ++r) ComposerParaTable.At(s, r) = old.At(s, r);
+    }
+    const std::int32_t tempo = std::clamp<std::int32_t>(DestinationTempo, 0, 255);
+    const std::uint8_t signature = SoltonSignatureCode(DestinationTimeSignature);
+    if (model == kSoltonMs50Model) {
+        Row(kMs50TempoAt) = static_cast<std::uint8_t>(tempo);
+        Row(kMs50SignatureAt) = signature;
+        SetRow(kMs50MainBarsAt, Bars(MainParts[1]));
+        Row(kMs50FillBarsAt) = 1;
+        SetRow(kMs50IntroBarsAt, Bars(IntroParts[1]));
+        SetRow(kMs50IntroBarsAt + 1, Bars(IntroParts[2]));
+        SetRow(kMs50EndingBarsAt, Bars(EndingParts[1]));
+        SetRow(kMs50EndingBarsAt + 1, Bars(EndingParts[2]));
+        for (int p = 0; p < 4; ++p) Ms50SoundRecord(static_cast<long>(kMs50MainSoundsAt) + 5 * p, MainParts[static_cast<std::size_t>(p + 1)]);
+        for (int k = 1; k <= 4; ++k) SetRow(static_cast<long>(kMs50VolumesAt) + k - 1, ValueOf(0, k, &TrackHeader::Volume), 127);
+        SetRow(kMs50DrumVolumeAt, ValueOf(0, 0, &TrackHeader::Volume), 127);
+        Row(66) = static_cast<std::uint8_t>((Row(66) & 0xF0) | Nibble(AverageTrackReverb(1)));
+        Row(67) = static_cast<std::uint8_t>(Nibble(AverageTrackReverb(2)) * 16 + Nibble(AverageTrackReverb(3)));
+        Row(68) = static_cast<std::uint8_t>(Nibble(AverageTrackReverb(4)) * 16);
+        Row(69) = static_cast<std::uint8_t>(Nibble(AverageTrackReverb(0)));
+        Row(kMs50FlagsAt) = static_cast<std::uint8_t>((Row(kMs50FlagsAt) & 0xFE) | (FillEndCrashFlag ? 1 : 0));
+        Row(kMs50KitAt) = static_cast<std::uint8_t>(ProgramOf(0, 0));
+        Row(kMs50CrashVelocityAt) = FillEndCrashVelocity;
+        Ms50SoundRecord(kMs50IntroSoundsAt, IntroParts[1]);
+        Ms50SoundRecord(kMs50IntroSoundsAt + 5, IntroParts[2]);
+        Ms50SoundRecord(kMs50EndingSoundsAt, EndingParts[1]);
+        Ms50SoundRecord(kMs50EndingSoundsAt + 5, EndingParts[2]);
+        Row(95) = static_cast<std::uint8_t>(Nibble(AverageTrackChorus(1)) * 16 + Nibble(AverageTrackChorus(2)));
+        Row(96) = static_cast<std::uint8_t>(Nibble(AverageTrackChorus(3)) * 16 + Nibble(AverageTrackChorus(4)));
+        const auto pan = [](int k) { return Nibble(std::max<std::int32_t>(ValueOf(0, k, &TrackHeader::Pan), 0)); };
+        Row(97) = static_cast<std::uint8_t>(pan(1) * 16 + pan(2));
+        Row(98) = static_cast<std::uint8_t>(pan(3) * 16 + pan(4));
+        return;
+    }
+    if (!IsKetronModel(model)) return;
+    if (model == kKetronSd1Model) Row(kKetronSd1TempoCopyAt) = static_cast<std::uint8_t>(tempo);
+    Row(kKetronTempoAt) = static_cast<std::uint8_t>(tempo);
+    Row(kKetronSignatureAt) = signature;
+    for (long k = 0; k < 8; ++k)
+        for (long b = 0; b < 3; ++b) Row(static_cast<long>(kKetronDirectoryAt) + 5 * k + b) = 0;
+    SetRow(kKetronMainBarsAt, Bars(MainParts[1]));
+    Row(kKetronFillBarsAt) = 1;
+    for (int k = 0; k < 3; ++k) {
+        SetRow(static_cast<long>(kKetronIntroBarsAt) + k, Bars(IntroParts[static_cast<std::size_t>(k + 1)]));
+        SetRow(static_cast<long>(kKetronEndingBarsAt) + k, Bars(EndingParts[static_cast<std::size_t>(k + 1)]));
+    }
+    for (int p = 0; p < 4; ++p) KetronSoundRecord(static_cast<long>(kKetronSoundsAt) + 12 * p, MainParts[static_cast<std::size_t>(p + 1)]);
+    for (int k = 0; k < 3; ++k) {
+        KetronSoundRecord(126 + 12 * k, IntroParts[static_cast<std::size_t>(k + 1)]);
+        KetronSoundRecord(162 + 12 * k, EndingParts[static_cast<std::size_t>(k + 1)]);
+    }
+    for (int f = 0; f < 8; ++f) {
+        const int slot = SlotOfKeyTrack(kKetronX1Model, KeyTrackOfFileTrack(kKetronX1Model, static_cast<std::uint8_t>(f)));
+        SetRow(static_cast<long>(kKetronVolumesAt) + f, ValueOf(0, slot, &TrackHeader::Volume), 127);
+        Row(static_cast<long>(kKetronReverbAt) + f) = static_cast<std::uint8_t>(std::min<int>(AverageTrackReverb(static_cast<std::uint8_t>(slot)), 127));
+        Row(static_cast<long>(kKetronChorusAt) + f) = static_cast<std::uint8_t>(std::min<int>(AverageTrackChorus(static_cast<std::uint8_t>(slot)), 127));
+        SetRow(static_cast<long>(kKetronPanAt) + f, ValueOf(0, slot, &TrackHeader::Pan), 127);
+    }
+    Row(kKetronCrashVelocityAt) = FillEndCrashVelocity;
+    Row(kKetronFlagsAt) = static_cast<std::uint8_t>((Row(kKetronFlagsAt) & 0xFE) | (FillEndCrashFlag ? 1 : 0));
+    if (model == kKetronSd1Model) {
+        SetRow(kKetronSd1Fill5BarsAt, Bars(FillParts[5]));
+        Row(kKetronSd1MarkAt) = 143;
+    }
+}
+
+void InsertSoltonProgramChanges() {
+    const std::uint8_t model = DestinationModel;
+    const bool ketron = IsKetronModel(model);
+    const int lastTrack = ketron ? 6 : 4;
+    const int firstFill = FillParts[1];
+    const int firstEnding = EndingParts[1];
+    for (int p = 0; p < DestinationPartCount; ++p) {
+        const bool fill = p >= firstFill && p < firstEnding;
+        for (int t = 0; t <= lastTrack; ++t) {
+            if (!ketron && t == 0) continue;   // the MS 40/50 kit is one for all parts
+            const std::uint8_t keyTrack = KeyTrackOfSlot(model, static_cast<std::uint8_t>(t));
+            bool differs = false;
+            for (int v = 0; v < 3 && !differs; ++v) {
+                const TrackHeader* h = HeaderOf(p, v * TracksPerChord + t);
+                if (h == nullptr || h->EventCount < 3) continue;
+                const std::int32_t sound = std::max<std::int32_t>(h->BankSelectMsb, 0) * 128 + (std::max<std::int32_t>(h->Sound, 0) % 128);
+                if (fill) {
+                    for (int m = 0; m < 4; ++m)
+                        if (SoundWordOfTrack(model, static_cast<std::uint8_t>(m), keyTrack) != sound) differs = true;
+                } else if (SoundWordOfTrack(model, static_cast<std::uint8_t>(p), keyTrack) != sound) {
+                    differs = true;
+                }
+            }
+            if (!differs) continue;
+            for (int v = 0; v < 3; ++v) {
+                const int slot = v * TracksPerChord + t;
+                const TrackHeader* h = HeaderOf(p, slot);
+                if (h == nullptr || h->EventCount < 3) continue;
+                const std::int32_t bank = std::max<std::int32_t>(h->BankSelectMsb, 0);
+                const std::int32_t sound = bank * 128 + (std::max<std::int32_t>(h->Sound, 0) % 128);
+                if (GetTrackProgramChange(static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(t)) == sound)
+                    continue;
+                const std::int32_t at = h->FirstEvent;
+                if (!ShiftStyleEvents(at, 1)) continue;
+                MidiEvent& e = StyleEvents[static_cast<std::size_t>(at)];
+                e = MidiEvent{};
+                e.Status = 0xC0;
+                e.Data1 = static_cast<std::uint8_t>(sound % 128);
+                e.Data2 = static_cast<std::uint8_t>(bank % 128);
+            }
+        }
+    }
+}
+
+std::int32_t BuildSoltonImage() {
+    const std::uint8_t model = DestinationModel;
+    if (model == kSoltonMs5Model || !IsSoltonFamilyModel(model)) return 0;
+    SetSoltonPartLayout(model);
+    SaveBuffer.assign(kSoltonMaxFileBytes, 0);
+    BuildSoltonHeader(model);
+    for (std::size_t i = 0; i < kSoltonHeaderBytes; ++i) SaveBuffer[i] = ComposerParaTable.At(0, static_cast<long>(i));
+    InsertSoltonProgramChanges();
+    if (AutoVari != 0) FindIdenticalParts();
+    const std::int32_t n = model == kSoltonMs50Model ? WriteMs50Sections() : WriteKetronSections();
+    if (n <= 0) return 0;
+    StoreSoltonChecksum(std::span<std::uint8_t>(SaveBuffer.data(), static_cast<std::size_t>(n)));
+    return n;
+}
+
+bool SaveSoltonStyle() {
+    ShowStatus(191);
+    SetMousePointer(0);
+    FileModel = DestinationModel;
+    const auto finish = [](bool result) {
+        ShowStatus(-1);
+        SetMousePointer(0);
+        return result;
+    };
+    if (DestinationModel == kSoltonMs5Model) {
+        // The MS 3/4/5 pattern coding is read only: nothing can be written for it.
+        ShowMessage(48, "Solton MS 3/4/5 patterns can be loaded and converted, but not saved.");
+        return finish(false);
+    }
+    if (StyleSlotNames.empty()) StyleSlotNames.resize(1);
+    std::string proposed = TrimBlanks(StyleSlotNames[0]);
+    proposed = CleanNameForModel(proposed, LongFileNames != 0);
+    std::string folder = GetModelPath(static_cast<std::uint8_t>(ModelCount), AppPath);
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    std::string initial = folder + "/" + proposed;
+    std::string pattern = ".PAT";
+    std::string title = GetStatusText(CurrentPage);
+    std::string chosen = SelectFile(initial, pattern, title, LongFileNames != 0);
+    if (chosen.empty() || chosen.back() == '/') return finish(false);
+    if (LongFileNames == 0 && GetFileName(chosen, true).size() > 8) {
+        chosen = MakeShortFileName(chosen);
+        if (PathExists(chosen) && ShowMessage(48, MessageTexts[125], 1, 4) == 7) return finish(false);
+    }
+    const std::size_t slash = chosen.rfind('/');
+    chosen = slash == std::string::npos ? UpperAscii(chosen) : chosen.substr(0, slash + 1) + UpperAscii(chosen.substr(slash + 1));
+    CurrentFileName = chosen;
+    SetMousePointer(11);
+    ShowStatus(161);
+    const std::int32_t n = BuildSoltonImage();
+    if (n <= 0) {
+        LogError("Pattern save " + chosen + ": the style does not fit a pattern file");
+        ShowMessage(48, "The style is too big for a pattern file; remove some tracks or parts.");
+        return finish(false);
+    }
+    const bool saved = SaveMemoryToFile(chosen, n) == n;
+    if (saved) {
+        if (ModelPaths.size() > static_cast<std::size_t>(ModelCount)) ModelPaths[ModelCount] = GetFolder(chosen);
+        const std::string modelName = DestinationModel < ModelNames.size() ? ModelNames[DestinationModel] : std::string();
+        Host().settings->Save(AppSettingsName, "Path", "Save " + modelName, GetFolder(chosen));
+        Host().feedback->Beep();
+    }
+    ResetCurrentDir(chosen);
+    return finish(saved);
+}
+
+void ShowSoltonMemInfo() {
+    SetMousePointer(11);
+    // The information must not change the style: the build works on copies.
+    const EventList events = StyleEvents;
+    const std::vector<TrackHeader> headers = StyleHeaders.InOrder();
+    const ByteTable2D table = ComposerParaTable;
+    const std::int32_t n = BuildSoltonImage();
+    StyleEvents = events;
+    StyleHeaders.InOrder() = headers;
+    ComposerParaTable = table;
+    SetMousePointer(0);
+    const std::string name = StyleSlotNames.empty() ? std::string() : StyleSlotNames[0];
+    ShowMessage(64, TrimBlanks(MessageTexts[152]) + " < " + TrimBlanks(name) + " >| Used Bytes: " + std::to_string(n), 0,
+                MessageArg(), "Memory Info");
+}
+
+std::vector<std::uint8_t> BuildEmptySoltonTemplate(std::uint8_t model) {
+    if (model == kSoltonMs5Model) {
+        // Header, one bar of 4/4 at 120 and an empty section: the read-only model has no writer.
+        std::vector<std::uint8_t> image(kMs5DataAt + 4, 0);
+        image[0] = 'K';
+        image[1] = 'P';
+        image[2] = 'A';
+        image[3] = 'T';
+        for (std::size_t i = 0; i < 10; ++i) image[7 + i] = static_cast<std::uint8_t>("INIT      "[i]);
+        image[kMs5TempoAt] = 120;
+        image[kMs5SignatureAt] = 4;
+        image[kMs5MainBarsAt] = image[kMs5IntroBarsAt] = image[kMs5EndingBarsAt] = 1;
+        image[kMs5IntroOffsetAt] = image[kMs5IntroOffsetAt + 1] = 0xFF;
+        image[kMs5EndingOffsetAt] = image[kMs5EndingOffsetAt + 1] = 0xFF;
+        image[kMs5DataAt] = 0xF0;
+        image[kMs5DataAt + 2] = 0xFF;
+        image[kMs5DataAt + 3] = 0xFF;
+        StoreSoltonChecksum(image);
+        return image;
+    }
+    DestinationModel = model;
+    SetSoltonPartLayout(model);
+    ChordGroups = 3;
+    TracksPerChord = model == kSoltonMs50Model ? 5 : 8;
+    StyleHeaders.Dim(29, 3 * TracksPerChord - 1);
+    for (TrackHeader& h : StyleHeaders.InOrder()) {
+        InitTrackHeader(h);
+        h.Sound = 0;
+        h.BankSelectMsb = 0;
+        h.Volume = 100;
+        h.Pan = 64;
+        h.Chorus = 0;
+        h.Reverb = 0;
+    }
+    ClearStyleData();
+    DestinationTimeSignature = TimeSignature{4, 3, 4};
+    BarTicks = GetBarTicks(DestinationTimeSignature);
+    DestinationTempo = 120;
+    FillEndCrashFlag = false;
+    FillEndCrashVelocity = 0;
+    Sd1ExtraBlock.clear();
+    const std::int16_t autoVari = AutoVari;   // the user's option; the template merges no parts
+    AutoVari = 0;
+    ComposerParaTable.Resize(3, kSoltonParaRows);
+    const char* head = "KPAT";
+    for (long i = 0; i < 4; ++i) ComposerParaTable.At(0, i) = static_cast<std::uint8_t>(head[i]);
+    const std::size_t nameLength = model == kSoltonMs50Model ? 8 : 10;
+    for (std::size_t i = 0; i < nameLength; ++i) ComposerParaTable.At(0, static_cast<long>(7 + i)) = static_cast<std::uint8_t>("INIT      "[i]);
+    // The style kind of an MS 40/50 style: not slow.
+    if (model == kSoltonMs50Model) ComposerParaTable.At(0, kMs50ReverbAt) = 0x20;
+    const std::int32_t n = BuildSoltonImage();
+    AutoVari = autoVari;
+    return std::vector<std::uint8_t>(SaveBuffer.begin(), SaveBuffer.begin() + std::max(n, 0));
+}
+
+}  // namespace qv

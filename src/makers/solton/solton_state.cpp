@@ -1,0 +1,30 @@
+// The Solton and Ketron module's own state and its reset.
+#include "makers/solton/solton.h"
+
+namespace qv {
+
+std::array<std::int32_t, 641> PatternTrackEventCounts{};
+std::vector<std::uint8_t> PatternHeaderCopy(1025, 0);
+bool FillEndCrashFlag = false;
+std::uint8_t FillEndCrashVelocity = 0;
+bool FillCrashFlag = false;
+std::uint8_t FillCrashVelocity = 0;
+std::uint8_t LastMs5DrumKit = 0;
+std::vector<std::uint8_t> Sd1ExtraBlock;
+bool SoltonBankWarningShown = false;
+bool Ms50UserBankWarningShown = false;
+
+void ResetSoltonState() {
+    PatternTrackEventCounts.fill(0);
+    PatternHeaderCopy.assign(1025, 0);
+    FillEndCrashFlag = false;
+    FillEndCrashVelocity = 0;
+    FillCrashFlag = false;
+    FillCrashVelocity = 0;
+    LastMs5DrumKit = 0;
+    Sd1ExtraBlock.clear();
+    SoltonBankWarningShown = false;
+    Ms50UserBankWarningShown = false;
+}
+
+}  // namespace qv
