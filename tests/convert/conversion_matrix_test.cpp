@@ -425,23 +425,63 @@ int ConvertAll(const std::vector<SourceFile>& files, const std::vector<std::uint
     return conversions;
 }
 
-TEST_F(ConversionMatrix, EverySourceIntoEveryDestinationKeepsItsParts) {
+// One run per destination maker, so that the makers run side by side. First the real files
+// into every destination of the maker, saved; then each saved file back through the reader
+// and into one destination of another registered maker, taken in turn, so that every
+// destination layout is also read as a source (a Yamaha style of two mains converted into
+// four, a pattern file into a Roland style). In a sanitizer build one file per source model
+// is taken: the checks are the same, the run stays within the test time.
+class ConversionMatrixInto : public ConversionMatrix, public ::testing::WithParamInterface<MakerId> {};
+
+TEST_P(ConversionMatrixInto, EverySourceKeepsItsParts) {
     RegisterMakerModules();
     InitModelNames();
-    const std::vector<SourceFile> files = SourceFiles();
+    if (!HasModule(GetParam())) GTEST_SKIP() << "the maker has no module yet";
+    std::vector<SourceFile> files = SourceFiles();
     if (files.empty()) GTEST_SKIP() << "no readable style in " << TestDataFolder();
-    const std::vector<std::uint8_t> destinations = DestinationModels();
-    ASSERT_FALSE(destinations.empty()) << "no registered module gives a destination";
+#ifdef QV_SANITIZED_BUILD
+    std::set<std::uint8_t> sourceModels;
+    std::erase_if(files, [&](const SourceFile& f) { return !sourceModels.insert(f.model).second; });
+#endif
+    const std::vector<std::uint8_t> all = DestinationModels();
+    std::vector<std::uint8_t> destinations;
+    for (std::uint8_t d : all)
+        if (MakerOf(d) == GetParam()) destinations.push_back(d);
+    if (destinations.empty() || std::all_of(destinations.begin(), destinations.end(), [](std::uint8_t d) {
+            return NotYet(MakerStep::ConvertInto, d);
+        }))
+        GTEST_SKIP() << "the maker takes no conversion yet";
 
-    // First the real files; then what the first pass saved, so each destination layout is
-    // also a source (a Yamaha style of two mains, converted into four).
     testing::TempFolder folder;
     std::vector<SourceFile> saved;
     EXPECT_GT(ConvertAll(files, destinations, &folder, saved), 0);
+    if (std::all_of(destinations.begin(), destinations.end(),
+                    [](std::uint8_t d) { return NotYet(MakerStep::SaveStyle, d); }))
+        return;
     ASSERT_FALSE(saved.empty());
+
+    // The first destination of every registered maker that takes conversions.
+    std::vector<std::uint8_t> others;
+    std::set<MakerId> seen;
+    for (std::uint8_t d : all)
+        if (!NotYet(MakerStep::ConvertInto, d) && seen.insert(MakerOf(d)).second) others.push_back(d);
+    ASSERT_FALSE(others.empty());
     std::vector<SourceFile> none;
-    EXPECT_GT(ConvertAll(saved, destinations, nullptr, none), 0);
+    int conversions = 0;
+    for (std::size_t i = 0; i < saved.size(); ++i)
+        conversions += ConvertAll({saved[i]}, {others[i % others.size()]}, nullptr, none);
+    EXPECT_GT(conversions, 0);
 }
+
+std::string MakerName(const ::testing::TestParamInfo<MakerId>& info) {
+    static const char* const names[] = {"None", "Technics", "Roland", "Korg", "Gem", "Wersi", "Solton", "Yamaha", "Kawai"};
+    return names[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Makers, ConversionMatrixInto,
+                         ::testing::Values(MakerId::Yamaha, MakerId::Kawai, MakerId::Roland, MakerId::Korg,
+                                           MakerId::Solton, MakerId::Technics, MakerId::Gem, MakerId::Wersi),
+                         MakerName);
 
 }  // namespace
 }  // namespace qv

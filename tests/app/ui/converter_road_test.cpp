@@ -986,6 +986,8 @@ TEST_F(KawaiSourceRoad, KawaiFileDialogsOpenWhereTheFilesAre) {
             EXPECT_EQ(request.initialFolder, folder);
         }
     }
+}
+
 // Solton MS 40/50 destination: a real SFF style converted with "Convert >", saved with the
 // converter's Save button as a pattern file with its checksum, loaded back with File > Load,
 // and read again as a conversion source through the Solton/Ketron button into the Yamaha
