@@ -67,7 +67,7 @@ TEST(EmptyBars, EveryEmptyBarEndsAPart) {
 
 // A format-1 file: a conductor track (tempo), style tracks with one note per bar in each
 // part, and a part-information track with one controller 31 marker per part.
-struct FileSpec {
+struct FileShape {
     int parts = 10;
     int markers = 10;
     std::string infoName = "PartInfo";
@@ -75,19 +75,19 @@ struct FileSpec {
     int format = 1;
 };
 
-Bytes BuildFile(const FileSpec& spec) {
+Bytes BuildFile(const FileShape& shape) {
     std::vector<sfftest::SffTrack> tracks(4);
-    const int us = 60000000 / spec.tempo;
+    const int us = 60000000 / shape.tempo;
     tracks[0].Raw(0, {0xFF, 0x58, 0x04, 4, 2, 24, 8});
     tracks[0].Raw(0, {0xFF, 0x51, 0x03, static_cast<std::uint8_t>(us >> 16), static_cast<std::uint8_t>(us >> 8),
                       static_cast<std::uint8_t>(us)});
     for (int t = 1; t <= 2; ++t)
-        for (int p = 0; p < spec.parts; ++p) tracks[static_cast<std::size_t>(t)].Note(p * 768, t, 40 + p, 90, 100);
-    tracks[3].Meta(0, 0x03, spec.infoName);
-    for (int m = 0; m < spec.markers; ++m) tracks[3].Controller(m * 768, 15, 31, m);
+        for (int p = 0; p < shape.parts; ++p) tracks[static_cast<std::size_t>(t)].Note(p * 768, t, 40 + p, 90, 100);
+    tracks[3].Meta(0, 0x03, shape.infoName);
+    for (int m = 0; m < shape.markers; ++m) tracks[3].Controller(m * 768, 15, 31, m);
     Bytes file = sfftest::MidiHead(4);
-    if (spec.format == 0) file[9] = 0;
-    for (const auto& track : tracks) sfftest::Append(file, track.Chunk(spec.parts * 768));
+    if (shape.format == 0) file[9] = 0;
+    for (const auto& track : tracks) sfftest::Append(file, track.Chunk(shape.parts * 768));
     return file;
 }
 
