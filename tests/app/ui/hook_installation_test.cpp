@@ -22,6 +22,8 @@
 #include "importexport/importexport.h"
 #include "makers/kawai/kawai.h"
 #include "makers/korg/korg.h"
+#include "refmap/refmap_commands.h"
+#include "state/technics_state.h"
 #include "makers/yamaha/sff_variation_assign.h"
 #include "makers/yamaha/ui/f_4varassign.h"
 #include "makers/yamaha/sff_write.h"
@@ -47,6 +49,8 @@ static_assert(sizeof(PlaybackViews) == 4 * kHook);
 static_assert(sizeof(KawaiWindowHooks) == 1 * kHook);
 static_assert(sizeof(KorgWindowHooks) == 3 * kHook);
 static_assert(sizeof(ImportExportHooks) == 1 * kHook);
+static_assert(sizeof(TechnicsWindowHooks) == 4 * kHook);
+static_assert(sizeof(RefMapWindowLinks) == 2 * kHook);
 
 // The hooks whose subsystem is not built yet, each with that subsystem.
 const std::map<std::string, std::string> kNotBuiltYet = {
@@ -182,6 +186,12 @@ std::vector<Hook> AllHooks() {
         QV_HOOK(KorgHooks, ShowSlots),
         QV_HOOK(KorgHooks, SetSlotEntry),
         QV_HOOK(ImportExportCalls, PreviewTracks),
+        QV_HOOK(TechnicsHooks, UpdateSource),
+        QV_HOOK(TechnicsHooks, ShowConverterNamesAndTempo),
+        QV_HOOK(TechnicsHooks, UpdateDestination),
+        QV_HOOK(TechnicsHooks, UpdateMenuChecks),
+        QV_HOOK(RefMapLinks, MapReplaced),
+        QV_HOOK(RefMapLinks, NameShown),
 
         {"PlaybackClock", static_cast<bool>(PlaybackClock)},
         {"PlaybackWait", static_cast<bool>(PlaybackWait)},
