@@ -114,6 +114,16 @@ extern std::uint8_t DestinationPartCount;
 // The buffer whose event array this is, or nullptr for any other list.
 EventBuffer* BufferOf(const EventList& events);
 
+// A track's events in the buffer that owns the list: the first event and how many lie
+// inside the list. buffer is nullptr when the list is no buffer's, the track is outside the
+// buffer's table or its header points outside the list.
+struct TrackSpan {
+    EventBuffer* buffer = nullptr;
+    std::int64_t first = 0;
+    std::int64_t count = 0;
+};
+TrackSpan TrackOf(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track);
+
 // Returns the four buffers and the style shape to their state after the first start:
 // song table of 48 headers, import and work tables of part 0 and slots 0 to 24, style
 // table of parts 0 to 96 and slots 0 to 14 with ChordGroups 3 and TracksPerChord 5, all

@@ -18,29 +18,6 @@ bool IsIntroOrEnding(std::uint8_t part) {
     return part == IntroParts[1] || part == IntroParts[2] || part == EndingParts[1] || part == EndingParts[2];
 }
 
-// The track's events in the buffer that owns the list, or nothing when the list is not a
-// buffer's or the track is outside its table.
-struct TrackSpan {
-    EventBuffer* buffer = nullptr;
-    std::int64_t first = 0;
-    std::int64_t count = 0;
-};
-
-TrackSpan TrackOf(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track) {
-    TrackSpan span;
-    EventBuffer* buffer = BufferOf(events);
-    if (buffer == nullptr) return span;
-    const int slot = buffer->SlotOf(chordGroup, track);
-    if (!buffer->HasHeader(part, slot)) return span;
-    const TrackHeader& h = buffer->Header(part, slot);
-    const std::int64_t size = static_cast<std::int64_t>(events.size());
-    if (h.FirstEvent < 0 || h.EventCount < 0 || h.FirstEvent > size) return span;
-    span.buffer = buffer;
-    span.first = h.FirstEvent;
-    span.count = std::min<std::int64_t>(h.EventCount, size - h.FirstEvent);
-    return span;
-}
-
 // Applies f to every event of a work-buffer track up to its end marker.
 template <typename F>
 void ForTmpTrack(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track, F f) {

@@ -17,27 +17,6 @@ namespace {
 // The unmappable-program warning comes once per run.
 bool KorgMappingWarningShown = false;
 
-struct TrackSpan {
-    EventBuffer* buffer = nullptr;
-    std::int64_t first = 0;
-    std::int64_t count = 0;
-};
-
-TrackSpan TrackOf(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track) {
-    TrackSpan span;
-    EventBuffer* buffer = BufferOf(events);
-    if (buffer == nullptr) return span;
-    const int slot = buffer->SlotOf(chordGroup, track);
-    if (!buffer->HasHeader(part, slot)) return span;
-    const TrackHeader& h = buffer->Header(part, slot);
-    const std::int64_t size = static_cast<std::int64_t>(events.size());
-    if (h.FirstEvent < 0 || h.EventCount < 0 || h.FirstEvent > size) return span;
-    span.buffer = buffer;
-    span.first = h.FirstEvent;
-    span.count = std::min<std::int64_t>(h.EventCount, size - h.FirstEvent);
-    return span;
-}
-
 // Copies a source track through `change` into the work buffer (import buffer source) or
 // back into the style buffer; the list grows with the track.
 template <typename F>

@@ -26,7 +26,7 @@ constexpr std::uint8_t kMidiFileModel = 28;
 
 // The events of a style track without its end marker; empty when the header does not fit
 // the buffer.
-std::span<MidiEvent> TrackSpan(std::uint8_t part, std::uint8_t slot) {
+std::span<MidiEvent> StyleTrackEvents(std::uint8_t part, std::uint8_t slot) {
     if (!StyleHeaders.Contains(part, slot)) return {};
     const TrackHeader& h = StyleHeaders(part, slot);
     if (h.FirstEvent < 0 || h.EventCount < 1 ||
@@ -42,7 +42,7 @@ bool IsProgram(const MidiEvent& e) { return (e.Status & 0xF0) == 0xC0 && !IsEndM
 bool SetRolandTrackExpression(std::uint8_t part, std::uint8_t slot) {
     int E = -1;
     MidiEvent* first = nullptr;
-    for (MidiEvent& e : TrackSpan(part, slot)) {
+    for (MidiEvent& e : StyleTrackEvents(part, slot)) {
         if (IsEndMarker(e)) break;
         if (IsProgram(e)) {
             const int program = e.Data1 % 128;
@@ -65,7 +65,7 @@ bool FixRolandBassPrograms(std::uint8_t part, std::uint8_t slot) {
     int last = 0;
     MidiEvent* lastEvent = nullptr;
     bool changed = false;
-    for (MidiEvent& e : TrackSpan(part, slot)) {
+    for (MidiEvent& e : StyleTrackEvents(part, slot)) {
         if (IsEndMarker(e)) break;
         if (IsProgram(e)) {
             last = e.Data1;
@@ -89,7 +89,7 @@ bool FoldRolandLowBass(std::uint8_t part, std::uint8_t slot) {
 void AdjustRolandProgramBanks(std::uint8_t part, std::uint8_t slot) {
     const std::uint8_t track = slot % 8;
     bool first = true;
-    for (MidiEvent& e : TrackSpan(part, slot)) {
+    for (MidiEvent& e : StyleTrackEvents(part, slot)) {
         if (IsEndMarker(e)) break;
         if (!IsProgram(e)) continue;
         const int g = e.Data1;

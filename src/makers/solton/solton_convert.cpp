@@ -18,27 +18,6 @@ namespace qv {
 
 namespace {
 
-struct TrackSpan {
-    EventBuffer* buffer = nullptr;
-    std::int64_t first = 0;
-    std::int64_t count = 0;
-};
-
-TrackSpan TrackOf(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track) {
-    TrackSpan span;
-    EventBuffer* buffer = BufferOf(events);
-    if (buffer == nullptr) return span;
-    const int slot = buffer->SlotOf(chordGroup, track);
-    if (!buffer->HasHeader(part, slot)) return span;
-    const TrackHeader& h = buffer->Header(part, slot);
-    const std::int64_t size = static_cast<std::int64_t>(events.size());
-    if (h.FirstEvent < 0 || h.EventCount < 0 || h.FirstEvent > size) return span;
-    span.buffer = buffer;
-    span.first = h.FirstEvent;
-    span.count = std::min<std::int64_t>(h.EventCount, size - h.FirstEvent);
-    return span;
-}
-
 bool IsNote(const MidiEvent& e) {
     const std::uint8_t type = GetEventType(e.Status);
     return type == 8 || type == 9;

@@ -17,15 +17,15 @@ namespace qv {
 namespace {
 
 // The events of one track of a buffer; empty when the buffer or the header is unknown.
-struct TrackSpan {
+struct SffTrackSpan {
     EventBuffer* buffer = nullptr;
     int slot = -1;
     std::size_t first = 0;
     std::size_t end = 0;
 };
 
-TrackSpan FindTrack(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track) {
-    TrackSpan span;
+SffTrackSpan FindTrack(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track) {
+    SffTrackSpan span;
     EventBuffer* buffer = BufferOf(events);
     if (buffer == nullptr || buffer->kind == BufferKind::Song) return span;
     const int slot = buffer->SlotOf(chordGroup, track);
@@ -41,7 +41,7 @@ TrackSpan FindTrack(EventList& events, std::uint8_t part, std::uint8_t chordGrou
 
 // Stores the converted list: a style track goes back to itself, an import track to the
 // same track of the work buffer (or back to the import buffer in SFF-target mode).
-void StoreTrack(const TrackSpan& span, EventList& list, std::uint8_t part, std::uint8_t chordGroup,
+void StoreTrack(const SffTrackSpan& span, EventList& list, std::uint8_t part, std::uint8_t chordGroup,
                 std::uint8_t track, bool backToImport) {
     if (list.empty() || !IsEndMarker(list.back())) SetEndMarker(list, static_cast<std::int32_t>(list.size()), 0);
     const std::int32_t n = static_cast<std::int32_t>(list.size());
@@ -218,7 +218,7 @@ std::int16_t MapMegaVoiceNoteToGs(std::int16_t key, std::uint8_t note, std::uint
 
 void MapYamahaDrumsToGs(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track,
                         bool refMapFollows, bool forPlayback) {
-    const TrackSpan span = FindTrack(events, part, chordGroup, track);
+    const SffTrackSpan span = FindTrack(events, part, chordGroup, track);
     if (span.buffer == nullptr) return;
     const bool styleBuffer = span.buffer->kind == BufferKind::Style;
     EventList list;
@@ -253,7 +253,7 @@ void MapYamahaDrumsToGs(EventList& events, std::uint8_t part, std::uint8_t chord
 
 std::uint8_t MapYamahaSoundsToGs(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track,
                                  bool sffTarget, bool refMapFollows) {
-    const TrackSpan span = FindTrack(events, part, chordGroup, track);
+    const SffTrackSpan span = FindTrack(events, part, chordGroup, track);
     if (span.buffer == nullptr) return 0;
     const bool styleBuffer = span.buffer->kind == BufferKind::Style;
     TrackHeader& header = span.buffer->Header(part, span.slot);
