@@ -93,6 +93,7 @@ std::int16_t LoadCompanion(const std::string& extension, bool report) {
 bool KnReaderBuilt(const std::string& extension) {
     const std::string kind = TrimBlanks(extension);
     if (kind == ".TM") return KnSoundMemoryReadable(FileModel, DestinationModel);
+    if (kind == ".LSW" || kind == ".PMT") return true;
     return kind == ".CMP" || kind == ".MSP" || kind == ".PAD";
 }
 
@@ -195,6 +196,8 @@ std::int16_t LoadTechnicsFile(std::string& extension, bool companion) {
         if (!ReferenceLoad) LastLoadedFile = CurrentFileName;
     } else if (extension == ".TM") {
         result = LoadSoundMemory();
+    } else if (extension == ".LSW" || extension == ".PMT") {
+        result = LoadPanelMemory(extension) ? kTrue : kFalse;
     } else if (extension == ".MSP" || extension == ".PAD") {
         result = LoadStylePrograms() ? kTrue : kFalse;
     }

@@ -208,6 +208,16 @@ std::int16_t LoadSoundMemory();
 // The repair of a KN2000 record of a file that begins with "MKB", in place (144 bytes).
 void FixMkbKn2000Sound(std::span<std::uint8_t> record);
 
+// ---- Panel memory (kn_panel_load.cpp, kn_panel_save.cpp; the converters in kn_panel.h)
+
+// LoadPanelMemory: the .LSW or .PMT in FileBuffer into PanelMemoryImage in the destination's
+// layout; false (with a message, the image untouched) for a file shorter than its model's
+// global block or longer than its model's panel memory. Any other extension: true.
+bool LoadPanelMemory(const std::string& extension);
+// SavePanelMemory: writes the .LSW (every KN destination) or the .PMT (KN5000) of the image to
+// CurrentFileName; true when every byte was written.
+bool SavePanelMemory(const std::string& extension);
+
 // ---- Part resort (kn_resort.cpp)
 
 // Moves the intro, fill and ending composers of a KN800 or KN1000 set to the places of a

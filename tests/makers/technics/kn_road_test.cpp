@@ -70,9 +70,10 @@ TEST_F(KnRoad, AComposerFileOfAnotherModelIsTheConvertersSource) {
     EXPECT_EQ(ComposerNames[0].substr(ComposerNames[0].size() - 13), "Disco Fox    ");
     EXPECT_EQ(TrackEvents(0, 1), (std::vector<Ev>{{0, 0x90, 50, 100, 192}}));
     EXPECT_EQ(KnFileSetNumber, 2);
-    // A missing sound memory of another model is reported, and the load goes on.
-    ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
-    EXPECT_EQ(Fake().dialogs.messages[0].text.rfind("Sound Memory File '.TM ", 0), 0u);
+    // A missing panel memory and sound memory of another model are reported, and the load goes on.
+    ASSERT_EQ(Fake().dialogs.messages.size(), 2u);
+    EXPECT_EQ(Fake().dialogs.messages[0].text.rfind("Panel Memory File '.LSW ", 0), 0u);
+    EXPECT_EQ(Fake().dialogs.messages[1].text.rfind("Sound Memory File '.TM ", 0), 0u);
 }
 
 }  // namespace

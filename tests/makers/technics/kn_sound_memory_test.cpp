@@ -2,6 +2,7 @@
 // and KN5000 pair, and the repair of KN2000 records.
 #include <gtest/gtest.h>
 
+#include "makers/technics/kn_panel.h"
 #include "makers/technics/technics_test_support.h"
 #include "support/temp_folder.h"
 
@@ -31,6 +32,7 @@ protected:
         KnFile set(model);
         WriteFile(folder_.File("01SET.CMP"), set.Image());
         WriteFile(folder_.File("01set.tm"), tm);
+        WriteFile(folder_.File("01SET.LSW"), BuildEmptyKnPanelFile(model));
         SourceModel = model;
         Fake().dialogs.fileAnswers.push_back({true, folder_.File("01SET.CMP"), 1});
         return LoadTechnicsFiles();
