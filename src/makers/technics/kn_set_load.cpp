@@ -12,6 +12,7 @@
 #include "common/status_line.h"
 #include "common/strings.h"
 #include "convert/convert_state.h"
+#include "makers/technics/kn_sound_record.h"
 #include "makers/technics/technics.h"
 #include "makers/technics/technics_tables.h"
 #include "model/buffers.h"
@@ -230,6 +231,7 @@ bool LoadTechnicsFiles() {
     if (templateMode) {
         LoadTechnicsRomSoundList(AppPath + "/inittech");
         PrepareKnImage();
+        LoadDefaultSoundRecord(AppPath + "/inittech/left.snd");
     }
     KnSongTrackCodes = {0, 2, 1, 11, 8, 9, 10, 3, 4, 5, 6, 7, 17, 18, 19, 12};
     KnSongTrackCodesKn1000 = {0, 1, 11, 8, 9, 10, 12, 15};

@@ -7,6 +7,7 @@
 #include "common/status_line.h"
 #include "common/strings.h"
 #include "convert/convert_state.h"
+#include "makers/technics/kn_sound_record.h"
 #include "makers/technics/technics.h"
 #include "makers/technics/technics_tables.h"
 #include "state/program_state.h"
@@ -48,6 +49,7 @@ std::uint8_t KnSoundNameLength(std::uint8_t model) {
 }
 
 bool KnSoundMemoryReadable(std::uint8_t fileModel, std::uint8_t destination) {
+    if (fileModel == kKn2000 && IsKn3000Pair(destination)) return true;
     return fileModel == destination || (IsKn3000Pair(fileModel) && IsKn3000Pair(destination));
 }
 
@@ -80,7 +82,16 @@ std::int16_t LoadSoundMemory() {
         LogError("Sound memory " + CurrentFileName + ": the sounds of " + ModelNames[f] + " are not converted for " + ModelNames[d]);
         return kFalse;
     }
-    if (f == d) {
+    if (f == kKn2000 && d != kKn2000) {
+        // Each KN2000 record raised to the 470-byte form.
+        const std::vector<std::uint8_t> records(file.begin(), file.end());
+        std::vector<std::uint8_t> record(144, 0);
+        for (std::size_t i = 0; i < 36 && 80 + 144 * (i + 1) <= records.size(); ++i) {
+            std::copy_n(records.begin() + static_cast<std::ptrdiff_t>(80 + 144 * i), 144, record.begin());
+            if (KnMkbFile) FixMkbKn2000Sound(record);
+            ConvertKn2000SoundToKn3000(record, 0, SoundMemoryBuffer, 16 + 470 * i);
+        }
+    } else if (f == d) {
         CopyToImage(file, 0, 0, std::min(size, SoundMemoryBuffer.size()));
         if (f == kKn2000 && KnMkbFile)
             for (std::size_t i = 0; i < 36 && 80 + 144 * (i + 1) <= SoundMemoryBuffer.size(); ++i)

@@ -68,7 +68,7 @@ TEST_F(KnSoundMemory, AKn3000FileMovesItsMemorySoundTableIntoAKn5000) {
 
 TEST_F(KnSoundMemory, SoundsOfModelsWithoutAConversionAreNotReadAndNotReportedMissing) {
     ASSERT_TRUE(LoadTemplate(kKn5000));
-    ASSERT_TRUE(LoadSet(kKn2000, SoundMemory(kKn2000, 6144)));
+    ASSERT_TRUE(LoadSet(kKn1000, SoundMemory(kKn1000, 2048)));
     EXPECT_EQ(UserSoundsLoaded, kFalse);
     EXPECT_EQ(SoundList[328], "128-000 " + std::string(16, ' '));
     EXPECT_TRUE(Fake().dialogs.messages.empty());

@@ -21,6 +21,7 @@
 #include "converter/ui/f_styleconverter.h"
 #include "frame/ui/module_bar.h"
 #include "frame/ui/quintaverde_main.h"
+#include "makers/technics/kn_panel.h"
 #include "makers/technics/technics.h"
 #include "makers/technics/technics_test_support.h"
 #include "model/buffers.h"
@@ -42,6 +43,11 @@ protected:
                 if (action->isVisible() && action->text().contains(caption)) menu->setActiveAction(action);
             QTest::keyClick(menu, Qt::Key_Return);
         });
+    }
+    // The panel and sound memory beside a KN2000 composer file, so that the set is whole.
+    static void WriteKn2000Companions(const std::string& stem) {
+        WriteFile(stem + ".LSW", BuildEmptyKnPanelFile(kKn2000));
+        WriteFile(stem + ".TM", std::vector<std::uint8_t>(6144, 0));
     }
 };
 
@@ -79,6 +85,7 @@ TEST_F(TechnicsInTheProgram, ChooseAKnModelLoadASetAndAComposerFileAsSource) {
     source.Track(1, 1, {0x90, 0, 52, 100, 0, 1}).Name(1, "Latin Source");
     const std::string sourcePath = Home().File("01LATIN.CMP");
     WriteFile(sourcePath, source.Image());
+    WriteKn2000Companions(Home().File("01LATIN"));
     AnswerPopupMenu("KN2000");
     AnswerFileDialog(sourcePath);
     Fake().dialogs.messages.clear();
@@ -137,6 +144,7 @@ TEST_F(TechnicsInTheProgram, WhatThisVersionCannotDoForKnSaysSoAndChangesNothing
     source.Track(1, 1, {0x90, 0, 52, 100, 0, 1}).Name(1, "Latin Source");
     const std::string sourcePath = Home().File("01LATIN.CMP");
     WriteFile(sourcePath, source.Image());
+    WriteKn2000Companions(Home().File("01LATIN"));
     AnswerPopupMenu("KN2000");
     AnswerFileDialog(sourcePath);
     Fake().dialogs.messages.clear();
@@ -157,7 +165,7 @@ TEST_F(TechnicsInTheProgram, WhatThisVersionCannotDoForKnSaysSoAndChangesNothing
     QTest::mouseClick(converter->btSave, Qt::LeftButton);
     Settle();
     EXPECT_EQ(MessagesSaying("saving KN files is not available yet"), 1);
-    const std::set<std::string> withSource = [&] { auto b = before; b.insert("01LATIN.CMP"); return b; }();
+    const std::set<std::string> withSource = [&] { auto b = before; b.insert("01LATIN.CMP"); b.insert("01LATIN.LSW"); b.insert("01LATIN.TM"); return b; }();
     EXPECT_EQ(FilesIn(Home().Path()), withSource);
 
     // Another maker's destination: a KN composer file is no source for it yet.

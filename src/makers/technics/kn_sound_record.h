@@ -1,0 +1,32 @@
+// User-sound records between the KN models' sound memories, and the default user sound that
+// a converted record is laid on.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qv {
+
+// The default user sound in the destination's record form (bytes 0-470).
+extern std::vector<std::uint8_t> DefaultSoundRecord;
+
+// The program and bank of one KN2000 layer in the KN3000 numbering (both replaced), the layer's
+// level (21 bytes after `at`) rescaled for the sound; returns bank x 256 + program.
+std::int32_t MapKn2000LayerSoundToKn3000(std::uint8_t& program, std::uint8_t& bank, std::vector<std::uint8_t>& destination,
+                                         std::size_t at);
+// One 144-byte KN2000 record at `s` into the 470-byte record at `d`; false (nothing written)
+// when either record does not fit its array. Values beyond a byte are limited to 0-255.
+bool ConvertKn2000SoundToKn3000(const std::vector<std::uint8_t>& source, std::size_t s, std::vector<std::uint8_t>& destination,
+                                std::size_t d);
+
+// Reads the default sound file (one KN2000 record) and brings it into the destination's form
+// (KN3000, KN1500, KN5000: the 470-byte record; other destinations keep the KN2000 record).
+// Nothing happens when the file cannot be read.
+void LoadDefaultSoundRecord(const std::string& path);
+// The default sound file of the template set, written by our own code.
+std::vector<std::uint8_t> BuildDefaultKnSoundFile();
+
+}  // namespace qv
