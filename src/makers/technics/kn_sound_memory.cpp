@@ -50,6 +50,7 @@ std::uint8_t KnSoundNameLength(std::uint8_t model) {
 
 bool KnSoundMemoryReadable(std::uint8_t fileModel, std::uint8_t destination) {
     if (fileModel == kKn2000 && IsKn3000Pair(destination)) return true;
+    if (fileModel <= kKn1000 && IsKnDestination(destination) && fileModel < destination) return true;
     return fileModel == destination || (IsKn3000Pair(fileModel) && IsKn3000Pair(destination));
 }
 
@@ -82,7 +83,32 @@ std::int16_t LoadSoundMemory() {
         LogError("Sound memory " + CurrentFileName + ": the sounds of " + ModelNames[f] + " are not converted for " + ModelNames[d]);
         return kFalse;
     }
-    if (f == kKn2000 && d != kKn2000) {
+    if (f <= kKn1000 && d > f) {
+        // The older records raised model by model: to the KN1000, the KN2000, the 470 bytes.
+        const std::vector<std::uint8_t> records(file.begin(), file.end());
+        std::vector<std::uint8_t> kn1000(64, 0);
+        std::vector<std::uint8_t> kn2000(144, 0);
+        const std::size_t count = f == kKn800 ? 40 : 30;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t at = f == kKn800 ? 48 * i : 80 + 64 * i;
+            if (at + (f == kKn800 ? 48 : 64) > records.size()) break;
+            if (f == kKn800) ConvertKn800SoundToKn1000(records, at, kn1000, 0);
+            else std::copy_n(records.begin() + static_cast<std::ptrdiff_t>(at), 64, kn1000.begin());
+            if (d == kKn1000) {
+                std::copy(kn1000.begin(), kn1000.end(), SoundMemoryBuffer.begin() + static_cast<std::ptrdiff_t>(80 + 64 * i));
+                continue;
+            }
+            ConvertKn1000SoundToKn2000(kn1000, 0, kn2000, 0);
+            if (d == kKn2000) {
+                std::copy(kn2000.begin(), kn2000.end(), SoundMemoryBuffer.begin() + static_cast<std::ptrdiff_t>(80 + 144 * i));
+            } else {
+                ConvertKn2000SoundToKn3000(kn2000, 0, SoundMemoryBuffer, 16 + 470 * i);
+            }
+        }
+        // The sounds past the destination's count, kept in the overflow area.
+        if (d == kKn2000 && f == kKn800) std::copy_n(SoundMemoryBuffer.begin() + 5264, 576, SoundMemoryBuffer.begin() + 29776);
+        if (d == kKn1000) std::copy_n(SoundMemoryBuffer.begin() + 2000, 640, SoundMemoryBuffer.begin() + 29776);
+    } else if (f == kKn2000 && d != kKn2000) {
         // Each KN2000 record raised to the 470-byte form.
         const std::vector<std::uint8_t> records(file.begin(), file.end());
         std::vector<std::uint8_t> record(144, 0);

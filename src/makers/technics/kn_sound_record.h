@@ -22,6 +22,17 @@ std::int32_t MapKn2000LayerSoundToKn3000(std::uint8_t& program, std::uint8_t& ba
 bool ConvertKn2000SoundToKn3000(const std::vector<std::uint8_t>& source, std::size_t s, std::vector<std::uint8_t>& destination,
                                 std::size_t d);
 
+// The KN800 record at `s` (48 bytes) as the KN1000 record at `d` (64 bytes), and the KN1000
+// record as the KN2000 record (144 bytes); false (nothing written) when a record does not fit.
+bool ConvertKn800SoundToKn1000(const std::vector<std::uint8_t>& source, std::size_t s, std::vector<std::uint8_t>& destination,
+                               std::size_t d);
+bool ConvertKn1000SoundToKn2000(const std::vector<std::uint8_t>& source, std::size_t s, std::vector<std::uint8_t>& destination,
+                                std::size_t d);
+// The KN1000 layer wave (wave, layer 0-2, the flags byte) as high byte and low byte of the
+// KN2000 layer; the wave byte may be replaced.
+std::int32_t MapKn1000LayerWave(std::uint8_t& wave, int layer, std::uint8_t flags);
+std::uint8_t ScaleKn800Value(std::int32_t a);
+
 // Reads the default sound file (one KN2000 record) and brings it into the destination's form
 // (KN3000, KN1500, KN5000: the 470-byte record; other destinations keep the KN2000 record).
 // Nothing happens when the file cannot be read.

@@ -67,10 +67,10 @@ TEST_F(KnSoundMemory, AKn3000FileMovesItsMemorySoundTableIntoAKn5000) {
 }
 
 TEST_F(KnSoundMemory, SoundsOfModelsWithoutAConversionAreNotReadAndNotReportedMissing) {
-    ASSERT_TRUE(LoadTemplate(kKn5000));
-    ASSERT_TRUE(LoadSet(kKn1000, SoundMemory(kKn1000, 2048)));
+    ASSERT_TRUE(LoadTemplate(kKn2000));
+    ASSERT_TRUE(LoadSet(kKn3000, SoundMemory(kKn3000, 29696)));
     EXPECT_EQ(UserSoundsLoaded, kFalse);
-    EXPECT_EQ(SoundList[328], "128-000 " + std::string(16, ' '));
+    EXPECT_EQ(SoundList[static_cast<std::size_t>(SoundGroupStarts[14])], "128-000 " + std::string(16, ' '));
     EXPECT_TRUE(Fake().dialogs.messages.empty());
 }
 

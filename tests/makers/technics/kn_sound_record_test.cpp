@@ -144,6 +144,51 @@ TEST_F(KnSoundRecord, LayerSoundsAndLevels) {
     EXPECT_EQ(small, Bytes(400, 1));
 }
 
+TEST_F(KnSoundRecord, OlderRecordsRaised) {
+    // A KN800 sound with e = 0: only layer 0 is marked active.
+    Bytes kn800(48, 0);
+    kn800[7] = 0x10;                 // e = 0, bit 4 carried into byte 9
+    kn800[11] = 5, kn800[12] = 6, kn800[13] = 7;
+    kn800[8] = 119, kn800[9] = 112, kn800[10] = 103;
+    kn800[22] = 20, kn800[23] = 10;
+    Bytes kn1000(64, 0xEE);
+    ASSERT_TRUE(ConvertKn800SoundToKn1000(kn800, 0, kn1000, 0));
+    EXPECT_EQ(kn1000[9], 64 + 16);
+    EXPECT_EQ(Bytes(kn1000.begin() + 10, kn1000.begin() + 17), (Bytes{113, 115, 100, 0, 128 + 5, 6, 7}));
+    EXPECT_EQ(kn1000[26], 27);        // round(4 x 2.4 - 0.5) + 18
+    EXPECT_EQ(kn1000[30], 40);        // round(10 x 1.9 - 0.5) + 22, 18.5 to even
+    EXPECT_EQ(kn1000[63], 20);
+    // With e = 3 every layer that has a value is active.
+    kn800[7] = 3;
+    ASSERT_TRUE(ConvertKn800SoundToKn1000(kn800, 0, kn1000, 0));
+    EXPECT_EQ(kn1000[15] & 0x80, 0x80);
+    EXPECT_EQ(kn1000[16] & 0x80, 0x80);
+    for (auto [a, out] : {std::pair{0, 0}, {30, 16}, {226, 240}}) EXPECT_EQ(ScaleKn800Value(a), out) << a;
+
+    // KN1000 type numbers 3 and 4-13 become 4 and 6-15.
+    for (auto [n, type] : {std::pair{2, 2}, {3, 4}, {4, 6}, {13, 15}}) {
+        Bytes record(64, 0);
+        record[59] = static_cast<std::uint8_t>(n);
+        Bytes out(144, 0);
+        ASSERT_TRUE(ConvertKn1000SoundToKn2000(record, 0, out, 0));
+        EXPECT_EQ(out[31] & 15, type) << n;
+    }
+    std::uint8_t wave = 60;
+    EXPECT_EQ(MapKn1000LayerWave(wave, 0, 0x02), 127 * 256 + 1);
+    wave = 39;
+    EXPECT_EQ(MapKn1000LayerWave(wave, 1, 0x01), 38 * 256 + 1);
+    EXPECT_EQ(wave, 38);
+    Bytes record(64, 0);
+    record[9] = 3;                    // layers 0 and 1 active, layer 2 not
+    record[16] = 0x80;
+    Bytes out(144, 0);
+    ASSERT_TRUE(ConvertKn1000SoundToKn2000(record, 0, out, 0));
+    EXPECT_EQ(out[40] & 0x80, 0x80);
+    EXPECT_EQ(out[74] & 0x80, 0x80);
+    EXPECT_EQ(out[108] & 0x80, 0);
+    EXPECT_EQ(std::string(out.begin() + 9, out.begin() + 16), std::string(7, ' '));
+}
+
 class KnSoundRecordFiles : public KnSoundRecord {
 protected:
     qv::testing::TempFolder folder_;
@@ -175,6 +220,40 @@ TEST_F(KnSoundRecordFiles, AKn2000SoundMemoryIntoAKn5000) {
     EXPECT_EQ(SoundMemoryBuffer[at + 102 + 3], 129);
     EXPECT_EQ(SoundMemoryBuffer[at + 345 + 3], 129);
     for (const auto& m : Fake().dialogs.messages) EXPECT_EQ(m.text.find("Sound Memory"), std::string::npos) << m.text;
+}
+
+TEST_F(KnSoundRecordFiles, OlderSoundMemoriesIntoNewerDestinations) {
+    // A KN1000 sound memory into the KN5000, and a KN800 one into the KN1000 with its overflow.
+    struct Case {
+        std::uint8_t file, destination;
+        std::size_t size, first, stride, count;
+        std::size_t nameAt, width;
+    };
+    const Case cases[] = {{kKn1000, kKn5000, 2048, 80, 64, 30, 16 + 470 * 2, 16}, {kKn800, kKn1000, 2048, 0, 48, 40, 80 + 64 * 2, 9}};
+    for (const Case& c : cases) {
+        ResetWorld();
+        ASSERT_TRUE(LoadTemplate(c.destination));
+        Bytes tm(c.size, 0);
+        for (std::size_t i = 0; i < c.count; ++i) {
+            std::string name = "Sd" + std::to_string(i + 1);
+            name.resize(c.file == kKn800 ? 7 : 9, ' ');
+            std::copy(name.begin(), name.end(), tm.begin() + static_cast<std::ptrdiff_t>(c.first + c.stride * i));
+        }
+        WriteFile(folder_.File("05OLD.CMP"), KnFile(c.file).Image());
+        WriteFile(folder_.File("05OLD.TM"), tm);
+        SourceModel = c.file;
+        Fake().dialogs.fileAnswers.push_back({true, folder_.File("05OLD.CMP"), 1});
+        ASSERT_TRUE(LoadTechnicsFiles()) << int(c.file);
+        EXPECT_EQ(UserSoundsLoaded, kTrue) << int(c.file);
+        std::string expected = "Sd3";
+        expected.resize(c.width, ' ');
+        EXPECT_EQ(UserProgramNames[2], expected) << int(c.file);
+        EXPECT_EQ(std::string(SoundMemoryBuffer.begin() + static_cast<std::ptrdiff_t>(c.nameAt),
+                              SoundMemoryBuffer.begin() + static_cast<std::ptrdiff_t>(c.nameAt + 3)), "Sd3");
+    }
+    // Sounds 31-40 of the KN800 file wait in the overflow area in the KN1000 form.
+    EXPECT_EQ(std::string(SoundMemoryBuffer.begin() + 29776, SoundMemoryBuffer.begin() + 29780), "Sd31");
+    EXPECT_EQ(std::string(SoundMemoryBuffer.begin() + 29776 + 64 * 9, SoundMemoryBuffer.begin() + 29776 + 64 * 9 + 4), "Sd40");
 }
 
 TEST_F(KnSoundRecordFiles, TheDefaultSoundTakesTheDestinationsForm) {

@@ -2,6 +2,7 @@
 // Each input is a panel memory file: its first byte picks the file's model, its length the
 // destination and whether it is read as a .LSW, a .PMT or a template; the image of each
 // destination is kept from one input to the next, as it is between two loads of the program.
+// The same bytes are then read as a sound memory of a KN800, KN1000 or KN2000.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -28,6 +29,7 @@ void SetUpOnce() {
     qv::ResetModelState();
     qv::PanelMemoryImage.assign(qv::kKnPanelImageLast + 1, 0);
     qv::SongHeaderMemory.assign(qv::kKnSongHeaderLast + 1, 0);
+    qv::SoundMemoryBuffer.assign(qv::kKnSoundMemoryLast + 1, 0);
     qv::StyleSlotNames.assign(1, "FUZZ");
 }
 
@@ -55,6 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     qv::FileSize = static_cast<std::int32_t>(size);
     qv::LoadPanelMemory((size & 8) != 0 && qv::TemplateLoad == 0 ? ".PMT" : ".LSW");
     qv::TemplateLoad = qv::kFalse;
+
+    // The same bytes as a sound memory of an older model, raised to the destination.
+    qv::SourceModel = size < 2 ? qv::kKn2000 : static_cast<std::uint8_t>(data[1] % 3);
+    qv::FileModel = qv::SourceModel;
+    qv::SetKnDestinationLimits(qv::DestinationModel);
+    qv::LoadSoundMemory();
 
     // The same bytes as one record of each layout, converted on.
     std::vector<std::uint8_t> record(data, data + (size < 1200 ? size : 1200));
