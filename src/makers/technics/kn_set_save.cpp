@@ -197,7 +197,8 @@ std::string ChooseKnSetNumber() {
     KnTargetFreeBytes = free < 0 ? 134217727 : free;
     Save.rememberedSet.clear();
     if (!remembered.empty()) {
-        Save.rememberedSet = remembered;
+        // Only an overwrite replaces the set found; its room counts as free either way.
+        if (b == 1) Save.rememberedSet = remembered;
         std::error_code ec;
         for (const std::string& path : SetFiles(folder, remembered)) {
             const std::string ext = UpperAscii(ExtensionOf(GetFileName(path)));
@@ -254,7 +255,7 @@ bool SaveTechnicsFile(const std::string& extension, bool followOn) {
         std::string name = StyleSlotNames.empty() ? std::string() : TrimBlanks(StyleSlotNames[0]);
         CleanNameForModel(name);
         CurrentFileName = (KnFileSetNumber > 0 ? TwoDigits(KnFileSetNumber) : std::string()) + name;
-        std::string folder = GetModelPath(static_cast<std::uint8_t>(ModelCount), AppPath + "/*" + extension);
+        std::string folder = GetModelPath(static_cast<std::uint8_t>(ModelCount), AppPath + "/");
         while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
         std::string start = folder + "/" + CurrentFileName;
         std::string pattern = extension;
