@@ -137,6 +137,22 @@ void EncodeComposersOf(const KnWriterModel& m) {
 
 }  // namespace
 
+void ResetKnWriterState() {
+    KnRecordBuffer.clear();
+    ComposerNoteData2.clear();
+    for (auto& string : KnTrackStrings) string.clear();
+    KnTrackShareMap.fill(-1);
+    CompressionLevel = 0;
+    KnTargetFreeBytes = 0;
+    StyleProgramBlockCount = 0;
+    for (auto& composer : KnBarPointers)
+        for (auto& track : composer) track.fill(0);
+    KnTrackEndTicks = 0;
+    ResetTrackParaRecord(KnEncodeParas);
+    MemorySoundTemplate.clear();
+    LastKnSetSaved = false;
+}
+
 KnWriterModel KnWriterModelOf(std::uint8_t model) {
     switch (model) {
     case kKn1000: return {kKn1000, 10, 80, 16, 96, 91, 181, 1056, 5120};

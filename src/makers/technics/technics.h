@@ -289,6 +289,8 @@ extern std::int16_t StyleProgramBlockCount;
 // Bar pointers 0-7 (4 bytes each) of track t of file composer p (0-11).
 extern std::array<std::array<std::array<std::uint8_t, 33>, 6>, 13> KnBarPointers;
 
+// Clears the writers' buffers, the compression level and the last set save's result.
+void ResetKnWriterState();
 bool SaveComposer(const std::string& extension);
 std::int16_t PrepareKnComposerRecords();
 std::int16_t BuildKnComposerBlocks();
