@@ -255,6 +255,7 @@ bool LoadTechnicsFiles() {
         return false;
     }
     if (CurrentPage == 2) StyleConverterWindow.mLastPlayIndex = -1;
+    ScaleKnPitchBends(StyleEvents, KnPitchBendRange);
     if (templateMode) {
         const std::size_t g = static_cast<std::size_t>(d == kKn5000 ? 16 : 14);
         if (g < SoundGroupStarts.size()) {
@@ -285,7 +286,10 @@ bool LoadTechnicsFiles() {
         if (templateMode) PrepareEmptySongHeader();
         if (f < kKn5000) LoadCompanion(".SEQ", true);
     }
-    if (LoadCompanion(f > kKn2000 ? ".MSP" : ".PAD", false) != 0) KnStyleProgramsLoaded = kTrue;
+    if (LoadCompanion(f > kKn2000 ? ".MSP" : ".PAD", false) != 0) {
+        KnStyleProgramsLoaded = kTrue;
+        ScaleKnPitchBends(ProgramEvents, KnPitchBendRange);
+    }
 
     if (f != d) {
         if (f < kKn2000 && d >= kKn2000 && (KnComposerLayout[0] == 1 || KnPartResortPending != 0) &&

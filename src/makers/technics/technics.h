@@ -253,6 +253,132 @@ std::vector<std::uint8_t> BuildEmptyKnComposerFile(std::uint8_t model);
 // "0" + model number + "INIT__"
 std::string KnTemplateStem(std::uint8_t model);
 
+// ---- Writing a KN file set (kn_set_save.cpp)
+
+// SaveTechnicsFiles: the whole set of the style in memory, asked for once (File > Save).
+// The new set is written beside the old one and replaces it only when the composer file
+// and the others were written; LastKnSetSaved tells whether the set was saved.
+void SaveTechnicsFiles();
+extern bool LastKnSetSaved;
+// SaveTechnicsFile: one file of the set; followOn false asks for the folder and name.
+bool SaveTechnicsFile(const std::string& extension, bool followOn);
+// The final path of the composer file with its set number settled, "NOFILE" to stop, ""
+// for an unknown answer. Sets KnTargetFreeBytes.
+std::string ChooseKnSetNumber();
+// True when the old set's files may be replaced (during a set save they go to the trash
+// once the new set is written).
+bool RemoveKnSetFiles(const std::string& path);
+// Where a writer puts the file of that path while a set save is in progress.
+std::string KnSaveTarget(const std::string& path);
+extern std::int64_t KnTargetFreeBytes;
+
+// ---- The composer file writer (kn_composer_write.cpp)
+
+struct KnWriterModel {
+    std::uint8_t model;
+    int composers;
+    int header;          // 80 or 96
+    int afterRecords;    // 16, 32 or 2144
+    int blockBytes;      // 96 or 256
+    int payload;         // 91 or 249
+    int limit;           // note blocks of the keyboard's memory
+    std::int32_t fixed;  // the bytes before the note blocks
+    std::int32_t others; // the other files of the set beside the sequence data
+};
+KnWriterModel KnWriterModelOf(std::uint8_t model);
+
+inline constexpr std::size_t kKnTrackStringCount = 151;
+extern std::vector<std::uint8_t> KnRecordBuffer;                 // 0-2880
+extern std::vector<std::uint8_t> ComposerNoteData2;              // the style programs' blocks
+// The encoded tracks: composer p (file order), track t at p + 30 t.
+extern std::array<std::vector<std::uint8_t>, kKnTrackStringCount> KnTrackStrings;
+// p x 5 + t: -1 for a track with blocks of its own, else the track whose blocks it shares.
+extern std::array<std::int16_t, kKnTrackStringCount> KnTrackShareMap;
+extern std::uint8_t CompressionLevel;
+extern std::int16_t StyleProgramBlockCount;
+// Bar pointers 0-7 (4 bytes each) of track t of file composer p (0-11).
+extern std::array<std::array<std::array<std::uint8_t, 33>, 6>, 13> KnBarPointers;
+
+// Clears the writers' buffers, the compression level and the last set save's result.
+void ResetKnWriterState();
+bool SaveComposer(const std::string& extension);
+std::int16_t PrepareKnComposerRecords();
+std::int16_t BuildKnComposerBlocks();
+// Encodes every composer track into KnTrackStrings (the first step of the block builder).
+void EncodeKnComposers();
+// The composer column of a file position in the style slot in memory.
+int KnComposerSlot(int filePosition);
+std::int32_t CountKnComposerBlocks(int bank, std::int32_t payload, std::int32_t limit);
+std::uint8_t MapKnComposerToSlot(int filePosition, std::uint8_t model);
+void UnifyKnTimeSignatures();
+void ConvertKnComposerRecordToKn1000(std::size_t recordStart);
+std::int16_t BuildStyleProgramBlocks();
+// The bar length of a composer column counted at 96 per quarter; 0 for an unknown code.
+std::int32_t GetKnComposerBarTicks(int slot);
+
+// ---- Composer track encoding (kn_composer_encode.cpp)
+
+struct KnTrackParaRecord {
+    int firstProgram = -1;
+    int firstProgramData2 = -1;
+    int firstProgramLengthLow = -1;
+    int lastBend = -1;
+    int lastModulation = -1;
+    std::int32_t minorSearch = 0;
+    std::int32_t seventhSearch = 0;
+};
+extern KnTrackParaRecord KnEncodeParas;
+void ResetTrackParaRecord(KnTrackParaRecord& record);
+// The tick up to which a track is padded with steps.
+extern std::int32_t KnTrackEndTicks;
+// -1 when the track was encoded into trackString (whole payloads), 0 when it has fewer than
+// two events or no note (trackString untouched). Composer mode: style column partOrProgram,
+// track 0-4; style-program mode: program partOrProgram.
+std::int16_t EncodeKnComposerTrack(int partOrProgram, int track, std::vector<std::uint8_t>& trackString,
+                                   bool styleProgram, std::int32_t payload);
+// The string of an empty track: the steps, the end code, zero bytes; exactly one payload.
+std::vector<std::uint8_t> KnEmptyTrackFiller(std::int32_t steps, std::int32_t payload);
+
+// ---- Writers of the other files of a set (kn_memory_write.cpp; the panel memory and the
+// sequencer files have writers of their own)
+
+bool SaveSoundMemory(const std::string& extension);
+bool SaveStylePrograms(const std::string& extension);
+bool SavePanelMemory(const std::string& extension);
+bool SaveSequencerHeaders(const std::string& extension);
+bool SaveSequenceData(const std::string& extension);
+
+// ---- Pitch bends of a loaded set (kn_pitch_bend.cpp)
+
+// Widens the stored bends of the loaded composers (StyleEvents) or style programs
+// (ProgramEvents) to 14 bits by the set's bend range.
+void ScaleKnPitchBends(EventList& events, std::uint8_t factor);
+// The same for one style track.
+void ScaleKnTrackPitchBends(int part, int slot);
+
+// ---- Compression and memory info (kn_compress.cpp)
+
+// mode 0 from the menu, -1 automatic; limit in blocks. True when the set fits or the option
+// was switched off.
+bool SetTechnicsCompression(int mode, std::int32_t limit);
+void ShortenKnComposers(std::int32_t limit);
+std::int32_t ShortenKnTrack(int p, int t, bool countOnly);
+void SetKnPartLengths(int level);
+void ShowTechnicsMemInfo();
+
+// ---- A converted style in the KN image (kn_composer_params.cpp)
+
+// The record of a memory sound as the template of the style-name sound (empty: zero bytes).
+extern std::vector<std::uint8_t> MemorySoundTemplate;
+void WriteKnComposerParts(int slot, bool midiFileSource);
+// A source part's name as a composer name of the destination (fixed names, then the rules).
+std::string KnComposerPartName(const std::string& source, int slot);
+void AdaptKnPartNotes(int slot);
+void WriteKnStyleName();
+void RefreshKnMemorySoundNames();
+// 1 or 0: the sound flag of a KN sound (program and bank byte; 128-167 memory sounds).
+std::uint8_t GetKnSoundFlag(int program, int bank);
+
 // ---- Joining the program (technics_module.cpp)
 void RegisterTechnicsModule();
 

@@ -64,6 +64,7 @@ void ResetTechnicsImage() {
     UserProgramNames.clear();
     UserSoundsLoaded = 0;
     StyleProgramDirectory.clear();
+    ResetKnWriterState();
     StyleProgramTable.clear();
     StyleProgramCount = 0;
     ProgramEvents.clear();

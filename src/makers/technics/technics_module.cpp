@@ -20,14 +20,15 @@ public:
 
     bool LoadStyle(std::uint8_t model) override { return IsKnDestination(model) && LoadTechnicsFiles(); }
 
-    // The KN writers, the KN import and the conversion into KN numbering are not part of
-    // this version: saving, importing a composer file into another maker and converting
-    // into a KN model say so instead of writing or converting half.
+    // The KN import and the conversion into KN numbering are not part of this version:
+    // importing a composer file into another maker and converting into a KN model say so
+    // instead of converting half. KN800 and KN1500 sets are read, never written.
     std::string NotAvailableYet(MakerStep step, std::uint8_t model) const override {
         if (!IsKnModel(model)) return {};
         const std::string name = model < ModelNames.size() ? ModelNames[model] : std::string("KN");
         switch (step) {
         case MakerStep::SaveStyle:
+            if (IsKnDestination(model)) return {};
             return name + ":|saving KN files is not available yet.";
         case MakerStep::ImportStyle:
             return name + ":|KN composer files cannot be read into another maker yet.";
@@ -38,8 +39,18 @@ public:
     }
 
     bool SaveStyle(std::uint8_t model, std::string_view) override {
-        TellNotAvailableYet(MakerStep::SaveStyle, model);
-        return false;
+        if (!IsKnDestination(model)) {
+            TellNotAvailableYet(MakerStep::SaveStyle, model);
+            return false;
+        }
+        SaveTechnicsFiles();
+        return LastKnSetSaved;
+    }
+
+    bool ShowMemInfo(std::uint8_t model) override {
+        if (!IsKnDestination(model)) return false;
+        ShowTechnicsMemInfo();
+        return true;
     }
 
     bool ImportStyle(std::uint8_t model, const std::string&) override {

@@ -1,0 +1,172 @@
+// Fitting an oversized composer set into the memory: shared tracks, tracks cut to half their
+// length, and the memory info.
+#include <gtest/gtest.h>
+
+#include "makers/technics/technics_test_support.h"
+#include "model/memory_manager.h"
+
+namespace qv {
+namespace {
+
+using namespace technicstest;
+
+MidiEvent Note(std::int32_t time, std::uint8_t key) {
+    MidiEvent e;
+    e.Time = time;
+    e.Status = 0x90;
+    e.Data1 = key;
+    e.Data2 = 100;
+    e.LengthLow = 20;
+    return e;
+}
+
+MidiEvent End() {
+    MidiEvent e;
+    e.Time = kEndMarkerTime;
+    e.Status = kEndMarkerStatus;
+    return e;
+}
+
+class KnCompress : public ::testing::Test {
+protected:
+    void Load(std::uint8_t model) {
+        ResetWorld();
+        ASSERT_TRUE(LoadTemplate(model));
+        MessageTexts[58] = "Compressed";
+        MessageTexts[57] = "Too big";
+    }
+    // `perQuarter` notes in every quarter of `bars` bars of 4/4 as track t of a column.
+    void Put(int column, int track, int bars, int perQuarter, std::uint8_t key) {
+        EventList events;
+        for (int q = 0; q < bars * 4; ++q)
+            for (int i = 0; i < perQuarter; ++i) events.push_back(Note(q * 192 + i * 30, key));
+        events.push_back(End());
+        for (std::uint8_t g = 0; g < 3; ++g)
+            ASSERT_TRUE(PutStyleTrack(events, static_cast<std::int32_t>(events.size()), static_cast<std::uint8_t>(column), g,
+                                      static_cast<std::uint8_t>(track)));
+    }
+    Bytes& String(int p, int t) { return KnTrackStrings[static_cast<std::size_t>(p + 30 * t)]; }
+};
+
+std::int64_t StepsOf(const Bytes& s) {
+    const auto end = std::find(s.begin(), s.end(), std::uint8_t{131});
+    return std::count(s.begin(), end, std::uint8_t{129});
+}
+
+TEST_F(KnCompress, ATrackIsCutToHalfItsBarsOrToOneBar) {
+    Load(kKn3000);
+    struct Case {
+        int bars;
+        std::vector<std::int64_t> cuts;   // steps after each cut
+    };
+    for (const Case& c : {Case{4, {8, 4, 4}}, Case{3, {4}}, Case{2, {4}}}) {
+        SCOPED_TRACE(c.bars);
+        ComposerParaTable.At(0, kKnRowBars) = static_cast<std::uint8_t>(c.bars - 1);
+        String(0, 1) = KnEmptyTrackFiller(4 * c.bars, 249);
+        for (std::int64_t steps : c.cuts) {
+            ShortenKnTrack(0, 1, false);
+            EXPECT_EQ(StepsOf(String(0, 1)), steps);
+            EXPECT_EQ(String(0, 1).size(), 249u);
+        }
+    }
+    // A composer of one bar is never cut.
+    ComposerParaTable.At(0, kKnRowBars) = 0;
+    String(0, 1) = KnEmptyTrackFiller(4, 249);
+    EXPECT_EQ(ShortenKnTrack(0, 1, false), 0);
+    EXPECT_EQ(StepsOf(String(0, 1)), 4);
+
+    // A cut that ends on the last byte of a block keeps its end code in a block of its own.
+    ComposerParaTable.At(0, kKnRowBars) = 1;
+    Bytes s(3, 129);
+    s.insert(s.end(), 245, 5);
+    s.insert(s.end(), 5, 129);
+    s.push_back(131);
+    s.resize(498, 0);
+    String(0, 1) = s;
+    EXPECT_EQ(ShortenKnTrack(0, 1, false), 4);
+    ASSERT_EQ(String(0, 1).size(), 498u);
+    EXPECT_EQ(String(0, 1)[248], 129);
+    EXPECT_EQ(String(0, 1)[249], 131);
+}
+
+TEST_F(KnCompress, FromTheMenuTheOptionSwitchesOffAndAFittingSetIsAskedAbout) {
+    Load(kKn3000);
+    Compressed = kTrue;
+    CompressionLevel = 4;
+    EXPECT_TRUE(SetTechnicsCompression(0, 340));
+    EXPECT_EQ(Compressed, kFalse);
+    EXPECT_EQ(CompressionLevel, 0);
+
+    MessageTexts[98] = "Compress?";
+    MessageTexts[56] = "It fits.";
+    Fake().dialogs.messageAnswers.push_back({0});   // OK to 98
+    Fake().dialogs.messageAnswers.push_back({1});   // Cancel to 56
+    EXPECT_TRUE(SetTechnicsCompression(0, 340));
+    ASSERT_EQ(Fake().dialogs.messages.size(), 2u);
+    EXPECT_EQ(Fake().dialogs.messages[1].text, "It fits.");
+    EXPECT_EQ(Compressed, kFalse);
+}
+
+TEST_F(KnCompress, SharedTracksAreTheFirstLevel) {
+    Load(kKn1000);
+    // Ten composers with the same two-block track in all five tracks: 100 blocks own, 2 shared.
+    for (int c = 0; c < 10; ++c)
+        for (int t = 0; t < 5; ++t) Put(c, t, 1, 4, 50);
+    EXPECT_TRUE(SetTechnicsCompression(-1, 20));
+    EXPECT_EQ(CompressionLevel, 1);
+    EXPECT_EQ(Compressed, kTrue);
+    EXPECT_EQ(Fake().dialogs.messages.back().text, "Compressed\r\n(Compression Level 1)");
+    EXPECT_EQ(BuildKnComposerBlocks(), 2);
+}
+
+TEST_F(KnCompress, LongTracksAreCutUntilTheSetFits) {
+    Load(kKn1000);
+    // Composers 0-5: four bars, six notes a quarter, every track its own key: 7 blocks a track.
+    for (int c = 0; c < 6; ++c) {
+        ComposerParaTable.At(c, kKnRowBars) = 3;
+        for (int t = 0; t < 5; ++t) Put(c, t, 4, 6, static_cast<std::uint8_t>(40 + 5 * c + t));
+    }
+    Fake().dialogs.messageAnswers.push_back({0});
+    ASSERT_GT(BuildKnComposerBlocks(), 0);
+    EXPECT_EQ(Compressed, kTrue);
+    EXPECT_EQ(CompressionLevel, 12);
+    EXPECT_LE(CountKnComposerBlocks(0, 91, 181), 181);
+    // Composer 0: its drums cut twice to one bar, the others once to two; composer 1 keeps four.
+    EXPECT_EQ(ComposerParaTable.At(0, kKnRowBars), 1);
+    EXPECT_EQ(ComposerParaTable.At(1, kKnRowBars), 3);
+    EXPECT_EQ(TrackEvents(0, 0).size(), 24u);
+    EXPECT_EQ(TrackEvents(0, 1).size(), 48u);
+    EXPECT_EQ(TrackEvents(0, 6).size(), 48u);
+    EXPECT_EQ(TrackEvents(1, 1).size(), 96u);
+}
+
+TEST_F(KnCompress, TheMemoryInfoShowsTheShareInUse) {
+    Load(kKn3000);
+    MessageTexts[23] = "Style ";
+    MessageTexts[24] = ": of 340 blocks ";
+    StyleSlotNames[0] = "Swing";
+    // 150 home blocks, and 90 tracks two blocks longer: 330.
+    for (int c = 0; c < 18; ++c)
+        for (int t = 0; t < 5; ++t) {
+            EventList events;
+            for (int i = 0; i < 100; ++i) events.push_back(Note(i * 7, static_cast<std::uint8_t>(30 + t)));
+            events.push_back(End());
+            for (std::uint8_t g = 0; g < 3; ++g)
+                ASSERT_TRUE(PutStyleTrack(events, 101, static_cast<std::uint8_t>(MapKnComposerToSlot(c, kKn3000)), g,
+                                          static_cast<std::uint8_t>(t)));
+        }
+    ShowTechnicsMemInfo();
+    ASSERT_FALSE(Fake().dialogs.messages.empty());
+    EXPECT_NE(Fake().dialogs.messages.back().text.find("Style Swing: of 340 blocks 330 (97.0 %)"), std::string::npos)
+        << Fake().dialogs.messages.back().text;
+
+    Load(kKn2000);
+    MessageTexts[23] = "Style ";
+    MessageTexts[24] = ": of 340 blocks ";
+    ShowTechnicsMemInfo();
+    EXPECT_NE(Fake().dialogs.messages.back().text.find("of 232 blocks 100 (43.1 %)"), std::string::npos)
+        << Fake().dialogs.messages.back().text;
+}
+
+}  // namespace
+}  // namespace qv
