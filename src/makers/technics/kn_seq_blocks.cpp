@@ -38,7 +38,7 @@ void AddRecord(std::vector<KnSoundChange>& list, const KnSoundChange& record) {
 void SequenceError(int track) {
     char hex[8];
     std::snprintf(hex, sizeof hex, "%X", static_cast<unsigned>(Word(SongHeaderMemory, KnDirectoryAt(0, track) + 1)));
-    ShowMessage(0, std::to_string(track) + " " + hex + " Sequence Data Error! |Data are being ignored ! ", 0, MessageTexts[100]);
+    ShowMessage(48, std::to_string(track) + " " + hex + " Sequence Data Error! |The song of this file is not taken.");
 }
 
 // The part entry i of panel m in the panel memory image, by destination layout.
@@ -102,7 +102,7 @@ std::int32_t GetExpandSongBars() {
 bool GenerateFadeTrack(Bytes& stream, std::int32_t& blocks) {
     const std::int32_t n = DestinationTimeSignature.Numerator;
     const std::int32_t body = n * SequenceState.SongBars;
-    if (body < 12 || body > 170) return false;
+    if (body < 12) return false;
     const std::size_t length = static_cast<std::size_t>(body + 86);
     stream.assign(length, 129);
     stream[0] = 211;
@@ -323,7 +323,9 @@ bool ConvertKnSequenceBlocks(bool expand) {
     for (;;) {
         KnSoundChangeList.assign(1, {});
         KnGroupSwitchList.assign(1, {});
+        const std::int16_t bars = SequenceState.SongBars;
         ResetKnSequenceState(SequenceState);
+        SequenceState.SongBars = bars;
         KnTrackParameters = {};
         Bytes stream;
         for (int n = 0; n < 16; ++n) {

@@ -115,9 +115,9 @@ std::int32_t GetKnSoundFlag(std::int32_t p, std::int32_t b) {
         std::size_t at = 0;
         switch (DestinationModel) {
         case kKn3000:
-        case kKn5000: at = static_cast<std::size_t>(p - 128) * 470 + 93; break;
-        case kKn2000: at = static_cast<std::size_t>(p - 128) * 144 + 31; break;
-        case kKn1000: at = static_cast<std::size_t>(p - 128) * 64 + 59; break;
+        case kKn5000: at = 16 + static_cast<std::size_t>(p - 128) * 470 + 93; break;
+        case kKn2000: at = 80 + static_cast<std::size_t>(p - 128) * 144 + 31; break;
+        case kKn1000: at = 80 + static_cast<std::size_t>(p - 128) * 64 + 59; break;
         default: return 0;
         }
         return at < SoundMemoryBuffer.size() && (SoundMemoryBuffer[at] & 0x80) != 0;
