@@ -70,9 +70,11 @@ TEST_F(KnRoad, AComposerFileOfAnotherModelIsTheConvertersSource) {
     EXPECT_EQ(ComposerNames[0].substr(ComposerNames[0].size() - 13), "Disco Fox    ");
     EXPECT_EQ(TrackEvents(0, 1), (std::vector<Ev>{{0, 0x90, 50, 100, 192}}));
     EXPECT_EQ(KnFileSetNumber, 2);
-    // A missing sound memory of another model is reported, and the load goes on.
-    ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
+    // A missing sound memory of another model is reported, and the load goes on; so is its
+    // missing sequencer header file.
+    ASSERT_EQ(Fake().dialogs.messages.size(), 2u);
     EXPECT_EQ(Fake().dialogs.messages[0].text.rfind("Sound Memory File '.TM ", 0), 0u);
+    EXPECT_EQ(Fake().dialogs.messages[1].text.rfind("Sequencer File '.SQF ", 0), 0u);
 }
 
 }  // namespace
