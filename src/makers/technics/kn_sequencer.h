@@ -190,6 +190,10 @@ bool ConvertKnSongsBetweenNewerModels();
 // The song of a KN800, KN1000 or KN2000 file rebuilt for a newer destination; false (with a
 // message) when it could not be.
 bool UpgradeKnSequenceData();
+// Rewrites the older-form stream of track t in ComposerNoteData into SequenceWorkCopy (the
+// newer form for a KN3000, KN1500 or KN5000; remapped groups for a KN2000); the number of
+// 251-byte payloads; -1 when the output would not fit.
+std::int32_t ConvertKn2000FormTrack(int track);
 void SetKnEventGroup(std::vector<std::uint8_t>& stream, std::size_t pos, std::uint8_t trackType);
 
 }  // namespace qv
