@@ -305,9 +305,13 @@ void AssignKn1000SongTracks() {
 bool ConvertKnSequenceBlocks(bool expand) {
     const std::uint8_t f = FileModel;
     const std::uint8_t d = DestinationModel;
-    const Bytes headerBefore = SongHeaderMemory;
-    const Bytes panelsBefore = PanelMemoryImage;
-    const Bytes dataBefore = SequenceDataBuffer;
+    // What a failed conversion puts back. The copies keep their room from one song to the next.
+    static Bytes headerBefore;
+    static Bytes panelsBefore;
+    static Bytes dataBefore;
+    headerBefore.assign(SongHeaderMemory.begin(), SongHeaderMemory.end());
+    panelsBefore.assign(PanelMemoryImage.begin(), PanelMemoryImage.end());
+    dataBefore.assign(SequenceDataBuffer.begin(), SequenceDataBuffer.end());
     const std::int32_t lengthBefore = SequenceDataLength;
     auto restore = [&]() {
         SongHeaderMemory = headerBefore;
@@ -316,7 +320,8 @@ bool ConvertKnSequenceBlocks(bool expand) {
         SequenceDataLength = lengthBefore;
     };
     const std::size_t length = std::min(static_cast<std::size_t>(std::max(SequenceDataLength, 0)), SequenceDataBuffer.size());
-    const Bytes source(SequenceDataBuffer.begin(), SequenceDataBuffer.begin() + static_cast<std::ptrdiff_t>(length));
+    static Bytes source;
+    source.assign(SequenceDataBuffer.begin(), SequenceDataBuffer.begin() + static_cast<std::ptrdiff_t>(length));
     const std::int32_t maxBlocks = d == kKn1000 ? 185 : KnSequenceTotalBlocks(d);
     bool secondPass = false;
     bool asked = false;
@@ -341,7 +346,9 @@ bool ConvertKnSequenceBlocks(bool expand) {
         std::fill(SequencerWorkArea.begin(), SequencerWorkArea.end(), 0);
         const int tracks = d >= kKn2000 ? 16 : 8;
         const bool writeChains = d <= kKn2000;
-        Bytes rebuilt(writeChains ? static_cast<std::size_t>(maxBlocks) * kKnSeqBlockBytes : 0, 0);
+        // Every block the chain writer places is written whole, so the room is not cleared.
+        static Bytes rebuilt;
+        rebuilt.resize(writeChains ? static_cast<std::size_t>(maxBlocks) * kKnSeqBlockBytes : 0);
         std::int32_t used = 0;
         std::int32_t maxQuarters = 0;
         for (int t = 0; t < tracks; ++t) {

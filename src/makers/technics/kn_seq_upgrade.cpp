@@ -405,8 +405,10 @@ std::int32_t ConvertKn2000FormTrack(int track) {
 bool UpgradeKnSequenceData() {
     const std::uint8_t f = FileModel;
     const std::uint8_t d = DestinationModel;
-    const Bytes headerBefore = SongHeaderMemory;
-    const Bytes panelsBefore = PanelMemoryImage;
+    static Bytes headerBefore;
+    static Bytes panelsBefore;
+    headerBefore.assign(SongHeaderMemory.begin(), SongHeaderMemory.end());
+    panelsBefore.assign(PanelMemoryImage.begin(), PanelMemoryImage.end());
     auto fail = [&](const std::string& text) {
         SongHeaderMemory = headerBefore;
         PanelMemoryImage = panelsBefore;
@@ -415,7 +417,8 @@ bool UpgradeKnSequenceData() {
         return false;
     };
     const std::size_t length = std::min(static_cast<std::size_t>(std::max(SequenceDataLength, 0)), SequenceDataBuffer.size());
-    const Bytes source(SequenceDataBuffer.begin(), SequenceDataBuffer.begin() + static_cast<std::ptrdiff_t>(length));
+    static Bytes source;
+    source.assign(SequenceDataBuffer.begin(), SequenceDataBuffer.begin() + static_cast<std::ptrdiff_t>(length));
     KnSoundChangeList.assign(1, {});
     KnGroupSwitchList.assign(1, {});
     ResetKnSequenceState(SequenceState);
@@ -444,7 +447,9 @@ bool UpgradeKnSequenceData() {
         if (!TestKnSongOptionNibble(d) && t14 < 16) SongHeaderMemory[32 + static_cast<std::size_t>(t14)] = 8;
     }
     const std::int32_t maxBlocks = std::max(KnSequenceTotalBlocks(d), 1240);
-    Bytes rebuilt(static_cast<std::size_t>(maxBlocks) * kKnSeqBlockBytes, 0);
+    // Every block the chain writer places is written whole, so the room is not cleared.
+    static Bytes rebuilt;
+    rebuilt.resize(static_cast<std::size_t>(maxBlocks) * kKnSeqBlockBytes);
     std::int32_t used = 0;
     const int limit = f == kKn2000 ? 16 : 8;
     for (int g = 0; g <= 16; ++g) {

@@ -490,3 +490,72 @@ TEST_F(KnSeqExpand, ASongBeyondExpandModeIsShortened) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+using namespace technicstest;
+
+class KnSeqUpgrade : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetWorld();
+        ResetKnSequencerState();
+        ASSERT_TRUE(LoadTemplate(kKn3000));
+        Fake().dialogs.messages.clear();
+    }
+    void Load(std::uint8_t fileModel, KnSong& song) {
+        FileModel = fileModel;
+        PutFile(song.HeaderFile(fileModel));
+        ASSERT_TRUE(LoadSequencerHeaders(".SQF"));
+        PutFile(song.Data());
+        ASSERT_TRUE(LoadSequenceData(".SEQ"));
+    }
+    static Bytes Stream(int t, std::size_t n) {
+        Bytes stream;
+        GatherKnTrackBlocks(t, SequenceDataBuffer, SongHeaderMemory, stream);
+        stream.resize(n, 0);
+        return stream;
+    }
+};
+
+TEST_F(KnSeqUpgrade, Kn2000TracksTakeTheNewerForm) {
+    KnSong song;
+    song.Track(0, 0, Join({{0x80, 0, 60, 1}, Note(0, 60, 100), {0x81}, {0xC4, 5, 0, 0x20, 7}, {0xD2, 9, 70}, {0xD1, 9, 40}}));
+    song.Track(1, 1, Join({{0xB0, 0, 39, 0, 50, 0}, {0xB0, 0, 57, 0, 0, 0}, {0xB2, 0, 18, 3, 0, 0}}));
+    Load(kKn2000, song);
+    EXPECT_TRUE(Fake().dialogs.messages.empty());
+    const Bytes first = Join({{0x80, 0, 121, 0}, Note(0, 60, 100), {0x81}, {0xC0, 5, 0, 0, 7, 5}, {0xD2, 9, 0, 70}, {0xD1, 9, 40}, {0x82}});
+    EXPECT_EQ(Stream(0, first.size()), first);
+    EXPECT_EQ(SequenceState.SongTempo, 121);
+    // Pan (group 39) becomes kind 8 of its part's group, the reset group 45, the reverb switch kind 7.
+    const Bytes second = Join({{0xB0, 0, 0, 8, 50, 0}, {0xB0, 0, 45, 0, 0, 0}, {0xB0, 0, 18, 7, 0, 127}, {0x82}});
+    EXPECT_EQ(Stream(1, second.size()), second);
+    EXPECT_EQ(SongHeaderMemory[209], 1);
+    EXPECT_EQ(SongHeaderMemory[212], 2);
+}
+
+TEST_F(KnSeqUpgrade, GroupSwitchesMoveIntoANewControlTrackAndOldUpperTracksAreDropped) {
+    KnSong song;
+    song.Track(0, 0, Note(0, 60, 100));
+    song.Track(2, 11, Join({Note(0, 40, 100), {0xB1, 100, 18, 5, 9, 9}, {0xB1, 110, 18, 5, 9, 9}, Note(120, 41, 100)}));
+    for (std::size_t t = 3; t < 8; ++t) song.Byte(32 + t, static_cast<std::uint8_t>(t == 7 ? 15 : 8 + t - 3));
+    song.Byte(32 + 1, 1);
+    // A stray entry of track 9 naming block 1, which the rebuild overwrites.
+    song.Byte(KnDirectoryAt(0, 9), 128).Byte(KnDirectoryAt(0, 9) + 1, 1).Byte(31, 2);
+    Load(kKn1000, song);
+    EXPECT_TRUE(Fake().dialogs.messages.empty());
+    // Track 2 keeps its notes without the switches.
+    EXPECT_EQ(Stream(2, 13), Join({Note(0, 40, 100), Note(120, 41, 100), {0x82}}));
+    // The control track is track 7 (type 15): two quarter marks, the switch before the second
+    // (the duplicate left out), the end.
+    EXPECT_EQ(SongHeaderMemory[39], 15);
+    EXPECT_EQ(SongHeaderMemory[KnDirectoryAt(0, 7)], 128);
+    EXPECT_EQ(Stream(7, 9), (Bytes{0x81, 0xB0, 4, 72, 5, 9, 9, 0x81, 0x82}));
+    EXPECT_EQ(SongHeaderMemory[KnDirectoryAt(0, 9)], 0);
+    EXPECT_EQ(SongHeaderMemory[KnDirectoryAt(0, 9) + 1], 255);
+    EXPECT_EQ(SongHeaderMemory[41], 4);   // the new types of tracks 8-15
+}
+
+}  // namespace
+}  // namespace qv
