@@ -559,3 +559,77 @@ TEST_F(KnSeqUpgrade, GroupSwitchesMoveIntoANewControlTrackAndOldUpperTracksAreDr
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+using namespace technicstest;
+
+class KnSeqModels : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetWorld();
+        ResetKnSequencerState();
+    }
+    static Bytes Stream(int t, std::size_t n) {
+        Bytes stream;
+        GatherKnTrackBlocks(t, SequenceDataBuffer, SongHeaderMemory, stream);
+        stream.resize(n, 0);
+        return stream;
+    }
+};
+
+TEST_F(KnSeqModels, Kn2000TracksAreFittedOntoTheKn1000Tracks) {
+    ASSERT_TRUE(LoadTemplate(kKn1000));
+    Fake().dialogs.messages.clear();
+    KnSong song;
+    song.Track(0, 0, Note(0, 60, 100));
+    song.Track(1, 2, Note(0, 62, 100));
+    song.Track(5, 12, Note(0, 36, 100, 8));
+    song.Track(9, 18, Note(0, 70, 100));   // no KN1000 slot of its type: it takes the first free type
+    FileModel = kKn2000;
+    PutFile(song.HeaderFile(kKn2000));
+    ASSERT_TRUE(LoadSequencerHeaders(".SQF"));
+    PutFile(song.Data());
+    ASSERT_TRUE(LoadSequenceData(".SEQ"));
+    EXPECT_TRUE(Fake().dialogs.messages.empty());
+    EXPECT_EQ(Bytes(SongHeaderMemory.begin() + 32, SongHeaderMemory.begin() + 40), (Bytes{0, 1, 11, 8, 9, 10, 12, 15}));
+    EXPECT_EQ(SongHeaderMemory[30], 0b01000111);
+    EXPECT_EQ(Stream(0, 7), Join({Note(0, 60, 100), {0x82}}));
+    EXPECT_EQ(Stream(1, 7), Join({Note(0, 62, 100), {0x82}}));
+    // A bass (type 11) of a newer model sounds an octave lower on the KN1000.
+    EXPECT_EQ(Stream(2, 7), Join({Note(0, 58, 100), {0x82}}));
+    EXPECT_EQ(Stream(6, 7), Join({Note(0, 36, 100, 8), {0x82}}));
+    for (int t = 8; t < 16; ++t) EXPECT_EQ(SongHeaderMemory[KnDirectoryAt(0, t)], 0) << t;
+}
+
+TEST_F(KnSeqModels, PanelRecallsOfKn5000SongsTakeABankEachInAKn3000) {
+    ASSERT_TRUE(LoadTemplate(kKn3000));
+    Fake().dialogs.messages.clear();
+    // Song 0 recalls panel memory 3 in an event that crosses into its second block; song 1
+    // recalls it too.
+    KnSong song;
+    song.Track(0, 15, Join({Bytes(248, 0x81), {0xB4, 0, 24, 1, 4, 63}}));
+    Bytes& data = song.Data();
+    const std::size_t second = data.size() / 256;
+    data.resize(data.size() + 256, 0);
+    const Bytes block = {128, 0, 0, 255, 255, 0xB4, 0, 24, 1, 4, 63, 0x82};
+    std::copy(block.begin(), block.end(), data.begin() + static_cast<std::ptrdiff_t>(second * 256));
+    song.Byte(KnDirectoryAt(1, 0), 128).Byte(KnDirectoryAt(1, 0) + 1, static_cast<std::uint8_t>(second + 1));
+    for (std::size_t i = 0; i < 768; ++i) PanelMemoryImage[1664 + 768 * 3 + i] = static_cast<std::uint8_t>(i);
+    FileModel = kKn5000;
+    Bytes file = song.HeaderFile(kKn5000);
+    file.insert(file.end(), data.begin(), data.end());
+    PutFile(file);
+    ASSERT_TRUE(LoadSequencerHeaders(".SQT"));
+    EXPECT_TRUE(Fake().dialogs.messages.empty());
+    // The first song keeps panel memory 3; its byte 4 lies in the payload of the next block.
+    EXPECT_EQ(SequenceDataBuffer[256 + 5 + 1], 4);
+    EXPECT_EQ(SequenceDataBuffer[second * 256 + 5 + 4], 12);
+    EXPECT_TRUE(std::equal(PanelMemoryImage.begin() + 1664 + 768 * 3, PanelMemoryImage.begin() + 1664 + 768 * 4,
+                           PanelMemoryImage.begin() + 1664 + 768 * 11));
+    EXPECT_EQ(PanelMemoryImage[1664 + 768 * 11 + 100], 100);
+}
+
+}  // namespace
+}  // namespace qv
