@@ -79,6 +79,9 @@ TEST_F(TechnicsInTheProgram, ChooseAKnModelLoadASetAndAComposerFileAsSource) {
     source.Track(1, 1, {0x90, 0, 52, 100, 0, 1}).Name(1, "Latin Source");
     const std::string sourcePath = Home().File("01LATIN.CMP");
     WriteFile(sourcePath, source.Image());
+    // Its empty sequencer memory beside it.
+    WriteFile(Home().File("01LATIN.SQF"), Bytes(1024, 0));
+    WriteFile(Home().File("01LATIN.SEQ"), Bytes(1024, 0));
     AnswerPopupMenu("KN2000");
     AnswerFileDialog(sourcePath);
     Fake().dialogs.messages.clear();
@@ -137,6 +140,9 @@ TEST_F(TechnicsInTheProgram, WhatThisVersionCannotDoForKnSaysSoAndChangesNothing
     source.Track(1, 1, {0x90, 0, 52, 100, 0, 1}).Name(1, "Latin Source");
     const std::string sourcePath = Home().File("01LATIN.CMP");
     WriteFile(sourcePath, source.Image());
+    // Its empty sequencer memory beside it.
+    WriteFile(Home().File("01LATIN.SQF"), Bytes(1024, 0));
+    WriteFile(Home().File("01LATIN.SEQ"), Bytes(1024, 0));
     AnswerPopupMenu("KN2000");
     AnswerFileDialog(sourcePath);
     Fake().dialogs.messages.clear();
@@ -157,7 +163,11 @@ TEST_F(TechnicsInTheProgram, WhatThisVersionCannotDoForKnSaysSoAndChangesNothing
     QTest::mouseClick(converter->btSave, Qt::LeftButton);
     Settle();
     EXPECT_EQ(MessagesSaying("saving KN files is not available yet"), 1);
-    const std::set<std::string> withSource = [&] { auto b = before; b.insert("01LATIN.CMP"); return b; }();
+    const std::set<std::string> withSource = [&] {
+        auto b = before;
+        b.insert({"01LATIN.CMP", "01LATIN.SQF", "01LATIN.SEQ"});
+        return b;
+    }();
     EXPECT_EQ(FilesIn(Home().Path()), withSource);
 
     // Another maker's destination: a KN composer file is no source for it yet.
