@@ -13,6 +13,7 @@
 #include "common/strings.h"
 #include "convert/convert_state.h"
 #include "makers/technics/kn_sound_record.h"
+#include "makers/technics/kn_sequencer.h"
 #include "makers/technics/technics.h"
 #include "makers/technics/technics_tables.h"
 #include "model/buffers.h"
@@ -63,6 +64,7 @@ void PrepareKnImage() {
     for (TrackHeader& h : StyleHeaders.InOrder()) InitTrackHeader(h);
     ClearStyleData();
     InitProgramMemory();
+    ResetKnSequencerState();
     LongFileNames = kFalse;
 }
 
@@ -78,6 +80,9 @@ void PrepareEmptySongHeader() {
         }
     }
     std::copy_n(SongHeaderMemory.begin(), kKnSongBlockBytes, EmptySongHeader.begin());
+    // The destination's own song block: the pattern of converted song headers.
+    std::copy_n(SongHeaderMemory.begin(), kKnSongBlockBytes, SongHeaderCopy.begin());
+    std::copy_n(SongHeaderMemory.begin(), kKnSongBlockBytes, DestinationSongHeader.begin());
 }
 
 // A companion kind: read when its reader exists; a missing file of another model is reported.
@@ -95,7 +100,7 @@ bool KnReaderBuilt(const std::string& extension) {
     const std::string kind = TrimBlanks(extension);
     if (kind == ".TM") return KnSoundMemoryReadable(FileModel, DestinationModel);
     if (kind == ".LSW" || kind == ".PMT") return true;
-    return kind == ".CMP" || kind == ".MSP" || kind == ".PAD";
+    return kind == ".CMP" || kind == ".MSP" || kind == ".PAD" || kind == ".SQF" || kind == ".SQT" || kind == ".SEQ";
 }
 
 void SetKnDestinationLimits(std::uint8_t model) {
@@ -201,6 +206,10 @@ std::int16_t LoadTechnicsFile(std::string& extension, bool companion) {
         result = LoadPanelMemory(extension) ? kTrue : kFalse;
     } else if (extension == ".MSP" || extension == ".PAD") {
         result = LoadStylePrograms() ? kTrue : kFalse;
+    } else if (extension == ".SQF" || extension == ".SQT") {
+        result = LoadSequencerHeaders(extension) ? kTrue : kFalse;
+    } else if (extension == ".SEQ") {
+        result = LoadSequenceData(extension) ? kTrue : kFalse;
     }
     LoadedFileType = extension;
     if (result == 0) return 0;
@@ -245,6 +254,7 @@ bool LoadTechnicsFiles() {
     KnClearEmptyPartsPending = kFalse;
     KnMemorySoundFlag = kFalse;
     KnPitchBendRange = 2;
+    SongGmMode = kFalse;
 
     // The composer file decides: without it nothing else of the set is read.
     std::string cmp = ".CMP";
@@ -268,7 +278,9 @@ bool LoadTechnicsFiles() {
     const std::uint8_t f = FileModel;
     if (f > kKn1000 && d == kKn1000) {
         KnEarlySequencerLoad = kTrue;
+        SequencerPreRead = kTrue;
         LoadCompanion(f >= kKn5000 ? ".SQT" : ".SQF", false);
+        SequencerPreRead = kFalse;
         KnEarlySequencerLoad = kFalse;
     }
     KnPmtLoaded = kFalse;
@@ -280,7 +292,7 @@ bool LoadTechnicsFiles() {
     if (f == kKn5000) {
         LoadCompanion(".SQT", true);
     } else if (f > kKn800) {
-        if (KnReaderBuilt(".SQF") && LoadCompanion(".SQF", true) == 0) sequenceData = false;
+        if (KnReaderBuilt(".SQF") && LoadCompanion(".SQF", !templateMode) == 0 && !templateMode) sequenceData = false;
     }
     if (sequenceData) {
         if (templateMode) PrepareEmptySongHeader();

@@ -245,6 +245,11 @@ void RunKnExpandFixup();
 // The expand fix-up of part entries 16-20 of one KN2000 panel record at `at`.
 void FixKnExpandEntries(std::vector<std::uint8_t>& image, std::size_t at);
 
+// ---- Sequencer files (kn_seq_save.cpp): the song headers (".SQF", or ".SQT" with the
+// sequence data behind them) and the sequence data (".SEQ") of the image, to CurrentFileName.
+bool SaveSequencerHeaders(const std::string& extension);
+bool SaveSequenceData(const std::string& extension);
+
 // ---- Templates (kn_template.cpp)
 
 // The empty composer file of a destination model, written by our own code: every composer

@@ -70,10 +70,12 @@ TEST_F(KnRoad, AComposerFileOfAnotherModelIsTheConvertersSource) {
     EXPECT_EQ(ComposerNames[0].substr(ComposerNames[0].size() - 13), "Disco Fox    ");
     EXPECT_EQ(TrackEvents(0, 1), (std::vector<Ev>{{0, 0x90, 50, 100, 192}}));
     EXPECT_EQ(KnFileSetNumber, 2);
-    // A missing panel memory and sound memory of another model are reported, and the load goes on.
-    ASSERT_EQ(Fake().dialogs.messages.size(), 2u);
+    // A missing panel memory, a sound memory of another model and a missing sequencer header
+    // file are reported, and the load goes on.
+    ASSERT_EQ(Fake().dialogs.messages.size(), 3u);
     EXPECT_EQ(Fake().dialogs.messages[0].text.rfind("Panel Memory File '.LSW ", 0), 0u);
     EXPECT_EQ(Fake().dialogs.messages[1].text.rfind("Sound Memory File '.TM ", 0), 0u);
+    EXPECT_EQ(Fake().dialogs.messages[2].text.rfind("Sequencer File '.SQF ", 0), 0u);
 }
 
 }  // namespace

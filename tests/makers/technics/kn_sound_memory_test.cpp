@@ -33,6 +33,9 @@ protected:
         WriteFile(folder_.File("01SET.CMP"), set.Image());
         WriteFile(folder_.File("01set.tm"), tm);
         WriteFile(folder_.File("01SET.LSW"), BuildEmptyKnPanelFile(model));
+        // An empty sequencer memory beside it.
+        WriteFile(folder_.File("01set.sqf"), Bytes(model >= kKn3000 ? 20480 : 1024, 0));
+        WriteFile(folder_.File("01set.seq"), Bytes(1024, 0));
         SourceModel = model;
         Fake().dialogs.fileAnswers.push_back({true, folder_.File("01SET.CMP"), 1});
         return LoadTechnicsFiles();

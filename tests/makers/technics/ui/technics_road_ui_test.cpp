@@ -86,6 +86,9 @@ TEST_F(TechnicsInTheProgram, ChooseAKnModelLoadASetAndAComposerFileAsSource) {
     const std::string sourcePath = Home().File("01LATIN.CMP");
     WriteFile(sourcePath, source.Image());
     WriteKn2000Companions(Home().File("01LATIN"));
+    // Its empty sequencer memory beside it.
+    WriteFile(Home().File("01LATIN.SQF"), Bytes(1024, 0));
+    WriteFile(Home().File("01LATIN.SEQ"), Bytes(1024, 0));
     AnswerPopupMenu("KN2000");
     AnswerFileDialog(sourcePath);
     Fake().dialogs.messages.clear();
@@ -145,6 +148,9 @@ TEST_F(TechnicsInTheProgram, WhatThisVersionCannotDoForKnSaysSoAndChangesNothing
     const std::string sourcePath = Home().File("01LATIN.CMP");
     WriteFile(sourcePath, source.Image());
     WriteKn2000Companions(Home().File("01LATIN"));
+    // Its empty sequencer memory beside it.
+    WriteFile(Home().File("01LATIN.SQF"), Bytes(1024, 0));
+    WriteFile(Home().File("01LATIN.SEQ"), Bytes(1024, 0));
     AnswerPopupMenu("KN2000");
     AnswerFileDialog(sourcePath);
     Fake().dialogs.messages.clear();
@@ -165,7 +171,11 @@ TEST_F(TechnicsInTheProgram, WhatThisVersionCannotDoForKnSaysSoAndChangesNothing
     QTest::mouseClick(converter->btSave, Qt::LeftButton);
     Settle();
     EXPECT_EQ(MessagesSaying("saving KN files is not available yet"), 1);
-    const std::set<std::string> withSource = [&] { auto b = before; b.insert("01LATIN.CMP"); b.insert("01LATIN.LSW"); b.insert("01LATIN.TM"); return b; }();
+    const std::set<std::string> withSource = [&] {
+        auto b = before;
+        b.insert({"01LATIN.CMP", "01LATIN.LSW", "01LATIN.TM", "01LATIN.SQF", "01LATIN.SEQ"});
+        return b;
+    }();
     EXPECT_EQ(FilesIn(Home().Path()), withSource);
 
     // Another maker's destination: a KN composer file is no source for it yet.
