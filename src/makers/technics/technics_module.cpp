@@ -9,6 +9,7 @@
 #include "convert/maker_module.h"
 #include "makers/technics/kn_gs.h"
 #include "makers/technics/kn_gs_pending.h"
+#include "makers/technics/kn_sort.h"
 #include "makers/technics/kn_sound_table.h"
 #include "makers/technics/technics.h"
 #include "state/program_state.h"
@@ -91,6 +92,12 @@ public:
                                   bool applyMap) override {
         if (!IsKnDestination(model)) return false;
         MapGmSoundTrackToTechnics(tmpEvents, at.part, at.chordGroup, at.track, applyMap);
+        return true;
+    }
+
+    bool SortTracks(std::int16_t& conversionFlag, std::uint8_t model, std::uint8_t, std::uint8_t) override {
+        if (!IsKnDestination(model)) return false;
+        SortTechnicsTracks(conversionFlag != 0, model);
         return true;
     }
 
