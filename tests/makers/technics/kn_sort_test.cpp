@@ -89,12 +89,21 @@ TEST_F(KnSort, EqualUseGoesByTheListOrderAndCancelChangesNothing) {
     Play(0, 3, 30, 61);
     Play(1, 4, 5, 62);
     Play(1, 2, 30, 63);
-    const auto before = [] { std::vector<int> v; for (int j = 0; j < 2; ++j) for (int t = 2; t < 5; ++t) v.push_back(Key(j, t)); return v; }();
+    // Columns behind the KN5000's 30 composers hold a pattern a sort would change.
+    Play(30, 4, 5, 70);
+    Play(31, 4, 5, 71);
+    const auto keys = [] {
+        std::vector<int> v;
+        for (int j : {0, 1, 10, 20, 30, 31})
+            for (int t = 2; t < 5; ++t) v.push_back(Key(j, t));
+        return v;
+    };
+    const std::vector<int> before = keys();
     // The bank question of the KN5000: A, B, C, Cancel. Cancel (and a closed box) keep all.
     for (int button : {3, -1}) {
         Fake().dialogs.messageAnswers.push_back(MessageBoxAnswer{button, false});
         SortTechnicsTracks(false, kKn5000);
-        const auto after = [] { std::vector<int> v; for (int j = 0; j < 2; ++j) for (int t = 2; t < 5; ++t) v.push_back(Key(j, t)); return v; }();
+        const std::vector<int> after = keys();
         EXPECT_EQ(after, before) << "button " << button;
     }
     // Bank A: 5 and 30 are used twice each; 5 comes first in the list, so it takes track 2.
