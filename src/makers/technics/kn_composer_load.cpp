@@ -12,6 +12,7 @@
 #include "convert/convert_state.h"
 #include "convert/format_detection.h"
 #include "convert/name_cleaning.h"
+#include "makers/technics/kn_autovar.h"
 #include "makers/technics/technics.h"
 #include "makers/technics/technics_tables.h"
 #include "model/buffers.h"
@@ -579,6 +580,11 @@ bool LoadComposer() {
         FillDestinationComposers(f);
     }
     FinishComposerColumns(f);
+    // A newer composer file folded into a KN1000 or KN2000: repeated composers become variations.
+    if (IsNewestKn(f) && (DestinationModel == kKn1000 || DestinationModel == kKn2000) && AutoVari != 0) {
+        CombineKnComposers(0);
+        if (DestinationModel == kKn2000) CombineKnComposers(1);
+    }
     if (TableHolds(Column(0))) KnTimeSignatureFromCode(Row(Column(0), kKnRowTimeSignature), DestinationTimeSignature);
     return true;
 }

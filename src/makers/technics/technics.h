@@ -88,10 +88,10 @@ std::int32_t FindTechnicsSoundIndex(std::int32_t sound);
 // ---- Sound numbers between KN models (kn_sounds.cpp)
 
 // The destination model's number of a sound (bank x 256 + program; 32768 and above: a
-// memory sound). Memory sounds follow the rules of the older models' numbering; every other
-// sound keeps its number until the sound table of the writers' side arrives.
+// memory sound), through the sound table (kn_sound_table.h); 16 as toModel gives the GS form.
 std::int32_t TranslateTechnicsSound(std::int32_t& sound, std::uint8_t fromModel, std::uint8_t toModel);
-// The destination model's drum kit (bank x 256 + kit); kept as it is for now, as above.
+// The destination model's drum kit (bank x 256 + kit), or the GS kit program for toModel 16
+// (kn_drums.cpp).
 std::int32_t MapTechnicsKit(std::int32_t kit, std::uint8_t fromModel, std::uint8_t toModel);
 
 // ---- Composer files (kn_composer_load.cpp)

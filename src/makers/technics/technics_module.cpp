@@ -7,6 +7,10 @@
 #include <string_view>
 
 #include "convert/maker_module.h"
+#include "makers/technics/kn_gs.h"
+#include "makers/technics/kn_gs_pending.h"
+#include "makers/technics/kn_sort.h"
+#include "makers/technics/kn_sound_table.h"
 #include "makers/technics/technics.h"
 #include "state/program_state.h"
 
@@ -20,9 +24,8 @@ public:
 
     bool LoadStyle(std::uint8_t model) override { return IsKnDestination(model) && LoadTechnicsFiles(); }
 
-    // The KN import and the conversion into KN numbering are not part of this version:
-    // importing a composer file into another maker and converting into a KN model say so
-    // instead of converting half. KN800 and KN1500 sets are read, never written.
+    // The KN import is not part of this version: importing a composer file into another maker
+    // says so instead of converting half. KN800 and KN1500 sets are read, never written.
     std::string NotAvailableYet(MakerStep step, std::uint8_t model) const override {
         if (!IsKnModel(model)) return {};
         const std::string name = model < ModelNames.size() ? ModelNames[model] : std::string("KN");
@@ -33,7 +36,7 @@ public:
         case MakerStep::ImportStyle:
             return name + ":|KN composer files cannot be read into another maker yet.";
         case MakerStep::ConvertInto:
-            return name + ":|converting into a KN model is not available yet.";
+            return {};
         }
         return {};
     }
@@ -63,16 +66,57 @@ public:
         return FindTechnicsSoundIndex(code);
     }
 
+    // destinationModel 16: the GS form.
     std::optional<std::int32_t> TranslateSound(std::uint8_t model, std::int32_t sound, std::uint8_t sourceModel,
                                                std::uint8_t destinationModel, bool&) override {
-        if (!IsKnModel(model) || !IsKnModel(sourceModel) || !IsKnModel(destinationModel)) return std::nullopt;
+        if (!IsKnModel(model) || !IsKnModel(sourceModel)) return std::nullopt;
+        if (!IsKnModel(destinationModel) && destinationModel != kKnGsForm) return std::nullopt;
         return TranslateTechnicsSound(sound, sourceModel, destinationModel);
     }
 
     std::optional<std::int32_t> TranslateKit(std::uint8_t model, std::int32_t kit, std::uint8_t sourceModel,
                                              std::uint8_t destinationModel) override {
-        if (!IsKnModel(model)) return std::nullopt;
+        if (!IsKnModel(model) || !IsKnModel(sourceModel)) return std::nullopt;
+        if (!IsKnModel(destinationModel) && destinationModel != kKnGsForm) return std::nullopt;
         return MapTechnicsKit(kit, sourceModel, destinationModel);
+    }
+
+    bool MapSourceDrumsToGs(std::uint8_t model, EventList& events, TrackAddress at, bool applyMap) override {
+        if (!IsKnModel(model)) return false;
+        MapTechnicsDrumsToGs(events, at.part, at.chordGroup, at.track, false, applyMap);
+        return true;
+    }
+
+    bool MapSourceSoundsToGs(std::uint8_t model, EventList& events, TrackAddress at, bool applyMap) override {
+        if (!IsKnModel(model)) return false;
+        MapTechnicsSoundsToGs(events, at.part, at.chordGroup, at.track, false, applyMap);
+        return true;
+    }
+
+    bool MapGsDrumsToDestination(std::uint8_t model, EventList& tmpEvents, TrackAddress at, bool applyMap) override {
+        if (!IsKnDestination(model)) return false;
+        MapGmDrumTrackToTechnics(tmpEvents, at.part, at.chordGroup, at.track, applyMap);
+        return true;
+    }
+
+    bool MapGsSoundsToDestination(std::uint8_t model, EventList& tmpEvents, TrackAddress at, std::uint8_t, bool,
+                                  bool applyMap) override {
+        if (!IsKnDestination(model)) return false;
+        MapGmSoundTrackToTechnics(tmpEvents, at.part, at.chordGroup, at.track, applyMap);
+        return true;
+    }
+
+    bool SortTracks(std::int16_t& conversionFlag, std::uint8_t model, std::uint8_t, std::uint8_t) override {
+        if (!IsKnDestination(model)) return false;
+        SortTechnicsTracks(conversionFlag != 0, model);
+        return true;
+    }
+
+    // The composer of the converted part takes its track sounds, time signature and length.
+    bool AfterPartCopied(std::uint8_t model, std::uint8_t stylePart, bool midiFile) override {
+        if (!IsKnDestination(model)) return false;
+        WriteKnComposerParts(stylePart, midiFile);
+        return true;
     }
 };
 

@@ -1,8 +1,8 @@
 // The KN road in the running program as main assembles it: the KN5000 a new user starts in
 // comes with its template, a KN model chosen from the Config menu loads its own, File > Load
 // reads a KN set, and the converter's Load reads a composer file of another KN model as its
-// source. Saving KN files, converting into a KN model and reading a composer file into
-// another maker are not in this version: each says so and writes or changes nothing.
+// source. Saving KN files and reading a composer file into another maker are not in this
+// version: each says so and writes or changes nothing.
 #include <QApplication>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -158,15 +158,13 @@ TEST_F(TechnicsInTheProgram, WhatThisVersionCannotDoForKnSaysSoAndChangesNothing
     Settle();
     ASSERT_TRUE(StyleConverterWindow.mStyleLoaded);
     EXPECT_TRUE(Fake().dialogs.messages.empty()) << Fake().dialogs.messages.front().text;
-    const std::vector<Ev> source11 = TrackEvents(1, 1);
-    const std::string name = StyleSlotNames[0];
+    // Converting into the KN5000 runs (the composer file of another KN model is converted
+    // like any other source) and asks nothing.
     Fake().dialogs.messages.clear();
     QTest::mouseClick(converter->btConvert, Qt::LeftButton);
     Settle();
-    EXPECT_EQ(MessagesSaying("converting into a KN model is not available yet"), 1);
-    EXPECT_EQ(Fake().dialogs.messages.size(), 1u) << "more than the one message, e.g. a save question";
-    EXPECT_EQ(TrackEvents(1, 1), source11);
-    EXPECT_EQ(StyleSlotNames[0], name);
+    EXPECT_EQ(MessagesSaying("not available yet"), 0);
+    EXPECT_TRUE(Fake().dialogs.messages.empty()) << Fake().dialogs.messages.front().text;
     Fake().dialogs.messages.clear();
     QTest::mouseClick(converter->btSave, Qt::LeftButton);
     Settle();

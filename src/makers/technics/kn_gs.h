@@ -1,0 +1,34 @@
+// Technics tracks to and from the GS form of the conversion buffers.
+//
+// GS form of a program change: status 0xC0, data1 the GS program, data2 the GS bank (0 for
+// a drum kit), length-low 0. Technics form: data1 the program (drum track: 112 + kit number,
+// with the kit number div 128 in length-high), length-low the bank x 16 (127: a memory sound
+// on an accompaniment track, and every kit change written for a KN destination, whose data2
+// is 1).
+#pragma once
+
+#include <cstdint>
+
+#include "model/buffers.h"
+
+namespace qv {
+
+// Source side: reads track (part, chord group, track) of the import buffer (the result goes
+// to the same track of the work buffer) or of the style buffer (the track is replaced; no
+// velocity scaling, no octave shift). refMapFollows leaves the drum velocities alone. Any
+// other list is left alone.
+void MapTechnicsDrumsToGs(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track,
+                          bool forPlayback = false, bool refMapFollows = false);
+void MapTechnicsSoundsToGs(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track,
+                           bool forPlayback = false, bool refMapFollows = false);
+
+// Destination side: rewrites work-buffer track (part, chord group, track) in place from GS
+// into the numbering of DestinationModel. refMapFollows leaves the velocities (and the
+// orchestra-kit note remapping) alone. Any list but the work buffer's is left alone.
+// Both answer 0.
+std::int16_t MapGmDrumTrackToTechnics(EventList& events, std::uint8_t part, std::uint8_t chordGroup,
+                                      std::uint8_t track, bool refMapFollows = false);
+std::int16_t MapGmSoundTrackToTechnics(EventList& events, std::uint8_t part, std::uint8_t chordGroup,
+                                       std::uint8_t track, bool refMapFollows = false);
+
+}  // namespace qv

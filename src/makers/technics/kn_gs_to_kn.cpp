@@ -1,0 +1,121 @@
+// GS tracks of the work buffer into the numbering of a KN destination: drum kits and notes
+// of the drum track, sounds and octaves of the accompaniment tracks.
+#include "common/bytes.h"
+#include "makers/technics/kn_gs.h"
+#include "makers/technics/kn_gs_pending.h"
+#include "makers/technics/technics.h"
+#include "model/memory_manager.h"
+#include "model/note_range.h"
+#include "model/track_clean.h"
+
+namespace qv {
+
+namespace {
+
+constexpr std::int16_t kGsOrchestraKit = 48;
+constexpr std::uint8_t kKnOrchestraKitProgram = 124;  // 112 + KN kit 12
+constexpr std::uint8_t kHighestKnNote = 108;
+
+// Applies f to every event of work-buffer track (part, chord group, track) before its end marker.
+template <typename F>
+void ForWorkTrack(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track, F f) {
+    if (&events != &TmpEvents) return;
+    const TrackSpan span = TrackOf(events, part, chordGroup, track);
+    if (span.buffer == nullptr) return;
+    for (std::int64_t i = 0; i < span.count; ++i) {
+        MidiEvent& e = events[static_cast<std::size_t>(span.first + i)];
+        if (IsEndMarker(e)) break;
+        f(e);
+    }
+}
+
+bool IsNote(const MidiEvent& e) {
+    const std::uint8_t type = GetEventType(e.Status);
+    return type == 8 || type == 9;
+}
+
+std::uint8_t Scaled(int velocity, int numerator, int denominator) {
+    return static_cast<std::uint8_t>(Clamp(velocity * numerator / denominator));
+}
+
+// Levels of the KN drum instruments against the GS kits below the orchestra kit.
+std::uint8_t KnDrumVelocity(std::uint8_t knNote, std::uint8_t velocity) {
+    if ((knNote >= 70 && knNote <= 82) || knNote == 85 || (knNote >= 88 && knNote <= 100) ||
+        (knNote >= 105 && knNote <= 113))
+        return Scaled(velocity, 13, 10);
+    if ((knNote >= 24 && knNote <= 26) || knNote == 28 || knNote == 30 || knNote == 51 || knNote == 52 ||
+        knNote == 87)
+        return Scaled(velocity, 12, 10);
+    return velocity;
+}
+
+// A style that starts on the orchestra kit keeps orchestral instruments after a kit change.
+std::uint8_t OrchestraNote(std::uint8_t knNote) {
+    switch (knNote) {
+    case 65: case 66: case 70: case 77: return 58;
+    case 67: return 116;
+    case 68: case 69: return 47;
+    case 74: return 53;
+    case 95: return 71;
+    case 96: return 55;
+    case 103: return 80;
+    default: return knNote;
+    }
+}
+
+}  // namespace
+
+std::int16_t MapGmDrumTrackToTechnics(EventList& events, std::uint8_t part, std::uint8_t chordGroup,
+                                      std::uint8_t track, bool refMapFollows) {
+    std::int16_t gsKit = 0;
+    bool firstProgramChange = true;
+    bool orchestraStart = false;
+    ForWorkTrack(events, part, chordGroup, track, [&](MidiEvent& e) {
+        if (GetEventType(e.Status) == 12) {
+            gsKit = e.Data1;
+            const auto knKit = static_cast<std::uint8_t>(MapGsKitToKn(e.Data1) + 112);
+            if (firstProgramChange) orchestraStart = knKit == kKnOrchestraKitProgram;
+            firstProgramChange = false;
+            e.LengthLow = 127;
+            e.Data1 = knKit;
+            e.Data2 = 1;
+        } else if (IsNote(e)) {
+            e.Data1 = MapGsDrumNoteToKn(e.Data1, gsKit);
+            if (refMapFollows) return;
+            if (gsKit < kGsOrchestraKit) e.Data2 = KnDrumVelocity(e.Data1, e.Data2);
+            if (gsKit != kGsOrchestraKit && orchestraStart) e.Data1 = OrchestraNote(e.Data1);
+        }
+    });
+    return 0;
+}
+
+std::int16_t MapGmSoundTrackToTechnics(EventList& events, std::uint8_t part, std::uint8_t chordGroup,
+                                       std::uint8_t track, bool refMapFollows) {
+    const std::uint8_t lowest = track == 1 && RolandBassUp != 0 ? 31 : 0;
+    std::int16_t transposition = 0;
+    std::int32_t gsSound = 0;
+    bool programSeen = false;
+    ForWorkTrack(events, part, chordGroup, track, [&](MidiEvent& e) {
+        if (GetEventType(e.Status) == 12) {
+            gsSound = e.Data2 * 128 + e.Data1;
+            programSeen = true;
+            const std::int32_t kn = MapGmSoundToKn(gsSound, transposition) & 0xFFFF;
+            e.LengthLow = static_cast<std::int16_t>(kn / 256);
+            e.Data1 = static_cast<std::uint8_t>(kn & 255);
+            e.Data2 = 0;
+        } else if (IsNote(e)) {
+            // A note pushed below 0 by the transposition comes up by octaves first.
+            int raised = e.Data1 + transposition;
+            while (raised < 0) raised += 12;
+            auto note = static_cast<std::uint8_t>(raised);
+            e.Data1 = FoldNoteIntoRange(lowest, kHighestKnNote, note);
+            if (refMapFollows || !programSeen) return;
+            const std::int32_t program = gsSound % 128;
+            if (program == 24 || program == 25) e.Data2 = static_cast<std::uint8_t>((e.Data2 & 127) * 8 / 10);
+            else if (gsSound == 26) e.Data2 = Scaled(e.Data2, 13, 10);
+        }
+    });
+    return 0;
+}
+
+}  // namespace qv

@@ -1,0 +1,202 @@
+// Technics tracks into the GS form and GS tracks into a KN destination's numbering.
+#include <gtest/gtest.h>
+
+#include "common/sound_lists.h"
+#include "makers/technics/kn_gs.h"
+#include "makers/technics/kn_sound_table.h"
+#include "makers/technics/technics_test_support.h"
+#include "model/memory_manager.h"
+#include "model/track_ops.h"
+
+namespace qv {
+namespace {
+
+using namespace technicstest;
+
+// An event as the converters see it: the length words carry the bank and kit fields of a
+// program change.
+struct E {
+    std::int32_t time;
+    std::uint8_t status;
+    std::uint8_t data1;
+    std::uint8_t data2;
+    std::int16_t low = 0;
+    std::int16_t high = 0;
+    bool operator==(const E&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const E& e) {
+    return os << "{" << e.time << ", " << int(e.status) << ", " << int(e.data1) << ", " << int(e.data2) << ", "
+              << e.low << ", " << e.high << "}";
+}
+
+EventList ListOf(const std::vector<E>& events, std::uint8_t slot) {
+    EventList list;
+    for (const E& e : events) {
+        MidiEvent m;
+        m.Time = e.time;
+        m.Status = e.status;
+        m.Data1 = e.data1;
+        m.Data2 = e.data2;
+        m.LengthLow = e.low;
+        m.LengthHigh = e.high;
+        list.push_back(m);
+    }
+    SetEndMarker(list, static_cast<std::int32_t>(list.size()), slot);
+    return list;
+}
+
+std::vector<E> Read(const EventBuffer& buffer, int part, int slot) {
+    std::vector<E> out;
+    const TrackHeader& h = buffer.Header(part, slot);
+    for (std::int32_t i = 0; i < h.EventCount; ++i) {
+        const MidiEvent& m = buffer.events[static_cast<std::size_t>(h.FirstEvent + i)];
+        if (IsEndMarker(m)) break;
+        out.push_back({m.Time, m.Status, m.Data1, m.Data2, m.LengthLow, m.LengthHigh});
+    }
+    return out;
+}
+
+class KnGs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetWorld();
+        ImpHeaders.Dim(14, 30);
+        ClearImpData();
+        TmpHeaders.Dim(14, 30);
+        ClearTmpData();
+        LoadWs2SoundTables(DataFolder() + "/system/ws2sound.snd");
+    }
+
+    // Technics track 0 (drums) or 2 of import part 1, chord group 1, into the GS form.
+    std::vector<E> ToGs(std::uint8_t model, bool drums, const std::vector<E>& events, bool refMap = false) {
+        SourceModel = model;
+        const std::uint8_t track = drums ? 0 : 2;
+        EXPECT_TRUE(PutImpTrack(ListOf(events, track), static_cast<std::int32_t>(events.size() + 1), 1, 1, track));
+        if (drums) MapTechnicsDrumsToGs(ImpEvents, 1, 1, track, false, refMap);
+        else MapTechnicsSoundsToGs(ImpEvents, 1, 1, track, false, refMap);
+        return Read(TmpData, 1, TmpData.SlotOf(1, track));
+    }
+
+    // A GS work-buffer track of part 2, chord group 0, into the destination's numbering.
+    std::vector<E> ToKn(std::uint8_t track, const std::vector<E>& events, bool refMap = false) {
+        EXPECT_TRUE(PutTmpTrack(ListOf(events, track), static_cast<std::int32_t>(events.size() + 1), 2, 0, track));
+        if (track == 0) EXPECT_EQ(MapGmDrumTrackToTechnics(TmpEvents, 2, 0, track, refMap), 0);
+        else EXPECT_EQ(MapGmSoundTrackToTechnics(TmpEvents, 2, 0, track, refMap), 0);
+        return Read(TmpData, 2, TmpData.SlotOf(0, track));
+    }
+};
+
+constexpr std::uint8_t kPc = 0xC5;  // a program change on another channel: the status is rewritten
+
+TEST_F(KnGs, DrumTracksTakeTheirKitsGsNumberAndNotes) {
+    const std::vector<E> brushKit = {{0, kPc, 117, 9, 3}, {10, 0x99, 38, 100, 48}, {20, 0x99, 42, 100, 48}};
+    // Kit 5 of a KN2000 is the GS brush kit: note 38 (GS 38) softer, the hi-hat (GS 41) louder.
+    EXPECT_EQ(ToGs(kKn2000, true, brushKit),
+              (std::vector<E>{{0, 0xC0, 40, 0, 0}, {10, 0x99, 38, 80, 48}, {20, 0x99, 41, 127, 48}}));
+    // The KN1000 lacks kit 5: its fallback is the jazz kit, and note 38 keeps its level.
+    EXPECT_EQ(ToGs(kKn1000, true, brushKit),
+              (std::vector<E>{{0, 0xC0, 32, 0, 0}, {10, 0x99, 38, 100, 48}, {20, 0x99, 41, 127, 48}}));
+    // Kit 0: note 38 keeps its level.
+    EXPECT_EQ(ToGs(kKn2000, true, {{0, kPc, 112, 0, 0}, {10, 0x99, 38, 100, 48}}),
+              (std::vector<E>{{0, 0xC0, 0, 0, 0}, {10, 0x99, 38, 100, 48}}));
+    // Kit 1536 (high word 12, 1536 = 12 x 128 + 0) of a KN5000 is the standard kit in GS.
+    EXPECT_EQ(ToGs(kKn5000, true, {{0, kPc, 112, 0, 0, 12}})[0], (E{0, 0xC0, 0, 0, 0, 12}));
+}
+
+TEST_F(KnGs, ABrushNoteOnTheStandardKitMakesTheWholeTrackBrushes) {
+    const std::vector<E> track = {{0, kPc, 112, 0}, {5, 0x99, 36, 90}, {10, kPc, 112, 0}, {20, 0x99, 31, 90}};
+    const std::vector<E> out = ToGs(kKn3000, true, track);
+    EXPECT_EQ(out, (std::vector<E>{{0, 0xC0, 40, 0}, {5, 0x99, MapTechnicsDrumNote(36, 40), 90},
+                                   {10, 0xC0, 40, 0}, {20, 0x99, MapTechnicsDrumNote(31, 40), 90}}));
+}
+
+TEST_F(KnGs, DrumLevelsByTechnicsNote) {
+    const std::vector<E> notes = {{0, 0x99, 42, 100}, {1, 0x99, 54, 100}, {2, 0x99, 49, 100}, {3, 0x99, 60, 100}};
+    // No program change: kit -1 keeps the note numbers; the levels still change.
+    EXPECT_EQ(ToGs(kKn3000, true, notes),
+              (std::vector<E>{{0, 0x99, 42, 127}, {1, 0x99, 54, 75}, {2, 0x99, 49, 80}, {3, 0x99, 60, 100}}));
+    // A reference map that follows sets the levels itself.
+    EXPECT_EQ(ToGs(kKn3000, true, notes, true),
+              (std::vector<E>{{0, 0x99, 42, 100}, {1, 0x99, 54, 100}, {2, 0x99, 49, 100}, {3, 0x99, 60, 100}}));
+    // A style track is mapped in place, without levels.
+    SourceModel = kKn3000;
+    ASSERT_TRUE(PutStyleTrack(ListOf({{0, kPc, 117, 0}, {1, 0x99, 42, 100}}, 0), 3, 4, 0, 0));
+    MapTechnicsDrumsToGs(StyleEvents, 4, 0, 0);
+    EXPECT_EQ(Read(StyleData, 4, 0), (std::vector<E>{{0, 0xC0, 40, 0}, {1, 0x99, 41, 100}}));
+}
+
+TEST_F(KnGs, SoundTracksTakeGsSoundsAndOctaves) {
+    const std::vector<E> track = {{0, 0x92, 100, 90}, {1, kPc, 16, 0, 0}, {2, 0x92, 120, 90}, {3, 0x92, 60, 90},
+                                  {4, kPc, 20, 0, 0}, {5, 0x92, 60, 90}, {6, kPc, 6, 0, 127}, {7, 0xB2, 7, 100}};
+    std::int32_t program20 = 20;
+    const std::int32_t gs20 = TranslateTechnicsSound(program20, kKn3000, kKnGsForm);
+    EXPECT_EQ(ToGs(kKn3000, false, track),
+              (std::vector<E>{{0, 0x92, 100, 90},
+                              {1, 0xC0, 6, 0},     // program 16: GS 6, an octave up
+                              {2, 0x92, 120, 90},  // 132 folds back to 120
+                              {3, 0x92, 72, 90},
+                              {4, 0xC0, static_cast<std::uint8_t>(gs20 & 127), static_cast<std::uint8_t>(gs20 / 256)},
+                              {5, 0x92, 60, 90},
+                              {6, 0xC0, 0, 0},  // a memory sound has no GS sound
+                              {7, 0xB2, 7, 100}}));
+    // Bank x 16 in the low word: KN5000 program 6 of bank 0 is GS bank 8, program 5.
+    EXPECT_EQ(ToGs(kKn5000, false, {{0, kPc, 6, 0, 0}})[0], (E{0, 0xC0, 5, 8, 0}));
+    EXPECT_EQ(ToGs(kKn5000, false, {{0, kPc, 129, 0, 7 * 16}})[0], (E{0, 0xC0, 18, 0, 0}));
+}
+
+TEST_F(KnGs, ImportToAKnDestinationWidensTheSourceParts) {
+    DestinationModel = kKn5000;
+    DestinationPartCount = 10;
+    SourcePartCount = 8;
+    ToGs(kKn3000, false, {{0, 0x92, 60, 90}});
+    EXPECT_EQ(SourcePartCount, 10);
+    DestinationModel = 33;
+    SourcePartCount = 8;
+    ToGs(kKn3000, true, {{0, 0x99, 36, 90}});
+    EXPECT_EQ(SourcePartCount, 8);
+}
+
+TEST_F(KnGs, GsDrumTracksTakeKnKitsNotesAndLevels) {
+    DestinationModel = kKn5000;
+    // The orchestra kit: KN kit 12, notes from its own map, no levels, no remapping.
+    EXPECT_EQ(ToKn(0, {{0, 0xC9, 48, 0}, {1, 0x99, 73, 100}}),
+              (std::vector<E>{{0, 0xC9, 124, 1, 127}, {1, 0x99, 111, 100}}));
+    // Started on the orchestra kit, then the standard kit: GS 73 is KN 77 (level x 1.3, from
+    // the KN note before the remapping), played as KN 58; GS 75 is KN 67 (level kept), played as 116.
+    EXPECT_EQ(ToKn(0, {{0, 0xC9, 48, 0}, {1, 0xC9, 0, 0}, {2, 0x99, 73, 100}, {3, 0x99, 75, 50}}),
+              (std::vector<E>{{0, 0xC9, 124, 1, 127}, {1, 0xC9, 112, 1, 127}, {2, 0x99, 58, 127}, {3, 0x99, 116, 50}}));
+    // No program change: the standard kit's notes and levels (GS 54 is KN 74, x 1.3; GS 49
+    // is KN 51, x 1.2; GS 36 is KN 36, unchanged).
+    const std::vector<E> notes = {{0, 0x99, 54, 100}, {1, 0x99, 49, 100}, {2, 0x99, 36, 100}};
+    EXPECT_EQ(ToKn(0, notes), (std::vector<E>{{0, 0x99, 74, 127}, {1, 0x99, 51, 120}, {2, 0x99, 36, 100}}));
+    EXPECT_EQ(ToKn(0, notes, true), (std::vector<E>{{0, 0x99, 74, 100}, {1, 0x99, 51, 100}, {2, 0x99, 36, 100}}));
+    // The SFX kit is above the orchestra kit: mapped, never louder.
+    EXPECT_EQ(ToKn(0, {{0, 0xC9, 56, 0}, {1, 0x99, 41, 100}}),
+              (std::vector<E>{{0, 0xC9, 125, 1, 127}, {1, 0x99, 51, 100}}));
+}
+
+TEST_F(KnGs, GsSoundTracksTakeKnSoundsOctavesAndLevels) {
+    DestinationModel = kKn5000;
+    // GS program 16 sounds an octave lower on the KN: note 60 becomes 48; notes stay at 108 or below.
+    EXPECT_EQ(ToKn(2, {{0, 0x90, 120, 90}, {1, 0xC0, 16, 0, 5}, {2, 0x90, 60, 90}, {3, 0x90, 5, 90}}),
+              (std::vector<E>{{0, 0x90, 108, 90}, {1, 0xC0, 16, 0, 0}, {2, 0x90, 48, 90}, {3, 0x90, 5, 90}}));
+    // The bass track with the option on keeps its notes at 31 or above.
+    RolandBassUp = kTrue;
+    EXPECT_EQ(ToKn(1, {{0, 0x90, 28, 90}})[0].data1, 40);
+    EXPECT_EQ(ToKn(2, {{0, 0x90, 28, 90}})[0].data1, 28);
+    RolandBassUp = kFalse;
+    // Guitar levels: programs 24 and 25 softer in any bank, 26 of bank 0 louder.
+    EXPECT_EQ(ToKn(2, {{0, 0xC0, 25, 8}, {1, 0x90, 60, 100}})[1].data2, 80);
+    EXPECT_EQ(ToKn(2, {{0, 0xC0, 26, 8}, {1, 0x90, 60, 100}})[1].data2, 100);
+    EXPECT_EQ(ToKn(2, {{0, 0xC0, 26, 0}, {1, 0x90, 60, 100}})[1].data2, 127);
+    EXPECT_EQ(ToKn(2, {{0, 0xC0, 26, 0}, {1, 0x90, 60, 100}}, true)[1].data2, 100);
+}
+
+TEST_F(KnGs, OnlyTheWorkBufferIsConvertedInPlace) {
+    ASSERT_TRUE(PutStyleTrack(ListOf({{0, 0xC0, 48, 0}, {1, 0x99, 73, 100}}, 0), 3, 4, 0, 0));
+    MapGmDrumTrackToTechnics(StyleEvents, 4, 0, 0);
+    EXPECT_EQ(Read(StyleData, 4, 0), (std::vector<E>{{0, 0xC0, 48, 0}, {1, 0x99, 73, 100}}));
+}
+
+}  // namespace
+}  // namespace qv
