@@ -121,7 +121,7 @@ void EncodeComposersOf(const KnWriterModel& m) {
             bars = 1;
             Row(s, kKnRowBars) = 0;
         }
-        const std::int32_t quarters = GetKnComposerBarTicks(s) / 96;
+        const std::int32_t quarters = KnColumnBarTicks(s) / 96;
         KnTrackEndTicks = bars * quarters * 192;
         for (int t = 0; t < 5; ++t) {
             std::vector<std::uint8_t>& string = KnTrackStrings[static_cast<std::size_t>(p + 30 * t)];
@@ -166,9 +166,9 @@ void EncodeKnComposers() { EncodeComposersOf(KnWriterModelOf(DestinationModel));
 
 int KnComposerSlot(int filePosition) { return SlotOf(filePosition); }
 
-std::int32_t GetKnComposerBarTicks(int slot) {
-    if (!HasColumn(slot)) return 0;
-    return KnBarTicks(Row(slot, kKnRowTimeSignature)) / 2;
+std::int32_t KnColumnBarTicks(int column) {
+    if (!HasColumn(column)) return 0;
+    return KnBarTicks(Row(column, kKnRowTimeSignature)) / 2;
 }
 
 std::uint8_t MapKnComposerToSlot(int p, std::uint8_t model) {
@@ -255,7 +255,7 @@ std::int16_t BuildKnComposerBlocks() {
             if (!HasColumn(s)) continue;
             Row(s, 2) = 0;
             Row(s, 3) = 0;
-            const std::int32_t quarters = GetKnComposerBarTicks(s) / 96;
+            const std::int32_t quarters = KnColumnBarTicks(s) / 96;
             for (int t = 0; t < 5; ++t) {
                 const int r = t == 0 ? 0 : 2 * (t + 1);
                 const std::int16_t share = KnTrackShareMap[static_cast<std::size_t>(p * 5 + t)];

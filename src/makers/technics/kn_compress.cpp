@@ -66,7 +66,7 @@ std::size_t Walk(const std::vector<std::uint8_t>& s, std::int32_t stopAt, std::i
 std::int32_t ShortenKnTrack(int p, int t, bool countOnly) {
     const int s = KnComposerSlot(p);
     if (!ComposerParaTable.Contains(s, kKnRowBars) || ComposerParaTable.At(s, kKnRowBars) == 0) return 0;
-    const std::int32_t e = GetKnComposerBarTicks(s) / 96;
+    const std::int32_t e = KnColumnBarTicks(s) / 96;
     std::vector<std::uint8_t>& string = StringOf(p, t);
     std::int32_t steps = 0;
     Walk(string, -1, steps);
@@ -100,7 +100,7 @@ void SetKnPartLengths(int level) {
     if (level > 1) {
         for (int p = 0; p < TreatedComposers(); ++p) {
             const int s = KnComposerSlot(p);
-            const std::int32_t quarters = GetKnComposerBarTicks(s) / 96;
+            const std::int32_t quarters = KnColumnBarTicks(s) / 96;
             if (quarters <= 0 || !ComposerParaTable.Contains(s, kKnRowBars)) continue;
             std::int32_t longest = 0;
             for (int t = 0; t < 5; ++t) longest = std::max(longest, ShortenKnTrack(p, t, true));

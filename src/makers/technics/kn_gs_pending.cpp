@@ -128,30 +128,4 @@ std::int32_t MapGmSoundToKn(std::int32_t sound, std::int16_t& transpose) {
     return 0;
 }
 
-void WriteKnComposerParts(std::uint8_t slot, bool smfSource) {
-    if (slot >= ComposerParaTable.Slots() || ComposerParaTable.Offsets() < kKnComposerRows) return;
-    const auto row = [slot](int r) -> std::uint8_t& { return ComposerParaTable.At(slot, r); };
-    for (int t = 0; t < TracksPerChord && t < 5; ++t) {
-        if (!StyleHeaders.Contains(slot, t)) continue;
-        const std::int32_t s = StyleHeaders(slot, t).Sound;
-        if (t == 0) {
-            row(KnSoundRow(0)) = static_cast<std::uint8_t>(((s & 255) + 128) % 240 % 128);
-            row(KnSoundRow(0) + 1) = static_cast<std::uint8_t>(s / 65536);
-        } else {
-            row(KnSoundRow(t)) = static_cast<std::uint8_t>(s & 255);
-            row(KnSoundRow(t) + 1) = static_cast<std::uint8_t>(s / 1048576);
-        }
-    }
-    const TimeSignature& ts = SourceTimeSignature;
-    if (ts.Denominator == 4) row(kKnRowTimeSignature) = static_cast<std::uint8_t>(ts.BeatCount + 4);
-    else if (ts.Denominator == 8) row(kKnRowTimeSignature) = static_cast<std::uint8_t>((ts.BeatCount + 1) / 2 + 11);
-    std::int32_t bars = 0;
-    const std::size_t index = slot % std::max<std::size_t>(DestinationPartCount, 1);
-    const int source = index < PartAssignment.size() ? PartAssignment[index] : 0;
-    if (ImpHeaders.Contains(source, 0) && ImpHeaders(source, 0).LengthBars > 0) bars = ImpHeaders(source, 0).LengthBars - 1;
-    const std::int32_t end = GetTrackEndTime(StyleData, slot);
-    if (BarTicks > 0 && (end < BarTicks * bars || smfSource)) bars = end > 0 ? (end - 1) / BarTicks : 0;
-    row(kKnRowBars) = static_cast<std::uint8_t>(std::clamp(bars, 0, 255));
-}
-
 }  // namespace qv

@@ -16,8 +16,4 @@ std::uint8_t MapGsDrumNoteToKn(std::uint8_t note, std::int16_t kit);
 // 0 when the table holds neither the bank nor bank 0 of the program.
 std::int32_t MapGmSoundToKn(std::int32_t sound, std::int16_t& transpose);
 
-// Interim: the composer parameters of a converted part (its track sounds, time signature and
-// length), from the composer-parameter writer built on another branch, which replaces it.
-void WriteKnComposerParts(std::uint8_t slot, bool smfSource);
-
 }  // namespace qv

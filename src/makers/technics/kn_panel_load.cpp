@@ -18,7 +18,6 @@
 namespace qv {
 
 KnBytes KnPanelWorkBuffer;
-KnBytes KnRecordBuffer;
 KnBytes Kn2000GlobalCopy;
 std::int32_t KnSourceCopyOffset = 80624;
 std::array<std::uint8_t, 9> KnSavedGlobalBytes{};

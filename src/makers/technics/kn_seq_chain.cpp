@@ -97,34 +97,6 @@ void MarkKnTrackAbsent(std::vector<std::uint8_t>& header, std::size_t block, int
     header[dir + 2] = 255;
 }
 
-std::int32_t GetKnSoundFlag(std::int32_t p, std::int32_t b) {
-    auto in = [p](std::initializer_list<int> list) { return std::find(list.begin(), list.end(), p) != list.end(); };
-    if (in({0, 7, 9, 40, 78, 127})) return b == 2;
-    if (in({1, 5, 6, 12, 18, 26, 28, 29, 30, 35, 61, 62, 63, 82, 84, 86, 88, 89, 90, 91, 92, 93, 99, 102, 108, 115, 118, 119, 121}))
-        return 1;
-    if (in({4, 27})) return b != 2;
-    if (p == 8) return b == 0;
-    if (in({14, 80})) return b != 1;
-    if (p == 21) return b == 3;
-    if (in({42, 103})) return b == 1;
-    if (in({32, 87})) return b == 3 || b == 4;
-    if (in({46, 72, 117})) return b > 1;
-    if (in({60, 106})) return b != 5;
-    if (in({107, 125})) return b != 3;
-    if (p >= 128 && p <= 167) {
-        std::size_t at = 0;
-        switch (DestinationModel) {
-        case kKn3000:
-        case kKn5000: at = 16 + static_cast<std::size_t>(p - 128) * 470 + 93; break;
-        case kKn2000: at = 80 + static_cast<std::size_t>(p - 128) * 144 + 31; break;
-        case kKn1000: at = 80 + static_cast<std::size_t>(p - 128) * 64 + 59; break;
-        default: return 0;
-        }
-        return at < SoundMemoryBuffer.size() && (SoundMemoryBuffer[at] & 0x80) != 0;
-    }
-    return 0;
-}
-
 bool PutByteList(std::vector<std::uint8_t>& bytes, std::int32_t& pos, std::initializer_list<std::int32_t> values) {
     std::size_t n = 0;
     for (std::int32_t v : values) {

@@ -149,7 +149,6 @@ void MarkKnTrackAbsent(std::vector<std::uint8_t>& header, std::size_t block, int
 
 // ---- Coding routines (kn_seq_chain.cpp)
 
-std::int32_t GetKnSoundFlag(std::int32_t program, std::int32_t bank);
 // Writes the values up to the first -1 at `pos` and advances it; refuses (false, nothing
 // written) a list that would pass the end of the array.
 bool PutByteList(std::vector<std::uint8_t>& bytes, std::int32_t& pos, std::initializer_list<std::int32_t> values);

@@ -319,7 +319,7 @@ void UnifyKnTimeSignatures();
 void ConvertKnComposerRecordToKn1000(std::size_t recordStart);
 std::int16_t BuildStyleProgramBlocks();
 // The bar length of a composer column counted at 96 per quarter; 0 for an unknown code.
-std::int32_t GetKnComposerBarTicks(int slot);
+std::int32_t KnColumnBarTicks(int column);
 
 // ---- Composer track encoding (kn_composer_encode.cpp)
 
@@ -349,9 +349,6 @@ std::vector<std::uint8_t> KnEmptyTrackFiller(std::int32_t steps, std::int32_t pa
 
 bool SaveSoundMemory(const std::string& extension);
 bool SaveStylePrograms(const std::string& extension);
-bool SavePanelMemory(const std::string& extension);
-bool SaveSequencerHeaders(const std::string& extension);
-bool SaveSequenceData(const std::string& extension);
 
 // ---- Pitch bends of a loaded set (kn_pitch_bend.cpp)
 
