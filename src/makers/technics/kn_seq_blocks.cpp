@@ -144,28 +144,17 @@ void ConvertSongPanelRecalls(std::int32_t length) {
     const std::uint8_t d = DestinationModel;
     Bytes& in = SequenceWorkCopy;
     const std::size_t end = std::min(static_cast<std::size_t>(std::max(length, 0)), in.size());
+    // The control track is in the file model's form; a code without a length ends the walk.
+    const KnStreamForm form = KnStreamFormOf(f);
     std::int32_t counter = 0;
     std::size_t p = 0;
-    std::size_t previous = 1;
     while (p < end) {
         const std::uint8_t code = in[p];
-        std::size_t n = 1;
-        if (code == 128) {
-            n = 4;
-        } else if (code >= 129 && code <= 131) {
-            if (code != 129) break;
+        const std::size_t n = static_cast<std::size_t>(KnEventLength(code, form));
+        if (n == 0 || p + n > end) break;
+        if (code == 129) {
             counter += 96;
-        } else if (code == 133 || code == 134) {
-            n = 2;
-        } else if (code < 128 || code == 132 || (code >= 135 && code <= 143) || code > 223) {
-            n = 1;
-        } else if (code == 144 || code == 146 || code == 152) {
-            n = 6;
-        } else if (code == 145) {
-            n = 8;
         } else if (code >= 176 && code <= 191) {
-            n = 6;
-            if (p + 6 > end) break;
             std::uint8_t* e = &in[p];
             if (d <= kKn2000 && code == 180 && e[2] == 24 && e[3] == 1 && (e[5] & 63) == 63) {
                 const std::int32_t a = f == kKn5000 ? e[4] : (e[4] & 63);
@@ -206,8 +195,6 @@ void ConvertSongPanelRecalls(std::int32_t length) {
                 ++SequenceState.GroupSwitchCount;
             }
         } else if (code >= 192 && code <= 207) {
-            n = d <= kKn2000 ? 7 : 5;
-            if (p + 6 > end) break;
             const std::uint8_t* e = &in[p];
             if (e[2] <= 14 || (e[2] >= 17 && e[2] <= 19)) {
                 const std::int32_t program = (code & 1) * 128 + e[4];
@@ -215,12 +202,7 @@ void ConvertSongPanelRecalls(std::int32_t length) {
                 AddRecord(KnSoundChangeList, {2 * (e[1] + counter), e[2], static_cast<std::uint8_t>(program & 255), static_cast<std::uint8_t>(bank)});
                 KnTrackParameters.currentSound = program + bank;
             }
-        } else if (code >= 208 && code <= 223) {
-            n = code == 210 && d <= kKn2000 ? 4 : 3;
-        } else {
-            n = previous;   // 147-175 without a length of their own
         }
-        previous = n;
         p += n;
     }
 }

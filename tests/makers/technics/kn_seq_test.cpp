@@ -302,13 +302,17 @@ TEST_F(KnSeqEvents, PanelRecallWalkCollectsSoundsAndSwitchesAndStopsAtTheEnd) {
     PanelMemoryImage.assign(180225, 0);
     PanelMemoryImage[1664 + 768 * 2 + 24 * 3 + 2] = 44;   // panel 2, part entry 3: type 11
     PanelMemoryImage[1664 + 768 * 2 + 24 * 3 + 3] = 5;
-    SequenceWorkCopy = {0x81, 0xB0, 10, 32, 1, 3, 31, 0xB1, 4, 18, 5, 9, 9, 0xC0, 0, 16, 0, 1, 0, 0x82, 0xB0, 0, 32, 1, 3, 31};
+    SequenceWorkCopy = {0x81, 0xB0, 10, 32, 1, 3, 31, 0xB1, 4, 18, 5, 9, 9, 0xC0, 0, 16, 0, 1, 0,
+                        0xC1, 2, 0, 0, 3, 2, 0x82, 0xB0, 0, 32, 1, 3, 31};
     KnSoundChangeList.assign(1, {});
     KnGroupSwitchList.assign(1, {});
     ConvertSongPanelRecalls(static_cast<std::int32_t>(SequenceWorkCopy.size()));
-    // 16 records of the recall; the sound change of a type-16 track gives none; the recall
-    // behind the end code is not read.
-    ASSERT_EQ(KnSoundChangeList.size(), 17u);
+    // 16 records of the recall; the sound change of a type-16 track gives none, the 6-byte one
+    // of track type 0 one; the recall behind the end code is not read.
+    ASSERT_EQ(KnSoundChangeList.size(), 18u);
+    EXPECT_EQ(KnSoundChangeList[16].time, 2 * (96 + 2));
+    EXPECT_EQ(KnSoundChangeList[16].program, 131);
+    EXPECT_EQ(KnSoundChangeList[16].bank, 2);
     EXPECT_EQ(KnSoundChangeList[3].time, 2 * (96 + 10));
     EXPECT_EQ(KnSoundChangeList[3].trackType, 11);
     EXPECT_EQ(KnSoundChangeList[3].program, 44);
