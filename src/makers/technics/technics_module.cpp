@@ -21,14 +21,13 @@ public:
     bool LoadStyle(std::uint8_t model) override { return IsKnDestination(model) && LoadTechnicsFiles(); }
 
     // The KN import and the conversion into KN numbering are not part of this version:
-    // importing a composer file into another maker and converting into a KN model say so
-    // instead of converting half. KN800 and KN1500 sets are read, never written.
+    // saving, importing a composer file into another maker and converting into a KN model
+    // say so instead of writing or converting half.
     std::string NotAvailableYet(MakerStep step, std::uint8_t model) const override {
         if (!IsKnModel(model)) return {};
         const std::string name = model < ModelNames.size() ? ModelNames[model] : std::string("KN");
         switch (step) {
         case MakerStep::SaveStyle:
-            if (IsKnDestination(model)) return {};
             return name + ":|saving KN files is not available yet.";
         case MakerStep::ImportStyle:
             return name + ":|KN composer files cannot be read into another maker yet.";
@@ -38,11 +37,10 @@ public:
         return {};
     }
 
+    // The set writer is in place; File > Save reaches it once a style converted from another
+    // maker can be carried into the KN image, until then the step says it is not available.
     bool SaveStyle(std::uint8_t model, std::string_view) override {
-        if (!IsKnDestination(model)) {
-            TellNotAvailableYet(MakerStep::SaveStyle, model);
-            return false;
-        }
+        if (TellNotAvailableYet(MakerStep::SaveStyle, model) || !IsKnDestination(model)) return false;
         SaveTechnicsFiles();
         return LastKnSetSaved;
     }
