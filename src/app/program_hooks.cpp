@@ -111,6 +111,8 @@ void InstallTechnicsHooks() {
         if (F_StyleConverter* converter = Converter()) converter->UpdateDestination(model, true);
     };
     hooks.UpdateMenuChecks = [] { UpdateMenuChecks(); };
+    // The "compressed" option of a KN destination runs the composer compression from the menu.
+    Hooks().SetTechnicsCompression = [](bool, std::int16_t blocks) { SetTechnicsCompression(0, blocks); };
 }
 
 void InstallConverterLinks() {

@@ -41,11 +41,9 @@ public:
         return {};
     }
 
+    // KN800 and KN1500 sets are read, never written: saving says so for them.
     bool SaveStyle(std::uint8_t model, std::string_view) override {
-        if (!IsKnDestination(model)) {
-            TellNotAvailableYet(MakerStep::SaveStyle, model);
-            return false;
-        }
+        if (TellNotAvailableYet(MakerStep::SaveStyle, model) || !IsKnDestination(model)) return false;
         SaveTechnicsFiles();
         return LastKnSetSaved;
     }

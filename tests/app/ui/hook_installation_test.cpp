@@ -58,7 +58,6 @@ const std::map<std::string, std::string> kNotBuiltYet = {
     {"FrameHooks.SaveSongToStyle", "subsystem 20 (song-to-style converter)"},
     {"FrameHooks.RefreshEditorAfterLoad", "subsystem 18 (style editor)"},
     {"FrameHooks.TakeOverEditorEdits", "subsystem 18 (style editor)"},
-    {"FrameHooks.SetTechnicsCompression", "subsystem 10 (Technics composer compression)"},
     {"Engine.InitStyleEditor", "subsystem 18 (style editor)"},
     {"Engine.StsPartLengthBars", "subsystem 20 (song-to-style converter)"},
     {"ConversionNeighbours.MoveStsTrackToTemp", "subsystem 20 (song-to-style converter)"},

@@ -108,6 +108,7 @@ TEST_F(KnMemoryWrite, TheFileLengthAlwaysLeavesRoomBehindTheBlocks) {
     EXPECT_EQ(ReadFile(CurrentFileName).size(), 3072u);
     Load(kKn5000);
     KnStyleProgramCount = 1;
+    CurrentFileName = folder_.File("02A.MSP");
     ASSERT_TRUE(SaveStylePrograms(".MSP"));
     EXPECT_EQ(ReadFile(CurrentFileName).size(), 2048u);
 }

@@ -56,7 +56,8 @@ protected:
     }
     bool SaveSet(const std::string& path) {
         Fake().dialogs.fileAnswers.push_back({true, path, 1});
-        return MakerFor(DestinationModel).SaveStyle(DestinationModel, "");
+        SaveTechnicsFiles();
+        return LastKnSetSaved;
     }
     qv::testing::TempFolder folder_;
 };
@@ -185,7 +186,8 @@ TEST_F(KnSetSave, TheNameCarriesTheSetNumberAndEightCharacters) {
     // A cancelled dialog writes nothing.
     qv::testing::TempFolder untouched;
     Fake().dialogs.fileAnswers.push_back({false, "", 0});
-    EXPECT_FALSE(MakerFor(kKn5000).SaveStyle(kKn5000, ""));
+    SaveTechnicsFiles();
+    EXPECT_FALSE(LastKnSetSaved);
     EXPECT_TRUE(FolderFiles(untouched.Path()).empty());
 }
 
