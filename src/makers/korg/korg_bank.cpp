@@ -593,8 +593,35 @@ bool ReadKorgSlot(std::int32_t slot, bool convert) {
         }
     }
     if (convert) {
-        // The variant maps of the sounds are not carried yet: the programs stay as they are,
-        // and the slot is stored in the destination's layout at once.
+        // The sounds of the slot's variant become the destination's: the header's six track
+        // sounds, the sounds the track headers took from it, and every program change (its
+        // bank in the low length word). Then the slot is stored in the destination's layout.
+        const auto convertSound = [](int bank, int program) {
+            const std::int16_t n = MapKorgSlotSound(static_cast<std::int16_t>(128 * (bank & 0xFF) + (program & 0x7F)));
+            return std::pair<int, int>{(n / 128) & 0xFF, n & 127};
+        };
+        for (int t = 0; t < kKorgTracks; ++t) {
+            const auto [bank, program] = convertSound(HeaderByte(hb + kKorgProgramAt + 1 + 4 * t), HeaderByte(hb + kKorgProgramAt + 4 * t));
+            SetHeaderByte(hb + kKorgProgramAt + 4 * t, program);
+            SetHeaderByte(hb + kKorgProgramAt + 1 + 4 * t, bank);
+        }
+        for (int p = 0; p < DestinationPartCount && p < kKorgParts; ++p)
+            for (int g = 0; g < ChordGroups && (g < 2 || p < 4); ++g)
+                for (int t = 0; t < kKorgTracks; ++t) {
+                    if (!StyleHeaders.Contains(p, TracksPerChord * g + t)) continue;
+                    TrackHeader& h = StyleHeaders(p, TracksPerChord * g + t);
+                    h.Sound = HeaderByte(hb + kKorgProgramAt + 4 * t);
+                    h.BankSelectLsb = HeaderByte(hb + kKorgProgramAt + 1 + 4 * t);
+                    for (std::int32_t i = 0; i < h.EventCount; ++i) {
+                        const std::int64_t at = std::int64_t{h.FirstEvent} + i;
+                        if (at < 0 || static_cast<std::size_t>(at) >= StyleEvents.size()) break;
+                        MidiEvent& e = StyleEvents[static_cast<std::size_t>(at)];
+                        if (IsEndMarker(e) || GetEventType(e.Status) != 12) continue;
+                        const auto [bank, program] = convertSound(e.LengthLow, e.Data1);
+                        e.Data1 = static_cast<std::uint8_t>(program);
+                        e.LengthLow = static_cast<std::int16_t>(bank);
+                    }
+                }
         KorgSlotModified = true;
         StoreKorgSlot(slot);
     }
