@@ -263,6 +263,9 @@ void ResetKorgCompanions();
 // LoadKorgPrograms: the program file of the bank CurrentFileName names; false when there is
 // none and no template stands in for it.
 bool LoadKorgPrograms(std::uint8_t destinationModel, std::uint8_t fileModel);
+// A program file of the model's exact size into the program image, converted when it comes
+// from the other i-series variant; a file of another size changes nothing.
+void TakeKorgProgramFile(std::uint8_t destinationModel, std::uint8_t fileModel, std::span<const std::uint8_t> file);
 // The user program names of the program image into the sound list.
 void UpdateKorgUserNames();
 bool LoadKorgCompanion(KorgCompanion kind, const std::string& path);

@@ -175,34 +175,9 @@ void ResetKorgCompanions() {
     for (KorgCompanionFile& c : KorgCompanions) c = KorgCompanionFile{};
 }
 
-bool LoadKorgPrograms(std::uint8_t destinationModel, std::uint8_t fileModel) {
-    if (KorgProgramImage.size() != static_cast<std::size_t>(kKorgProgramImageBytes)) KorgProgramImage.assign(kKorgProgramImageBytes, 0);
-    const std::string path = KorgCompanionPath(CurrentFileName, fileModel == 12 ? "PRG" : "PCG");
-    bool result = true;
-    if (path.empty()) {
-        result = false;
-        if (fileModel == 11 && destinationModel == 12) {
-            // Without the bank's own programs the i30 takes the i1-i5 template's, converted.
-            // Missing templates convert nothing: no user sounds are loaded then.
-            const std::vector<std::uint8_t> init = ReadFile(TemplatePath("init.pcg"));
-            if (init.size() == static_cast<std::size_t>(kKorgI3ProgramFileBytes)) {
-                ConvertI3Programs(init, 0);
-                const std::vector<std::uint8_t> bankC = ReadFile(TemplatePath("I3_BANKC.PCG"));
-                if (bankC.size() == static_cast<std::size_t>(kKorgI3ProgramFileBytes)) ConvertI3Programs(bankC, 64);
-                result = true;
-            }
-        }
-        UpdateKorgUserNames();
-        return result;
-    }
-    SetMousePointer(11);
-    const std::vector<std::uint8_t> file = ReadFile(path);
-    const std::size_t wanted = fileModel == 11 ? kKorgI3ProgramFileBytes : kKorgI30ProgramFileBytes;
-    if (file.size() != wanted) {
-        ShowMessage(48, GetFileName(path) + " - This is not a valid User Program File !!", 1, 0);
-        UpdateKorgUserNames();
-        return true;
-    }
+void TakeKorgProgramFile(std::uint8_t destinationModel, std::uint8_t fileModel, std::span<const std::uint8_t> file) {
+    if (KorgProgramImage.size() != kKorgProgramImageBytes) KorgProgramImage.assign(kKorgProgramImageBytes, 0);
+    if (file.size() != (fileModel == 11 ? kKorgI3ProgramFileBytes : kKorgI30ProgramFileBytes)) return;
     if (fileModel == destinationModel) {
         const std::size_t b = static_cast<std::size_t>(std::clamp<int>(CurrentStyleSlot, 0, 1)) * kKorgI30ProgramFileBytes;
         if (KorgI40UserBank != 0 && destinationModel == 12) {
@@ -233,6 +208,37 @@ bool LoadKorgPrograms(std::uint8_t destinationModel, std::uint8_t fileModel) {
     } else if (fileModel == 12) {
         ConvertI30Programs(file);
     }
+}
+
+bool LoadKorgPrograms(std::uint8_t destinationModel, std::uint8_t fileModel) {
+    if (KorgProgramImage.size() != static_cast<std::size_t>(kKorgProgramImageBytes)) KorgProgramImage.assign(kKorgProgramImageBytes, 0);
+    const std::string path = KorgCompanionPath(CurrentFileName, fileModel == 12 ? "PRG" : "PCG");
+    bool result = true;
+    if (path.empty()) {
+        result = false;
+        if (fileModel == 11 && destinationModel == 12) {
+            // Without the bank's own programs the i30 takes the i1-i5 template's, converted.
+            // Missing templates convert nothing: no user sounds are loaded then.
+            const std::vector<std::uint8_t> init = ReadFile(TemplatePath("init.pcg"));
+            if (init.size() == static_cast<std::size_t>(kKorgI3ProgramFileBytes)) {
+                ConvertI3Programs(init, 0);
+                const std::vector<std::uint8_t> bankC = ReadFile(TemplatePath("I3_BANKC.PCG"));
+                if (bankC.size() == static_cast<std::size_t>(kKorgI3ProgramFileBytes)) ConvertI3Programs(bankC, 64);
+                result = true;
+            }
+        }
+        UpdateKorgUserNames();
+        return result;
+    }
+    SetMousePointer(11);
+    const std::vector<std::uint8_t> file = ReadFile(path);
+    const std::size_t wanted = fileModel == 11 ? kKorgI3ProgramFileBytes : kKorgI30ProgramFileBytes;
+    if (file.size() != wanted) {
+        ShowMessage(48, GetFileName(path) + " - This is not a valid User Program File !!", 1, 0);
+        UpdateKorgUserNames();
+        return true;
+    }
+    TakeKorgProgramFile(destinationModel, fileModel, file);
     UpdateKorgUserNames();
     return true;
 }
