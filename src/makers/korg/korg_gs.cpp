@@ -10,6 +10,7 @@
 #include "model/memory_manager.h"
 #include "model/track_clean.h"
 #include "state/program_state.h"
+#include "state/refmap_state.h"
 
 namespace qv {
 
@@ -59,8 +60,10 @@ void ForTmpTrack(EventList& events, std::uint8_t part, std::uint8_t chordGroup, 
     }
 }
 
+// A reference-map build measures the bank's styles without a word: the program change it
+// puts in front of each track carries no kit bank, and the track's own kit follows it.
 void KitWarning() {
-    if (!KorgKitWarningShown) ShowMessage(1, MessageTexts[50], 0, 0);
+    if (!KorgKitWarningShown && !ReferenceLoad) ShowMessage(1, MessageTexts[50], 0, 0);
     KorgKitWarningShown = true;
 }
 

@@ -93,6 +93,23 @@ protected:
         ASSERT_TRUE(PutStyleTrack(track, static_cast<std::int32_t>(track.size()), 0, 0, 2));
         StyleHeaders(0, 2).LengthTicks = 768;
         StyleHeaders(0, 2).LengthBars = 1;
+        // A drum track on the kit of the standard GS set (Korg kit 0 of bank 4).
+        EventList drums;
+        MidiEvent kit;
+        kit.Status = 0xC0;
+        kit.LengthLow = 4;
+        drums.push_back(kit);
+        MidiEvent kick;
+        kick.Status = 0x99;
+        kick.Data1 = 36;
+        kick.Data2 = 90;
+        SetNoteLength(kick, 48);
+        drums.push_back(kick);
+        SetEndMarker(drums, static_cast<std::int32_t>(drums.size()), 0);
+        ASSERT_TRUE(PutStyleTrack(drums, static_cast<std::int32_t>(drums.size()), 0, 0, 0));
+        StyleHeaders(0, 0).LengthTicks = 768;
+        StyleHeaders(0, 0).LengthBars = 1;
+        StyleHeaders(0, 0).BankSelectLsb = 4;
         // Named as a user names it in the style panel's name box.
         BankStyleNames[static_cast<std::size_t>(slot)] = name;
         StyleName = name;
@@ -141,8 +158,12 @@ TEST_F(KorgModulesInTheProgram, AMapIsBuiltFromTheStylesOfABankAndTheBankInMemor
         EXPECT_EQ(window->ctlMapName->text(), QStringLiteral("BANK"));
         ClickAsUser(window->btExit);
     });
+    const std::size_t shown = Fake().dialogs.messages.size();
     Choose(2, "make_reference");
     ASSERT_TRUE(ran);
+    // Measuring says nothing about drum kits the user did not convert.
+    for (std::size_t m = shown; m < Fake().dialogs.messages.size(); ++m)
+        EXPECT_EQ(Fake().dialogs.messages[m].text.find("drum kit"), std::string::npos) << Fake().dialogs.messages[m].text;
     // Both styles of the bank are in the map: the bass notes of 80 and of 100.
     bool soft = false, loud = false;
     for (std::int32_t i = 0; i < ReferenceMapWindow.mElementCounter; ++i) {
