@@ -257,8 +257,8 @@ void DoFunctionCommand(std::string& key) {
         SortTracks(conversion, model);
     } else if (ServedAsNotYetBuilt(key)) {
     } else if (key == "mem_info") {
-        // Technics KN1000 to KN5000, Roland, Yamaha SFF and Kawai show their memory; no other model.
-        if ((m >= 1 && m <= 10) || m == 33 || m == 37 || m == 38) MakerFor(DestinationModel).ShowMemInfo(DestinationModel);
+        // Technics KN1000 to KN5000, Roland, Korg i-series, Yamaha SFF and Kawai show their memory; no other model.
+        if ((m >= 1 && m <= 12) || m == 33 || m == 37 || m == 38) MakerFor(DestinationModel).ShowMemInfo(DestinationModel);
     } else if (key == "remove_prog") {
         if (m == 11 || m == 12) CallHook(Hooks().RemoveKorgProgramChanges, "RemoveKorgProgramChanges");
     } else if (key == "test_format") {

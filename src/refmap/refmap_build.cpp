@@ -14,7 +14,9 @@
 #include "common/strings.h"
 #include "convert/dispatchers.h"
 #include "convert/maker_module.h"
+#include "convert/convert_state.h"
 #include "convert/track_lookup.h"
+#include "makers/korg/korg.h"
 #include "model/memory_manager.h"
 #include "model/track_clean.h"
 #include "model/track_ops.h"
@@ -302,6 +304,71 @@ void StyleMemoryKeeper::Restore() {
     SourceHas4Variations = s.sourceHas4;
 }
 
+namespace {
+
+// A Korg i-series reference file is a whole bank: every style of it is listed and imported
+// as a source, copied into the style buffer and measured. The destination's own bank, its
+// slot files and the converter's source stay as they were.
+bool MeasureKorgBank(const std::string& path) {
+    const std::uint8_t d = DestinationModel;
+    const KorgSourceListing listing = SaveKorgSourceListing();
+    const EventBuffer imported = ImpData;
+    const std::uint8_t parts = SourcePartCount, groups = ImpChordGroups, tracks = ImpTracksPerChord;
+    const PartRoleList intros = SourceIntroParts, endings = SourceEndingParts;
+    const std::int16_t tempo = SourceTempo;
+    const TimeSignature signature = SourceTimeSignature;
+    SourceModel = d;
+    SourcePartCount = kKorgParts;
+    ImpChordGroups = 6;
+    ImpTracksPerChord = kKorgTracks;
+    std::fill(SourceIntroParts.begin(), SourceIntroParts.end(), kUnusedPart);
+    std::fill(SourceEndingParts.begin(), SourceEndingParts.end(), kUnusedPart);
+    SourceIntroParts[1] = 4;
+    SourceIntroParts[2] = 5;
+    SourceEndingParts[1] = 6;
+    SourceEndingParts[2] = 7;
+    MakerModule& maker = MakerFor(d);
+    maker.ImportStyle(d, path);
+    const std::vector<std::string> entries = maker.SourceStyleEntries(d);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (!maker.ImportStyleNumber(d, static_cast<std::int32_t>(i))) continue;
+        ShowStatus(101, "Processing " + std::to_string(i + 101).substr(1) + " " + TrimBlanks(entries[i].substr(std::min<std::size_t>(entries[i].size(), 5))) + " ... ");
+        ClearStyleData();
+        for (int p = 0; p < kKorgParts; ++p)
+            for (int g = 0; g < 3; ++g)
+                for (int t = 0; t < kKorgTracks; ++t) {
+                    const int slot = g * ImpTrackStride + t;
+                    if (!ImpHeaders.Contains(p, slot) || !StyleHeaders.Contains(p, g * TracksPerChord + t)) continue;
+                    const TrackHeader& h = ImpHeaders(p, slot);
+                    if (h.EventCount < 2 || h.FirstEvent < 0 || static_cast<std::size_t>(h.FirstEvent) + static_cast<std::size_t>(h.EventCount) > ImpEvents.size()) continue;
+                    const EventList list(ImpEvents.begin() + h.FirstEvent, ImpEvents.begin() + h.FirstEvent + h.EventCount);
+                    PutStyleTrack(list, h.EventCount, static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(t));
+                    TrackHeader& to = StyleHeaders(p, g * TracksPerChord + t);
+                    to.Sound = h.Sound;
+                    to.BankSelectLsb = h.BankSelectLsb;
+                    to.BankSelectMsb = h.BankSelectMsb;
+                    to.Volume = h.Volume;
+                    to.Expression = h.Expression;
+                    to.Pan = h.Pan;
+                    to.Reverb = h.Reverb;
+                    to.Chorus = h.Chorus;
+                }
+        GetRefEvents();
+    }
+    RestoreKorgSourceListing(listing);
+    ImpData = imported;
+    SourcePartCount = parts;
+    ImpChordGroups = groups;
+    ImpTracksPerChord = tracks;
+    SourceIntroParts = intros;
+    SourceEndingParts = endings;
+    SourceTempo = tempo;
+    SourceTimeSignature = signature;
+    return !entries.empty();
+}
+
+}  // namespace
+
 std::string RefEntryPath(const std::string& entry, std::uint8_t model) {
     if (!IsGemWkModel(model)) return entry;
     const std::size_t dash = entry.find('-');
@@ -311,6 +378,7 @@ std::string RefEntryPath(const std::string& entry, std::uint8_t model) {
 CreateMapResult CreateReferenceMap(std::array<std::string, kRefFileSlots>& refFiles) {
     CreateMapResult result;
     StyleMemoryKeeper keeper;
+    const std::int16_t selectedSlot = SelectedStyleIndex;
     ReferenceLoad = true;
     ReferenceMapWindow.mRefCounter = 0;
     RefEvents.clear();
@@ -334,7 +402,8 @@ CreateMapResult CreateReferenceMap(std::array<std::string, kRefFileSlots>& refFi
         if (!std::filesystem::exists(path, ec)) continue;
         SelectedStyleIndex = 0;
         ReferenceFileToLoad = path;
-        if (!LoadStyle()) {
+        const bool korgBank = IsKorgIModel(DestinationModel);
+        if (korgBank ? !MeasureKorgBank(path) : !LoadStyle()) {
             // The loader's own message does not say which of the files it was.
             refused += "|" + GetFileName(path);
             entry.clear();
@@ -343,7 +412,7 @@ CreateMapResult CreateReferenceMap(std::array<std::string, kRefFileSlots>& refFi
         }
         // The map is named after the first file it is made of, not one that was left out.
         if (result.name.empty()) result.name = entryName;
-        GetRefEvents();
+        if (!korgBank) GetRefEvents();
     }
     SetMousePointer(11);
     ShowStatus(101, "Analyzing data ...");
@@ -351,6 +420,7 @@ CreateMapResult CreateReferenceMap(std::array<std::string, kRefFileSlots>& refFi
     result.anyEvents = ReferenceMapWindow.mRefCounter > 0;
     // The style the user had in memory comes back as it was, saved or not.
     keeper.Restore();
+    SelectedStyleIndex = selectedSlot;
     ShowStyleInfo();
     if (!refused.empty()) ShowMessage(48, "These files were left out of the map:" + refused, 0, "Okay");
     if (!result.anyEvents) ShowMessage(48, "No Reference Files!", 0, "Okay");

@@ -255,6 +255,7 @@ TEST_F(CommandsTest, FunctionsGoToTheDestinationMakersModule) {
         {"mem_info", 33, {"ShowMemInfo 33"}},
         {"mem_info", 37, {"ShowMemInfo 37"}},
         {"mem_info", 38, {"ShowMemInfo 38"}},
+        {"mem_info", 12, {"ShowMemInfo 12"}},
         {"mem_info", 13, {}},
         {"mem_info", 18, {}},
         {"remove_prog", 11, {"RemoveKorgProgramChanges"}},

@@ -12,11 +12,14 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QTimer>
 
 #include <algorithm>
 
+#include "common/strings.h"
 #include "common/ui/fit_captions.h"
+#include "converter/ui/f_stylecontrol.h"
 #include "convert/convert_state.h"
 #include "frame/main_window_layout.h"
 #include "frame/menu_state.h"
@@ -373,8 +376,21 @@ void F_ImportExport::BankChosen(int index) {
         mLastPlayButton = -1;
         ShowPartNames();
     } else if (DestinationModel >= 11 && DestinationModel <= 13 && index != SelectedStyleIndex) {
-        // Choosing another style of a Korg bank waits for the Korg module.
+        // The style panel's slot list makes the chosen style of the bank the style in memory;
+        // when that slot cannot be read, the list stays on the style in memory.
         mLastPlayButton = -1;
+        if (StylePanel() != nullptr && index < StylePanel()->CmbStyleSelect->count()) {
+            StylePanel()->CmbStyleSelect->setCurrentIndex(index);
+            StylePanel()->CmbStyleSelectClick();
+        }
+        if (SelectedStyleIndex != index) {
+            const QSignalBlocker quiet(CmbSrcBank);
+            CmbSrcBank->setCurrentIndex(std::clamp<int>(SelectedStyleIndex, 0, CmbSrcBank->count() - 1));
+            return;
+        }
+        std::string name = BankStyleNames[static_cast<std::size_t>(index)];
+        std::replace(name.begin(), name.end(), '\0', ' ');
+        setWindowTitle(FromWindows1252("Import Export Module - Style:   < " + TrimBlanks(name) + " >"));
     }
 }
 

@@ -36,6 +36,7 @@ extern std::array<std::int32_t, kKorgBankSlots> KorgSlotSizes;   // 20 = empty i
 extern std::int16_t BankStyleCount;                               // 48, or 4 for model 11
 extern std::array<std::uint8_t, 224> KorgBankHeader;              // the loaded bank's first bytes
 extern std::string KorgBankName;
+extern bool KorgBankFromTemplate;                                 // the bank in memory is the empty template
 extern std::string KorgWorkFolderPath;                            // folder of the slot files
 extern EventList SlotTrackEvents;
 
@@ -122,8 +123,26 @@ bool ImportKorgStyleFile(std::uint8_t model, const std::string& path);
 bool ListKorgSourceImage(std::uint8_t model, std::span<const std::uint8_t> image);
 // ImportKorgStyle, import mode: entry n of the listing into the import buffer.
 bool ImportKorgStyleEntry(std::uint8_t model, std::int32_t entry);
+// A style name of a bank without the mark an earlier conversion gave it ("8BEAT*SFF" is
+// "8BEAT"), so that converting it again marks it once.
+std::string WithoutConversionMark(const std::string& name);
 // ImportKorgIStyle: one part of entry n.
 bool ImportKorgIStyle(std::uint8_t part, std::int32_t entry);
+
+// The source listing as it stands (the converter's source bank), to be put back after a
+// listing of another bank (the reference-map builder lists banks of its own).
+struct KorgSourceListing {
+    std::vector<std::uint8_t> image;
+    std::array<std::int32_t, 65> offsets{};
+    std::array<std::int32_t, 65> sizes{};
+    std::int16_t imported = -1;
+    std::vector<std::string> entries;
+    std::int16_t userSounds = 0;
+    std::array<std::string, 3> kits;
+    std::array<std::int32_t, kKorgUserKitTableSize> kitTable{};
+};
+KorgSourceListing SaveKorgSourceListing();
+void RestoreKorgSourceListing(const KorgSourceListing& kept);
 
 // ---- GS maps (korg_gs.cpp)
 
@@ -187,6 +206,8 @@ bool StoreKorgSlot(std::int32_t slot);
 std::vector<std::uint8_t> AssembleKorgBank(std::uint8_t model);
 // FitKorgStyleGroups; false when the user refused to empty styles.
 bool FitKorgStyleGroups(std::uint8_t model);
+// The name the save dialog proposes for the bank in memory (no folder, no extension).
+std::string KorgProposedBankName();
 // SaveKorgStyleBank: asks for the place and writes the bank; true when written.
 bool SaveKorgStyleBank();
 // The text of a slot's line in the slot list ("05 NAME").
@@ -196,6 +217,68 @@ void RemoveKorgProgramChanges();
 void StoreKorgTrackParameters();
 // The empty bank of a model written by our own writer (the templates of data/initkorg).
 std::vector<std::uint8_t> BuildEmptyKorgBank(std::uint8_t model, bool i40);
+
+// ---- Sound numbers between the i-series variants (korg_variants.cpp); a number no rule
+// names is returned unchanged.
+std::int16_t MapI3MultisampleToI30(std::int16_t v);
+std::int16_t MapI30MultisampleToI3(std::int16_t v);
+std::int16_t MapI30DrumSampleToI40(std::int16_t v);
+std::int16_t MapI3SoundToI30(std::int16_t v);
+std::int16_t MapI30SoundToI3(std::int16_t v);
+std::int16_t MapI30SoundToI40(std::int16_t v);
+std::int16_t MapI40SoundToI30(std::int16_t v);
+// The map a slot read across the variants uses (by SourceModel, DestinationModel and the
+// user-bank flags).
+std::int16_t MapKorgSlotSound(std::int16_t v);
+
+// ---- User drum kits of a source bank (korg_userkits.cpp)
+
+// i1-i5 kits 1 and 2 in elements 1 and 2: a 10-byte name, then 60 key records of 22 bytes.
+extern std::array<std::string, 3> I3UserKitData;
+// i1-i5: the note map of both kits in 0-255; i30-i50: kit k from k x 896 (16 name bytes, 88
+// key records of 10 bytes), one byte per element.
+extern std::array<std::int32_t, kKorgUserKitTableSize> KorgUserKitTable;
+void BuildI3KitNoteMap();
+// The GS note of a key; `proposal`, while 0, takes the GS kit the key's sound asks for.
+std::uint8_t MapI3UserKitNote(std::int32_t kit, std::int32_t key, std::uint8_t& proposal);
+std::uint8_t MapI30UserKitNote(std::int32_t key, std::int32_t kit, std::uint8_t& proposal);
+// The kits of a source bank's program file; true when the file was of the model.
+bool ReadKorgSourcePrograms(std::uint8_t model, std::span<const std::uint8_t> file);
+
+// ---- Program file and companion files of a destination bank (korg_programs.cpp)
+
+// The program files of the bank in memory: the current bank's from CurrentStyleSlot x 30,480.
+extern std::vector<std::uint8_t> KorgProgramImage;
+enum class KorgCompanion { Arr, Bsq, Sng, Ark, Arg, Kbs, Gbl };
+inline constexpr std::size_t kKorgCompanionCount = 7;
+struct KorgCompanionFile {
+    std::vector<std::uint8_t> image;
+    bool loaded = false;   // read with the bank in memory
+};
+extern std::array<KorgCompanionFile, kKorgCompanionCount> KorgCompanions;
+// The file beside a bank with the same name and another extension, found without regard to
+// case; empty when there is none.
+std::string KorgCompanionPath(const std::string& bankPath, const std::string& extension);
+void ResetKorgCompanions();
+// LoadKorgPrograms: the program file of the bank CurrentFileName names; false when there is
+// none and no template stands in for it.
+bool LoadKorgPrograms(std::uint8_t destinationModel, std::uint8_t fileModel);
+// A program file of the model's exact size into the program image, converted when it comes
+// from the other i-series variant; a file of another size changes nothing.
+void TakeKorgProgramFile(std::uint8_t destinationModel, std::uint8_t fileModel, std::span<const std::uint8_t> file);
+// The user program names of the program image into the sound list.
+void UpdateKorgUserNames();
+bool LoadKorgCompanion(KorgCompanion kind, const std::string& path);
+void LoadKorgCompanions(const std::string& bankPath);
+// The writers take the path the bank was written to.
+bool SaveKorgProgramFile(const std::string& bankPath);
+bool SaveKorgCompanion(KorgCompanion kind, const std::string& bankPath);
+void AddKorgUserArrangements();
+// The companions after a bank save, as the options and the device ask.
+void SaveKorgCompanions(const std::string& bankPath);
+// Functions > mem_info: the bytes each group of four slots takes, against its limit.
+std::string KorgMemoryInfo();
+void ShowKorgMemInfo();
 
 // ---- Joining the program (korg_module.cpp)
 void RegisterKorgModule();

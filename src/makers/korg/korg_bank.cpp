@@ -127,6 +127,7 @@ void PrepareKorgDestination(std::uint8_t model) {
     constexpr std::array<std::pair<int, int>, 8> kChannels = {{{16, 9}, {25, 10}, {17, 11}, {18, 12}, {19, 13}, {20, 14}, {21, 6}, {22, 7}}};
     for (const auto& [entry, channel] : kChannels) TrackRoleChannels[static_cast<std::size_t>(entry)] = static_cast<std::uint8_t>(channel);
     ComposerParaTable.Resize(3, 1537);
+    KorgProgramImage.assign(kKorgProgramImageBytes, 0);
     // The header of an empty style stands until a slot brings its own.
     const std::vector<std::uint8_t> empty = EmptyKorgRecord(model, "No Data");
     for (std::size_t i = 0; i < empty.size(); ++i) ComposerParaTable.At(0, static_cast<long>(i)) = empty[i];
@@ -423,6 +424,7 @@ bool LoadKorgStyleBankFile(const std::string& path) {
     ShowStatus(132);
     if (StyleSlotNames.size() <= CurrentStyleSlot) StyleSlotNames.resize(CurrentStyleSlot + 1u);
     StyleSlotNames[CurrentStyleSlot] = GetFileName(CurrentFileName, true);
+    KorgBankFromTemplate = TemplateLoad != 0;
     const int base = CurrentStyleSlot * BankStyleCount;
     for (int s = base; s < base + BankStyleCount && s < kKorgBankSlots; ++s) {
         if (!IsFile(KorgSlotPath(s))) continue;
@@ -492,6 +494,10 @@ bool LoadKorgStyleBankFile(const std::string& path) {
     if (BankStyleCount > 0 && SelectedStyleIndex / BankStyleCount == CurrentStyleSlot) ReadKorgSlot(SelectedStyleIndex);
     StyleName = BankStyleNames[static_cast<std::size_t>(std::clamp<int>(SelectedStyleIndex, 0, kKorgBankSlots - 1))];
     DestinationStyleName = TrimBlanks(StyleName);
+    // The bank's programs and the files beside it; what an earlier bank brought is dropped.
+    ResetKorgCompanions();
+    UserSoundsLoaded = LoadKorgPrograms(DestinationModel, SourceModel) ? kTrue : kFalse;
+    if (DestinationModel == FileModel) LoadKorgCompanions(CurrentFileName);
     ShowSlotList();
     KorgBankName = GetFileName(CurrentFileName, true);
     if (!ReferenceLoad) Host().feedback->Beep();
@@ -587,8 +593,35 @@ bool ReadKorgSlot(std::int32_t slot, bool convert) {
         }
     }
     if (convert) {
-        // The variant maps of the sounds are not carried yet: the programs stay as they are,
-        // and the slot is stored in the destination's layout at once.
+        // The sounds of the slot's variant become the destination's: the header's six track
+        // sounds, the sounds the track headers took from it, and every program change (its
+        // bank in the low length word). Then the slot is stored in the destination's layout.
+        const auto convertSound = [](int bank, int program) {
+            const std::int16_t n = MapKorgSlotSound(static_cast<std::int16_t>(128 * (bank & 0xFF) + (program & 0x7F)));
+            return std::pair<int, int>{(n / 128) & 0xFF, n & 127};
+        };
+        for (int t = 0; t < kKorgTracks; ++t) {
+            const auto [bank, program] = convertSound(HeaderByte(hb + kKorgProgramAt + 1 + 4 * t), HeaderByte(hb + kKorgProgramAt + 4 * t));
+            SetHeaderByte(hb + kKorgProgramAt + 4 * t, program);
+            SetHeaderByte(hb + kKorgProgramAt + 1 + 4 * t, bank);
+        }
+        for (int p = 0; p < DestinationPartCount && p < kKorgParts; ++p)
+            for (int g = 0; g < ChordGroups && (g < 2 || p < 4); ++g)
+                for (int t = 0; t < kKorgTracks; ++t) {
+                    if (!StyleHeaders.Contains(p, TracksPerChord * g + t)) continue;
+                    TrackHeader& h = StyleHeaders(p, TracksPerChord * g + t);
+                    h.Sound = HeaderByte(hb + kKorgProgramAt + 4 * t);
+                    h.BankSelectLsb = HeaderByte(hb + kKorgProgramAt + 1 + 4 * t);
+                    for (std::int32_t i = 0; i < h.EventCount; ++i) {
+                        const std::int64_t at = std::int64_t{h.FirstEvent} + i;
+                        if (at < 0 || static_cast<std::size_t>(at) >= StyleEvents.size()) break;
+                        MidiEvent& e = StyleEvents[static_cast<std::size_t>(at)];
+                        if (IsEndMarker(e) || GetEventType(e.Status) != 12) continue;
+                        const auto [bank, program] = convertSound(e.LengthLow, e.Data1);
+                        e.Data1 = static_cast<std::uint8_t>(program);
+                        e.LengthLow = static_cast<std::int16_t>(bank);
+                    }
+                }
         KorgSlotModified = true;
         StoreKorgSlot(slot);
     }
@@ -719,6 +752,22 @@ bool FitKorgStyleGroups(std::uint8_t model) {
     return true;
 }
 
+std::string KorgProposedBankName() {
+    // A bank loaded from a file keeps its name; the empty bank is named after the style in
+    // the selected slot, or the first slot that holds one.
+    std::string name = KorgBankFromTemplate || StyleSlotNames.empty() ? std::string() : TrimBlanks(StyleSlotNames[0]);
+    const auto styleName = [](std::size_t slot) {
+        const std::string n = TrimBlanks(WithoutConversionMark(BankStyleNames[slot]));
+        return UpperAscii(n) == "NO DATA" ? std::string() : n;
+    };
+    if (name.empty()) name = styleName(static_cast<std::size_t>(std::clamp<int>(SelectedStyleIndex, 0, kKorgBankSlots - 1)));
+    for (int s = 0; name.empty() && s < BankStyleCount && s < kKorgBankSlots; ++s) name = styleName(static_cast<std::size_t>(s));
+    name = CleanNameForModel(name, LongFileNames != 0);
+    name = TrimBlanks(name);
+    if (name.empty()) name = "USERBANK";
+    return name;
+}
+
 bool SaveKorgStyleBank() {
     const std::uint8_t model = DestinationModel;
     const auto finish = [](bool result) {
@@ -733,9 +782,7 @@ bool SaveKorgStyleBank() {
     ShowStatus(101, ReplaceAll(ProgramTexts[13], "Style", "User Style Bank"));
     SetMousePointer(0);
     FileModel = model;
-    if (StyleSlotNames.empty()) StyleSlotNames.resize(1);
-    std::string proposed = TrimBlanks(StyleSlotNames[0]);
-    proposed = CleanNameForModel(proposed, LongFileNames != 0);
+    std::string proposed = KorgProposedBankName();
     std::string folder = GetModelPath(static_cast<std::uint8_t>(ModelCount), AppPath);
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     std::string initial = folder + "/" + proposed;
@@ -776,6 +823,11 @@ bool SaveKorgStyleBank() {
             Host().settings->Save(AppSettingsName, "Path", ModelName(model), ModelPaths[model]);
         }
         KorgBankName = GetFileName(chosen, true);
+        if (StyleSlotNames.empty()) StyleSlotNames.resize(1);
+        StyleSlotNames[0] = KorgBankName;
+        KorgBankFromTemplate = false;
+        SaveKorgCompanions(chosen);
+        CurrentFileName = chosen;
         Host().feedback->Beep();
     }
     return finish(saved);
@@ -822,6 +874,53 @@ std::vector<std::uint8_t> BuildEmptyKorgBank(std::uint8_t model, bool i40) {
     }
     KorgDeviceName = device;
     return out;
+}
+
+}  // namespace qv
+
+namespace qv {
+
+std::string KorgMemoryInfo() {
+    const std::uint8_t model = DestinationModel;
+    if (!IsKorgIModel(model)) return {};
+    std::array<std::int32_t, kKorgBankSlots> sizes = KorgSlotSizes;
+    // The slot being edited counts as it would be stored now; the style in memory stays as it is.
+    if (KorgSlotModified && SelectedStyleIndex >= 0 && SelectedStyleIndex < kKorgBankSlots) {
+        const EventList events = StyleEvents;
+        const std::vector<TrackHeader> headers = StyleHeaders.InOrder();
+        const ByteTable2D table = ComposerParaTable;
+        std::string failure;
+        const std::vector<std::uint8_t> record = BuildKorgIRecord(false, failure);
+        if (!record.empty()) sizes[static_cast<std::size_t>(SelectedStyleIndex)] = static_cast<std::int32_t>(record.size());
+        StyleEvents = events;
+        StyleHeaders.InOrder() = headers;
+        ComposerParaTable = table;
+    }
+    const int groups = model == 11 ? 1 : IsI40Device() ? 4 : 12;
+    std::string text;
+    for (int g = 0; g < groups; ++g) {
+        std::int32_t used = model == 11 ? kKorgI3BankHeader : 0;
+        int styles = 0;
+        for (int c = 4 * g; c < 4 * g + 4; ++c) {
+            const std::int32_t s = sizes[static_cast<std::size_t>(c)];
+            // Empty slots take no room in an i30-i50 bank.
+            if (model == 12 && s <= kKorgShortRecord) continue;
+            used += s;
+            if (s > (model == 11 ? kKorgRecordHeaderBytes : kKorgShortRecord)) ++styles;
+        }
+        text += "|Styles " + std::to_string(4 * g + 1) + "-" + std::to_string(4 * g + 4) + ": " + std::to_string(styles) +
+                (styles == 1 ? " style, " : " styles, ") + std::to_string(used) + " of " + std::to_string(kKorgGroupLimit) + " bytes" +
+                (used > kKorgGroupLimit ? " - too large" : "");
+    }
+    return text;
+}
+
+void ShowKorgMemInfo() {
+    SetMousePointer(11);
+    const std::string info = KorgMemoryInfo();
+    SetMousePointer(0);
+    if (info.empty()) return;
+    ShowMessage(64, TrimBlanks(MessageTexts[152]) + " < " + TrimBlanks(KorgBankName) + " >" + info, 0, MessageArg(), "Memory Info");
 }
 
 }  // namespace qv

@@ -3,12 +3,14 @@
 #include <algorithm>
 
 #include "common/message_box.h"
+#include "common/strings.h"
 #include "convert/convert_state.h"
 #include "makers/korg/korg.h"
 #include "makers/korg/korg_tables.h"
 #include "model/memory_manager.h"
 #include "model/track_clean.h"
 #include "state/program_state.h"
+#include "state/refmap_state.h"
 
 namespace qv {
 
@@ -58,8 +60,10 @@ void ForTmpTrack(EventList& events, std::uint8_t part, std::uint8_t chordGroup, 
     }
 }
 
+// A reference-map build measures the bank's styles without a word: the program change it
+// puts in front of each track carries no kit bank, and the track's own kit follows it.
 void KitWarning() {
-    if (!KorgKitWarningShown) ShowMessage(1, MessageTexts[50], 0, 0);
+    if (!KorgKitWarningShown && !ReferenceLoad) ShowMessage(1, MessageTexts[50], 0, 0);
     KorgKitWarningShown = true;
 }
 
@@ -95,12 +99,51 @@ std::int32_t TableT1(std::int32_t note) {
     return note;
 }
 
+// A track that starts by choosing one of the bank's own drum kits is mapped key by key
+// through that kit; -1 when the track plays the keyboard's kits.
+std::int32_t UserKitOf(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track, int family) {
+    if (UserSoundsLoaded == 0 || (family != 11 && family != 12)) return -1;
+    const TrackSpan span = TrackOf(events, part, chordGroup, track);
+    if (span.buffer == nullptr || span.count <= 0) return -1;
+    const MidiEvent& first = events[static_cast<std::size_t>(span.first)];
+    if (first.Status != 0xC0) return -1;
+    if (family == 12) return first.LengthLow == 4 && first.Data1 >= 32 ? first.Data1 - 32 : -1;
+    if (first.LengthLow != 2 || (first.Data1 != 6 && first.Data1 != 7)) return -1;
+    const std::string& data = I3UserKitData[first.Data1 == 6 ? 1 : 2];
+    const std::string name = UpperAscii(TrimBlanks(data.substr(0, std::min<std::size_t>(data.size(), 10))));
+    if (name == (first.Data1 == 6 ? "DANCE KIT" : "ORCH KIT")) return -1;
+    return first.Data1 - 6;
+}
+
 void MapDrums(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track, bool playback,
               int family) {
     std::int32_t kit = 0;
+    const std::int32_t userKit = UserKitOf(events, part, chordGroup, track, family);
+    std::uint8_t proposal = 0;
+    const auto userNote = [&](std::int32_t note) {
+        return family == 11 ? MapI3UserKitNote(userKit, note, proposal) : MapI30UserKitNote(note, userKit, proposal);
+    };
+    if (userKit >= 0) {
+        // The whole track settles the kit proposal before any event changes.
+        const TrackSpan span = TrackOf(events, part, chordGroup, track);
+        for (std::int64_t i = 0; i < span.count; ++i) {
+            const MidiEvent& e = events[static_cast<std::size_t>(span.first + i)];
+            if (IsEndMarker(e)) break;
+            if (GetEventType(e.Status) == 9) userNote(e.Data1);
+        }
+    }
     ConvertTrack(events, part, chordGroup, track, [&](MidiEvent& e) {
         const std::uint8_t type = GetEventType(e.Status);
-        if (type == 12) {
+        if (type == 12 && userKit >= 0) {
+            const bool muted = family == 11 ? e.Data1 == 5 : e.Data1 >= 64 && e.Data1 <= 67;
+            e.Status = playback && muted ? 0xF9 : 0xC0;
+            e.Data1 = static_cast<std::uint8_t>(proposal % 128);
+            e.Data2 = 0;
+            e.LengthLow = 0;
+        } else if ((type == 8 || type == 9) && userKit >= 0) {
+            std::uint8_t unused = proposal;
+            e.Data1 = family == 11 ? MapI3UserKitNote(userKit, e.Data1, unused) : MapI30UserKitNote(e.Data1, userKit, unused);
+        } else if (type == 12) {
             kit = e.Data1;
             const std::int32_t w = e.LengthLow;
             std::int32_t program = 0;

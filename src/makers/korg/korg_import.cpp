@@ -22,6 +22,7 @@
 #include "model/track_clean.h"
 #include "model/track_ops.h"
 #include "state/program_state.h"
+#include "state/refmap_state.h"
 #include "state/yamaha_state.h"
 
 namespace qv {
@@ -135,17 +136,83 @@ void AlignKorgIntroTrack(std::uint8_t part, int slot, std::int32_t groupLength) 
 
 }  // namespace
 
+std::string WithoutConversionMark(const std::string& name) {
+    const std::string trimmed = TrimBlanks(name);
+    const std::size_t star = trimmed.rfind('*');
+    if (star == std::string::npos || star == 0) return name;
+    const std::string mark = trimmed.substr(star + 1);
+    if (mark.empty() || mark.size() > 4 || mark.find(' ') != std::string::npos) return name;
+    return TrimBlanks(trimmed.substr(0, star));
+}
+
+bool ReadKorgSourcePrograms(std::uint8_t model, std::span<const std::uint8_t> file) {
+    const auto byte = [&](std::size_t at) -> std::uint8_t { return at < file.size() ? file[at] : 0; };
+    const auto text = [&](std::size_t at, std::size_t n) {
+        std::string out(n, ' ');
+        for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<char>(byte(at + i));
+        return out;
+    };
+    if (file.empty()) return false;
+    if (model == 11) {
+        const std::size_t start = file.size() == static_cast<std::size_t>(kKorgI3ProgramFileBytes) ? 88 : 23;
+        const std::size_t kitNames = start + 640;
+        const std::size_t kitData = kitNames + 20 + 43;
+        I3UserKitData[0].clear();
+        for (std::size_t k = 0; k < 2; ++k)
+            I3UserKitData[k + 1] = text(kitNames + 10 * k, 10) + text(kitData + 1320 * k, 1320);
+        BuildI3KitNoteMap();
+        return true;
+    }
+    if (model == 12) {
+        const std::size_t programs = KorgMFile != 0 ? 64 : 128;
+        const std::size_t kitNames = 48 + 172 * programs;
+        const std::size_t kitData = kitNames + 172 * 8;
+        for (std::size_t k = 0; k < 8; ++k) {
+            for (std::size_t i = 0; i < 16; ++i) KorgUserKitTable[k * 896 + i] = byte(kitNames + 172 * k + i);
+            for (std::size_t i = 0; i < 880; ++i) KorgUserKitTable[k * 896 + 16 + i] = byte(kitData + 880 * k + i);
+        }
+        return true;
+    }
+    return false;
+}
+
+KorgSourceListing SaveKorgSourceListing() {
+    KorgSourceListing kept;
+    kept.image = KorgSourceImage;
+    kept.offsets = KorgStyleOffsets;
+    kept.sizes = KorgStyleSizes;
+    kept.imported = KorgImportedStyleIndex;
+    kept.entries = KorgSourceEntries;
+    kept.userSounds = UserSoundsLoaded;
+    kept.kits = I3UserKitData;
+    kept.kitTable = KorgUserKitTable;
+    return kept;
+}
+
+void RestoreKorgSourceListing(const KorgSourceListing& kept) {
+    KorgSourceImage = kept.image;
+    KorgStyleOffsets = kept.offsets;
+    KorgStyleSizes = kept.sizes;
+    KorgImportedStyleIndex = kept.imported;
+    KorgSourceEntries = kept.entries;
+    UserSoundsLoaded = kept.userSounds;
+    I3UserKitData = kept.kits;
+    KorgUserKitTable = kept.kitTable;
+}
+
 bool ListKorgSourceImage(std::uint8_t model, std::span<const std::uint8_t> image) {
+    // A file that is no bank of the model leaves no listing of an earlier bank behind.
+    KorgSourceImage.clear();
+    KorgImportedStyleIndex = -1;
+    KorgStyleOffsets.fill(-1);
+    KorgStyleSizes.fill(0);
+    KorgSourceEntries.clear();
     FileModel = DetectFileFormat(image);
     if (FileModel != model) {
         ShowMessage(48, MessageTexts[42] + "|" + ModelName(FileModel), 1, MessageArg(), MessageTexts[100]);
         return false;
     }
     KorgSourceImage.assign(image.begin(), image.end());
-    KorgImportedStyleIndex = -1;
-    KorgStyleOffsets.fill(-1);
-    KorgStyleSizes.fill(0);
-    KorgSourceEntries.clear();
     UserSoundsLoaded = false;
     const std::int64_t fileSize = static_cast<std::int64_t>(image.size());
     if (model == 11) {
@@ -207,6 +274,17 @@ bool ImportKorgStyleFile(std::uint8_t model, const std::string& path) {
     if (size < 0) return finish(false);
     const std::size_t n = std::min<std::size_t>(FileBuffer.size(), static_cast<std::size_t>(size));
     if (!ListKorgSourceImage(model, std::span<const std::uint8_t>(FileBuffer.data(), n))) return finish(false);
+    // The bank's own programs and drum kits, from the program file beside it.
+    const std::string programs = KorgCompanionPath(path, model == 11 ? "PCG" : "PRG");
+    if (!programs.empty()) {
+        const std::vector<std::uint8_t> bank = KorgSourceImage;
+        const std::int32_t got = LoadFileToMemory(programs);
+        if (got > 0) {
+            const std::size_t m = std::min<std::size_t>(FileBuffer.size(), static_cast<std::size_t>(got));
+            UserSoundsLoaded = ReadKorgSourcePrograms(model, std::span<const std::uint8_t>(FileBuffer.data(), m)) ? kTrue : kFalse;
+        }
+        FileSize = static_cast<std::int32_t>(bank.size());
+    }
     const bool imported = ImportKorgStyleEntry(model, 0);
     if (imported && model < ModelPaths.size()) {
         ModelPaths[model] = GetFolder(path);
@@ -222,7 +300,7 @@ bool ImportKorgStyleEntry(std::uint8_t model, std::int32_t entry) {
     ImpHeaders.Dim(SourcePartCount, ImpChordGroups * ImpTrackStride);
     ClearImpData();
     ImportInProgress = kTrue;
-    StyleName = SourceText(KorgStyleOffsets[static_cast<std::size_t>(entry)], model == 12 ? 16 : 10);
+    StyleName = WithoutConversionMark(SourceText(KorgStyleOffsets[static_cast<std::size_t>(entry)], model == 12 ? 16 : 10));
     StyleName.resize(16, ' ');
     bool ok = true;
     for (std::uint8_t p = 0; p < SourcePartCount && ok; ++p) {
@@ -242,7 +320,8 @@ bool ImportKorgIStyle(std::uint8_t p, std::int32_t entry) {
     if (entry < 0 || entry > 64) return false;
     const std::int32_t size = KorgStyleSizes[static_cast<std::size_t>(entry)];
     if (size <= kKorgRecordHeaderBytes) {
-        ShowMessage(48, MessageTexts[6]);
+        // A reference-map build passes over the empty slots of a bank without a word.
+        if (!ReferenceLoad) ShowMessage(48, MessageTexts[6]);
         return false;
     }
     const std::int64_t style = KorgStyleOffsets[static_cast<std::size_t>(entry)];

@@ -45,6 +45,12 @@ public:
         return ImportKorgStyleFile(model, SelectFile(start, pattern, title));
     }
 
+    bool ShowMemInfo(std::uint8_t model) override {
+        if (!IsKorgIModel(model)) return false;
+        ShowKorgMemInfo();
+        return true;
+    }
+
     std::vector<std::string> SourceStyleEntries(std::uint8_t model) override {
         return IsKorgIModel(model) ? KorgSourceEntries : std::vector<std::string>();
     }

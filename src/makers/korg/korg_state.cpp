@@ -11,6 +11,7 @@ std::array<std::int32_t, kKorgBankSlots> KorgSlotSizes;
 std::int16_t BankStyleCount = 48;
 std::array<std::uint8_t, 224> KorgBankHeader;
 std::string KorgBankName;
+bool KorgBankFromTemplate = false;
 std::string KorgWorkFolderPath;
 EventList SlotTrackEvents;
 KorgWindowHooks KorgHooks;
@@ -26,10 +27,15 @@ void ResetKorgModuleState() {
     BankStyleCount = 48;
     KorgBankHeader.fill(0);
     KorgBankName.clear();
+    KorgBankFromTemplate = false;
     KorgWorkFolderPath.clear();
     UserSoundsLoaded = false;
     SlotTrackEvents.clear();
     KorgHooks = KorgWindowHooks{};
+    KorgProgramImage.assign(kKorgProgramImageBytes, 0);
+    ResetKorgCompanions();
+    I3UserKitData.fill(std::string());
+    KorgUserKitTable.fill(0);
 }
 
 }  // namespace qv

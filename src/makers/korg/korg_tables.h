@@ -53,6 +53,25 @@ inline constexpr int kKorgBankSlots = 97;                    // slot numbers 0 t
 static_assert(kKorgDirectoryAt + 4 * kKorgI30Slots <= kKorgI30BankHeader);
 static_assert(kKorgI3DirectoryAt + 6 * kKorgI3Slots == kKorgI3BankHeader);
 
+// ---- Program files and the program image (two program files of the i30 size).
+inline constexpr std::size_t kKorgI3ProgramFileBytes = 14255;
+inline constexpr std::size_t kKorgI30ProgramFileBytes = 30480;
+inline constexpr std::size_t kKorgProgramImageBytes = 60961;
+inline constexpr std::size_t kKorgI3ProgramNamesAt = 88;     // 64 names of 10 bytes
+inline constexpr std::size_t kKorgI3ProgramsAt = 3431;       // 66 records
+inline constexpr std::size_t kKorgI3ProgramBytes = 164;
+inline constexpr std::size_t kKorgI30ProgramsAt = 48;        // 128 records
+inline constexpr std::size_t kKorgI30ProgramBytes = 172;
+inline constexpr std::size_t kKorgI30KitProgramsAt = 22064;  // 8 records
+inline constexpr std::size_t kKorgI30KitsAt = 23440;         // 8 kits of 88 keys x 10 bytes
+inline constexpr std::size_t kKorgUserKitTableSize = 7169;   // 8 kits x 896, the i1-i5 map in 0-255
+inline constexpr std::size_t kKorgI3ArrangementBytes = 9056;
+static_assert(kKorgI3ProgramsAt + 66 * kKorgI3ProgramBytes == kKorgI3ProgramFileBytes);
+static_assert(kKorgI30ProgramsAt + 128 * kKorgI30ProgramBytes == kKorgI30KitProgramsAt);
+static_assert(kKorgI30KitsAt + 8 * 880 == kKorgI30ProgramFileBytes);
+static_assert(2 * kKorgI30ProgramFileBytes < kKorgProgramImageBytes);
+static_assert(32 + 64 * 10 + 64 * 131 == kKorgI3ArrangementBytes);
+
 // ---- ROM sound lists.
 inline constexpr std::size_t kKorgI3ListEntries = 265;      // 0 to 264
 inline constexpr std::size_t kKorgI30ListEntries = 577;     // 0 to 576

@@ -176,6 +176,34 @@ TEST_F(KorgBank, AnI3BankGoesIntoAGroupOfAnI30Bank) {
     EXPECT_EQ(Word(ReadFile(KorgSlotPath(5)), 8 + kKorgSizeAt), ReadFile(KorgSlotPath(5)).size());
 }
 
+// The i1-i5 sounds of a group read into the i30 become the i30's: preset 130 (bank 1,
+// program 2) is user bank G 450 (bank 3, program 66), in the header and in the events.
+TEST_F(KorgBank, AGroupFromAnotherVariantTakesTheDestinationsSoundNumbers) {
+    Destination(11);
+    SelectedStyleIndex = 0;
+    ClearStyleData();
+    PutTrack(0, 0, 2, {{0, 0x90, 40, 100, 96}, {192, 0xC0, 2, 0, 1}, {192, 0x90, 41, 100, 96}});
+    PutTrack(0, 0, 3, {{0, 0x90, 60, 100, 96}, {192, 0xC0, 5, 0, 0}, {192, 0x90, 61, 100, 96}});
+    StyleHeaders(0, 2).Sound = 2;
+    StyleHeaders(0, 2).BankSelectLsb = 1;
+    BankStyleNames[0] = "SOUNDS";
+    KorgSlotModified = true;
+    ASSERT_TRUE(StoreKorgSlot(0));
+    const std::string path = out_.File("I3SOUND.STY");
+    WriteFile(path, AssembleKorgBank(11));
+
+    Destination(12);
+    Fake().dialogs.popupAnswers.push_back(PopupAnswer{false, true, 1});
+    SourceModel = 11;
+    ASSERT_TRUE(LoadKorgStyleBankFile(path));
+    EXPECT_EQ(TrackEvents(StyleData, 0, 2), (std::vector<Ev>{{0, 0x90, 40, 100, 96}, {192, 0xC0, 66, 0, 3}, {192, 0x90, 41, 100, 96}}));
+    EXPECT_EQ(TrackEvents(StyleData, 0, 3), (std::vector<Ev>{{0, 0x90, 60, 100, 96}, {192, 0xC0, 5, 0, 0}, {192, 0x90, 61, 100, 96}}));
+    const Bytes slot = ReadFile(KorgSlotPath(0));
+    EXPECT_EQ(slot[8 + kKorgProgramAt + 8], 66);
+    EXPECT_EQ(slot[8 + kKorgProgramAt + 9], 3);
+    EXPECT_FALSE(KorgSlotModified);
+}
+
 TEST_F(KorgBank, AMissingSlotFileLeavesTheDirectoryTrueAndAnOversizedGroupIsReported) {
     Destination(12);
     StoreStyle(0, "FIRST", 40);

@@ -125,3 +125,64 @@ TEST_F(KorgDestinationTrack, ChordNotesRangeAndVelocity) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+using namespace korgtest;
+
+// A drum track that chooses one of the bank's own kits is mapped key by key through it; the
+// kit program becomes the kit the keys ask for. Without the bank's programs, or with the
+// i1-i5 kits that bear the keyboard's own names, the keyboard's kits are used.
+TEST(KorgUserKitTracks, MapKeyByKeyThroughTheBanksOwnKit) {
+    testing::TempFolder work;
+    struct Case {
+        const char* what;
+        std::uint8_t family;
+        bool userSounds;
+        const char* kitName;
+        std::vector<Ev> want;
+    };
+    const Case cases[] = {
+        {"i30 user kit", 12, true, "", {{0, 0xC0, 4, 0, 0}, {0, 0x90, 27, 100, 96}, {96, 0x90, 47, 100, 96}}},
+        {"i30 without the programs", 12, false, "", {{0, 0xC0, 0, 0, 0}, {0, 0x90, 36, 100, 96}, {96, 0x90, 37, 100, 96}}},
+        {"i3 user kit", 11, true, "MY KIT    ", {{0, 0xC0, 2, 0, 0}, {0, 0x90, 48 + 9 - 10, 100, 96}, {96, 0x90, 38, 100, 96}}},
+        {"i3 kit named as the keyboard's", 11, true, "DANCE KIT ", {{0, 0xC0, 25, 0, 0}, {0, 0x90, 36, 100, 96}, {96, 0x90, 37, 100, 96}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUpDestination(12, work.Path());
+        SourceModel = c.family;
+        UserSoundsLoaded = c.userSounds ? kTrue : kFalse;
+        KorgUserKitTable.fill(0);
+        if (c.family == 12) {
+            // Kit 0: key 36 plays sample 300 (GS 27), key 37 the tom sample 132 at pitch 0.
+            KorgUserKitTable[16 + 15 * 10] = 300 & 0xFF;
+            KorgUserKitTable[16 + 15 * 10 + 1] = 300 >> 8;
+            KorgUserKitTable[16 + 16 * 10] = 132;
+        } else {
+            std::string kit(10 + 60 * 22, '\0');
+            std::copy(c.kitName, c.kitName + 10, kit.begin());
+            const auto record = [&](int r, int sound, int key) {
+                kit[10 + 22 * r] = static_cast<char>(sound);
+                kit[10 + 22 * r + 2] = static_cast<char>(key);
+                kit[10 + 22 * r + 5] = static_cast<char>(key);
+            };
+            record(0, 59, 36);   // a tom: class 9
+            record(1, 30, 37);   // a snare, which asks for kit 2
+            I3UserKitData[1] = kit;
+            BuildI3KitNoteMap();
+        }
+        ClearStyleData();
+        const std::uint8_t kitProgram = c.family == 12 ? 32 : 6;
+        const std::int32_t kitBank = c.family == 12 ? 4 : 2;
+        PutTrack(0, 0, 0, {{0, 0xC0, kitProgram, 0, kitBank}, {0, 0x90, 36, 100, 96}, {96, 0x90, 37, 100, 96}});
+        if (c.family == 12) MapKorgDrumsToGs(StyleEvents, 0, 0, 0);
+        else MapI3DrumsToGs(StyleEvents, 0, 0, 0);
+        EXPECT_EQ(TrackEvents(StyleData, 0, 0), c.want);
+    }
+    UserSoundsLoaded = kFalse;
+}
+
+}  // namespace
+}  // namespace qv

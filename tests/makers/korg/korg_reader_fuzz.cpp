@@ -1,12 +1,14 @@
 // Built only by the clang-14 fuzz build (fuzzer, address, undefined); CI's replay test calls the same parse.
 // Each input is read from memory as a Korg i-series file: by its length, as a user style
-// bank listed and its first styles imported as the source of a conversion, or as one style
-// record whose track blocks are decoded into the style buffer (and, one input in 8,192,
+// bank listed and its first styles imported as the source of a conversion, as a program
+// file (its user kits read for the source, its programs taken into the destination's image
+// across the variants, the input repeated to the file's size), or as one style record whose track blocks are decoded into the style buffer (and, one input in 8,192,
 // written again by the record writer, which costs as much as some thousand reads).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
+#include <vector>
 
 #include "common/fake_platform.h"
 #include "common/file_io.h"
@@ -100,6 +102,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         qv::SourceModel = model;
         if (!qv::ListKorgSourceImage(model, image)) break;
         qv::ImportKorgStyleEntry(model, size > 8 ? data[size - 1] % 4 : 0);
+        break;
+    }
+    case 4: {   // a program file: the source's user kits, and the destination's programs
+        // The input repeated over the whole file: a short input reaches every record and kit.
+        static std::vector<std::uint8_t> file;
+        file.resize(model == 11 ? qv::kKorgI3ProgramFileBytes : qv::kKorgI30ProgramFileBytes);
+        for (std::size_t i = 0; i < file.size(); ++i) file[i] = size == 0 ? 0 : data[i % size];
+        qv::KorgMFile = (size & 8) != 0 ? qv::kTrue : qv::kFalse;
+        qv::DestinationModel = (size & 16) != 0 ? model : (model == 11 ? 12 : 11);
+        qv::TakeKorgProgramFile(qv::DestinationModel, model, file);
+        qv::UpdateKorgUserNames();
+        qv::ReadKorgSourcePrograms(model, image);
+        std::uint8_t proposal = 0;
+        for (int key = 0; key < 128; ++key) {
+            qv::MapI3UserKitNote(key & 1, key, proposal);
+            qv::MapI30UserKitNote(key, key % 9, proposal);
+        }
+        qv::KorgMFile = qv::kFalse;
         break;
     }
     default:   // one record into the style buffer; one input in 8192 is written again
