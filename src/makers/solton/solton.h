@@ -45,6 +45,14 @@ extern std::vector<std::uint8_t> Sd1ExtraBlock;
 extern bool SoltonBankWarningShown;
 // The MS 40/50 user-bank warning has been shown in this run.
 extern bool Ms50UserBankWarningShown;
+// The Ketron drum converter's question about a kit it does not know: whether it was asked
+// and whether the user chose to drop such tracks. It is asked once per import, conversion
+// and destination load: the import and the loader clear it, and a conversion the engine
+// started since the last question clears it too (KetronKitConversion keeps which one).
+extern bool KetronKitWarningShown;
+extern bool KetronKitRejected;
+extern std::uint32_t KetronKitConversion;
+void ClearKetronKitQuestion();
 
 void ResetSoltonState();
 

@@ -521,8 +521,7 @@ std::int16_t LoadSoltonImage(std::span<const std::uint8_t> image, const std::str
         FillEndCrashFlag = (header[kMs50FlagsAt] & 1) != 0;
         FillEndCrashVelocity = header[kMs50CrashVelocityAt];
     } else {
-        KetronKitWarningShown = false;
-        KetronKitWarningAnswer = false;
+        ClearKetronKitQuestion();
         FillEndCrashFlag = (header[kKetronFlagsAt] & 1) != 0;
         FillEndCrashVelocity = header[kKetronCrashVelocityAt];
     }
@@ -715,8 +714,7 @@ std::int16_t ImportSoltonImage(std::uint8_t sourceModel, std::span<const std::ui
         std::fill(ImpHeaders.InOrder().begin(), ImpHeaders.InOrder().end(), ZeroTrackHeader());
     }
     ClearImpData();
-    KetronKitWarningShown = false;
-    KetronKitWarningAnswer = false;
+    ClearKetronKitQuestion();
     PatternHeaderCopy.assign(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(image.size(), 1024)));
     PatternHeaderCopy.resize(1025, 0);
     // The file itself is recognised: zeros behind a short file would read as an SD1's header.
