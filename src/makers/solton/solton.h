@@ -87,6 +87,9 @@ std::uint8_t KeyTrackOfSlot(std::uint8_t model, std::uint8_t slot);
 
 // Length of the SD1 block in an SD1 image (4-byte records from 327 up to the first 0xE0).
 std::size_t Sd1BlockLength(std::span<const std::uint8_t> image);
+// Whether the file holds its whole pattern data: the data start and the section lengths of
+// its directory fit inside it. A file cut short fails; MS 3/4/5 files have no directory.
+bool SoltonFileComplete(std::span<const std::uint8_t> image, std::uint8_t model);
 
 // The note a reader gives a stored accompaniment note in one chord variant of a part, given
 // which of the part's variants the record serves; seventhRule: the track takes the seventh

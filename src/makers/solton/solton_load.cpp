@@ -451,6 +451,11 @@ std::int16_t LoadSoltonStyleFile(const std::string& path) {
     CurrentFileName = UpperAscii(path);
     const std::int32_t size = LoadFileToMemory(path);
     if (size <= 0) {
+        // An empty file is no pattern file of any model: the user is told so.
+        if (size == 0) {
+            FileModel = DetectFileFormat(std::span<const std::uint8_t>());
+            WrongFormat();
+        }
         SetMousePointer(0);
         ShowStatus(-1);
         return kFalse;
@@ -474,6 +479,12 @@ std::int16_t LoadSoltonImage(std::span<const std::uint8_t> image, const std::str
         return finish(kFalse);
     }
     if (!IsSoltonFamilyModel(FileModel) || !IsSoltonFamilyModel(DestinationModel)) {
+        ReportLoadError(path);
+        return finish(kFalse);
+    }
+    // A file cut short would leave the style with some of its parts: it is refused whole.
+    if (!SoltonFileComplete(image, FileModel)) {
+        LogError("Pattern file " + path + ": cut short, its sections reach past its end");
         ReportLoadError(path);
         return finish(kFalse);
     }
@@ -687,6 +698,10 @@ std::int16_t ImportSoltonStyleFile(std::uint8_t sourceModel, const std::string& 
     const std::int32_t size = LoadFileToMemory(path);
     FileSize = size;
     if (size <= 0) {
+        if (size == 0) {
+            FileModel = DetectFileFormat(std::span<const std::uint8_t>());
+            WrongFormat();
+        }
         ShowStatus(-1);
         SetMousePointer(0);
         return kFalse;
@@ -721,6 +736,11 @@ std::int16_t ImportSoltonImage(std::uint8_t sourceModel, std::span<const std::ui
     FileModel = DetectFileFormat(image);
     if (FileModel != sourceModel || !IsSoltonFamilyModel(sourceModel)) {
         WrongFormat();
+        return finish(kFalse);
+    }
+    if (!SoltonFileComplete(image, sourceModel)) {
+        LogError("Pattern file " + CurrentFileName + ": cut short, its sections reach past its end");
+        ReportLoadError(CurrentFileName);
         return finish(kFalse);
     }
     std::vector<std::uint8_t> padded(image.begin(), image.end());

@@ -150,8 +150,10 @@ TEST_F(SoltonRoad, EveryModelConvertsSavesLoadsBackAcrossModelsAndIntoAYamahaSty
         filled.push_back(parts);
     }
 
-    // Every file into every other model of the family: something of it arrives, and nothing
-    // is refused.
+    // Every file into every other model of the family through the converter: the file's model
+    // chosen as the source, loaded (straight into the style, or converted), and nothing refused.
+    // File > Load takes files of the destination's own model only, and says which model a
+    // file of another one is.
     for (const PatternModel& into : kModels) {
         ChooseModel(into.model);
         for (std::size_t i = 0; i < saved.size(); ++i) {
@@ -159,8 +161,19 @@ TEST_F(SoltonRoad, EveryModelConvertsSavesLoadsBackAcrossModelsAndIntoAYamahaSty
             SCOPED_TRACE(std::string(kModels[i].caption) + " into " + into.caption);
             Fake().dialogs.messages.clear();
             LoadFile(saved[i]);
-            EXPECT_FALSE(PartsWithData().empty());
-            for (const auto& message : Fake().dialogs.messages) ADD_FAILURE() << "message: " << message.text;
+            ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
+            EXPECT_NE(Fake().dialogs.messages[0].text.find(kModels[i].caption), std::string::npos)
+                << Fake().dialogs.messages[0].text;
+            Fake().dialogs.messages.clear();
+            F_StyleConverter* converter = OpenConverter();
+            ASSERT_NE(converter, nullptr);
+            ASSERT_TRUE(ImportAsSource(*converter, kModels[i].caption, saved[i]));
+            if (PartsWithData().empty()) ClickAsUser(converter->btConvert);
+            EXPECT_GE(PartsWithData().size(), 4u);
+            // A file loaded straight into the style asks whether to save it now (no answer: no).
+            for (const auto& message : Fake().dialogs.messages)
+                if (message.text.find("has been converted") == std::string::npos) ADD_FAILURE() << "message: " << message.text;
+            ClickAsUser(converter->btExit);
         }
     }
 
