@@ -28,8 +28,7 @@ std::vector<std::string> StyleSlotNames(1);
 std::int16_t StyleNameRow = 0;
 std::int16_t ImportHasCasm = kFalse;
 std::array<bool, 17> ImportPartFound{};
-bool KetronKitWarningShown = false;
-bool KetronKitWarningAnswer = false;
+std::uint32_t ConversionsStarted = 0;
 ConversionHooks ConversionNeighbours;
 
 void ResetConversionNeighbourState() {
@@ -37,8 +36,7 @@ void ResetConversionNeighbourState() {
     StyleNameRow = 0;
     ImportHasCasm = kFalse;
     ImportPartFound.fill(false);
-    KetronKitWarningShown = false;
-    KetronKitWarningAnswer = false;
+    ConversionsStarted = 0;
     ConversionNeighbours = ConversionHooks{};
 }
 

@@ -47,8 +47,9 @@ extern std::int16_t LowBassRoland;         // options: Roland bass notes into 24
 extern std::int16_t StyleNameRow;          // destination loader: first byte of the style name in slot 0
 extern std::int16_t ImportHasCasm;         // MIDI file import: the file carried CASM data
 extern std::array<bool, 17> ImportPartFound;      // MIDI file import: parts found
-extern bool KetronKitWarningShown;         // Ketron drum converter's one-time warning
-extern bool KetronKitWarningAnswer;
+// Conversions the pipeline has started: a maker's question that comes once per conversion
+// is asked again when this has moved on since it was asked.
+extern std::uint32_t ConversionsStarted;
 // SFF channel records, one row of 24 per style part (rows above the style's parts hold
 // what the MIDI file import read). Rows are added as the copy needs them.
 inline constexpr std::size_t kCasmSlots = 24;

@@ -134,8 +134,7 @@ void Conversion::Prepare() {
                 ((source_ != kSongToStyleModel && RefMapApplyFlags[0] != kFalse) ||
                  (source_ == kSongToStyleModel && RefMapApplyFlags[1] != kFalse));
     KorgKitWarningShown = false;
-    KetronKitWarningShown = false;
-    KetronKitWarningAnswer = false;
+    ++ConversionsStarted;
     // A tempo box that holds no 16-bit number leaves the source tempo as it was.
     if (CurrentPage == 2) ParseTempo(StyleConverterWindow.CtlSrcTempo, SourceTempo);
     if (source_ < 2 || source_ > 5) StyleConverterWindow.mFromConvertBank = 0;

@@ -135,9 +135,39 @@ bool Preview() {
     return PopupResult != -1;
 }
 
+// A CASM text (SFF destination) or AccMode text (Kawai destination) of the file read,
+// decoded once: its time, its CASM group (0 to 3; 0 for AccMode) and its bytes.
+struct MakerText {
+    std::int32_t time = 0;
+    std::size_t group = 0;
+    std::vector<std::uint8_t> bytes;
+};
+// The texts by the file track they are tagged with (0 to 16), in file order.
+using MakerTexts = std::array<std::vector<MakerText>, 17>;
+
+// One pass over the file's texts: those the destination's maker data is read from.
+MakerTexts CollectMakerTexts() {
+    MakerTexts texts;
+    const bool sff = DestinationModel == kSffModel;
+    const bool kawai = DestinationModel == 37 || DestinationModel == 38;
+    if (!sff && !kawai) return texts;
+    for (const MidiMetaEvent& meta : MidiMetaEvents) {
+        const std::string& text = meta.Text;
+        const int code = TrackCodeOf(text);
+        if (code < 0) continue;
+        auto& track = texts[static_cast<std::size_t>(code)];
+        if (sff && text.find("CASM") != std::string::npos && text.size() > 9 && text[7] >= '0' && text[7] <= '3') {
+            track.push_back({meta.Time, static_cast<std::size_t>(text[7] - '0'), DecodeCharacterPairs(text, 10)});
+        } else if (kawai && text.find("AccMode") != std::string::npos) {
+            track.push_back({meta.Time, 0, DecodeCharacterPairs(text, 12)});
+        }
+    }
+    return texts;
+}
+
 // The SFF channel data (CASM texts) or Kawai track parameters (AccMode texts) of the
 // tracks of imported part p, into the staging rows at DestinationPartCount + p.
-void TakeMakerData(int p, const PartWindow& window) {
+void TakeMakerData(int p, const PartWindow& window, const MakerTexts& texts) {
     const bool sff = DestinationModel == kSffModel;
     const bool kawai = DestinationModel == 37 || DestinationModel == 38;
     if (!sff && !kawai) return;
@@ -147,18 +177,12 @@ void TakeMakerData(int p, const PartWindow& window) {
         // Each track starts from nothing: a track without texts takes none of another's.
         std::array<std::uint8_t, 80> scratch{};
         bool found = false;
-        const int fileTrack = ImportTrackMap[static_cast<std::size_t>(l)];
-        for (const MidiMetaEvent& meta : MidiMetaEvents) {
-            const std::string& text = meta.Text;
-            if (text.empty() || TrackCodeOf(text) != fileTrack || !window.Holds(meta.Time)) continue;
-            if (sff && text.find("CASM") != std::string::npos && text.size() > 9 && text[7] >= '0' && text[7] <= '3') {
-                const std::size_t group = static_cast<std::size_t>(text[7] - '0');
-                const std::vector<std::uint8_t> bytes = DecodeCharacterPairs(text, 10);
-                for (std::size_t i = 0; i < bytes.size() && i < 10; ++i) scratch[group * 10 + i] = bytes[i];
-                found = true;
-            } else if (kawai && text.find("AccMode") != std::string::npos) {
-                const std::vector<std::uint8_t> bytes = DecodeCharacterPairs(text, 12);
-                for (std::size_t i = 0; i < bytes.size() && i < 4; ++i) scratch[i] = bytes[i];
+        const std::size_t fileTrack = ImportTrackMap[static_cast<std::size_t>(l)];
+        if (fileTrack < texts.size()) {
+            for (const MakerText& text : texts[fileTrack]) {
+                if (!window.Holds(text.time)) continue;
+                const std::size_t limit = sff ? 10 : 4;
+                for (std::size_t i = 0; i < text.bytes.size() && i < limit; ++i) scratch[text.group * 10 + i] = text.bytes[i];
                 found = true;
             }
         }
@@ -295,10 +319,14 @@ bool ImportAllParts(const std::string& file) {
 // The file read into the import buffer, cut into parts by the recognition mode.
 bool CutAllParts() {
 
+    // One pass over the texts: the style name, the composer names and the maker data.
+    std::vector<const MidiMetaEvent*> composerTexts;
     for (const MidiMetaEvent& meta : MidiMetaEvents) {
         const std::size_t at = meta.Text.find("SN:");
         if (at != std::string::npos) StyleName = TextAfterKey(meta.Text, "SN:");
+        if (meta.Text.find("CN:") != std::string::npos) composerTexts.push_back(&meta);
     }
+    const MakerTexts makerTexts = CollectMakerTexts();
     const int offset = TrackOffset();
     const std::uint8_t mode = ExpPartRecognizeMode;
     int infoTrack = -1;
@@ -331,12 +359,12 @@ bool CutAllParts() {
         ImportPartFound[static_cast<std::size_t>(k)] = true;
         const PartWindow window{true, PartStartTicks[static_cast<std::size_t>(k)],
                                 PartStartTicks[static_cast<std::size_t>(k) + 1]};
-        for (const MidiMetaEvent& meta : MidiMetaEvents) {
-            if (meta.Text.find("CN:") == std::string::npos || !window.Holds(meta.Time)) continue;
+        for (const MidiMetaEvent* meta : composerTexts) {
+            if (!window.Holds(meta->Time)) continue;
             if (static_cast<std::size_t>(k) < ComposerNames.size())
-                ComposerNames[static_cast<std::size_t>(k)] = TextAfterKey(meta.Text, "CN:");
+                ComposerNames[static_cast<std::size_t>(k)] = TextAfterKey(meta->Text, "CN:");
         }
-        TakeMakerData(k, window);
+        TakeMakerData(k, window, makerTexts);
     }
     return true;
 }
@@ -403,7 +431,7 @@ bool ImportSingleParts(const std::string& chosen, const std::string& firstCode, 
                 ScaleTrackTiming(TmpEvents, static_cast<std::uint8_t>(d), static_cast<std::uint8_t>(TrackSlotOf(t)), factor);
         }
         ImportPartFound[static_cast<std::size_t>(d)] = true;
-        TakeMakerData(d, PartWindow{});
+        TakeMakerData(d, PartWindow{}, CollectMakerTexts());
     }
     return true;
 }

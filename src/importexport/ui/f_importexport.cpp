@@ -31,6 +31,7 @@
 #include "model/buffers.h"
 #include "platform/windows1252.h"
 #include "playback/mci_control.h"
+#include "playback/ui/f_playstyle.h"
 #include "state/converter_window_state.h"
 #include "state/import_export_state.h"
 #include "state/korg_state.h"
@@ -408,6 +409,13 @@ void F_ImportExport::Activate() {
     CurrentPage = 10;
 }
 
+// An open play-style window follows the part this window plays and the parts an import
+// changed: its part button and its track and chord-group boxes.
+void F_ImportExport::UpdatePlayStyleWindow() {
+    if (!PlayStyleWindowOpen) return;
+    if (F_Playstyle* window = F_Playstyle::Open()) window->UpdatePlayStyle(DestinationModel);
+}
+
 void F_ImportExport::SetPlayCaptions(int playing) {
     for (std::size_t k = 0; k < btPlay.size(); ++k)
         btPlay[k]->setText(static_cast<int>(k) == playing ? kPlayingGlyph : kIdleGlyph);
@@ -431,6 +439,7 @@ void F_ImportExport::btPlay_MouseDown(int index) {
     PlayChordType = 0;
     PlayTrackMutes.fill(kFalse);
     PlayBank = 0;
+    UpdatePlayStyleWindow();
     if (IsPlaying) MidiStop();
     SetPlayCaptions(-1);
     const int part = DestinationPartCount * StyleConverterWindow.mToConvertBank + PlayPart;
@@ -444,7 +453,7 @@ void F_ImportExport::btDoImpExp_Click() {
     if (ExpImpMode == 1) {
         ExportStyleParts();
     } else {
-        ImportStyleParts();
+        if (ImportStyleParts()) UpdatePlayStyleWindow();
         mLastPlayButton = -1;
     }
 }

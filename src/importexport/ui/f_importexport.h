@@ -36,6 +36,8 @@ public:
     void btDoImpExp_Click();
     void btOkay_Click();
     void btPlay_MouseDown(int index);
+    // Brings an open play-style window in line with the part played and the style in memory.
+    void UpdatePlayStyleWindow();
     // The window becomes the active one: the bank or style list and the page number.
     void Activate();
 

@@ -45,6 +45,14 @@ extern std::vector<std::uint8_t> Sd1ExtraBlock;
 extern bool SoltonBankWarningShown;
 // The MS 40/50 user-bank warning has been shown in this run.
 extern bool Ms50UserBankWarningShown;
+// The Ketron drum converter's question about a kit it does not know: whether it was asked
+// and whether the user chose to drop such tracks. It is asked once per import, conversion
+// and destination load: the import and the loader clear it, and a conversion the engine
+// started since the last question clears it too (KetronKitConversion keeps which one).
+extern bool KetronKitWarningShown;
+extern bool KetronKitRejected;
+extern std::uint32_t KetronKitConversion;
+void ClearKetronKitQuestion();
 
 void ResetSoltonState();
 
@@ -79,6 +87,9 @@ std::uint8_t KeyTrackOfSlot(std::uint8_t model, std::uint8_t slot);
 
 // Length of the SD1 block in an SD1 image (4-byte records from 327 up to the first 0xE0).
 std::size_t Sd1BlockLength(std::span<const std::uint8_t> image);
+// Whether the file holds its whole pattern data: the data start and the section lengths of
+// its directory fit inside it. A file cut short fails; MS 3/4/5 files have no directory.
+bool SoltonFileComplete(std::span<const std::uint8_t> image, std::uint8_t model);
 
 // The note a reader gives a stored accompaniment note in one chord variant of a part, given
 // which of the part's variants the record serves; seventhRule: the track takes the seventh

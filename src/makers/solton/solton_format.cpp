@@ -365,6 +365,31 @@ std::size_t Sd1BlockLength(std::span<const std::uint8_t> image) {
                              : p - kKetronSd1BlockAt;
 }
 
+bool SoltonFileComplete(std::span<const std::uint8_t> image, std::uint8_t model) {
+    std::size_t end = 0;
+    if (model == kSoltonMs50Model) {
+        end = kMs50DataAt;
+        for (std::size_t k = 0; k < 6; ++k) end += static_cast<std::size_t>(WordAt(image, kMs50DirectoryAt + 2 * k));
+    } else if (IsKetronModel(model)) {
+        end = SoltonLayout(model).dataStart;
+        if (model == kKetronSd1Model) {
+            // The SD1 block ends at the first time word; a file without any (all sections
+            // empty) has its sections right behind the header.
+            std::size_t p = kKetronSd1BlockAt;
+            while (p < image.size() && image[p] != 0xE0) p += 4;
+            if (p < image.size()) end = p;
+        }
+        for (std::size_t k = 0; k < 8; ++k) {
+            const std::size_t entry = kKetronDirectoryAt + 5 * k;
+            if (ByteAt(image, entry) == 0xFF && ByteAt(image, entry + 1) == 0x80) break;
+            end += static_cast<std::size_t>(WordAt(image, entry + 3));
+        }
+    } else {
+        return true;
+    }
+    return image.size() >= end;
+}
+
 std::int32_t ParseMs5Pattern(std::span<const std::uint8_t> image);
 
 std::int32_t ParseSoltonPattern(std::span<const std::uint8_t> image, std::uint8_t model) {

@@ -451,6 +451,11 @@ std::int16_t LoadSoltonStyleFile(const std::string& path) {
     CurrentFileName = UpperAscii(path);
     const std::int32_t size = LoadFileToMemory(path);
     if (size <= 0) {
+        // An empty file is no pattern file of any model: the user is told so.
+        if (size == 0) {
+            FileModel = DetectFileFormat(std::span<const std::uint8_t>());
+            WrongFormat();
+        }
         SetMousePointer(0);
         ShowStatus(-1);
         return kFalse;
@@ -474,6 +479,12 @@ std::int16_t LoadSoltonImage(std::span<const std::uint8_t> image, const std::str
         return finish(kFalse);
     }
     if (!IsSoltonFamilyModel(FileModel) || !IsSoltonFamilyModel(DestinationModel)) {
+        ReportLoadError(path);
+        return finish(kFalse);
+    }
+    // A file cut short would leave the style with some of its parts: it is refused whole.
+    if (!SoltonFileComplete(image, FileModel)) {
+        LogError("Pattern file " + path + ": cut short, its sections reach past its end");
         ReportLoadError(path);
         return finish(kFalse);
     }
@@ -521,8 +532,7 @@ std::int16_t LoadSoltonImage(std::span<const std::uint8_t> image, const std::str
         FillEndCrashFlag = (header[kMs50FlagsAt] & 1) != 0;
         FillEndCrashVelocity = header[kMs50CrashVelocityAt];
     } else {
-        KetronKitWarningShown = false;
-        KetronKitWarningAnswer = false;
+        ClearKetronKitQuestion();
         FillEndCrashFlag = (header[kKetronFlagsAt] & 1) != 0;
         FillEndCrashVelocity = header[kKetronCrashVelocityAt];
     }
@@ -688,6 +698,10 @@ std::int16_t ImportSoltonStyleFile(std::uint8_t sourceModel, const std::string& 
     const std::int32_t size = LoadFileToMemory(path);
     FileSize = size;
     if (size <= 0) {
+        if (size == 0) {
+            FileModel = DetectFileFormat(std::span<const std::uint8_t>());
+            WrongFormat();
+        }
         ShowStatus(-1);
         SetMousePointer(0);
         return kFalse;
@@ -715,14 +729,18 @@ std::int16_t ImportSoltonImage(std::uint8_t sourceModel, std::span<const std::ui
         std::fill(ImpHeaders.InOrder().begin(), ImpHeaders.InOrder().end(), ZeroTrackHeader());
     }
     ClearImpData();
-    KetronKitWarningShown = false;
-    KetronKitWarningAnswer = false;
+    ClearKetronKitQuestion();
     PatternHeaderCopy.assign(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(image.size(), 1024)));
     PatternHeaderCopy.resize(1025, 0);
     // The file itself is recognised: zeros behind a short file would read as an SD1's header.
     FileModel = DetectFileFormat(image);
     if (FileModel != sourceModel || !IsSoltonFamilyModel(sourceModel)) {
         WrongFormat();
+        return finish(kFalse);
+    }
+    if (!SoltonFileComplete(image, sourceModel)) {
+        LogError("Pattern file " + CurrentFileName + ": cut short, its sections reach past its end");
+        ReportLoadError(CurrentFileName);
         return finish(kFalse);
     }
     std::vector<std::uint8_t> padded(image.begin(), image.end());

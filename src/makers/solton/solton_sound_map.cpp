@@ -106,14 +106,15 @@ std::int32_t MapKetronKitToGs(std::int32_t s) {
         if (line >= Sd1LiveSounds[1].size()) return 0;
         return std::clamp(std::atoi(Sd1LiveSounds[1][line].c_str()), 0, 255) & 0xFF;
     }
+    if (KetronKitConversion != ConversionsStarted) ClearKetronKitQuestion();
     if (!KetronKitWarningShown) {
         const std::int16_t answer = ShowMessage(48, MessageTexts[180], 2, MessageTexts[181]);
-        KetronKitWarningAnswer = answer == 2;
+        KetronKitRejected = answer == 2;
         LogError("Invalid Drumkit in " + CurrentFileName + " , Bank:" + std::to_string(s / 128) + " Prog: " +
                  std::to_string(s % 128));
         KetronKitWarningShown = true;
     }
-    return KetronKitWarningAnswer ? 255 : 0;
+    return KetronKitRejected ? 255 : 0;
 }
 
 std::int32_t MapKetronDrumNoteToGs(std::int32_t note, std::int32_t kit) {

@@ -1,6 +1,8 @@
 // The Solton and Ketron module's own state and its reset.
 #include "makers/solton/solton.h"
 
+#include "convert/convert_state.h"
+
 namespace qv {
 
 std::array<std::int32_t, 641> PatternTrackEventCounts{};
@@ -13,6 +15,15 @@ std::uint8_t LastMs5DrumKit = 0;
 std::vector<std::uint8_t> Sd1ExtraBlock;
 bool SoltonBankWarningShown = false;
 bool Ms50UserBankWarningShown = false;
+bool KetronKitWarningShown = false;
+bool KetronKitRejected = false;
+std::uint32_t KetronKitConversion = 0;
+
+void ClearKetronKitQuestion() {
+    KetronKitWarningShown = false;
+    KetronKitRejected = false;
+    KetronKitConversion = ConversionsStarted;
+}
 
 void ResetSoltonState() {
     PatternTrackEventCounts.fill(0);
@@ -25,6 +36,9 @@ void ResetSoltonState() {
     Sd1ExtraBlock.clear();
     SoltonBankWarningShown = false;
     Ms50UserBankWarningShown = false;
+    KetronKitWarningShown = false;
+    KetronKitRejected = false;
+    KetronKitConversion = 0;
 }
 
 }  // namespace qv

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
@@ -201,6 +202,7 @@ QWidget* F_ReferenceMap::BuildEditTab() {
     }
     layout->addLayout(buttons);
     connect(FlexGrid, &QTableWidget::cellClicked, this, [this](int r, int c) { GridClick(r, c); });
+    FlexGrid->viewport()->installEventFilter(this);
     connect(FlexGrid->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
         if (!ctlEditText->isVisible()) return;
         const QRect cell = FlexGrid->visualRect(FlexGrid->model()->index(mEditRow, mEditCol));
@@ -336,6 +338,24 @@ void F_ReferenceMap::GridClick(int row, int column) {
     mEditActive = true;
     mEditCol = column;
     mEditRow = row;
+}
+
+void F_ReferenceMap::GridRightPress(int x, int y) {
+    const int rows = FlexGrid->rowCount();
+    const int columns = FlexGrid->columnCount();
+    if (rows <= 0 || columns <= 0) return;
+    std::vector<int> tops(static_cast<std::size_t>(rows));
+    for (int r = 0; r < rows; ++r) tops[static_cast<std::size_t>(r)] = FlexGrid->rowViewportPosition(r);
+    std::vector<int> lefts(static_cast<std::size_t>(columns));
+    for (int c = 0; c < columns; ++c) lefts[static_cast<std::size_t>(c)] = FlexGrid->columnViewportPosition(c);
+    const RefGridPosition cell = RefGridCellAt(tops, FlexGrid->rowHeight(0), lefts, x, y);
+    // As with a left click, the cell being edited takes its value over before another opens.
+    if (ctlEditText->isVisible()) {
+        FlexGrid->setFocus();
+        TakeOverEdit();
+    }
+    FlexGrid->setCurrentCell(cell.row, cell.column);
+    GridClick(cell.row, cell.column);
 }
 
 void F_ReferenceMap::TakeOverEdit() {
@@ -479,7 +499,36 @@ void F_ReferenceMap::FactorDone(int box) {
 
 bool F_ReferenceMap::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ctlMapName && event->type() == QEvent::FocusOut) MapNameLostFocus();
+    const bool mouse = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
+                       event->type() == QEvent::MouseButtonDblClick;
+    if (mouse && FlexGrid != nullptr && watched == FlexGrid->viewport()) {
+        const auto* press = static_cast<QMouseEvent*>(event);
+        // A right press opens the cell under the pointer; the table itself sees neither it nor
+        // its release, nor the presses of other buttons than the left, which do nothing.
+        if (press->button() != Qt::LeftButton) {
+            const QPoint at = press->position().toPoint();
+            if (event->type() == QEvent::MouseButtonPress && press->button() == Qt::RightButton) GridRightPress(at.x(), at.y());
+            return true;
+        }
+    }
     return QDialog::eventFilter(watched, event);
+}
+
+RefGridPosition RefGridCellAt(const std::vector<int>& rowTops, int firstRowHeight, const std::vector<int>& columnLefts,
+                              int x, int y) {
+    RefGridPosition cell;
+    if (!rowTops.empty()) {
+        cell.row = static_cast<int>(rowTops.size()) - 1;
+        for (std::size_t r = 1; r < rowTops.size(); ++r) {
+            if (rowTops[r] >= y - firstRowHeight) {
+                cell.row = static_cast<int>(r);
+                break;
+            }
+        }
+    }
+    for (std::size_t c = 0; c < columnLefts.size(); ++c)
+        if (columnLefts[c] < x) cell.column = static_cast<int>(c);
+    return cell;
 }
 
 void InstallReferenceMapModule(QWidget* mainWindow) {

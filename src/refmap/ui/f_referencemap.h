@@ -8,6 +8,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "refmap/refmap_build.h"
 #include "refmap/refmap_commands.h"
@@ -81,6 +82,9 @@ public:
     void FillListClick();
     void LoadFileClick(int row);
     void GridClick(int row, int column);
+    // A press of the right mouse button at a point of the grid's viewport: the cell under it
+    // becomes the current cell and opens as a click does.
+    void GridRightPress(int x, int y);
     void TakeOverEdit();
     void CancelEdit();
     void ToggleDisplayMode();
@@ -106,6 +110,18 @@ private:
     int mEditRow = 0;
     bool mLockEvents = false;
 };
+
+// The cell a right mouse press makes current, from the top edges of the grid's rows and the
+// left edges of its columns (the pointer's coordinates): the row is the first from 1 whose
+// top edge lies at or below the pointer's height less the height of row 0 (the last row
+// when none does); the column is the one whose left edge is the last left of the pointer.
+struct RefGridPosition {
+    int row = 0;
+    int column = 0;
+    bool operator==(const RefGridPosition&) const = default;
+};
+RefGridPosition RefGridCellAt(const std::vector<int>& rowTops, int firstRowHeight, const std::vector<int>& columnLefts,
+                              int x, int y);
 
 // Installs the window, the File command, the load at start and the links the engine and
 // the converter windows use.

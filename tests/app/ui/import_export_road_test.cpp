@@ -24,10 +24,14 @@
 
 #include "common/fake_platform.h"
 #include "common/status_line.h"
+#include "convert/convert_state.h"
 #include "frame/ui/module_bar.h"
 #include "importexport/importexport.h"
 #include "importexport/ui/f_importexport.h"
 #include "importexport/ui/f_previewtracks.h"
+#include "playback/ui/f_playstyle.h"
+#include "frame/main_window_layout.h"
+#include "state/playback_state.h"
 #include "model/buffers.h"
 #include "platform/windows1252.h"
 #include "state/import_export_state.h"
@@ -313,6 +317,81 @@ TEST_F(ImportExportRoad, LeftColumnBoxHoldsItsWidenedFrames) {
     }
     EXPECT_TRUE(widened) << "no frame was widened: the case does not arise on this screen";
     EXPECT_FALSE(box.intersects(window.FrmParts->geometry()));
+}
+
+// A play-style window open beside the import/export window follows it: after an import its
+// track and chord-group boxes are those of the new style (as a window opened afresh shows
+// them), and a part played from the part list becomes its chosen part.
+TEST_F(ImportExportRoad, AnOpenPlayStyleWindowFollowsTheImportAndThePartPlayed) {
+    const auto first = TestData("yamaha/SmoothOperator.STY");
+    const auto second = TestData("yamaha/8Beat.T160.STY");
+    if (!first || !second) GTEST_SKIP() << "no shared test data";
+    Host().settings->Save("Quintaverde 2000", "Common", "VersionId", "Yamaha Style File Format");
+    Start();
+    LoadStyle(*first);
+    const auto exported = StyleNotes();
+    F_ImportExport& window = OpenWindow();
+    ClickAsUser(window.OptOneAll[1]);
+    const std::string out = Home().Path() + "/Road.mid";
+    AnswerFileDialog(out);
+    RunMainButton(window);
+
+    // The other style: a part whose tracks with notes differ from the exported style's.
+    LoadStyle(*second);
+    const auto before = StyleNotes();
+    auto slotsOf = [](const std::map<std::pair<int, int>, std::vector<std::string>>& notes, int part) {
+        std::set<int> used;
+        for (const auto& [at, list] : notes)
+            if (at.first == part && !list.empty()) used.insert(at.second);
+        return used;
+    };
+    int part = -1;
+    for (int p = 0; p < DestinationPartCount && part < 0; ++p)
+        if (slotsOf(exported, p) != slotsOf(before, p)) part = p;
+    ASSERT_GE(part, 0) << "the two styles use the same tracks in every part";
+
+    F_ImportExport& again = OpenWindow();
+    ClickAsUser(again.OptImpExpMode[0]);
+    if (again.ChkPreviewTracks->isChecked()) ClickAsUser(again.ChkPreviewTracks);
+    PlayPart = static_cast<std::int16_t>(part);
+    PlayBank = 1;
+    Window().ShowModuleWindow(static_cast<int>(ModuleWindow::PlayStyle));
+    Settle();
+    ASSERT_NE(Window().ModuleWindow(static_cast<int>(ModuleWindow::ImportExport)), nullptr);
+    QMdiSubWindow* frame = Window().ModuleWindow(static_cast<int>(ModuleWindow::PlayStyle));
+    ASSERT_NE(frame, nullptr);
+    auto* play = qobject_cast<F_Playstyle*>(frame->widget());
+    ASSERT_NE(play, nullptr);
+    ASSERT_TRUE(PlayStyleWindowOpen);
+    const PlayStyleView stale = play->View();
+
+    AnswerFileDialog(out);
+    RunMainButton(again);
+    ASSERT_EQ(StyleNotes(), exported);
+    const PlayStyleView followed = play->View();
+
+    // The same window opened afresh on the imported style.
+    frame->close();
+    Settle();
+    Window().ShowModuleWindow(static_cast<int>(ModuleWindow::PlayStyle));
+    Settle();
+    frame = Window().ModuleWindow(static_cast<int>(ModuleWindow::PlayStyle));
+    ASSERT_NE(frame, nullptr);
+    play = qobject_cast<F_Playstyle*>(frame->widget());
+    ASSERT_NE(play, nullptr);
+    const PlayStyleView fresh = play->View();
+    EXPECT_EQ(followed.trackEnabled, fresh.trackEnabled);
+    EXPECT_EQ(followed.harmEnabled, fresh.harmEnabled);
+    EXPECT_TRUE(stale.trackEnabled != fresh.trackEnabled || stale.harmEnabled != fresh.harmEnabled)
+        << "the import changed nothing the window shows";
+
+    // A part played from the import/export window becomes the play-style window's part.
+    const int other = part == 0 ? 1 : 0;
+    again.btPlay_MouseDown(other);
+    Settle();
+    EXPECT_TRUE(play->ctlPart[static_cast<std::size_t>(other)]->isChecked());
+    EXPECT_FALSE(play->ctlPart[static_cast<std::size_t>(part)]->isChecked());
+    if (IsPlaying) again.btPlay_MouseDown(other);
 }
 
 }  // namespace

@@ -435,5 +435,68 @@ TEST_F(RefMapRoad, AFileLeftOutOfANewMapIsNamed) {
     EXPECT_EQ(ReferenceMapWindow.mCurrentMapName, "POP");
 }
 
+// The value grid as a user reaches it from the Functions menu: a right mouse press on a
+// value cell makes it the current cell and opens its editor, as a click does; a middle press
+// chooses no cell, and a right press on a name cell closes the editor after the value typed
+// was taken over.
+TEST_F(RefMapRoad, ARightPressOnTheGridOpensTheCellUnderThePointer) {
+    InstallQtPlatform();
+    Host().settings->Save("Quintaverde 2000", "Common", "VersionId", "Yamaha Style File Format");
+    Start();
+    ASSERT_EQ(DestinationModel, 33);
+    RefMapElements.assign(3, RefMapElement{});
+    for (int i = 0; i < 3; ++i) {
+        RefMapElement& e = RefMapElements[static_cast<std::size_t>(i)];
+        e.SoundKey = 10 + i;
+        e.MinValue[K::Velocity] = 40;
+        e.MaxValue[K::Velocity] = 110;
+        e.EventCount[K::Velocity] = 4;
+        e.ValueSum[K::Velocity] = 320;
+        e.Average[K::Velocity] = 80.0f;
+    }
+    ReferenceMapWindow.mElementCounter = 3;
+    ReferenceMapWindow.mCurrentMapName = "GRID";
+    bool ran = false;
+    WithModalDialog([&](QWidget* dialog) {
+        auto* window = qobject_cast<F_ReferenceMap*>(dialog);
+        ASSERT_NE(window, nullptr);
+        ran = true;
+        window->RefTab->setCurrentIndex(1);
+        QCoreApplication::processEvents();
+        QTableWidget* grid = window->FlexGrid;
+        ASSERT_EQ(grid->rowCount(), 4);
+        const auto centre = [grid](int r, int c) { return grid->visualRect(grid->model()->index(r, c)).center(); };
+
+        // The maximum of the third element.
+        QTest::mouseClick(grid->viewport(), Qt::RightButton, {}, centre(3, 4));
+        EXPECT_EQ(grid->currentRow(), 3);
+        EXPECT_EQ(grid->currentColumn(), 4);
+        ASSERT_TRUE(window->ctlEditText->isVisible());
+        EXPECT_EQ(window->ctlEditText->text(), QStringLiteral("110"));
+        EXPECT_TRUE(window->ctlEditText->geometry().intersects(grid->visualRect(grid->model()->index(3, 4))));
+
+        // A middle press chooses no cell.
+        QTest::mouseClick(grid->viewport(), Qt::MiddleButton, {}, centre(1, 3));
+        EXPECT_EQ(grid->currentRow(), 3);
+        EXPECT_EQ(grid->currentColumn(), 4);
+        QTest::mouseClick(grid->viewport(), Qt::RightButton, {}, centre(3, 4));
+        ASSERT_TRUE(window->ctlEditText->isVisible());
+
+        // A value typed, then a right press on the name column: the value is kept and the
+        // editor closes.
+        window->ctlEditText->selectAll();
+        QTest::keyClicks(window->ctlEditText, "100");
+        QTest::mouseClick(grid->viewport(), Qt::RightButton, {}, centre(1, 1));
+        EXPECT_EQ(grid->currentRow(), 1);
+        EXPECT_EQ(grid->currentColumn(), 1);
+        EXPECT_FALSE(window->ctlEditText->isVisible());
+        EXPECT_EQ(grid->item(3, 4)->text(), QStringLiteral("100"));
+        EXPECT_EQ(RefMapElements[2].MaxValue[K::Velocity], 100);
+        ClickAsUser(window->btExit);
+    });
+    Choose(2, "make_reference");
+    ASSERT_TRUE(ran);
+}
+
 }  // namespace
 }  // namespace qv::testing

@@ -88,5 +88,33 @@ TEST_F(ReferenceMapWindowTest, WithoutAMapTheGridIsEmptyAndTheApplyBoxesAreOff) 
     EXPECT_FALSE(window.ctlEditText->isVisible());
 }
 
+TEST(ReferenceMapGrid, ARightPressFindsTheCellByTheRowAndColumnEdges) {
+    // Rows of 20 pixels from 0 (row 0 the header), columns at 0, 100, 130, 160.
+    const std::vector<int> tops = {0, 20, 40, 60};
+    const std::vector<int> lefts = {0, 100, 130, 160};
+    struct Case {
+        const char* what;
+        int x, y;
+        RefGridPosition cell;
+    };
+    const Case cases[] = {
+        {"inside row 2, column 1", 110, 45, {2, 1}},
+        {"inside the last row, the last column", 200, 70, {3, 3}},
+        {"on the header row: the first element row", 20, 5, {1, 0}},
+        {"the top pixel of row 2 counts to row 1", 131, 40, {1, 2}},
+        {"below every row: the last row", 101, 300, {3, 1}},
+        {"left of every column's edge: column 0", -5, 25, {1, 0}},
+        {"on a column's left edge: the column before", 130, 25, {1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(RefGridCellAt(tops, 20, lefts, c.x, c.y), c.cell);
+    }
+    // Scrolled: rows above the view have negative edges, the row under the pointer is found.
+    EXPECT_EQ(RefGridCellAt({-200, -180, -20, 0, 20}, 20, lefts, 10, 5), (RefGridPosition{3, 0}));
+    // A grid of its header row only.
+    EXPECT_EQ(RefGridCellAt({0}, 20, lefts, 10, 50), (RefGridPosition{0, 0}));
+}
+
 }  // namespace
 }  // namespace qv
