@@ -223,7 +223,7 @@ void F_StyleEditor::BuildFixedControls() {
     });
 
     FrmLevel = new QGroupBox(QStringLiteral("Level"), this);
-    FrmLevel->setGeometry(Px(120), Px(960), Px(2300), Px(735));
+    FrmLevel->setGeometry(Px(120), Px(840), Px(2300), Px(735));
     for (int i = 0; i < 2; ++i) {
         OptLevel[static_cast<std::size_t>(i)] = new QRadioButton(i == 0 ? QStringLiteral("Parts") : QStringLiteral("Tracks"), FrmLevel);
         OptLevel[static_cast<std::size_t>(i)]->setObjectName(QStringLiteral("OptLevel_%1").arg(i));
@@ -234,7 +234,7 @@ void F_StyleEditor::BuildFixedControls() {
     }
 
     FrmTrackParas = new QGroupBox(QStringLiteral("Track Parameters"), this);
-    FrmTrackParas->setGeometry(Px(60), Px(1800), Px(2360), Px(3500));
+    FrmTrackParas->setGeometry(Px(60), Px(1650), Px(2360), Px(3150));
     LbTrackSound = new QLabel(FrmTrackParas);
     LbTrackSound->setObjectName(QStringLiteral("LbTrackSound"));
     LbTrackSound->setGeometry(Px(60), Px(240), Px(2240), Px(255));
@@ -242,16 +242,16 @@ void F_StyleEditor::BuildFixedControls() {
     LbTrackSound->setCursor(Qt::PointingHandCursor);
     LbTrackSound->installEventFilter(this);
     ParaTab = new QTabWidget(FrmTrackParas);
-    ParaTab->setGeometry(Px(30), Px(540), Px(2300), Px(2900));
+    ParaTab->setGeometry(Px(30), Px(500), Px(2300), Px(2600));
     auto* page0 = new QWidget;
     auto* page1 = new QWidget;
     ParaTab->addTab(page0, QStringLiteral("Play"));
     ParaTab->addTab(page1, QStringLiteral("Sound"));
     const auto row = [](QWidget* page, const QString& caption, int r, QWidget* field) {
         auto* label = new QLabel(caption, page);
-        label->setGeometry(Px(60), Px(90 + 330 * r), Px(1100), Px(270));
+        label->setGeometry(Px(60), Px(60 + 255 * r), Px(1100), Px(240));
         field->setParent(page);
-        field->setGeometry(Px(1150), Px(60 + 330 * r), Px(1000), Px(300));
+        field->setGeometry(Px(1150), Px(45 + 255 * r), Px(1000), Px(255));
         return label;
     };
     Tab0Para[0] = new QLineEdit;
@@ -300,7 +300,7 @@ void F_StyleEditor::BuildFixedControls() {
     for (int i = 0; i < 3; ++i) {
         Tab1Check[static_cast<std::size_t>(i)] = new QCheckBox(page1);
         Tab1Check[static_cast<std::size_t>(i)]->setObjectName(QStringLiteral("Tab1Check_%1").arg(i));
-        Tab1Check[static_cast<std::size_t>(i)]->setGeometry(Px(60), Px(2720 + 0 * i), Px(1000), Px(270));
+        Tab1Check[static_cast<std::size_t>(i)]->setGeometry(Px(60), Px(45 + 255 * 8), Px(1500), Px(255));
         Tab1Check[static_cast<std::size_t>(i)]->hide();
     }
     Tab1Check[1]->setText(QStringLiteral("Maps"));
@@ -449,6 +449,12 @@ void F_StyleEditor::InitStyleEditor() {
         if (model >= 3) CmbSrcBank->addItem(QStringLiteral(" Memory C"), 2);
         CmbSrcBank->setCurrentIndex(std::min<int>(StyleConverterWindow.mToConvertBank, CmbSrcBank->count() - 1));
     }
+    // The left column moves up where no bank box stands, and to the top for SFF styles.
+    const int levelTop = banks ? 840 : model == 33 ? 60 : 480;
+    LbStyleEditor->setVisible(model != 33);
+    FrmLevel->move(FrmLevel->x(), Px(levelTop));
+    FrmTrackParas->move(FrmTrackParas->x(), Px(levelTop + 810));
+    FrmPartSelect->move(FrmPartSelect->x(), FrmTrackParas->geometry().bottom() + Px(90));
     const int level = tracks ? 2 : 1;
     const int action = std::min<int>(EditActionPerLevel[static_cast<std::size_t>(level)], 2);
     Action[static_cast<std::size_t>(action)]->setChecked(true);
@@ -627,16 +633,29 @@ void F_StyleEditor::BuildGrid() {
             maxRight = std::max(maxRight, frame->geometry().right());
         }
     }
-    // The grid grows the frame and the window so that every part shows.
+    // The grid grows its frame so that every part shows; the window follows (GrowToFit).
     const int needW = std::max(FrmParts->width(), maxRight + Px(120));
     const int needH = std::max(FrmParts->height(), maxBottom + Px(120));
-    if (needW != FrmParts->width() || needH != FrmParts->height()) {
-        FrmParts->resize(needW, needH);
-        FrmAction->move(FrmParts->x(), FrmParts->geometry().bottom() + Px(60));
-        btExit->move(FrmParts->geometry().right() - btExit->width(), FrmAction->y());
-        resize(std::max(width(), FrmParts->geometry().right() + Px(120)), std::max(height(), btExit->geometry().bottom() + Px(120)));
-        if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) frame->adjustSize();
+    FrmParts->resize(needW, needH);
+    FrmAction->move(FrmParts->x(), FrmParts->geometry().bottom() + Px(60));
+    btExit->move(FrmParts->geometry().right() - btExit->width(), FrmAction->y());
+    GrowToFit();
+}
+
+void F_StyleEditor::GrowToFit() {
+    int right = 0, bottom = 0;
+    for (QWidget* w : {static_cast<QWidget*>(FrmParts), static_cast<QWidget*>(FrmAction), static_cast<QWidget*>(btExit),
+                       static_cast<QWidget*>(FrmTrackParas), static_cast<QWidget*>(FrmPartSelect)}) {
+        if (w->isHidden()) continue;
+        right = std::max(right, w->geometry().right());
+        bottom = std::max(bottom, w->geometry().bottom());
     }
+    const QSize before = size();
+    const QSize wanted(std::max(width(), right + Px(120)), std::max(height(), bottom + Px(120)));
+    if (wanted == before) return;
+    resize(wanted);
+    // The frame around the window grows by as much as the window did.
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) frame->resize(frame->size() + (size() - before));
 }
 
 void F_StyleEditor::BuildPartList() {
@@ -648,14 +667,15 @@ void F_StyleEditor::BuildPartList() {
     OptEditPart.clear();
     const int count = DestinationPartCount;
     const int bank = DestinationModel < 6 ? StyleConverterWindow.mToConvertBank : 0;
-    FrmPartSelect->resize(FrmPartSelect->width(), Px(count * 210 + 360));
+    FrmPartSelect->resize(FrmPartSelect->width(), Px(count * 195 + 300));
+    FrmPartSelect->move(FrmPartSelect->x(), FrmTrackParas->geometry().bottom() + Px(90));
     for (int i = 0; i < count; ++i) {
         const int part = bank * count + i;
         std::string caption = GetPartName(DestinationModel, static_cast<std::uint8_t>(part), true);
         if (caption.find("Bank") != std::string::npos && caption.size() > 7) caption = caption.substr(7);
         auto* label = new QLabel(Text(caption), FrmPartSelect);
         label->setObjectName(QStringLiteral("LbStylePart_%1").arg(i));
-        label->setGeometry(Px(300), Px(240 + 210 * i), Px(1500), Px(210));
+        label->setGeometry(Px(300), Px(225 + 195 * i), Px(1500), Px(195));
         label->setAutoFillBackground(true);
         label->setStyleSheet(QStringLiteral("QLabel { background: %1; }").arg(ColourName(GetStylePartColor(caption))));
         label->setEnabled(StylePartHasData(static_cast<std::uint8_t>(part)));
@@ -664,7 +684,7 @@ void F_StyleEditor::BuildPartList() {
         LbStylePart.push_back(label);
         auto* current = new QRadioButton(FrmPartSelect);
         current->setObjectName(QStringLiteral("OptCurrPart_%1").arg(i));
-        current->setGeometry(Px(30), Px(240 + 210 * i), Px(260), Px(210));
+        current->setGeometry(Px(30), Px(225 + 195 * i), Px(260), Px(195));
         current->setVisible(i == 0 || !SameGroup(partGroups_, i, i - 1));
         current->setChecked(i == StyleEditorWindow.mCurrPart);
         connect(current, &QRadioButton::toggled, this, [this, i](bool on) {
@@ -673,10 +693,11 @@ void F_StyleEditor::BuildPartList() {
         OptCurrPart.push_back(current);
         auto* edit = new QCheckBox(FrmPartSelect);
         edit->setObjectName(QStringLiteral("OptEditPart_%1").arg(i));
-        edit->setGeometry(Px(1900), Px(240 + 210 * i), Px(300), Px(210));
+        edit->setGeometry(Px(1900), Px(225 + 195 * i), Px(300), Px(195));
         edit->show();
         OptEditPart.push_back(edit);
     }
+    GrowToFit();
 }
 
 bool F_StyleEditor::eventFilter(QObject* watched, QEvent* event) {

@@ -158,6 +158,7 @@ private:
     void BuildGrid();
     void ClearGrid();
     void BuildPartList();
+    void GrowToFit();
     void ShowMarks();
     void ShowEditBoxes();
     void Pause(int count);
