@@ -453,6 +453,12 @@ void FixPlaybackParameters() {
     }
 }
 
+bool FixPlaybackParametersOfTable() {
+    if (StyleEditorWindow.mTableModel != DestinationModel) return false;
+    FixPlaybackParameters();
+    return true;
+}
+
 std::string NoteText(int note) {
     const int n = std::clamp(note, 0, 255);
     return NoteNames[static_cast<std::size_t>(n % 12)] + " " + std::to_string(n / 12 - 2);

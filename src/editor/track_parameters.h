@@ -51,6 +51,11 @@ ChordGroupMask ChordGroupMaskOf(int group);   // 0 major, 1 minor, 2 seventh
 // its track and sets them to 0. Positions are 32-bit; each track stays sorted by time.
 void FixPlaybackParameters();
 
+// Bakes only when the edit-track table was made for the destination model now chosen: a
+// model change that closes the editor leaves the new model's style alone. Returns whether
+// it baked.
+bool FixPlaybackParametersOfTable();
+
 // A note number as the editor shows it: "C 3" for 60, "C -2" for 0.
 std::string NoteText(int note);
 

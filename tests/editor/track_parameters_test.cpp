@@ -290,6 +290,18 @@ TEST_F(TrackParameters, BakingKeepsPositionsPastSixteenBitsAndSortsAShiftPastANe
     EXPECT_TRUE(IsEndMarker(events.back()));
 }
 
+TEST_F(TrackParameters, AModelChangeBakesNothingIntoTheNewModelsStyle) {
+    GetTrackParameters();   // made for model 24
+    Put(1, 1, {Note(0, 60)});
+    EditTrackTable(1, 1).Octave = 2;
+    DestinationModel = 33;
+    EXPECT_FALSE(FixPlaybackParametersOfTable());
+    EXPECT_EQ(TrackEvents(StyleData, 1, 1)[0].Data1, 60);
+    DestinationModel = 24;
+    EXPECT_TRUE(FixPlaybackParametersOfTable());
+    EXPECT_EQ(TrackEvents(StyleData, 1, 1)[0].Data1, 84);
+}
+
 TEST(NoteText, NamesAndOctaves) {
     EXPECT_EQ(NoteText(60), "C 3");
     EXPECT_EQ(NoteText(0), "C -2");

@@ -1246,7 +1246,7 @@ void F_StyleEditor::Unload() {
     }
     // The edits are baked into the notes only for the style the table was made for: a
     // model change that closes the editor leaves the new model's style alone.
-    if (StyleEditorWindow.mTableModel == DestinationModel) FixPlaybackParameters();
+    FixPlaybackParametersOfTable();
     if (!ReferenceMapWindow.mCurrentMapName.empty() && ApplyRefForStyleEdit != 0) ApplyReferenceMap();
     CurrentPage = 1;
     for (std::size_t k = 0; k < 16; ++k) PlayTrackMutes[k] = 0;
@@ -1266,7 +1266,7 @@ void InstallStyleEditorModule(ui::QuintaverdeMain& main) {
         if (F_StyleEditor* editor = F_StyleEditor::Open()) editor->RefreshAfterLoad();
     };
     Hooks().TakeOverEditorEdits = [] {
-        if (F_StyleEditor::Open() != nullptr && StyleEditorWindow.mTableModel == DestinationModel) FixPlaybackParameters();
+        if (F_StyleEditor::Open() != nullptr) FixPlaybackParametersOfTable();
         if (F_StyleEditor* editor = F_StyleEditor::Open()) editor->ClearTrackParas();
     };
     Engine.InitStyleEditor = [] {

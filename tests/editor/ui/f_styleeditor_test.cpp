@@ -1,0 +1,142 @@
+// The style editor window in the assembled program: what its controls do when code sets
+// them, what opening it on a Technics model leaves of the stored link option, the levels
+// and actions, the parts level's part drag, and the sound window's close box.
+#include "support/ui/assembled_program.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QListWidget>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+#include "common/fake_platform.h"
+#include "common/platform.h"
+#include "convert/convert_state.h"
+#include "editor/ui/f_soundselect.h"
+#include "editor/ui/f_styleeditor.h"
+#include "frame/ui/module_bar.h"
+#include "model/buffers.h"
+#include "model/content_tests.h"
+#include "state/edit_track_table.h"
+#include "state/program_state.h"
+
+namespace qv::testing {
+namespace {
+
+class EditorWindow : public AssembledProgram {
+protected:
+    void SetUp() override {
+        AssembledProgram::SetUp();
+        F_StyleEditor::PauseStepMilliseconds = 0;
+    }
+    void TearDown() override {
+        F_StyleEditor::PauseStepMilliseconds = 20;
+        AssembledProgram::TearDown();
+    }
+    F_StyleEditor* OpenEditor() {
+        QTest::mouseClick(Window().ModulesBar->btModuleSelect[2], Qt::LeftButton);
+        Settle();
+        QMdiSubWindow* frame = Window().ModuleWindow(2);
+        return frame != nullptr ? qobject_cast<F_StyleEditor*>(frame->widget()) : nullptr;
+    }
+};
+
+TEST_F(EditorWindow, OpeningOnATechnicsModelKeepsTheStoredLinkOption) {
+    Host().settings->Save("Quintaverde 2000", "Options", "LinkPatterns", "False");
+    Start();
+    ASSERT_LE(DestinationModel, 5);
+    ASSERT_EQ(LinkPatternsOption, 0);
+    F_StyleEditor* editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->ctlLinkPatterns->isChecked());   // a Technics style always links
+    EXPECT_EQ(LinkPatternsOption, 0);
+    EXPECT_EQ(Host().settings->Get("Quintaverde 2000", "Options", "LinkPatterns").value_or(""), "False");
+    EXPECT_TRUE(editor->Model().linkPatterns);
+}
+
+TEST_F(EditorWindow, LevelAndActionSetFromCodeActAsAClickDoes) {
+    Host().settings->Save("Quintaverde 2000", "Common", "VersionId", "Yamaha Style File Format");
+    Start();
+    F_StyleEditor* editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(StyleEditLevel, 2);
+    editor->OptLevel[0]->setChecked(true);
+    EXPECT_EQ(StyleEditLevel, 1);
+    EXPECT_EQ(editor->Model().Shape().level, 1);
+    EXPECT_EQ(static_cast<int>(editor->FrmStylePart.size()), DestinationPartCount);
+    EXPECT_FALSE(editor->FrmPartSelect->isVisibleTo(editor));
+    editor->Action[2]->setChecked(true);
+    EXPECT_EQ(EditActionPerLevel[1], 2);
+    EXPECT_TRUE(editor->btDelete->isEnabled());
+    editor->OptLevel[1]->setChecked(true);
+    EXPECT_EQ(StyleEditLevel, 2);
+    EXPECT_TRUE(editor->Action[0]->isChecked());   // each level keeps its own action
+    EXPECT_FALSE(editor->btDelete->isEnabled());
+    // The link box stores the option whenever its value changes.
+    editor->ctlLinkPatterns->setChecked(!editor->ctlLinkPatterns->isChecked());
+    EXPECT_EQ(Host().settings->Get("Quintaverde 2000", "Options", "LinkPatterns").value_or(""),
+              editor->ctlLinkPatterns->isChecked() ? "True" : "False");
+}
+
+TEST_F(EditorWindow, APartFrameDraggedOntoAnotherCopiesThePart) {
+    const auto style = TestData("yamaha/8Beat.T160.STY");
+    if (!style) GTEST_SKIP() << "no shared test data";
+    Host().settings->Save("Quintaverde 2000", "Common", "VersionId", "Yamaha Style File Format");
+    Start();
+    AnswerFileDialog(*style);
+    Choose(0, "lod_kn");
+    F_StyleEditor* editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    editor->OptLevel[0]->setChecked(true);
+    int source = -1, target = -1;
+    for (int p = 0; p < DestinationPartCount; ++p) {
+        if (source < 0 && StylePartHasData(static_cast<std::uint8_t>(p))) source = p;
+        else if (source >= 0 && target < 0 && p != source) target = p;
+    }
+    ASSERT_GE(source, 0);
+    ASSERT_GE(target, 0);
+    const std::int32_t sourceEvents = StyleHeaders(source, 8).EventCount;
+    PartFrame* from = editor->FrmStylePart[static_cast<std::size_t>(source)];
+    PartFrame* to = editor->FrmStylePart[static_cast<std::size_t>(target)];
+    QTest::mousePress(from, Qt::LeftButton, {}, QPoint(4, 4));
+    EXPECT_TRUE(editor->Dragging());
+    const QPoint at = from->mapFromGlobal(to->mapToGlobal(QPoint(to->width() / 2, 6)));
+    QTest::mouseRelease(from, Qt::LeftButton, {}, at);
+    Settle();
+    EXPECT_FALSE(editor->Dragging());
+    EXPECT_EQ(StyleHeaders(target, 8).EventCount, sourceEvents);
+    EXPECT_EQ(StyleEditorWindow.mLastPlayIndex, -1);
+    EXPECT_TRUE(editor->Model().SelectedFrames().empty());
+}
+
+TEST_F(EditorWindow, TheSoundWindowsCloseBoxAndEscChooseNothing) {
+    Host().settings->Save("Quintaverde 2000", "Common", "VersionId", "Yamaha Style File Format");
+    Start();
+    ASSERT_FALSE(SoundList.empty());
+    for (int way = 0; way < 3; ++way) {
+        SCOPED_TRACE(way);
+        PopupResult = 3;
+        F_SoundSelect dialog;
+        QTimer::singleShot(0, [&dialog, way] {
+            dialog.LstSounds->setCurrentRow(dialog.LstSounds->count() - 1);
+            if (way == 0) dialog.close();
+            else if (way == 1) QTest::keyClick(&dialog, Qt::Key_Escape);
+            else QTest::mouseClick(dialog.btCancel, Qt::LeftButton);
+        });
+        dialog.exec();
+        EXPECT_EQ(PopupResult, -1);
+    }
+    PopupResult = 3;
+    F_SoundSelect dialog;
+    ASSERT_NE(dialog.LstSounds->currentItem(), nullptr);   // the current sound is selected
+    EXPECT_EQ(dialog.LstSounds->currentItem()->data(Qt::UserRole).toInt(), 3);
+    QTimer::singleShot(0, [&dialog] { QTest::mouseClick(dialog.btOkay, Qt::LeftButton); });
+    dialog.exec();
+    EXPECT_EQ(PopupResult, 3);
+}
+
+}  // namespace
+}  // namespace qv::testing
