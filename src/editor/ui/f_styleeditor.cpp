@@ -303,6 +303,38 @@ void F_StyleEditor::BuildFixedControls() {
         Tab1Check[static_cast<std::size_t>(i)]->setGeometry(Px(60), Px(45 + 255 * 8), Px(1500), Px(255));
         Tab1Check[static_cast<std::size_t>(i)]->hide();
     }
+    // The wrap key of the Technics and Kawai pages, below the maker's text boxes.
+    Tab1Combo[0] = new QComboBox;
+    Tab1Combo[0]->setObjectName(QStringLiteral("Tab1Combo_0"));
+    for (const std::string& n : NoteNames) Tab1Combo[0]->addItem(Text(n));
+    Tab1Combo[0]->setProperty("paraTag", QStringLiteral("Wrap Key"));
+    Tab1LbWrap = row(page1, QStringLiteral("Wrap Key"), 4, Tab1Combo[0]);
+    // The SFF channel page.
+    auto* page2 = new QWidget;
+    ParaTab->addTab(page2, QStringLiteral("Sff"));
+    const std::array<const char*, 6> sffTags = {"Root Key", "Chord", "NTR", "NTT", "Hi Key", "RTR"};
+    for (int r = 0; r < 6; ++r) {
+        auto* combo = new QComboBox;
+        combo->setObjectName(QStringLiteral("Tab1Combo_%1").arg(8 + r));
+        combo->setProperty("paraTag", QString::fromLatin1(sffTags[static_cast<std::size_t>(r)]));
+        row(page2, QString::fromLatin1(sffTags[static_cast<std::size_t>(r)]), r, combo);
+        Tab1Combo[static_cast<std::size_t>(8 + r)] = combo;
+    }
+    for (int k : {8, 12})
+        for (const std::string& n : NoteNames) Tab1Combo[static_cast<std::size_t>(k)]->addItem(Text(n));
+    for (const std::string& n : SffChordTypeNames) Tab1Combo[9]->addItem(Text(n));
+    for (const char* t : {"Rt Trans", "Rt Fix"}) Tab1Combo[10]->addItem(QString::fromLatin1(t));
+    for (const char* t : {"Bypass", "Melody", "Chord", "Bass", "Mel. Min", "Harm.Min"}) Tab1Combo[11]->addItem(QString::fromLatin1(t));
+    for (const char* t : {"Stop", "PitchShift", "P.Sh > Rt", "Retrigger", "Retr > Rt"}) Tab1Combo[13]->addItem(QString::fromLatin1(t));
+    for (QComboBox* combo : Tab1Combo) {
+        if (combo == nullptr) continue;
+        connect(combo, qOverload<int>(&QComboBox::activated), this, [this, combo](int index) {
+            // Only a user's choice writes: the list index is the value of every one of them.
+            WriteEditParameter(combo->property("paraTag").toString().toStdString(), std::to_string(index),
+                               StyleConverterWindow.mToConvertBank);
+            StyleEditorWindow.mLastPlayIndex = -1;
+        });
+    }
     Tab1Check[1]->setText(QStringLiteral("Maps"));
     connect(Tab1Check[1], &QCheckBox::clicked, this, [this](bool on) {
         if (DestinationModel == 33 && FrmXGMaps != nullptr) FrmXGMaps->setVisible(on && StyleEditLevel == 2);
@@ -473,6 +505,10 @@ void F_StyleEditor::InitStyleEditor() {
     if (tracks) BuildPartList();
     FrmXGMaps->setVisible(false);
     Tab1Check[1]->setVisible(model == 33);
+    const bool wrap = model <= 5 || model == 37 || model == 38;
+    Tab1Combo[0]->setVisible(wrap);
+    Tab1LbWrap->setVisible(wrap);
+    ParaTab->setTabVisible(2, model == 33);
     Tab0Para[4]->parentWidget()->setVisible(true);
     for (QLineEdit* box : {Tab0Para[4], Tab0Para[5]}) box->setEnabled(model == 33);
     const std::vector<ParaBox> boxes = MakerParaBoxes(model);
@@ -494,6 +530,8 @@ void F_StyleEditor::EnableParaBoxes(bool on) {
     for (QLineEdit* box : Tab0Para)
         if (box != nullptr) box->setEnabled(on && (box != Tab0Para[4] && box != Tab0Para[5] ? true : DestinationModel == 33));
     for (QComboBox* box : Tab0Combo) box->setEnabled(on);
+    for (QComboBox* box : Tab1Combo)
+        if (box != nullptr) box->setEnabled(on);
     for (QLineEdit* box : Tab1Para) box->setEnabled(on);
     LbTrackSound->setEnabled(on);
 }
@@ -786,6 +824,8 @@ void F_StyleEditor::ClearTrackParas() {
     for (QLineEdit* box : Tab0Para)
         if (box != nullptr) box->clear();
     for (QComboBox* box : Tab0Combo) box->setCurrentIndex(-1);
+    for (QComboBox* box : Tab1Combo)
+        if (box != nullptr) box->setCurrentIndex(-1);
     for (QLineEdit* box : Tab1Para) box->clear();
     for (QCheckBox* box : ctlChord) box->setChecked(false);
     for (QCheckBox* box : ctlKey) box->setChecked(false);
@@ -824,6 +864,19 @@ void F_StyleEditor::UpdateEditParameters(int index) {
             ctlChord[static_cast<std::size_t>(i)]->setChecked(on);
         }
         for (int k = 0; k < 12; ++k) ctlKey[static_cast<std::size_t>(k)]->setChecked(((static_cast<std::uint16_t>(r.KeyMute) >> k) & 1u) != 0);
+    }
+    // A key byte from a file may lie outside the lists: the combo then shows nothing.
+    const auto show = [](QComboBox* combo, int index) {
+        combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
+    };
+    show(Tab1Combo[0], r.WrapKey);
+    if (DestinationModel == 33) {
+        show(Tab1Combo[8], r.RootKey);
+        show(Tab1Combo[9], r.SourceChord);
+        show(Tab1Combo[10], r.Ntr);
+        show(Tab1Combo[11], r.Ntt & 15);
+        show(Tab1Combo[12], r.WrapKey);
+        show(Tab1Combo[13], r.Rtr);
     }
     for (QLineEdit* box : Tab1Para) {
         if (!box->isVisibleTo(this) && box->property("paraTag").toString().isEmpty()) continue;

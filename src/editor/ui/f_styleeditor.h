@@ -87,7 +87,8 @@ public:
     std::array<QLineEdit*, 8> Tab1Para{};
     std::array<QLabel*, 8> Tab1LbPara{};
     std::array<QCheckBox*, 3> Tab1Check{};
-    QComboBox* Tab1Combo0 = nullptr;    // wrap key / high key
+    QLabel* Tab1LbWrap = nullptr;
+    std::array<QComboBox*, 14> Tab1Combo{};   // 0 wrap key (Technics, Kawai); 8 to 13 the SFF channel page
     QGroupBox* FrmPartSelect = nullptr;
     std::vector<QLabel*> LbStylePart;
     std::vector<QRadioButton*> OptCurrPart;

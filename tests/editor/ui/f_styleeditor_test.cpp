@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QListWidget>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -16,6 +17,7 @@
 #include "common/platform.h"
 #include "convert/convert_state.h"
 #include "editor/ui/f_soundselect.h"
+#include "editor/editor_grid.h"
 #include "editor/ui/f_styleeditor.h"
 #include "frame/ui/module_bar.h"
 #include "model/buffers.h"
@@ -47,7 +49,8 @@ protected:
 TEST_F(EditorWindow, OpeningOnATechnicsModelKeepsTheStoredLinkOption) {
     Host().settings->Save("Quintaverde 2000", "Options", "LinkPatterns", "False");
     Start();
-    ASSERT_LE(DestinationModel, 5);
+    Choose(3, "select_kn5000");
+    ASSERT_EQ(DestinationModel, 5);
     ASSERT_EQ(LinkPatternsOption, 0);
     F_StyleEditor* editor = OpenEditor();
     ASSERT_NE(editor, nullptr);
@@ -55,6 +58,25 @@ TEST_F(EditorWindow, OpeningOnATechnicsModelKeepsTheStoredLinkOption) {
     EXPECT_EQ(LinkPatternsOption, 0);
     EXPECT_EQ(Host().settings->Get("Quintaverde 2000", "Options", "LinkPatterns").value_or(""), "False");
     EXPECT_TRUE(editor->Model().linkPatterns);
+}
+
+TEST_F(EditorWindow, AWrapKeyOutsideTheNoteNamesShowsNothing) {
+    Start();
+    Choose(3, "select_kn5000");
+    ASSERT_EQ(DestinationModel, 5);
+    F_StyleEditor* editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    const PatternAddress a = DecodePattern(editor->Model().Shape(), 1);
+    ASSERT_TRUE(EditTrackTable.Contains(a.stylePart, a.slot));
+    struct Case {
+        int key, shown;
+    };
+    for (const Case& c : {Case{3, 3}, Case{11, 11}, Case{12, -1}, Case{200, -1}, Case{0, 0}}) {
+        EditTrackTable(a.stylePart, a.slot).WrapKey = static_cast<std::uint8_t>(c.key);
+        editor->UpdateEditParameters(1);
+        EXPECT_EQ(editor->Tab1Combo[0]->currentIndex(), c.shown) << c.key;
+    }
+    EXPECT_FALSE(editor->Tab1Combo[0]->isHidden());   // the Technics page has the wrap key
 }
 
 TEST_F(EditorWindow, LevelAndActionSetFromCodeActAsAClickDoes) {
