@@ -22,6 +22,7 @@
 
 #include "common/message_box.h"
 #include "common/part_names.h"
+#include "common/text_helpers.h"
 #include "convert/convert_state.h"
 #include "convert/parameter_texts.h"
 #include "convert/track_names.h"
@@ -446,6 +447,8 @@ void F_StyleEditor::ClearGrid() {
     btPlay.clear();
     LbPartLen.clear();
     ctlPartLen.clear();
+    ctlPartName.clear();
+    CmbKey.clear();
 }
 
 void F_StyleEditor::InitStyleEditor() {
@@ -576,6 +579,19 @@ void F_StyleEditor::BuildGrid() {
             len->setText(QString::number(StyleHeaders.Contains(stylePart, 0) ? StyleHeaders(stylePart, 0).LengthBars : 0));
             connect(len, &QLineEdit::editingFinished, this, [this, i] { ctlPartLen_Validate(i); });
             ctlPartLen.push_back(len);
+            if (technics) {
+                // The part's name, kept in the style's parameter table.
+                auto* name = new QLineEdit(frame);
+                name->setObjectName(QStringLiteral("ctlPartName_%1").arg(i));
+                name->setGeometry(Px(90), Px(480), Px(1755), Px(240));
+                name->setFrame(false);
+                name->setAlignment(Qt::AlignCenter);
+                name->setText(Text(ReadParaTableText(static_cast<std::uint8_t>(stylePart), 64, StyleNameLength)).trimmed());
+                connect(name, &QLineEdit::editingFinished, this, [name, stylePart] {
+                    WriteParaTableText(ToWindows1252(name->text()), static_cast<std::uint8_t>(stylePart), 64, StyleNameLength);
+                });
+                ctlPartName.push_back(name);
+            }
             for (int g = 0; g < rows; ++g) {
                 const int index = i * cg + g;
                 auto* label = new PatternLabel(this, index, frame);
@@ -619,7 +635,17 @@ void F_StyleEditor::BuildGrid() {
             for (int g = 0; g < groups; ++g) {
                 auto* heading = new QLabel(Text(s.model == 33 ? Program(115).empty() ? "Tracks" : "Tracks"
                                                             : GetChordTypeName(s.model, static_cast<std::uint8_t>(g))), frame);
-                heading->setGeometry(Px(90), ly, Px(1500), Px(225));
+                heading->setGeometry(Px(90), ly, Px(s.model == 33 ? 900 : 1500), Px(225));
+                if (s.model == 33 && g == 0) {
+                    // The key the chord-group button plays the part in.
+                    auto* key = new QComboBox(frame);
+                    key->setObjectName(QStringLiteral("CmbKey_%1").arg(i));
+                    for (const char* name : kKeyNames) key->addItem(QString::fromLatin1(name));
+                    key->setCurrentIndex(std::clamp<int>(PlayKey, 0, 11));
+                    key->setGeometry(Px(960), ly - Px(30), Px(640), Px(285));
+                    connect(key, qOverload<int>(&QComboBox::activated), this, [this](int index) { CmbKey_Click(index); });
+                    CmbKey.push_back(key);
+                }
                 LbPartLen.push_back(heading);
                 const int playIndex = 100 + i * cg + g;
                 auto* groupPlay = new QPushButton(kIdleGlyph, frame);
@@ -1247,6 +1273,17 @@ void F_StyleEditor::btPlay_MouseDown(int index) {
     CreateMidifile(DestinationModel, "", static_cast<std::int16_t>(s.StylePart(part)), 2);
     IsPlaying = !PlayFileName.empty() && F_MCIControl.midi_play(PlayFileName);
     if (IsPlaying) SetPlayCaptions(index);
+}
+
+void F_StyleEditor::CmbKey_Click(int index) {
+    if (index < 0 || index > 11 || index == PlayKey) return;
+    PlayKey = static_cast<std::int16_t>(index);
+    // The next press of any play button renders anew in the new key.
+    StyleEditorWindow.mLastPlayIndex = 99;
+    for (QComboBox* key : CmbKey) {
+        const QSignalBlocker block(key);
+        key->setCurrentIndex(index);
+    }
 }
 
 void F_StyleEditor::RefreshAfterLoad() {

@@ -100,6 +100,8 @@ public:
     std::vector<QPushButton*> btPlay;         // by play index (track level: chord groups 100 and up)
     std::vector<QLabel*> LbPartLen;
     std::vector<QLineEdit*> ctlPartLen;
+    std::vector<QLineEdit*> ctlPartName;      // Technics models: the part names
+    std::vector<QComboBox*> CmbKey;           // SFF styles: the key of each column
     QGroupBox* FrmXGMaps = nullptr;
     std::array<QCheckBox*, 35> ctlChord{};
     std::array<QCheckBox*, 12> ctlKey{};
@@ -122,6 +124,7 @@ public:
     void OptCurrPart_Click(int index);
     void LbPattern_Click(int index);
     void btPlay_MouseDown(int index);
+    void CmbKey_Click(int index);
     void btDelete_Click();
     void StEdit_ClearParts();
     void StEdit_ClearTracks();

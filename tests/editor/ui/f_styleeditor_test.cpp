@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -15,7 +16,9 @@
 
 #include "common/fake_platform.h"
 #include "common/platform.h"
+#include "common/text_helpers.h"
 #include "convert/convert_state.h"
+#include "state/playback_state.h"
 #include "editor/ui/f_soundselect.h"
 #include "editor/editor_grid.h"
 #include "editor/ui/f_styleeditor.h"
@@ -77,6 +80,39 @@ TEST_F(EditorWindow, AWrapKeyOutsideTheNoteNamesShowsNothing) {
         EXPECT_EQ(editor->Tab1Combo[0]->currentIndex(), c.shown) << c.key;
     }
     EXPECT_FALSE(editor->Tab1Combo[0]->isHidden());   // the Technics page has the wrap key
+}
+
+TEST_F(EditorWindow, SffKeyBoxesChooseThePlayKeyTogether) {
+    Host().settings->Save("Quintaverde 2000", "Common", "VersionId", "Yamaha Style File Format");
+    Start();
+    F_StyleEditor* editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_GE(editor->CmbKey.size(), 2u);
+    PlayKey = 0;
+    StyleEditorWindow.mLastPlayIndex = 5;
+    editor->CmbKey[1]->setCurrentIndex(6);
+    emit editor->CmbKey[1]->activated(6);
+    EXPECT_EQ(PlayKey, 6);
+    EXPECT_EQ(StyleEditorWindow.mLastPlayIndex, 99);
+    for (QComboBox* key : editor->CmbKey) EXPECT_EQ(key->currentText().toStdString(), "F#");
+}
+
+TEST_F(EditorWindow, ATechnicsPartNameIsStoredBlankPaddedAndCut) {
+    Start();
+    Choose(3, "select_kn5000");
+    F_StyleEditor* editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    editor->OptLevel[0]->setChecked(true);
+    ASSERT_FALSE(editor->ctlPartName.empty());
+    const int part = editor->Model().Shape().StylePart(0);
+    ASSERT_GT(StyleNameLength, 4);
+    for (const std::string& typed : {std::string("Ab"), std::string(StyleNameLength + 5, 'x')}) {
+        editor->ctlPartName[0]->setText(QString::fromStdString(typed));
+        emit editor->ctlPartName[0]->editingFinished();
+        std::string expected = typed.substr(0, StyleNameLength);
+        expected.resize(StyleNameLength, ' ');
+        EXPECT_EQ(ReadParaTableText(static_cast<std::uint8_t>(part), 64, StyleNameLength), expected);
+    }
 }
 
 TEST_F(EditorWindow, LevelAndActionSetFromCodeActAsAClickDoes) {
