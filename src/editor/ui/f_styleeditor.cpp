@@ -393,6 +393,34 @@ void F_StyleEditor::BuildFixedControls() {
     FrmXGMaps = new QGroupBox(QStringLiteral("Chord Map / Key Map"), FrmParts);
     FrmXGMaps->setObjectName(QStringLiteral("FrmXGMaps"));
     FrmXGMaps->hide();
+    FrmXGMaps->setGeometry(Px(120), Px(5160), Px(8220), Px(1425));
+    const std::array<const char*, 3> groupCaptions = {"Major ", "Minor", "7th"};
+    for (int g = 0; g < 3; ++g) {
+        auto* box = new QCheckBox(QString::fromLatin1(groupCaptions[static_cast<std::size_t>(g)]), FrmXGMaps);
+        box->setObjectName(QStringLiteral("ctlGroup_%1").arg(g));
+        box->setTristate(true);
+        box->setCheckState(Qt::PartiallyChecked);
+        box->setGeometry(Px(60 + 1100 * g), Px(1180), Px(1000), Px(225));
+        connect(box, &QCheckBox::clicked, this, [this, box, g] {
+            // Grey counts as no choice; ticked or not sets the group's bits of the track shown.
+            if (box->checkState() == Qt::PartiallyChecked) return;
+            const PatternAddress a = DecodePattern(model_.Shape(), shownTrackIndex_);
+            if (shownTrackIndex_ < 0 || !EditTrackTable.Contains(a.stylePart, a.slot)) return;
+            EditTrackRecord& r = EditTrackTable(a.stylePart, a.slot);
+            const ChordGroupMask mask = ChordGroupMaskOf(g);
+            const bool on = box->checkState() == Qt::Checked;
+            r.ChordMuteLow = on ? (r.ChordMuteLow | mask.low) : (r.ChordMuteLow & ~mask.low);
+            r.ChordMuteHigh = static_cast<std::int16_t>(on ? (r.ChordMuteHigh | mask.high) : (r.ChordMuteHigh & ~mask.high));
+            UpdateEditParameters(shownTrackIndex_);
+            std::array<bool, 35> chords{};
+            std::array<bool, 12> keys{};
+            for (std::size_t i = 0; i < 35; ++i) chords[i] = ctlChord[i]->isChecked();
+            for (std::size_t k = 0; k < 12; ++k) keys[k] = ctlKey[k]->isChecked();
+            WriteEditParameter("Maps", GetMapBits(chords, keys), StyleConverterWindow.mToConvertBank);
+            StyleEditorWindow.mLastPlayIndex = -1;
+        });
+        ctlGroup[static_cast<std::size_t>(g)] = box;
+    }
     for (int i = 0; i < 35; ++i) {
         auto* box = new QCheckBox(FrmXGMaps);
         box->setObjectName(QStringLiteral("ctlChord_%1").arg(i));
@@ -414,7 +442,11 @@ void F_StyleEditor::BuildFixedControls() {
         WriteEditParameter("Maps", GetMapBits(chords, keys), StyleConverterWindow.mToConvertBank);
         StyleEditorWindow.mLastPlayIndex = -1;
     };
-    for (QCheckBox* box : ctlChord) connect(box, &QCheckBox::clicked, this, mapsChanged);
+    for (QCheckBox* box : ctlChord)
+        connect(box, &QCheckBox::clicked, this, [this, mapsChanged] {
+            mapsChanged();
+            for (QCheckBox* group : ctlGroup) group->setCheckState(Qt::PartiallyChecked);
+        });
     for (QCheckBox* box : ctlKey) connect(box, &QCheckBox::clicked, this, mapsChanged);
 }
 

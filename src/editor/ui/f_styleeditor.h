@@ -105,6 +105,7 @@ public:
     QGroupBox* FrmXGMaps = nullptr;
     std::array<QCheckBox*, 35> ctlChord{};
     std::array<QCheckBox*, 12> ctlKey{};
+    std::array<QCheckBox*, 3> ctlGroup{};     // major, minor and 7th chord types at once
     QFrame* FrmAction = nullptr;
     std::array<QRadioButton*, 3> Action{};
     QPushButton* btDelete = nullptr;

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiSubWindow>
@@ -27,6 +28,7 @@
 #include "model/content_tests.h"
 #include "state/edit_track_table.h"
 #include "state/program_state.h"
+#include "state/yamaha_state.h"
 
 namespace qv::testing {
 namespace {
@@ -95,6 +97,39 @@ TEST_F(EditorWindow, SffKeyBoxesChooseThePlayKeyTogether) {
     EXPECT_EQ(PlayKey, 6);
     EXPECT_EQ(StyleEditorWindow.mLastPlayIndex, 99);
     for (QComboBox* key : editor->CmbKey) EXPECT_EQ(key->currentText().toStdString(), "F#");
+}
+
+TEST_F(EditorWindow, AChordGroupBoxSetsTheGroupsBitsOfTheSelectedTracks) {
+    const auto style = TestData("yamaha/8Beat.T160.STY");
+    if (!style) GTEST_SKIP() << "no shared test data";
+    Host().settings->Save("Quintaverde 2000", "Common", "VersionId", "Yamaha Style File Format");
+    Start();
+    AnswerFileDialog(*style);
+    Choose(0, "lod_kn");
+    F_StyleEditor* editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    int label = -1;
+    for (int i = 0; i < 16 && label < 0; ++i)
+        if (editor->Model().LabelHasData(i)) label = i;
+    ASSERT_GE(label, 0);
+    editor->LbPattern_Click(label);
+    const PatternAddress a = DecodePattern(editor->Model().Shape(), label);
+    ASSERT_TRUE(EditTrackTable(a.stylePart, a.slot).Selected);
+    EditTrackTable(a.stylePart, a.slot).ChordMuteLow = 0;
+    EditTrackTable(a.stylePart, a.slot).ChordMuteHigh = 0;
+    editor->UpdateEditParameters(label);
+    editor->Tab1Check[1]->click();   // the maps show
+    EXPECT_TRUE(editor->FrmXGMaps->isVisibleTo(editor));
+    editor->ctlGroup[1]->click();    // grey to ticked: every minor chord type sounds
+    EXPECT_EQ(EditTrackTable(a.stylePart, a.slot).ChordMuteLow, 0x7FF00);
+    EXPECT_EQ(CasmTable[static_cast<std::size_t>(a.stylePart)][static_cast<std::size_t>(a.slot)].ChordMuteLow, 0x7FF00);
+    editor->ctlGroup[0]->click();
+    EXPECT_EQ(EditTrackTable(a.stylePart, a.slot).ChordMuteLow, 0x7FFFF);
+    EXPECT_EQ(EditTrackTable(a.stylePart, a.slot).ChordMuteHigh, 0x3C0);
+    editor->ctlGroup[1]->click();    // ticked to clear
+    EXPECT_EQ(EditTrackTable(a.stylePart, a.slot).ChordMuteLow, 0xFF);
+    EXPECT_TRUE(editor->ctlChord[0]->isChecked());
+    EXPECT_FALSE(editor->ctlChord[8]->isChecked());
 }
 
 TEST_F(EditorWindow, ATechnicsPartNameIsStoredBlankPaddedAndCut) {
