@@ -1370,7 +1370,8 @@ void F_StyleEditor::Unload() {
     // model change that closes the editor leaves the new model's style alone.
     FixPlaybackParametersOfTable();
     if (!ReferenceMapWindow.mCurrentMapName.empty() && ApplyRefForStyleEdit != 0) ApplyReferenceMap();
-    CurrentPage = 1;
+    // Another module window opened first and closes this one: its page stays.
+    if (CurrentPage == 4) CurrentPage = 1;
     for (std::size_t k = 0; k < 16; ++k) PlayTrackMutes[k] = 0;
 }
 

@@ -63,6 +63,11 @@ TEST_F(EditorWindow, OpeningOnATechnicsModelKeepsTheStoredLinkOption) {
     EXPECT_EQ(LinkPatternsOption, 0);
     EXPECT_EQ(Host().settings->Get("Quintaverde 2000", "Options", "LinkPatterns").value_or(""), "False");
     EXPECT_TRUE(editor->Model().linkPatterns);
+    // Opening the converter closes the editor and keeps the converter's page.
+    QTest::mouseClick(Window().ModulesBar->btModuleSelect[0], Qt::LeftButton);
+    Settle();
+    EXPECT_EQ(Window().ModuleWindow(2), nullptr);
+    EXPECT_EQ(CurrentPage, 2);
 }
 
 TEST_F(EditorWindow, AWrapKeyOutsideTheNoteNamesShowsNothing) {
