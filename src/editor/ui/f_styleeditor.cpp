@@ -784,7 +784,7 @@ void F_StyleEditor::BuildPartList() {
         current->setVisible(i == 0 || !SameGroup(partGroups_, i, i - 1));
         current->setChecked(i == StyleEditorWindow.mCurrPart);
         connect(current, &QRadioButton::toggled, this, [this, i](bool on) {
-            if (on && !building_) OptCurrPart_Click(i);
+            if (on && !building_) QTimer::singleShot(0, this, [this, i] { OptCurrPart_Click(i); });
         });
         OptCurrPart.push_back(current);
         auto* edit = new QCheckBox(FrmPartSelect);
@@ -805,7 +805,8 @@ bool F_StyleEditor::eventFilter(QObject* watched, QEvent* event) {
         for (std::size_t i = 0; i < LbStylePart.size(); ++i)
             if (watched == LbStylePart[i]) {
                 // A part-list label makes the first part of its group current.
-                OptCurrPart_Click(FirstPartOfGroup(partGroups_, static_cast<int>(i)));
+                const int first = FirstPartOfGroup(partGroups_, static_cast<int>(i));
+                QTimer::singleShot(0, this, [this, first] { OptCurrPart_Click(first); });
                 return true;
             }
     }
@@ -983,12 +984,10 @@ void F_StyleEditor::LbTrackSound_Click() {
     WriteEditParameter("Sound", std::to_string(PopupResult), StyleConverterWindow.mToConvertBank);
     StyleEditorWindow.mLastPlayIndex = -1;
     // The labels of the shown tracks name their new sound; the marks stay.
-    const std::set<int> marks = model_.SelectedLabels();
-    const int shown = shownTrackIndex_;
-    BuildGrid();
-    for (int i : marks) model_.SelectControl(GridKind::Label, i, true), (void)0;
-    (void)shown;
-    ShowMarks();
+    QTimer::singleShot(0, this, [this] {
+        BuildGrid();
+        ShowMarks();
+    });
 }
 
 void F_StyleEditor::OptLevel_Click(int index) {
@@ -1170,10 +1169,16 @@ void F_StyleEditor::DropOn(QWidget* target) {
     StyleEditorWindow.mLastPlayIndex = -1;
     EndDrag();
     mDragging = false;
-    if (changed) {
+    if (changed) RebuildLater();
+}
+
+void F_StyleEditor::RebuildLater() {
+    // The grid's controls are rebuilt after the handler that changed the style has
+    // returned: the control whose event runs may be one of them.
+    QTimer::singleShot(0, this, [this] {
         InitStyleEditor();
         DeselectAll();
-    }
+    });
 }
 
 LinkAnswer F_StyleEditor::AskLink(bool copy) {
@@ -1209,7 +1214,7 @@ void F_StyleEditor::StEdit_ClearParts() {
     Pause(50);
     LbInfo->clear();
     DeselectAll();
-    InitStyleEditor();
+    RebuildLater();
 }
 
 void F_StyleEditor::StEdit_ClearTracks() {
@@ -1226,7 +1231,7 @@ void F_StyleEditor::StEdit_ClearTracks() {
     LbInfo->clear();
     DeselectAll();
     ClearTrackParas();
-    InitStyleEditor();
+    RebuildLater();
 }
 
 void F_StyleEditor::ctlPartLen_Validate(int index) {

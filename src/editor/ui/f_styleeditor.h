@@ -164,6 +164,7 @@ private:
     void ClearGrid();
     void BuildPartList();
     void GrowToFit();
+    void RebuildLater();
     void ShowMarks();
     void ShowEditBoxes();
     void Pause(int count);

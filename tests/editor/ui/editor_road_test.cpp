@@ -140,6 +140,7 @@ TEST_F(EditorRoad, ASffStyleIsEditedPatternByPatternAndTrackByTrackSavedAndLoade
         QTest::mouseClick(dialog->btOkay, Qt::LeftButton);
     });
     QTest::mouseClick(editor.LbTrackSound, Qt::LeftButton);
+    Settle();
     ASSERT_GE(chosen, 0) << "the sound window showed no other sound";
     EXPECT_EQ(EditTrackTable(a.stylePart, a.slot).SoundIndex, chosen);
     const TrackHeader soundHeader = StyleHeaders(a.stylePart, a.slot);
