@@ -31,6 +31,7 @@
 #include "converter/converter.h"
 #include "converter/converter_window_state.h"
 #include "editor/edit_track_table.h"
+#include "editor/ui/f_styleeditor.h"
 #include "frame/language_files.h"
 #include "frame/language_select.h"
 #include "frame/refmap_autoload.h"
@@ -125,6 +126,7 @@ std::unique_ptr<ui::QuintaverdeMain> AssembleProgram() {
     InstallStyleConverterModule(window);
     InstallPlaybackWindows(window);
     InstallImportExportModule(window);
+    InstallStyleEditorModule(window);
     InstallVariationAssignDialog();
     InstallKawaiStylePanel();
     InstallReferenceMapModule(&window);

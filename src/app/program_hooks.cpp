@@ -9,6 +9,7 @@
 #include "convert/convert_state.h"
 #include "converter/converter_rules.h"
 #include "converter/converter_window_state.h"
+#include "editor/edit_track_table.h"
 #include "converter/ui/f_stylecontrol.h"
 #include "converter/ui/f_styleconverter.h"
 #include "frame/commands.h"
@@ -50,6 +51,8 @@ void InstallFrameHooks() {
         ReferenceLoad = false;
         KorgSlotModified = false;
         StyleConverterWindow.mToConvertBank = 0;
+        StyleEditorWindow.mPartOffset = 0;
+        StyleEditorWindow.mCurrPart = 0;
         if (F_StyleControl* panel = StylePanel()) panel->ResetForModelChange();
     };
 }

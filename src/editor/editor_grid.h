@@ -1,0 +1,90 @@
+// The style editor's pattern grid without its widgets: how a grid index names a part, a
+// chord group and a track slot at either edit level, which parts the track level shows
+// together, how many part columns and track rows a page has, and the colours the grid
+// gives parts and tracks by their names.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qv {
+
+// What decides the grid: the destination model, the edit level (1 parts, 2 tracks), the
+// style's shape, the first part shown at track level and the bank shown (Technics memory
+// banks; every other model has bank 0).
+struct EditorShape {
+    std::uint8_t model = 0;
+    int level = 2;
+    int chordGroups = 3;
+    int tracksPerChord = 5;
+    int partCount = 10;
+    int partOffset = 0;
+    int bank = 0;
+    int shownParts = 4;
+
+    // Pattern labels per part column at track level: 24 for SFF styles (slots 16 to 23 are
+    // never shown), else chord groups x tracks per chord group.
+    int LabelsPerColumn() const { return model == 33 ? 24 : chordGroups * tracksPerChord; }
+    // Track slots per chord group in a drop: 24 for SFF styles, which form one block.
+    int TrackStride() const { return model == 33 ? 24 : tracksPerChord; }
+    // The part number of the style buffer for a part within the bank.
+    int StylePart(int partInBank) const { return bank * partCount + partInBank; }
+    // Slots of a part that the grid can show at track level.
+    int UsableSlots() const { return model == 33 ? 16 : chordGroups * tracksPerChord; }
+};
+
+// The shape of the style in memory: the destination model, StyleEditLevel, the style shape,
+// the editor's part offset and the converter's destination bank (Technics models only).
+EditorShape CurrentEditorShape(int shownParts);
+
+// What one pattern label (or track play button below 100) stands for.
+struct PatternAddress {
+    int column = 0;         // grid column
+    int partInBank = 0;
+    int chordGroup = 0;
+    int slot = 0;           // track slot within the part; level 1: the chord group's first
+    int stylePart = 0;      // part of the style buffer
+};
+// Level 1: index = part x chord groups + chord group. Level 2: index = column x labels
+// per column + slot. A negative index gives nothing sensible and is the caller's to refuse.
+PatternAddress DecodePattern(const EditorShape& shape, int index);
+int EncodeLevel1Pattern(const EditorShape& shape, int partInBank, int chordGroup);
+int EncodeLevel2Pattern(const EditorShape& shape, int column, int slot);
+
+// What a play button plays: the part within the bank, the chord group, and at track level
+// whether it is a track button (index below 100) with its slot.
+struct PlayAddress {
+    int partInBank = 0;
+    int chordGroup = 0;
+    bool track = false;
+    int slot = 0;
+};
+PlayAddress DecodePlayButton(const EditorShape& shape, int index);
+// The mute flags of tracks 0 to 15 a track-level play button sets: a track button mutes
+// every track but its own (of its chord group; SFF: of its part), a chord-group button none.
+std::vector<bool> PlayButtonMutes(const EditorShape& shape, int index);
+
+// The part groups of a destination model (entry per part within the bank); the track
+// level shows the parts of one group side by side. Models without a table get one group per
+// two parts. mainPart3 is the third main part of an SFF style (99 none).
+std::vector<int> PartGroupsFor(std::uint8_t model, bool smallScreen, std::uint8_t mainPart3, int partCount);
+// The first part of the group that holds part; part itself when it lies outside the table.
+int FirstPartOfGroup(const std::vector<int>& groups, int part);
+bool SameGroup(const std::vector<int>& groups, int a, int b);
+
+// Part columns and track rows of the track level for a page starting at partOffset.
+struct TrackPage {
+    int shownParts = 4;
+    int rows = 15;
+};
+TrackPage TrackPageFor(std::uint8_t model, int chordGroups, int tracksPerChord, int partOffset, bool smallScreen);
+
+// Colours (0xRRGGBB) of a part by its name and of a track by its name.
+std::uint32_t GetStylePartColor(const std::string& name);
+std::uint32_t GetStyleTrackColor(const std::string& name);
+
+// The caption of the editor window for a style name (NULs become blanks, trimmed).
+std::string StyleEditorCaption(const std::string& styleName);
+
+}  // namespace qv

@@ -1,0 +1,100 @@
+// The style editor's grid behaviour without widgets: the selection marks of part frames
+// and pattern labels and their rules, the selected flags of the edit-track records, pattern
+// and part drops with their length fitting, and clearing. The window keeps one model, shows
+// what it holds and hands every mouse and key action to it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "editor/editor_grid.h"
+
+namespace qv {
+
+enum class GridKind : std::uint8_t { Frame, Label };
+enum class EditAction : std::uint8_t { Copy = 0, Swap = 1, Delete = 2 };
+// The answer to "copy (or swap) the same track in every chord group too?".
+enum class LinkAnswer : std::uint8_t { Yes, No, Cancel };
+
+class StyleEditorModel {
+public:
+    StyleEditorModel() = default;
+    StyleEditorModel(const EditorShape& shape, std::vector<int> partGroups) : shape_(shape), groups_(std::move(partGroups)) {}
+
+    const EditorShape& Shape() const { return shape_; }
+    void SetShape(const EditorShape& shape) { shape_ = shape; }
+    const std::vector<int>& PartGroups() const { return groups_; }
+    void SetPartGroups(std::vector<int> groups) { groups_ = std::move(groups); }
+
+    // The "Link Patterns" box is ticked and shown.
+    bool linkPatterns = false;
+    // Shift is held: a selection is added instead of replacing.
+    bool shiftDown = false;
+    // Korg: the current part (above 3 only the first two chord groups link).
+    int currentPart = 0;
+
+    // ---- The grid's labels.
+    int LabelCount() const;
+    // Whether a pattern label exists in the grid (level 2: columns shown, SFF slots 0-15).
+    bool LabelExists(int index) const;
+    // Whether it shows data (an enabled label): level 1 its chord group, level 2 its track.
+    bool LabelHasData(int index) const;
+    int FrameCount() const { return shape_.level == 1 ? shape_.partCount : shape_.shownParts; }
+    bool FrameHasData(int frame) const;
+
+    // ---- Selection.
+    bool IsSelected(GridKind kind, int index) const;
+    const std::set<int>& SelectedLabels() const { return labels_; }
+    const std::set<int>& SelectedFrames() const { return frames_; }
+    GridKind SelectKind() const { return kind_; }
+    // Selects (or, when the control is selected already, unselects) a frame or label with
+    // the rules of each level; returns whether it ends selected. At track level the selected
+    // flags of the edit-track records follow the marks.
+    bool SelectControl(GridKind kind, int index, bool select = true);
+    // Removes every mark (and every selected flag of the records of the shown group).
+    void DeselectAll();
+    // True when a selected label's track holds events; channel receives the SFF destination
+    // channel of the last such track.
+    bool IsAnythingSelected(int* channel = nullptr) const;
+    // Parts (within the bank) of the shown group that hold a selected label: the Edit boxes.
+    std::vector<bool> EditPartTicks() const;
+    // The selected flags of the records of the shown group take the label marks.
+    void SyncSelectedFlags();
+
+    // ---- Drops. Each returns true when it changed the style.
+    // A pattern label dropped on another: level 1 one chord group onto another, level 2 one
+    // track (or, linked, the same track of every chord group). sourceOffset is the part
+    // offset when the drag started. ask is consulted only where a model links on request.
+    bool DropPattern(int source, int sourceOffset, int target, EditAction action,
+                     const std::function<LinkAnswer(bool copy)>& ask);
+    // A whole part frame dropped on another at level 1.
+    bool DropPart(int sourceFrame, int targetFrame, EditAction action);
+
+    // ---- Clearing. The lines name what the question lists; Clear... empties it.
+    std::vector<std::string> ClearPartsQuestionLines() const;
+    bool ClearParts();
+    std::vector<std::string> ClearTracksQuestionLines() const;
+    bool ClearTracks();
+
+private:
+    void Mark(GridKind kind, int index, bool on);
+    void SelectLinked(int index, bool select);
+    int ChannelOf(int labelIndex) const;
+    int BarsForTarget(int part, int chordGroup, int slot, int sourcePart, int sourceSlot) const;
+    void CopyOneTrack(int pS, int gS, int tS, int pT, int gT, int tT, int slotT);
+    void FitTrack(int part, int slot, int have, int want);
+
+    EditorShape shape_;
+    std::vector<int> groups_;
+    std::set<int> frames_;
+    std::set<int> labels_;
+    GridKind kind_ = GridKind::Label;
+};
+
+// Copies the SFF channel data of (part, slot) into its edit-track record; always true.
+bool TransferCasmToEditTrack(std::uint8_t part, std::uint8_t slot);
+
+}  // namespace qv

@@ -1,0 +1,504 @@
+#include "editor/track_parameters.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+#include "common/utilities.h"
+#include "convert/convert_state.h"
+#include "convert/maker_module.h"
+#include "makers/roland/roland.h"
+#include "model/buffers.h"
+#include "model/content_tests.h"
+#include "model/track_queries.h"
+#include "state/converter_window_state.h"
+#include "state/edit_track_table.h"
+#include "state/program_state.h"
+#include "state/yamaha_state.h"
+
+namespace qv {
+
+std::int16_t CurrentSoundGroup = 0;
+
+namespace {
+
+int Column(const std::string& line, std::size_t from, std::size_t count) {
+    if (from >= line.size()) return 0;
+    const std::string field = line.substr(from, count);
+    const char* begin = field.c_str();
+    char* end = nullptr;
+    const long v = std::strtol(begin, &end, 10);
+    return end == begin ? 0 : static_cast<int>(std::clamp<long>(v, -100000, 100000));
+}
+
+std::string Trim(const std::string& s) {
+    const auto a = s.find_first_not_of(' ');
+    if (a == std::string::npos) return {};
+    const auto b = s.find_last_not_of(' ');
+    return s.substr(a, b - a + 1);
+}
+
+std::optional<long long> ParseNumber(const std::string& text) {
+    const std::string t = Trim(text);
+    if (t.empty()) return std::nullopt;
+    char* end = nullptr;
+    const long long v = std::strtoll(t.c_str(), &end, 10);
+    if (end == t.c_str() || *end != '\0') return std::nullopt;
+    return v;
+}
+
+bool FitsByte(long long v) { return v >= 0 && v <= 255; }
+bool Fits16(long long v) { return v >= -32768 && v <= 32767; }
+
+template <typename T>
+void StoreByte(T& field, long long v) {
+    if (FitsByte(v)) field = static_cast<T>(v);
+}
+template <typename T>
+void Store16(T& field, long long v) {
+    if (Fits16(v)) field = static_cast<T>(v);
+}
+
+const std::string* SoundLine(std::int32_t index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= SoundList.size()) return nullptr;
+    return &SoundList[static_cast<std::size_t>(index)];
+}
+
+std::int32_t Lookup(std::uint8_t model, std::int32_t key, SoundIndexOptions options = {}) {
+    const std::optional<std::int32_t> found = MakerFor(model).FindSoundIndex(model, key, options);
+    return found.value_or(-1);
+}
+
+// A Roland controller event of a track gets a record value (0 to 255 only).
+void WriteRolandController(int part, int slot, std::uint8_t controller, long long value) {
+    if (!FitsByte(value)) return;
+    const std::int32_t e = FindTrackEvent(static_cast<std::uint8_t>(part & 15), static_cast<std::uint8_t>(slot), controller);
+    if (e < 0 || static_cast<std::size_t>(e) >= StyleEvents.size()) return;
+    StyleEvents[static_cast<std::size_t>(e)].Data2 = static_cast<std::uint8_t>(value);
+}
+
+void WriteComposerRow(int slot, int track, int row, long long value) {
+    const long offset = 24 + 8 * track + row;
+    if (ComposerParaTable.Contains(slot, offset)) ComposerParaTable.At(slot, offset) = static_cast<std::uint8_t>(value & 255);
+}
+
+}  // namespace
+
+SoundLineNumbers ReadSoundLineNumbers(const std::string& line) {
+    return {Column(line, 0, 3), Column(line, 4, 3), Column(line, 8, 3)};
+}
+
+std::string SoundLineNumberField(const std::string& line) {
+    const std::string t = line.substr(0, line.find(' '));
+    return t;
+}
+
+std::string SoundLineName(const std::string& line) {
+    const auto blank = line.find(' ');
+    return blank == std::string::npos ? std::string() : Trim(line.substr(blank + 1));
+}
+
+std::int32_t GetEditorSound(std::uint8_t model, std::uint8_t part, std::uint8_t track) {
+    if (!StyleHeaders.Contains(part, track)) return 0;
+    const TrackHeader& h = StyleHeaders(part, track);
+    const std::int32_t s = h.Sound;
+    const std::int32_t m = h.BankSelectMsb;
+    const std::int32_t l = h.BankSelectLsb;
+    std::int32_t found = -1;
+    if (model >= 6 && model <= 10) {
+        found = GetRolandEditorSound(part, track);
+    } else if (model >= 11 && model <= 13) {
+        found = Lookup(model, l * 128 + (s & 127) + (model == 13 ? m * 16384 : 0));
+    } else if (model == 33) {
+        if (s == -1 || m == -1) return 0;
+        found = Lookup(model, l * 128 + (s & 127) + m * 16384);
+    } else if (model >= 24 && model <= 27) {
+        found = Lookup(model, m * 128 + (s & 127) + l * 16384);
+    } else if (model == 20 || model == 21) {
+        if (s == 127 || m == 256) return 0;
+        found = Lookup(model, m * 128 + (s & 127));
+    } else if (model == 22) {
+        found = m * 128 + s;
+    } else if (model >= 16 && model <= 19) {
+        found = Lookup(model, s);
+    } else if (model <= 5) {
+        found = Lookup(model, m * 256 + s);
+    } else if (model == 37 || model == 38) {
+        found = Lookup(model, m * 128 + (s & 127) + l * 32768);
+    }
+    return found < 0 ? 0 : found;
+}
+
+void WriteEditorSound(std::uint8_t model, std::uint8_t part, std::uint8_t track) {
+    if (!StyleHeaders.Contains(part, track) || !EditTrackTable.Contains(part, track)) return;
+    TrackHeader& h = StyleHeaders(part, track);
+    const std::int32_t sound = EditTrackTable(part, track).SoundIndex;
+    if (model == 22) {
+        h.Sound = sound & 127;
+        h.BankSelectMsb = static_cast<std::int16_t>(sound / 128);
+        return;
+    }
+    const std::string* line = SoundLine(sound);
+    if (line == nullptr) return;
+    const SoundLineNumbers n = ReadSoundLineNumbers(*line);
+    if (model >= 6 && model <= 10) {
+        h.Sound = n.program - 1;
+        h.BankSelectMsb = static_cast<std::int16_t>(n.bank1 % 255);
+        h.BankSelectLsb = static_cast<std::int16_t>(n.bank2);
+    } else if (model >= 11 && model <= 13) {
+        h.Sound = n.program;
+        h.BankSelectLsb = static_cast<std::int16_t>(n.bank1);
+        if (part == 0 && track <= 5) {
+            if (ComposerParaTable.Contains(0, 39 + 4 * track)) {
+                ComposerParaTable.At(0, 38 + 4 * track) = static_cast<std::uint8_t>(n.program & 255);
+                ComposerParaTable.At(0, 39 + 4 * track) = static_cast<std::uint8_t>(n.bank1 & 255);
+            }
+        }
+    } else if (model == 33) {
+        h.Sound = n.program;
+        h.BankSelectMsb = static_cast<std::int16_t>(n.bank2);
+        h.BankSelectLsb = static_cast<std::int16_t>(n.bank1);
+    } else if ((model >= 24 && model <= 27) || model == 37 || model == 38) {
+        h.Sound = n.program;
+        h.BankSelectMsb = static_cast<std::int16_t>(n.bank1);
+        h.BankSelectLsb = static_cast<std::int16_t>(n.bank2);
+    } else if (model == 20 || model == 21) {
+        h.Sound = n.program;
+        h.BankSelectMsb = static_cast<std::int16_t>(TrackIsEmpty(StyleEvents, part, track) ? 256 : n.bank1);
+    } else if (model >= 16 && model <= 19) {
+        h.Sound = (n.bank1 - 1) * 128 + (n.program - 1);
+        h.BankSelectMsb = static_cast<std::int16_t>(n.bank1 - 1);
+    } else if (model <= 5) {
+        h.Sound = n.program;
+        h.BankSelectMsb = static_cast<std::int16_t>(n.bank1);
+    }
+}
+
+void GetTrackParameters() {
+    const int lastPart = DestinationModel < 6 ? 30 : DestinationPartCount;
+    const int slots = TracksPerChord * ChordGroups;
+    EditTrackTable.Dim(lastPart, slots);
+    StyleEditorWindow.mTableModel = DestinationModel;
+    const int tpc = std::max(1, static_cast<int>(TracksPerChord));
+    for (int p = 0; p < lastPart; ++p) {
+        for (int s = 0; s < slots; ++s) {
+            if (!StyleHeaders.Contains(p, s)) continue;
+            const TrackHeader& h = StyleHeaders(p, s);
+            EditTrackRecord& r = EditTrackTable(p, s);
+            r.TrackType = h.TrackType;
+            r.SongTrackType = h.SongChannel;
+            r.Volume = h.Volume;
+            r.Expression = h.Expression;
+            r.Pan = h.Pan;
+            r.Resonance = h.Resonance;
+            r.Brightness = h.Brightness;
+            r.Chorus = h.Chorus;
+            r.Reverb = h.Reverb;
+            r.DigEffect = h.ModelParam1;
+            r.WrapKey = h.ModelParam;
+            r.SoundIndex = GetEditorSound(DestinationModel, static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(s));
+            r.DestChannel = static_cast<std::uint8_t>(s % tpc);
+            if (DestinationModel == 37 || DestinationModel == 38) {
+                // Values that are no byte (the not-set -1) leave the field at 0.
+                StoreByte(r.Turn, h.ModelParam1);
+                StoreByte(r.AccMode, h.ModelParam2);
+                StoreByte(r.LoLimitKey, h.ModelParam3);
+            }
+            if (DestinationModel == 33) {
+                const CasmRecord* c = CasmRecordAt(p, s);
+                if (c != nullptr) {
+                    r.RootKey = c->SourceRoot;
+                    r.SourceChord = c->SourceChord;
+                    r.LoLimit = c->NoteLowLimit;
+                    r.HiLimit = c->NoteHighLimit;
+                    r.Ntt = c->NTT;
+                    r.Ntr = c->NTR;
+                    r.Rtr = c->RTR;
+                    r.KeyMute = c->KeyMute;
+                    r.ChordMuteHigh = c->ChordMuteHigh;
+                    r.ChordMuteLow = c->ChordMuteLow;
+                    r.DestChannel = c->DestChannel;
+                    r.CasmExtra1 = c->CtabByte18;
+                    r.Turn = c->Flag;
+                    r.AccMode = c->CtabByte34;
+                }
+            }
+        }
+    }
+}
+
+int WriteEditParameter(const std::string& name, const std::string& value, int bank) {
+    const std::uint8_t model = DestinationModel;
+    const bool technics = model <= 5;
+    const bool roland = model >= 6 && model <= 10;
+    const bool sff = model == 33;
+    const int b = technics ? bank * DestinationPartCount : 0;
+    const int tpc = std::max(1, static_cast<int>(TracksPerChord));
+    const int slots = TracksPerChord * ChordGroups;
+
+    std::optional<long long> number = ParseNumber(value);
+    std::int32_t mapLow = 0;
+    std::int16_t mapHigh = 0, mapKeys = 0;
+    if (name == "Maps") {
+        if (value.size() != 16 || value.find_first_not_of("0123456789ABCDEFabcdef") != std::string::npos) return 0;
+        mapLow = static_cast<std::int32_t>(static_cast<std::uint32_t>(std::stoul(value.substr(0, 8), nullptr, 16)));
+        mapHigh = static_cast<std::int16_t>(static_cast<std::uint16_t>(std::stoul(value.substr(8, 4), nullptr, 16)));
+        mapKeys = static_cast<std::int16_t>(static_cast<std::uint16_t>(std::stoul(value.substr(12, 4), nullptr, 16)));
+    } else if (!number) {
+        return 0;
+    }
+    const long long v = number.value_or(0);
+
+    int written = 0;
+    for (int p = 0; p < DestinationPartCount; ++p) {
+        for (int t = 0; t < slots; ++t) {
+            const int part = p + b;
+            if (!EditTrackTable.Contains(part, t) || !EditTrackTable(part, t).Selected) continue;
+            EditTrackRecord& r = EditTrackTable(part, t);
+            TrackHeader* h = StyleHeaders.Contains(part, t) ? &StyleHeaders(part, t) : nullptr;
+            TrackHeader* plain = StyleHeaders.Contains(p, t) ? &StyleHeaders(p, t) : nullptr;
+            CasmRecord* casm = sff ? CasmRecordAt(p, t) : nullptr;
+            const int track = t % tpc;
+            ++written;
+            if (name == "Sound") {
+                if (v >= INT32_MIN && v <= INT32_MAX) r.SoundIndex = static_cast<std::int32_t>(v);
+                if (technics) {
+                    if (const std::string* line = SoundLine(r.SoundIndex)) {
+                        const SoundLineNumbers n = ReadSoundLineNumbers(*line);
+                        WriteComposerRow(part, track, 0, n.program % 240);
+                        WriteComposerRow(part, track, 1, n.bank1 / 16);
+                    }
+                }
+                if (roland) {
+                    const std::int32_t e = FindTrackEvent(static_cast<std::uint8_t>(p & 15), static_cast<std::uint8_t>(t), 192);
+                    const std::string* line = SoundLine(r.SoundIndex);
+                    if (e >= 0 && static_cast<std::size_t>(e) < StyleEvents.size() && line != nullptr) {
+                        const SoundLineNumbers n = ReadSoundLineNumbers(*line);
+                        MidiEvent& ev = StyleEvents[static_cast<std::size_t>(e)];
+                        ev.Data1 = static_cast<std::uint8_t>((n.program - 1) & 255);
+                        ev.Data2 = static_cast<std::uint8_t>((n.bank1 % 255) & 255);
+                        ev.LengthLow = static_cast<std::int16_t>(n.bank2);
+                        if (plain != nullptr) {
+                            plain->Sound = ev.Data1;
+                            plain->BankSelectMsb = ev.Data2;
+                            plain->BankSelectLsb = ev.LengthLow;
+                        }
+                    }
+                }
+                WriteEditorSound(model, static_cast<std::uint8_t>(part), static_cast<std::uint8_t>(t));
+            } else if (name == "VeloOffset") {
+                Store16(r.VelocityOffset, v);
+            } else if (name == "Octave") {
+                Store16(r.Octave, v);
+            } else if (name == "Quantize") {
+                Store16(r.Quantise, v);
+            } else if (name == "Shift") {
+                Store16(r.Shift, v);
+            } else if (name == "HiLimit") {
+                StoreByte(r.HiLimit, v);
+                if (casm != nullptr) casm->NoteHighLimit = r.HiLimit;
+            } else if (name == "LoLimit") {
+                StoreByte(r.LoLimit, v);
+                if (casm != nullptr) casm->NoteLowLimit = r.LoLimit;
+            } else if (name == "Volume") {
+                Store16(r.Volume, v);
+                if (h != nullptr) Store16(h->Volume, v);
+                if (technics) WriteComposerRow(part, track, 4, r.Volume & 255);
+            } else if (name == "Pan" || name == "Release") {
+                Store16(r.Pan, v);
+                if (h != nullptr) Store16(h->Pan, v);
+                if (roland) WriteRolandController(p, t, 10, r.Pan);
+                if (technics) WriteComposerRow(part, track, 2, r.Pan & 255);
+            } else if (name == "Expression") {
+                Store16(r.Expression, v & 255);
+                if (h != nullptr) {
+                    Store16(h->Expression, v);
+                    Store16(h->Volume, v);
+                }
+                if (roland) WriteRolandController(p, t, 11, r.Expression);
+            } else if (name == "Reverb") {
+                Store16(r.Reverb, v);
+                if (h != nullptr) Store16(h->Reverb, v);
+                if (roland) WriteRolandController(p, t, 91, r.Reverb);
+            } else if (name == "Chorus" || name == "Dig. Effect") {
+                Store16(r.Chorus, v);
+                if (h != nullptr) Store16(h->Chorus, v);
+                if (roland) WriteRolandController(p, t, 93, r.Chorus);
+                if (technics) WriteComposerRow(part, track, 3, r.Chorus);
+            } else if (name == "Dig.Effect") {
+                Store16(r.DigEffect, v);
+                if (plain != nullptr) Store16(plain->ModelParam1, v);
+            } else if (name == "Brightness") {
+                Store16(r.Brightness, v);
+                if (plain != nullptr) Store16(plain->Brightness, v);
+            } else if (name == "Resonance") {
+                Store16(r.Resonance, v);
+                if (plain != nullptr) Store16(plain->Resonance, v);
+            } else if (name == "Turn") {
+                StoreByte(r.Turn, v);
+                if (plain != nullptr) Store16(plain->ModelParam1, v);
+            } else if (name == "Acc Mode") {
+                StoreByte(r.AccMode, v);
+                if (plain != nullptr) Store16(plain->ModelParam2, v);
+            } else if (name == "Lo Limit") {
+                StoreByte(r.LoLimitKey, v);
+                if (plain != nullptr) Store16(plain->ModelParam3, v);
+            } else if (name == "Wrap Key" || name == "Hi Key") {
+                StoreByte(r.WrapKey, v);
+                if (h != nullptr) h->ModelParam = r.WrapKey;
+                if (technics) WriteComposerRow(part, track, 5, r.WrapKey);
+                if (casm != nullptr) casm->HighKey = r.WrapKey;
+            } else if (name == "Root Key") {
+                StoreByte(r.RootKey, v);
+                if (casm != nullptr) casm->SourceRoot = r.RootKey;
+            } else if (name == "Chord") {
+                StoreByte(r.SourceChord, v);
+                if (casm != nullptr) casm->SourceChord = r.SourceChord;
+            } else if (name == "NTR") {
+                StoreByte(r.Ntr, v);
+                if (casm != nullptr) casm->NTR = r.Ntr;
+            } else if (name == "NTT") {
+                if (v >= 128) r.Ntt = static_cast<std::uint8_t>((r.Ntt & 15) + (v > 128 ? 128 : 0));
+                else if (v >= 0) r.Ntt = static_cast<std::uint8_t>((v + (r.Ntt & 128)) & 255);
+                if (casm != nullptr) casm->NTT = r.Ntt;
+            } else if (name == "RTR") {
+                StoreByte(r.Rtr, v);
+                if (casm != nullptr) casm->RTR = r.Rtr;
+            } else if (name == "Maps") {
+                r.ChordMuteLow = mapLow;
+                r.ChordMuteHigh = mapHigh;
+                r.KeyMute = mapKeys;
+                if (casm != nullptr) {
+                    casm->ChordMuteLow = mapLow;
+                    casm->ChordMuteHigh = mapHigh;
+                    casm->KeyMute = mapKeys;
+                }
+            } else {
+                --written;
+                return written;   // a name the table does not know
+            }
+        }
+    }
+    if (name == "VeloOffset") StyleEditorWindow.mLastPlayIndex = -1;
+    return written;
+}
+
+std::string GetMapBits(const std::array<bool, 35>& chords, const std::array<bool, 12>& keys) {
+    std::uint32_t a = 0, b = 0, c = 0;
+    for (int i = 0; i < 24; ++i)
+        if (chords[static_cast<std::size_t>(i)]) a |= 1u << i;
+    for (int i = 24; i < 35; ++i)
+        if (chords[static_cast<std::size_t>(i)]) b |= 1u << (i - 24);
+    for (int k = 0; k < 12; ++k)
+        if (keys[static_cast<std::size_t>(k)]) c |= 1u << k;
+    char text[17];
+    std::snprintf(text, sizeof text, "%08X%04X%04X", a, b, c);
+    return text;
+}
+
+ChordGroupMask ChordGroupMaskOf(int group) {
+    switch (group) {
+    case 0: return {0xFF, 0x3C0};
+    case 1: return {0x7FF00, 0};
+    case 2: return {0xF80000, 0x3F};
+    default: return {};
+    }
+}
+
+void FixPlaybackParameters() {
+    const int lastPart = DestinationModel < 6 ? 29 : DestinationPartCount - 1;
+    const int slots = TracksPerChord * ChordGroups;
+    for (int p = 0; p <= lastPart; ++p) {
+        for (int t = 0; t < slots; ++t) {
+            if (!EditTrackTable.Contains(p, t)) continue;
+            EditTrackRecord& r = EditTrackTable(p, t);
+            const bool changes = r.VelocityOffset != 0 || r.Octave != 0 || r.Quantise / 2 >= 1 || r.Shift != 0;
+            if (changes && StyleHeaders.Contains(p, t)) {
+                const TrackHeader& h = StyleHeaders(p, t);
+                const std::int64_t first = h.FirstEvent;
+                const std::int64_t count = h.EventCount;
+                if (first >= 0 && count > 0 && first + count <= static_cast<std::int64_t>(StyleEvents.size())) {
+                    const auto begin = StyleEvents.begin() + first;
+                    const auto end = begin + count;
+                    for (auto it = begin; it != end; ++it) {
+                        MidiEvent& e = *it;
+                        if (IsEndMarker(e)) continue;
+                        const int kind = e.Status >> 4;
+                        if (kind != 8 && kind != 9) continue;
+                        e.Data2 = static_cast<std::uint8_t>(std::clamp(e.Data2 + r.VelocityOffset, 0, 127));
+                        e.Data1 = static_cast<std::uint8_t>(std::clamp(e.Data1 + 12 * r.Octave, 0, 127));
+                        std::int64_t x = e.Time;
+                        const std::int64_t q = r.Quantise;
+                        if (q / 2 >= 1) x = ((x + q / 2) / q) * q;
+                        x = std::clamp<std::int64_t>(x + r.Shift, 0, kEndMarkerTime - 1);
+                        e.Time = static_cast<std::int32_t>(x);
+                    }
+                    // Quantise and shift can move notes past their neighbours: the track is
+                    // sorted again (stable, so events at one time keep their order), the end
+                    // marker staying last.
+                    std::stable_sort(begin, end, [](const MidiEvent& a, const MidiEvent& b) {
+                        const bool ea = IsEndMarker(a), eb = IsEndMarker(b);
+                        if (ea != eb) return eb;
+                        return a.Time < b.Time;
+                    });
+                }
+            }
+            r.Octave = 0;
+            r.VelocityOffset = 0;
+            r.Quantise = 0;
+            r.Shift = 0;
+        }
+    }
+}
+
+bool FixPlaybackParametersOfTable() {
+    if (StyleEditorWindow.mTableModel != DestinationModel) return false;
+    FixPlaybackParameters();
+    return true;
+}
+
+std::string NoteText(int note) {
+    const int n = std::clamp(note, 0, 255);
+    return NoteNames[static_cast<std::size_t>(n % 12)] + " " + std::to_string(n / 12 - 2);
+}
+
+int SoundGroupOf(int soundIndex, int firstGroup) {
+    int g = std::max(0, firstGroup);
+    const int groups = static_cast<int>(SoundGroupStarts.size());
+    while (g < groups && soundIndex >= SoundGroupStarts[static_cast<std::size_t>(g)]) ++g;
+    // The table holds one start more than there are groups: a sound past the last start
+    // belongs to the last group.
+    return std::min(g - 1, std::max(groups - 2, 0));
+}
+
+namespace {
+std::string GroupName(int g) {
+    return g >= 0 && static_cast<std::size_t>(g) < SoundGroupNames.size() ? SoundGroupNames[static_cast<std::size_t>(g)] : std::string();
+}
+bool Contains(const std::string& s, const char* w) { return s.find(w) != std::string::npos; }
+}  // namespace
+
+int MatchGroupInBank(int shownGroup, int shownBankFirst, int bankFirst, int bankGroupCount) {
+    static constexpr std::array<std::pair<const char*, const char*>, 13> kPairs = {{
+        {"Drum", "Percuss"}, {"Drum", "Perc&"}, {"Mallet", "Chrom"}, {"Mallet", "Perc&"}, {"Chrom", "Perc"},
+        {"Choir", "Ensemb"}, {"Sax", "Reed"}, {"Sax", "Woodwind"}, {"Flute", "Pipe"}, {"Accor", "Organ"},
+        {"Ethn", "Strings"}, {"Trump", "Brass"}, {"Syn", "Syn"},
+    }};
+    const std::string old = GroupName(shownGroup);
+    int position = shownGroup - shownBankFirst;
+    if (position < 0 || position >= bankGroupCount) position = 0;
+    const int same = bankFirst + position;
+    if (NamesAreSimilar(old, GroupName(same))) return same;
+    for (int c = bankFirst; c < bankFirst + bankGroupCount; ++c) {
+        const std::string name = GroupName(c);
+        const bool bassBrass = (old == "Bass" && name == "Brass") || (old == "Brass" && name == "Bass");
+        if (!bassBrass && NamesAreSimilar(old, name)) return c;
+        for (const auto& [a, b] : kPairs)
+            if ((Contains(old, a) && Contains(name, b)) || (Contains(old, b) && Contains(name, a))) return c;
+    }
+    return bankFirst;
+}
+
+}  // namespace qv

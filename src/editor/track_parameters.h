@@ -1,0 +1,73 @@
+// The style editor's track parameters: the edit-track table filled from the style, the
+// sound of a track as a position in the destination's sound list and back, the writer of
+// one parameter into every selected track (and into the style, per maker), the chord and
+// key mute map text, and the baking of the playback values into the notes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qv {
+
+// The three numbers of a sound-list line: program (columns 1-3), bank (5-7) and second
+// bank (9-11); a column that holds no number reads as 0.
+struct SoundLineNumbers {
+    int program = 0;
+    int bank1 = 0;
+    int bank2 = 0;
+};
+SoundLineNumbers ReadSoundLineNumbers(const std::string& line);
+// The number field of a line (its text up to the first blank) and the name after it.
+std::string SoundLineNumberField(const std::string& line);
+std::string SoundLineName(const std::string& line);
+
+// A track's sound as a position in SoundList through the destination maker's lookup; 0 when
+// the list does not hold it or the model has none.
+std::int32_t GetEditorSound(std::uint8_t model, std::uint8_t part, std::uint8_t track);
+// Writes the sound chosen in the track's edit-track record into its header, per maker.
+void WriteEditorSound(std::uint8_t model, std::uint8_t part, std::uint8_t track);
+
+// Makes the edit-track table anew for the style in memory and fills every record.
+void GetTrackParameters();
+
+// Writes one parameter into every selected record of parts 0 to DestinationPartCount - 1 of
+// the bank shown, and into the style as the maker keeps it. The value is a number as text,
+// or for "Maps" 16 hexadecimal digits. A name the table does not know changes nothing.
+// Returns how many records it wrote.
+int WriteEditParameter(const std::string& paraName, const std::string& paraValue, int bank = 0);
+
+// The map text of ticked chord types (0 to 34) and keys (0 to 11): 16 upper-case hex digits.
+std::string GetMapBits(const std::array<bool, 35>& chords, const std::array<bool, 12>& keys);
+// The group masks of the chord map: major, minor and 7th bits of ChordMuteLow and ChordMuteHigh.
+struct ChordGroupMask {
+    std::int32_t low = 0;
+    std::int16_t high = 0;
+};
+ChordGroupMask ChordGroupMaskOf(int group);   // 0 major, 1 minor, 2 seventh
+
+// Bakes every record's velocity offset, octave, quantise and shift into the note events of
+// its track and sets them to 0. Positions are 32-bit; each track stays sorted by time.
+void FixPlaybackParameters();
+
+// Bakes only when the edit-track table was made for the destination model now chosen: a
+// model change that closes the editor leaves the new model's style alone. Returns whether
+// it baked.
+bool FixPlaybackParametersOfTable();
+
+// A note number as the editor shows it: "C 3" for 60, "C -2" for 0.
+std::string NoteText(int note);
+
+// ---- The sound selection window's decisions.
+// The group the sound selection window shows (kept from one opening to the next).
+extern std::int16_t CurrentSoundGroup;
+// The group (index into SoundGroupStarts) that holds a sound-list index, searched from
+// firstGroup: one less than firstGroup when the sound lies before it.
+int SoundGroupOf(int soundIndex, int firstGroup = 0);
+// The group of the new bank (groups bankFirst on, bankGroupCount of them) that matches the
+// group shown before (in its bank starting at shownBankFirst): the same position when the
+// names are alike, else the first similar name or keyword pair, else the bank's first.
+int MatchGroupInBank(int shownGroup, int shownBankFirst, int bankFirst, int bankGroupCount);
+
+}  // namespace qv

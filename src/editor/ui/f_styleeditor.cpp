@@ -1,0 +1,1413 @@
+#include "editor/ui/f_styleeditor.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateTime>
+#include <QEventLoop>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/message_box.h"
+#include "common/part_names.h"
+#include "common/text_helpers.h"
+#include "convert/convert_state.h"
+#include "convert/parameter_texts.h"
+#include "convert/track_names.h"
+#include "editor/editor_grid.h"
+#include "editor/track_parameters.h"
+#include "editor/ui/f_soundselect.h"
+#include "frame/frame_hooks.h"
+#include "frame/language_select.h"
+#include "frame/main_window_layout.h"
+#include "frame/settings_store.h"
+#include "frame/ui/quintaverde_main.h"
+#include "makers/yamaha/sff_write.h"
+#include "midifile/smf_writer.h"
+#include "model/buffers.h"
+#include "model/content_tests.h"
+#include "model/part_reshape.h"
+#include "platform/windows1252.h"
+#include "playback/mci_control.h"
+#include "playback/play_style.h"
+#include "refmap/refmap_apply.h"
+#include "state/converter_window_state.h"
+#include "state/edit_track_table.h"
+#include "state/playback_state.h"
+#include "state/program_state.h"
+#include "state/refmap_state.h"
+#include "state/korg_state.h"
+#include "state/yamaha_state.h"
+
+namespace qv {
+
+namespace {
+
+constexpr int kTwips = 15;
+int Px(int twips) { return twips / kTwips; }
+const QString kIdleGlyph = QStringLiteral("\u25B6");
+const QString kPlayingGlyph = QStringLiteral("\u25A0");
+
+QPointer<F_StyleEditor> gOpen;
+
+QString Text(const std::string& bytes) { return FromWindows1252(bytes); }
+
+QString ColourName(std::uint32_t bgr) {
+    return QStringLiteral("#%1%2%3")
+        .arg(bgr & 0xFF, 2, 16, QLatin1Char('0'))
+        .arg((bgr >> 8) & 0xFF, 2, 16, QLatin1Char('0'))
+        .arg((bgr >> 16) & 0xFF, 2, 16, QLatin1Char('0'));
+}
+
+std::string Program(int n) {
+    return n >= 0 && n < static_cast<int>(ProgramTexts.size()) ? ProgramTexts[static_cast<std::size_t>(n)] : std::string();
+}
+std::string Message(int n) {
+    return n >= 0 && n < static_cast<int>(MessageTexts.size()) ? MessageTexts[static_cast<std::size_t>(n)] : std::string();
+}
+
+std::string CleanName(std::string name) {
+    std::replace(name.begin(), name.end(), '\0', ' ');
+    return name;
+}
+
+// The sound line of a record's sound, or empty.
+std::string SoundLineOf(int part, int slot) {
+    if (!EditTrackTable.Contains(part, slot)) return {};
+    const std::int32_t i = EditTrackTable(part, slot).SoundIndex;
+    if (i < 0 || static_cast<std::size_t>(i) >= SoundList.size()) return {};
+    return SoundList[static_cast<std::size_t>(i)];
+}
+
+// The short channel names of an SFF track by the low bits of its destination channel.
+const char* const kSffChannelCodes[8] = {"R2", "R1", "BA", "C1", "C2", "PD", "P1", "P2"};
+
+struct ParaBox {
+    const char* caption;
+    const char* tag;
+};
+
+// The maker page: the text boxes each maker shows (caption and parameter name).
+std::vector<ParaBox> MakerParaBoxes(std::uint8_t model) {
+    if (model == 33) {
+        return {{"Volume", "Volume"}, {"Pan", "Pan"}, {"Expression", "Expression"}, {"Reverb", "Reverb"},
+                {"Chorus", "Chorus"}, {"Brightness", "Brightness"}, {"Resonance", "Resonance"}, {"Dig.Effect", "Dig.Effect"}};
+    }
+    if (model >= 6 && model <= 10) return {{"Pan", "Pan"}, {"Expression", "Expression"}, {"Reverb", "Reverb"}, {"Chorus", "Chorus"}};
+    if (model <= 5) return {{model <= 4 && model != 3 ? "Release" : "Pan", model <= 4 && model != 3 ? "Release" : "Pan"}, {"Volume", "Volume"}};
+    if (model == 37 || model == 38) {
+        std::vector<ParaBox> boxes = {{"Volume", "Volume"}, {"Pan", "Pan"}};
+        if (model == 38) {
+            boxes.push_back({"Chorus", "Chorus"});
+            boxes.push_back({"Reverb", "Reverb"});
+        }
+        return boxes;
+    }
+    if (model == 13) return {{"Expression", "Expression"}};
+    return {{"Volume", "Volume"}, {"Pan", "Pan"}, {"Reverb", "Reverb"}, {"Chorus", "Chorus"}};
+}
+
+std::int16_t RecordValue(const EditTrackRecord& r, const std::string& tag) {
+    if (tag == "Volume") return r.Volume;
+    if (tag == "Pan" || tag == "Release") return r.Pan;
+    if (tag == "Expression") return r.Expression;
+    if (tag == "Reverb") return r.Reverb;
+    if (tag == "Chorus") return r.Chorus;
+    if (tag == "Brightness") return r.Brightness;
+    if (tag == "Resonance") return r.Resonance;
+    if (tag == "Dig.Effect") return r.DigEffect;
+    return -1;
+}
+
+const std::array<std::pair<const char*, int>, 11> kQuantise = {{{"", 0}, {"1/64T", 8}, {"1/64", 12}, {"1/32T", 16},
+    {"1/32", 24}, {"1/16T", 32}, {"1/16", 48}, {"1/8T", 64}, {"1/8", 96}, {"1/4T", 128}, {"1/4", 192}}};
+const std::array<std::pair<const char*, int>, 15> kShift = {{{"+1/2", 384}, {"+1/4", 192}, {"+1/8", 96}, {"+1/16", 48},
+    {"+1/32", 24}, {"+1/64", 12}, {"+1/96", 8}, {"0", 0}, {"-1/96", -8}, {"-1/64", -12}, {"-1/32", -24},
+    {"-1/16", -48}, {"-1/8", -96}, {"-1/4", -192}, {"-1/2", -384}}};
+
+}  // namespace
+
+int F_StyleEditor::PauseStepMilliseconds = 20;
+
+// ------------------------------------------------------------------ grid controls
+
+PatternLabel::PatternLabel(F_StyleEditor* editor, int index, QWidget* parent) : QLabel(parent), editor_(editor), index_(index) {
+    setObjectName(QStringLiteral("LbPattern_%1").arg(index));
+    setAlignment(Qt::AlignCenter);
+    setTextFormat(Qt::PlainText);
+}
+
+void PatternLabel::mousePressEvent(QMouseEvent* event) {
+    editor_->PatternPressed(index_, event->position().toPoint() * kTwips);
+}
+void PatternLabel::mouseMoveEvent(QMouseEvent* event) {
+    editor_->PatternMoved(index_, event->position().toPoint() * kTwips);
+}
+void PatternLabel::mouseReleaseEvent(QMouseEvent* event) {
+    editor_->PatternReleased(index_, event->globalPosition().toPoint());
+}
+
+PartFrame::PartFrame(F_StyleEditor* editor, int index, QWidget* parent) : QGroupBox(parent), editor_(editor), index_(index) {
+    setObjectName(QStringLiteral("FrmStylePart_%1").arg(index));
+}
+void PartFrame::mousePressEvent(QMouseEvent*) { editor_->FramePressed(index_); }
+void PartFrame::mouseReleaseEvent(QMouseEvent* event) { editor_->FrameReleased(index_, event->globalPosition().toPoint()); }
+
+// ------------------------------------------------------------------ the window
+
+F_StyleEditor* F_StyleEditor::Open() { return gOpen.data(); }
+
+F_StyleEditor::F_StyleEditor(QWidget* parent) : QWidget(parent) {
+    gOpen = this;
+    setObjectName(QStringLiteral("F_StyleEditor"));
+    setWindowTitle(QStringLiteral("Style Editor"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(224, 224, 224));
+    setPalette(pal);
+    resize(Px(10905), Px(7545));
+    BuildFixedControls();
+    // Loading: the level and action shown, the part groups, the table, the link box.
+    StyleEditorWindow.mLastPlayIndex = -1;
+    const int level = StyleEditLevel == 1 ? 1 : 2;
+    OptLevel[static_cast<std::size_t>(level - 1)]->setChecked(true);
+    const int action = std::min<int>(EditActionPerLevel[static_cast<std::size_t>(level)], 2);
+    Action[static_cast<std::size_t>(action)]->setChecked(true);
+    partGroups_ = PartGroupsFor(DestinationModel, SmallScreen != 0, MainParts[3], DestinationPartCount);
+    GetTrackParameters();
+    const std::string name = ModelNames.size() > DestinationModel ? ModelNames[DestinationModel] : std::string();
+    std::string style = StyleSlotNames.empty() ? std::string() : StyleSlotNames[0];
+    setWindowTitle(Text(StyleEditorCaption(CleanName(style))));
+    {
+        const QSignalBlocker block(ctlLinkPatterns);
+        ctlLinkPatterns->setChecked(LinkPatternsOption != 0);
+    }
+}
+
+F_StyleEditor::~F_StyleEditor() {
+    Unload();
+    if (gOpen == this) gOpen = nullptr;
+}
+
+void F_StyleEditor::BuildFixedControls() {
+    LbStyleEditor = new QLabel(QStringLiteral("Style Editor"), this);
+    QFont title(QStringLiteral("Arial"));
+    title.setPointSizeF(14.25);
+    title.setBold(true);
+    title.setItalic(true);
+    LbStyleEditor->setFont(title);
+    LbStyleEditor->setGeometry(Px(120), Px(90), Px(2385), Px(375));
+
+    CmbSrcBank = new QComboBox(this);
+    CmbSrcBank->setObjectName(QStringLiteral("CmbSrcBank"));
+    CmbSrcBank->setGeometry(Px(30), Px(450), Px(2200), Px(345));
+    CmbSrcBank->hide();
+    connect(CmbSrcBank, qOverload<int>(&QComboBox::activated), this, [this](int index) {
+        if (DestinationModel < 6 && index != StyleConverterWindow.mToConvertBank) {
+            StyleConverterWindow.mToConvertBank = static_cast<std::uint8_t>(index);
+            StyleEditorWindow.mLastPlayIndex = -1;
+            InitStyleEditor();
+            ClearTrackParas();
+        }
+    });
+
+    FrmLevel = new QGroupBox(QStringLiteral("Level"), this);
+    FrmLevel->setGeometry(Px(120), Px(840), Px(2300), Px(735));
+    for (int i = 0; i < 2; ++i) {
+        OptLevel[static_cast<std::size_t>(i)] = new QRadioButton(i == 0 ? QStringLiteral("Parts") : QStringLiteral("Tracks"), FrmLevel);
+        OptLevel[static_cast<std::size_t>(i)]->setObjectName(QStringLiteral("OptLevel_%1").arg(i));
+        OptLevel[static_cast<std::size_t>(i)]->setGeometry(Px(180), Px(200 + 240 * i), Px(1800), Px(240));
+        connect(OptLevel[static_cast<std::size_t>(i)], &QRadioButton::toggled, this, [this, i](bool on) {
+            if (on && !building_) OptLevel_Click(i);
+        });
+    }
+
+    FrmTrackParas = new QGroupBox(QStringLiteral("Track Parameters"), this);
+    FrmTrackParas->setGeometry(Px(60), Px(1650), Px(2360), Px(3150));
+    LbTrackSound = new QLabel(FrmTrackParas);
+    LbTrackSound->setObjectName(QStringLiteral("LbTrackSound"));
+    LbTrackSound->setGeometry(Px(60), Px(240), Px(2240), Px(255));
+    LbTrackSound->setStyleSheet(QStringLiteral("QLabel { color: #0000C0; text-decoration: underline; }"));
+    LbTrackSound->setCursor(Qt::PointingHandCursor);
+    LbTrackSound->installEventFilter(this);
+    ParaTab = new QTabWidget(FrmTrackParas);
+    ParaTab->setGeometry(Px(30), Px(500), Px(2300), Px(2600));
+    auto* page0 = new QWidget;
+    auto* page1 = new QWidget;
+    ParaTab->addTab(page0, QStringLiteral("Play"));
+    ParaTab->addTab(page1, QStringLiteral("Sound"));
+    const auto row = [](QWidget* page, const QString& caption, int r, QWidget* field) {
+        auto* label = new QLabel(caption, page);
+        label->setGeometry(Px(60), Px(60 + 255 * r), Px(1100), Px(240));
+        field->setParent(page);
+        field->setGeometry(Px(1150), Px(45 + 255 * r), Px(1000), Px(255));
+        return label;
+    };
+    Tab0Para[0] = new QLineEdit;
+    Tab0Para[0]->setObjectName(QStringLiteral("Tab0Para_0"));
+    Tab0Para[0]->setProperty("paraTag", QStringLiteral("VeloOffset"));
+    row(page0, QStringLiteral("Velocity"), 0, Tab0Para[0]);
+    for (int i = 0; i < 3; ++i) {
+        Tab0Combo[static_cast<std::size_t>(i)] = new QComboBox;
+        Tab0Combo[static_cast<std::size_t>(i)]->setObjectName(QStringLiteral("Tab0Combo_%1").arg(i));
+    }
+    for (const char* o : {"+3", "+2", "+1", "0", "-1", "-2", "-3"}) Tab0Combo[0]->addItem(QString::fromLatin1(o));
+    for (const auto& [t, v] : kQuantise) Tab0Combo[1]->addItem(QString::fromLatin1(t), v);
+    for (const auto& [t, v] : kShift) Tab0Combo[2]->addItem(QString::fromLatin1(t), v);
+    row(page0, QStringLiteral("Octave"), 1, Tab0Combo[0]);
+    row(page0, QStringLiteral("Quant."), 2, Tab0Combo[1]);
+    row(page0, QStringLiteral("Shift"), 3, Tab0Combo[2]);
+    Tab0Para[4] = new QLineEdit;
+    Tab0Para[4]->setObjectName(QStringLiteral("Tab0Para_4"));
+    Tab0Para[4]->setProperty("paraTag", QStringLiteral("HiLimit"));
+    Tab0Para[5] = new QLineEdit;
+    Tab0Para[5]->setObjectName(QStringLiteral("Tab0Para_5"));
+    Tab0Para[5]->setProperty("paraTag", QStringLiteral("LoLimit"));
+    row(page0, QStringLiteral("Hi Limit"), 4, Tab0Para[4]);
+    row(page0, QStringLiteral("Lo Limit"), 5, Tab0Para[5]);
+    connect(Tab0Combo[0], qOverload<int>(&QComboBox::activated), this, [this](int) {
+        WriteEditParameter("Octave", Tab0Combo[0]->currentText().toStdString(), StyleConverterWindow.mToConvertBank);
+        StyleEditorWindow.mLastPlayIndex = -1;
+    });
+    connect(Tab0Combo[1], qOverload<int>(&QComboBox::activated), this, [this](int) {
+        WriteEditParameter("Quantize", std::to_string(Tab0Combo[1]->currentData().toInt()), StyleConverterWindow.mToConvertBank);
+        StyleEditorWindow.mLastPlayIndex = -1;
+    });
+    connect(Tab0Combo[2], qOverload<int>(&QComboBox::activated), this, [this](int) {
+        WriteEditParameter("Shift", std::to_string(Tab0Combo[2]->currentData().toInt()), StyleConverterWindow.mToConvertBank);
+        StyleEditorWindow.mLastPlayIndex = -1;
+    });
+    for (QLineEdit* box : {Tab0Para[0], Tab0Para[4], Tab0Para[5]})
+        connect(box, &QLineEdit::editingFinished, this, [this, box] { WriteParameterFromBox(box); });
+    for (int i = 0; i < 8; ++i) {
+        Tab1Para[static_cast<std::size_t>(i)] = new QLineEdit;
+        Tab1Para[static_cast<std::size_t>(i)]->setObjectName(QStringLiteral("Tab1Para_%1").arg(i));
+        Tab1LbPara[static_cast<std::size_t>(i)] = row(page1, QString(), i, Tab1Para[static_cast<std::size_t>(i)]);
+        QLineEdit* box = Tab1Para[static_cast<std::size_t>(i)];
+        connect(box, &QLineEdit::editingFinished, this, [this, box] { WriteParameterFromBox(box); });
+    }
+    for (int i = 0; i < 3; ++i) {
+        Tab1Check[static_cast<std::size_t>(i)] = new QCheckBox(page1);
+        Tab1Check[static_cast<std::size_t>(i)]->setObjectName(QStringLiteral("Tab1Check_%1").arg(i));
+        Tab1Check[static_cast<std::size_t>(i)]->setGeometry(Px(60), Px(45 + 255 * 8), Px(1500), Px(255));
+        Tab1Check[static_cast<std::size_t>(i)]->hide();
+    }
+    // The wrap key of the Technics and Kawai pages, below the maker's text boxes.
+    Tab1Combo[0] = new QComboBox;
+    Tab1Combo[0]->setObjectName(QStringLiteral("Tab1Combo_0"));
+    for (const std::string& n : NoteNames) Tab1Combo[0]->addItem(Text(n));
+    Tab1Combo[0]->setProperty("paraTag", QStringLiteral("Wrap Key"));
+    Tab1LbWrap = row(page1, QStringLiteral("Wrap Key"), 4, Tab1Combo[0]);
+    // The SFF channel page.
+    auto* page2 = new QWidget;
+    ParaTab->addTab(page2, QStringLiteral("Sff"));
+    const std::array<const char*, 6> sffTags = {"Root Key", "Chord", "NTR", "NTT", "Hi Key", "RTR"};
+    for (int r = 0; r < 6; ++r) {
+        auto* combo = new QComboBox;
+        combo->setObjectName(QStringLiteral("Tab1Combo_%1").arg(8 + r));
+        combo->setProperty("paraTag", QString::fromLatin1(sffTags[static_cast<std::size_t>(r)]));
+        row(page2, QString::fromLatin1(sffTags[static_cast<std::size_t>(r)]), r, combo);
+        Tab1Combo[static_cast<std::size_t>(8 + r)] = combo;
+    }
+    for (int k : {8, 12})
+        for (const std::string& n : NoteNames) Tab1Combo[static_cast<std::size_t>(k)]->addItem(Text(n));
+    for (const std::string& n : SffChordTypeNames) Tab1Combo[9]->addItem(Text(n));
+    for (const char* t : {"Rt Trans", "Rt Fix"}) Tab1Combo[10]->addItem(QString::fromLatin1(t));
+    for (const char* t : {"Bypass", "Melody", "Chord", "Bass", "Mel. Min", "Harm.Min"}) Tab1Combo[11]->addItem(QString::fromLatin1(t));
+    for (const char* t : {"Stop", "PitchShift", "P.Sh > Rt", "Retrigger", "Retr > Rt"}) Tab1Combo[13]->addItem(QString::fromLatin1(t));
+    for (QComboBox* combo : Tab1Combo) {
+        if (combo == nullptr) continue;
+        connect(combo, qOverload<int>(&QComboBox::activated), this, [this, combo](int index) {
+            // Only a user's choice writes: the list index is the value of every one of them.
+            WriteEditParameter(combo->property("paraTag").toString().toStdString(), std::to_string(index),
+                               StyleConverterWindow.mToConvertBank);
+            StyleEditorWindow.mLastPlayIndex = -1;
+        });
+    }
+    Tab1Check[1]->setText(QStringLiteral("Maps"));
+    connect(Tab1Check[1], &QCheckBox::clicked, this, [this](bool on) {
+        if (DestinationModel == 33 && FrmXGMaps != nullptr) FrmXGMaps->setVisible(on && StyleEditLevel == 2);
+    });
+
+    FrmPartSelect = new QGroupBox(QStringLiteral(" Part Select"), this);
+    FrmPartSelect->setGeometry(Px(60), Px(5400), Px(2360), Px(1600));
+
+    FrmParts = new QGroupBox(QStringLiteral("Style Parts"), this);
+    FrmParts->setGeometry(Px(2500), Px(30), Px(8300), Px(6900));
+    ctlLinkPatterns = new QCheckBox(QStringLiteral("Link Patterns"), FrmParts);
+    ctlLinkPatterns->setObjectName(QStringLiteral("ctlLinkPatterns"));
+    ctlLinkPatterns->setGeometry(Px(2370), Px(0), Px(2800), Px(255));
+    connect(ctlLinkPatterns, &QCheckBox::toggled, this, [this](bool on) {
+        // Every change of the box's value, by the user or by the set-up, stores the option.
+        LinkPatternsOption = on ? -1 : 0;
+        SaveSetting("Options", "LinkPatterns", on ? "True" : "False");
+        DeselectAll();
+    });
+
+    FrmAction = new QFrame(this);
+    FrmAction->setGeometry(Px(2500), Px(7000), Px(7300), Px(405));
+    for (int i = 0; i < 3; ++i) {
+        Action[static_cast<std::size_t>(i)] = new QRadioButton(FrmAction);
+        Action[static_cast<std::size_t>(i)]->setObjectName(QStringLiteral("Action_%1").arg(i));
+        Action[static_cast<std::size_t>(i)]->setGeometry(Px(150 + 1100 * i), Px(90), Px(1050), Px(255));
+        connect(Action[static_cast<std::size_t>(i)], &QRadioButton::toggled, this, [this, i](bool on) {
+            if (on && !building_) Action_Click(i);
+        });
+    }
+    Action[0]->setText(QStringLiteral("Copy"));
+    Action[1]->setText(QStringLiteral("Swap"));
+    btDelete = new QPushButton(QStringLiteral("Delete"), FrmAction);
+    btDelete->setObjectName(QStringLiteral("btDelete"));
+    btDelete->setGeometry(Px(2670), Px(60), Px(1000), Px(300));
+    btDelete->setEnabled(false);
+    connect(btDelete, &QPushButton::clicked, this, [this] { btDelete_Click(); });
+    LbInfo = new QLabel(FrmAction);
+    LbInfo->setObjectName(QStringLiteral("LbInfo"));
+    LbInfo->setGeometry(Px(3800), Px(90), Px(3400), Px(255));
+    LbInfo->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    btExit = new QPushButton(QStringLiteral("Exit"), this);
+    btExit->setObjectName(QStringLiteral("btExit"));
+    btExit->setGeometry(Px(9810), Px(7050), Px(1005), Px(345));
+    connect(btExit, &QPushButton::clicked, this, [this] {
+        EndDrag();
+        // Closing rebuilds nothing on the stack of this handler: it runs queued.
+        QTimer::singleShot(0, this, [this] {
+            if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) frame->close();
+            else close();
+        });
+    });
+
+    FrmXGMaps = new QGroupBox(QStringLiteral("Chord Map / Key Map"), FrmParts);
+    FrmXGMaps->setObjectName(QStringLiteral("FrmXGMaps"));
+    FrmXGMaps->hide();
+    FrmXGMaps->setGeometry(Px(120), Px(5160), Px(8220), Px(1425));
+    const std::array<const char*, 3> groupCaptions = {"Major ", "Minor", "7th"};
+    for (int g = 0; g < 3; ++g) {
+        auto* box = new QCheckBox(QString::fromLatin1(groupCaptions[static_cast<std::size_t>(g)]), FrmXGMaps);
+        box->setObjectName(QStringLiteral("ctlGroup_%1").arg(g));
+        box->setTristate(true);
+        box->setCheckState(Qt::PartiallyChecked);
+        box->setGeometry(Px(60 + 1100 * g), Px(1180), Px(1000), Px(225));
+        connect(box, &QCheckBox::clicked, this, [this, box, g] {
+            // Grey counts as no choice; ticked or not sets the group's bits of the track shown.
+            if (box->checkState() == Qt::PartiallyChecked) return;
+            const PatternAddress a = DecodePattern(model_.Shape(), shownTrackIndex_);
+            if (shownTrackIndex_ < 0 || !EditTrackTable.Contains(a.stylePart, a.slot)) return;
+            EditTrackRecord& r = EditTrackTable(a.stylePart, a.slot);
+            const ChordGroupMask mask = ChordGroupMaskOf(g);
+            const bool on = box->checkState() == Qt::Checked;
+            r.ChordMuteLow = on ? (r.ChordMuteLow | mask.low) : (r.ChordMuteLow & ~mask.low);
+            r.ChordMuteHigh = static_cast<std::int16_t>(on ? (r.ChordMuteHigh | mask.high) : (r.ChordMuteHigh & ~mask.high));
+            UpdateEditParameters(shownTrackIndex_);
+            std::array<bool, 35> chords{};
+            std::array<bool, 12> keys{};
+            for (std::size_t i = 0; i < 35; ++i) chords[i] = ctlChord[i]->isChecked();
+            for (std::size_t k = 0; k < 12; ++k) keys[k] = ctlKey[k]->isChecked();
+            WriteEditParameter("Maps", GetMapBits(chords, keys), StyleConverterWindow.mToConvertBank);
+            StyleEditorWindow.mLastPlayIndex = -1;
+        });
+        ctlGroup[static_cast<std::size_t>(g)] = box;
+    }
+    for (int i = 0; i < 35; ++i) {
+        auto* box = new QCheckBox(FrmXGMaps);
+        box->setObjectName(QStringLiteral("ctlChord_%1").arg(i));
+        if (static_cast<std::size_t>(i) < SffChordTypeNames.size()) box->setText(Text(SffChordTypeNames[static_cast<std::size_t>(i)]));
+        box->setGeometry(Px((i / 5) * 920 + 60), Px(240 + (i % 5) * 210), Px(900), Px(210));
+        ctlChord[static_cast<std::size_t>(i)] = box;
+    }
+    for (int k = 0; k < 12; ++k) {
+        auto* box = new QCheckBox(Text(NoteNames[static_cast<std::size_t>(k)]), FrmXGMaps);
+        box->setObjectName(QStringLiteral("ctlKey_%1").arg(k));
+        box->setGeometry(Px(6600 + (k / 4) * 540), Px(240 + (k % 4) * 240), Px(540), Px(240));
+        ctlKey[static_cast<std::size_t>(k)] = box;
+    }
+    const auto mapsChanged = [this] {
+        std::array<bool, 35> chords{};
+        std::array<bool, 12> keys{};
+        for (std::size_t i = 0; i < 35; ++i) chords[i] = ctlChord[i]->isChecked();
+        for (std::size_t k = 0; k < 12; ++k) keys[k] = ctlKey[k]->isChecked();
+        WriteEditParameter("Maps", GetMapBits(chords, keys), StyleConverterWindow.mToConvertBank);
+        StyleEditorWindow.mLastPlayIndex = -1;
+    };
+    for (QCheckBox* box : ctlChord)
+        connect(box, &QCheckBox::clicked, this, [this, mapsChanged] {
+            mapsChanged();
+            for (QCheckBox* group : ctlGroup) group->setCheckState(Qt::PartiallyChecked);
+        });
+    for (QCheckBox* box : ctlKey) connect(box, &QCheckBox::clicked, this, mapsChanged);
+}
+
+void F_StyleEditor::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (activated_) return;
+    activated_ = true;
+    CurrentPage = 4;
+    KorgSlotModified = true;
+    InitStyleEditor();
+    OptCurrPart_Click(StyleEditorWindow.mCurrPart);
+}
+
+void F_StyleEditor::AdaptStyleEditorToLanguage() {
+    const auto set = [](auto* control, int text) {
+        const std::string t = Program(text);
+        if (control != nullptr && !t.empty()) control->setText(Text(t));
+    };
+    set(btExit, 104);
+    set(Action[0], 165);
+    set(Action[1], 166);
+    set(btDelete, 167);
+    if (!LbPartLen.empty() && LbPartLen[0] != nullptr && StyleEditLevel == 1) set(LbPartLen[0], 115);
+}
+
+void F_StyleEditor::ClearGrid() {
+    for (PartFrame* f : FrmStylePart) delete f;
+    FrmStylePart.clear();
+    LbPattern.clear();
+    btPlay.clear();
+    LbPartLen.clear();
+    ctlPartLen.clear();
+    ctlPartName.clear();
+    CmbKey.clear();
+}
+
+void F_StyleEditor::InitStyleEditor() {
+    building_ = true;
+    AdaptStyleEditorToLanguage();
+    const std::uint8_t model = DestinationModel;
+    const bool tracks = StyleEditLevel != 1;
+    FrmPartSelect->setVisible(tracks);
+    FrmTrackParas->setVisible(tracks);
+    if (model == 33) partGroups_ = PartGroupsFor(model, SmallScreen != 0, MainParts[3], DestinationPartCount);
+    // The link box: shown at track level for models above 5. A Technics destination links
+    // always; its box is ticked without touching the stored option.
+    ctlLinkPatterns->setVisible(tracks && model > 5);
+    if (model <= 5) {
+        const QSignalBlocker block(ctlLinkPatterns);
+        ctlLinkPatterns->setChecked(true);
+    } else {
+        ctlLinkPatterns->setChecked(LinkPatternsOption != 0);
+    }
+    const std::string modelName = model < ModelNames.size() ? ModelNames[model] : std::string();
+    if (modelName.find("Korg") != std::string::npos) ctlLinkPatterns->setText(QStringLiteral("Link Chord Variations"));
+    else if (modelName.find("Yamaha") != std::string::npos) ctlLinkPatterns->setText(QStringLiteral("Link tracks of same type"));
+    else ctlLinkPatterns->setText(QStringLiteral("Link Maj - Min - 7th"));
+    ctlLinkPatterns->adjustSize();
+    // The source bank box: Technics memory banks.
+    const bool banks = model >= 2 && model <= 5;
+    CmbSrcBank->setVisible(banks);
+    if (banks) {
+        const QSignalBlocker block(CmbSrcBank);
+        CmbSrcBank->clear();
+        CmbSrcBank->addItem(QStringLiteral(" Memory A"), 0);
+        CmbSrcBank->addItem(QStringLiteral(" Memory B"), 1);
+        if (model >= 3) CmbSrcBank->addItem(QStringLiteral(" Memory C"), 2);
+        CmbSrcBank->setCurrentIndex(std::min<int>(StyleConverterWindow.mToConvertBank, CmbSrcBank->count() - 1));
+    }
+    // The left column moves up where no bank box stands, and to the top for SFF styles.
+    const int levelTop = banks ? 840 : model == 33 ? 60 : 480;
+    LbStyleEditor->setVisible(model != 33);
+    FrmLevel->move(FrmLevel->x(), Px(levelTop));
+    FrmTrackParas->move(FrmTrackParas->x(), Px(levelTop + 810));
+    FrmPartSelect->move(FrmPartSelect->x(), FrmTrackParas->geometry().bottom() + Px(90));
+    const int level = tracks ? 2 : 1;
+    const int action = std::min<int>(EditActionPerLevel[static_cast<std::size_t>(level)], 2);
+    Action[static_cast<std::size_t>(action)]->setChecked(true);
+    OptLevel[static_cast<std::size_t>(level - 1)]->setChecked(true);
+    btDelete->setEnabled(action == 2);
+    if (tracks) {
+        const TrackPage page = TrackPageFor(model, ChordGroups, TracksPerChord, StyleEditorWindow.mPartOffset, SmallScreen != 0);
+        shownParts_ = std::min(page.shownParts, std::max(1, DestinationPartCount - static_cast<int>(StyleEditorWindow.mPartOffset)));
+    }
+    EditorShape shape = CurrentEditorShape(shownParts_);
+    model_.SetShape(shape);
+    model_.SetPartGroups(partGroups_);
+    model_.linkPatterns = ctlLinkPatterns->isVisible() ? ctlLinkPatterns->isChecked() : (model <= 5);
+    model_.currentPart = StyleEditorWindow.mCurrPart;
+    BuildGrid();
+    if (tracks) BuildPartList();
+    FrmXGMaps->setVisible(false);
+    Tab1Check[1]->setVisible(model == 33);
+    const bool wrap = model <= 5 || model == 37 || model == 38;
+    Tab1Combo[0]->setVisible(wrap);
+    Tab1LbWrap->setVisible(wrap);
+    ParaTab->setTabVisible(2, model == 33);
+    Tab0Para[4]->parentWidget()->setVisible(true);
+    for (QLineEdit* box : {Tab0Para[4], Tab0Para[5]}) box->setEnabled(model == 33);
+    const std::vector<ParaBox> boxes = MakerParaBoxes(model);
+    for (std::size_t i = 0; i < Tab1Para.size(); ++i) {
+        const bool used = i < boxes.size();
+        Tab1Para[i]->setVisible(used);
+        Tab1LbPara[i]->setVisible(used);
+        if (used) {
+            Tab1LbPara[i]->setText(QString::fromLatin1(boxes[i].caption));
+            Tab1Para[i]->setProperty("paraTag", QString::fromLatin1(boxes[i].tag));
+        }
+    }
+    building_ = false;
+    ShowMarks();
+    EnableParaBoxes(model_.IsAnythingSelected());
+}
+
+void F_StyleEditor::EnableParaBoxes(bool on) {
+    for (QLineEdit* box : Tab0Para)
+        if (box != nullptr) box->setEnabled(on && (box != Tab0Para[4] && box != Tab0Para[5] ? true : DestinationModel == 33));
+    for (QComboBox* box : Tab0Combo) box->setEnabled(on);
+    for (QComboBox* box : Tab1Combo)
+        if (box != nullptr) box->setEnabled(on);
+    for (QLineEdit* box : Tab1Para) box->setEnabled(on);
+    LbTrackSound->setEnabled(on);
+}
+
+void F_StyleEditor::BuildGrid() {
+    ClearGrid();
+    const EditorShape& s = model_.Shape();
+    const int cg = s.chordGroups;
+    const int rowH = Px(255);
+    const int frameW = Px(1965);
+    const int top = Px(330);
+    const int gridBottom = FrmParts->height() - Px(120);
+    int x = Px(120), y = top, maxBottom = top, maxRight = 0;
+    const bool technics = s.model <= 5;
+    if (s.level == 1) {
+        LbPattern.assign(static_cast<std::size_t>(s.partCount * cg), nullptr);
+        btPlay.assign(static_cast<std::size_t>(s.partCount * cg), nullptr);
+        for (int i = 0; i < s.partCount; ++i) {
+            const int stylePart = s.StylePart(i);
+            const int rows = (s.model == 37 || s.model == 38) ? 1 : cg;
+            const int height = Px(590) + rows * rowH + (technics ? rowH : 0);
+            if (y + height > gridBottom && y > top) {
+                y = top;
+                x += frameW + Px(120);
+            }
+            auto* frame = new PartFrame(this, i, FrmParts);
+            const std::string caption = GetPartName(s.model, static_cast<std::uint8_t>(stylePart), false);
+            frame->setTitle(Text(caption));
+            frame->setGeometry(x, y, frameW, height);
+            frame->setStyleSheet(QStringLiteral("QGroupBox { background: %1; } QGroupBox::title { color: blue; }")
+                                     .arg(ColourName(GetStylePartColor(caption))));
+            frame->setEnabled(model_.FrameHasData(i) || mDragging);
+            FrmStylePart.push_back(frame);
+            auto* lenCaption = new QLabel(Text(Program(115).empty() ? "Length" : Program(115)), frame);
+            lenCaption->setGeometry(Px(120), Px(240), Px(1000), Px(225));
+            LbPartLen.push_back(lenCaption);
+            auto* len = new QLineEdit(frame);
+            len->setObjectName(QStringLiteral("ctlPartLen_%1").arg(i));
+            len->setGeometry(Px(1230), Px(225), Px(500), Px(255));
+            len->setFrame(false);
+            len->setAlignment(Qt::AlignCenter);
+            len->setText(QString::number(StyleHeaders.Contains(stylePart, 0) ? StyleHeaders(stylePart, 0).LengthBars : 0));
+            connect(len, &QLineEdit::editingFinished, this, [this, i] { ctlPartLen_Validate(i); });
+            ctlPartLen.push_back(len);
+            if (technics) {
+                // The part's name, kept in the style's parameter table.
+                auto* name = new QLineEdit(frame);
+                name->setObjectName(QStringLiteral("ctlPartName_%1").arg(i));
+                name->setGeometry(Px(90), Px(480), Px(1755), Px(240));
+                name->setFrame(false);
+                name->setAlignment(Qt::AlignCenter);
+                name->setText(Text(ReadParaTableText(static_cast<std::uint8_t>(stylePart), 64, StyleNameLength)).trimmed());
+                connect(name, &QLineEdit::editingFinished, this, [name, stylePart] {
+                    WriteParaTableText(ToWindows1252(name->text()), static_cast<std::uint8_t>(stylePart), 64, StyleNameLength);
+                });
+                ctlPartName.push_back(name);
+            }
+            for (int g = 0; g < rows; ++g) {
+                const int index = i * cg + g;
+                auto* label = new PatternLabel(this, index, frame);
+                label->setText(Text(GetChordTypeName(s.model, static_cast<std::uint8_t>(g))));
+                const int ly = Px(555) + g * rowH + (technics ? rowH : 0);
+                label->setGeometry(Px(90), ly, Px(1500), rowH - 2);
+                const bool data = model_.LabelHasData(index);
+                label->setEnabled(data || mDragging);
+                label->setFrameShape(data ? QFrame::Box : QFrame::NoFrame);
+                LbPattern[static_cast<std::size_t>(index)] = label;
+                auto* play = new QPushButton(kIdleGlyph, frame);
+                play->setObjectName(QStringLiteral("btPlay_%1").arg(index));
+                play->setGeometry(Px(1620), ly, Px(300), rowH - 2);
+                play->setEnabled(data);
+                connect(play, &QPushButton::pressed, this, [this, index] { btPlay_MouseDown(index); });
+                btPlay[static_cast<std::size_t>(index)] = play;
+            }
+            frame->show();
+            y += height + Px(150);
+            maxBottom = std::max(maxBottom, frame->geometry().bottom());
+            maxRight = std::max(maxRight, frame->geometry().right());
+        }
+    } else {
+        const int b = s.LabelsPerColumn();
+        const int groups = s.model == 33 ? 1 : cg;
+        const int tracksPerGroup = s.model == 33 ? 16 : s.tracksPerChord;
+        LbPattern.assign(static_cast<std::size_t>(s.shownParts * b), nullptr);
+        btPlay.assign(static_cast<std::size_t>(100 + s.shownParts * cg + 3), nullptr);
+        const int rows = groups * tracksPerGroup;
+        const int labelH = rows > 24 ? Px(200) : Px(240);
+        for (int i = 0; i < s.shownParts; ++i) {
+            const int partInBank = s.partOffset + i;
+            if (partInBank >= s.partCount) break;
+            const int stylePart = s.StylePart(partInBank);
+            auto* frame = new PartFrame(this, i, FrmParts);
+            const std::string caption = GetPartName(s.model, static_cast<std::uint8_t>(stylePart), false);
+            frame->setTitle(Text(caption));
+            frame->setStyleSheet(QStringLiteral("QGroupBox { background: %1; } QGroupBox::title { color: blue; }")
+                                     .arg(ColourName(GetStylePartColor(caption))));
+            int ly = Px(240);
+            for (int g = 0; g < groups; ++g) {
+                auto* heading = new QLabel(Text(s.model == 33 ? Program(115).empty() ? "Tracks" : "Tracks"
+                                                            : GetChordTypeName(s.model, static_cast<std::uint8_t>(g))), frame);
+                heading->setGeometry(Px(90), ly, Px(s.model == 33 ? 900 : 1500), Px(225));
+                if (s.model == 33 && g == 0) {
+                    // The key the chord-group button plays the part in.
+                    auto* key = new QComboBox(frame);
+                    key->setObjectName(QStringLiteral("CmbKey_%1").arg(i));
+                    for (const char* name : kKeyNames) key->addItem(QString::fromLatin1(name));
+                    key->setCurrentIndex(std::clamp<int>(PlayKey, 0, 11));
+                    key->setGeometry(Px(960), ly - Px(30), Px(640), Px(285));
+                    connect(key, qOverload<int>(&QComboBox::activated), this, [this](int index) { CmbKey_Click(index); });
+                    CmbKey.push_back(key);
+                }
+                LbPartLen.push_back(heading);
+                const int playIndex = 100 + i * cg + g;
+                auto* groupPlay = new QPushButton(kIdleGlyph, frame);
+                groupPlay->setObjectName(QStringLiteral("btPlay_%1").arg(playIndex));
+                groupPlay->setGeometry(Px(1620), ly, Px(300), Px(225));
+                connect(groupPlay, &QPushButton::pressed, this, [this, playIndex] { btPlay_MouseDown(playIndex); });
+                if (static_cast<std::size_t>(playIndex) < btPlay.size()) btPlay[static_cast<std::size_t>(playIndex)] = groupPlay;
+                ly += Px(240);
+                for (int t = 0; t < tracksPerGroup; ++t) {
+                    const int slot = s.model == 33 ? t : g * s.tracksPerChord + t;
+                    const int index = i * b + slot;
+                    auto* label = new PatternLabel(this, index, frame);
+                    const bool data = model_.LabelHasData(index);
+                    QString text;
+                    QString tip;
+                    const std::string line = SoundLineOf(stylePart, slot);
+                    if (data && !line.empty()) {
+                        text = Text(SoundLineName(line));
+                        std::string number = SoundLineNumberField(line);
+                        for (std::size_t at = number.find("255"); at != std::string::npos; at = number.find("255", at + 3)) number.replace(at, 3, "000");
+                        tip = Text(number);
+                        if (s.model == 33 && EditTrackTable.Contains(stylePart, slot))
+                            text = QString::fromLatin1(kSffChannelCodes[EditTrackTable(stylePart, slot).DestChannel & 7]) + QLatin1Char(' ') + text;
+                    } else {
+                        text = Text(GetTrackName(s.model, static_cast<std::uint8_t>(s.model == 33 ? (slot & 7) : t)));
+                    }
+                    label->setText(text);
+                    label->setToolTip(tip);
+                    label->setGeometry(Px(90), ly, Px(1500), labelH - 2);
+                    label->setEnabled(data || mDragging);
+                    label->setFrameShape(data ? QFrame::Box : QFrame::NoFrame);
+                    label->setStyleSheet(QStringLiteral("QLabel { color: %1; }")
+                                             .arg(ColourName(GetStyleTrackColor(GetTrackName(s.model, static_cast<std::uint8_t>(t))))));
+                    LbPattern[static_cast<std::size_t>(index)] = label;
+                    auto* play = new QPushButton(kIdleGlyph, frame);
+                    play->setObjectName(QStringLiteral("btPlay_%1").arg(index));
+                    play->setGeometry(Px(1620), ly, Px(300), labelH - 2);
+                    play->setEnabled(data);
+                    connect(play, &QPushButton::pressed, this, [this, index] { btPlay_MouseDown(index); });
+                    if (static_cast<std::size_t>(index) < btPlay.size()) btPlay[static_cast<std::size_t>(index)] = play;
+                    ly += labelH;
+                }
+            }
+            frame->setGeometry(x, top, frameW, ly + Px(120));
+            frame->show();
+            FrmStylePart.push_back(frame);
+            x += frameW + Px(120);
+            maxBottom = std::max(maxBottom, frame->geometry().bottom());
+            maxRight = std::max(maxRight, frame->geometry().right());
+        }
+    }
+    // The grid grows its frame so that every part shows; the window follows (GrowToFit).
+    const int needW = std::max(FrmParts->width(), maxRight + Px(120));
+    const int needH = std::max(FrmParts->height(), maxBottom + Px(120));
+    FrmParts->resize(needW, needH);
+    FrmAction->move(FrmParts->x(), FrmParts->geometry().bottom() + Px(60));
+    btExit->move(FrmParts->geometry().right() - btExit->width(), FrmAction->y());
+    GrowToFit();
+}
+
+void F_StyleEditor::GrowToFit() {
+    int right = 0, bottom = 0;
+    for (QWidget* w : {static_cast<QWidget*>(FrmParts), static_cast<QWidget*>(FrmAction), static_cast<QWidget*>(btExit),
+                       static_cast<QWidget*>(FrmTrackParas), static_cast<QWidget*>(FrmPartSelect)}) {
+        if (w->isHidden()) continue;
+        right = std::max(right, w->geometry().right());
+        bottom = std::max(bottom, w->geometry().bottom());
+    }
+    const QSize before = size();
+    const QSize wanted(std::max(width(), right + Px(120)), std::max(height(), bottom + Px(120)));
+    if (wanted == before) return;
+    resize(wanted);
+    // The frame around the window grows by as much as the window did.
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) frame->resize(frame->size() + (size() - before));
+}
+
+void F_StyleEditor::BuildPartList() {
+    for (QLabel* l : LbStylePart) delete l;
+    for (QRadioButton* b : OptCurrPart) delete b;
+    for (QCheckBox* b : OptEditPart) delete b;
+    LbStylePart.clear();
+    OptCurrPart.clear();
+    OptEditPart.clear();
+    const int count = DestinationPartCount;
+    const int bank = DestinationModel < 6 ? StyleConverterWindow.mToConvertBank : 0;
+    FrmPartSelect->resize(FrmPartSelect->width(), Px(count * 195 + 300));
+    FrmPartSelect->move(FrmPartSelect->x(), FrmTrackParas->geometry().bottom() + Px(90));
+    for (int i = 0; i < count; ++i) {
+        const int part = bank * count + i;
+        std::string caption = GetPartName(DestinationModel, static_cast<std::uint8_t>(part), true);
+        if (caption.find("Bank") != std::string::npos && caption.size() > 7) caption = caption.substr(7);
+        auto* label = new QLabel(Text(caption), FrmPartSelect);
+        label->setObjectName(QStringLiteral("LbStylePart_%1").arg(i));
+        label->setGeometry(Px(300), Px(225 + 195 * i), Px(1500), Px(195));
+        label->setAutoFillBackground(true);
+        label->setStyleSheet(QStringLiteral("QLabel { background: %1; }").arg(ColourName(GetStylePartColor(caption))));
+        label->setEnabled(StylePartHasData(static_cast<std::uint8_t>(part)));
+        label->installEventFilter(this);
+        label->show();
+        LbStylePart.push_back(label);
+        auto* current = new QRadioButton(FrmPartSelect);
+        current->setObjectName(QStringLiteral("OptCurrPart_%1").arg(i));
+        current->setGeometry(Px(30), Px(225 + 195 * i), Px(260), Px(195));
+        current->setVisible(i == 0 || !SameGroup(partGroups_, i, i - 1));
+        current->setChecked(i == StyleEditorWindow.mCurrPart);
+        connect(current, &QRadioButton::toggled, this, [this, i](bool on) {
+            if (on && !building_) QTimer::singleShot(0, this, [this, i] { OptCurrPart_Click(i); });
+        });
+        OptCurrPart.push_back(current);
+        auto* edit = new QCheckBox(FrmPartSelect);
+        edit->setObjectName(QStringLiteral("OptEditPart_%1").arg(i));
+        edit->setGeometry(Px(1900), Px(225 + 195 * i), Px(300), Px(195));
+        edit->show();
+        OptEditPart.push_back(edit);
+    }
+    GrowToFit();
+}
+
+bool F_StyleEditor::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease) {
+        if (watched == LbTrackSound) {
+            LbTrackSound_Click();
+            return true;
+        }
+        for (std::size_t i = 0; i < LbStylePart.size(); ++i)
+            if (watched == LbStylePart[i]) {
+                // A part-list label makes the first part of its group current.
+                const int first = FirstPartOfGroup(partGroups_, static_cast<int>(i));
+                QTimer::singleShot(0, this, [this, first] { OptCurrPart_Click(first); });
+                return true;
+            }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void F_StyleEditor::ShowMarks() {
+    const EditorShape& s = model_.Shape();
+    const bool roland = s.model >= 6 && s.model <= 10;
+    const std::string modelName = s.model < ModelNames.size() ? ModelNames[s.model] : std::string();
+    const bool small = modelName.find("Roland") != std::string::npos || modelName.find("Technics") != std::string::npos;
+    (void)roland;
+    for (PartFrame* frame : FrmStylePart) {
+        const bool on = model_.IsSelected(GridKind::Frame, frame->Index());
+        QFont f = frame->font();
+        f.setBold(on);
+        if (s.level == 1) f.setPointSize(on ? (small ? 7 : 10) : 8);
+        frame->setFont(f);
+        frame->setProperty("selected", on);
+    }
+    for (PatternLabel* label : LbPattern) {
+        if (label == nullptr) continue;
+        const bool on = model_.IsSelected(GridKind::Label, label->Index());
+        QFont f = label->font();
+        f.setBold(on);
+        if (s.level == 1) {
+            f.setPointSize(on ? 10 : 8);
+            label->setStyleSheet(on ? QStringLiteral("QLabel { color: red; }") : QString());
+        }
+        const bool target = mDragging && label->Index() == mDropTarget;
+        label->setAutoFillBackground(target);
+        if (target) {
+            QPalette p = label->palette();
+            p.setColor(QPalette::Window, QColor(0xF0, 0xF0, 0xF0));
+            label->setPalette(p);
+        }
+        label->setFont(f);
+    }
+    ShowEditBoxes();
+}
+
+void F_StyleEditor::ShowEditBoxes() {
+    const std::vector<bool> ticks = model_.EditPartTicks();
+    for (std::size_t i = 0; i < OptEditPart.size(); ++i) {
+        const QSignalBlocker block(OptEditPart[i]);
+        OptEditPart[i]->setChecked(i < ticks.size() && ticks[i]);
+    }
+}
+
+void F_StyleEditor::DeselectAll() {
+    model_.DeselectAll();
+    ShowMarks();
+    EnableParaBoxes(false);
+}
+
+void F_StyleEditor::EndDrag() {
+    if (!mDragging && !mDragArmed) return;
+    const bool wasDragging = mDragging;
+    mDragging = false;
+    mDragArmed = false;
+    mDropTarget = -1;
+    if (wasDragging) {
+        for (PartFrame* frame : FrmStylePart) frame->setEnabled(model_.FrameHasData(frame->Index()));
+        for (PatternLabel* label : LbPattern)
+            if (label != nullptr) label->setEnabled(model_.LabelHasData(label->Index()));
+        DeselectAll();
+    }
+}
+
+void F_StyleEditor::ClearTrackParas() {
+    LbTrackSound->clear();
+    LbTrackSound->setToolTip(QString());
+    LbTrackSound->setProperty("soundIndex", -1);
+    for (QLineEdit* box : Tab0Para)
+        if (box != nullptr) box->clear();
+    for (QComboBox* box : Tab0Combo) box->setCurrentIndex(-1);
+    for (QComboBox* box : Tab1Combo)
+        if (box != nullptr) box->setCurrentIndex(-1);
+    for (QLineEdit* box : Tab1Para) box->clear();
+    for (QCheckBox* box : ctlChord) box->setChecked(false);
+    for (QCheckBox* box : ctlKey) box->setChecked(false);
+    for (int p = 0; p < EditTrackTable.PartCount(); ++p)
+        for (int s = 0; s < EditTrackTable.SlotCount(); ++s) EditTrackTable(p, s).Selected = false;
+    model_.DeselectAll();
+    ShowMarks();
+    EnableParaBoxes(false);
+    shownTrackIndex_ = -1;
+}
+
+void F_StyleEditor::UpdateEditParameters(int index) {
+    const PatternAddress a = DecodePattern(model_.Shape(), index);
+    if (!EditTrackTable.Contains(a.stylePart, a.slot)) return;
+    shownTrackIndex_ = index;
+    EnableParaBoxes(true);
+    const EditTrackRecord& r = EditTrackTable(a.stylePart, a.slot);
+    const std::string line = r.SoundIndex >= 0 && static_cast<std::size_t>(r.SoundIndex) < SoundList.size()
+                                 ? SoundList[static_cast<std::size_t>(r.SoundIndex)]
+                                 : std::string();
+    LbTrackSound->setText(Text(SoundLineName(line)));
+    LbTrackSound->setToolTip(Text(SoundLineNumberField(line)));
+    LbTrackSound->setProperty("soundIndex", r.SoundIndex);
+    Tab0Para[0]->setText(QString::number(r.VelocityOffset));
+    Tab0Combo[0]->setCurrentText(r.Octave > 0 ? QStringLiteral("+%1").arg(r.Octave) : QString::number(r.Octave));
+    const int q = Tab0Combo[1]->findData(r.Quantise);
+    Tab0Combo[1]->setCurrentIndex(q < 0 ? 0 : q);
+    const int sh = Tab0Combo[2]->findData(r.Shift);
+    Tab0Combo[2]->setCurrentIndex(sh < 0 ? 0 : sh);
+    if (DestinationModel == 33) {
+        Tab0Para[4]->setText(Text(NoteText(r.HiLimit)));
+        Tab0Para[5]->setText(Text(NoteText(r.LoLimit)));
+        for (int i = 0; i < 35; ++i) {
+            const bool on = i < 24 ? ((static_cast<std::uint32_t>(r.ChordMuteLow) >> i) & 1u) != 0
+                                   : ((static_cast<std::uint16_t>(r.ChordMuteHigh) >> (i - 24)) & 1u) != 0;
+            ctlChord[static_cast<std::size_t>(i)]->setChecked(on);
+        }
+        for (int k = 0; k < 12; ++k) ctlKey[static_cast<std::size_t>(k)]->setChecked(((static_cast<std::uint16_t>(r.KeyMute) >> k) & 1u) != 0);
+    }
+    // A key byte from a file may lie outside the lists: the combo then shows nothing.
+    const auto show = [](QComboBox* combo, int index) {
+        combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
+    };
+    show(Tab1Combo[0], r.WrapKey);
+    if (DestinationModel == 33) {
+        show(Tab1Combo[8], r.RootKey);
+        show(Tab1Combo[9], r.SourceChord);
+        show(Tab1Combo[10], r.Ntr);
+        show(Tab1Combo[11], r.Ntt & 15);
+        show(Tab1Combo[12], r.WrapKey);
+        show(Tab1Combo[13], r.Rtr);
+    }
+    for (QLineEdit* box : Tab1Para) {
+        if (!box->isVisibleTo(this) && box->property("paraTag").toString().isEmpty()) continue;
+        const std::int16_t v = RecordValue(r, box->property("paraTag").toString().toStdString());
+        box->setText(DestinationModel == 33 && (v < 0 || v > 127) ? QStringLiteral("--") : QString::number(v));
+    }
+}
+
+void F_StyleEditor::WriteParameterFromBox(QLineEdit* box) {
+    if (box == nullptr || building_) return;
+    const std::string tag = box->property("paraTag").toString().toStdString();
+    if (tag.empty() || !model_.IsAnythingSelected()) return;
+    std::string text = box->text().toStdString();
+    long long value = -1;
+    if (tag == "VeloOffset") {
+        const std::optional<double> v = ParseValueText("Numeric", text, -100, 100);
+        value = v && *v != -1 ? static_cast<long long>(*v) : 0;
+        box->setText(QString::number(value));
+    } else if (tag == "HiLimit" || tag == "LoLimit") {
+        const std::optional<double> v = ParseValueText("NoteNr", text);
+        if (!v || *v < 0) return;
+        value = static_cast<long long>(*v);
+        box->setText(Text(NoteText(static_cast<int>(value))));
+    } else {
+        const std::optional<double> v = ParseValueText("Numeric", text, -1, 127);
+        value = v ? static_cast<long long>(*v) : -1;
+        if (DestinationModel >= 6 && DestinationModel <= 10 && value == -1) value = tag == "Pan" ? 64 : tag == "Expression" ? 100 : tag == "Reverb" ? 50 : 0;
+        box->setText(value == -1 ? QStringLiteral("--") : QString::number(value));
+    }
+    WriteEditParameter(tag, std::to_string(value), StyleConverterWindow.mToConvertBank);
+    StyleEditorWindow.mLastPlayIndex = -1;
+}
+
+void F_StyleEditor::LbTrackSound_Click() {
+    if (LbTrackSound->text().isEmpty() || !model_.IsAnythingSelected()) return;
+    PopupResult = static_cast<std::int16_t>(LbTrackSound->property("soundIndex").toInt());
+    {
+        F_SoundSelect dialog(this);
+        dialog.exec();
+    }
+    if (PopupResult < 0 || static_cast<std::size_t>(PopupResult) >= SoundList.size()) return;
+    const std::string line = SoundList[static_cast<std::size_t>(PopupResult)];
+    LbTrackSound->setText(Text(SoundLineName(line)));
+    LbTrackSound->setToolTip(Text(SoundLineNumberField(line)));
+    LbTrackSound->setProperty("soundIndex", static_cast<int>(PopupResult));
+    WriteEditParameter("Sound", std::to_string(PopupResult), StyleConverterWindow.mToConvertBank);
+    StyleEditorWindow.mLastPlayIndex = -1;
+    // The labels of the shown tracks name their new sound; the marks stay.
+    QTimer::singleShot(0, this, [this] {
+        BuildGrid();
+        ShowMarks();
+    });
+}
+
+void F_StyleEditor::OptLevel_Click(int index) {
+    if (index + 1 == StyleEditLevel) return;
+    DeselectAll();
+    StyleEditLevel = static_cast<std::uint8_t>(index + 1);
+    for (std::size_t k = 0; k < 16; ++k) PlayTrackMutes[k] = 0;
+    InitStyleEditor();
+}
+
+void F_StyleEditor::Action_Click(int index) {
+    const int level = StyleEditLevel == 1 ? 1 : 2;
+    if (EditActionPerLevel[static_cast<std::size_t>(level)] == index) return;
+    EditActionPerLevel[static_cast<std::size_t>(level)] = static_cast<std::uint8_t>(index);
+    DeselectAll();
+    model_.shiftDown = false;
+    btDelete->setEnabled(index == 2);
+}
+
+void F_StyleEditor::OptCurrPart_Click(int index) {
+    if (index < 0 || index >= DestinationPartCount) return;
+    const int first = FirstPartOfGroup(partGroups_, index);
+    StyleEditorWindow.mCurrPart = static_cast<std::uint8_t>(index);
+    if (first != StyleEditorWindow.mPartOffset || FrmStylePart.empty()) {
+        StyleEditorWindow.mLastPlayIndex = 99;
+        for (std::size_t k = 0; k < 16; ++k) PlayTrackMutes[k] = 0;
+        StyleEditorWindow.mPartOffset = static_cast<std::uint8_t>(first);
+        InitStyleEditor();
+    }
+    ClearTrackParas();
+    if (static_cast<std::size_t>(index) < OptCurrPart.size()) {
+        const QSignalBlocker block(OptCurrPart[static_cast<std::size_t>(index)]);
+        OptCurrPart[static_cast<std::size_t>(index)]->setChecked(true);
+    }
+}
+
+void F_StyleEditor::LbPattern_Click(int index) {
+    if (StyleEditLevel == 1 && DestinationModel <= 5) return;
+    mClickSelected = model_.SelectControl(GridKind::Label, index, true);
+    if (StyleEditLevel != 1) {
+        if (mClickSelected) UpdateEditParameters(index);
+        if (!model_.IsAnythingSelected()) ClearTrackParas();
+    }
+    ShowMarks();
+}
+
+void F_StyleEditor::PatternPressed(int index, const QPoint& twipsPos) {
+    const int level = StyleEditLevel == 1 ? 1 : 2;
+    const int action = EditActionPerLevel[static_cast<std::size_t>(level)];
+    mDragArmed = false;
+    if (level == 1 && action < 2 && DestinationModel > 5 && DestinationModel != 33) {
+        mDragging = true;
+        mDragKind = GridKind::Label;
+        mDragSource = index;
+        mDragSourceOffset = StyleEditorWindow.mPartOffset;
+        mDropTarget = -1;
+        for (PatternLabel* label : LbPattern)
+            if (label != nullptr) label->setEnabled(true);
+        mClickSelected = model_.SelectControl(GridKind::Label, index, true);
+        ShowMarks();
+        return;
+    }
+    if (level == 2 && action < 2) {
+        mMouseDown = twipsPos;
+        mMouseDownTime = QDateTime::currentMSecsSinceEpoch();
+        mDragArmed = true;
+        mDragSource = index;
+    }
+}
+
+void F_StyleEditor::PatternMoved(int index, const QPoint& twipsPos) {
+    if (StyleEditLevel == 1 || mDragging || !mDragArmed) return;
+    if (QDateTime::currentMSecsSinceEpoch() - mMouseDownTime <= 200) return;
+    if (std::abs(mMouseDown.x() - twipsPos.x()) < 35 || std::abs(mMouseDown.y() - twipsPos.y()) < 35) return;
+    mDragging = true;
+    mDragArmed = false;
+    mDragKind = GridKind::Label;
+    mDragSource = index;
+    mDragSourceOffset = StyleEditorWindow.mPartOffset;
+    mDropTarget = -1;
+    mClickSelected = model_.SelectControl(GridKind::Label, index, true);
+    for (PartFrame* frame : FrmStylePart) frame->setEnabled(true);
+    for (PatternLabel* label : LbPattern)
+        if (label != nullptr) label->setEnabled(true);
+    ShowMarks();
+}
+
+QWidget* F_StyleEditor::GridControlAt(const QPoint& globalPos) const {
+    QWidget* hit = QApplication::widgetAt(globalPos);
+    if (hit == nullptr) {
+        // Off-screen platforms know no widget under a point: the window finds it itself.
+        const QPoint local = mapFromGlobal(globalPos);
+        hit = childAt(local);
+    }
+    return hit;
+}
+
+void F_StyleEditor::PatternReleased(int index, const QPoint& globalPos) {
+    if (!mDragging) {
+        const bool armed = mDragArmed;
+        mDragArmed = false;
+        // A press and release without a drag is a click.
+        if (armed || StyleEditLevel != 1 || EditActionPerLevel[1] == 2 || DestinationModel <= 5 || DestinationModel == 33)
+            LbPattern_Click(index);
+        return;
+    }
+    QWidget* target = GridControlAt(globalPos);
+    if (target == nullptr || target == LbPattern[static_cast<std::size_t>(index)]) {
+        // Released over the dragged label: a click at level 1, nothing at level 2.
+        mDragging = false;
+        if (StyleEditLevel != 1) {
+            for (PatternLabel* label : LbPattern)
+                if (label != nullptr) label->setEnabled(model_.LabelHasData(label->Index()));
+        }
+        ShowMarks();
+        if (StyleEditLevel != 1 && mClickSelected) UpdateEditParameters(index);
+        return;
+    }
+    DropOn(target);
+}
+
+void F_StyleEditor::FramePressed(int index) {
+    if (StyleEditLevel != 1) return;
+    if (EditActionPerLevel[1] < 2) {
+        mDragging = true;
+        mDragKind = GridKind::Frame;
+        mDropTarget = -1;
+        mDragSource = index;
+        mDragSourceOffset = StyleEditorWindow.mPartOffset;
+        for (PartFrame* frame : FrmStylePart) frame->setEnabled(true);
+    }
+    mClickSelected = model_.SelectControl(GridKind::Frame, index, true);
+    ShowMarks();
+}
+
+void F_StyleEditor::FrameReleased(int index, const QPoint& globalPos) {
+    if (!mDragging) return;
+    QWidget* target = GridControlAt(globalPos);
+    if (target == nullptr || target == FrmStylePart[static_cast<std::size_t>(index)]) {
+        mDragging = false;
+        for (PartFrame* frame : FrmStylePart) frame->setEnabled(model_.FrameHasData(frame->Index()));
+        return;
+    }
+    DropOn(target);
+}
+
+void F_StyleEditor::DropOn(QWidget* target) {
+    // The part frame or pattern label under the drop point.
+    PatternLabel* label = nullptr;
+    PartFrame* frame = nullptr;
+    for (QWidget* w = target; w != nullptr && w != this; w = w->parentWidget()) {
+        if (label == nullptr && frame == nullptr) label = qobject_cast<PatternLabel*>(w);
+        if (frame == nullptr) frame = qobject_cast<PartFrame*>(w);
+    }
+    const int level = StyleEditLevel == 1 ? 1 : 2;
+    const auto action = static_cast<EditAction>(std::min<int>(EditActionPerLevel[static_cast<std::size_t>(level)], 2));
+    bool changed = false;
+    QString info;
+    if (mDragKind == GridKind::Frame) {
+        if (frame != nullptr && frame->Index() != mDragSource && level == 1 && action != EditAction::Delete) {
+            const QFont bold = [frame] { QFont f = frame->font(); f.setBold(true); return f; }();
+            frame->setFont(bold);
+            info = Text(Program(action == EditAction::Copy ? 157 : 158));
+            LbInfo->setText(info);
+            LbInfo->repaint();
+            changed = model_.DropPart(mDragSource, frame->Index(), action);
+            if (changed) Pause(80);
+        }
+    } else if (label != nullptr) {
+        mDropTarget = label->Index();
+        info = Text(Program(level == 1 ? (action == EditAction::Copy ? 161 : 162) : (action == EditAction::Copy ? 163 : 164)));
+        LbInfo->setText(info);
+        LbInfo->repaint();
+        changed = model_.DropPattern(mDragSource, mDragSourceOffset, label->Index(), action,
+                                     [this](bool copy) { return AskLink(copy); });
+        if (changed) Pause(50);
+    }
+    LbInfo->clear();
+    StyleEditorWindow.mLastPlayIndex = -1;
+    EndDrag();
+    mDragging = false;
+    if (changed) RebuildLater();
+}
+
+void F_StyleEditor::RebuildLater() {
+    // The grid's controls are rebuilt after the handler that changed the style has
+    // returned: the control whose event runs may be one of them.
+    QTimer::singleShot(0, this, [this] {
+        InitStyleEditor();
+        DeselectAll();
+    });
+}
+
+LinkAnswer F_StyleEditor::AskLink(bool copy) {
+    const std::int16_t answer = ShowMessage(32, Message(copy ? 187 : 188), 2, 3);
+    if (answer == 6) return LinkAnswer::Yes;
+    if (answer == 7) return LinkAnswer::No;
+    return LinkAnswer::Cancel;
+}
+
+void F_StyleEditor::Pause(int count) {
+    // A blocking pause that keeps the window painted: no user input is taken meanwhile.
+    if (PauseStepMilliseconds <= 0 || count <= 0) return;
+    QEventLoop loop;
+    QTimer::singleShot(count * PauseStepMilliseconds, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+void F_StyleEditor::btDelete_Click() {
+    if (StyleEditLevel == 1) StEdit_ClearParts();
+    else StEdit_ClearTracks();
+}
+
+void F_StyleEditor::StEdit_ClearParts() {
+    const std::vector<std::string> lines = model_.ClearPartsQuestionLines();
+    if (lines.empty()) return;
+    std::string text = Message(184) + "||";
+    for (const std::string& line : lines) text += line + "|";
+    text += "|" + Message(185);
+    if (ShowMessage(48, text, 0, 4) != 6) return;
+    LbInfo->setText(Text(Program(model_.SelectKind() == GridKind::Frame ? 159 : 160)));
+    LbInfo->repaint();
+    model_.ClearParts();
+    Pause(50);
+    LbInfo->clear();
+    DeselectAll();
+    RebuildLater();
+}
+
+void F_StyleEditor::StEdit_ClearTracks() {
+    if (!model_.IsAnythingSelected()) return;
+    const std::vector<std::string> lines = model_.ClearTracksQuestionLines();
+    std::string text = Message(186) + "||";
+    for (const std::string& line : lines) text += line + "|";
+    text += "|" + Message(185);
+    if (ShowMessage(48, text, 0, 4) != 6) return;
+    LbInfo->setText(Text(Program(160)));
+    LbInfo->repaint();
+    model_.ClearTracks();
+    Pause(50);
+    LbInfo->clear();
+    DeselectAll();
+    ClearTrackParas();
+    RebuildLater();
+}
+
+void F_StyleEditor::ctlPartLen_Validate(int index) {
+    if (static_cast<std::size_t>(index) >= ctlPartLen.size()) return;
+    QLineEdit* field = ctlPartLen[static_cast<std::size_t>(index)];
+    const EditorShape& s = model_.Shape();
+    const int part = s.StylePart(index);
+    if (!StyleHeaders.Contains(part, 0)) return;
+    const int current = StyleHeaders(part, 0).LengthBars;
+    const std::optional<double> parsed = ParseValueText("Numeric", field->text().toStdString(), 1, 128);
+    const int wanted = parsed && *parsed >= 1 ? static_cast<int>(*parsed) : current;
+    field->setText(QString::number(wanted));
+    if (wanted == current) return;
+    const int firstMain = MainParts[1];
+    const bool main = index >= firstMain && index < firstMain + PartRoleCounts[0];
+    const auto oldBars = static_cast<std::uint8_t>(std::clamp(current, 0, 255));
+    const auto newBars = static_cast<std::uint8_t>(wanted);
+    if (wanted > current) {
+        RepeatPartToLength(static_cast<std::uint8_t>(part), oldBars, newBars);
+    } else if (main) {
+        TrimPartEnd(static_cast<std::uint8_t>(part), oldBars, newBars);
+    } else {
+        const std::int16_t answer = ShowMessage(32, Message(182), 1, Message(183));
+        if (answer == 1) TrimPartStart(static_cast<std::uint8_t>(part), oldBars, newBars);
+        else if (answer == 2) TrimPartEnd(static_cast<std::uint8_t>(part), oldBars, newBars);
+        else {
+            field->setText(QString::number(current));
+            return;
+        }
+    }
+    PlayPart = static_cast<std::int16_t>(index);
+    StyleEditorWindow.mLastPlayIndex = -1;
+}
+
+void F_StyleEditor::SetPlayCaptions(int playing) {
+    for (std::size_t i = 0; i < btPlay.size(); ++i)
+        if (btPlay[i] != nullptr) btPlay[i]->setText(static_cast<int>(i) == playing ? kPlayingGlyph : kIdleGlyph);
+    for (PatternLabel* label : LbPattern) {
+        if (label == nullptr) continue;
+        QFont f = label->font();
+        f.setItalic(label->Index() == playing && playing < 100);
+        label->setFont(f);
+    }
+}
+
+void F_StyleEditor::btPlay_MouseDown(int index) {
+    StyleEditorWindowState& w = StyleEditorWindow;
+    if (index == w.mLastPlayIndex) {
+        if (IsPlaying) {
+            MidiStop();
+            IsPlaying = false;
+            SetPlayCaptions(-1);
+        } else {
+            IsPlaying = !PlayFileName.empty() && F_MCIControl.midi_play(PlayFileName);
+            if (IsPlaying) SetPlayCaptions(index);
+        }
+        return;
+    }
+    w.mLastPlayIndex = static_cast<std::int16_t>(index);
+    StyleConverterWindow.mLastPlayIndex = PlayPart;
+    const EditorShape& s = model_.Shape();
+    const PlayAddress a = DecodePlayButton(s, index);
+    PlayPart = static_cast<std::int16_t>(a.partInBank);
+    PlayChordType = static_cast<std::int16_t>(a.chordGroup);
+    if (s.level == 2) {
+        const std::vector<bool> mutes = PlayButtonMutes(s, index);
+        for (std::size_t k = 0; k < 16; ++k) PlayTrackMutes[k] = mutes[k] ? -1 : 0;
+    }
+    PlayBank = 0;
+    if (IsPlaying) {
+        MidiStop();
+        IsPlaying = false;
+        SetPlayCaptions(-1);
+    }
+    const int part = s.level == 1 ? (index / s.chordGroups) % 16 : a.partInBank;
+    CreateMidifile(DestinationModel, "", static_cast<std::int16_t>(s.StylePart(part)), 2);
+    IsPlaying = !PlayFileName.empty() && F_MCIControl.midi_play(PlayFileName);
+    if (IsPlaying) SetPlayCaptions(index);
+}
+
+void F_StyleEditor::CmbKey_Click(int index) {
+    if (index < 0 || index > 11 || index == PlayKey) return;
+    PlayKey = static_cast<std::int16_t>(index);
+    // The next press of any play button renders anew in the new key.
+    StyleEditorWindow.mLastPlayIndex = 99;
+    for (QComboBox* key : CmbKey) {
+        const QSignalBlocker block(key);
+        key->setCurrentIndex(index);
+    }
+}
+
+void F_StyleEditor::RefreshAfterLoad() {
+    model_.DeselectAll();
+    GetTrackParameters();
+    partGroups_ = PartGroupsFor(DestinationModel, SmallScreen != 0, MainParts[3], DestinationPartCount);
+    InitStyleEditor();
+    ClearTrackParas();
+    std::string style = StyleSlotNames.empty() ? std::string() : StyleSlotNames[0];
+    setWindowTitle(Text(StyleEditorCaption(CleanName(style))));
+}
+
+void F_StyleEditor::keyPressEvent(QKeyEvent* event) {
+    if (event->modifiers() & Qt::ShiftModifier) model_.shiftDown = true;
+    if (event->key() == Qt::Key_Shift) model_.shiftDown = true;
+    if (event->key() == Qt::Key_Delete) {
+        QWidget* focus = QApplication::focusWidget();
+        const bool inPara = focus != nullptr && focus->objectName().contains(QStringLiteral("Tab"));
+        if (StyleEditLevel == 1) StEdit_ClearParts();
+        else if (!inPara) StEdit_ClearTracks();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape && (StyleEditLevel == 2 || mClickSelected)) {
+        DeselectAll();
+        if (StyleEditLevel == 2) ClearTrackParas();
+        EndDrag();
+        mDragSource = -1;
+        return;
+    }
+    if (event->key() == Qt::Key_Space && IsPlaying) {
+        MidiStop();
+        IsPlaying = false;
+        SetPlayCaptions(-1);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void F_StyleEditor::keyReleaseEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Shift) model_.shiftDown = false;
+    QWidget::keyReleaseEvent(event);
+}
+
+void F_StyleEditor::Unload() {
+    if (unloaded_) return;
+    unloaded_ = true;
+    if (IsPlaying) {
+        MidiStop();
+        IsPlaying = false;
+    }
+    // The edits are baked into the notes only for the style the table was made for: a
+    // model change that closes the editor leaves the new model's style alone.
+    FixPlaybackParametersOfTable();
+    if (!ReferenceMapWindow.mCurrentMapName.empty() && ApplyRefForStyleEdit != 0) ApplyReferenceMap();
+    // Another module window opened first and closes this one: its page stays.
+    if (CurrentPage == 4) CurrentPage = 1;
+    for (std::size_t k = 0; k < 16; ++k) PlayTrackMutes[k] = 0;
+}
+
+void F_StyleEditor::closeEvent(QCloseEvent* event) {
+    EndDrag();
+    Unload();
+    QWidget::closeEvent(event);
+}
+
+// ------------------------------------------------------------------ joining the program
+
+void InstallStyleEditorModule(ui::QuintaverdeMain& main) {
+    main.SetModuleWindowFactory(static_cast<int>(ModuleWindow::StyleEditor), [] { return new F_StyleEditor(); });
+    Hooks().RefreshEditorAfterLoad = [] {
+        if (F_StyleEditor* editor = F_StyleEditor::Open()) editor->RefreshAfterLoad();
+    };
+    Hooks().TakeOverEditorEdits = [] {
+        if (F_StyleEditor::Open() != nullptr) FixPlaybackParametersOfTable();
+        if (F_StyleEditor* editor = F_StyleEditor::Open()) editor->ClearTrackParas();
+    };
+    Engine.InitStyleEditor = [] {
+        if (F_StyleEditor* editor = F_StyleEditor::Open()) editor->InitStyleEditor();
+    };
+    SffEditor.TransferCasmToEditTrack = [](std::uint8_t part, std::uint8_t track) { TransferCasmToEditTrack(part, track); };
+    SffEditor.WriteEditorSound = [](std::uint8_t model, std::uint8_t part, std::uint8_t track) { WriteEditorSound(model, part, track); };
+    SffEditor.InitStyleEditor = [] {
+        if (F_StyleEditor* editor = F_StyleEditor::Open()) editor->InitStyleEditor();
+    };
+    LanguageChange.adaptStyleEditor = [] {
+        if (F_StyleEditor* editor = F_StyleEditor::Open()) editor->AdaptStyleEditorToLanguage();
+    };
+}
+
+}  // namespace qv

@@ -1,0 +1,331 @@
+// The style editor's track parameters on data: the table filled from the style, sound
+// lookup and write-back per maker, WriteEditParameter per maker, the map text and baking.
+#include "editor/track_parameters.h"
+
+#include <gtest/gtest.h>
+
+#include "convert/convert_state.h"
+#include "editor/editor_model.h"
+#include "makers/makers.h"
+#include "model/model_test_support.h"
+#include "state/edit_track_table.h"
+#include "state/program_state.h"
+#include "state/yamaha_state.h"
+
+namespace qv {
+namespace {
+
+using namespace testing_model;
+
+class TrackParameters : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetAll();
+        static const bool registered = [] {
+            RegisterMakerModules();
+            return true;
+        }();
+        (void)registered;
+        ResetEditTrackTable();
+        ResetStyleEditorWindowState();
+        DestinationModel = 24;
+        ChordGroups = 3;
+        TracksPerChord = 4;
+        DestinationPartCount = 10;
+        BarTicks = 768;
+        CurrentPage = 4;
+        Shape(10, 12);
+        SoundList = {"001 000 000 Grand Piano", "002 000 000 Bright & Hard", "001 008 000 Mellow", "041 255 001 Strings"};
+    }
+    void Shape(int parts, int slots) {
+        StyleHeaders.Dim(parts, slots);
+        ClearStyleData();
+        for (TrackHeader& h : StyleHeaders.InOrder()) InitTrackHeader(h);
+    }
+    void Put(int part, int slot, std::vector<MidiEvent> events) {
+        const EventList list = Track(std::move(events));
+        ASSERT_TRUE(PutTrack(StyleData, list, static_cast<std::int32_t>(list.size()), part, slot));
+    }
+    void Select(std::initializer_list<std::pair<int, int>> tracks) {
+        for (const auto& [p, s] : tracks) EditTrackTable(p, s).Selected = true;
+    }
+};
+
+TEST_F(TrackParameters, TableFilledFromTheHeadersWithZeroPlaybackValues) {
+    StyleHeaders(2, 5).Volume = 90;
+    StyleHeaders(2, 5).Pan = 10;
+    StyleHeaders(2, 5).ModelParam1 = 3;
+    StyleHeaders(2, 5).ModelParam = 9;
+    EditTrackTable.Dim(3, 3);
+    EditTrackTable(0, 0).Octave = 3;
+    GetTrackParameters();
+    EXPECT_EQ(EditTrackTable.PartCount(), 11);   // parts 0 to DestinationPartCount
+    EXPECT_EQ(EditTrackTable.SlotCount(), 13);
+    const EditTrackRecord& r = EditTrackTable(2, 5);
+    EXPECT_EQ(r.Volume, 90);
+    EXPECT_EQ(r.Pan, 10);
+    EXPECT_EQ(r.DigEffect, 3);
+    EXPECT_EQ(r.WrapKey, 9);
+    EXPECT_EQ(r.DestChannel, 1);   // the track within its chord group
+    EXPECT_EQ(EditTrackTable(0, 0).Octave, 0);
+    EXPECT_EQ(StyleEditorWindow.mTableModel, 24);
+    DestinationModel = 3;   // Technics: the three banks of ten parts
+    GetTrackParameters();
+    EXPECT_EQ(EditTrackTable.PartCount(), 31);
+}
+
+TEST_F(TrackParameters, SoundLookupGivesTheFirstLineForAnUnknownSound) {
+    struct Case {
+        const char* what;
+        std::uint8_t model;
+        std::int32_t sound;
+        std::int16_t msb, lsb;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {"Open Art System: the position itself", 22, 5, 2, 0, 261},
+        {"SFF without a sound", 33, -1, 0, 0, 0},
+        {"SFF without a bank", 33, 5, -1, 0, 0},
+        {"a model without a lookup", 23, 5, 0, 0, 0},
+        {"Pegasus without a sound", 20, 127, 0, 0, 0},
+        {"Pegasus empty bank", 20, 5, 256, 0, 0},
+    };
+    for (const Case& c : cases) {
+        StyleHeaders(1, 1).Sound = c.sound;
+        StyleHeaders(1, 1).BankSelectMsb = c.msb;
+        StyleHeaders(1, 1).BankSelectLsb = c.lsb;
+        EXPECT_EQ(GetEditorSound(c.model, 1, 1), c.expected) << c.what;
+    }
+    EXPECT_EQ(GetEditorSound(33, 40, 40), 0);   // outside the table
+}
+
+TEST_F(TrackParameters, SoundWriteBackPerMaker) {
+    EditTrackTable.Dim(10, 12);
+    struct Case {
+        const char* what;
+        std::uint8_t model;
+        std::int32_t index;
+        std::int32_t sound;
+        std::int16_t msb, lsb;
+    };
+    const Case cases[] = {
+        {"Roland: program - 1, bank 255 becomes 0", 8, 3, 40, 0, 1},
+        {"SFF: LSB from the second column", 33, 2, 1, 0, 8},
+        {"Solton", 25, 2, 1, 8, 0},
+        {"Kawai", 37, 3, 41, 255, 1},
+        {"Technics: LSB unchanged", 3, 2, 1, 8, -7},
+        {"GEM", 17, 2, (8 - 1) * 128, 7, -7},
+        {"Open Art System: the position", 22, 261, 5, 2, -7},
+    };
+    for (const Case& c : cases) {
+        StyleHeaders(1, 2).BankSelectLsb = -7;
+        EditTrackTable(1, 2).SoundIndex = c.index;
+        WriteEditorSound(c.model, 1, 2);
+        EXPECT_EQ(StyleHeaders(1, 2).Sound, c.sound) << c.what;
+        EXPECT_EQ(StyleHeaders(1, 2).BankSelectMsb, c.msb) << c.what;
+        EXPECT_EQ(StyleHeaders(1, 2).BankSelectLsb, c.lsb) << c.what;
+    }
+    // An index outside the list writes nothing; neither does a model without a write-back.
+    StyleHeaders(1, 2).Sound = 77;
+    EditTrackTable(1, 2).SoundIndex = 99;
+    WriteEditorSound(33, 1, 2);
+    EditTrackTable(1, 2).SoundIndex = 1;
+    WriteEditorSound(23, 1, 2);
+    EXPECT_EQ(StyleHeaders(1, 2).Sound, 77);
+}
+
+TEST_F(TrackParameters, SffSoundRoundTripsThroughTheHeader) {
+    DestinationModel = 33;
+    SoundList = {"000 000 000 Grand Piano", "001 000 000 Bright Piano", "000 008 000 Mellow Piano", "048 000 000 Strings"};
+    EditTrackTable.Dim(10, 12);
+    for (std::int32_t index : {1, 2, 3}) {
+        EditTrackTable(0, 1).SoundIndex = index;
+        WriteEditorSound(33, 0, 1);
+        EXPECT_EQ(GetEditorSound(33, 0, 1), index) << index;
+    }
+}
+
+TEST_F(TrackParameters, WritesReachOnlySelectedRecordsAndTheMakersPlaces) {
+    EditTrackTable.Dim(10, 12);
+    Select({{1, 1}, {2, 6}});
+    EXPECT_EQ(WriteEditParameter("Octave", "2"), 2);
+    EXPECT_EQ(EditTrackTable(1, 1).Octave, 2);
+    EXPECT_EQ(EditTrackTable(2, 6).Octave, 2);
+    EXPECT_EQ(EditTrackTable(1, 2).Octave, 0);
+    EXPECT_EQ(WriteEditParameter("No Such Thing", "2"), 0);
+    EXPECT_EQ(WriteEditParameter("Octave", "abc"), 0);
+    // Volume goes into the header; Expression into expression and volume.
+    WriteEditParameter("Volume", "80");
+    EXPECT_EQ(StyleHeaders(1, 1).Volume, 80);
+    WriteEditParameter("Expression", "300");
+    EXPECT_EQ(EditTrackTable(1, 1).Expression, 300 & 255);
+    EXPECT_EQ(StyleHeaders(1, 1).Expression, 300);
+    EXPECT_EQ(StyleHeaders(1, 1).Volume, 300);
+    // A value that does not fit a byte field is not stored there; the header still takes it.
+    WriteEditParameter("Turn", "-1");
+    EXPECT_EQ(EditTrackTable(1, 1).Turn, 0);
+    EXPECT_EQ(StyleHeaders(1, 1).ModelParam1, -1);
+}
+
+TEST_F(TrackParameters, RolandControllersFollowTheRecord) {
+    DestinationModel = 8;
+    EditTrackTable.Dim(10, 12);
+    Put(1, 2, {Event(0, 0xB0, 11, 127), Event(10, 0xB0, 10, 64), Note(20, 60)});
+    Select({{1, 2}});
+    WriteEditParameter("Expression", "300");
+    WriteEditParameter("Pan", "-1");   // not set: the event keeps its value
+    const EventList events = TrackEvents(StyleData, 1, 2);
+    EXPECT_EQ(events[0].Data2, 44);
+    EXPECT_EQ(events[1].Data2, 64);
+}
+
+TEST_F(TrackParameters, TechnicsComposerRowsOfTheBankShown) {
+    DestinationModel = 3;
+    TracksPerChord = 5;
+    ChordGroups = 3;
+    Shape(30, 15);
+    EditTrackTable.Dim(30, 15);
+    ComposerParaTable.Resize(31, 200);
+    EditTrackTable(12, 1).Selected = true;   // bank 1, part 2, track 1
+    EXPECT_EQ(WriteEditParameter("Pan", "70", 1), 1);
+    EXPECT_EQ(StyleHeaders(12, 1).Pan, 70);
+    EXPECT_EQ(ComposerParaTable.At(12, 24 + 8 * 1 + 2), 70);
+    WriteEditParameter("Wrap Key", "11", 1);
+    EXPECT_EQ(StyleHeaders(12, 1).ModelParam, 11);
+    EXPECT_EQ(ComposerParaTable.At(12, 24 + 8 * 1 + 5), 11);
+    EXPECT_EQ(StyleHeaders(2, 1).Pan, -1);   // the first bank is untouched
+}
+
+TEST_F(TrackParameters, SffCasmFieldsNttAndMaps) {
+    DestinationModel = 33;
+    EditTrackTable.Dim(10, 12);
+    DimCasmTable(10, 24);
+    Select({{0, 3}});
+    EditTrackTable(0, 3).Ntt = 129;
+    struct Step {
+        const char* value;
+        int ntt;
+    };
+    for (const Step& s : {Step{"3", 131}, Step{"128", 3}, Step{"129", 131}, Step{"0", 128}}) {
+        WriteEditParameter("NTT", s.value);
+        EXPECT_EQ(EditTrackTable(0, 3).Ntt, s.ntt) << s.value;
+        EXPECT_EQ(CasmTable[0][3].NTT, s.ntt) << s.value;
+    }
+    WriteEditParameter("Maps", "00FFFFFF07FF0FFF");
+    EXPECT_EQ(EditTrackTable(0, 3).ChordMuteLow, 0x00FFFFFF);
+    EXPECT_EQ(EditTrackTable(0, 3).ChordMuteHigh, 0x07FF);
+    EXPECT_EQ(EditTrackTable(0, 3).KeyMute, 0x0FFF);
+    EXPECT_EQ(CasmTable[0][3].KeyMute, 0x0FFF);
+    WriteEditParameter("Maps", "FFFFFFFFFFFFFFFF");
+    EXPECT_EQ(EditTrackTable(0, 3).ChordMuteLow, -1);
+    EXPECT_EQ(EditTrackTable(0, 3).ChordMuteHigh, -1);
+    EXPECT_EQ(EditTrackTable(0, 3).KeyMute, -1);
+    EXPECT_EQ(WriteEditParameter("Maps", "12345"), 0);   // not 16 hex digits
+    WriteEditParameter("HiLimit", "100");
+    EXPECT_EQ(CasmTable[0][3].NoteHighLimit, 100);
+    CasmTable[0][3].NoteLowLimit = 7;
+    TransferCasmToEditTrack(0, 3);
+    EXPECT_EQ(EditTrackTable(0, 3).LoLimit, 7);
+    EXPECT_TRUE(TransferCasmToEditTrack(40, 40));   // outside the tables: nothing, still true
+}
+
+TEST(MapBits, TextOfTheTickedBoxes) {
+    std::array<bool, 35> chords{};
+    std::array<bool, 12> keys{};
+    EXPECT_EQ(GetMapBits(chords, keys), "0000000000000000");
+    chords.fill(true);
+    keys.fill(true);
+    EXPECT_EQ(GetMapBits(chords, keys), "00FFFFFF07FF0FFF");
+    chords.fill(false);
+    keys.fill(false);
+    chords[0] = chords[23] = chords[24] = chords[34] = true;
+    keys[11] = true;
+    EXPECT_EQ(GetMapBits(chords, keys), "0080000104010800");
+    const ChordGroupMask major = ChordGroupMaskOf(0), minor = ChordGroupMaskOf(1), seventh = ChordGroupMaskOf(2);
+    EXPECT_EQ(major.low | minor.low | seventh.low, 0x00FFFFFF);
+    EXPECT_EQ(major.low & minor.low, 0);
+    EXPECT_EQ(major.high | seventh.high, 0x3FF);
+}
+
+TEST_F(TrackParameters, BakingChangesNotesKeepsTracksSortedAndResets) {
+    EditTrackTable.Dim(10, 12);
+    Put(1, 1, {Note(0, 60), Event(10, 0xB0, 7, 100), Note(100, 125), Note(120, 5)});
+    EditTrackRecord& r = EditTrackTable(1, 1);
+    r.VelocityOffset = 40;
+    r.Octave = 1;
+    r.Quantise = 48;
+    r.Shift = -24;
+    FixPlaybackParameters();
+    const EventList events = TrackEvents(StyleData, 1, 1);
+    ASSERT_EQ(events.size(), 5u);
+    // 0 -> quantised 0, shifted -24 -> 0; 100 -> 96 -> 72; 120 -> 144 (120 + 24 rounds up) -> 120.
+    EXPECT_EQ(events[0].Time, 0);
+    EXPECT_EQ(events[0].Data1, 72);
+    EXPECT_EQ(events[0].Data2, 127);
+    EXPECT_EQ(events[1].Time, 10);      // the controller is left alone and the track sorted
+    EXPECT_EQ(events[1].Status, 0xB0);
+    EXPECT_EQ(events[2].Time, 72);
+    EXPECT_EQ(events[2].Data1, 127);    // 125 + 12 held at 127
+    EXPECT_EQ(events[3].Time, 120);
+    EXPECT_TRUE(IsEndMarker(events[4]));
+    EXPECT_EQ(r.VelocityOffset, 0);
+    EXPECT_EQ(r.Octave, 0);
+    EXPECT_EQ(r.Quantise, 0);
+    EXPECT_EQ(r.Shift, 0);
+    FixPlaybackParameters();   // a second bake changes nothing
+    EXPECT_EQ(TrackEvents(StyleData, 1, 1)[2].Time, 72);
+}
+
+TEST_F(TrackParameters, BakingKeepsPositionsPastSixteenBitsAndSortsAShiftPastANeighbour) {
+    EditTrackTable.Dim(10, 12);
+    Put(2, 0, {Note(40000, 60), Note(40010, 62)});
+    EditTrackTable(2, 0).Shift = 384;
+    FixPlaybackParameters();
+    EXPECT_EQ(TrackEvents(StyleData, 2, 0)[0].Time, 40384);
+    Put(2, 1, {Note(0, 60), Event(200, 0xB0, 7, 1), Note(300, 62)});
+    EditTrackTable(2, 1).Shift = 384;
+    FixPlaybackParameters();
+    const EventList events = TrackEvents(StyleData, 2, 1);
+    for (std::size_t i = 1; i + 1 < events.size(); ++i) EXPECT_LE(events[i - 1].Time, events[i].Time) << i;
+    EXPECT_TRUE(IsEndMarker(events.back()));
+}
+
+TEST_F(TrackParameters, AModelChangeBakesNothingIntoTheNewModelsStyle) {
+    GetTrackParameters();   // made for model 24
+    Put(1, 1, {Note(0, 60)});
+    EditTrackTable(1, 1).Octave = 2;
+    DestinationModel = 33;
+    EXPECT_FALSE(FixPlaybackParametersOfTable());
+    EXPECT_EQ(TrackEvents(StyleData, 1, 1)[0].Data1, 60);
+    DestinationModel = 24;
+    EXPECT_TRUE(FixPlaybackParametersOfTable());
+    EXPECT_EQ(TrackEvents(StyleData, 1, 1)[0].Data1, 84);
+}
+
+TEST(NoteText, NamesAndOctaves) {
+    EXPECT_EQ(NoteText(60), "C 3");
+    EXPECT_EQ(NoteText(0), "C -2");
+    EXPECT_EQ(NoteText(127), "G 8");
+    EXPECT_EQ(NoteText(-5), "C -2");   // a value from a file outside 0-127 stays in the table
+}
+
+TEST(SoundGroups, GroupOfASoundAndMatchingInAnotherBank) {
+    // Two banks of four groups.
+    SoundGroupStarts = {0, 10, 20, 30, 40, 50, 60, 70, 80};
+    SoundGroupNames = {"Piano", "Drum Kits", "Strings", "Bass", "Organ", "Brass", "Piano", "Percussion", ""};
+    EXPECT_EQ(SoundGroupOf(0), 0);
+    EXPECT_EQ(SoundGroupOf(15), 1);
+    EXPECT_EQ(SoundGroupOf(-1), -1);
+    EXPECT_EQ(SoundGroupOf(45, 4), 4);
+    EXPECT_EQ(SoundGroupOf(5, 4), 3);   // before the bank: one less than its first group
+    EXPECT_EQ(SoundGroupOf(500), 7);
+    EXPECT_EQ(MatchGroupInBank(0, 0, 4, 4), 6);   // "Piano" finds "Piano"
+    EXPECT_EQ(MatchGroupInBank(1, 0, 4, 4), 7);   // "Drum Kits" finds "Percussion" by the keyword pair
+    EXPECT_EQ(MatchGroupInBank(3, 0, 4, 4), 4);   // "Bass" never takes "Brass": the bank's first
+    EXPECT_EQ(MatchGroupInBank(6, 4, 0, 4), 0);   // and back: "Piano" at position 2 finds "Piano"
+    SoundGroupStarts.clear();
+    SoundGroupNames.clear();
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,226 @@
+// The style editor as a user takes it in the assembled program: a real SFF style loaded
+// with File > Load, the editor opened from the module bar, patterns selected, dragged and
+// cleared, a track's sound and parameters changed, a part played, the window left, the
+// style saved with File > Save and loaded back with every edit in it.
+#include "support/ui/assembled_program.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+#include <filesystem>
+
+#include "common/fake_platform.h"
+#include "common/platform.h"
+#include "convert/convert_state.h"
+#include "editor/ui/f_soundselect.h"
+#include "editor/ui/f_styleeditor.h"
+#include "frame/ui/module_bar.h"
+#include "model/buffers.h"
+#include "model/content_tests.h"
+#include "playback/mci_control.h"
+#include "state/edit_track_table.h"
+#include "state/playback_state.h"
+#include "state/program_state.h"
+
+namespace qv::testing {
+namespace {
+
+class EditorRoad : public AssembledProgram {
+protected:
+    void SetUp() override {
+        AssembledProgram::SetUp();
+        F_StyleEditor::PauseStepMilliseconds = 0;
+    }
+    void TearDown() override {
+        F_StyleEditor::PauseStepMilliseconds = 20;
+        AssembledProgram::TearDown();
+    }
+
+    F_StyleEditor& OpenEditor() {
+        QTest::mouseClick(Window().ModulesBar->btModuleSelect[2], Qt::LeftButton);
+        Settle();
+        QMdiSubWindow* frame = Window().ModuleWindow(2);
+        if (frame == nullptr) throw std::runtime_error("no editor window");
+        auto* editor = qobject_cast<F_StyleEditor*>(frame->widget());
+        if (editor == nullptr) throw std::runtime_error("the module bar opened no style editor");
+        return *editor;
+    }
+
+    // The first pattern labels of column `column` whose tracks hold events.
+    static std::vector<int> LabelsWithData(F_StyleEditor& editor, int column) {
+        std::vector<int> found;
+        const int b = editor.Model().Shape().LabelsPerColumn();
+        for (int i = column * b; i < (column + 1) * b && i < static_cast<int>(editor.LbPattern.size()); ++i)
+            if (editor.LbPattern[static_cast<std::size_t>(i)] != nullptr && editor.Model().LabelHasData(i)) found.push_back(i);
+        return found;
+    }
+
+    static std::vector<std::uint8_t> Velocities(int part, int slot) {
+        std::vector<std::uint8_t> v;
+        const TrackHeader& h = StyleHeaders(part, slot);
+        for (std::int32_t k = 0; k < h.EventCount; ++k) {
+            const MidiEvent& e = StyleEvents[static_cast<std::size_t>(h.FirstEvent + k)];
+            if ((e.Status & 0xF0) == 0x90 && !IsEndMarker(e)) v.push_back(e.Data2);
+        }
+        return v;
+    }
+};
+
+TEST_F(EditorRoad, ASffStyleIsEditedPatternByPatternAndTrackByTrackSavedAndLoadedBack) {
+    const auto style = TestData("yamaha/8Beat.T160.STY");
+    if (!style) GTEST_SKIP() << "no shared test data";
+    Host().settings->Save("Quintaverde 2000", "Common", "VersionId", "Yamaha Style File Format");
+    Start();
+    ASSERT_EQ(DestinationModel, 33);
+    AnswerFileDialog(*style);
+    Choose(0, "lod_kn");
+
+    F_StyleEditor& editor = OpenEditor();
+    EXPECT_EQ(CurrentPage, 4);
+    EXPECT_TRUE(editor.isVisible());
+    ASSERT_TRUE(editor.OptLevel[1]->isChecked());   // the track level after start
+    const EditorShape shape = editor.Model().Shape();
+    std::vector<int> first = LabelsWithData(editor, 0);
+    const std::vector<int> second = LabelsWithData(editor, 1);
+    ASSERT_GE(first.size(), 3u);
+    ASSERT_GE(second.size(), 1u);
+    // The sound goes on a track that is no drum track: the writer gives drum tracks their
+    // own bank, a normalisation of the format.
+    for (std::size_t k = 0; k < first.size(); ++k) {
+        const PatternAddress p = DecodePattern(shape, first[k]);
+        if (EditTrackTable(p.stylePart, p.slot).DestChannel >= 10) {
+            std::swap(first[0], first[k]);
+            break;
+        }
+    }
+    const PatternAddress a = DecodePattern(shape, first[0]);
+    ASSERT_GE(EditTrackTable(a.stylePart, a.slot).DestChannel, 10);
+    const PatternAddress b = DecodePattern(shape, first[1]);
+    const PatternAddress c = DecodePattern(shape, first[2]);
+
+    // Select a pattern with a click: its record is marked, the parameters show.
+    PatternLabel* label = editor.LbPattern[static_cast<std::size_t>(first[0])];
+    QTest::mouseClick(label, Qt::LeftButton);
+    ASSERT_TRUE(editor.Model().IsSelected(GridKind::Label, first[0]));
+    EXPECT_TRUE(EditTrackTable(a.stylePart, a.slot).Selected);
+    EXPECT_TRUE(label->font().bold());
+    EXPECT_FALSE(editor.LbTrackSound->text().isEmpty());
+
+    // A parameter and the velocity, typed and confirmed with Enter.
+    const std::vector<std::uint8_t> velocities = Velocities(a.stylePart, a.slot);
+    ASSERT_FALSE(velocities.empty());
+    editor.Tab1Para[0]->setText(QStringLiteral("77"));   // volume
+    QTest::keyClick(editor.Tab1Para[0], Qt::Key_Return);
+    EXPECT_EQ(StyleHeaders(a.stylePart, a.slot).Volume, 77);
+    editor.Tab0Para[0]->setText(QStringLiteral("-30"));
+    QTest::keyClick(editor.Tab0Para[0], Qt::Key_Return);
+    EXPECT_EQ(EditTrackTable(a.stylePart, a.slot).VelocityOffset, -30);
+
+    // A sound chosen in the sound window.
+    const int before = EditTrackTable(a.stylePart, a.slot).SoundIndex;
+    int chosen = -1;
+    QTimer::singleShot(0, [&chosen, before] {
+        auto* dialog = qobject_cast<F_SoundSelect*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) return;
+        QListWidget* sounds = dialog->LstSounds;
+        for (int row = 0; row < sounds->count(); ++row)
+            if (sounds->item(row)->data(Qt::UserRole).toInt() != before) {
+                sounds->setCurrentRow(row);
+                chosen = sounds->item(row)->data(Qt::UserRole).toInt();
+                break;
+            }
+        QTest::mouseClick(dialog->btOkay, Qt::LeftButton);
+    });
+    QTest::mouseClick(editor.LbTrackSound, Qt::LeftButton);
+    Settle();
+    ASSERT_GE(chosen, 0) << "the sound window showed no other sound";
+    EXPECT_EQ(EditTrackTable(a.stylePart, a.slot).SoundIndex, chosen);
+    const TrackHeader soundHeader = StyleHeaders(a.stylePart, a.slot);
+
+    // Play the track: the other tracks are muted and the sequencer gets the file.
+    const std::size_t logBefore = F_MCIControl.log.size();
+    QPushButton* play = editor.btPlay[static_cast<std::size_t>(first[0])];
+    ASSERT_NE(play, nullptr);
+    QTest::mouseClick(play, Qt::LeftButton);
+    EXPECT_EQ(StyleEditorWindow.mLastPlayIndex, first[0]);
+    EXPECT_EQ(PlayTrackMutes[static_cast<std::size_t>(a.slot)], 0);
+    EXPECT_NE(PlayTrackMutes[static_cast<std::size_t>((a.slot + 1) % 16)], 0);
+    EXPECT_GT(F_MCIControl.log.size(), logBefore);
+    QTest::mouseClick(play, Qt::LeftButton);   // the same button again stops it
+    EXPECT_FALSE(IsPlaying);
+
+    // Drag the second pattern onto an empty slot of the second column: a copy.
+    const int b2 = shape.LabelsPerColumn();
+    int target = -1;
+    for (int i = b2; i < b2 + 16; ++i)
+        if (!editor.Model().LabelHasData(i)) {
+            target = i;
+            break;
+        }
+    ASSERT_GE(target, 0);
+    const PatternAddress t = DecodePattern(shape, target);
+    ASSERT_LT(static_cast<std::size_t>(target), editor.LbPattern.size());
+    QPointer<PatternLabel> source = editor.LbPattern[static_cast<std::size_t>(first[1])];
+    QPointer<PatternLabel> drop = editor.LbPattern[static_cast<std::size_t>(target)];
+    ASSERT_TRUE(source && drop);
+    QTest::mousePress(source, Qt::LeftButton, {}, source->rect().center());
+    QTest::qWait(250);
+    QTest::mouseMove(source, source->rect().center() + QPoint(10, 10));
+    EXPECT_TRUE(editor.Dragging());
+    ASSERT_TRUE(source && drop) << "the grid was rebuilt during the drag";
+    const QPoint at = source->mapFromGlobal(drop->mapToGlobal(drop->rect().center()));
+    QTest::mouseRelease(source, Qt::LeftButton, {}, at);
+    Settle();
+    EXPECT_FALSE(editor.Dragging());
+    EXPECT_FALSE(TrackIsEmpty(StyleEvents, static_cast<std::uint8_t>(t.stylePart), static_cast<std::uint8_t>(t.slot)))
+        << "the dragged pattern did not land";
+    const std::int32_t copiedCount = StyleHeaders(t.stylePart, t.slot).EventCount;
+
+    // Clear the third pattern with the Delete key and a Yes.
+    QTest::mouseClick(editor.LbPattern[static_cast<std::size_t>(c.slot)], Qt::LeftButton);
+    ASSERT_TRUE(editor.Model().IsSelected(GridKind::Label, first[2]));
+    Fake().dialogs.messageAnswers.push_back(MessageBoxAnswer{0, false});   // Yes
+    QTest::keyClick(&editor, Qt::Key_Delete);
+    Settle();
+    EXPECT_TRUE(TrackIsEmpty(StyleEvents, static_cast<std::uint8_t>(c.stylePart), static_cast<std::uint8_t>(c.slot)));
+
+    // Leave the editor: the velocity offset goes into the notes.
+    QTest::mouseClick(editor.btExit, Qt::LeftButton);
+    Settle();
+    EXPECT_EQ(Window().ModuleWindow(2), nullptr);
+    EXPECT_EQ(CurrentPage, 1);
+    std::vector<std::uint8_t> expected;
+    for (std::uint8_t v : velocities) expected.push_back(static_cast<std::uint8_t>(std::max(0, v - 30)));
+    EXPECT_EQ(Velocities(a.stylePart, a.slot), expected);
+
+    // Save, load back, find the edits.
+    const std::string saved = Home().Path() + "/Edited.sty";
+    AnswerFileDialog(saved);
+    Choose(0, "sav_kn");
+    ASSERT_TRUE(std::filesystem::exists(saved));
+    AnswerFileDialog(*style);
+    Choose(0, "lod_kn");
+    AnswerFileDialog(saved);
+    Choose(0, "lod_kn");
+    EXPECT_EQ(Velocities(a.stylePart, a.slot), expected);
+    EXPECT_EQ(StyleHeaders(a.stylePart, a.slot).Sound, soundHeader.Sound);
+    EXPECT_EQ(StyleHeaders(a.stylePart, a.slot).BankSelectMsb, soundHeader.BankSelectMsb);
+    EXPECT_EQ(StyleHeaders(a.stylePart, a.slot).BankSelectLsb, soundHeader.BankSelectLsb);
+    EXPECT_EQ(StyleHeaders(a.stylePart, a.slot).Volume, 77);
+    EXPECT_TRUE(TrackIsEmpty(StyleEvents, static_cast<std::uint8_t>(c.stylePart), static_cast<std::uint8_t>(c.slot)));
+    EXPECT_FALSE(TrackIsEmpty(StyleEvents, static_cast<std::uint8_t>(t.stylePart), static_cast<std::uint8_t>(t.slot)));
+    EXPECT_GE(StyleHeaders(t.stylePart, t.slot).EventCount, 2);
+    (void)copiedCount;
+    (void)b;
+}
+
+}  // namespace
+}  // namespace qv::testing

@@ -1,0 +1,240 @@
+// The style editor window in the assembled program: what its controls do when code sets
+// them, what opening it on a Technics model leaves of the stored link option, the levels
+// and actions, the parts level's part drag, and the sound window's close box.
+#include "support/ui/assembled_program.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+#include "common/fake_platform.h"
+#include "common/platform.h"
+#include "common/text_helpers.h"
+#include "convert/convert_state.h"
+#include "state/playback_state.h"
+#include "editor/ui/f_soundselect.h"
+#include "editor/editor_grid.h"
+#include "editor/ui/f_styleeditor.h"
+#include "frame/ui/module_bar.h"
+#include "model/buffers.h"
+#include "model/content_tests.h"
+#include "state/edit_track_table.h"
+#include "state/program_state.h"
+#include "state/yamaha_state.h"
+
+namespace qv::testing {
+namespace {
+
+class EditorWindow : public AssembledProgram {
+protected:
+    void SetUp() override {
+        AssembledProgram::SetUp();
+        F_StyleEditor::PauseStepMilliseconds = 0;
+    }
+    void TearDown() override {
+        F_StyleEditor::PauseStepMilliseconds = 20;
+        AssembledProgram::TearDown();
+    }
+    F_StyleEditor* OpenEditor() {
+        QTest::mouseClick(Window().ModulesBar->btModuleSelect[2], Qt::LeftButton);
+        Settle();
+        QMdiSubWindow* frame = Window().ModuleWindow(2);
+        return frame != nullptr ? qobject_cast<F_StyleEditor*>(frame->widget()) : nullptr;
+    }
+};
+
+TEST_F(EditorWindow, OpeningOnATechnicsModelKeepsTheStoredLinkOption) {
+    Host().settings->Save("Quintaverde 2000", "Options", "LinkPatterns", "False");
+    Start();
+    Choose(3, "select_kn5000");
+    ASSERT_EQ(DestinationModel, 5);
+    ASSERT_EQ(LinkPatternsOption, 0);
+    F_StyleEditor* editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->ctlLinkPatterns->isChecked());   // a Technics style always links
+    EXPECT_EQ(LinkPatternsOption, 0);
+    EXPECT_EQ(Host().settings->Get("Quintaverde 2000", "Options", "LinkPatterns").value_or(""), "False");
+    EXPECT_TRUE(editor->Model().linkPatterns);
+    // Opening the converter closes the editor and keeps the converter's page.
+    QTest::mouseClick(Window().ModulesBar->btModuleSelect[0], Qt::LeftButton);
+    Settle();
+    EXPECT_EQ(Window().ModuleWindow(2), nullptr);
+    EXPECT_EQ(CurrentPage, 2);
+}
+
+TEST_F(EditorWindow, AWrapKeyOutsideTheNoteNamesShowsNothing) {
+    Start();
+    Choose(3, "select_kn5000");
+    ASSERT_EQ(DestinationModel, 5);
+    F_StyleEditor* editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    const PatternAddress a = DecodePattern(editor->Model().Shape(), 1);
+    ASSERT_TRUE(EditTrackTable.Contains(a.stylePart, a.slot));
+    struct Case {
+        int key, shown;
+    };
+    for (const Case& c : {Case{3, 3}, Case{11, 11}, Case{12, -1}, Case{200, -1}, Case{0, 0}}) {
+        EditTrackTable(a.stylePart, a.slot).WrapKey = static_cast<std::uint8_t>(c.key);
+        editor->UpdateEditParameters(1);
+        EXPECT_EQ(editor->Tab1Combo[0]->currentIndex(), c.shown) << c.key;
+    }
+    EXPECT_FALSE(editor->Tab1Combo[0]->isHidden());   // the Technics page has the wrap key
+}
+
+TEST_F(EditorWindow, SffKeyBoxesChooseThePlayKeyTogether) {
+    Host().settings->Save("Quintaverde 2000", "Common", "VersionId", "Yamaha Style File Format");
+    Start();
+    F_StyleEditor* editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_GE(editor->CmbKey.size(), 2u);
+    PlayKey = 0;
+    StyleEditorWindow.mLastPlayIndex = 5;
+    editor->CmbKey[1]->setCurrentIndex(6);
+    emit editor->CmbKey[1]->activated(6);
+    EXPECT_EQ(PlayKey, 6);
+    EXPECT_EQ(StyleEditorWindow.mLastPlayIndex, 99);
+    for (QComboBox* key : editor->CmbKey) EXPECT_EQ(key->currentText().toStdString(), "F#");
+}
+
+TEST_F(EditorWindow, AChordGroupBoxSetsTheGroupsBitsOfTheSelectedTracks) {
+    const auto style = TestData("yamaha/8Beat.T160.STY");
+    if (!style) GTEST_SKIP() << "no shared test data";
+    Host().settings->Save("Quintaverde 2000", "Common", "VersionId", "Yamaha Style File Format");
+    Start();
+    AnswerFileDialog(*style);
+    Choose(0, "lod_kn");
+    F_StyleEditor* editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    int label = -1;
+    for (int i = 0; i < 16 && label < 0; ++i)
+        if (editor->Model().LabelHasData(i)) label = i;
+    ASSERT_GE(label, 0);
+    editor->LbPattern_Click(label);
+    const PatternAddress a = DecodePattern(editor->Model().Shape(), label);
+    ASSERT_TRUE(EditTrackTable(a.stylePart, a.slot).Selected);
+    EditTrackTable(a.stylePart, a.slot).ChordMuteLow = 0;
+    EditTrackTable(a.stylePart, a.slot).ChordMuteHigh = 0;
+    editor->UpdateEditParameters(label);
+    editor->Tab1Check[1]->click();   // the maps show
+    EXPECT_TRUE(editor->FrmXGMaps->isVisibleTo(editor));
+    editor->ctlGroup[1]->click();    // grey to ticked: every minor chord type sounds
+    EXPECT_EQ(EditTrackTable(a.stylePart, a.slot).ChordMuteLow, 0x7FF00);
+    EXPECT_EQ(CasmTable[static_cast<std::size_t>(a.stylePart)][static_cast<std::size_t>(a.slot)].ChordMuteLow, 0x7FF00);
+    editor->ctlGroup[0]->click();
+    EXPECT_EQ(EditTrackTable(a.stylePart, a.slot).ChordMuteLow, 0x7FFFF);
+    EXPECT_EQ(EditTrackTable(a.stylePart, a.slot).ChordMuteHigh, 0x3C0);
+    editor->ctlGroup[1]->click();    // ticked to clear
+    EXPECT_EQ(EditTrackTable(a.stylePart, a.slot).ChordMuteLow, 0xFF);
+    EXPECT_TRUE(editor->ctlChord[0]->isChecked());
+    EXPECT_FALSE(editor->ctlChord[8]->isChecked());
+}
+
+TEST_F(EditorWindow, ATechnicsPartNameIsStoredBlankPaddedAndCut) {
+    Start();
+    Choose(3, "select_kn5000");
+    F_StyleEditor* editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    editor->OptLevel[0]->setChecked(true);
+    ASSERT_FALSE(editor->ctlPartName.empty());
+    const int part = editor->Model().Shape().StylePart(0);
+    ASSERT_GT(StyleNameLength, 4);
+    for (const std::string& typed : {std::string("Ab"), std::string(StyleNameLength + 5, 'x')}) {
+        editor->ctlPartName[0]->setText(QString::fromStdString(typed));
+        emit editor->ctlPartName[0]->editingFinished();
+        std::string expected = typed.substr(0, StyleNameLength);
+        expected.resize(StyleNameLength, ' ');
+        EXPECT_EQ(ReadParaTableText(static_cast<std::uint8_t>(part), 64, StyleNameLength), expected);
+    }
+}
+
+TEST_F(EditorWindow, LevelAndActionSetFromCodeActAsAClickDoes) {
+    Host().settings->Save("Quintaverde 2000", "Common", "VersionId", "Yamaha Style File Format");
+    Start();
+    F_StyleEditor* editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(StyleEditLevel, 2);
+    editor->OptLevel[0]->setChecked(true);
+    EXPECT_EQ(StyleEditLevel, 1);
+    EXPECT_EQ(editor->Model().Shape().level, 1);
+    EXPECT_EQ(static_cast<int>(editor->FrmStylePart.size()), DestinationPartCount);
+    EXPECT_FALSE(editor->FrmPartSelect->isVisibleTo(editor));
+    editor->Action[2]->setChecked(true);
+    EXPECT_EQ(EditActionPerLevel[1], 2);
+    EXPECT_TRUE(editor->btDelete->isEnabled());
+    editor->OptLevel[1]->setChecked(true);
+    EXPECT_EQ(StyleEditLevel, 2);
+    EXPECT_TRUE(editor->Action[0]->isChecked());   // each level keeps its own action
+    EXPECT_FALSE(editor->btDelete->isEnabled());
+    // The link box stores the option whenever its value changes.
+    editor->ctlLinkPatterns->setChecked(!editor->ctlLinkPatterns->isChecked());
+    EXPECT_EQ(Host().settings->Get("Quintaverde 2000", "Options", "LinkPatterns").value_or(""),
+              editor->ctlLinkPatterns->isChecked() ? "True" : "False");
+}
+
+TEST_F(EditorWindow, APartFrameDraggedOntoAnotherCopiesThePart) {
+    const auto style = TestData("yamaha/8Beat.T160.STY");
+    if (!style) GTEST_SKIP() << "no shared test data";
+    Host().settings->Save("Quintaverde 2000", "Common", "VersionId", "Yamaha Style File Format");
+    Start();
+    AnswerFileDialog(*style);
+    Choose(0, "lod_kn");
+    F_StyleEditor* editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    editor->OptLevel[0]->setChecked(true);
+    int source = -1, target = -1;
+    for (int p = 0; p < DestinationPartCount; ++p) {
+        if (source < 0 && StylePartHasData(static_cast<std::uint8_t>(p))) source = p;
+        else if (source >= 0 && target < 0 && p != source) target = p;
+    }
+    ASSERT_GE(source, 0);
+    ASSERT_GE(target, 0);
+    const std::int32_t sourceEvents = StyleHeaders(source, 8).EventCount;
+    PartFrame* from = editor->FrmStylePart[static_cast<std::size_t>(source)];
+    PartFrame* to = editor->FrmStylePart[static_cast<std::size_t>(target)];
+    QTest::mousePress(from, Qt::LeftButton, {}, QPoint(4, 4));
+    EXPECT_TRUE(editor->Dragging());
+    const QPoint at = from->mapFromGlobal(to->mapToGlobal(QPoint(to->width() / 2, 6)));
+    QTest::mouseRelease(from, Qt::LeftButton, {}, at);
+    Settle();
+    EXPECT_FALSE(editor->Dragging());
+    EXPECT_EQ(StyleHeaders(target, 8).EventCount, sourceEvents);
+    EXPECT_EQ(StyleEditorWindow.mLastPlayIndex, -1);
+    EXPECT_TRUE(editor->Model().SelectedFrames().empty());
+}
+
+TEST_F(EditorWindow, TheSoundWindowsCloseBoxAndEscChooseNothing) {
+    Host().settings->Save("Quintaverde 2000", "Common", "VersionId", "Yamaha Style File Format");
+    Start();
+    ASSERT_FALSE(SoundList.empty());
+    for (int way = 0; way < 3; ++way) {
+        SCOPED_TRACE(way);
+        PopupResult = 3;
+        F_SoundSelect dialog;
+        QTimer::singleShot(0, [&dialog, way] {
+            dialog.LstSounds->setCurrentRow(dialog.LstSounds->count() - 1);
+            if (way == 0) dialog.close();
+            else if (way == 1) QTest::keyClick(&dialog, Qt::Key_Escape);
+            else QTest::mouseClick(dialog.btCancel, Qt::LeftButton);
+        });
+        dialog.exec();
+        EXPECT_EQ(PopupResult, -1);
+    }
+    PopupResult = 3;
+    F_SoundSelect dialog;
+    ASSERT_NE(dialog.LstSounds->currentItem(), nullptr);   // the current sound is selected
+    EXPECT_EQ(dialog.LstSounds->currentItem()->data(Qt::UserRole).toInt(), 3);
+    QTimer::singleShot(0, [&dialog] { QTest::mouseClick(dialog.btOkay, Qt::LeftButton); });
+    dialog.exec();
+    EXPECT_EQ(PopupResult, 3);
+}
+
+}  // namespace
+}  // namespace qv::testing
