@@ -179,9 +179,9 @@ bool AnalyseSong(StsAnalysis kind) {
 bool LoadGmSongImage(std::span<const std::uint8_t> image, const std::string& fileName) {
     if (StsWindow.busy) return false;
     const std::uint8_t sourceBefore = SourceModel;
-    SourceModel = kMidiFileModel;   // the format asked for: the detection tells MIDI files by it
+    SourceModel = kStsSongFileModel;   // the format asked for: the detection tells MIDI files by it
     const std::uint8_t model = DetectFileFormat(image);
-    if (model != kMidiFileModel) {
+    if (model != kStsSongFileModel) {
         const std::string found = model < ModelNames.size() ? ModelNames[model] : std::string();
         ShowMessage(48, MessageTexts[42] + "|" + found, 0, MessageTexts[100]);
         SetMousePointer(0);
@@ -209,13 +209,13 @@ bool LoadGmSongImage(std::span<const std::uint8_t> image, const std::string& fil
     ShowStatus(101, ProgramTexts[75]);
     SplitSongByChannel(events);
     UpdateSongToStyle();
-    RememberFolder(kMidiFileModel, fileName);
+    RememberFolder(kStsSongFileModel, fileName);
     StsWindow.mLastPlayPart = -1;
     StsWindow.mAutoConfig = true;
     StsWindow.mShowSounds = true;
-    SourceModel = kSongToStyleModel;
+    SourceModel = kStsModel;
     const bool ok = AnalyseSong(StsAnalysis::NewSong);
-    RememberFolder(kSongToStyleModel, fileName);
+    RememberFolder(kStsModel, fileName);
     return ok;
 }
 
@@ -246,7 +246,7 @@ bool ConvertSongToStyle() {
     ImpChordGroups = 1;
     SourcePartCount = DestinationPartCount;
     for (std::size_t i = 0; i <= DestinationPartCount && i < PartAssignment.size(); ++i) PartAssignment[i] = static_cast<std::uint8_t>(i);
-    std::uint8_t source = kSongToStyleModel;
+    std::uint8_t source = kStsModel;
     std::uint8_t destination = DestinationModel;
     return ConvertStyle(source, destination);
 }

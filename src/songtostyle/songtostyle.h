@@ -19,8 +19,8 @@
 
 namespace qv {
 
-inline constexpr std::uint8_t kSongToStyleModel = 39;
-inline constexpr std::uint8_t kMidiFileModel = 28;
+inline constexpr std::uint8_t kStsModel = 39;
+inline constexpr std::uint8_t kStsSongFileModel = 28;
 inline constexpr int kStsStylePartCount = 16;   // parts 0 to 15 are style parts
 inline constexpr int kStsUsedSongTracks = 16;   // song tracks 0 to 15; 16 to 31 are scratch
 

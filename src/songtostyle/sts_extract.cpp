@@ -300,7 +300,7 @@ void UpdatePart(int part, bool updateConfiguration) {
     ExtractPart(part);
     if (updateConfiguration) CheckPossibleConfigurations(part);
     // The window replays a playing part; otherwise the part's play file is rewritten here.
-    if (!StsWindow.mPartPlay) CreateMidifile(kSongToStyleModel, "Dummy", static_cast<std::int16_t>(part), kPlayPart);
+    if (!StsWindow.mPartPlay) CreateMidifile(kStsModel, "Dummy", static_cast<std::int16_t>(part), kPlayPart);
     SetMousePointer(0);
 }
 

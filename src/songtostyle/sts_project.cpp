@@ -188,9 +188,9 @@ bool SaveStsProject(const std::string& path) {
     const std::vector<std::uint8_t> image = WriteStsImage(CurrentStsProject());
     SaveBuffer.assign(image.begin(), image.end());
     if (SaveMemoryToFile(path, static_cast<std::int32_t>(image.size())) != static_cast<std::int32_t>(image.size())) return false;
-    ModelPaths.resize(std::max<std::size_t>(ModelPaths.size(), kSongToStyleModel + 1));
-    ModelPaths[kSongToStyleModel] = GetFolder(path);
-    if (ModelNames.size() > kSongToStyleModel) SaveSetting("Path", ModelNames[kSongToStyleModel], ModelPaths[kSongToStyleModel]);
+    ModelPaths.resize(std::max<std::size_t>(ModelPaths.size(), kStsModel + 1));
+    ModelPaths[kStsModel] = GetFolder(path);
+    if (ModelNames.size() > kStsModel) SaveSetting("Path", ModelNames[kStsModel], ModelPaths[kStsModel]);
     Host().feedback->Beep();
     return true;
 }
@@ -222,9 +222,9 @@ bool LoadStsProject(const std::string& path) {
     for (std::size_t p = 0; p < project.parts.size(); ++p) StsPartTable[p] = project.parts[p];
     StsWindow.mShowSounds = true;
     const bool ok = AnalyseSong(StsAnalysis::Project);
-    ModelPaths.resize(std::max<std::size_t>(ModelPaths.size(), kSongToStyleModel + 1));
-    ModelPaths[kSongToStyleModel] = GetFolder(path);
-    if (ModelNames.size() > kSongToStyleModel) SaveSetting("Path", ModelNames[kSongToStyleModel], ModelPaths[kSongToStyleModel]);
+    ModelPaths.resize(std::max<std::size_t>(ModelPaths.size(), kStsModel + 1));
+    ModelPaths[kStsModel] = GetFolder(path);
+    if (ModelNames.size() > kStsModel) SaveSetting("Path", ModelNames[kStsModel], ModelPaths[kStsModel]);
     return ok;
 }
 

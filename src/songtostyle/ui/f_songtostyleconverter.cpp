@@ -406,25 +406,29 @@ void F_SongtoStyleConverter::InitSongToStyleConverter() {
     const int m = DestinationModel;
     if ((m >= 1 && m <= 5) || (m >= 11 && m <= 13)) split = IntroParts[1];
     else if ((m >= 6 && m <= 10) || (m >= 16 && m <= 22) || (m >= 24 && m <= 27) || m == 33 || m == 37 || m == 38) split = FillParts[1];
+    const int w = width() * kTwipsPerPixel;
+    // Two columns share the width; the part button takes what the fixed boxes leave.
+    const int column = std::max((w - 300) / 2, 4200);
+    const int partButton = std::max(column - 3300, 800);
     int row = 0;
     int rows = 0;
     int x = 0;
     for (int i = 0; i < 16; ++i) {
         const auto k = static_cast<std::size_t>(i);
         const bool shown = i < parts;
-        for (QWidget* w : std::initializer_list<QWidget*>{Start[k], PartLen[k], btStylePart[k], CmbType[k], btDetails[k]}) w->setVisible(shown);
+        for (QWidget* c : std::initializer_list<QWidget*>{Start[k], PartLen[k], btStylePart[k], CmbType[k], btDetails[k]}) c->setVisible(shown);
         if (!shown) continue;
         if (i == split && i > 0) {
             row = 0;
-            x += 5280;
+            x += column;
         }
         const int top = row * 330 + 250;
         const int left = x + 120;
-        Place(Start[k], left, top, 500, 300);
-        Place(PartLen[k], left + 570, top, 500, 300);
-        Place(btStylePart[k], left + 1200, top, 1600, 300);
-        Place(CmbType[k], left + 2850, top, 1000, 300);
-        Place(btDetails[k], left + 3930, top, 1000, 300);
+        Place(Start[k], left, top, 450, 300);
+        Place(PartLen[k], left + 510, top, 450, 300);
+        Place(btStylePart[k], left + 1020, top, partButton, 300);
+        Place(CmbType[k], left + 1080 + partButton, top, 1000, 300);
+        Place(btDetails[k], left + 2140 + partButton, top, 900, 300);
         std::string name = GetPartName(static_cast<std::uint8_t>(m), static_cast<std::uint8_t>(i));
         if (m >= 2 && m <= 5 && name.size() > 8) name = TrimBlanks(name.substr(8));
         btStylePart[k]->setText(Text(name));
@@ -440,7 +444,21 @@ void F_SongtoStyleConverter::InitSongToStyleConverter() {
         rows = std::max(rows, row);
     }
     const int h = height() * kTwipsPerPixel;
-    const int w = width() * kTwipsPerPixel;
+    // The title and header rows: names stretch, the tempo and Save keep to the right edge.
+    Place(Label3, 120, 60, 3600, 375);
+    Place(CtlSrcStyleName, 3800, 90, std::max(w - 5400, 1200), 315);
+    Place(Label1, w - 1500, 120, 700, 285);
+    Place(CtlSrcTempo, w - 800, 90, 650, 315);
+    Place(btLoad, 120, 510, 1500, 400);
+    Place(FrmProject, 1680, 420, 2700, 540);
+    Place(btLoadProject, 100, 180, 1200, 315);
+    Place(btSaveProject, 1380, 180, 1200, 315);
+    Place(btEditSong, 4440, 510, 1400, 400);
+    Place(btSave, w - 1400, 510, 1250, 400);
+    Place(CtlDestStyleName, w - 2750, 540, 1300, 315);
+    Place(Label14, w - 3300, 570, 500, 285);
+    Place(LbChord, 4440, 960, 1400, 285);
+    Place(ctlRefMap, w - 1400, 960, 1300, 285);
     const int partsHeight = rows * 330 + 400;
     const int partsTop = h - partsHeight - 600;
     Place(FrmStyleParts, 60, partsTop, w - 150, partsHeight);
@@ -512,7 +530,7 @@ void F_SongtoStyleConverter::btLoad_Click() {
     Command([this] {
         std::string pattern = ".MID";
         std::string title = ProgramTexts[83].empty() ? std::string("Load General MIDI Song") : ProgramTexts[83];
-        std::string start = GetModelPath(kMidiFileModel, AppPath + "/") ;
+        std::string start = GetModelPath(kStsSongFileModel, AppPath + "/") ;
         const std::string path = SelectFile(start, pattern, title);
         if (path.empty() || path.back() == '/') return;
         const std::int32_t size = LoadFileToMemory(path);
@@ -534,7 +552,7 @@ void F_SongtoStyleConverter::btLoadProject_Click() {
         std::string pattern = ".STS";
         std::string title = CaptionOf("lod_sts");
         if (title.empty()) title = "Load Song to Style Project";
-        std::string start = GetModelPath(kSongToStyleModel, AppPath) ;
+        std::string start = GetModelPath(kStsModel, AppPath) ;
         const std::string path = SelectFile(start, pattern, title);
         if (path.empty() || path.back() == '/') return;
         if (IsPlaying) btStop_Click();
@@ -549,7 +567,7 @@ void F_SongtoStyleConverter::btSaveProject_Click() {
         std::string pattern = ".sts";
         std::string title = CaptionOf("sav_sts");
         if (title.empty() || LowerAscii(title).find("sav") == std::string::npos) title = "Save Song to Style Project";
-        std::string folder = GetModelPath(kSongToStyleModel, AppPath + "/");
+        std::string folder = GetModelPath(kStsModel, AppPath + "/");
         while (!folder.empty() && folder.back() == '/') folder.pop_back();
         std::string proposed = folder + "/" + StsProjectFileName(Bytes(CtlSrcStyleName->text()));
         const std::string path = SelectFile(proposed, pattern, title);
@@ -580,7 +598,7 @@ void F_SongtoStyleConverter::btExit_Click() {
     Command([this] {
         SongToStyleWindow.CtlDestStyleName = Bytes(CtlDestStyleName->text());
         SongToStyleWindow.CtlSrcTempo = Bytes(CtlSrcTempo->text());
-        SourceModel = kSongToStyleModel;
+        SourceModel = kStsModel;
         if (!SongName.empty()) ConvertSongToStyle();
         mExitRunning = true;
         if (QWidget* frame = parentWidget()) frame->close();
@@ -619,7 +637,7 @@ void F_SongtoStyleConverter::btStylePart_Click(int part) {
         SongToStylePlay.StsCurrentPart = StsCurrentPart;
         SongToStylePlay.mBarOffset = PartWord(part, kStsStartBar);
         UnderlinePart(part);
-        if (CreateMidifile(kSongToStyleModel, "Dummy", static_cast<std::int16_t>(part), kPlayPart)) Play(PlayFileName, true);
+        if (CreateMidifile(kStsModel, "Dummy", static_cast<std::int16_t>(part), kPlayPart)) Play(PlayFileName, true);
         StsWindow.mLastPlayPart = static_cast<std::int16_t>(part);
         Picevents->selectedPart = part;
         Picevents->update();
