@@ -759,7 +759,7 @@ void F_SongtoStyleConverter::ShowPlayState() {
 
 void F_SongtoStyleConverter::showEvent(QShowEvent* event) {
     CurrentPage = kPage;
-    SetMenuForPage("SongToStyle");
+    SetMenuForPage("SongToStyleConverter");
     QWidget::showEvent(event);
 }
 
