@@ -100,6 +100,32 @@ TEST_F(SongToStyleRun, AFailedLoadLeavesNoSong) {
     EXPECT_FALSE(ConvertSongToStyle());
 }
 
+TEST_F(SongToStyleRun, AFailedTrackMoveFailsTheConversion) {
+    ASSERT_TRUE(LoadGmSongImage(SmfImage(KnownChordSong(), "Four"), folder_.File("FOUR.MID")));
+    ASSERT_TRUE(ConvertSongToStyle());
+    // The chord track of the first main part points outside the import buffer.
+    const int main = MainParts[1];
+    const int chordTrack = StsTrackSlots[main][2];
+    ASSERT_GE(chordTrack, 0);
+    ImpHeaders(main, chordTrack).FirstEvent = -5;
+    EXPECT_FALSE(MoveStsTrackToTemp(static_cast<std::uint8_t>(main), 2));
+    EXPECT_FALSE(ConvertSongToStyle());
+}
+
+TEST_F(SongToStyleRun, NoCommandRunsWhileTheAnalysisRebuildsTheBuffers) {
+    ASSERT_TRUE(LoadGmSongImage(SmfImage(KnownChordSong(4), "Four"), folder_.File("FOUR.MID")));
+    const std::int32_t events = GetSongEventEnd();
+    StsWindow.busy = true;
+    EXPECT_FALSE(LoadGmSongImage(SmfImage({{0, 0, 60, 96}}, "Other"), folder_.File("OTHER.MID")));
+    EXPECT_FALSE(ChangeSongTrackType(1, kStsMelody));
+    EXPECT_FALSE(AnalyseSong(StsAnalysis::TypeChange));
+    EXPECT_FALSE(ConvertSongToStyle());
+    EXPECT_EQ(GetSongEventEnd(), events);
+    EXPECT_EQ(SongName, "Four");
+    StsWindow.busy = false;
+    EXPECT_TRUE(ChangeSongTrackType(1, kStsMelody));
+}
+
 // Real General MIDI songs (the openttd-openmsx package; skipped where it is not installed).
 TEST_F(SongToStyleRun, RealGeneralMidiSongsBecomeStyles) {
     const fs::path folder = "/usr/share/games/openttd/baseset/openmsx";

@@ -139,6 +139,10 @@ void SongView::Rebuild() {
         firstBar_ = std::clamp(firstBarAsked, 0, std::max(maxBar, 0));
         lastBar_ = firstBar_ + kZoomBars[std::min(zoom, 4)] < maxBar ? firstBar_ + kZoomBars[std::min(zoom, 4)] : maxBar + 2;
     }
+    // The play timer scrolls the view by these.
+    SongToStylePlay.MFirstPaintBar = static_cast<std::int16_t>(firstBar_);
+    SongToStylePlay.MLastPaintBar = static_cast<std::int16_t>(lastBar_);
+    SongToStylePlay.mZoomFaktor = static_cast<std::int16_t>(zoom);
     const int lanes = std::max<int>(GetNrOfActiveGmTracks(), 1);
     laneDistance_ = std::clamp((height() - 20) / lanes, 6, 26);
     const int shown = std::max(lastBar_ - firstBar_, 1);
