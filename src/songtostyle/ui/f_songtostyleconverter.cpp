@@ -410,10 +410,19 @@ void F_SongtoStyleConverter::InitSongToStyleConverter() {
     const int m = DestinationModel;
     if ((m >= 1 && m <= 5) || (m >= 11 && m <= 13)) split = IntroParts[1];
     else if ((m >= 6 && m <= 10) || (m >= 16 && m <= 22) || (m >= 24 && m <= 27) || m == 33 || m == 37 || m == 38) split = FillParts[1];
+    // Every part name fits its button: the widest name sets the least column width, and the
+    // window grows to hold two such columns.
+    int widestName = 0;
+    for (int i = 0; i < parts; ++i) {
+        const QString name = Text(GetPartName(static_cast<std::uint8_t>(m), static_cast<std::uint8_t>(i)));
+        widestName = std::max(widestName, btStylePart[static_cast<std::size_t>(i)]->fontMetrics().horizontalAdvance(name));
+    }
+    const int leastButton = (widestName + 16) * kTwipsPerPixel;
+    if (width() * kTwipsPerPixel < 2 * (leastButton + 3300) + 300) resize(Px(2 * (leastButton + 3300) + 300 + kTwipsPerPixel), height());
     const int w = width() * kTwipsPerPixel;
     // Two columns share the width; the part button takes what the fixed boxes leave.
     const int column = std::max((w - 300) / 2, 4200);
-    const int partButton = std::max(column - 3300, 800);
+    const int partButton = std::max({column - 3300, 800, leastButton});
     int row = 0;
     int rows = 0;
     int x = 0;
