@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev libgl-dev fonts-dejavu-core
   libfluidsynth-dev fluid-soundfont-gm libasound2-dev
   clang-14 libclang-rt-14-dev
+  openttd-openmsx
 )
 
 missing=()

@@ -49,11 +49,12 @@
 #include "playback/mci_control.h"
 #include "playback/play_style.h"
 #include "playback/playback_state.h"
-#include "songtostyle/song_to_style_state.h"
+#include "songtostyle/songtostyle.h"
 #include "platform/install_qt_platform.h"
 #include "playback/ui/playback_windows.h"
 #include "refmap/refmap_commands.h"
 #include "refmap/ui/f_referencemap.h"
+#include "songtostyle/ui/f_songtostyleconverter.h"
 #include "state/refmap_state.h"
 
 namespace qv {
@@ -101,7 +102,7 @@ void ResetProgramState() {
     ResetTechnicsImage();
     ResetEditTrackTable();
     ResetStyleEditorWindowState();
-    ResetSongToStyleState();
+    ResetSongToStyleModule();
     ResetImportExportState();
     ResetImportExportModuleState();
 }
@@ -131,6 +132,7 @@ std::unique_ptr<ui::QuintaverdeMain> AssembleProgram() {
     InstallKawaiStylePanel();
     InstallReferenceMapModule(&window);
     InstallKorgStylePanel();
+    InstallSongToStyleModule(window);
     InstallProgramHooks(window);
     return owned;
 }

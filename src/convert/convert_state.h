@@ -54,10 +54,11 @@ extern std::uint32_t ConversionsStarted;
 // what the MIDI file import read). Rows are added as the copy needs them.
 inline constexpr std::size_t kCasmSlots = 24;
 // What the pipeline asks of windows it does not own. An empty function: the import
-// window's pattern box counts as checked; the song-to-style move does nothing.
+// window's pattern box counts as checked; the song-to-style move does nothing. A move that
+// answers false fails the conversion.
 struct ConversionHooks {
     std::function<bool(std::uint8_t chordGroup)> ImportPatternChecked;   // F_ImportExport.ChkPattern(k)
-    std::function<void(std::uint8_t part, std::uint8_t track)> MoveStsTrackToTemp;
+    std::function<bool(std::uint8_t part, std::uint8_t track)> MoveStsTrackToTemp;
 };
 extern ConversionHooks ConversionNeighbours;
 void ResetConversionNeighbourState();

@@ -156,7 +156,8 @@ void Conversion::SourceSide() {
             for (int t = 0; t < tracks; ++t) {
                 Yield();
                 if (song) {
-                    if (ConversionNeighbours.MoveStsTrackToTemp) ConversionNeighbours.MoveStsTrackToTemp(p, static_cast<std::uint8_t>(t));
+                    if (ConversionNeighbours.MoveStsTrackToTemp && !ConversionNeighbours.MoveStsTrackToTemp(p, static_cast<std::uint8_t>(t)))
+                        Fail("style track " + std::to_string(t) + " of song part " + std::to_string(pi) + " could not be moved");
                     continue;
                 }
                 if (route.maker == MakerId::None) continue;

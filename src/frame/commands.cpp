@@ -51,11 +51,8 @@ void StoreFlag(std::string_view key, std::int16_t flag) {
     StoreSetting("Options", std::string(key), flag != 0 ? "True" : "False");
 }
 
-constexpr std::array<NotYetBuiltKey, 8> kNotYetBuiltKeys = {{
+constexpr std::array<NotYetBuiltKey, 5> kNotYetBuiltKeys = {{
     {"separate_bank", "the Technics bank separation of the Technics module"},
-    {"lod_gm_song", "the song-to-style converter"},
-    {"lod_sts", "the song-to-style converter"},
-    {"sav_sts", "the song-to-style converter"},
     {"change_len", "the style editor"},
     {"gm_mode", "the Technics GM mode of the Technics module"},
     {"help", "the help viewer"},
@@ -235,6 +232,8 @@ void DoFileCommand(std::string& key) {
     if (key == "lod_kn") LoadDestinationStyle();
     else if (key == "sav_kn") SaveDestinationStyle();
     else if (key == "load_reference") Guarded([] { CallHook(Hooks().LoadReferenceMap, "LoadReferenceMap"); });
+    else if (key == "lod_gm_song" || key == "lod_sts" || key == "sav_sts")
+        Guarded([&key] { CallHook(Hooks().SongToStyleCommand, "SongToStyleCommand", key); });
     else if (ServedAsNotYetBuilt(key)) {
     } else if (key == "quit") {
         // The main window's close request asks the question; without a window it is asked here.

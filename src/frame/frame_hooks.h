@@ -42,6 +42,9 @@ struct FrameHooks {
     std::function<void()> RefreshConverterAfterLoad;
     std::function<void()> TakeOverConverterEdits;  // converter: the typed name and tempo
     std::function<void()> SaveSongToStyle;         // song-to-style converter: converts and saves itself
+    // The song-to-style File commands "lod_gm_song", "lod_sts" and "sav_sts" (the window
+    // opens first when it is not open).
+    std::function<void(const std::string& key)> SongToStyleCommand;
     std::function<void()> TakeOverEditorEdits;     // style editor: track settings into the notes
     std::function<void()> TakeOverPanelEdits;      // style panel: the typed file name and tempo
     std::function<bool()> ReferenceLoadActive;     // the reference-map window is loading its styles

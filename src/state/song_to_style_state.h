@@ -16,10 +16,14 @@ inline constexpr int kStsPartTrackCountOffset = 559;   // the part's style-track
 extern std::string SongName;   // the loaded General MIDI song, empty when none
 extern std::array<std::array<std::uint8_t, kStsPartRecordBytes>, kStsPartCount> StsPartTable;
 
-// The window's text boxes: the play position in bars and the song's name.
+// The window's text boxes: the play position in bars, the song's name, the name of the
+// style to be built, the style's tempo and the song's playback tempo.
 struct SongToStyleWindowState {
     std::string ctlPosition;
     std::string CtlSrcStyleName;
+    std::string CtlDestStyleName;
+    std::string CtlSrcTempo;
+    std::string ctlPlayTempo;
 };
 extern SongToStyleWindowState SongToStyleWindow;
 

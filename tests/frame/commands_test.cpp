@@ -156,10 +156,8 @@ TEST_F(CommandsTest, UnknownKeysAreLoggedByEveryDispatcherAndNothingElseHappens)
 }
 
 TEST_F(CommandsTest, KeysOfSubsystemsNotBuiltYetTellTheUserAndTheLog) {
-    for (const char* key : {"separate_bank", "lod_gm_song", "lod_sts", "sav_sts"}) {
-        std::string k = key;
-        DoFileCommand(k);
-    }
+    std::string bank = "separate_bank";
+    DoFileCommand(bank);
     for (const char* key : {"change_len", "gm_mode"}) {
         std::string k = key;
         DoFunctionCommand(k);
@@ -169,16 +167,26 @@ TEST_F(CommandsTest, KeysOfSubsystemsNotBuiltYetTellTheUserAndTheLog) {
     std::string message = "give_message";
     DoConfigCommand(message);
     const std::string log = ErrorLog();
-    for (const char* key : {"separate_bank", "lod_gm_song", "lod_sts", "sav_sts", "change_len", "gm_mode", "help",
-                            "give_message"}) {
+    for (const char* key : {"separate_bank", "change_len", "gm_mode", "help", "give_message"}) {
         SCOPED_TRACE(key);
         const NotYetBuiltKey* row = FindNotYetBuiltKey(key);
         ASSERT_NE(row, nullptr);
         EXPECT_NE(log.find(NotYetBuiltLogLine(*row)), std::string::npos);
     }
     EXPECT_EQ(log.find(kUnknownMenuKeyText), std::string::npos);
-    EXPECT_EQ(Fake().dialogs.messages.size(), 8u);
+    EXPECT_EQ(Fake().dialogs.messages.size(), 5u);
     EXPECT_TRUE(calls_.empty());
+}
+
+TEST_F(CommandsTest, SongToStyleFileCommandsGoToTheConverter) {
+    std::vector<std::string> keys;
+    Hooks().SongToStyleCommand = [&keys](const std::string& key) { keys.push_back(key); };
+    for (const char* key : {"LOD_GM_SONG", "lod_sts ", "sav_sts"}) {
+        std::string k = key;
+        DoFileCommand(k);
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"lod_gm_song", "lod_sts", "sav_sts"}));
+    EXPECT_EQ(ErrorLog().find(kUnknownMenuKeyText), std::string::npos);
 }
 
 TEST_F(CommandsTest, LoadRefreshesTheActivePageAndRemembersTheFile) {

@@ -26,7 +26,7 @@
 #include "model/buffers.h"
 #include "model/memory_manager.h"
 #include "playback/playback_state.h"
-#include "songtostyle/song_to_style_state.h"
+#include "state/song_to_style_state.h"
 
 namespace qv::testing_midifile {
 

@@ -37,7 +37,7 @@ namespace {
 // A member added to a record must be added to the rows below: each record holds nothing
 // but hooks, and the count of its hooks is checked here.
 constexpr std::size_t kHook = sizeof(std::function<void()>);
-static_assert(sizeof(FrameHooks) == 32 * kHook);
+static_assert(sizeof(FrameHooks) == 33 * kHook);
 static_assert(sizeof(EngineCallbacks) == 7 * kHook);
 static_assert(sizeof(ConversionHooks) == 2 * kHook);
 static_assert(sizeof(YamahaWindowHooks) == 14 * kHook);
@@ -54,16 +54,6 @@ static_assert(sizeof(RefMapWindowLinks) == 2 * kHook);
 
 // The hooks whose subsystem is not built yet, each with that subsystem.
 const std::map<std::string, std::string> kNotBuiltYet = {
-    {"FrameHooks.LayOutSongToStyle", "subsystem 20 (song-to-style converter)"},
-    {"FrameHooks.SaveSongToStyle", "subsystem 20 (song-to-style converter)"},
-    {"Engine.StsPartLengthBars", "subsystem 20 (song-to-style converter)"},
-    {"ConversionNeighbours.MoveStsTrackToTemp", "subsystem 20 (song-to-style converter)"},
-    {"LanguageChange.adaptSongToStyle", "subsystem 20 (song-to-style converter)"},
-    {"SongToStylePlay.ChordCaptionAt", "subsystem 20 (song-to-style converter)"},
-    {"SongToStylePlay.GetMidiEventBackground", "subsystem 20 (song-to-style converter)"},
-    {"SongToStylePlay.ValidatePosition", "subsystem 20 (song-to-style converter)"},
-    {"SongToStylePlay.NewSongMidifile", "subsystem 20 (song-to-style converter)"},
-    {"SongToStylePlay.Changed", "subsystem 20 (song-to-style converter)"},
 };
 
 struct Hook {
@@ -97,6 +87,7 @@ std::vector<Hook> AllHooks() {
         Row("FrameHooks", "RefreshConverterAfterLoad", frame.RefreshConverterAfterLoad),
         Row("FrameHooks", "TakeOverConverterEdits", frame.TakeOverConverterEdits),
         Row("FrameHooks", "SaveSongToStyle", frame.SaveSongToStyle),
+        Row("FrameHooks", "SongToStyleCommand", frame.SongToStyleCommand),
         Row("FrameHooks", "TakeOverEditorEdits", frame.TakeOverEditorEdits),
         Row("FrameHooks", "TakeOverPanelEdits", frame.TakeOverPanelEdits),
         Row("FrameHooks", "ReferenceLoadActive", frame.ReferenceLoadActive),

@@ -1,0 +1,300 @@
+#include "songtostyle/songtostyle.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/error_log.h"
+#include "common/file_io.h"
+#include "common/message_box.h"
+#include "common/name_cleaning.h"
+#include "common/part_names.h"
+#include "common/paths.h"
+#include "common/platform.h"
+#include "common/rounding.h"
+#include "common/status_line.h"
+#include "common/strings.h"
+#include "common/text_helpers.h"
+#include "convert/convert_state.h"
+#include "convert/format_detection.h"
+#include "convert/pipeline.h"
+#include "frame/settings_store.h"
+#include "midifile/smf_reader.h"
+#include "midifile/smf_writer.h"
+#include "model/bar_ticks.h"
+#include "model/memory_manager.h"
+#include "model/song_split.h"
+#include "model/track_ops.h"
+#include "songtostyle/chords.h"
+#include "songtostyle/sts_extract.h"
+#include "songtostyle/sts_parts.h"
+#include "state/converter_state.h"
+#include "state/playback_state.h"
+#include "state/program_state.h"
+
+namespace qv {
+
+bool StsSongLoaded = false;
+std::int16_t StsCurrentPart = -1;
+SongToStyleMembers StsWindow;
+
+namespace {
+
+constexpr const char* kNoSong = "< No Song in Memory >";
+
+void RememberFolder(std::uint8_t model, const std::string& path) {
+    ModelPaths.resize(std::max<std::size_t>(ModelPaths.size(), model + 1));
+    ModelPaths[model] = GetFolder(path);
+    if (ModelNames.size() > model) SaveSetting("Path", ModelNames[model], ModelPaths[model]);
+}
+
+// The song's time signature as the converter uses it: one with no bar length becomes 4/4.
+void UpdateSongToStyle() {
+    BarTicks = GetBarTicks(SourceTimeSignature);
+    if (BarTicks <= 0) {
+        SourceTimeSignature = TimeSignature{};
+        BarTicks = GetBarTicks(SourceTimeSignature);
+    }
+}
+
+// Forgets the song: a failed load leaves no half-read song behind.
+void ForgetSong() {
+    StsSongLoaded = false;
+    SongName.clear();
+    StsWindow.mMaxBar = 0;
+    SongToStyleWindow.CtlSrcStyleName = kNoSong;
+    StsChordMap.clear();
+}
+
+}  // namespace
+
+std::string SongTrackTypeLabel(std::uint8_t type) {
+    switch (type) {
+    case kStsDrums: return "DRM";
+    case kStsBass: return "BAS";
+    case kStsChord: return "CHD";
+    case kStsPad: return "PAD";
+    case kStsMelody: return "MEL";
+    case kStsDuplicate: return "DUP";
+    default: return {};
+    }
+}
+
+std::uint8_t GetNrOfActiveGmTracks() {
+    std::uint8_t n = 0;
+    for (int t = 0; t < kStsUsedSongTracks; ++t)
+        if (SongHeaders.Contains(0, t) && SongHeaders(t).EventCount > 1) ++n;
+    return n;
+}
+
+bool ResortSongTracks() {
+    if (!SongHeaders.Contains(0, 31)) return false;
+    SetMousePointer(11);
+    bool ok = true;
+    for (int t = 0; t < kStsUsedSongTracks; ++t) ok = CopySongTrack(static_cast<std::uint8_t>(t), static_cast<std::uint8_t>(t + 16)) && ok;
+    int d = 0;
+    for (std::uint8_t type : kStsTypeOrder)
+        for (int s = 16; s < 32; ++s) {
+            const TrackHeader& h = SongHeaders(s);
+            if (h.TrackType != type || h.EventCount <= 1) continue;
+            ok = CopySongTrack(static_cast<std::uint8_t>(s), static_cast<std::uint8_t>(d)) && ok;
+            ++d;
+        }
+    for (int t = d; t < 32; ++t) ok = ClearSongTrack(static_cast<std::uint8_t>(t)) && ok;
+    SetMousePointer(0);
+    return ok;
+}
+
+std::string StsSongNameOf(const std::string& metaName) {
+    std::string name = metaName;
+    if (const auto cut = name.find(';'); cut != std::string::npos) name.resize(cut);
+    return TrimBlanks(ProperCaseName(name));
+}
+
+std::string StsStyleNameOf(const std::string& songName) {
+    std::string name = songName;
+    if (const auto cut = name.find('('); cut != std::string::npos) name.resize(cut);
+    name = ProperCaseName(name);
+    name = ShortenName(name, static_cast<std::uint8_t>(std::min<std::size_t>(name.size(), 255)), StyleNameLength);
+    return TrimBlanks(name.substr(0, StyleNameLength));
+}
+
+std::uint8_t MaxStsTracksForDestination() {
+    int n = TracksPerChord;
+    if (TrackTypeDefaults.size() < 2 || TrackTypeDefaults[1] != 3) --n;
+    const std::string name = DestinationModel < ModelNames.size() ? UpperAscii(ModelNames[DestinationModel]) : std::string();
+    if (name.find("KAWAI") != std::string::npos) --n;
+    return static_cast<std::uint8_t>(std::clamp(n, 1, 8));
+}
+
+bool NewSongMidifile() { return CreateMidifile(DestinationModel, "For Song", 0, kPlayPart); }
+
+bool AnalyseSong(StsAnalysis kind) {
+    if (StsWindow.busy) return false;
+    StsWindow.busy = true;
+    StsWindow.mSongLoading = kind == StsAnalysis::NewSong;
+    bool ok = true;
+    UpdateSongToStyle();
+    StsWindow.mMaxBar = SongHeaders.Contains(0, 0) ? std::max<std::int16_t>(SongHeaders(0).LengthBars, 0) : 0;
+    // The import buffer in the converter's shape: one chord group of 16 song tracks per part.
+    ImpHeaders.Dim(DestinationPartCount, 16);
+    ImpTracksPerChord = 16;
+    ImpChordGroups = 1;
+    ClearImpData();
+    MakeTransposeMap(kind != StsAnalysis::NewSong);
+    if (kind != StsAnalysis::Project) ok = ResortSongTracks() && ok;
+    SongToStyleWindow.ctlPosition = "1";
+    StsWindow.mMaxStsTracks = MaxStsTracksForDestination();
+    if (kind == StsAnalysis::NewSong) {
+        InitStsParts();
+        StsPartsInitialised = kTrue;
+    }
+    const int parts = std::min<int>(DestinationPartCount, kStsStylePartCount);
+    for (int p = 0; p < parts; ++p) {
+        SetMousePointer(11);
+        ShowStatus(101, ProgramTexts[72] + " '" + GetPartName(DestinationModel, static_cast<std::uint8_t>(p)) + "' ...");
+        ExtractPart(p);
+        Host().feedback->YieldEvents();
+        if (kind == StsAnalysis::Project) {
+            auto& slots = StsTrackSlots[static_cast<std::size_t>(p)];
+            for (int k = 0; k < 8; ++k) slots[static_cast<std::size_t>(k)] = -1;
+            for (int k = 0; k < kStsUsedSongTracks; ++k) {
+                const std::int16_t styleTrack = TrackWord(p, k, kStsTrackStyleTrack);
+                if (styleTrack >= 0 && styleTrack < kStsTrackSlotCount) slots[static_cast<std::size_t>(styleTrack)] = static_cast<std::int16_t>(k);
+            }
+        } else {
+            CheckPossibleConfigurations(p);
+        }
+    }
+    StsSongLoaded = true;
+    ShowStatus(101, ProgramTexts[36] + "Tempsong.mid' ... ");
+    ok = NewSongMidifile() && ok;
+    ShowStatus(-1);
+    Host().feedback->Beep();
+    SetMousePointer(0);
+    StsWindow.mSongLoading = false;
+    StsWindow.busy = false;
+    return ok;
+}
+
+bool LoadGmSongImage(std::span<const std::uint8_t> image, const std::string& fileName) {
+    if (StsWindow.busy) return false;
+    const std::uint8_t sourceBefore = SourceModel;
+    SourceModel = kStsSongFileModel;   // the format asked for: the detection tells MIDI files by it
+    const std::uint8_t model = DetectFileFormat(image);
+    if (model != kStsSongFileModel) {
+        const std::string found = model < ModelNames.size() ? ModelNames[model] : std::string();
+        ShowMessage(48, MessageTexts[42] + "|" + found, 0, MessageTexts[100]);
+        SetMousePointer(0);
+        SourceModel = sourceBefore;
+        return false;
+    }
+    ClearSongData();
+    SetMousePointer(11);
+    ShowStatus(101, ProgramTexts[38] + GetFileName(fileName) + " ...");
+    EventList events;
+    MidiMetaEvents.clear();
+    CurrentFileName = fileName;
+    if (LoadMidifile(image, events, MidiMetaEvents, false) < 1) {
+        ShowStatus(-1);
+        SetMousePointer(0);
+        ForgetSong();
+        return false;
+    }
+    SongName = StsSongNameOf(GetMidifileInfo(MidiMetaEvents, GetFileName(fileName, true), 64));
+    SongToStyleWindow.CtlSrcStyleName = SongName;
+    SongToStyleWindow.CtlSrcTempo = std::to_string(SourceTempo);
+    SongToStyleWindow.ctlPlayTempo = std::to_string(SourceTempo);
+    DestinationTempo = SourceTempo;
+    SongToStyleWindow.CtlDestStyleName = StsStyleNameOf(SongName);
+    ShowStatus(101, ProgramTexts[75]);
+    SplitSongByChannel(events);
+    UpdateSongToStyle();
+    RememberFolder(kStsSongFileModel, fileName);
+    StsWindow.mLastPlayPart = -1;
+    StsWindow.mAutoConfig = true;
+    StsWindow.mShowSounds = true;
+    SourceModel = kStsModel;
+    const bool ok = AnalyseSong(StsAnalysis::NewSong);
+    RememberFolder(kStsModel, fileName);
+    return ok;
+}
+
+bool ChangeSongTrackType(int track, std::uint8_t type) {
+    if (StsWindow.busy || !StsSongLoaded || track < 0 || track >= kStsUsedSongTracks) return false;
+    if (SongHeaders(track).TrackType == type) return false;
+    SongHeaders(track).TrackType = type;
+    return AnalyseSong(StsAnalysis::TypeChange);
+}
+
+bool ConvertSongToStyle() {
+    if (StsWindow.busy || !StsSongLoaded) return false;
+    const std::string name = SongToStyleWindow.CtlDestStyleName;
+    if (!name.empty()) {
+        StyleName = name;
+        if (DestinationModel != 11 && DestinationModel != 12) {
+            if (StyleSlotNames.empty()) StyleSlotNames.resize(1);
+            StyleSlotNames[0] = name;
+        }
+    }
+    const std::string tempo = SongToStyleWindow.CtlSrcTempo.substr(0, 3);
+    DestinationTempo = static_cast<std::int16_t>(std::clamp(static_cast<int>(RoundHalfEven(ValText(tempo))), 30, 300));
+    ConvertedFromOtherMaker = true;
+    SourceTrackTypes = {0, 3, 4, 4, 4, 4, 4, 4, 4, 4};
+    // The conversion's shape: one chord group, as many source parts as destination parts.
+    PlayChordType = 0;
+    ImpTracksPerChord = 16;
+    ImpChordGroups = 1;
+    SourcePartCount = DestinationPartCount;
+    for (std::size_t i = 0; i <= DestinationPartCount && i < PartAssignment.size(); ++i) PartAssignment[i] = static_cast<std::uint8_t>(i);
+    std::uint8_t source = kStsModel;
+    std::uint8_t destination = DestinationModel;
+    return ConvertStyle(source, destination);
+}
+
+std::string StsProjectFileName(const std::string& songName) {
+    std::string name;
+    for (char c : songName) {
+        const bool pathCharacter = c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' ||
+                                   c == '>' || c == '|' || static_cast<unsigned char>(c) < 32;
+        if (!pathCharacter) name.push_back(c);
+    }
+    name = TrimBlanks(name);
+    while (!name.empty() && name.front() == '.') name.erase(name.begin());
+    if (name.empty()) name = "Song";
+    return name + ".sts";
+}
+
+int StsStartBarOfEntry(double entry, int maxBar) {
+    const double v = std::min(RoundHalfEven(entry), static_cast<double>(maxBar));
+    if (!(v > 0)) return -1;
+    return static_cast<int>(v) - 1;
+}
+
+int StsLengthOfEntry(double entry, int part) {
+    int limit = 32;
+    for (int i = 1; i <= 6; ++i)
+        if (FillParts[static_cast<std::size_t>(i)] == part) {
+            const std::string model = DestinationModel < ModelNames.size() ? UpperAscii(ModelNames[DestinationModel]) : std::string();
+            limit = model.find("YAMAHA") != std::string::npos || model.find("SOLTON") != std::string::npos ? 1 : 8;
+        }
+    const double v = std::min(RoundHalfEven(entry), static_cast<double>(limit));
+    return v > 0 ? static_cast<int>(v) : -1;
+}
+
+void InstallSongToStyleHooks() {
+    ConversionNeighbours.MoveStsTrackToTemp = [](std::uint8_t part, std::uint8_t track) { return MoveStsTrackToTemp(part, track); };
+    Engine.StsPartLengthBars = [](std::uint8_t part) { return static_cast<int>(PartByte(part, kStsLengthBars)); };
+}
+
+void ResetSongToStyleModule() {
+    ResetSongToStyleState();
+    ResetChordState();
+    InitChordTypes();
+    StsSongLoaded = false;
+    StsCurrentPart = -1;
+    StsPartsInitialised = kFalse;
+    StsWindow = SongToStyleMembers{};
+    SongToStyleWindow.CtlSrcStyleName = kNoSong;
+}
+
+}  // namespace qv

@@ -1,0 +1,843 @@
+#include "songtostyle/ui/f_songtostyleconverter.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/error_log.h"
+#include "common/file_io.h"
+#include "common/menu_caption.h"
+#include "common/message_box.h"
+#include "common/part_names.h"
+#include "common/paths.h"
+#include "common/platform.h"
+#include "common/sound_lists.h"
+#include "common/status_line.h"
+#include "common/strings.h"
+#include "convert/convert_state.h"
+#include "convert/dispatchers.h"
+#include "convert/gs_sound_search.h"
+#include "frame/frame_hooks.h"
+#include "frame/language_select.h"
+#include "frame/main_window_layout.h"
+#include "frame/menu_state.h"
+#include "frame/settings_store.h"
+#include "frame/ui/quintaverde_main.h"
+#include "midifile/smf_writer.h"
+#include "model/bar_ticks.h"
+#include "model/buffers.h"
+#include "platform/windows1252.h"
+#include "playback/mci_control.h"
+#include "songtostyle/chords.h"
+#include "songtostyle/songtostyle.h"
+#include "songtostyle/sts_extract.h"
+#include "songtostyle/sts_parts.h"
+#include "songtostyle/sts_project.h"
+#include "state/playback_state.h"
+#include "state/program_state.h"
+#include "state/refmap_state.h"
+
+namespace qv {
+
+namespace {
+
+constexpr int kPage = 3;
+int Px(int twips) { return twips / kTwipsPerPixel; }
+void Place(QWidget* w, int left, int top, int width, int height) { w->setGeometry(Px(left), Px(top), Px(width), Px(height)); }
+
+QPointer<F_SongtoStyleConverter> theWindow;
+
+QString Text(const std::string& bytes) { return FromWindows1252(bytes); }
+std::string Bytes(const QString& text) { return ToWindows1252(text); }
+
+QColor TypeColour(std::uint8_t type) {
+    switch (type) {
+    case kStsDrums: return QColor(0, 0, 0);
+    case kStsBass: return QColor(0, 0, 255);
+    case kStsChord: return QColor(0, 127, 0);
+    case kStsPad: return QColor(255, 0, 255);
+    case kStsMelody: return QColor(255, 0, 0);
+    default: return QColor(144, 144, 144);
+    }
+}
+
+QColor KindColour(std::uint8_t kind) {
+    switch (kind) {
+    case 1: return QColor(176, 239, 176);
+    case 2: return QColor(255, 255, 183);
+    case 3: return QColor(255, 192, 128);
+    case 4: return QColor(255, 187, 187);
+    default: return QColor(184, 216, 216);
+    }
+}
+
+// The name of a track's sound in the GS list, empty when the list has none.
+std::string SoundName(int track) {
+    if (!SongHeaders.Contains(0, track)) return {};
+    const TrackHeader& h = SongHeaders(track);
+    if (h.Sound < 0) return {};
+    const int position = FindSoundListEntry(h.Sound);
+    if (position < 0 || static_cast<std::size_t>(position) >= GsSoundNames.size()) return {};
+    const std::string& line = GsSoundNames[static_cast<std::size_t>(position)];
+    const auto blank = line.find(' ');
+    return blank == std::string::npos ? line : line.substr(blank + 1);
+}
+
+// A menu command's caption without its access-key mark, as dialog titles show it.
+std::string CaptionOf(const std::string& key) {
+    std::string caption = GetMenuCaption(key);
+    caption.erase(std::remove(caption.begin(), caption.end(), '&'), caption.end());
+    return caption;
+}
+
+void Play(const std::string& file, bool part) {
+    if (file.empty()) return;
+    if (IsPlaying) F_MCIControl.midi_stop();
+    SongToStylePlay.mPartPlay = part;
+    StsWindow.mPartPlay = part;
+    IsPlaying = F_MCIControl.midi_play(file);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- song view
+
+SongView::SongView(QWidget* parent) : QWidget(parent) {
+    setObjectName("Picevents");
+    setAutoFillBackground(true);
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    setPalette(white);
+}
+
+int SongView::XOfBar(double bar) const { return 2 + static_cast<int>((bar - firstBar_) * barWidth_); }
+int SongView::YOfLane(int lane) const { return 14 + lane * laneDistance_ + laneDistance_ / 2; }
+
+void SongView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    Rebuild();
+}
+
+void SongView::Rebuild() {
+    static constexpr int kZoomBars[5] = {255, 24, 12, 6, 2};
+    const int maxBar = StsWindow.mMaxBar;
+    if (zoom <= 0) {
+        firstBar_ = 0;
+        lastBar_ = maxBar + 2;
+    } else {
+        firstBar_ = std::clamp(firstBarAsked, 0, std::max(maxBar, 0));
+        lastBar_ = firstBar_ + kZoomBars[std::min(zoom, 4)] < maxBar ? firstBar_ + kZoomBars[std::min(zoom, 4)] : maxBar + 2;
+    }
+    // The play timer scrolls the view by these.
+    SongToStylePlay.MFirstPaintBar = static_cast<std::int16_t>(firstBar_);
+    SongToStylePlay.MLastPaintBar = static_cast<std::int16_t>(lastBar_);
+    SongToStylePlay.mZoomFaktor = static_cast<std::int16_t>(zoom);
+    const int lanes = std::max<int>(GetNrOfActiveGmTracks(), 1);
+    laneDistance_ = std::clamp((height() - 20) / lanes, 6, 26);
+    const int shown = std::max(lastBar_ - firstBar_, 1);
+    barWidth_ = static_cast<double>(std::max(width() - 4, 1)) / shown;
+    background_ = QPixmap(std::max(width(), 1), std::max(height(), 1));
+    background_.fill(Qt::white);
+    QPainter p(&background_);
+    p.setPen(Qt::black);
+    if (maxBar <= 0) {
+        p.drawLine(4, 11, width() - 4, 11);
+        update();
+        return;
+    }
+    QFont small("Arial");
+    small.setPointSizeF(7);
+    p.setFont(small);
+    const int step = std::max(1, static_cast<int>(std::nearbyint(20.0 / barWidth_)));
+    for (int g = 0; g < shown - (zoom == 0 ? 1 : 0); g += step) p.drawText(XOfBar(firstBar_ + g), 10, QString::number(firstBar_ + g + 1));
+    const int ticks = std::max<int>(BarTicks, 1);
+    const int noteHeight = std::max(laneDistance_ - 4, 2);
+    int lane = 0;
+    for (int t = 0; t < kStsUsedSongTracks; ++t) {
+        if (!SongHeaders.Contains(0, t) || SongHeaders(t).EventCount <= 1) continue;
+        const TrackHeader& h = SongHeaders(t);
+        p.setPen(TypeColour(h.TrackType));
+        const std::int64_t end = std::min<std::int64_t>(std::int64_t{h.FirstEvent} + h.EventCount, static_cast<std::int64_t>(SongEvents.size()));
+        for (std::int64_t i = std::max(h.FirstEvent, 0); i < end; ++i) {
+            const MidiEvent& e = SongEvents[static_cast<std::size_t>(i)];
+            if ((e.Status & 0xF0) != 0x90 || IsEndMarker(e)) continue;
+            const int bar = e.Time / ticks;
+            if (bar < firstBar_ || bar >= lastBar_) continue;
+            const int x = XOfBar(static_cast<double>(e.Time) / ticks);
+            const int w = std::max(1, static_cast<int>(NoteLength(e) * barWidth_ / ticks));
+            p.drawRect(x, 14 + lane * laneDistance_ + 2, w, noteHeight);
+        }
+        ++lane;
+    }
+    update();
+}
+
+void SongView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.drawPixmap(0, 0, background_);
+    if (StsWindow.mMaxBar <= 0) return;
+    if (selectedPart >= 0 && selectedPart < kStsStylePartCount) {
+        const int start = PartWord(selectedPart, kStsStartBar);
+        const int length = PartByte(selectedPart, kStsLengthBars);
+        if (start + length >= firstBar_ && start < lastBar_) {
+            const int left = XOfBar(std::max(start, firstBar_));
+            const int right = XOfBar(start + length);
+            p.setPen(QColor(0xC0, 0xC0, 0xFF));
+            p.setBrush(QColor(0xC0, 0xC0, 0xC0, 80));
+            p.drawRect(left, 12, std::max(right - left, 0), height() - 24);
+            // A marker on the lane of each song track that feeds a style track.
+            p.setPen(QPen(QColor(0xC0, 0xC0, 0xFF), 2));
+            for (int k = 0; k < PartStyleTrackCount(selectedPart); ++k) {
+                const int t = StsTrackSlots[static_cast<std::size_t>(selectedPart)][static_cast<std::size_t>(k)];
+                if (t >= 0) p.drawLine(left, YOfLane(t), std::max(right, left), YOfLane(t));
+            }
+        }
+    }
+    p.setPen(QColor(0x80, 0x80, 0x80));
+    const int x = XOfBar(playBar);
+    p.drawLine(x, 12, x, height() - 12);
+}
+
+// ---------------------------------------------------------------- window
+
+F_SongtoStyleConverter::F_SongtoStyleConverter(QWidget* parent) : QWidget(parent) {
+    theWindow = this;
+    setObjectName("F_SongtoStyleConverter");
+    setWindowTitle("Song to Style Converter");
+    setWindowFlags(windowFlags() & ~(Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint));
+    setAutoFillBackground(true);
+    QPalette back = palette();
+    back.setColor(QPalette::Window, QColor(0xE0, 0xE0, 0xE0));
+    setPalette(back);
+    resize(Px(11000), Px(7875));
+
+    Label3 = new QLabel("Song to Style Converter", this);
+    QFont title("Arial");
+    title.setPointSizeF(14.25);
+    title.setBold(true);
+    title.setItalic(true);
+    Label3->setFont(title);
+    Place(Label3, 120, 60, 4200, 375);
+    CtlSrcStyleName = new QLineEdit(this);
+    CtlSrcStyleName->setObjectName("CtlSrcStyleName");
+    CtlSrcStyleName->setReadOnly(true);
+    Place(CtlSrcStyleName, 4440, 90, 4200, 315);
+    Label1 = new QLabel("Tempo", this);
+    Place(Label1, 8760, 120, 700, 285);
+    CtlSrcTempo = new QLineEdit("138", this);
+    CtlSrcTempo->setObjectName("CtlSrcTempo");
+    Place(CtlSrcTempo, 9480, 90, 600, 315);
+
+    btLoad = new QPushButton("Load GM Song", this);
+    btLoad->setObjectName("btLoad");
+    Place(btLoad, 120, 510, 1800, 400);
+    FrmProject = new QGroupBox("Project", this);
+    Place(FrmProject, 2040, 420, 2800, 540);
+    btLoadProject = new QPushButton("Load", FrmProject);
+    btLoadProject->setObjectName("btLoadProject");
+    Place(btLoadProject, 120, 180, 1200, 315);
+    btSaveProject = new QPushButton("Save", FrmProject);
+    btSaveProject->setObjectName("btSaveProject");
+    Place(btSaveProject, 1440, 180, 1200, 315);
+    btEditSong = new QPushButton("> Edit Song ", this);
+    btEditSong->setToolTip("General Song Settings (not available yet)");
+    btEditSong->setEnabled(false);
+    Place(btEditSong, 4960, 510, 1300, 400);
+    LbChord = new QLabel(this);
+    LbChord->setObjectName("LbChord");
+    Place(LbChord, 6360, 540, 900, 315);
+    Label14 = new QLabel("Style", this);
+    Place(Label14, 7300, 570, 500, 285);
+    CtlDestStyleName = new QLineEdit(this);
+    CtlDestStyleName->setObjectName("CtlDestStyleName");
+    Place(CtlDestStyleName, 7800, 540, 1700, 315);
+    btSave = new QPushButton("Save Style", this);
+    btSave->setObjectName("btSave");
+    Place(btSave, 9600, 510, 1200, 400);
+    ctlRefMap = new QCheckBox("Use Ref Map", this);
+    Place(ctlRefMap, 9600, 960, 1300, 285);
+
+    frmEvents = new QGroupBox(" Song Data ", this);
+    Picevents = new SongView(frmEvents);
+    for (int i = 0; i < 16; ++i) {
+        LabelTrackType[static_cast<std::size_t>(i)] = new QPushButton("DRM", frmEvents);
+        LabelTrackType[static_cast<std::size_t>(i)]->setObjectName(QString("LabelTrackType_%1").arg(i));
+        LabelTrackType[static_cast<std::size_t>(i)]->hide();
+        connect(LabelTrackType[static_cast<std::size_t>(i)], &QPushButton::clicked, this, [this, i] { LabelTrackType_Click(i); });
+        LabelTrackSound[static_cast<std::size_t>(i)] = new QLabel("Sound", frmEvents);
+        LabelTrackSound[static_cast<std::size_t>(i)]->hide();
+    }
+
+    FrmPlayControl = new QGroupBox("Control Bar", this);
+    btPlay = new QPushButton(QString(QChar(0x25B6)), FrmPlayControl);
+    btPlay->setObjectName("btPlay");
+    Place(btPlay, 120, 180, 450, 315);
+    btStop = new QPushButton(QString(QChar(0x25A0)), FrmPlayControl);
+    btStop->setObjectName("btStop");
+    Place(btStop, 600, 180, 450, 315);
+    Label2 = new QLabel("Pos", FrmPlayControl);
+    Place(Label2, 1200, 210, 400, 285);
+    ctlPosition = new QLineEdit("1", FrmPlayControl);
+    ctlPosition->setObjectName("ctlPosition");
+    Place(ctlPosition, 1600, 180, 600, 315);
+    Label16 = new QLabel("Sign.", FrmPlayControl);
+    Place(Label16, 2400, 210, 500, 285);
+    ctlSignCounter = new QLineEdit("4", FrmPlayControl);
+    Place(ctlSignCounter, 2900, 180, 400, 315);
+    CtlSignDivider = new QLineEdit("4", FrmPlayControl);
+    Place(CtlSignDivider, 3400, 180, 400, 315);
+    Label17 = new QLabel("Tempo", FrmPlayControl);
+    Place(Label17, 4000, 210, 700, 285);
+    ctlPlayTempo = new QLineEdit("138", FrmPlayControl);
+    Place(ctlPlayTempo, 4700, 180, 600, 315);
+    btZoomPlus = new QPushButton("+", FrmPlayControl);
+    Place(btZoomPlus, 5500, 180, 400, 315);
+    btZoomMinus = new QPushButton("-", FrmPlayControl);
+    Place(btZoomMinus, 5950, 180, 400, 315);
+
+    FrmStyleParts = new QGroupBox("Style Parts", this);
+    for (int i = 0; i < 16; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        Start[k] = new QLineEdit(FrmStyleParts);
+        Start[k]->setObjectName(QString("Start_%1").arg(i));
+        PartLen[k] = new QLineEdit(FrmStyleParts);
+        PartLen[k]->setObjectName(QString("PartLen_%1").arg(i));
+        btStylePart[k] = new QPushButton(FrmStyleParts);
+        btStylePart[k]->setObjectName(QString("btStylePart_%1").arg(i));
+        CmbType[k] = new QComboBox(FrmStyleParts);
+        CmbType[k]->addItem("Neutral", 0);
+        CmbType[k]->addItem("Playback", 1);
+        btDetails[k] = new QPushButton("> Details", FrmStyleParts);
+        btDetails[k]->setEnabled(false);
+        btDetails[k]->setToolTip("The part editor is not available yet");
+        connect(Start[k], &QLineEdit::editingFinished, this, [this, i] { Start_Validate(i); });
+        connect(PartLen[k], &QLineEdit::editingFinished, this, [this, i] { PartLen_Validate(i); });
+        connect(btStylePart[k], &QPushButton::clicked, this, [this, i] { btStylePart_Click(i); });
+        connect(CmbType[k], QOverload<int>::of(&QComboBox::activated), this, [this, i] { CmbType_Click(i); });
+    }
+    StatusInfo = new QLabel(this);
+    StatusInfo->setObjectName("StatusInfo");
+    StatusInfo->setFrameShape(QFrame::Panel);
+    StatusInfo->setFrameShadow(QFrame::Sunken);
+    btExit = new QPushButton("Exit > Main ", this);
+    btExit->setObjectName("btExit");
+
+    // Commands run once the handler of the button has returned.
+    auto queued = [this](QPushButton* b, void (F_SongtoStyleConverter::*slot)()) {
+        connect(b, &QPushButton::clicked, this, [this, slot] { QTimer::singleShot(0, this, [this, slot] { (this->*slot)(); }); });
+    };
+    queued(btLoad, &F_SongtoStyleConverter::btLoad_Click);
+    queued(btLoadProject, &F_SongtoStyleConverter::btLoadProject_Click);
+    queued(btSaveProject, &F_SongtoStyleConverter::btSaveProject_Click);
+    queued(btSave, &F_SongtoStyleConverter::btSave_Click);
+    queued(btExit, &F_SongtoStyleConverter::btExit_Click);
+    queued(btPlay, &F_SongtoStyleConverter::btPlay_Click);
+    queued(btStop, &F_SongtoStyleConverter::btStop_Click);
+    connect(btZoomPlus, &QPushButton::clicked, this, [this] { Zoom(1); });
+    connect(btZoomMinus, &QPushButton::clicked, this, [this] { Zoom(-1); });
+    connect(ctlPosition, &QLineEdit::editingFinished, this, [this] { ctlPosition_Validate(); });
+    connect(ctlSignCounter, &QLineEdit::editingFinished, this, [this] { SignValidate(); });
+    connect(CtlSignDivider, &QLineEdit::editingFinished, this, [this] { SignValidate(); });
+    connect(CtlDestStyleName, &QLineEdit::textEdited, this, [](const QString& t) { SongToStyleWindow.CtlDestStyleName = Bytes(t); });
+    connect(CtlSrcTempo, &QLineEdit::editingFinished, this, [this] {
+        const int tempo = std::clamp(static_cast<int>(ValText(Bytes(CtlSrcTempo->text()).substr(0, 3))), 30, 300);
+        CtlSrcTempo->setText(QString::number(tempo));
+        SongToStyleWindow.CtlSrcTempo = std::to_string(tempo);
+        DestinationTempo = static_cast<std::int16_t>(tempo);
+    });
+    connect(ctlPlayTempo, &QLineEdit::editingFinished, this, [this] {
+        const int tempo = std::clamp(static_cast<int>(ValText(Bytes(ctlPlayTempo->text()))), 30, 300);
+        ctlPlayTempo->setText(QString::number(tempo));
+        SongToStyleWindow.ctlPlayTempo = std::to_string(tempo);
+        if (SourceTempo != tempo) {
+            SourceTempo = static_cast<std::int16_t>(tempo);
+            SongPlayFileName.clear();
+        }
+    });
+    connect(ctlRefMap, &QCheckBox::clicked, this, [this](bool on) {
+        SaveSetting("Options", "ApplyRefForSongToStyle", on ? "True" : "False");
+        ApplyRefForSongToStyle = on ? kTrue : kFalse;
+    });
+
+    if (StsPartsInitialised == kFalse) {
+        StsWindow.mMaxStsTracks = MaxStsTracksForDestination();
+        InitStsParts();
+        StsPartsInitialised = kTrue;
+    }
+    InitSongToStyleConverter();
+    ShowSong();
+}
+
+F_SongtoStyleConverter::~F_SongtoStyleConverter() = default;
+
+F_SongtoStyleConverter* F_SongtoStyleConverter::Open() { return theWindow.data(); }
+
+void F_SongtoStyleConverter::Command(const std::function<void()>& step) {
+    if (StsWindow.busy) {
+        Host().feedback->Beep();
+        return;
+    }
+    step();
+}
+
+void F_SongtoStyleConverter::AdaptStsToLanguage() {
+    const auto text = [](int n, const char* fallback) {
+        const std::string& t = ProgramTexts[static_cast<std::size_t>(n)];
+        return t.empty() ? QString::fromLatin1(fallback) : Text(t);
+    };
+    (void)text;
+    btExit->setText("Exit > Main ");
+}
+
+void F_SongtoStyleConverter::InitSongToStyleConverter() {
+    if (laying_) return;
+    laying_ = true;
+    if (width() < Px(9450) || height() < Px(6900)) resize(std::max(width(), Px(9450)), std::max(height(), Px(6900)));
+    AdaptStsToLanguage();
+    const int parts = std::min<int>(DestinationPartCount, 16);
+    int split = 0;
+    const int m = DestinationModel;
+    if ((m >= 1 && m <= 5) || (m >= 11 && m <= 13)) split = IntroParts[1];
+    else if ((m >= 6 && m <= 10) || (m >= 16 && m <= 22) || (m >= 24 && m <= 27) || m == 33 || m == 37 || m == 38) split = FillParts[1];
+    // Every part name fits its button: the widest name sets the least column width, and the
+    // window grows to hold two such columns.
+    int widestName = 0;
+    for (int i = 0; i < parts; ++i) {
+        const QString name = Text(GetPartName(static_cast<std::uint8_t>(m), static_cast<std::uint8_t>(i)));
+        widestName = std::max(widestName, btStylePart[static_cast<std::size_t>(i)]->fontMetrics().horizontalAdvance(name));
+    }
+    const int leastButton = (widestName + 16) * kTwipsPerPixel;
+    if (width() * kTwipsPerPixel < 2 * (leastButton + 3300) + 300) resize(Px(2 * (leastButton + 3300) + 300 + kTwipsPerPixel), height());
+    const int w = width() * kTwipsPerPixel;
+    // Two columns share the width; the part button takes what the fixed boxes leave.
+    const int column = std::max((w - 300) / 2, 4200);
+    const int partButton = std::max({column - 3300, 800, leastButton});
+    int row = 0;
+    int rows = 0;
+    int x = 0;
+    for (int i = 0; i < 16; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        const bool shown = i < parts;
+        for (QWidget* c : std::initializer_list<QWidget*>{Start[k], PartLen[k], btStylePart[k], CmbType[k], btDetails[k]}) c->setVisible(shown);
+        if (!shown) continue;
+        if (i == split && i > 0) {
+            row = 0;
+            x += column;
+        }
+        const int top = row * 330 + 250;
+        const int left = x + 120;
+        Place(Start[k], left, top, 450, 300);
+        Place(PartLen[k], left + 510, top, 450, 300);
+        Place(btStylePart[k], left + 1020, top, partButton, 300);
+        Place(CmbType[k], left + 1080 + partButton, top, 1000, 300);
+        Place(btDetails[k], left + 2140 + partButton, top, 900, 300);
+        std::string name = GetPartName(static_cast<std::uint8_t>(m), static_cast<std::uint8_t>(i));
+        if (m >= 2 && m <= 5 && name.size() > 8) name = TrimBlanks(name.substr(8));
+        btStylePart[k]->setText(Text(name));
+        const std::uint8_t kind = PartKindOfName(GetPartName(static_cast<std::uint8_t>(m), static_cast<std::uint8_t>(i)));
+        SetPartByte(i, kStsPartKind, kind);
+        for (QWidget* w : std::initializer_list<QWidget*>{Start[k], PartLen[k], CmbType[k]}) {
+            QPalette pal = w->palette();
+            pal.setColor(QPalette::Base, KindColour(kind));
+            pal.setColor(QPalette::Button, KindColour(kind));
+            w->setPalette(pal);
+        }
+        ++row;
+        rows = std::max(rows, row);
+    }
+    const int h = height() * kTwipsPerPixel;
+    // The title and header rows: names stretch, the tempo and Save keep to the right edge.
+    Place(Label3, 120, 60, 3600, 375);
+    Place(CtlSrcStyleName, 3800, 90, std::max(w - 5400, 1200), 315);
+    Place(Label1, w - 1500, 120, 700, 285);
+    Place(CtlSrcTempo, w - 800, 90, 650, 315);
+    Place(btLoad, 120, 510, 1500, 400);
+    Place(FrmProject, 1680, 420, 2700, 540);
+    Place(btLoadProject, 100, 180, 1200, 315);
+    Place(btSaveProject, 1380, 180, 1200, 315);
+    Place(btEditSong, 4440, 510, 1400, 400);
+    Place(btSave, w - 1400, 510, 1250, 400);
+    Place(CtlDestStyleName, w - 2750, 540, 1300, 315);
+    Place(Label14, w - 3300, 570, 500, 285);
+    Place(LbChord, 4440, 960, 1400, 285);
+    Place(ctlRefMap, w - 1400, 960, 1300, 285);
+    const int partsHeight = rows * 330 + 400;
+    const int partsTop = h - partsHeight - 600;
+    Place(FrmStyleParts, 60, partsTop, w - 150, partsHeight);
+    Place(FrmPlayControl, 60, partsTop - 620, w - 150, 580);
+    Place(StatusInfo, 60, partsTop + partsHeight + 60, w - 1800, 330);
+    Place(btExit, w - 1650, partsTop + partsHeight + 30, 1500, 400);
+    const int eventsTop = 1300;
+    Place(frmEvents, 60, eventsTop, w - 150, std::max(partsTop - 650 - eventsTop, 900));
+    const int viewWidth = frmEvents->width() * kTwipsPerPixel - 705 - (StsWindow.mShowSounds ? 1500 : 0);
+    Place(Picevents, 600, 240, std::max(viewWidth, 600), frmEvents->height() * kTwipsPerPixel - 300);
+    ctlRefMap->setVisible(Engine.CurrentMapName && !Engine.CurrentMapName().empty());
+    ctlRefMap->setChecked(ApplyRefForSongToStyle != 0);
+    ShowLanes();
+    laying_ = false;
+}
+
+void F_SongtoStyleConverter::ShowLanes() {
+    Picevents->Rebuild();
+    int lane = 0;
+    for (int t = 0; t < kStsUsedSongTracks; ++t) {
+        if (!SongHeaders.Contains(0, t) || SongHeaders(t).EventCount <= 1) continue;
+        auto* type = LabelTrackType[static_cast<std::size_t>(lane)];
+        type->setText(QString::fromLatin1(SongTrackTypeLabel(SongHeaders(t).TrackType).c_str()));
+        const int y = Picevents->y() + Picevents->YOfLane(lane) - 8;
+        type->setGeometry(Px(60), y, Px(500), 16);
+        type->show();
+        auto* sound = LabelTrackSound[static_cast<std::size_t>(lane)];
+        sound->setVisible(StsWindow.mShowSounds);
+        sound->setGeometry(Picevents->x() + Picevents->width() + 4, y, Px(1450), 16);
+        sound->setText(Text(SoundName(t)));
+        ++lane;
+    }
+    for (int n = lane; n < 16; ++n) {
+        LabelTrackType[static_cast<std::size_t>(n)]->hide();
+        LabelTrackSound[static_cast<std::size_t>(n)]->hide();
+    }
+}
+
+void F_SongtoStyleConverter::ShowSong() {
+    CtlSrcStyleName->setText(Text(SongToStyleWindow.CtlSrcStyleName));
+    CtlDestStyleName->setText(Text(SongToStyleWindow.CtlDestStyleName));
+    if (!SongToStyleWindow.CtlSrcTempo.empty()) CtlSrcTempo->setText(Text(SongToStyleWindow.CtlSrcTempo));
+    if (!SongToStyleWindow.ctlPlayTempo.empty()) ctlPlayTempo->setText(Text(SongToStyleWindow.ctlPlayTempo));
+    ctlPosition->setText(Text(SongToStyleWindow.ctlPosition.empty() ? std::string("1") : SongToStyleWindow.ctlPosition));
+    ctlSignCounter->setText(QString::number(SourceTimeSignature.Numerator));
+    CtlSignDivider->setText(QString::number(SourceTimeSignature.Denominator));
+    SetAllPartParas();
+    InitSongToStyleConverter();
+}
+
+void F_SongtoStyleConverter::SetAllPartParas() {
+    for (int i = 0; i < 16; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        Start[k]->setText(QString::number(PartWord(i, kStsStartBar) + 1));
+        PartLen[k]->setText(QString::number(PartByte(i, kStsLengthBars)));
+        CmbType[k]->setCurrentIndex(std::min<int>(PartByte(i, kStsPartType), 1));
+    }
+}
+
+void F_SongtoStyleConverter::UnderlinePart(int part) {
+    for (int i = 0; i < 16; ++i) {
+        QFont f = btStylePart[static_cast<std::size_t>(i)]->font();
+        f.setUnderline(i == part);
+        btStylePart[static_cast<std::size_t>(i)]->setFont(f);
+    }
+}
+
+void F_SongtoStyleConverter::btLoad_Click() {
+    Command([this] {
+        std::string pattern = ".MID";
+        std::string title = ProgramTexts[83].empty() ? std::string("Load General MIDI Song") : ProgramTexts[83];
+        std::string start = GetModelPath(kStsSongFileModel, AppPath + "/") ;
+        const std::string path = SelectFile(start, pattern, title);
+        if (path.empty() || path.back() == '/') return;
+        const std::int32_t size = LoadFileToMemory(path);
+        if (size <= 0) return;
+        if (IsPlaying) btStop_Click();
+        F_MCIControl.midi_stop(true);
+        SongPlayFileName.clear();
+        LoadGmSongImage(std::span<const std::uint8_t>(FileBuffer.data(), static_cast<std::size_t>(size)), path);
+        F_MCIControl.mMaxStep = StepsOfTicks(std::int64_t{StsWindow.mMaxBar} * BarTicks);
+        SongToStylePlay.mMaxBar = StsWindow.mMaxBar;
+        StatusInfo->clear();
+        ShowSong();
+        btPlay->setFocus();
+    });
+}
+
+void F_SongtoStyleConverter::btLoadProject_Click() {
+    Command([this] {
+        std::string pattern = ".STS";
+        std::string title = CaptionOf("lod_sts");
+        if (title.empty()) title = "Load Song to Style Project";
+        std::string start = GetModelPath(kStsModel, AppPath) ;
+        const std::string path = SelectFile(start, pattern, title);
+        if (path.empty() || path.back() == '/') return;
+        if (IsPlaying) btStop_Click();
+        LoadStsProject(path);
+        SongToStylePlay.mMaxBar = StsWindow.mMaxBar;
+        ShowSong();
+    });
+}
+
+void F_SongtoStyleConverter::btSaveProject_Click() {
+    Command([this] {
+        std::string pattern = ".sts";
+        std::string title = CaptionOf("sav_sts");
+        if (title.empty() || LowerAscii(title).find("sav") == std::string::npos) title = "Save Song to Style Project";
+        std::string folder = GetModelPath(kStsModel, AppPath + "/");
+        while (!folder.empty() && folder.back() == '/') folder.pop_back();
+        std::string proposed = folder + "/" + StsProjectFileName(Bytes(CtlSrcStyleName->text()));
+        const std::string path = SelectFile(proposed, pattern, title);
+        if (path.empty() || path.back() == '/') return;
+        SongToStyleWindow.CtlDestStyleName = Bytes(CtlDestStyleName->text());
+        SongToStyleWindow.CtlSrcTempo = Bytes(CtlSrcTempo->text());
+        SongToStyleWindow.ctlPlayTempo = Bytes(ctlPlayTempo->text());
+        SetMousePointer(11);
+        SaveStsProject(path);
+        SetMousePointer(0);
+    });
+}
+
+void F_SongtoStyleConverter::btSave_Click() {
+    Command([this] {
+        if (!StsSongLoaded) return;
+        SongToStyleWindow.CtlDestStyleName = Bytes(CtlDestStyleName->text());
+        SongToStyleWindow.CtlSrcTempo = Bytes(CtlSrcTempo->text());
+        if (!ConvertSongToStyle()) {
+            ShowMessage(48, "The style could not be built from the song; see the error log.");
+            return;
+        }
+        SaveStyle();
+    });
+}
+
+void F_SongtoStyleConverter::btExit_Click() {
+    Command([this] {
+        SongToStyleWindow.CtlDestStyleName = Bytes(CtlDestStyleName->text());
+        SongToStyleWindow.CtlSrcTempo = Bytes(CtlSrcTempo->text());
+        SourceModel = kStsModel;
+        if (!SongName.empty()) ConvertSongToStyle();
+        mExitRunning = true;
+        if (QWidget* frame = parentWidget()) frame->close();
+        else close();
+    });
+}
+
+void F_SongtoStyleConverter::btPlay_Click() {
+    Command([this] {
+        if (!StsSongLoaded) return;
+        if (SongPlayFileName.empty()) NewSongMidifile();
+        SongToStylePlay.mBarOffset = 0;
+        Play(SongPlayFileName, false);
+        ShowPlayState();
+    });
+}
+
+void F_SongtoStyleConverter::btStop_Click() {
+    F_MCIControl.midi_stop();
+    IsPlaying = false;
+    ShowPlayState();
+}
+
+void F_SongtoStyleConverter::btStylePart_Click(int part) {
+    Command([this, part] {
+        if (part < 0 || part >= kStsStylePartCount || !StsSongLoaded) return;
+        if (IsPlaying) {
+            F_MCIControl.midi_stop();
+            if (part == StsCurrentPart && StsWindow.mPartPlay) {
+                IsPlaying = false;
+                ShowPlayState();
+                return;
+            }
+        }
+        StsCurrentPart = static_cast<std::int16_t>(part);
+        SongToStylePlay.StsCurrentPart = StsCurrentPart;
+        SongToStylePlay.mBarOffset = PartWord(part, kStsStartBar);
+        UnderlinePart(part);
+        if (CreateMidifile(kStsModel, "Dummy", static_cast<std::int16_t>(part), kPlayPart)) Play(PlayFileName, true);
+        StsWindow.mLastPlayPart = static_cast<std::int16_t>(part);
+        Picevents->selectedPart = part;
+        Picevents->update();
+        ShowPlayState();
+    });
+}
+
+void F_SongtoStyleConverter::CmbType_Click(int part) {
+    Command([this, part] {
+        StsCurrentPart = static_cast<std::int16_t>(part);
+        UnderlinePart(part);
+        const int type = CmbType[static_cast<std::size_t>(part)]->currentIndex();
+        if (type < 0 || type == PartByte(part, kStsPartType)) return;
+        SetPartByte(part, kStsPartType, static_cast<std::uint8_t>(type));
+        UpdatePart(part);
+    });
+}
+
+void F_SongtoStyleConverter::Start_Validate(int part) {
+    if (StsWindow.busy) return;
+    const auto k = static_cast<std::size_t>(part);
+    const int start = StsStartBarOfEntry(ValText(Bytes(Start[k]->text())), StsWindow.mMaxBar);
+    if (start >= 0 && start != PartWord(part, kStsStartBar)) {
+        SetPartWord(part, kStsStartBar, static_cast<std::int16_t>(start));
+        UpdatePart(part, StsWindow.mAutoConfig);
+    }
+    StsCurrentPart = static_cast<std::int16_t>(part);
+    UnderlinePart(part);
+    Start[k]->setText(QString::number(PartWord(part, kStsStartBar) + 1));
+    Picevents->update();
+}
+
+void F_SongtoStyleConverter::PartLen_Validate(int part) {
+    if (StsWindow.busy) return;
+    const auto k = static_cast<std::size_t>(part);
+    const int length = StsLengthOfEntry(ValText(Bytes(PartLen[k]->text())), part);
+    if (length > 0 && length != PartByte(part, kStsLengthBars)) {
+        SetPartByte(part, kStsLengthBars, static_cast<std::uint8_t>(length));
+        UpdatePart(part, StsWindow.mAutoConfig);
+    }
+    PartLen[k]->setText(QString::number(PartByte(part, kStsLengthBars)));
+    Picevents->update();
+}
+
+void F_SongtoStyleConverter::LabelTrackType_Click(int lane) {
+    Command([this, lane] {
+        if (!StsSongLoaded || lane < 0 || lane >= 16 || !SongHeaders.Contains(0, lane)) return;
+        const std::uint8_t current = SongHeaders(lane).TrackType;
+        QMenu menu(this);
+        menu.addAction("Track Type")->setEnabled(false);
+        menu.addSeparator();
+        const std::pair<const char*, std::uint8_t> entries[] = {
+            {"DRUMS", kStsDrums}, {"BASS", kStsBass}, {"CHORD", kStsChord}, {"PAD", kStsPad}, {"MELODY", kStsMelody}};
+        for (const auto& [name, code] : entries) {
+            QString caption = QString::fromLatin1(name);
+            if (code == current) caption = (code == kStsMelody ? QString("MEL") : caption) + " - " + Text(SoundName(lane));
+            QAction* a = menu.addAction(caption);
+            a->setCheckable(true);
+            a->setChecked(code == current);
+            a->setData(code);
+        }
+        QAction* chosen = menu.exec(LabelTrackType[static_cast<std::size_t>(lane)]->mapToGlobal(QPoint(Px(400), 0)));
+        if (chosen == nullptr || !chosen->data().isValid()) return;
+        const auto type = static_cast<std::uint8_t>(chosen->data().toInt());
+        if (type == current) return;
+        const std::string question = MessageTexts[165].empty() ? std::string("Change the track type and analyse the song again?") : MessageTexts[165];
+        if (ShowMessage(48, question, 2, 4) != 6) return;
+        if (IsPlaying) btStop_Click();
+        ChangeSongTrackType(lane, type);
+        ShowSong();
+    });
+}
+
+void F_SongtoStyleConverter::ctlPosition_Validate() {
+    const int bar = std::clamp(static_cast<int>(ValText(Bytes(ctlPosition->text()))), 1, std::max<int>(StsWindow.mMaxBar, 1));
+    ctlPosition->setText(QString::number(bar));
+    SongToStyleWindow.ctlPosition = std::to_string(bar);
+    Picevents->playBar = bar - 1;
+    Picevents->update();
+}
+
+void F_SongtoStyleConverter::SignValidate() {
+    const int n = static_cast<int>(ValText(Bytes(ctlSignCounter->text())));
+    const int d = static_cast<int>(ValText(Bytes(CtlSignDivider->text())));
+    TimeSignature signature = SourceTimeSignature;
+    if (n >= 2 && n <= 16) signature.Numerator = static_cast<std::uint8_t>(n), signature.BeatCount = static_cast<std::uint8_t>(n - 1);
+    if (d == 2 || d == 4 || d == 8) signature.Denominator = static_cast<std::uint8_t>(d);
+    ctlSignCounter->setText(QString::number(signature.Numerator));
+    CtlSignDivider->setText(QString::number(signature.Denominator));
+    if (signature.Numerator == SourceTimeSignature.Numerator && signature.Denominator == SourceTimeSignature.Denominator) return;
+    SourceTimeSignature = signature;
+    BarTicks = GetBarTicks(SourceTimeSignature);
+    SongPlayFileName.clear();
+    if (IsPlaying) {
+        IsPlaying = false;
+        btPlay_Click();
+    }
+    Picevents->Rebuild();
+}
+
+void F_SongtoStyleConverter::Zoom(int step) {
+    const int zoom = std::clamp(Picevents->zoom + step, 0, 4);
+    if (zoom == Picevents->zoom) return;
+    Picevents->zoom = zoom;
+    const int position = static_cast<int>(ValText(Bytes(ctlPosition->text())));
+    if (position > 2 && zoom > 0) Picevents->firstBarAsked = position - (4 - zoom);
+    Picevents->Rebuild();
+}
+
+void F_SongtoStyleConverter::ShowPlayState() {
+    LbChord->setText(Text(SongToStylePlay.LbChord));
+    if (IsPlaying) {
+        const double bar = SongToStylePlay.mBarOffset + (F_MCIControl.mLastPlayBar >= 0 ? F_MCIControl.mLastPlayBar : 0);
+        Picevents->playBar = bar;
+    }
+    ctlPosition->setText(Text(SongToStyleWindow.ctlPosition.empty() ? std::string("1") : SongToStyleWindow.ctlPosition));
+    Picevents->update();
+}
+
+void F_SongtoStyleConverter::showEvent(QShowEvent* event) {
+    CurrentPage = kPage;
+    SetMenuForPage("SongToStyleConverter");
+    QWidget::showEvent(event);
+}
+
+void F_SongtoStyleConverter::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    InitSongToStyleConverter();
+}
+
+void F_SongtoStyleConverter::closeEvent(QCloseEvent* event) {
+    // Closing converts nothing: only Exit hands the parts to the conversion.
+    if (!closed_) {
+        closed_ = true;
+        if (IsPlaying) {
+            F_MCIControl.midi_stop();
+            IsPlaying = false;
+        }
+        if (CurrentPage == kPage) {
+            CurrentPage = 1;
+            SetMenuForPage("MainPage");
+        }
+    }
+    QWidget::closeEvent(event);
+}
+
+void InstallSongToStyleModule(ui::QuintaverdeMain& main) {
+    InstallSongToStyleHooks();
+    main.SetModuleWindowFactory(static_cast<int>(ModuleWindow::SongToStyle), [] { return new F_SongtoStyleConverter(); });
+    FrameHooks& hooks = Hooks();
+    hooks.LayOutSongToStyle = [](int) {
+        if (F_SongtoStyleConverter* w = F_SongtoStyleConverter::Open()) w->InitSongToStyleConverter();
+    };
+    hooks.SaveSongToStyle = [] {
+        if (F_SongtoStyleConverter* w = F_SongtoStyleConverter::Open()) w->btSave_Click();
+    };
+    hooks.SongToStyleCommand = [owner = &main](const std::string& key) {
+        F_SongtoStyleConverter* w = F_SongtoStyleConverter::Open();
+        if (w == nullptr) {
+            owner->ShowModuleWindow(static_cast<int>(ModuleWindow::SongToStyle));
+            w = F_SongtoStyleConverter::Open();
+        }
+        if (w == nullptr) return;
+        if (key == "lod_gm_song") w->btLoad_Click();
+        else if (key == "lod_sts") w->btLoadProject_Click();
+        else if (key == "sav_sts") w->btSaveProject_Click();
+    };
+    LanguageChange.adaptSongToStyle = [] {
+        if (F_SongtoStyleConverter* w = F_SongtoStyleConverter::Open()) w->AdaptStsToLanguage();
+    };
+    SongToStylePlay.ChordCaptionAt = [](std::int32_t step) {
+        const std::int64_t ticks = std::int64_t{step} * 48 + std::int64_t{SongToStylePlay.mBarOffset} * BarTicks;
+        return ChordCaption(ChordAtTime(ticks));
+    };
+    SongToStylePlay.GetMidiEventBackground = [] {
+        if (F_SongtoStyleConverter* w = F_SongtoStyleConverter::Open()) {
+            w->Picevents->firstBarAsked = SongToStylePlay.MFirstPaintBar;
+            w->Picevents->Rebuild();
+        }
+    };
+    SongToStylePlay.ValidatePosition = [] {
+        if (F_SongtoStyleConverter* w = F_SongtoStyleConverter::Open()) w->ctlPosition_Validate();
+    };
+    SongToStylePlay.NewSongMidifile = [] { NewSongMidifile(); };
+    SongToStylePlay.Changed = [] {
+        if (F_SongtoStyleConverter* w = F_SongtoStyleConverter::Open()) w->ShowPlayState();
+    };
+}
+
+}  // namespace qv

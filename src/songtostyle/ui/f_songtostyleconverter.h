@@ -1,0 +1,151 @@
+// The song-to-style converter window: the song's name and tempo, the Load button for a
+// General MIDI song, the project buttons, the style name and Save button, the song view
+// with a lane per song track, the play controls and the part rows (start, length, part
+// button, part type). Its commands run the converter's work (songtostyle.h).
+#pragma once
+
+#include <QWidget>
+
+#include <array>
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+
+namespace qv {
+
+namespace ui {
+class QuintaverdeMain;
+}
+
+// The song view: bar numbers, note boxes per lane in the colour of the track's type, the
+// play line and the selected part's box. The picture is kept in memory.
+class SongView : public QWidget {
+    Q_OBJECT
+public:
+    explicit SongView(QWidget* parent = nullptr);
+    // Renders the background again (notes and bar numbers) and repaints.
+    void Rebuild();
+    int FirstBar() const { return firstBar_; }
+    int LastBar() const { return lastBar_; }
+    double BarWidth() const { return barWidth_; }
+    int LaneDistance() const { return laneDistance_; }
+    // The x of a bar's start and the y of a lane's middle, in pixels.
+    int XOfBar(double bar) const;
+    int YOfLane(int lane) const;
+    int zoom = 0;           // 0 to 4
+    int firstBarAsked = 0;  // the first bar shown at a zoom level above 0
+    int selectedPart = -1;
+    double playBar = 0;     // the play line, in bars from the song's start
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QPixmap background_;
+    int firstBar_ = 0;
+    int lastBar_ = 0;
+    double barWidth_ = 0;
+    int laneDistance_ = 10;
+};
+
+class F_SongtoStyleConverter : public QWidget {
+    Q_OBJECT
+public:
+    explicit F_SongtoStyleConverter(QWidget* parent = nullptr);
+    ~F_SongtoStyleConverter() override;
+
+    // The window while it exists, or null.
+    static F_SongtoStyleConverter* Open();
+
+    void btLoad_Click();
+    void btLoadProject_Click();
+    void btSaveProject_Click();
+    void btSave_Click();
+    void btExit_Click();
+    void btPlay_Click();
+    void btStop_Click();
+    void btStylePart_Click(int part);
+    void CmbType_Click(int part);
+    void Start_Validate(int part);
+    void PartLen_Validate(int part);
+    void LabelTrackType_Click(int lane);
+    void ctlPosition_Validate();
+    void SignValidate();
+    void Zoom(int step);
+
+    // Lays the window out for the destination model (part rows, song view).
+    void InitSongToStyleConverter();
+    void AdaptStsToLanguage();
+    // Shows the song, its names and the part table in the controls.
+    void ShowSong();
+    void SetAllPartParas();
+    // The play displays follow the sequencer controller.
+    void ShowPlayState();
+
+    QLabel* Label3 = nullptr;
+    QLineEdit* CtlSrcStyleName = nullptr;
+    QLabel* Label1 = nullptr;
+    QLineEdit* CtlSrcTempo = nullptr;
+    QPushButton* btLoad = nullptr;
+    QGroupBox* FrmProject = nullptr;
+    QPushButton* btLoadProject = nullptr;
+    QPushButton* btSaveProject = nullptr;
+    QPushButton* btEditSong = nullptr;
+    QLabel* LbChord = nullptr;
+    QLabel* Label14 = nullptr;
+    QLineEdit* CtlDestStyleName = nullptr;
+    QPushButton* btSave = nullptr;
+    QCheckBox* ctlRefMap = nullptr;
+    QGroupBox* frmEvents = nullptr;
+    SongView* Picevents = nullptr;
+    std::array<QPushButton*, 16> LabelTrackType{};
+    std::array<QLabel*, 16> LabelTrackSound{};
+    QGroupBox* FrmPlayControl = nullptr;
+    QPushButton* btPlay = nullptr;
+    QPushButton* btStop = nullptr;
+    QLabel* Label2 = nullptr;
+    QLineEdit* ctlPosition = nullptr;
+    QLabel* Label16 = nullptr;
+    QLineEdit* ctlSignCounter = nullptr;
+    QLineEdit* CtlSignDivider = nullptr;
+    QLabel* Label17 = nullptr;
+    QLineEdit* ctlPlayTempo = nullptr;
+    QPushButton* btZoomPlus = nullptr;
+    QPushButton* btZoomMinus = nullptr;
+    QGroupBox* FrmStyleParts = nullptr;
+    std::array<QLineEdit*, 16> Start{};
+    std::array<QLineEdit*, 16> PartLen{};
+    std::array<QPushButton*, 16> btStylePart{};
+    std::array<QComboBox*, 16> CmbType{};
+    std::array<QPushButton*, 16> btDetails{};
+    QLabel* StatusInfo = nullptr;
+    QPushButton* btExit = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // Runs a command unless the analysis is rebuilding the buffers.
+    void Command(const std::function<void()>& step);
+    void UnderlinePart(int part);
+    void ShowLanes();
+    bool mExitRunning = false;
+    bool closed_ = false;
+    bool laying_ = false;
+};
+
+// Installs the window in the module bar and every hook it serves: the File menu's song
+// commands, the frame's layout and save, the language change, the sequencer controller's
+// song display, and the converter's hooks for the conversion engine.
+void InstallSongToStyleModule(ui::QuintaverdeMain& main);
+
+}  // namespace qv

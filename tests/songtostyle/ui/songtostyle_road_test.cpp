@@ -1,0 +1,159 @@
+// The song-to-style converter as a user drives it in the assembled program: opened from
+// the module bar, a General MIDI song loaded with the window's button, its chords and parts
+// found, the project saved and read back, the style saved in the destination's format and
+// read back with File > Load.
+#include "support/ui/assembled_program.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+
+#include "common/fake_platform.h"
+#include "common/platform.h"
+#include "common/strings.h"
+#include "frame/ui/module_bar.h"
+#include "model/buffers.h"
+#include "playback/mci_control.h"
+#include "songtostyle/chords.h"
+#include "songtostyle/songtostyle.h"
+#include "songtostyle/sts_parts.h"
+#include "songtostyle/ui/f_songtostyleconverter.h"
+#include "state/playback_state.h"
+#include "state/program_state.h"
+#include "../sts_test_support.h"
+
+namespace qv::testing {
+namespace {
+
+using namespace sts_testing;
+
+class SongToStyleRoad : public AssembledProgram {
+protected:
+    F_SongtoStyleConverter& OpenConverter() {
+        Host().settings->Save("Quintaverde 2000", "Common", "VersionId", "Yamaha Style File Format");
+        Start();
+        EXPECT_EQ(DestinationModel, 33);
+        QTest::mouseClick(Window().ModulesBar->btModuleSelect[1], Qt::LeftButton);
+        Settle();
+        QMdiSubWindow* frame = Window().ModuleWindow(1);
+        auto* window = frame != nullptr ? qobject_cast<F_SongtoStyleConverter*>(frame->widget()) : nullptr;
+        if (window == nullptr) throw std::runtime_error("no song-to-style window");
+        EXPECT_EQ(CurrentPage, 3);
+        return *window;
+    }
+    std::string WriteSong(const std::string& name) {
+        const std::string path = Home().Path() + "/" + name;
+        const auto bytes = SmfImage(KnownChordSong(), "Road Song", 4, 2, {{0, 0}, {1, 33}, {2, 89}});
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return path;
+    }
+    void Click(QPushButton* button) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        Settle();
+    }
+};
+
+TEST_F(SongToStyleRoad, ASongBecomesAProjectAndAStyleThatLoadsBack) {
+    F_SongtoStyleConverter& window = OpenConverter();
+    EXPECT_EQ(window.CtlSrcStyleName->text(), QStringLiteral("< No Song in Memory >"));
+
+    AnswerFileDialog(WriteSong("ROAD.MID"));
+    Click(window.btLoad);
+    ASSERT_TRUE(StsSongLoaded);
+    EXPECT_EQ(window.CtlSrcStyleName->text(), QStringLiteral("Road Song"));
+    EXPECT_EQ(window.CtlDestStyleName->text(), QStringLiteral("Road Song"));
+    // One lane per track, labelled with the type found.
+    EXPECT_EQ(window.LabelTrackType[0]->text(), QStringLiteral("DRM"));
+    EXPECT_EQ(window.LabelTrackType[1]->text(), QStringLiteral("BAS"));
+    EXPECT_EQ(window.LabelTrackType[2]->text(), QStringLiteral("CHD"));
+    EXPECT_EQ(window.LabelTrackType[3]->text(), QStringLiteral("PAD"));
+    EXPECT_FALSE(window.LabelTrackType[4]->isVisible());
+    EXPECT_EQ(ChordAtTime(768 + 96), 200) << "bar 2 is A minor";
+    // The part rows show the parts' places.
+    const int main = MainParts[1];
+    EXPECT_EQ(window.Start[static_cast<std::size_t>(main)]->text().toInt(), PartWord(main, kStsStartBar) + 1);
+    EXPECT_TRUE(window.btStylePart[static_cast<std::size_t>(main)]->isVisible());
+
+    // A part moved by typing into its start box is extracted there.
+    window.Start[static_cast<std::size_t>(main)]->setFocus();
+    window.Start[static_cast<std::size_t>(main)]->selectAll();
+    QTest::keyClicks(window.Start[static_cast<std::size_t>(main)], "3");
+    QTest::keyClick(window.Start[static_cast<std::size_t>(main)], Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(PartWord(main, kStsStartBar), 2);
+
+    // The project, saved with the window's button and read back into another song.
+    const std::string project = Home().Path() + "/road.sts";
+    AnswerFileDialog(project);
+    Click(window.btSaveProject);
+    ASSERT_TRUE(std::filesystem::exists(project));
+    EXPECT_NE(Fake().dialogs.fileRequests.back().fileName.find("Road Song.sts"), std::string::npos);
+    SetPartWord(main, kStsStartBar, 7);
+    AnswerFileDialog(project);
+    Click(window.btLoadProject);
+    EXPECT_EQ(PartWord(main, kStsStartBar), 2);
+    EXPECT_EQ(window.Start[static_cast<std::size_t>(main)]->text(), QStringLiteral("3"));
+    EXPECT_TRUE(StsSongLoaded);
+
+    // A part plays through the sequencer controller.
+    Click(window.btStylePart[static_cast<std::size_t>(main)]);
+    EXPECT_EQ(StsCurrentPart, main);
+    EXPECT_FALSE(PlayFileName.empty());
+    Click(window.btStop);
+    EXPECT_FALSE(IsPlaying);
+
+    // The style, saved in the destination's format, and read back with File > Load.
+    const std::string style = Home().Path() + "/road.sty";
+    AnswerFileDialog(style);
+    Click(window.btSave);
+    ASSERT_TRUE(std::filesystem::exists(style));
+    ASSERT_GT(std::filesystem::file_size(style), 100u);
+    // File > Load serves the main page: the window is closed first (closing converts nothing).
+    EXPECT_FALSE(MenuItem(0, "lod_kn")->isEnabled());
+    Window().ModuleWindow(1)->close();
+    Settle();
+    StyleName = "stale";
+    AnswerFileDialog(style);
+    Choose(0, "lod_kn");
+    EXPECT_EQ(TrimBlanks(StyleName), "Road Song");
+    bool notes = false;
+    for (int slot = 0; slot <= StyleHeaders.LastSlot() && !notes; ++slot)
+        for (const MidiEvent& e : TrackEvents(StyleData, main, slot))
+            if ((e.Status & 0xF0) == 0x90) notes = true;
+    EXPECT_TRUE(notes) << "the main part holds the song's notes";
+}
+
+TEST_F(SongToStyleRoad, TheFileMenuLoadsASongAndClosingConvertsNothing) {
+    F_SongtoStyleConverter& window = OpenConverter();
+    AnswerFileDialog(WriteSong("MENU.MID"));
+    Choose(0, "lod_gm_song");
+    ASSERT_TRUE(StsSongLoaded);
+    EXPECT_EQ(window.CtlSrcStyleName->text(), QStringLiteral("Road Song"));
+    // Closing the window (not Exit) leaves the style in memory as it was.
+    const std::string before = StyleName;
+    Window().ModuleWindow(1)->close();
+    Settle();
+    EXPECT_EQ(Window().ModuleWindow(1), nullptr);
+    EXPECT_EQ(StyleName, before);
+    EXPECT_NE(CurrentPage, 3);
+}
+
+TEST_F(SongToStyleRoad, ExitConvertsIntoTheStyleInMemory) {
+    F_SongtoStyleConverter& window = OpenConverter();
+    AnswerFileDialog(WriteSong("EXIT.MID"));
+    Click(window.btLoad);
+    ASSERT_TRUE(StsSongLoaded);
+    Click(window.btExit);
+    Settle();
+    EXPECT_EQ(Window().ModuleWindow(1), nullptr);
+    EXPECT_EQ(TrimBlanks(StyleName), "Road Song");
+}
+
+}  // namespace
+}  // namespace qv::testing
