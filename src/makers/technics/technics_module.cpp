@@ -31,7 +31,6 @@ public:
         const std::string name = model < ModelNames.size() ? ModelNames[model] : std::string("KN");
         switch (step) {
         case MakerStep::SaveStyle:
-            if (IsKnDestination(model)) return {};
             return name + ":|saving KN files is not available yet.";
         case MakerStep::ImportStyle:
             return name + ":|KN composer files cannot be read into another maker yet.";
