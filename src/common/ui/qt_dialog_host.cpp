@@ -11,6 +11,7 @@
 #include "common/ui/f_input.h"
 #include "common/ui/f_msgboxx.h"
 #include "common/ui/f_popup.h"
+#include "state/program_state.h"
 
 namespace qv {
 namespace {
@@ -38,6 +39,18 @@ QString StartFolder(const QString& initial) {
     return {};
 }
 
+bool Inside(const QString& folder, const QString& root) {
+    if (root.isEmpty()) return false;
+    const QString f = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    const QString r = QDir::cleanPath(QFileInfo(root).absoluteFilePath());
+    return f == r || f.startsWith(r + QLatin1Char('/'));
+}
+
+bool FitForSaving(const QString& folder, const QString& programFolder) {
+    const QFileInfo info(folder);
+    return !folder.isEmpty() && info.isDir() && info.isWritable() && !Inside(folder, programFolder);
+}
+
 constexpr std::uint32_t kOfnOverwritePrompt = 0x2;
 constexpr std::uint32_t kOfnFileMustExist = 0x1000;
 
@@ -58,6 +71,13 @@ QStringList QtNameFilters(const std::string& filter) {
                        QLatin1Char(')');
     }
     return filters;
+}
+
+QString SaveStartFolder(const QString& start, const QString& programFolder, const QString& lastChosen,
+                        const QString& home) {
+    if (FitForSaving(start, programFolder)) return start;
+    if (FitForSaving(lastChosen, programFolder)) return lastChosen;
+    return home;
 }
 
 QWidget* QtDialogHost::Parent() { return QApplication::activeWindow(); }
@@ -95,8 +115,10 @@ FileDialogAnswer QtDialogHost::ShowFileDialog(const FileDialogRequest& request) 
         dialog.setFileMode((request.flags & kOfnFileMustExist) != 0 ? QFileDialog::ExistingFile
                                                                        : QFileDialog::AnyFile);
     }
-    if (const QString start = StartFolder(FromWindows1252(request.initialFolder)); !start.isEmpty())
-        dialog.setDirectory(start);
+    QString start = StartFolder(FromWindows1252(request.initialFolder));
+    if (request.save)
+        start = SaveStartFolder(start, QString::fromStdString(AppPath), LastChosenFolder(), QDir::homePath());
+    if (!start.isEmpty()) dialog.setDirectory(start);
     if (!request.defaultExtension.empty()) dialog.setDefaultSuffix(FromWindows1252(request.defaultExtension));
 
     const QStringList filters = QtNameFilters(request.filter);

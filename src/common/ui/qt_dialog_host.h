@@ -23,6 +23,13 @@ inline int TwipsToPixels(int twips) { return twips / 15; }
 // every file here, names with or without a dot.
 QStringList QtNameFilters(const std::string& filter);
 
+// The folder a save dialog opens in, given the folder an open dialog would take: never the
+// program's own folder (its templates and lists are no place for the user's files, and an
+// installed program's folder is read-only) nor a folder the user cannot write to. Then the
+// folder of the last file chosen, if that qualifies, else the home folder.
+QString SaveStartFolder(const QString& start, const QString& programFolder, const QString& lastChosen,
+                        const QString& home);
+
 class QtDialogHost : public DialogHost {
 public:
     MessageBoxAnswer ShowMessageBox(const MessageBoxView& view) override;

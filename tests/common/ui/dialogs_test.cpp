@@ -6,6 +6,8 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QDir>
 #include <QListView>
 #include <QTemporaryDir>
 #include <QLabel>
@@ -240,6 +242,38 @@ TEST(QtDialogHost, FilterTextBecomesNameFilters) {
               QStringList{QStringLiteral("Korg Style (i1-i5, ix300) - .STY (*.STY)")});
     EXPECT_TRUE(QtNameFilters("").isEmpty());
     EXPECT_TRUE(QtNameFilters("description without pattern").isEmpty());
+}
+
+TEST(QtDialogHost, ASaveDialogNeverStartsInTheProgramFolderOrAFolderItCannotWrite) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString program = root.filePath(QStringLiteral("program"));
+    const QString templates = program + QStringLiteral("/init_ya");
+    const QString styles = root.filePath(QStringLiteral("styles"));
+    const QString locked = root.filePath(QStringLiteral("locked"));
+    const QString home = root.filePath(QStringLiteral("home"));
+    const QString beside = root.filePath(QStringLiteral("programs"));
+    for (const QString& f : {templates, styles, locked, home, beside}) ASSERT_TRUE(QDir().mkpath(f));
+    ASSERT_TRUE(QFile(locked).setPermissions(QFile::ReadOwner | QFile::ExeOwner));
+    struct Case {
+        QString start, last, expected;
+    };
+    const Case cases[] = {
+        {styles, templates, styles},             // a folder of the user's: kept
+        {program, styles, styles},               // the program folder: the last folder chosen
+        {templates, styles, styles},             // a folder inside it too
+        {templates, program, home},              // the last folder no better: home
+        {QString(), QString(), home},            // nothing known: home
+        {beside, styles, beside},                // a folder whose name only starts alike: kept
+        {root.filePath(QStringLiteral("gone")), styles, styles},      // no such folder
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SaveStartFolder(c.start, program, c.last, home), c.expected) << c.start.toStdString();
+    // A folder the user cannot write to, unless the tests run with every right.
+    if (!QFileInfo(locked).isWritable()) {
+        EXPECT_EQ(SaveStartFolder(locked, program, QString(), home), home);
+    }
+    QFile(locked).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 TEST(QtDialogHost, FileDialogMatchesPatternsWithoutCaseAndReportsTheFilterIndex) {
