@@ -164,7 +164,8 @@ TEST_F(KnPanelConvert, Kn2000PanelIntoKn3000) {
     entry(2)[2] = 120, entry(2)[3] = 30;
     entry(3)[2] = 112, entry(3)[3] = 10;
     entry(4)[2] = 5, entry(4)[3] = 130;
-    entry(5)[2] = 245, entry(5)[6] = 2;
+    entry(5)[2] = 245, entry(5)[6] = 2;   // kit 5 in bank 2: kit number 517
+    entry(6)[2] = 255;                     // kit 15, which the KN3000 lacks
     record[290] = 60, record[291] = 1;
     record[309] = 3;
     record[306] = 0x63;
@@ -180,8 +181,12 @@ TEST_F(KnPanelConvert, Kn2000PanelIntoKn3000) {
     EXPECT_EQ(o(2)[5], 34);    // 34.5
     EXPECT_EQ(o(3)[5], 9);
     EXPECT_EQ(o(4)[5], 127);
-    EXPECT_EQ(o(5)[2], 245);
-    EXPECT_EQ(o(5)[3], 0);
+    // Drum kits go through the kit table with their bank.
+    for (auto [i, kit] : {std::pair{5, 2 * 256 + 5}, {6, 15}}) {
+        EXPECT_EQ(o(i)[2], (MapTechnicsKit(kit, kKn2000, kKn3000) & 255) + 240) << i;
+        EXPECT_EQ(o(i)[3], 0) << i;
+    }
+    EXPECT_NE(o(6)[2], 255);
     EXPECT_EQ(out[814], 121);
     EXPECT_EQ(out[815], 0);
     EXPECT_EQ(out[844], 33);
@@ -422,7 +427,10 @@ TEST_F(KnPanelConvert, Kn2000IntoKn1000) {
     ConvertKn2000PanelToKn1000(record, PanelMemoryImage, 3);
     const std::uint8_t* p = &PanelMemoryImage[416 + 128 * 3];
     EXPECT_EQ(p[2], 164);
-    EXPECT_EQ(p[26], 100);       // KN2000 entry 16
+    std::int32_t sound = 100;
+    const std::int32_t moved = TranslateTechnicsSound(sound, kKn2000, kKn1000);
+    EXPECT_EQ(p[26], moved & 255);   // KN2000 entry 16, its sound moved to the KN1000's
+    EXPECT_EQ(p[30] & 7, moved / 256);
     EXPECT_EQ(p[62], 150);       // no listed code: entry 5 is KN2000 entry 2
     EXPECT_EQ(p[86], 41);
     EXPECT_EQ(p[72], 18);

@@ -100,7 +100,10 @@ TEST_F(KnPanelFile, AKn3000SetIntoAKn2000ConvertsEveryPanel) {
     ASSERT_TRUE(LoadSet(kKn3000, "02DANCE", lsw));
     for (int n = 0; n < 24; ++n) {
         const std::size_t p = 1088 + 336 * static_cast<std::size_t>(n);
-        EXPECT_EQ(PanelMemoryImage[p + 2], n + 1) << n;
+        std::int32_t sound = n + 1;
+        const std::int32_t moved = TranslateTechnicsSound(sound, kKn3000, kKn2000);
+        EXPECT_EQ(PanelMemoryImage[p + 2], moved & 255) << n;
+        EXPECT_EQ(PanelMemoryImage[p + 6] & 7, moved / 256) << n;
         EXPECT_EQ(PanelMemoryImage[p + 290], (100 + n) / 2) << n;
         EXPECT_EQ(PanelMemoryImage[p + 12], 1) << n;     // the KN2000 entry codes
     }

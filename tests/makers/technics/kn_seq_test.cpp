@@ -525,11 +525,19 @@ protected:
 
 TEST_F(KnSeqUpgrade, Kn2000TracksTakeTheNewerForm) {
     KnSong song;
-    song.Track(0, 0, Join({{0x80, 0, 60, 1}, Note(0, 60, 100), {0x81}, {0xC4, 5, 0, 0x20, 7}, {0xD2, 9, 70}, {0xD1, 9, 40}}));
+    // Sound changes: bank bits from code bit 2 and byte 3; the second one's program byte is no
+    // ROM sound and keeps the bank it is given.
+    song.Track(0, 0, Join({{0x80, 0, 60, 1}, Note(0, 60, 100), {0x81}, {0xC4, 5, 0, 0x20, 7}, {0xD2, 9, 70}, {0xD1, 9, 40},
+                           {0xC4, 12, 0, 0x40, 200}}));
     song.Track(1, 1, Join({{0xB0, 0, 39, 0, 50, 0}, {0xB0, 0, 57, 0, 0, 0}, {0xB2, 0, 18, 3, 0, 0}}));
     Load(kKn2000, song);
     EXPECT_TRUE(Fake().dialogs.messages.empty());
-    const Bytes first = Join({{0x80, 0, 121, 0}, Note(0, 60, 100), {0x81}, {0xC0, 5, 0, 0, 7, 5}, {0xD2, 9, 0, 70}, {0xD1, 9, 40}, {0x82}});
+    // 7 in bank 5 is a KN3000 sound number only after the sound table has moved it.
+    std::int32_t sound = 5 * 256 + 7;
+    const std::int32_t moved = TranslateTechnicsSound(sound, kKn2000, kKn3000);
+    const auto program = static_cast<std::uint8_t>(moved & 127), bank = static_cast<std::uint8_t>(moved / 256);
+    const Bytes first = Join({{0x80, 0, 121, 0}, Note(0, 60, 100), {0x81}, {0xC0, 5, 0, 0, program, bank}, {0xD2, 9, 0, 70},
+                              {0xD1, 9, 40}, {0xC0, 12, 0, 0, 200, 6}, {0x82}});
     EXPECT_EQ(Stream(0, first.size()), first);
     EXPECT_EQ(SequenceState.SongTempo, 121);
     // Pan (group 39) becomes kind 8 of its part's group, the reset group 45, the reverb switch kind 7.
