@@ -606,6 +606,11 @@ std::int16_t LoadSoltonImage(std::span<const std::uint8_t> image, const std::str
             const bool keepFile = ketronPair && ((i >= 232 && i <= 233) || (i >= 237 && i <= 238) || (i >= 243 && i <= 247) || i >= 348);
             if (!keepFile) ComposerParaTable.At(slot, static_cast<long>(i)) = destinationTemplate[i];
         }
+        // The template's header brought the template's name back: the style keeps its own,
+        // or a save would write "INIT".
+        const std::string name = StyleName + std::string(StyleNameLength, ' ');
+        for (std::size_t i = 0; i < StyleNameLength; ++i)
+            ComposerParaTable.At(slot, static_cast<long>(7 + i)) = static_cast<std::uint8_t>(name[i]);
     }
     if (ketronDest) {
         for (int part = IntroParts[1]; part <= EndingParts[3] && part < 30; ++part) {

@@ -238,6 +238,32 @@ TEST(SoltonCrossLoad, SecondDrumTrackOverAFirstOfNoLevelKeepsItsVelocities) {
     EXPECT_EQ(TrackEvents(StyleData, 0, 0), (std::vector<Ev>{{96, 0x90, 38, 100, 24}}));
 }
 
+// A file loaded into another model takes that model's header, but keeps its style's name: a
+// save right after the load writes the file's name, not the template's "INIT".
+TEST(SoltonCrossLoad, KeepsTheStyleNameThroughTheNextSave) {
+    struct Pair {
+        std::uint8_t from, into;
+        const char* written;   // the name as the destination's header holds it
+    };
+    const Pair pairs[] = {{kSoltonMs50Model, kKetronX1Model, "ROCKY123  "},
+                          {kKetronX1Model, kKetronSd1Model, "ROCKY12345"},
+                          {kKetronSd1Model, kKetronXd9Model, "ROCKY12345"},
+                          {kKetronXd9Model, kKetronX1Model, "ROCKY12345"}};
+    for (const Pair& p : pairs) {
+        SCOPED_TRACE(std::to_string(p.from) + " into " + std::to_string(p.into));
+        SetUpDestination(p.from);
+        PutTrack(0, 0, 0, {{0, 0x90, 36, 100, 24}});
+        const std::string name = "ROCKY12345";
+        for (std::size_t i = 0; i < StyleNameLength; ++i) ComposerParaTable.At(0, static_cast<long>(7 + i)) = static_cast<std::uint8_t>(name[i]);
+        const Bytes file = SaveImage();
+        SetUpDestination(p.into);
+        ASSERT_TRUE(LoadImage(file, p.from));
+        const Bytes saved = SaveImage();
+        ASSERT_GT(saved.size(), 17u);
+        EXPECT_EQ(std::string(saved.begin() + 7, saved.begin() + 17), p.written);
+    }
+}
+
 // ---- The import as a conversion source
 
 TEST(SoltonImport, ReadsPartsWithSoundsMixAndTheFillCrash) {
