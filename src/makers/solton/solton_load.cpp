@@ -387,6 +387,11 @@ void FitAcrossModels(std::span<const std::uint8_t> header, std::uint8_t fileMode
 
 void ReportLoadError(const std::string& path) { ShowMessage(48, "Error while loading " + path); }
 
+// A file cut short (a broken copy or download) says so, rather than a bare loading error.
+void ReportCutShort(const std::string& path) {
+    ShowMessage(48, "The file " + path + " is cut short: its patterns reach past its end. Nothing was loaded.");
+}
+
 }  // namespace
 
 std::int16_t LoadSoltonStyle() {
@@ -485,7 +490,7 @@ std::int16_t LoadSoltonImage(std::span<const std::uint8_t> image, const std::str
     // A file cut short would leave the style with some of its parts: it is refused whole.
     if (!SoltonFileComplete(image, FileModel)) {
         LogError("Pattern file " + path + ": cut short, its sections reach past its end");
-        ReportLoadError(path);
+        ReportCutShort(path);
         return finish(kFalse);
     }
     const std::uint8_t fileModel = FileModel;
@@ -745,14 +750,18 @@ std::int16_t ImportSoltonImage(std::uint8_t sourceModel, std::span<const std::ui
     }
     if (!SoltonFileComplete(image, sourceModel)) {
         LogError("Pattern file " + CurrentFileName + ": cut short, its sections reach past its end");
-        ReportLoadError(CurrentFileName);
+        ReportCutShort(CurrentFileName);
         return finish(kFalse);
     }
     std::vector<std::uint8_t> padded(image.begin(), image.end());
     if (padded.size() < 1025) padded.resize(1025, 0);
     SourceTempo = padded[layout.tempoAt];
     SourceTimeSignature = SoltonSignatureOf(padded[layout.signatureAt]);
-    if (SourceTimeSignature.Numerator == 0) return finish(kFalse);
+    if (SourceTimeSignature.Numerator == 0) {
+        LogError("Pattern file " + CurrentFileName + ": a time signature of no beats");
+        ReportLoadError(CurrentFileName);
+        return finish(kFalse);
+    }
     if (sourceModel == kSoltonMs5Model) {
         FillCrashFlag = false;
     } else if (sourceModel == kSoltonMs50Model) {
@@ -764,7 +773,10 @@ std::int16_t ImportSoltonImage(std::uint8_t sourceModel, std::span<const std::ui
     }
     BarTicks = GetBarTicks(SourceTimeSignature);
     const std::int32_t count = ParseSoltonPattern(image, sourceModel);
-    if (count == 0) return finish(kFalse);
+    if (count == 0) {
+        ShowMessage(48, "The file " + CurrentFileName + " holds no patterns: there is nothing to convert.");
+        return finish(kFalse);
+    }
     ShowStatus(101, ProgramTexts[38] + " " + GetFileName(CurrentFileName) + " ...");
     StyleName.assign(16, ' ');
     const std::size_t width = sourceModel == kSoltonMs50Model ? 8 : 10;

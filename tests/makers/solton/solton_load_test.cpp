@@ -264,6 +264,34 @@ TEST(SoltonCrossLoad, KeepsTheStyleNameThroughTheNextSave) {
     }
 }
 
+// A saved file cut short in its patterns is refused whole, loaded or imported, with one message
+// that says it is cut short; the style in memory stays as it was.
+TEST(SoltonCrossLoad, AFileCutShortSaysSoAndLeavesTheStyle) {
+    for (const std::uint8_t model : {kSoltonMs50Model, kKetronX1Model, kKetronSd1Model}) {
+        SCOPED_TRACE(int(model));
+        SetUpDestination(model);
+        for (std::uint8_t part = 0; part < 4; ++part) PutTrack(part, 0, 2, {{0, 0x90, 60, 100, 96}, {384, 0x90, 62, 90, 96}});
+        const Bytes whole = SaveImage();
+        const Bytes cut(whole.begin(), whole.end() - 6);
+        ASSERT_EQ(DetectFileFormat(cut), model) << "the cut file must still look like its model";
+        const auto saidCutShort = [] {
+            return Fake().dialogs.messages.size() == 1u && Fake().dialogs.messages[0].text.find("cut short") != std::string::npos;
+        };
+
+        SetUpDestination(model);
+        PutTrack(0, 0, 2, {{0, 0x90, 40, 100, 96}});
+        EXPECT_FALSE(LoadImage(cut, model));
+        EXPECT_TRUE(saidCutShort());
+        EXPECT_EQ(TrackEvents(StyleData, 0, 2), (std::vector<Ev>{{0, 0x90, 40, 100, 96}}));
+
+        ResetWorld();
+        SourcePartCount = 15;
+        CurrentFileName = "/TEST/CUT.PAT";
+        EXPECT_EQ(ImportSoltonImage(model, cut), 0);
+        EXPECT_TRUE(saidCutShort());
+    }
+}
+
 // ---- The import as a conversion source
 
 TEST(SoltonImport, ReadsPartsWithSoundsMixAndTheFillCrash) {
