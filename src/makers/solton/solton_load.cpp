@@ -45,8 +45,9 @@ void RememberFolder(std::uint8_t model, const std::string& path) {
     Host().settings->Save(AppSettingsName, "Path", ModelName(model), ModelPaths[model]);
 }
 
-void WrongFormat() {
-    ShowMessage(48, MessageTexts[42] + "|" + ModelName(FileModel), 1, MessageArg(), MessageTexts[100]);
+void WrongFormat(const std::string& hint = {}) {
+    ShowMessage(48, MessageTexts[42] + "|" + ModelName(FileModel) + (hint.empty() ? "" : "||" + hint), 1, MessageArg(),
+                MessageTexts[100]);
 }
 
 void FillRoles(PartRoleList& list, std::initializer_list<std::uint8_t> parts) {
@@ -480,7 +481,11 @@ std::int16_t LoadSoltonImage(std::span<const std::uint8_t> image, const std::str
     // word, which is what the format detection looks at.
     FileModel = TemplateLoad != 0 ? DestinationModel : DetectFileFormat(image);
     if (TemplateLoad == 0 && FileModel != SourceModel) {
-        WrongFormat();
+        // A file of another model of the family comes in through the converter, which fits it
+        // to this model: the message says where.
+        WrongFormat(IsSoltonFamilyModel(FileModel) ? "To bring it into this model, open the Style Converter, press "
+                                                     "Solton/Ketron and choose " + ModelName(FileModel) + "."
+                                                   : std::string());
         return finish(kFalse);
     }
     if (!IsSoltonFamilyModel(FileModel) || !IsSoltonFamilyModel(DestinationModel)) {

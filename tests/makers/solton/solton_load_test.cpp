@@ -292,6 +292,31 @@ TEST(SoltonCrossLoad, AFileCutShortSaysSoAndLeavesTheStyle) {
     }
 }
 
+// File > Load takes the destination's own model; a file of another model of the family is
+// refused with its model and the way in through the converter, a foreign file with its model only.
+TEST(SoltonCrossLoad, FileLoadOfAnotherModelSaysWhichAndWhereItGoes) {
+    SetUpDestination(kKetronX1Model);
+    PutTrack(0, 0, 2, {{0, 0x90, 60, 100, 96}});
+    const Bytes x1 = SaveImage();
+    const std::string text = "This is no pattern file.\r\n";
+    struct Case {
+        Bytes file;
+        const char* model;   // what the message names (the unknown format is named by the language file)
+        bool hint;
+    };
+    const Case cases[] = {{x1, "X1", true}, {Bytes(text.begin(), text.end()), "", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        SetUpDestination(kKetronSd1Model);
+        TemplateLoad = 0;
+        EXPECT_EQ(LoadSoltonImage(c.file, "/test/OTHER.PAT"), 0);
+        ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
+        const std::string& said = Fake().dialogs.messages[0].text;
+        EXPECT_NE(said.find(c.model), std::string::npos) << said;
+        EXPECT_EQ(said.find("Style Converter") != std::string::npos, c.hint) << said;
+    }
+}
+
 // ---- The import as a conversion source
 
 TEST(SoltonImport, ReadsPartsWithSoundsMixAndTheFillCrash) {
