@@ -45,8 +45,9 @@ void RememberFolder(std::uint8_t model, const std::string& path) {
     Host().settings->Save(AppSettingsName, "Path", ModelName(model), ModelPaths[model]);
 }
 
-void WrongFormat() {
-    ShowMessage(48, MessageTexts[42] + "|" + ModelName(FileModel), 1, MessageArg(), MessageTexts[100]);
+void WrongFormat(const std::string& hint = {}) {
+    ShowMessage(48, MessageTexts[42] + "|" + ModelName(FileModel) + (hint.empty() ? "" : "||" + hint), 1, MessageArg(),
+                MessageTexts[100]);
 }
 
 void FillRoles(PartRoleList& list, std::initializer_list<std::uint8_t> parts) {
@@ -387,6 +388,11 @@ void FitAcrossModels(std::span<const std::uint8_t> header, std::uint8_t fileMode
 
 void ReportLoadError(const std::string& path) { ShowMessage(48, "Error while loading " + path); }
 
+// A file cut short (a broken copy or download) says so, rather than a bare loading error.
+void ReportCutShort(const std::string& path) {
+    ShowMessage(48, "The file " + path + " is cut short: its patterns reach past its end. Nothing was loaded.");
+}
+
 }  // namespace
 
 std::int16_t LoadSoltonStyle() {
@@ -475,7 +481,11 @@ std::int16_t LoadSoltonImage(std::span<const std::uint8_t> image, const std::str
     // word, which is what the format detection looks at.
     FileModel = TemplateLoad != 0 ? DestinationModel : DetectFileFormat(image);
     if (TemplateLoad == 0 && FileModel != SourceModel) {
-        WrongFormat();
+        // A file of another model of the family comes in through the converter, which fits it
+        // to this model: the message says where.
+        WrongFormat(IsSoltonFamilyModel(FileModel) ? "To bring it into this model, open the Style Converter, press "
+                                                     "Solton/Ketron and choose " + ModelName(FileModel) + "."
+                                                   : std::string());
         return finish(kFalse);
     }
     if (!IsSoltonFamilyModel(FileModel) || !IsSoltonFamilyModel(DestinationModel)) {
@@ -485,7 +495,7 @@ std::int16_t LoadSoltonImage(std::span<const std::uint8_t> image, const std::str
     // A file cut short would leave the style with some of its parts: it is refused whole.
     if (!SoltonFileComplete(image, FileModel)) {
         LogError("Pattern file " + path + ": cut short, its sections reach past its end");
-        ReportLoadError(path);
+        ReportCutShort(path);
         return finish(kFalse);
     }
     const std::uint8_t fileModel = FileModel;
@@ -606,6 +616,11 @@ std::int16_t LoadSoltonImage(std::span<const std::uint8_t> image, const std::str
             const bool keepFile = ketronPair && ((i >= 232 && i <= 233) || (i >= 237 && i <= 238) || (i >= 243 && i <= 247) || i >= 348);
             if (!keepFile) ComposerParaTable.At(slot, static_cast<long>(i)) = destinationTemplate[i];
         }
+        // The template's header brought the template's name back: the style keeps its own,
+        // or a save would write "INIT".
+        const std::string name = StyleName + std::string(StyleNameLength, ' ');
+        for (std::size_t i = 0; i < StyleNameLength; ++i)
+            ComposerParaTable.At(slot, static_cast<long>(7 + i)) = static_cast<std::uint8_t>(name[i]);
     }
     if (ketronDest) {
         for (int part = IntroParts[1]; part <= EndingParts[3] && part < 30; ++part) {
@@ -740,14 +755,18 @@ std::int16_t ImportSoltonImage(std::uint8_t sourceModel, std::span<const std::ui
     }
     if (!SoltonFileComplete(image, sourceModel)) {
         LogError("Pattern file " + CurrentFileName + ": cut short, its sections reach past its end");
-        ReportLoadError(CurrentFileName);
+        ReportCutShort(CurrentFileName);
         return finish(kFalse);
     }
     std::vector<std::uint8_t> padded(image.begin(), image.end());
     if (padded.size() < 1025) padded.resize(1025, 0);
     SourceTempo = padded[layout.tempoAt];
     SourceTimeSignature = SoltonSignatureOf(padded[layout.signatureAt]);
-    if (SourceTimeSignature.Numerator == 0) return finish(kFalse);
+    if (SourceTimeSignature.Numerator == 0) {
+        LogError("Pattern file " + CurrentFileName + ": a time signature of no beats");
+        ReportLoadError(CurrentFileName);
+        return finish(kFalse);
+    }
     if (sourceModel == kSoltonMs5Model) {
         FillCrashFlag = false;
     } else if (sourceModel == kSoltonMs50Model) {
@@ -759,7 +778,10 @@ std::int16_t ImportSoltonImage(std::uint8_t sourceModel, std::span<const std::ui
     }
     BarTicks = GetBarTicks(SourceTimeSignature);
     const std::int32_t count = ParseSoltonPattern(image, sourceModel);
-    if (count == 0) return finish(kFalse);
+    if (count == 0) {
+        ShowMessage(48, "The file " + CurrentFileName + " holds no patterns: there is nothing to convert.");
+        return finish(kFalse);
+    }
     ShowStatus(101, ProgramTexts[38] + " " + GetFileName(CurrentFileName) + " ...");
     StyleName.assign(16, ' ');
     const std::size_t width = sourceModel == kSoltonMs50Model ? 8 : 10;

@@ -238,6 +238,85 @@ TEST(SoltonCrossLoad, SecondDrumTrackOverAFirstOfNoLevelKeepsItsVelocities) {
     EXPECT_EQ(TrackEvents(StyleData, 0, 0), (std::vector<Ev>{{96, 0x90, 38, 100, 24}}));
 }
 
+// A file loaded into another model takes that model's header, but keeps its style's name: a
+// save right after the load writes the file's name, not the template's "INIT".
+TEST(SoltonCrossLoad, KeepsTheStyleNameThroughTheNextSave) {
+    struct Pair {
+        std::uint8_t from, into;
+        const char* written;   // the name as the destination's header holds it
+    };
+    const Pair pairs[] = {{kSoltonMs50Model, kKetronX1Model, "ROCKY123  "},
+                          {kKetronX1Model, kKetronSd1Model, "ROCKY12345"},
+                          {kKetronSd1Model, kKetronXd9Model, "ROCKY12345"},
+                          {kKetronXd9Model, kKetronX1Model, "ROCKY12345"}};
+    for (const Pair& p : pairs) {
+        SCOPED_TRACE(std::to_string(p.from) + " into " + std::to_string(p.into));
+        SetUpDestination(p.from);
+        PutTrack(0, 0, 0, {{0, 0x90, 36, 100, 24}});
+        const std::string name = "ROCKY12345";
+        for (std::size_t i = 0; i < StyleNameLength; ++i) ComposerParaTable.At(0, static_cast<long>(7 + i)) = static_cast<std::uint8_t>(name[i]);
+        const Bytes file = SaveImage();
+        SetUpDestination(p.into);
+        ASSERT_TRUE(LoadImage(file, p.from));
+        const Bytes saved = SaveImage();
+        ASSERT_GT(saved.size(), 17u);
+        EXPECT_EQ(std::string(saved.begin() + 7, saved.begin() + 17), p.written);
+    }
+}
+
+// A saved file cut short in its patterns is refused whole, loaded or imported, with one message
+// that says it is cut short; the style in memory stays as it was.
+TEST(SoltonCrossLoad, AFileCutShortSaysSoAndLeavesTheStyle) {
+    for (const std::uint8_t model : {kSoltonMs50Model, kKetronX1Model, kKetronSd1Model}) {
+        SCOPED_TRACE(int(model));
+        SetUpDestination(model);
+        for (std::uint8_t part = 0; part < 4; ++part) PutTrack(part, 0, 2, {{0, 0x90, 60, 100, 96}, {384, 0x90, 62, 90, 96}});
+        const Bytes whole = SaveImage();
+        const Bytes cut(whole.begin(), whole.end() - 6);
+        ASSERT_EQ(DetectFileFormat(cut), model) << "the cut file must still look like its model";
+        const auto saidCutShort = [] {
+            return Fake().dialogs.messages.size() == 1u && Fake().dialogs.messages[0].text.find("cut short") != std::string::npos;
+        };
+
+        SetUpDestination(model);
+        PutTrack(0, 0, 2, {{0, 0x90, 40, 100, 96}});
+        EXPECT_FALSE(LoadImage(cut, model));
+        EXPECT_TRUE(saidCutShort());
+        EXPECT_EQ(TrackEvents(StyleData, 0, 2), (std::vector<Ev>{{0, 0x90, 40, 100, 96}}));
+
+        ResetWorld();
+        SourcePartCount = 15;
+        CurrentFileName = "/TEST/CUT.PAT";
+        EXPECT_EQ(ImportSoltonImage(model, cut), 0);
+        EXPECT_TRUE(saidCutShort());
+    }
+}
+
+// File > Load takes the destination's own model; a file of another model of the family is
+// refused with its model and the way in through the converter, a foreign file with its model only.
+TEST(SoltonCrossLoad, FileLoadOfAnotherModelSaysWhichAndWhereItGoes) {
+    SetUpDestination(kKetronX1Model);
+    PutTrack(0, 0, 2, {{0, 0x90, 60, 100, 96}});
+    const Bytes x1 = SaveImage();
+    const std::string text = "This is no pattern file.\r\n";
+    struct Case {
+        Bytes file;
+        const char* model;   // what the message names (the unknown format is named by the language file)
+        bool hint;
+    };
+    const Case cases[] = {{x1, "X1", true}, {Bytes(text.begin(), text.end()), "", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        SetUpDestination(kKetronSd1Model);
+        TemplateLoad = 0;
+        EXPECT_EQ(LoadSoltonImage(c.file, "/test/OTHER.PAT"), 0);
+        ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
+        const std::string& said = Fake().dialogs.messages[0].text;
+        EXPECT_NE(said.find(c.model), std::string::npos) << said;
+        EXPECT_EQ(said.find("Style Converter") != std::string::npos, c.hint) << said;
+    }
+}
+
 // ---- The import as a conversion source
 
 TEST(SoltonImport, ReadsPartsWithSoundsMixAndTheFillCrash) {
