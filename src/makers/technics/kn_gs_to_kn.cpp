@@ -2,7 +2,7 @@
 // of the drum track, sounds and octaves of the accompaniment tracks.
 #include "common/bytes.h"
 #include "makers/technics/kn_gs.h"
-#include "makers/technics/kn_gs_pending.h"
+#include "makers/technics/kn_gs_maps.h"
 #include "makers/technics/technics.h"
 #include "model/memory_manager.h"
 #include "model/note_range.h"

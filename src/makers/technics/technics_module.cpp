@@ -8,7 +8,7 @@
 
 #include "convert/maker_module.h"
 #include "makers/technics/kn_gs.h"
-#include "makers/technics/kn_gs_pending.h"
+#include "makers/technics/kn_gs_maps.h"
 #include "makers/technics/kn_sort.h"
 #include "makers/technics/kn_sound_table.h"
 #include "makers/technics/technics.h"

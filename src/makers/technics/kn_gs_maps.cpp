@@ -1,7 +1,6 @@
-// Interim copies of two neighbours' steps, so that a style converts into a KN destination on
-// this branch: the GS-to-KN number maps of the KN sequencer and the core of the composer
-// parameters of a converted part. Their own implementations replace this file.
-#include "makers/technics/kn_gs_pending.h"
+// The GS-to-KN number maps: a GS drum kit, a GS drum note and a GS sound, each to what the
+// KN destination plays for it. Style conversions into KN and the sequencer's songs use them.
+#include "makers/technics/kn_gs_maps.h"
 
 #include <algorithm>
 #include <array>

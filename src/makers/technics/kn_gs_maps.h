@@ -1,6 +1,5 @@
-// Interim: the GS-to-KN number maps of the KN sequencer (kit, drum note, sound), built beside
-// the sequencer files on another branch. kn_gs_pending.cpp holds this branch's own copy so
-// that the style conversion into KN runs here; the sequencer's maps replace both files.
+// The GS-to-KN number maps (kit, drum note, sound) of the style conversion into KN and of
+// the KN sequencer's songs.
 #pragma once
 
 #include <cstdint>
