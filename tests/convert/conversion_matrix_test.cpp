@@ -440,13 +440,20 @@ int ConvertAll(const std::vector<SourceFile>& files, const std::vector<std::uint
                 const std::string savedPath = CurrentFileName;
                 if (NotYet(MakerStep::ImportStyle, destination)) {
                     // Its files are no conversion source yet: the destination's own loader
-                    // reads the set back, and every part keeps its notes where they were.
+                    // reads the set back, and every part keeps its notes where they were (a
+                    // KN composer file keeps times on a grid of two ticks).
                     std::map<int, std::vector<std::int32_t>> before;
                     for (int p = 0; p < DestinationPartCount; ++p)
-                        for (const Note& n : Notes(StyleData, p, 0, TracksPerChord - 1)) before[p].push_back(n.time);
+                        for (const Note& n : Notes(StyleData, p, 0, TracksPerChord - 1))
+                            before[p].push_back(MakerOf(destination) == MakerId::Technics ? n.time - n.time % 2 : n.time);
+                    // As File > Load does: the destination's own model is the one chosen.
+                    SourceModel = destination;
                     Fake().dialogs.fileAnswers.push_back({true, savedPath, 1});
+                    Fake().dialogs.messages.clear();
                     if (!MakerFor(destination).LoadStyle(destination)) {
-                        ADD_FAILURE() << savedPath << " is not read back";
+                        std::string said;
+                        for (const MessageBoxView& box : Fake().dialogs.messages) said += "\n  " + box.text;
+                        ADD_FAILURE() << savedPath << " is not read back" << said;
                         continue;
                     }
                     std::map<int, std::vector<std::int32_t>> after;
