@@ -378,6 +378,8 @@ void CheckConvertedStyle(std::uint8_t sourceModel) {
 int ConvertAll(const std::vector<SourceFile>& files, const std::vector<std::uint8_t>& destinations,
                const testing::TempFolder* saveFolder, std::vector<SourceFile>& saved) {
     int conversions = 0;
+    int saveCount = 0;
+    int refusedForSize = 0;
     for (const std::uint8_t destination : destinations) {
         if (NotYet(MakerStep::ConvertInto, destination)) continue;
         std::vector<const LayoutSetting*> layouts;
@@ -409,19 +411,68 @@ int ConvertAll(const std::vector<SourceFile>& files, const std::vector<std::uint
                 ++conversions;
                 CheckConvertedStyle(file.model);
                 if (saveFolder == nullptr || NotYet(MakerStep::SaveStyle, destination)) continue;
-                // The converter's Save: the writer asks for the file's name.
-                const std::string path = saveFolder->File("C" + std::to_string(saved.size()) + ".STY");
+                // The converter's Save: the writer asks for the file's name. A KN set is named
+                // by its set number (at most 20 sets a folder), so each save gets a folder of
+                // its own; a KN1000 asks to compress a style too big for its memory: yes.
+                const std::string folder = saveFolder->File("S" + std::to_string(saveCount++));
+                fs::create_directories(folder);
+                const std::string path = folder + "/C" + std::to_string(saved.size()) + ".STY";
                 Fake().dialogs.fileAnswers.push_back({true, path, 1});
-                if (!MakerFor(destination).SaveStyle(destination, "")) {
-                    ADD_FAILURE() << "the converted style is not saved";
+                Fake().dialogs.messages.clear();
+                const std::uintmax_t logBeforeSave = LogSize();
+                if (MakerOf(destination) == MakerId::Technics) Fake().dialogs.messageAnswers.push_back({0, false});
+                const bool stored = MakerFor(destination).SaveStyle(destination, "");
+                Fake().dialogs.messageAnswers.clear();
+                if (!stored && MakerOf(destination) == MakerId::Technics && !Fake().dialogs.messages.empty() &&
+                    Fake().dialogs.messages.back().text == MessageTexts[57]) {
+                    // A style that does not fit the keyboard's memory even compressed is
+                    // refused, and nothing of it is written.
+                    EXPECT_TRUE(fs::is_empty(folder)) << "a refused set left files in " << folder;
+                    ++refusedForSize;
                     continue;
                 }
-                const std::vector<SourceFile> readable = ReadableAs(CurrentFileName);
-                EXPECT_FALSE(readable.empty()) << CurrentFileName << " is read by no registered model";
+                if (!stored) {
+                    std::string said;
+                    for (const MessageBoxView& box : Fake().dialogs.messages) said += "\n  " + box.text;
+                    ADD_FAILURE() << "the converted style is not saved" << said << "\n" << LogSince(logBeforeSave);
+                    continue;
+                }
+                const std::string savedPath = CurrentFileName;
+                if (NotYet(MakerStep::ImportStyle, destination)) {
+                    // Its files are no conversion source yet: the destination's own loader
+                    // reads the set back, and every part keeps its notes where they were (a
+                    // KN composer file keeps times on a grid of two ticks).
+                    std::map<int, std::vector<std::int32_t>> before;
+                    for (int p = 0; p < DestinationPartCount; ++p)
+                        for (const Note& n : Notes(StyleData, p, 0, TracksPerChord - 1))
+                            before[p].push_back(MakerOf(destination) == MakerId::Technics ? n.time - n.time % 2 : n.time);
+                    // As File > Load does: the destination's own model is the one chosen.
+                    SourceModel = destination;
+                    Fake().dialogs.fileAnswers.push_back({true, savedPath, 1});
+                    Fake().dialogs.messages.clear();
+                    if (!MakerFor(destination).LoadStyle(destination)) {
+                        std::string said;
+                        for (const MessageBoxView& box : Fake().dialogs.messages) said += "\n  " + box.text;
+                        ADD_FAILURE() << savedPath << " is not read back" << said;
+                        continue;
+                    }
+                    std::map<int, std::vector<std::int32_t>> after;
+                    for (int p = 0; p < DestinationPartCount; ++p)
+                        for (const Note& n : Notes(StyleData, p, 0, TracksPerChord - 1)) after[p].push_back(n.time);
+                    EXPECT_FALSE(before.empty());
+                    for (auto* times : {&before, &after})
+                        for (auto& [part, list] : *times) std::sort(list.begin(), list.end());
+                    EXPECT_EQ(after, before) << savedPath << " reads back other notes";
+                    continue;
+                }
+                const std::vector<SourceFile> readable = ReadableAs(savedPath);
+                EXPECT_FALSE(readable.empty()) << savedPath << " is read by no registered model";
                 saved.insert(saved.end(), readable.begin(), readable.end());
             }
         }
     }
+    // Refusing a style too big for the keyboard is no way around saving the others.
+    EXPECT_LT(refusedForSize, saveCount / 2 + 1) << "most styles were refused as too big";
     return conversions;
 }
 
@@ -457,6 +508,10 @@ TEST_P(ConversionMatrixInto, EverySourceKeepsItsParts) {
     EXPECT_GT(ConvertAll(files, destinations, &folder, saved), 0);
     if (std::all_of(destinations.begin(), destinations.end(),
                     [](std::uint8_t d) { return NotYet(MakerStep::SaveStyle, d); }))
+        return;
+    // A maker whose files are no conversion source yet was read back by its own loader.
+    if (std::all_of(destinations.begin(), destinations.end(),
+                    [](std::uint8_t d) { return NotYet(MakerStep::ImportStyle, d); }))
         return;
     ASSERT_FALSE(saved.empty());
 

@@ -244,8 +244,10 @@ std::int16_t BuildKnComposerBlocks() {
     EncodeComposersOf(m);
     while (true) {
         KnTrackShareMap.fill(-1);
-        if (Compressed != 0 && CountKnComposerBlocks(0, m.payload, m.limit) > m.limit)
-            SetTechnicsCompression(-1, m.limit);
+        // A style that does not fit even compressed is refused (the compression said so).
+        if (Compressed != 0 && CountKnComposerBlocks(0, m.payload, m.limit) > m.limit &&
+            !SetTechnicsCompression(-1, m.limit))
+            return -1;
         if (Compressed != 0 || CompressionLevel != 0) CountKnComposerBlocks(0, m.payload, m.limit);
         std::int32_t f = Compressed != 0 ? 0 : m.composers * 5;
         for (auto& composer : KnBarPointers)
@@ -328,6 +330,12 @@ std::int16_t BuildKnComposerBlocks() {
             for (int row = 0; row < kKnComposerRows; ++row) KnRecordBuffer[static_cast<std::size_t>(96 * p + row)] = Row(s, row);
         }
         if (f > m.limit) {
+            // Asked once: a compressed set that still takes too many blocks is refused
+            // rather than asked about again and again.
+            if (Compressed != 0) {
+                ShowMessage(48, MessageTexts[57]);
+                return -1;
+            }
             const std::int16_t answer = ShowMessage(64,
                                                     MessageTexts[20] + std::to_string(f) + " (max. " + std::to_string(m.limit) +
                                                         ")" + MessageTexts[21],

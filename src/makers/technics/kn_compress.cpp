@@ -144,10 +144,13 @@ bool SetTechnicsCompression(int mode, std::int32_t limit) {
         return true;
     }
     CompressionLevel = 2;
-    ShortenKnComposers(limit);
-    if (Count(limit) <= limit) {
+    // Decoding the cut tracks back into the style memory and encoding them again can take a
+    // few blocks more than the cut strings did: then the tracks are cut again, a few rounds
+    // at most, and a style that still does not fit is refused.
+    for (int round = 0; round < 8; ++round) {
+        ShortenKnComposers(limit);
+        if (Count(limit) > limit) break;
         SetKnPartLengths(CompressionLevel);
-        ShowMessage(64, MessageTexts[58] + "|(Compression Level " + std::to_string(CompressionLevel) + ")");
         // The cut tracks go back into the style memory, so that what is saved is what is kept.
         const std::uint8_t fileModel = FileModel;
         FileModel = DestinationModel;
@@ -164,9 +167,10 @@ bool SetTechnicsCompression(int mode, std::int32_t limit) {
         }
         FileModel = fileModel;
         EncodeKnComposers();
-        const std::int32_t blocks = Count(limit);
-        ShowMessage(64, MessageTexts[58] + "|(Compression Level " + std::to_string(blocks) + ")");
-        return true;
+        if (Count(limit) <= limit) {
+            ShowMessage(64, MessageTexts[58] + "|(Compression Level " + std::to_string(CompressionLevel) + ")");
+            return true;
+        }
     }
     ShowMessage(48, MessageTexts[57]);
     Host().feedback->SetMousePointer(0);

@@ -313,24 +313,35 @@ void SaveTechnicsFiles() {
     const std::uint8_t d = DestinationModel;
     DropStaging();
     bool saved = SaveTechnicsFile(".CMP", false);
+    // The set is known by its composer file: that is the file the program holds afterwards,
+    // whichever companion was written last.
+    const std::string composer = CurrentFileName;
     if (saved && Save.active) {
-        SaveTechnicsFile(".LSW", true);
-        if (d == kKn5000) SaveTechnicsFile(".PMT", true);
-        SaveTechnicsFile(".TM", true);
-        if (d >= kKn3000 && !ConvertedFromOtherMaker && (KnStyleProgramsLoaded != 0 || NeededOnly == 0))
-            SaveTechnicsFile(".MSP", true);
+        // A companion that cannot be written fails the whole set: the old set stays.
+        const auto companion = [&saved](const char* extension) {
+            if (saved && !SaveTechnicsFile(extension, true)) {
+                LogError(std::string("SaveTechnicsFiles: the ") + extension + " file of the set was not written");
+                saved = false;
+            }
+        };
+        companion(".LSW");
+        if (d == kKn5000) companion(".PMT");
+        companion(".TM");
+        if (d >= kKn3000 && !ConvertedFromOtherMaker && (KnStyleProgramsLoaded != 0 || NeededOnly == 0)) companion(".MSP");
         const bool skipSequencer = d >= kKn3000 && NeededOnly != 0 && (SequenceDataLength <= 1024 || ConvertedFromOtherMaker);
         if (!skipSequencer) {
             if (d == kKn5000) {
-                SaveTechnicsFile(".SQT", true);
+                companion(".SQT");
             } else {
-                SaveTechnicsFile(".SQF", true);
-                SaveTechnicsFile(".SEQ", true);
+                companion(".SQF");
+                companion(".SEQ");
             }
         }
-        saved = CommitStaging();
+        if (saved) saved = CommitStaging();
+        else ShowMessage(16, "Error while saving " + composer + "|the set was not written whole; the old set is kept.");
     }
     DropStaging();
+    CurrentFileName = composer;
     if (saved) {
         Host().feedback->Beep();
         ShowStyleInfo();

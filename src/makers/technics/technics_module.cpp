@@ -31,7 +31,8 @@ public:
         const std::string name = model < ModelNames.size() ? ModelNames[model] : std::string("KN");
         switch (step) {
         case MakerStep::SaveStyle:
-            return name + ":|saving KN files is not available yet.";
+            if (IsKnDestination(model)) return {};
+            return name + ":|sets of this model are read, never written.";
         case MakerStep::ImportStyle:
             return name + ":|KN composer files cannot be read into another maker yet.";
         case MakerStep::ConvertInto:

@@ -92,14 +92,18 @@ TEST_F(TechnicsInTheProgram, ChooseAKnModelLoadASetAndAComposerFileAsSource) {
     AnswerPopupMenu("KN2000");
     AnswerFileDialog(sourcePath);
     Fake().dialogs.messages.clear();
+    // A composer file of another KN model is converted as it loads, and the program offers
+    // to save it as a KN3000 set: not now.
+    Fake().dialogs.messageAnswers.push_back({1, false});
     QTest::mouseClick(converter->btSourceFormat[0], Qt::LeftButton);
     Settle();
     EXPECT_EQ(SourceModel, kKn2000);
     EXPECT_TRUE(StyleConverterWindow.mStyleLoaded);
     EXPECT_NE(ComposerNames[1].find("Latin Source"), std::string::npos);
     EXPECT_EQ(TrackEvents(1, 1), (std::vector<Ev>{{0, 0x90, 52, 100, 192}}));
-    // The KN destination cannot be saved yet, so the load does not offer it.
-    EXPECT_TRUE(Fake().dialogs.messages.empty()) << Fake().dialogs.messages.front().text;
+    ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
+    EXPECT_NE(Fake().dialogs.messages.front().text.find("Save it now as Technics KN3000"), std::string::npos);
+    EXPECT_TRUE(Fake().dialogs.messageAnswers.empty());
     EXPECT_EQ(EndCalls(), 0);
 }
 
@@ -118,7 +122,7 @@ std::set<std::string> FilesIn(const std::string& folder) {
     return names;
 }
 
-TEST_F(TechnicsInTheProgram, WhatThisVersionCannotDoForKnSaysSoAndChangesNothing) {
+TEST_F(TechnicsInTheProgram, KnSetsSaveFromFileSaveAndTheConverterButKnFilesAreNoImportSourceYet) {
     Start();
     ASSERT_EQ(DestinationModel, kKn5000);
     KnFile set(kKn5000);
@@ -132,10 +136,12 @@ TEST_F(TechnicsInTheProgram, WhatThisVersionCannotDoForKnSaysSoAndChangesNothing
     ASSERT_FALSE(loaded.empty());
     const std::set<std::string> before = FilesIn(Home().Path());
 
-    // File > Save in the KN destination.
+    // File > Save in the KN destination asks for the set's name; cancelled, nothing changes.
     Fake().dialogs.messages.clear();
+    Fake().dialogs.fileRequests.clear();
     Choose(0, "sav_kn");
-    EXPECT_EQ(MessagesSaying("saving KN files is not available yet"), 1);
+    EXPECT_EQ(Fake().dialogs.fileRequests.size(), 1u);
+    EXPECT_EQ(MessagesSaying("not available yet"), 0);
     EXPECT_EQ(FilesIn(Home().Path()), before);
 
     // The converter: a KN2000 composer file as the source, then Convert and Save.
@@ -154,10 +160,13 @@ TEST_F(TechnicsInTheProgram, WhatThisVersionCannotDoForKnSaysSoAndChangesNothing
     AnswerPopupMenu("KN2000");
     AnswerFileDialog(sourcePath);
     Fake().dialogs.messages.clear();
+    // The offer to save the converted composer file right away: not now.
+    Fake().dialogs.messageAnswers.push_back({1, false});
     QTest::mouseClick(converter->btSourceFormat[0], Qt::LeftButton);
     Settle();
     ASSERT_TRUE(StyleConverterWindow.mStyleLoaded);
-    EXPECT_TRUE(Fake().dialogs.messages.empty()) << Fake().dialogs.messages.front().text;
+    ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
+    EXPECT_EQ(MessagesSaying("Save it now as Technics KN5000"), 1);
     // Converting into the KN5000 runs (the composer file of another KN model is converted
     // like any other source) and asks nothing.
     Fake().dialogs.messages.clear();
@@ -165,13 +174,18 @@ TEST_F(TechnicsInTheProgram, WhatThisVersionCannotDoForKnSaysSoAndChangesNothing
     Settle();
     EXPECT_EQ(MessagesSaying("not available yet"), 0);
     EXPECT_TRUE(Fake().dialogs.messages.empty()) << Fake().dialogs.messages.front().text;
+    // The converter's Save writes the converted style as the next free set of the folder,
+    // with the style programs of the KN source.
     Fake().dialogs.messages.clear();
+    AnswerFileDialog(Home().File("Latin.cmp"));
     QTest::mouseClick(converter->btSave, Qt::LeftButton);
     Settle();
-    EXPECT_EQ(MessagesSaying("saving KN files is not available yet"), 1);
+    EXPECT_EQ(MessagesSaying("not available yet"), 0);
+    EXPECT_EQ(MessagesSaying("Error"), 0);
     const std::set<std::string> withSource = [&] {
         auto b = before;
         b.insert({"01LATIN.CMP", "01LATIN.LSW", "01LATIN.TM", "01LATIN.SQF", "01LATIN.SEQ"});
+        b.insert({"02LATIN_.CMP", "02LATIN_.LSW", "02LATIN_.MSP", "02LATIN_.PMT", "02LATIN_.TM"});
         return b;
     }();
     EXPECT_EQ(FilesIn(Home().Path()), withSource);
