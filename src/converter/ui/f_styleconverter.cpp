@@ -958,6 +958,12 @@ void F_StyleConverter::AfterLoad(int result, bool same, bool native) {
         PlayFileName.clear();
         if (IsPlaying) MidiStop();
     }
+    // A source file that was not taken leaves no source: the panel no longer shows the name and
+    // play buttons of the one before, which Convert would refuse.
+    if (result == 0 && !native && !w.mStyleLoaded) {
+        SetText(CtlSrcStyleName, "");
+        for (int r = 0; r < 16; ++r) btPlay[r]->setVisible(false);
+    }
     if (result != 0) {
         PreviousStyleName = StyleName;
         w.mStyleLoaded = true;

@@ -877,6 +877,33 @@ TEST_F(KawaiSourceRoad, KawaiFilesConvertIntoAYamahaStyleWithTheirNotes) {
 // The Kawai import beeps when it is done, unless the converter converts right away: then
 // the conversion follows without a beep of the import's own (the question whether to save
 // the converted style comes with the message box's sound).
+// A source file the import refuses leaves no source behind: the name and play buttons of the
+// style loaded before go, and Convert says no source is loaded.
+TEST_F(KawaiSourceRoad, ARefusedSourceFileLeavesTheSourceSideEmpty) {
+    const auto style = TestData("yamaha/8Beat.T160.STY");
+    if (!style) GTEST_SKIP() << "no shared test data";
+    Start();
+    const std::string al2 = SaveForKawai(37, *style, "ROAD.AL2");
+    const std::string text = Home().Path() + "/NOTES.AL2";
+    std::ofstream(text, std::ios::binary) << "just text\n";
+    ChooseYamaha(QStringLiteral("TYROS"));
+    F_StyleConverter& converter = OpenConverter();
+    LoadKawai(converter, 37, al2);
+    ASSERT_TRUE(StyleConverterWindow.mStyleLoaded);
+    ASSERT_FALSE(converter.CtlSrcStyleName->text().trimmed().isEmpty());
+    ASSERT_TRUE(converter.btPlay[0]->isVisible());
+    Fake().dialogs.messages.clear();
+    LoadKawai(converter, 37, text);
+    EXPECT_FALSE(StyleConverterWindow.mStyleLoaded);
+    EXPECT_FALSE(Fake().dialogs.messages.empty()) << "the refused file is named";
+    EXPECT_TRUE(converter.CtlSrcStyleName->text().trimmed().isEmpty());
+    for (int r = 0; r < 16; ++r) EXPECT_FALSE(converter.btPlay[r]->isVisible()) << r;
+    Fake().dialogs.messages.clear();
+    ClickAsUser(converter.btConvert);
+    ASSERT_FALSE(Fake().dialogs.messages.empty());
+    EXPECT_EQ(Fake().dialogs.messages.back().text, MessageTexts[150]);
+}
+
 TEST_F(KawaiSourceRoad, TheKawaiImportBeepsOnlyWhenNoConversionFollowsAtOnce) {
     const auto style = TestData("yamaha/8Beat.T160.STY");
     if (!style) GTEST_SKIP() << "no shared test data";
