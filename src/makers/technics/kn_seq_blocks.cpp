@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "common/message_box.h"
+#include "makers/technics/kn_panel.h"
 #include "makers/technics/kn_seq_tracks.h"
 #include "makers/technics/kn_sequencer.h"
 #include "makers/technics/technics.h"
@@ -467,11 +468,12 @@ bool ConvertKnSongsBetweenNewerModels() {
                         const std::size_t target = 8 * static_cast<std::size_t>(converted) + static_cast<std::size_t>(b0 & 7);
                         panelByte = static_cast<std::uint8_t>(target + 1);
                         if (b0 < 24) Copy(PanelMemoryImage, 1664 + 768 * static_cast<std::size_t>(b0), PanelMemoryImage, 1664 + 768 * target, 768);
-                        else if (KnSongPanels.kn5000ToKn3000) {
+                        else {
                             Bytes local(3824 + 960 * static_cast<std::size_t>(b0) + 960 <= PanelMemoryImage.size() ? 980 : 0, 0);
                             if (!local.empty()) {
                                 Copy(PanelMemoryImage, 3824 + 960 * static_cast<std::size_t>(b0), local, 0, 960);
-                                KnSongPanels.kn5000ToKn3000(local, 20, PanelMemoryImage, 1664 + 768 * target, 24);
+                                std::uint8_t onePanel = 24;
+                                ConvertKn5000PanelToKn3000(local, 20, PanelMemoryImage, 1664 + 768 * static_cast<std::int32_t>(target), onePanel);
                             }
                         }
                     }

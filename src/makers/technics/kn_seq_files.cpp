@@ -10,6 +10,7 @@
 #include "common/paths.h"
 #include "common/status_line.h"
 #include "common/strings.h"
+#include "makers/technics/kn_panel.h"
 #include "makers/technics/kn_sequencer.h"
 #include "makers/technics/technics.h"
 #include "makers/technics/technics_tables.h"
@@ -35,7 +36,6 @@ KnSequenceState SequenceState;
 std::vector<KnSoundChange> KnSoundChangeList;
 std::vector<KnSoundChange> KnGroupSwitchList;
 KnTrackState KnTrackParameters;
-KnSongPanelConverters KnSongPanels;
 
 void ResetKnSequenceState(KnSequenceState& state) { state = KnSequenceState{}; }
 
@@ -58,7 +58,45 @@ void ResetKnSequencerState() {
     KnSoundChangeList.clear();
     KnGroupSwitchList.clear();
     KnTrackParameters = {};
-    KnSongPanels = {};
+}
+
+void ConvertKnSongPanel(KnSongPanelPair pair, std::vector<std::uint8_t>& from, std::size_t fromAt,
+                        std::vector<std::uint8_t>& to, std::size_t toAt) {
+    const auto s = static_cast<std::int32_t>(fromAt);
+    const auto d = static_cast<std::int32_t>(toAt);
+    std::uint8_t stride = 32;
+    switch (pair) {
+        case KnSongPanelPair::Kn1000ToKn2000:
+            ConvertKn1000PanelGlobalsToKn2000(from, s, to, d);
+            ConvertKn1000PanelToKn2000(from, s, to, d);
+            break;
+        case KnSongPanelPair::Kn2000ToKn3000: {
+            // Both converters move their own copy of the source position (an MKB file's
+            // records lie further on).
+            std::int32_t globalsAt = s;
+            std::int32_t panelsAt = s;
+            ConvertKn2000PanelGlobalsToKn3000(from, globalsAt, to, d, false);
+            ConvertKn2000PanelToKn3000(from, panelsAt, to, d, stride);
+            break;
+        }
+        case KnSongPanelPair::Kn3000ToKn5000:
+            ConvertKn3000PanelGlobalsToKn5000(from, s, to, d, false);
+            ConvertKn3000PanelToKn5000(from, s, to, d, stride);
+            break;
+        case KnSongPanelPair::Kn5000ToKn3000:
+            ConvertKn5000PanelGlobalsToKn3000(from, s, to, d, false);
+            ConvertKn5000PanelToKn3000(from, s, to, d, stride);
+            break;
+        case KnSongPanelPair::Kn3000ToKn2000:
+            ConvertKn3000PanelGlobalsToKn2000(from, s, to, d, false);
+            ConvertKn3000PanelToKn2000(from, s, to, d, stride);
+            break;
+    }
+}
+
+void ConvertKn2000SongPanelToKn1000(const std::vector<std::uint8_t>& from, std::vector<std::uint8_t>& to) {
+    ConvertKn2000PanelGlobalsToKn1000(from, to);
+    ConvertKn2000PanelToKn1000(from, to, -1);
 }
 
 namespace {
@@ -74,12 +112,6 @@ void Copy(const Bytes& from, std::size_t fromAt, Bytes& to, std::size_t toAt, st
 // Bytes first..last (inclusive) of `from` at the same offsets of `to`.
 void CopyRange(const Bytes& from, Bytes& to, std::size_t first, std::size_t last, std::size_t base = 0) {
     Copy(from, base + first, to, base + first, last - first + 1);
-}
-
-void Convert(const KnPanelConvert& f, const Bytes& from, std::size_t fromAt, Bytes& to, std::size_t toAt) {
-    if (!f) return;
-    f(from, fromAt, to, toAt, 0);
-    f(from, fromAt, to, toAt, 32);
 }
 
 void EnsureSequencerArrays() {
@@ -147,11 +179,11 @@ void ConvertSongHeaders(std::uint8_t f, std::uint8_t d) {
     if (newerFile && d == kKn2000) {
         CopyRange(SongHeaderCopy, h, 0, 7);
         if (f == kKn5000) {
-            Convert(KnSongPanels.kn5000ToKn3000, h, 788, scratch, 768);
+            ConvertKnSongPanel(KnSongPanelPair::Kn5000ToKn3000, h, 788, scratch, 768);
             CopyRange(SongHeaderCopy, work, 256, 1023);
-            Convert(KnSongPanels.kn3000ToKn2000, scratch, 768, work, 288);
+            ConvertKnSongPanel(KnSongPanelPair::Kn3000ToKn2000, scratch, 768, work, 288);
         } else {
-            Convert(KnSongPanels.kn3000ToKn2000, h, 768, work, 288);
+            ConvertKnSongPanel(KnSongPanelPair::Kn3000ToKn2000, h, 768, work, 288);
         }
         CopyRange(work, h, 17, 31);
         CopyRange(work, h, 256, 1023);
@@ -161,7 +193,7 @@ void ConvertSongHeaders(std::uint8_t f, std::uint8_t d) {
         CopyRange(DestinationSongHeader, h, 0, 7);
         CopyRange(work, h, 17, 29);
         CopyMask(h, 30, 200);
-        Convert(KnSongPanels.kn1000ToKn2000, h, 288, work, 288);
+        ConvertKnSongPanel(KnSongPanelPair::Kn1000ToKn2000, h, 288, work, 288);
         CopyRange(work, h, 288, 1311);
         CopyRange(work, h, 40, 47);
         CopyRange(work, h, 56, 174);
@@ -177,35 +209,35 @@ void ConvertSongHeaders(std::uint8_t f, std::uint8_t d) {
         if (newerFile) {
             CopyMask(h, 200, 30);
             if (f == kKn5000) {
-                Convert(KnSongPanels.kn5000ToKn3000, h, 788, scratch, 768);
-                Convert(KnSongPanels.kn3000ToKn2000, scratch, 768, work, 288);
+                ConvertKnSongPanel(KnSongPanelPair::Kn5000ToKn3000, h, 788, scratch, 768);
+                ConvertKnSongPanel(KnSongPanelPair::Kn3000ToKn2000, scratch, 768, work, 288);
             } else {
-                Convert(KnSongPanels.kn3000ToKn2000, h, 768, work, 288);
+                ConvertKnSongPanel(KnSongPanelPair::Kn3000ToKn2000, h, 768, work, 288);
             }
         }
         Copy(work, 20776, h, 288, 768);
         CopyRange(work, h, 40, 47);
         CopyRange(work, h, 56, 174);
         CopyRange(work, h, 256, 287);
-        Convert(KnSongPanels.kn2000ToKn1000, work, 288, h, 288);
+        ConvertKn2000SongPanelToKn1000(work, h);
         if ((h[30] | h[31] | h[200] | h[201]) != 0) Copy(h, 288, PanelMemoryImage, 32, 128);
     }
     if (d < kKn3000) return;
     if (f <= kKn1000) {
-        Convert(KnSongPanels.kn1000ToKn2000, h, 288, h, 288);
+        ConvertKnSongPanel(KnSongPanelPair::Kn1000ToKn2000, h, 288, h, 288);
         CopyRange(work, h, 40, 47);
         CopyRange(work, h, 56, 63);
     }
     if (f == kKn2000) KnMkbFile = h[289] == 14;
-    if (f <= kKn2000 && d == kKn3000) Convert(KnSongPanels.kn2000ToKn3000, h, 288, work, 768);
+    if (f <= kKn2000 && d == kKn3000) ConvertKnSongPanel(KnSongPanelPair::Kn2000ToKn3000, h, 288, work, 768);
     if (f <= kKn2000 && d == kKn5000) {
-        Convert(KnSongPanels.kn2000ToKn3000, h, 288, scratch, 0);
-        Convert(KnSongPanels.kn3000ToKn5000, scratch, 0, work, 788);
+        ConvertKnSongPanel(KnSongPanelPair::Kn2000ToKn3000, h, 288, scratch, 0);
+        ConvertKnSongPanel(KnSongPanelPair::Kn3000ToKn5000, scratch, 0, work, 788);
     }
     if (f == kKn3000 && d == kKn5000)
-        for (std::size_t n = 0; n < 10; ++n) Convert(KnSongPanels.kn3000ToKn5000, h, n * 2048 + 768, work, n * 2048 + 788);
+        for (std::size_t n = 0; n < 10; ++n) ConvertKnSongPanel(KnSongPanelPair::Kn3000ToKn5000, h, n * 2048 + 768, work, n * 2048 + 788);
     if (f == kKn5000 && d == kKn3000)
-        for (std::size_t n = 0; n < 10; ++n) Convert(KnSongPanels.kn5000ToKn3000, h, n * 2048 + 788, work, n * 2048 + 768);
+        for (std::size_t n = 0; n < 10; ++n) ConvertKnSongPanel(KnSongPanelPair::Kn5000ToKn3000, h, n * 2048 + 788, work, n * 2048 + 768);
     if (f <= kKn2000) {
         Copy(h, 11, h, 193, 6);
         CopyMask(h, 30, 200);
@@ -313,10 +345,11 @@ bool LoadSequenceData(const std::string& extension) {
             Bytes scratch(2881, 0);
             Copy(h, 288, scratch, 0, 736);
             CopyRange(work, h, 288, 1023);
-            Convert(KnSongPanels.kn800ToKn1000, scratch, 0, PanelMemoryImage, 32);
+            ConvertKn800PanelGlobalsToKn1000(scratch);
+            AdaptKn800PanelToKn1000(scratch, -1);
             Copy(PanelMemoryImage, 32, h, 288, 128);
         } else {
-            Convert(KnSongPanels.kn1000ToKn2000, h, 288, work, 288);
+            ConvertKnSongPanel(KnSongPanelPair::Kn1000ToKn2000, h, 288, work, 288);
             CopyRange(work, h, 288, 1311);
             CopyRange(work, h, 40, 47);
             CopyRange(work, h, 56, 174);
@@ -324,10 +357,10 @@ bool LoadSequenceData(const std::string& extension) {
             CopyMask(h, 30, 200);
             if (d >= kKn3000) {
                 Bytes scratch(8193, 0);
-                if (d == kKn3000) Convert(KnSongPanels.kn2000ToKn3000, h, 288, work, 768);
+                if (d == kKn3000) ConvertKnSongPanel(KnSongPanelPair::Kn2000ToKn3000, h, 288, work, 768);
                 if (d == kKn5000) {
-                    Convert(KnSongPanels.kn2000ToKn3000, h, 288, scratch, 0);
-                    Convert(KnSongPanels.kn3000ToKn5000, scratch, 0, work, 788);
+                    ConvertKnSongPanel(KnSongPanelPair::Kn2000ToKn3000, h, 288, scratch, 0);
+                    ConvertKnSongPanel(KnSongPanelPair::Kn3000ToKn5000, scratch, 0, work, 788);
                 }
                 Copy(h, 11, h, 193, 6);
                 h[30] = h[31] = 0;

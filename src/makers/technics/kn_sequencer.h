@@ -11,7 +11,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -96,21 +95,15 @@ struct KnTrackState {
 };
 extern KnTrackState KnTrackParameters;
 
-// What the sequencer asks of the panel-record converters. An empty function converts nothing:
-// the destination's own panel bytes then stay. Each takes (source, source offset,
-// destination, destination offset, selector 0 for the global settings or 32 for the panels).
-using KnPanelConvert = std::function<void(const std::vector<std::uint8_t>&, std::size_t, std::vector<std::uint8_t>&,
-                                          std::size_t, int)>;
-struct KnSongPanelConverters {
-    KnPanelConvert kn800ToKn1000;    // a KN800 song's panel part into the KN1000 global record
-    KnPanelConvert kn1000ToKn2000;   // globals and panels of one song
-    KnPanelConvert kn2000ToKn3000;
-    KnPanelConvert kn3000ToKn5000;
-    KnPanelConvert kn5000ToKn3000;
-    KnPanelConvert kn3000ToKn2000;
-    KnPanelConvert kn2000ToKn1000;
-};
-extern KnSongPanelConverters KnSongPanels;
+// The layouts a song's panel part is converted between (the converters of kn_panel.h).
+enum class KnSongPanelPair { Kn1000ToKn2000, Kn2000ToKn3000, Kn3000ToKn5000, Kn5000ToKn3000, Kn3000ToKn2000 };
+// Converts the song's global panel settings and all its panel records from `from` at
+// `fromAt` into `to` at `toAt`; bytes the converters do not set keep their values.
+void ConvertKnSongPanel(KnSongPanelPair pair, std::vector<std::uint8_t>& from, std::size_t fromAt,
+                        std::vector<std::uint8_t>& to, std::size_t toAt);
+// The KN2000 panel part of `from` (from its element 0) into the KN1000 global record of `to`
+// (288 in a song header, 32 in the panel memory image).
+void ConvertKn2000SongPanelToKn1000(const std::vector<std::uint8_t>& from, std::vector<std::uint8_t>& to);
 
 // Clears every value above.
 void ResetKnSequencerState();

@@ -645,3 +645,50 @@ TEST_F(KnSeqModels, PanelRecallsOfKn5000SongsTakeABankEachInAKn3000) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+using namespace technicstest;
+
+// A song's panel part travels with its headers into the destination's layout: the part
+// entries move from the KN3000 stride of 32 to the KN5000 stride of 26 at 788, and back.
+TEST(KnSeqSongPanels, SongPanelPartIsConvertedBetweenKn3000AndKn5000) {
+    struct Case {
+        std::uint8_t file, destination;
+        std::size_t from, into;   // the panel part in the file's block and in the destination's
+        std::size_t fromStride, intoStride;
+    };
+    for (const Case c : {Case{kKn3000, kKn5000, 768, 788, 32, 26}, Case{kKn5000, kKn3000, 788, 768, 26, 32}}) {
+        ResetWorld();
+        ResetKnSequencerState();
+        ASSERT_TRUE(LoadTemplate(c.destination));
+        KnSong song;
+        song.Track(0, 0, Note(0, 60, 100));
+        for (std::size_t n : {std::size_t{0}, std::size_t{4}}) {
+            const std::size_t part = n * 2048 + c.from;
+            song.Byte(part + 2, 150).Byte(part + 3, 5);                              // a sound of the user's bank
+            song.Byte(part + 2 + c.fromStride * 5, 160).Byte(part + 3 + c.fromStride * 5, 2);
+        }
+        FileModel = c.file;
+        PutFile(song.HeaderFile(c.file));
+        ASSERT_TRUE(LoadSequencerHeaders(".SQF"));
+        for (std::size_t n : {std::size_t{0}, std::size_t{4}}) {
+            const std::size_t part = n * 2048 + c.into;
+            EXPECT_EQ(SongHeaderMemory[part + 2], 150) << int(c.file) << " song " << n;
+            EXPECT_EQ(SongHeaderMemory[part + 3], 5) << int(c.file) << " song " << n;
+            EXPECT_EQ(SongHeaderMemory[part + 2 + c.intoStride * 5], 160) << int(c.file) << " song " << n;
+            EXPECT_EQ(SongHeaderMemory[part + 3 + c.intoStride * 5], 2) << int(c.file) << " song " << n;
+        }
+        if (c.destination == kKn3000) {
+            // The KN3000 panel's last entry carries its own code and length.
+            EXPECT_EQ(SongHeaderMemory[768 + 23 * 32], 25);
+            EXPECT_EQ(SongHeaderMemory[768 + 23 * 32 + 1], 30);
+        } else {
+            EXPECT_EQ(SongHeaderMemory[788 + 2 + 22], 1);   // the first two parts are switched on
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qv
