@@ -10,12 +10,14 @@
 // bytes 3-4 the next block (0xFFFF = last), bytes 5-255 the payload. Block numbers count from 1.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "makers/technics/technics_tables.h"
+#include "state/records.h"
 
 namespace qv {
 
@@ -153,6 +155,30 @@ std::uint8_t ScaleKn1000Level(std::int32_t value);
 // The bar length in 1/96-quarter steps of composer `composer` of the loaded set; 0 for a
 // code outside 0-19 or a composer outside the table.
 std::int32_t GetKnComposerBarTicks(std::int32_t composer);
+
+// ---- Decoder (kn_seq_decode.cpp)
+
+// The tempo changes of the decoded song (status 0xF3, the tempo x 32 in data1/data2).
+extern std::vector<MidiEvent> KnTempoList;
+// The gathered streams of recorded tracks of types 13-16, which the decoder does not decode.
+extern std::vector<std::uint8_t> KnRawTrackData13;
+extern std::vector<std::uint8_t> KnRawTrackData14;
+extern std::vector<std::uint8_t> KnRawTrackData15;
+extern std::vector<std::uint8_t> KnRawTrackData16;
+// What the decoder learnt of each KN track: its blocks and whether it is a drum track.
+struct KnDecodedTrack {
+    std::int32_t blocks = 0;
+    bool drum = false;
+};
+extern std::array<KnDecodedTrack, 16> KnDecodedTracks;
+// Song block 0 with its sequence data (SequenceDataBuffer) into the Song buffer: Song tracks
+// 0-15 the KN tracks (the drum tracks merged into track 9), 16 the conductor track with tempo
+// and time signature, 17-47 empty. Sets BarTicks, SongTempo, FirstDrumTrack and
+// DestinationTimeSignature. A damaged chain is reported and keeps what came before the damage.
+void DecodeKnSequence();
+// The events of KN track `track` (stream in ComposerNoteData2, its first `streamBytes` bytes)
+// written into the Song buffer from index `first`; the count written.
+std::int32_t DecodeKnTrack(int track, std::int32_t first, std::int32_t streamBytes);
 
 // ---- Files (kn_seq_files.cpp)
 
