@@ -2,6 +2,7 @@
 // Each input is a KN song: byte 0 picks the file model, byte 1 the destination, the next 2048
 // bytes are song block 0 of the header file and the rest is the sequence data. The header
 // file is loaded, then the sequence data (behind the headers as a .SQT for a KN5000 file).
+// With bit 2 of byte 1 set, the song then left in memory is decoded into the Song buffer.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +34,9 @@ void SetUpOnce() {
     qv::StyleHeaders.Dim(96, 14);
     for (qv::TrackHeader& h : qv::StyleHeaders.InOrder()) qv::InitTrackHeader(h);
     qv::ClearStyleData();
+    qv::SongHeaders.Dim(0, qv::SongTrackCount - 1);
+    for (qv::TrackHeader& h : qv::SongHeaders.InOrder()) qv::InitTrackHeader(h);
+    qv::ClearSongData();
     qv::ResetKnSequencerState();
     qv::PanelMemoryImage.assign(qv::kKnPanelImageLast + 1, 0);
     qv::SongHeaderMemory.assign(qv::kKnSongHeaderLast + 1, 0);
@@ -80,5 +84,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         qv::FileSize = static_cast<std::int32_t>(seqBytes);
         qv::LoadSequenceData(".SEQ");
     }
+    if ((data[1] & 4) != 0) qv::DecodeKnSequence();
     return 0;
 }
