@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "common/message_box.h"
+#include "makers/technics/kn_gs_maps.h"
 #include "makers/technics/kn_panel.h"
 #include "makers/technics/kn_seq_tracks.h"
 #include "makers/technics/kn_sequencer.h"
@@ -427,6 +428,41 @@ bool ConvertKnSequenceBlocks(bool expand) {
     }
 }
 
+namespace {
+
+// A sound change of a song whose panel takes GM sounds, rewritten where it lies: the code at
+// `codeAt`, the program and bank bytes at `programAt` and `bankAt`.
+void ConvertGmSoundChange(Bytes& data, std::size_t codeAt, std::size_t programAt, std::size_t bankAt) {
+    const std::uint8_t d = DestinationModel;
+    std::int32_t g = 128 * (data[codeAt] & 1) + data[programAt] + 256 * data[bankAt];
+    if (g / 256 == 120 || g % 256 >= 240) {
+        if (d == kKn5000) {
+            const std::int32_t k = MapTechnicsKit(g % 240, d, 16);
+            data[programAt] = static_cast<std::uint8_t>(k & 255);
+            data[bankAt] = 120;
+            data[codeAt] = 0xC0;
+        } else {
+            const std::uint8_t k = MapGsKitToKn(static_cast<std::uint8_t>((g % 256) % 120));
+            data[programAt] = static_cast<std::uint8_t>(k + 112);
+            data[bankAt] = 1;
+            data[codeAt] = 0xC1;
+        }
+        return;
+    }
+    if (g % 256 >= 128) return;
+    if (d == kKn5000) {
+        std::int32_t value = g;
+        g = TranslateTechnicsSound(value, d, 16);
+    } else {
+        const std::int32_t v = MapSongGmSoundToKn(g);
+        g = 256 * (v / 4096) + (v & 255);
+    }
+    data[programAt] = static_cast<std::uint8_t>(g & 127);
+    data[bankAt] = static_cast<std::uint8_t>((g / 256) & 255);
+}
+
+}  // namespace
+
 bool ConvertKnSongsBetweenNewerModels() {
     const std::uint8_t f = FileModel;
     Bytes& data = SequenceDataBuffer;
@@ -478,6 +514,7 @@ bool ConvertKnSongsBetweenNewerModels() {
                         }
                     }
                 }
+                if (code >= 0xC0 && code <= 0xCF && SongGmMode != 0 && at(5) < data.size()) ConvertGmSoundChange(data, p, at(4), at(5));
                 const std::size_t off = p - base + length;
                 if (off >= 256) {
                     if (link < 0 || link >= blockCount || passed[static_cast<std::size_t>(link)]) break;

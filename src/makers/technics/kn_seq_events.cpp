@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "makers/technics/kn_gs_maps.h"
 #include "makers/technics/kn_seq_tracks.h"
 #include "makers/technics/kn_sequencer.h"
 #include "makers/technics/technics.h"
@@ -72,6 +73,7 @@ private:
     Bytes& h_;
     int t_;
     bool second_;
+    std::int32_t gsKit_ = 0;   // the track's GS kit while the song takes GM sounds
     std::size_t rp_ = 0;
     std::size_t wp_ = 0;
     std::int32_t base_ = 0;
@@ -100,6 +102,7 @@ bool TrackConverter::Note(std::size_t p) {
     }
     if (f > kKn1000 && d <= kKn1000 && ty_ == 11 && k.currentSound != 111) e[2] = static_cast<std::uint8_t>(e[2] - 12);
     if (ty_ == 12 && f > kKn1000 && d <= kKn1000) MapKnProgramForKn1000(e[2]);
+    if (ty_ == 12 && SongGmMode != 0 && d <= kKn2000) e[2] = MapGsDrumNoteToKn(e[2], static_cast<std::int16_t>(gsKit_));
     const std::int32_t time = 2 * (base_ + e[1]);
     while (static_cast<std::size_t>(s.SoundChangeIndex) < KnSoundChangeList.size()) {
         const KnSoundChange& c = KnSoundChangeList[static_cast<std::size_t>(s.SoundChangeIndex)];
@@ -158,14 +161,26 @@ bool TrackConverter::SoundChange(std::size_t p, std::int32_t time) {
         } else {
             level_ = 1.0f;
         }
-        if (sound / 256 == 120 || (sound & 255) >= 240) {
+        const bool gmSounds = SongGmMode != 0 && f == kKn5000;
+        if ((sound / 256 == 120 || (sound & 255) >= 240) && gmSounds) {
+            gsKit_ = (sound & 255) % 120;
+            b4 = static_cast<std::uint8_t>(MapGsKitToKn(static_cast<std::uint8_t>(gsKit_)) + 112);
+            b3 = 0;
+            code = 0xC1;
+        } else if (sound / 256 == 120 || (sound & 255) >= 240) {
             const std::int32_t kit = MapTechnicsKit(sound % 240, f, d);
             b4 = static_cast<std::uint8_t>((kit & 255) + 112);
             b3 = static_cast<std::uint8_t>(kit / 256);
             code = 0xC1;
         } else if ((sound & 255) < 128) {
             std::int32_t value = sound;
-            const std::int32_t l = TranslateTechnicsSound(value, f, d);
+            std::int32_t l = 0;
+            if (gmSounds) {
+                const std::int32_t u = MapSongGmSoundToKn(sound);
+                l = (u / 4096) * 256 + (u & 255);
+            } else {
+                l = TranslateTechnicsSound(value, f, d);
+            }
             b4 = static_cast<std::uint8_t>(l & 127);
             b3 = static_cast<std::uint8_t>(((l / 256) & 3) * 32);
             code = static_cast<std::uint8_t>(((l / 256) & 4) + 0xC0);
@@ -363,6 +378,7 @@ std::int32_t TrackConverter::Run(std::int32_t& maxQuarters) {
         k.currentBank = sound / 256;
         k.startSound = sound;
         k.startBank = sound / 256;
+        if (SongGmMode != 0) gsKit_ = MapTechnicsKit(sound % 240, FileModel, 16);
         level_ = LevelFactor(sound);
         if (d <= kKn2000 && (sound & 255) > 239) h_[typeAt] = 12;
     }

@@ -9,7 +9,9 @@
 #include "common/name_cleaning.h"
 #include "common/paths.h"
 #include "common/status_line.h"
+#include "common/sound_lists.h"
 #include "common/strings.h"
+#include "makers/technics/kn_gs_maps.h"
 #include "makers/technics/kn_panel.h"
 #include "makers/technics/kn_sequencer.h"
 #include "makers/technics/technics.h"
@@ -32,6 +34,7 @@ std::int16_t UseSongHeaderCopy = 0;
 std::int16_t OlderSourceFlag = 0;
 std::int16_t ExpandModeActive = 0;
 std::int16_t SongGmMode = 0;
+std::int16_t KnGmSoundMissingShown = 0;
 KnSequenceState SequenceState;
 std::vector<KnSoundChange> KnSoundChangeList;
 std::vector<KnSoundChange> KnGroupSwitchList;
@@ -54,6 +57,7 @@ void ResetKnSequencerState() {
     OlderSourceFlag = 0;
     ExpandModeActive = 0;
     SongGmMode = 0;
+    KnGmSoundMissingShown = 0;
     ResetKnSequenceState(SequenceState);
     KnSoundChangeList.clear();
     KnGroupSwitchList.clear();
@@ -92,6 +96,26 @@ void ConvertKnSongPanel(KnSongPanelPair pair, std::vector<std::uint8_t>& from, s
             ConvertKn3000PanelToKn2000(from, s, to, d, stride);
             break;
     }
+}
+
+std::int32_t MapSongGmSoundToKn(std::int32_t sound) {
+    // A song asks for the same sound at every change of it: the first sound the table lacks
+    // is reported, the rest of the load stays quiet.
+    const std::int32_t program = (sound & 127) + 1;
+    const std::int32_t bank = (sound / 128) & 255;
+    bool listed = false;
+    for (std::size_t r = 0; r + 3 < GsToKn3000Prgs.size() && GsToKn3000Prgs[r] != 255; r += 4)
+        listed |= GsToKn3000Prgs[r] == program && (GsToKn3000Prgs[r + 1] == bank || GsToKn3000Prgs[r + 1] == 0);
+    if (!listed) {
+        if (KnGmSoundMissingShown == 0) {
+            KnGmSoundMissingShown = kTrue;
+            const std::string text = MessageTexts[47].empty() ? std::string("GM sound not found: ") : MessageTexts[47];
+            ShowMessage(0, text + std::to_string(program) + " 0! ", 0, 1);
+        }
+        return 0;
+    }
+    std::int16_t transpose = 0;
+    return MapGmSoundToKn(sound, transpose);
 }
 
 void ConvertKn2000SongPanelToKn1000(const std::vector<std::uint8_t>& from, std::vector<std::uint8_t>& to) {
@@ -315,6 +339,7 @@ bool LoadSequencerHeaders(const std::string& extension) {
 
 bool LoadSequenceData(const std::string& extension) {
     EnsureSequencerArrays();
+    KnGmSoundMissingShown = kFalse;
     const std::uint8_t f = FileModel;
     const std::uint8_t d = DestinationModel;
     const std::int32_t size = std::max<std::int32_t>(FileSize, 0);

@@ -7,6 +7,7 @@
 
 #include "common/message_box.h"
 #include "makers/technics/kn_seq_tracks.h"
+#include "makers/technics/kn_sound_table.h"
 #include "makers/technics/kn_sequencer.h"
 #include "makers/technics/technics.h"
 #include "state/program_state.h"
@@ -55,6 +56,7 @@ private:
     std::int32_t base_ = 0;
     std::uint8_t ty_ = 0;
     float level_ = 1.0f;
+    std::int32_t kitValue_ = 0;   // the track's GS kit while the song takes GM sounds
 };
 
 bool OlderTrackConverter::InsertSwitches(std::int32_t time) {
@@ -128,6 +130,7 @@ bool OlderTrackConverter::Note(std::size_t i) {
         if (ty_ == 11 && sound >= 40 && sound <= 55 && e[2] < 108) e[2] = static_cast<std::uint8_t>(e[2] + 12);
         if (ty_ == 12 && e[2] == 31) e[2] = h_[1250] == 241 ? 83 : 42;
     }
+    if (ty_ == 12 && SongGmMode != 0) e[2] = MapTechnicsDrumNote(e[2], static_cast<std::int16_t>(kitValue_));
     const std::int32_t time = 2 * (e[1] + base_);
     while (static_cast<std::size_t>(s.SoundChangeIndex) < KnSoundChangeList.size()) {
         const KnSoundChange& c = KnSoundChangeList[static_cast<std::size_t>(s.SoundChangeIndex)];
@@ -171,14 +174,27 @@ bool OlderTrackConverter::SoundChange(std::size_t i) {
             k.currentSound = sound;
             level_ = LevelFactor(sound);
         }
-        if ((sound & 255) >= 240) {
+        const bool gmSounds = SongGmMode != 0 && DestinationModel == kKn5000;
+        if ((sound & 255) >= 240 && gmSounds) {
+            const std::int32_t kit = MapTechnicsKit(sound % 240, FileModel, 16);
+            program = static_cast<std::uint8_t>(kit & 255);
+            bank = 120;
+            code = 0xC0;
+            kitValue_ = kit & 255;
+        } else if ((sound & 255) >= 240) {
             const std::int32_t kit = MapTechnicsKit(sound % 240, FileModel, DestinationModel);
             program = static_cast<std::uint8_t>(kit + 112);
             bank = 1;
             code = 0xC1;
         } else if ((sound & 255) < 128) {
             std::int32_t value = sound;
-            const std::int32_t v = TranslateTechnicsSound(value, FileModel, DestinationModel);
+            std::int32_t v = 0;
+            if (gmSounds) {
+                v = TranslateTechnicsSound(value, FileModel, 16) & 127;
+                kitValue_ = v;
+            } else {
+                v = TranslateTechnicsSound(value, FileModel, DestinationModel);
+            }
             program = static_cast<std::uint8_t>(v & 127);
             bank = static_cast<std::uint8_t>((v / 256) & 255);
         }
@@ -313,6 +329,7 @@ std::int32_t OlderTrackConverter::Run() {
         const std::int32_t sound = GetKnTrackStartSound(t_, -1);
         k.currentSound = k.startSound = sound;
         k.currentBank = k.startBank = sound / 256;
+        if (SongGmMode != 0) kitValue_ = MapTechnicsKit(sound % 240, FileModel, 16);
         level_ = LevelFactor(sound);
         if (DestinationModel < kKn3000 && (sound & 255) >= 240) h_[typeAt] = 12;
     }

@@ -107,6 +107,12 @@ void ConvertKnSongPanel(KnSongPanelPair pair, std::vector<std::uint8_t>& from, s
 // (288 in a song header, 32 in the panel memory image).
 void ConvertKn2000SongPanelToKn1000(const std::vector<std::uint8_t>& from, std::vector<std::uint8_t>& to);
 
+// The KN sound of GM/GS sound `sound` (bank x 128 + program) for a song in GM sound mode.
+// A sound the GM table lacks gives 0 and is reported once per load of the sequence data
+// (KnGmSoundMissingShown set).
+std::int32_t MapSongGmSoundToKn(std::int32_t sound);
+extern std::int16_t KnGmSoundMissingShown;
+
 // Clears every value above.
 void ResetKnSequencerState();
 

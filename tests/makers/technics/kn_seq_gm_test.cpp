@@ -4,6 +4,7 @@
 #include "common/fake_platform.h"
 #include "common/sound_lists.h"
 #include "makers/technics/kn_gs_maps.h"
+#include "makers/technics/kn_seq_support.h"
 #include "makers/technics/kn_sequencer.h"
 #include "makers/technics/technics_test_support.h"
 
@@ -54,6 +55,74 @@ TEST(KnSeqGm, ShippedGmRowsFindTheKn3000SoundOfTheirFamily) {
     EXPECT_TRUE(Fake().dialogs.messages.empty());
     std::sort(seen.begin(), seen.end());
     EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
+}
+
+
+class KnSeqGmSongs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetWorld();
+        ResetKnSequencerState();
+        LoadWs2SoundTables(DataFolder() + "/system/ws2sound.snd");
+    }
+    static Bytes TrackStream(int t, std::size_t n) {
+        Bytes stream;
+        GatherKnTrackBlocks(t, SequenceDataBuffer, SongHeaderMemory, stream);
+        stream.resize(n);
+        return stream;
+    }
+    // A KN5000 set's song of one track, loaded for the destination with the song in GM mode.
+    static void LoadGmSong(std::uint8_t destination, std::uint8_t type, const Bytes& stream) {
+        ASSERT_TRUE(LoadTemplate(destination));
+        Fake().dialogs.messages.clear();
+        KnSong song;
+        song.Track(0, type, stream);
+        FileModel = kKn5000;
+        Bytes file = song.HeaderFile(kKn5000);
+        file.insert(file.end(), song.Data().begin(), song.Data().end());
+        PutFile(file);
+        SongGmMode = kTrue;
+        ASSERT_TRUE(LoadSequencerHeaders(".SQT"));
+    }
+};
+
+// Between the newer models a GM song's sound changes take KN sounds from the GM table and
+// KN kits from the GS kit map, where they lie in the blocks.
+TEST_F(KnSeqGmSongs, NewerModelsTakeGmSoundsAndKits) {
+    LoadGmSong(kKn3000, 0, Join({{0xC0, 0, 0, 0, 56, 0}, {0xC0, 1, 0, 0, 8, 120}, {0xC1, 2, 0, 0, 100, 1}}));
+    std::int16_t transpose = 0;
+    DestinationModel = kKn3000;
+    EXPECT_EQ(TrackStream(0, 18), Join({{0xC0, 0, 0, 0, 120, 0},                                   // trumpet: the first brass
+                                        {0xC1, 1, 0, 0, static_cast<std::uint8_t>(MapGsKitToKn(8) + 112), 1},
+                                        {0xC1, 2, 0, 0, 100, 1}}));                                 // a KN sound above 127 stays
+    (void)transpose;
+    EXPECT_TRUE(Fake().dialogs.messages.empty());
+}
+
+// A GM sound the table lacks is reported once per load, however often the song asks for it.
+TEST_F(KnSeqGmSongs, AMissingGmSoundIsReportedOncePerLoad) {
+    GsToKn3000Prgs = {1, 0, 0, 0, 255, 0, 0, 0};   // piano only
+    for (int load = 0; load < 2; ++load) {
+        LoadGmSong(kKn3000, 0, Join({{0xC0, 0, 0, 0, 40, 0}, {0xC0, 1, 0, 0, 41, 0}, {0xC0, 2, 0, 0, 40, 0}, {0xC0, 3, 0, 0, 0, 0}}));
+        EXPECT_EQ(Fake().dialogs.messages.size(), 1u) << load;
+        EXPECT_EQ(TrackStream(0, 24), Join({{0xC0, 0, 0, 0, 0, 0}, {0xC0, 1, 0, 0, 0, 0}, {0xC0, 2, 0, 0, 0, 0}, {0xC0, 3, 0, 0, 0, 0}}));
+    }
+}
+
+// Into the older models, a GM song's drum notes go through the GS drum-note map and its
+// sound changes through the GM table.
+TEST_F(KnSeqGmSongs, OlderModelsTakeGmDrumNotesAndSounds) {
+    LoadGmSong(kKn2000, 12, Note(0, 54, 100));
+    EXPECT_EQ(TrackStream(0, 3)[2], 74);   // the GS tambourine's KN note
+    SetUp();
+    LoadGmSong(kKn2000, 0, Join({{0xC0, 0, 0, 0, 56, 0}, Note(1, 60, 100)}));
+    std::int16_t transpose = 0;
+    DestinationModel = kKn2000;
+    const std::int32_t u = MapGmSoundToKn(56, transpose);
+    const std::int32_t l = (u / 4096) * 256 + (u & 255);
+    const Bytes stream = TrackStream(0, 5);
+    EXPECT_EQ(stream[4], l & 127);
+    EXPECT_NE(stream[4], 56);   // not the KN3000 program number taken as it is
 }
 
 }  // namespace
