@@ -63,6 +63,7 @@ TEST_F(KnSongInTheProgram, AKn3000SongConvertsForAKn2000AndLoadsBackFromItsFiles
     KnSong song;
     song.Track(0, 0, Join({Note(0, 60, 100), {0x81}, {0xC1, 10, 0, 0, 2, 5}, {0xD2, 3, 17, 70}}));
     song.Track(1, 1, Join({{0x80, 0, 100, 1}, Note(5, 48, 90), {0x81, 0x81}, Note(0, 50, 90)}));
+    song.Byte(768 + 2 + 32 * 4, 150);   // the song panel's fifth part: a sound above the presets
     WriteFile(Home().File("03SONG.SQF"), song.HeaderFile(kKn3000));
     WriteFile(Home().File("03SONG.SEQ"), song.Data());
 
@@ -85,6 +86,8 @@ TEST_F(KnSongInTheProgram, AKn3000SongConvertsForAKn2000AndLoadsBackFromItsFiles
     EXPECT_EQ(Stream(0, first.size()), first);
     EXPECT_EQ(Stream(1, second.size()), second);
     EXPECT_EQ(SongHeaderMemory[30], 0b11);
+    // The song's panel in the KN2000 layout: part entries of 12 bytes from 288.
+    EXPECT_EQ(SongHeaderMemory[288 + 2 + 12 * 4], 150);
 
     // Written as a KN2000 set by the sequencer writers, and File > Load reads it back.
     WriteFile(Home().File("02BACK.CMP"), KnFile(kKn2000).Image());
@@ -105,6 +108,7 @@ TEST_F(KnSongInTheProgram, AKn3000SongConvertsForAKn2000AndLoadsBackFromItsFiles
     EXPECT_EQ(Messages("Sequence"), 0);
     EXPECT_EQ(Stream(0, first.size()), first);
     EXPECT_EQ(Stream(1, second.size()), second);
+    EXPECT_EQ(SongHeaderMemory[288 + 2 + 12 * 4], 150);
     CurrentFileName = Home().File("02BACK.SQF");
     ASSERT_TRUE(SaveSequencerHeaders(".SQF"));
     CurrentFileName = Home().File("02BACK.SEQ");
