@@ -250,7 +250,9 @@ void CutPart(int k) {
     for (int t = 0; t < u; ++t) {
         const std::uint8_t m = ImportTrackMap[static_cast<std::size_t>(t)];
         if (m >= kNoImport) continue;
-        EventList list;
+        // One list for every track of every part: it keeps the room the longest cut took.
+        static EventList list;
+        list.clear();
         const std::span<const MidiEvent> track = FileTrack(m);
         std::size_t i = 0;
         while (i < track.size() && track[i].Status != kEndMarkerStatus && track[i].Time < from) ++i;
@@ -455,6 +457,7 @@ std::string TextAfterKey(const std::string& text, const std::string& key) {
 std::vector<std::uint8_t> DecodeCharacterPairs(const std::string& text, std::size_t from) {
     std::vector<std::uint8_t> bytes;
     if (from == 0 || text.size() < from + 1) return bytes;
+    bytes.reserve((text.size() - from + 1) / 2);
     for (std::size_t i = from - 1; i + 1 < text.size(); i += 2) {
         const int value = (static_cast<unsigned char>(text[i]) - 64) * 64 + (static_cast<unsigned char>(text[i + 1]) - 64);
         bytes.push_back(static_cast<std::uint8_t>(value & 0xFF));

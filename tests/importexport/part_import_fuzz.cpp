@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "common/fake_platform.h"
 #include "common/file_io.h"
@@ -18,8 +20,14 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool ready = [] {
-        // Error-log lines of refused files go nowhere: the target touches no disk.
-        setenv("XDG_DATA_HOME", "/proc/no-such-folder", 1);
+        // Error-log lines of refused files go nowhere: the log is a link to /dev/null, so a
+        // refused input costs no line on the terminal and no growing file.
+        const std::string data = "/tmp/qv_part_import_fuzz";
+        std::error_code error;
+        std::filesystem::create_directories(data + "/quintvrd", error);
+        if (!std::filesystem::is_symlink(data + "/quintvrd/errors.txt", error))
+            std::filesystem::create_symlink("/dev/null", data + "/quintvrd/errors.txt", error);
+        setenv("XDG_DATA_HOME", data.c_str(), 1);
         qv::ResetFrameState();
         qv::ResetModelState();
         qv::InitModelNames();
@@ -28,6 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         qv::ExpPreviewTracks = qv::kFalse;
         qv::ImportExportWindow.PatternBoxes = 3;
         qv::ImportExportWindow.PatternTicked = {true, false, true};
+        // The file "lies" in a folder that does not exist: the format detection's look for
+        // companion files beside it finds none without reading a real folder per input.
+        qv::CurrentFileName = "/proc/no-such-folder/part_import.mid";
         return true;
     }();
     (void)ready;

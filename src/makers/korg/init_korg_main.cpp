@@ -1,5 +1,7 @@
-// Writes the empty Korg i-series banks with the program's own bank writer:
-//   qv_make_init_korg FOLDER    (writes FOLDER/INIT_i3.STY, INIT_i30.STY and init_i40.STY)
+// Writes the empty Korg i-series banks and the template program files with the program's
+// own writers:
+//   qv_make_init_korg FOLDER    (writes FOLDER/INIT_i3.STY, INIT_i30.STY, init_i40.STY,
+//                                init.pcg, I3_BANKC.PCG and INIT_I30.PRG)
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -27,5 +29,8 @@ int main(int argc, char** argv) {
     const bool i3 = Write(folder + "/INIT_i3.STY", qv::BuildEmptyKorgBank(11, false));
     const bool i30 = Write(folder + "/INIT_i30.STY", qv::BuildEmptyKorgBank(12, false));
     const bool i40 = Write(folder + "/init_i40.STY", qv::BuildEmptyKorgBank(12, true));
-    return i3 && i30 && i40 ? 0 : 1;
+    const bool pcg = Write(folder + "/init.pcg", qv::BuildKorgProgramTemplate(qv::KorgProgramTemplate::I3Init));
+    const bool bankC = Write(folder + "/I3_BANKC.PCG", qv::BuildKorgProgramTemplate(qv::KorgProgramTemplate::I3BankC));
+    const bool prg = Write(folder + "/INIT_I30.PRG", qv::BuildKorgProgramTemplate(qv::KorgProgramTemplate::I30Init));
+    return i3 && i30 && i40 && pcg && bankC && prg ? 0 : 1;
 }

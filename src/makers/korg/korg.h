@@ -192,6 +192,9 @@ std::vector<std::string> KorgDeviceNames(std::uint8_t model);
 std::string KorgDeviceFor(std::uint8_t model, const std::string& stored);
 // The slot file of a slot: KorgWorkFolderPath + "/STYLEnn.TMP".
 std::string KorgSlotPath(std::int32_t slot);
+// The title of File > Load's dialog: which bank it asks for and that it becomes the
+// destination (or goes into it, across the variants).
+std::string KorgLoadTitle();
 // LoadKorgStyleBank: template, File > Load, reference load; true when loaded.
 bool LoadKorgStyleBank();
 // The same for a bank given by its path (no dialog).
@@ -208,7 +211,11 @@ std::vector<std::uint8_t> AssembleKorgBank(std::uint8_t model);
 bool FitKorgStyleGroups(std::uint8_t model);
 // The name the save dialog proposes for the bank in memory (no folder, no extension).
 std::string KorgProposedBankName();
-// SaveKorgStyleBank: asks for the place and writes the bank; true when written.
+// The styles of the bank in memory (the slots its device holds that are not empty).
+int KorgBankStyleCount();
+// What a save tells the user: the bank's path, its styles and the files written beside it.
+std::string KorgSavedText(const std::string& path, const std::vector<std::string>& beside);
+// SaveKorgStyleBank: asks for the place and writes the bank; true when written, and says so.
 bool SaveKorgStyleBank();
 // The text of a slot's line in the slot list ("05 NAME").
 std::string KorgSlotListEntry(std::int32_t slot);
@@ -266,16 +273,28 @@ bool LoadKorgPrograms(std::uint8_t destinationModel, std::uint8_t fileModel);
 // A program file of the model's exact size into the program image, converted when it comes
 // from the other i-series variant; a file of another size changes nothing.
 void TakeKorgProgramFile(std::uint8_t destinationModel, std::uint8_t fileModel, std::span<const std::uint8_t> file);
-// The user program names of the program image into the sound list.
+// The names of the bank's slots from their slot files, then the user program names of the
+// program image into the sound list.
 void UpdateKorgUserNames();
+// The first slots' names from their slot files: a missing or empty file is a blank name, a
+// name shorter than StyleNameLength stays as it is.
+void RefreshKorgSlotNames();
 bool LoadKorgCompanion(KorgCompanion kind, const std::string& path);
 void LoadKorgCompanions(const std::string& bankPath);
+// The program file of a model (12 with i40: the i40/i50 header) from an image of its layout.
+std::vector<std::uint8_t> KorgProgramFile(std::uint8_t model, bool i40, std::span<const std::uint8_t> image);
+// The program files of data/initkorg: "init.pcg" and "I3_BANKC.PCG" (i1-i5 programs for an
+// i30's user banks F and G when an i1-i5 bank brings none) and "INIT_I30.PRG" (the i30 bank G
+// an i40/i50 bank does not carry). Named placeholders; every parameter byte is 0.
+enum class KorgProgramTemplate { I3Init, I3BankC, I30Init };
+std::vector<std::uint8_t> BuildKorgProgramTemplate(KorgProgramTemplate which);
 // The writers take the path the bank was written to.
 bool SaveKorgProgramFile(const std::string& bankPath);
 bool SaveKorgCompanion(KorgCompanion kind, const std::string& bankPath);
 void AddKorgUserArrangements();
-// The companions after a bank save, as the options and the device ask.
-void SaveKorgCompanions(const std::string& bankPath);
+// The companions after a bank save, as the options and the device ask; the names of the
+// files written.
+std::vector<std::string> SaveKorgCompanions(const std::string& bankPath);
 // Functions > mem_info: the bytes each group of four slots takes, against its limit.
 std::string KorgMemoryInfo();
 void ShowKorgMemInfo();

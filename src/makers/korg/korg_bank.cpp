@@ -350,6 +350,21 @@ std::string KorgSlotListEntry(std::int32_t slot) {
     return std::to_string(slot + 101).substr(1) + " " + BankStyleNames[s];
 }
 
+std::string KorgLoadTitle() {
+    const auto device = [](const std::string& name) {
+        if (name.find("i40") != std::string::npos) return std::string("i40/i50");
+        if (name.find("ix300") != std::string::npos) return std::string("i4/i5/ix300");
+        if (name.find("i1") != std::string::npos) return std::string("i1-i3");
+        return name.empty() ? std::string("i30") : name;
+    };
+    std::string bank = SourceModel == 11 ? "i1-i5" : DestinationModel == 11 ? "i30-i50" : device(KorgDeviceName);
+    if (DestinationModel == 12 && KorgI40UserBank != 0) bank = "i40/i50";
+    if (DestinationModel == 12 && KorgI30UserBank != 0) bank = "i30";
+    const bool same = SourceModel == DestinationModel && KorgI40UserBank == 0 && KorgI30UserBank == 0;
+    return "Load a Korg " + bank + " user style bank " +
+           (same ? std::string("as the destination") : "into the " + device(KorgDeviceName) + " destination");
+}
+
 bool LoadKorgStyleBank() {
     if (!IsKorgIModel(DestinationModel)) {
         ShowMessage(48, ModelName(DestinationModel) + ": this format is not available.", 1, 0);
@@ -373,10 +388,8 @@ bool LoadKorgStyleBank() {
         path = ReferenceFileToLoad;
         SourceModel = DestinationModel;
     } else {
-        if (DestinationModel == SourceModel) ShowStatus(190);
-        std::string title = GetStatusText(CurrentPage);
-        if (DestinationModel == 12 && KorgI40UserBank != 0) title = ReplaceAll(title, "i30-i50 Style", "i40/50 User Style Bank");
-        if (DestinationModel == 12 && KorgI30UserBank != 0) title = ReplaceAll(title, "i30-i50 Style", "i30 User Style Bank");
+        // The bank becomes the destination: the dialog says so rather than asking for a source.
+        std::string title = KorgLoadTitle();
         SetStatusText(title);
         std::string start = GetModelPath(SourceModel, AppPath + "/*.STY");
         std::string pattern = ".STY";
@@ -496,7 +509,14 @@ bool LoadKorgStyleBankFile(const std::string& path) {
     DestinationStyleName = TrimBlanks(StyleName);
     // The bank's programs and the files beside it; what an earlier bank brought is dropped.
     ResetKorgCompanions();
-    UserSoundsLoaded = LoadKorgPrograms(DestinationModel, SourceModel) ? kTrue : kFalse;
+    if (TemplateLoad != 0) {
+        // The program files beside the empty banks stand in for what a loaded bank lacks;
+        // they are no user programs of the empty bank, and a save writes none of them.
+        UserSoundsLoaded = kFalse;
+        UpdateKorgUserNames();
+    } else {
+        UserSoundsLoaded = LoadKorgPrograms(DestinationModel, SourceModel) ? kTrue : kFalse;
+    }
     if (DestinationModel == FileModel) LoadKorgCompanions(CurrentFileName);
     ShowSlotList();
     KorgBankName = GetFileName(CurrentFileName, true);
@@ -768,6 +788,27 @@ std::string KorgProposedBankName() {
     return name;
 }
 
+int KorgBankStyleCount() {
+    const std::uint8_t model = DestinationModel;
+    const int slots = model == 11 ? kKorgI3Slots : IsI40Device() ? 16 : kKorgI30Slots;
+    const int base = std::max<int>(CurrentStyleSlot, 0) * BankStyleCount;
+    int styles = 0;
+    for (int s = base; s < base + slots && s < kKorgBankSlots; ++s)
+        if (KorgSlotSizes[static_cast<std::size_t>(s)] > (model == 11 ? kKorgRecordHeaderBytes : kKorgShortRecord)) ++styles;
+    return styles;
+}
+
+std::string KorgSavedText(const std::string& path, const std::vector<std::string>& beside) {
+    const int styles = KorgBankStyleCount();
+    std::string text = "The Korg " + KorgDeviceName + " user style bank was saved as|" + path + "|" + std::to_string(styles) +
+                       (styles == 1 ? " style" : " styles");
+    if (!beside.empty()) {
+        text += ", with ";
+        for (std::size_t i = 0; i < beside.size(); ++i) text += (i == 0 ? "" : i + 1 == beside.size() ? " and " : ", ") + beside[i];
+    }
+    return text + ".";
+}
+
 bool SaveKorgStyleBank() {
     const std::uint8_t model = DestinationModel;
     const auto finish = [](bool result) {
@@ -826,9 +867,10 @@ bool SaveKorgStyleBank() {
         if (StyleSlotNames.empty()) StyleSlotNames.resize(1);
         StyleSlotNames[0] = KorgBankName;
         KorgBankFromTemplate = false;
-        SaveKorgCompanions(chosen);
+        const std::vector<std::string> beside = SaveKorgCompanions(chosen);
         CurrentFileName = chosen;
         Host().feedback->Beep();
+        ShowMessage(64, KorgSavedText(chosen, beside), 0, MessageArg(), "Save");
     }
     return finish(saved);
 }
@@ -920,7 +962,8 @@ void ShowKorgMemInfo() {
     const std::string info = KorgMemoryInfo();
     SetMousePointer(0);
     if (info.empty()) return;
-    ShowMessage(64, TrimBlanks(MessageTexts[152]) + " < " + TrimBlanks(KorgBankName) + " >" + info, 0, MessageArg(), "Memory Info");
+    // The groups of a whole bank, not one style's memory.
+    ShowMessage(64, "Memory used by user style bank < " + TrimBlanks(KorgBankName) + " >" + info, 0, MessageArg(), "Memory Info");
 }
 
 }  // namespace qv

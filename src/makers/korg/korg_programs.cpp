@@ -5,6 +5,7 @@
 // take one entry per user style first.
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include "common/app_paths.h"
@@ -244,6 +245,7 @@ bool LoadKorgPrograms(std::uint8_t destinationModel, std::uint8_t fileModel) {
 }
 
 void UpdateKorgUserNames() {
+    if (IsKorgIModel(DestinationModel)) RefreshKorgSlotNames();
     const auto setName = [](std::size_t entry, std::size_t column, const std::string& name) {
         if (entry >= SoundList.size()) return;
         std::string& line = SoundList[entry];
@@ -263,6 +265,29 @@ void UpdateKorgUserNames() {
             if (TrimBlanks(line).size() < 8) SoundList[i].clear();
             else SoundList[i] = line;
         }
+    }
+}
+
+void RefreshKorgSlotNames() {
+    const std::size_t length = StyleNameLength;
+    // An i40/i50 bank holds 16 styles: the slots behind them keep the blank names the loader
+    // gave them, whatever an earlier bank left in their files.
+    const int slots = std::min<int>({BankStyleCount, DestinationModel == 12 && IsI40Device() ? 16 : kKorgBankSlots,
+                                     static_cast<int>(BankStyleNames.size())});
+    for (int s = 0; s < slots; ++s) {
+        std::string& entry = BankStyleNames[static_cast<std::size_t>(s)];
+        std::string head(length, '\0');
+        std::ifstream in(KorgSlotPath(s), std::ios::binary);
+        in.read(head.data(), static_cast<std::streamsize>(length));
+        const auto got = static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0));
+        if (got == 0) {
+            entry.assign(length, ' ');
+            continue;
+        }
+        if (entry.size() < length) continue;
+        head.resize(got);
+        std::replace(head.begin(), head.end(), '\0', ' ');
+        entry.replace(0, got, head);
     }
 }
 
@@ -295,13 +320,39 @@ void LoadKorgCompanions(const std::string& bankPath) {
         LoadKorgCompanion(static_cast<KorgCompanion>(k), KorgCompanionPath(bankPath, kKinds[k].extension));
 }
 
-bool SaveKorgProgramFile(const std::string& bankPath) {
-    const std::size_t n = DestinationModel == 11 ? kKorgI3ProgramFileBytes : kKorgI30ProgramFileBytes;
-    std::vector<std::uint8_t> file(KorgProgramImage.begin(), KorgProgramImage.begin() + static_cast<std::ptrdiff_t>(n));
-    const Variant v = DestinationVariant();
-    if (v == Variant::I3) Stamp(file, "KORG9", {{7, 0}});
-    else if (v == Variant::I30) Stamp(file, "KORGI", {{5, 5}, {7, 0}});
+std::vector<std::uint8_t> KorgProgramFile(std::uint8_t model, bool i40, std::span<const std::uint8_t> image) {
+    const std::size_t n = model == 11 ? kKorgI3ProgramFileBytes : kKorgI30ProgramFileBytes;
+    std::vector<std::uint8_t> file(n, 0);
+    std::copy_n(image.begin(), std::min(n, image.size()), file.begin());
+    if (model == 11) Stamp(file, "KORG9", {{7, 0}});
+    else if (!i40) Stamp(file, "KORGI", {{5, 5}, {7, 0}});
     else Stamp(file, "KORGM", {{5, 0}, {7, 1}});
+    return file;
+}
+
+std::vector<std::uint8_t> BuildKorgProgramTemplate(KorgProgramTemplate which) {
+    // Two digits of a program or kit number.
+    const auto number = [](std::size_t k) { return std::to_string(k + 101).substr(1); };
+    std::vector<std::uint8_t> image(kKorgI30ProgramFileBytes, 0);
+    if (which == KorgProgramTemplate::I3Init || which == KorgProgramTemplate::I3BankC) {
+        // On an i30 these become user bank F (programs 0-63) and G (64-127).
+        const std::string bank = which == KorgProgramTemplate::I3Init ? "Init F" : "Init G";
+        for (std::size_t k = 0; k < 66; ++k) {
+            const std::string name = k < 64 ? bank + number(k) : "Init Kit " + std::to_string(k - 63);
+            SetText(image, k < 64 ? kKorgI3ProgramNamesAt + 10 * k : kKorgI3KitNamesAt + 10 * (k - 64), name, 10);
+            SetText(image, kKorgI3ProgramsAt + kKorgI3ProgramBytes * k, name, 10);
+        }
+        return KorgProgramFile(11, false, image);
+    }
+    for (std::size_t k = 0; k < 128; ++k)
+        SetText(image, kKorgI30ProgramsAt + kKorgI30ProgramBytes * k, (k < 64 ? "Init F" : "Init G") + number(k % 64), 16);
+    for (std::size_t k = 0; k < 8; ++k)
+        SetText(image, kKorgI30KitProgramsAt + kKorgI30ProgramBytes * k, "Init Kit " + std::to_string(k + 1), 16);
+    return KorgProgramFile(12, false, image);
+}
+
+bool SaveKorgProgramFile(const std::string& bankPath) {
+    const std::vector<std::uint8_t> file = KorgProgramFile(DestinationModel, DestinationVariant() == Variant::I40, KorgProgramImage);
     return WriteFile(bankPath.substr(0, bankPath.size() - 4) + (DestinationModel == 11 ? ".PCG" : ".PRG"), file);
 }
 
@@ -377,28 +428,33 @@ void AddKorgUserArrangements() {
     }
 }
 
-void SaveKorgCompanions(const std::string& bankPath) {
-    const bool arr = KorgCompanions[static_cast<std::size_t>(KorgCompanion::Arr)].loaded;
+std::vector<std::string> SaveKorgCompanions(const std::string& bankPath) {
+    std::vector<std::string> written;
+    const std::string base = GetFileName(bankPath.substr(0, bankPath.size() - 4));
     const auto loaded = [](KorgCompanion k) { return KorgCompanions[static_cast<std::size_t>(k)].loaded; };
+    const auto save = [&](KorgCompanion k) {
+        if (SaveKorgCompanion(k, bankPath)) written.push_back(base + "." + kKinds[static_cast<std::size_t>(k)].extension);
+    };
     if (SaveAllDataKorg != 0) {
-        if (UserSoundsLoaded != 0) SaveKorgProgramFile(bankPath);
-        if (arr) {
+        if (UserSoundsLoaded != 0 && SaveKorgProgramFile(bankPath)) written.push_back(base + (DestinationModel == 11 ? ".PCG" : ".PRG"));
+        if (loaded(KorgCompanion::Arr)) {
             if (Arr8588 != 0) AddKorgUserArrangements();
-            SaveKorgCompanion(KorgCompanion::Arr, bankPath);
+            save(KorgCompanion::Arr);
         }
-        if (loaded(KorgCompanion::Bsq)) SaveKorgCompanion(KorgCompanion::Bsq, bankPath);
+        if (loaded(KorgCompanion::Bsq)) save(KorgCompanion::Bsq);
         if (KorgDeviceName.find("i30") != std::string::npos) {
-            if (loaded(KorgCompanion::Sng)) SaveKorgCompanion(KorgCompanion::Sng, bankPath);
-            if (loaded(KorgCompanion::Ark)) SaveKorgCompanion(KorgCompanion::Ark, bankPath);
+            if (loaded(KorgCompanion::Sng)) save(KorgCompanion::Sng);
+            if (loaded(KorgCompanion::Ark)) save(KorgCompanion::Ark);
         }
-        if (loaded(KorgCompanion::Arg)) SaveKorgCompanion(KorgCompanion::Arg, bankPath);
-        if (loaded(KorgCompanion::Gbl)) SaveKorgCompanion(KorgCompanion::Gbl, bankPath);
-        if (IsI40Device() && loaded(KorgCompanion::Kbs)) SaveKorgCompanion(KorgCompanion::Kbs, bankPath);
+        if (loaded(KorgCompanion::Arg)) save(KorgCompanion::Arg);
+        if (loaded(KorgCompanion::Gbl)) save(KorgCompanion::Gbl);
+        if (IsI40Device() && loaded(KorgCompanion::Kbs)) save(KorgCompanion::Kbs);
     } else if (KorgDeviceName.find("ix300") != std::string::npos || IsI40Device()) {
         // These keyboards want the arrangement file beside every bank.
         if (Arr8588 != 0) AddKorgUserArrangements();
-        SaveKorgCompanion(KorgCompanion::Arr, bankPath);
+        save(KorgCompanion::Arr);
     }
+    return written;
 }
 
 }  // namespace qv

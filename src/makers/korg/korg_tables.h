@@ -58,6 +58,7 @@ inline constexpr std::size_t kKorgI3ProgramFileBytes = 14255;
 inline constexpr std::size_t kKorgI30ProgramFileBytes = 30480;
 inline constexpr std::size_t kKorgProgramImageBytes = 60961;
 inline constexpr std::size_t kKorgI3ProgramNamesAt = 88;     // 64 names of 10 bytes
+inline constexpr std::size_t kKorgI3KitNamesAt = 728;        // the two kit programs' names
 inline constexpr std::size_t kKorgI3ProgramsAt = 3431;       // 66 records
 inline constexpr std::size_t kKorgI3ProgramBytes = 164;
 inline constexpr std::size_t kKorgI30ProgramsAt = 48;        // 128 records

@@ -34,6 +34,10 @@ TEST(KorgTemplates, TheShippedBanksAreTheWritersOutput) {
     EXPECT_EQ(DetectFileFormat(ReadFile(folder + "INIT_i30.STY")), 12);
     EXPECT_EQ(DetectFileFormat(ReadFile(folder + "init_i40.STY")), 12);
     EXPECT_NE(KorgMFile, 0);
+    // The program files the loader falls back on.
+    EXPECT_EQ(ReadFile(folder + "init.pcg"), BuildKorgProgramTemplate(KorgProgramTemplate::I3Init));
+    EXPECT_EQ(ReadFile(folder + "I3_BANKC.PCG"), BuildKorgProgramTemplate(KorgProgramTemplate::I3BankC));
+    EXPECT_EQ(ReadFile(folder + "INIT_I30.PRG"), BuildKorgProgramTemplate(KorgProgramTemplate::I30Init));
 }
 
 class KorgBank : public ::testing::Test {
@@ -357,6 +361,10 @@ TEST_F(KorgRoad, YamahaStyleIntoAnI30BankAndBackIntoAYamahaStyle) {
     StyleSlotNames.assign(1, "ROAD");
     Fake().dialogs.fileAnswers.push_back({true, folder_.File("ROAD.STY"), 1});
     ASSERT_TRUE(MakerFor(12).SaveStyle(12, ""));
+    // The one message is the save's confirmation.
+    ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
+    EXPECT_NE(Fake().dialogs.messages[0].text.find("ROAD.SET/ROAD.STY"), std::string::npos);
+    Fake().dialogs.messages.clear();
     const std::string bank = CurrentFileName;
     EXPECT_FALSE(KorgSlotModified);
     SourceModel = 12;
@@ -365,6 +373,10 @@ TEST_F(KorgRoad, YamahaStyleIntoAnI30BankAndBackIntoAYamahaStyle) {
     EXPECT_GE(reloaded, converted);
     Fake().dialogs.fileAnswers.push_back({true, folder_.File("AGAIN.STY"), 1});
     ASSERT_TRUE(MakerFor(12).SaveStyle(12, ""));
+    // The one message is the save's confirmation.
+    ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
+    EXPECT_NE(Fake().dialogs.messages[0].text.find("AGAIN.SET/AGAIN.STY"), std::string::npos);
+    Fake().dialogs.messages.clear();
     EXPECT_EQ(ReadFile(CurrentFileName), ReadFile(bank));
 
     // The bank as the source of a conversion into a Yamaha style: style 1 by its number.

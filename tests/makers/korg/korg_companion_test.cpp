@@ -117,6 +117,70 @@ TEST_F(KorgBankFiles, ProgramsMoveBetweenTheI3AndTheI30Layout) {
     EXPECT_FALSE(LoadKorgPrograms(11, 11));
 }
 
+// The shipped program files stand in where a bank brings no programs of the i30's layout.
+TEST_F(KorgBankFiles, TheTemplateProgramsFillTheI30UserBanksAnI3BankDoesNotBring) {
+    Destination(12);
+    CurrentFileName = out_.File("NOPCG.STY");
+    ASSERT_TRUE(LoadKorgPrograms(12, 11));
+    const auto name = [](std::size_t record) {
+        const std::size_t at = 48 + 172 * record;
+        return std::string(KorgProgramImage.begin() + at, KorgProgramImage.begin() + at + 16);
+    };
+    EXPECT_EQ(name(0), "Init F01        ");
+    EXPECT_EQ(name(63), "Init F64        ");
+    EXPECT_EQ(name(64), "Init G01        ");   // programs 64-127 from the second file
+    EXPECT_EQ(name(127), "Init G64        ");
+    EXPECT_EQ(KorgProgramImage[48 + 172 * 70 + 16], 15);   // converted from the i1-i5 layout
+    ASSERT_GT(SoundList.size(), 511u);
+    EXPECT_EQ(SoundList[384].substr(8, 8), "Init F01");
+    EXPECT_EQ(SoundList[511].substr(8, 8), "Init G64");
+
+    // An i40/i50 program file for an i30 keeps its bank F; bank G comes from the i30 template.
+    Destination(12);
+    KorgI40UserBank = kTrue;
+    Bytes prg(kKorgI30ProgramFileBytes, 0);
+    const std::string own = "MINE            ";
+    std::copy(own.begin(), own.end(), prg.begin() + 48);
+    TakeKorgProgramFile(12, 12, prg);
+    EXPECT_EQ(name(0), own);
+    EXPECT_EQ(name(64), "Init G01        ");
+    EXPECT_EQ(name(127), "Init G64        ");
+}
+
+// The slot names come back from the slot files: a slot without a file, or with an empty one,
+// has a blank name; a name shorter than the model's length is left alone.
+TEST_F(KorgBankFiles, UserNamesRefreshTheSlotNamesFromTheSlotFiles) {
+    Destination(12);
+    StoreStyle(3, "FROM FILE", 40);
+    StoreStyle(9, "KEEP", 41);
+    const std::string stale(16, 'X');
+    for (int s : {3, 5, 7}) BankStyleNames[static_cast<std::size_t>(s)] = stale;
+    BankStyleNames[9] = "SHORT";
+    fs::remove(KorgSlotPath(5));
+    WriteFile(KorgSlotPath(7), {});
+    UpdateKorgUserNames();
+    const auto padded = [](std::string text) { return text + std::string(16 - text.size(), ' '); };
+    EXPECT_EQ(BankStyleNames[3], padded("FROM FILE"));
+    EXPECT_EQ(BankStyleNames[5], std::string(16, ' '));
+    EXPECT_EQ(BankStyleNames[7], std::string(16, ' '));
+    EXPECT_EQ(BankStyleNames[9], "SHORT");
+    EXPECT_EQ(BankStyleNames[0], padded("No Data"));   // the template's empty slot file
+
+    // An i1-i5 name is 10 characters: the rest of the entry stays.
+    Destination(11);
+    StoreStyle(1, "TENCHARSAB", 40);
+    BankStyleNames[1] = "0123456789abcdef";
+    UpdateKorgUserNames();
+    EXPECT_EQ(BankStyleNames[1], "TENCHARSABabcdef");
+
+    // An i40/i50 bank holds 16 styles: a file an earlier bank left behind them names nothing.
+    Destination(12, "i40, i50");
+    WriteFile(KorgSlotPath(20), EmptyKorgRecord(12, "STALE"));
+    BankStyleNames[20] = std::string(16, ' ');
+    UpdateKorgUserNames();
+    EXPECT_EQ(BankStyleNames[20], std::string(16, ' '));
+}
+
 TEST_F(KorgBankFiles, CompanionsAreWrittenBackUnderTheDestinationsHeader) {
     Destination(12);
     SaveAllDataKorg = kTrue;
@@ -157,9 +221,10 @@ TEST_F(KorgBankFiles, CompanionsAreWrittenBackUnderTheDestinationsHeader) {
 TEST_F(KorgBankFiles, AnArrangementFileOfTheWrongLengthIsRefusedAndNeverWrittenOverABanksOwn) {
     Destination(11, "i4, i5, ix300");
     SaveAllDataKorg = kFalse;
-    const std::size_t shown = Fake().dialogs.messages.size();
     const std::string bank = BankWith("WRONG", {{"ARR", Filled(9000, 1)}});
-    EXPECT_EQ(Fake().dialogs.messages.size(), shown + 1);
+    // The save's own confirmation, then the load's refusal.
+    ASSERT_EQ(Fake().dialogs.messages.size(), 2u);
+    EXPECT_NE(Fake().dialogs.messages[0].text.find("was saved as"), std::string::npos);
     EXPECT_EQ(Fake().dialogs.messages.back().text, "Wrong Arrangement File Format!");
     EXPECT_FALSE(KorgCompanions[static_cast<std::size_t>(KorgCompanion::Arr)].loaded);
 

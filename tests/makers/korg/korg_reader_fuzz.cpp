@@ -47,6 +47,8 @@ void SetUpOnce() {
     qv::StyleHeaders.Dim(9, 35);   // the ten parts and 36 tracks a record holds, no more
     qv::ComposerParaTable.Resize(3, 1537);
     qv::SoundList.assign(8, "000-000 Piano");
+    // No bank is loaded: the user names refresh no slot names from disk.
+    qv::BankStyleCount = 0;
 }
 
 // Decodes every track of the record into the style buffer, as a slot read does.

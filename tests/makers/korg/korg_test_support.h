@@ -14,6 +14,7 @@
 
 #include "common/fake_platform.h"
 #include "common/file_io.h"
+#include "common/popup.h"
 #include "common/sound_lists.h"
 #include "common/status_line.h"
 #include "convert/convert_state.h"
@@ -55,6 +56,8 @@ inline void ResetWorld() {
     ResetSoundListState();
     ResetStatusLineState();
     ResetKorgModuleState();
+    // A popup closed by the test before would keep the next one shut for half a second.
+    ResetPopupState();
     InitModelNames();
     ImpTrackStride = 10;
 }

@@ -2,9 +2,11 @@
 // converted into a slot of its bank with the converter, the bank saved with the
 // converter's Save button and loaded back with File > Load, and the bank's style taken by
 // its number as the source of a conversion into a Yamaha style.
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
@@ -25,6 +27,7 @@
 #include "frame/frame_state.h"
 #include "frame/ui/module_bar.h"
 #include "makers/korg/korg.h"
+#include "makers/korg/korg_test_support.h"
 #include "model/buffers.h"
 #include "model/content_tests.h"
 #include "support/ui/assembled_program.h"
@@ -247,6 +250,59 @@ TEST_F(KorgInTheProgram, FilesThatAreNoBankAreRefusedAsTheSourceWithAMessage) {
         EXPECT_EQ(DestinationModel, 12);
         EXPECT_EQ(StylePanel()->CmbStyleSelect->count(), 48);
     }
+    EXPECT_EQ(EndCalls(), 0);
+}
+
+// What the i30 destination's windows say to a user: File > Load asks for the bank that
+// becomes the destination, the slot list shows a 16-character name whole, a save says what
+// was written, Memory Info speaks of the bank.
+TEST_F(KorgInTheProgram, TheBanksWindowsSayWhatTheyDoWithTheBank) {
+    Start();
+    Choose(3, ConfigKeyOf(12));
+    ASSERT_EQ(DestinationModel, 12);
+
+    const std::size_t requests = Fake().dialogs.fileRequests.size();
+    Choose(0, "lod_kn");   // cancelled
+    ASSERT_EQ(Fake().dialogs.fileRequests.size(), requests + 1);
+    const std::string title = Fake().dialogs.fileRequests.back().title;
+    EXPECT_NE(title.find("i30 user style bank as the destination"), std::string::npos) << title;
+    EXPECT_EQ(title.find("source"), std::string::npos) << title;
+
+    // A name of 16 wide characters, as a conversion into the slot gives it.
+    QComboBox* slotList = StylePanel()->CmbStyleSelect;
+    BankStyleNames[5] = "WWWWWWWWWWWWWWWW";
+    ASSERT_TRUE(KorgHooks.SetSlotEntry);
+    KorgHooks.SetSlotEntry(5, KorgSlotListEntry(5));
+    slotList->setCurrentIndex(5);
+    StylePanel()->CmbStyleSelectClick();
+    Settle();
+    const QString line = slotList->itemText(5);
+    ASSERT_EQ(line, QStringLiteral("06 WWWWWWWWWWWWWWWW"));
+    const int advance = QFontMetrics(slotList->font()).horizontalAdvance(line);
+    ASSERT_NE(slotList->lineEdit(), nullptr);
+    EXPECT_GE(slotList->lineEdit()->width(), advance + 4) << "the slot line is cut";
+    EXPECT_GE(slotList->view()->minimumWidth(), advance);
+    EXPECT_LE(slotList->geometry().right(), StylePanel()->width());
+
+    // A style in the slot, saved with File > Save: the user is told where the bank went.
+    korgtest::PutTrack(0, 0, 2, {{0, 0x90, 40, 100, 96}});
+    KorgSlotModified = true;
+    const std::string bank = Home().Path() + "/TOLD.SET/TOLD.STY";
+    const std::size_t shown = Fake().dialogs.messages.size();
+    AnswerFileDialog(Home().Path() + "/TOLD.STY");
+    Choose(0, "sav_kn");
+    ASSERT_TRUE(std::filesystem::exists(bank));
+    ASSERT_EQ(Fake().dialogs.messages.size(), shown + 1);
+    const std::string told = Fake().dialogs.messages.back().text;
+    EXPECT_NE(told.find(bank), std::string::npos) << told;
+    EXPECT_NE(told.find("1 style"), std::string::npos) << told;
+
+    const std::size_t before = Fake().dialogs.messages.size();
+    Choose(MenuItem(2, "mem_info") != nullptr ? 2 : 1, "mem_info");
+    ASSERT_EQ(Fake().dialogs.messages.size(), before + 1);
+    const std::string info = Fake().dialogs.messages.back().text;
+    EXPECT_EQ(info.rfind("Memory used by user style bank < TOLD >", 0), 0u) << info;
+    EXPECT_NE(info.find("Styles 5-8: 1 style"), std::string::npos) << info;
     EXPECT_EQ(EndCalls(), 0);
 }
 
