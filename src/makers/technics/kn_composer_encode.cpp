@@ -98,8 +98,10 @@ public:
                 KnEncodeParas.firstProgramData2 = e.Data2;
                 KnEncodeParas.firstProgramLengthLow = e.LengthLow;
             } else if (program_) {
-                Put({kProgramCode, o, e.Data1, e.Data2,
-                     static_cast<std::uint8_t>((static_cast<std::uint16_t>(e.LengthHigh) / 16) & 255), 0});
+                // The readers take the program from the fifth byte, the bank byte from the sixth
+                // and bit 0 of the code; the program and data2 also stand in bytes 3 and 4.
+                Put({static_cast<std::uint8_t>(kProgramCode + (e.Data2 & 1)), o, e.Data1, e.Data2, e.Data1,
+                     static_cast<std::uint8_t>(e.LengthLow & 255)});
             }
             break;
         case 9: Note(e, o); break;

@@ -38,7 +38,8 @@ int WalkLength(std::uint8_t x) {
     if (x == 145) return 8;
     if (x >= 146 && x <= 175) return -1;
     if (x >= 176 && x <= 191) return 6;
-    if (x >= 192 && x <= 207) return 5;
+    if (x == 192 || x == 193) return 6;  // a program change and its bank byte
+    if (x >= 194 && x <= 207) return 5;
     if (x >= 208 && x <= 223) return 3;
     return 1;
 }

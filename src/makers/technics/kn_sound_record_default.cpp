@@ -25,6 +25,9 @@ void LoadDefaultSoundRecord(const std::string& path) {
     if (d == kKn3000 || d == kKn1500 || d == kKn5000) {
         const std::vector<std::uint8_t> scratch(DefaultSoundRecord.begin(), DefaultSoundRecord.begin() + 144);
         ConvertKn2000SoundToKn3000(scratch, 0, DefaultSoundRecord, 0);
+    } else if (d == kKn1000) {
+        std::vector<std::uint8_t> scratch(DefaultSoundRecord.begin(), DefaultSoundRecord.begin() + 144);
+        ConvertKn2000SoundToKn1000(scratch, 0, DefaultSoundRecord, 0);
     }
 }
 

@@ -1,5 +1,5 @@
-// User sounds of the two oldest models raised: KN800 (48 bytes) to KN1000 (64 bytes), KN1000 to
-// the KN2000 record (144 bytes).
+// User sounds of the older models raised: KN800 (48 bytes) to KN1000 (64 bytes), KN1000 to
+// the KN2000 record (144 bytes), KN1500 (289 bytes) onto the 470-byte record.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -161,6 +161,36 @@ bool ConvertKn1000SoundToKn2000(const std::vector<std::uint8_t>& source, std::si
         L[27] = 95, L[28] = 20, L[29] = 0, L[30] = 0;
     }
     D[142] = D[143] = 0;
+    return true;
+}
+
+bool ConvertKn1500SoundToKn3000(const std::vector<std::uint8_t>& source, std::size_t s, std::vector<std::uint8_t>& destination,
+                                std::size_t d) {
+    if (s + 289 > source.size() || d + 470 > destination.size()) return false;
+    const std::uint8_t* S = &source[s];
+    std::uint8_t* D = &destination[d];
+    std::copy_n(S, 18, D);
+    D[23] = 85, D[24] = 5, D[25] = 64;
+    std::copy_n(S + 23, 7, D + 40);
+    for (int at = 47; at <= 87; at += 4) std::copy_n(D + 43, 4, D + at);
+    D[47] = B(2 * D[47]);
+    std::copy_n(S + 31, 10, D + 92);
+    for (int l = 0; l < 4; ++l) {
+        const std::uint8_t* L = S + 62 * l;
+        std::uint8_t* T = D + 81 * l;
+        std::copy_n(L + 40, 7, T + 102);
+        T[109] = 50;
+        std::copy_n(L + 47, 4, T + 110);
+        T[117] = L[48];
+        std::copy_n(L + 51, 16, T + 125);
+        T[141] = L[66];
+        T[142] = 100;
+        std::copy_n(L + 67, 15, T + 143);
+        std::copy_n(L + 83, 13, T + 159);
+        std::copy_n(L + 96, 6, T + 172);
+        T[178] = 0;
+        T[179] = L[82];
+    }
     return true;
 }
 

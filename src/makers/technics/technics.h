@@ -198,15 +198,23 @@ std::vector<std::uint8_t> BuildEmptyKnStyleProgramFile(std::uint8_t model);
 extern std::vector<std::string> UserProgramNames;
 // The width of a sound name of the model: 9 KN1000, 16 KN2000/KN3000/KN5000, 12 KN1500.
 std::uint8_t KnSoundNameLength(std::uint8_t model);
-// Whether the sound records of a file model reach the destination: its own model, and
-// KN3000 and KN5000 both ways. The record conversions between the other models are not part
-// of the program yet.
+// Whether the sound records of a file model reach the destination: any KN file into any KN
+// destination.
 bool KnSoundMemoryReadable(std::uint8_t fileModel, std::uint8_t destination);
 // LoadSoundMemory: the .TM in FileBuffer into SoundMemoryBuffer, the names into
 // UserProgramNames and the memory groups of SoundList; true when the user sounds were read.
 std::int16_t LoadSoundMemory();
 // The repair of a KN2000 record of a file that begins with "MKB", in place (144 bytes).
 void FixMkbKn2000Sound(std::span<std::uint8_t> record);
+// Set while the memory sounds of a style are replaced (presets 29 and 30 then leave no kit).
+extern std::int16_t MemorySoundFix;
+// The program changes in the first track of each chord group of a style slot: a memory sound
+// number becomes the preset it is built on (MapTechnicsMemorySound); notes and the end marker
+// stay as they are.
+void MapKnStyleMemorySounds(std::uint8_t slot);
+// For every style slot whose drum kit is a memory sound (rows 25 = 6, 24 = 0): its memory
+// sounds replaced and the kit they hint at (in the KN3000 numbering) made the slot's kit.
+void MapKnMemorySoundKits();
 
 // ---- Panel memory (kn_panel_load.cpp, kn_panel_save.cpp; the converters in kn_panel.h)
 

@@ -124,7 +124,7 @@ TEST_F(KnEncode, LongTracksFillWholePayloadsAndStyleProgramsEndTwoStepsAfterThei
     Bytes programString(249, 0);
     ASSERT_EQ(EncodeKnComposerTrack(0, 0, programString, true, 249), -1);
     programString.resize(16);
-    EXPECT_EQ(programString, (Bytes{144, 5, 60, 100, 10, 0, 129, 192, 4, 9, 3, 2, 0, 129, 129, 131}));
+    EXPECT_EQ(programString, (Bytes{144, 5, 60, 100, 10, 0, 129, 193, 4, 9, 3, 9, 0, 129, 129, 131}));
 }
 
 // The decoder reads back what the encoder wrote: notes in place with their lengths, the

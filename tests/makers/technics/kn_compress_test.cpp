@@ -140,6 +140,52 @@ TEST_F(KnCompress, LongTracksAreCutUntilTheSetFits) {
     EXPECT_EQ(TrackEvents(1, 1).size(), 96u);
 }
 
+// Only the main patterns (composers 0-5 on the KN1000) are cut: an intro and an ending are
+// kept whole, so a set whose intro and ending take the room the mains leave is refused, and
+// one with an intro only fits.
+TEST_F(KnCompress, IntrosAndEndingsAreKeptWholeAndASetTheyOverfillIsRefused) {
+    struct Case {
+        const char* what;
+        std::vector<int> longParts;
+        bool fits;
+    };
+    const Case cases[] = {{"intro and ending", {6, 9}, false}, {"intro only", {6}, true}};
+    for (const Case& c : cases) {
+        Load(kKn1000);
+        for (int p = 0; p < 6; ++p) {
+            ComposerParaTable.At(p, kKnRowBars) = 3;
+            for (int t = 0; t < 5; ++t) Put(p, t, 4, 6, static_cast<std::uint8_t>(30 + 5 * p + t));
+        }
+        for (int p : c.longParts) {
+            ComposerParaTable.At(p, kKnRowBars) = 7;
+            for (int t = 0; t < 5; ++t) Put(p, t, 8, 6, static_cast<std::uint8_t>(70 + 5 * (p - 6) + t));
+        }
+        Fake().dialogs.messageAnswers.push_back({0});
+        EXPECT_EQ(BuildKnComposerBlocks() > 0, c.fits) << c.what;
+        EXPECT_EQ(Fake().dialogs.messages.back().text == "Too big", !c.fits) << c.what;
+        // Refused only after every main was cut down to its one bar.
+        if (!c.fits) {
+            for (int p = 0; p < 6; ++p) EXPECT_EQ(StepsOf(String(p, 1)), 4) << c.what << " main " << p;
+        } else {
+            EXPECT_LT(StepsOf(String(0, 1)), 16) << c.what;
+        }
+        for (int p : c.longParts) {
+            EXPECT_EQ(ComposerParaTable.At(p, kKnRowBars), 7) << c.what;
+            for (int t = 0; t < 5; ++t) EXPECT_EQ(StepsOf(String(p, t)), 32) << c.what << " part " << p << " track " << t;
+        }
+    }
+}
+
+// A program change's bank byte is part of its code: a bank of 131 does not end the walk.
+TEST_F(KnCompress, TheWalkStepsOverAProgramChangeAndItsBankByte) {
+    Load(kKn1000);
+    ComposerParaTable.At(0, kKnRowBars) = 1;
+    for (std::uint8_t bank : {0, 131}) {
+        String(0, 2) = {129, 192, 0, 5, 0, 5, bank, 129, 129, 129, 131};
+        EXPECT_EQ(ShortenKnTrack(0, 2, true), 4) << int(bank);
+    }
+}
+
 TEST_F(KnCompress, TheMemoryInfoShowsTheShareInUse) {
     Load(kKn3000);
     MessageTexts[23] = "Style ";

@@ -100,6 +100,58 @@ TEST_F(KnMemoryWrite, StyleProgramsRoundTrip) {
     }
 }
 
+// Every program change of a style program after its first (which the program's record
+// carries) comes back from the file, with the notes behind it: a bank byte of 0 behind a
+// program change does not end the track.
+TEST_F(KnMemoryWrite, StyleProgramChangesRoundTrip) {
+    Load(kKn5000);
+    const auto program = [](std::int32_t time, std::uint8_t number, std::uint8_t data2, std::int16_t bank) {
+        MidiEvent e;
+        e.Time = time, e.Status = 0xC0, e.Data1 = number, e.Data2 = data2, e.LengthLow = bank;
+        return e;
+    };
+    MidiEvent end;
+    end.Time = kEndMarkerTime;
+    end.Status = kEndMarkerStatus;
+    const EventList changes = {program(200, 9, 0, 2), program(400, 0, 0, 0), program(600, 33, 1, 0), program(610, 120, 1, 5)};
+    EventList events = {program(0, 5, 0, 1), Note(0, 60)};
+    for (const MidiEvent& e : changes) {
+        events.push_back(e);
+        events.push_back(Note(e.Time + 4, 62));
+    }
+    events.push_back(end);
+    const auto count = static_cast<std::int32_t>(events.size());
+    for (std::uint8_t g = 0; g < 3; ++g) ASSERT_TRUE(StoreProgramTrack(events, count, 1, g));
+    CurrentFileName = folder_.File("01A.MSP");
+    ASSERT_TRUE(SaveStylePrograms(".MSP"));
+    const Bytes file = ReadFile(CurrentFileName);
+
+    InitProgramMemory();
+    ASSERT_GT(LoadFileToMemory(CurrentFileName), 0);
+    FileSize = static_cast<std::int32_t>(file.size());
+    FileModel = kKn5000;
+    ASSERT_TRUE(LoadStylePrograms());
+    for (std::uint8_t g = 0; g < 3; ++g) {
+        const ProgramTrack& track = ProgramHeaders[1][g];
+        EventList read;
+        for (std::int32_t i = 0; i < track.count; ++i) read.push_back(ProgramEvents[static_cast<std::size_t>(track.first + i)]);
+        EventList programs;
+        int notes = 0;
+        for (const MidiEvent& e : read) {
+            if (e.Status == 0xC0) programs.push_back(e);
+            if (e.Status == 0x90) ++notes;
+        }
+        EXPECT_EQ(notes, 5) << int(g);
+        ASSERT_EQ(programs.size(), changes.size()) << int(g);
+        for (std::size_t i = 0; i < changes.size(); ++i) {
+            EXPECT_EQ(programs[i].Time, changes[i].Time) << i;
+            EXPECT_EQ(programs[i].Data1, changes[i].Data1) << i;
+            EXPECT_EQ(programs[i].Data2, changes[i].Data2) << i;
+            EXPECT_EQ(programs[i].LengthLow, changes[i].LengthLow) << i;
+        }
+    }
+}
+
 TEST_F(KnMemoryWrite, TheFileLengthAlwaysLeavesRoomBehindTheBlocks) {
     Load(kKn3000);
     // Nine empty programs: nine blocks behind a 256-byte header, 3072 bytes.

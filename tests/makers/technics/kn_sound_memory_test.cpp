@@ -69,11 +69,12 @@ TEST_F(KnSoundMemory, AKn3000FileMovesItsMemorySoundTableIntoAKn5000) {
     EXPECT_TRUE(Fake().dialogs.messages.empty());
 }
 
-TEST_F(KnSoundMemory, SoundsOfModelsWithoutAConversionAreNotReadAndNotReportedMissing) {
+TEST_F(KnSoundMemory, AKn3000SetInAKn2000BringsItsSoundsDown) {
     ASSERT_TRUE(LoadTemplate(kKn2000));
     ASSERT_TRUE(LoadSet(kKn3000, SoundMemory(kKn3000, 29696)));
-    EXPECT_EQ(UserSoundsLoaded, kFalse);
-    EXPECT_EQ(SoundList[static_cast<std::size_t>(SoundGroupStarts[14])], "128-000 " + std::string(16, ' '));
+    EXPECT_EQ(UserSoundsLoaded, kTrue);
+    EXPECT_EQ(SoundList[static_cast<std::size_t>(SoundGroupStarts[14])], "128-000  Sound 1" + std::string(9, ' '));
+    EXPECT_EQ(UserProgramNames[35], "Sound 36" + std::string(8, ' '));
     EXPECT_TRUE(Fake().dialogs.messages.empty());
 }
 

@@ -1,7 +1,7 @@
 // Built only by the clang-14 fuzz build (fuzzer, address, undefined); CI's replay test calls the same parse.
 // Each input is a KN composer file loaded into a KN destination chosen by its length (the
 // model the file names is taken as the chosen source, so every file model is read), a style
-// program file and a sound memory file of a model chosen by its length, one note-data stream decoded for a chord
+// program file and a sound memory file of any KN model chosen by its length, one note-data stream decoded for a chord
 // group, and a ROM sound list parsed.
 #include <cstddef>
 #include <cstdint>
@@ -69,11 +69,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     qv::FileModel = static_cast<std::uint8_t>((size >> 2) % 6);
     qv::LoadStylePrograms();
 
-    // The same bytes as a sound memory of the destination's model or its KN3000/KN5000 twin.
-    qv::SourceModel = (size & 16) != 0 && (qv::DestinationModel == 3 || qv::DestinationModel == 5)
-                          ? static_cast<std::uint8_t>(8 - qv::DestinationModel)
-                          : qv::DestinationModel;
+    // The same bytes as a sound memory of any KN model, its records converted into the
+    // destination's form; now and then style slot 2 plays memory sounds.
+    qv::SourceModel = static_cast<std::uint8_t>((size >> 4) % 6);
     qv::FileModel = qv::SourceModel;
+    if ((size & 32) != 0) {
+        qv::ComposerParaTable.At(2, 24) = 0;
+        qv::ComposerParaTable.At(2, 25) = 6;
+    }
     qv::LoadSoundMemory();
 
     // The same bytes as one note-data stream of a track.
