@@ -193,6 +193,10 @@ bool ReadKnImportPart(std::uint8_t part) {
                 h.ModelParam = static_cast<std::uint8_t>((RecordByte(part, 29 + 8 * static_cast<std::size_t>(t)) + 11) % 12);
                 h.Volume = KnPanelVolumes[track];
             }
+            // An empty track over one that the emptied buffer left empty changes nothing.
+            if (count == 0 && h.EventCount == 1 && h.FirstEvent >= 0 &&
+                static_cast<std::size_t>(h.FirstEvent) < ImpEvents.size() && IsEndMarker(ImpEvents[static_cast<std::size_t>(h.FirstEvent)]))
+                continue;
             SetEndMarker(events, count, static_cast<std::uint8_t>(slot));
             if (!PutImpTrack(events, count + 1, part, g, static_cast<std::uint8_t>(t))) return false;
         }
