@@ -78,7 +78,10 @@ bool GatherKnComposerTrack(std::uint8_t part, std::uint8_t track, std::vector<st
     const std::size_t size = std::min<std::size_t>(FileBuffer.size(), FileSize > 0 ? static_cast<std::size_t>(FileSize) : 0);
     const std::size_t word = track == 0 ? 0 : 2 * (static_cast<std::size_t>(track) + 1);
     std::int32_t block = RecordByte(part, word) + 256 * RecordByte(part, word + 1);
-    std::vector<std::int32_t> visited;
+    // The blocks met so far; kept between calls, so that gathering track after track does
+    // not allocate anew.
+    static std::vector<std::int32_t> visited;
+    visited.clear();
     while (true) {
         const std::size_t start = c.dataAt + c.blockBytes * static_cast<std::size_t>(block);
         // A block outside the file, a block met before or too long a chain: damaged data.
