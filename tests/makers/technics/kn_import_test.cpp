@@ -292,6 +292,7 @@ TEST_F(KnImport, BadFilesEndInAMessageAndAFailure) {
         {"empty", {}},
         {"text", Bytes{'h', 'e', 'l', 'l', 'o', '\r', '\n'}},
         {"cut short", Bytes(image.begin(), image.begin() + 3000)},
+        {"last block cut short", Bytes(image.begin(), image.end() - 100)},
         {"block outside the file", outside.Image()},
         {"chain in a circle", circle.Image()},
     };
