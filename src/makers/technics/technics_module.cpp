@@ -1,7 +1,8 @@
 // The Technics maker module: a KN file set loaded into the KN memory image of a KN
 // destination (the template set at start-up and at a model change, the user's set from
-// File > Load and from the converter's Load button), the ROM sound list lookup and the
-// sound numbers between KN models.
+// File > Load and from the converter's Load button), a KN composer file read as the source
+// of a conversion into another maker, the ROM sound list lookup and the sound numbers
+// between KN models.
 #include <memory>
 #include <string>
 #include <string_view>
