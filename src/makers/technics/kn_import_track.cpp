@@ -205,7 +205,7 @@ bool ReadKnImportPart(std::uint8_t part) {
         }
     }
     const std::int32_t end = GetTrackEndTime(ImpData, part, 0, kAllTracks, true);
-    const std::int32_t bars = (end - 16) / barTicks + 1;
+    const std::int32_t bars = std::max<std::int32_t>((end - 16) / barTicks + 1, (RecordByte(part, 13) & 127) + 1);
     for (std::uint8_t g = 0; g < ImpChordGroups; ++g) {
         for (int t = 0; t < ImpTrackStride; ++t) {
             TrackHeader& h = ImpHeaders(part, g * ImpTrackStride + t);

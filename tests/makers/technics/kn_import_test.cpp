@@ -156,8 +156,11 @@ TEST_F(KnImport, AKn2000FileTakesItsRolesFromNamesAndItsLevelsFromThePanelMemory
     file.Record(12)[32] = 5;       // track 1: program 5 of bank 2
     file.Record(12)[33] = 2;
     file.Record(12)[37] = 3;       // its parameter 5
-    // Record 6 (part 10): a note at 784, so two bars.
+    // Record 6 (part 10): a note at 784, so two bars. Record 14 (part 8): a last note at 776,
+    // in a composer of two bars: the note's bar stays.
     file.Track(6, 2, {0x81, 0x81, 0x81, 0x81, 0x90, 8, 50, 100, 4, 0});
+    file.Track(14, 3, {0x81, 0x81, 0x81, 0x81, 0x90, 4, 50, 100, 4, 0});
+    file.Record(14)[kKnRowBars] = 1;
     const std::string path = folder_.File("02Samba1.CMP");
     WriteFile(path, file.Image());
     Bytes panel(400, 0);
@@ -198,6 +201,7 @@ TEST_F(KnImport, AKn2000FileTakesItsRolesFromNamesAndItsLevelsFromThePanelMemory
         EXPECT_EQ(ImpHeaders(10, slot).LengthTicks, 1536) << slot;
     }
     EXPECT_EQ(ImpHeaders(0, 0).LengthBars, 1) << "a part without events";
+    EXPECT_EQ(ImpHeaders(8, 3).LengthBars, 2) << "the composer's own length";
     // A track with no note is stored empty.
     EXPECT_TRUE(ImpTrack(0, 1).empty());
     EXPECT_EQ(ModelPaths[kKn2000], folder_.Path());
