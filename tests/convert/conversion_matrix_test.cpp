@@ -135,6 +135,8 @@ struct SourceFile {
 std::vector<SourceFile> ReadableAs(const fs::path& path) {
     std::vector<SourceFile> files;
     std::vector<std::uint8_t> head = ReadAll(path);
+    // An empty file is no style of any model (its padding would pass for a KN800 file).
+    if (head.empty()) return files;
     head.resize(1024, 0);
     for (int m = 0; m < ModelCount; ++m) {
         const auto model = static_cast<std::uint8_t>(m);

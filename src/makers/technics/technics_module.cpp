@@ -1,7 +1,8 @@
 // The Technics maker module: a KN file set loaded into the KN memory image of a KN
 // destination (the template set at start-up and at a model change, the user's set from
-// File > Load and from the converter's Load button), the ROM sound list lookup and the
-// sound numbers between KN models.
+// File > Load and from the converter's Load button), a KN composer file read as the source
+// of a conversion into another maker, the ROM sound list lookup and the sound numbers
+// between KN models.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -9,6 +10,7 @@
 #include "convert/maker_module.h"
 #include "makers/technics/kn_gs.h"
 #include "makers/technics/kn_gs_maps.h"
+#include "makers/technics/kn_import.h"
 #include "makers/technics/kn_sort.h"
 #include "makers/technics/kn_sound_table.h"
 #include "makers/technics/technics.h"
@@ -24,8 +26,7 @@ public:
 
     bool LoadStyle(std::uint8_t model) override { return IsKnDestination(model) && LoadTechnicsFiles(); }
 
-    // The KN import is not part of this version: importing a composer file into another maker
-    // says so instead of converting half. KN800 and KN1500 sets are read, never written.
+    // KN800 and KN1500 sets are read, never written.
     std::string NotAvailableYet(MakerStep step, std::uint8_t model) const override {
         if (!IsKnModel(model)) return {};
         const std::string name = model < ModelNames.size() ? ModelNames[model] : std::string("KN");
@@ -34,7 +35,6 @@ public:
             if (IsKnDestination(model)) return {};
             return name + ":|sets of this model are read, never written.";
         case MakerStep::ImportStyle:
-            return name + ":|KN composer files cannot be read into another maker yet.";
         case MakerStep::ConvertInto:
             return {};
         }
@@ -54,9 +54,11 @@ public:
         return true;
     }
 
-    bool ImportStyle(std::uint8_t model, const std::string&) override {
-        TellNotAvailableYet(MakerStep::ImportStyle, model);
-        return false;
+    // A composer file as the source of a conversion into another maker; an empty path asks
+    // for the file. Every composer becomes a source part.
+    bool ImportStyle(std::uint8_t model, const std::string& path) override {
+        if (!IsKnModel(model)) return false;
+        return (path.empty() ? ImportTechnicsStyle(model) : ImportTechnicsStyleFile(model, path)) != 0;
     }
 
     std::optional<std::int32_t> FindSoundIndex(std::uint8_t model, std::int32_t code, SoundIndexOptions) override {

@@ -122,7 +122,7 @@ std::set<std::string> FilesIn(const std::string& folder) {
     return names;
 }
 
-TEST_F(TechnicsInTheProgram, KnSetsSaveFromFileSaveAndTheConverterButKnFilesAreNoImportSourceYet) {
+TEST_F(TechnicsInTheProgram, KnSetsSaveFromFileSaveAndTheConverterAndKnFilesAreAnImportSource) {
     Start();
     ASSERT_EQ(DestinationModel, kKn5000);
     KnFile set(kKn5000);
@@ -190,7 +190,7 @@ TEST_F(TechnicsInTheProgram, KnSetsSaveFromFileSaveAndTheConverterButKnFilesAreN
     }();
     EXPECT_EQ(FilesIn(Home().Path()), withSource);
 
-    // Another maker's destination: a KN composer file is no source for it yet.
+    // Another maker's destination: the KN composer file is its conversion source.
     Choose(3, "select_sff");
     ASSERT_EQ(DestinationModel, 33);
     // The model change builds the converter anew.
@@ -207,10 +207,11 @@ TEST_F(TechnicsInTheProgram, KnSetsSaveFromFileSaveAndTheConverterButKnFilesAreN
     AnswerFileDialog(sourcePath);
     QTest::mouseClick(converter->btSourceFormat[0], Qt::LeftButton);
     Settle();
-    EXPECT_EQ(MessagesSaying("KN composer files cannot be read into another maker yet"), 1);
-    EXPECT_EQ(Fake().dialogs.fileAnswers.size(), 1u) << "the file dialog came before the message";
+    EXPECT_EQ(MessagesSaying("cannot be read into another maker"), 0);
+    EXPECT_TRUE(Fake().dialogs.fileAnswers.empty()) << "the file dialog was not shown";
     Fake().dialogs.fileAnswers.clear();
-    EXPECT_FALSE(StyleConverterWindow.mStyleLoaded);
+    EXPECT_TRUE(StyleConverterWindow.mStyleLoaded);
+    EXPECT_EQ(SourceModel, 2);
     EXPECT_EQ(EndCalls(), 0);
 }
 
