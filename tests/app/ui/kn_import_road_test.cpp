@@ -16,6 +16,7 @@
 
 #include <array>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <string>
 
@@ -132,6 +133,7 @@ TEST_F(KnImportRoad, AKnSetSavedFromTheConverterBecomesAYamahaStyleWithItsNotes)
     // The source side names the composers the file holds.
     // (The part labels are labels of the window's own kind, derived from QLabel.)
     const QString firstPart = reinterpret_cast<QLabel*>(converter->SrcPart[0])->text();
+    const std::string composer = ComposerNames[0];
     EXPECT_FALSE(TrimBlanks(ComposerNames[0]).empty());
     EXPECT_TRUE(firstPart.contains(QString::fromLatin1(TrimBlanks(ComposerNames[0]).c_str()))) << firstPart.toStdString();
 
@@ -142,6 +144,22 @@ TEST_F(KnImportRoad, AKnSetSavedFromTheConverterBecomesAYamahaStyleWithItsNotes)
     EXPECT_TRUE(IsPlaying);
     Click(play);
     EXPECT_FALSE(IsPlaying);
+
+    // A composer file the import refuses takes the composer names of the one before with it.
+    const std::string text = Home().Path() + "/NOTES.CMP";
+    std::ofstream(text, std::ios::binary) << "just text\n";
+    AnswerPopupMenu("KN5000");
+    AnswerFileDialog(text);
+    Click(converter->btSourceFormat[0]);
+    EXPECT_FALSE(Fake().dialogs.messages.empty()) << "the refused file is named";
+    EXPECT_FALSE(StyleConverterWindow.mStyleLoaded);
+    const QString refusedPart = reinterpret_cast<QLabel*>(converter->SrcPart[0])->text();
+    EXPECT_FALSE(refusedPart.contains(QString::fromLatin1(TrimBlanks(composer).c_str()))) << refusedPart.toStdString();
+    Fake().dialogs.messages.clear();
+    AnswerPopupMenu("KN5000");
+    AnswerFileDialog(set);
+    Click(converter->btSourceFormat[0]);
+    ASSERT_TRUE(StyleConverterWindow.mStyleLoaded);
 
     Click(converter->btConvert);
     const int notes = StyleNotes();
