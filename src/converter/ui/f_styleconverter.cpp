@@ -935,7 +935,9 @@ void F_StyleConverter::LoadClick() {
             // The remembered folder as a folder (with its slash), not as a name in its parent.
             std::string folder = GetModelPath(s, std::string());
             std::string pattern = choice.pattern;
-            std::string title;
+            // A Technics source is a KN composer file; the dialog says which model it loads.
+            if (pattern.empty() && s <= 5) pattern = ".CMP";
+            std::string title = ProgramTexts[138] + NameOf(s);
             const std::string path = SelectFile(folder, pattern, title);
             if (!path.empty()) result = MakerFor(s).ImportStyle(s, path) ? -1 : 0;
             if (s >= 11 && s <= 13) FillSourceBank(MakerFor(s).SourceStyleEntries(s));

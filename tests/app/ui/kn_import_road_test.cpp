@@ -126,6 +126,12 @@ TEST_F(KnImportRoad, AKnSetSavedFromTheConverterBecomesAYamahaStyleWithItsNotes)
     AnswerFileDialog(set);
     Click(converter->btSourceFormat[0]);
     for (const MessageBoxView& box : Fake().dialogs.messages) ADD_FAILURE() << box.text;
+    // The file dialog offers KN composer files and names the model it loads.
+    ASSERT_FALSE(Fake().dialogs.fileRequests.empty());
+    EXPECT_NE(Fake().dialogs.fileRequests.back().filter.find("*.CMP"), std::string::npos)
+        << Fake().dialogs.fileRequests.back().filter;
+    EXPECT_NE(Fake().dialogs.fileRequests.back().title.find("KN5000"), std::string::npos)
+        << Fake().dialogs.fileRequests.back().title;
     ASSERT_EQ(SourceModel, kKn5000);
     ASSERT_TRUE(StyleConverterWindow.mStyleLoaded);
     EXPECT_EQ(converter->CtlSrcStyleName->text().trimmed(), QStringLiteral("ROAD__"));
