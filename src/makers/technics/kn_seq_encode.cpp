@@ -130,7 +130,7 @@ void EncodeKn1000Event(std::int32_t index, std::int32_t time, Bytes& out, int de
     const std::uint8_t type = KnEventKind(e.Status);
     const std::int32_t part = GetKnPartCode(dest, 1);
     const std::int32_t value = e.Data2;
-    if (type == 0xF0) {
+    if (type >= 0xF0) {
         if (e.Status == 0xF3) {
             const std::int32_t tempo = ((e.Data1 * 128 + e.Data2) / 32) & 0x1FE;
             if (tempo != P.lastTempo) {
