@@ -16,6 +16,8 @@
 #include "makers/technics/kn_sequencer.h"
 #include "makers/technics/technics.h"
 #include "makers/technics/technics_tables.h"
+#include "model/buffers.h"
+#include "model/track_clean.h"
 #include "state/program_state.h"
 
 namespace qv {
@@ -337,6 +339,39 @@ bool LoadSequencerHeaders(const std::string& extension) {
     return sqt ? LoadSequenceData(".SQT") : true;
 }
 
+namespace {
+
+// The name of an expanded song: the file name behind its folder; a longer one than six
+// characters gives the last six characters before its extension.
+std::string ExpandNameOf(const std::string& path) {
+    std::string name = path.substr(path.find_last_of("/\\") == std::string::npos ? 0 : path.find_last_of("/\\") + 1);
+    if (name.size() > 6) {
+        const std::size_t dot = name.find_last_of('.');
+        if (dot != std::string::npos) name.resize(dot);
+        if (name.size() > 6) name = name.substr(name.size() - 6);
+    }
+    return name;
+}
+
+bool ExpandKnSong() {
+    Copy(SongHeaderCopy, 0, SongHeaderMemory, 0, 256);
+    ExpandDecodeFlag = kTrue;
+    UseSongHeaderCopy = kTrue;
+    DecodeKnSequence();
+    for (int t = 0; t < 16; ++t) CleanTrackNotes(SongData, 0, static_cast<std::uint8_t>(t), t == 9 ? kTrue : kFalse);
+    const std::int32_t bar = std::max<std::int32_t>(SequenceState.BarTicks, 1);
+    SequenceState.SongBars = static_cast<std::int16_t>(std::clamp(GetTrackEndTime(SongData, 0) / bar, 0, 32767));
+    ExpandSongName = UseFirstSongName != 0 ? FirstSongName : ExpandNameOf(CurrentFileName);
+    Copy(SongHeaderCopy, 0, SongHeaderMemory, 0, kKnSongBlockBytes);
+    EncodeSongToKn1000();
+    const bool ok = FinishExpandedSong();
+    UseSongHeaderCopy = kFalse;
+    ExpandDecodeFlag = kFalse;
+    return ok;
+}
+
+}  // namespace
+
 bool LoadSequenceData(const std::string& extension) {
     EnsureSequencerArrays();
     KnGmSoundMissingShown = kFalse;
@@ -415,11 +450,10 @@ bool LoadSequenceData(const std::string& extension) {
     bool ok = true;
     const bool newerPair = f >= kKn3000 && d >= kKn3000;
     if (d == kKn1000 && expand) {
-        // The song is converted track by track; one that needs more blocks than the KN1000
-        // holds is offered Sequencer Expand Mode by the block converter.
-        take();
-        OlderSourceFlag = f == kKn2000 ? kTrue : kFalse;
-        ok = ConvertKnSequenceBlocks(false);
+        // The song is decoded into the Song buffer, encoded in the KN1000 form and finished
+        // by the block converter in expand mode.
+        Copy(FileBuffer, start, SequenceDataBuffer, 0, static_cast<std::size_t>(std::max(size - static_cast<std::int32_t>(start), 0)));
+        ok = ExpandKnSong();
     } else if (newerPair || f == d) {
         take();
         if (f != d) ok = ConvertKnSequenceBlocks(false) && ConvertKnSongsBetweenNewerModels();

@@ -186,6 +186,62 @@ void DecodeKnSequence();
 // written into the Song buffer from index `first`; the count written.
 std::int32_t DecodeKnTrack(int track, std::int32_t first, std::int32_t streamBytes);
 
+// ---- KN1000 encoder (kn_seq_encode.cpp)
+
+// The status without its channel for a channel message, the status itself otherwise.
+inline std::uint8_t KnEventKind(std::uint8_t status) {
+    return status >= 0x80 && status <= 0xEF ? static_cast<std::uint8_t>(status & 0xF0) : status;
+}
+
+// The song length in ticks the encoder works to (bar x bars; after the drum track the last
+// note end + 384).
+extern std::int32_t EncodeSongLength;
+// Per Song track 0-15: the last sound (bank x 256 + program) and 1 + the sum of note lengths.
+extern std::array<std::int32_t, 33> SongTrackSounds;
+extern std::array<std::int32_t, 17> SongTrackNoteTotals;
+// The Song buffer (as DecodeKnSequence leaves it, SongBars set) written as KN1000 sequence
+// data: SequenceDataBuffer from block 1, the directory, masks and panel copy in
+// SongHeaderCopy, the track settings in PanelMemoryImage, the length by SetKnSequenceLength.
+void EncodeSongToKn1000();
+// Writes the bytes of Song event `index` (at `time`) for destination track `dest`; may
+// rewrite the sound change in the Song buffer to the KN1000 sound.
+void EncodeKn1000Event(std::int32_t index, std::int32_t time, std::vector<std::uint8_t>& out, int dest);
+// The part code of destination track `track` written into control and sound events.
+std::uint8_t GetKnPartCode(int track, int selector);
+// The note total (1 + the note lengths) and average of a Song track; true when it is
+// mostly monophonic. Stores the total into SongTrackNoteTotals.
+bool GetKnTrackStats(int track, std::int32_t& average, std::int32_t& total);
+
+// ---- Track reduction (kn_seq_reduce.cpp)
+
+// The settings carried across a merge: -1 = not met.
+inline constexpr std::array<std::uint8_t, 7> kKnMergeControllers = {1, 7, 10, 11, 64, 91, 93};
+struct KnMergeState {
+    std::int32_t sound = -1;   // bank x 256 + program
+    std::int32_t bend = -1;
+    std::int32_t pressure = -1;
+    std::array<std::int32_t, 7> controllers = {-1, -1, -1, -1, -1, -1, -1};
+};
+// Orders Song tracks 0-15 (not 9, the melody and the bass source) by note total, busiest
+// first, then moves tracks of one sound next to kept tracks of that sound.
+bool SortKnSongTracks(int limit, int melody, int bass, int trackCount, std::array<std::int16_t, 33>& noteFlags);
+// Folds the notes of the surplus tracks into kept tracks where they fit.
+void MergeKnSongTracks(int trackCount, int limit, int melody, int bass);
+// Appends the settings of state B (mode 1, at timeB) or A (mode 0, at timeA) for every
+// setting either state has; inserted events carry length-low 1 (a sound's bank in
+// length-high).
+void EmitParameterChanges(int mode, std::int32_t timeA, std::int32_t timeB, std::int32_t& position, KnMergeState& a,
+                          KnMergeState& b, std::vector<MidiEvent>& list);
+// Moves the inserted settings of a track that lie after the sounding notes half-way towards them.
+void PlaceInsertedParameters(int track);
+
+// ---- Expand Mode (kn_seq_expand.cpp)
+
+// Completes an encoded KN1000 song: name, header, track types, then the block converter in
+// expand mode. False when the block converter failed.
+bool FinishExpandedSong();
+extern std::string ExpandSongName;
+
 // ---- Files (kn_seq_files.cpp)
 
 // The .SQF / .SQT in FileBuffer into the song-header memory; for ".SQT" the sequence data

@@ -472,10 +472,12 @@ TEST_F(KnSeqExpand, OkClearsTheComposersAndKeepsTheSong) {
     EXPECT_EQ(ComposerColumnName(3), "Clear           ");
     EXPECT_EQ(ExpandModeActive, kTrue);
     EXPECT_EQ(SongHeaderMemory[64], 39);
-    EXPECT_EQ(SongHeaderMemory[208], 128);
+    // A lone track without a melody lands on the third track of the KN1000 song.
+    EXPECT_EQ(SongHeaderMemory[208], 0);
+    EXPECT_EQ(SongHeaderMemory[208 + 6], 128);
     EXPECT_GT(SequenceDataLength, 136 * 256);
-    EXPECT_EQ(TrackStream(0).size() % 251, 0u);
-    EXPECT_GT(TrackStream(0).size(), 136u * 251);
+    EXPECT_EQ(TrackStream(2).size() % 251, 0u);
+    EXPECT_GT(TrackStream(2).size(), 136u * 251);
 }
 
 TEST_F(KnSeqExpand, ASongBeyondExpandModeIsShortened) {

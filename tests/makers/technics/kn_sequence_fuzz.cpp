@@ -2,7 +2,8 @@
 // Each input is a KN song: byte 0 picks the file model, byte 1 the destination, the next 2048
 // bytes are song block 0 of the header file and the rest is the sequence data. The header
 // file is loaded, then the sequence data (behind the headers as a .SQT for a KN5000 file).
-// With bit 2 of byte 1 set, the song then left in memory is decoded into the Song buffer.
+// With bit 2 of byte 1 set, the song then left in memory is decoded into the Song buffer,
+// with bit 3 as well encoded again for the KN1000.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include "makers/technics/technics_tables.h"
 #include "model/buffers.h"
 #include "model/memory_manager.h"
+#include "model/track_clean.h"
 #include "model/records.h"
 
 namespace {
@@ -84,6 +86,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         qv::FileSize = static_cast<std::int32_t>(seqBytes);
         qv::LoadSequenceData(".SEQ");
     }
-    if ((data[1] & 4) != 0) qv::DecodeKnSequence();
+    if ((data[1] & 4) != 0) {
+        qv::DecodeKnSequence();
+        // With bit 3 too, the decoded song is encoded for the KN1000 as Expand Mode does.
+        if ((data[1] & 8) != 0) {
+            const std::int32_t bar = std::max<std::int32_t>(qv::SequenceState.BarTicks, 1);
+            qv::SequenceState.SongBars =
+                static_cast<std::int16_t>(std::clamp(qv::GetTrackEndTime(qv::SongData, 0) / bar, 0, 32767));
+            qv::DestinationModel = qv::kKn1000;
+            qv::EncodeSongToKn1000();
+        }
+    }
     return 0;
 }
