@@ -8,6 +8,7 @@
 #include "common/status_line.h"
 #include "convert/maker_module.h"
 #include "makers/korg/korg.h"
+#include "makers/korg/pa80_info.h"
 #include "model/memory_manager.h"
 #include "state/program_state.h"
 
@@ -100,6 +101,11 @@ public:
         KorgSlotModified = true;
         if (KorgHooks.SetSlotEntry) KorgHooks.SetSlotEntry(static_cast<int>(slot), KorgSlotListEntry(static_cast<std::int32_t>(slot)));
         return true;
+    }
+
+    // The PA80 element records follow the chord groups of a converted part.
+    bool CompleteCopiedChordGroup(std::uint8_t model, std::uint8_t stylePart, std::uint8_t chordGroup) override {
+        return model == kKorgPa80Model && CompletePa80ChordGroup(stylePart, chordGroup);
     }
 
     std::optional<std::int32_t> FindSoundIndex(std::uint8_t model, std::int32_t code, SoundIndexOptions) override {
