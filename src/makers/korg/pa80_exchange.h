@@ -24,6 +24,28 @@ std::array<std::string, 16> ReadPa80EntryNames(std::span<const std::uint8_t> ima
 // an empty name reads "No Data".
 std::string CleanPa80SlotName(const std::string& raw);
 
+// ---- Reading a PA80 bank or set for the destination
+
+struct Pa80SetReading {
+    bool ok = false;              // the first bank file was read and is a PA80 bank
+    std::string firstFile;        // the set's first bank file
+    int banks = 0;                // bank files read (1 to 3)
+    bool singleFile = true;       // only one bank file makes the set
+    bool saveSet = false;         // a .SET folder was chosen: the bank is saved back as a set
+    std::uint8_t detectedModel = 0;  // the kind of a file that is not a PA80 bank
+    bool copyFailed = false;      // a bank copy could not be written ("Error while saving temp file!")
+};
+// The set reading of the Korg destination loader for the PA80/PA60: clears the work
+// folder's bank copies and style folders, finds the set's first bank file (names ending in
+// 01.STY, 02.STY, 03.STY, matched without regard to case), copies each bank file b to
+// "PaTemp0" + (b + 1) + ".sty" in workFolder and reads its style names into BankStyleNames
+// 16b to 16b + 15 (cleaned: "No Data" for an empty or "New Style" slot). A template load
+// never sets saveSet.
+Pa80SetReading ReadPa80Set(const std::string& chosenPath, const std::string& workFolder, bool templateLoad);
+// Removes the bank copies PaTemp01.sty to PaTemp03.sty and the style folders Style00 to
+// Style2F of the work folder, and nothing else.
+void RemovePa80WorkFiles(const std::string& workFolder);
+
 // ---- Exchange with the unpacker
 
 // Runs the unpacker with the argument vector (argv[0] its absolute path) in the folder and

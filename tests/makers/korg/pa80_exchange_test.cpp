@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "makers/korg/pa80_exchange.h"
+#include "state/korg_state.h"
 #include "support/temp_folder.h"
 #include "unpacker/pa80_set_fixture.h"
 
@@ -156,6 +157,72 @@ TEST_F(Pa80Exchange, FailuresAreTheUnpackersOwnAndLeaveTheBankCopyAlone) {
     Pa80RunProcess = nullptr;
     EXPECT_EQ(RunPa80Unpacker(work_.Path(), 0, 3, 1).result, 2);
     EXPECT_EQ(Listing(), std::vector<std::string>({"Okay.txt", "PaTemp01.sty", "Style03"}));
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+TEST(Pa80SetReading, ASetFolderIsReadFromItsFirstBankFile) {
+    testing::TempFolder dir;
+    const std::string style = dir.File("MY.SET/STYLE");
+    fs::create_directories(style);
+    fs::create_directory(dir.File("work"));
+    WriteBytes(style + "/BANK01.STY", MakePa80Set(0, {{kSetEntryStyle, 2, "Polka"}, {kSetEntryPerformance, 2, "Polka"}}));
+    WriteBytes(style + "/bank02.sty", MakePa80Set(1, {{kSetEntryStyle, 0, "New Style"}, {kSetEntryStyle, 15, "Salsa"}}));
+    WriteBytes(style + "/BANK03.STY", MakePa80Set(2, {{kSetEntryStyle, 7, "  Waltz"}}));
+    // Work files of an earlier bank go; anything else in the work folder stays.
+    WriteBytes(dir.File("work/PaTemp03.sty"), {1, 2, 3});
+    fs::create_directories(dir.File("work/Style2F"));
+    fs::create_directories(dir.File("work/Style3F"));
+    WriteBytes(dir.File("work/notes.txt"), {1});
+
+    const Pa80SetReading r = ReadPa80Set(style + "/BANK03.STY", dir.File("work"), false);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.firstFile, style + "/BANK01.STY");
+    EXPECT_EQ(r.banks, 3);
+    EXPECT_FALSE(r.singleFile);
+    EXPECT_TRUE(r.saveSet);
+    EXPECT_EQ(BankStyleNames[2], "Polka");
+    EXPECT_EQ(BankStyleNames[16], "No Data");
+    EXPECT_EQ(BankStyleNames[31], "Salsa");
+    EXPECT_EQ(BankStyleNames[39], "Waltz");
+    EXPECT_EQ(BankStyleNames[0], "No Data");
+    EXPECT_EQ(ReadBytes(dir.File("work/PaTemp03.sty")), ReadBytes(style + "/BANK03.STY"));
+    EXPECT_FALSE(fs::exists(dir.File("work/Style2F")));
+    EXPECT_TRUE(fs::exists(dir.File("work/Style3F")));
+    EXPECT_TRUE(fs::exists(dir.File("work/notes.txt")));
+}
+
+TEST(Pa80SetReading, SingleFilesTemplatesAndOtherKinds) {
+    testing::TempFolder dir;
+    WriteBytes(dir.File("BANK01.STY"), MakePa80Set(0, {{kSetEntryStyle, 1, "One"}}));
+    WriteBytes(dir.File("BANK02.STY"), MakePa80Set(1, {{kSetEntryStyle, 3, "Three"}}));
+    // A 02 file outside a set folder is read alone, as the first bank.
+    Pa80SetReading r = ReadPa80Set(dir.File("BANK02.STY"), dir.Path(), false);
+    EXPECT_TRUE(r.ok);
+    EXPECT_TRUE(r.singleFile);
+    EXPECT_FALSE(r.saveSet);
+    EXPECT_EQ(r.banks, 1);
+    EXPECT_EQ(BankStyleNames[3], "Three");
+    EXPECT_EQ(BankStyleNames[1], "No Data");
+
+    // The empty templates: three banks, every slot empty, no set saving.
+    const std::string templates = std::string(QV_TEST_SOURCE_DIR) + "/../data/initkorg/initpa01.STY";
+    r = ReadPa80Set(templates, dir.Path(), true);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.banks, 3);
+    EXPECT_FALSE(r.saveSet);
+    for (int slot = 0; slot < 48; ++slot) EXPECT_EQ(BankStyleNames[slot], "No Data") << slot;
+
+    // Not a PA80 bank: its kind is told, nothing listed.
+    WriteBytes(dir.File("OTHER.STY"), std::vector<std::uint8_t>(2000, 'K'));
+    r = ReadPa80Set(dir.File("OTHER.STY"), dir.Path(), false);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.detectedModel, 13);
+    EXPECT_FALSE(ReadPa80Set(dir.File("MISSING.STY"), dir.Path(), false).ok);
 }
 
 }  // namespace
