@@ -15,23 +15,26 @@
 namespace qv {
 namespace {
 
-TEST(Pa80QtProcess, AJobRunsThroughTheExchangeAndTheWindowKeepsItsEvents) {
+TEST(Pa80QtProcess, AJobRunsThroughTheExchangeAndTimersKeepRunning) {
     testing::TempFolder work;
     testing::WriteBytes(work.File("PaTemp03.sty"), testing::MakePa80Set(2, {{kSetEntryStyle, 15, "Tango"}}));
     std::filesystem::create_directory(work.File("Style2F"));
     Pa80RunProcess = RunPa80ProcessWithQt;
     Pa80UnpackerPath = QV_VINTREL_PATH;
-    int ticks = 0;
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
-    timer.start(1);
     const Pa80ExchangeResult r = RunPa80Unpacker(work.Path(), 2, 15, 1);
-    timer.stop();
     Pa80RunProcess = nullptr;
     Pa80UnpackerPath.clear();
     EXPECT_EQ(r.result, 0) << r.resultFile;
     EXPECT_EQ(testing::ReadBytes(work.File("Style2F/Info.dat")).size(), 1800u);
-    EXPECT_GT(ticks, 0);  // timers ran while the program was awaited
+
+    // Timers keep running while a slower program is awaited.
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    timer.start(10);
+    EXPECT_EQ(RunPa80ProcessWithQt({"/bin/sleep", "0.5"}, work.Path(), 5000), 0);
+    timer.stop();
+    EXPECT_GE(ticks, 2);  // about one round of events per 100 ms of waiting
 }
 
 TEST(Pa80QtProcess, AProgramThatDoesNotEndIsStoppedAtTheLimit) {
