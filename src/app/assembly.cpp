@@ -20,6 +20,8 @@
 #include "makers/roland/roland.h"
 #include "makers/kawai/ui/kawai_panel.h"
 #include "makers/korg/ui/korg_panel.h"
+#include "makers/korg/ui/pa80_process.h"
+#include "makers/korg/pa80_exchange.h"
 #include "makers/yamaha/ui/f_4varassign.h"
 #include "common/file_io.h"
 #include "common/message_box.h"
@@ -96,6 +98,7 @@ void ResetProgramState() {
     ResetYamahaState();
     ResetSffWriterState();
     ResetKorgModuleState();
+    Pa80RunProcess = nullptr;
     ResetKawaiState();
     ResetRolandState();
     ResetTechnicsState();
@@ -132,6 +135,7 @@ std::unique_ptr<ui::QuintaverdeMain> AssembleProgram() {
     InstallKawaiStylePanel();
     InstallReferenceMapModule(&window);
     InstallKorgStylePanel();
+    Pa80RunProcess = RunPa80ProcessWithQt;
     InstallSongToStyleModule(window);
     InstallProgramHooks(window);
     return owned;

@@ -102,13 +102,17 @@ TEST_F(MenuStateTest, PageAndModelDecideWhatIsShownAndEnabled) {
     }
 }
 
-TEST_F(MenuStateTest, TheHiddenMs5ItemStaysHiddenEverywhere) {
-    for (const char* page : {"MAINPAGE", "STYLECONVERT", "SONGTOSTYLECONVERTER", "STYLEEDITOR", "other"}) {
-        for (int model = 0; model < 40; ++model) {
-            for (const MenuItemStateRow& row : PageMenuStates(page, model, ModelNames[model])) {
-                if (row.key == "select_ms5") {
-                    EXPECT_FALSE(row.visible) << page << " " << model;
+TEST_F(MenuStateTest, TheHiddenModelItemsStayHiddenEverywhere) {
+    for (const char* key : {"select_ms5", "select_pa80"}) {
+        for (const char* page : {"MAINPAGE", "STYLECONVERT", "SONGTOSTYLECONVERTER", "STYLEEDITOR", "other"}) {
+            for (int model = 0; model < 40; ++model) {
+                int rows = 0;
+                for (const MenuItemStateRow& row : PageMenuStates(page, model, ModelNames[model])) {
+                    if (row.key != key) continue;
+                    ++rows;
+                    EXPECT_FALSE(row.visible) << key << " " << page << " " << model;
                 }
+                EXPECT_EQ(rows, 1) << key << " " << page << " " << model;
             }
         }
     }

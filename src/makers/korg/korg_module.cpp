@@ -8,6 +8,7 @@
 #include "common/status_line.h"
 #include "convert/maker_module.h"
 #include "makers/korg/korg.h"
+#include "makers/korg/pa80_info.h"
 #include "model/memory_manager.h"
 #include "state/program_state.h"
 
@@ -21,6 +22,19 @@ class KorgModule final : public MakerModule {
 public:
     MakerId Maker() const override { return MakerId::Korg; }
 
+    // The PA80/PA60 destination slots are not read or written through the unpacker yet, so
+    // no step of that model may half succeed: each one says so.
+    std::string NotAvailableYet(MakerStep step, std::uint8_t model) const override {
+        if (model != kKorgPa80Model) return {};
+        const std::string name = model < ModelNames.size() ? ModelNames[model] : std::string("PA80");
+        switch (step) {
+        case MakerStep::SaveStyle: return name + ":|style sets of this model cannot be saved yet.";
+        case MakerStep::ImportStyle: return name + ":|styles of this model cannot be imported yet.";
+        case MakerStep::ConvertInto: return name + ":|styles cannot be converted into this model yet.";
+        }
+        return {};
+    }
+
     // PA80/PA60 sets are not read here: their template leaves the style in memory empty.
     bool LoadStyle(std::uint8_t model) override {
         if (IsKorgIModel(model)) return LoadKorgStyleBank();
@@ -31,11 +45,14 @@ public:
         return false;
     }
 
-    bool SaveStyle(std::uint8_t model, std::string_view) override { return IsKorgIModel(model) && SaveKorgStyleBank(); }
+    bool SaveStyle(std::uint8_t model, std::string_view) override {
+        if (TellNotAvailableYet(MakerStep::SaveStyle, model)) return false;
+        return IsKorgIModel(model) && SaveKorgStyleBank();
+    }
 
     // An empty path asks for the bank.
     bool ImportStyle(std::uint8_t model, const std::string& path) override {
-        if (!IsKorg(model)) return false;
+        if (!IsKorg(model) || TellNotAvailableYet(MakerStep::ImportStyle, model)) return false;
         if (!path.empty()) return ImportKorgStyleFile(model, path);
         const std::string prompt = ProgramTexts[138] + (model < ModelNames.size() ? ModelNames[model] : std::string());
         ShowStatus(101, prompt);
@@ -100,6 +117,11 @@ public:
         KorgSlotModified = true;
         if (KorgHooks.SetSlotEntry) KorgHooks.SetSlotEntry(static_cast<int>(slot), KorgSlotListEntry(static_cast<std::int32_t>(slot)));
         return true;
+    }
+
+    // The PA80 element records follow the chord groups of a converted part.
+    bool CompleteCopiedChordGroup(std::uint8_t model, std::uint8_t stylePart, std::uint8_t chordGroup) override {
+        return model == kKorgPa80Model && CompletePa80ChordGroup(stylePart, chordGroup);
     }
 
     std::optional<std::int32_t> FindSoundIndex(std::uint8_t model, std::int32_t code, SoundIndexOptions) override {

@@ -6,6 +6,7 @@
 #include "common/paths.h"
 #include "common/sound_lists.h"
 #include "common/status_line.h"
+#include "common/strings.h"
 #include "convert/convert_state.h"
 #include "makers/korg/korg.h"
 #include "makers/korg/korg_tables.h"
@@ -60,7 +61,45 @@ std::string KorgRomSoundListName(const std::string& deviceName) {
     return std::string();
 }
 
+namespace {
+
+// The PA80/PA60 list: CR LF lines of which the first 23 characters count; a line holding
+// "***" names the group that starts at the next sound line.
+void ParsePa80SoundList(std::span<const std::uint8_t> text) {
+    SoundList.assign(kKorgPa80ListEntries, std::string());
+    SoundGroupNames.clear();
+    SoundGroupStarts.clear();
+    std::size_t entry = 0;
+    std::size_t at = 0;
+    while (at < text.size() && entry < kKorgPa80ListEntries) {
+        std::size_t end = at;
+        while (end < text.size() && text[end] != '\r') ++end;
+        if (end >= text.size()) break;   // a last line without its line break is not taken
+        std::string line(text.begin() + static_cast<std::ptrdiff_t>(at),
+                         text.begin() + static_cast<std::ptrdiff_t>(std::min(end, at + 23)));
+        at = end + 2;
+        const std::size_t mark = line.find("***");
+        if (mark != std::string::npos) {
+            if (SoundGroupNames.size() >= kKorgPa80ListGroups) continue;
+            std::string name = line;
+            for (std::size_t m = name.find("***"); m != std::string::npos; m = name.find("***")) name.erase(m, 3);
+            SoundGroupNames.push_back(TrimBlanks(name));
+            SoundGroupStarts.push_back(static_cast<std::int16_t>(entry));
+        }
+        line.resize(23, ' ');
+        SoundList[entry] = line;
+        if (mark == std::string::npos) ++entry;
+    }
+    SoundGroupStarts.push_back(static_cast<std::int16_t>(entry));
+}
+
+}  // namespace
+
 void ParseKorgRomSoundList(std::span<const std::uint8_t> text, std::uint8_t model, const std::string& deviceName) {
+    if (model == kKorgPa80Model) {
+        ParsePa80SoundList(text);
+        return;
+    }
     NameScanner names(text);
     if (model == 11) {
         SoundList.assign(kKorgI3ListEntries, std::string());

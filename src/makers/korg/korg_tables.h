@@ -76,6 +76,8 @@ static_assert(32 + 64 * 10 + 64 * 131 == kKorgI3ArrangementBytes);
 // ---- ROM sound lists.
 inline constexpr std::size_t kKorgI3ListEntries = 265;      // 0 to 264
 inline constexpr std::size_t kKorgI30ListEntries = 577;     // 0 to 576
+inline constexpr std::size_t kKorgPa80ListEntries = 921;    // 0 to 920
+inline constexpr std::size_t kKorgPa80ListGroups = 20;
 
 // ---- Korg drums to GS.
 // i1-i5 kit 5, Korg notes 28 to 97.

@@ -22,6 +22,7 @@
 #include "importexport/importexport.h"
 #include "makers/kawai/kawai.h"
 #include "makers/korg/korg.h"
+#include "makers/korg/pa80_exchange.h"
 #include "refmap/refmap_commands.h"
 #include "state/technics_state.h"
 #include "makers/yamaha/sff_variation_assign.h"
@@ -181,6 +182,7 @@ std::vector<Hook> AllHooks() {
         {"LanguageFileQuitCommand", static_cast<bool>(LanguageFileQuitCommand)},
         {"QuitOnMissingList", static_cast<bool>(QuitOnMissingList)},
         {"StyleInfoShown", static_cast<bool>(StyleInfoShown)},
+        {"Pa80RunProcess", static_cast<bool>(Pa80RunProcess)},
     };
 }
 #undef QV_HOOK

@@ -1,0 +1,78 @@
+// The PA80/PA60 side of the Korg module that talks to the console unpacker: the bank
+// files' entry tables (names only; the sets themselves are the unpacker's business) and the
+// exchange of one job with the unpacker.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace qv {
+
+// ---- Entry table of a PA80 bank file
+
+// The names of the style entries of one bank file, by style number: an entry of kind 2 puts
+// its 18 name bytes at its number; performance entries are passed over. The table is
+// walked from the kind byte at 54 in steps of 24 and ends at the first kind other than 2
+// and 7, at the end of the image or at position 800. Numbers above 15 are passed over.
+std::array<std::string, 16> ReadPa80EntryNames(std::span<const std::uint8_t> image);
+// A listed name as the slot list shows it: NULs become blanks, trimmed, and "New Style" or
+// an empty name reads "No Data".
+std::string CleanPa80SlotName(const std::string& raw);
+
+// ---- Reading a PA80 bank or set for the destination
+
+struct Pa80SetReading {
+    bool ok = false;              // the first bank file was read and is a PA80 bank
+    std::string firstFile;        // the set's first bank file
+    int banks = 0;                // bank files read (1 to 3)
+    bool singleFile = true;       // only one bank file makes the set
+    bool saveSet = false;         // a .SET folder was chosen: the bank is saved back as a set
+    std::uint8_t detectedModel = 0;  // the kind of a file that is not a PA80 bank
+    bool copyFailed = false;      // a bank copy could not be written ("Error while saving temp file!")
+};
+// The set reading of the Korg destination loader for the PA80/PA60: clears the work
+// folder's bank copies and style folders, finds the set's first bank file (names ending in
+// 01.STY, 02.STY, 03.STY, matched without regard to case), copies each bank file b to
+// "PaTemp0" + (b + 1) + ".sty" in workFolder and reads its style names into BankStyleNames
+// 16b to 16b + 15 (cleaned: "No Data" for an empty or "New Style" slot). A template load
+// never sets saveSet.
+Pa80SetReading ReadPa80Set(const std::string& chosenPath, const std::string& workFolder, bool templateLoad);
+// Removes the bank copies PaTemp01.sty to PaTemp03.sty and the style folders Style00 to
+// Style2F of the work folder, and nothing else.
+void RemovePa80WorkFiles(const std::string& workFolder);
+
+// ---- Exchange with the unpacker
+
+// Runs the unpacker with the argument vector (argv[0] its absolute path) in the folder and
+// waits for it to end, at most timeoutMs, without freezing the window; the exit code, or
+// no value when it could not start or did not end in time (it is then stopped).
+using Pa80ProcessRunner = std::function<std::optional<int>(const std::vector<std::string>& argv,
+                                                           const std::string& folder, int timeoutMs)>;
+// Installed by the program's assembly; without it every exchange times out (result 2).
+extern Pa80ProcessRunner Pa80RunProcess;
+// The unpacker's path; "" means "Vintrel" beside the running executable.
+extern std::string Pa80UnpackerPath;
+inline constexpr int kPa80UnpackerTimeoutMs = 25000;
+
+struct Pa80ExchangeResult {
+    int result = 2;           // 0 done, 1 the unpacker reported an error, 2 no answer in time
+    std::string resultFile;   // for 1: the name of its result file ("Err3.txt"), or "Exit<code>"
+};
+
+// RunPa80Unpacker: one job on the bank copy "PaTemp0" + (bank + 1) + ".sty" of workFolder
+// and the style folders it needs. The job runs in a fresh private exchange folder inside
+// workFolder that holds a copy of the bank file and the style folders moved in; the result
+// is taken from that folder and the unpacker's exit code, so no file left elsewhere can
+// answer for it. After the job the style folders move back, the bank copy is replaced by
+// the job's set only on success, and the exchange folder is removed.
+Pa80ExchangeResult RunPa80Unpacker(const std::string& workFolder, int bank, int selector, int job);
+
+// The style folder name of a slot (0-47): "Style" + bank digit + hexadecimal style digit.
+std::string Pa80SlotFolderName(int slot);
+
+}  // namespace qv

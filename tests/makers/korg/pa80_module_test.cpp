@@ -1,0 +1,78 @@
+// The PA80/PA60 through the registered Korg module: until its slots are read and written
+// through the unpacker, every step into or out of the model is refused with a message and
+// changes nothing, while the i-series models carry every step.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "convert/maker_module.h"
+#include "convert/pipeline.h"
+#include "converter/converter.h"
+#include "frame/model_table.h"
+#include "makers/korg/korg_test_support.h"
+#include "makers/makers.h"
+
+namespace qv {
+namespace {
+
+using namespace korgtest;
+
+class Pa80Module : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetWorld();
+        ResetConverterState();
+        ResetMakerRegistry();
+        InitModelTables();
+        AppPath = DataFolder();
+        ModelPaths.assign(ModelCount + 1, std::string());
+        KorgWorkFolderPath = work_.Path();
+        RegisterMakerModules();
+        RegisterKorgModule();
+    }
+    void TearDown() override { ResetMakerRegistry(); }
+    // The one message a refused step showed, or "" when it showed none or several.
+    static std::string OnlyMessage() {
+        const auto& messages = Fake().dialogs.messages;
+        return messages.size() == 1 ? messages.front().text : std::string();
+    }
+    testing::TempFolder work_;
+    testing::TempFolder folder_;
+};
+
+TEST_F(Pa80Module, EveryStepOfThePa80IsRefusedWithAMessage) {
+    const std::string file = folder_.File("BANK01.STY");
+    WriteFile(file, Bytes(900, 0));
+    const struct {
+        const char* step;
+        std::function<bool()> run;
+    } cases[] = {
+        {"save", [] { return MakerFor(13).SaveStyle(13, ""); }},
+        {"import", [&] { return MakerFor(13).ImportStyle(13, file); }},
+        {"convert into", [] {
+             std::uint8_t s = 33;
+             std::uint8_t d = 13;
+             return ConvertStyle(s, d);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        Fake().dialogs.messages.clear();
+        Fake().dialogs.fileAnswers.push_back({true, folder_.File("OUT.STY"), 1});
+        DestinationModel = 13;
+        EXPECT_FALSE(c.run());
+        EXPECT_NE(OnlyMessage().find("cannot"), std::string::npos) << OnlyMessage();
+        EXPECT_NE(OnlyMessage().find("yet"), std::string::npos) << OnlyMessage();
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder_.File("OUT.STY")));
+}
+
+TEST_F(Pa80Module, TheISeriesModelsCarryEveryStep) {
+    for (std::uint8_t model : {std::uint8_t{11}, std::uint8_t{12}})
+        for (MakerStep step : {MakerStep::SaveStyle, MakerStep::ImportStyle, MakerStep::ConvertInto})
+            EXPECT_EQ(MakerFor(model).NotAvailableYet(step, model), "") << int(model) << " " << int(step);
+}
+
+}  // namespace
+}  // namespace qv
