@@ -94,6 +94,7 @@ std::vector<Hook> AllHooks() {
         Row("FrameHooks", "RemoveKorgProgramChanges", frame.RemoveKorgProgramChanges),
         Row("FrameHooks", "ShowReferenceMapWindow", frame.ShowReferenceMapWindow),
         Row("FrameHooks", "ShowEventMonitor", frame.ShowEventMonitor),
+        Row("FrameHooks", "ShowPartLengths", frame.ShowPartLengths),
         Row("FrameHooks", "ShowMidiSettings", frame.ShowMidiSettings),
         Row("FrameHooks", "SetTechnicsCompression", frame.SetTechnicsCompression),
         Row("FrameHooks", "ResetModulesForModelChange", frame.ResetModulesForModelChange),
