@@ -85,6 +85,14 @@ std::string CleanName(std::string name) {
     return name;
 }
 
+// The name in the caption: the style in memory, for a Korg model the bank style chosen.
+std::string CaptionStyleName() {
+    const std::string model = DestinationModel < ModelNames.size() ? ModelNames[DestinationModel] : std::string();
+    if (model.find("Korg") != std::string::npos)
+        return BankStyleNames[static_cast<std::size_t>(std::clamp<int>(SelectedStyleIndex, 0, 96))];
+    return StyleSlotNames.empty() ? std::string() : StyleSlotNames[0];
+}
+
 // The sound line of a record's sound, or empty.
 std::string SoundLineOf(int part, int slot) {
     if (!EditTrackTable.Contains(part, slot)) return {};
@@ -193,11 +201,7 @@ F_StyleEditor::F_StyleEditor(QWidget* parent) : QWidget(parent) {
     Action[static_cast<std::size_t>(action)]->setChecked(true);
     partGroups_ = PartGroupsFor(DestinationModel, SmallScreen != 0, MainParts[3], DestinationPartCount);
     GetTrackParameters();
-    const std::string name = ModelNames.size() > DestinationModel ? ModelNames[DestinationModel] : std::string();
-    std::string style = StyleSlotNames.empty() ? std::string() : StyleSlotNames[0];
-    if (name.find("Korg") != std::string::npos)
-        style = BankStyleNames[static_cast<std::size_t>(std::clamp<int>(SelectedStyleIndex, 0, 96))];
-    setWindowTitle(Text(StyleEditorCaption(CleanName(style))));
+    setWindowTitle(Text(StyleEditorCaption(CleanName(CaptionStyleName()))));
     {
         const QSignalBlocker block(ctlLinkPatterns);
         ctlLinkPatterns->setChecked(LinkPatternsOption != 0);
@@ -1523,10 +1527,7 @@ void F_StyleEditor::RefreshAfterLoad() {
     partGroups_ = PartGroupsFor(DestinationModel, SmallScreen != 0, MainParts[3], DestinationPartCount);
     InitStyleEditor();
     ClearTrackParas();
-    std::string style = StyleSlotNames.empty() ? std::string() : StyleSlotNames[0];
-    if (name.find("Korg") != std::string::npos)
-        style = BankStyleNames[static_cast<std::size_t>(std::clamp<int>(SelectedStyleIndex, 0, 96))];
-    setWindowTitle(Text(StyleEditorCaption(CleanName(style))));
+    setWindowTitle(Text(StyleEditorCaption(CleanName(CaptionStyleName()))));
 }
 
 void F_StyleEditor::keyPressEvent(QKeyEvent* event) {

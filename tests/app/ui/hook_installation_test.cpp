@@ -37,7 +37,7 @@ namespace {
 // A member added to a record must be added to the rows below: each record holds nothing
 // but hooks, and the count of its hooks is checked here.
 constexpr std::size_t kHook = sizeof(std::function<void()>);
-static_assert(sizeof(FrameHooks) == 33 * kHook);
+static_assert(sizeof(FrameHooks) == 34 * kHook);
 static_assert(sizeof(EngineCallbacks) == 7 * kHook);
 static_assert(sizeof(ConversionHooks) == 2 * kHook);
 static_assert(sizeof(YamahaWindowHooks) == 14 * kHook);
