@@ -9,6 +9,7 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPointer>
@@ -557,7 +558,12 @@ void F_StyleEditor::InitStyleEditor() {
         for (std::size_t i = 0; i < entries.size(); ++i) CmbSrcBank->addItem(Text(entries[i]), static_cast<int>(i));
         const int selected = korg ? SelectedStyleIndex : StyleConverterWindow.mToConvertBank;
         CmbSrcBank->setCurrentIndex(std::clamp<int>(selected, 0, CmbSrcBank->count() - 1));
-        CmbSrcBank->setEnabled(true);
+        // A Korg style is chosen from the bank read last; before a bank was read the panel
+        // lists no styles and the box only shows where the style will go.
+        const F_StyleControl* panel = StylePanel();
+        const bool choosable = !korg || (panel != nullptr && panel->CmbStyleSelect->count() > 0);
+        CmbSrcBank->setEnabled(choosable);
+        CmbSrcBank->setToolTip(choosable ? QString() : QStringLiteral("Load a Korg bank to choose among its styles"));
     }
     // The left column moves up where no bank box stands, and to the top for SFF styles.
     const int levelTop = banks ? 840 : model == 33 ? 60 : 480;
@@ -1606,10 +1612,13 @@ void InstallStyleEditorModule(ui::QuintaverdeMain& main) {
         // The part lengths are typed at the parts level of the editor.
         if (F_StyleEditor* editor = F_StyleEditor::Open()) editor->OptLevel[0]->setChecked(true);
         else StyleEditLevel = 1;
-        main.ModuleSelectClick(static_cast<int>(ModuleWindow::StyleEditor));
-        QTimer::singleShot(0, [] {
+        const int index = static_cast<int>(ModuleWindow::StyleEditor);
+        main.ModuleSelectClick(index);
+        // The focus goes to the length box once the menu that ran the command has closed.
+        QTimer::singleShot(0, &main, [&main, index] {
             F_StyleEditor* editor = F_StyleEditor::Open();
             if (editor == nullptr || editor->ctlPartLen.empty()) return;
+            if (QMdiSubWindow* frame = main.ModuleWindow(index)) main.MdiArea->setActiveSubWindow(frame);
             const std::size_t part = std::min<std::size_t>(StyleEditorWindow.mCurrPart, editor->ctlPartLen.size() - 1);
             editor->ctlPartLen[part]->setFocus();
             editor->ctlPartLen[part]->selectAll();

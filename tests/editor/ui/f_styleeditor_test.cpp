@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
@@ -23,12 +24,17 @@
 #include "editor/ui/f_soundselect.h"
 #include "editor/editor_grid.h"
 #include "editor/ui/f_styleeditor.h"
+#include "converter/ui/f_styleconverter.h"
+#include "converter/ui/f_stylecontrol.h"
 #include "frame/ui/module_bar.h"
 #include "model/buffers.h"
 #include "model/content_tests.h"
 #include "state/edit_track_table.h"
 #include "state/program_state.h"
 #include "state/yamaha_state.h"
+#include "makers/korg/korg.h"
+#include "state/korg_state.h"
+#include "state/converter_window_state.h"
 
 namespace qv::testing {
 namespace {
@@ -234,6 +240,184 @@ TEST_F(EditorWindow, TheSoundWindowsCloseBoxAndEscChooseNothing) {
     QTimer::singleShot(0, [&dialog] { QTest::mouseClick(dialog.btOkay, Qt::LeftButton); });
     dialog.exec();
     EXPECT_EQ(PopupResult, 3);
+}
+
+// A Korg bank: the source bank box lists its bank styles and shows another one.
+TEST_F(EditorWindow, TheKorgBankBoxListsTheBankStylesAndShowsTheOneChosen) {
+    Start();
+    Choose(3, "select_pa80");
+    ASSERT_EQ(DestinationModel, 13);
+    F_StyleEditor* editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    const std::vector<std::string> entries = SourceBankEntries(13, BankStyleCount, BankStyleNames, KorgDeviceName);
+    ASSERT_GE(entries.size(), 2u);
+    EXPECT_TRUE(editor->CmbSrcBank->isVisibleTo(editor));
+    EXPECT_FALSE(editor->CmbSrcBank->isEnabled());   // no bank read yet: nothing to choose from
+    // A bank read fills the panel's style list; the editor's box then chooses among them.
+    ASSERT_TRUE(KorgHooks.ShowSlots);
+    KorgHooks.ShowSlots(entries, SelectedStyleIndex, "User Style 01");
+    editor->InitStyleEditor();
+    EXPECT_TRUE(editor->CmbSrcBank->isEnabled());
+    ASSERT_EQ(editor->CmbSrcBank->count(), static_cast<int>(entries.size()));
+    EXPECT_EQ(editor->CmbSrcBank->itemText(0).toStdString(), entries[0]);
+    EXPECT_EQ(editor->CmbSrcBank->currentIndex(), SelectedStyleIndex);
+    const int other = SelectedStyleIndex == 1 ? 0 : 1;
+    BankStyleNames[static_cast<std::size_t>(other)] = "Other Style";
+    editor->CmbSrcBank->setCurrentIndex(other);
+    emit editor->CmbSrcBank->activated(other);
+    Settle();
+    EXPECT_EQ(SelectedStyleIndex, other);
+    EXPECT_EQ(editor->windowTitle().toStdString(), "Style Editor - Style:   < Other Style >");
+    ASSERT_NE(StylePanel(), nullptr);
+    EXPECT_EQ(StylePanel()->CmbStyleSelect->currentIndex(), other);
+    // Choosing the entry shown changes nothing.
+    emit editor->CmbSrcBank->activated(other);
+    Settle();
+    EXPECT_EQ(SelectedStyleIndex, other);
+}
+
+// A Kawai Z 1000 style converted from a real SFF style: the accompaniment page and the
+// chorus box write into the selected track, and the Edit boxes reach further parts.
+TEST_F(EditorWindow, KawaiPagesWriteTheSelectedTracks) {
+    const auto style = TestData("yamaha/8Beat.T160.STY");
+    if (!style) GTEST_SKIP() << "no shared test data";
+    Start();
+    Choose(3, "select_z1000");
+    ASSERT_EQ(DestinationModel, 37);
+    QTest::mouseClick(Window().ModulesBar->btModuleSelect[0], Qt::LeftButton);
+    Settle();
+    auto* converter = qobject_cast<F_StyleConverter*>(Window().ModuleWindow(0)->widget());
+    ASSERT_NE(converter, nullptr);
+    QTimer::singleShot(0, [] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr) return;
+        for (QAction* action : menu->actions())
+            if (action->text().startsWith(QStringLiteral("2 Variations"))) menu->setActiveAction(action);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    AnswerFileDialog(*style);
+    QTest::mouseClick(converter->btSourceFormat[5], Qt::LeftButton);
+    Settle();
+    ASSERT_TRUE(StyleConverterWindow.mStyleLoaded);
+    QTest::mouseClick(converter->btConvert, Qt::LeftButton);
+    Settle();
+    F_StyleEditor* editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(Window().ModuleWindow(0), nullptr);
+    EXPECT_TRUE(editor->ParaTab->isTabVisible(editor->ParaTab->indexOf(editor->AccPage)));
+    EXPECT_TRUE(editor->Tab1Combo[0]->isHidden());
+    EXPECT_EQ(editor->Tab1Check[0]->text(), QStringLiteral("Chorus"));
+    int label = -1;
+    for (std::size_t i = 0; i < editor->LbPattern.size() && label < 0; ++i)
+        if (editor->Model().LabelHasData(static_cast<int>(i))) label = static_cast<int>(i);
+    ASSERT_GE(label, 0) << "the conversion left the shown parts empty";
+    editor->LbPattern_Click(label);
+    const PatternAddress a = DecodePattern(editor->Model().Shape(), label);
+    ASSERT_TRUE(EditTrackTable(a.stylePart, a.slot).Selected);
+    EXPECT_TRUE(editor->Tab1Combo[2]->isEnabled());
+    editor->Tab1Combo[2]->setCurrentIndex(2);
+    emit editor->Tab1Combo[2]->activated(2);
+    EXPECT_EQ(EditTrackTable(a.stylePart, a.slot).Turn, 2);
+    editor->Tab1Combo[3]->setCurrentIndex(3);
+    emit editor->Tab1Combo[3]->activated(3);
+    EXPECT_EQ(EditTrackTable(a.stylePart, a.slot).AccMode, 3);
+    editor->Tab1Para[4]->setText(QStringLiteral("C 3"));
+    emit editor->Tab1Para[4]->editingFinished();
+    EXPECT_EQ(EditTrackTable(a.stylePart, a.slot).LoLimitKey, 60);
+    EXPECT_EQ(editor->Tab1Para[4]->text(), QStringLiteral("C 3"));
+    const bool chorus = EditTrackTable(a.stylePart, a.slot).Chorus > 0;
+    editor->Tab1Check[0]->click();
+    EXPECT_EQ(EditTrackTable(a.stylePart, a.slot).Chorus > 0, !chorus);
+    // The Edit box of a part in another group takes the same track; a new click drops it.
+    int other = -1;
+    for (int p = 0; p < DestinationPartCount && other < 0; ++p)
+        if (!SameGroup(editor->Model().PartGroups(), p, a.partInBank)) other = p;
+    ASSERT_GE(other, 0);
+    ASSERT_LT(static_cast<std::size_t>(other), editor->OptEditPart.size());
+    editor->OptEditPart[static_cast<std::size_t>(other)]->click();
+    EXPECT_TRUE(editor->OptEditPart[static_cast<std::size_t>(other)]->isChecked());
+    EXPECT_TRUE(EditTrackTable(other, a.slot).Selected);
+    editor->Tab1Combo[2]->setCurrentIndex(1);
+    emit editor->Tab1Combo[2]->activated(1);
+    EXPECT_EQ(EditTrackTable(other, a.slot).Turn, 1);
+    editor->LbPattern_Click(label);   // unselects: every box goes
+    EXPECT_FALSE(EditTrackTable(other, a.slot).Selected);
+    EXPECT_FALSE(editor->OptEditPart[static_cast<std::size_t>(other)]->isChecked());
+}
+
+// The Functions menu's part length command opens the editor at its parts level with the
+// length of the current part ready to be typed.
+TEST_F(EditorWindow, ThePartLengthCommandOpensThePartsLevel) {
+    const auto style = TestData("yamaha/8Beat.T160.STY");
+    if (!style) GTEST_SKIP() << "no shared test data";
+    Host().settings->Save("Quintaverde 2000", "Common", "VersionId", "Yamaha Style File Format");
+    Start();
+    AnswerFileDialog(*style);
+    Choose(0, "lod_kn");
+    ASSERT_TRUE(StylePartHasData(StyleEditorWindow.mCurrPart));
+    ASSERT_EQ(StyleEditLevel, 2);
+    Choose(2, "change_len");
+    Settle();
+    F_StyleEditor* editor = F_StyleEditor::Open();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(StyleEditLevel, 1);
+    EXPECT_TRUE(editor->OptLevel[0]->isChecked());
+    ASSERT_FALSE(editor->ctlPartLen.empty());
+    QLineEdit* length = editor->ctlPartLen[StyleEditorWindow.mCurrPart];
+    EXPECT_EQ(editor->focusWidget(), length);
+    EXPECT_EQ(length->selectedText(), length->text());
+    // Again from the track level of the open editor.
+    editor->OptLevel[1]->setChecked(true);
+    ASSERT_EQ(StyleEditLevel, 2);
+    Choose(2, "change_len");
+    Settle();
+    EXPECT_EQ(StyleEditLevel, 1);
+    EXPECT_EQ(F_StyleEditor::Open(), editor);
+}
+
+// A MegaVoice sound asks before its velocity changes; No keeps the offset at 0.
+TEST_F(EditorWindow, AVelocityOnAMegaVoiceAsksFirst) {
+    const auto style = TestData("yamaha/8Beat.T160.STY");
+    if (!style) GTEST_SKIP() << "no shared test data";
+    Host().settings->Save("Quintaverde 2000", "Common", "VersionId", "Yamaha Style File Format");
+    Start();
+    AnswerFileDialog(*style);
+    Choose(0, "lod_kn");
+    F_StyleEditor* editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    int label = -1;
+    for (int i = 0; i < 16 && label < 0; ++i)
+        if (editor->Model().LabelHasData(i)) label = i;
+    ASSERT_GE(label, 0);
+    editor->LbPattern_Click(label);
+    const PatternAddress a = DecodePattern(editor->Model().Shape(), label);
+    editor->LbTrackSound->setToolTip(QStringLiteral("000-104-008"));   // a MegaVoice bank
+    struct Case {
+        const char* what;
+        bool warning;
+        int answer;   // button of the question, -1 none asked
+        int offset;
+        std::size_t asked;
+    };
+    const Case cases[] = {{"No keeps 0", true, 1, 0, 1}, {"Yes takes it", true, 0, -20, 1}, {"switched off", false, -1, -20, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EditTrackTable(a.stylePart, a.slot).VelocityOffset = 0;
+        MegaVoiceWarning = c.warning ? -1 : 0;
+        const std::size_t before = Fake().dialogs.messages.size();
+        if (c.answer >= 0) Fake().dialogs.messageAnswers.push_back(MessageBoxAnswer{c.answer, false});
+        editor->Tab0Para[0]->setText(QStringLiteral("-20"));
+        emit editor->Tab0Para[0]->editingFinished();
+        EXPECT_EQ(Fake().dialogs.messages.size() - before, c.asked);
+        EXPECT_EQ(EditTrackTable(a.stylePart, a.slot).VelocityOffset, c.offset);
+        EXPECT_EQ(editor->Tab0Para[0]->text().toInt(), c.offset);
+    }
+    // Ticking "do not show again" switches the question off.
+    MegaVoiceWarning = -1;
+    Fake().dialogs.messageAnswers.push_back(MessageBoxAnswer{0, true});
+    editor->Tab0Para[0]->setText(QStringLiteral("5"));
+    emit editor->Tab0Para[0]->editingFinished();
+    EXPECT_EQ(MegaVoiceWarning, 0);
 }
 
 }  // namespace
