@@ -420,5 +420,55 @@ TEST_F(EditorWindow, AVelocityOnAMegaVoiceAsksFirst) {
     EXPECT_EQ(MegaVoiceWarning, 0);
 }
 
+// A pattern dragged over the part list's label of another group shows that group, and the
+// drag ends there on a track of a part that was not shown when it began.
+TEST_F(EditorWindow, DraggingOverThePartListShowsAnotherGroup) {
+    const auto style = TestData("yamaha/8Beat.T160.STY");
+    if (!style) GTEST_SKIP() << "no shared test data";
+    Host().settings->Save("Quintaverde 2000", "Common", "VersionId", "Yamaha Style File Format");
+    Start();
+    AnswerFileDialog(*style);
+    Choose(0, "lod_kn");
+    F_StyleEditor* editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(StyleEditorWindow.mPartOffset, 0);
+    int source = -1;
+    for (int i = 0; i < 16 && source < 0; ++i)
+        if (editor->Model().LabelHasData(i)) source = i;
+    ASSERT_GE(source, 0);
+    const PatternAddress from = DecodePattern(editor->Model().Shape(), source);
+    int other = -1;
+    for (int p = 0; p < DestinationPartCount && other < 0; ++p)
+        if (!SameGroup(editor->Model().PartGroups(), p, 0) && StylePartHasData(static_cast<std::uint8_t>(p))) other = p;
+    ASSERT_GE(other, 0);
+    const int first = FirstPartOfGroup(editor->Model().PartGroups(), other);
+    editor->PatternPressed(source, QPoint(0, 0));
+    QTest::qWait(250);
+    editor->PatternMoved(source, QPoint(200, 200));
+    ASSERT_TRUE(editor->Dragging());
+    QLabel* partLabel = editor->LbStylePart[static_cast<std::size_t>(other)];
+    editor->PatternDraggedTo(partLabel->mapToGlobal(partLabel->rect().center()));
+    Settle();
+    EXPECT_EQ(StyleEditorWindow.mPartOffset, first);
+    ASSERT_TRUE(editor->Dragging()) << "the drag ended with the switch";
+    // Every label of the new group takes the drop, empty ones included.
+    const int b = editor->Model().Shape().LabelsPerColumn();
+    int target = -1;
+    for (int i = 0; i < 16 && target < 0; ++i)
+        if (!editor->Model().LabelHasData(i)) target = i;
+    ASSERT_GE(target, 0);
+    ASSERT_LT(target, b);
+    PatternLabel* drop = editor->LbPattern[static_cast<std::size_t>(target)];
+    ASSERT_NE(drop, nullptr);
+    EXPECT_TRUE(drop->isEnabled());
+    const std::int32_t sourceEvents = StyleHeaders(from.stylePart, from.slot).EventCount;
+    editor->PatternReleased(target, drop->mapToGlobal(drop->rect().center()));
+    Settle();
+    EXPECT_FALSE(editor->Dragging());
+    // The copy is fitted to the length of its new part; the source stays as it was.
+    EXPECT_EQ(StyleHeaders(from.stylePart, from.slot).EventCount, sourceEvents);
+    EXPECT_FALSE(TrackIsEmpty(StyleEvents, static_cast<std::uint8_t>(first), static_cast<std::uint8_t>(target)));
+}
+
 }  // namespace
 }  // namespace qv::testing
