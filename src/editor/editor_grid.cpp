@@ -227,6 +227,22 @@ std::vector<std::string> SourceBankEntries(std::uint8_t model, int bankStyleCoun
     return entries;
 }
 
+int KeyForTypedLetter(char letter, int playKey) {
+    switch (std::toupper(static_cast<unsigned char>(letter))) {
+    case 'C': return 0;
+    case 'D': return 2;
+    case 'E': return 4;
+    case 'F': return 5;
+    case 'G': return 7;
+    case 'A': return 9;
+    case 'B':
+    case 'H': return 11;
+    case '#':
+        return playKey == 0 || playKey == 2 || playKey == 5 || playKey == 7 || playKey == 9 ? playKey + 1 : -1;
+    default: return -1;
+    }
+}
+
 std::string StyleEditorCaption(const std::string& styleName) {
     std::string name = styleName;
     std::replace(name.begin(), name.end(), '\0', ' ');

@@ -92,6 +92,10 @@ std::uint32_t GetStyleTrackColor(const std::string& name);
 std::vector<std::string> SourceBankEntries(std::uint8_t model, int bankStyleCount, std::span<const std::string> names,
                                            const std::string& deviceName);
 
+// The play key a letter typed into a key box chooses: C D E F G A B (H for B) their
+// natural keys, # the sharp above the key now chosen when there is one; -1 for anything else.
+int KeyForTypedLetter(char letter, int playKey);
+
 // The caption of the editor window for a style name (NULs become blanks, trimmed).
 std::string StyleEditorCaption(const std::string& styleName);
 

@@ -166,6 +166,17 @@ TEST(EditorGrid, SourceBankEntriesByModel) {
     EXPECT_EQ(korg[16], "2-01 Style16");
 }
 
+TEST(EditorGrid, TypedLettersChooseKeys) {
+    struct Case {
+        char letter;
+        int playKey, key;
+    };
+    const Case cases[] = {{'c', 5, 0}, {'D', 0, 2}, {'e', 0, 4}, {'F', 0, 5}, {'g', 0, 7}, {'A', 0, 9}, {'b', 0, 11},
+                          {'h', 3, 11}, {'#', 0, 1}, {'#', 2, 3}, {'#', 5, 6}, {'#', 7, 8}, {'#', 9, 10},
+                          {'#', 4, -1}, {'#', 11, -1}, {'#', 1, -1}, {'x', 0, -1}, {'1', 0, -1}, {' ', 0, -1}};
+    for (const Case& c : cases) EXPECT_EQ(KeyForTypedLetter(c.letter, c.playKey), c.key) << c.letter << " " << c.playKey;
+}
+
 TEST(EditorGrid, TrackPagesNeverEmpty) {
     ResetAll();
     MainParts.fill(kUnusedPart);

@@ -752,6 +752,7 @@ void F_StyleEditor::BuildGrid() {
                     key->setCurrentIndex(std::clamp<int>(PlayKey, 0, 11));
                     key->setGeometry(Px(960), ly - Px(30), Px(640), Px(285));
                     connect(key, qOverload<int>(&QComboBox::activated), this, [this](int index) { CmbKey_Click(index); });
+                    key->installEventFilter(this);
                     CmbKey.push_back(key);
                 }
                 LbPartLen.push_back(heading);
@@ -876,6 +877,19 @@ void F_StyleEditor::BuildPartList() {
 }
 
 bool F_StyleEditor::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && !CmbKey.empty()) {
+        // A note letter typed into a key box chooses the key in every key box.
+        const auto* press = static_cast<QKeyEvent*>(event);
+        if (std::find(CmbKey.begin(), CmbKey.end(), watched) != CmbKey.end() && press->text().size() == 1) {
+            const int key = KeyForTypedLetter(press->text().at(0).toLatin1(), PlayKey);
+            if (key >= 0) {
+                CmbKey[0]->setCurrentIndex(key);
+                CmbKey_Click(key);
+                return true;
+            }
+            return press->text().at(0).isLetter();   // other letters choose nothing
+        }
+    }
     if (event->type() == QEvent::MouseButtonRelease) {
         if (watched == LbTrackSound) {
             LbTrackSound_Click();

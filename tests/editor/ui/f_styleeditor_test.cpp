@@ -108,6 +108,14 @@ TEST_F(EditorWindow, SffKeyBoxesChooseThePlayKeyTogether) {
     EXPECT_EQ(PlayKey, 6);
     EXPECT_EQ(StyleEditorWindow.mLastPlayIndex, 99);
     for (QComboBox* key : editor->CmbKey) EXPECT_EQ(key->currentText().toStdString(), "F#");
+    // Letters typed into any key box: a note, then its sharp.
+    QTest::keyClick(editor->CmbKey[1], Qt::Key_G);
+    EXPECT_EQ(PlayKey, 7);
+    QTest::keyClicks(editor->CmbKey[1], "#");
+    EXPECT_EQ(PlayKey, 8);
+    for (QComboBox* key : editor->CmbKey) EXPECT_EQ(key->currentText().toStdString(), "G#");
+    QTest::keyClicks(editor->CmbKey[0], "#");   // no sharp above G#
+    EXPECT_EQ(PlayKey, 8);
 }
 
 TEST_F(EditorWindow, AChordGroupBoxSetsTheGroupsBitsOfTheSelectedTracks) {
