@@ -145,6 +145,35 @@ TEST_F(TrackParameters, SffSoundRoundTripsThroughTheHeader) {
     }
 }
 
+TEST_F(TrackParameters, KorgSoundRoundTripsAndReachesTheFirstPartsSetup) {
+    for (std::uint8_t model : {11, 12}) {
+        SCOPED_TRACE(static_cast<int>(model));
+        DestinationModel = model;
+        EditTrackTable.Dim(10, 12);
+        ComposerParaTable.Resize(3, 200);
+        for (std::int32_t index : {2, 1, 0}) {
+            EditTrackTable(0, 2).SoundIndex = index;
+            WriteEditorSound(model, 0, 2);
+            EXPECT_EQ(GetEditorSound(model, 0, 2), index) << index;
+        }
+        EditTrackTable(0, 2).SoundIndex = 2;   // "001 008 000": program 1 of bank 8
+        WriteEditorSound(model, 0, 2);
+        EXPECT_EQ(StyleHeaders(0, 2).Sound, 1);
+        EXPECT_EQ(StyleHeaders(0, 2).BankSelectLsb, 8);
+        EXPECT_EQ(ComposerParaTable.At(0, 38 + 4 * 2), 1);
+        EXPECT_EQ(ComposerParaTable.At(0, 39 + 4 * 2), 8);
+        // Only the first part's first six tracks have a place in the style's setup.
+        ComposerParaTable.At(0, 38 + 4 * 7) = 99;
+        EditTrackTable(0, 7).SoundIndex = 2;
+        WriteEditorSound(model, 0, 7);
+        EditTrackTable(1, 2).SoundIndex = 1;
+        WriteEditorSound(model, 1, 2);
+        EXPECT_EQ(ComposerParaTable.At(0, 38 + 4 * 7), 99);
+        EXPECT_EQ(ComposerParaTable.At(0, 38 + 4 * 2), 1);
+        EXPECT_EQ(StyleHeaders(1, 2).Sound, 2);
+    }
+}
+
 TEST_F(TrackParameters, WritesReachOnlySelectedRecordsAndTheMakersPlaces) {
     EditTrackTable.Dim(10, 12);
     Select({{1, 1}, {2, 6}});

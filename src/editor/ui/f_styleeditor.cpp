@@ -775,7 +775,8 @@ void F_StyleEditor::BuildGrid() {
                         text = Text(SoundLineName(line));
                         std::string number = SoundLineNumberField(line);
                         for (std::size_t at = number.find("255"); at != std::string::npos; at = number.find("255", at + 3)) number.replace(at, 3, "000");
-                        tip = Text(number);
+                        // The column is narrow: the tool tip names the whole sound.
+                        tip = Text(number) + QLatin1Char(' ') + Text(SoundLineName(line)).trimmed();
                         if (s.model == 33 && EditTrackTable.Contains(stylePart, slot))
                             text = QString::fromLatin1(kSffChannelCodes[EditTrackTable(stylePart, slot).DestChannel & 7]) + QLatin1Char(' ') + text;
                     } else {

@@ -32,6 +32,8 @@
 #include "state/edit_track_table.h"
 #include "state/program_state.h"
 #include "state/yamaha_state.h"
+#include "editor/track_parameters.h"
+#include "platform/windows1252.h"
 #include "makers/korg/korg.h"
 #include "state/korg_state.h"
 #include "state/converter_window_state.h"
@@ -445,6 +447,11 @@ TEST_F(EditorWindow, DraggingOverThePartListShowsAnotherGroup) {
         if (editor->Model().LabelHasData(i)) source = i;
     ASSERT_GE(source, 0);
     const PatternAddress from = DecodePattern(editor->Model().Shape(), source);
+    // The narrow label's tool tip names the whole sound of the track.
+    const std::int32_t sound = EditTrackTable(from.stylePart, from.slot).SoundIndex;
+    ASSERT_TRUE(sound >= 0 && static_cast<std::size_t>(sound) < SoundList.size());
+    EXPECT_TRUE(editor->LbPattern[static_cast<std::size_t>(source)]->toolTip().endsWith(
+        FromWindows1252(SoundLineName(SoundList[static_cast<std::size_t>(sound)])).trimmed()));
     int other = -1;
     for (int p = 0; p < DestinationPartCount && other < 0; ++p)
         if (!SameGroup(editor->Model().PartGroups(), p, 0) && StylePartHasData(static_cast<std::uint8_t>(p))) other = p;
