@@ -358,3 +358,35 @@ TEST(SoundGroups, GroupOfASoundAndMatchingInAnotherBank) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+// The number field and the name of a sound-list line, for the lists' several layouts.
+TEST(SoundLines, TheNameStandsBehindTheNumberBlock) {
+    struct Case {
+        const char* line;
+        const char* number;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"  8   0 127 Room Kit", "8   0 127", "Room Kit"},
+        {"  1  16   0 Piano 1d", "1  16   0", "Piano 1d"},
+        {"000   8   0 Piano 1w          ", "000   8   0", "Piano 1w"},
+        {"002-000 Piano&E.Piano 3", "002-000", "Piano&E.Piano 3"},
+        {"002-000 5th Saw", "002-000", "5th Saw"},
+        {" 25   0   0 12-Str.Gt", "25   0   0", "12-Str.Gt"},
+        {"000-112-000 Grand Piano", "000-112-000", "Grand Piano"},
+        {"Piano 3", "Piano", "3"},
+        {"", "", ""},
+        {"  7", "7", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(SoundLineNumberField(c.line), c.number);
+        EXPECT_EQ(SoundLineName(c.line), c.name);
+    }
+}
+
+}  // namespace
+}  // namespace qv

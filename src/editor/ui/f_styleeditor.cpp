@@ -98,8 +98,21 @@ std::string CaptionStyleName() {
 std::string SoundLineOf(int part, int slot) {
     if (!EditTrackTable.Contains(part, slot)) return {};
     const std::int32_t i = EditTrackTable(part, slot).SoundIndex;
-    if (i < 0 || static_cast<std::size_t>(i) >= SoundList.size()) return {};
+    if (!EditTrackTable(part, slot).SoundFound || i < 0 || static_cast<std::size_t>(i) >= SoundList.size()) return {};
     return SoundList[static_cast<std::size_t>(i)];
+}
+
+// A sound that no list of the device holds is shown by the track's own numbers, program,
+// bank LSB and MSB, as the list lines give them ("---" = not set); never by another sound's name.
+constexpr const char* kSoundNotListed = "Not in the sound list";
+bool SoundIsUnlisted(int part, int slot) {
+    return EditTrackTable.Contains(part, slot) && !EditTrackTable(part, slot).SoundFound;
+}
+QString UnlistedSoundNumbers(int part, int slot) {
+    if (!StyleHeaders.Contains(part, slot)) return QString();
+    const TrackHeader& h = StyleHeaders(part, slot);
+    const auto field = [](int v) { return v < 0 || v > 999 ? QStringLiteral("---") : QStringLiteral("%1").arg(v, 3, 10, QLatin1Char('0')); };
+    return field(h.Sound) + QLatin1Char('-') + field(h.BankSelectLsb) + QLatin1Char('-') + field(h.BankSelectMsb);
 }
 
 // The short channel names of an SFF track by the low bits of its destination channel.
@@ -779,6 +792,11 @@ void F_StyleEditor::BuildGrid() {
                         tip = Text(number) + QLatin1Char(' ') + Text(SoundLineName(line)).trimmed();
                         if (s.model == 33 && EditTrackTable.Contains(stylePart, slot))
                             text = QString::fromLatin1(kSffChannelCodes[EditTrackTable(stylePart, slot).DestChannel & 7]) + QLatin1Char(' ') + text;
+                    } else if (data && SoundIsUnlisted(stylePart, slot)) {
+                        text = QStringLiteral("? ") + UnlistedSoundNumbers(stylePart, slot);
+                        tip = UnlistedSoundNumbers(stylePart, slot) + QLatin1Char(' ') + QString::fromLatin1(kSoundNotListed);
+                        if (s.model == 33)
+                            text = QString::fromLatin1(kSffChannelCodes[EditTrackTable(stylePart, slot).DestChannel & 7]) + QLatin1Char(' ') + text;
                     } else {
                         text = Text(GetTrackName(s.model, static_cast<std::uint8_t>(s.model == 33 ? (slot & 7) : t)));
                     }
@@ -1096,9 +1114,15 @@ void F_StyleEditor::UpdateEditParameters(int index) {
     const std::string line = r.SoundIndex >= 0 && static_cast<std::size_t>(r.SoundIndex) < SoundList.size()
                                  ? SoundList[static_cast<std::size_t>(r.SoundIndex)]
                                  : std::string();
-    LbTrackSound->setText(Text(SoundLineName(line)));
-    LbTrackSound->setToolTip(Text(SoundLineNumberField(line)));
-    LbTrackSound->setProperty("soundIndex", r.SoundIndex);
+    if (!r.SoundFound) {
+        LbTrackSound->setText(QString::fromLatin1(kSoundNotListed));
+        LbTrackSound->setToolTip(UnlistedSoundNumbers(a.stylePart, a.slot));
+        LbTrackSound->setProperty("soundIndex", -1);
+    } else {
+        LbTrackSound->setText(Text(SoundLineName(line)));
+        LbTrackSound->setToolTip(Text(SoundLineNumberField(line)));
+        LbTrackSound->setProperty("soundIndex", r.SoundIndex);
+    }
     Tab0Para[0]->setText(QString::number(r.VelocityOffset));
     Tab0Combo[0]->setCurrentText(r.Octave > 0 ? QStringLiteral("+%1").arg(r.Octave) : QString::number(r.Octave));
     const int q = Tab0Combo[1]->findData(r.Quantise);
@@ -1190,11 +1214,31 @@ void F_StyleEditor::LbTrackSound_Click() {
         dialog.exec();
     }
     if (PopupResult < 0 || static_cast<std::size_t>(PopupResult) >= SoundList.size()) return;
+    // Rhythm tracks keep their kits: the device plays their channels as drum channels, so any
+    // other sound would be lost in the saved file. The user is told, the other tracks take it.
+    std::vector<EditTrackRecord*> kitOnly;
+    int others = 0;
+    for (int p = 0; p < EditTrackTable.PartCount(); ++p)
+        for (int t = 0; t < EditTrackTable.SlotCount(); ++t) {
+            EditTrackRecord& r = EditTrackTable(p, t);
+            if (!r.Selected) continue;
+            if (SoundFitsTrack(DestinationModel, r, PopupResult)) ++others;
+            else kitOnly.push_back(&r);
+        }
+    if (!kitOnly.empty()) {
+        ShowMessage(48,
+                    "Rhythm tracks (channels 9 and 10) play drum kits only.||"
+                    "They keep their kits; choose a sound of the groups \"Drum Kits\" for them.",
+                    0, 0);
+        if (others == 0) return;
+        for (EditTrackRecord* r : kitOnly) r->Selected = false;
+    }
     const std::string line = SoundList[static_cast<std::size_t>(PopupResult)];
     LbTrackSound->setText(Text(SoundLineName(line)));
     LbTrackSound->setToolTip(Text(SoundLineNumberField(line)));
     LbTrackSound->setProperty("soundIndex", static_cast<int>(PopupResult));
     WriteEditParameter("Sound", std::to_string(PopupResult), StyleConverterWindow.mToConvertBank);
+    for (EditTrackRecord* r : kitOnly) r->Selected = true;
     StyleEditorWindow.mLastPlayIndex = -1;
     // The labels of the shown tracks name their new sound; the marks stay.
     QTimer::singleShot(0, this, [this] {

@@ -443,8 +443,10 @@ TEST_F(EditorWindow, DraggingOverThePartListShowsAnotherGroup) {
     ASSERT_NE(editor, nullptr);
     ASSERT_EQ(StyleEditorWindow.mPartOffset, 0);
     int source = -1;
-    for (int i = 0; i < 16 && source < 0; ++i)
-        if (editor->Model().LabelHasData(i)) source = i;
+    for (int i = 0; i < 16 && source < 0; ++i) {
+        const PatternAddress at = DecodePattern(editor->Model().Shape(), i);
+        if (editor->Model().LabelHasData(i) && EditTrackTable(at.stylePart, at.slot).SoundFound) source = i;
+    }
     ASSERT_GE(source, 0);
     const PatternAddress from = DecodePattern(editor->Model().Shape(), source);
     // The narrow label's tool tip names the whole sound of the track.
@@ -483,6 +485,193 @@ TEST_F(EditorWindow, DraggingOverThePartListShowsAnotherGroup) {
     // The copy is fitted to the length of its new part; the source stays as it was.
     EXPECT_EQ(StyleHeaders(from.stylePart, from.slot).EventCount, sourceEvents);
     EXPECT_FALSE(TrackIsEmpty(StyleEvents, static_cast<std::uint8_t>(first), static_cast<std::uint8_t>(target)));
+}
+
+}  // namespace
+}  // namespace qv::testing
+
+namespace qv::testing {
+namespace {
+
+class EditorSounds : public EditorWindow {
+protected:
+    // A real style's first column: the pattern labels with data, by their track.
+    F_StyleEditor* LoadRealStyle() {
+        const auto style = TestData("yamaha/8Beat.T160.STY");
+        if (!style) return nullptr;
+        Host().settings->Save("Quintaverde 2000", "Common", "VersionId", "Yamaha Style File Format");
+        Start();
+        AnswerFileDialog(*style);
+        Choose(0, "lod_kn");
+        return OpenEditor();
+    }
+    static int SoundNamed(const std::string& name) {
+        for (std::size_t k = 0; k < SoundList.size(); ++k)
+            if (SoundLineName(SoundList[k]) == name) return static_cast<int>(k);
+        return -1;
+    }
+    // Picks a sound in the sound window opened by a click on the sound label.
+    static void ChooseInSoundWindow(F_StyleEditor& editor, int sound) {
+        QTimer::singleShot(0, [sound] {
+            auto* dialog = qobject_cast<F_SoundSelect*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) return;
+            const int group = SoundGroupOf(sound);
+            for (int row = 0; row < dialog->LstBanks->count(); ++row) {
+                dialog->LstBanks->setCurrentRow(row);
+                for (int g = 0; g < dialog->LstGroups->count(); ++g)
+                    if (dialog->LstGroups->item(g)->data(Qt::UserRole).toInt() == group) {
+                        dialog->LstGroups->setCurrentRow(g);
+                        dialog->GroupStep();
+                    }
+                if (CurrentSoundGroup == group) break;
+            }
+            for (int row = 0; row < dialog->LstSounds->count(); ++row)
+                if (dialog->LstSounds->item(row)->data(Qt::UserRole).toInt() == sound) dialog->LstSounds->setCurrentRow(row);
+            QTest::mouseClick(dialog->btOkay, Qt::LeftButton);
+        });
+        QTest::mouseClick(editor.LbTrackSound, Qt::LeftButton);
+    }
+};
+
+// A track whose sound is in no list of the device (an effect kit, a variation bank, an effect
+// voice) shows its own numbers, never another sound's name; listed sounds, kits and XG
+// voices among them, show their names.
+TEST_F(EditorSounds, ASoundInNoListShowsItsNumbersAndListedSoundsTheirNames) {
+    F_StyleEditor* editor = LoadRealStyle();
+    if (editor == nullptr) GTEST_SKIP() << "no shared test data";
+    const std::string firstName = SoundLineName(SoundList[0]);
+    int unlisted = 0;
+    int kits = 0;
+    int xg = 0;
+    const int b = editor->Model().Shape().LabelsPerColumn();
+    for (int i = 0; i < b; ++i) {
+        if (editor->LbPattern[static_cast<std::size_t>(i)] == nullptr || !editor->Model().LabelHasData(i)) continue;
+        const PatternAddress at = DecodePattern(editor->Model().Shape(), i);
+        const TrackHeader& h = StyleHeaders(at.stylePart, at.slot);
+        const EditTrackRecord& r = EditTrackTable(at.stylePart, at.slot);
+        SCOPED_TRACE(::testing::Message() << "slot " << at.slot << " program " << h.Sound << " MSB " << h.BankSelectMsb << " LSB " << h.BankSelectLsb);
+        PatternLabel* label = editor->LbPattern[static_cast<std::size_t>(i)];
+        QTest::mouseClick(label, Qt::LeftButton);
+        const QString caption = editor->LbTrackSound->text();
+        if (!r.SoundFound) {
+            ++unlisted;
+            const QString numbers = QStringLiteral("%1-%2-%3").arg(h.Sound, 3, 10, QLatin1Char('0')).arg(h.BankSelectLsb, 3, 10, QLatin1Char('0')).arg(h.BankSelectMsb, 3, 10, QLatin1Char('0'));
+            EXPECT_EQ(caption, QStringLiteral("Not in the sound list"));
+            EXPECT_EQ(editor->LbTrackSound->toolTip(), numbers);
+            EXPECT_TRUE(label->text().contains(numbers)) << label->text().toStdString();
+            EXPECT_FALSE(label->text().contains(FromWindows1252(firstName)));
+        } else {
+            const std::string& line = SoundList[static_cast<std::size_t>(r.SoundIndex)];
+            EXPECT_EQ(caption, FromWindows1252(SoundLineName(line)));
+            EXPECT_TRUE(label->text().endsWith(FromWindows1252(SoundLineName(line)))) << label->text().toStdString();
+            const int msb = ReadSoundLineNumbers(line).bank2;
+            if (msb == 127) ++kits;
+            if (SoundGroupOf(r.SoundIndex) >= XgVoicesGroup && msb == 0) ++xg;
+        }
+        QTest::mouseClick(label, Qt::LeftButton);   // deselect again
+    }
+    EXPECT_GE(unlisted, 2);
+    EXPECT_GE(kits, 1);
+    EXPECT_GE(xg, 1);
+}
+
+// The sound window of an SFF list with XG voices has the bank list: it opens on the bank and
+// group of the sound, a change of bank shows the group of the same kind, and every group
+// name is readable in full.
+TEST_F(EditorSounds, TheSffSoundWindowOpensOnTheBankOfTheSoundAndKeepsTheKindOfGroup) {
+    Host().settings->Save("Quintaverde 2000", "Common", "VersionId", "Yamaha Style File Format");
+    Start();
+    ASSERT_GT(XgVoicesGroup, 0);
+    const int xgBass = SoundNamed("FngrBass");
+    ASSERT_GE(xgBass, 0);
+    PopupResult = static_cast<std::int16_t>(xgBass);
+    F_SoundSelect dialog;
+    ASSERT_EQ(dialog.LstBanks->count(), 2);
+    EXPECT_FALSE(dialog.LstBanks->isHidden());
+    EXPECT_EQ(dialog.LstBanks->currentRow(), 1);
+    EXPECT_EQ(dialog.LstGroups->item(0)->text(), QStringLiteral("Piano (XG)"));
+    ASSERT_NE(dialog.LstGroups->currentItem(), nullptr);
+    EXPECT_EQ(dialog.LstGroups->currentItem()->text(), QStringLiteral("Bass (XG)"));
+    ASSERT_NE(dialog.LstSounds->currentItem(), nullptr);
+    EXPECT_EQ(dialog.LstSounds->currentItem()->data(Qt::UserRole).toInt(), xgBass);
+    dialog.show();
+    QApplication::processEvents();
+    for (QListWidget* list : {dialog.LstBanks, dialog.LstGroups})
+        for (int row = 0; row < list->count(); ++row)
+            EXPECT_LE(list->fontMetrics().horizontalAdvance(list->item(row)->text()), list->viewport()->width())
+                << list->item(row)->text().toStdString();
+
+    dialog.LstBanks->setCurrentRow(0);
+    EXPECT_EQ(dialog.SelectedBank(), 0);
+    EXPECT_EQ(dialog.LstGroups->item(0)->text(), QStringLiteral("Piano"));
+    ASSERT_NE(dialog.LstGroups->currentItem(), nullptr);
+    EXPECT_EQ(dialog.LstGroups->currentItem()->text(), QStringLiteral("Bass"));
+    ASSERT_GT(dialog.LstSounds->count(), 0);
+    EXPECT_EQ(SoundGroupOf(dialog.LstSounds->item(0)->data(Qt::UserRole).toInt()), CurrentSoundGroup);
+    EXPECT_LT(CurrentSoundGroup, XgVoicesGroup);
+}
+
+// A Roland list repeats its 17 groups in every bank: the bank list picks the bank, the group
+// list keeps its entry.
+TEST_F(EditorSounds, ARolandBankChangeKeepsTheGroupEntry) {
+    Start();
+    Choose(3, "select_g1000");
+    ASSERT_EQ(DestinationModel, 9);
+    ASSERT_GE(SoundGroupStarts.size(), 52u);
+    const int sound = SoundGroupStarts[34 + 4];   // the first "Bass" sound of the third bank
+    PopupResult = static_cast<std::int16_t>(sound);
+    F_SoundSelect dialog;
+    ASSERT_EQ(dialog.LstBanks->count(), 3);
+    EXPECT_EQ(dialog.LstBanks->currentRow(), 2);
+    EXPECT_EQ(dialog.LstGroups->count(), 17);
+    EXPECT_EQ(dialog.LstGroups->currentRow(), 4);
+    EXPECT_EQ(CurrentSoundGroup, 38);
+    dialog.LstBanks->setCurrentRow(0);
+    EXPECT_EQ(dialog.LstGroups->currentRow(), 4);
+    EXPECT_EQ(CurrentSoundGroup, 4);
+    ASSERT_GT(dialog.LstSounds->count(), 0);
+    EXPECT_EQ(dialog.LstSounds->item(0)->data(Qt::UserRole).toInt(), SoundGroupStarts[4]);
+}
+
+// A rhythm track keeps its kit: another sound is refused with a message and nothing is
+// written; a kit is taken.
+TEST_F(EditorSounds, ARhythmTrackTakesKitsOnly) {
+    F_StyleEditor* editor = LoadRealStyle();
+    if (editor == nullptr) GTEST_SKIP() << "no shared test data";
+    int rhythm = -1;
+    const int b = editor->Model().Shape().LabelsPerColumn();
+    for (int i = 0; i < b && rhythm < 0; ++i) {
+        if (editor->LbPattern[static_cast<std::size_t>(i)] == nullptr || !editor->Model().LabelHasData(i)) continue;
+        const PatternAddress at = DecodePattern(editor->Model().Shape(), i);
+        if (EditTrackTable(at.stylePart, at.slot).DestChannel == 9 && EditTrackTable(at.stylePart, at.slot).SoundFound) rhythm = i;
+    }
+    ASSERT_GE(rhythm, 0);
+    const PatternAddress at = DecodePattern(editor->Model().Shape(), rhythm);
+    QTest::mouseClick(editor->LbPattern[static_cast<std::size_t>(rhythm)], Qt::LeftButton);
+    const TrackHeader before = StyleHeaders(at.stylePart, at.slot);
+    const int kitBefore = EditTrackTable(at.stylePart, at.slot).SoundIndex;
+    const QString caption = editor->LbTrackSound->text();
+    const int harpsichord = SoundNamed("Harpsichord");
+    ASSERT_GE(harpsichord, 0);
+    const std::size_t shown = Fake().dialogs.messages.size();
+    ChooseInSoundWindow(*editor, harpsichord);
+    Settle();
+    ASSERT_EQ(Fake().dialogs.messages.size(), shown + 1);
+    EXPECT_NE(Fake().dialogs.messages.back().text.find("drum kits only"), std::string::npos);
+    EXPECT_EQ(EditTrackTable(at.stylePart, at.slot).SoundIndex, kitBefore);
+    EXPECT_EQ(StyleHeaders(at.stylePart, at.slot).Sound, before.Sound);
+    EXPECT_EQ(StyleHeaders(at.stylePart, at.slot).BankSelectMsb, before.BankSelectMsb);
+    EXPECT_EQ(editor->LbTrackSound->text(), caption);
+    EXPECT_TRUE(EditTrackTable(at.stylePart, at.slot).Selected);
+
+    const int jazz = SoundNamed("Jazz Kit");
+    ASSERT_GE(jazz, 0);
+    ChooseInSoundWindow(*editor, jazz);
+    Settle();
+    EXPECT_EQ(Fake().dialogs.messages.size(), shown + 1);
+    EXPECT_EQ(EditTrackTable(at.stylePart, at.slot).SoundIndex, jazz);
+    EXPECT_EQ(StyleHeaders(at.stylePart, at.slot).Sound, 32);
+    EXPECT_EQ(StyleHeaders(at.stylePart, at.slot).BankSelectMsb, 127);
 }
 
 }  // namespace
