@@ -203,6 +203,46 @@ std::uint32_t GetStyleTrackColor(const std::string& name) {
     return Rgb(0, 63, 0);
 }
 
+std::vector<std::string> SourceBankEntries(std::uint8_t model, int bankStyleCount, std::span<const std::string> names,
+                                           const std::string& deviceName) {
+    std::vector<std::string> entries;
+    if (model >= 2 && model <= 5) {
+        entries = {" Memory A", " Memory B"};
+        if (model >= 3) entries.emplace_back(" Memory C");
+        return entries;
+    }
+    if (model < 11 || model > 13) return entries;
+    int count = std::clamp(bankStyleCount, 0, static_cast<int>(names.size()));
+    if (deviceName.find("i40") != std::string::npos) count = std::min(count, 16);
+    const auto twoDigits = [](int n) {
+        const std::string s = std::to_string(n + 101);
+        return s.substr(s.size() - 2);
+    };
+    for (int i = 0; i < count; ++i) {
+        std::string name = names[static_cast<std::size_t>(i)];
+        std::replace(name.begin(), name.end(), '\0', ' ');
+        const std::string number = model == 13 ? std::to_string(i / 16 + 1) + "-" + twoDigits(i % 16) : twoDigits(i);
+        entries.push_back(number + " " + name);
+    }
+    return entries;
+}
+
+int KeyForTypedLetter(char letter, int playKey) {
+    switch (std::toupper(static_cast<unsigned char>(letter))) {
+    case 'C': return 0;
+    case 'D': return 2;
+    case 'E': return 4;
+    case 'F': return 5;
+    case 'G': return 7;
+    case 'A': return 9;
+    case 'B':
+    case 'H': return 11;
+    case '#':
+        return playKey == 0 || playKey == 2 || playKey == 5 || playKey == 7 || playKey == 9 ? playKey + 1 : -1;
+    default: return -1;
+    }
+}
+
 std::string StyleEditorCaption(const std::string& styleName) {
     std::string name = styleName;
     std::replace(name.begin(), name.end(), '\0', ' ');

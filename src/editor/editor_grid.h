@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,17 @@ TrackPage TrackPageFor(std::uint8_t model, int chordGroups, int tracksPerChord, 
 // Colours (0xRRGGBB) of a part by its name and of a track by its name.
 std::uint32_t GetStylePartColor(const std::string& name);
 std::uint32_t GetStyleTrackColor(const std::string& name);
+
+// The entries of the source bank box: the memory banks of Technics models 2 to 5 (A and B
+// for model 2), or one entry per bank style of a Korg bank (models 11 to 13: numbered 01,
+// 02 ... or, for model 13, 1-01 .. 1-16, 2-01 ...; an i40 device lists 16 at most). Other
+// models have none.
+std::vector<std::string> SourceBankEntries(std::uint8_t model, int bankStyleCount, std::span<const std::string> names,
+                                           const std::string& deviceName);
+
+// The play key a letter typed into a key box chooses: C D E F G A B (H for B) their
+// natural keys, # the sharp above the key now chosen when there is one; -1 for anything else.
+int KeyForTypedLetter(char letter, int playKey);
 
 // The caption of the editor window for a style name (NULs become blanks, trimmed).
 std::string StyleEditorCaption(const std::string& styleName);

@@ -163,14 +163,109 @@ bool StyleEditorModel::SelectControl(GridKind kind, int index, bool select) {
     }
     if (shape_.level == 2 && linkPatterns) SelectLinked(index, select);
     Mark(kind, index, select);
-    if (shape_.level == 2) SyncSelectedFlags();
+    if (shape_.level == 2) {
+        DropOtherTicks();
+        SyncSelectedFlags();
+    }
     return select;
 }
 
 void StyleEditorModel::DeselectAll() {
     frames_.clear();
     labels_.clear();
-    if (shape_.level == 2) SyncSelectedFlags();
+    if (shape_.level == 2) {
+        DropOtherTicks();
+        SyncSelectedFlags();
+    }
+}
+
+void StyleEditorModel::DropOtherTicks() {
+    // A new mark unticks the Edit boxes of the parts outside the shown group, and their
+    // tracks leave the selection with them.
+    for (int part : otherTicks_) {
+        const int stylePart = shape_.StylePart(part);
+        for (int j = 0; j < EditTrackTable.SlotCount(); ++j)
+            if (EditTrackTable.Contains(stylePart, j)) EditTrackTable(stylePart, j).Selected = false;
+    }
+    otherTicks_.clear();
+}
+
+bool StyleEditorModel::RowTakesPart(int row) const {
+    if (shape_.model == 33) return row < 16;
+    if ((shape_.model == 11 || shape_.model == 12) && currentPart >= 4) return row % 36 < 12;
+    return true;
+}
+
+StyleEditorModel::EditTick StyleEditorModel::TickEditPart(int part, bool on, const std::function<bool(int channel)>& sameRows) {
+    if (shape_.level != 2 || part < 0 || part >= shape_.partCount) return EditTick::Refused;
+    const int b = shape_.LabelsPerColumn();
+    const int stylePart = shape_.StylePart(part);
+    const int column = part - shape_.partOffset;
+    const bool shown = SameGroup(groups_, part, shape_.partOffset) && column >= 0 && column < shape_.shownParts;
+    if (!on) {
+        for (int r = 0; r < b; ++r) {
+            if (EditTrackTable.Contains(stylePart, r)) EditTrackTable(stylePart, r).Selected = false;
+            if (shown) Mark(GridKind::Label, column * b + r, false);
+        }
+        otherTicks_.erase(part);
+        return EditTick::Done;
+    }
+    int channel = 0;
+    if (!IsAnythingSelected(&channel)) return EditTick::Refused;
+    const bool sff = shape_.model == 33;
+    if (sff && !linkPatterns && sameRows && !sameRows(channel)) return EditTick::Refused;
+    // The first column that holds a selected label is the source.
+    int c = -1;
+    for (int i : labels_)
+        if (LabelExists(i) && RowTakesPart(i % b)) {
+            c = i / b;
+            break;
+        }
+    if (c < 0 || c == column) return EditTick::Done;
+    const int sourcePart = shape_.StylePart(c + shape_.partOffset);
+    // SFF: the destination channel of the first selected row and the source channels of
+    // the selected rows that play on it (at most five).
+    int dest = -1;
+    std::vector<int> sources;
+    if (sff) {
+        for (int r = 0; r < 16; ++r) {
+            if (labels_.count(c * b + r) == 0 || !EditTrackTable.Contains(sourcePart, r)) continue;
+            if (dest < 0) dest = EditTrackTable(sourcePart, r).DestChannel;
+            if (EditTrackTable(sourcePart, r).DestChannel != dest || sources.size() >= 5) continue;
+            if (const CasmRecord* casm = CasmRecordAt(sourcePart, r)) sources.push_back(casm->SourceChannel);
+        }
+    }
+    const auto sourceListed = [&](int r) {
+        const CasmRecord* casm = CasmRecordAt(stylePart, r);
+        return casm != nullptr && std::find(sources.begin(), sources.end(), casm->SourceChannel) != sources.end();
+    };
+    for (int r = 0; r < b; ++r) {
+        if (!RowTakesPart(r) || !EditTrackTable.Contains(stylePart, r)) continue;
+        EditTrackRecord& rec = EditTrackTable(stylePart, r);
+        if (sff) {
+            if (shown) {
+                if (rec.DestChannel != dest || TrackIsEmpty(StyleEvents, U8(stylePart), U8(r))) {
+                    rec.Selected = false;
+                } else if (linkPatterns || sourceListed(r)) {
+                    Mark(GridKind::Label, column * b + r, true);
+                    rec.Selected = true;
+                }
+            } else {
+                rec.Selected = linkPatterns ? rec.DestChannel == dest : sourceListed(r);
+            }
+            continue;
+        }
+        const int s = c * b + r;
+        if (!LabelExists(s)) continue;   // a row the grid never shows leaves the flag alone
+        const bool sourceOn = labels_.count(s) != 0;
+        if (shown) Mark(GridKind::Label, column * b + r, sourceOn);
+        rec.Selected = sourceOn;
+        // Kawai parts of another group: the second row of eight tracks follows the first.
+        if (!shown && (shape_.model == 37 || shape_.model == 38) && EditTrackTable.Contains(stylePart, r + 8))
+            EditTrackTable(stylePart, r + 8).Selected = sourceOn;
+    }
+    if (!shown) otherTicks_.insert(part);
+    return EditTick::Done;
 }
 
 bool StyleEditorModel::IsAnythingSelected(int* channel) const {
@@ -191,6 +286,8 @@ std::vector<bool> StyleEditorModel::EditPartTicks() const {
         const int part = i / b + shape_.partOffset;
         if (part >= 0 && part < shape_.partCount) ticks[static_cast<std::size_t>(part)] = true;
     }
+    for (int part : otherTicks_)
+        if (part >= 0 && part < shape_.partCount) ticks[static_cast<std::size_t>(part)] = true;
     return ticks;
 }
 

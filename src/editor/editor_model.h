@@ -63,6 +63,16 @@ public:
     std::vector<bool> EditPartTicks() const;
     // The selected flags of the records of the shown group take the label marks.
     void SyncSelectedFlags();
+    // The Edit box of a part (within the bank) was ticked (on) or unticked by the user. A
+    // tick copies the rows selected in the first column that holds a selection onto that
+    // part: the labels of a shown part, only the records' selected flags of a part of
+    // another group. Refused (the box goes back to unticked) when nothing is selected, or
+    // for an SFF style without linking when the channel does not lie on the same rows in
+    // every part (sameRows answers that).
+    enum class EditTick : std::uint8_t { Done, Refused };
+    EditTick TickEditPart(int part, bool on, const std::function<bool(int channel)>& sameRows = {});
+    // Parts of another group whose Edit box the user ticked.
+    const std::set<int>& TickedOtherParts() const { return otherTicks_; }
 
     // ---- Drops. Each returns true when it changed the style.
     // A pattern label dropped on another: level 1 one chord group onto another, level 2 one
@@ -81,6 +91,10 @@ public:
 
 private:
     void Mark(GridKind kind, int index, bool on);
+    // Whether row r of a column takes part in the Edit box rules (SFF rows 0 to 15; a Korg
+    // i-series part from the fifth on the first two chord groups).
+    bool RowTakesPart(int row) const;
+    void DropOtherTicks();
     void SelectLinked(int index, bool select);
     int ChannelOf(int labelIndex) const;
     int BarsForTarget(int part, int chordGroup, int slot, int sourcePart, int sourceSlot) const;
@@ -91,6 +105,7 @@ private:
     std::vector<int> groups_;
     std::set<int> frames_;
     std::set<int> labels_;
+    std::set<int> otherTicks_;
     GridKind kind_ = GridKind::Label;
 };
 

@@ -90,18 +90,57 @@ SoundLineNumbers ReadSoundLineNumbers(const std::string& line) {
     return {Column(line, 0, 3), Column(line, 4, 3), Column(line, 8, 3)};
 }
 
+namespace {
+// The length of a line's number block: up to three fields of three columns, each of digits
+// and blanks with at least one digit, each followed by one separator. Lists that pad their
+// numbers with blanks ("  8   0 127 Room Kit") have their name behind the block, not behind
+// the first blank. 0 when the line starts with no such field.
+std::size_t NumberBlockLength(const std::string& line) {
+    std::size_t fields = 0;
+    while (fields < 3) {
+        const std::size_t at = 4 * fields;
+        if (at + 3 > line.size()) break;
+        bool digit = false;
+        bool numeric = true;
+        for (std::size_t i = at; i < at + 3; ++i) {
+            if (line[i] >= '0' && line[i] <= '9') digit = true;
+            else if (line[i] != ' ') numeric = false;
+        }
+        const char separator = at + 3 < line.size() ? line[at + 3] : ' ';
+        if (!numeric || !digit || (separator >= '0' && separator <= '9') || (separator >= 'A' && separator <= 'z')) break;
+        ++fields;
+        if (separator == ' ') {
+            // A blank ends the block unless another numeric field follows.
+            const std::size_t next = at + 4;
+            if (fields == 3 || next + 3 > line.size()) break;
+            bool more = true;
+            bool nextDigit = false;
+            for (std::size_t i = next; i < next + 3; ++i) {
+                if (line[i] >= '0' && line[i] <= '9') nextDigit = true;
+                else if (line[i] != ' ') more = false;
+            }
+            if (!more || !nextDigit || next + 3 >= line.size() || (line[next + 3] >= '0' && line[next + 3] <= '9')) break;
+        }
+    }
+    return 4 * fields;
+}
+}  // namespace
+
 std::string SoundLineNumberField(const std::string& line) {
-    const std::string t = line.substr(0, line.find(' '));
-    return t;
+    if (const std::size_t block = NumberBlockLength(line); block > 0)
+        return Trim(line.substr(0, block - 1));
+    return line.substr(0, line.find(' '));
 }
 
 std::string SoundLineName(const std::string& line) {
+    if (const std::size_t block = NumberBlockLength(line); block > 0)
+        return Trim(line.substr(std::min(block, line.size())));
     const auto blank = line.find(' ');
     return blank == std::string::npos ? std::string() : Trim(line.substr(blank + 1));
 }
 
-std::int32_t GetEditorSound(std::uint8_t model, std::uint8_t part, std::uint8_t track) {
-    if (!StyleHeaders.Contains(part, track)) return 0;
+std::int32_t FindEditorSound(std::uint8_t model, std::uint8_t part, std::uint8_t track) {
+    if (!StyleHeaders.Contains(part, track)) return -1;
     const TrackHeader& h = StyleHeaders(part, track);
     const std::int32_t s = h.Sound;
     const std::int32_t m = h.BankSelectMsb;
@@ -112,12 +151,12 @@ std::int32_t GetEditorSound(std::uint8_t model, std::uint8_t part, std::uint8_t 
     } else if (model >= 11 && model <= 13) {
         found = Lookup(model, l * 128 + (s & 127) + (model == 13 ? m * 16384 : 0));
     } else if (model == 33) {
-        if (s == -1 || m == -1) return 0;
+        if (s == -1 || m == -1) return -1;
         found = Lookup(model, l * 128 + (s & 127) + m * 16384);
     } else if (model >= 24 && model <= 27) {
         found = Lookup(model, m * 128 + (s & 127) + l * 16384);
     } else if (model == 20 || model == 21) {
-        if (s == 127 || m == 256) return 0;
+        if (s == 127 || m == 256) return -1;
         found = Lookup(model, m * 128 + (s & 127));
     } else if (model == 22) {
         found = m * 128 + s;
@@ -127,8 +166,14 @@ std::int32_t GetEditorSound(std::uint8_t model, std::uint8_t part, std::uint8_t 
         found = Lookup(model, m * 256 + s);
     } else if (model == 37 || model == 38) {
         found = Lookup(model, m * 128 + (s & 127) + l * 32768);
+    } else {
+        return 0;   // no lookup: the first line, as for every model without one
     }
-    return found < 0 ? 0 : found;
+    return found < 0 ? -1 : found;
+}
+
+std::int32_t GetEditorSound(std::uint8_t model, std::uint8_t part, std::uint8_t track) {
+    return std::max<std::int32_t>(0, FindEditorSound(model, part, track));
 }
 
 void WriteEditorSound(std::uint8_t model, std::uint8_t part, std::uint8_t track) {
@@ -198,7 +243,9 @@ void GetTrackParameters() {
             r.Reverb = h.Reverb;
             r.DigEffect = h.ModelParam1;
             r.WrapKey = h.ModelParam;
-            r.SoundIndex = GetEditorSound(DestinationModel, static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(s));
+            const std::int32_t sound = FindEditorSound(DestinationModel, static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(s));
+            r.SoundIndex = std::max<std::int32_t>(0, sound);
+            r.SoundFound = sound >= 0;
             r.DestChannel = static_cast<std::uint8_t>(s % tpc);
             if (DestinationModel == 37 || DestinationModel == 38) {
                 // Values that are no byte (the not-set -1) leave the field at 0.
@@ -263,7 +310,10 @@ int WriteEditParameter(const std::string& name, const std::string& value, int ba
             const int track = t % tpc;
             ++written;
             if (name == "Sound") {
-                if (v >= INT32_MIN && v <= INT32_MAX) r.SoundIndex = static_cast<std::int32_t>(v);
+                if (v >= INT32_MIN && v <= INT32_MAX) {
+                    r.SoundIndex = static_cast<std::int32_t>(v);
+                    r.SoundFound = true;
+                }
                 if (technics) {
                     if (const std::string* line = SoundLine(r.SoundIndex)) {
                         const SoundLineNumbers n = ReadSoundLineNumbers(*line);
@@ -462,6 +512,14 @@ bool FixPlaybackParametersOfTable() {
 std::string NoteText(int note) {
     const int n = std::clamp(note, 0, 255);
     return NoteNames[static_cast<std::size_t>(n % 12)] + " " + std::to_string(n / 12 - 2);
+}
+
+bool SoundFitsTrack(std::uint8_t model, const EditTrackRecord& record, std::int32_t soundIndex) {
+    if (model != 33 || (record.DestChannel != 8 && record.DestChannel != 9)) return true;
+    const std::string* line = SoundLine(soundIndex);
+    if (line == nullptr) return false;
+    const int msb = ReadSoundLineNumbers(*line).bank2;
+    return msb == 126 || msb == 127;
 }
 
 int SoundGroupOf(int soundIndex, int firstGroup) {

@@ -11,6 +11,8 @@
 
 namespace qv {
 
+struct EditTrackRecord;
+
 // The three numbers of a sound-list line: program (columns 1-3), bank (5-7) and second
 // bank (9-11); a column that holds no number reads as 0.
 struct SoundLineNumbers {
@@ -26,6 +28,8 @@ std::string SoundLineName(const std::string& line);
 // A track's sound as a position in SoundList through the destination maker's lookup; 0 when
 // the list does not hold it or the model has none.
 std::int32_t GetEditorSound(std::uint8_t model, std::uint8_t part, std::uint8_t track);
+// The same lookup, -1 when the list holds no such sound (or the track has none set).
+std::int32_t FindEditorSound(std::uint8_t model, std::uint8_t part, std::uint8_t track);
 // Writes the sound chosen in the track's edit-track record into its header, per maker.
 void WriteEditorSound(std::uint8_t model, std::uint8_t part, std::uint8_t track);
 
@@ -58,6 +62,10 @@ bool FixPlaybackParametersOfTable();
 
 // A note number as the editor shows it: "C 3" for 60, "C -2" for 0.
 std::string NoteText(int note);
+
+// Whether a sound-list line may go on a track: an SFF rhythm track (channels 9 and 10) plays
+// drum and effect kits only (bank MSB 127 or 126); its channel is a drum channel on the device.
+bool SoundFitsTrack(std::uint8_t model, const EditTrackRecord& record, std::int32_t soundIndex);
 
 // ---- The sound selection window's decisions.
 // The group the sound selection window shows (kept from one opening to the next).

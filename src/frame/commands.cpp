@@ -51,9 +51,8 @@ void StoreFlag(std::string_view key, std::int16_t flag) {
     StoreSetting("Options", std::string(key), flag != 0 ? "True" : "False");
 }
 
-constexpr std::array<NotYetBuiltKey, 5> kNotYetBuiltKeys = {{
+constexpr std::array<NotYetBuiltKey, 4> kNotYetBuiltKeys = {{
     {"separate_bank", "the Technics bank separation of the Technics module"},
-    {"change_len", "the style editor"},
     {"gm_mode", "the Technics GM mode of the Technics module"},
     {"help", "the help viewer"},
     {"give_message", "the message switch, which no window reads yet"},
@@ -264,6 +263,8 @@ void DoFunctionCommand(std::string& key) {
         RunDiskTest();
     } else if (key == "make_reference") {
         CallHook(Hooks().ShowReferenceMapWindow, "ShowReferenceMapWindow");
+    } else if (key == "change_len") {
+        CallHook(Hooks().ShowPartLengths, "ShowPartLengths");
     } else {
         LogUnknownKey(key);
     }

@@ -53,6 +53,7 @@ struct FrameHooks {
     std::function<void()> RemoveKorgProgramChanges;
     std::function<void()> ShowReferenceMapWindow;  // modal
     std::function<void()> ShowEventMonitor;        // modeless
+    std::function<void()> ShowPartLengths;         // "change_len": the style editor at its parts level
 
     // Options and Config.
     std::function<void()> ShowMidiSettings;        // modal

@@ -13,6 +13,7 @@ struct EditTrackRecord {
     std::uint8_t TrackType = 0;
     std::uint8_t SongTrackType = 0;
     std::int32_t SoundIndex = 0;      // position in the sound list; 0 when the lookup finds none
+    bool SoundFound = true;           // false: the track's sound is in no list, SoundIndex is only a stand-in
     std::int16_t Volume = 0;          // header copies, -1 = not set
     std::int16_t Expression = 0;
     std::int16_t Pan = 0;

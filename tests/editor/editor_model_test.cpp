@@ -132,6 +132,51 @@ TEST(EditorGrid, ColoursByName) {
     EXPECT_EQ(StyleEditorCaption(std::string("  Pop\0\0", 7)), "Style Editor - Style:   < Pop >");
 }
 
+TEST(EditorGrid, SourceBankEntriesByModel) {
+    std::vector<std::string> names(97);
+    for (std::size_t i = 0; i < names.size(); ++i) names[i] = "Style" + std::to_string(i);
+    names[1] = std::string("Pop\0", 4);
+    struct Case {
+        int model, count;
+        const char* device;
+        std::size_t entries;
+        const char* first;
+        const char* last;
+    };
+    const Case cases[] = {
+        {2, 48, "", 2, " Memory A", " Memory B"},
+        {5, 48, "", 3, " Memory A", " Memory C"},
+        {11, 4, "i30", 4, "01 Style0", "04 Style3"},
+        {12, 48, "i40M", 16, "01 Style0", "16 Style15"},          // an i40 lists 16 at most
+        {13, 40, "PA80", 40, "1-01 Style0", "3-08 Style39"},
+        {13, 500, "PA80", 97, "1-01 Style0", "7-01 Style96"},     // never past the names
+        {12, -3, "", 0, "", ""},
+        {33, 48, "", 0, "", ""},
+        {1, 48, "", 0, "", ""},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> e = SourceBankEntries(static_cast<std::uint8_t>(c.model), c.count, names, c.device);
+        ASSERT_EQ(e.size(), c.entries) << c.model << " " << c.count;
+        if (e.empty()) continue;
+        EXPECT_EQ(e.front(), c.first) << c.model;
+        EXPECT_EQ(e.back(), c.last) << c.model;
+    }
+    const std::vector<std::string> korg = SourceBankEntries(13, 20, names, "PA80");
+    EXPECT_EQ(korg[1], "1-02 Pop ");   // a NUL of the name shows as a blank
+    EXPECT_EQ(korg[16], "2-01 Style16");
+}
+
+TEST(EditorGrid, TypedLettersChooseKeys) {
+    struct Case {
+        char letter;
+        int playKey, key;
+    };
+    const Case cases[] = {{'c', 5, 0}, {'D', 0, 2}, {'e', 0, 4}, {'F', 0, 5}, {'g', 0, 7}, {'A', 0, 9}, {'b', 0, 11},
+                          {'h', 3, 11}, {'#', 0, 1}, {'#', 2, 3}, {'#', 5, 6}, {'#', 7, 8}, {'#', 9, 10},
+                          {'#', 4, -1}, {'#', 11, -1}, {'#', 1, -1}, {'x', 0, -1}, {'1', 0, -1}, {' ', 0, -1}};
+    for (const Case& c : cases) EXPECT_EQ(KeyForTypedLetter(c.letter, c.playKey), c.key) << c.letter << " " << c.playKey;
+}
+
 TEST(EditorGrid, TrackPagesNeverEmpty) {
     ResetAll();
     MainParts.fill(kUnusedPart);
@@ -465,6 +510,89 @@ TEST_F(EditorModelTest, SffDropsCarryTheChannelDataAndClearingResetsIt) {
     InitCasmRecord(fresh, 7);
     EXPECT_EQ(CasmTable[1][7].NoteHighLimit, fresh.NoteHighLimit);
     EXPECT_EQ(EditTrackTable(1, 7).DestChannel, fresh.DestChannel);
+}
+
+TEST_F(EditorModelTest, EditBoxesCarryTheSelectionToFurtherParts) {
+    // Parts 0 to 3 form the first group of model 24; part 4 begins the next.
+    for (int p : {0, 1, 4}) {
+        Pattern(p, 2, 1);
+        Pattern(p, 5, 1);
+    }
+    StyleEditorModel m = Model(2);
+    EXPECT_EQ(m.TickEditPart(1, true), StyleEditorModel::EditTick::Refused);   // nothing selected
+    ASSERT_TRUE(m.SelectControl(GridKind::Label, 2));                          // column 0, slot 2
+    // A shown part takes the marks of the source column, rows left unmarked included.
+    EditTrackTable(1, 5).Selected = true;
+    EXPECT_EQ(m.TickEditPart(1, true), StyleEditorModel::EditTick::Done);
+    EXPECT_EQ(m.SelectedLabels(), (std::set<int>{2, 14}));
+    EXPECT_TRUE(EditTrackTable(1, 2).Selected);
+    EXPECT_FALSE(EditTrackTable(1, 5).Selected);
+    // A part of another group: only its records, and its box shows ticked.
+    EXPECT_EQ(m.TickEditPart(4, true), StyleEditorModel::EditTick::Done);
+    EXPECT_EQ(m.SelectedLabels(), (std::set<int>{2, 14}));
+    EXPECT_TRUE(EditTrackTable(4, 2).Selected);
+    EXPECT_FALSE(EditTrackTable(4, 5).Selected);
+    const std::vector<bool> ticks = m.EditPartTicks();
+    EXPECT_EQ(ticks, (std::vector<bool>{true, true, false, false, true, false, false, false, false, false}));
+    // The column that holds the selection changes nothing when its own box is ticked.
+    EXPECT_EQ(m.TickEditPart(0, true), StyleEditorModel::EditTick::Done);
+    EXPECT_EQ(m.SelectedLabels(), (std::set<int>{2, 14}));
+    // Unticking takes the part out again.
+    EXPECT_EQ(m.TickEditPart(1, false), StyleEditorModel::EditTick::Done);
+    EXPECT_EQ(m.SelectedLabels(), (std::set<int>{2}));
+    EXPECT_FALSE(EditTrackTable(1, 2).Selected);
+    // A new mark unticks the parts outside the shown group, and their tracks leave.
+    ASSERT_TRUE(m.SelectControl(GridKind::Label, 5));
+    EXPECT_FALSE(EditTrackTable(4, 2).Selected);
+    EXPECT_FALSE(m.EditPartTicks()[4]);
+    EXPECT_EQ(m.TickEditPart(4, true), StyleEditorModel::EditTick::Done);
+    EXPECT_TRUE(EditTrackTable(4, 5).Selected);
+    m.DeselectAll();
+    EXPECT_FALSE(EditTrackTable(4, 5).Selected);
+    EXPECT_EQ(m.TickEditPart(99, true), StyleEditorModel::EditTick::Refused);
+    EXPECT_EQ(m.TickEditPart(-1, true), StyleEditorModel::EditTick::Refused);
+}
+
+TEST_F(EditorModelTest, SffEditBoxesFollowTheChannel) {
+    DestinationModel = 33;
+    ChordGroups = 3;
+    TracksPerChord = 8;
+    DestinationPartCount = 10;
+    StyleHeaders.Dim(10, 24);
+    ClearStyleData();
+    for (TrackHeader& h : StyleHeaders.InOrder()) InitTrackHeader(h);
+    EditTrackTable.Dim(10, 24);
+    CasmTable.assign(10, std::vector<CasmRecord>(24));
+    // Parts 0 and 1 share a group; part 2 does not. Channel 12 lies on row 3 of part 0 and
+    // on row 4 of part 1 and part 2; their source channel is 5, row 3 of part 1 has 6.
+    const auto track = [this](int part, int row, int dest, int source) {
+        Pattern(part, row, 1);
+        EditTrackTable(part, row).DestChannel = static_cast<std::uint8_t>(dest);
+        CasmTable[static_cast<std::size_t>(part)][static_cast<std::size_t>(row)].DestChannel = static_cast<std::uint8_t>(dest);
+        CasmTable[static_cast<std::size_t>(part)][static_cast<std::size_t>(row)].SourceChannel = static_cast<std::uint8_t>(source);
+    };
+    track(0, 3, 12, 5);
+    track(1, 3, 11, 6);
+    track(1, 4, 12, 5);
+    track(2, 4, 12, 5);
+    track(2, 6, 12, 7);
+    StyleEditorModel m = Model(2, 0, 2);
+    ASSERT_EQ(m.PartGroups()[0], m.PartGroups()[1]);
+    ASSERT_NE(m.PartGroups()[0], m.PartGroups()[2]);
+    ASSERT_TRUE(m.SelectControl(GridKind::Label, 3));
+    // Unlinked: refused when the channel does not lie on the same rows everywhere.
+    EXPECT_EQ(m.TickEditPart(1, true, [](int channel) { return channel != 12; }), StyleEditorModel::EditTick::Refused);
+    EXPECT_EQ(m.TickEditPart(1, true, [](int) { return true; }), StyleEditorModel::EditTick::Done);
+    EXPECT_EQ(m.SelectedLabels(), (std::set<int>{3, 24 + 4}));   // the row of the same source channel
+    EXPECT_FALSE(EditTrackTable(1, 3).Selected);
+    EXPECT_TRUE(EditTrackTable(1, 4).Selected);
+    EXPECT_EQ(m.TickEditPart(2, true, [](int) { return true; }), StyleEditorModel::EditTick::Done);
+    EXPECT_TRUE(EditTrackTable(2, 4).Selected);
+    EXPECT_FALSE(EditTrackTable(2, 6).Selected);   // same channel, another source
+    // Linked: every row of the channel in the other part.
+    m.linkPatterns = true;
+    EXPECT_EQ(m.TickEditPart(2, true, [](int) { return false; }), StyleEditorModel::EditTick::Done);
+    EXPECT_TRUE(EditTrackTable(2, 6).Selected);
 }
 
 }  // namespace

@@ -145,6 +145,35 @@ TEST_F(TrackParameters, SffSoundRoundTripsThroughTheHeader) {
     }
 }
 
+TEST_F(TrackParameters, KorgSoundRoundTripsAndReachesTheFirstPartsSetup) {
+    for (std::uint8_t model : {11, 12}) {
+        SCOPED_TRACE(static_cast<int>(model));
+        DestinationModel = model;
+        EditTrackTable.Dim(10, 12);
+        ComposerParaTable.Resize(3, 200);
+        for (std::int32_t index : {2, 1, 0}) {
+            EditTrackTable(0, 2).SoundIndex = index;
+            WriteEditorSound(model, 0, 2);
+            EXPECT_EQ(GetEditorSound(model, 0, 2), index) << index;
+        }
+        EditTrackTable(0, 2).SoundIndex = 2;   // "001 008 000": program 1 of bank 8
+        WriteEditorSound(model, 0, 2);
+        EXPECT_EQ(StyleHeaders(0, 2).Sound, 1);
+        EXPECT_EQ(StyleHeaders(0, 2).BankSelectLsb, 8);
+        EXPECT_EQ(ComposerParaTable.At(0, 38 + 4 * 2), 1);
+        EXPECT_EQ(ComposerParaTable.At(0, 39 + 4 * 2), 8);
+        // Only the first part's first six tracks have a place in the style's setup.
+        ComposerParaTable.At(0, 38 + 4 * 7) = 99;
+        EditTrackTable(0, 7).SoundIndex = 2;
+        WriteEditorSound(model, 0, 7);
+        EditTrackTable(1, 2).SoundIndex = 1;
+        WriteEditorSound(model, 1, 2);
+        EXPECT_EQ(ComposerParaTable.At(0, 38 + 4 * 7), 99);
+        EXPECT_EQ(ComposerParaTable.At(0, 38 + 4 * 2), 1);
+        EXPECT_EQ(StyleHeaders(1, 2).Sound, 2);
+    }
+}
+
 TEST_F(TrackParameters, WritesReachOnlySelectedRecordsAndTheMakersPlaces) {
     EditTrackTable.Dim(10, 12);
     Select({{1, 1}, {2, 6}});
@@ -325,6 +354,38 @@ TEST(SoundGroups, GroupOfASoundAndMatchingInAnotherBank) {
     EXPECT_EQ(MatchGroupInBank(6, 4, 0, 4), 0);   // and back: "Piano" at position 2 finds "Piano"
     SoundGroupStarts.clear();
     SoundGroupNames.clear();
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// The number field and the name of a sound-list line, for the lists' several layouts.
+TEST(SoundLines, TheNameStandsBehindTheNumberBlock) {
+    struct Case {
+        const char* line;
+        const char* number;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"  8   0 127 Room Kit", "8   0 127", "Room Kit"},
+        {"  1  16   0 Piano 1d", "1  16   0", "Piano 1d"},
+        {"000   8   0 Piano 1w          ", "000   8   0", "Piano 1w"},
+        {"002-000 Piano&E.Piano 3", "002-000", "Piano&E.Piano 3"},
+        {"002-000 5th Saw", "002-000", "5th Saw"},
+        {" 25   0   0 12-Str.Gt", "25   0   0", "12-Str.Gt"},
+        {"000-112-000 Grand Piano", "000-112-000", "Grand Piano"},
+        {"Piano 3", "Piano", "3"},
+        {"", "", ""},
+        {"  7", "7", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(SoundLineNumberField(c.line), c.number);
+        EXPECT_EQ(SoundLineName(c.line), c.name);
+    }
 }
 
 }  // namespace

@@ -87,6 +87,7 @@ protected:
         h.TakeOverPanelEdits = record("TakeOverPanelEdits");
         h.RemoveKorgProgramChanges = record("RemoveKorgProgramChanges");
         h.ShowReferenceMapWindow = record("ShowReferenceMapWindow");
+        h.ShowPartLengths = record("ShowPartLengths");
         h.ShowEventMonitor = record("ShowEventMonitor");
         h.ShowMidiSettings = record("ShowMidiSettings");
         h.InitProgram = record("InitProgram");
@@ -158,24 +159,27 @@ TEST_F(CommandsTest, UnknownKeysAreLoggedByEveryDispatcherAndNothingElseHappens)
 TEST_F(CommandsTest, KeysOfSubsystemsNotBuiltYetTellTheUserAndTheLog) {
     std::string bank = "separate_bank";
     DoFileCommand(bank);
-    for (const char* key : {"change_len", "gm_mode"}) {
-        std::string k = key;
-        DoFunctionCommand(k);
-    }
+    std::string gm = "gm_mode";
+    DoFunctionCommand(gm);
     std::string help = "HELP";
     DoHelpCommand(help);
     std::string message = "give_message";
     DoConfigCommand(message);
     const std::string log = ErrorLog();
-    for (const char* key : {"separate_bank", "change_len", "gm_mode", "help", "give_message"}) {
+    for (const char* key : {"separate_bank", "gm_mode", "help", "give_message"}) {
         SCOPED_TRACE(key);
         const NotYetBuiltKey* row = FindNotYetBuiltKey(key);
         ASSERT_NE(row, nullptr);
         EXPECT_NE(log.find(NotYetBuiltLogLine(*row)), std::string::npos);
     }
     EXPECT_EQ(log.find(kUnknownMenuKeyText), std::string::npos);
-    EXPECT_EQ(Fake().dialogs.messages.size(), 5u);
+    EXPECT_EQ(Fake().dialogs.messages.size(), 4u);
     EXPECT_TRUE(calls_.empty());
+    // The part lengths are the style editor's: the command opens it.
+    EXPECT_EQ(FindNotYetBuiltKey("change_len"), nullptr);
+    std::string length = "change_len";
+    DoFunctionCommand(length);
+    EXPECT_EQ(calls_, (std::vector<std::string>{"ShowPartLengths"}));
 }
 
 TEST_F(CommandsTest, SongToStyleFileCommandsGoToTheConverter) {

@@ -17,6 +17,8 @@ class F_SoundSelect : public QDialog {
 public:
     explicit F_SoundSelect(QWidget* parent = nullptr);
 
+    QLabel* LbBank = nullptr;
+    QListWidget* LstBanks = nullptr;
     QLabel* LbGroups = nullptr;
     QListWidget* LstGroups = nullptr;
     QLabel* LbSounds = nullptr;
@@ -25,8 +27,14 @@ public:
     QPushButton* btOkay = nullptr;
     QPushButton* btCancel = nullptr;
 
-    // Shows the sounds of a group (the group step).
+    // Shows the sounds of a group.
     void ShowGroup(int group);
+    // A click in the group list: the group of the selected entry (plus the bank's offset).
+    void GroupStep();
+    // A click in the bank list: the groups of the chosen bank, and the group most like the one
+    // shown before.
+    void BankStep();
+    int SelectedBank() const { return selectedBank_; }
     void btOkay_Click();
     void btCancel_Click();
 
@@ -34,7 +42,11 @@ protected:
     void reject() override;
 
 private:
+    void BuildGroupList(int first, int last, int offset);
+    void Layout();
+
     bool chosen_ = false;
+    int selectedBank_ = 0;
 };
 
 }  // namespace qv

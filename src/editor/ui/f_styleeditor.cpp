@@ -9,6 +9,7 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPointer>
@@ -28,12 +29,14 @@
 #include "convert/track_names.h"
 #include "editor/editor_grid.h"
 #include "editor/track_parameters.h"
+#include "converter/ui/f_stylecontrol.h"
 #include "editor/ui/f_soundselect.h"
 #include "frame/frame_hooks.h"
 #include "frame/language_select.h"
 #include "frame/main_window_layout.h"
 #include "frame/settings_store.h"
 #include "frame/ui/quintaverde_main.h"
+#include "makers/korg/korg.h"
 #include "makers/yamaha/sff_write.h"
 #include "midifile/smf_writer.h"
 #include "model/buffers.h"
@@ -83,12 +86,33 @@ std::string CleanName(std::string name) {
     return name;
 }
 
+// The name in the caption: the style in memory, for a Korg model the bank style chosen.
+std::string CaptionStyleName() {
+    const std::string model = DestinationModel < ModelNames.size() ? ModelNames[DestinationModel] : std::string();
+    if (model.find("Korg") != std::string::npos)
+        return BankStyleNames[static_cast<std::size_t>(std::clamp<int>(SelectedStyleIndex, 0, 96))];
+    return StyleSlotNames.empty() ? std::string() : StyleSlotNames[0];
+}
+
 // The sound line of a record's sound, or empty.
 std::string SoundLineOf(int part, int slot) {
     if (!EditTrackTable.Contains(part, slot)) return {};
     const std::int32_t i = EditTrackTable(part, slot).SoundIndex;
-    if (i < 0 || static_cast<std::size_t>(i) >= SoundList.size()) return {};
+    if (!EditTrackTable(part, slot).SoundFound || i < 0 || static_cast<std::size_t>(i) >= SoundList.size()) return {};
     return SoundList[static_cast<std::size_t>(i)];
+}
+
+// A sound that no list of the device holds is shown by the track's own numbers, program,
+// bank LSB and MSB, as the list lines give them ("---" = not set); never by another sound's name.
+constexpr const char* kSoundNotListed = "Not in the sound list";
+bool SoundIsUnlisted(int part, int slot) {
+    return EditTrackTable.Contains(part, slot) && !EditTrackTable(part, slot).SoundFound;
+}
+QString UnlistedSoundNumbers(int part, int slot) {
+    if (!StyleHeaders.Contains(part, slot)) return QString();
+    const TrackHeader& h = StyleHeaders(part, slot);
+    const auto field = [](int v) { return v < 0 || v > 999 ? QStringLiteral("---") : QStringLiteral("%1").arg(v, 3, 10, QLatin1Char('0')); };
+    return field(h.Sound) + QLatin1Char('-') + field(h.BankSelectLsb) + QLatin1Char('-') + field(h.BankSelectMsb);
 }
 
 // The short channel names of an SFF track by the low bits of its destination channel.
@@ -106,7 +130,9 @@ std::vector<ParaBox> MakerParaBoxes(std::uint8_t model) {
                 {"Chorus", "Chorus"}, {"Brightness", "Brightness"}, {"Resonance", "Resonance"}, {"Dig.Effect", "Dig.Effect"}};
     }
     if (model >= 6 && model <= 10) return {{"Pan", "Pan"}, {"Expression", "Expression"}, {"Reverb", "Reverb"}, {"Chorus", "Chorus"}};
-    if (model <= 5) return {{model <= 4 && model != 3 ? "Release" : "Pan", model <= 4 && model != 3 ? "Release" : "Pan"}, {"Volume", "Volume"}};
+    // The KN3000 has no release or pan row; the KN5000 has pan where the others have release.
+    if (model == 3) return {{"Volume", "Volume"}};
+    if (model <= 5) return {{model <= 4 ? "Release" : "Pan", model <= 4 ? "Release" : "Pan"}, {"Volume", "Volume"}};
     if (model == 37 || model == 38) {
         std::vector<ParaBox> boxes = {{"Volume", "Volume"}, {"Pan", "Pan"}};
         if (model == 38) {
@@ -128,6 +154,7 @@ std::int16_t RecordValue(const EditTrackRecord& r, const std::string& tag) {
     if (tag == "Brightness") return r.Brightness;
     if (tag == "Resonance") return r.Resonance;
     if (tag == "Dig.Effect") return r.DigEffect;
+    if (tag == "Lo Limit") return r.LoLimitKey;
     return -1;
 }
 
@@ -154,6 +181,7 @@ void PatternLabel::mousePressEvent(QMouseEvent* event) {
 }
 void PatternLabel::mouseMoveEvent(QMouseEvent* event) {
     editor_->PatternMoved(index_, event->position().toPoint() * kTwips);
+    editor_->PatternDraggedTo(event->globalPosition().toPoint());
 }
 void PatternLabel::mouseReleaseEvent(QMouseEvent* event) {
     editor_->PatternReleased(index_, event->globalPosition().toPoint());
@@ -187,9 +215,7 @@ F_StyleEditor::F_StyleEditor(QWidget* parent) : QWidget(parent) {
     Action[static_cast<std::size_t>(action)]->setChecked(true);
     partGroups_ = PartGroupsFor(DestinationModel, SmallScreen != 0, MainParts[3], DestinationPartCount);
     GetTrackParameters();
-    const std::string name = ModelNames.size() > DestinationModel ? ModelNames[DestinationModel] : std::string();
-    std::string style = StyleSlotNames.empty() ? std::string() : StyleSlotNames[0];
-    setWindowTitle(Text(StyleEditorCaption(CleanName(style))));
+    setWindowTitle(Text(StyleEditorCaption(CleanName(CaptionStyleName()))));
     {
         const QSignalBlocker block(ctlLinkPatterns);
         ctlLinkPatterns->setChecked(LinkPatternsOption != 0);
@@ -215,12 +241,8 @@ void F_StyleEditor::BuildFixedControls() {
     CmbSrcBank->setGeometry(Px(30), Px(450), Px(2200), Px(345));
     CmbSrcBank->hide();
     connect(CmbSrcBank, qOverload<int>(&QComboBox::activated), this, [this](int index) {
-        if (DestinationModel < 6 && index != StyleConverterWindow.mToConvertBank) {
-            StyleConverterWindow.mToConvertBank = static_cast<std::uint8_t>(index);
-            StyleEditorWindow.mLastPlayIndex = -1;
-            InitStyleEditor();
-            ClearTrackParas();
-        }
+        // Reading another Korg bank style rebuilds the grid: not on the stack of the box.
+        QTimer::singleShot(0, this, [this, index] { CmbSrcBank_Click(index); });
     });
 
     FrmLevel = new QGroupBox(QStringLiteral("Level"), this);
@@ -310,6 +332,21 @@ void F_StyleEditor::BuildFixedControls() {
     for (const std::string& n : NoteNames) Tab1Combo[0]->addItem(Text(n));
     Tab1Combo[0]->setProperty("paraTag", QStringLiteral("Wrap Key"));
     Tab1LbWrap = row(page1, QStringLiteral("Wrap Key"), 4, Tab1Combo[0]);
+    // The Kawai accompaniment page: wrap key, turn, accompaniment mode and low limit.
+    AccPage = new QWidget;
+    ParaTab->addTab(AccPage, QStringLiteral("Acc"));
+    const std::array<const char*, 3> accCaptions = {"WrapKey", "Turn", "Acc Mode"};
+    const std::array<const char*, 3> accTags = {"Wrap Key", "Turn", "Acc Mode"};
+    for (int r = 0; r < 3; ++r) {
+        auto* combo = new QComboBox;
+        combo->setObjectName(QStringLiteral("Tab1Combo_%1").arg(1 + r));
+        combo->setProperty("paraTag", QString::fromLatin1(accTags[static_cast<std::size_t>(r)]));
+        row(AccPage, QString::fromLatin1(accCaptions[static_cast<std::size_t>(r)]), r, combo);
+        Tab1Combo[static_cast<std::size_t>(1 + r)] = combo;
+    }
+    for (const std::string& n : NoteNames) Tab1Combo[1]->addItem(Text(n));
+    for (const char* t : {"Low", "Mid", "High"}) Tab1Combo[2]->addItem(QString::fromLatin1(t));
+    for (const char* t : {"chord cl", "chord op", "scale ch", "scale ph"}) Tab1Combo[3]->addItem(QString::fromLatin1(t));
     // The SFF channel page.
     auto* page2 = new QWidget;
     ParaTab->addTab(page2, QStringLiteral("Sff"));
@@ -339,10 +376,28 @@ void F_StyleEditor::BuildFixedControls() {
     Tab1Check[1]->setText(QStringLiteral("Maps"));
     connect(Tab1Check[1], &QCheckBox::clicked, this, [this](bool on) {
         if (DestinationModel == 33 && FrmXGMaps != nullptr) FrmXGMaps->setVisible(on && StyleEditLevel == 2);
+        if (DestinationModel == 37 || DestinationModel == 38) {
+            WriteEditParameter("Reverb", on ? "1" : "0", StyleConverterWindow.mToConvertBank);
+            StyleEditorWindow.mLastPlayIndex = -1;
+        }
+    });
+    // Technics: the digital effect; Kawai Z 1000: the chorus, kept in the same place.
+    connect(Tab1Check[0], &QCheckBox::clicked, this, [this](bool on) {
+        if (!model_.IsAnythingSelected()) return;
+        WriteEditParameter("Dig. Effect", on ? "1" : "0", StyleConverterWindow.mToConvertBank);
+        StyleEditorWindow.mLastPlayIndex = -1;
     });
 
     FrmPartSelect = new QGroupBox(QStringLiteral(" Part Select"), this);
     FrmPartSelect->setGeometry(Px(60), Px(5400), Px(2360), Px(1600));
+    LbEdit = new QLabel(QStringLiteral(" Edit"), FrmPartSelect);
+    LbEdit->setObjectName(QStringLiteral("LbEdit"));
+    LbEdit->setGeometry(Px(1800), Px(0), Px(500), Px(210));
+    LbEdit->setFrameShape(QFrame::Box);
+    LbEdit->setStyleSheet(QStringLiteral("QLabel { color: #0000FF; background: #E0E0E0; }"));
+    LbEdit->setToolTip(QStringLiteral("Edit the selected tracks in every part"));
+    LbEdit->setCursor(Qt::PointingHandCursor);
+    LbEdit->installEventFilter(this);
 
     FrmParts = new QGroupBox(QStringLiteral("Style Parts"), this);
     FrmParts->setGeometry(Px(2500), Px(30), Px(8300), Px(6900));
@@ -505,16 +560,23 @@ void F_StyleEditor::InitStyleEditor() {
     else if (modelName.find("Yamaha") != std::string::npos) ctlLinkPatterns->setText(QStringLiteral("Link tracks of same type"));
     else ctlLinkPatterns->setText(QStringLiteral("Link Maj - Min - 7th"));
     ctlLinkPatterns->adjustSize();
-    // The source bank box: Technics memory banks.
-    const bool banks = model >= 2 && model <= 5;
+    // The source bank box: Technics memory banks, the bank styles of a Korg bank.
+    const bool korg = model >= 11 && model <= 13;
+    const bool banks = (model >= 2 && model <= 5) || korg;
     CmbSrcBank->setVisible(banks);
     if (banks) {
         const QSignalBlocker block(CmbSrcBank);
         CmbSrcBank->clear();
-        CmbSrcBank->addItem(QStringLiteral(" Memory A"), 0);
-        CmbSrcBank->addItem(QStringLiteral(" Memory B"), 1);
-        if (model >= 3) CmbSrcBank->addItem(QStringLiteral(" Memory C"), 2);
-        CmbSrcBank->setCurrentIndex(std::min<int>(StyleConverterWindow.mToConvertBank, CmbSrcBank->count() - 1));
+        const std::vector<std::string> entries = SourceBankEntries(model, BankStyleCount, BankStyleNames, KorgDeviceName);
+        for (std::size_t i = 0; i < entries.size(); ++i) CmbSrcBank->addItem(Text(entries[i]), static_cast<int>(i));
+        const int selected = korg ? SelectedStyleIndex : StyleConverterWindow.mToConvertBank;
+        CmbSrcBank->setCurrentIndex(std::clamp<int>(selected, 0, CmbSrcBank->count() - 1));
+        // A Korg style is chosen from the bank read last; before a bank was read the panel
+        // lists no styles and the box only shows where the style will go.
+        const F_StyleControl* panel = StylePanel();
+        const bool choosable = !korg || (panel != nullptr && panel->CmbStyleSelect->count() > 0);
+        CmbSrcBank->setEnabled(choosable);
+        CmbSrcBank->setToolTip(choosable ? QString() : QStringLiteral("Load a Korg bank to choose among its styles"));
     }
     // The left column moves up where no bank box stands, and to the top for SFF styles.
     const int levelTop = banks ? 840 : model == 33 ? 60 : 480;
@@ -540,15 +602,41 @@ void F_StyleEditor::InitStyleEditor() {
     if (tracks) BuildPartList();
     FrmXGMaps->setVisible(false);
     Tab1Check[1]->setVisible(model == 33);
-    const bool wrap = model <= 5 || model == 37 || model == 38;
-    Tab1Combo[0]->setVisible(wrap);
-    Tab1LbWrap->setVisible(wrap);
-    ParaTab->setTabVisible(2, model == 33);
+    const bool technics = model <= 5;
+    const bool kawai = model == 37 || model == 38;
+    Tab1Combo[0]->setVisible(technics);
+    Tab1LbWrap->setVisible(technics);
+    ParaTab->setTabVisible(ParaTab->indexOf(AccPage), kawai);
+    ParaTab->setTabVisible(ParaTab->indexOf(Tab1Combo[8]->parentWidget()), model == 33);
+    // The check boxes of the maker page: Technics digital effect; Kawai Z 1000 chorus and reverb.
+    Tab1Check[0]->setText(technics ? QStringLiteral("Dig. Effect") : QStringLiteral("Chorus"));
+    Tab1Check[0]->setGeometry(Tab1Check[0]->x(), Tab1LbWrap->y() + Px(300), Tab1Check[0]->width(), Tab1Check[0]->height());
+    Tab1Check[0]->setVisible(technics || model == 37);
+    if (model == 37) {
+        Tab1Check[1]->setText(QStringLiteral("Reverb"));
+        Tab1Check[1]->setGeometry(Tab1Check[1]->x(), Tab1Check[0]->y() + Px(300), Tab1Check[1]->width(), Tab1Check[1]->height());
+    } else if (model == 33) {
+        Tab1Check[1]->setText(QStringLiteral("Maps"));
+        Tab1Check[1]->setGeometry(Tab1Check[1]->x(), Px(45 + 255 * 8), Tab1Check[1]->width(), Tab1Check[1]->height());
+    }
+    // The Kawai low limit stands on the accompaniment page; elsewhere box 4 is a row of the
+    // maker page.
+    QWidget* loLimitPage = kawai ? AccPage : Tab1Para[0]->parentWidget();
+    if (Tab1Para[4]->parentWidget() != loLimitPage) {
+        Tab1Para[4]->setParent(loLimitPage);
+        Tab1LbPara[4]->setParent(loLimitPage);
+    }
+    Tab1LbPara[4]->move(Tab1LbPara[4]->x(), Px(60 + 255 * (kawai ? 3 : 4)));
+    Tab1Para[4]->move(Tab1Para[4]->x(), Px(45 + 255 * (kawai ? 3 : 4)));
     Tab0Para[4]->parentWidget()->setVisible(true);
     for (QLineEdit* box : {Tab0Para[4], Tab0Para[5]}) box->setEnabled(model == 33);
-    const std::vector<ParaBox> boxes = MakerParaBoxes(model);
+    std::vector<ParaBox> boxes = MakerParaBoxes(model);
+    if (kawai) {
+        boxes.resize(4, ParaBox{"", ""});
+        boxes.push_back({"Lo Limit", "Lo Limit"});
+    }
     for (std::size_t i = 0; i < Tab1Para.size(); ++i) {
-        const bool used = i < boxes.size();
+        const bool used = i < boxes.size() && boxes[i].tag[0] != '\0';
         Tab1Para[i]->setVisible(used);
         Tab1LbPara[i]->setVisible(used);
         if (used) {
@@ -568,6 +656,7 @@ void F_StyleEditor::EnableParaBoxes(bool on) {
     for (QComboBox* box : Tab1Combo)
         if (box != nullptr) box->setEnabled(on);
     for (QLineEdit* box : Tab1Para) box->setEnabled(on);
+    for (QCheckBox* box : Tab1Check) box->setEnabled(on || (box == Tab1Check[1] && DestinationModel == 33));
     LbTrackSound->setEnabled(on);
 }
 
@@ -676,6 +765,7 @@ void F_StyleEditor::BuildGrid() {
                     key->setCurrentIndex(std::clamp<int>(PlayKey, 0, 11));
                     key->setGeometry(Px(960), ly - Px(30), Px(640), Px(285));
                     connect(key, qOverload<int>(&QComboBox::activated), this, [this](int index) { CmbKey_Click(index); });
+                    key->installEventFilter(this);
                     CmbKey.push_back(key);
                 }
                 LbPartLen.push_back(heading);
@@ -698,8 +788,14 @@ void F_StyleEditor::BuildGrid() {
                         text = Text(SoundLineName(line));
                         std::string number = SoundLineNumberField(line);
                         for (std::size_t at = number.find("255"); at != std::string::npos; at = number.find("255", at + 3)) number.replace(at, 3, "000");
-                        tip = Text(number);
+                        // The column is narrow: the tool tip names the whole sound.
+                        tip = Text(number) + QLatin1Char(' ') + Text(SoundLineName(line)).trimmed();
                         if (s.model == 33 && EditTrackTable.Contains(stylePart, slot))
+                            text = QString::fromLatin1(kSffChannelCodes[EditTrackTable(stylePart, slot).DestChannel & 7]) + QLatin1Char(' ') + text;
+                    } else if (data && SoundIsUnlisted(stylePart, slot)) {
+                        text = QStringLiteral("? ") + UnlistedSoundNumbers(stylePart, slot);
+                        tip = UnlistedSoundNumbers(stylePart, slot) + QLatin1Char(' ') + QString::fromLatin1(kSoundNotListed);
+                        if (s.model == 33)
                             text = QString::fromLatin1(kSffChannelCodes[EditTrackTable(stylePart, slot).DestChannel & 7]) + QLatin1Char(' ') + text;
                     } else {
                         text = Text(GetTrackName(s.model, static_cast<std::uint8_t>(s.model == 33 ? (slot & 7) : t)));
@@ -790,16 +886,36 @@ void F_StyleEditor::BuildPartList() {
         auto* edit = new QCheckBox(FrmPartSelect);
         edit->setObjectName(QStringLiteral("OptEditPart_%1").arg(i));
         edit->setGeometry(Px(1900), Px(225 + 195 * i), Px(300), Px(195));
+        edit->setAutoFillBackground(true);
         edit->show();
+        // Only a user's click acts; the window sets the boxes from the selection quietly.
+        connect(edit, &QCheckBox::clicked, this, [this, i](bool) { OptEditPart_Click(i); });
         OptEditPart.push_back(edit);
     }
     GrowToFit();
 }
 
 bool F_StyleEditor::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && !CmbKey.empty()) {
+        // A note letter typed into a key box chooses the key in every key box.
+        const auto* press = static_cast<QKeyEvent*>(event);
+        if (std::find(CmbKey.begin(), CmbKey.end(), watched) != CmbKey.end() && press->text().size() == 1) {
+            const int key = KeyForTypedLetter(press->text().at(0).toLatin1(), PlayKey);
+            if (key >= 0) {
+                CmbKey[0]->setCurrentIndex(key);
+                CmbKey_Click(key);
+                return true;
+            }
+            return press->text().at(0).isLetter();   // other letters choose nothing
+        }
+    }
     if (event->type() == QEvent::MouseButtonRelease) {
         if (watched == LbTrackSound) {
             LbTrackSound_Click();
+            return true;
+        }
+        if (watched == LbEdit) {
+            LbEdit_Click();
             return true;
         }
         for (std::size_t i = 0; i < LbStylePart.size(); ++i)
@@ -852,8 +968,101 @@ void F_StyleEditor::ShowEditBoxes() {
     const std::vector<bool> ticks = model_.EditPartTicks();
     for (std::size_t i = 0; i < OptEditPart.size(); ++i) {
         const QSignalBlocker block(OptEditPart[i]);
-        OptEditPart[i]->setChecked(i < ticks.size() && ticks[i]);
+        const bool on = i < ticks.size() && ticks[i];
+        OptEditPart[i]->setChecked(on);
+        // A ticked box is blue; an unticked one takes its part label's colour.
+        const QColor back = on ? QColor(0, 0, 255)
+                               : (i < LbStylePart.size() ? LbStylePart[i]->palette().color(QPalette::Window) : palette().color(QPalette::Window));
+        QPalette p = OptEditPart[i]->palette();
+        p.setColor(QPalette::Window, back);
+        OptEditPart[i]->setPalette(p);
     }
+}
+
+void F_StyleEditor::OptEditPart_Click(int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= OptEditPart.size()) return;
+    const bool on = OptEditPart[static_cast<std::size_t>(index)]->isChecked();
+    const StyleEditorModel::EditTick result =
+        model_.TickEditPart(index, on, [](int channel) { return MarkSffChannelTracks(static_cast<std::uint8_t>(channel)); });
+    if (result == StyleEditorModel::EditTick::Refused) {
+        // The box goes back; the reason is told once until the current part changes.
+        if (model_.IsAnythingSelected() && !mInternalChange && DestinationModel == 33)
+            ShowMessage(64, Message(190), 0, 0);
+        OptLevel[StyleEditLevel == 1 ? 0 : 1]->setFocus();
+        mInternalChange = true;
+    }
+    if (!model_.IsAnythingSelected()) ClearTrackParas();
+    ShowMarks();
+}
+
+void F_StyleEditor::LbEdit_Click() {
+    // Every enabled Edit box is ticked: the selected tracks are edited in every part.
+    for (std::size_t k = 0; k < OptEditPart.size(); ++k) {
+        QCheckBox* box = OptEditPart[k];
+        if (!box->isEnabled() || box->isChecked()) continue;
+        if (model_.TickEditPart(static_cast<int>(k), true,
+                                [](int channel) { return MarkSffChannelTracks(static_cast<std::uint8_t>(channel)); }) ==
+            StyleEditorModel::EditTick::Refused)
+            break;
+    }
+    ShowMarks();
+}
+
+void F_StyleEditor::PatternDraggedTo(const QPoint& globalPos) {
+    if (!mDragging || StyleEditLevel == 1 || mDragKind != GridKind::Label) return;
+    QWidget* hit = GridControlAt(globalPos);
+    for (std::size_t i = 0; i < LbStylePart.size(); ++i)
+        if (hit == LbStylePart[i]) LbStylePart_DragOver(static_cast<int>(i));
+}
+
+void F_StyleEditor::LbStylePart_DragOver(int index) {
+    if (index < 0 || index >= DestinationPartCount || mSwitchPending) return;
+    if (SameGroup(partGroups_, index, StyleEditorWindow.mPartOffset)) return;
+    // The grid is rebuilt after the mouse handler of the dragged label has returned.
+    mSwitchPending = true;
+    QTimer::singleShot(0, this, [this, index] {
+        mSwitchPending = false;
+        if (!mDragging) return;
+        mDragPartSwitch = true;
+        OptCurrPart_Click(FirstPartOfGroup(partGroups_, index));
+        mDragPartSwitch = false;
+        mDragKind = GridKind::Label;
+        for (PartFrame* frame : FrmStylePart) frame->setEnabled(true);
+        for (PatternLabel* label : LbPattern)
+            if (label != nullptr) label->setEnabled(true);
+    });
+}
+
+void F_StyleEditor::CmbSrcBank_Click(int index) {
+    if (index < 0) return;
+    const std::uint8_t model = DestinationModel;
+    if (model < 6) {
+        if (index == StyleConverterWindow.mToConvertBank) return;
+        StyleConverterWindow.mToConvertBank = static_cast<std::uint8_t>(index);
+        StyleEditorWindow.mLastPlayIndex = -1;
+        InitStyleEditor();
+        ClearTrackParas();
+        return;
+    }
+    if (model < 11 || model > 13 || index == SelectedStyleIndex) return;
+    // Another bank style of the Korg bank: the style panel stores the slot left and reads
+    // the chosen one into memory; the editor then shows it.
+    EndDrag();
+    if (F_StyleControl* panel = StylePanel(); panel != nullptr && index < panel->CmbStyleSelect->count()) {
+        panel->CmbStyleSelect->setCurrentIndex(index);
+        panel->CmbStyleSelectClick();
+    }
+    if (SelectedStyleIndex != index) {
+        // The slot could not be read: the box shows the style still in memory.
+        const QSignalBlocker block(CmbSrcBank);
+        CmbSrcBank->setCurrentIndex(std::clamp<int>(SelectedStyleIndex, 0, CmbSrcBank->count() - 1));
+        return;
+    }
+    setWindowTitle(Text(StyleEditorCaption(CleanName(BankStyleNames[static_cast<std::size_t>(index)]))));
+    ClearTrackParas();
+    StyleEditorWindow.mLastPlayIndex = -1;
+    GetTrackParameters();
+    InitStyleEditor();
 }
 
 void F_StyleEditor::DeselectAll() {
@@ -905,9 +1114,15 @@ void F_StyleEditor::UpdateEditParameters(int index) {
     const std::string line = r.SoundIndex >= 0 && static_cast<std::size_t>(r.SoundIndex) < SoundList.size()
                                  ? SoundList[static_cast<std::size_t>(r.SoundIndex)]
                                  : std::string();
-    LbTrackSound->setText(Text(SoundLineName(line)));
-    LbTrackSound->setToolTip(Text(SoundLineNumberField(line)));
-    LbTrackSound->setProperty("soundIndex", r.SoundIndex);
+    if (!r.SoundFound) {
+        LbTrackSound->setText(QString::fromLatin1(kSoundNotListed));
+        LbTrackSound->setToolTip(UnlistedSoundNumbers(a.stylePart, a.slot));
+        LbTrackSound->setProperty("soundIndex", -1);
+    } else {
+        LbTrackSound->setText(Text(SoundLineName(line)));
+        LbTrackSound->setToolTip(Text(SoundLineNumberField(line)));
+        LbTrackSound->setProperty("soundIndex", r.SoundIndex);
+    }
     Tab0Para[0]->setText(QString::number(r.VelocityOffset));
     Tab0Combo[0]->setCurrentText(r.Octave > 0 ? QStringLiteral("+%1").arg(r.Octave) : QString::number(r.Octave));
     const int q = Tab0Combo[1]->findData(r.Quantise);
@@ -929,6 +1144,15 @@ void F_StyleEditor::UpdateEditParameters(int index) {
         combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
     };
     show(Tab1Combo[0], r.WrapKey);
+    show(Tab1Combo[1], r.WrapKey);
+    show(Tab1Combo[2], r.Turn);
+    show(Tab1Combo[3], r.AccMode);
+    {
+        const QSignalBlocker quiet0(Tab1Check[0]);
+        const QSignalBlocker quiet1(Tab1Check[1]);
+        if (DestinationModel <= 5 || DestinationModel == 37) Tab1Check[0]->setChecked(r.Chorus > 0);
+        if (DestinationModel == 37) Tab1Check[1]->setChecked(r.Reverb > 0);
+    }
     if (DestinationModel == 33) {
         show(Tab1Combo[8], r.RootKey);
         show(Tab1Combo[9], r.SourceChord);
@@ -939,8 +1163,10 @@ void F_StyleEditor::UpdateEditParameters(int index) {
     }
     for (QLineEdit* box : Tab1Para) {
         if (!box->isVisibleTo(this) && box->property("paraTag").toString().isEmpty()) continue;
-        const std::int16_t v = RecordValue(r, box->property("paraTag").toString().toStdString());
-        box->setText(DestinationModel == 33 && (v < 0 || v > 127) ? QStringLiteral("--") : QString::number(v));
+        const std::string tag = box->property("paraTag").toString().toStdString();
+        const std::int16_t v = RecordValue(r, tag);
+        if (tag == "Lo Limit") box->setText(Text(NoteText(v)));
+        else box->setText(DestinationModel == 33 && (v < 0 || v > 127) ? QStringLiteral("--") : QString::number(v));
     }
 }
 
@@ -951,10 +1177,21 @@ void F_StyleEditor::WriteParameterFromBox(QLineEdit* box) {
     std::string text = box->text().toStdString();
     long long value = -1;
     if (tag == "VeloOffset") {
+        // A MegaVoice sound plays other noises at other velocities: the user is asked first.
+        if (text != "0" && DestinationModel == 33 && MegaVoiceWarning != 0 && LbTrackSound->toolTip().endsWith(QStringLiteral("008"))) {
+            const std::int16_t answer = ShowMessage(48,
+                                                    "The selected track/s make/s use of a MegaVoice! ||"
+                                                    "Do you really want to change the velocity values? You may get strange results!",
+                                                    2, 4, std::string(), false, true);
+            if (answer != 6) {
+                box->setText(QStringLiteral("0"));
+                return;
+            }
+        }
         const std::optional<double> v = ParseValueText("Numeric", text, -100, 100);
         value = v && *v != -1 ? static_cast<long long>(*v) : 0;
         box->setText(QString::number(value));
-    } else if (tag == "HiLimit" || tag == "LoLimit") {
+    } else if (tag == "HiLimit" || tag == "LoLimit" || tag == "Lo Limit") {
         const std::optional<double> v = ParseValueText("NoteNr", text);
         if (!v || *v < 0) return;
         value = static_cast<long long>(*v);
@@ -977,11 +1214,31 @@ void F_StyleEditor::LbTrackSound_Click() {
         dialog.exec();
     }
     if (PopupResult < 0 || static_cast<std::size_t>(PopupResult) >= SoundList.size()) return;
+    // Rhythm tracks keep their kits: the device plays their channels as drum channels, so any
+    // other sound would be lost in the saved file. The user is told, the other tracks take it.
+    std::vector<EditTrackRecord*> kitOnly;
+    int others = 0;
+    for (int p = 0; p < EditTrackTable.PartCount(); ++p)
+        for (int t = 0; t < EditTrackTable.SlotCount(); ++t) {
+            EditTrackRecord& r = EditTrackTable(p, t);
+            if (!r.Selected) continue;
+            if (SoundFitsTrack(DestinationModel, r, PopupResult)) ++others;
+            else kitOnly.push_back(&r);
+        }
+    if (!kitOnly.empty()) {
+        ShowMessage(48,
+                    "Rhythm tracks (channels 9 and 10) play drum kits only.||"
+                    "They keep their kits; choose a sound of the groups \"Drum Kits\" for them.",
+                    0, 0);
+        if (others == 0) return;
+        for (EditTrackRecord* r : kitOnly) r->Selected = false;
+    }
     const std::string line = SoundList[static_cast<std::size_t>(PopupResult)];
     LbTrackSound->setText(Text(SoundLineName(line)));
     LbTrackSound->setToolTip(Text(SoundLineNumberField(line)));
     LbTrackSound->setProperty("soundIndex", static_cast<int>(PopupResult));
     WriteEditParameter("Sound", std::to_string(PopupResult), StyleConverterWindow.mToConvertBank);
+    for (EditTrackRecord* r : kitOnly) r->Selected = true;
     StyleEditorWindow.mLastPlayIndex = -1;
     // The labels of the shown tracks name their new sound; the marks stay.
     QTimer::singleShot(0, this, [this] {
@@ -1009,6 +1266,7 @@ void F_StyleEditor::Action_Click(int index) {
 
 void F_StyleEditor::OptCurrPart_Click(int index) {
     if (index < 0 || index >= DestinationPartCount) return;
+    mInternalChange = false;
     const int first = FirstPartOfGroup(partGroups_, index);
     StyleEditorWindow.mCurrPart = static_cast<std::uint8_t>(index);
     if (first != StyleEditorWindow.mPartOffset || FrmStylePart.empty()) {
@@ -1095,7 +1353,12 @@ void F_StyleEditor::PatternReleased(int index, const QPoint& globalPos) {
         return;
     }
     QWidget* target = GridControlAt(globalPos);
-    if (target == nullptr || target == LbPattern[static_cast<std::size_t>(index)]) {
+    // After a drag switched the part group the dragged label is gone from the grid.
+    const bool samePage = mDragSourceOffset == StyleEditorWindow.mPartOffset;
+    const QWidget* source = samePage && mDragSource >= 0 && static_cast<std::size_t>(mDragSource) < LbPattern.size()
+                                ? LbPattern[static_cast<std::size_t>(mDragSource)]
+                                : nullptr;
+    if (target == nullptr || (target == source && source != nullptr)) {
         // Released over the dragged label: a click at level 1, nothing at level 2.
         mDragging = false;
         if (StyleEditLevel != 1) {
@@ -1329,8 +1592,7 @@ void F_StyleEditor::RefreshAfterLoad() {
     partGroups_ = PartGroupsFor(DestinationModel, SmallScreen != 0, MainParts[3], DestinationPartCount);
     InitStyleEditor();
     ClearTrackParas();
-    std::string style = StyleSlotNames.empty() ? std::string() : StyleSlotNames[0];
-    setWindowTitle(Text(StyleEditorCaption(CleanName(style))));
+    setWindowTitle(Text(StyleEditorCaption(CleanName(CaptionStyleName()))));
 }
 
 void F_StyleEditor::keyPressEvent(QKeyEvent* event) {
@@ -1404,6 +1666,22 @@ void InstallStyleEditorModule(ui::QuintaverdeMain& main) {
     SffEditor.WriteEditorSound = [](std::uint8_t model, std::uint8_t part, std::uint8_t track) { WriteEditorSound(model, part, track); };
     SffEditor.InitStyleEditor = [] {
         if (F_StyleEditor* editor = F_StyleEditor::Open()) editor->InitStyleEditor();
+    };
+    Hooks().ShowPartLengths = [&main] {
+        // The part lengths are typed at the parts level of the editor.
+        if (F_StyleEditor* editor = F_StyleEditor::Open()) editor->OptLevel[0]->setChecked(true);
+        else StyleEditLevel = 1;
+        const int index = static_cast<int>(ModuleWindow::StyleEditor);
+        main.ModuleSelectClick(index);
+        // The focus goes to the length box once the menu that ran the command has closed.
+        QTimer::singleShot(0, &main, [&main, index] {
+            F_StyleEditor* editor = F_StyleEditor::Open();
+            if (editor == nullptr || editor->ctlPartLen.empty()) return;
+            if (QMdiSubWindow* frame = main.ModuleWindow(index)) main.MdiArea->setActiveSubWindow(frame);
+            const std::size_t part = std::min<std::size_t>(StyleEditorWindow.mCurrPart, editor->ctlPartLen.size() - 1);
+            editor->ctlPartLen[part]->setFocus();
+            editor->ctlPartLen[part]->selectAll();
+        });
     };
     LanguageChange.adaptStyleEditor = [] {
         if (F_StyleEditor* editor = F_StyleEditor::Open()) editor->AdaptStyleEditorToLanguage();

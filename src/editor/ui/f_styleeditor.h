@@ -88,11 +88,13 @@ public:
     std::array<QLabel*, 8> Tab1LbPara{};
     std::array<QCheckBox*, 3> Tab1Check{};
     QLabel* Tab1LbWrap = nullptr;
-    std::array<QComboBox*, 14> Tab1Combo{};   // 0 wrap key (Technics, Kawai); 8 to 13 the SFF channel page
+    QWidget* AccPage = nullptr;               // Kawai: the accompaniment page
+    std::array<QComboBox*, 14> Tab1Combo{};   // 0 wrap key (Technics); 1 to 3 the Kawai page; 8 to 13 the SFF page
     QGroupBox* FrmPartSelect = nullptr;
     std::vector<QLabel*> LbStylePart;
     std::vector<QRadioButton*> OptCurrPart;
     std::vector<QCheckBox*> OptEditPart;
+    QLabel* LbEdit = nullptr;
     QGroupBox* FrmParts = nullptr;
     QCheckBox* ctlLinkPatterns = nullptr;
     std::vector<PartFrame*> FrmStylePart;
@@ -123,6 +125,12 @@ public:
     void OptLevel_Click(int index);
     void Action_Click(int index);
     void OptCurrPart_Click(int index);
+    void OptEditPart_Click(int index);
+    void LbEdit_Click();
+    // A pattern dragged over a part-list label of another group shows that group; the
+    // drag goes on in the new grid.
+    void LbStylePart_DragOver(int index);
+    void CmbSrcBank_Click(int index);
     void LbPattern_Click(int index);
     void btPlay_MouseDown(int index);
     void CmbKey_Click(int index);
@@ -140,6 +148,7 @@ public:
     void PatternPressed(int index, const QPoint& twipsPos);
     void PatternMoved(int index, const QPoint& twipsPos);
     void PatternReleased(int index, const QPoint& globalPos);
+    void PatternDraggedTo(const QPoint& globalPos);
     void FramePressed(int index);
     void FrameReleased(int index, const QPoint& globalPos);
 
@@ -191,6 +200,9 @@ private:
     qint64 mMouseDownTime = 0;
     QPoint mMouseDown;
     bool mClickSelected = false;
+    bool mDragPartSwitch = false;
+    bool mSwitchPending = false;
+    bool mInternalChange = false;
 };
 
 // Installs the editor into the program: the module bar's window and every hook that

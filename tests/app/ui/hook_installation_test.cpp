@@ -38,7 +38,7 @@ namespace {
 // A member added to a record must be added to the rows below: each record holds nothing
 // but hooks, and the count of its hooks is checked here.
 constexpr std::size_t kHook = sizeof(std::function<void()>);
-static_assert(sizeof(FrameHooks) == 33 * kHook);
+static_assert(sizeof(FrameHooks) == 34 * kHook);
 static_assert(sizeof(EngineCallbacks) == 7 * kHook);
 static_assert(sizeof(ConversionHooks) == 2 * kHook);
 static_assert(sizeof(YamahaWindowHooks) == 14 * kHook);
@@ -95,6 +95,7 @@ std::vector<Hook> AllHooks() {
         Row("FrameHooks", "RemoveKorgProgramChanges", frame.RemoveKorgProgramChanges),
         Row("FrameHooks", "ShowReferenceMapWindow", frame.ShowReferenceMapWindow),
         Row("FrameHooks", "ShowEventMonitor", frame.ShowEventMonitor),
+        Row("FrameHooks", "ShowPartLengths", frame.ShowPartLengths),
         Row("FrameHooks", "ShowMidiSettings", frame.ShowMidiSettings),
         Row("FrameHooks", "SetTechnicsCompression", frame.SetTechnicsCompression),
         Row("FrameHooks", "ResetModulesForModelChange", frame.ResetModulesForModelChange),
