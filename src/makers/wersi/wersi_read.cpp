@@ -203,7 +203,7 @@ private:
 
     std::int64_t Start(int k) const {
         const std::int64_t start = GetWersiPartStart(c_.image, c_.fileModel, k);
-        if (start < 0) throw ReadFailure{"the part directory lies outside the file"};
+        if (start < 0 || start >= Size()) throw ReadFailure{"the part directory points outside the file"};
         return start;
     }
 

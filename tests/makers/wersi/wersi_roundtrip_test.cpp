@@ -3,6 +3,8 @@
 // and chord-type masks, and files the readers refuse.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -113,7 +115,8 @@ TEST(WersiTemplates, ShippedCopiesAreTheWritersOutputAndLoadAsTheDestination) {
         EXPECT_EQ(ReadFile(DataFolder() + "/initwers/" + files[i]), image);
         LoadTemplate(kModels[i]);
         EXPECT_EQ(DestinationTempo, 120);
-        EXPECT_EQ(StyleHeaders(0, 0).LengthBars, 1);
+        // A part without events has no length.
+        EXPECT_EQ(StyleHeaders(0, 0).LengthBars, 0);
         EXPECT_EQ(SoundList.size(), 882u);
         EXPECT_TRUE(Fake().dialogs.messages.empty());
     }
@@ -136,7 +139,7 @@ TEST(WersiRoundTrip, LoadSaveLoadSaveReachesAFixedPoint) {
         const std::vector<Note> fill = {{0, 36, 120, 48}, {576, 38, 64, 48}};
         PutNotes(0, 0, 3, main);
         PutNotes(0, 1, 3, main);
-        const std::uint8_t fillPart = model == kOasModel ? 5 : 3;
+        const std::uint8_t fillPart = model == kOasModel ? 4 : 2;
         PutNotes(fillPart, 0, 0, fill, 1);
         const Bytes first = Build();
         ASSERT_TRUE(LoadBack(first, model));
@@ -165,20 +168,28 @@ TEST(WersiRoundTrip, SavingDoesNotChangeTheStyle) {
 TEST(WersiRecords, ByteFormsOfWaitsTempoAndMasks) {
     // .STE: a wait of 5000 ticks; the same note in chord types 0, 1 and 4 of main A and B.
     LoadTemplate(kPegasus2Model);
-    for (std::uint8_t part : {0, 1})
+    for (std::uint8_t part : {0, 1}) {
         for (std::uint8_t group : {0, 1, 4}) PutNotes(part, group, 3, {{5000, 60, 90, 48}}, 8);
+    }
     PutNotes(0, 1, 4, {{5000, 62, 90, 48}}, 8);
     Bytes ste = Build();
     const Bytes wait = {0x80, 0x38, 0x01, 0x00};
     EXPECT_NE(std::search(ste.begin() + 200, ste.end(), wait.begin(), wait.end()), ste.end());
     int masks = 0;
-    for (std::size_t at = 200; at + 8 <= ste.size(); at += 4) {
-        if ((ste[at] & 0x0F) == 1 && ste[at + 1] == 60) {
+    int others = 0;
+    for (std::size_t at = 200; at + 4 <= ste.size() && ste[at] != 0xEF;) {
+        const bool note = (ste[at] & 0x0F) == 1;
+        if (note && ste[at + 1] == 60) {
             EXPECT_EQ(ste[at + 3], 0xD3);
             ++masks;
         }
-        if ((ste[at] & 0x0F) == 1 && ste[at + 1] == 62) EXPECT_EQ(ste[at + 3], 0x42);
+        if (note && ste[at + 1] == 62) {
+            EXPECT_EQ(ste[at + 3], 0x42);
+            ++others;
+        }
+        at += note ? 8 : 4;
     }
+    EXPECT_EQ(others, 1);
     EXPECT_EQ(masks, 1);
     // .STO: tempo 120 is the upper half of the double 120.0.
     LoadTemplate(kOasModel);
@@ -192,6 +203,7 @@ TEST(WersiRecords, ByteFormsOfWaitsTempoAndMasks) {
     SetEvent(list, 1, 0, 0x90, 60, 100, 0, 10);
     SetEndMarker(list, 2, 3);
     ASSERT_TRUE(PutStyleTrack(list, 3, 0, 0, 3));
+    StyleHeaders(0, 0).LengthBars = 1;
     const Bytes sty = Build();
     const Bytes pc = {0x00, 0x20, 0x02, 0x10, 0x00, 0x05, 0x00, 0x20};
     EXPECT_NE(std::search(sty.begin() + 224, sty.end(), pc.begin(), pc.end()), sty.end());
