@@ -431,6 +431,14 @@ int ConvertAll(const std::vector<SourceFile>& files, const std::vector<std::uint
                     ++refusedForSize;
                     continue;
                 }
+                if (!stored && MakerOf(destination) == MakerId::Wersi && !Fake().dialogs.messages.empty() &&
+                    Fake().dialogs.messages.back().text.find("does not fit the file's 32767 bytes") != std::string::npos) {
+                    // A Pegasus style over the file's 32767 bytes after the writer's reductions is
+                    // refused, and nothing of it is written.
+                    EXPECT_TRUE(fs::is_empty(folder)) << "a refused style left files in " << folder;
+                    ++refusedForSize;
+                    continue;
+                }
                 if (!stored) {
                     std::string said;
                     for (const MessageBoxView& box : Fake().dialogs.messages) said += "\n  " + box.text;
