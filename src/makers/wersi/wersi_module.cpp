@@ -20,6 +20,12 @@ public:
 
     bool SaveStyle(std::uint8_t model, std::string_view) override { return IsWersiModel(model) && SaveWersiStyle(); }
 
+    bool SortTracks(std::int16_t& conversionFlag, std::uint8_t model, std::uint8_t, std::uint8_t) override {
+        if (!IsWersiModel(model)) return false;
+        SortWersiTracks(conversionFlag != 0 ? -1 : 0, model);
+        return true;
+    }
+
     // An empty path asks for the file.
     bool ImportStyle(std::uint8_t model, const std::string& path) override {
         if (!IsWersiModel(model)) return false;
