@@ -6,6 +6,7 @@
 #include "makers/technics/technics.h"
 #include "makers/solton/solton.h"
 #include "makers/yamaha/yamaha.h"
+#include "makers/wersi/wersi.h"
 
 namespace qv {
 
@@ -16,6 +17,7 @@ void RegisterMakerModules() {
     RegisterKorgModule();
     RegisterTechnicsModule();
     RegisterSoltonModule();
+    RegisterWersiModule();
 }
 
 }  // namespace qv

@@ -217,6 +217,18 @@ std::vector<Note> KeyboardPlayedDrums(int part, int lastSlot) {
     return drums;
 }
 
+// A Wersi Pegasus source part that also feeds the next destination part of its role
+// (second main, intro, ending, fill) plays its second drum track there, not here: the copy
+// keeps that track's notes for the next part on purpose.
+bool SecondDrumTrackGoesToNextPart(std::uint8_t sourceModel, int p) {
+    if (sourceModel != 20 && sourceModel != 21) return false;
+    if (p + 1 >= static_cast<int>(kPartAssignmentSize)) return false;
+    if (PartAssignment[static_cast<std::size_t>(p + 1)] != PartAssignment[static_cast<std::size_t>(p)]) return false;
+    return ((p == MainParts[1] || p == MainParts[3]) && PartRoleCounts[0] > 3) ||
+           (p == IntroParts[1] && PartRoleCounts[1] > 1) || (p == EndingParts[1] && PartRoleCounts[3] > 1) ||
+           ((p == FillParts[1] || p == FillParts[3]) && PartRoleCounts[2] > 2);
+}
+
 // Drum notes keep their times: the source's drum notes at whose time no destination note
 // starts. Two notes of one time may become one: the kit maps take some pairs of notes onto
 // one note (a brush kit's 25 and 27 both become 39 in GS).
@@ -285,6 +297,8 @@ bool LoadSource(const SourceFile& file) {
 // 20 and 21, skip the step), and a Wersi Pegasus destination never feeds its second intro
 // or its second ending.
 bool LeftUnfedByTheAssignment(const PartRoleList& destinationList, std::size_t n) {
+    // A source of the destination's own model and layout feeds every part from its own.
+    if (SourceModel == DestinationModel && SourcePartRoleCounts == PartRoleCounts) return false;
     const bool intros = &destinationList == &IntroParts;
     const bool endings = &destinationList == &EndingParts;
     if (n != 2 || !(intros || endings)) return false;
@@ -333,7 +347,8 @@ void CheckConvertedStyle(std::uint8_t sourceModel) {
         if (from == kUnusedPart) continue;
         // The source's notes of the major chord: every chord group of the
         // destination part is built from them or from the source's own variants.
-        const std::vector<Note> drums = Notes(ImpData, from, 0, drumTracks - 1);
+        const int lastDrumTrack = SecondDrumTrackGoesToNextPart(sourceModel, p) ? 0 : drumTracks - 1;
+        const std::vector<Note> drums = Notes(ImpData, from, 0, lastDrumTrack);
         const std::vector<Note> others = Notes(ImpData, from, drumTracks, ImpTrackStride - 1);
         if (drums.empty() && others.empty()) continue;
         std::vector<Note> result = Notes(StyleData, p, 0, lastSlot);
@@ -367,6 +382,16 @@ void CheckConvertedStyle(std::uint8_t sourceModel) {
                 EXPECT_EQ(PartAssignment[p], kUnusedPart) << "destination part " << int{p} << " has a source";
                 EXPECT_TRUE(Notes(StyleData, p, 0, lastSlot).empty())
                     << "destination part " << int{p} << " has no source but plays";
+                continue;
+            }
+            // A source of the destination's own model and layout feeds each part from the
+            // part of its number: an empty source part (a Pegasus style saved by us has no
+            // second intro or ending) leaves its part empty.
+            const bool ownLayout = SourceModel == DestinationModel && SourcePartRoleCounts == PartRoleCounts;
+            if (ownLayout && PartAssignment[p] != kUnusedPart &&
+                Notes(ImpData, PartAssignment[p], 0, ImpTrackStride - 1).empty()) {
+                EXPECT_TRUE(Notes(StyleData, p, 0, lastSlot).empty())
+                    << "destination part " << int{p} << " plays though its source part is empty";
                 continue;
             }
             EXPECT_FALSE(Notes(StyleData, p, 0, lastSlot).empty())
@@ -430,6 +455,14 @@ int ConvertAll(const std::vector<SourceFile>& files, const std::vector<std::uint
                     // A style that does not fit the keyboard's memory even compressed is
                     // refused, and nothing of it is written.
                     EXPECT_TRUE(fs::is_empty(folder)) << "a refused set left files in " << folder;
+                    ++refusedForSize;
+                    continue;
+                }
+                if (!stored && MakerOf(destination) == MakerId::Wersi && !Fake().dialogs.messages.empty() &&
+                    Fake().dialogs.messages.back().text.find("does not fit the file's 32767 bytes") != std::string::npos) {
+                    // A Pegasus style over the file's 32767 bytes after the writer's reductions is
+                    // refused, and nothing of it is written.
+                    EXPECT_TRUE(fs::is_empty(folder)) << "a refused style left files in " << folder;
                     ++refusedForSize;
                     continue;
                 }

@@ -374,7 +374,8 @@ TEST_F(SoundListsTest, RealOasSd1AndWs2FilesHaveTheirShape) {
         EXPECT_EQ(r[7], ' ');
         EXPECT_EQ(r[11], ' ');
         const int msb = std::stoi(r.substr(8, 3));
-        EXPECT_EQ(msb >= 125, record >= 571 && record <= 602);   // the drum kits
+        // The drum kits: XG kits 554-573 and the Wersi kits 731-739.
+        EXPECT_EQ(msb >= 125, (record >= 554 && record <= 573) || record >= 731);
     }
 
     LoadSd1LiveSounds(SystemFile("sd1_live.txt"));

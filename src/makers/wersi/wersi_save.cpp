@@ -1,0 +1,187 @@
+// Saving a Wersi style: the frame around the writer, and the empty templates.
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "common/error_log.h"
+#include "common/file_io.h"
+#include "common/message_box.h"
+#include "common/name_cleaning.h"
+#include "common/paths.h"
+#include "common/platform.h"
+#include "common/status_line.h"
+#include "common/strings.h"
+#include "makers/wersi/wersi.h"
+#include "model/memory_manager.h"
+#include "model/track_ops.h"
+#include "state/program_state.h"
+#include "state/wersi_state.h"
+#include "state/yamaha_state.h"
+
+namespace qv {
+
+namespace {
+
+bool PathExists(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::exists(path, ec);
+}
+
+}  // namespace
+
+std::int32_t BuildWersiImage(std::string& why) {
+    const std::uint8_t model = DestinationModel;
+    if (!IsWersiModel(model)) {
+        why = "the destination is no Wersi model";
+        return 0;
+    }
+    if (ComposerParaTable.Slots() < 1 || ComposerParaTable.Offsets() < kWersiParaRows) {
+        why = "no header template is loaded";
+        return 0;
+    }
+    // The writer works on the style as it stands; what it changes for the file (header
+    // sounds of hardly used tracks, program changes in front of mixed tracks) is undone.
+    const EventList events = StyleEvents;
+    const std::vector<TrackHeader> headers = StyleHeaders.InOrder();
+    const std::uint8_t keptSource = SourceModel;
+    SourceModel = model;
+    const std::uint8_t kept164 = ComposerParaTable.At(0, 164);
+    const std::uint8_t kept165 = ComposerParaTable.At(0, 165);
+    FillWersiHeader(model);
+    InsertWersiProgramChanges();
+    std::int32_t length = 0;
+    if (model == kPegasusModel) length = WritePegasusParts();
+    else if (model == kPegasus2Model) length = WritePegasus2Parts();
+    else length = WriteOasParts();
+    if (length > 0) {
+        const std::int32_t headerBytes = WersiHeaderBytes(model);
+        for (std::int32_t i = 0; i < headerBytes; ++i) SaveBuffer[static_cast<std::size_t>(i)] = ComposerParaTable.At(0, i);
+        if (model == kPegasusModel) {
+            ComposerParaTable.At(0, 164) = kept164;
+            ComposerParaTable.At(0, 165) = kept165;
+        } else if (model == kPegasus2Model) {
+            for (int i : {0, 1, 2, 3, 8, 9, 10, 11}) SaveBuffer[static_cast<std::size_t>(i)] = 0;
+        } else {
+            for (std::uint8_t t = 0; t < 8; ++t) {
+                const std::uint8_t s = GetWersiTrackSlot(t, model);
+                const TrackHeader& h = StyleHeaders(0, t);
+                // A track without a bank takes the first sound of the list.
+                const std::int32_t index = h.BankSelectMsb < 0 || h.Sound < 0 ? 0 : (h.Sound & 127) + 128 * h.BankSelectMsb;
+                const std::int32_t code = MapOasSoundIndexToCode(index, t, OasMode);
+                SaveBuffer[2480u + 4u * s] = static_cast<std::uint8_t>(code / 256);
+                SaveBuffer[2481u + 4u * s] = static_cast<std::uint8_t>(code & 255);
+            }
+        }
+    } else {
+        why = "the style does not fit the file's 32767 bytes, even with fewer chord types and a shorter main A";
+    }
+    StyleEvents = events;
+    StyleHeaders.InOrder() = headers;
+    SourceModel = keptSource;
+    return length;
+}
+
+bool SaveWersiStyle() {
+    ShowStatus(191);
+    SetMousePointer(0);
+    const auto finish = [](bool result) {
+        ShowStatus(-1);
+        SetMousePointer(0);
+        return result;
+    };
+    const std::string extension = DestinationModel == kPegasusModel ? ".STY" : (DestinationModel == kPegasus2Model ? ".STE" : ".sto");
+    FileModel = DestinationModel;
+    if (StyleSlotNames.empty()) StyleSlotNames.resize(1);
+    std::string proposed = TrimBlanks(StyleSlotNames[0]);
+    proposed = CleanNameForModel(proposed, LongFileNames != 0);
+    std::string folder = GetModelPath(static_cast<std::uint8_t>(ModelCount), AppPath);
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    std::string initial = folder + "/" + proposed;
+    std::string pattern = extension;
+    std::string title = GetStatusText(CurrentPage);
+    std::string chosen = SelectFile(initial, pattern, title, LongFileNames != 0);
+    if (chosen.empty() || chosen.back() == '/') return finish(false);
+    if (LongFileNames == 0 && GetFileName(chosen, true).size() > 8) {
+        chosen = MakeShortFileName(chosen);
+        if (PathExists(chosen) && ShowMessage(48, MessageTexts[125], 1, 4) == 7) return finish(false);
+    }
+    CurrentFileName = chosen;
+    SetMousePointer(11);
+    ShowStatus(161);
+    std::string why;
+    const std::int32_t n = BuildWersiImage(why);
+    if (n <= 0) {
+        LogError("Wersi save " + chosen + ": " + why);
+        ShowMessage(48, "The style cannot be saved: " + why + ".");
+        return finish(false);
+    }
+    const bool saved = SaveMemoryToFile(chosen, n) == n;
+    if (saved) {
+        if (ModelPaths.size() > static_cast<std::size_t>(ModelCount)) ModelPaths[ModelCount] = GetFolder(chosen);
+        const std::string modelName = DestinationModel < ModelNames.size() ? ModelNames[DestinationModel] : std::string();
+        Host().settings->Save(AppSettingsName, "Path", "Save " + modelName, GetFolder(chosen));
+        Host().feedback->Beep();
+    }
+    ResetCurrentDir(chosen);
+    return finish(saved);
+}
+
+void ShowWersiMemInfo() {
+    const ByteTable2D table = ComposerParaTable;
+    std::string why;
+    const std::int32_t n = BuildWersiImage(why);
+    ComposerParaTable = table;
+    const std::string name = StyleSlotNames.empty() ? std::string() : StyleSlotNames[0];
+    ShowMessage(64, TrimBlanks(MessageTexts[152]) + " < " + TrimBlanks(name) + " >| Used Bytes: " + std::to_string(n), 0,
+                MessageArg(), "Memory Info");
+}
+
+std::vector<std::uint8_t> BuildEmptyWersiTemplate(std::uint8_t model) {
+    const std::uint8_t keptDestination = DestinationModel;
+    DestinationModel = model;
+    ComposerParaTable.Resize(3, kWersiParaRows);
+    const auto put = [](long at, std::uint8_t v) { ComposerParaTable.At(0, at) = v; };
+    const std::string name = "INIT            ";
+    if (model == kPegasusModel) {
+        for (int i = 0; i < 10; ++i) put(8 + i, static_cast<std::uint8_t>(name[static_cast<std::size_t>(i)]));
+        // Chord types present in the chord-type table: 1 for each part and type.
+        for (int i = 0; i < 64; ++i) put(36 + i, 1);
+    } else if (model == kPegasus2Model) {
+        for (int i = 0; i < 10; ++i) put(12 + i, static_cast<std::uint8_t>(name[static_cast<std::size_t>(i)]));
+        for (int i = 0; i < 6; ++i) put(24 + i, static_cast<std::uint8_t>(5 + i));
+    } else {
+        put(4, 0xB0);
+        put(5, 0x09);
+        for (int i = 0; i < 16; ++i) put(12 + i, static_cast<std::uint8_t>(name[static_cast<std::size_t>(i)]));
+        put(68, 480 & 0xFF);
+        put(69, 480 >> 8);
+    }
+    ChordGroups = model == kPegasusModel ? 8 : (model == kPegasus2Model ? 6 : 3);
+    TracksPerChord = 8;
+    DestinationPartCount = model == kOasModel ? 10 : 8;
+    StyleHeaders.Dim(19, 8 * ChordGroups - 1);
+    for (TrackHeader& h : StyleHeaders.InOrder()) InitTrackHeader(h);
+    ClearStyleData();
+    for (TrackHeader& h : StyleHeaders.InOrder()) {
+        h.LengthBars = 1;
+        h.LengthTicks = 768;
+        h.Volume = 100;
+        h.Pan = 64;
+        h.Sound = 0;
+        h.BankSelectMsb = 0;
+    }
+    if (model == kOasModel)
+        for (int t = 0; t < 2; ++t) StyleHeaders(0, t).BankSelectMsb = 4, StyleHeaders(0, t).Sound = 554 - 512;
+    DestinationTempo = 120;
+    DestinationTimeSignature = TimeSignature{4, 3, 4};
+    BarTicks = 768;
+    std::string why;
+    const std::uint8_t keptMode = OasMode;
+    OasMode = 0;
+    const std::int32_t n = BuildWersiImage(why);
+    OasMode = keptMode;
+    DestinationModel = keptDestination;
+    return std::vector<std::uint8_t>(SaveBuffer.begin(), SaveBuffer.begin() + std::max(n, 0));
+}
+
+}  // namespace qv

@@ -1,0 +1,460 @@
+// The Wersi style writer: the header fill, the program check and the three record writers.
+// Every writer merges the tracks of a file part into one stream ordered by time.
+#include <algorithm>
+#include <functional>
+
+#include "common/file_io.h"
+#include "common/rounding.h"
+#include "common/tempo_table.h"
+#include "common/utilities.h"
+#include "makers/wersi/wersi.h"
+#include "model/content_tests.h"
+#include "model/memory_manager.h"
+#include "model/track_clean.h"
+#include "model/track_ops.h"
+#include "state/program_state.h"
+#include "state/wersi_state.h"
+
+namespace qv {
+
+namespace {
+
+std::uint8_t& Para(long offset) { return ComposerParaTable.At(0, offset); }
+std::uint8_t ByteOf(std::int32_t v, std::uint8_t unset) { return v < 0 ? unset : static_cast<std::uint8_t>(std::min(v, 255)); }
+
+bool IsNote(const MidiEvent& e) { return e.Status >= 0x80 && e.Status <= 0x9F; }
+
+// One channel of a file part: a column of an internal part.
+struct Channel {
+    int part = 0;
+    int column = 0;
+    std::uint8_t byte = 0;
+    std::int32_t first = 0;
+    std::int32_t count = 0;   // events including the end marker; 0 = takes no part
+    std::int32_t cursor = 0;
+    int k = 0;
+};
+
+// The records of the file being built.
+struct Image {
+    std::vector<std::uint8_t> bytes;
+    void Put(std::initializer_list<int> values) {
+        for (int v : values) bytes.push_back(static_cast<std::uint8_t>(v & 0xFF));
+    }
+    std::int32_t Position() const { return static_cast<std::int32_t>(bytes.size()); }
+};
+
+void WriteDirectory(long at, std::int64_t value) {
+    Para(at) = static_cast<std::uint8_t>(value & 0xFF);
+    Para(at + 1) = static_cast<std::uint8_t>((value >> 8) & 0xFF);
+    Para(at + 2) = static_cast<std::uint8_t>((value >> 16) & 0xFF);
+}
+
+// What a model's writer does at the merge loop's turns.
+struct MergeSteps {
+    std::function<void(std::int32_t now, std::int32_t lastHandled)> beforeFirstAtTime;   // .STY wait
+    std::function<void(Channel&, std::int32_t index)> encode;
+    std::function<void(std::int32_t next, std::int32_t lastHandled)> afterNext;          // .STE/.STO
+    std::function<bool()> tooBig;                                                       // .STY reduction
+};
+
+// The merge loop of one file part; false when the part was abandoned (too big).
+bool MergePart(std::vector<Channel>& channels, std::int32_t length, const MergeSteps& steps, std::int32_t& lastHandled) {
+    std::int32_t now = 0;
+    lastHandled = 0;
+    for (Channel& c : channels) c.cursor = 0;
+    while (now < length) {
+        bool handledAtNow = false;
+        for (Channel& c : channels) {
+            if (c.count < 2) continue;
+            for (std::int32_t i = c.cursor; i < c.count; ++i) {
+                const MidiEvent& e = StyleEvents[static_cast<std::size_t>(c.first + i)];
+                if (IsEndMarker(e) || e.Time > now) break;
+                if (e.Time < now) continue;
+                if (!handledAtNow && steps.beforeFirstAtTime) steps.beforeFirstAtTime(now, lastHandled);
+                handledAtNow = true;
+                lastHandled = now;
+                steps.encode(c, c.first + i);
+            }
+        }
+        // The next time: the earliest event of any channel after now. A part whose events
+        // all lie before now ends here, whatever its length.
+        std::int64_t next = INT64_MAX;
+        for (Channel& c : channels) {
+            if (c.count < 2) continue;
+            while (c.cursor < c.count && StyleEvents[static_cast<std::size_t>(c.first + c.cursor)].Time <= now &&
+                   !IsEndMarker(StyleEvents[static_cast<std::size_t>(c.first + c.cursor)]))
+                ++c.cursor;
+            if (c.cursor >= c.count) continue;
+            const MidiEvent& e = StyleEvents[static_cast<std::size_t>(c.first + c.cursor)];
+            if (!IsEndMarker(e)) next = std::min<std::int64_t>(next, e.Time);
+        }
+        if (steps.tooBig && steps.tooBig()) return false;
+        if (next == INT64_MAX || next >= length) break;
+        if (steps.afterNext) steps.afterNext(static_cast<std::int32_t>(next), lastHandled);
+        now = static_cast<std::int32_t>(next);
+    }
+    return true;
+}
+
+std::vector<Channel> ChannelsOf(int base, int count, std::uint8_t model, bool pegasus2) {
+    std::vector<Channel> channels;
+    for (int k = 0; k < count; ++k) {
+        if (pegasus2 && k % 64 >= 48) continue;
+        Channel c;
+        c.k = k;
+        if (model == kOasModel) {
+            c.part = base;
+            c.column = k;
+        } else {
+            c.part = base + k / 64;
+            c.column = k % 64;
+        }
+        const std::uint8_t slot = GetWersiTrackSlot(static_cast<std::uint8_t>(k % 8), model);
+        c.byte = static_cast<std::uint8_t>(model == kPegasusModel ? slot + 8 * (k / 8) : slot);
+        if (StyleHeaders.Contains(c.part, c.column) && c.column < 8 * ChordGroups) {
+            const TrackHeader& h = StyleHeaders(c.part, c.column);
+            c.first = h.FirstEvent;
+            c.count = h.EventCount;
+            if (c.first < 0 || static_cast<std::size_t>(c.first) + static_cast<std::size_t>(std::max(c.count, 0)) > StyleEvents.size())
+                c.count = 0;
+        }
+        channels.push_back(c);
+    }
+    return channels;
+}
+
+std::int32_t PartBars(int part) {
+    if (!StyleHeaders.Contains(part, 0)) return 0;
+    return std::clamp<std::int32_t>(StyleHeaders(part, 0).LengthBars, 0, 255);
+}
+
+// .STY waits carry 16 bits: a longer wait is split.
+void StyWait(Image& image, std::int32_t d) {
+    while (d > 0) {
+        const std::int32_t w = std::min(d, 32767);
+        image.Put({w & 0xFF, w >> 8, 0, 0x80});
+        d -= w;
+    }
+}
+
+void SteWait(Image& image, std::int32_t d) {
+    while (d > 0) {
+        const std::int32_t w = std::min(d, 0xFFFFF);
+        image.Put({16 * (w % 16), (w / 16) % 256, w / 4096, 0});
+        d -= w;
+    }
+}
+
+std::int32_t OasTicks(std::int64_t ticks) { return static_cast<std::int32_t>(RoundHalfEven(2.5 * static_cast<double>(ticks))); }
+
+void OasStamp(Image& image, std::int32_t ticks) {
+    const std::int32_t c = std::min(OasTicks(ticks), 0xFFFFFF);
+    image.Put({c & 0xFF, (c >> 8) & 0xFF, c >> 16, 0});
+}
+
+}  // namespace
+
+void FillWersiHeader(std::uint8_t model) {
+    for (int t = 0; t < TracksPerChord && t < 8; ++t) {
+        if (StyleHeaders(0, t).EventCount >= 3) continue;
+        for (int p = 0; p < DestinationPartCount; ++p) {
+            for (int g = 0; g < ChordGroups; ++g) {
+                const TrackHeader& h = StyleHeaders(p, 8 * g + t);
+                if (h.EventCount > 2) {
+                    StyleHeaders(0, t).Sound = h.Sound;
+                    StyleHeaders(0, t).BankSelectMsb = h.BankSelectMsb;
+                    break;
+                }
+            }
+        }
+    }
+    const TimeSignature& ts = DestinationTimeSignature;
+    const std::uint8_t tempo = static_cast<std::uint8_t>(std::clamp<int>(DestinationTempo, 0, 255));
+    if (model == kPegasusModel) {
+        Para(220) = ts.Numerator;
+        Para(221) = ts.Denominator;
+        Para(222) = tempo;
+    } else if (model == kPegasus2Model) {
+        Para(70) = static_cast<std::uint8_t>((Para(70) & 0xF0) | (ts.Numerator & 0x0F));
+        Para(69) = ts.Denominator;
+        Para(65) = tempo;
+    } else {
+        Para(65) = ts.Numerator;
+        Para(64) = ts.Denominator;
+        const std::int32_t bits = ConvertDoubleBits(std::clamp<int>(DestinationTempo, 0, 300), true);
+        for (int i = 0; i < 4; ++i) Para(44 + i) = static_cast<std::uint8_t>((static_cast<std::uint32_t>(bits) >> (8 * i)) & 0xFF);
+    }
+    for (std::uint8_t t = 0; t < 8; ++t) {
+        const TrackHeader& h = StyleHeaders(0, t);
+        const std::uint8_t s = GetWersiTrackSlot(t, model);
+        const std::uint8_t volume = ByteOf(h.Volume, 100);
+        const std::uint8_t pan = ByteOf(h.Pan, 64);
+        const bool noSound = h.Sound < 0 || h.BankSelectMsb == 256;
+        const std::uint8_t program = noSound ? 255 : static_cast<std::uint8_t>(h.Sound & 127);
+        const std::uint8_t bank = noSound ? 255 : ByteOf(h.BankSelectMsb, 0);
+        if (model == kPegasusModel) {
+            Para(180 + s) = program;
+            Para(188 + s) = bank;
+            Para(172 + s) = volume;
+            Para(196 + s) = pan;
+        } else if (model == kPegasus2Model) {
+            Para(73 + 4 * s) = program;
+            Para(74 + 4 * s) = bank;
+            Para(106 + 4 * s) = volume;
+            Para(138 + 4 * s) = pan;
+            Para(170 + 4 * s) = ByteOf(h.Reverb, 255);
+        } else {
+            Para(2512 + 4 * s) = volume;
+            Para(2544 + 4 * s) = pan;
+            Para(2608 + 4 * s) = ByteOf(h.Reverb, 0);
+            Para(2576 + 4 * s) = ByteOf(h.Chorus, 0);
+        }
+    }
+    for (int p = 0; p < DestinationPartCount; ++p) {
+        const std::uint8_t bars = static_cast<std::uint8_t>(PartBars(p));
+        if (model == kPegasusModel) Para(164 + p) = bars;
+        else if (model == kOasModel) Para(2400 + 4 * p) = bars;
+    }
+}
+
+void InsertWersiProgramChanges() {
+    if (DestinationModel == kOasModel) return;
+    std::vector<std::uint8_t> header(static_cast<std::size_t>(kStyHeaderBytes), 0);
+    for (std::size_t i = 0; i < header.size(); ++i) header[i] = Para(static_cast<long>(i));
+    for (std::uint8_t t = 0; t < 8; ++t) {
+        const std::int32_t slotSound = ReadWersiTrackSound(header, t, DestinationModel);
+        const auto value = [&](int p, int g) {
+            const TrackHeader& h = StyleHeaders(p, 8 * g + t);
+            return std::max<std::int32_t>(h.BankSelectMsb, 0) * 128 + (h.Sound & 127);
+        };
+        bool mixed = false;
+        for (int p = 0; p < DestinationPartCount; ++p)
+            for (int g = 0; g < ChordGroups; ++g)
+                if (StyleHeaders(p, 8 * g + t).EventCount > 1 && value(p, g) != slotSound) mixed = true;
+        if (!mixed) continue;
+        for (int p = 0; p < DestinationPartCount; ++p) {
+            for (int g = 0; g < ChordGroups; ++g) {
+                const TrackHeader& h = StyleHeaders(p, 8 * g + t);
+                if (h.EventCount <= 1) continue;
+                std::int32_t inEffect = -1;
+                for (std::int32_t i = 0; i < h.EventCount; ++i) {
+                    const MidiEvent& e = StyleEvents[static_cast<std::size_t>(h.FirstEvent + i)];
+                    if (IsEndMarker(e) || IsNote(e)) break;
+                    if ((e.Status & 0xF0) == 0xC0) inEffect = e.Data2 * 128 + e.Data1;
+                }
+                const std::int32_t v = value(p, g);
+                if (inEffect == v) continue;
+                const std::int32_t first = h.FirstEvent;
+                if (!ShiftStyleEvents(first, 1)) continue;
+                SetEvent(StyleEvents, first, 0, 0xC0, static_cast<std::uint8_t>(v & 127), static_cast<std::uint8_t>((v / 128) & 127));
+            }
+        }
+    }
+}
+
+std::int32_t WritePegasusParts() {
+    const std::int16_t userRemoveMinor = RemoveMinor;
+    bool chordType2 = true;
+    bool otherTypes = true;
+    bool reduced = false;
+    Image image;
+    bool done = false;
+    std::int32_t result = 0;
+    while (!done) {
+        image.bytes.assign(static_cast<std::size_t>(kStyHeaderBytes), 0);
+        for (int d = 0; d < 8; ++d) {
+            if (RemoveMinor != 0) Para(36 + 8 * d + 1) = 0;
+            if (reduced)
+                for (int c = 1; c < 8; ++c)
+                    if (!(c == 2 && chordType2)) Para(36 + 8 * d + c) = 0;
+            bool hasData = false;
+            for (int g = 0; g < 8 && !hasData; ++g) hasData = ChordGroupHasData(StyleData, static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(d));
+            for (int h = 0; h < 8; ++h) {
+                if (!hasData) Para(100 + 8 * h + d) = (d % 2 == 1) ? Para(100 + 8 * h + d - 1) : 0;
+                else Para(100 + 8 * h + d) = static_cast<std::uint8_t>(d < 4 ? 64 * d : 64 * (d % 2));
+            }
+            if (!hasData) Para(164 + d) = 1;
+        }
+        bool abandoned = false;
+        static constexpr std::array<int, 3> kBase = {0, 4, 6};
+        for (int i = 0; i < 3 && !abandoned; ++i) {
+            WriteDirectory(24 + 4 * i, (image.Position() - 224) / 4);
+            std::vector<Channel> channels = ChannelsOf(kBase[static_cast<std::size_t>(i)], i == 0 ? 256 : 128, kPegasusModel, false);
+            for (Channel& c : channels) {
+                const int type = (c.k % 64) / 8;
+                const bool keep = type == 0 || (type == 1 && RemoveMinor == 0 && otherTypes) || (type == 2 && chordType2) ||
+                                  (type >= 3 && otherTypes);
+                if (!keep) c.count = 0;
+            }
+            const std::int32_t length = Para(164 + kBase[static_cast<std::size_t>(i)]) * BarTicks;
+            MergeSteps steps;
+            steps.beforeFirstAtTime = [&](std::int32_t now, std::int32_t last) {
+                if (now > last) StyWait(image, now - last);
+            };
+            steps.encode = [&](Channel& c, std::int32_t index) {
+                const MidiEvent& e = StyleEvents[static_cast<std::size_t>(index)];
+                const int x = c.byte;
+                const int type = GetEventType(e.Status);
+                if (IsNote(e)) {
+                    const int v = e.Data2 & 127;
+                    const int n = e.Data1 & 127;
+                    std::int32_t l = NoteLength(e);
+                    if (l <= 0) l = 1;
+                    l = std::min(l, 32767);
+                    const int b1 = n + 128 * ((v / 4) % 2);
+                    if (l <= 254) image.Put({x, b1, 16 * (l % 16) + v / 8, l / 16});
+                    else image.Put({x, b1, 0xF0 + v / 8, 0x0F, l % 256, l / 256, 0, 0});
+                } else if (type == 11) {
+                    image.Put({x, e.Data1, e.Data2, 0x10});
+                } else if (type == 12) {
+                    image.Put({x, 32, e.Data2, 0x10});
+                    image.Put({x, e.Data1, 0, 0x20});
+                } else if (type == 13) {
+                    image.Put({x, e.Data1, e.Data2, 0x40});
+                } else if (type == 14) {
+                    image.Put({x, e.Data1, e.Data2, 0x30});
+                }
+            };
+            steps.tooBig = [&] { return image.Position() > kWersiFileLimit; };
+            std::int32_t last = 0;
+            if (!MergePart(channels, length, steps, last)) {
+                abandoned = true;
+                break;
+            }
+            if (last < length) StyWait(image, length - last);
+            image.Put({0, 0, 0, 0x50});
+            if (image.Position() > kWersiFileLimit) abandoned = true;
+        }
+        if (!abandoned) {
+            done = true;
+            result = image.Position();
+            break;
+        }
+        // Reduction: one action per abandoned pass.
+        if (!reduced) {
+            reduced = true;
+            otherTypes = false;
+            RemoveMinor = kTrue;
+        } else if (chordType2) {
+            if (Para(164) > 2) {
+                Para(164) = static_cast<std::uint8_t>(Para(164) / 2);
+                Para(165) = Para(164);
+            } else {
+                chordType2 = false;
+            }
+        } else {
+            done = true;
+            result = 0;   // still too big: no file
+        }
+    }
+    RemoveMinor = userRemoveMinor;
+    if (result > 0) {
+        Para(4) = static_cast<std::uint8_t>((result - 8) & 0xFF);
+        Para(5) = static_cast<std::uint8_t>(((result - 8) >> 8) & 0xFF);
+        SaveBuffer.assign(image.bytes.begin(), image.bytes.end());
+    }
+    return result;
+}
+
+std::int32_t WritePegasus2Parts() {
+    Image image;
+    image.bytes.assign(static_cast<std::size_t>(kSteHeaderBytes), 0);
+    std::vector<bool> written(StyleEvents.size(), false);
+    for (int i = 0; i < 4; ++i) {
+        WriteDirectory(48 + 4 * i, image.Position() / 4 - 16);
+        const int base = 2 * i;
+        std::vector<Channel> channels = ChannelsOf(base, i <= 1 ? 128 : 64, kPegasus2Model, true);
+        const std::int32_t length = PartBars(base) * BarTicks;
+        const auto marker = [&](std::int32_t next, std::int32_t last) {
+            if (i != 1 || !FillLengthsDiffer || ShortFillTicks <= 0) return;
+            if (next / ShortFillTicks != last / ShortFillTicks) image.Put({0x8F, ShortFillPart - 2, 0, 0});
+        };
+        MergeSteps steps;
+        steps.encode = [&](Channel& c, std::int32_t index) {
+            if (written[static_cast<std::size_t>(index)]) return;
+            const MidiEvent& e = StyleEvents[static_cast<std::size_t>(index)];
+            const int y = c.byte;
+            int m = (1 << (6 + c.k / 64)) | (1 << ((c.k % 64) / 8));
+            const int type = GetEventType(e.Status);
+            std::size_t at = image.bytes.size();
+            if (IsNote(e)) {
+                const std::int32_t l = std::clamp(NoteLength(e), 0, 4095);
+                image.Put({16 * y + 1, e.Data1 & 127, e.Data2 & 127, m, 16 * (l % 16), l / 16, 0, 0});
+            } else if (type == 11 || type == 12 || type == 14 || type == 13) {
+                const int code = type == 11 ? 2 : (type == 12 ? 3 : (type == 14 ? 4 : 5));
+                image.Put({16 * y + code, e.Data1 & 127, e.Data2 & 127, m});
+            } else {
+                return;
+            }
+            written[static_cast<std::size_t>(index)] = true;
+            for (const Channel& other : channels) {
+                if (other.count < 2 || other.k % 8 != c.k % 8) continue;
+                for (std::int32_t j = other.cursor; j < other.count; ++j) {
+                    const std::int32_t at2 = other.first + j;
+                    const MidiEvent& o = StyleEvents[static_cast<std::size_t>(at2)];
+                    if (IsEndMarker(o) || o.Time > e.Time) break;
+                    if (o.Time < e.Time || written[static_cast<std::size_t>(at2)]) continue;
+                    if (EventsAreEqual(o, e)) {
+                        written[static_cast<std::size_t>(at2)] = true;
+                        m |= (1 << (6 + other.k / 64)) | (1 << ((other.k % 64) / 8));
+                    }
+                }
+            }
+            image.bytes[at + 3] = static_cast<std::uint8_t>(m);
+        };
+        steps.afterNext = [&](std::int32_t next, std::int32_t last) {
+            SteWait(image, next - last);
+            marker(next, last);
+        };
+        std::int32_t last = 0;
+        MergePart(channels, length, steps, last);
+        if (last < length) SteWait(image, length - last);
+        marker(length, last);
+        image.Put({0xEF, 0, 0, 0});
+    }
+    SaveBuffer.assign(image.bytes.begin(), image.bytes.end());
+    return image.Position() > kWersiFileLimit ? 0 : image.Position();
+}
+
+std::int32_t WriteOasParts() {
+    Image image;
+    image.bytes.assign(static_cast<std::size_t>(kStoHeaderBytes), 0);
+    for (int i = 0; i < 10; ++i) {
+        WriteDirectory(2440 + 4 * i, (image.Position() - 2480) / 4);
+        std::vector<Channel> channels = ChannelsOf(i, 24, kOasModel, false);
+        const std::int32_t length = PartBars(i) * BarTicks;
+        bool firstEvent = true;
+        MergeSteps steps;
+        steps.encode = [&](Channel& c, std::int32_t index) {
+            const MidiEvent& e = StyleEvents[static_cast<std::size_t>(index)];
+            if (IsEndMarker(e)) return;
+            if (firstEvent) {
+                OasStamp(image, e.Time);
+                firstEvent = false;
+            }
+            const int y = c.byte;
+            const int bit = 1 << (c.k / 8);
+            const int type = GetEventType(e.Status);
+            if (IsNote(e)) {
+                const std::int32_t l = std::min(OasTicks(std::max(NoteLength(e), 0)), 0xFFFFFF);
+                image.Put({e.Data2 & 127, e.Data1 & 127, y, 0x10 + bit, l & 0xFF, (l >> 8) & 0xFF, l >> 16, 0});
+            } else if (type == 11) {
+                image.Put({e.Data2 & 127, e.Data1 & 127, y, 0x20 + bit});
+            } else if (type == 14) {
+                image.Put({e.Data2 & 127, e.Data1 & 127, y, 0x40 + bit});
+            } else if (type == 13) {
+                image.Put({e.Data2 & 127, e.Data1 & 127, y, 0x50 + bit});
+            }
+        };
+        steps.afterNext = [&](std::int32_t next, std::int32_t) { OasStamp(image, next); };
+        std::int32_t last = 0;
+        MergePart(channels, length, steps, last);
+        OasStamp(image, length);
+        image.Put({0, 0, 0, 0xFE});
+    }
+    SaveBuffer.assign(image.bytes.begin(), image.bytes.end());
+    return image.Position();
+}
+
+}  // namespace qv

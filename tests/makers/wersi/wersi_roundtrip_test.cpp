@@ -1,0 +1,239 @@
+// Wersi styles written by the writer and read back by the loader: the shipped templates, the
+// load -> save -> load -> save fixed point of each file kind, the byte forms of waits, tempo
+// and chord-type masks, and files the readers refuse.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "common/fake_platform.h"
+#include "common/file_io.h"
+#include "convert/convert_state.h"
+#include "frame/frame_state.h"
+#include "frame/model_names.h"
+#include "frame/sound_lists.h"
+#include "makers/wersi/wersi.h"
+#include "model/memory_manager.h"
+#include "model/track_channels.h"
+#include "model/track_ops.h"
+#include "state/program_state.h"
+#include "state/refmap_state.h"
+#include "state/wersi_state.h"
+#include "state/yamaha_state.h"
+
+namespace qv {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::string DataFolder() { return std::string(QV_TEST_SOURCE_DIR) + "/../data"; }
+
+Bytes ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void ResetWorld() {
+    ResetFrameState();
+    ResetFakePlatform();
+    ResetModelState();
+    ResetConvertState();
+    ResetFileIoState();
+    ResetTrackRoleChannels();
+    ResetYamahaState();
+    ResetSoundListState();
+    ResetWersiModuleState();
+    InitModelNames();
+    ImpTrackStride = 10;
+}
+
+// The model as destination with its shipped template loaded.
+void LoadTemplate(std::uint8_t model) {
+    ResetWorld();
+    AppPath = DataFolder();
+    DestinationModel = model;
+    TemplateLoad = kTrue;
+    ASSERT_TRUE(LoadWersiStyle());
+    TemplateLoad = kFalse;
+}
+
+struct Note {
+    std::int32_t time;
+    std::uint8_t note;
+    std::uint8_t velocity;
+    std::int32_t length;
+};
+
+void PutNotes(std::uint8_t part, std::uint8_t group, std::uint8_t track, const std::vector<Note>& notes, std::int16_t bars = 2) {
+    EventList list;
+    std::int32_t n = 0;
+    for (const Note& x : notes) SetEvent(list, n++, x.time, 0x90, x.note, x.velocity, 0, static_cast<std::int16_t>(x.length));
+    SetEndMarker(list, n, static_cast<std::uint8_t>(8 * group + track));
+    ASSERT_TRUE(PutStyleTrack(list, n + 1, part, group, track));
+    for (int c = 0; c < 8 * ChordGroups; ++c) {
+        StyleHeaders(part, c).LengthBars = bars;
+        StyleHeaders(part, c).LengthTicks = bars * BarTicks;
+    }
+}
+
+std::vector<Note> NotesOf(std::uint8_t part, std::uint8_t group, std::uint8_t track) {
+    std::vector<Note> out;
+    const TrackHeader& h = StyleHeaders(part, 8 * group + track);
+    for (std::int32_t i = 0; i < h.EventCount; ++i) {
+        const MidiEvent& e = StyleEvents[static_cast<std::size_t>(h.FirstEvent + i)];
+        if (e.Status == 0x90) out.push_back({e.Time, e.Data1, e.Data2, NoteLength(e)});
+    }
+    return out;
+}
+
+bool operator==(const Note& a, const Note& b) {
+    return a.time == b.time && a.note == b.note && a.velocity == b.velocity && a.length == b.length;
+}
+
+Bytes Build() {
+    std::string why;
+    const std::int32_t n = BuildWersiImage(why);
+    EXPECT_GT(n, 0) << why;
+    return Bytes(SaveBuffer.begin(), SaveBuffer.begin() + std::max(n, 0));
+}
+
+bool LoadBack(const Bytes& image, std::uint8_t model) {
+    SourceModel = model;
+    return LoadWersiImage(image, "/test/STYLE");
+}
+
+constexpr std::uint8_t kModels[] = {kPegasusModel, kPegasus2Model, kOasModel};
+
+TEST(WersiTemplates, ShippedCopiesAreTheWritersOutputAndLoadAsTheDestination) {
+    const char* files[] = {"init_wer.STY", "init_wer.STE", "init_wer.STO"};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(files[i]);
+        ResetWorld();
+        const Bytes image = BuildEmptyWersiTemplate(kModels[i]);
+        EXPECT_EQ(ReadFile(DataFolder() + "/initwers/" + files[i]), image);
+        LoadTemplate(kModels[i]);
+        EXPECT_EQ(DestinationTempo, 120);
+        // A part without events has no length.
+        EXPECT_EQ(StyleHeaders(0, 0).LengthBars, 0);
+        EXPECT_EQ(SoundList.size(), 882u);
+        EXPECT_TRUE(Fake().dialogs.messages.empty());
+    }
+    // Identifying bytes: the .STE run 5..10, the .STO mark and its 480 ticks per quarter.
+    const Bytes ste = ReadFile(DataFolder() + "/initwers/init_wer.STE");
+    EXPECT_EQ(Bytes(ste.begin() + 24, ste.begin() + 30), (Bytes{5, 6, 7, 8, 9, 10}));
+    const Bytes sto = ReadFile(DataFolder() + "/initwers/init_wer.STO");
+    EXPECT_EQ(sto[4], 0xB0);
+    EXPECT_EQ(sto[5], 0x09);
+    EXPECT_EQ(sto[68] | (sto[69] << 8), 480);
+}
+
+// A style with notes in two chord groups, main A and fill B: written, read back, written
+// again. The .STY keeps velocities in steps of 4 and the .STO its times through 2.5.
+TEST(WersiRoundTrip, LoadSaveLoadSaveReachesAFixedPoint) {
+    for (std::uint8_t model : kModels) {
+        SCOPED_TRACE(int(model));
+        LoadTemplate(model);
+        const std::vector<Note> main = {{0, 60, 100, 96}, {192, 64, 80, 300}, {384, 67, 124, 1000}};
+        const std::vector<Note> fill = {{0, 36, 120, 48}, {576, 38, 64, 48}};
+        PutNotes(0, 0, 3, main);
+        PutNotes(0, 1, 3, main);
+        const std::uint8_t fillPart = model == kOasModel ? 4 : 2;
+        PutNotes(fillPart, 0, 0, fill, 1);
+        const Bytes first = Build();
+        ASSERT_TRUE(LoadBack(first, model));
+        EXPECT_EQ(NotesOf(0, 0, 3), main);
+        EXPECT_EQ(NotesOf(0, 1, 3), main);
+        EXPECT_EQ(NotesOf(fillPart, 0, 0), fill);
+        EXPECT_EQ(StyleHeaders(0, 3).LengthBars, 2);
+        const Bytes second = Build();
+        EXPECT_EQ(first, second);
+    }
+}
+
+// A save leaves the style in memory as it was.
+TEST(WersiRoundTrip, SavingDoesNotChangeTheStyle) {
+    LoadTemplate(kPegasusModel);
+    PutNotes(0, 0, 3, {{0, 60, 100, 96}});
+    PutNotes(1, 0, 3, {{0, 62, 100, 96}});
+    StyleHeaders(1, 3).Sound = 5;
+    StyleHeaders(1, 3).BankSelectMsb = 1;
+    const EventList before = StyleEvents;
+    Build();
+    ASSERT_EQ(StyleEvents.size(), before.size());
+    for (std::size_t i = 0; i < before.size(); ++i) EXPECT_TRUE(std::memcmp(&StyleEvents[i], &before[i], sizeof(MidiEvent)) == 0);
+}
+
+TEST(WersiRecords, ByteFormsOfWaitsTempoAndMasks) {
+    // .STE: a wait of 5000 ticks; the same note in chord types 0, 1 and 4 of main A and B.
+    LoadTemplate(kPegasus2Model);
+    for (std::uint8_t part : {0, 1}) {
+        for (std::uint8_t group : {0, 1, 4}) PutNotes(part, group, 3, {{5000, 60, 90, 48}}, 8);
+    }
+    PutNotes(0, 1, 4, {{5000, 62, 90, 48}}, 8);
+    Bytes ste = Build();
+    const Bytes wait = {0x80, 0x38, 0x01, 0x00};
+    EXPECT_NE(std::search(ste.begin() + 200, ste.end(), wait.begin(), wait.end()), ste.end());
+    int masks = 0;
+    int others = 0;
+    for (std::size_t at = 200; at + 4 <= ste.size() && ste[at] != 0xEF;) {
+        const bool note = (ste[at] & 0x0F) == 1;
+        if (note && ste[at + 1] == 60) {
+            EXPECT_EQ(ste[at + 3], 0xD3);
+            ++masks;
+        }
+        if (note && ste[at + 1] == 62) {
+            EXPECT_EQ(ste[at + 3], 0x42);
+            ++others;
+        }
+        at += note ? 8 : 4;
+    }
+    EXPECT_EQ(others, 1);
+    EXPECT_EQ(masks, 1);
+    // .STO: tempo 120 is the upper half of the double 120.0.
+    LoadTemplate(kOasModel);
+    DestinationTempo = 120;
+    const Bytes sto = Build();
+    EXPECT_EQ(Bytes(sto.begin() + 44, sto.begin() + 48), (Bytes{0x00, 0x00, 0x5E, 0x40}));
+    // .STY: a program change of program 5 in bank 2 is a bank record and a program record.
+    LoadTemplate(kPegasusModel);
+    EventList list;
+    SetEvent(list, 0, 0, 0xC0, 5, 2);
+    SetEvent(list, 1, 0, 0x90, 60, 100, 0, 10);
+    SetEndMarker(list, 2, 3);
+    ASSERT_TRUE(PutStyleTrack(list, 3, 0, 0, 3));
+    StyleHeaders(0, 0).LengthBars = 1;
+    const Bytes sty = Build();
+    const Bytes pc = {0x00, 0x20, 0x02, 0x10, 0x00, 0x05, 0x00, 0x20};
+    EXPECT_NE(std::search(sty.begin() + 224, sty.end(), pc.begin(), pc.end()), sty.end());
+}
+
+TEST(WersiReaders, FilesCutShortOrPointingOutsideAreRefused) {
+    for (std::uint8_t model : kModels) {
+        SCOPED_TRACE(int(model));
+        LoadTemplate(model);
+        PutNotes(0, 0, 3, {{0, 60, 100, 96}, {100, 62, 100, 300}});
+        Bytes image = Build();
+        // The last record cut in half.
+        Bytes cut(image.begin(), image.end() - 2);
+        cut.back() = 0x01;
+        SourceModel = model;
+        std::string why;
+        WersiReadContext c;
+        c.image = cut;
+        c.fileModel = model;
+        c.targetModel = model;
+        // A directory entry far past the end.
+        Bytes far = image;
+        const std::size_t dir = model == kPegasusModel ? 24 : (model == kPegasus2Model ? 48 : 2440);
+        far[dir + 2] = 0x7F;
+        EXPECT_FALSE(LoadBack(far, model));
+        // A header cut short.
+        EXPECT_FALSE(LoadBack(Bytes(image.begin(), image.begin() + 40), model));
+        EXPECT_FALSE(Fake().dialogs.messages.empty());
+    }
+}
+
+}  // namespace
+}  // namespace qv
