@@ -1,5 +1,6 @@
 #include "makers/makers.h"
 
+#include "makers/gem/gem.h"
 #include "makers/kawai/kawai.h"
 #include "makers/roland/roland.h"
 #include "makers/korg/korg.h"
@@ -16,6 +17,7 @@ void RegisterMakerModules() {
     RegisterKorgModule();
     RegisterTechnicsModule();
     RegisterSoltonModule();
+    RegisterGemModule();
 }
 
 }  // namespace qv

@@ -69,6 +69,12 @@ std::string BankNameField(const std::string& name) {
 std::int32_t BuildImages(std::int32_t& headerLength) {
     SaveBuffer.assign(0x20001, 0);
     if (StyleSlotNames.empty()) StyleSlotNames.resize(1);
+    if (DestinationModel == kGemWk2Model && ComposerParaTable.Contains(0, 13)) {
+        // The name field of the head, as the style panel keeps it.
+        std::string name = TrimBlanks(StyleSlotNames[0]).substr(0, 8);
+        name.resize(8, ' ');
+        for (long i = 0; i < 8; ++i) ComposerParaTable.At(0, 6 + i) = static_cast<std::uint8_t>(name[static_cast<std::size_t>(i)]);
+    }
     if (DestinationModel >= kGemWk4Model) {
         const std::string field = BankNameField(TrimBlanks(StyleSlotNames[0]));
         for (std::size_t b : {std::size_t{4}, std::size_t{0}}) {

@@ -13,7 +13,7 @@ namespace qv {
 namespace {
 
 constexpr std::int32_t kMaxEvents = 16385;
-constexpr std::int32_t kHeadBytes = 256;
+constexpr std::int32_t kHeadBytes = 206;   // the head up to the first block number
 
 std::int32_t ImageSize() { return std::clamp<std::int32_t>(FileSize, 0, static_cast<std::int32_t>(WorkBuffer.size())); }
 
