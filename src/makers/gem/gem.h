@@ -111,6 +111,24 @@ struct GemTemplate {
 GemTemplate BuildEmptyGemTemplate(std::uint8_t model);
 void ShowGemMemInfo();
 
+// ---- The WK file selector's lists (gem_selector.cpp). A "WK folder" stands for the WK root
+// of a drive: the folder that holds the block folders (*.ALL).
+
+// The block folders of a WK folder, in name order.
+std::vector<std::string> ListWkBlocks(const std::string& root);
+// One line per style position of a block (32, 64 for the Genesys): "NN  name", "NN  --" for
+// an empty position; paths: the style folder, or the PSTYLES.002 folder and "--".
+struct WkStyleList {
+    std::vector<std::string> lines;
+    std::vector<std::string> paths;
+};
+WkStyleList ListWkStyles(const std::string& block, std::uint8_t sourceModel);
+// What Okay hands back for a line: the style folder; in save mode a new BANK.0xx folder for an
+// empty position and "" for a folder not named BANK.0xx; in load mode "" for an empty one.
+std::string WkSelectorResult(const WkStyleList& list, int line, bool saveMode, std::string& selectedName);
+// The folder name of a new block: the name shortened to 8 characters and ".ALL".
+std::string NewWkBlockName(const std::string& name);
+
 // ---- GS to GEM, program changes (gem_convert.cpp)
 
 std::int32_t MapGmKitToGem(std::int32_t kit);

@@ -204,7 +204,9 @@ bool LoadGemStyle() {
             path = SelectFile(startPath, pattern, title);
         } else if (GemHooks.SelectWkStyle) {
             WkSelectorSaveMode = false;
-            path = GemHooks.SelectWkStyle(GetFolder(start), false);
+            // The remembered block folder, or the program folder at first.
+            const bool remembered = start.find('*') == std::string::npos;
+            path = GemHooks.SelectWkStyle(remembered ? start : GetFolder(start), false);
         } else {
             std::string startPath = start;
             std::string pattern = ".BNK";

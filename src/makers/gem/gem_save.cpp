@@ -177,7 +177,8 @@ bool SaveGemStyleTo(const std::string& target, const std::string& replaced) {
     if (!bankWritten) return false;
     SaveBuffer.assign(FileBuffer.begin(), FileBuffer.begin() + headerLength);
     const bool headerWritten = SaveMemoryToFile(headerPath, headerLength) == headerLength;
-    CurrentFileName = GetFolder(folder);
+    // The style's own folder: File > Load and the selector find the bank there.
+    CurrentFileName = folder;
     return headerWritten;
 }
 
@@ -228,7 +229,8 @@ bool SaveGemStyle() {
     ShowStatus(DestinationModel == kGemWk2Model ? 161 : 101);
     const bool saved = SaveGemStyleTo(chosen, replaced);
     if (saved) {
-        const std::string remembered = DestinationModel == kGemWk2Model ? GetFolder(chosen) : GetFolder(CurrentFileName);
+        // The WK2/3 file's folder, or the block folder that holds the bank's PSTYLES.002.
+        const std::string remembered = DestinationModel == kGemWk2Model ? GetFolder(chosen) : GetFolder(GetFolder(CurrentFileName));
         if (ModelPaths.size() > static_cast<std::size_t>(ModelCount)) ModelPaths[ModelCount] = remembered;
         Host().settings->Save(AppSettingsName, "Path", "Save " + ModelName(DestinationModel), remembered);
         Host().feedback->Beep();

@@ -12,6 +12,7 @@
 #include "common/file_io.h"
 #include "frame/frame_state.h"
 #include "frame/model_names.h"
+#include "convert/convert_state.h"
 #include "makers/gem/gem.h"
 #include "model/buffers.h"
 #include "state/program_state.h"
