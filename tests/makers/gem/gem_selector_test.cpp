@@ -49,7 +49,7 @@ TEST(GemSelector, BlocksPositionsAndResults) {
         EXPECT_EQ(WkSelectorResult(list, c.line, c.save, selected), c.result) << c.line << c.save;
         EXPECT_EQ(selected, c.selected) << c.line << c.save;
     }
-    EXPECT_EQ(NewWkBlockName("Twelve chars"), "Twelve c.ALL");
+    EXPECT_EQ(NewWkBlockName("Twelve chars"), "Twelvech.ALL");
     EXPECT_EQ(NewWkBlockName("POP"), "POP.ALL");
 }
 

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <functional>
 
 #include "common/fake_platform.h"
 #include "convert/convert_state.h"
@@ -110,17 +111,21 @@ TEST_F(GemInTheProgram, AWk4BankIsSavedIntoANewPositionOfTheSelectorAndLoadedBac
 
     // The selector, as the user works it: the WK folder, the block, position 5, Okay.
     std::filesystem::create_directories(Home().File("WK/ROCK.ALL"));
-    const auto answerSelector = [this](int line) {
-        QTimer::singleShot(0, [this, line] {
+    // The selector opens once the queued command runs: look for it until it is up.
+    std::function<void(int, int)> answerSelector = [this, &answerSelector](int line, int tries) {
+        QTimer::singleShot(20, [this, line, tries, &answerSelector] {
             auto* form = dynamic_cast<F_WKFileSelect*>(QApplication::activeModalWidget());
-            if (form == nullptr) return;
+            if (form == nullptr) {
+                if (tries > 0) answerSelector(line, tries - 1);
+                return;
+            }
             form->MakeBlockList(Home().File("WK"));
             form->SelectBlock("ROCK.ALL");
             form->ctlStyleList->setCurrentRow(line);
             QTest::mouseClick(form->btOkay, Qt::LeftButton);
         });
     };
-    answerSelector(5);
+    answerSelector(5, 100);
     Choose(0, "sav_kn");
     const std::string bank = Home().File("WK/ROCK.ALL/PSTYLES.002/BANK.005");
     ASSERT_TRUE(std::filesystem::exists(bank + "/BANK.BNK"));
@@ -128,7 +133,7 @@ TEST_F(GemInTheProgram, AWk4BankIsSavedIntoANewPositionOfTheSelectorAndLoadedBac
 
     Choose(3, "select_sff");
     Choose(3, "select_wk4");
-    answerSelector(5);
+    answerSelector(5, 100);
     Choose(0, "lod_kn");
     for (int p : converted) EXPECT_TRUE(StylePartHasData(static_cast<std::uint8_t>(p))) << "part " << p;
     EXPECT_EQ(EndCalls(), 0);
