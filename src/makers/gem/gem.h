@@ -47,7 +47,9 @@ std::int32_t MapGemSoundNumber(std::int32_t sound);
 
 // ---- WK2/3 files (gem_wk2.cpp); the image is WorkBuffer
 
-void ScanWk2Blocks();
+// Fills the block directory; false when the walk stops before the file's clean end (the
+// blocks found so far stay).
+bool ScanWk2Blocks();
 std::int32_t GetWk2BlockOffset(std::uint8_t part, std::uint8_t chordGroup);
 std::int32_t GetWk2PartLength(std::uint8_t part);
 // Decodes track t of the block at offset into GemTrackEvents; the number of events (no end
@@ -142,6 +144,31 @@ void InsertGemProgramChanges();
 // ---- Sorting (gem_sort.cpp)
 
 void SortGemTracks(std::int16_t silent);
+
+// ---- Reading a WK style as the source of a conversion (gem_import.cpp)
+
+// A track recorded for one chord type moved into chord group g (0 major, 1 minor, 2 seventh)
+// of the import buffer; track 0 (drums) is never passed.
+void DeriveChordVariantTrack(std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track);
+// One part of the WK2/3 file or bank in WorkBuffer into the import buffer (FileModel tells
+// which); false for a damaged block or a track that cannot be stored.
+bool ReadWkPart(std::uint8_t part);
+// The import of a WK2/3 file (model 16) or a bank (17-19: its folder, BANK.BNK or
+// HEADER.HDR); messages for a wrong or damaged file; true when every part was read.
+bool ImportGemStyleFile(std::uint8_t model, const std::string& path);
+// The same from file images (the header image is the file itself for a WK2/3 file); no
+// message.
+bool ImportGemImages(std::uint8_t model, const std::vector<std::uint8_t>& image, const std::vector<std::uint8_t>& header);
+std::uint8_t MapWxDrumNoteToGm(std::uint8_t key);
+std::int32_t GetWxDrumVelocityFactor(std::int32_t kit, std::uint8_t key);
+// The GS drum set of a WK sound; three kits of bank 2 set their flag and give 0.
+std::int32_t GetWkDrumKit(std::int32_t sound, bool& kit629, bool& kit630, bool& wsKit);
+std::uint8_t MapWkKit51NoteToRoland(std::uint8_t key);
+std::uint8_t MapWkKit51NoteToGm(std::uint8_t key);
+std::int32_t MapWkSoundToGs(std::int32_t sound);
+void MapWkDrumsToGs(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track, bool kit51Flag,
+                    bool keepLevels);
+void MapWkSoundsToGs(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track, bool keepLevels);
 
 // ---- Joining the program (gem_module.cpp)
 void RegisterGemModule();

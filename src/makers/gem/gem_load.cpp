@@ -280,11 +280,11 @@ bool LoadGemImages(const std::vector<std::uint8_t>& image, const std::vector<std
     if (ComposerParaTable.Slots() < 1 || ComposerParaTable.Offsets() < 3073) ComposerParaTable.Resize(3, 3073);
     if (fileModel == kGemWk2Model) {
         // The head up to the first section's block number; an empty style ends at 237.
-        if (image.size() < 206) {
+        // A file cut short, or one whose block chain does not reach its end, is damaged.
+        if (image.size() < 206 || !ScanWk2Blocks()) {
             ShowMessage(48, MessageTexts[201] + "|" + GetFileName(filePath));
             return finish(false);
         }
-        ScanWk2Blocks();
         for (long i = 0; i < 256; ++i) ComposerParaTable.At(0, i) = i < static_cast<long>(image.size()) ? image[static_cast<std::size_t>(i)] : 0;
     } else {
         if (!ReadGemBankHeader(header, FileSize) || GemBlockOffset[0] != 0 || GemBlockOffset[4] < 0) {

@@ -15,8 +15,10 @@ public:
     MakerId Maker() const override { return MakerId::Gem; }
 
     std::string NotAvailableYet(MakerStep step, std::uint8_t model) const override {
-        if (step == MakerStep::ImportStyle)
-            return "GEM and Generalmusic styles cannot be read as the source of a conversion yet.";
+        if (step == MakerStep::ImportStyle) {
+            if (IsGemDestinationModel(model)) return {};
+            return "GEM WS and Generalmusic WX styles cannot be read as the source of a conversion yet.";
+        }
         if (!IsGemDestinationModel(model)) return "This GEM model cannot be the destination of a conversion.";
         return {};
     }
@@ -24,6 +26,24 @@ public:
     bool LoadStyle(std::uint8_t model) override { return IsGemDestinationModel(model) && LoadGemStyle(); }
 
     bool SaveStyle(std::uint8_t model, std::string_view) override { return IsGemDestinationModel(model) && SaveGemStyle(); }
+
+    // The converter's Load chooses the file (for a bank its BANK.BNK).
+    bool ImportStyle(std::uint8_t model, const std::string& path) override {
+        if (!IsGemDestinationModel(model)) return false;
+        return ImportGemStyleFile(model, path);
+    }
+
+    bool MapSourceDrumsToGs(std::uint8_t model, EventList& events, TrackAddress at, bool applyMap) override {
+        if (!IsGemDestinationModel(model)) return false;
+        MapWkDrumsToGs(events, at.part, at.chordGroup, at.track, false, applyMap);
+        return true;
+    }
+
+    bool MapSourceSoundsToGs(std::uint8_t model, EventList& events, TrackAddress at, bool applyMap) override {
+        if (!IsGemDestinationModel(model)) return false;
+        MapWkSoundsToGs(events, at.part, at.chordGroup, at.track, applyMap);
+        return true;
+    }
 
     bool SortTracks(std::int16_t& conversionFlag, std::uint8_t model, std::uint8_t, std::uint8_t) override {
         if (!IsGemDestinationModel(model)) return false;

@@ -24,13 +24,16 @@ std::int32_t RoundUp256(std::int32_t q) { return (q + 255) / 256 * 256; }
 // The file head of a block-number byte at q: the block it announces and where it starts.
 // Behind a 0xFF comes the next section's nine-byte head (section number first) and the
 // number of its first block; a section without a block has 0xFF there again.
-bool NextBlock(std::int32_t q, std::int32_t& section, std::int32_t& block, std::int32_t& start) {
+bool NextBlock(std::int32_t q, std::int32_t& section, std::int32_t& block, std::int32_t& start, bool& clean) {
+    clean = false;
     std::int32_t k = At(q);
     if (q >= ImageSize()) return false;
     while (k == 0xFF) {
         ++q;
         if (q >= ImageSize()) return false;
         section = At(q);
+        // A second 0xFF closes the last section: the file's clean end.
+        clean = section == 0xFF;
         if (section == 0xFF || section > 3) return false;
         q += 9;
         if (q >= ImageSize()) return false;
@@ -62,30 +65,32 @@ TimeSignature Wk2TimeSignature(std::uint8_t x) {
     return s;
 }
 
-void ScanWk2Blocks() {
+bool ScanWk2Blocks() {
     GemBlockOffset.fill(-1);
     GemBlockSize.fill(0);
-    if (ImageSize() < kHeadBytes) return;
+    if (ImageSize() < kHeadBytes) return false;
     const std::int16_t tempo = static_cast<std::int16_t>(2 * At(200));
     if (DestinationModel == kGemWk2Model) DestinationTempo = tempo; else SourceTempo = tempo;
     std::int32_t section = At(196);
-    if (section > 3) return;
+    if (section > 3) return false;
     std::int32_t q = 205;
     std::int32_t block = 0;
     std::int32_t start = 0;
+    bool clean = false;
     // Blocks lie at rising offsets, so the walk ends; a block met twice ends it as well.
-    while (NextBlock(q, section, block, start)) {
-        if (block > 11 || start + 16 > ImageSize()) return;
+    while (NextBlock(q, section, block, start, clean)) {
+        if (block > 11 || start + 16 > ImageSize()) return false;
         const std::int32_t n = 12 * section + block;
-        if (GemBlockOffset[static_cast<std::size_t>(n)] >= 0) return;
+        if (GemBlockOffset[static_cast<std::size_t>(n)] >= 0) return false;
         std::int32_t r = start + 16;
         while (r + 6 <= ImageSize() && At(r) != 0x90) r += 6;
-        if (r + 6 > ImageSize()) return;
+        if (r + 6 > ImageSize()) return false;
         r += 6;
         GemBlockOffset[static_cast<std::size_t>(n)] = start;
         GemBlockSize[static_cast<std::size_t>(n)] = r - start;
         q = r;
     }
+    return clean;
 }
 
 std::int32_t GetWk2BlockOffset(std::uint8_t p, std::uint8_t v) {
