@@ -1,6 +1,7 @@
 // The GEM models in the running program: a WK model chosen from the Config menu, a Yamaha
 // style converted into it in the style converter, saved with the converter's button and
-// loaded back with File > Load; a bank saved into a new position of the WK file selector.
+// loaded back with File > Load; a bank saved into a new position of the WK file selector; a
+// WK2/3 file of our writer as the source of a Yamaha style.
 #include <QApplication>
 #include <QListWidget>
 #include <QMdiSubWindow>
@@ -9,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <array>
 #include <filesystem>
 #include <functional>
 
@@ -59,6 +61,23 @@ protected:
         for (int p = 0; p < DestinationPartCount; ++p)
             if (StylePartHasData(static_cast<std::uint8_t>(p))) converted.push_back(p);
         return converted;
+    }
+    // The notes of the style in memory; a repeat of a key within 7 ticks counts once when
+    // asked (a Yamaha file keeps one of them).
+    static int StyleNotes(bool withoutDoubleTriggers = false) {
+        int notes = 0;
+        for (const TrackHeader& h : StyleHeaders.InOrder()) {
+            std::array<std::int64_t, 128> last;
+            last.fill(-1000);
+            for (std::int32_t i = 0; i < h.EventCount; ++i) {
+                const std::size_t at = static_cast<std::size_t>(h.FirstEvent + i);
+                if (at >= StyleEvents.size() || (StyleEvents[at].Status & 0xF0) != 0x90) continue;
+                const MidiEvent& e = StyleEvents[at];
+                notes += !(withoutDoubleTriggers && e.Time - last[e.Data1 & 0x7F] < 7);
+                last[e.Data1 & 0x7F] = e.Time;
+            }
+        }
+        return notes;
     }
 };
 
@@ -136,6 +155,60 @@ TEST_F(GemInTheProgram, AWk4BankIsSavedIntoANewPositionOfTheSelectorAndLoadedBac
     answerSelector(5, 100);
     Choose(0, "lod_kn");
     for (int p : converted) EXPECT_TRUE(StylePartHasData(static_cast<std::uint8_t>(p))) << "part " << p;
+    EXPECT_EQ(EndCalls(), 0);
+}
+
+// A WK2/3 file saved from the converter is loaded with the Generalmusic button while a Yamaha
+// model is the destination, converted, saved as a Yamaha style and read back.
+TEST_F(GemInTheProgram, AWk2FileConvertsIntoAYamahaStyleThatLoadsBack) {
+    const auto style = TestData("yamaha/8Beat.T160.STY");
+    if (!style) GTEST_SKIP() << "no shared test data";
+    Start();
+    Choose(3, "select_wk2");
+    F_StyleConverter* converter = OpenConverter();
+    ASSERT_NE(converter, nullptr);
+    ASSERT_FALSE(ConvertYamahaStyle(*converter, *style).empty());
+    const std::string wk2 = Home().File("SOURCE.U01");
+    AnswerFileDialog(wk2);
+    QTest::mouseClick(converter->btSave, Qt::LeftButton);
+    Settle();
+    ASSERT_TRUE(std::filesystem::exists(wk2));
+    QTest::mouseClick(converter->btExit, Qt::LeftButton);
+    Settle();
+
+    Choose(3, "select_sff");
+    ASSERT_EQ(DestinationModel, 33);
+    converter = OpenConverter();
+    ASSERT_NE(converter, nullptr);
+    AnswerPopupMenu("WK2/3");
+    AnswerFileDialog(wk2);
+    QTest::mouseClick(converter->btSourceFormat[6], Qt::LeftButton);
+    Settle();
+    ASSERT_TRUE(StyleConverterWindow.mStyleLoaded);
+    ASSERT_EQ(SourceModel, kGemWk2Model);
+    EXPECT_TRUE(ImpPartHasData(0));
+    QTest::mouseClick(converter->btConvert, Qt::LeftButton);
+    Settle();
+    const int notes = StyleNotes(true);
+    ASSERT_GT(notes, 0);
+    EXPECT_NE(StyleName.find("*WK2"), std::string::npos) << StyleName;
+    EXPECT_TRUE(StylePartHasData(0));
+
+    const std::string sff = Home().File("fromwk2.sty");
+    AnswerFileDialog(sff);
+    QTest::mouseClick(converter->btSave, Qt::LeftButton);
+    Settle();
+    ASSERT_TRUE(std::filesystem::exists(sff));
+    QTest::mouseClick(converter->btExit, Qt::LeftButton);
+    Settle();
+
+    Choose(3, "select_wk2");
+    Choose(3, "select_sff");
+    ASSERT_EQ(StyleNotes(), 0) << "the template holds notes";
+    AnswerFileDialog(sff);
+    Fake().dialogs.messageAnswers.push_back(MessageBoxAnswer{1, false});
+    Choose(0, "lod_kn");
+    EXPECT_EQ(StyleNotes(), notes);
     EXPECT_EQ(EndCalls(), 0);
 }
 
