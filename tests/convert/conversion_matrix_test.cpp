@@ -470,7 +470,10 @@ int ConvertAll(const std::vector<SourceFile>& files, const std::vector<std::uint
                     EXPECT_EQ(after, before) << savedPath << " reads back other notes";
                     continue;
                 }
-                const std::vector<SourceFile> readable = ReadableAs(savedPath);
+                // A bank is saved as a folder: its BANK.BNK is what a reader recognises.
+                const fs::path bankFile = fs::path(savedPath) / "BANK.BNK";
+                const std::vector<SourceFile> readable =
+                    ReadableAs(fs::is_directory(savedPath) && fs::is_regular_file(bankFile) ? bankFile.string() : savedPath);
                 EXPECT_FALSE(readable.empty()) << savedPath << " is read by no registered model";
                 saved.insert(saved.end(), readable.begin(), readable.end());
             }

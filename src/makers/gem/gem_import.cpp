@@ -287,7 +287,20 @@ bool ImportGemImages(std::uint8_t model, const std::vector<std::uint8_t>& image,
                                             static_cast<std::uint8_t>(1 << exponent)};
         SourceTempo = static_cast<std::int16_t>((ImageAt(210) & 0x0F) * 16 + (ImageAt(211) >> 4));
     } else {
-        if (image.size() < 206 || !ScanWk2Blocks()) return false;
+        // The WK2/3 readers fill the destination's tempo and time when a WK2/3 model is the
+        // destination: the style in memory keeps its own, the source gets the file's.
+        const std::int16_t tempo = DestinationTempo;
+        const TimeSignature time = DestinationTimeSignature;
+        const bool scanned = image.size() >= 206 && ScanWk2Blocks();
+        DestinationTempo = tempo;
+        if (!scanned) return false;
+        SourceTempo = static_cast<std::int16_t>(2 * ImageAt(200));
+        for (const std::int32_t o : GemBlockOffset)
+            if (o >= 0) {
+                SourceTimeSignature = Wk2TimeSignature(ImageAt(static_cast<std::size_t>(o) + 8));
+                break;
+            }
+        DestinationTimeSignature = time;
     }
     // Sixteen parts of three chord groups; eight tracks (a bank) or five (a WK2/3 file).
     SourcePartCount = 16;
@@ -298,17 +311,17 @@ bool ImportGemImages(std::uint8_t model, const std::vector<std::uint8_t>& image,
     else
         std::fill(ImpHeaders.InOrder().begin(), ImpHeaders.InOrder().end(), ZeroTrackHeader());
     ClearImpData();
+    const TimeSignature destinationTime = DestinationTimeSignature;
+    bool read = true;
     ImportInProgress = kTrue;
-    for (std::uint8_t part = 0; part < SourcePartCount; ++part) {
+    for (std::uint8_t part = 0; part < SourcePartCount && read; ++part) {
         ShowStatus(101, ProgramTexts[141] + GetPartName(model, part) + " ...");
         Host().feedback->YieldEvents();
-        if (!ReadWkPart(part)) {
-            ImportInProgress = kFalse;
-            return false;
-        }
+        read = ReadWkPart(part);
     }
     ImportInProgress = kFalse;
-    return true;
+    DestinationTimeSignature = destinationTime;
+    return read;
 }
 
 // ---- WK sounds and drum kits to GS
