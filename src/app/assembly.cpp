@@ -18,6 +18,7 @@
 #include "frame/ui/startup_window_hooks.h"
 #include "makers/makers.h"
 #include "makers/roland/roland.h"
+#include "makers/gem/ui/f_wkfileselect.h"
 #include "makers/kawai/ui/kawai_panel.h"
 #include "makers/korg/ui/korg_panel.h"
 #include "makers/korg/ui/pa80_process.h"
@@ -39,6 +40,7 @@
 #include "frame/refmap_autoload.h"
 #include "importexport/importexport.h"
 #include "importexport/ui/f_importexport.h"
+#include "makers/gem/gem.h"
 #include "makers/kawai/kawai.h"
 #include "makers/korg/korg.h"
 #include "makers/technics/technics.h"
@@ -100,6 +102,7 @@ void ResetProgramState() {
     ResetKorgModuleState();
     Pa80RunProcess = nullptr;
     ResetKawaiState();
+    ResetGemModuleState();
     ResetRolandState();
     ResetTechnicsState();
     ResetTechnicsImage();
@@ -133,6 +136,7 @@ std::unique_ptr<ui::QuintaverdeMain> AssembleProgram() {
     InstallStyleEditorModule(window);
     InstallVariationAssignDialog();
     InstallKawaiStylePanel();
+    InstallGemWindows();
     InstallReferenceMapModule(&window);
     InstallKorgStylePanel();
     Pa80RunProcess = RunPa80ProcessWithQt;

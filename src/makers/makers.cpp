@@ -1,5 +1,6 @@
 #include "makers/makers.h"
 
+#include "makers/gem/gem.h"
 #include "makers/kawai/kawai.h"
 #include "makers/roland/roland.h"
 #include "makers/korg/korg.h"
@@ -18,6 +19,7 @@ void RegisterMakerModules() {
     RegisterTechnicsModule();
     RegisterSoltonModule();
     RegisterWersiModule();
+    RegisterGemModule();
 }
 
 }  // namespace qv

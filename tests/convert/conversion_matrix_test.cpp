@@ -432,6 +432,8 @@ int ConvertAll(const std::vector<SourceFile>& files, const std::vector<std::uint
                 // its family: that step (option auto_vari) takes the copy's percussion and
                 // second drum track out on purpose, so the matrix converts without it.
                 if (MakerOf(destination) == MakerId::Solton) AutoVari = kFalse;
+                // The GEM writer does the same for equal parts of a GEM style.
+                if (MakerOf(destination) == MakerId::Gem) AutoVari = kFalse;
                 const std::uintmax_t logSize = LogSize();
                 EXPECT_TRUE(ConvertStyle(s, d));
                 ConversionLog = LogSince(logSize);
@@ -480,7 +482,10 @@ int ConvertAll(const std::vector<SourceFile>& files, const std::vector<std::uint
                     std::map<int, std::vector<std::int32_t>> before;
                     for (int p = 0; p < DestinationPartCount; ++p)
                         for (const Note& n : Notes(StyleData, p, 0, TracksPerChord - 1))
-                            before[p].push_back(MakerOf(destination) == MakerId::Technics ? n.time - n.time % 2 : n.time);
+                            before[p].push_back(MakerOf(destination) == MakerId::Technics ? n.time - n.time % 2
+                                                // A WK2/3 file keeps times on a grid of eight ticks.
+                                                : destination == 16 ? n.time - n.time % 8
+                                                                    : n.time);
                     // As File > Load does: the destination's own model is the one chosen.
                     SourceModel = destination;
                     Fake().dialogs.fileAnswers.push_back({true, savedPath, 1});
@@ -500,7 +505,10 @@ int ConvertAll(const std::vector<SourceFile>& files, const std::vector<std::uint
                     EXPECT_EQ(after, before) << savedPath << " reads back other notes";
                     continue;
                 }
-                const std::vector<SourceFile> readable = ReadableAs(savedPath);
+                // A bank is saved as a folder: its BANK.BNK is what a reader recognises.
+                const fs::path bankFile = fs::path(savedPath) / "BANK.BNK";
+                const std::vector<SourceFile> readable =
+                    ReadableAs(fs::is_directory(savedPath) && fs::is_regular_file(bankFile) ? bankFile.string() : savedPath);
                 EXPECT_FALSE(readable.empty()) << savedPath << " is read by no registered model";
                 saved.insert(saved.end(), readable.begin(), readable.end());
             }

@@ -21,6 +21,7 @@
 #include "frame/sound_lists.h"
 #include "importexport/importexport.h"
 #include "makers/kawai/kawai.h"
+#include "state/gem_state.h"
 #include "makers/korg/korg.h"
 #include "makers/korg/pa80_exchange.h"
 #include "refmap/refmap_commands.h"
@@ -48,6 +49,7 @@ static_assert(sizeof(LanguageChangeSteps) == 6 * kHook);
 static_assert(sizeof(PlayStyleLinks) == 6 * kHook);
 static_assert(sizeof(PlaybackViews) == 4 * kHook);
 static_assert(sizeof(KawaiWindowHooks) == 1 * kHook);
+static_assert(sizeof(GemWindowHooks) == 1 * kHook);
 static_assert(sizeof(KorgWindowHooks) == 3 * kHook);
 static_assert(sizeof(ImportExportHooks) == 1 * kHook);
 static_assert(sizeof(TechnicsWindowHooks) == 4 * kHook);
@@ -167,6 +169,7 @@ std::vector<Hook> AllHooks() {
         QV_HOOK(SongToStylePlay, NewSongMidifile),
         QV_HOOK(SongToStylePlay, Changed),
         QV_HOOK(KawaiHooks, ShowCpModels),
+        QV_HOOK(GemHooks, SelectWkStyle),
         QV_HOOK(KorgHooks, ShowDevices),
         QV_HOOK(KorgHooks, ShowSlots),
         QV_HOOK(KorgHooks, SetSlotEntry),

@@ -1,0 +1,176 @@
+// GEM and Generalmusic styles: the WK2/3 style file (model 16) and the WK4, WK6/8 and Genesys
+// banks (models 17-19) as destination (load, write, save), the ROM sound lists, the
+// conversion from and to the GS form, the track sorting and the program changes.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "model/buffers.h"
+#include "model/records.h"
+#include "state/gem_state.h"
+
+namespace qv {
+
+inline constexpr std::uint8_t kGemWk2Model = 16;
+inline constexpr std::uint8_t kGemWk4Model = 17;
+inline constexpr std::uint8_t kGemWk8Model = 18;
+inline constexpr std::uint8_t kGemGenesysModel = 19;
+
+inline bool IsGemDestinationModel(std::uint8_t model) { return model >= 16 && model <= 19; }
+inline bool IsGemModel(std::uint8_t model) { return model >= 14 && model <= 19; }
+
+// ---- State (gem_state.cpp of the module)
+
+// Scratch list of the track being decoded (events and the end marker).
+extern EventList GemTrackEvents;
+void ResetGemModuleState();
+
+// ---- ROM sound lists and sound numbers (gem_sounds.cpp)
+
+// "wk2_rom.snd", "wk4_rom.snd", "wk8_rom.snd" or "genesys.snd".
+std::string GemRomSoundListName(std::uint8_t model);
+// Reads the list of DestinationModel from the folder; false (logged) when it cannot be read.
+bool LoadGemRomSoundList(const std::string& folder);
+// Fills SoundList, SoundGroupStarts and SoundGroupNames from the text of a list.
+void ParseGemRomSoundList(std::span<const std::uint8_t> text);
+// The number at the start of the three-character field first .. first + 2 (from 1); 0 blank.
+std::int32_t GemColumn(const std::string& line, std::size_t first);
+// The first SoundList line of the sound (bank x 128 + program), -1 when none.
+std::int32_t FindGemSoundIndex(std::int32_t sound);
+// The same among the first 1047 lines, 0 when none (the writer's name lookup).
+std::int32_t FindGemSoundLine(std::int32_t sound);
+// A sound of a later GEM model as the earlier models hold it; unlisted sounds stay.
+std::int32_t MapGemSoundNumber(std::int32_t sound);
+
+// ---- WK2/3 files (gem_wk2.cpp); the image is WorkBuffer
+
+// Fills the block directory; false when the walk stops before the file's clean end (the
+// blocks found so far stay).
+bool ScanWk2Blocks();
+std::int32_t GetWk2BlockOffset(std::uint8_t part, std::uint8_t chordGroup);
+std::int32_t GetWk2PartLength(std::uint8_t part);
+// Decodes track t of the block at offset into GemTrackEvents; the number of events (no end
+// marker), 0 without a note, -1 for a damaged block. barTicks receives the block's bar.
+std::int32_t ReadWk2BlockEvents(std::int32_t offset, std::uint8_t track, std::uint8_t part, std::uint8_t chordGroup,
+                                std::int32_t partLength, std::int16_t& barTicks);
+// The time signature of a block's bar-length byte.
+TimeSignature Wk2TimeSignature(std::uint8_t barByte);
+
+// ---- Banks (gem_bank.cpp); HEADER.HDR image given, BANK.BNK in WorkBuffer
+
+// Fills the block directory from the header; false (directory partly filled) for a damaged
+// header: a bad block number, a size below 0, a block past the end of the bank.
+bool ReadGemBankHeader(std::span<const std::uint8_t> header, std::int32_t bankSize);
+std::int32_t GetWkBlockOffset(std::uint8_t part, std::uint8_t chordGroup);
+std::int32_t GetWkPartLength(std::uint8_t part);
+std::int32_t ReadWkBlockEvents(std::int32_t offset, std::uint8_t track, std::uint8_t part, std::uint8_t chordGroup,
+                               std::int32_t partLength, std::int16_t& barTicks);
+
+// ---- Destination load (gem_load.cpp)
+
+// LoadGemStyle: template, reference or user load; true when a style was loaded.
+bool LoadGemStyle();
+// The load of a given path (a WK2/3 file, or a bank folder or its BANK.BNK); no dialog.
+bool LoadGemStyleFile(const std::string& path);
+// The load of the file images: the WK2/3 file (header the same image), or BANK.BNK and
+// HEADER.HDR of a bank; path names them in messages and is remembered.
+bool LoadGemImages(const std::vector<std::uint8_t>& image, const std::vector<std::uint8_t>& header, const std::string& path);
+// The destination shape of the model (parts, roles, name length).
+void SetGemPartLayout(std::uint8_t model);
+// The destination tables of a template load (sound list, tracks per chord, style buffer).
+void PrepareGemDestination();
+
+// ---- Writer (gem_write.cpp)
+
+void StoreGemStyleSettings(std::uint8_t model);
+std::int32_t CollectGemBlockTracks(std::uint8_t part, std::uint8_t chordGroup, std::vector<bool>& flags);
+std::int32_t WriteWk2StyleFile();
+std::int32_t WriteGemBankFile();
+std::int32_t WriteGemBankHeader(std::vector<std::uint8_t>& buffer, std::int32_t bankLength);
+// The longest part the writers take, in ticks.
+inline constexpr std::int32_t kGemMaxPartTicks = 32256;
+
+// ---- Saving (gem_save.cpp)
+
+bool SaveGemStyle();
+// Writes the style in memory to a WK2/3 file (model 16) or into a bank folder (17-19), with no
+// dialog; true when every file was written whole. The replaced file (another WK2/3 file of the
+// same number the user agreed to replace) goes to the trash only after that.
+bool SaveGemStyleTo(const std::string& path, const std::string& replaced = std::string());
+// The WK2/3 file-name rules: the path to write, "" to stop; replaced receives the file of the
+// same number that the user agreed to replace.
+std::string MakeWk2FileName(std::string path, std::string* replaced = nullptr);
+std::string MakeFolderPath(const std::string& path);
+// The empty template of a model, built by our own writer: the WK2/3 file, or BANK.BNK and
+// HEADER.HDR of a bank.
+struct GemTemplate {
+    std::vector<std::uint8_t> file;     // WK2/3 file or BANK.BNK
+    std::vector<std::uint8_t> header;   // HEADER.HDR (banks)
+};
+GemTemplate BuildEmptyGemTemplate(std::uint8_t model);
+void ShowGemMemInfo();
+
+// ---- The WK file selector's lists (gem_selector.cpp). A "WK folder" stands for the WK root
+// of a drive: the folder that holds the block folders (*.ALL).
+
+// The block folders of a WK folder, in name order.
+std::vector<std::string> ListWkBlocks(const std::string& root);
+// One line per style position of a block (32, 64 for the Genesys): "NN  name", "NN  --" for
+// an empty position; paths: the style folder, or the PSTYLES.002 folder and "--".
+struct WkStyleList {
+    std::vector<std::string> lines;
+    std::vector<std::string> paths;
+};
+WkStyleList ListWkStyles(const std::string& block, std::uint8_t sourceModel);
+// What Okay hands back for a line: the style folder; in save mode a new BANK.0xx folder for an
+// empty position and "" for a folder not named BANK.0xx; in load mode "" for an empty one.
+std::string WkSelectorResult(const WkStyleList& list, int line, bool saveMode, std::string& selectedName);
+// The folder name of a new block: the name shortened to 8 characters and ".ALL".
+std::string NewWkBlockName(const std::string& name);
+
+// ---- GS to GEM, program changes (gem_convert.cpp)
+
+std::int32_t MapGmKitToGem(std::int32_t kit);
+std::uint8_t MapGemOrientalKitNote(std::uint8_t note);
+std::int32_t MapGsSoundToGem(std::int32_t sound, std::int32_t& transpose);
+void MapGmDrumTrackToGem(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track);
+void MapGmSoundTrackToGem(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track,
+                          bool referenceMap = false);
+void InsertGemProgramChanges();
+
+// ---- Sorting (gem_sort.cpp)
+
+void SortGemTracks(std::int16_t silent);
+
+// ---- Reading a WK style as the source of a conversion (gem_import.cpp)
+
+// A track recorded for one chord type moved into chord group g (0 major, 1 minor, 2 seventh)
+// of the import buffer; track 0 (drums) is never passed.
+void DeriveChordVariantTrack(std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track);
+// One part of the WK2/3 file or bank in WorkBuffer into the import buffer (FileModel tells
+// which); false for a damaged block or a track that cannot be stored.
+bool ReadWkPart(std::uint8_t part);
+// The import of a WK2/3 file (model 16) or a bank (17-19: its folder, BANK.BNK or
+// HEADER.HDR); messages for a wrong or damaged file; true when every part was read.
+bool ImportGemStyleFile(std::uint8_t model, const std::string& path);
+// The same from file images (the header image is the file itself for a WK2/3 file); no
+// message.
+bool ImportGemImages(std::uint8_t model, const std::vector<std::uint8_t>& image, const std::vector<std::uint8_t>& header);
+std::uint8_t MapWxDrumNoteToGm(std::uint8_t key);
+std::int32_t GetWxDrumVelocityFactor(std::int32_t kit, std::uint8_t key);
+// The GS drum set of a WK sound; three kits of bank 2 set their flag and give 0.
+std::int32_t GetWkDrumKit(std::int32_t sound, bool& kit629, bool& kit630, bool& wsKit);
+std::uint8_t MapWkKit51NoteToRoland(std::uint8_t key);
+std::uint8_t MapWkKit51NoteToGm(std::uint8_t key);
+std::int32_t MapWkSoundToGs(std::int32_t sound);
+void MapWkDrumsToGs(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track, bool kit51Flag,
+                    bool keepLevels);
+void MapWkSoundsToGs(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track, bool keepLevels);
+
+// ---- Joining the program (gem_module.cpp)
+void RegisterGemModule();
+
+}  // namespace qv

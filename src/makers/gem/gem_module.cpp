@@ -1,0 +1,83 @@
+// The GEM and Generalmusic maker module: load and save of WK2/3 files and WK4, WK6/8 and
+// Genesys banks, the GS-to-GEM track converters, the sound lookup, the track sorting and the
+// memory information.
+#include <memory>
+
+#include "convert/maker_module.h"
+#include "makers/gem/gem.h"
+
+namespace qv {
+
+namespace {
+
+class GemModule final : public MakerModule {
+public:
+    MakerId Maker() const override { return MakerId::Gem; }
+
+    std::string NotAvailableYet(MakerStep step, std::uint8_t model) const override {
+        if (step == MakerStep::ImportStyle) {
+            if (IsGemDestinationModel(model)) return {};
+            return "GEM WS and Generalmusic WX styles cannot be read as the source of a conversion yet.";
+        }
+        if (!IsGemDestinationModel(model)) return "This GEM model cannot be the destination of a conversion.";
+        return {};
+    }
+
+    bool LoadStyle(std::uint8_t model) override { return IsGemDestinationModel(model) && LoadGemStyle(); }
+
+    bool SaveStyle(std::uint8_t model, std::string_view) override { return IsGemDestinationModel(model) && SaveGemStyle(); }
+
+    // The converter's Load chooses the file (for a bank its BANK.BNK).
+    bool ImportStyle(std::uint8_t model, const std::string& path) override {
+        if (!IsGemDestinationModel(model)) return false;
+        return ImportGemStyleFile(model, path);
+    }
+
+    bool MapSourceDrumsToGs(std::uint8_t model, EventList& events, TrackAddress at, bool applyMap) override {
+        if (!IsGemDestinationModel(model)) return false;
+        MapWkDrumsToGs(events, at.part, at.chordGroup, at.track, false, applyMap);
+        return true;
+    }
+
+    bool MapSourceSoundsToGs(std::uint8_t model, EventList& events, TrackAddress at, bool applyMap) override {
+        if (!IsGemDestinationModel(model)) return false;
+        MapWkSoundsToGs(events, at.part, at.chordGroup, at.track, applyMap);
+        return true;
+    }
+
+    bool SortTracks(std::int16_t& conversionFlag, std::uint8_t model, std::uint8_t, std::uint8_t) override {
+        if (!IsGemDestinationModel(model)) return false;
+        SortGemTracks(conversionFlag);
+        return true;
+    }
+
+    bool MapGsDrumsToDestination(std::uint8_t model, EventList& tmpEvents, TrackAddress at, bool) override {
+        if (!IsGemDestinationModel(model)) return false;
+        MapGmDrumTrackToGem(tmpEvents, at.part, at.chordGroup, at.track);
+        return true;
+    }
+
+    bool MapGsSoundsToDestination(std::uint8_t model, EventList& tmpEvents, TrackAddress at, std::uint8_t, bool,
+                                  bool applyMap) override {
+        if (!IsGemDestinationModel(model)) return false;
+        MapGmSoundTrackToGem(tmpEvents, at.part, at.chordGroup, at.track, applyMap);
+        return true;
+    }
+
+    std::optional<std::int32_t> FindSoundIndex(std::uint8_t model, std::int32_t code, SoundIndexOptions) override {
+        if (!IsGemModel(model)) return std::nullopt;
+        return FindGemSoundIndex(code);
+    }
+
+    bool ShowMemInfo(std::uint8_t model) override {
+        if (!IsGemDestinationModel(model)) return false;
+        ShowGemMemInfo();
+        return true;
+    }
+};
+
+}  // namespace
+
+void RegisterGemModule() { RegisterMakerModule(std::make_unique<GemModule>()); }
+
+}  // namespace qv

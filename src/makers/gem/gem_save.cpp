@@ -1,0 +1,317 @@
+// Saving a GEM style: the WK2/3 file with its file-name rules, or the two files of a bank
+// folder; the memory information and the empty templates.
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "common/error_log.h"
+#include "common/file_io.h"
+#include "common/message_box.h"
+#include "common/name_cleaning.h"
+#include "common/paths.h"
+#include "common/platform.h"
+#include "common/status_line.h"
+#include "common/strings.h"
+#include "makers/gem/gem.h"
+#include "model/bar_ticks.h"
+#include "model/memory_manager.h"
+#include "state/program_state.h"
+#include "state/technics_state.h"
+#include "state/yamaha_state.h"
+
+namespace qv {
+
+namespace {
+
+std::string ModelName(std::uint8_t model) { return model < ModelNames.size() ? ModelNames[model] : std::string(); }
+
+bool Exists(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::exists(path, ec);
+}
+
+// The files of the folder whose extension is ext (case ignored), in name order.
+std::vector<std::string> FilesWithExtension(const std::string& folder, const std::string& ext) {
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        const std::string name = it->path().filename().string();
+        if (UpperAscii(GetExtension(name)) == "." + UpperAscii(ext)) found.push_back(it->path().string());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// The style buffer and the work buffer as before the save: the writers reduce parts to one
+// chord group, vary equal parts and insert program changes on their way, and none of that
+// is to stay in the style the user goes on editing.
+struct StyleSnapshot {
+    EventBuffer style{BufferKind::Style};
+    EventBuffer tmp{BufferKind::Tmp};
+    std::int16_t barTicks = 768;
+    StyleSnapshot() : style(StyleData), tmp(TmpData), barTicks(BarTicks) {}
+    ~StyleSnapshot() {
+        StyleData.events = style.events;
+        StyleData.headers = style.headers;
+        TmpData.events = tmp.events;
+        TmpData.headers = tmp.headers;
+        BarTicks = barTicks;
+    }
+};
+
+std::string BankNameField(const std::string& name) {
+    std::string field = name.substr(0, std::min<std::size_t>(name.size(), 15));
+    field.resize(15, ' ');
+    return field + std::string(1, '\0');
+}
+
+std::int32_t BuildImages(std::int32_t& headerLength) {
+    SaveBuffer.assign(0x20001, 0);
+    if (StyleSlotNames.empty()) StyleSlotNames.resize(1);
+    if (DestinationModel == kGemWk2Model && ComposerParaTable.Contains(0, 13)) {
+        // The name field of the head, as the style panel keeps it.
+        std::string name = TrimBlanks(StyleSlotNames[0]).substr(0, 8);
+        name.resize(8, ' ');
+        for (long i = 0; i < 8; ++i) ComposerParaTable.At(0, 6 + i) = static_cast<std::uint8_t>(name[static_cast<std::size_t>(i)]);
+    }
+    if (DestinationModel >= kGemWk4Model) {
+        const std::string field = BankNameField(TrimBlanks(StyleSlotNames[0]));
+        for (std::size_t b : {std::size_t{4}, std::size_t{0}}) {
+            std::string& block = GemStyleNames[b];
+            if (block.size() < 22) block.resize(22, '\0');
+            block.replace(6, 16, field);
+        }
+    }
+    StoreGemStyleSettings(DestinationModel);
+    InsertGemProgramChanges();
+    headerLength = 0;
+    if (DestinationModel == kGemWk2Model) {
+        BarTicks = GetBarTicks(DestinationTimeSignature);
+        return WriteWk2StyleFile();
+    }
+    const std::int32_t length = WriteGemBankFile();
+    FileBuffer.assign(4097, 0);
+    headerLength = WriteGemBankHeader(FileBuffer, length);
+    return length;
+}
+
+}  // namespace
+
+std::string MakeFolderPath(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash == 0) return path;
+    std::error_code ec;
+    std::filesystem::create_directories(path.substr(0, slash), ec);
+    return path;
+}
+
+std::string MakeWk2FileName(std::string path, std::string* replaced) {
+    std::string ext = path.size() >= 3 ? path.substr(path.size() - 3) : path;
+    const std::string folder = GetFolder(path);
+    const std::string prefix = folder.empty() ? std::string() : folder + "/";
+    if (replaced != nullptr) replaced->clear();
+    if (UpperAscii(ext).find("U0") == std::string::npos) {
+        ext = "U01";
+        path = prefix + GetFileName(path, true) + ".U01";
+    }
+    std::string stem = GetFileName(path, true);
+    if (stem.size() > 8) {
+        stem = ShortenName(stem, 24, 8).substr(0, 8);
+        path = prefix + stem + "." + ext;
+    }
+    bool search = true;
+    if (ext.size() == 3 && ext.compare(0, 2, "U0") == 0 && ext[2] >= '1' && ext[2] <= '8') {
+        search = false;
+        const std::vector<std::string> found = FilesWithExtension(folder, ext);
+        if (!found.empty()) {
+            const std::int16_t answer =
+                ShowMessage(64, MessageTexts[172] + GetFileName(found.front()) + MessageTexts[173], 1, MessageTexts[117]);
+            if (answer == 1) {
+                // The old file goes once the new one is written whole.
+                if (found.front() != path && replaced != nullptr) *replaced = found.front();
+            } else if (answer == 2) {
+                search = true;
+            } else {
+                return std::string();
+            }
+        }
+    }
+    if (search) {
+        for (int i = 1; i <= 8; ++i)
+            if (FilesWithExtension(folder, "U0" + std::to_string(i)).empty())
+                return prefix + stem + ".u0" + std::to_string(i);
+        ShowMessage(64, MessageTexts[174], 0, 0);
+        return std::string();
+    }
+    return path;
+}
+
+bool SaveGemStyleTo(const std::string& target, const std::string& replaced) {
+    FileModel = DestinationModel;
+    std::int32_t headerLength = 0;
+    std::int32_t length = 0;
+    {
+        const StyleSnapshot snapshot;
+        length = BuildImages(headerLength);
+    }
+    if (length <= 0) {
+        LogError("GEM save " + target + ": the style does not fit a WK2/3 file");
+        ShowMessage(48, "The style is too big for a " + ModelName(DestinationModel) +
+                            " file, even with the major chord group only; nothing was written.");
+        return false;
+    }
+    if (DestinationModel == kGemWk2Model) {
+        if (SaveMemoryToFile(target, length) != length) return false;
+        if (!replaced.empty() && replaced != target) RecycleFiles({replaced});
+        CurrentFileName = target;
+        return true;
+    }
+    std::string folder = target;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    MakeFolderPath(folder + "/BANK.BNK");
+    const std::string bankPath = FindFileNoCase(folder, "BANK.BNK").empty() ? folder + "/BANK.BNK" : FindFileNoCase(folder, "BANK.BNK");
+    const std::string headerPath =
+        FindFileNoCase(folder, "HEADER.HDR").empty() ? folder + "/HEADER.HDR" : FindFileNoCase(folder, "HEADER.HDR");
+    const bool bankWritten = SaveMemoryToFile(bankPath, length) == length;
+    if (!bankWritten) return false;
+    SaveBuffer.assign(FileBuffer.begin(), FileBuffer.begin() + headerLength);
+    const bool headerWritten = SaveMemoryToFile(headerPath, headerLength) == headerLength;
+    // The style's own folder: File > Load and the selector find the bank there.
+    CurrentFileName = folder;
+    return headerWritten;
+}
+
+bool SaveGemStyle() {
+    ShowStatus(191);
+    SetMousePointer(0);
+    FileModel = DestinationModel;
+    if (StyleSlotNames.empty()) StyleSlotNames.resize(1);
+    std::string proposed = TrimBlanks(StyleSlotNames[0]);
+    proposed = CleanNameForModel(proposed, LongFileNames != 0);
+    std::string folder = GetModelPath(static_cast<std::uint8_t>(ModelCount), AppPath + "/");
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    std::string title = GetStatusText(CurrentPage);
+    const auto finish = [](bool result) {
+        SaveBuffer.assign(1025, 0);
+        SetMousePointer(0);
+        ShowStatus(-1);
+        return result;
+    };
+    std::string chosen;
+    std::string replaced;
+    if (DestinationModel == kGemWk2Model) {
+        std::string initial = folder + "/" + proposed;
+        std::string pattern = ".U0*";
+        chosen = SelectFile(initial, pattern, title);
+    } else if (GemHooks.SelectWkStyle) {
+        const std::uint8_t source = SourceModel;
+        SourceModel = static_cast<std::uint8_t>(ModelCount);
+        WkSelectorSaveMode = true;
+        chosen = GemHooks.SelectWkStyle(folder, true);
+        WkSelectorSaveMode = false;
+        SourceModel = source;
+    } else {
+        // Without the selector the bank folder is named by its BANK.BNK.
+        std::string initial = folder + "/BANK.BNK";
+        std::string pattern = ".BNK";
+        chosen = SelectFile(initial, pattern, title);
+        if (!chosen.empty()) chosen = GetFolder(chosen);
+    }
+    if (chosen.empty() || chosen.back() == '/') return finish(false);
+    if (DestinationModel == kGemWk2Model) {
+        chosen = MakeWk2FileName(chosen, &replaced);
+        if (chosen.empty()) return finish(false);
+    } else if (Exists(chosen + "/BANK.BNK") || !FindFileNoCase(chosen, "BANK.BNK").empty()) {
+        if (ShowMessage(48, MessageTexts[125], 1, 4) == 7) return finish(false);
+    }
+    SetMousePointer(11);
+    ShowStatus(DestinationModel == kGemWk2Model ? 161 : 101);
+    const bool saved = SaveGemStyleTo(chosen, replaced);
+    if (saved) {
+        // The WK2/3 file's folder, or the block folder that holds the bank's PSTYLES.002.
+        const std::string remembered = DestinationModel == kGemWk2Model ? GetFolder(chosen) : GetFolder(GetFolder(CurrentFileName));
+        if (ModelPaths.size() > static_cast<std::size_t>(ModelCount)) ModelPaths[ModelCount] = remembered;
+        Host().settings->Save(AppSettingsName, "Path", "Save " + ModelName(DestinationModel), remembered);
+        Host().feedback->Beep();
+    }
+    ResetCurrentDir(CurrentFileName);
+    return finish(saved);
+}
+
+void ShowGemMemInfo() {
+    SetMousePointer(11);
+    std::int32_t headerLength = 0;
+    std::int32_t n = 0;
+    {
+        const StyleSnapshot snapshot;
+        n = BuildImages(headerLength);
+    }
+    SaveBuffer.assign(1025, 0);
+    SetMousePointer(0);
+    const std::string name = StyleSlotNames.empty() ? std::string() : StyleSlotNames[0];
+    ShowMessage(64, TrimBlanks(MessageTexts[152]) + " < " + TrimBlanks(name) + " >| Used Bytes: " + std::to_string(n + headerLength),
+                0, MessageArg(), "Memory Info");
+}
+
+GemTemplate BuildEmptyGemTemplate(std::uint8_t model) {
+    DestinationModel = model;
+    SourceModel = model;
+    SetGemPartLayout(model);
+    ChordGroups = 3;
+    TracksPerChord = model == kGemWk2Model ? 5 : 8;
+    StyleHeaders.Dim(31, TracksPerChord * 3 - 1);
+    for (TrackHeader& h : StyleHeaders.InOrder()) {
+        InitTrackHeader(h);
+        h.Sound = 0;
+        h.BankSelectMsb = 0;
+        h.Volume = 100;
+        h.Pan = 64;
+    }
+    ClearStyleData();
+    DestinationTimeSignature = TimeSignature{4, 3, 4};
+    DestinationTempo = 120;
+    BarTicks = 768;
+    StyleName = "INIT";
+    StyleSlotNames.assign(1, "INIT");
+    const std::int16_t autoVari = AutoVari;
+    const std::int16_t majVari = MajOnlyVari;
+    const std::int16_t majAll = MajOnlyAll;
+    const std::int16_t compressed = Compressed;
+    AutoVari = MajOnlyVari = MajOnlyAll = Compressed = 0;
+    ComposerParaTable.Resize(3, 3073);
+    GemStyleNames.fill(std::string());
+    if (model == kGemWk2Model) {
+        // The head: the file mark, the name, and five track records (volume, pan, sound).
+        const std::uint8_t mark[4] = {0x03, 0x08, 0x01, 0x03};
+        for (long i = 0; i < 4; ++i) ComposerParaTable.At(0, i) = mark[i];
+        const std::string name = "INIT    ";
+        for (long i = 0; i < 8; ++i) ComposerParaTable.At(0, 6 + i) = static_cast<std::uint8_t>(name[static_cast<std::size_t>(i)]);
+    } else {
+        // Opaque blocks of the sizes the writer fills: performance block 0 with its track
+        // records, three small performance blocks and the info block.
+        const auto block = [&](std::size_t size, std::uint8_t kind) {
+            std::string b(size, '\0');
+            b[0] = 3;
+            b[2] = 1;
+            b[3] = static_cast<char>(kind);
+            b[5] = 1;
+            return b;
+        };
+        GemStyleNames[0] = block(1728, 2);
+        for (std::size_t i = 1; i <= 3; ++i) GemStyleNames[i] = block(24, 2);
+        GemStyleNames[4] = block(32, 1);
+    }
+    std::int32_t headerLength = 0;
+    const std::int32_t n = BuildImages(headerLength);
+    AutoVari = autoVari;
+    MajOnlyVari = majVari;
+    MajOnlyAll = majAll;
+    Compressed = compressed;
+    GemTemplate image;
+    image.file.assign(SaveBuffer.begin(), SaveBuffer.begin() + std::max(n, 0));
+    image.header.assign(FileBuffer.begin(), FileBuffer.begin() + std::max(headerLength, 0));
+    return image;
+}
+
+}  // namespace qv

@@ -1,0 +1,200 @@
+// WK styles read as the source of a conversion: files written by our own writer imported into
+// the import buffer, the chord variations a style lacks derived from the one it holds, and the
+// WK sounds and drum kits turned into GS.
+#include <gtest/gtest.h>
+
+#include "common/sound_lists.h"
+#include "makers/gem/gem.h"
+#include "makers/gem/gem_test_support.h"
+#include "state/program_state.h"
+#include "support/temp_folder.h"
+
+namespace qv {
+namespace {
+
+using namespace gemtest;
+
+class GemImport : public ::testing::Test {
+protected:
+    void TearDown() override { ResetWorld(); }
+
+    // Saves the style in memory and imports the file (or bank folder) for a Yamaha destination.
+    bool SaveAndImport(std::uint8_t model, const std::string& name) {
+        const std::string path = folder_.File(name);
+        if (!SaveGemStyleTo(path)) return false;
+        DestinationModel = 33;
+        SourceModel = model;
+        return ImportGemStyleFile(model, model == kGemWk2Model ? path : path + "/BANK.BNK");
+    }
+    // One import track of the given events and an end marker.
+    static void PutImport(std::uint8_t part, std::uint8_t g, std::uint8_t t, const std::vector<Ev>& events) {
+        if (ImpHeaders.LastPart() < 1 || ImpHeaders.LastSlot() != 3 * ImpTrackStride) {
+            ImpHeaders.Dim(1, 3 * ImpTrackStride);
+            ClearImpData();
+        }
+        EventList list;
+        for (const Ev& e : events) {
+            MidiEvent m;
+            m.Time = e.time;
+            m.Status = e.status;
+            m.Data1 = e.data1;
+            m.Data2 = e.data2;
+            if ((e.status & 0xF0) == 0x90) SetNoteLength(m, e.length);
+            list.push_back(m);
+        }
+        SetEndMarker(list, static_cast<std::int32_t>(list.size()), static_cast<std::uint8_t>(g * ImpTrackStride + t));
+        ASSERT_TRUE(PutImpTrack(list, static_cast<std::int32_t>(list.size()), part, g, t));
+    }
+    testing::TempFolder folder_;
+};
+
+TEST_F(GemImport, Wk2FileOfOurWriterImportsEveryPartWithItsSounds) {
+    SetUpDestination(kGemWk2Model);
+    DestinationTempo = 110;
+    PutTrack(0, 0, 0, {{0, 0x99, 36, 100, 1}, {384, 0x99, 38, 90, 1}}, 1);
+    PutTrack(0, 0, 2, {{0, 0xC0, 33, 0, 0}, {0, 0x90, 48, 80, 96}, {96, 0xB0, 7, 100, 0}}, 1);
+    // An intro recorded in minor only: its major group is derived from that recording.
+    PutTrack(4, 1, 3, {{0, 0x90, 63, 90, 48}, {192, 0x90, 67, 90, 48}}, 1);
+    ASSERT_TRUE(SaveAndImport(kGemWk2Model, "IMPORT.U01"));
+    EXPECT_EQ(SourceTempo, 110);
+    EXPECT_EQ(TrackEvents(ImpData, 0, 0), (std::vector<Ev>{{0, 0xC0, 0, 0, 0}, {0, 0x90, 36, 100, 1}, {384, 0x90, 38, 90, 1}}));
+    EXPECT_EQ(TrackEvents(ImpData, 0, 2), (std::vector<Ev>{{0, 0xC0, 33, 0, 0}, {0, 0x90, 48, 80, 96}, {96, 0xB0, 7, 100, 0}}));
+    EXPECT_EQ(ImpHeaders(0, 2).LengthTicks, 768);
+    // Minor as written; major moves the minor third up to the major one.
+    const std::vector<Ev> minor = TrackEvents(ImpData, 4, ImpTrackStride + 3);
+    ASSERT_EQ(minor.size(), 3u);
+    EXPECT_EQ(minor[1].data1, 63);
+    const std::vector<Ev> major = TrackEvents(ImpData, 4, 3);
+    ASSERT_EQ(major.size(), 3u);
+    EXPECT_EQ(major[1].data1, 64);
+    EXPECT_EQ(major[2].data1, 67);
+    // A part the style does not hold stays empty.
+    EXPECT_TRUE(TrackEvents(ImpData, 12, 1).empty());
+}
+
+TEST_F(GemImport, BankOfOurWriterImportsTempoTimeAndTracks) {
+    SetUpDestination(kGemWk8Model);
+    Compressed = 0;
+    DestinationTempo = 97;
+    DestinationTimeSignature = TimeSignature{3, 2, 4};
+    BarTicks = 576;
+    PutTrack(0, 0, 0, {{0, 0x99, 36, 100, 1}}, 2);
+    PutTrack(8, 2, 7, {{0, 0xC0, 10, 3, 0}, {0, 0x90, 60, 80, 300}, {500, 0xE0, 0, 64, 0}}, 1);
+    ASSERT_TRUE(SaveAndImport(kGemWk8Model, "BANK.003"));
+    EXPECT_EQ(SourceTempo, 97);
+    EXPECT_EQ(SourceTimeSignature.Numerator, 3);
+    EXPECT_EQ(SourceTimeSignature.Denominator, 4);
+    EXPECT_EQ(TrackEvents(ImpData, 8, 2 * ImpTrackStride + 7),
+              (std::vector<Ev>{{0, 0xC0, 10, 3, 0}, {0, 0x90, 60, 80, 300}, {500, 0xE0, 0, 64, 0}}));
+    // The drum block holds the part's two bars; its first note gets the kit of the track.
+    EXPECT_EQ(TrackEvents(ImpData, 0, 0), (std::vector<Ev>{{0, 0xC0, 0, 0, 0}, {0, 0x90, 36, 100, 1}}));
+    EXPECT_EQ(ImpHeaders(0, 0).LengthTicks, 1152);
+}
+
+TEST_F(GemImport, DamagedOrForeignFilesAreRefused) {
+    SetUpDestination(kGemWk2Model);
+    PutTrack(0, 0, 2, {{0, 0x90, 48, 80, 96}}, 1);
+    const std::string path = folder_.File("CUT.U01");
+    ASSERT_TRUE(SaveGemStyleTo(path));
+    Bytes image = ReadFile(path);
+    DestinationModel = 33;
+    // Cut inside the first block: the block has no end.
+    image.resize(image.size() - 8);
+    EXPECT_FALSE(ImportGemImages(kGemWk2Model, image, image));
+    // A WK2/3 file offered as a bank.
+    EXPECT_FALSE(ImportGemImages(kGemWk4Model, ReadFile(path), ReadFile(path)));
+    EXPECT_FALSE(ImportGemStyleFile(kGemWk2Model, folder_.File("MISSING.U01")));
+}
+
+TEST_F(GemImport, ChordVariationsMovePitchClassesByTrackAndKey) {
+    ResetWorld();
+    SourceModel = 16;
+    struct Case {
+        std::uint8_t group, track, key, expected;
+    };
+    const Case cases[] = {
+        {0, 1, 46, 46}, {1, 1, 46, 46},  // low sevenths of the bass stay in major and minor
+        {0, 1, 58, 60}, {0, 3, 46, 48}, {1, 1, 58, 60},
+        {2, 1, 67, 67}, {2, 3, 67, 70},  // the fifth becomes the seventh above the bass
+        {2, 3, 127, 118},                 // 130 folds back an octave
+        {0, 1, 63, 64}, {1, 1, 64, 63}, {0, 1, 71, 71}, {0, 3, 71, 72}, {2, 1, 71, 70},
+        {1, 2, 61, 60}, {0, 2, 66, 65}, {1, 2, 66, 67}, {0, 2, 68, 67}, {0, 2, 60, 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << int(c.group) << "/" << int(c.track) << "/" << int(c.key));
+        PutImport(0, c.group, c.track, {{0, 0x90, c.key, 90, 10}, {10, 0x80, c.key, 0, 0}, {20, 0xB0, c.key, 1, 0}});
+        DeriveChordVariantTrack(0, c.group, c.track);
+        const std::vector<Ev> got = TrackEvents(ImpData, 0, c.group * ImpTrackStride + c.track);
+        ASSERT_EQ(got.size(), 3u);
+        EXPECT_EQ(got[0].data1, c.expected);
+        EXPECT_EQ(got[1].data1, c.expected) << "note-offs move alike";
+        EXPECT_EQ(got[2].data1, c.key) << "controllers stay";
+    }
+}
+
+TEST_F(GemImport, WkSoundsAndKitsBecomeGs) {
+    ResetWorld();
+    WkToGsPrgs = {4, 3, 77, 2, 255, 0, 0, 0};   // WK bank 2, program 3 -> GS bank 2, program 77
+    EXPECT_EQ(MapWkSoundToGs(2 * 128 + 3), 2 * 128 + 77);
+    EXPECT_EQ(MapWkSoundToGs(3 * 128 + 100), 100) << "a sound missing from the table keeps its program";
+    EXPECT_EQ(MapWkSoundToGs(17 * 128 + 100), 17 * 128 + 100);
+    struct Kit {
+        std::int32_t sound, kit;
+    };
+    for (const Kit k : {Kit{1 * 128 + 118, 40}, Kit{4 * 128 + 119, 51}, Kit{6 * 128 + 117, 24}, Kit{7 * 128 + 116, 25},
+                        Kit{5 * 128 + 118, 0}}) {
+        bool a = false, b = false, c = false;
+        EXPECT_EQ(GetWkDrumKit(k.sound, a, b, c), k.kit) << k.sound;
+        EXPECT_FALSE(a || b || c);
+    }
+    bool a = false, b = false, c = false;
+    EXPECT_EQ(GetWkDrumKit(2 * 128 + 119, a, b, c), 0);
+    EXPECT_TRUE(c);
+    EXPECT_EQ(MapWkKit51NoteToRoland(60), 74);
+    EXPECT_EQ(MapWkKit51NoteToGm(70), 60);
+    EXPECT_EQ(MapWkKit51NoteToGm(64), 64);
+}
+
+TEST_F(GemImport, DrumTrackSwitchesToTheEffectsKitForItsKeys) {
+    ResetWorld();
+    DestinationModel = 33;
+    SourcePartCount = 1;
+    ImpChordGroups = 3;
+    TmpHeaders.Dim(1, 3 * ImpTrackStride);
+    ClearTmpData();
+    PutImport(0, 0, 0, {{0, 0xC0, 118, 1, 0}, {0, 0x90, 36, 100, 1}, {96, 0x90, 88, 100, 1}, {192, 0x90, 38, 100, 1}});
+    MapWkDrumsToGs(ImpEvents, 0, 0, 0, false, true);
+    EXPECT_EQ(TrackEvents(TmpData, 0, 0), (std::vector<Ev>{{0, 0xC0, 40, 0, 0},
+                                                           {0, 0x90, 36, 100, 1},
+                                                           {96, 0xC0, 56, 0, 0},
+                                                           {96, 0x90, 84, 100, 1},
+                                                           {192, 0xC0, 40, 0, 0},
+                                                           {192, 0x90, 38, 100, 1}}));
+}
+
+TEST_F(GemImport, SoundTrackVelocitiesAreReshapedUnlessKept) {
+    ResetWorld();
+    DestinationModel = 33;
+    SourcePartCount = 1;
+    TmpHeaders.Dim(1, 3 * ImpTrackStride);
+    ClearTmpData();
+    WkToGsPrgs = {1, 1, 0, 0, 62, 1, 61, 0, 255, 0, 0, 0};
+    struct Case {
+        std::uint8_t program, velocity;
+        bool keep;
+        std::uint8_t expected;
+    };
+    for (const Case c : {Case{0, 50, false, 52}, Case{0, 50, true, 50}, Case{61, 5, false, 35}, Case{0, 1, false, 5},
+                         Case{0, 100, false, 80}}) {
+        SCOPED_TRACE(::testing::Message() << int(c.program) << "/" << int(c.velocity));
+        PutImport(0, 0, 1, {{0, 0xC0, c.program, 0, 0}, {0, 0x90, 60, c.velocity, 10}});
+        MapWkSoundsToGs(ImpEvents, 0, 0, 1, c.keep);
+        const std::vector<Ev> got = TrackEvents(TmpData, 0, 1);
+        ASSERT_EQ(got.size(), 2u);
+        EXPECT_EQ(got[0].data1, c.program);
+        EXPECT_EQ(got[1].data2, c.expected);
+    }
+}
+
+}  // namespace
+}  // namespace qv

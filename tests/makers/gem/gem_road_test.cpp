@@ -1,0 +1,152 @@
+// The road of a GEM user through the registered maker modules and the real conversion
+// pipeline: a WK model chosen as the destination, a Yamaha style converted into it, saved,
+// loaded back and saved again to the same bytes.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "common/fake_platform.h"
+#include "common/file_io.h"
+#include "common/strings.h"
+#include "convert/convert_state.h"
+#include "convert/dispatchers.h"
+#include "convert/format_detection.h"
+#include "convert/maker_module.h"
+#include "convert/part_assignment.h"
+#include "convert/pipeline.h"
+#include "converter/converter.h"
+#include "converter/converter_rules.h"
+#include "frame/frame_state.h"
+#include "frame/model_table.h"
+#include "makers/gem/gem.h"
+#include "makers/gem/gem_test_support.h"
+#include "makers/makers.h"
+#include "makers/yamaha/sff_test_support.h"
+#include "support/temp_folder.h"
+
+namespace qv {
+namespace {
+
+using namespace gemtest;
+
+class GemRoad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetWorld();
+        ResetConverterState();
+        ResetMakerRegistry();
+        InitModelTables();
+        AppPath = DataFolder();
+        ModelPaths.assign(ModelCount + 1, std::string());
+        RegisterMakerModules();
+    }
+    void TearDown() override { ResetMakerRegistry(); }
+
+    void ChooseDestination(std::uint8_t model) {
+        DestinationModel = model;
+        SourceModel = model;
+        TemplateLoad = kTrue;
+        ASSERT_TRUE(LoadStyle()) << (Fake().dialogs.messages.empty() ? std::string("no message") : Fake().dialogs.messages.back().text);
+        TemplateLoad = kFalse;
+    }
+    void ImportAndConvert(std::uint8_t source, const std::string& path) {
+        SourceModel = source;
+        InitSourceParas(source);
+        ASSERT_TRUE(MakerFor(source).ImportStyle(source, path));
+        AssignParts();
+        std::uint8_t s = source;
+        std::uint8_t d = DestinationModel;
+        ASSERT_TRUE(ConvertStyle(s, d));
+    }
+    testing::TempFolder folder_;
+};
+
+int CountNotes() {
+    int n = 0;
+    for (int p = 0; p < DestinationPartCount; ++p)
+        for (int s = 0; s < TracksPerChord * ChordGroups; ++s)
+            for (const Ev& e : TrackEvents(StyleData, p, s)) n += (e.status & 0xF0) == 0x90;
+    return n;
+}
+
+Bytes YamahaStyle() {
+    sfftest::SffTrack track;
+    track.Head("Road");
+    track.Marker(0, "Main A");
+    track.Program(0, 9, 0, 127, 0);
+    track.Program(0, 10, 33, 0, 0);
+    track.Program(0, 11, 0, 0, 0);
+    for (int beat = 0; beat < 4; ++beat) track.Note(beat * 192, 9, beat % 2 == 0 ? 36 : 38, 100, 20);
+    track.Note(0, 10, 36, 90, 360);
+    track.Note(384, 10, 43, 90, 360);
+    track.Note(0, 11, 60, 80, 700);
+    track.Note(0, 11, 64, 80, 700);
+    track.Marker(768, "Main B");
+    for (int beat = 0; beat < 4; ++beat) track.Note(768 + beat * 192, 9, 42, 90, 20);
+    track.Note(768, 10, 38, 90, 700);
+    return sfftest::SffFile(track, 1536);
+}
+
+TEST_F(GemRoad, YamahaStyleIntoEveryWkModelSavedAndLoadedBack) {
+    const std::string sff = folder_.File("ROAD.STY");
+    WriteFile(sff, YamahaStyle());
+    for (const std::uint8_t model : {kGemWk2Model, kGemWk4Model, kGemWk8Model, kGemGenesysModel}) {
+        SCOPED_TRACE(int(model));
+        ChooseDestination(model);
+        EXPECT_EQ(TracksPerChord, model == kGemWk2Model ? 5 : 8);
+        EXPECT_GT(SoundGroupStarts[16], 0);
+        ImportAndConvert(33, sff);
+        const int converted = CountNotes();
+        EXPECT_GE(converted, 8);
+        // Every accompaniment program names a sound of the model's list.
+        for (int p = 0; p < DestinationPartCount; ++p)
+            for (int s = 1; s < TracksPerChord; ++s)
+                for (const Ev& e : TrackEvents(StyleData, p, s))
+                    if ((e.status & 0xF0) == 0xC0) {
+                        EXPECT_GE(FindGemSoundIndex(e.data1 + 128 * e.data2), 0) << p << "/" << s;
+                    }
+
+        StyleSlotNames.assign(1, "Road");
+        const std::string first = model == kGemWk2Model ? folder_.File("ROAD.U01") : folder_.File("BANK.0" + std::to_string(model));
+        ASSERT_TRUE(SaveGemStyleTo(first));
+        SourceModel = model;
+        ASSERT_TRUE(LoadGemStyleFile(first));
+        EXPECT_GE(CountNotes(), converted);   // short mains repeat to the part length
+        EXPECT_EQ(TrimBlanks(StyleSlotNames[0]), "Road");
+        const std::string second = model == kGemWk2Model ? folder_.File("ROAD.U02") : folder_.File("BANK.1" + std::to_string(model));
+        ASSERT_TRUE(SaveGemStyleTo(second));
+        const std::string file = model == kGemWk2Model ? second : second + "/BANK.BNK";
+        const Bytes saved = ReadFile(file);
+        ASSERT_TRUE(LoadGemStyleFile(second));
+        ASSERT_TRUE(SaveGemStyleTo(second));
+        EXPECT_EQ(ReadFile(file), saved);
+        EXPECT_EQ(DetectFileFormat(saved), model);
+    }
+}
+
+TEST_F(GemRoad, SaveThroughTheFileDialogFollowsTheNameRules) {
+    ChooseDestination(kGemWk2Model);
+    StyleSlotNames.assign(1, "A very long name");
+    MessageTexts[117] = "Overwrite|Next Number|Cancel";
+    WriteFile(folder_.File("OLD.U01"), Bytes{1});
+    // The dialog answer, then button 1 of the question: replace OLD.U01.
+    Fake().dialogs.fileAnswers.push_back({true, folder_.File("VERYLONGNAME.U01"), 1});
+    Fake().dialogs.messageAnswers.push_back({0});
+    ASSERT_TRUE(SaveGemStyle());
+    EXPECT_TRUE(std::filesystem::exists(folder_.File("VERYLONG.U01")));
+    ASSERT_EQ(Fake().files.trashed.size(), 1u) << "the replaced file goes to the trash once the new one is written";
+    EXPECT_EQ(Fake().files.trashed[0], std::vector<std::string>{folder_.File("OLD.U01")});
+    std::filesystem::remove(folder_.File("OLD.U01"));
+    // Button 2: the next free number.
+    Fake().dialogs.fileAnswers.push_back({true, folder_.File("NEW.U01"), 1});
+    Fake().dialogs.messageAnswers.push_back({1});
+    ASSERT_TRUE(SaveGemStyle()) << (Fake().dialogs.messages.empty() ? std::string() : Fake().dialogs.messages.back().text);
+    std::string listing;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.File(""))) listing += entry.path().filename().string() + " ";
+    EXPECT_TRUE(std::filesystem::exists(folder_.File("NEW.u02"))) << listing;
+}
+
+}  // namespace
+}  // namespace qv

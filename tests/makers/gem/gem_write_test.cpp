@@ -1,0 +1,215 @@
+// The GEM writer's images byte for byte, and writer -> loader round trips of WK2/3 files and
+// banks built in code.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "common/file_io.h"
+#include "convert/format_detection.h"
+#include "makers/gem/gem.h"
+#include "makers/gem/gem_test_support.h"
+#include "model/content_tests.h"
+#include "state/program_state.h"
+#include "support/temp_folder.h"
+
+namespace qv {
+namespace {
+
+using namespace gemtest;
+
+class GemWrite : public ::testing::Test {
+protected:
+    void TearDown() override { ResetWorld(); }
+
+    // Writes the style in memory into the folder and loads it back as the user's file.
+    bool SaveAndLoad(const std::string& name) {
+        const std::string path = folder_.File(name);
+        if (!SaveGemStyleTo(path)) return false;
+        SourceModel = DestinationModel;
+        return LoadGemStyleFile(path);
+    }
+    testing::TempFolder folder_;
+};
+
+TEST_F(GemWrite, EmptyWk2FileIsHeadAndFourEmptySections) {
+    SetUpDestination(kGemWk2Model);
+    const GemTemplate image = BuildEmptyGemTemplate(kGemWk2Model);
+    ASSERT_EQ(image.file.size(), 237u);
+    EXPECT_EQ(DetectFileFormat(image.file), kGemWk2Model);
+    for (int k = 0; k < 4; ++k) {
+        const std::size_t at = 196 + 10 * static_cast<std::size_t>(k);
+        EXPECT_EQ(image.file[at], k);
+        EXPECT_EQ(image.file[at + 3], 31);
+        EXPECT_EQ(image.file[at + 4], 60) << "tempo 120 stored halved";
+        EXPECT_EQ(image.file[at + 9], 0xFF);
+    }
+    EXPECT_EQ(image.file[236], 0xFF);
+}
+
+TEST_F(GemWrite, BankHeaderOfKeptBlocksAndOnePartBlock) {
+    SetUpDestination(kGemWk4Model);
+    PutTrack(0, 0, 0, {{0, 0x99, 36, 100, 20}});
+    SaveBuffer.assign(0x20001, 0);
+    const std::int32_t bank = WriteGemBankFile();
+    std::vector<std::uint8_t> header;
+    const std::int32_t n = WriteGemBankHeader(header, bank);
+    ASSERT_EQ(n, 272);
+    EXPECT_EQ(std::string(header.begin() + 30 + 200, header.begin() + 30 + 211), "BASEMAJ 005");
+    EXPECT_EQ(std::string(header.begin() + 30, header.begin() + 41), "PERF    000");
+    EXPECT_EQ(std::string(header.begin() + 190, header.begin() + 201), "INFO    004");
+    EXPECT_EQ(header[25], 6);
+    EXPECT_EQ((header[27] << 16) | (header[28] << 8) | header[29], bank);
+    EXPECT_EQ(header[270], 0xA0);
+    EXPECT_EQ(header[271], 0x01);
+    // Addresses chain by size + 24 from the first entry's.
+    const auto address = [&](int e) {
+        const std::size_t p = 30 + 40 * static_cast<std::size_t>(e) + 36;
+        return (std::uint32_t{header[p]} << 24) | (header[p + 1] << 16) | (header[p + 2] << 8) | header[p + 3];
+    };
+    EXPECT_EQ(address(0), 0x0142D96Cu);
+    EXPECT_EQ(address(1), 0x0142D96Cu + static_cast<std::uint32_t>(GemBlockSize[0]) + 24);
+    // The part block: model bytes, track mask, record area and fill to a multiple of 4.
+    const std::size_t at = static_cast<std::size_t>(bank - GemBlockSize[5]);
+    EXPECT_EQ(SaveBuffer[at + 1], 6);
+    EXPECT_EQ(SaveBuffer[at + 4], 4);
+    EXPECT_EQ(SaveBuffer[at + 14], 1);
+    EXPECT_EQ(GemBlockSize[5] % 4, 0);
+    EXPECT_LE((SaveBuffer[at + 10] << 8 | SaveBuffer[at + 11]) + 20, GemBlockSize[5]);
+}
+
+TEST_F(GemWrite, Wk2RoundTripKeepsNotesProgramsAndControllers) {
+    SetUpDestination(kGemWk2Model);
+    DestinationTempo = 121;
+    // Two bars: short notes, a note of 2047 and one of 2048 ticks (across bars), a program
+    // change with its bank, a controller; drums on track 0.
+    PutTrack(0, 0, 0, {{0, 0x99, 36, 100, 1}, {384, 0x99, 38, 90, 1}}, 4);
+    PutTrack(0, 0, 2, {{0, 0xC0, 5, 2, 0}, {0, 0x90, 60, 80, 96}, {96, 0xB0, 7, 100, 0}, {192, 0x90, 64, 70, 2047},
+                       {200, 0x90, 67, 70, 2048}},
+             4);
+    PutTrack(1, 1, 1, {{0, 0x90, 40, 100, 3}}, 1);
+    ASSERT_TRUE(SaveAndLoad("STYLE.U01"));
+    EXPECT_EQ(DestinationTempo, 122) << "an odd tempo is stored as the next even one";
+    // The program change before the first note names the track's sound in its header.
+    EXPECT_EQ(StyleHeaders(0, 2).Sound, 2 * 128 + 5);
+    const std::vector<Ev> expected = {{0, 0x90, 60, 80, 96}, {96, 0xB0, 7, 100, 0}, {192, 0x90, 64, 70, 2040},
+                                      {200, 0x90, 67, 70, 2048}};
+    EXPECT_EQ(TrackEvents(StyleData, 0, 2), expected) << "short lengths keep whole file ticks";
+    // Drums last one tick; the four-bar part holds them once.
+    EXPECT_EQ(TrackEvents(StyleData, 0, 0), (std::vector<Ev>{{0, 0x90, 36, 100, 1}, {384, 0x90, 38, 90, 1}}));
+    // A note shorter than 8 file ticks is stored as 8; a one-bar main repeats nowhere else.
+    EXPECT_EQ(TrackEvents(StyleData, 1, 5 + 1), (std::vector<Ev>{{0, 0x90, 40, 100, 64}}));
+    EXPECT_EQ(StyleHeaders(0, 0).LengthBars, 4);
+}
+
+TEST_F(GemWrite, BankRoundTripInBothRecordModes) {
+    for (const std::int16_t compressed : {std::int16_t{0}, std::int16_t{-1}}) {
+        SCOPED_TRACE(compressed);
+        SetUpDestination(kGemWk8Model);
+        Compressed = compressed;
+        DestinationTempo = 121;
+        DestinationTimeSignature = TimeSignature{3, 2, 4};
+        BarTicks = 576;
+        PutTrack(4, 2, 7, {{0, 0xC0, 10, 3, 0}, {0, 0x90, 60, 80, 3}, {500, 0x90, 62, 81, 1500}, {600, 0xE0, 0, 64, 0}}, 2);
+        PutTrack(0, 0, 0, {{0, 0x99, 36, 100, 1}}, 1);
+        ASSERT_TRUE(SaveAndLoad("BANK.010"));
+        EXPECT_EQ(DestinationTempo, 121);
+        EXPECT_EQ(DestinationTimeSignature.Numerator, 3);
+        EXPECT_EQ(DestinationTimeSignature.Denominator, 4);
+        // Short notes count whole steps of 4 ticks; a short program change before the first
+        // note names the track's sound, a long one stays an event.
+        const std::int32_t shortest = compressed != 0 ? 4 : 3;
+        std::vector<Ev> expected = {{0, 0x90, 60, 80, shortest}, {500, 0x90, 62, 81, 1500}, {600, 0xE0, 0, 64, 0}};
+        if (compressed == 0) expected.insert(expected.begin(), Ev{0, 0xC0, 10, 3, 0});
+        EXPECT_EQ(TrackEvents(StyleData, 4, 2 * 8 + 7), expected);
+        if (compressed != 0) {
+            EXPECT_EQ(StyleHeaders(4, 2 * 8 + 7).Sound, 3 * 128 + 10);
+        }
+        EXPECT_EQ(StyleHeaders(4, 0).LengthTicks, 1152);
+    }
+}
+
+TEST_F(GemWrite, LoadSaveLoadSaveReachesAFixedPoint) {
+    for (const std::uint8_t model : {kGemWk2Model, kGemWk4Model, kGemGenesysModel}) {
+        SCOPED_TRACE(int(model));
+        SetUpDestination(model);
+        StyleSlotNames.assign(1, "Fixed");
+        PutTrack(0, 0, 0, {{0, 0x99, 36, 100, 1}, {768, 0x99, 38, 90, 1}}, 2);
+        PutTrack(0, 0, 3, {{0, 0xC0, 48, 0, 0}, {0, 0x90, 60, 80, 700}}, 2);
+        PutTrack(2, 0, 3, {{0, 0xC0, 0, 0, 0}, {0, 0x90, 62, 80, 200}}, 1);
+        PutTrack(9, 1, 4, {{0, 0x90, 62, 80, 4000}}, 6);
+        const std::string first = model == kGemWk2Model ? "A.U01" : "A";
+        const std::string second = model == kGemWk2Model ? "B.U02" : "B";
+        ASSERT_TRUE(SaveAndLoad(first));
+        ASSERT_TRUE(SaveAndLoad(second));
+        const std::string one = model == kGemWk2Model ? folder_.File(second) : folder_.File(second) + "/BANK.BNK";
+        const Bytes saved = ReadFile(one);
+        ASSERT_TRUE(SaveAndLoad(second));
+        EXPECT_EQ(ReadFile(one), saved);
+        // Two sounds on position 3: each track begins with its own program change in the
+        // file, which the load turns back into the track's sound.
+        if (model == kGemWk2Model) {
+            EXPECT_EQ(StyleHeaders(0, 3).Sound, 48);
+            EXPECT_EQ(StyleHeaders(2, 3).Sound, 0);
+        } else {
+            EXPECT_EQ(TrackEvents(StyleData, 0, 3).front(), (Ev{0, 0xC0, 48, 0, 0}));
+            EXPECT_EQ(TrackEvents(StyleData, 2, 3).front(), (Ev{0, 0xC0, 0, 0, 0}));
+        }
+        EXPECT_EQ(TrackEvents(StyleData, 9, TracksPerChord + 4), (std::vector<Ev>{{0, 0x90, 62, 80, 4000}}));
+    }
+}
+
+TEST_F(GemWrite, SavingLeavesTheStyleInMemoryAsItWas) {
+    SetUpDestination(kGemWk2Model);
+    MajOnlyVari = -1;
+    PutTrack(0, 0, 2, {{0, 0x90, 60, 80, 96}});
+    PutTrack(0, 1, 2, {{0, 0x90, 63, 80, 96}});
+    const std::vector<Ev> minor = TrackEvents(StyleData, 0, 5 + 2);
+    ASSERT_TRUE(SaveGemStyleTo(folder_.File("KEEP.U01")));
+    EXPECT_EQ(TrackEvents(StyleData, 0, 5 + 2), minor);
+    EXPECT_TRUE(ChordGroupHasData(StyleData, 1, 0));
+    // The file holds the major block only.
+    SourceModel = kGemWk2Model;
+    ASSERT_TRUE(LoadGemStyleFile(folder_.File("KEEP.U01")));
+    EXPECT_TRUE(TrackEvents(StyleData, 0, 5 + 2).empty());
+}
+
+TEST_F(GemWrite, PartsLongerThanTheWritersTimeLimitEnd) {
+    SetUpDestination(kGemWk4Model);
+    // 60 bars of 4/4 (46080 ticks) with a note in the last bar.
+    PutTrack(12, 0, 2, {{0, 0x90, 60, 80, 96}, {59 * 768, 0x90, 62, 80, 96}}, 60);
+    SaveBuffer.assign(0x20001, 0);
+    const std::int32_t n = WriteGemBankFile();
+    EXPECT_GT(n, 0);
+    EXPECT_GT(GemBlockSize[5 + 3 * 3], 60 * 6) << "one bar-start record per bar";
+}
+
+TEST_F(GemWrite, OversizedWk2StyleIsRefusedAndTheOldFileStays) {
+    SetUpDestination(kGemWk2Model);
+    std::vector<Ev> dense;
+    for (int i = 0; i < 1000; ++i) dense.push_back({i * 24 % 24576, 0x90, static_cast<std::uint8_t>(40 + i % 40), 80, 12});
+    std::sort(dense.begin(), dense.end(), [](const Ev& a, const Ev& b) { return a.time < b.time; });
+    for (std::uint8_t p = 0; p < 16; ++p)
+        for (std::uint8_t t = 1; t < 5; ++t) PutTrack(p, 0, t, dense, 32);
+    const std::string path = folder_.File("BIG.U01");
+    WriteFile(path, Bytes{1, 2, 3});
+    EXPECT_FALSE(SaveGemStyleTo(path));
+    EXPECT_EQ(ReadFile(path), (Bytes{1, 2, 3}));
+    EXPECT_FALSE(Fake().dialogs.messages.empty());
+}
+
+TEST_F(GemWrite, ShippedTemplatesAreTheWritersOutput) {
+    ResetWorld();
+    const GemTemplate wk2 = BuildEmptyGemTemplate(kGemWk2Model);
+    EXPECT_EQ(ReadFile(DataFolder() + "/initgem/init.u01"), wk2.file);
+    ResetWorld();
+    const GemTemplate bank = BuildEmptyGemTemplate(kGemWk4Model);
+    const std::string folder = DataFolder() + "/initgem/INIT.ALL/PSTYLES.002/BANK.000";
+    EXPECT_EQ(ReadFile(folder + "/BANK.BNK"), bank.file);
+    EXPECT_EQ(ReadFile(folder + "/HEADER.HDR"), bank.header);
+    // The kept blocks have the sizes the writer fills.
+    EXPECT_GE(GemStyleNames[0].size(), 1726u);
+    EXPECT_GE(GemStyleNames[4].size(), 32u);
+}
+
+}  // namespace
+}  // namespace qv
