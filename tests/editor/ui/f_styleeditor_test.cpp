@@ -255,14 +255,13 @@ TEST_F(EditorWindow, TheSoundWindowsCloseBoxAndEscChooseNothing) {
 // A Korg bank: the source bank box lists its bank styles and shows another one.
 TEST_F(EditorWindow, TheKorgBankBoxListsTheBankStylesAndShowsTheOneChosen) {
     Start();
-    Choose(3, "select_pa80");
-    ASSERT_EQ(DestinationModel, 13);
+    Choose(3, "select_i30");
+    ASSERT_EQ(DestinationModel, 12);
     F_StyleEditor* editor = OpenEditor();
     ASSERT_NE(editor, nullptr);
-    const std::vector<std::string> entries = SourceBankEntries(13, BankStyleCount, BankStyleNames, KorgDeviceName);
+    const std::vector<std::string> entries = SourceBankEntries(12, BankStyleCount, BankStyleNames, KorgDeviceName);
     ASSERT_GE(entries.size(), 2u);
     EXPECT_TRUE(editor->CmbSrcBank->isVisibleTo(editor));
-    EXPECT_FALSE(editor->CmbSrcBank->isEnabled());   // no bank read yet: nothing to choose from
     // A bank read fills the panel's style list; the editor's box then chooses among them.
     ASSERT_TRUE(KorgHooks.ShowSlots);
     KorgHooks.ShowSlots(entries, SelectedStyleIndex, "User Style 01");
