@@ -507,9 +507,15 @@ int ConvertAll(const std::vector<SourceFile>& files, const std::vector<std::uint
                 }
                 // A bank is saved as a folder: its BANK.BNK is what a reader recognises.
                 const fs::path bankFile = fs::path(savedPath) / "BANK.BNK";
-                const std::vector<SourceFile> readable =
+                std::vector<SourceFile> readable =
                     ReadableAs(fs::is_directory(savedPath) && fs::is_regular_file(bankFile) ? bankFile.string() : savedPath);
-                EXPECT_FALSE(readable.empty()) << savedPath << " is read by no registered model";
+                // A file we saved is read back as a style of its own maker; some makers' loose
+                // signatures (a KN800 file only starts with four zero bytes, as a Pegasus file does)
+                // would take it for a file of another maker, which the user never picks it as.
+                std::erase_if(readable, [destination](const SourceFile& f) {
+                    return MakerOf(f.model) != MakerOf(destination);
+                });
+                EXPECT_FALSE(readable.empty()) << savedPath << " is read by no registered model of its maker";
                 saved.insert(saved.end(), readable.begin(), readable.end());
             }
         }
