@@ -25,6 +25,7 @@
 #include "common/status_line.h"
 #include "convert/convert_state.h"
 #include "converter/ui/f_styleconverter.h"
+#include "songtostyle/ui/f_songtostyleconverter.h"
 #include "frame/frame_hooks.h"
 #include "frame/refmap_autoload.h"
 #include "playback/mci_control.h"
@@ -49,6 +50,12 @@ QColor Rgb(std::int64_t rgb) {
 
 // The converters' "Use Ref Map" box follows the map's name.
 void ShowMapNameOnConverter(const std::string& name) {
+    if (CurrentPage == 3) {
+        if (F_SongtoStyleConverter* converter = F_SongtoStyleConverter::Open()) {
+            converter->ctlRefMap->setToolTip(FromWindows1252("Map: " + name));
+            converter->ctlRefMap->setVisible(!ReferenceMapWindow.mCurrentMapName.empty());
+        }
+    }
     if (CurrentPage != 2) return;
     if (F_StyleConverter* converter = OpenStyleConverter()) {
         converter->ctlRefMap->setToolTip(FromWindows1252("Map: " + name));
@@ -490,6 +497,8 @@ void F_ReferenceMap::ApplyBoxClick(int box) {
     ClickRefApplyBox(static_cast<std::size_t>(box), checked);
     if (box == 0 && CurrentPage == 2)
         if (F_StyleConverter* converter = OpenStyleConverter()) converter->ctlRefMap->setChecked(checked);
+    if (box == 1 && CurrentPage == 3)
+        if (F_SongtoStyleConverter* converter = F_SongtoStyleConverter::Open()) converter->ctlRefMap->setChecked(checked);
 }
 
 void F_ReferenceMap::FactorDone(int box) {

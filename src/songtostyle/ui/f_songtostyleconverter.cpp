@@ -39,6 +39,7 @@
 #include "model/buffers.h"
 #include "platform/windows1252.h"
 #include "playback/mci_control.h"
+#include "refmap/ui/f_referencemap.h"
 #include "songtostyle/chords.h"
 #include "songtostyle/songtostyle.h"
 #include "songtostyle/sts_extract.h"
@@ -368,6 +369,8 @@ F_SongtoStyleConverter::F_SongtoStyleConverter(QWidget* parent) : QWidget(parent
     connect(ctlRefMap, &QCheckBox::clicked, this, [this](bool on) {
         SaveSetting("Options", "ApplyRefForSongToStyle", on ? "True" : "False");
         ApplyRefForSongToStyle = on ? kTrue : kFalse;
+        // The reference map window's box for this converter follows while both are open.
+        if (F_ReferenceMap* maps = F_ReferenceMap::Open()) maps->ctlApplyMap[1]->setChecked(on);
     });
 
     if (StsPartsInitialised == kFalse) {
@@ -484,6 +487,7 @@ void F_SongtoStyleConverter::InitSongToStyleConverter() {
     Place(Picevents, 600, 240, std::max(viewWidth, 600), frmEvents->height() * kTwipsPerPixel - 300);
     ctlRefMap->setVisible(Engine.CurrentMapName && !Engine.CurrentMapName().empty());
     ctlRefMap->setChecked(ApplyRefForSongToStyle != 0);
+    if (Engine.CurrentMapName) ctlRefMap->setToolTip(FromWindows1252("Map: " + Engine.CurrentMapName()));
     ShowLanes();
     laying_ = false;
 }

@@ -4,7 +4,12 @@
 // read back with File > Load.
 #include "support/ui/assembled_program.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QTabWidget>
+#include <QTimer>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -20,18 +25,34 @@
 #include "frame/ui/module_bar.h"
 #include "model/buffers.h"
 #include "playback/mci_control.h"
+#include "refmap/ui/f_referencemap.h"
 #include "songtostyle/chords.h"
 #include "songtostyle/songtostyle.h"
 #include "songtostyle/sts_parts.h"
 #include "songtostyle/ui/f_songtostyleconverter.h"
 #include "state/playback_state.h"
 #include "state/program_state.h"
+#include "state/refmap_state.h"
 #include "../sts_test_support.h"
 
 namespace qv::testing {
 namespace {
 
 using namespace sts_testing;
+
+// Runs the steps on the modal dialog that the next command opens, then closes it.
+void WhenModal(std::function<void(QWidget*)> steps, int triesLeft = 500) {
+    QTimer::singleShot(10, [steps, triesLeft] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (dialog == nullptr) {
+            if (triesLeft > 0) WhenModal(steps, triesLeft - 1);
+            else ADD_FAILURE() << "no modal dialog opened";
+            return;
+        }
+        steps(dialog);
+        if (auto* box = qobject_cast<QDialog*>(dialog)) box->accept();
+    });
+}
 
 class SongToStyleRoad : public AssembledProgram {
 protected:
@@ -153,6 +174,40 @@ TEST_F(SongToStyleRoad, ExitConvertsIntoTheStyleInMemory) {
     Settle();
     EXPECT_EQ(Window().ModuleWindow(1), nullptr);
     EXPECT_EQ(TrimBlanks(StyleName), "Road Song");
+}
+
+TEST_F(SongToStyleRoad, TheMapWindowsBoxAndTheUseRefMapBoxFollowEachOther) {
+    F_SongtoStyleConverter& window = OpenConverter();
+    ReferenceMapWindow.mCurrentMapName = "POPMAP";
+    window.InitSongToStyleConverter();
+    EXPECT_EQ(window.ctlRefMap->toolTip(), QStringLiteral("Map: POPMAP"));
+    const bool before = window.ctlRefMap->isChecked();
+    EXPECT_EQ(before, ApplyRefForSongToStyle != 0);
+    bool ran = false;
+    WhenModal([&](QWidget* dialog) {
+        auto* maps = qobject_cast<F_ReferenceMap*>(dialog);
+        ASSERT_NE(maps, nullptr);
+        ran = true;
+        maps->RefTab->setCurrentIndex(2);
+        QCoreApplication::processEvents();
+        // Box 1 of the map window drives the converter's box; box 0 leaves it alone.
+        ASSERT_TRUE(maps->ctlApplyMap[1]->isEnabled());
+        maps->ctlApplyMap[1]->click();
+        EXPECT_EQ(window.ctlRefMap->isChecked(), !before);
+        EXPECT_EQ(ApplyRefForSongToStyle != 0, !before);
+        const bool boxZero = maps->ctlApplyMap[0]->isChecked();
+        maps->ctlApplyMap[0]->click();
+        EXPECT_NE(maps->ctlApplyMap[0]->isChecked(), boxZero);
+        EXPECT_EQ(window.ctlRefMap->isChecked(), !before);
+        // And back: the converter's box drives box 1.
+        window.ctlRefMap->click();
+        EXPECT_EQ(maps->ctlApplyMap[1]->isChecked(), before);
+        EXPECT_EQ(ApplyRefForSongToStyle != 0, before);
+        EXPECT_EQ(Host().settings->Get("Quintaverde 2000", "Options", "ApplyRefForSongToStyle").value_or(""), before ? "True" : "False");
+    });
+    Choose(2, "make_reference");
+    Settle();
+    EXPECT_TRUE(ran);
 }
 
 }  // namespace
