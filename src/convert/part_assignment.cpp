@@ -7,6 +7,7 @@
 
 #include "convert/convert_state.h"
 #include "state/program_state.h"
+#include "state/model_name.h"
 #include "state/yamaha_state.h"
 #include "model/buffers.h"
 
@@ -36,11 +37,6 @@ void SwapFeeds(const PartRoleList& dst, int a, int b) {
 void Unfeed(const PartRoleList& dst, int n) {
     const std::uint8_t part = dst[static_cast<std::size_t>(n)];
     if (InTable(part)) PartAssignment[part] = kUnusedPart;
-}
-
-const std::string& ModelName(std::uint8_t model) {
-    static const std::string kNone;
-    return model < ModelNames.size() ? ModelNames[model] : kNone;
 }
 
 bool NameHas(std::uint8_t model, const char* word) { return ModelName(model).find(word) != std::string::npos; }

@@ -20,6 +20,7 @@
 #include "state/converter_window_state.h"
 #include "state/korg_state.h"
 #include "state/program_state.h"
+#include "state/model_name.h"
 
 namespace qv {
 
@@ -27,7 +28,6 @@ namespace {
 
 constexpr std::int16_t kAnswerYes = 6;
 
-std::string ModelName(std::uint8_t model) { return model < ModelNames.size() ? ModelNames[model] : std::string(); }
 
 std::string ProgramText(std::size_t n) { return n < ProgramTexts.size() ? ProgramTexts[n] : std::string(); }
 

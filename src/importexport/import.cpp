@@ -27,6 +27,7 @@
 #include "model/track_ops.h"
 #include "model/track_queries.h"
 #include "state/program_state.h"
+#include "state/model_name.h"
 #include "state/technics_state.h"
 #include "state/yamaha_state.h"
 
@@ -49,7 +50,6 @@ struct PartWindow {
     bool Holds(std::int32_t time) const { return !used || (time >= from && time < to); }
 };
 
-std::string ModelName(std::uint8_t model) { return model < ModelNames.size() ? ModelNames[model] : std::string(); }
 std::string ProgramText(std::size_t n) { return n < ProgramTexts.size() ? ProgramTexts[n] : std::string(); }
 std::string MessageText(std::size_t n) { return n < MessageTexts.size() ? MessageTexts[n] : std::string(); }
 

@@ -1,4 +1,5 @@
 #include "state/program_state.h"
+#include "state/model_name.h"
 
 namespace qv {
 
@@ -16,6 +17,9 @@ std::uint8_t DestinationModel = 5;
 std::uint8_t SourceModel = 0;
 std::uint8_t FileModel = 0;
 std::vector<std::string> ModelNames(ModelCount + 1);
+
+std::string ModelName(std::uint8_t model) { return model < ModelNames.size() ? ModelNames[model] : std::string(); }
+
 std::vector<std::string> ModelPaths(ModelCount + 1);
 std::uint8_t CurrentPage = 1;
 

@@ -25,6 +25,7 @@
 #include "model/track_ops.h"
 #include "state/converter_window_state.h"
 #include "state/program_state.h"
+#include "state/model_name.h"
 #include "state/technics_state.h"
 #include "state/yamaha_state.h"
 
@@ -32,7 +33,6 @@ namespace qv {
 
 namespace {
 
-std::string ModelName(std::uint8_t model) { return model < ModelNames.size() ? ModelNames[model] : std::string(); }
 
 bool IsFolder(const std::string& path) {
     std::error_code ec;

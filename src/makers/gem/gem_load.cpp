@@ -20,6 +20,7 @@
 #include "model/track_clean.h"
 #include "model/track_ops.h"
 #include "state/program_state.h"
+#include "state/model_name.h"
 #include "state/technics_state.h"
 #include "state/yamaha_state.h"
 
@@ -27,7 +28,6 @@ namespace qv {
 
 namespace {
 
-std::string ModelName(std::uint8_t model) { return model < ModelNames.size() ? ModelNames[model] : std::string(); }
 
 bool IsFile(const std::string& path) {
     std::error_code ec;

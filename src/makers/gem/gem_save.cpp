@@ -16,6 +16,7 @@
 #include "model/bar_ticks.h"
 #include "model/memory_manager.h"
 #include "state/program_state.h"
+#include "state/model_name.h"
 #include "state/technics_state.h"
 #include "state/yamaha_state.h"
 
@@ -23,7 +24,6 @@ namespace qv {
 
 namespace {
 
-std::string ModelName(std::uint8_t model) { return model < ModelNames.size() ? ModelNames[model] : std::string(); }
 
 bool Exists(const std::string& path) {
     std::error_code ec;

@@ -17,6 +17,7 @@
 #include "convert/part_names.h"
 #include "state/converter_window_state.h"
 #include "state/program_state.h"
+#include "state/model_name.h"
 #include "makers/kawai/kawai.h"
 #include "makers/kawai/kawai_tables.h"
 #include "state/technics_state.h"
@@ -29,7 +30,6 @@ namespace qv {
 
 namespace {
 
-std::string ModelName(std::uint8_t model) { return model < ModelNames.size() ? ModelNames[model] : std::string(); }
 
 bool PathIsUsable(const std::string& path) {
     std::error_code ec;

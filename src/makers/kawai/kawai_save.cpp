@@ -12,6 +12,7 @@
 #include "convert/convert_state.h"
 #include "convert/name_cleaning.h"
 #include "state/program_state.h"
+#include "state/model_name.h"
 #include "makers/kawai/kawai.h"
 #include "makers/kawai/kawai_tables.h"
 #include "state/yamaha_state.h"
@@ -27,7 +28,6 @@ bool PathExists(const std::string& path) {
     return std::filesystem::exists(path, ec);
 }
 
-std::string ModelName(std::uint8_t model) { return model < ModelNames.size() ? ModelNames[model] : std::string(); }
 
 std::string UpperFileName(const std::string& path) {
     const std::size_t slash = path.rfind('/');

@@ -28,6 +28,7 @@
 #include "model/track_clean.h"
 #include "model/track_ops.h"
 #include "state/program_state.h"
+#include "state/model_name.h"
 #include "state/technics_state.h"
 #include "state/yamaha_state.h"
 
@@ -46,7 +47,6 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
 }
 const std::string kNoData10 = "No Data   ";
 
-std::string ModelName(std::uint8_t model) { return model < ModelNames.size() ? ModelNames[model] : std::string(); }
 
 bool IsI40Device() { return KorgDeviceName.find("i40") != std::string::npos; }
 

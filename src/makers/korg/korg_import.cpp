@@ -22,6 +22,7 @@
 #include "model/track_clean.h"
 #include "model/track_ops.h"
 #include "state/program_state.h"
+#include "state/model_name.h"
 #include "state/refmap_state.h"
 #include "state/yamaha_state.h"
 
@@ -44,7 +45,6 @@ std::string SourceText(std::int64_t at, std::size_t n) {
 
 std::string NumberColumn(int n) { return (n < 10 ? "   " : " ") + std::to_string(n); }
 
-std::string ModelName(std::uint8_t model) { return model < ModelNames.size() ? ModelNames[model] : std::string(); }
 
 // The chord slot that plays the chord group's chord in a part, from the part's chord table.
 std::int32_t ChordSlot(std::int64_t base, std::uint8_t part, std::uint8_t chordGroup) {

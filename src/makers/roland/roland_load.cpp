@@ -26,6 +26,7 @@
 #include "model/track_merge.h"
 #include "model/track_ops.h"
 #include "state/program_state.h"
+#include "state/model_name.h"
 #include "state/technics_state.h"
 #include "state/yamaha_state.h"
 
@@ -38,7 +39,6 @@ namespace {
 constexpr int kUnknownCodeLines = 16;
 int unknownCodeLinesLeft = kUnknownCodeLines;
 
-std::string ModelName(std::uint8_t model) { return model < ModelNames.size() ? ModelNames[model] : std::string(); }
 
 bool PathIsUsable(const std::string& path) {
     std::error_code ec;

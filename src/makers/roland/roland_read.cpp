@@ -23,6 +23,7 @@
 #include "model/track_clean.h"
 #include "model/track_ops.h"
 #include "state/program_state.h"
+#include "state/model_name.h"
 #include "state/yamaha_state.h"
 
 namespace qv {
@@ -30,7 +31,6 @@ namespace qv {
 namespace {
 
 
-std::string ModelName(std::uint8_t model) { return model < ModelNames.size() ? ModelNames[model] : std::string(); }
 
 bool PathIsUsable(const std::string& path) {
     std::error_code ec;

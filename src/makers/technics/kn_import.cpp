@@ -23,6 +23,7 @@
 #include "model/memory_manager.h"
 #include "state/converter_window_state.h"
 #include "state/program_state.h"
+#include "state/model_name.h"
 #include "state/technics_state.h"
 
 namespace qv {
@@ -37,7 +38,6 @@ using Bytes = std::span<const std::uint8_t>;
 // Bytes of the sound memory kept for the drum-kit lookup of the newest models.
 constexpr std::size_t kSoundMemoryTailCopied = 10538;
 
-std::string ModelName(std::uint8_t model) { return model < ModelNames.size() ? ModelNames[model] : std::string(); }
 
 bool IsFile(const std::string& path) {
     std::error_code ec;

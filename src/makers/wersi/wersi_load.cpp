@@ -24,6 +24,7 @@
 #include "model/track_ops.h"
 #include "state/converter_window_state.h"
 #include "state/program_state.h"
+#include "state/model_name.h"
 #include "state/refmap_state.h"
 #include "state/technics_state.h"
 #include "state/wersi_state.h"
@@ -33,7 +34,6 @@ namespace qv {
 
 namespace {
 
-std::string ModelName(std::uint8_t model) { return model < ModelNames.size() ? ModelNames[model] : std::string(); }
 
 bool PathIsUsable(const std::string& path) {
     std::error_code ec;

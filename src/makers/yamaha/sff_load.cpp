@@ -20,6 +20,7 @@
 #include "convert/part_assignment.h"
 #include "common/part_names.h"
 #include "state/program_state.h"
+#include "state/model_name.h"
 #include "makers/yamaha/yamaha.h"
 #include "makers/yamaha/yamaha_tables.h"
 #include "midifile/smf_reader.h"
@@ -32,7 +33,6 @@ namespace qv {
 
 namespace {
 
-std::string ModelName(std::uint8_t model) { return model < ModelNames.size() ? ModelNames[model] : std::string(); }
 
 bool FileExists(const std::string& path) {
     std::error_code ec;
