@@ -205,10 +205,13 @@ F_StSPartEditor::F_StSPartEditor(F_SongtoStyleConverter& converter) : QDialog(&c
         auto* name = new ClickLabel(QString::fromLatin1(kStsRowNames[k]), FrmTrackParas);
         name->setObjectName(QString("LbTrackName_%1").arg(r));
         name->setAlignment(Qt::AlignCenter);
+        QFont narrow = name->font();
+        narrow.setPointSizeF(narrow.pointSizeF() * 0.85);
+        name->setFont(narrow);
         name->setCursor(Qt::PointingHandCursor);
         name->setToolTip("Click: mute or hear this track");
         name->onClick = [this, r] { LbTrackName_Click(r); };
-        Place(name, 60, top, 465, 285);
+        Place(name, 30, top, 525, 285);
         LbTrackName[k] = name;
         auto* sound = new ClickLabel(FrmTrackParas);
         sound->setObjectName(QString("LbTrackSound_%1").arg(r));
