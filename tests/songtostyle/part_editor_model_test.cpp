@@ -522,6 +522,7 @@ TEST_F(PartEditorModelTest, TheSourcePopupOffersEachActiveTrackOnce) {
     EXPECT_FALSE(entries[4].Enabled) << "song track 2 feeds row 2";
     EXPECT_FALSE(entries[4].Checked);
     EXPECT_TRUE(entries[7].Enabled) << "song track 5 feeds no row";
+    EXPECT_FALSE(entries[6].Enabled) << "song track 4 feeds row 4";
     EXPECT_EQ(entries[8].Caption, " - - ");
     EXPECT_EQ(entries[8].Tag, "0");
     EXPECT_TRUE(entries[8].Checked);
@@ -529,6 +530,9 @@ TEST_F(PartEditorModelTest, TheSourcePopupOffersEachActiveTrackOnce) {
     EXPECT_TRUE(entries[4].Checked);
     EXPECT_FALSE(entries[4].Enabled);
     EXPECT_FALSE(entries[8].Checked);
+    // A row the part does not show still holds its track.
+    StsTrackSlots[kPart][7] = 5;
+    EXPECT_FALSE(SourcePopupEntries(kPart, 2)[7].Enabled);
 
     PutSong({}, 4);
     entries = SourcePopupEntries(kPart, 2);
