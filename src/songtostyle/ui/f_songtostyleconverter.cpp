@@ -45,6 +45,7 @@
 #include "songtostyle/sts_extract.h"
 #include "songtostyle/sts_parts.h"
 #include "songtostyle/sts_project.h"
+#include "songtostyle/ui/f_parteditor.h"
 #include "state/playback_state.h"
 #include "state/program_state.h"
 #include "state/refmap_state.h"
@@ -320,8 +321,7 @@ F_SongtoStyleConverter::F_SongtoStyleConverter(QWidget* parent) : QWidget(parent
         CmbType[k]->addItem("Neutral", 0);
         CmbType[k]->addItem("Playback", 1);
         btDetails[k] = new QPushButton("> Details", FrmStyleParts);
-        btDetails[k]->setEnabled(false);
-        btDetails[k]->setToolTip("The part editor is not available yet");
+        connect(btDetails[k], &QPushButton::clicked, this, [this, i] { QTimer::singleShot(0, this, [this, i] { Command([this, i] { ShowPartEditor(*this, i); }); }); });
         connect(Start[k], &QLineEdit::editingFinished, this, [this, i] { Start_Validate(i); });
         connect(PartLen[k], &QLineEdit::editingFinished, this, [this, i] { PartLen_Validate(i); });
         connect(btStylePart[k], &QPushButton::clicked, this, [this, i] { btStylePart_Click(i); });
