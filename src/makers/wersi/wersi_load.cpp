@@ -175,6 +175,8 @@ void PrepareWersiDestination() {
     ClearStyleData();
     LongFileNames = DestinationModel == kOasModel ? kTrue : kFalse;
     ParsedTrackEvents.assign(16385, MidiEvent{});
+    // The Open Art System plays either sound set: the style panel offers the choice.
+    if (DestinationModel == kOasModel && WersiHooks.ShowOasModeBox) WersiHooks.ShowOasModeBox(OasMode);
 }
 
 bool LoadWersiStyle() {
