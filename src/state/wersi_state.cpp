@@ -6,6 +6,7 @@ bool FillLengthsDiffer = false;
 std::int32_t ShortFillTicks = 0;
 std::uint8_t ShortFillPart = 0;
 std::array<std::int32_t, kWersiTrackKeys> TrackKeyEventCounts{};
+WersiWindowHooks WersiHooks;
 
 void ResetWersiState() {
     FillLengthsDiffer = false;

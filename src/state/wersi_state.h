@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 namespace qv {
 
@@ -17,6 +18,14 @@ extern std::uint8_t ShortFillPart;
 // Events per track key (part x 64 + chord group x 8 + track), keys 0 to 640.
 inline constexpr std::size_t kWersiTrackKeys = 641;
 extern std::array<std::int32_t, kWersiTrackKeys> TrackKeyEventCounts;
+
+// What the Open Art System destination asks of the windows: the style panel's box of the
+// two sound sets ("XG" 0, "Wersi" 1) shown with the set in use selected. Installed by the
+// window layer.
+struct WersiWindowHooks {
+    std::function<void(std::uint8_t mode)> ShowOasModeBox;
+};
+extern WersiWindowHooks WersiHooks;
 
 void ResetWersiState();
 

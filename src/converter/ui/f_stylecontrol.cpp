@@ -28,6 +28,7 @@
 #include "makers/korg/korg.h"
 #include "platform/qt_feedback.h"
 #include "platform/windows1252.h"
+#include "state/wersi_state.h"
 
 namespace qv {
 
@@ -123,6 +124,20 @@ void F_StyleControl::ShowDeviceList(const std::vector<std::string>& devices, con
     resize(std::max(width(), CmbModel->geometry().right() + Px(60)), std::max(height(), Px(1680)));
 }
 
+void F_StyleControl::ShowOasModeBox(int mode) {
+    const QSignalBlocker quiet(CmbModel);
+    // Only the two sets can be chosen: no text of the user's own.
+    CmbModel->setEditable(false);
+    CmbModel->clear();
+    CmbModel->addItems({QStringLiteral("  XG"), QStringLiteral("  Wersi")});
+    CmbModel->setCurrentIndex(std::clamp(mode, 0, 1));
+    CmbModel->setGeometry(Px(1210), Px(1240), Px(1730), Px(315));
+    CmbLabel->setGeometry(Px(60), Px(1280), Px(1100), Px(225));
+    CmbLabel->show();
+    CmbModel->show();
+    resize(std::max(width(), CmbModel->geometry().right() + Px(60)), std::max(height(), Px(1650)));
+}
+
 void F_StyleControl::SetCaption(const std::string& caption) {
     FileNameLabel->setText(FromWindows1252(caption));
     // A long caption (the SFF file type) is shown whole.
@@ -134,6 +149,7 @@ void F_StyleControl::SetCaption(const std::string& caption) {
 void F_StyleControl::ResetForModelChange() {
     const QSignalBlocker quiet(CmbModel);
     CmbModel->clear();
+    CmbModel->setEditable(true);
     CmbStyleSelect->hide();
     // A loader of the old model may have moved the lists and boxes (the Kawai CP list sits
     // higher up, in a smaller font); the new model starts from the panel as designed and
@@ -193,7 +209,8 @@ void F_StyleControl::CmbModelClick() {
         }
         break;
     case 22:
-        if (!TemplateLoad && CmbModel->currentIndex() >= 0 && CmbModel->currentIndex() != OasMode) {
+        if (!TemplateLoad && CmbModel->currentIndex() >= 0 && CmbModel->currentIndex() <= 1 &&
+            CmbModel->currentIndex() != OasMode) {
             OasMode = static_cast<std::uint8_t>(CmbModel->currentIndex());
             SaveSetting("Common", "OasMode", std::to_string(OasMode));
             CallHook(Hooks().InitProgram, "InitProgram");
@@ -304,6 +321,9 @@ void InstallStylePanel(ui::QuintaverdeMain& main) {
         panel->lower();
         if (auto* background = area->findChild<QWidget*>("Background", Qt::FindDirectChildrenOnly))
             background->lower();
+    };
+    WersiHooks.ShowOasModeBox = [](std::uint8_t mode) {
+        if (F_StyleControl* shown = StylePanel()) shown->ShowOasModeBox(mode);
     };
     Hooks().TakeOverPanelEdits = [panel] {
         panel->FileNameValidate();

@@ -36,6 +36,9 @@ public:
     // hold it.
     void ShowDeviceList(const std::vector<std::string>& devices, const std::string& selected);
     void SetCaption(const std::string& caption);
+    // The Open Art System's box of sound sets ("XG", "Wersi") beside its "Version" label,
+    // the set in use (0 or 1) selected; the panel grows to hold it.
+    void ShowOasModeBox(int mode);
     // A change of destination model empties the device list, hides both lists and their
     // label and puts every control back where the panel has it by design.
     void ResetForModelChange();

@@ -175,6 +175,8 @@ void PrepareWersiDestination() {
     ClearStyleData();
     LongFileNames = DestinationModel == kOasModel ? kTrue : kFalse;
     ParsedTrackEvents.assign(16385, MidiEvent{});
+    // The Open Art System plays either sound set: the style panel offers the choice.
+    if (DestinationModel == kOasModel && WersiHooks.ShowOasModeBox) WersiHooks.ShowOasModeBox(OasMode);
 }
 
 bool LoadWersiStyle() {
@@ -314,6 +316,13 @@ bool LoadWersiImage(std::span<const std::uint8_t> image, const std::string& path
     ClearStyleData();
     SetWersiPartLayout(dest);
 
+    // A track's sound is the same in every part and chord group: it is looked up once, so
+    // that a sound the list lacks is reported once per track.
+    std::array<std::int32_t, 8> trackSounds{};
+    for (std::uint8_t t = 0; t < 8; ++t) {
+        const std::int32_t sound = ReadWersiTrackSound(image, t, fileModel);
+        trackSounds[t] = fileModel == kOasModel ? MapOasSoundCodeToIndex(sound & 4095, t, OasMode) : sound;
+    }
     std::array<bool, 8> switches{};
     for (int p = 0; p < DestinationPartCount; ++p) {
         const std::int32_t bars = BarsOf(image, fileModel, p, steBars);
@@ -323,7 +332,7 @@ bool LoadWersiImage(std::span<const std::uint8_t> image, const std::string& path
                 TrackHeader& h = StyleHeaders(p, 8 * g + t);
                 h.LengthBars = static_cast<std::int16_t>(bars);
                 h.LengthTicks = bars * BarTicks;
-                std::int32_t sound = ReadWersiTrackSound(image, static_cast<std::uint8_t>(t), fileModel);
+                const std::int32_t sound = trackSounds[static_cast<std::size_t>(t)];
                 if (fileModel == kPegasusModel) {
                     h.Volume = ByteAt(image, 172u + s);
                     h.Pan = ByteAt(image, 196u + s);
@@ -340,7 +349,6 @@ bool LoadWersiImage(std::span<const std::uint8_t> image, const std::string& path
                     h.Reverb = ByteAt(image, 2608u + 4u * s);
                     h.Chorus = ByteAt(image, 2576u + 4u * s);
                     switches[static_cast<std::size_t>(t)] = (ByteAt(image, 72u + 4u * s) & 2) != 0;
-                    sound = MapOasSoundCodeToIndex(sound & 4095, static_cast<std::uint8_t>(t), OasMode);
                 }
                 h.BankSelectMsb = static_cast<std::int16_t>(sound / 128);
                 h.Sound = sound & 127;

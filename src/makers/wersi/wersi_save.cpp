@@ -41,8 +41,14 @@ std::int32_t BuildWersiImage(std::string& why) {
     }
     // The writer works on the style as it stands; what it changes for the file (header
     // sounds of hardly used tracks, program changes in front of mixed tracks) is undone.
-    const EventList events = StyleEvents;
-    const std::vector<TrackHeader> headers = StyleHeaders.InOrder();
+    // It writes only inside the used events and at most one program change per track past
+    // them, so that much is kept, not the whole buffer.
+    const std::size_t eventsSize = StyleEvents.size();
+    const std::size_t keptEnd = std::min(eventsSize, static_cast<std::size_t>(GetStyleEventEnd()) + StyleHeaders.InOrder().size());
+    static EventList kept;
+    kept.assign(StyleEvents.begin(), StyleEvents.begin() + static_cast<std::ptrdiff_t>(keptEnd));
+    static std::vector<TrackHeader> headers;
+    headers = StyleHeaders.InOrder();
     const std::uint8_t keptSource = SourceModel;
     SourceModel = model;
     const std::uint8_t kept164 = ComposerParaTable.At(0, 164);
@@ -75,7 +81,8 @@ std::int32_t BuildWersiImage(std::string& why) {
     } else {
         why = "the style does not fit the file's 32767 bytes, even with fewer chord types and a shorter main A";
     }
-    StyleEvents = events;
+    StyleEvents.resize(eventsSize);
+    std::copy(kept.begin(), kept.end(), StyleEvents.begin());
     StyleHeaders.InOrder() = headers;
     SourceModel = keptSource;
     return length;

@@ -99,6 +99,7 @@ bool MergePart(std::vector<Channel>& channels, std::int32_t length, const MergeS
 
 std::vector<Channel> ChannelsOf(int base, int count, std::uint8_t model, bool pegasus2) {
     std::vector<Channel> channels;
+    channels.reserve(static_cast<std::size_t>(std::max(count, 0)));
     for (int k = 0; k < count; ++k) {
         if (pegasus2 && k % 64 >= 48) continue;
         Channel c;

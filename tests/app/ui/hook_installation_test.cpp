@@ -26,6 +26,7 @@
 #include "makers/korg/pa80_exchange.h"
 #include "refmap/refmap_commands.h"
 #include "state/technics_state.h"
+#include "state/wersi_state.h"
 #include "makers/yamaha/sff_variation_assign.h"
 #include "makers/yamaha/ui/f_4varassign.h"
 #include "makers/yamaha/sff_write.h"
@@ -54,6 +55,7 @@ static_assert(sizeof(KorgWindowHooks) == 3 * kHook);
 static_assert(sizeof(ImportExportHooks) == 1 * kHook);
 static_assert(sizeof(TechnicsWindowHooks) == 4 * kHook);
 static_assert(sizeof(RefMapWindowLinks) == 2 * kHook);
+static_assert(sizeof(WersiWindowHooks) == 1 * kHook);
 
 // The hooks whose subsystem is not built yet, each with that subsystem.
 const std::map<std::string, std::string> kNotBuiltYet = {
@@ -180,6 +182,7 @@ std::vector<Hook> AllHooks() {
         QV_HOOK(TechnicsHooks, UpdateMenuChecks),
         QV_HOOK(RefMapLinks, MapReplaced),
         QV_HOOK(RefMapLinks, NameShown),
+        QV_HOOK(WersiHooks, ShowOasModeBox),
 
         {"PlaybackClock", static_cast<bool>(PlaybackClock)},
         {"PlaybackWait", static_cast<bool>(PlaybackWait)},

@@ -1,0 +1,299 @@
+// A Yamaha style taken the whole way through a Wersi keyboard and back: converted into each
+// Wersi model, saved, imported from the saved file as a conversion source and converted into
+// a Yamaha style again. The notes and sounds of every part come back where they stood.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "../yamaha/sff_test_support.h"
+#include "common/fake_platform.h"
+#include "common/file_io.h"
+#include "common/status_line.h"
+#include "convert/convert_state.h"
+#include "convert/maker_module.h"
+#include "convert/part_assignment.h"
+#include "common/part_names.h"
+#include "common/strings.h"
+#include "convert/pipeline.h"
+#include "converter/converter.h"
+#include "converter/converter_rules.h"
+#include "converter/converter_window_state.h"
+#include "frame/commands.h"
+#include "frame/frame_hooks.h"
+#include "frame/frame_state.h"
+#include "frame/language_files.h"
+#include "frame/language_select.h"
+#include "frame/model_names.h"
+#include "frame/refmap_autoload.h"
+#include "frame/sound_lists.h"
+#include "frame/startup.h"
+#include "makers/korg/korg.h"
+#include "makers/makers.h"
+#include "makers/wersi/wersi.h"
+#include "makers/yamaha/yamaha.h"
+#include "midifile/smf_reader.h"
+#include "model/buffers.h"
+#include "model/memory_manager.h"
+#include "support/temp_folder.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+using sfftest::Bytes;
+
+std::string DataFolder() { return std::string(QV_TEST_SOURCE_DIR) + "/../data"; }
+
+void StartProgram(std::uint8_t destination) {
+    ResetFrameState();
+    ResetFakePlatform();
+    ResetFrameHooks();
+    ResetModelState();
+    ResetSoundListState();
+    ResetLanguageFilesState();
+    ResetLanguageSelectState();
+    ResetRefmapAutoloadState();
+    ResetMakerRegistry();
+    ResetConvertState();
+    ResetConverterState();
+    ResetStyleConverterWindowState();
+    ResetKorgState();
+    ResetYamahaState();
+    ResetSmfReaderState();
+    ResetStatusLineState();
+    ResetFileIoState();
+    ResetWersiModuleState();
+    RegisterMakerModules();
+    InstallFrameCommands();
+    InstallStartup();
+    InitModelNames();
+    Fake().settings.Save("Quintaverde 2000", "Common", "VersionId", ModelNames[destination]);
+    Fake().settings.Save("Quintaverde 2000", "Common", "Language", "English");
+    Fake().settings.Save("Quintaverde 2000", "Common", "SFFDeviceName", "PSR-7000");
+    InitProgram();
+}
+
+// The converter's Load: the source's parts, the automatic assignment, the maker's import.
+bool Import(std::uint8_t model, const std::string& path) {
+    CurrentPage = 2;
+    SourceModel = model;
+    InitSourceParas(SourceModel);
+    AssignParts();
+    if (!MakerFor(model).ImportStyle(model, path)) return false;
+    InitSourceParas(SourceModel);
+    AssignParts();
+    StyleConverterWindow.CtlSrcTempo = std::to_string(SourceTempo > 0 ? SourceTempo : 120);
+    return true;
+}
+
+// The converter's Save into a file of this name.
+std::string Save(std::uint8_t model, const std::string& path) {
+    Fake().dialogs.fileAnswers.push_back({true, path, 1});
+    if (!MakerFor(model).SaveStyle(model, "")) return {};
+    return CurrentFileName;
+}
+
+// The sections of the style and what each plays, by channel (SFF channels 9 to 16, here 8
+// to 15): drums on 8 and 9, bass on 10, chords on 11 and 12, a pad on 13.
+struct Section {
+    const char* marker;
+    int bars;
+};
+constexpr Section kSections[] = {{"Intro A", 1}, {"Main A", 2}, {"Main B", 2}, {"Fill In AA", 1}, {"Fill In BB", 1}, {"Ending A", 1}};
+constexpr int kBar = 768;
+
+// GM sounds of the channels 10 to 13 of the source (bank MSB 0, LSB 0).
+constexpr int kPrograms[] = {33, 0, 24, 48};
+
+Bytes BuildSourceStyle() {
+    sfftest::SffTrack track;
+    track.Head("WersiWay");
+    for (int c = 10; c <= 13; ++c) track.Program(0, c, kPrograms[c - 10], 0, 0);
+    track.Program(0, 9, 0, 127, 0);
+    int at = 0;
+    int section = 0;
+    for (const Section& s : kSections) {
+        track.Marker(at, s.marker);
+        for (int bar = 0; bar < s.bars; ++bar) {
+            const int t = at + bar * kBar;
+            for (int beat = 0; beat < 4; ++beat) {
+                track.Note(t + beat * 192, 9, 42, 80, 24);
+                if (beat % 2 == 0) track.Note(t + beat * 192, 9, 36, 110, 24);
+                else track.Note(t + beat * 192, 9, 38, 100, 24);
+            }
+            track.Note(t + 96 * section, 10, 36 + section, 100, 180);
+            track.Note(t + 384, 10, 43, 90, 180);
+            for (int n : {60, 64, 67}) track.Note(t, 11, n + (section % 2 ? 12 : 0), 90, 360);
+            track.Note(t + 192, 12, 55 + 2 * section, 70, 96);
+            track.Note(t + 576, 12, 59, 70, 96);
+            if (section < 3) track.Note(t, 13, 72, 60, 700);
+        }
+        at += s.bars * kBar;
+        ++section;
+    }
+    return sfftest::SffFile(track, at);
+}
+
+struct Note {
+    int time, note, length;
+    bool operator<(const Note& o) const { return std::tie(time, note, length) < std::tie(o.time, o.note, o.length); }
+    bool operator==(const Note& o) const { return std::tie(time, note, length) == std::tie(o.time, o.note, o.length); }
+};
+
+// What one part plays: its notes by GM sound (the drums under -1), each note once (a
+// Yamaha style may play one track's notes on two channels).
+struct PartContent {
+    std::map<int, std::vector<Note>> notes;
+};
+
+PartContent ContentOf(const EventBuffer& buffer, int part, int lastSlot, bool drumsBySlot) {
+    PartContent content;
+    for (int slot = 0; slot <= lastSlot; ++slot) {
+        if (!buffer.HasHeader(part, slot)) continue;
+        const TrackHeader& h = buffer.Header(part, slot);
+        const bool drums = drumsBySlot ? slot < 2 : h.TrackType == 0 || h.BankSelectMsb >= 126;
+        int sound = drums ? -1 : h.Sound;
+        for (std::int32_t i = 0; i + 1 < h.EventCount; ++i) {
+            const MidiEvent& e = buffer.events[static_cast<std::size_t>(h.FirstEvent + i)];
+            if ((e.Status & 0xF0) == 0xC0 && !drums) sound = e.Data1;
+            if ((e.Status & 0xF0) == 0x90 && e.Data2 > 0) content.notes[sound].push_back({e.Time, e.Data1, NoteLength(e)});
+        }
+    }
+    for (auto& [sound, list] : content.notes) {
+        std::sort(list.begin(), list.end());
+        list.erase(std::unique(list.begin(), list.end()), list.end());
+    }
+    return content;
+}
+
+constexpr const char* kCompared[] = {"Intro A", "Main A", "Main B", "Fill In AA", "Fill In BB", "Ending A"};
+
+// The part of a Yamaha style of this name; -1 when there is none.
+int PartNamed(const std::string& name, int parts) {
+    for (int p = 0; p < parts; ++p)
+        if (TrimBlanks(GetPartName(33, static_cast<std::uint8_t>(p))) == name) return p;
+    return -1;
+}
+
+class WersiWholeConversion : public ::testing::TestWithParam<std::uint8_t> {
+protected:
+    void SetUp() override {
+        if (const char* old = getenv("QV_DATA_DIR")) oldDataDir_ = old;
+        setenv("QV_DATA_DIR", DataFolder().c_str(), 1);
+    }
+    void TearDown() override {
+        ResetFrameHooks();
+        ResetMakerRegistry();
+        if (oldDataDir_) setenv("QV_DATA_DIR", oldDataDir_->c_str(), 1);
+        else unsetenv("QV_DATA_DIR");
+    }
+    std::optional<std::string> oldDataDir_;
+};
+
+TEST_P(WersiWholeConversion, NotesAndSoundsComeBackWhereTheyStood) {
+    const std::uint8_t wersi = GetParam();
+    testing::TempFolder folder;
+    const std::string sourcePath = folder.File("WAY.STY");
+    {
+        const Bytes image = BuildSourceStyle();
+        std::ofstream(sourcePath, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    }
+
+    // Yamaha -> Wersi, saved.
+    StartProgram(wersi);
+    ASSERT_EQ(DestinationModel, wersi);
+    ASSERT_TRUE(Import(33, sourcePath));
+    std::vector<PartContent> before;
+    for (const char* name : kCompared) {
+        const int p = PartNamed(name, SourcePartCount);
+        ASSERT_GE(p, 0) << name;
+        before.push_back(ContentOf(ImpData, p, ImpTrackStride - 1, true));
+    }
+    ASSERT_FALSE(before[1].notes.empty());
+    std::uint8_t from = 33;
+    std::uint8_t into = wersi;
+    ASSERT_TRUE(ConvertStyle(from, into));
+    const std::string saved = Save(wersi, folder.File(wersi == kOasModel ? "Way.sto" : (wersi == kPegasusModel ? "WAY.STY" : "WAY.STE")));
+    ASSERT_FALSE(saved.empty()) << (Fake().dialogs.messages.empty() ? "" : Fake().dialogs.messages.back().text);
+
+    // The saved file as the source of a Yamaha style.
+    StartProgram(33);
+    ASSERT_TRUE(Import(wersi, saved));
+    from = wersi;
+    into = 33;
+    ASSERT_TRUE(ConvertStyle(from, into));
+    for (std::size_t r = 0; r < std::size(kCompared); ++r) {
+        SCOPED_TRACE(kCompared[r]);
+        const int part = PartNamed(kCompared[r], DestinationPartCount);
+        ASSERT_GE(part, 0);
+        const PartContent after = ContentOf(StyleData, part, StyleHeaders.SlotCount() - 1, false);
+        std::map<int, std::vector<Note>> wanted;
+        for (const auto& [sound, list] : before[r].notes) {
+            int back = sound;
+            if (sound >= 0 && wersi != kOasModel) {
+                // A GM sound comes back as the GM sound of its Wersi sound.
+                std::int16_t shift = 0;
+                std::int32_t w = MapGmSoundToWersi(sound, shift);
+                back = MapWersiSoundToGm(w, shift) & 127;
+            }
+            for (Note n : list) {
+                // Strings sound late on the Pegasus keyboards: their notes start the
+                // tempo / 15 ticks early and last as much longer (120 beats a minute here).
+                if (sound == 48 && wersi != kOasModel) {
+                    n.length += 8;
+                    n.time = std::max(0, n.time - 8);
+                }
+                wanted[back].push_back(n);
+            }
+        }
+        for (auto& [sound, list] : wanted) {
+            std::sort(list.begin(), list.end());
+            list.erase(std::unique(list.begin(), list.end()), list.end());
+        }
+        // The same sounds play, and every note of the source comes back at its time and pitch.
+        // A note may end a little later or earlier (the Wersi writer's length forms), and the
+        // Wersi chord-type patterns come back as channels of their own that play the chord
+        // tones of other chords at the times of the source's notes.
+        std::vector<int> wantedSounds, soundsAfter;
+        for (const auto& [sound, list] : wanted) wantedSounds.push_back(sound);
+        for (const auto& [sound, list] : after.notes) soundsAfter.push_back(sound);
+        EXPECT_EQ(soundsAfter, wantedSounds);
+        for (const auto& [sound, list] : wanted) {
+            SCOPED_TRACE("sound " + std::to_string(sound));
+            const auto found = after.notes.find(sound);
+            if (found == after.notes.end()) continue;
+            const std::vector<Note>& back = found->second;
+            const int reach = sound < 0 ? 0 : 5;
+            for (const Note& n : list) {
+                const bool there = std::any_of(back.begin(), back.end(), [&](const Note& b) {
+                    return b.time == n.time && b.note == n.note && std::abs(b.length - n.length) <= 12;
+                });
+                EXPECT_TRUE(there) << "note " << n.note << " at " << n.time << " (" << n.length << " ticks) is lost";
+            }
+            for (const Note& b : back) {
+                const bool near = std::any_of(list.begin(), list.end(), [&](const Note& n) {
+                    return b.time == n.time && std::abs(b.note - n.note) <= reach;
+                });
+                EXPECT_TRUE(near) << "note " << b.note << " at " << b.time << " is new";
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, WersiWholeConversion, ::testing::Values(kPegasusModel, kPegasus2Model, kOasModel),
+                         [](const ::testing::TestParamInfo<std::uint8_t>& info) {
+                             return info.param == kPegasusModel ? std::string("Pegasus")
+                                    : info.param == kPegasus2Model ? std::string("Pegasus2") : std::string("OpenArtSystem");
+                         });
+
+}  // namespace
+}  // namespace qv

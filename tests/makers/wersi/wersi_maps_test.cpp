@@ -1,0 +1,256 @@
+// The GS to Wersi sound maps checked against the keyboard's own tables and the shipped sound
+// lists, and the Pegasus2 chord types made from a style's major pattern.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "common/fake_platform.h"
+#include "common/file_io.h"
+#include "convert/convert_state.h"
+#include "frame/frame_state.h"
+#include "frame/model_names.h"
+#include "frame/sound_lists.h"
+#include "makers/wersi/wersi.h"
+#include "model/content_tests.h"
+#include "model/memory_manager.h"
+#include "model/track_channels.h"
+#include "model/track_ops.h"
+#include "state/program_state.h"
+#include "state/yamaha_state.h"
+
+namespace qv {
+namespace {
+
+std::string DataFolder() { return std::string(QV_TEST_SOURCE_DIR) + "/../data"; }
+
+void ResetWorld() {
+    ResetFrameState();
+    ResetFakePlatform();
+    ResetModelState();
+    ResetConvertState();
+    ResetFileIoState();
+    ResetTrackRoleChannels();
+    ResetYamahaState();
+    ResetSoundListState();
+    ResetWersiModuleState();
+    InitModelNames();
+    ImpTrackStride = 10;
+}
+
+// The model's shipped sound list in SoundList.
+void LoadShippedList(std::uint8_t model) {
+    ResetWorld();
+    DestinationModel = model;
+    ASSERT_TRUE(LoadWersiRomSoundList(DataFolder() + "/initwers"));
+}
+
+int Gs(int bank, int program) { return bank * 128 + program; }
+
+// Cases of the keyboard's table: bank-0 sounds with each kind of octave shift, variations
+// with a sound of their own and variations that fall back to their program's bank-0 sound.
+TEST(GsToWersiSound, TableCases) {
+    struct Case {
+        int gs;
+        int wersi;
+        int shift;
+    };
+    const Case cases[] = {
+        {Gs(0, 0), 1, 0},      {Gs(5, 0), 1, 0},       {Gs(0, 4), 16, 0},      {Gs(8, 4), 10, 0},
+        {Gs(16, 4), 8, 0},     {Gs(24, 4), 14, 12},    {Gs(0, 7), 6, 12},      {Gs(0, 8), 23, -12},
+        {Gs(0, 9), 27, -12},   {Gs(0, 16), 130, 0},    {Gs(9, 16), 148, 0},    {Gs(10, 16), 130, 0},
+        {Gs(33, 16), 143, 0},  {Gs(0, 24), 37, 12},    {Gs(1, 38), 79, 12},    {Gs(16, 39), 66, 12},
+        {Gs(0, 47), 179, 24},  {Gs(0, 48), 155, 0},    {Gs(8, 48), 172, 0},    {Gs(16, 63), 185, 0},
+        {Gs(0, 72), 212, -12}, {Gs(0, 74), 218, -12},  {Gs(0, 78), 217, -12},  {Gs(0, 79), 219, 0},
+        {Gs(1, 80), 114, 0},   {Gs(0, 105), 36, 12},   {Gs(0, 106), 45, 0},    {Gs(2, 102), 19, 0},
+        {Gs(9, 118), 244, 0},  {Gs(0, 119), 254, 0},   {Gs(0, 121), 251, 0},   {Gs(0, 123), 246, 0},
+        {Gs(3, 123), 247, 0},  {Gs(0, 125), 250, 0},   {Gs(6, 125), 254, 0},   {Gs(7, 125), 252, 0},
+        {Gs(10, 125), 250, 0}, {Gs(0, 127), 254, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("GS bank " + std::to_string(c.gs / 128) + " program " + std::to_string(c.gs % 128));
+        std::int16_t shift = 99;
+        EXPECT_EQ(MapGmSoundToWersi(c.gs, shift), c.wersi);
+        EXPECT_EQ(shift, c.shift);
+    }
+}
+
+// Every GS sound the converter can meet gets a Pegasus sound that the shipped list holds,
+// and gets it again from the list position the style editor looks up.
+TEST(GsToWersiSound, EverySoundIsInTheShippedPegasusList) {
+    LoadShippedList(kPegasusModel);
+    for (int bank = 0; bank <= 40; ++bank)
+        for (int program = 0; program < 128; ++program) {
+            std::int16_t shift = 0;
+            const std::int32_t wersi = MapGmSoundToWersi(Gs(bank, program), shift);
+            const std::int32_t at = FindWersiSoundIndex(wersi);
+            ASSERT_GE(at, 0) << "GS bank " << bank << " program " << program << " gives " << wersi;
+            const std::string& entry = SoundList[static_cast<std::size_t>(at)];
+            EXPECT_EQ(WersiListColumn(entry, 1), wersi % 128) << entry;
+            EXPECT_EQ(WersiListColumn(entry, 5), wersi / 128) << entry;
+        }
+    // A sound of a bank the list does not have, and one past the byte range of a bank.
+    EXPECT_EQ(FindWersiSoundIndex(Gs(200, 0)), -1);
+    EXPECT_EQ(FindWersiSoundIndex(Gs(300, 1)), -1);
+    EXPECT_EQ(FindWersiSoundIndex(-1), -1);
+}
+
+TEST(GsToOasSound, TableCasesAndUnlistedSounds) {
+    struct Case {
+        int gs;
+        int msb, lsb, program;
+    };
+    const Case cases[] = {
+        {Gs(0, 80), 0, 6, 80},    {Gs(0, 79), 0, 0, 79},    {Gs(1, 120), 64, 0, 0},   {Gs(1, 127), 64, 0, 112},
+        {Gs(2, 120), 64, 0, 3},   {Gs(2, 121), 0, 0, 121},  {Gs(3, 4), 0, 0, 4},      {Gs(7, 125), 64, 0, 86},
+        {Gs(8, 125), 64, 0, 87},  {Gs(9, 125), 64, 0, 88},  {Gs(10, 125), 0, 0, 125}, {Gs(8, 31), 0, 65, 31},
+        {Gs(16, 63), 0, 64, 63},  {Gs(18, 25), 0, 96, 25},  {Gs(24, 24), 0, 43, 24},  {Gs(32, 52), 0, 16, 52},
+        {Gs(33, 16), 0, 38, 16},  {Gs(34, 16), 0, 0, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("GS bank " + std::to_string(c.gs / 128) + " program " + std::to_string(c.gs % 128));
+        EXPECT_EQ(MapGsSoundToOas(c.gs), c.msb * 16384 + c.lsb * 128 + c.program);
+    }
+}
+
+// Every program change the map gives is an entry of the shipped Open Art System list: the
+// save finds it without the "not found" message.
+TEST(GsToOasSound, EverySoundIsInTheShippedOasList) {
+    LoadShippedList(kOasModel);
+    std::set<std::int32_t> values;
+    std::set<std::int32_t> entries;
+    for (int bank = 0; bank <= 40; ++bank)
+        for (int program = 0; program < 128; ++program) {
+            const std::int32_t value = MapGsSoundToOas(Gs(bank, program));
+            std::int32_t key = (value / 16384) * 65536 + ((value / 128) % 128) * 256 + value % 128;
+            const std::int32_t kept = key;
+            const std::int32_t at = FindOasSoundIndex(key, 0);
+            ASSERT_TRUE(Fake().dialogs.messages.empty()) << "GS bank " << bank << " program " << program;
+            EXPECT_EQ(key, kept);
+            EXPECT_GE(at, 0);
+            EXPECT_LT(at, 554) << "a melodic sound lands among the kits or drawbars";
+            values.insert(value);
+            entries.insert(at);
+        }
+    // Each program change is an entry of its own.
+    EXPECT_EQ(entries.size(), values.size());
+    EXPECT_GT(values.size(), 200u);
+}
+
+// The chord tones a major pattern's notes become, by pitch class, for the chord types 1 to
+// 5 ("Ma7", "Sus", "Dim", "mi7", "5b7"): -1 where the note stays.
+constexpr int kNewPitchClass[6][12] = {
+    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {-1, -1, -1, -1, -1, 10, -1, -1, -1, 10, -1, 10},
+    {-1, -1, -1, -1, 5, -1, -1, -1, -1, -1, -1, -1},
+    {-1, -1, -1, -1, 3, 9, -1, 6, -1, -1, -1, -1},
+    {-1, -1, -1, -1, 3, -1, -1, -1, -1, -1, -1, -1},
+    {-1, -1, -1, -1, 3, 10, -1, 6, -1, 10, -1, 10},
+};
+
+TEST(ChordTypeNotes, EveryNoteMovesToItsChordToneWithinTheNoteRange) {
+    for (int type = 0; type <= 7; ++type)
+        for (int note = 0; note < 128; ++note) {
+            SCOPED_TRACE("type " + std::to_string(type) + " note " + std::to_string(note));
+            const int moved = AdaptNoteToChordType(static_cast<std::uint8_t>(note), static_cast<std::uint8_t>(type));
+            const int wanted = type <= 5 ? kNewPitchClass[type][note % 12] : -1;
+            if (wanted < 0) {
+                EXPECT_EQ(moved, note);
+                continue;
+            }
+            EXPECT_EQ(moved % 12, wanted);
+            EXPECT_LE(moved, 127);
+            // Up to the next chord tone, or an octave lower where that lies past 127.
+            const int step = moved - note;
+            EXPECT_TRUE((step >= -1 && step <= 5) || (step < -1 && note + step + 12 > 127)) << moved;
+        }
+    EXPECT_EQ(AdaptNoteToChordType(64, 1), 64);
+    EXPECT_EQ(AdaptNoteToChordType(65, 3), 69);
+    EXPECT_EQ(AdaptNoteToChordType(125, 1), 118);
+}
+
+// A Pegasus2 style built in the style buffer, one bar per part.
+class ChordTypePatterns : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetWorld();
+        AppPath = DataFolder();
+        DestinationModel = kPegasus2Model;
+        TemplateLoad = kTrue;
+        ASSERT_TRUE(LoadWersiStyle());
+        TemplateLoad = kFalse;
+    }
+
+    // Notes on a track of a chord group with the header's Wersi sound (bank MSB 256: the
+    // header's no-sound mark).
+    static void Put(int part, int group, int track, const std::vector<int>& notes, int sound, int msb = -1) {
+        EventList list;
+        std::int32_t n = 0;
+        for (int note : notes) {
+            SetEvent(list, n, 96 * n, 0x90, static_cast<std::uint8_t>(note), 100, 0, 48);
+            ++n;
+        }
+        SetEndMarker(list, n, static_cast<std::uint8_t>(8 * group + track));
+        ASSERT_TRUE(PutStyleTrack(list, n + 1, static_cast<std::uint8_t>(part), static_cast<std::uint8_t>(group),
+                                  static_cast<std::uint8_t>(track)));
+        TrackHeader& h = StyleHeaders(part, 8 * group + track);
+        h.Sound = sound & 127;
+        h.BankSelectMsb = static_cast<std::int16_t>(msb >= 0 ? msb : sound / 128);
+        for (int c = 0; c < 48; ++c) {
+            StyleHeaders(part, c).LengthBars = 1;
+            StyleHeaders(part, c).LengthTicks = BarTicks;
+        }
+    }
+
+    static std::vector<int> Notes(int part, int group, int track) {
+        std::vector<int> notes;
+        const TrackHeader& h = StyleHeaders(part, 8 * group + track);
+        for (std::int32_t i = 0; i < h.EventCount; ++i) {
+            const MidiEvent& e = StyleEvents[static_cast<std::size_t>(h.FirstEvent + i)];
+            if ((e.Status & 0xF0) == 0x90) notes.push_back(e.Data1);
+        }
+        return notes;
+    }
+};
+
+TEST_F(ChordTypePatterns, MissingTypesAreMadeFromTheMajorPattern) {
+    const std::vector<int> major = {60, 64, 65, 67, 69, 71};
+    Put(0, 0, 3, major, 1);
+    Put(0, 0, 0, {36, 40, 65}, 512);                 // a drum kit
+    Put(0, 0, 4, {64, 67}, 254);                     // the effect sound
+    Put(0, 0, 5, {64, 67}, 2, 256);                  // no sound: not copied
+    Put(0, 2, 2, {50}, 3);                           // "Sus" is there already
+    FillWersiChordPatterns();
+
+    EXPECT_EQ(Notes(0, 0, 3), major);
+    EXPECT_EQ(Notes(0, 1, 3), (std::vector<int>{60, 64, 70, 67, 70, 70}));
+    EXPECT_EQ(Notes(0, 2, 3), std::vector<int>{}) << "a chord type with events is left alone";
+    EXPECT_EQ(Notes(0, 2, 2), std::vector<int>{50});
+    EXPECT_EQ(Notes(0, 3, 3), (std::vector<int>{60, 63, 69, 66, 69, 71}));
+    EXPECT_EQ(Notes(0, 4, 3), (std::vector<int>{60, 63, 65, 67, 69, 71}));
+    EXPECT_EQ(Notes(0, 5, 3), (std::vector<int>{60, 63, 70, 66, 70, 70}));
+    for (int type = 1; type <= 5; ++type) {
+        SCOPED_TRACE(type);
+        if (type == 2) continue;
+        EXPECT_EQ(Notes(0, type, 0), (std::vector<int>{36, 40, 65})) << "drum notes moved";
+        EXPECT_EQ(Notes(0, type, 4), (std::vector<int>{64, 67})) << "effect notes moved";
+        EXPECT_EQ(StyleHeaders(0, 8 * type).BankSelectMsb, 4) << "the copy keeps its kit";
+        EXPECT_EQ(StyleHeaders(0, 8 * type + 5).EventCount, 1) << "a track without sound was copied";
+    }
+}
+
+// "Dim" and "5b7" start from a minor pattern the style has; a part without a major pattern
+// gets nothing.
+TEST_F(ChordTypePatterns, DiminishedTypesStartFromTheMinorPatternAndEmptyMajorPartsStayEmpty) {
+    Put(1, 0, 3, {64}, 1);
+    Put(1, 4, 3, {63, 65, 67}, 1);
+    Put(2, 1, 3, {64}, 1);
+    FillWersiChordPatterns();
+    EXPECT_EQ(Notes(1, 3, 3), (std::vector<int>{63, 69, 66}));
+    EXPECT_EQ(Notes(1, 5, 3), (std::vector<int>{63, 70, 66}));
+    EXPECT_EQ(Notes(1, 4, 3), (std::vector<int>{63, 65, 67}));
+    EXPECT_EQ(Notes(1, 1, 3), std::vector<int>{64});
+    for (int type = 2; type <= 5; ++type) EXPECT_FALSE(ChordGroupHasData(StyleData, static_cast<std::uint8_t>(type), 2));
+}
+
+}  // namespace
+}  // namespace qv
