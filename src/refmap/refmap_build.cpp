@@ -21,6 +21,7 @@
 #include "model/track_clean.h"
 #include "model/track_ops.h"
 #include "refmap/refmap_file.h"
+#include "state/gem_state.h"
 #include "state/korg_state.h"
 #include "state/program_state.h"
 #include "state/yamaha_state.h"
@@ -369,10 +370,31 @@ bool MeasureKorgBank(const std::string& path) {
 
 }  // namespace
 
+namespace {
+
+// Where the path of a WK entry ends: at the first " - " behind which an existing folder
+// stands (folder and style names may hold dashes of their own), else at the first " - ".
+std::size_t GemEntrySplit(const std::string& entry) {
+    std::size_t first = std::string::npos;
+    for (std::size_t at = entry.find(" - "); at != std::string::npos; at = entry.find(" - ", at + 1)) {
+        if (first == std::string::npos) first = at;
+        std::error_code ec;
+        if (std::filesystem::is_directory(entry.substr(0, at), ec)) return at;
+    }
+    return first;
+}
+
+}  // namespace
+
 std::string RefEntryPath(const std::string& entry, std::uint8_t model) {
     if (!IsGemWkModel(model)) return entry;
-    const std::size_t dash = entry.find('-');
-    return TrimBlanks(dash == std::string::npos ? entry : entry.substr(0, dash));
+    const std::size_t split = GemEntrySplit(entry);
+    return TrimBlanks(split == std::string::npos ? entry : entry.substr(0, split));
+}
+
+std::string RefEntryStyleName(const std::string& entry) {
+    const std::size_t split = GemEntrySplit(entry);
+    return TrimBlanks(split == std::string::npos ? entry : entry.substr(split + 3));
 }
 
 CreateMapResult CreateReferenceMap(std::array<std::string, kRefFileSlots>& refFiles) {
@@ -392,8 +414,8 @@ CreateMapResult CreateReferenceMap(std::array<std::string, kRefFileSlots>& refFi
         const std::string path = RefEntryPath(entry, DestinationModel);
         std::string entryName;
         if (generalmusic) {
-            const std::size_t dash = entry.rfind('-');
-            entryName = dash == std::string::npos ? entry : entry.substr(dash + 1);
+            entryName = RefEntryStyleName(entry);
+            SelectedStyleName = entryName;
         } else {
             entryName = GetFileName(path, true);
         }

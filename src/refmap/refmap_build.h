@@ -73,5 +73,7 @@ CreateMapResult CreateReferenceMap(std::array<std::string, kRefFileSlots>& refFi
 
 // The path and the style name of a list entry ("folder - name" for the GEM WK models).
 std::string RefEntryPath(const std::string& entry, std::uint8_t model);
+// The style name of a WK entry (behind the " - " that ends its folder), trimmed.
+std::string RefEntryStyleName(const std::string& entry);
 
 }  // namespace qv

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "common/file_io.h"
 #include "common/paths.h"
 #include "common/strings.h"
 #include "frame/refmap_autoload.h"
@@ -42,6 +43,44 @@ void FillRefFileList(const std::string& chosenFile, std::array<std::string, kRef
             files[n++] = folder + "/" + name;
         }
     }
+}
+
+std::string GemRefEntry(const std::string& styleFolder) {
+    const std::string header = FindFileNoCase(styleFolder, "HEADER.HDR");
+    std::error_code ec;
+    if (header.empty() || !std::filesystem::is_regular_file(header, ec)) return styleFolder;
+    const std::int32_t size = LoadFileToMemory(header);
+    if (size < 0) return styleFolder;
+    std::string name;
+    if (size < 6) {
+        name.assign(16, ' ');
+    } else {
+        for (std::int32_t i = 6; i < 22; ++i) {
+            const std::uint8_t b = i < size && static_cast<std::size_t>(i) < FileBuffer.size() ? FileBuffer[static_cast<std::size_t>(i)] : 0;
+            if (b == 0) break;
+            name += static_cast<char>(b);
+        }
+    }
+    return styleFolder + " - " + name;
+}
+
+void FillGemRefFileList(const std::string& chosen, std::array<std::string, kRefFileSlots>& files) {
+    if (chosen.size() < 2) return;
+    const std::string base = chosen.substr(0, chosen.size() - 2);
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::size_t n = 0;
+    for (int s = 0; s <= 30 && n < kRefFileSlots; ++s) {
+        const std::string candidate = base + kHex[s / 16] + kHex[s % 16];
+        std::error_code ec;
+        if (std::filesystem::exists(candidate, ec)) files[n++] = candidate;
+    }
+    for (std::size_t i = 0; i < n; ++i) files[i] = GemRefEntry(files[i]);
+}
+
+std::string GemRefSelectorStart(const std::string& refSourceFolder) {
+    const std::string parent = GetFolder(refSourceFolder);
+    if (UpperAscii(GetFileName(parent)) == "PSTYLES.002") return GetFolder(parent);
+    return refSourceFolder;
 }
 
 void ClickRefApplyBox(std::size_t box, bool checked) {

@@ -26,6 +26,19 @@ std::string RefFileRowText(const std::string& entry, bool showFolders);
 // LoadedFileType ends as the last type tried.
 void FillRefFileList(const std::string& chosenFile, std::array<std::string, kRefFileSlots>& files);
 
+// GEM WK destinations (a style is a folder of a block, not a file).
+// The list entry of a style folder: the folder, " - " and the style's name from its
+// HEADER.HDR (16 characters at offset 6, cut at the first zero byte; 16 blanks for a header
+// of fewer than 6 bytes); the bare folder when the header cannot be read.
+std::string GemRefEntry(const std::string& styleFolder);
+// Fills the list from the positions of the chosen style folder's block: the folders whose
+// names differ from the chosen one's only in the two position digits, positions 00 to 1E in
+// order, until ten are listed; slots not reached keep their entries.
+void FillGemRefFileList(const std::string& chosenStyleFolder, std::array<std::string, kRefFileSlots>& files);
+// Where the WK file selector opens for a reference choice: the block of the style folder
+// chosen last, or the remembered folder itself.
+std::string GemRefSelectorStart(const std::string& refSourceFolder);
+
 // The apply boxes 0 to 4 in the window's order and the flags they set.
 struct RefApplyBox {
     const char* caption;

@@ -49,6 +49,7 @@
 #include "frame/frame_hooks.h"
 #include "frame/frame_state.h"
 #include "frame/menu_state.h"
+#include "state/gem_state.h"
 #include "frame/settings_store.h"
 #include "frame/ui/quintaverde_main.h"
 #include "makers/korg/korg.h"
@@ -938,7 +939,14 @@ void F_StyleConverter::LoadClick() {
             // A Technics source is a KN composer file; the dialog says which model it loads.
             if (pattern.empty() && s <= 5) pattern = ".CMP";
             std::string title = ProgramTexts[138] + NameOf(s);
-            const std::string path = SelectFile(folder, pattern, title);
+            std::string path;
+            if (s >= 17 && s <= 19 && GemHooks.SelectWkStyle) {
+                // A WK4, WK6/8 or Genesys style is a position of a block: the WK file selector.
+                WkSelectorSaveMode = false;
+                path = GemHooks.SelectWkStyle(folder, false);
+            } else {
+                path = SelectFile(folder, pattern, title);
+            }
             if (!path.empty()) result = MakerFor(s).ImportStyle(s, path) ? -1 : 0;
             if (s >= 11 && s <= 13) FillSourceBank(MakerFor(s).SourceStyleEntries(s));
             if (s == 33) SffSourceNaming = false;

@@ -19,6 +19,7 @@
 #include "convert/format_detection.h"
 #include "common/part_names.h"
 #include "makers/gem/gem.h"
+#include "makers/gem/wx.h"
 #include "model/memory_manager.h"
 #include "model/note_range.h"
 #include "model/track_clean.h"
@@ -264,7 +265,8 @@ bool ImportGemStyleFile(std::uint8_t model, const std::string& chosen) {
     }
     CurrentFileName = bank ? GetFolder(folder) : filePath;
     if (model < ModelPaths.size()) {
-        ModelPaths[model] = bank ? GetFolder(folder) : GetFolder(filePath);
+        // A bank is remembered by its block folder, where the WK file selector opens.
+        ModelPaths[model] = bank ? GetFolder(GetFolder(folder)) : GetFolder(filePath);
         Host().settings->Save(AppSettingsName, "Path", ModelName(model), ModelPaths[model]);
     }
     if (!StyleConverterWindow.mImmediateConvert) Host().feedback->Beep();
@@ -401,13 +403,21 @@ std::int32_t MapWkSoundToGs(std::int32_t s) {
             if (rows[at] == p + 1 && rows[at + 1] == b + 1) return rows[at + 3] * 128 + rows[at + 2];
         return p;
     }
-    // The sound effects and drum-like sounds above the table keep their program: GS has no
-    // bank of its own for them.
-    return b > 15 ? s : p;
+    return b > 15 ? s : MapWkHighBankSoundToGs(s);
 }
 
 void MapWkDrumsToGs(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track, bool kit51Flag,
                     bool keepLevels) {
+    // Two kits of bank 2 are WX kits: their own forms take the whole track.
+    const TrackSpan span = TrackOf(events, part, chordGroup, track);
+    for (std::int64_t i = 0; span.buffer != nullptr && i < span.count; ++i) {
+        const std::int64_t at = span.first + i;
+        if (at < 0 || at >= static_cast<std::int64_t>(events.size()) || IsEndMarker(events[static_cast<std::size_t>(at)])) break;
+        const MidiEvent& e = events[static_cast<std::size_t>(at)];
+        if (GetEventType(e.Status) != 12 || e.Data2 != 2) continue;
+        if (e.Data1 == 113) return MapWxKit629ToGs(events, part, chordGroup, track, keepLevels);
+        if (e.Data1 == 118) return MapWxKit630ToGs(events, part, chordGroup, track, keepLevels);
+    }
     std::int32_t current = 0;
     std::int32_t previous = 0;
     std::int32_t previousTime = 0;

@@ -5,6 +5,7 @@
 
 #include "convert/maker_module.h"
 #include "makers/gem/gem.h"
+#include "makers/gem/wx.h"
 
 namespace qv {
 
@@ -16,8 +17,8 @@ public:
 
     std::string NotAvailableYet(MakerStep step, std::uint8_t model) const override {
         if (step == MakerStep::ImportStyle) {
-            if (IsGemDestinationModel(model)) return {};
-            return "GEM WS and Generalmusic WX styles cannot be read as the source of a conversion yet.";
+            if (IsGemDestinationModel(model) || model == kGemWxModel) return {};
+            return "GEM WS styles cannot be read as the source of a conversion yet.";
         }
         if (!IsGemDestinationModel(model)) return "This GEM model cannot be the destination of a conversion.";
         return {};
@@ -29,19 +30,43 @@ public:
 
     // The converter's Load chooses the file (for a bank its BANK.BNK).
     bool ImportStyle(std::uint8_t model, const std::string& path) override {
+        if (model == kGemWxModel) return ImportWxStyleFile(path);
         if (!IsGemDestinationModel(model)) return false;
         return ImportGemStyleFile(model, path);
     }
 
     bool MapSourceDrumsToGs(std::uint8_t model, EventList& events, TrackAddress at, bool applyMap) override {
+        if (model == kGemWxModel) {
+            MapWxDrumsToGs(events, at.part, at.chordGroup, at.track, at.track, applyMap);
+            return true;
+        }
         if (!IsGemDestinationModel(model)) return false;
         MapWkDrumsToGs(events, at.part, at.chordGroup, at.track, false, applyMap);
         return true;
     }
 
     bool MapSourceSoundsToGs(std::uint8_t model, EventList& events, TrackAddress at, bool applyMap) override {
+        if (model == kGemWxModel) {
+            MapWxSoundsToGs(events, at.part, at.chordGroup, at.track, at.track, applyMap);
+            return true;
+        }
         if (!IsGemDestinationModel(model)) return false;
         MapWkSoundsToGs(events, at.part, at.chordGroup, at.track, applyMap);
+        return true;
+    }
+
+    // The renderer names the slot it plays: a WX track's performance record follows it.
+    bool MapSourceDrumsToGsForRender(std::uint8_t model, EventList& events, TrackAddress at, std::uint8_t slot,
+                                     bool) override {
+        if (model != kGemWxModel) return MapSourceDrumsToGs(model, events, at, false);
+        MapWxDrumsToGs(events, at.part, at.chordGroup, at.track, slot, false);
+        return true;
+    }
+
+    bool MapSourceSoundsToGsForRender(std::uint8_t model, EventList& events, TrackAddress at, std::uint8_t slot,
+                                      bool) override {
+        if (model != kGemWxModel) return MapSourceSoundsToGs(model, events, at, false);
+        MapWxSoundsToGs(events, at.part, at.chordGroup, at.track, slot, false);
         return true;
     }
 

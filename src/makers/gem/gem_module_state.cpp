@@ -1,5 +1,6 @@
 // The GEM module's own state and its reset.
 #include "makers/gem/gem.h"
+#include "makers/gem/wx.h"
 
 namespace qv {
 
@@ -8,6 +9,7 @@ EventList GemTrackEvents;
 void ResetGemModuleState() {
     GemTrackEvents.clear();
     ResetGemState();
+    ResetWxState();
 }
 
 }  // namespace qv

@@ -33,6 +33,7 @@
 #include "refmap/refmap_apply.h"
 #include "refmap/refmap_grid.h"
 #include "refmap/refmap_window.h"
+#include "state/gem_state.h"
 #include "state/program_state.h"
 #include "state/yamaha_state.h"
 
@@ -455,8 +456,36 @@ void F_ReferenceMap::CreateMapClick() {
     SetMapFlags();
 }
 
+// The WK file selector for a reference choice of a WK4, WK6/8 or Genesys destination; the
+// chosen style folder, "" when none.
+static std::string SelectGemReferenceStyle() {
+    CurrentFileName.clear();
+    if (!GemHooks.SelectWkStyle) return {};
+    const std::uint8_t source = SourceModel;
+    SourceModel = DestinationModel;
+    ReferenceLoad = true;
+    WkSelectorSaveMode = false;
+    std::string start = ReferenceMapWindow.mRefSourceFolder;
+    if (start.empty() && DestinationModel < ModelPaths.size()) start = ModelPaths[DestinationModel];
+    const std::string chosen = GemHooks.SelectWkStyle(GemRefSelectorStart(start), false);
+    ReferenceLoad = false;
+    SourceModel = source;
+    return chosen;
+}
+
 void F_ReferenceMap::LoadFileClick(int row) {
     ShowStatus(101, "Get reference style");
+    if (DestinationModel >= 17 && DestinationModel <= 19) {
+        const std::string folder = SelectGemReferenceStyle();
+        if (!folder.empty()) {
+            mRefFiles[static_cast<std::size_t>(row)] = folder + " - " + SelectedStyleName;
+            ReferenceMapWindow.mRefSourceFolder = folder;
+            UpdateFileList(ctlShowFolders->isChecked());
+        }
+        ShowStatus(-1);
+        btCreateMap->setFocus();
+        return;
+    }
     std::string start = ReferenceMapWindow.mRefSourceFolder + "/*" + LoadedFileType;
     std::string pattern = LoadedFileType;
     std::string title = "Get reference style";
@@ -473,6 +502,17 @@ void F_ReferenceMap::LoadFileClick(int row) {
 void F_ReferenceMap::FillListClick() {
     ShowStatus(101, "Get folder with reference styles - click any style");
     SourceModel = DestinationModel;
+    if (DestinationModel >= 17 && DestinationModel <= 19) {
+        const std::string folder = SelectGemReferenceStyle();
+        if (!folder.empty()) {
+            ReferenceMapWindow.mRefSourceFolder = folder;
+            FillGemRefFileList(folder, mRefFiles);
+        }
+        ShowStatus(-1);
+        UpdateFileList(ctlShowFolders->isChecked());
+        btCreateMap->setFocus();
+        return;
+    }
     std::string start = ReferenceMapWindow.mRefSourceFolder + "/*" + LoadedFileType;
     std::string pattern = LoadedFileType;
     std::string title = "Get folder with reference styles - click any style";

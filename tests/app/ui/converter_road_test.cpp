@@ -58,6 +58,7 @@
 #include "playback/ui/f_playstyle.h"
 #include "state/program_state.h"
 #include "converter/ui/f_stylecontrol.h"
+#include "makers/gem/ui/f_wkfileselect.h"
 
 namespace qv::testing {
 namespace {
@@ -330,6 +331,16 @@ TEST_F(ConverterRoad, TheGermanSaveQuestionShowsItsWholeText) {
 // Every source model the maker buttons offer, chosen in English and in German (the load
 // that follows is cancelled): the options and source controls change with the model, and
 // the converter's frame shows the whole window with all of them.
+// Leaves the WK file selector with Cancel once it is up.
+void CancelWkSelector(int tries) {
+    QTimer::singleShot(10, [tries] {
+        if (auto* selector = dynamic_cast<F_WKFileSelect*>(QApplication::activeModalWidget()))
+            selector->btCancel->click();
+        else if (tries > 0)
+            CancelWkSelector(tries - 1);
+    });
+}
+
 TEST_F(ConverterRoad, TheWholeConverterIsSeenWhateverSourceAndLanguage) {
     F_StyleConverter& converter = StartConverter();
     QMdiSubWindow* frame = Window().ModuleWindow(0);
@@ -364,6 +375,8 @@ TEST_F(ConverterRoad, TheWholeConverterIsSeenWhateverSourceAndLanguage) {
                 for (const int code : codes) {
                     SCOPED_TRACE(language + " source " + std::to_string(code));
                     chosen = code;
+                    // A WK4, WK6/8 or Genesys source opens the WK file selector: left with Cancel.
+                    if (code % 100 >= 17 && code % 100 <= 19) CancelWkSelector(200);
                     converter.btSourceFormat[button]->click();
                     Settle();
                     ++models;
