@@ -89,6 +89,14 @@ TEST_F(WsRead, ChordVariationsWithoutRecordingAreDerivedFromTheMajorOne) {
     EXPECT_EQ(keys(4, 1), (std::vector<int>{40, 43}));
     // Drums are never derived.
     EXPECT_EQ(keys(5, 2 * ImpTrackStride), (std::vector<int>{36}));
+
+    // A minor part recorded on its own keeps its minor group; the others are derived from it.
+    WsImage own = TwoBarStyle(false);
+    own.WritePart(0, 4, 96, 0, 1, 0, {Bar(), Note(1, 0, 52, 20, 6), Note(1, 0, 63, 20, 6), Bar(), End()});
+    ASSERT_TRUE(ImportWsImage(own.Image(), kWsSeqStyleBase));
+    EXPECT_EQ(keys(4, 1), (std::vector<int>{52, 64}));
+    EXPECT_EQ(keys(4, 1 + ImpTrackStride), (std::vector<int>{52, 63}));
+    EXPECT_EQ(keys(4, 1 + 2 * ImpTrackStride), (std::vector<int>{52, 64}));
 }
 
 TEST_F(WsRead, BarLinesTypeNineNotesAndKeyOfTheRecording) {
@@ -121,6 +129,8 @@ TEST_F(WsRead, MainDataShorterThanThePartIsRepeatedAndCutAtThePartLength) {
         {3, {Bar(), Note(1, 0, 48, 20, 6), Bar(), Note(1, 0, 50, 20, 6), Bar(), End()}, {0, 768, 1536}},
         // Data as long as the part: no copy.
         {1, {Bar(), Note(1, 0, 48, 20, 6), Bar(), End()}, {0}},
+        // Events in the bar that starts at the part's end are not read.
+        {1, {Bar(), Note(1, 0, 48, 20, 6), Bar(), Note(1, 0, 50, 20, 6), End()}, {0}},
         // Data past the part's length: read up to it.
         {1, {Bar(), Note(1, 0, 48, 20, 6), Bar(), Note(1, 0, 50, 20, 6), Bar(), End()}, {0}},
     };
