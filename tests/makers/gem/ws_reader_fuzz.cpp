@@ -29,6 +29,7 @@ void SetUpOnce() {
     qv::ImpTrackStride = 10;
     qv::DestinationModel = 33;
     qv::TmpHeaders.Dim(qv::kWsParts, 3 * qv::ImpTrackStride);
+    qv::ClearTmpData();
 }
 
 }  // namespace
@@ -46,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::uint8_t> image(data, data + size);
     const bool whole = size > 3 && (data[3] & 1) != 0 && size > static_cast<std::size_t>(qv::kWsAllStyleBase);
     if (!qv::ImportWsImage(image, whole ? qv::kWsAllStyleBase : qv::kWsSeqStyleBase)) return 0;
-    qv::ClearTmpData();
+    // The mapped tracks replace the ones of the input before.
     for (std::uint8_t g = 0; g < 3; ++g)
         for (std::uint8_t t = 0; t < qv::ImpTracksPerChord; ++t) {
             if (t == 0) qv::MapWsDrumsToGs(qv::ImpEvents, 3, g, t);
