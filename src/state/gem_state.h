@@ -20,6 +20,9 @@ extern std::array<std::string, 33> GemStyleNames;
 extern std::string SelectedStyleName;
 // The selector is open for a save.
 extern bool WkSelectorSaveMode;
+// The file offset of the style area of the GEM WS file in WorkBuffer: above 100 for a file of
+// the whole memory (its global area comes first), 6 for the style area alone.
+extern std::int32_t WsStyleBase;
 
 // Asks for a WK style folder (a bank, "…/PSTYLES.002/BANK.0xx") starting at a folder; the
 // answer is the chosen folder, or "" when the user cancelled. Save mode offers empty slots and

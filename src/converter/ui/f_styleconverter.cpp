@@ -58,6 +58,7 @@
 #include "midifile/smf_writer.h"
 #include "model/buffers.h"
 #include "model/content_tests.h"
+#include "state/gem_state.h"
 #include "platform/qt_feedback.h"
 #include "platform/windows1252.h"
 #include "frame/main_window_layout.h"
@@ -221,6 +222,11 @@ F_StyleConverter::F_StyleConverter(QWidget* parent) : QWidget(parent) {
     WsOption[1]->hide();
     WsOption[0]->setFont(small);
     WsOption[1]->setFont(small);
+    // A GEM WS file lists its styles by the names of the style area or of the global area.
+    WsOption[0]->setChecked(true);
+    WsOption[1]->setEnabled(false);
+    for (int k = 0; k < 2; ++k)
+        connect(WsOption[static_cast<std::size_t>(k)], &QRadioButton::clicked, this, [this, k] { WsOptionClick(k); });
     SingleParts = new QCheckBox(SrcFrame);
     SingleParts->setGeometry(TwipRect(2850, 210, 255, 225));
     SingleParts->setChecked(true);
@@ -948,6 +954,14 @@ void F_StyleConverter::LoadClick() {
                 path = SelectFile(folder, pattern, title);
             }
             if (!path.empty()) result = MakerFor(s).ImportStyle(s, path) ? -1 : 0;
+            if (s == 14 && !path.empty()) {
+                // A new WS file is listed by its style names first; the global names only
+                // exist in a file of the whole memory. A file not read lists nothing.
+                StyleConverterWindow.mWsShowGlobals = false;
+                WsOption[0]->setChecked(true);
+                WsOption[1]->setEnabled(result != 0 && WsStyleBase > 100);
+                FillSourceBank(result != 0 ? MakerFor(s).SourceStyleEntries(s) : std::vector<std::string>());
+            }
             if (s >= 11 && s <= 13) FillSourceBank(MakerFor(s).SourceStyleEntries(s));
             if (s == 33) SffSourceNaming = false;
             if (choice.copyTimeSignature) SourceTimeSignature = DestinationTimeSignature;
@@ -1032,12 +1046,27 @@ void F_StyleConverter::CmbSrcBankClick() {
             w.mLastPlayIndex = -1;
             UpdateSource(s, false, true);
         }
-    } else if (s >= 11 && s <= 13) {
-        // One style of the listed Korg bank, by its number.
+    } else if (s >= 11 && s <= 14) {
+        // One style of the listed Korg bank or GEM WS file, by its entry.
         w.mLastPlayIndex = -1;
         const bool loaded = MakerFor(s).ImportStyleNumber(s, CmbSrcBank->itemData(selection).toInt());
         w.mStyleLoaded = loaded;
         if (loaded) AfterLoad(-1, SameCompany(s, DestinationModel), false);
+    }
+}
+
+void F_StyleConverter::WsOptionClick(int index) {
+    StyleConverterWindowState& w = StyleConverterWindow;
+    if (SourceModel != 14 || (index == 1) == w.mWsShowGlobals) return;
+    if (index == 1 && WsStyleBase <= 100) return;
+    w.mWsShowGlobals = index == 1;
+    WsOption[static_cast<std::size_t>(index)]->setChecked(true);
+    // The same styles under their other names: the chosen one stays chosen.
+    const int selection = CmbSrcBank->currentIndex();
+    FillSourceBank(MakerFor(SourceModel).SourceStyleEntries(SourceModel));
+    if (selection >= 0 && selection < CmbSrcBank->count()) {
+        const QSignalBlocker quiet(CmbSrcBank);
+        CmbSrcBank->setCurrentIndex(selection);
     }
 }
 

@@ -126,6 +126,8 @@ public:
     void RefMapClick();
     void CmbDstBankClick();
     void CmbSrcBankClick();
+    // The GEM WS source list by style names (0) or by the names of the global area (1).
+    void WsOptionClick(int index);
     // The entries of a source bank (the styles a Korg bank lists), entry 0 selected.
     void FillSourceBank(const std::vector<std::string>& entries);
     void StyleNameValidate();                      // ctlStyleName

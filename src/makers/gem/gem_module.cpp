@@ -5,6 +5,7 @@
 
 #include "convert/maker_module.h"
 #include "makers/gem/gem.h"
+#include "makers/gem/ws.h"
 #include "makers/gem/wx.h"
 
 namespace qv {
@@ -17,8 +18,8 @@ public:
 
     std::string NotAvailableYet(MakerStep step, std::uint8_t model) const override {
         if (step == MakerStep::ImportStyle) {
-            if (IsGemDestinationModel(model) || model == kGemWxModel) return {};
-            return "GEM WS styles cannot be read as the source of a conversion yet.";
+            if (IsGemDestinationModel(model) || model == kGemWsModel || model == kGemWxModel) return {};
+            return "This GEM model cannot be the source of a conversion.";
         }
         if (!IsGemDestinationModel(model)) return "This GEM model cannot be the destination of a conversion.";
         return {};
@@ -31,13 +32,30 @@ public:
     // The converter's Load chooses the file (for a bank its BANK.BNK).
     bool ImportStyle(std::uint8_t model, const std::string& path) override {
         if (model == kGemWxModel) return ImportWxStyleFile(path);
+        if (model == kGemWsModel) return ImportWsStyleFile(path);
         if (!IsGemDestinationModel(model)) return false;
         return ImportGemStyleFile(model, path);
+    }
+
+    // A WS file holds up to 32 styles: the converter lists them and reads the one chosen.
+    std::vector<std::string> SourceStyleEntries(std::uint8_t model) override {
+        if (model != kGemWsModel) return {};
+        return WsSourceEntries();
+    }
+
+    bool ImportStyleNumber(std::uint8_t model, std::int32_t entry) override {
+        if (model != kGemWsModel) return false;
+        const std::int32_t style = WsStyleOfEntry(entry);
+        return style >= 0 && ImportWsStyle(static_cast<std::uint8_t>(style));
     }
 
     bool MapSourceDrumsToGs(std::uint8_t model, EventList& events, TrackAddress at, bool applyMap) override {
         if (model == kGemWxModel) {
             MapWxDrumsToGs(events, at.part, at.chordGroup, at.track, at.track, applyMap);
+            return true;
+        }
+        if (model == kGemWsModel) {
+            MapWsDrumsToGs(events, at.part, at.chordGroup, at.track, applyMap);
             return true;
         }
         if (!IsGemDestinationModel(model)) return false;
@@ -48,6 +66,10 @@ public:
     bool MapSourceSoundsToGs(std::uint8_t model, EventList& events, TrackAddress at, bool applyMap) override {
         if (model == kGemWxModel) {
             MapWxSoundsToGs(events, at.part, at.chordGroup, at.track, at.track, applyMap);
+            return true;
+        }
+        if (model == kGemWsModel) {
+            MapWsSoundsToGs(events, at.part, at.chordGroup, at.track);
             return true;
         }
         if (!IsGemDestinationModel(model)) return false;
