@@ -21,6 +21,7 @@
 #include "model/memory_manager.h"
 #include "state/converter_window_state.h"
 #include "state/program_state.h"
+#include "state/model_name.h"
 #include "state/technics_state.h"
 #include "state/yamaha_state.h"
 
@@ -30,8 +31,6 @@ namespace {
 
 // The styles behind the entries of the last list.
 std::vector<std::uint8_t> ListedStyles;
-
-std::string ModelName(std::uint8_t model) { return model < ModelNames.size() ? ModelNames[model] : std::string(); }
 
 void PrepareImportShape(std::uint8_t tracksPerChord) {
     SourcePartCount = kWsParts;
