@@ -502,6 +502,9 @@ std::vector<std::uint8_t> BuildPa80ElementMidi(int element, int variation) {
             if (at < 0 || static_cast<std::size_t>(at) >= StyleEvents.size()) break;
             MidiEvent e = StyleEvents[static_cast<std::size_t>(at)];
             if (IsEndMarker(e) || e.Status >= 0xF0 || e.Status < 0x80) continue;
+            // Bank selects travel with their program change, which carries its bank: written
+            // apart as well, they would come back twice from every read.
+            if ((e.Status & 0xF0) == 0xB0 && (e.Data1 == 0 || e.Data1 == 32)) continue;
             e.Status = static_cast<std::uint8_t>((e.Status & 0xF0) | c);
             merged.push_back(e);
             if ((e.Status & 0xF0) == 0x90 && e.Data2 > 0) {
@@ -801,7 +804,9 @@ bool SavePa80StyleBank(const std::string& chosenPath) {
     const int selected = std::clamp<int>(SelectedStyleIndex, 0, 47);
     if (selected % 16 > 0 && UpperAscii(BankStyleNames[static_cast<std::size_t>(selected)]).find("NO DATA") != std::string::npos)
         KorgSlotModified = true;
-    if (KorgSlotModified) StorePa80Slot(selected);
+    // A style that could not be stored into its slot is not saved as if it were (the store
+    // has said why).
+    if (KorgSlotModified && !StorePa80Slot(selected)) return finish(false);
     SetMousePointer(11);
     // The file name is upper-cased; the folders are kept as they are.
     std::string chosen = GetFolder(chosenPath);
