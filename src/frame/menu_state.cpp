@@ -158,7 +158,6 @@ std::vector<MenuItemStateRow> PageMenuStates(const std::string& page, int m, con
         {"make_reference", !kawai, true},
         {"gm_mode", main && InRange(m, 2, 5), true},
         {"select_ms5", false, true},
-        {"select_pa80", false, true},   // offered again once its sets are written and read back
         {"select_pegasus", true, true},
         {"select_pegaplus", true, true},
         {"select_oas", true, true},

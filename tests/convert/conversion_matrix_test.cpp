@@ -46,6 +46,8 @@
 #include "makers/yamaha/yamaha.h"
 #include "midifile/smf_reader.h"
 #include "model/buffers.h"
+#include "makers/korg/pa80_exchange.h"
+#include "makers/korg/pa80_process_support.h"
 #include "model/memory_manager.h"
 #include "support/temp_folder.h"
 
@@ -107,6 +109,9 @@ void StartProgram(std::uint8_t destination, const LayoutSetting* layout) {
     Fake().settings.Save("Quintaverde 2000", "Common", "VersionId", ModelNames[destination]);
     Fake().settings.Save("Quintaverde 2000", "Common", "Language", "English");
     if (layout != nullptr) Fake().settings.Save("Quintaverde 2000", layout->section, layout->key, layout->value);
+    // The PA80/PA60 sets go through the unpacker program, run as the program runs it.
+    Pa80RunProcess = testing::RunUnpackerForked;
+    Pa80UnpackerPath = QV_VINTREL_PATH;
     InitProgram();
 }
 

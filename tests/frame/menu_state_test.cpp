@@ -103,7 +103,7 @@ TEST_F(MenuStateTest, PageAndModelDecideWhatIsShownAndEnabled) {
 }
 
 TEST_F(MenuStateTest, TheHiddenModelItemsStayHiddenEverywhere) {
-    for (const char* key : {"select_ms5", "select_pa80"}) {
+    for (const char* key : {"select_ms5"}) {
         for (const char* page : {"MAINPAGE", "STYLECONVERT", "SONGTOSTYLECONVERTER", "STYLEEDITOR", "other"}) {
             for (int model = 0; model < 40; ++model) {
                 int rows = 0;

@@ -21,6 +21,7 @@
 #include "convert/format_detection.h"
 #include "makers/korg/korg.h"
 #include "makers/korg/korg_tables.h"
+#include "makers/korg/pa80_bank.h"
 #include "model/bar_ticks.h"
 #include "model/memory_manager.h"
 #include "model/note_reshape.h"
@@ -366,6 +367,7 @@ std::string KorgLoadTitle() {
 }
 
 bool LoadKorgStyleBank() {
+    if (DestinationModel == kKorgPa80Model) return LoadPa80Destination();
     if (!IsKorgIModel(DestinationModel)) {
         ShowMessage(48, ModelName(DestinationModel) + ": this format is not available.", 1, 0);
         return false;
@@ -673,6 +675,7 @@ void StoreKorgTrackParameters() {
 }
 
 bool StoreKorgSlot(std::int32_t slot) {
+    if (DestinationModel == kKorgPa80Model) return slot >= 0 && slot < 48 && StorePa80Slot(slot);
     if (!IsKorgIModel(DestinationModel) || slot < 0 || slot >= kKorgBankSlots) return false;
     const std::int32_t hb = KorgLayoutShift(DestinationModel);
     SetHeaderByte(hb + kKorgTempoAt, DestinationTempo < 30 ? 30 : std::min(DestinationTempo - 30, 255));
@@ -816,6 +819,7 @@ bool SaveKorgStyleBank() {
         SetMousePointer(0);
         return result;
     };
+    if (model == kKorgPa80Model) return SavePa80Destination();
     if (!IsKorgIModel(model)) {
         ShowMessage(48, ModelName(model) + ": this format is not available.", 1, 0);
         return false;

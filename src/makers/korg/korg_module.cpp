@@ -6,8 +6,10 @@
 #include "common/message_box.h"
 #include "common/paths.h"
 #include "common/status_line.h"
+#include "common/strings.h"
 #include "convert/maker_module.h"
 #include "makers/korg/korg.h"
+#include "makers/korg/pa80_bank.h"
 #include "makers/korg/pa80_info.h"
 #include "model/memory_manager.h"
 #include "state/program_state.h"
@@ -22,44 +24,23 @@ class KorgModule final : public MakerModule {
 public:
     MakerId Maker() const override { return MakerId::Korg; }
 
-    // The PA80/PA60 destination slots are not read or written through the unpacker yet, so
-    // no step of that model may half succeed: each one says so.
-    std::string NotAvailableYet(MakerStep step, std::uint8_t model) const override {
-        if (model != kKorgPa80Model) return {};
-        const std::string name = model < ModelNames.size() ? ModelNames[model] : std::string("PA80");
-        switch (step) {
-        case MakerStep::SaveStyle: return name + ":|style sets of this model cannot be saved yet.";
-        case MakerStep::ImportStyle: return name + ":|styles of this model cannot be imported yet.";
-        case MakerStep::ConvertInto: return name + ":|styles cannot be converted into this model yet.";
-        }
-        return {};
-    }
+    bool LoadStyle(std::uint8_t model) override { return IsKorg(model) && LoadKorgStyleBank(); }
 
-    // PA80/PA60 sets are not read here: their template leaves the style in memory empty.
-    bool LoadStyle(std::uint8_t model) override {
-        if (IsKorgIModel(model)) return LoadKorgStyleBank();
-        if (model == 13) {
-            if (TemplateLoad != 0) ClearStyleData();
-            else ShowMessage(48, ModelNames[model] + ": this format is not available.", 1, 0);
-        }
-        return false;
-    }
-
-    bool SaveStyle(std::uint8_t model, std::string_view) override {
-        if (TellNotAvailableYet(MakerStep::SaveStyle, model)) return false;
-        return IsKorgIModel(model) && SaveKorgStyleBank();
-    }
+    bool SaveStyle(std::uint8_t model, std::string_view) override { return IsKorg(model) && SaveKorgStyleBank(); }
 
     // An empty path asks for the bank.
     bool ImportStyle(std::uint8_t model, const std::string& path) override {
-        if (!IsKorg(model) || TellNotAvailableYet(MakerStep::ImportStyle, model)) return false;
-        if (!path.empty()) return ImportKorgStyleFile(model, path);
+        if (!IsKorg(model)) return false;
+        const auto importFile = [model](const std::string& file) {
+            return model == kKorgPa80Model ? ImportPa80StyleFile(file) : ImportKorgStyleFile(model, file);
+        };
+        if (!path.empty()) return importFile(path);
         const std::string prompt = ProgramTexts[138] + (model < ModelNames.size() ? ModelNames[model] : std::string());
         ShowStatus(101, prompt);
         std::string start = GetModelPath(model, AppPath + "/*.STY");
         std::string pattern = ".STY";
         std::string title = prompt;
-        return ImportKorgStyleFile(model, SelectFile(start, pattern, title));
+        return importFile(SelectFile(start, pattern, title));
     }
 
     bool ShowMemInfo(std::uint8_t model) override {
@@ -69,10 +50,11 @@ public:
     }
 
     std::vector<std::string> SourceStyleEntries(std::uint8_t model) override {
-        return IsKorgIModel(model) ? KorgSourceEntries : std::vector<std::string>();
+        return IsKorg(model) ? KorgSourceEntries : std::vector<std::string>();
     }
 
     bool ImportStyleNumber(std::uint8_t model, std::int32_t entry) override {
+        if (model == kKorgPa80Model) return ImportPa80Style(entry);
         return IsKorgIModel(model) && ImportKorgStyleEntry(model, entry);
     }
 
@@ -111,11 +93,13 @@ public:
     // panel's slot list shows it at once) and is stored before the slot is left or the bank
     // saved.
     bool FinishConversion(const FinishContext& context) override {
-        if (!IsKorgIModel(context.destinationModel)) return false;
-        const std::size_t slot = static_cast<std::size_t>(std::clamp<int>(SelectedStyleIndex, 0, kKorgBankSlots - 1));
-        BankStyleNames[slot] = StyleName;
+        if (!IsKorg(context.destinationModel)) return false;
+        const bool pa80 = context.destinationModel == kKorgPa80Model;
+        const std::size_t slot = static_cast<std::size_t>(std::clamp<int>(SelectedStyleIndex, 0, pa80 ? 47 : kKorgBankSlots - 1));
+        BankStyleNames[slot] = pa80 ? TrimBlanks(StyleName) : StyleName;
         KorgSlotModified = true;
-        if (KorgHooks.SetSlotEntry) KorgHooks.SetSlotEntry(static_cast<int>(slot), KorgSlotListEntry(static_cast<std::int32_t>(slot)));
+        const std::string entry = pa80 ? Pa80SlotListEntry(static_cast<int>(slot)) : KorgSlotListEntry(static_cast<std::int32_t>(slot));
+        if (KorgHooks.SetSlotEntry) KorgHooks.SetSlotEntry(static_cast<int>(slot), entry);
         return true;
     }
 

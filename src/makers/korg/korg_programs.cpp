@@ -19,6 +19,7 @@
 #include "common/strings.h"
 #include "convert/convert_state.h"
 #include "makers/korg/korg.h"
+#include "makers/korg/pa80_bank.h"
 #include "model/memory_manager.h"
 #include "state/program_state.h"
 #include "state/technics_state.h"
@@ -213,6 +214,11 @@ void TakeKorgProgramFile(std::uint8_t destinationModel, std::uint8_t fileModel, 
 
 bool LoadKorgPrograms(std::uint8_t destinationModel, std::uint8_t fileModel) {
     if (KorgProgramImage.size() != static_cast<std::size_t>(kKorgProgramImageBytes)) KorgProgramImage.assign(kKorgProgramImageBytes, 0);
+    if (destinationModel == kKorgPa80Model) {
+        const bool read = fileModel == kKorgPa80Model && LoadPa80Programs(CurrentFileName);
+        UpdateKorgUserNames();
+        return read;
+    }
     const std::string path = KorgCompanionPath(CurrentFileName, fileModel == 12 ? "PRG" : "PCG");
     bool result = true;
     if (path.empty()) {
@@ -246,6 +252,10 @@ bool LoadKorgPrograms(std::uint8_t destinationModel, std::uint8_t fileModel) {
 
 void UpdateKorgUserNames() {
     if (IsKorgIModel(DestinationModel)) RefreshKorgSlotNames();
+    if (DestinationModel == kKorgPa80Model) {
+        UpdatePa80UserNames();
+        return;
+    }
     const auto setName = [](std::size_t entry, std::size_t column, const std::string& name) {
         if (entry >= SoundList.size()) return;
         std::string& line = SoundList[entry];

@@ -1,4 +1,5 @@
 #include "makers/korg/korg.h"
+#include "makers/korg/pa80_bank.h"
 
 namespace qv {
 
@@ -36,6 +37,8 @@ void ResetKorgModuleState() {
     ResetKorgCompanions();
     I3UserKitData.fill(std::string());
     KorgUserKitTable.fill(0);
+    KorgSlotRepack = false;
+    Pa80SingleFileSet = true;
 }
 
 }  // namespace qv

@@ -1,6 +1,5 @@
-// The PA80/PA60 through the registered Korg module: until its slots are read and written
-// through the unpacker, every step into or out of the model is refused with a message and
-// changes nothing, while the i-series models carry every step.
+// The PA80/PA60 through the registered Korg module: its steps reach the set code, which
+// refuses a file of another kind with the kind message.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -41,35 +40,31 @@ protected:
     testing::TempFolder folder_;
 };
 
-TEST_F(Pa80Module, EveryStepOfThePa80IsRefusedWithAMessage) {
+TEST_F(Pa80Module, AFileThatIsNoPa80BankIsRefusedAtEveryEntry) {
     const std::string file = folder_.File("BANK01.STY");
     WriteFile(file, Bytes(900, 0));
     const struct {
         const char* step;
         std::function<bool()> run;
     } cases[] = {
-        {"save", [] { return MakerFor(13).SaveStyle(13, ""); }},
         {"import", [&] { return MakerFor(13).ImportStyle(13, file); }},
-        {"convert into", [] {
-             std::uint8_t s = 33;
-             std::uint8_t d = 13;
-             return ConvertStyle(s, d);
+        {"load", [&] {
+             Fake().dialogs.fileAnswers.push_back({true, file, 1});
+             return MakerFor(13).LoadStyle(13);
          }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.step);
         Fake().dialogs.messages.clear();
-        Fake().dialogs.fileAnswers.push_back({true, folder_.File("OUT.STY"), 1});
         DestinationModel = 13;
+        SourceModel = 13;
         EXPECT_FALSE(c.run());
-        EXPECT_NE(OnlyMessage().find("cannot"), std::string::npos) << OnlyMessage();
-        EXPECT_NE(OnlyMessage().find("yet"), std::string::npos) << OnlyMessage();
+        EXPECT_FALSE(OnlyMessage().empty());
     }
-    EXPECT_FALSE(std::filesystem::exists(folder_.File("OUT.STY")));
 }
 
-TEST_F(Pa80Module, TheISeriesModelsCarryEveryStep) {
-    for (std::uint8_t model : {std::uint8_t{11}, std::uint8_t{12}})
+TEST_F(Pa80Module, EveryKorgModelCarriesEveryStep) {
+    for (std::uint8_t model : {std::uint8_t{11}, std::uint8_t{12}, std::uint8_t{13}})
         for (MakerStep step : {MakerStep::SaveStyle, MakerStep::ImportStyle, MakerStep::ConvertInto})
             EXPECT_EQ(MakerFor(model).NotAvailableYet(step, model), "") << int(model) << " " << int(step);
 }

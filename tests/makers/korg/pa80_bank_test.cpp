@@ -1,0 +1,355 @@
+// The PA80/PA60 destination and source through the real unpacker: the empty banks loaded,
+// a style stored into a slot and read back, the set saved and loaded again, a style
+// removed, and a set imported as a conversion source.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "common/strings.h"
+#include "makers/korg/korg_test_support.h"
+#include "makers/korg/pa80_bank.h"
+#include "makers/korg/pa80_exchange.h"
+#include "makers/korg/pa80_process_support.h"
+#include "unpacker/pa80_set_fixture.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace korgtest;
+
+class Pa80Bank : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetWorld();
+        AppPath = DataFolder();
+        ModelPaths.assign(ModelCount + 1, std::string());
+        KorgWorkFolderPath = work_.Path();
+        Pa80RunProcess = testing::RunUnpackerForked;
+        Pa80UnpackerPath = QV_VINTREL_PATH;
+        KorgHooks.ShowSlots = [this](const std::vector<std::string>& entries, int, const std::string& label) {
+            slots_ = entries;
+            label_ = label;
+        };
+        DestinationModel = 13;
+        SourceModel = 13;
+        TemplateLoad = kTrue;
+        ASSERT_TRUE(LoadKorgStyleBank());
+        TemplateLoad = kFalse;
+    }
+    void TearDown() override {
+        Pa80RunProcess = nullptr;
+        Pa80UnpackerPath.clear();
+    }
+
+    // A small converted style in slot `slot`: a bass line on track 2 of Variation 1 (two
+    // chord variations), drums on track 0 of Fill 1, in 3/4 at tempo 100.
+    void PutStyle(int slot, const std::string& name) {
+        SelectedStyleIndex = static_cast<std::int16_t>(slot);
+        DestinationTimeSignature = {3, 2, 4};
+        BarTicks = 576;
+        DestinationTempo = 100;
+        PutTrack(0, 0, 2, {{0, 0x98, 36, 100, 192}, {192, 0x98, 38, 90, 96}, {384, 0xB8, 7, 80}}, 1);
+        PutTrack(0, 1, 2, {{0, 0x98, 33, 100, 384}}, 1);
+        PutTrack(6, 0, 0, {{0, 0x99, 36, 127, 10}, {576, 0x99, 38, 127, 10}}, 2);
+        TrackHeader& bass = StyleHeaders(0, 2);
+        bass.Sound = 33;
+        bass.BankSelectMsb = 121;
+        bass.BankSelectLsb = 2;
+        bass.Expression = 90;
+        bass.Volume = 110;
+        bass.Pan = 20;
+        bass.Chorus = 5;
+        bass.Reverb = 40;
+        BankStyleNames[static_cast<std::size_t>(slot)] = name;
+        KorgSlotModified = true;
+    }
+    // Empties the style in memory, so that a read shows what it brought.
+    static void ForgetStyle() {
+        ClearStyleData();
+        for (TrackHeader& h : StyleHeaders.InOrder()) InitTrackHeader(h);
+        StyleName.clear();
+        DestinationTempo = 0;
+    }
+    std::string Work(const std::string& name) const { return work_.File(name); }
+
+    testing::TempFolder work_;
+    testing::TempFolder out_;
+    std::vector<std::string> slots_;
+    std::string label_;
+};
+
+TEST_F(Pa80Bank, TheEmptyBanksLoadAsThreeBanksOfSixteenSlots) {
+    EXPECT_EQ(TracksPerChord, 8);
+    EXPECT_EQ(FillParts[1], 6);
+    EXPECT_EQ(EndingParts[1], 8);
+    ASSERT_EQ(slots_.size(), 48u);
+    EXPECT_EQ(slots_[0], "U1-01 No Data");
+    EXPECT_EQ(slots_[47], "U3-16 No Data");
+    EXPECT_EQ(label_, "User Style 1-01");
+    // Slot 0 was unpacked: its folder holds what a store rewrites.
+    EXPECT_TRUE(fs::exists(Work("Style00/Info.dat")));
+    EXPECT_TRUE(fs::exists(Work("Style00/Perf.dat")));
+    EXPECT_FALSE(KorgSlotModified);
+    EXPECT_TRUE(Fake().dialogs.messages.empty());
+}
+
+TEST_F(Pa80Bank, AStoredSlotIsReadBackWithItsNotesSoundsAndMix) {
+    PutStyle(0, "Bossa Test");
+    ASSERT_TRUE(StoreKorgSlot(0));
+    EXPECT_FALSE(KorgSlotModified);
+    EXPECT_EQ(CleanPa80SlotName(ReadPa80EntryNames(ReadFile(Work("PaTemp01.sty")))[0]), "Bossa Test");
+
+    // The element file carries the track on its channel, note-offs at the note's end.
+    const Bytes midi = ReadFile(Work("Style00/SE0CV0.mid"));
+    const auto has = [&midi](std::initializer_list<std::uint8_t> bytes) {
+        return std::search(midi.begin(), midi.end(), bytes.begin(), bytes.end()) != midi.end();
+    };
+    EXPECT_TRUE(has({0x98, 36, 100}));
+    EXPECT_TRUE(has({0x88, 36, 0}));
+    EXPECT_TRUE(has({0xB8, 0, 121, 0, 0xB8, 32, 2, 0, 0xC8, 33}));
+    EXPECT_TRUE(has({0xFF, 0x58, 0x04, 3, 2}));
+
+    ForgetStyle();
+    BankStyleNames[0] = "Bossa Test";
+    ReadPa80Slot(0);
+    EXPECT_TRUE(Fake().dialogs.messages.empty());
+    EXPECT_EQ(TrimBlanks(StyleName), "Bossa Test");
+    EXPECT_FALSE(KorgSlotModified);
+    EXPECT_EQ(DestinationTempo, 100);
+    EXPECT_EQ(DestinationTimeSignature.Numerator, 3);
+    EXPECT_EQ(DestinationTimeSignature.Denominator, 4);
+    EXPECT_EQ(TrackEvents(StyleData, 0, 2),
+              (std::vector<Ev>{{0, 0x98, 36, 100, 192}, {192, 0x98, 38, 90, 96}, {384, 0xB8, 7, 80}}));
+    EXPECT_EQ(TrackEvents(StyleData, 0, 8 + 2), (std::vector<Ev>{{0, 0x98, 33, 100, 384}}));
+    EXPECT_EQ(TrackEvents(StyleData, 6, 0), (std::vector<Ev>{{0, 0x99, 36, 127, 10}, {576, 0x99, 38, 127, 10}}));
+    const TrackHeader& bass = StyleHeaders(0, 2);
+    EXPECT_EQ(bass.Sound, 33);
+    EXPECT_EQ(bass.BankSelectMsb, 121);
+    EXPECT_EQ(bass.BankSelectLsb, 2);
+    EXPECT_EQ(bass.Expression, 90);
+    EXPECT_EQ(bass.Volume, 110);
+    EXPECT_EQ(bass.Pan, 20);
+    EXPECT_EQ(bass.Chorus, 5);
+    EXPECT_EQ(bass.Reverb, 40);
+    EXPECT_EQ(StyleHeaders(6, 0).LengthBars, 2);
+    EXPECT_EQ(StyleHeaders(0, 2).LengthBars, 1);
+    // The element records follow the style: time signature and the track's sound.
+    const std::size_t element0 = 40;
+    EXPECT_EQ(KorgStyleInfo[element0 + 1], 0x22);
+    EXPECT_EQ(KorgStyleInfo[element0 + 24 + 2], 90);
+    EXPECT_EQ(KorgStyleInfo[element0 + 32 + 8], 33);
+    EXPECT_EQ(KorgStyleInfo[element0 + 32 + 8 + 2], 2);
+    EXPECT_EQ(KorgStyleInfo[element0 + 32 + 8 + 3], 121);
+}
+
+TEST_F(Pa80Bank, ANameThatDiffersFromTheBankListMarksTheSlotForTwoPacks) {
+    PutStyle(0, "Swing");
+    ASSERT_TRUE(StoreKorgSlot(0));
+    BankStyleNames[0] = "SWING";
+    ReadPa80Slot(0);
+    EXPECT_TRUE(KorgSlotModified);
+    EXPECT_TRUE(KorgSlotRepack);
+    EXPECT_EQ(TrimBlanks(StyleName), "SWING");
+    ASSERT_TRUE(StoreKorgSlot(0));
+    EXPECT_FALSE(KorgSlotRepack);
+    EXPECT_EQ(CleanPa80SlotName(ReadPa80EntryNames(ReadFile(Work("PaTemp01.sty")))[0]), "SWING");
+}
+
+TEST_F(Pa80Bank, AnEmptyOrNoDataStyleIsRemovedFromItsBank) {
+    const struct {
+        int slot;
+        const char* name;
+        bool withNotes;
+        bool removed;
+    } cases[] = {
+        {20, "Empty", false, true},
+        {21, "no data here", true, true},   // the name empties a style that is not first in its bank
+        {16, "No Data", true, false},       // ... but not the first
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.slot);
+        ForgetStyle();
+        SelectedStyleIndex = static_cast<std::int16_t>(c.slot);
+        BankStyleNames[static_cast<std::size_t>(c.slot)] = "No Data";
+        ReadPa80Slot(c.slot);  // unpacks the slot: its folder and a "New Style" entry
+        const std::string folder = Work(Pa80SlotFolderName(c.slot));
+        ASSERT_TRUE(fs::exists(folder + "/Info.dat"));
+        if (c.withNotes) PutStyle(c.slot, c.name);
+        BankStyleNames[static_cast<std::size_t>(c.slot)] = c.name;
+        KorgSlotModified = true;
+        ASSERT_TRUE(StoreKorgSlot(c.slot));
+        EXPECT_EQ(fs::exists(folder), !c.removed);
+        const auto names = ReadPa80EntryNames(ReadFile(Work("PaTemp02.sty")));
+        EXPECT_EQ(names[static_cast<std::size_t>(c.slot % 16)].empty(), c.removed);
+    }
+}
+
+TEST_F(Pa80Bank, ASavedSetLoadsBackAndSavesIdentically) {
+    PutStyle(0, "Bossa Test");
+    Fake().dialogs.fileAnswers.push_back({true, out_.File("Mine.sty"), 1});
+    ASSERT_TRUE(SaveKorgStyleBank());
+    for (const char* name : {"MINE01.STY", "MINE02.STY", "MINE03.STY"}) EXPECT_TRUE(fs::exists(out_.File(name))) << name;
+    EXPECT_EQ(KorgBankName, "MINE");
+
+    ForgetStyle();
+    Fake().dialogs.fileAnswers.push_back({true, out_.File("MINE01.STY"), 1});
+    ASSERT_TRUE(LoadKorgStyleBank());
+    EXPECT_EQ(slots_.size(), 48u);
+    EXPECT_EQ(slots_[0], "U1-01 Bossa Test");
+    EXPECT_EQ(TrimBlanks(StyleName), "Bossa Test");
+    EXPECT_EQ(TrackEvents(StyleData, 0, 2).size(), 3u);
+    EXPECT_EQ(ModelPaths[13], out_.Path());
+
+    // Load, save, load, save, each time packed again from what the load read: the second
+    // round gives the same bytes. (The first save of a converted style differs: its unset
+    // expressions and sounds are written as 127, and its Info.dat keeps the tempo the slot
+    // was read with while Perf.dat takes the new one.)
+    const auto loadAndSave = [this](const std::string& from, const std::string& to) {
+        Fake().dialogs.fileAnswers.push_back({true, out_.File(from), 1});
+        ASSERT_TRUE(LoadKorgStyleBank());
+        KorgSlotModified = true;
+        Fake().dialogs.fileAnswers.push_back({true, out_.File(to), 1});
+        ASSERT_TRUE(SaveKorgStyleBank());
+    };
+    loadAndSave("MINE01.STY", "AGAIN.STY");
+    loadAndSave("AGAIN01.STY", "THIRD.STY");
+    EXPECT_EQ(TrackEvents(StyleData, 0, 2).size(), 3u);
+    for (const char* n : {"01.STY", "02.STY", "03.STY"})
+        EXPECT_EQ(ReadFile(out_.File(std::string("AGAIN") + n)), ReadFile(out_.File(std::string("THIRD") + n))) << n;
+}
+
+TEST_F(Pa80Bank, ASingleBankFileListsSixteenSlotsAndSavesAsOneFile) {
+    SelectedStyleIndex = 3;
+    ReadPa80Slot(3);
+    PutStyle(3, "Polka");
+    ASSERT_TRUE(StoreKorgSlot(3));
+    fs::copy_file(Work("PaTemp01.sty"), out_.File("POLKAS.STY"));
+    fs::copy_file(Work("PaTemp01.sty"), out_.File("POLKA02.STY"));
+    SelectedStyleIndex = 30;
+    Fake().dialogs.fileAnswers.push_back({true, out_.File("POLKAS.STY"), 1});
+    ASSERT_TRUE(LoadKorgStyleBank());
+    EXPECT_EQ(slots_.size(), 16u);
+    EXPECT_EQ(SelectedStyleIndex, 0);
+    EXPECT_EQ(slots_[3], "U1-04 Polka");
+    Fake().dialogs.fileAnswers.push_back({true, out_.File("ONE.STY"), 1});
+    ASSERT_TRUE(SaveKorgStyleBank());
+    EXPECT_TRUE(fs::exists(out_.File("ONE.STY")));
+    EXPECT_FALSE(fs::exists(out_.File("ONE01.STY")));
+    // A second bank file outside a set folder is read alone, as the first bank.
+    Fake().dialogs.fileAnswers.push_back({true, out_.File("POLKA02.STY"), 1});
+    ASSERT_TRUE(LoadKorgStyleBank());
+    EXPECT_EQ(slots_.size(), 16u);
+    EXPECT_EQ(slots_[3], "U1-04 Polka");
+}
+
+TEST_F(Pa80Bank, AFileOfAnotherKindOrAFailingUnpackerChangesNothing) {
+    PutStyle(0, "Kept");
+    WriteFile(out_.File("TEXT01.STY"), Bytes(900, 'x'));
+    Fake().dialogs.fileAnswers.push_back({true, out_.File("TEXT01.STY"), 1});
+    EXPECT_FALSE(LoadKorgStyleBank());
+    ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
+    EXPECT_TRUE(fs::exists(Work("Style00/Info.dat")));
+    EXPECT_TRUE(fs::exists(Work("PaTemp02.sty")));
+
+    // No answer from the unpacker: the slot read says so and leaves the style alone.
+    Fake().dialogs.messages.clear();
+    Pa80RunProcess = [](const std::vector<std::string>&, const std::string&, int) { return std::optional<int>(); };
+    ReadPa80Slot(5);
+    ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
+    EXPECT_NE(Fake().dialogs.messages[0].text.find("Time Out"), std::string::npos);
+    EXPECT_EQ(TrackEvents(StyleData, 0, 2).size(), 3u);
+    EXPECT_FALSE(StoreKorgSlot(0));
+    EXPECT_TRUE(KorgSlotModified);
+}
+
+// ---- Import mode of the track reader
+
+TEST(Pa80TrackImport, KeysRangesAndBanksOfTheImportedTrack) {
+    ResetWorld();
+    SourcePartCount = 10;
+    ImpChordGroups = 6;
+    ImpTracksPerChord = 8;
+    ImpTrackStride = 10;
+    ImpHeaders.Dim(10, 60);
+    ClearImpData();
+    const auto info = [](int kind, int key, int low, int high) {
+        Bytes record(1800, 0);
+        record[40] = static_cast<std::uint8_t>(kind);
+        record[40 + 80 + 16 * 1 + 2 * 2 + 1] = static_cast<std::uint8_t>(key);   // variation 1, track 2
+        record[40 + 64 + 2] = static_cast<std::uint8_t>(low);
+        record[40 + 72 + 2] = static_cast<std::uint8_t>(high);
+        return record;
+    };
+    const auto notes = [](std::uint8_t note) {
+        EventList list = {ToEvent({0, 0xB8, 0, 0}), ToEvent({0, 0xB8, 32, 8}), ToEvent({0, 0xC8, 5, 0}),
+                          ToEvent({0, 0x98, note, 100, 96}), ToEvent({0, 0x99, 60, 100, 96})};
+        SetEndMarker(list, static_cast<std::int32_t>(list.size()), 0);
+        return list;
+    };
+    const struct {
+        int kind, key, low, high, group;
+        std::uint8_t note;
+        std::uint8_t expected;
+    } cases[] = {
+        {0, 0, 0, 127, 0, 60, 60},
+        {0, 7, 0, 127, 0, 60, 65},    // recorded in G: up 5
+        {0, 6, 0, 127, 0, 60, 54},    // in F#: down 6
+        {2, 0, 0, 127, 0, 47, 48},    // a B of a derived element moves up in major
+        {2, 0, 0, 127, 1, 47, 48},    // ... and minor
+        {2, 0, 0, 127, 2, 47, 46},    // ... down in seventh
+        {0, 0, 48, 127, 0, 30, 54},   // folded up into the range
+        {0, 0, 0, 50, 0, 80, 44},     // folded down
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "key " << c.key << " note " << int(c.note) << " group " << c.group);
+        const Bytes record = info(c.kind, c.key, c.low, c.high);
+        ASSERT_EQ(ReadPa80Track(notes(c.note), 0, c.group, 8, 2, record, 1, false), 4);
+        const std::vector<Ev> got = TrackEvents(ImpData, 0, c.group * 10 + 2);
+        ASSERT_EQ(got.size(), 3u);
+        EXPECT_EQ(got[0], (Ev{0, 0xB8, 0, 0}));
+        EXPECT_EQ(got[1], (Ev{0, 0xC8, 5, 0, 8}));   // the program change carries the banks
+        EXPECT_EQ(got[2].data1, c.expected);
+        EXPECT_EQ(ImpHeaders(0, c.group * 10 + 2).Sound, 5);
+    }
+    // A channel without notes stores an empty track; a note pushed below 0 fails the import.
+    EventList controllers = {ToEvent({0, 0xB8, 11, 90})};
+    SetEndMarker(controllers, 1, 0);
+    EXPECT_EQ(ReadPa80Track(controllers, 1, 0, 8, 2, info(0, 0, 0, 127), 1, false), 0);
+    EXPECT_TRUE(TrackEvents(ImpData, 1, 2).empty());
+    EXPECT_EQ(ReadPa80Track(notes(3), 0, 0, 8, 2, info(0, 5, 0, 127), 1, false), -1);
+}
+
+TEST_F(Pa80Bank, ASavedSetImportsAsASource) {
+    PutStyle(0, "Bossa Test");
+    Fake().dialogs.fileAnswers.push_back({true, out_.File("SRC.STY"), 1});
+    ASSERT_TRUE(SaveKorgStyleBank());
+    SourcePartCount = 10;
+    ImpChordGroups = 6;
+    ImpTracksPerChord = 8;
+    ImpTrackStride = 10;
+    SourceTempo = 0;
+    ASSERT_TRUE(ImportPa80StyleFile(out_.File("SRC02.STY")));
+    ASSERT_EQ(KorgSourceEntries.size(), 48u);
+    EXPECT_EQ(KorgSourceEntries[0], "U1-01 Bossa Test      ");
+    EXPECT_EQ(KorgSourceEntries[17], "U2-02 No Data         ");
+    EXPECT_EQ(TrimBlanks(StyleName), "Bossa Test");
+    EXPECT_EQ(SourceTempo, 100);
+    EXPECT_EQ(SourceTimeSignature.Numerator, 3);
+    // Chord groups major, minor and seventh take the element's variation 0 (an empty style's records).
+    for (int g = 0; g < 3; ++g)
+        EXPECT_EQ(TrackEvents(ImpData, 0, g * 10 + 2),
+                  (std::vector<Ev>{{0, 0xB8, 11, 90}, {0, 0xB8, 0, 121}, {0, 0xC8, 33, 121, 2}, {0, 0x98, 36, 100, 192},
+                                   {192, 0x98, 38, 90, 96}, {384, 0xB8, 7, 80}}))
+            << g;
+    EXPECT_EQ(ImpHeaders(0, 2).Volume, 110);
+    EXPECT_EQ(ImpHeaders(6, 0).LengthBars, 2);
+    // The destination's work files were left alone.
+    EXPECT_TRUE(fs::exists(Work("Style00/Info.dat")));
+    // Another entry, an empty one: " No Data".
+    EXPECT_TRUE(ImportPa80Style(17));
+    EXPECT_EQ(StyleName, " No Data");
+}
+
+}  // namespace
+}  // namespace qv
