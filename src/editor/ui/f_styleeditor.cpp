@@ -532,6 +532,9 @@ void F_StyleEditor::showEvent(QShowEvent* event) {
     KorgSlotModified = true;
     InitStyleEditor();
     OptCurrPart_Click(StyleEditorWindow.mCurrPart);
+    // The module bar gives a new window its designed size once it shows: the window grows
+    // to its grid afterwards.
+    QTimer::singleShot(0, this, [this] { GrowToFit(); });
 }
 
 void F_StyleEditor::AdaptStyleEditorToLanguage() {
@@ -782,7 +785,9 @@ void F_StyleEditor::BuildGrid() {
                     const GridRect h = Level2Heading(s, g, a, column.tracksPerGroup, ss);
                     auto* heading = new QLabel(Text(GetChordTypeName(s.model, static_cast<std::uint8_t>(g + a))), frame);
                     heading->setObjectName(QStringLiteral("LbPartLen_%1").arg(i * cg + g + a));
-                    heading->setGeometry(Px(h.left), Px(h.top), Px(h.width), Px(h.height));
+                    // The heading's text starts right of its play button.
+                    const int headingLeft = std::max(h.left, h.left - (s.model == 33 ? 330 : 210) + 255 + 30);
+                    heading->setGeometry(Px(headingLeft), Px(h.top), Px(h.width), Px(h.height));
                     heading->setStyleSheet(QStringLiteral("QLabel { color: #8040FF; }"));
                     heading->setEnabled(ChordGroupHasData(StyleData, static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(stylePart)));
                     LbPartLen.push_back(heading);
