@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "convert/track_names.h"
 #include "model/buffers.h"
 #include "state/converter_window_state.h"
 #include "state/edit_track_table.h"
@@ -178,6 +179,210 @@ TrackPage TrackPageFor(std::uint8_t model, int chordGroups, int tracksPerChord, 
     // A role count of 0 (or a table entry past the style) must not empty the page.
     page.shownParts = std::clamp(page.shownParts, 1, 6);
     return page;
+}
+
+namespace {
+
+bool Between(int value, int low, int high) { return value >= low && value <= high; }
+bool IsKetron(int model) { return model >= 25 && model <= 27; }
+bool IsKorgModel(int model) { return model >= 11 && model <= 13; }
+bool IsKawaiModel(int model) { return model == 37 || model == 38; }
+// The intro and ending pages of a Kawai style, whose columns show every chord group.
+bool KawaiIntroOrEnding(int part) {
+    return part == Role(IntroParts, 1) || part == Role(IntroParts, 2) || part == Role(EndingParts, 1) ||
+           part == Role(EndingParts, 2);
+}
+// Ketron intros and endings hold two chord groups.
+bool KetronTwoGroups(int part) {
+    return Between(part, Role(IntroParts, 1), Role(IntroParts, 3)) || Between(part, Role(EndingParts, 1), Role(EndingParts, 3));
+}
+
+}  // namespace
+
+std::vector<PartFramePlace> Level1Layout(const EditorShape& s, bool ss) {
+    const int model = s.model;
+    const int cg = s.chordGroups;
+    const bool technics = model <= 5;
+    const int m1 = Role(MainParts, 1), m2 = Role(MainParts, 2), m3 = Role(MainParts, 3), m4 = Role(MainParts, 4);
+    const int m5 = Role(MainParts, 5), m6 = Role(MainParts, 6);
+    const int i1 = Role(IntroParts, 1), i2 = Role(IntroParts, 2);
+    const int f1 = Role(FillParts, 1), f4 = Role(FillParts, 4), f5 = Role(FillParts, 5), f6 = Role(FillParts, 6);
+    const int e1 = Role(EndingParts, 1), e2 = Role(EndingParts, 2);
+    const int top0 = 240;
+    const int width = ss ? 1545 : 1965;
+    std::vector<PartFramePlace> placed;
+    // A frame placed already, or null: a role entry naming a later part (or none) moves nothing.
+    const auto at = [&placed](int part) -> PartFramePlace* {
+        return part >= 0 && part < static_cast<int>(placed.size()) ? &placed[static_cast<std::size_t>(part)] : nullptr;
+    };
+    int x = 120, y = top0;
+    bool keepX = true;
+    for (int i = 0; i < s.partCount; ++i) {
+        int rows = cg;
+        const bool newColumn = i == m1 || i == i1 || i == f1 || (model != 37 && (i == m5 || i == f5)) ||
+                               (!IsKorgModel(model) && i == e1) || (IsKorgModel(model) && i == m3) ||
+                               (model == 37 && (i == m4 || i == f4));
+        if (newColumn) {
+            y = top0;
+            if (!keepX) x += 120 + width;
+            keepX = false;
+            if (model == 37) {
+                // The Z 1000's intro and ending stand below the sixth main and the sixth fill.
+                if (i == i1 && at(m6) != nullptr) {
+                    y = at(m6)->frame.top + 1500;
+                    x = at(m6)->frame.left;
+                }
+                if (i == e1 && at(f6) != nullptr) {
+                    y = at(f6)->frame.top + 1500;
+                    x = at(f6)->frame.left;
+                }
+            } else {
+                if (i == m5) {
+                    keepX = true;
+                    if (at(2) != nullptr) y = at(2)->frame.top;
+                }
+                if (i == f5 && at(f4) != nullptr) y = at(f4)->frame.top;
+            }
+        }
+        if (IsKetron(model) && KetronTwoGroups(i)) rows = 2;
+        if (model == 7 && (Between(i, i1, i2) || Between(i, e1, e2))) rows = 2;
+        if (rows == 2 && !IsKawaiModel(model)) {
+            if (model == 7) {
+                if (i > m4) {
+                    if (const PartFramePlace* beside = at(i % 2 == 0 ? m1 : m2)) y = beside->frame.top;
+                    if (at(1) != nullptr && at(m2) != nullptr) at(1)->frame.top = at(m2)->frame.top;
+                }
+            } else {
+                if (const PartFramePlace* beside = at(Role(MainParts, i % 4 + 1))) y = beside->frame.top;
+                if (model == 25 && i >= e1 && at(i - e1) != nullptr) y = at(i - e1)->frame.top;
+            }
+        }
+        if (IsKorgModel(model) && i >= i1) rows = 2;
+        PartFramePlace f;
+        f.frame = {x, y, width, rows * (ss ? 240 : 255) + 590 + (technics ? 255 : 0)};
+        f.rows = rows;
+        f.shownRows = IsKawaiModel(model) && !KawaiIntroOrEnding(i) ? std::min(rows, 1) : rows;
+        f.visible = !(model == 21 && (i == 5 || i == 7));
+        placed.push_back(f);
+        y += f.frame.height + (technics ? 90 : 150);
+        if (i == f5) keepX = true;
+    }
+    return placed;
+}
+
+int Level1LabelTop(const EditorShape& s, int row, bool ss) { return 555 + 240 * row + (s.model <= 5 ? 255 : 0) - (ss ? 45 : 0); }
+
+std::vector<TrackColumnPlace> Level2Layout(const EditorShape& s, int lines, bool ss) {
+    const int model = s.model;
+    const bool technics = model <= 5;
+    const int tpc = std::max(1, s.tracksPerChord);
+    const int w = 1 + (lines > 24 ? 1 : 0) + (lines > 48 ? 1 : 0);
+    const int width = w * 1965;
+    const int top0 = ss ? 195 : 240;
+    std::vector<TrackColumnPlace> columns;
+    int x = 120, y = top0;
+    bool keepX = true;
+    for (int i = 0; i < s.shownParts; ++i) {
+        TrackColumnPlace c;
+        c.lines = lines;
+        c.groups = lines / tpc;
+        c.tracksPerGroup = model == 7 ? 6 : tpc;
+        if (model == 33) {
+            c.lines = 16;
+            c.groups = 1;
+            c.tracksPerGroup = 16;
+        }
+        if (model == 7) {
+            c.groups = 3;
+            if (s.partOffset == Role(IntroParts, 1) || s.partOffset == Role(EndingParts, 1)) {
+                c.groups = 2;
+                c.lines = 12;
+            }
+        }
+        if (IsKetron(model) && KetronTwoGroups(s.partOffset + i)) c.groups = 2;
+        if (!keepX) x += 120 + width;
+        keepX = false;
+        // The Z 1000's main and fill pages go on in a second row of columns, from the fourth
+        // main or fill on.
+        const int part = s.partOffset + i;
+        if (model == 37 && !columns.empty() && (part == Role(MainParts, 4) || part == Role(FillParts, 4))) {
+            y = columns[0].frame.Bottom() + 300;
+            x = columns[0].frame.left;
+        }
+        int b = c.lines;
+        if (c.lines == 36) b = 18;
+        else if (c.lines > 24) b = 24;
+        int height = 255 * b + 855 + (technics ? 255 : 0);
+        if (b % 24 == 0) height -= 210;
+        if (ss) height -= 990;
+        if (b == 8) height -= 255;
+        c.frame = {x, y, width, height};
+        columns.push_back(c);
+    }
+    return columns;
+}
+
+GridRect Level2Heading(const EditorShape& s, int group, int heading, int tracksPerGroup, bool ss) {
+    const int sub = std::max(0, group) / 3;
+    GridRect r;
+    r.left = 1965 * sub + (s.model == 33 ? 390 : 270);
+    r.top = 240 + (group % 3) * (tracksPerGroup + 1) * (ss ? 210 : 240) + heading * (ss ? 195 : 240) + (s.model <= 5 ? 255 : 0) -
+            (ss ? 180 : 0);
+    r.width = s.model == 33 ? 720 : 1245;   // SFF: the key label stands beside the first
+    r.height = 225;
+    return r;
+}
+
+GridRect Level2Label(const EditorShape& s, int group, int track, int tracksPerGroup, bool enabled, bool ss) {
+    const GridRect heading = Level2Heading(s, group, 0, tracksPerGroup, ss);
+    GridRect r;
+    r.left = 1965 * (std::max(0, group) / 3) + 90;
+    r.top = heading.top + (track + 1) * (ss ? 210 : 240) - 30 + (enabled ? 0 : 15) + (s.model == 33 ? 600 : 0);
+    // The label ends where its play button begins.
+    r.width = 1500;
+    r.height = ss ? 225 : 255;
+    return r;
+}
+
+bool Level2TrackHidden(const EditorShape& s, int column, int track) { return s.model == 7 && column % 2 == 0 && track >= 4; }
+
+std::vector<TrackNameLabel> TrackNameColumn(const EditorShape& s, int lines, bool ss) {
+    std::vector<TrackNameLabel> names;
+    const int tpc = std::max(1, s.tracksPerChord);
+    const int stride = s.model == 7 ? 6 : tpc;
+    const int tracksPerGroup = s.model == 33 ? 16 : stride;
+    // Only the Z 1000's pages of six have a second row of columns to name.
+    const bool secondRow = s.model == 37 && !KawaiIntroOrEnding(s.partOffset);
+    for (int r = 0; r < (secondRow ? 2 : 1); ++r)
+        for (int t = 0; t < lines; ++t) {
+            TrackNameLabel n;
+            const int k = t % stride + (t / stride) * tpc;
+            n.element = k + 8 * r;
+            const int group = s.model == 33 ? 0 : k / tpc;
+            const int track = s.model == 33 ? k : k % tpc;
+            n.top = Level2Label(s, group, track, tracksPerGroup, true, ss).top + 60 + 2940 * r;
+            if (s.model == 33) {
+                n.caption = std::to_string(t + 1);
+                n.fontSize = 7;
+            } else {
+                std::string name = GetTrackName(s.model, static_cast<std::uint8_t>(t % stride));
+                if (name == "DRUM+") name = "DRM+";
+                n.caption = name.substr(0, 4);
+            }
+            names.push_back(n);
+        }
+    return names;
+}
+
+PixelSize EditorWindowSize(PixelSize page, PixelSize room, int scrollBar) {
+    PixelSize size = page;
+    const bool tall = page.height > room.height;
+    const bool wide = page.width > room.width;
+    if (tall) size.width += scrollBar;
+    if (wide) size.height += scrollBar;
+    size.width = std::min(size.width, room.width);
+    size.height = std::min(size.height, room.height);
+    return size;
 }
 
 std::uint32_t GetStylePartColor(const std::string& name) {

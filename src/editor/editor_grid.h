@@ -81,6 +81,67 @@ struct TrackPage {
 };
 TrackPage TrackPageFor(std::uint8_t model, int chordGroups, int tracksPerChord, int partOffset, bool smallScreen);
 
+// ---- Where the grid's controls stand, in twips inside the grid frame.
+struct GridRect {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    int Bottom() const { return top + height; }
+    int Right() const { return left + width; }
+};
+
+// Parts level: one frame per part of the bank. Mains, intros, fills and endings each start a
+// column of their own; where a role's parts show two chord groups only (Ketron intros and
+// endings, the Roland E-600's, Korg intros, fills and endings) they stand beside the mains.
+struct PartFramePlace {
+    GridRect frame;
+    int rows = 0;        // chord-group rows the frame is sized for
+    int shownRows = 0;   // rows that get a pattern label (Kawai mains and fills: the first)
+    bool visible = true;
+};
+std::vector<PartFramePlace> Level1Layout(const EditorShape& shape, bool smallScreen);
+// Top of the pattern label of chord-group row g in a parts-level frame.
+int Level1LabelTop(const EditorShape& shape, int row, bool smallScreen);
+
+// Tracks level: one frame per part column. `lines` are the track rows of the page
+// (TrackPageFor); an SFF page has 16, the Roland E-600's intro and ending pages 12.
+struct TrackColumnPlace {
+    GridRect frame;
+    int lines = 0;            // track rows of the column
+    int groups = 0;           // chord groups shown
+    int tracksPerGroup = 0;   // tracks under each heading
+};
+std::vector<TrackColumnPlace> Level2Layout(const EditorShape& shape, int lines, bool smallScreen);
+// The heading of chord group g (a: the SFF's three headings) in a tracks-level column.
+GridRect Level2Heading(const EditorShape& shape, int group, int heading, int tracksPerGroup, bool smallScreen);
+// The pattern label of track t under the heading of group g; an empty track's label stands
+// 15 lower, as it has no border.
+GridRect Level2Label(const EditorShape& shape, int group, int track, int tracksPerGroup, bool enabled, bool smallScreen);
+// The Roland E-600 shows six tracks per chord group; every other column hides the last two.
+bool Level2TrackHidden(const EditorShape& shape, int column, int track);
+
+// The column of track names beside the tracks level: one label per track row, level with
+// the pattern labels of column 0 (a second row of labels, 2940 lower, beside the second row
+// of columns of the Kawai pages of six).
+struct TrackNameLabel {
+    int element = 0;   // row k + 8 x second row
+    int top = 0;
+    std::string caption;
+    int fontSize = 6;
+};
+std::vector<TrackNameLabel> TrackNameColumn(const EditorShape& shape, int lines, bool smallScreen);
+
+// The editor window's size for a page of controls (pixels) in the room its frame has: the
+// whole page where it fits, else the room, with a scroll bar's width or height added on
+// the side that does not scroll while it still fits.
+struct PixelSize {
+    int width = 0;
+    int height = 0;
+    bool operator==(const PixelSize&) const = default;
+};
+PixelSize EditorWindowSize(PixelSize page, PixelSize room, int scrollBar);
+
 // Colours (0xRRGGBB) of a part by its name and of a track by its name.
 std::uint32_t GetStylePartColor(const std::string& name);
 std::uint32_t GetStyleTrackColor(const std::string& name);

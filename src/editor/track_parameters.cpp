@@ -9,6 +9,7 @@
 #include "common/utilities.h"
 #include "convert/convert_state.h"
 #include "convert/maker_module.h"
+#include "makers/kawai/kawai.h"
 #include "makers/roland/roland.h"
 #include "model/buffers.h"
 #include "model/content_tests.h"
@@ -557,6 +558,55 @@ int MatchGroupInBank(int shownGroup, int shownBankFirst, int bankFirst, int bank
             if ((Contains(old, a) && Contains(name, b)) || (Contains(old, b) && Contains(name, a))) return c;
     }
     return bankFirst;
+}
+
+SoundListShape SoundListGeometry(int model, bool showNumbers, const std::string& sffDevice, const std::string& kawaiDevice,
+                                 int oasMode) {
+    const int p = showNumbers ? 1 : 0;
+    switch (model) {
+    case 1: return {2, 2100, 3360};
+    case 2: return {2, 2200, 4320};
+    case 3: case 37: return {2, 2200, 5280};
+    case 5: case 6: case 7: case 16: return {2, 3150 + 1350 * p, 4320};
+    case 8: case 26: case 27: return {2, 3150 + 1350 * p, 5280};
+    case 9: case 10: return {3, 4650 + 2400 * p, 6240};
+    case 11: case 12: case 13: return {2, 3000 + 1350 * p, 6480};
+    case 33: return {2, 3000 + 1350 * p + (sffDevice == "TYROS" ? 750 : 0), 6480};
+    case 38:
+        if (kawaiDevice.find("110") != std::string::npos) return {2, 2500, 6240};
+        return {2, 4500 + 1500 * p, 6480};
+    case 17: case 18: case 19: return {2, 4500 + 1500 * p, 6480};
+    case 22: return oasMode == 1 ? SoundListShape{2, 2100 + 900 * p, 2160} : SoundListShape{2, 3900 + 1650 * p, 6480};
+    case 23: case 24: return {4, 4800 + 1350 * p, 6480};
+    case 25: return {4, 4800 + 1350 * p + 450, 6480};
+    case 20: case 21: return {4, 5100 + 1500 * p, 6480};
+    default: return {2, 6675, 6300};
+    }
+}
+
+std::string SoundEntryText(int model, const std::string& line, bool showNumbers, const std::string& kawaiDevice, int oasMode) {
+    const auto single = [](std::string text) {
+        for (std::size_t at = text.find("&&"); at != std::string::npos; at = text.find("&&", at + 1)) text.replace(at, 2, "&");
+        return text;
+    };
+    if (!showNumbers) return "  " + single(SoundLineName(line));
+    std::string text;
+    const bool shortFields = model == 6 || (model >= 23 && model <= 27) || model == 37 || model == 38 || (model == 22 && oasMode == 1);
+    if (model == 38 && kawaiDevice.find("205") != std::string::npos)
+        text = FormatKawaiSoundNumber(line.substr(0, std::min<std::size_t>(7, line.size()))) + " " + SoundLineName(line);
+    else if (shortFields)
+        text = line.substr(0, std::min<std::size_t>(7, line.size())) + " " + single(SoundLineName(line));
+    else
+        text = line;
+    for (std::size_t at = text.find("255"); at != std::string::npos; at = text.find("255", at + 3)) text.replace(at, 3, "000");
+    return text;
+}
+
+int KorgGroupPosition(int group, const std::string& deviceName) {
+    int position = group;
+    if (position > 5 && deviceName.find("i40") != std::string::npos) position -= (position - 4) / 2;
+    if (position > 5 && deviceName.find("i30") != std::string::npos) position -= 1;
+    return position;
 }
 
 }  // namespace qv

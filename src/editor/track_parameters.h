@@ -78,4 +78,20 @@ int SoundGroupOf(int soundIndex, int firstGroup = 0);
 // names are alike, else the first similar name or keyword pair, else the bank's first.
 int MatchGroupInBank(int shownGroup, int shownBankFirst, int bankFirst, int bankGroupCount);
 
+// The sound list of the window per destination model: sounds stand in columns, filled top to
+// bottom, then left to right; width and height in twips, wider where the numbers show.
+struct SoundListShape {
+    int columns = 2;
+    int width = 0;
+    int height = 0;
+};
+SoundListShape SoundListGeometry(int model, bool showNumbers, const std::string& sffDevice, const std::string& kawaiDevice,
+                                 int oasMode);
+// The text of a sound entry: the name, or with the numbers on the number fields as well
+// (Solton, Ketron, Kawai and the Roland GS list the short fields; "255" shows as "000").
+std::string SoundEntryText(int model, const std::string& line, bool showNumbers, const std::string& kawaiDevice, int oasMode);
+// The position in the group list of a Korg i30-i50 group: the list leaves out the placeholder
+// group 5, and for the i40/i50 group 7 as well. Other devices and groups up to 5 keep their number.
+int KorgGroupPosition(int group, const std::string& deviceName);
+
 }  // namespace qv

@@ -390,3 +390,68 @@ TEST(SoundLines, TheNameStandsBehindTheNumberBlock) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+TEST(SoundWindow, ListColumnsAndSizePerModel) {
+    struct Case {
+        int model;
+        bool numbers;
+        const char* sff;
+        const char* kawai;
+        int oas, columns, width, height;
+    };
+    const Case cases[] = {
+        {1, false, "", "", 0, 2, 2100, 3360},       {5, true, "", "", 0, 2, 4500, 4320},
+        {9, false, "", "", 0, 3, 4650, 6240},       {10, true, "", "", 0, 3, 7050, 6240},
+        {12, false, "", "", 0, 2, 3000, 6480},      {33, true, "TYROS", "", 0, 2, 5100, 6480},
+        {33, true, "PSR", "", 0, 2, 4350, 6480},    {38, false, "", "CP110", 0, 2, 2500, 6240},
+        {38, true, "", "CP205", 0, 2, 6000, 6480},  {37, true, "", "", 0, 2, 2200, 5280},
+        {22, true, "", "", 1, 2, 3000, 2160},       {22, false, "", "", 0, 2, 3900, 6480},
+        {24, false, "", "", 0, 4, 4800, 6480},      {25, true, "", "", 0, 4, 6600, 6480},
+        {21, false, "", "", 0, 4, 5100, 6480},      {0, true, "", "", 0, 2, 6675, 6300},
+    };
+    for (const Case& c : cases) {
+        const SoundListShape s = SoundListGeometry(c.model, c.numbers, c.sff, c.kawai, c.oas);
+        EXPECT_EQ(s.columns, c.columns) << c.model;
+        EXPECT_EQ(s.width, c.width) << c.model << " " << c.numbers;
+        EXPECT_EQ(s.height, c.height) << c.model;
+    }
+}
+
+TEST(SoundWindow, EntryTextsWithAndWithoutNumbers) {
+    struct Case {
+        int model;
+        bool numbers;
+        const char* kawai;
+        int oas;
+        const char* line;
+        const char* text;
+    };
+    const Case cases[] = {
+        {5, false, "", 0, "041 255 001 Strings && Pad", "  Strings & Pad"},
+        {5, true, "", 0, "041 255 001 Strings && Pad", "041 000 001 Strings && Pad"},   // the whole line
+        {25, true, "", 0, "041 255 001 Strings && Pad", "041 000 Strings & Pad"},       // the short fields
+        {37, true, "", 0, "012 005 121 Piano", "012 005 Piano"},
+        {22, true, "", 1, "012 005 121 Piano", "012 005 Piano"},
+        {22, true, "", 0, "012 005 121 Piano", "012 005 121 Piano"},
+        {38, true, "CP205", 0, "012 005 121 Piano", "012-005-121 Piano"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SoundEntryText(c.model, c.line, c.numbers, c.kawai, c.oas), c.text) << c.model << " " << c.line;
+}
+
+TEST(SoundWindow, KorgGroupPositionsLeaveThePlaceholdersOut) {
+    struct Case {
+        int group;
+        const char* device;
+        int position;
+    };
+    const Case cases[] = {{8, "i40, i50", 6}, {8, "i30", 7}, {6, "i40, i50", 5}, {7, "i40, i50", 6}, {6, "i30", 5},
+                          {5, "i40, i50", 5}, {3, "i30", 3},      {-1, "i30", -1}, {8, "i2", 8}};
+    for (const Case& c : cases) EXPECT_EQ(KorgGroupPosition(c.group, c.device), c.position) << c.group << " " << c.device;
+}
+
+}  // namespace
+}  // namespace qv

@@ -13,6 +13,7 @@
 
 #include "convert/convert_state.h"
 #include "editor/track_parameters.h"
+#include "state/korg_state.h"
 #include "frame/settings_store.h"
 #include "common/utilities.h"
 #include "platform/windows1252.h"
@@ -26,15 +27,7 @@ constexpr int kTwipsPerPixel = 15;
 int Px(int twips) { return twips / kTwipsPerPixel; }
 
 std::string EntryText(const std::string& line) {
-    std::string text;
-    if (SoundListShowProgs == 0) {
-        text = "  " + SoundLineName(line);
-    } else {
-        text = line;
-        for (std::size_t at = text.find("255"); at != std::string::npos; at = text.find("255", at + 3)) text.replace(at, 3, "000");
-    }
-    for (std::size_t at = text.find("&&"); at != std::string::npos; at = text.find("&&", at + 1)) text.replace(at, 2, "&");
-    return text;
+    return SoundEntryText(DestinationModel, line, SoundListShowProgs != 0, KawaiDeviceName, OasMode);
 }
 }  // namespace
 
@@ -140,6 +133,10 @@ F_SoundSelect::F_SoundSelect(QWidget* parent) : QDialog(parent) {
     if (IsRoland(model) && CurrentSoundGroup >= 0) {
         const int row = CurrentSoundGroup % 17;
         if (row < LstGroups->count()) LstGroups->setCurrentRow(row);
+    } else if (model == 12) {
+        // The i30-i50 lists leave their placeholder groups out: the group's position differs.
+        const int row = KorgGroupPosition(CurrentSoundGroup, KorgDeviceName);
+        if (row >= 0 && row < LstGroups->count()) LstGroups->setCurrentRow(row);
     } else if (!(model == 33 && !banks.empty())) {
         for (int row = 0; row < LstGroups->count(); ++row)
             if (LstGroups->item(row)->data(Qt::UserRole).toInt() == CurrentSoundGroup) LstGroups->setCurrentRow(row);
@@ -157,6 +154,7 @@ F_SoundSelect::F_SoundSelect(QWidget* parent) : QDialog(parent) {
         const int row = LstSounds->currentRow();
         ShowGroup(CurrentSoundGroup);
         LstSounds->setCurrentRow(row);
+        Layout();   // the numbers widen the list
     });
     connect(btOkay, &QPushButton::clicked, this, [this] { btOkay_Click(); });
     connect(btCancel, &QPushButton::clicked, this, [this] { btCancel_Click(); });
@@ -248,9 +246,28 @@ void F_SoundSelect::Layout() {
     const int groupsHeight = std::max(Px(5400) - (top - Px(90)), Px(2400));
     LstGroups->setGeometry(left, top + Px(240), wide, groupsHeight);
     const int soundsLeft = left + wide + Px(225);
-    LbSounds->setGeometry(soundsLeft, Px(90), Px(1200), Px(240));
-    ctlShowProgs->setGeometry(soundsLeft + Px(DestinationModel >= 11 && DestinationModel <= 13 ? 1440 : 1440), Px(60), Px(2000), Px(270));
-    LstSounds->setGeometry(soundsLeft, Px(330), Px(5400), Px(5400));
+    const QFontMetrics captions(LbSounds->font());
+    const int soundsCaption = std::max(Px(900), captions.horizontalAdvance(LbSounds->text()) + Px(120));
+    LbSounds->setGeometry(soundsLeft, Px(90), soundsCaption, Px(240));
+    ctlShowProgs->adjustSize();
+    ctlShowProgs->move(soundsLeft + soundsCaption, Px(60));
+    // The sounds stand in the model's columns, filled top to bottom, then left to right; a
+    // column is as wide as the longest entry needs, at least the model's share.
+    const SoundListShape shape =
+        SoundListGeometry(DestinationModel, SoundListShowProgs != 0, SffDeviceModel, KawaiDeviceName, OasMode);
+    const QFontMetrics entries(LstSounds->font());
+    int column = Px(shape.width) / std::max(1, shape.columns);
+    for (int row = 0; row < LstSounds->count(); ++row)
+        column = std::max(column, entries.horizontalAdvance(LstSounds->item(row)->text()) + 12);
+    const int rowHeight = std::max(entries.height() + 2, Px(195));
+    LstSounds->setFlow(QListView::TopToBottom);
+    LstSounds->setWrapping(true);
+    LstSounds->setResizeMode(QListView::Adjust);
+    LstSounds->setUniformItemSizes(true);
+    LstSounds->setGridSize(QSize(column, rowHeight));
+    const int listWidth = column * std::max(1, shape.columns) + 2 * LstSounds->frameWidth() + 4;
+    LstSounds->setGeometry(soundsLeft, Px(330), std::max(listWidth, ctlShowProgs->geometry().right() - soundsLeft),
+                           std::max(Px(shape.height), Px(2160)));
     const int width = LstSounds->geometry().right() + Px(150);
     const int bottom = std::max(LstSounds->geometry().bottom(), LstGroups->geometry().bottom());
     btOkay->setGeometry(width - Px(1400) - Px(150), bottom + Px(120), Px(1400), Px(375));

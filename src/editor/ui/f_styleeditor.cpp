@@ -15,6 +15,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -45,6 +48,7 @@
 #include "platform/windows1252.h"
 #include "playback/mci_control.h"
 #include "playback/play_style.h"
+#include "playback/ui/f_playstyle.h"
 #include "refmap/refmap_apply.h"
 #include "state/converter_window_state.h"
 #include "state/edit_track_table.h"
@@ -114,6 +118,11 @@ QString UnlistedSoundNumbers(int part, int slot) {
     const auto field = [](int v) { return v < 0 || v > 999 ? QStringLiteral("---") : QStringLiteral("%1").arg(v, 3, 10, QLatin1Char('0')); };
     return field(h.Sound) + QLatin1Char('-') + field(h.BankSelectLsb) + QLatin1Char('-') + field(h.BankSelectMsb);
 }
+
+// The grid frame's least size, and the width of the track-name column at the tracks level.
+constexpr int kGridMinWidth = 8300;
+constexpr int kGridMinHeight = 6900;
+constexpr int kTrackNameWidth = 480;
 
 // The short channel names of an SFF track by the low bits of its destination channel.
 const char* const kSffChannelCodes[8] = {"R2", "R1", "BA", "C1", "C2", "PD", "P1", "P2"};
@@ -206,6 +215,16 @@ F_StyleEditor::F_StyleEditor(QWidget* parent) : QWidget(parent) {
     pal.setColor(QPalette::Window, QColor(224, 224, 224));
     setPalette(pal);
     resize(Px(10905), Px(7545));
+    // Everything stands on a page that scrolls where the screen is smaller than the window.
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("EditorScroll"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(false);
+    page_ = new QWidget;
+    page_->setObjectName(QStringLiteral("EditorPage"));
+    page_->resize(size());
+    scroll_->setWidget(page_);
+    scroll_->setGeometry(rect());
     BuildFixedControls();
     // Loading: the level and action shown, the part groups, the table, the link box.
     StyleEditorWindow.mLastPlayIndex = -1;
@@ -228,7 +247,7 @@ F_StyleEditor::~F_StyleEditor() {
 }
 
 void F_StyleEditor::BuildFixedControls() {
-    LbStyleEditor = new QLabel(QStringLiteral("Style Editor"), this);
+    LbStyleEditor = new QLabel(QStringLiteral("Style Editor"), page_);
     QFont title(QStringLiteral("Arial"));
     title.setPointSizeF(14.25);
     title.setBold(true);
@@ -236,7 +255,7 @@ void F_StyleEditor::BuildFixedControls() {
     LbStyleEditor->setFont(title);
     LbStyleEditor->setGeometry(Px(120), Px(90), Px(2385), Px(375));
 
-    CmbSrcBank = new QComboBox(this);
+    CmbSrcBank = new QComboBox(page_);
     CmbSrcBank->setObjectName(QStringLiteral("CmbSrcBank"));
     CmbSrcBank->setGeometry(Px(30), Px(450), Px(2200), Px(345));
     CmbSrcBank->hide();
@@ -245,7 +264,7 @@ void F_StyleEditor::BuildFixedControls() {
         QTimer::singleShot(0, this, [this, index] { CmbSrcBank_Click(index); });
     });
 
-    FrmLevel = new QGroupBox(QStringLiteral("Level"), this);
+    FrmLevel = new QGroupBox(QStringLiteral("Level"), page_);
     FrmLevel->setGeometry(Px(120), Px(840), Px(2300), Px(735));
     for (int i = 0; i < 2; ++i) {
         OptLevel[static_cast<std::size_t>(i)] = new QRadioButton(i == 0 ? QStringLiteral("Parts") : QStringLiteral("Tracks"), FrmLevel);
@@ -256,7 +275,7 @@ void F_StyleEditor::BuildFixedControls() {
         });
     }
 
-    FrmTrackParas = new QGroupBox(QStringLiteral("Track Parameters"), this);
+    FrmTrackParas = new QGroupBox(QStringLiteral("Track Parameters"), page_);
     FrmTrackParas->setGeometry(Px(60), Px(1650), Px(2360), Px(3150));
     LbTrackSound = new QLabel(FrmTrackParas);
     LbTrackSound->setObjectName(QStringLiteral("LbTrackSound"));
@@ -388,7 +407,7 @@ void F_StyleEditor::BuildFixedControls() {
         StyleEditorWindow.mLastPlayIndex = -1;
     });
 
-    FrmPartSelect = new QGroupBox(QStringLiteral(" Part Select"), this);
+    FrmPartSelect = new QGroupBox(QStringLiteral(" Part Select"), page_);
     FrmPartSelect->setGeometry(Px(60), Px(5400), Px(2360), Px(1600));
     LbEdit = new QLabel(QStringLiteral(" Edit"), FrmPartSelect);
     LbEdit->setObjectName(QStringLiteral("LbEdit"));
@@ -399,7 +418,7 @@ void F_StyleEditor::BuildFixedControls() {
     LbEdit->setCursor(Qt::PointingHandCursor);
     LbEdit->installEventFilter(this);
 
-    FrmParts = new QGroupBox(QStringLiteral("Style Parts"), this);
+    FrmParts = new QGroupBox(QStringLiteral("Style Parts"), page_);
     FrmParts->setGeometry(Px(2500), Px(30), Px(8300), Px(6900));
     ctlLinkPatterns = new QCheckBox(QStringLiteral("Link Patterns"), FrmParts);
     ctlLinkPatterns->setObjectName(QStringLiteral("ctlLinkPatterns"));
@@ -411,7 +430,7 @@ void F_StyleEditor::BuildFixedControls() {
         DeselectAll();
     });
 
-    FrmAction = new QFrame(this);
+    FrmAction = new QFrame(page_);
     FrmAction->setGeometry(Px(2500), Px(7000), Px(7300), Px(405));
     for (int i = 0; i < 3; ++i) {
         Action[static_cast<std::size_t>(i)] = new QRadioButton(FrmAction);
@@ -433,7 +452,7 @@ void F_StyleEditor::BuildFixedControls() {
     LbInfo->setGeometry(Px(3800), Px(90), Px(3400), Px(255));
     LbInfo->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
-    btExit = new QPushButton(QStringLiteral("Exit"), this);
+    btExit = new QPushButton(QStringLiteral("Exit"), page_);
     btExit->setObjectName(QStringLiteral("btExit"));
     btExit->setGeometry(Px(9810), Px(7050), Px(1005), Px(345));
     connect(btExit, &QPushButton::clicked, this, [this] {
@@ -513,6 +532,9 @@ void F_StyleEditor::showEvent(QShowEvent* event) {
     KorgSlotModified = true;
     InitStyleEditor();
     OptCurrPart_Click(StyleEditorWindow.mCurrPart);
+    // The module bar gives a new window its designed size once it shows: the window grows
+    // to its grid afterwards.
+    QTimer::singleShot(0, this, [this] { GrowToFit(); });
 }
 
 void F_StyleEditor::AdaptStyleEditorToLanguage() {
@@ -530,6 +552,8 @@ void F_StyleEditor::AdaptStyleEditorToLanguage() {
 void F_StyleEditor::ClearGrid() {
     for (PartFrame* f : FrmStylePart) delete f;
     FrmStylePart.clear();
+    for (QLabel* l : LbTrackName) delete l;
+    LbTrackName.clear();
     LbPattern.clear();
     btPlay.clear();
     LbPartLen.clear();
@@ -664,37 +688,37 @@ void F_StyleEditor::BuildGrid() {
     ClearGrid();
     const EditorShape& s = model_.Shape();
     const int cg = s.chordGroups;
-    const int rowH = Px(255);
-    const int frameW = Px(1965);
-    const int top = Px(330);
-    const int gridBottom = FrmParts->height() - Px(120);
-    int x = Px(120), y = top, maxBottom = top, maxRight = 0;
+    const bool ss = SmallScreen != 0;
     const bool technics = s.model <= 5;
+    // The frames stand below the link box at the top of the grid frame.
+    const int gridTop = Px(90);
+    int maxBottom = 0, maxRight = 0;
+    const auto frameStyle = [](const std::string& caption) {
+        return QStringLiteral("QGroupBox { background: %1; } QGroupBox::title { color: blue; }")
+            .arg(ColourName(GetStylePartColor(caption)));
+    };
     if (s.level == 1) {
+        const std::vector<PartFramePlace> places = Level1Layout(s, ss);
         LbPattern.assign(static_cast<std::size_t>(s.partCount * cg), nullptr);
         btPlay.assign(static_cast<std::size_t>(s.partCount * cg), nullptr);
+        const int rowH = Px(ss ? 240 : 255);
         for (int i = 0; i < s.partCount; ++i) {
+            const PartFramePlace& place = places[static_cast<std::size_t>(i)];
             const int stylePart = s.StylePart(i);
-            const int rows = (s.model == 37 || s.model == 38) ? 1 : cg;
-            const int height = Px(590) + rows * rowH + (technics ? rowH : 0);
-            if (y + height > gridBottom && y > top) {
-                y = top;
-                x += frameW + Px(120);
-            }
             auto* frame = new PartFrame(this, i, FrmParts);
             const std::string caption = GetPartName(s.model, static_cast<std::uint8_t>(stylePart), false);
             frame->setTitle(Text(caption));
-            frame->setGeometry(x, y, frameW, height);
-            frame->setStyleSheet(QStringLiteral("QGroupBox { background: %1; } QGroupBox::title { color: blue; }")
-                                     .arg(ColourName(GetStylePartColor(caption))));
+            frame->setGeometry(Px(place.frame.left), gridTop + Px(place.frame.top), Px(place.frame.width), Px(place.frame.height));
+            frame->setStyleSheet(frameStyle(caption));
             frame->setEnabled(model_.FrameHasData(i) || mDragging);
             FrmStylePart.push_back(frame);
+            const int lenTop = technics ? 495 : 240;
             auto* lenCaption = new QLabel(Text(Program(115).empty() ? "Length" : Program(115)), frame);
-            lenCaption->setGeometry(Px(120), Px(240), Px(1000), Px(225));
+            lenCaption->setGeometry(Px(120), Px(lenTop), Px(ss ? 900 : 1080), Px(225));
             LbPartLen.push_back(lenCaption);
             auto* len = new QLineEdit(frame);
             len->setObjectName(QStringLiteral("ctlPartLen_%1").arg(i));
-            len->setGeometry(Px(1230), Px(225), Px(500), Px(255));
+            len->setGeometry(Px(ss ? 1050 : 1230), Px(lenTop - 15), Px(500), Px(255));
             len->setFrame(false);
             len->setAlignment(Qt::AlignCenter);
             len->setText(QString::number(StyleHeaders.Contains(stylePart, 0) ? StyleHeaders(stylePart, 0).LengthBars : 0));
@@ -704,7 +728,7 @@ void F_StyleEditor::BuildGrid() {
                 // The part's name, kept in the style's parameter table.
                 auto* name = new QLineEdit(frame);
                 name->setObjectName(QStringLiteral("ctlPartName_%1").arg(i));
-                name->setGeometry(Px(90), Px(480), Px(1755), Px(240));
+                name->setGeometry(Px(90), Px(210), Px(place.frame.width - 210), Px(240));
                 name->setFrame(false);
                 name->setAlignment(Qt::AlignCenter);
                 name->setText(Text(ReadParaTableText(static_cast<std::uint8_t>(stylePart), 64, StyleNameLength)).trimmed());
@@ -713,71 +737,85 @@ void F_StyleEditor::BuildGrid() {
                 });
                 ctlPartName.push_back(name);
             }
-            for (int g = 0; g < rows; ++g) {
+            const int labelW = ss ? 1140 : 1500;
+            for (int g = 0; g < place.shownRows && g < cg; ++g) {
                 const int index = i * cg + g;
                 auto* label = new PatternLabel(this, index, frame);
                 label->setText(Text(GetChordTypeName(s.model, static_cast<std::uint8_t>(g))));
-                const int ly = Px(555) + g * rowH + (technics ? rowH : 0);
-                label->setGeometry(Px(90), ly, Px(1500), rowH - 2);
+                const int ly = Px(Level1LabelTop(s, g, ss));
+                label->setGeometry(Px(90), ly, Px(labelW), rowH - 2);
                 const bool data = model_.LabelHasData(index);
                 label->setEnabled(data || mDragging);
                 label->setFrameShape(data ? QFrame::Box : QFrame::NoFrame);
                 LbPattern[static_cast<std::size_t>(index)] = label;
                 auto* play = new QPushButton(kIdleGlyph, frame);
                 play->setObjectName(QStringLiteral("btPlay_%1").arg(index));
-                play->setGeometry(Px(1620), ly, Px(300), rowH - 2);
+                play->setGeometry(Px(90 + labelW + 30), ly, Px(300), rowH - 2);
                 play->setEnabled(data);
                 connect(play, &QPushButton::pressed, this, [this, index] { btPlay_MouseDown(index); });
                 btPlay[static_cast<std::size_t>(index)] = play;
             }
-            frame->show();
-            y += height + Px(150);
+            frame->setVisible(place.visible);
+            if (!place.visible) continue;
             maxBottom = std::max(maxBottom, frame->geometry().bottom());
             maxRight = std::max(maxRight, frame->geometry().right());
         }
     } else {
         const int b = s.LabelsPerColumn();
-        const int groups = s.model == 33 ? 1 : cg;
-        const int tracksPerGroup = s.model == 33 ? 16 : s.tracksPerChord;
+        const TrackPage page = TrackPageFor(s.model, cg, s.tracksPerChord, s.partOffset, ss);
+        const std::vector<TrackColumnPlace> columns = Level2Layout(s, page.rows, ss);
+        // The track names stand in a narrow column left of the part columns.
+        const int namesW = Px(kTrackNameWidth);
         LbPattern.assign(static_cast<std::size_t>(s.shownParts * b), nullptr);
         btPlay.assign(static_cast<std::size_t>(100 + s.shownParts * cg + 3), nullptr);
-        const int rows = groups * tracksPerGroup;
-        const int labelH = rows > 24 ? Px(200) : Px(240);
-        for (int i = 0; i < s.shownParts; ++i) {
+        for (int i = 0; i < s.shownParts && i < static_cast<int>(columns.size()); ++i) {
             const int partInBank = s.partOffset + i;
             if (partInBank >= s.partCount) break;
+            const TrackColumnPlace& column = columns[static_cast<std::size_t>(i)];
             const int stylePart = s.StylePart(partInBank);
             auto* frame = new PartFrame(this, i, FrmParts);
             const std::string caption = GetPartName(s.model, static_cast<std::uint8_t>(stylePart), false);
             frame->setTitle(Text(caption));
-            frame->setStyleSheet(QStringLiteral("QGroupBox { background: %1; } QGroupBox::title { color: blue; }")
-                                     .arg(ColourName(GetStylePartColor(caption))));
-            int ly = Px(240);
-            for (int g = 0; g < groups; ++g) {
-                auto* heading = new QLabel(Text(s.model == 33 ? Program(115).empty() ? "Tracks" : "Tracks"
-                                                            : GetChordTypeName(s.model, static_cast<std::uint8_t>(g))), frame);
-                heading->setGeometry(Px(90), ly, Px(s.model == 33 ? 900 : 1500), Px(225));
-                if (s.model == 33 && g == 0) {
-                    // The key the chord-group button plays the part in.
-                    auto* key = new QComboBox(frame);
-                    key->setObjectName(QStringLiteral("CmbKey_%1").arg(i));
-                    for (const char* name : kKeyNames) key->addItem(QString::fromLatin1(name));
-                    key->setCurrentIndex(std::clamp<int>(PlayKey, 0, 11));
-                    key->setGeometry(Px(960), ly - Px(30), Px(640), Px(285));
-                    connect(key, qOverload<int>(&QComboBox::activated), this, [this](int index) { CmbKey_Click(index); });
-                    key->installEventFilter(this);
-                    CmbKey.push_back(key);
+            frame->setStyleSheet(frameStyle(caption));
+            frame->setGeometry(namesW + Px(column.frame.left), gridTop + Px(column.frame.top), Px(column.frame.width),
+                               Px(column.frame.height));
+            const int headings = s.model == 33 ? 3 : 1;
+            for (int g = 0; g < column.groups; ++g) {
+                for (int a = 0; a < headings; ++a) {
+                    const GridRect h = Level2Heading(s, g, a, column.tracksPerGroup, ss);
+                    auto* heading = new QLabel(Text(GetChordTypeName(s.model, static_cast<std::uint8_t>(g + a))), frame);
+                    heading->setObjectName(QStringLiteral("LbPartLen_%1").arg(i * cg + g + a));
+                    // The heading's text starts right of its play button.
+                    const int headingLeft = std::max(h.left, h.left - (s.model == 33 ? 330 : 210) + 255 + 30);
+                    heading->setGeometry(Px(headingLeft), Px(h.top), Px(h.width), Px(h.height));
+                    heading->setStyleSheet(QStringLiteral("QLabel { color: #8040FF; }"));
+                    heading->setEnabled(ChordGroupHasData(StyleData, static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(stylePart)));
+                    LbPartLen.push_back(heading);
+                    const int playIndex = 100 + i * cg + g + a;
+                    auto* groupPlay = new QPushButton(kIdleGlyph, frame);
+                    groupPlay->setObjectName(QStringLiteral("btPlay_%1").arg(playIndex));
+                    groupPlay->setGeometry(Px(h.left - (s.model == 33 ? 330 : 210)), Px(h.top), Px(255), Px(225));
+                    groupPlay->setEnabled(heading->isEnabled());
+                    connect(groupPlay, &QPushButton::pressed, this, [this, playIndex] { btPlay_MouseDown(playIndex); });
+                    if (a < cg && static_cast<std::size_t>(playIndex) < btPlay.size())
+                        btPlay[static_cast<std::size_t>(playIndex)] = groupPlay;
+                    if (s.model == 33 && g == 0 && a == 0) {
+                        // The key the chord-group buttons play the part in.
+                        auto* keyLabel = new QLabel(QStringLiteral("Key"), frame);
+                        keyLabel->setGeometry(Px(h.left + 1115), Px(h.top), Px(375), Px(240));
+                        auto* key = new QComboBox(frame);
+                        key->setObjectName(QStringLiteral("CmbKey_%1").arg(i));
+                        for (const char* name : kKeyNames) key->addItem(QString::fromLatin1(name));
+                        key->setCurrentIndex(std::clamp<int>(PlayKey, 0, 11));
+                        key->setGeometry(Px(h.left + 930), Px(h.top + 240), Px(640), Px(285));
+                        connect(key, qOverload<int>(&QComboBox::activated), this, [this](int index) { CmbKey_Click(index); });
+                        key->installEventFilter(this);
+                        CmbKey.push_back(key);
+                    }
                 }
-                LbPartLen.push_back(heading);
-                const int playIndex = 100 + i * cg + g;
-                auto* groupPlay = new QPushButton(kIdleGlyph, frame);
-                groupPlay->setObjectName(QStringLiteral("btPlay_%1").arg(playIndex));
-                groupPlay->setGeometry(Px(1620), ly, Px(300), Px(225));
-                connect(groupPlay, &QPushButton::pressed, this, [this, playIndex] { btPlay_MouseDown(playIndex); });
-                if (static_cast<std::size_t>(playIndex) < btPlay.size()) btPlay[static_cast<std::size_t>(playIndex)] = groupPlay;
-                ly += Px(240);
-                for (int t = 0; t < tracksPerGroup; ++t) {
+                for (int t = 0; t < column.tracksPerGroup; ++t) {
                     const int slot = s.model == 33 ? t : g * s.tracksPerChord + t;
+                    if (slot >= b) break;
                     const int index = i * b + slot;
                     auto* label = new PatternLabel(this, index, frame);
                     const bool data = model_.LabelHasData(index);
@@ -802,7 +840,8 @@ void F_StyleEditor::BuildGrid() {
                     }
                     label->setText(text);
                     label->setToolTip(tip);
-                    label->setGeometry(Px(90), ly, Px(1500), labelH - 2);
+                    const GridRect r = Level2Label(s, g, t, column.tracksPerGroup, data, ss);
+                    label->setGeometry(Px(r.left), Px(r.top), Px(r.width), Px(r.height) - 2);
                     label->setEnabled(data || mDragging);
                     label->setFrameShape(data ? QFrame::Box : QFrame::NoFrame);
                     label->setStyleSheet(QStringLiteral("QLabel { color: %1; }")
@@ -810,25 +849,38 @@ void F_StyleEditor::BuildGrid() {
                     LbPattern[static_cast<std::size_t>(index)] = label;
                     auto* play = new QPushButton(kIdleGlyph, frame);
                     play->setObjectName(QStringLiteral("btPlay_%1").arg(index));
-                    play->setGeometry(Px(1620), ly, Px(300), labelH - 2);
+                    const GridRect at = Level2Label(s, g, t, column.tracksPerGroup, true, ss);
+                    play->setGeometry(Px(at.Right() + 30), Px(at.top), Px(270), Px(at.height) - 2);
                     play->setEnabled(data);
                     connect(play, &QPushButton::pressed, this, [this, index] { btPlay_MouseDown(index); });
                     if (static_cast<std::size_t>(index) < btPlay.size()) btPlay[static_cast<std::size_t>(index)] = play;
-                    ly += labelH;
+                    const bool hidden = Level2TrackHidden(s, i, t);
+                    label->setHidden(hidden);
+                    play->setHidden(hidden);
                 }
             }
-            frame->setGeometry(x, top, frameW, ly + Px(120));
             frame->show();
             FrmStylePart.push_back(frame);
-            x += frameW + Px(120);
             maxBottom = std::max(maxBottom, frame->geometry().bottom());
             maxRight = std::max(maxRight, frame->geometry().right());
         }
+        // The names of the track rows, level with the labels of the first column.
+        if (!columns.empty()) {
+            for (const TrackNameLabel& n : TrackNameColumn(s, columns[0].lines, ss)) {
+                auto* name = new QLabel(Text(n.caption), FrmParts);
+                name->setObjectName(QStringLiteral("LbTrackName_%1").arg(n.element));
+                QFont f = name->font();
+                f.setPointSize(n.fontSize);
+                name->setFont(f);
+                name->setGeometry(Px(60), gridTop + Px(columns[0].frame.top + n.top - 30), namesW - Px(60), Px(225));
+                name->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(ColourName(GetStyleTrackColor(n.caption))));
+                name->show();
+                LbTrackName.push_back(name);
+            }
+        }
     }
     // The grid grows its frame so that every part shows; the window follows (GrowToFit).
-    const int needW = std::max(FrmParts->width(), maxRight + Px(120));
-    const int needH = std::max(FrmParts->height(), maxBottom + Px(120));
-    FrmParts->resize(needW, needH);
+    FrmParts->resize(std::max(Px(kGridMinWidth), maxRight + Px(120)), std::max(Px(kGridMinHeight), maxBottom + Px(120)));
     FrmAction->move(FrmParts->x(), FrmParts->geometry().bottom() + Px(60));
     btExit->move(FrmParts->geometry().right() - btExit->width(), FrmAction->y());
     GrowToFit();
@@ -842,12 +894,29 @@ void F_StyleEditor::GrowToFit() {
         right = std::max(right, w->geometry().right());
         bottom = std::max(bottom, w->geometry().bottom());
     }
+    const QSize page(std::max(page_->width(), right + Px(120)), std::max(page_->height(), bottom + Px(120)));
+    page_->resize(page);
+    // The window shows the whole page where there is room for it, and scrolls beyond.
+    QSize room(1024, 768);
+    auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
+    if (frame != nullptr && frame->mdiArea() != nullptr) {
+        const QSize area = frame->mdiArea()->viewport()->size();
+        const QSize decoration = frame->size() - size();
+        if (area.width() > 200 && area.height() > 200) room = area - decoration;
+    }
+    const PixelSize fit = EditorWindowSize({page.width(), page.height()}, {room.width(), room.height()},
+                                           style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    const QSize wanted(fit.width, fit.height);
     const QSize before = size();
-    const QSize wanted(std::max(width(), right + Px(120)), std::max(height(), bottom + Px(120)));
     if (wanted == before) return;
     resize(wanted);
-    // The frame around the window grows by as much as the window did.
-    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) frame->resize(frame->size() + (size() - before));
+    // The frame around the window changes by as much as the window did.
+    if (frame != nullptr) frame->resize(frame->size() + (size() - before));
+}
+
+void F_StyleEditor::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (scroll_ != nullptr) scroll_->setGeometry(rect());
 }
 
 void F_StyleEditor::BuildPartList() {
@@ -1336,9 +1405,9 @@ void F_StyleEditor::PatternMoved(int index, const QPoint& twipsPos) {
 QWidget* F_StyleEditor::GridControlAt(const QPoint& globalPos) const {
     QWidget* hit = QApplication::widgetAt(globalPos);
     if (hit == nullptr) {
-        // Off-screen platforms know no widget under a point: the window finds it itself.
-        const QPoint local = mapFromGlobal(globalPos);
-        hit = childAt(local);
+        // Off-screen platforms know no widget under a point: the window finds it itself, on
+        // its page, so that a part scrolled out of sight is found too.
+        hit = page_->childAt(page_->mapFromGlobal(globalPos));
     }
     return hit;
 }
@@ -1564,6 +1633,10 @@ void F_StyleEditor::btPlay_MouseDown(int index) {
         for (std::size_t k = 0; k < 16; ++k) PlayTrackMutes[k] = mutes[k] ? -1 : 0;
     }
     PlayBank = 0;
+    // An open Play Style window follows the part played here: its part button and the
+    // track boxes of that part.
+    if (PlayStyleWindowOpen && PlayPart >= 0 && PlayPart <= 15)
+        if (F_Playstyle* playStyle = F_Playstyle::Open()) playStyle->ChoosePart(PlayPart);
     if (IsPlaying) {
         MidiStop();
         IsPlaying = false;
@@ -1644,6 +1717,11 @@ void F_StyleEditor::Unload() {
 
 void F_StyleEditor::closeEvent(QCloseEvent* event) {
     EndDrag();
+    // The Play Style window goes with the editor.
+    if (F_Playstyle* playStyle = F_Playstyle::Open()) {
+        if (auto* frame = qobject_cast<QMdiSubWindow*>(playStyle->parentWidget())) frame->close();
+        else playStyle->close();
+    }
     Unload();
     QWidget::closeEvent(event);
 }

@@ -20,6 +20,7 @@ class QFrame;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QTabWidget;
 
 namespace qv {
@@ -104,6 +105,7 @@ public:
     std::vector<QLineEdit*> ctlPartLen;
     std::vector<QLineEdit*> ctlPartName;      // Technics models: the part names
     std::vector<QComboBox*> CmbKey;           // SFF styles: the key of each column
+    std::vector<QLabel*> LbTrackName;         // tracks level: the names of the track rows
     QGroupBox* FrmXGMaps = nullptr;
     std::array<QCheckBox*, 35> ctlChord{};
     std::array<QCheckBox*, 12> ctlKey{};
@@ -166,6 +168,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void BuildFixedControls();
@@ -182,6 +185,8 @@ private:
     void Unload();
     void DropOn(QWidget* target);
 
+    QScrollArea* scroll_ = nullptr;
+    QWidget* page_ = nullptr;   // holds every control; scrolls inside scroll_
     StyleEditorModel model_;
     std::vector<int> partGroups_;
     bool activated_ = false;

@@ -171,6 +171,12 @@ void F_Playstyle::UpdatePlayStyle(int model) {
     ShowView();
 }
 
+void F_Playstyle::ChoosePart(int index) {
+    if (index < 0 || index > 16) return;
+    for (int i = 0; i < 17; ++i) view_.partSelected[static_cast<std::size_t>(i)] = i == index;
+    Run([&] { PlayStylePartClick(view_, index); });
+}
+
 void F_Playstyle::btPlay_Click() {
     if (!PlayStyleBtPlayClick(view_)) {
         ShowView();

@@ -34,6 +34,9 @@ public:
 
     void btPlay_Click();
     void btStop_Click();
+    // A part chosen by another window (the style editor's play buttons): the part button is
+    // set as a click sets it, and the window's part handling runs.
+    void ChoosePart(int index);
 
     QGroupBox* FrmParts = nullptr;
     QGroupBox* FrmPlayAll = nullptr;

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
@@ -20,14 +21,19 @@
 #include "common/fake_platform.h"
 #include "common/platform.h"
 #include "convert/convert_state.h"
+#include "converter/ui/f_styleconverter.h"
 #include "editor/ui/f_soundselect.h"
+#include "editor/track_parameters.h"
 #include "editor/ui/f_styleeditor.h"
+#include "frame/commands.h"
+#include "frame/frame_state.h"
 #include "frame/ui/module_bar.h"
 #include "model/buffers.h"
 #include "model/content_tests.h"
 #include "playback/mci_control.h"
 #include "state/edit_track_table.h"
 #include "state/playback_state.h"
+#include "state/converter_window_state.h"
 #include "state/program_state.h"
 
 namespace qv::testing {
@@ -220,6 +226,103 @@ TEST_F(EditorRoad, ASffStyleIsEditedPatternByPatternAndTrackByTrackSavedAndLoade
     EXPECT_GE(StyleHeaders(t.stylePart, t.slot).EventCount, 2);
     (void)copiedCount;
     (void)b;
+}
+
+// A Wersi destination: a sound chosen in the editor for a track of a converted style goes
+// into the track's sound number and bank, and the saved Wersi file carries it.
+TEST_F(EditorRoad, ASoundChosenForAWersiTrackIsSavedInTheWersiStyle) {
+    const auto style = TestData("yamaha/8Beat.T160.STY");
+    if (!style) GTEST_SKIP() << "no shared test data";
+    const auto configKey = [](int model) {
+        for (const qv::MenuItem& item : QuintaverdeMain.Config) {
+            std::string key = item.Tag;
+            NormaliseCommandKey(key);
+            if (ConfigModelForKey(key) == model && item.Visible && item.Enabled) return item.Tag;
+        }
+        return std::string();
+    };
+    Start();
+    const std::string wersi = configKey(21);
+    ASSERT_FALSE(wersi.empty());
+    Choose(3, wersi);
+    ASSERT_EQ(DestinationModel, 21);
+
+    // A Yamaha style converted into the Wersi one.
+    QTest::mouseClick(Window().ModulesBar->btModuleSelect[0], Qt::LeftButton);
+    Settle();
+    auto* converter = qobject_cast<F_StyleConverter*>(Window().ModuleWindow(0)->widget());
+    ASSERT_NE(converter, nullptr);
+    QTimer::singleShot(0, [] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr) return;
+        for (QAction* action : menu->actions())
+            if (action->text().startsWith(QStringLiteral("2 Variations"))) menu->setActiveAction(action);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    AnswerFileDialog(*style);
+    QTest::mouseClick(converter->btSourceFormat[5], Qt::LeftButton);
+    Settle();
+    ASSERT_TRUE(StyleConverterWindow.mStyleLoaded);
+    QTest::mouseClick(converter->btConvert, Qt::LeftButton);
+    Settle();
+    QTest::mouseClick(converter->btExit, Qt::LeftButton);
+    Settle();
+
+    F_StyleEditor& editor = OpenEditor();
+    ASSERT_TRUE(editor.OptLevel[1]->isChecked());
+    const std::vector<int> labels = LabelsWithData(editor, 0);
+    ASSERT_FALSE(labels.empty()) << "the converted style left the first part empty";
+    const PatternAddress a = DecodePattern(editor.Model().Shape(), labels[0]);
+    QTest::mouseClick(editor.LbPattern[static_cast<std::size_t>(labels[0])], Qt::LeftButton);
+    ASSERT_TRUE(EditTrackTable(a.stylePart, a.slot).Selected);
+    const int before = EditTrackTable(a.stylePart, a.slot).SoundIndex;
+    // A sound of another bank than the track's, so that both numbers change.
+    int chosen = -1;
+    QTimer::singleShot(0, [&chosen, before] {
+        auto* dialog = qobject_cast<F_SoundSelect*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) return;
+        const int bankBefore = before >= 0 && static_cast<std::size_t>(before) < SoundList.size()
+                                   ? ReadSoundLineNumbers(SoundList[static_cast<std::size_t>(before)]).bank1
+                                   : -1;
+        for (int g = 0; g < dialog->LstGroups->count() && chosen < 0; ++g) {
+            dialog->LstGroups->setCurrentRow(g);
+            dialog->GroupStep();
+            for (int row = 0; row < dialog->LstSounds->count(); ++row) {
+                const int k = dialog->LstSounds->item(row)->data(Qt::UserRole).toInt();
+                const std::string& line = SoundList[static_cast<std::size_t>(k)];
+                if (k == before || line.find_first_not_of(' ') == std::string::npos) continue;
+                const SoundLineNumbers n = ReadSoundLineNumbers(line);
+                if (n.bank1 == bankBefore || n.program == 127) continue;
+                dialog->LstSounds->setCurrentRow(row);
+                chosen = k;
+                break;
+            }
+        }
+        QTest::mouseClick(dialog->btOkay, Qt::LeftButton);
+    });
+    QTest::mouseClick(editor.LbTrackSound, Qt::LeftButton);
+    Settle();
+    ASSERT_GE(chosen, 0) << "the sound window offered no sound of another bank";
+    const SoundLineNumbers n = ReadSoundLineNumbers(SoundList[static_cast<std::size_t>(chosen)]);
+    EXPECT_EQ(StyleHeaders(a.stylePart, a.slot).Sound, n.program);
+    EXPECT_EQ(StyleHeaders(a.stylePart, a.slot).BankSelectMsb, n.bank1);
+    EXPECT_EQ(GetEditorSound(21, static_cast<std::uint8_t>(a.stylePart), static_cast<std::uint8_t>(a.slot)), chosen);
+    QTest::mouseClick(editor.btExit, Qt::LeftButton);
+    Settle();
+
+    const std::string saved = Home().Path() + "/EDITED.STE";
+    AnswerFileDialog(saved);
+    Choose(0, "sav_kn");
+    ASSERT_TRUE(std::filesystem::exists(saved));
+    // Another model and back gives the empty template; the saved file brings the sound back.
+    Choose(3, configKey(33));
+    Choose(3, wersi);
+    AnswerFileDialog(saved);
+    Choose(0, "lod_kn");
+    // The reader keeps the bank in the high bits of the sound number as well.
+    EXPECT_EQ(StyleHeaders(a.stylePart, a.slot).Sound & 127, n.program);
+    EXPECT_EQ(StyleHeaders(a.stylePart, a.slot).BankSelectMsb, n.bank1);
+    EXPECT_EQ(GetEditorSound(21, static_cast<std::uint8_t>(a.stylePart), static_cast<std::uint8_t>(a.slot)), chosen);
 }
 
 }  // namespace

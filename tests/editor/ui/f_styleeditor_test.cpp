@@ -26,9 +26,13 @@
 #include "editor/ui/f_styleeditor.h"
 #include "converter/ui/f_styleconverter.h"
 #include "converter/ui/f_stylecontrol.h"
+#include "frame/main_window_layout.h"
 #include "frame/ui/module_bar.h"
 #include "model/buffers.h"
 #include "model/content_tests.h"
+#include "model/memory_manager.h"
+#include "model/model_test_support.h"
+#include "playback/ui/f_playstyle.h"
 #include "state/edit_track_table.h"
 #include "state/program_state.h"
 #include "state/yamaha_state.h"
@@ -283,6 +287,52 @@ TEST_F(EditorWindow, TheKorgBankBoxListsTheBankStylesAndShowsTheOneChosen) {
     emit editor->CmbSrcBank->activated(other);
     Settle();
     EXPECT_EQ(SelectedStyleIndex, other);
+}
+
+// The Play Style window, open beside the editor, shows the part the editor plays and the
+// tracks of that part that hold notes; it closes with the editor.
+TEST_F(EditorWindow, ThePlayStyleWindowFollowsThePartPlayedAndClosesWithTheEditor) {
+    Start();
+    Choose(3, "select_i30");
+    ASSERT_EQ(DestinationModel, 12);
+    const EventList notes = testing_model::Track({testing_model::Note(0, 60), testing_model::Note(384, 64)});
+    ASSERT_TRUE(PutTrack(StyleData, notes, static_cast<std::int32_t>(notes.size()), 2, 3));
+    ASSERT_TRUE(PutTrack(StyleData, notes, static_cast<std::int32_t>(notes.size()), 0, 1));
+    F_StyleEditor* editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    editor->OptLevel[0]->setChecked(true);
+    Settle();
+    Window().ShowModuleWindow(static_cast<int>(ModuleWindow::PlayStyle));
+    Settle();
+    ASSERT_NE(Window().ModuleWindow(2), nullptr) << "the Play Style window closed the editor";
+    F_Playstyle* playStyle = F_Playstyle::Open();
+    ASSERT_NE(playStyle, nullptr);
+    ASSERT_TRUE(PlayStyleWindowOpen);
+    ASSERT_GT(static_cast<int>(editor->btPlay.size()), 2 * ChordGroups);
+
+    // Part 2 has notes on track 3, part 0 on track 1.
+    struct Case {
+        int part;
+        bool track1, track3;
+    };
+    for (const Case& c : {Case{2, false, true}, Case{0, true, false}, Case{2, false, true}}) {
+        QPushButton* play = editor->btPlay[static_cast<std::size_t>(c.part * ChordGroups)];
+        ASSERT_NE(play, nullptr);
+        QTest::mouseClick(play, Qt::LeftButton);
+        Settle();
+        EXPECT_EQ(PlayPart, c.part);
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(playStyle->ctlPart[static_cast<std::size_t>(i)]->isChecked(), i == c.part) << c.part << " " << i;
+        EXPECT_EQ(playStyle->ctlTrack[1]->isEnabled(), c.track1) << c.part;
+        EXPECT_EQ(playStyle->ctlTrack[3]->isEnabled(), c.track3) << c.part;
+        EXPECT_FALSE(playStyle->ctlTrack[0]->isEnabled()) << c.part;
+    }
+
+    QTest::mouseClick(editor->btExit, Qt::LeftButton);
+    Settle();
+    EXPECT_EQ(Window().ModuleWindow(2), nullptr);
+    EXPECT_EQ(Window().ModuleWindow(static_cast<int>(ModuleWindow::PlayStyle)), nullptr);
+    EXPECT_FALSE(PlayStyleWindowOpen);
 }
 
 // A Kawai Z 1000 style converted from a real SFF style: the accompaniment page and the
