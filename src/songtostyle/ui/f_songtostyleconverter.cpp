@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
@@ -289,6 +290,7 @@ F_SongtoStyleConverter::F_SongtoStyleConverter(QWidget* parent) : QWidget(parent
 
     FrmPlayControl = new QGroupBox("Control Bar", this);
     LEDRectangle = new QFrame(FrmPlayControl);
+    LEDRectangle->setObjectName("LEDRectangle");
     LEDRectangle->setFrameShape(QFrame::StyledPanel);
     for (int i = 0; i < 8; ++i) {
         LED[static_cast<std::size_t>(i)] = new QLabel(FrmPlayControl);
@@ -334,6 +336,11 @@ F_SongtoStyleConverter::F_SongtoStyleConverter(QWidget* parent) : QWidget(parent
         LbLen[c] = new QLabel("Length", FrmStyleParts);
         LbPartName[c] = new QLabel("Part Name", FrmStyleParts);
         LbPartType[c] = new QLabel("Part Type", FrmStyleParts);
+        for (QLabel* head : {LbStart[c], LbLen[c], LbPartName[c], LbPartType[c]}) {
+            QFont f = head->font();
+            f.setPointSizeF(std::max(f.pointSizeF() - 1.5, 6.5));
+            head->setFont(f);
+        }
     }
     for (int i = 0; i < 16; ++i) {
         const auto k = static_cast<std::size_t>(i);
@@ -429,6 +436,19 @@ void F_SongtoStyleConverter::Command(const std::function<void()>& step) {
     step();
 }
 
+void F_SongtoStyleConverter::SizeTo(const QSize& size) {
+    // In the main window the frame decides the size: it grows by what the window lacks, or
+    // the frame would keep showing a corner of a larger window.
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+        const QSize shown = frame->contentsRect().size();
+        const QSize frameSize = frame->size() + (size - shown);
+        frame->resize(frameSize);
+        if (size != this->size()) resize(size);
+        return;
+    }
+    resize(size);
+}
+
 void F_SongtoStyleConverter::AdaptStsToLanguage() {
     const auto text = [](int n, const char* fallback) {
         const std::string& t = ProgramTexts[static_cast<std::size_t>(n)];
@@ -460,9 +480,9 @@ void F_SongtoStyleConverter::InitSongToStyleConverter() {
     laying_ = true;
     const bool small = SmallScreen != 0;
     if (small) {
-        if (width() != Px(9375) || height() != Px(6450)) resize(Px(9375), Px(6450));
+        if (width() != Px(9375) || height() != Px(6450)) SizeTo(QSize(Px(9375), Px(6450)));
     } else if (width() < Px(9450) || height() < Px(6900)) {
-        resize(std::max(width(), Px(9450)), std::max(height(), Px(6900)));
+        SizeTo(QSize(std::max(width(), Px(9450)), std::max(height(), Px(6900))));
     }
     AdaptStsToLanguage();
     const int parts = std::min<int>(DestinationPartCount, 16);
@@ -475,7 +495,7 @@ void F_SongtoStyleConverter::InitSongToStyleConverter() {
     // takes the rest of the column.
     const int boxWidth = small ? 400 : 450;
     const int boxStep = small ? 450 : 510;
-    const int typeWidth = small ? 950 : 1000;
+    const int typeWidth = small ? 950 : 1150;
     const int detailsWidth = small ? 800 : 900;
     const int fixedWidth = 2 * boxStep + 60 + typeWidth + 60 + detailsWidth + 240;
     int leastButton = small ? 1000 : 800;
@@ -489,7 +509,7 @@ void F_SongtoStyleConverter::InitSongToStyleConverter() {
         }
         leastButton = std::max(leastButton, (widestName + 16) * kTwipsPerPixel);
         if (width() * kTwipsPerPixel < 2 * (leastButton + fixedWidth) + 300)
-            resize(Px(2 * (leastButton + fixedWidth) + 300 + kTwipsPerPixel), height());
+            SizeTo(QSize(Px(2 * (leastButton + fixedWidth) + 300 + kTwipsPerPixel), height()));
     }
     const int w = width() * kTwipsPerPixel;
     const int column = small ? 4580 : std::max((w - 300) / 2, leastButton + fixedWidth);
@@ -538,7 +558,7 @@ void F_SongtoStyleConverter::InitSongToStyleConverter() {
         const std::pair<QLabel*, int> heads[] = {{LbStart[c], 0}, {LbLen[c], boxStep}, {LbPartName[c], 2 * boxStep},
                                                  {LbPartType[c], 2 * boxStep + partButton + 60}};
         for (const auto& [label, offset] : heads) {
-            Place(label, left + offset, headerTop, offset == 2 * boxStep ? partButton : boxStep + 200, 240);
+            Place(label, left + offset, headerTop, offset == 2 * boxStep ? partButton : offset > 2 * boxStep ? typeWidth : boxStep - 15, small ? 180 : 240);
             label->setVisible(columnUsed[c]);
         }
     }
@@ -570,7 +590,7 @@ void F_SongtoStyleConverter::InitSongToStyleConverter() {
         const int top = small ? 150 : 190;
         const int height = small ? 285 : 315;
         int at = 100;
-        const int ledStep = small ? 130 : 150;
+        const int ledStep = 130;
         Place(LEDRectangle, at, top, 8 * ledStep + 30, height);
         for (int i = 0; i < 8; ++i) {
             const int size = small ? 105 : 120;
@@ -581,7 +601,7 @@ void F_SongtoStyleConverter::InitSongToStyleConverter() {
             Place(control, at, top, width, height);
             at += width + gap;
         };
-        const int button = small ? 400 : 420;
+        const int button = small ? 380 : 400;
         next(btPlay, button);
         next(btStop, button, 90);
         next(btRewindtoZero, button);
@@ -593,9 +613,9 @@ void F_SongtoStyleConverter::InitSongToStyleConverter() {
         next(ctlSignCounter, 330, 0);
         next(Label15, 100, 0);
         next(CtlSignDivider, 330, 90);
-        next(Label17, small ? 480 : 520);
+        next(Label17, small ? 480 : 620);
         next(ctlPlayTempo, small ? 420 : 480, 90);
-        next(Label4, small ? 420 : 450);
+        next(Label4, small ? 420 : 560);
         next(btZoomPlus, 330, 0);
         next(btZoomMinus, 330, 90);
         next(btOptions, small ? 850 : 900);

@@ -159,6 +159,8 @@ protected:
 
 private:
     void ReplayPart(int part);
+    // Gives the window this size, growing its frame in the main window to match.
+    void SizeTo(const QSize& size);
     void ShowBeatLights();
     void ColourStartBoxes(bool red);
     // Runs a command unless the analysis is rebuilding the buffers.

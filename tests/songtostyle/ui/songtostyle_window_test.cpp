@@ -321,6 +321,21 @@ TEST_F(SongToStyleWindow, EveryControlLiesInsideItsFrameForEveryDestination) {
                 EXPECT_LE(w.width(), 1024);
                 EXPECT_LE(w.height(), 700);
             }
+            // The frame in the main window shows the whole window.
+            QMdiSubWindow* frame = Window().ModuleWindow(1);
+            ASSERT_NE(frame, nullptr);
+            EXPECT_EQ(frame->contentsRect().size(), w.size());
+            // Controls of the control bar and the part rows never cover each other.
+            for (QWidget* holder : {static_cast<QWidget*>(w.FrmPlayControl), static_cast<QWidget*>(w.FrmStyleParts)}) {
+                std::vector<QWidget*> shown;
+                for (QWidget* c : holder->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                    if (c->isVisibleTo(&w) && !c->objectName().startsWith("LED")) shown.push_back(c);
+                for (std::size_t a = 0; a < shown.size(); ++a)
+                    for (std::size_t b = a + 1; b < shown.size(); ++b)
+                        EXPECT_FALSE(shown[a]->geometry().intersects(shown[b]->geometry()))
+                            << shown[a]->objectName().toStdString() << "/" << shown[a]->metaObject()->className() << " "
+                            << shown[b]->objectName().toStdString() << "/" << shown[b]->metaObject()->className();
+            }
             int shownRows = 0;
             for (QWidget* c : w.findChildren<QWidget*>()) {
                 if (!c->isVisibleTo(&w) || c->parentWidget() == nullptr || qobject_cast<QMenu*>(c) != nullptr) continue;
