@@ -201,12 +201,14 @@ TEST_F(SongToStyleWindow, TransportKeysActAnywhereButInTheTextBoxes) {
     w.ctlPosition->setText("5");
     w.ctlPosition_Validate();
     w.btPlay->setFocus();
+    const std::size_t sent = F_MCIControl.log.size();
     QTest::keyClick(w.btPlay, Qt::Key_Return);
     Settle();
     EXPECT_FALSE(StsWindow.mPartPlay);
     EXPECT_EQ(PlayerFromText, std::to_string(4 * (BarTicks / 48)));
-    ASSERT_FALSE(F_MCIControl.log.empty());
-    EXPECT_NE(F_MCIControl.log.back().find("play"), std::string::npos) << F_MCIControl.log.back();
+    bool played = false;
+    for (std::size_t i = sent; i < F_MCIControl.log.size(); ++i) played = played || F_MCIControl.log[i].find("play") != std::string::npos;
+    EXPECT_TRUE(played) << "no play command sent";
     w.btStop_Click();
 }
 
