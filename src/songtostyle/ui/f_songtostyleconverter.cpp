@@ -558,7 +558,7 @@ void F_SongtoStyleConverter::InitSongToStyleConverter() {
         const std::pair<QLabel*, int> heads[] = {{LbStart[c], 0}, {LbLen[c], boxStep}, {LbPartName[c], 2 * boxStep},
                                                  {LbPartType[c], 2 * boxStep + partButton + 60}};
         for (const auto& [label, offset] : heads) {
-            Place(label, left + offset, headerTop, offset == 2 * boxStep ? partButton : offset > 2 * boxStep ? typeWidth : boxStep - 15, small ? 180 : 240);
+            Place(label, left + offset, headerTop, offset == 2 * boxStep ? partButton : offset > 2 * boxStep ? typeWidth : boxStep, small ? 180 : 240);
             label->setVisible(columnUsed[c]);
         }
     }
