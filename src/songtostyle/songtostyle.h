@@ -47,6 +47,10 @@ struct SongToStyleMembers {
     bool mSongLoading = false;        // the analysis of a fresh song is running
     bool mShowSounds = false;
     bool mPartPlay = false;
+    bool mFromPartPlay = false;       // the last playback stopped was a single part
+    bool mStartFromPosition = false;  // a click into a Start box takes the play position
+    bool mScrollBack = false;         // the last bar step left the view to the left
+    bool mFromArrowKey = false;       // the position was stepped with an arrow key
     std::int16_t mLastPlayPart = -1;
     bool busy = false;                // the analysis rebuilds the buffers: no command may run
 };

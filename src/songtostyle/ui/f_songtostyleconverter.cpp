@@ -1,15 +1,20 @@
 #include "songtostyle/ui/f_songtostyleconverter.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QStyle>
 #include <QTimer>
 
 #include <algorithm>
@@ -44,8 +49,11 @@
 #include "songtostyle/songtostyle.h"
 #include "songtostyle/sts_extract.h"
 #include "songtostyle/sts_parts.h"
+#include "songtostyle/song_editor_model.h"
 #include "songtostyle/sts_project.h"
+#include "songtostyle/sts_transport.h"
 #include "songtostyle/ui/f_parteditor.h"
+#include "songtostyle/ui/f_songeditor.h"
 #include "state/playback_state.h"
 #include "state/program_state.h"
 #include "state/refmap_state.h"
@@ -146,7 +154,7 @@ void SongView::Rebuild() {
     SongToStylePlay.MLastPaintBar = static_cast<std::int16_t>(lastBar_);
     SongToStylePlay.mZoomFaktor = static_cast<std::int16_t>(zoom);
     const int lanes = std::max<int>(GetNrOfActiveGmTracks(), 1);
-    laneDistance_ = std::clamp((height() - 20) / lanes, 6, 26);
+    laneDistance_ = std::max(Px(SongEditorLaneDistance(lanes, height() * kTwipsPerPixel, SmallScreen != 0)), 4);
     const int shown = std::max(lastBar_ - firstBar_, 1);
     barWidth_ = static_cast<double>(std::max(width() - 4, 1)) / shown;
     background_ = QPixmap(std::max(width(), 1), std::max(height(), 1));
@@ -253,8 +261,8 @@ F_SongtoStyleConverter::F_SongtoStyleConverter(QWidget* parent) : QWidget(parent
     btSaveProject->setObjectName("btSaveProject");
     Place(btSaveProject, 1440, 180, 1200, 315);
     btEditSong = new QPushButton("> Edit Song ", this);
-    btEditSong->setToolTip("General Song Settings (not available yet)");
-    btEditSong->setEnabled(false);
+    btEditSong->setObjectName("btEditSong");
+    btEditSong->setToolTip("General Song Settings");
     Place(btEditSong, 4960, 510, 1300, 400);
     LbChord = new QLabel(this);
     LbChord->setObjectName("LbChord");
@@ -282,33 +290,59 @@ F_SongtoStyleConverter::F_SongtoStyleConverter(QWidget* parent) : QWidget(parent
     }
 
     FrmPlayControl = new QGroupBox("Control Bar", this);
+    LEDRectangle = new QFrame(FrmPlayControl);
+    LEDRectangle->setObjectName("LEDRectangle");
+    LEDRectangle->setFrameShape(QFrame::StyledPanel);
+    for (int i = 0; i < 8; ++i) {
+        LED[static_cast<std::size_t>(i)] = new QLabel(FrmPlayControl);
+        LED[static_cast<std::size_t>(i)]->setObjectName(QString("LED_%1").arg(i));
+    }
     btPlay = new QPushButton(QString(QChar(0x25B6)), FrmPlayControl);
     btPlay->setObjectName("btPlay");
-    Place(btPlay, 120, 180, 450, 315);
     btStop = new QPushButton(QString(QChar(0x25A0)), FrmPlayControl);
     btStop->setObjectName("btStop");
-    Place(btStop, 600, 180, 450, 315);
+    btRewindtoZero = new QPushButton(FrmPlayControl);
+    btRewindtoZero->setObjectName("btRewindtoZero");
+    btRewindtoZero->setIcon(style()->standardIcon(QStyle::SP_MediaSkipBackward));
+    btRewindtoZero->setToolTip("To bar 1");
+    btBackward = new QPushButton(FrmPlayControl);
+    btBackward->setObjectName("btBackward");
+    btBackward->setIcon(style()->standardIcon(QStyle::SP_MediaSeekBackward));
+    btBackward->setToolTip("One bar back (Left arrow)");
+    btForward = new QPushButton(FrmPlayControl);
+    btForward->setObjectName("btForward");
+    btForward->setIcon(style()->standardIcon(QStyle::SP_MediaSeekForward));
+    btForward->setToolTip("One bar forward (Right arrow)");
     Label2 = new QLabel("Pos", FrmPlayControl);
-    Place(Label2, 1200, 210, 400, 285);
     ctlPosition = new QLineEdit("1", FrmPlayControl);
     ctlPosition->setObjectName("ctlPosition");
-    Place(ctlPosition, 1600, 180, 600, 315);
     Label16 = new QLabel("Sign.", FrmPlayControl);
-    Place(Label16, 2400, 210, 500, 285);
     ctlSignCounter = new QLineEdit("4", FrmPlayControl);
-    Place(ctlSignCounter, 2900, 180, 400, 315);
+    Label15 = new QLabel("/", FrmPlayControl);
     CtlSignDivider = new QLineEdit("4", FrmPlayControl);
-    Place(CtlSignDivider, 3400, 180, 400, 315);
     Label17 = new QLabel("Tempo", FrmPlayControl);
-    Place(Label17, 4000, 210, 700, 285);
     ctlPlayTempo = new QLineEdit("138", FrmPlayControl);
-    Place(ctlPlayTempo, 4700, 180, 600, 315);
+    Label4 = new QLabel("Zoom", FrmPlayControl);
     btZoomPlus = new QPushButton("+", FrmPlayControl);
-    Place(btZoomPlus, 5500, 180, 400, 315);
     btZoomMinus = new QPushButton("-", FrmPlayControl);
-    Place(btZoomMinus, 5950, 180, 400, 315);
+    btOptions = new QPushButton("O&ptions", FrmPlayControl);
+    btOptions->setObjectName("btOptions");
+    ClickTimer = new QTimer(this);
+    ClickTimer->setInterval(100);
+    connect(ClickTimer, &QTimer::timeout, this, [this] { ClickTimer_Timer(); });
 
     FrmStyleParts = new QGroupBox("Style Parts", this);
+    for (std::size_t c = 0; c < 2; ++c) {
+        LbStart[c] = new QLabel("Start", FrmStyleParts);
+        LbLen[c] = new QLabel("Length", FrmStyleParts);
+        LbPartName[c] = new QLabel("Part Name", FrmStyleParts);
+        LbPartType[c] = new QLabel("Part Type", FrmStyleParts);
+        for (QLabel* head : {LbStart[c], LbLen[c], LbPartName[c], LbPartType[c]}) {
+            QFont f = head->font();
+            f.setPointSizeF(std::max(f.pointSizeF() - 1.5, 6.5));
+            head->setFont(f);
+        }
+    }
     for (int i = 0; i < 16; ++i) {
         const auto k = static_cast<std::size_t>(i);
         Start[k] = new QLineEdit(FrmStyleParts);
@@ -345,6 +379,11 @@ F_SongtoStyleConverter::F_SongtoStyleConverter(QWidget* parent) : QWidget(parent
     queued(btExit, &F_SongtoStyleConverter::btExit_Click);
     queued(btPlay, &F_SongtoStyleConverter::btPlay_Click);
     queued(btStop, &F_SongtoStyleConverter::btStop_Click);
+    queued(btEditSong, &F_SongtoStyleConverter::btEditSong_Click);
+    queued(btOptions, &F_SongtoStyleConverter::btOptions_Click);
+    connect(btRewindtoZero, &QPushButton::clicked, this, [this] { btRewindtoZero_Click(); });
+    connect(btBackward, &QPushButton::clicked, this, [this] { btBackward_Click(); });
+    connect(btForward, &QPushButton::clicked, this, [this] { btForward_Click(); });
     connect(btZoomPlus, &QPushButton::clicked, this, [this] { Zoom(1); });
     connect(btZoomMinus, &QPushButton::clicked, this, [this] { Zoom(-1); });
     connect(ctlPosition, &QLineEdit::editingFinished, this, [this] { ctlPosition_Validate(); });
@@ -378,8 +417,11 @@ F_SongtoStyleConverter::F_SongtoStyleConverter(QWidget* parent) : QWidget(parent
         InitStsParts();
         StsPartsInitialised = kTrue;
     }
+    // Every key typed in the window passes here first (the transport keys).
+    for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
     InitSongToStyleConverter();
     ShowSong();
+    ShowBeatLights();
 }
 
 F_SongtoStyleConverter::~F_SongtoStyleConverter() = default;
@@ -394,41 +436,92 @@ void F_SongtoStyleConverter::Command(const std::function<void()>& step) {
     step();
 }
 
+void F_SongtoStyleConverter::SizeTo(const QSize& size) {
+    // In the main window the frame decides the size: it grows by what the window lacks, or
+    // the frame would keep showing a corner of a larger window.
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+        const QSize shown = frame->contentsRect().size();
+        const QSize frameSize = frame->size() + (size - shown);
+        frame->resize(frameSize);
+        if (size != this->size()) resize(size);
+        return;
+    }
+    resize(size);
+}
+
 void F_SongtoStyleConverter::AdaptStsToLanguage() {
     const auto text = [](int n, const char* fallback) {
         const std::string& t = ProgramTexts[static_cast<std::size_t>(n)];
         return t.empty() ? QString::fromLatin1(fallback) : Text(t);
     };
-    (void)text;
-    btExit->setText("Exit > Main ");
+    // A menu command's caption as a tool tip, access-key marks left out.
+    const auto tip = [](const char* key) { return Text(" " + CaptionOf(key) + " "); };
+    FrmProject->setTitle(text(112, "Project"));
+    Label16->setText(text(113, "Sign."));
+    for (std::size_t c = 0; c < 2; ++c) {
+        LbStart[c]->setText(text(114, "Start"));
+        LbLen[c]->setText(text(115, "Length"));
+        LbPartName[c]->setText(text(116, "Part Name"));
+        LbPartType[c]->setText(text(117, "Part Type"));
+    }
+    QString options = text(100, "Options");
+    options.replace(QRegularExpression("(?<!&)p"), "&p");
+    btOptions->setText(options);
+    btLoad->setToolTip(tip("lod_gm_song"));
+    btSave->setToolTip(tip("sav_kn"));
+    btLoadProject->setToolTip(tip("lod_sts"));
+    btSaveProject->setToolTip(tip("sav_sts"));
+    btExit->setText(text(104, "Exit") + " > Main ");
+    if (isVisible() && CurrentPage == kPage) SetMenuForPage("SongToStyleConverter");
 }
 
 void F_SongtoStyleConverter::InitSongToStyleConverter() {
     if (laying_) return;
     laying_ = true;
-    if (width() < Px(9450) || height() < Px(6900)) resize(std::max(width(), Px(9450)), std::max(height(), Px(6900)));
+    const bool small = SmallScreen != 0;
+    if (small) {
+        if (width() != Px(9375) || height() != Px(6450)) SizeTo(QSize(Px(9375), Px(6450)));
+    } else if (width() < Px(9450) || height() < Px(6900)) {
+        SizeTo(QSize(std::max(width(), Px(9450)), std::max(height(), Px(6900))));
+    }
     AdaptStsToLanguage();
     const int parts = std::min<int>(DestinationPartCount, 16);
     int split = 0;
     const int m = DestinationModel;
     if ((m >= 1 && m <= 5) || (m >= 11 && m <= 13)) split = IntroParts[1];
+    else if (m == 22 && small) split = FillParts[2];
     else if ((m >= 6 && m <= 10) || (m >= 16 && m <= 22) || (m >= 24 && m <= 27) || m == 33 || m == 37 || m == 38) split = FillParts[1];
-    // Every part name fits its button: the widest name sets the least column width, and the
-    // window grows to hold two such columns.
-    int widestName = 0;
-    for (int i = 0; i < parts; ++i) {
-        const QString name = Text(GetPartName(static_cast<std::uint8_t>(m), static_cast<std::uint8_t>(i)));
-        widestName = std::max(widestName, btStylePart[static_cast<std::size_t>(i)]->fontMetrics().horizontalAdvance(name));
+    // The fixed boxes of a row (start, length, type, details) and their gaps; the part button
+    // takes the rest of the column.
+    const int boxWidth = small ? 400 : 450;
+    const int boxStep = small ? 450 : 510;
+    const int typeWidth = small ? 950 : 1150;
+    const int detailsWidth = small ? 800 : 900;
+    const int fixedWidth = 2 * boxStep + 60 + typeWidth + 60 + detailsWidth + 240;
+    int leastButton = small ? 1000 : 800;
+    if (!small) {
+        // Every part name fits its button: the widest name sets the least button width, and
+        // the window grows to hold two such columns.
+        int widestName = 0;
+        for (int i = 0; i < parts; ++i) {
+            const QString name = Text(GetPartName(static_cast<std::uint8_t>(m), static_cast<std::uint8_t>(i)));
+            widestName = std::max(widestName, btStylePart[static_cast<std::size_t>(i)]->fontMetrics().horizontalAdvance(name));
+        }
+        leastButton = std::max(leastButton, (widestName + 16) * kTwipsPerPixel);
+        if (width() * kTwipsPerPixel < 2 * (leastButton + fixedWidth) + 300)
+            SizeTo(QSize(Px(2 * (leastButton + fixedWidth) + 300 + kTwipsPerPixel), height()));
     }
-    const int leastButton = (widestName + 16) * kTwipsPerPixel;
-    if (width() * kTwipsPerPixel < 2 * (leastButton + 3300) + 300) resize(Px(2 * (leastButton + 3300) + 300 + kTwipsPerPixel), height());
     const int w = width() * kTwipsPerPixel;
-    // Two columns share the width; the part button takes what the fixed boxes leave.
-    const int column = std::max((w - 300) / 2, 4200);
-    const int partButton = std::max({column - 3300, 800, leastButton});
+    const int column = small ? 4580 : std::max((w - 300) / 2, leastButton + fixedWidth);
+    const int partButton = small ? 1000 : std::max(column - fixedWidth, leastButton);
+    const int rowStep = small ? 270 : 330;
+    const int rowHeight = small ? 255 : 300;
+    const int firstRow = small ? 310 : 480;
+    const int headerTop = small ? 120 : 220;
     int row = 0;
     int rows = 0;
     int x = 0;
+    std::array<bool, 2> columnUsed{false, false};
     for (int i = 0; i < 16; ++i) {
         const auto k = static_cast<std::size_t>(i);
         const bool shown = i < parts;
@@ -438,13 +531,14 @@ void F_SongtoStyleConverter::InitSongToStyleConverter() {
             row = 0;
             x += column;
         }
-        const int top = row * 330 + 250;
-        const int left = x + 120;
-        Place(Start[k], left, top, 450, 300);
-        Place(PartLen[k], left + 510, top, 450, 300);
-        Place(btStylePart[k], left + 1020, top, partButton, 300);
-        Place(CmbType[k], left + 1080 + partButton, top, 1000, 300);
-        Place(btDetails[k], left + 2140 + partButton, top, 900, 300);
+        columnUsed[x > 0 || split == 0 ? 1 : 0] = true;
+        const int top = row * rowStep + firstRow;
+        const int left = (split == 0 ? column : x) + 120;
+        Place(Start[k], left, top, boxWidth, rowHeight);
+        Place(PartLen[k], left + boxStep, top, boxWidth, rowHeight);
+        Place(btStylePart[k], left + 2 * boxStep, top, partButton, rowHeight);
+        Place(CmbType[k], left + 2 * boxStep + partButton + 60, top, typeWidth, rowHeight);
+        Place(btDetails[k], left + 2 * boxStep + partButton + typeWidth + 120, top, detailsWidth, rowHeight);
         std::string name = GetPartName(static_cast<std::uint8_t>(m), static_cast<std::uint8_t>(i));
         if (m >= 2 && m <= 5 && name.size() > 8) name = TrimBlanks(name.substr(8));
         btStylePart[k]->setText(Text(name));
@@ -458,6 +552,15 @@ void F_SongtoStyleConverter::InitSongToStyleConverter() {
         }
         ++row;
         rows = std::max(rows, row);
+    }
+    for (std::size_t c = 0; c < 2; ++c) {
+        const int left = static_cast<int>(c) * column + 120;
+        const std::pair<QLabel*, int> heads[] = {{LbStart[c], 0}, {LbLen[c], boxStep}, {LbPartName[c], 2 * boxStep},
+                                                 {LbPartType[c], 2 * boxStep + partButton + 60}};
+        for (const auto& [label, offset] : heads) {
+            Place(label, left + offset, headerTop, offset == 2 * boxStep ? partButton : offset > 2 * boxStep ? typeWidth : boxStep, small ? 180 : 240);
+            label->setVisible(columnUsed[c]);
+        }
     }
     const int h = height() * kTwipsPerPixel;
     // The title and header rows: names stretch, the tempo and Save keep to the right edge.
@@ -475,14 +578,52 @@ void F_SongtoStyleConverter::InitSongToStyleConverter() {
     Place(Label14, w - 3300, 570, 500, 285);
     Place(LbChord, 4440, 960, 1400, 285);
     Place(ctlRefMap, w - 1400, 960, 1300, 285);
-    const int partsHeight = rows * 330 + 400;
-    const int partsTop = h - partsHeight - 600;
+    const int partsHeight = rows * rowStep + firstRow + 90;
+    const int partsTop = h - partsHeight - 480;
     Place(FrmStyleParts, 60, partsTop, w - 150, partsHeight);
-    Place(FrmPlayControl, 60, partsTop - 620, w - 150, 580);
+    FrmStyleParts->setTitle(small ? QString() : QStringLiteral("Style Parts"));
+    const int barHeight = small ? 460 : 580;
+    Place(FrmPlayControl, 60, partsTop - barHeight - 40, w - 150 - (small ? 135 : 0), barHeight);
+    // The control bar, left to right: beat lights, transport, position, time signature,
+    // tempo, zoom, options.
+    {
+        const int top = small ? 150 : 190;
+        const int height = small ? 285 : 315;
+        int at = 100;
+        const int ledStep = 130;
+        Place(LEDRectangle, at, top, 8 * ledStep + 30, height);
+        for (int i = 0; i < 8; ++i) {
+            const int size = small ? 105 : 120;
+            Place(LED[static_cast<std::size_t>(i)], at + 30 + i * ledStep, top + (height - size) / 2, size, size);
+        }
+        at += 8 * ledStep + 90;
+        const auto next = [&](QWidget* control, int width, int gap = 30) {
+            Place(control, at, top, width, height);
+            at += width + gap;
+        };
+        const int button = small ? 380 : 400;
+        next(btPlay, button);
+        next(btStop, button, 90);
+        next(btRewindtoZero, button);
+        next(btBackward, button);
+        next(btForward, button, 90);
+        next(Label2, small ? 300 : 330);
+        next(ctlPosition, small ? 450 : 500, 90);
+        next(Label16, small ? 420 : 450);
+        next(ctlSignCounter, 330, 0);
+        next(Label15, 100, 0);
+        next(CtlSignDivider, 330, 90);
+        next(Label17, small ? 480 : 620);
+        next(ctlPlayTempo, small ? 420 : 480, 90);
+        next(Label4, small ? 420 : 560);
+        next(btZoomPlus, 330, 0);
+        next(btZoomMinus, 330, 90);
+        next(btOptions, small ? 850 : 900);
+    }
     Place(StatusInfo, 60, partsTop + partsHeight + 60, w - 1800, 330);
     Place(btExit, w - 1650, partsTop + partsHeight + 30, 1500, 400);
     const int eventsTop = 1300;
-    Place(frmEvents, 60, eventsTop, w - 150, std::max(partsTop - 650 - eventsTop, 900));
+    Place(frmEvents, 60, eventsTop, w - 150, std::max(partsTop - barHeight - 80 - eventsTop, 900));
     const int viewWidth = frmEvents->width() * kTwipsPerPixel - 705 - (StsWindow.mShowSounds ? 1500 : 0);
     Place(Picevents, 600, 240, std::max(viewWidth, 600), frmEvents->height() * kTwipsPerPixel - 300);
     ctlRefMap->setVisible(Engine.CurrentMapName && !Engine.CurrentMapName().empty());
@@ -522,8 +663,10 @@ void F_SongtoStyleConverter::ShowSong() {
     ctlPosition->setText(Text(SongToStyleWindow.ctlPosition.empty() ? std::string("1") : SongToStyleWindow.ctlPosition));
     ctlSignCounter->setText(QString::number(SourceTimeSignature.Numerator));
     CtlSignDivider->setText(QString::number(SourceTimeSignature.Denominator));
+    btEditSong->setEnabled(StsSongLoaded);
     SetAllPartParas();
     InitSongToStyleConverter();
+    ShowBeatLights();
 }
 
 void F_SongtoStyleConverter::SetAllPartParas() {
@@ -623,20 +766,239 @@ void F_SongtoStyleConverter::btExit_Click() {
     });
 }
 
-void F_SongtoStyleConverter::btPlay_Click() {
+void F_SongtoStyleConverter::btEditSong_Click() {
     Command([this] {
         if (!StsSongLoaded) return;
-        if (SongPlayFileName.empty()) NewSongMidifile();
+        F_SongEditor editor(this);
+        editor.exec();
+        InitSongToStyleConverter();
+    });
+}
+
+void F_SongtoStyleConverter::btPlay_Click() {
+    Command([this] {
+        if (!StsSongLoaded || StsWindow.mMaxBar <= 0) return;
         SongToStylePlay.mBarOffset = 0;
-        Play(SongPlayFileName, false);
+        if (!IsPlaying || StsWindow.mPartPlay) {
+            if (IsPlaying) F_MCIControl.midi_stop();
+            IsPlaying = false;
+            F_MCIControl.To_ = std::to_string(std::int64_t{StsWindow.mMaxBar} * (BarTicks / 48));
+            if (SongPlayFileName.empty()) NewSongMidifile();
+            // The song plays from the bar in the position box.
+            const int position = StsPositionOfText(ValText(Bytes(ctlPosition->text())), StsWindow.mMaxBar);
+            PlayerFromText = std::to_string(StsStartStepOfPosition(position, BarTicks));
+            Play(SongPlayFileName, false);
+        }
+        if (StsWindow.mStartFromPosition) ColourStartBoxes(true);
+        StsWindow.mPartPlay = false;
+        SongToStylePlay.mPartPlay = false;
         ShowPlayState();
     });
 }
 
 void F_SongtoStyleConverter::btStop_Click() {
-    F_MCIControl.midi_stop();
+    Picevents->selectedPart = -1;
+    if (IsPlaying) {
+        StsWindow.mFromPartPlay = StsWindow.mPartPlay;
+        F_MCIControl.midi_stop();
+        IsPlaying = false;
+        btPlay->setFocus();
+        if (StsWindow.mStartFromPosition) ColourStartBoxes(false);
+    } else if (CurrentPage == kPage) {
+        // A second Stop goes back to the song's start.
+        ctlPosition->setText("1");
+        ctlPosition_Validate();
+    }
     IsPlaying = false;
+    SongToStylePlay.mPosRequest = false;
     ShowPlayState();
+}
+
+void F_SongtoStyleConverter::btRewindtoZero_Click() {
+    ctlPosition->setText("1");
+    SongToStyleWindow.ctlPosition = "1";
+    if (!IsPlaying) {
+        ctlPosition_Validate();
+        return;
+    }
+    SongToStylePlay.mLastClickTime = PlaybackClock();
+    SongToStylePlay.mPosRequest = true;
+}
+
+namespace {
+
+// One bar back or forward: while a file plays, the play timer applies the new position;
+// otherwise the position line moves at once inside the view, and a bar outside it is
+// shown by the click timer once the clicks have stopped.
+void StepBar(F_SongtoStyleConverter& w, int step) {
+    const int position = StsPositionOfText(ValText(Bytes(w.ctlPosition->text())), StsWindow.mMaxBar);
+    const StsBarStep next = StsStepBar(position, step, w.Picevents->FirstBar(), w.Picevents->LastBar(), StsWindow.mMaxBar);
+    if (!next.changed || StsWindow.mMaxBar <= 0) {
+        StsWindow.mFromArrowKey = false;
+        return;
+    }
+    w.ctlPosition->setText(QString::number(next.position));
+    SongToStyleWindow.ctlPosition = std::to_string(next.position);
+    SongToStylePlay.mLastClickTime = PlaybackClock();
+    SongToStylePlay.mPosRequest = true;
+    if (IsPlaying) return;
+    if (next.outsideView) {
+        if (next.scrollBack) StsWindow.mScrollBack = true;
+        w.ClickTimer->start();
+    } else {
+        w.Picevents->playBar = next.position - 1;
+        w.Picevents->update();
+    }
+}
+
+}  // namespace
+
+void F_SongtoStyleConverter::btBackward_Click() { StepBar(*this, -1); }
+void F_SongtoStyleConverter::btForward_Click() { StepBar(*this, 1); }
+
+void F_SongtoStyleConverter::ClickTimer_Timer() {
+    if (!SongToStylePlay.mPosRequest || !(PlaybackClock() - 1 > SongToStylePlay.mLastClickTime)) return;
+    ClickTimer->stop();
+    // The request stays: the next Play starts from this position once more.
+    ctlPosition_Validate();
+}
+
+void F_SongtoStyleConverter::btOptions_Click() {
+    const auto text = [](int n, const char* fallback) {
+        const std::string& t = ProgramTexts[static_cast<std::size_t>(n)];
+        return t.empty() ? QString::fromLatin1(fallback) : Text(t);
+    };
+    QMenu menu(this);
+    menu.setObjectName("OptionsPopup");
+    menu.addAction(text(100, "Options"))->setEnabled(false);
+    menu.addSeparator();
+    const std::pair<QString, bool> entries[] = {{text(135, "Show sounds"), StsWindow.mShowSounds},
+                                                {text(136, "Automatic configuration"), StsWindow.mAutoConfig},
+                                                {text(137, "Start from position"), StsWindow.mStartFromPosition}};
+    for (int i = 0; i < 3; ++i) {
+        QAction* a = menu.addAction(entries[i].first);
+        a->setCheckable(true);
+        a->setChecked(entries[i].second);
+        a->setData(i + 1);
+    }
+    const QPoint at = btOptions->mapToGlobal(QPoint(btOptions->width(), 0));
+    QAction* chosen = menu.exec(at - QPoint(menu.sizeHint().width(), menu.sizeHint().height()));
+    if (chosen == nullptr || !chosen->data().isValid()) return;
+    switch (chosen->data().toInt()) {
+    case 1:
+        StsWindow.mShowSounds = !StsWindow.mShowSounds;
+        InitSongToStyleConverter();
+        break;
+    case 2: StsWindow.mAutoConfig = !StsWindow.mAutoConfig; break;
+    case 3:
+        StsWindow.mStartFromPosition = !StsWindow.mStartFromPosition;
+        ColourStartBoxes(StsWindow.mStartFromPosition && !StsWindow.mPartPlay);
+        break;
+    default: break;
+    }
+}
+
+void F_SongtoStyleConverter::ColourStartBoxes(bool red) {
+    for (int i = 0; i < std::min<int>(DestinationPartCount, 16); ++i) {
+        QLineEdit* box = Start[static_cast<std::size_t>(i)];
+        QPalette pal = box->palette();
+        pal.setColor(QPalette::Text, red ? QColor(255, 0, 0) : QColor(0, 0, 0));
+        box->setPalette(pal);
+    }
+}
+
+void F_SongtoStyleConverter::ShowBeatLights() {
+    const int shown = StsBeatLights(SourceTimeSignature.Numerator);
+    for (int i = 0; i < 8; ++i) {
+        QLabel* led = LED[static_cast<std::size_t>(i)];
+        const bool lit = IsPlaying && SongToStylePlay.LED[static_cast<std::size_t>(i)];
+        const QColor colour = i == 0 ? (lit ? QColor(255, 0, 0) : QColor(0xFF, 0xC0, 0xC0))
+                                     : (lit ? QColor(0, 255, 0) : QColor(0xC0, 0xFF, 0xC0));
+        led->setStyleSheet(QString("background-color: %1; border: 1px solid #808080; border-radius: %2px;")
+                               .arg(colour.name())
+                               .arg(std::max(led->width() / 2, 1)));
+        led->setProperty("lit", lit);
+        led->setVisible(i < shown);
+    }
+}
+
+void F_SongtoStyleConverter::ReplayPart(int part) {
+    if (part < 0 || part >= kStsStylePartCount) return;
+    QPushButton* button = btStylePart[static_cast<std::size_t>(part)];
+    btStylePart_Click(part);
+    // A second key press in the next moment does not toggle the part off again.
+    button->setEnabled(false);
+    QTimer::singleShot(400, button, [button] {
+        button->setEnabled(true);
+        button->setFocus();
+    });
+}
+
+bool F_SongtoStyleConverter::TransportKey(int key) {
+    if (StsWindow.busy) return false;
+    if (key == 37 || key == 39) {
+        StsWindow.mFromArrowKey = true;
+        if (key == 37) btBackward_Click();
+        else btForward_Click();
+        return true;
+    }
+    const int last = StsWindow.mLastPlayPart;
+    switch (StsTransportKey(key, IsPlaying, StsWindow.mPartPlay, StsWindow.mFromPartPlay, last)) {
+    case StsKeyAction::None: return false;
+    case StsKeyAction::Play: btPlay_Click(); break;
+    case StsKeyAction::ReplayPart: ReplayPart(last); break;
+    case StsKeyAction::BackToPart:
+        btStylePart_Click(last);
+        btStylePart[static_cast<std::size_t>(last)]->setFocus();
+        break;
+    case StsKeyAction::SongFromPart:
+        ctlPosition->setText(QString::number(PartWord(last, kStsStartBar) + 1));
+        SongToStyleWindow.ctlPosition = Bytes(ctlPosition->text());
+        btPlay_Click();
+        btPlay->setFocus();
+        break;
+    case StsKeyAction::Stop: btStop_Click(); break;
+    }
+    return true;
+}
+
+namespace {
+
+// The transport code of a key that a control of the window receives (37 and 39 arrows, 13
+// Enter, 32 Space, 48 "0"), 0 for any other. Text boxes keep every key (digits, Enter and
+// the arrows are theirs to edit with), combo boxes keep the arrows, and a key that a text
+// box passed on to its frame is not taken up there either.
+int TransportCode(const QKeyEvent& key, const QObject* receiver) {
+    if ((key.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return 0;
+    if (qobject_cast<const QLineEdit*>(receiver) != nullptr || qobject_cast<const QGroupBox*>(receiver) != nullptr) return 0;
+    const bool combo = qobject_cast<const QComboBox*>(receiver) != nullptr;
+    switch (key.key()) {
+    case Qt::Key_Left: return combo ? 0 : 37;
+    case Qt::Key_Right: return combo ? 0 : 39;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 13;
+    case Qt::Key_Space: return 32;
+    case Qt::Key_0: return 48;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+bool F_SongtoStyleConverter::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const int code = TransportCode(*static_cast<QKeyEvent*>(event), watched);
+        if (code != 0 && TransportKey(code)) return true;
+    } else if (event->type() == QEvent::MouseButtonPress && StsWindow.mStartFromPosition && !StsWindow.mPartPlay) {
+        // With "start from position", a click into a Start box takes the play position.
+        for (int i = 0; i < 16; ++i) {
+            if (watched != Start[static_cast<std::size_t>(i)]) continue;
+            Start[static_cast<std::size_t>(i)]->setText(ctlPosition->text());
+            Start_Validate(i);
+            StsWindow.mLastPlayPart = static_cast<std::int16_t>(i);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void F_SongtoStyleConverter::btStylePart_Click(int part) {
@@ -729,11 +1091,28 @@ void F_SongtoStyleConverter::LabelTrackType_Click(int lane) {
 }
 
 void F_SongtoStyleConverter::ctlPosition_Validate() {
-    const int bar = std::clamp(static_cast<int>(ValText(Bytes(ctlPosition->text()))), 1, std::max<int>(StsWindow.mMaxBar, 1));
+    const int bar = StsPositionOfText(ValText(Bytes(ctlPosition->text())), StsWindow.mMaxBar);
     ctlPosition->setText(QString::number(bar));
     SongToStyleWindow.ctlPosition = std::to_string(bar);
+    if (StsWindow.mMaxBar <= 0) return;
+    if (!StsWindow.mPartPlay) PlayerFromText = std::to_string(StsStartStepOfPosition(bar, BarTicks));
+    // The view starts a bar before the position (a page earlier after a step back out of it).
+    const int zoom = Picevents->zoom;
+    Picevents->firstBarAsked = StsFirstPaintBar(bar, StsWindow.mScrollBack, zoom);
+    StsWindow.mScrollBack = false;
     Picevents->playBar = bar - 1;
-    Picevents->update();
+    QWidget* focus = StsWindow.mFromArrowKey ? static_cast<QWidget*>(ctlPosition) : nullptr;
+    StsWindow.mFromArrowKey = false;
+    if (!IsPlaying) {
+        Picevents->Rebuild();
+        if (focus == nullptr && !SongToStylePlay.mPartEditVisible) focus = btPlay;
+    } else {
+        if (zoom > 0) SongToStylePlay.MLastPaintBar = static_cast<std::int16_t>(Picevents->firstBarAsked + kStsZoomBars[static_cast<std::size_t>(zoom)]);
+        IsPlaying = F_MCIControl.midi_play(StsWindow.mPartPlay ? PlayFileName : SongPlayFileName);
+        Picevents->Rebuild();
+        if (focus == nullptr && !SongToStylePlay.mPartEditVisible) focus = btStop;
+    }
+    if (focus != nullptr && isVisible()) focus->setFocus();
 }
 
 void F_SongtoStyleConverter::SignValidate() {
@@ -744,7 +1123,10 @@ void F_SongtoStyleConverter::SignValidate() {
     if (d == 2 || d == 4 || d == 8) signature.Denominator = static_cast<std::uint8_t>(d);
     ctlSignCounter->setText(QString::number(signature.Numerator));
     CtlSignDivider->setText(QString::number(signature.Denominator));
-    if (signature.Numerator == SourceTimeSignature.Numerator && signature.Denominator == SourceTimeSignature.Denominator) return;
+    if (signature.Numerator == SourceTimeSignature.Numerator && signature.Denominator == SourceTimeSignature.Denominator) {
+        ShowBeatLights();
+        return;
+    }
     SourceTimeSignature = signature;
     BarTicks = GetBarTicks(SourceTimeSignature);
     SongPlayFileName.clear();
@@ -753,6 +1135,7 @@ void F_SongtoStyleConverter::SignValidate() {
         btPlay_Click();
     }
     Picevents->Rebuild();
+    ShowBeatLights();
 }
 
 void F_SongtoStyleConverter::Zoom(int step) {
@@ -770,7 +1153,9 @@ void F_SongtoStyleConverter::ShowPlayState() {
         const double bar = SongToStylePlay.mBarOffset + (F_MCIControl.mLastPlayBar >= 0 ? F_MCIControl.mLastPlayBar : 0);
         Picevents->playBar = bar;
     }
-    ctlPosition->setText(Text(SongToStyleWindow.ctlPosition.empty() ? std::string("1") : SongToStyleWindow.ctlPosition));
+    if (!ctlPosition->hasFocus())
+        ctlPosition->setText(Text(SongToStyleWindow.ctlPosition.empty() ? std::string("1") : SongToStyleWindow.ctlPosition));
+    ShowBeatLights();
     Picevents->update();
 }
 

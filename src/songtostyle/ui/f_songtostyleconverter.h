@@ -11,6 +11,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -69,8 +70,17 @@ public:
     void btSaveProject_Click();
     void btSave_Click();
     void btExit_Click();
+    void btEditSong_Click();
     void btPlay_Click();
     void btStop_Click();
+    void btRewindtoZero_Click();
+    void btBackward_Click();
+    void btForward_Click();
+    void ClickTimer_Timer();
+    void btOptions_Click();
+    // A transport key (Enter 13, Space 32, "0" 48) or arrow key typed anywhere in the window;
+    // true when the window handled it.
+    bool TransportKey(int key);
     void btStylePart_Click(int part);
     void CmbType_Click(int part);
     void Start_Validate(int part);
@@ -110,16 +120,29 @@ public:
     QGroupBox* FrmPlayControl = nullptr;
     QPushButton* btPlay = nullptr;
     QPushButton* btStop = nullptr;
+    QPushButton* btRewindtoZero = nullptr;
+    QPushButton* btBackward = nullptr;
+    QPushButton* btForward = nullptr;
+    QFrame* LEDRectangle = nullptr;
+    std::array<QLabel*, 8> LED{};
+    QLabel* Label4 = nullptr;
+    QPushButton* btOptions = nullptr;
+    QTimer* ClickTimer = nullptr;
     QLabel* Label2 = nullptr;
     QLineEdit* ctlPosition = nullptr;
     QLabel* Label16 = nullptr;
     QLineEdit* ctlSignCounter = nullptr;
+    QLabel* Label15 = nullptr;
     QLineEdit* CtlSignDivider = nullptr;
     QLabel* Label17 = nullptr;
     QLineEdit* ctlPlayTempo = nullptr;
     QPushButton* btZoomPlus = nullptr;
     QPushButton* btZoomMinus = nullptr;
     QGroupBox* FrmStyleParts = nullptr;
+    std::array<QLabel*, 2> LbStart{};
+    std::array<QLabel*, 2> LbLen{};
+    std::array<QLabel*, 2> LbPartName{};
+    std::array<QLabel*, 2> LbPartType{};
     std::array<QLineEdit*, 16> Start{};
     std::array<QLineEdit*, 16> PartLen{};
     std::array<QPushButton*, 16> btStylePart{};
@@ -132,8 +155,14 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void ReplayPart(int part);
+    // Gives the window this size, growing its frame in the main window to match.
+    void SizeTo(const QSize& size);
+    void ShowBeatLights();
+    void ColourStartBoxes(bool red);
     // Runs a command unless the analysis is rebuilding the buffers.
     void Command(const std::function<void()>& step);
     void UnderlinePart(int part);
