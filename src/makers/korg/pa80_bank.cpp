@@ -30,6 +30,7 @@
 #include "model/track_clean.h"
 #include "model/track_ops.h"
 #include "state/program_state.h"
+#include "state/model_name.h"
 #include "state/technics_state.h"
 #include "state/yamaha_state.h"
 
@@ -49,8 +50,6 @@ constexpr std::size_t kPerfTempoAt = 41;
 constexpr std::size_t kPerfTrackAt = 148;
 constexpr std::size_t kPerfTrackBytes = 37;
 constexpr std::uintmax_t kLargestFolderFile = 16u << 20;
-
-std::string ModelName(std::uint8_t model) { return model < ModelNames.size() ? ModelNames[model] : std::string(); }
 
 std::vector<std::uint8_t> ReadBytes(const std::string& path) {
     std::error_code ec;

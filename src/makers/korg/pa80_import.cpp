@@ -25,6 +25,7 @@
 #include "model/memory_manager.h"
 #include "model/track_clean.h"
 #include "state/program_state.h"
+#include "state/model_name.h"
 #include "state/technics_state.h"
 #include "state/yamaha_state.h"
 
@@ -53,8 +54,6 @@ std::string FindInFolder(const std::string& folder, const std::string& name) {
     if (!fs::is_directory(folder, ec)) return {};
     return FindFileNoCase(folder, name);
 }
-
-std::string ModelName(std::uint8_t model) { return model < ModelNames.size() ? ModelNames[model] : std::string(); }
 
 // The bank file that follows `path` in its set ("01.STY" -> "02.STY" -> "03.STY"), "" at the end.
 std::string NextBankFile(const std::string& path, int bank) {
