@@ -49,6 +49,11 @@ extern std::int32_t SongHeaderWord177;
 extern std::int16_t SongPanelTaken;
 extern std::int16_t ExpandDecodeFlag;
 extern std::int16_t UseSongHeaderCopy;
+// The model whose layout SongHeaderCopy has while the start settings are read from it, when
+// that is not the destination's (the file's own song block of a song being expanded);
+// kNoKnModel otherwise.
+inline constexpr std::uint8_t kNoKnModel = 255;
+extern std::uint8_t SongHeaderCopyModel;
 extern std::int16_t OlderSourceFlag;
 extern std::int16_t ExpandModeActive;
 extern std::int16_t SongGmMode;

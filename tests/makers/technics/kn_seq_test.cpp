@@ -1,6 +1,8 @@
 // KN sequencer memory: event lengths, block chains (cyclic, truncated, long), the coding
 // routines, the event conversion between models, and sequencer files loaded, converted and
 // written again.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "common/fake_platform.h"
@@ -478,6 +480,54 @@ TEST_F(KnSeqExpand, OkClearsTheComposersAndKeepsTheSong) {
     EXPECT_GT(SequenceDataLength, 136 * 256);
     EXPECT_EQ(TrackStream(2).size() % 251, 0u);
     EXPECT_GT(TrackStream(2).size(), 136u * 251);
+}
+
+// A KN5000 song comes to a KN1000 through Expand Mode. Its tracks are in the KN5000's own
+// form, where a sound change takes six bytes: read in the older form the track would end at
+// the sound change's bank byte.
+TEST_F(KnSeqExpand, ANewerModelsSongKeepsItsNotes) {
+    Destination(kKn1000);
+    Bytes stream = {0xC0, 0, 0, 0, 5, 0};
+    std::vector<std::pair<std::int32_t, std::uint8_t>> expected;
+    for (int q = 0; q < 60; ++q) {
+        for (int i = 0; i < 4; ++i) {
+            const auto key = static_cast<std::uint8_t>(60 + (q + i) % 12);
+            const Bytes note = Note(static_cast<std::uint8_t>(24 * i), key, 100, 20);
+            stream.insert(stream.end(), note.begin(), note.end());
+            expected.emplace_back(2 * (96 * q + 24 * i), key);
+        }
+        stream.push_back(0x81);
+        if (q == 30) stream.insert(stream.end(), {0xD0, 0, 40});   // channel pressure: three bytes in this form
+    }
+    KnSong song;
+    song.Track(0, 0, stream);
+    // The song panel's first part (type 0) in the KN5000 layout: volume 77.
+    song.Byte(788 + 5, 77);
+    ASSERT_GT(song.Blocks(), 4);   // more than 1024 bytes: the song is expanded
+    Bytes sqt = song.HeaderFile(kKn5000);
+    sqt.insert(sqt.end(), song.Data().begin(), song.Data().end());
+    FileModel = kKn5000;
+    PutFile(sqt);
+    ASSERT_TRUE(LoadSequencerHeaders(".SQT"));
+    EXPECT_TRUE(Fake().dialogs.messages.empty());
+
+    // The KN1000 song as a KN1000 reads it back. The lone track lands on the KN1000's bass
+    // track, which plays a newer model's notes an octave lower.
+    DecodeKnSequence();
+    std::vector<std::pair<std::int32_t, std::uint8_t>> notes;
+    bool volume = false;
+    for (int t = 0; t < 16; ++t) {
+        const TrackHeader& h = SongHeaders(t);
+        for (std::int32_t i = h.FirstEvent; i < h.FirstEvent + h.EventCount; ++i) {
+            const MidiEvent& e = SongEvents[static_cast<std::size_t>(i)];
+            if (e.Status == 0x90) notes.emplace_back(e.Time, e.Data1 + 12);
+            volume |= e.Time == 0 && e.Status == 0xB0 && e.Data1 == 7 && e.Data2 == 77;
+        }
+    }
+    std::sort(notes.begin(), notes.end());
+    EXPECT_EQ(notes, expected);
+    // The track's volume came from the KN5000 song panel.
+    EXPECT_TRUE(volume);
 }
 
 TEST_F(KnSeqExpand, ASongBeyondExpandModeIsShortened) {
