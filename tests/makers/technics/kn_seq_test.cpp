@@ -667,6 +667,51 @@ TEST_F(KnSeqModels, Kn2000TracksAreFittedOntoTheKn1000Tracks) {
     for (int t = 8; t < 16; ++t) EXPECT_EQ(SongHeaderMemory[KnDirectoryAt(0, t)], 0) << t;
 }
 
+TEST_F(KnSeqModels, PartEntriesBecomeKn1000Entries) {
+    DestinationModel = kKn1000;
+    struct Case {
+        const char* what;
+        std::uint8_t fileModel;
+        std::uint8_t type;
+        std::array<std::uint8_t, 5> source;     // bytes 2-6 of the source entry
+        std::array<std::uint8_t, 5> expected;   // bytes 2-6 of the KN1000 entry
+    };
+    constexpr std::uint8_t kUntouched = 0xEE;
+    const Case cases[] = {
+        {"plain sound", kKn2000, 0, {5, 90, 0x60, 21, 0x12}, {5, 90, 0x20, 128, 0x12}},
+        {"level 20 is off", kKn2000, 11, {5, 90, 0x20, 20, 0x02}, {5, 90, 0x20, 0, 0x02}},
+        {"type 12: volume and switch only", kKn2000, 12, {5, 90, 0x60, 127, 0x12},
+         {kUntouched, 90, kUntouched, 128, kUntouched}},
+        {"159 stays", kKn3000, 1, {159, 80, 0, 0, 0x03}, {159, 80, 0, 0, 0x03}},
+        {"160 less 10 (KN3000)", kKn3000, 1, {160, 80, 0, 0, 0}, {150, 80, 0, 0, 0}},
+        {"170 less 6 (KN2000)", kKn2000, 1, {170, 80, 0, 0, 0}, {164, 80, 0, 0, 0}},
+        {"200 less 10 (KN5000)", kKn5000, 1, {200, 80, 0, 0, 0}, {190, 80, 0, 0, 0}},
+        // A memory sound past the ROM sounds of an older file: 255 - 6 = 249, then the memory
+        // numbering: (249 - 80) - 30 = 139.
+        {"memory sound translated", kKn1000, 2, {255, 80, 0, 0, 0x10}, {139, 80, 0, 0, 0x10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FileModel = c.fileModel;
+        for (int size : {12, 24, 26, 32}) {
+            // Entry 3 of each side; the bytes around it must stay.
+            Bytes source(static_cast<std::size_t>(size) * 5, 0x5A);
+            std::copy(c.source.begin(), c.source.end(), source.begin() + 3 * size + 2);
+            Bytes destination(12 * 5, kUntouched);
+            CopyKnPartEntry(destination, source, c.type, 3, size);
+            Bytes expected(12 * 5, kUntouched);
+            std::copy(c.expected.begin(), c.expected.end(), expected.begin() + 36 + 2);
+            EXPECT_EQ(destination, expected) << size;
+        }
+    }
+    // An entry past either side writes nothing.
+    Bytes small(30, 1);
+    const Bytes before = small;
+    CopyKnPartEntry(small, Bytes(200, 9), 0, 2, 12);
+    CopyKnPartEntry(small, Bytes(18, 9), 0, 1, 12);
+    EXPECT_EQ(small, before);
+}
+
 TEST_F(KnSeqModels, PanelRecallsOfKn5000SongsTakeABankEachInAKn3000) {
     ASSERT_TRUE(LoadTemplate(kKn3000));
     Fake().dialogs.messages.clear();
