@@ -244,8 +244,10 @@ TEST_F(KnSet, PartNamesFindTheRolesOfAComposerFile) {
     EXPECT_EQ(SourceEndingParts[1], 5);
     EXPECT_EQ(SourceEndingParts[2], 5);
 
-    // Four main parts in the destination: the ending at 5 and the second intro at 7 are no
-    // candidates, whatever their names; the same names from the import's records are.
+    // Four main parts in the destination: the endings at 4 and 5 and the second intro at 7 are
+    // no candidates, whatever their names; the same names from the import's records are.
+    names[4] = "ENDING B";
+    WriteComposerColumnName(4, names[4], 16);
     PartRoleCounts = {4, 0, 0, 0};
     for (PartRoleList* list : {&SourceIntroParts, &SourceFillParts, &SourceEndingParts}) (*list)[1] = (*list)[2] = 99;
     EXPECT_EQ(AssignTechnicsPartsByName(10, KnRoleNames::ComposerTable), 0);
@@ -255,7 +257,8 @@ TEST_F(KnSet, PartNamesFindTheRolesOfAComposerFile) {
     for (int h = 0; h < 10; ++h) std::copy_n(names[h], std::strlen(names[h]), WorkBuffer.begin() + 80 * h + 64);
     EXPECT_EQ(AssignTechnicsPartsByName(10, KnRoleNames::ImportRecords), 1);
     EXPECT_EQ(SourceIntroParts[2], 7);
-    EXPECT_EQ(SourceEndingParts[1], 5);
+    EXPECT_EQ(SourceEndingParts[1], 4);
+    EXPECT_EQ(SourceEndingParts[2], 5);
 }
 
 TEST_F(KnSet, MissingPartsAreClearedUnderTheirName) {
