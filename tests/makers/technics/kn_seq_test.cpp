@@ -458,11 +458,15 @@ protected:
 
 TEST_F(KnSeqExpand, CancelKeepsTheComposers) {
     LoadLongSong(150);
+    WriteComposerColumnName(0, "First", 16);
+    ComposerParaTable.At(0, 12) = 3;
     Fake().dialogs.messageAnswers.push_back({1});   // Cancel
     EXPECT_TRUE(LoadSequenceData(".SEQ"));
     ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
     EXPECT_NE(Fake().dialogs.messages[0].text.find("Sequencer Expand Mode on"), std::string::npos);
     EXPECT_EQ(ComposerColumnName(3), "MyStyle         ");
+    EXPECT_EQ(ComposerColumnName(0), "First           ") << "the song's name is not taken either";
+    EXPECT_EQ(ComposerParaTable.At(0, 12), 3);
     EXPECT_EQ(ExpandModeActive, kFalse);
     EXPECT_EQ(SongHeaderMemory[208], 0);   // the song is not taken
     EXPECT_EQ(SequenceDataLength, 1024);
