@@ -388,52 +388,6 @@ void ClearKnComposer(int column) {
             ClearStyleTrack(static_cast<std::uint8_t>(column), static_cast<std::uint8_t>(g * TracksPerChord + t));
 }
 
-std::uint8_t AssignTechnicsPartsByName(int count) {
-    count = std::clamp(count, 0, 31);
-    std::array<bool, 31> taken{};
-    for (int h = 0; h < count; ++h) {
-        const bool candidate = (FileModel != kKn800 || h <= 19) && (FileModel != kKn1000 || h <= 21) &&
-                               DestinationPartCount > 0 && h % DestinationPartCount < PartRoleCounts[0];
-        if (!candidate) taken[static_cast<std::size_t>(h)] = true;
-    }
-    bool intro1 = false, intro2 = false, fill1 = false, fill2 = false, end1 = false, end2 = false;
-    struct Pass {
-        const char* keyword;
-        int role;   // 0 intro (pass 0), 1 fill, 2 ending, 3 intro (pass 8)
-    };
-    static constexpr Pass kPasses[] = {{"INT", 0}, {"FI", 1},    {"FI", 1}, {"BREAK", 1}, {"BREAK", 1},
-                                       {"BR", 1},  {"BR", 1},    {"END", 2}, {"INT", 3},  {"END", 2}};
-    for (const Pass& pass : kPasses) {
-        for (int h = 0; h < count; ++h) {
-            if (taken[static_cast<std::size_t>(h)] || !TableHolds(h)) continue;
-            if (UpperAscii(ComposerColumnName(h)).find(pass.keyword) == std::string::npos) continue;
-            const auto part = static_cast<std::uint8_t>(h);
-            bool assigned = false;
-            if (pass.role == 0) {
-                if (!intro1) SourceIntroParts[1] = part, intro1 = assigned = true;
-            } else if (pass.role == 3) {
-                if (!intro1) SourceIntroParts[1] = part, intro1 = assigned = true;
-                else if (!intro2) SourceIntroParts[2] = part, intro2 = assigned = true;
-            } else if (pass.role == 1) {
-                if (!fill1) SourceFillParts[1] = part, fill1 = assigned = true;
-                else if (!fill2) SourceFillParts[2] = part, fill2 = assigned = true;
-            } else {
-                if (!end1) SourceEndingParts[1] = part, end1 = assigned = true;
-                else if (!end2) SourceEndingParts[2] = part, end2 = assigned = true;
-            }
-            if (assigned) taken[static_cast<std::size_t>(h)] = true;
-        }
-    }
-    const auto pair = [](PartRoleList& list, bool first, bool second) {
-        if (first && !second) list[2] = list[1];
-        if (second && !first) list[1] = list[2];
-    };
-    pair(SourceIntroParts, intro1, intro2);
-    pair(SourceFillParts, fill1, fill2);
-    pair(SourceEndingParts, end1, end2);
-    return intro1 && end1 && (fill1 || fill2) ? 1 : 0;
-}
-
 bool LoadComposer() {
     const std::size_t size = std::min<std::size_t>(FileBuffer.size(), FileSize < 0 ? 0 : static_cast<std::size_t>(FileSize));
     const Bytes file(FileBuffer.data(), size);
@@ -481,7 +435,7 @@ bool LoadComposer() {
     std::size_t p = static_cast<std::size_t>(layout.headerBytes);
     const bool slot0 = CurrentStyleSlot == 0;
     const auto partSearch = [&] {
-        const std::uint8_t r = AssignTechnicsPartsByName(n);
+        const std::uint8_t r = AssignTechnicsPartsByName(n, KnRoleNames::ComposerTable);
         KnComposerLayout[0] = r;
         if (r == 1) {
             KnPartResortPending = kTrue;
@@ -538,7 +492,7 @@ bool LoadComposer() {
             KnFileHeader[16] = file[16];
             for (std::size_t i = 0; i <= 8; ++i) KnComposerLayout[i] = file[16 + i];
             if (d == kKn5000 && KnComposerLayout[0] == 0) {
-                if (AssignTechnicsPartsByName(n) == 1) KnPartResortPending = kTrue;
+                if (AssignTechnicsPartsByName(n, KnRoleNames::ComposerTable) == 1) KnPartResortPending = kTrue;
                 else KnClearEmptyPartsPending = kTrue;
                 KnComposerLayout[0] = 1;
             }

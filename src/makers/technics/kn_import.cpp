@@ -165,7 +165,7 @@ void TakeComposerRecords(Bytes file, std::uint8_t model) {
         const std::vector<std::uint8_t> copy = aside(16, 399);
         for (std::size_t i = 0; i < 8; ++i) ConvertOldKnComposerRecord(copy, WorkBuffer, 48 * i, 80 * i);
         KnImportLayout.fill(0);
-        KnImportLayout[0] = AssignTechnicsImportPartsByName(SourcePartCount);
+        KnImportLayout[0] = AssignTechnicsPartsByName(SourcePartCount, KnRoleNames::ImportRecords);
         RolesFromLayout();
         if (KnImportLayout[0] == 0) ShowMessage(48, MessageTexts[155]);
         break;
@@ -174,7 +174,7 @@ void TakeComposerRecords(Bytes file, std::uint8_t model) {
         const std::vector<std::uint8_t> copy = aside(80, 1039);
         layoutBytes(5);
         for (std::size_t i = 0; i < 10; ++i) ConvertOldKnComposerRecord(copy, WorkBuffer, 96 * i, 80 * i);
-        if (KnImportLayout[0] == 0) KnImportLayout[0] = AssignTechnicsImportPartsByName(SourcePartCount);
+        if (KnImportLayout[0] == 0) KnImportLayout[0] = AssignTechnicsPartsByName(SourcePartCount, KnRoleNames::ImportRecords);
         RolesFromLayout();
         if (KnImportLayout[0] == 0) ShowMessage(48, MessageTexts[156]);
         break;
@@ -188,7 +188,7 @@ void TakeComposerRecords(Bytes file, std::uint8_t model) {
             SetRoles(6, 7, 8, 9);
         } else {
             ShowMessage(48, MessageTexts[156]);
-            AssignTechnicsImportPartsByName(SourcePartCount);
+            AssignTechnicsPartsByName(SourcePartCount, KnRoleNames::ImportRecords);
         }
         break;
     }
@@ -205,7 +205,7 @@ void TakeComposerRecords(Bytes file, std::uint8_t model) {
             SourceEndingParts[2] = 9;
         } else {
             ShowMessage(48, MessageTexts[156]);
-            AssignTechnicsImportPartsByName(SourcePartCount);
+            AssignTechnicsPartsByName(SourcePartCount, KnRoleNames::ImportRecords);
         }
         break;
     }

@@ -45,10 +45,6 @@ void ConvertOldKnComposerRecord(std::span<const std::uint8_t> source, std::vecto
 // The source part of composer i of a KN2000-or-newer file (FileModel): each bank's ten
 // composers together.
 std::uint8_t GetKnComposerSlot(std::uint8_t index);
-// The part roles from the composer names in WorkBuffer (source parts 0 to count - 1): writes
-// the source intro, fill and ending lists it finds and KnImportLayout 1-4; 1 when an intro 1,
-// an ending 1 and a fill were found.
-std::uint8_t AssignTechnicsImportPartsByName(int count);
 
 // Composer `part` of WorkBuffer and FileBuffer into import part `part`; false when a track
 // cannot be stored, its note data is damaged (with a message) or the structure check fails.

@@ -1,5 +1,6 @@
-// Intros, fills and endings of an imported KN file that does not say where they are, found
-// by keywords in the composer names.
+// Intros, fills and endings of a KN composer file that does not say where they are, found
+// by keywords in the composer names: for the import, and for the loader when a file of
+// another KN model comes in.
 #include <algorithm>
 #include <array>
 #include <string>
@@ -7,6 +8,9 @@
 #include "common/strings.h"
 #include "convert/convert_state.h"
 #include "makers/technics/kn_import.h"
+#include "makers/technics/technics.h"
+#include "model/buffers.h"
+#include "state/program_state.h"
 #include "state/technics_state.h"
 
 namespace qv {
@@ -64,14 +68,21 @@ struct Pair {
 
 }  // namespace
 
-std::uint8_t AssignTechnicsImportPartsByName(int count) {
+std::uint8_t AssignTechnicsPartsByName(int count, KnRoleNames from) {
     count = std::clamp(count, 0, 31);
+    const bool loader = from == KnRoleNames::ComposerTable;
+    // A composer that is no candidate has no name to search: no keyword is found in it. The
+    // loader takes only composers that land on a main part of the destination.
+    std::array<std::string, 31> names;
+    for (int h = 0; h < count; ++h) {
+        const bool candidate = !loader || ((FileModel != kKn800 || h <= 19) && (FileModel != kKn1000 || h <= 21) &&
+                                           DestinationPartCount > 0 && h % DestinationPartCount < PartRoleCounts[0]);
+        if (candidate) names[static_cast<std::size_t>(h)] = UpperAscii(loader ? ComposerColumnName(h) : ImportComposerName(h));
+    }
     std::array<bool, 31> taken{};
     Pair intros{SourceIntroParts};
     Pair fills{SourceFillParts};
     Pair endings{SourceEndingParts};
-    std::array<std::string, 31> names;
-    for (int h = 0; h < count; ++h) names[static_cast<std::size_t>(h)] = UpperAscii(ImportComposerName(h));
     for (const Pass& pass : kPasses) {
         for (int h = 0; h < count; ++h) {
             const auto at = static_cast<std::size_t>(h);
@@ -91,10 +102,12 @@ std::uint8_t AssignTechnicsImportPartsByName(int count) {
     intros.Complete();
     fills.Complete();
     endings.Complete();
-    KnImportLayout[1] = SourceIntroParts[1];
-    KnImportLayout[2] = SourceFillParts[1];
-    KnImportLayout[3] = SourceFillParts[2];
-    KnImportLayout[4] = SourceEndingParts[1];
+    if (!loader) {
+        KnImportLayout[1] = SourceIntroParts[1];
+        KnImportLayout[2] = SourceFillParts[1];
+        KnImportLayout[3] = SourceFillParts[2];
+        KnImportLayout[4] = SourceEndingParts[1];
+    }
     return found ? 1 : 0;
 }
 

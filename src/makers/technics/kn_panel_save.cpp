@@ -18,6 +18,8 @@ namespace {
 
 std::uint8_t B(std::int64_t v) { return static_cast<std::uint8_t>(v & 255); }
 
+constexpr std::uint8_t kKnTemplateVolume = 100;
+
 // The panel records of the image, image offsets.
 std::int64_t PanelAt(std::uint8_t model, int i) {
     switch (model) {
@@ -25,6 +27,19 @@ std::int64_t PanelAt(std::uint8_t model, int i) {
     case kKn2000: return 1088 + 336 * static_cast<std::int64_t>(i);
     case kKn3000: return 1664 + 768 * static_cast<std::int64_t>(i);
     default: return 3824 + 960 * static_cast<std::int64_t>(i);
+    }
+}
+
+// The volume byte of accompaniment track j (0-4) in the global record (record -1) or in
+// stored panel `record`, image offsets; the import reads the global ones.
+std::int64_t TrackVolumeAt(std::uint8_t model, int record, int j) {
+    const bool global = record < 0;
+    const std::int64_t p = global ? 0 : PanelAt(model, record);
+    switch (model) {
+    case kKn1000: return (global ? 59 : p + 27) + 12 * j;
+    case kKn2000: return (global ? 227 : p + 195) + 12 * j;
+    case kKn3000: return global ? 549 + 32 * j : p + 389 + 24 * j;
+    default: return (global ? 473 : p + 441) + 26 * j;
     }
 }
 
@@ -86,7 +101,7 @@ void WriteComposersToPanels() {
         w.High(863);
         w.GroupRecord(876);
         for (int j = 0; j < 5; ++j) w.Set(553 + 32 * j, j == 3 ? 0 : 64);
-        for (int j = 0; j < 5; ++j) w.Set(549 + 32 * j, 113);
+        for (int j = 0; j < 5; ++j) w.Set(TrackVolumeAt(model, -1, j), 113);
         w.Set(101, 100), w.Set(107, 64), w.Set(102, 5), w.Set(741, 80);
         break;
     case kKn5000:
@@ -98,7 +113,7 @@ void WriteComposersToPanels() {
         w.Set(751, (w.Get(751) & 15) | 128);
         w.GroupRecord(750);
         for (int j = 0; j < 5; ++j) w.Set(477 + 26 * j, j == 3 ? 0 : 64);
-        for (int j = 0; j < 5; ++j) w.Set(473 + 26 * j, 113);
+        for (int j = 0; j < 5; ++j) w.Set(TrackVolumeAt(model, -1, j), 113);
         w.Set(109, 100), w.Set(115, 64), w.Set(110, 5), w.Set(629, 80);
         break;
     case kKn2000:
@@ -108,7 +123,7 @@ void WriteComposersToPanels() {
         w.Set(371, 8 * b + 65), w.Set(328, 1), w.Set(329, 0), w.Set(330, 0), w.Set(333, 1), w.Set(336, 2);
         w.Set(338, 41);
         w.High(339);
-        for (int j = 0; j < 5; ++j) w.Set(227 + 12 * j, 113);
+        for (int j = 0; j < 5; ++j) w.Set(TrackVolumeAt(model, -1, j), 113);
         w.Set(59, 100), w.Set(60, 5), w.Set(299, 80);
         break;
     default:
@@ -117,7 +132,7 @@ void WriteComposersToPanels() {
         w.Set(108, 230), w.Set(111, 6), w.Set(106, composer), w.Set(116, 0), w.Set(117, 0), w.Set(120, 1);
         w.Set(163, 8 * b + 65), w.Set(122, 1), w.Set(123, 0), w.Set(130, 2), w.Set(132, 41);
         w.High(133);
-        for (int j = 0; j < 5; ++j) w.Set(59 + 12 * j, j == 0 ? 119 : 113);
+        for (int j = 0; j < 5; ++j) w.Set(TrackVolumeAt(model, -1, j), j == 0 ? 119 : 113);
         break;
     }
 
@@ -131,7 +146,7 @@ void WriteComposersToPanels() {
             if (mark) w.Set(p + 50, b + 165), w.Set(p + 51, 0);
             w.High(p + 639);
             w.GroupRecord(p + 647);
-            for (int j = 0; j < 5; ++j) w.Set(p + 393 + 24 * j, j == 3 ? 0 : 64), w.Set(p + 389 + 24 * j, 113);
+            for (int j = 0; j < 5; ++j) w.Set(p + 393 + 24 * j, j == 3 ? 0 : 64), w.Set(TrackVolumeAt(model, i, j), 113);
             w.Set(p + 53, 100), w.Set(p + 59, 64), w.Set(p + 54, 5), w.Set(p + 533, 80);
             break;
         case kKn5000:
@@ -142,7 +157,7 @@ void WriteComposersToPanels() {
             if (mark) w.Set(p + 74, b + 165), w.Set(p + 75, 0);
             w.Set(p + 719, (w.Get(p + 719) & 15) | 128);
             w.GroupRecord(p + 718);
-            for (int j = 0; j < 5; ++j) w.Set(p + 445 + 26 * j, j == 3 ? 0 : 64), w.Set(p + 441 + 26 * j, 113);
+            for (int j = 0; j < 5; ++j) w.Set(p + 445 + 26 * j, j == 3 ? 0 : 64), w.Set(TrackVolumeAt(model, i, j), 113);
             w.Set(p + 77, 100), w.Set(p + 83, 64), w.Set(p + 78, 5), w.Set(p + 597, 80);
             break;
         case kKn2000:
@@ -152,7 +167,7 @@ void WriteComposersToPanels() {
             w.Set(p + 297, 0), w.Set(p + 298, 0), w.Set(p + 301, 1), w.Set(p + 304, 2), w.Set(p + 306, 41);
             w.High(p + 307);
             if (mark) w.Set(p + 26, b + 162), w.Set(p + 30, 0), w.Set(p + 31, 0), w.Set(p + 34, 0);
-            for (int j = 0; j < 5; ++j) w.Set(p + 195 + 12 * j, 113);
+            for (int j = 0; j < 5; ++j) w.Set(TrackVolumeAt(model, i, j), 113);
             w.Set(p + 27, 100), w.Set(p + 28, 5), w.Set(p + 267, 80);
             break;
         default:
@@ -162,7 +177,7 @@ void WriteComposersToPanels() {
             w.Set(p + 100, 41);
             w.High(p + 101);
             if (mark) w.Set(p + 14, 157), w.Set(p + 18, 0), w.Set(p + 19, 0), w.Set(p + 22, 0);
-            for (int j = 0; j < 5; ++j) w.Set(p + 27 + 12 * j, 113);
+            for (int j = 0; j < 5; ++j) w.Set(TrackVolumeAt(model, i, j), 113);
             break;
         }
     }
@@ -200,6 +215,10 @@ KnBytes BuildEmptyKnPanelFile(std::uint8_t model, bool pmt) {
         file[15] = 80;
         std::fill(file.begin() + 16, file.begin() + 176, ' ');
         for (int i = 0; i < 80; ++i) std::fill_n(file.begin() + 176 + 960 * i + 2, 16, ' ');
+        // The file holds the image from 3648 on.
+        ImageWriter w(file);
+        for (int i = 0; i < 80; ++i)
+            for (int j = 0; j < 5; ++j) w.Set(TrackVolumeAt(kKn5000, i, j) - 3648, kKnTemplateVolume);
         return file;
     }
     const std::int32_t size = KnPanelFileSize(model);
@@ -215,6 +234,10 @@ KnBytes BuildEmptyKnPanelFile(std::uint8_t model, bool pmt) {
         for (std::int64_t k = 0; k < 7; ++k) w.Set(first + step * k, kChannels[static_cast<std::size_t>(k)]);
         w.Set(drums, 9);
     };
+    // The accompaniment tracks sound at a plain volume, in the global record and in every
+    // stored panel, until composers are put on the panels.
+    for (int r = -1; r < (model == kKn5000 ? 0 : w.Get(7)); ++r)
+        for (int j = 0; j < 5; ++j) w.Set(TrackVolumeAt(model, r, j), kKnTemplateVolume);
     switch (model) {
     case kKn1000: {
         static constexpr std::array<std::uint8_t, 6> kCodes = {0, 1, 8, 9, 10, 12};

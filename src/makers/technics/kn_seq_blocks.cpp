@@ -284,6 +284,34 @@ void AssignKn1000SongTracks() {
     }
     h[30] = present;
     h[31] = 0;
+    // The part entries of the track types the KN1000 song lacks now are not carried into its
+    // header or panels: where they would belong is not known. CopyKnPartEntry builds such an
+    // entry when that is settled.
+}
+
+void CopyKnPartEntry(std::span<std::uint8_t> destination, std::span<const std::uint8_t> source, std::uint8_t trackType,
+                     int entry, int sourceEntrySize) {
+    if (entry < 0 || sourceEntrySize < 7) return;
+    const std::size_t to = 12 * static_cast<std::size_t>(entry);
+    const std::size_t from = static_cast<std::size_t>(sourceEntrySize) * static_cast<std::size_t>(entry);
+    if (to + 12 > destination.size() || from + 7 > source.size()) return;
+    const auto s = [&](std::size_t k) { return source[from + k]; };
+    const auto d = [&](std::size_t k) -> std::uint8_t& { return destination[to + k]; };
+    d(3) = s(3);
+    d(5) = s(5) > 20 ? 128 : 0;
+    if (trackType > 11) return;
+    std::int32_t program = s(2);
+    // Programs from 160 on are counted lower by the file model.
+    if (program >= 160) program -= (FileModel / 3) * 4 + 6;
+    d(6) = s(6);
+    d(4) = static_cast<std::uint8_t>(s(4) & ~0x40);
+    if ((program & 128) != 0) {
+        std::int32_t sound = program + 256 * (s(6) & 7) + 32768;
+        const std::int32_t moved = TranslateTechnicsSound(sound, FileModel, DestinationModel);
+        program = moved & 255;
+        d(6) = static_cast<std::uint8_t>((d(6) & ~7) | ((moved >> 8) & 7));
+    }
+    d(2) = static_cast<std::uint8_t>(program);
 }
 
 bool ConvertKnSequenceBlocks(bool expand) {

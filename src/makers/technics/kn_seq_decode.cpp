@@ -289,12 +289,19 @@ std::int32_t DecodeKnTrack(int track, std::int32_t first, std::int32_t streamByt
         SequenceState.DrumFixPending = kTrue;
         drumFixAt = k;
     }
-    const std::uint8_t d = DestinationModel;
-    if (d == kKn1000 || d == kKn2000 || d == kKn3000) {
-        TrackReader reader(track, first, d == kKn3000 ? KnStreamForm::Newer : KnStreamForm::Older);
+    // The stream is read in the form its keyboard wrote: a song expanded for a KN1000 comes
+    // straight from its file, in the form of the file's model; otherwise the song is in the
+    // destination's form by now.
+    const bool expanding = ExpandDecodeFlag != 0;
+    const std::uint8_t writer = expanding ? FileModel : DestinationModel;
+    const bool read = expanding ? IsKnModel(writer) && writer != kKn800
+                                : writer == kKn1000 || writer == kKn2000 || writer == kKn3000;
+    if (read) {
+        const KnStreamForm form = KnStreamFormOf(writer);
+        TrackReader reader(track, first, form);
         reader.SetStreamBytes(streamBytes);
         k += reader.Read(k, start);
-        if (d == kKn3000 && SequenceState.DrumFixPending != 0 && drumFixAt >= 0) {
+        if (form == KnStreamForm::Newer && SequenceState.DrumFixPending != 0 && drumFixAt >= 0) {
             MidiEvent& e = SongEvents[static_cast<std::size_t>(first + drumFixAt)];
             e.LengthLow = 0;
             e.Data1 = static_cast<std::uint8_t>(SequenceState.DrumKitOffset + 112);

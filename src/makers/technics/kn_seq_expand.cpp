@@ -2,6 +2,7 @@
 // completed here and handed to the block converter in expand mode.
 #include <algorithm>
 #include <array>
+#include <string>
 
 #include "common/text_helpers.h"
 #include "makers/technics/kn_sequencer.h"
@@ -38,8 +39,12 @@ bool FinishExpandedSong() {
         SetPanel(117, 0);
         SetPanel(120, 1);
     }
-    FirstSongName = ExpandSongName;
     const int column = CurrentStyleSlot * 30;
+    // What the song's name and bar replace, put back when the user cancels Expand Mode.
+    const std::string firstSongName = FirstSongName;
+    const std::string composerName = ComposerColumnName(column);
+    const std::uint8_t composerBar = ComposerParaTable.Contains(column, 12) ? ComposerParaTable.At(column, 12) : 0;
+    FirstSongName = ExpandSongName;
     WriteParaTableText(ExpandSongName.substr(0, 16), static_cast<std::uint8_t>(column), 64, 16);
     if (ComposerParaTable.Contains(column, 12))
         ComposerParaTable.At(column, 12) = static_cast<std::uint8_t>(DestinationTimeSignature.BeatCount + 4);
@@ -54,6 +59,13 @@ bool FinishExpandedSong() {
     SetHeader(80, 0xFF);
     SetHeader(81, 0xFF);
     const bool ok = ConvertKnSequenceBlocks(true);
+    bool taken = false;
+    for (int t = 0; t < 16; ++t) taken |= (SongHeaderMemory[KnDirectoryAt(0, t)] & 0x80) != 0;
+    if (!taken) {
+        FirstSongName = firstSongName;
+        WriteComposerColumnName(column, composerName, 16);
+        if (ComposerParaTable.Contains(column, 12)) ComposerParaTable.At(column, 12) = composerBar;
+    }
     if (ExpandModeActive != 0) {
         SetHeader(362, 128);
         SetHeader(372, 0);

@@ -33,6 +33,7 @@ std::int32_t SongHeaderWord177 = 0;
 std::int16_t SongPanelTaken = 0;
 std::int16_t ExpandDecodeFlag = 0;
 std::int16_t UseSongHeaderCopy = 0;
+std::uint8_t SongHeaderCopyModel = kNoKnModel;
 std::int16_t OlderSourceFlag = 0;
 std::int16_t ExpandModeActive = 0;
 std::int16_t SongGmMode = 0;
@@ -56,6 +57,7 @@ void ResetKnSequencerState() {
     SongPanelTaken = 0;
     ExpandDecodeFlag = 0;
     UseSongHeaderCopy = 0;
+    SongHeaderCopyModel = kNoKnModel;
     OlderSourceFlag = 0;
     ExpandModeActive = 0;
     SongGmMode = 0;
@@ -357,10 +359,16 @@ bool ExpandKnSong() {
     Copy(SongHeaderCopy, 0, SongHeaderMemory, 0, 256);
     ExpandDecodeFlag = kTrue;
     UseSongHeaderCopy = kTrue;
+    // The decoder reads the file's own song block; the encoder then writes a KN1000 one there.
+    SongHeaderCopyModel = FileModel;
     DecodeKnSequence();
+    SongHeaderCopyModel = kNoKnModel;
     for (int t = 0; t < 16; ++t) CleanTrackNotes(SongData, 0, static_cast<std::uint8_t>(t), t == 9 ? kTrue : kFalse);
     const std::int32_t bar = std::max<std::int32_t>(SequenceState.BarTicks, 1);
-    SequenceState.SongBars = static_cast<std::int16_t>(std::clamp(GetTrackEndTime(SongData, 0) / bar, 0, 32767));
+    // The encoder ends every track after SongBars bars: a last bar that its notes do not fill
+    // counts whole.
+    const std::int64_t end = std::max<std::int64_t>(GetTrackEndTime(SongData, 0), 0);
+    SequenceState.SongBars = static_cast<std::int16_t>(std::min<std::int64_t>((end + bar - 1) / bar, 32767));
     ExpandSongName = UseFirstSongName != 0 ? FirstSongName : ExpandNameOf(CurrentFileName);
     Copy(SongHeaderCopy, 0, SongHeaderMemory, 0, kKnSongBlockBytes);
     EncodeSongToKn1000();

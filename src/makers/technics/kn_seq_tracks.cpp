@@ -28,6 +28,13 @@ std::uint8_t Slot(int track) {
 
 bool OlderRule() { return DestinationModel <= kKn1000 && UseSongHeaderCopy == 0; }
 
+// The model whose layout the part records read here have.
+std::uint8_t LayoutModel() {
+    return UseSongHeaderCopy != 0 && SongHeaderCopyModel != kNoKnModel ? SongHeaderCopyModel : DestinationModel;
+}
+
+bool OlderLayout() { return LayoutModel() < kKn3000; }
+
 // Position of the track's type in the KN1000 part order; 7 when not found before entry 15.
 std::size_t OlderPosition(int track) {
     const std::uint8_t type = TrackType(track);
@@ -49,7 +56,7 @@ std::size_t OlderRecord(int track) { return 288 + 12 * OlderPosition(track); }
 
 std::int32_t GetKnSongPartOffset(int panel, std::int32_t& recordSize) {
     const std::size_t p = panel < 0 ? 0 : static_cast<std::size_t>(panel);
-    switch (DestinationModel) {
+    switch (LayoutModel()) {
     case kKn800:
     case kKn1000:
     case kKn2000:
@@ -74,7 +81,7 @@ std::int32_t GetKnTrackStartSound(int track, int panel) {
     }
     std::int32_t size = 0;
     const std::size_t r = Record(track, panel, size);
-    if (DestinationModel < kKn3000) return (At(h, r + 6) & 7) * 256 + At(h, r + 2);
+    if (OlderLayout()) return (At(h, r + 6) & 7) * 256 + At(h, r + 2);
     return At(h, r + 3) * 256 + At(h, r + 2);
 }
 
@@ -82,27 +89,27 @@ std::int32_t GetKnTrackStartVolume(int track, int panel) {
     if (OlderRule()) return At(SongHeaderMemory, OlderRecord(track) + 3);
     std::int32_t size = 0;
     const std::size_t r = Record(track, panel, size);
-    return At(Source(), r + (DestinationModel < kKn3000 ? 3 : 5));
+    return At(Source(), r + (OlderLayout() ? 3 : 5));
 }
 
 std::int32_t GetKnTrackStartReverb(int track, int panel) {
     if (OlderRule()) return 64 * ((At(SongHeaderMemory, OlderRecord(track) + 5) >> 7) & 1);
     std::int32_t size = 0;
     const std::size_t r = Record(track, panel, size);
-    return At(Source(), r + (DestinationModel < kKn3000 ? 7 : 5));
+    return At(Source(), r + (OlderLayout() ? 7 : 5));
 }
 
 std::int32_t GetKnTrackStartChorus(int track, int panel) {
     if (OlderRule()) return 64 * ((At(SongHeaderMemory, OlderRecord(track) + 4) >> 6) & 1);
     std::int32_t size = 0;
     const std::size_t r = Record(track, panel, size);
-    if (DestinationModel < kKn3000) return 64 * ((At(Source(), r + 4) >> 5) & 1);
+    if (OlderLayout()) return 64 * ((At(Source(), r + 4) >> 5) & 1);
     return At(Source(), r + 7) & 127;
 }
 
 std::int32_t GetKnTrackStartPan(int track, int panel) {
     if (OlderRule()) return kKn1000Pans[OlderPosition(track)];
-    if (DestinationModel < kKn3000) return At(PanelMemoryImage, 970 + static_cast<std::size_t>(Slot(track)));
+    if (OlderLayout()) return At(PanelMemoryImage, 970 + static_cast<std::size_t>(Slot(track)));
     std::int32_t size = 0;
     const std::size_t base = static_cast<std::size_t>(GetKnSongPartOffset(panel, size));
     const std::size_t inRecord = 10 + static_cast<std::size_t>(size) * Slot(track);

@@ -49,6 +49,11 @@ extern std::int32_t SongHeaderWord177;
 extern std::int16_t SongPanelTaken;
 extern std::int16_t ExpandDecodeFlag;
 extern std::int16_t UseSongHeaderCopy;
+// The model whose layout SongHeaderCopy has while the start settings are read from it, when
+// that is not the destination's (the file's own song block of a song being expanded);
+// kNoKnModel otherwise.
+inline constexpr std::uint8_t kNoKnModel = 255;
+extern std::uint8_t SongHeaderCopyModel;
 extern std::int16_t OlderSourceFlag;
 extern std::int16_t ExpandModeActive;
 extern std::int16_t SongGmMode;
@@ -264,6 +269,13 @@ bool ConvertKnSequenceBlocks(bool expand = false);
 void ConvertSongPanelRecalls(std::int32_t length);
 // Fits the tracks of a KN2000-or-newer song onto the eight tracks of a KN1000 song.
 void AssignKn1000SongTracks();
+// Writes KN1000 part entry `entry` (12 bytes at 12 x entry of destination) from the entry of
+// the same number in source (sourceEntrySize bytes each) of a FileModel song: volume and
+// reverb switch; for track types up to 11 also the sound (programs from 160 on lowered, memory
+// sounds translated for DestinationModel), its bank byte and the effect byte without chorus.
+// Entries outside either side write nothing.
+void CopyKnPartEntry(std::span<std::uint8_t> destination, std::span<const std::uint8_t> source, std::uint8_t trackType,
+                     int entry, int sourceEntrySize);
 // The songs of a KN3000, KN1500 or KN5000 file converted in place for another of these
 // models; false (with a message) when they could not be.
 bool ConvertKnSongsBetweenNewerModels();

@@ -119,9 +119,13 @@ void CopyComposerParas(int from, int to);
 void CopyKnComposer(int from, int to);
 // ClearKnComposer: column 0's parameters, the name "--clr--" and empty tracks.
 void ClearKnComposer(int column);
-// AssignTechnicsPartsByName on the loader's road: composers 0 to count - 1 of the
-// composer table; 1 when an intro, an ending and a fill were found.
-std::uint8_t AssignTechnicsPartsByName(int count);
+// AssignTechnicsPartsByName (kn_import_roles.cpp): the source intro, fill and ending lists
+// from the names of composers 0 to count - 1; 1 when an intro, an ending and a fill were
+// found. The loader reads the names from the composer table and takes only composers on a
+// main part of the destination; the import reads them from its records in WorkBuffer and
+// also writes KnImportLayout 1-4.
+enum class KnRoleNames : std::uint8_t { ComposerTable, ImportRecords };
+std::uint8_t AssignTechnicsPartsByName(int count, KnRoleNames from);
 // Rows 64-79 of a composer column as text.
 std::string ComposerColumnName(int column, int width = 16);
 void WriteComposerColumnName(int column, const std::string& name, int width);

@@ -142,6 +142,35 @@ TEST_F(KnImport, ASetOurWriterSavedImportsWithItsNotesSoundsAndParts) {
     }
 }
 
+// A set saved without composers put on the panels keeps the template's panel memory: its
+// tracks must not import silent.
+TEST_F(KnImport, ASetSavedFromTheTemplateImportsAudible) {
+    for (std::uint8_t model : {kKn1000, kKn2000, kKn3000, kKn5000}) {
+        SCOPED_TRACE(int(model));
+        SetUp();
+        ASSERT_TRUE(LoadTemplate(model));
+        KnFile set(model);
+        for (int t = 0; t < 5; ++t) set.Track(0, t, {0x90, 0, static_cast<std::uint8_t>(40 + t), 100, 48, 0, 0x81, 0x81, 0x81, 0x81});
+        const std::string original = folder_.File("0" + std::to_string(model) + "PLAIN.CMP");
+        WriteFile(original, set.Image());
+        Fake().dialogs.fileAnswers.push_back({true, original, 1});
+        ASSERT_TRUE(LoadStyle());
+        ASSERT_EQ(CompsToPanel, kFalse);
+        Fake().dialogs.fileAnswers.push_back({true, folder_.File("0" + std::to_string(model) + "plain.cmp"), 1});
+        SaveTechnicsFiles();
+        ASSERT_TRUE(LastKnSetSaved);
+        const std::string saved = CurrentFileName;
+        ASSERT_TRUE(Import(model, saved));
+        for (int t = 0; t < 5; ++t) {
+            const std::vector<Ev> imported = ImpTrack(MapKnComposerColumn(0), t);
+            ASSERT_GE(imported.size(), 2u) << t;
+            // The template's volume; the first accompaniment track of the newer models at 0.8.
+            const std::uint8_t volume = t == 1 && model >= kKn2000 ? 80 : 100;
+            EXPECT_EQ(imported[1], (Ev{0, 0xB0, 7, volume, 0})) << t;
+        }
+    }
+}
+
 // A KN2000 file without a part layout, with its panel memory beside it: record 12 is part 6,
 // roles come from the names, the three chord groups come from one recording.
 TEST_F(KnImport, AKn2000FileTakesItsRolesFromNamesAndItsLevelsFromThePanelMemory) {
@@ -270,7 +299,7 @@ TEST_F(KnImport, RolesByNameFollowTheKeywordPasses) {
         WorkBuffer.assign(80 * 10, ' ');
         for (const auto& [h, name] : c.names) std::copy(name.begin(), name.end(), WorkBuffer.begin() + 80 * h + 64);
         for (PartRoleList* list : {&SourceIntroParts, &SourceFillParts, &SourceEndingParts}) (*list)[1] = (*list)[2] = 99;
-        const int result = AssignTechnicsImportPartsByName(10);
+        const int result = AssignTechnicsPartsByName(10, KnRoleNames::ImportRecords);
         const std::array<int, 6> roles = {SourceIntroParts[1], SourceIntroParts[2], SourceFillParts[1],
                                           SourceFillParts[2],  SourceEndingParts[1], SourceEndingParts[2]};
         EXPECT_EQ(roles, c.roles) << c.names[0].second;

@@ -1,6 +1,8 @@
 // KN sequencer memory: event lengths, block chains (cyclic, truncated, long), the coding
 // routines, the event conversion between models, and sequencer files loaded, converted and
 // written again.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "common/fake_platform.h"
@@ -456,11 +458,15 @@ protected:
 
 TEST_F(KnSeqExpand, CancelKeepsTheComposers) {
     LoadLongSong(150);
+    WriteComposerColumnName(0, "First", 16);
+    ComposerParaTable.At(0, 12) = 3;
     Fake().dialogs.messageAnswers.push_back({1});   // Cancel
     EXPECT_TRUE(LoadSequenceData(".SEQ"));
     ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
     EXPECT_NE(Fake().dialogs.messages[0].text.find("Sequencer Expand Mode on"), std::string::npos);
     EXPECT_EQ(ComposerColumnName(3), "MyStyle         ");
+    EXPECT_EQ(ComposerColumnName(0), "First           ") << "the song's name is not taken either";
+    EXPECT_EQ(ComposerParaTable.At(0, 12), 3);
     EXPECT_EQ(ExpandModeActive, kFalse);
     EXPECT_EQ(SongHeaderMemory[208], 0);   // the song is not taken
     EXPECT_EQ(SequenceDataLength, 1024);
@@ -478,6 +484,54 @@ TEST_F(KnSeqExpand, OkClearsTheComposersAndKeepsTheSong) {
     EXPECT_GT(SequenceDataLength, 136 * 256);
     EXPECT_EQ(TrackStream(2).size() % 251, 0u);
     EXPECT_GT(TrackStream(2).size(), 136u * 251);
+}
+
+// A KN5000 song comes to a KN1000 through Expand Mode. Its tracks are in the KN5000's own
+// form, where a sound change takes six bytes: read in the older form the track would end at
+// the sound change's bank byte.
+TEST_F(KnSeqExpand, ANewerModelsSongKeepsItsNotes) {
+    Destination(kKn1000);
+    Bytes stream = {0xC0, 0, 0, 0, 5, 0};
+    std::vector<std::pair<std::int32_t, std::uint8_t>> expected;
+    for (int q = 0; q < 60; ++q) {
+        for (int i = 0; i < 4; ++i) {
+            const auto key = static_cast<std::uint8_t>(60 + (q + i) % 12);
+            const Bytes note = Note(static_cast<std::uint8_t>(24 * i), key, 100, 20);
+            stream.insert(stream.end(), note.begin(), note.end());
+            expected.emplace_back(2 * (96 * q + 24 * i), key);
+        }
+        stream.push_back(0x81);
+        if (q == 30) stream.insert(stream.end(), {0xD0, 0, 40});   // channel pressure: three bytes in this form
+    }
+    KnSong song;
+    song.Track(0, 0, stream);
+    // The song panel's first part (type 0) in the KN5000 layout: volume 77.
+    song.Byte(788 + 5, 77);
+    ASSERT_GT(song.Blocks(), 4);   // more than 1024 bytes: the song is expanded
+    Bytes sqt = song.HeaderFile(kKn5000);
+    sqt.insert(sqt.end(), song.Data().begin(), song.Data().end());
+    FileModel = kKn5000;
+    PutFile(sqt);
+    ASSERT_TRUE(LoadSequencerHeaders(".SQT"));
+    EXPECT_TRUE(Fake().dialogs.messages.empty());
+
+    // The KN1000 song as a KN1000 reads it back. The lone track lands on the KN1000's bass
+    // track, which plays a newer model's notes an octave lower.
+    DecodeKnSequence();
+    std::vector<std::pair<std::int32_t, std::uint8_t>> notes;
+    bool volume = false;
+    for (int t = 0; t < 16; ++t) {
+        const TrackHeader& h = SongHeaders(t);
+        for (std::int32_t i = h.FirstEvent; i < h.FirstEvent + h.EventCount; ++i) {
+            const MidiEvent& e = SongEvents[static_cast<std::size_t>(i)];
+            if (e.Status == 0x90) notes.emplace_back(e.Time, e.Data1 + 12);
+            volume |= e.Time == 0 && e.Status == 0xB0 && e.Data1 == 7 && e.Data2 == 77;
+        }
+    }
+    std::sort(notes.begin(), notes.end());
+    EXPECT_EQ(notes, expected);
+    // The track's volume came from the KN5000 song panel.
+    EXPECT_TRUE(volume);
 }
 
 TEST_F(KnSeqExpand, ASongBeyondExpandModeIsShortened) {
@@ -615,6 +669,51 @@ TEST_F(KnSeqModels, Kn2000TracksAreFittedOntoTheKn1000Tracks) {
     EXPECT_EQ(Stream(2, 7), Join({Note(0, 58, 100), {0x82}}));
     EXPECT_EQ(Stream(6, 7), Join({Note(0, 36, 100, 8), {0x82}}));
     for (int t = 8; t < 16; ++t) EXPECT_EQ(SongHeaderMemory[KnDirectoryAt(0, t)], 0) << t;
+}
+
+TEST_F(KnSeqModels, PartEntriesBecomeKn1000Entries) {
+    DestinationModel = kKn1000;
+    struct Case {
+        const char* what;
+        std::uint8_t fileModel;
+        std::uint8_t type;
+        std::array<std::uint8_t, 5> source;     // bytes 2-6 of the source entry
+        std::array<std::uint8_t, 5> expected;   // bytes 2-6 of the KN1000 entry
+    };
+    constexpr std::uint8_t kUntouched = 0xEE;
+    const Case cases[] = {
+        {"plain sound", kKn2000, 0, {5, 90, 0x60, 21, 0x12}, {5, 90, 0x20, 128, 0x12}},
+        {"level 20 is off", kKn2000, 11, {5, 90, 0x20, 20, 0x02}, {5, 90, 0x20, 0, 0x02}},
+        {"type 12: volume and switch only", kKn2000, 12, {5, 90, 0x60, 127, 0x12},
+         {kUntouched, 90, kUntouched, 128, kUntouched}},
+        {"159 stays", kKn3000, 1, {159, 80, 0, 0, 0x03}, {159, 80, 0, 0, 0x03}},
+        {"160 less 10 (KN3000)", kKn3000, 1, {160, 80, 0, 0, 0}, {150, 80, 0, 0, 0}},
+        {"170 less 6 (KN2000)", kKn2000, 1, {170, 80, 0, 0, 0}, {164, 80, 0, 0, 0}},
+        {"200 less 10 (KN5000)", kKn5000, 1, {200, 80, 0, 0, 0}, {190, 80, 0, 0, 0}},
+        // A memory sound past the ROM sounds of an older file: 255 - 6 = 249, then the memory
+        // numbering: (249 - 80) - 30 = 139.
+        {"memory sound translated", kKn1000, 2, {255, 80, 0, 0, 0x10}, {139, 80, 0, 0, 0x10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FileModel = c.fileModel;
+        for (int size : {12, 24, 26, 32}) {
+            // Entry 3 of each side; the bytes around it must stay.
+            Bytes source(static_cast<std::size_t>(size) * 5, 0x5A);
+            std::copy(c.source.begin(), c.source.end(), source.begin() + 3 * size + 2);
+            Bytes destination(12 * 5, kUntouched);
+            CopyKnPartEntry(destination, source, c.type, 3, size);
+            Bytes expected(12 * 5, kUntouched);
+            std::copy(c.expected.begin(), c.expected.end(), expected.begin() + 36 + 2);
+            EXPECT_EQ(destination, expected) << size;
+        }
+    }
+    // An entry past either side writes nothing.
+    Bytes small(30, 1);
+    const Bytes before = small;
+    CopyKnPartEntry(small, Bytes(200, 9), 0, 2, 12);
+    CopyKnPartEntry(small, Bytes(18, 9), 0, 1, 12);
+    EXPECT_EQ(small, before);
 }
 
 TEST_F(KnSeqModels, PanelRecallsOfKn5000SongsTakeABankEachInAKn3000) {

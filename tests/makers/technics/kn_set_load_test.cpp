@@ -1,5 +1,7 @@
 // Loading KN file sets: the shipped templates, sets written in code loaded natively and
 // across models, the part layouts between models, and files the loader refuses.
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include "common/fake_platform.h"
@@ -234,12 +236,28 @@ TEST_F(KnSet, PartNamesFindTheRolesOfAComposerFile) {
     const char* names[] = {"Pop", "INTRO", "FILL A", "BREAK", "Rock", "ENDING", "Waltz", "Intro 2", "x", "y"};
     for (int h = 0; h < 10; ++h) WriteComposerColumnName(h, names[h], 16);
     for (PartRoleList* list : {&SourceIntroParts, &SourceFillParts, &SourceEndingParts}) (*list)[1] = (*list)[2] = 99;
-    EXPECT_EQ(AssignTechnicsPartsByName(10), 1);
+    EXPECT_EQ(AssignTechnicsPartsByName(10, KnRoleNames::ComposerTable), 1);
     EXPECT_EQ(SourceIntroParts[1], 1);
     EXPECT_EQ(SourceIntroParts[2], 7);   // the second INT in the late pass
     EXPECT_EQ(SourceFillParts[1], 2);
     EXPECT_EQ(SourceFillParts[2], 3);
     EXPECT_EQ(SourceEndingParts[1], 5);
+    EXPECT_EQ(SourceEndingParts[2], 5);
+
+    // Four main parts in the destination: the endings at 4 and 5 and the second intro at 7 are
+    // no candidates, whatever their names; the same names from the import's records are.
+    names[4] = "ENDING B";
+    WriteComposerColumnName(4, names[4], 16);
+    PartRoleCounts = {4, 0, 0, 0};
+    for (PartRoleList* list : {&SourceIntroParts, &SourceFillParts, &SourceEndingParts}) (*list)[1] = (*list)[2] = 99;
+    EXPECT_EQ(AssignTechnicsPartsByName(10, KnRoleNames::ComposerTable), 0);
+    EXPECT_EQ(SourceIntroParts[2], 1);
+    EXPECT_EQ(SourceEndingParts[1], 99);
+    WorkBuffer.assign(80 * 10, ' ');
+    for (int h = 0; h < 10; ++h) std::copy_n(names[h], std::strlen(names[h]), WorkBuffer.begin() + 80 * h + 64);
+    EXPECT_EQ(AssignTechnicsPartsByName(10, KnRoleNames::ImportRecords), 1);
+    EXPECT_EQ(SourceIntroParts[2], 7);
+    EXPECT_EQ(SourceEndingParts[1], 4);
     EXPECT_EQ(SourceEndingParts[2], 5);
 }
 
