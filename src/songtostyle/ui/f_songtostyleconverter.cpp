@@ -495,7 +495,7 @@ void F_SongtoStyleConverter::InitSongToStyleConverter() {
     // takes the rest of the column.
     const int boxWidth = small ? 400 : 450;
     const int boxStep = small ? 450 : 510;
-    const int typeWidth = small ? 950 : 1150;
+    const int typeWidth = small ? 1260 : 1350;
     const int detailsWidth = small ? 800 : 900;
     const int fixedWidth = 2 * boxStep + 60 + typeWidth + 60 + detailsWidth + 240;
     int leastButton = small ? 1000 : 800;

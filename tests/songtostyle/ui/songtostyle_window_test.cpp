@@ -351,6 +351,12 @@ TEST_F(SongToStyleWindow, EveryControlLiesInsideItsFrameForEveryDestination) {
             }
             for (QPushButton* b : w.btStylePart) shownRows += b->isVisibleTo(&w) ? 1 : 0;
             EXPECT_EQ(shownRows, std::min<int>(DestinationPartCount, 16));
+            // The part-type boxes show their longest entry whole.
+            for (QComboBox* box : w.CmbType) {
+                if (box != nullptr && box->isVisibleTo(&w)) {
+                    EXPECT_GE(box->width(), box->sizeHint().width()) << box->currentText().toStdString();
+                }
+            }
             // Rows of one column do not overlap.
             for (int i = 0; i + 1 < std::min<int>(DestinationPartCount, 16); ++i) {
                 const QRect a = w.btStylePart[static_cast<std::size_t>(i)]->geometry();
