@@ -19,6 +19,7 @@
 #include "convert/format_detection.h"
 #include "common/part_names.h"
 #include "makers/gem/gem.h"
+#include "makers/gem/ws.h"
 #include "makers/gem/wx.h"
 #include "model/memory_manager.h"
 #include "model/note_range.h"
@@ -408,15 +409,19 @@ std::int32_t MapWkSoundToGs(std::int32_t s) {
 
 void MapWkDrumsToGs(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track, bool kit51Flag,
                     bool keepLevels) {
-    // Two kits of bank 2 are WX kits: their own forms take the whole track.
+    // Three kits of bank 2 are the WX kits 629 and 630 and the WS kit: the first of them on the
+    // track hands the whole track, notes before it too, to that kit's own mapping.
     const TrackSpan span = TrackOf(events, part, chordGroup, track);
     for (std::int64_t i = 0; span.buffer != nullptr && i < span.count; ++i) {
         const std::int64_t at = span.first + i;
         if (at < 0 || at >= static_cast<std::int64_t>(events.size()) || IsEndMarker(events[static_cast<std::size_t>(at)])) break;
         const MidiEvent& e = events[static_cast<std::size_t>(at)];
-        if (GetEventType(e.Status) != 12 || e.Data2 != 2) continue;
-        if (e.Data1 == 113) return MapWxKit629ToGs(events, part, chordGroup, track, keepLevels);
-        if (e.Data1 == 118) return MapWxKit630ToGs(events, part, chordGroup, track, keepLevels);
+        if (GetEventType(e.Status) != 12) continue;
+        bool kit629 = false, kit630 = false, wsKit = false;
+        GetWkDrumKit(e.Data2 * 128 + e.Data1, kit629, kit630, wsKit);
+        if (kit629) return MapWxKit629ToGs(events, part, chordGroup, track, keepLevels);
+        if (kit630) return MapWxKit630ToGs(events, part, chordGroup, track, keepLevels);
+        if (wsKit) return MapWsDrumsToGs(events, part, chordGroup, track, keepLevels);
     }
     std::int32_t current = 0;
     std::int32_t previous = 0;

@@ -9,6 +9,7 @@
 #include "common/sound_lists.h"
 #include "convert/convert_state.h"
 #include "makers/gem/gem.h"
+#include "makers/gem/ws.h"
 #include "makers/gem/wx.h"
 #include "model/memory_manager.h"
 #include "model/track_clean.h"
@@ -388,7 +389,8 @@ void MapWxDrumsToGs(EventList& events, std::uint8_t part, std::uint8_t chordGrou
             const std::int32_t kit = GetWxDrumKit(e.Data2 * 256 + e.Data1, k629, k630, k631);
             if (k629) return MapWxKit629ToGs(events, part, chordGroup, track, keepLevels);
             if (k630) return MapWxKit630ToGs(events, part, chordGroup, track, keepLevels);
-            // Kit 631 is the WS drum kit: it is read as the standard set here.
+            // Kit 631 is the WS drum kit: the WS mapping takes the whole track.
+            if (k631) return MapWsDrumsToGs(events, part, chordGroup, track, keepLevels);
             e.Status = 0xC0;
             e.Data1 = static_cast<std::uint8_t>(kit & 127);
             e.Data2 = 0;

@@ -183,5 +183,47 @@ TEST_F(WxMap, WkKitsOfBankTwoAndTheHighBanksUseTheseTables) {
         EXPECT_EQ(MapWkSoundToGs(c.bank * 128 + c.program), c.gs) << c.bank << "/" << c.program;
 }
 
+TEST_F(WxMap, TheWsKitOfWxAndWkIsMappedByTheWsDrumMapping) {
+    // WX sound 631 and WK bank 2 program 119 are both a program change 119 with data2 = 2. The WS
+    // mapping decides the set by the drum sounds (34, 51 brush; 33 jazz; 38 room, or power on
+    // a WX source), uses the WS key table and scales velocities by the WS rules.
+    struct Case {
+        const char* what;
+        std::uint8_t source;
+        bool wk, keep;
+        std::vector<Ev> in, out;
+    };
+    const std::vector<Case> cases = {
+        {"WX brush set", kGemWxModel, false, false,
+         {{0, 0xC0, 119, 2, 0}, {0, 0x90, 34, 100, 1}, {96, 0x90, 49, 100, 1}, {192, 0x90, 40, 100, 1}},
+         {{0, 0xC0, 40, 0, 0}, {0, 0x90, 39, 100, 1}, {96, 0x90, 40, 100, 1}, {192, 0x90, 50, 100, 1}}},
+        {"WX power set from sound 38", kGemWxModel, false, false,
+         {{0, 0xC0, 119, 2, 0}, {0, 0x90, 38, 100, 1}, {96, 0x90, 36, 50, 1}},
+         {{0, 0xC0, 16, 0, 0}, {0, 0x90, 38, 127, 1}, {96, 0x90, 36, 70, 1}}},
+        {"WX levels kept", kGemWxModel, false, true,
+         {{0, 0xC0, 119, 2, 0}, {0, 0x90, 38, 100, 1}, {96, 0x90, 23, 50, 1}},
+         {{0, 0xC0, 16, 0, 0}, {0, 0x90, 38, 100, 1}, {96, 0x90, 38, 50, 1}}},
+        {"WK room set from sound 38", kGemWk4Model, true, false,
+         {{0, 0xC0, 119, 2, 0}, {0, 0x90, 38, 100, 1}, {96, 0x90, 36, 50, 1}},
+         {{0, 0xC0, 8, 0, 0}, {0, 0x90, 38, 127, 1}, {96, 0x90, 36, 70, 1}}},
+        {"WK jazz set, a note before the kit", kGemWk8Model, true, false,
+         {{0, 0x90, 33, 100, 1}, {96, 0xC0, 119, 2, 0}, {96, 0x90, 38, 100, 1}, {192, 0x90, 88, 100, 1}},
+         {{0, 0x90, 36, 100, 1}, {96, 0xC0, 32, 0, 0}, {96, 0x90, 38, 80, 1}, {192, 0x90, 87, 100, 1}}},
+        {"WK brush set, levels kept", kGemWk2Model, true, true,
+         {{0, 0xC0, 119, 2, 0}, {0, 0x90, 51, 100, 1}, {96, 0x90, 50, 90, 1}},
+         {{0, 0xC0, 40, 0, 0}, {0, 0x90, 38, 100, 1}, {96, 0x90, 39, 90, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SourceModel = c.source;
+        PutImport(0, c.in);
+        if (c.wk)
+            MapWkDrumsToGs(ImpEvents, 0, 0, 0, false, c.keep);
+        else
+            MapWxDrumsToGs(ImpEvents, 0, 0, 0, 0, c.keep);
+        EXPECT_EQ(Mapped(0), c.out);
+    }
+}
+
 }  // namespace
 }  // namespace qv
