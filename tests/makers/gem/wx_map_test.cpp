@@ -209,9 +209,9 @@ TEST_F(WxMap, TheWsKitOfWxAndWkIsMappedByTheWsDrumMapping) {
         {"WK jazz set, a note before the kit", kGemWk8Model, true, false,
          {{0, 0x90, 33, 100, 1}, {96, 0xC0, 119, 2, 0}, {96, 0x90, 38, 100, 1}, {192, 0x90, 88, 100, 1}},
          {{0, 0x90, 36, 100, 1}, {96, 0xC0, 32, 0, 0}, {96, 0x90, 38, 80, 1}, {192, 0x90, 87, 100, 1}}},
-        {"WK brush set, levels kept", kGemWk2Model, true, true,
-         {{0, 0xC0, 119, 2, 0}, {0, 0x90, 51, 100, 1}, {96, 0x90, 50, 90, 1}},
-         {{0, 0xC0, 40, 0, 0}, {0, 0x90, 38, 100, 1}, {96, 0x90, 39, 90, 1}}},
+        {"WK brush set by the last deciding sound, levels kept", kGemWk2Model, true, true,
+         {{0, 0xC0, 119, 2, 0}, {0, 0x90, 39, 100, 1}, {96, 0x90, 51, 100, 1}, {192, 0x90, 50, 90, 1}},
+         {{0, 0xC0, 40, 0, 0}, {0, 0x90, 40, 100, 1}, {96, 0x90, 38, 100, 1}, {192, 0x90, 39, 90, 1}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
