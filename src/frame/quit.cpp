@@ -90,9 +90,42 @@ int RemoveKorgExchangeFiles(const std::string& folder) {
     return removed;
 }
 
+std::vector<std::string> Pa80WorkFileNames() { return {"PaTemp01.sty", "PaTemp02.sty", "PaTemp03.sty"}; }
+
+std::vector<std::string> Pa80StyleFolderNames() {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::vector<std::string> names;
+    for (int i = 0; i < 48; ++i) names.push_back(std::string("Style") + char('0' + i / 16) + kHex[i % 16]);
+    return names;
+}
+
+int RemovePa80TempFiles(const std::string& folder) {
+    if (folder.empty()) return 0;
+    const auto removeIn = [](const fs::path& at) {
+        int removed = 0;
+        for (const std::string& name : Pa80StyleFolderNames()) removed += RemoveFolderWithFiles(at / name);
+        for (const std::string& name : Pa80WorkFileNames()) {
+            std::error_code ec;
+            if (fs::is_regular_file(fs::symlink_status(at / name, ec)) && fs::remove(at / name, ec)) ++removed;
+        }
+        return removed;
+    };
+    int removed = removeIn(fs::path(folder));
+    const fs::path source = fs::path(folder) / "source";
+    std::error_code ec;
+    if (fs::is_directory(fs::symlink_status(source, ec))) {
+        removed += removeIn(source);
+        if (fs::is_empty(source, ec) && !ec && fs::remove(source, ec)) ++removed;
+    }
+    return removed;
+}
+
 void CleanUpTempFiles() {
     RemovePrivateTempFolder();
-    if (Hooks().KorgWorkFolder) RemoveKorgExchangeFiles(Hooks().KorgWorkFolder());
+    if (!Hooks().KorgWorkFolder) return;
+    const std::string work = Hooks().KorgWorkFolder();
+    RemoveKorgExchangeFiles(work);
+    RemovePa80TempFiles(work);
 }
 
 void RunDiskTest() { ShowMessage(kIconInformation, kDiskTestMissingText, 1, 0); }

@@ -22,9 +22,9 @@ std::string QuitQuestionText();
 void QuitProgram();
 
 // Removes the private temporary folder (play files and drawings) and the exchange
-// folders and files of the Korg set exchange in the Korg work folder. Nothing is
-// removed by a pattern: only the names KorgExchangeFolderNames and KorgExchangeFileNames
-// give. Whatever cannot be removed stays, and the next name is tried.
+// folders and files of the Korg set exchange in the Korg work folder, and the PA80 work
+// files there. Nothing is removed by a pattern: only the names KorgExchangeFolderNames,
+// KorgExchangeFileNames, Pa80WorkFileNames and Pa80StyleFolderNames give. Whatever cannot be removed stays, and the next name is tried.
 void CleanUpTempFiles();
 
 // The per-style folders of the Korg set exchange: "STYLE00" to "STYLE5F" (a decimal digit
@@ -37,6 +37,16 @@ std::vector<std::string> KorgExchangeFileNames();
 // files directly in it; a folder that still holds a subfolder stays. Answers how many
 // entries were removed.
 int RemoveKorgExchangeFiles(const std::string& folder);
+
+// The PA80 set exchange's work files in the Korg work folder: the bank copies
+// "PaTemp01.sty" to "PaTemp03.sty" and the style folders "Style00" to "Style2F" (a bank
+// digit 0-2, then a hexadecimal digit in capitals).
+std::vector<std::string> Pa80WorkFileNames();
+std::vector<std::string> Pa80StyleFolderNames();
+// Removes, in folder, the PA80 bank copies and style folders (with the files directly in
+// them), and the same in its "source" subfolder (the source import's), which then goes
+// when nothing else is left in it. Answers how many entries were removed.
+int RemovePa80TempFiles(const std::string& folder);
 
 // The "test_format" command: the floppy-disk test tool does not exist on this system,
 // so the command says so and does nothing else.

@@ -26,6 +26,7 @@
 #include "frame/settings_store.h"
 #include "frame/ui/quintaverde_main.h"
 #include "makers/korg/korg.h"
+#include "makers/korg/pa80_bank.h"
 #include "platform/qt_feedback.h"
 #include "platform/windows1252.h"
 #include "state/wersi_state.h"
@@ -227,9 +228,10 @@ void F_StyleControl::CmbStyleSelectClick() {
     const int s = CmbStyleSelect->currentIndex();
     if (TemplateLoad || s < 0 || s == SelectedStyleIndex || s > 96) return;
     const bool iSeries = IsKorgIModel(DestinationModel);
-    // The i-series slot being left is stored first; a slot that cannot be stored is kept
-    // selected (the writer has said why).
-    if (iSeries && KorgSlotModified && !StoreKorgSlot(SelectedStyleIndex)) {
+    const bool pa80 = DestinationModel == kKorgPa80Model;
+    // The i-series or PA80 slot being left is stored first; a slot that cannot be stored is
+    // kept selected (the writer has said why).
+    if ((iSeries || pa80) && KorgSlotModified && !StoreKorgSlot(SelectedStyleIndex)) {
         const QSignalBlocker quiet(CmbStyleSelect);
         CmbStyleSelect->setCurrentIndex(SelectedStyleIndex);
         return;
@@ -249,11 +251,31 @@ void F_StyleControl::CmbStyleSelectClick() {
             return;
         }
     }
+    if (pa80) {
+        // The PA80 reader takes the slot's list name from SelectedStyleIndex; a slot the
+        // unpacker could not unpack leaves the style left in memory, and selected.
+        const std::int16_t left = SelectedStyleIndex;
+        SelectedStyleIndex = static_cast<std::int16_t>(s);
+        SetMousePointer(11);
+        const bool read = ReadPa80Slot(s);
+        SetMousePointer(0);
+        if (!read) {
+            SelectedStyleIndex = left;
+            const QSignalBlocker quiet(CmbStyleSelect);
+            CmbStyleSelect->setCurrentIndex(SelectedStyleIndex);
+            ShowStyleInfo();
+            return;
+        }
+    }
     SelectedStyleIndex = static_cast<std::int16_t>(s);
     FileName->setText(FromWindows1252(TrimBlanks(BankStyleNames[static_cast<std::size_t>(s)])));
     LbUserStyleNr->setText(FromWindows1252(UserStyleLabel(DestinationModel, s)));
     if (iSeries) {
         StyleName = BankStyleNames[static_cast<std::size_t>(s)];
+        DestinationStyleName = TrimBlanks(StyleName);
+        if (Hooks().RefreshConverterAfterLoad) Hooks().RefreshConverterAfterLoad();
+    }
+    if (pa80) {
         DestinationStyleName = TrimBlanks(StyleName);
         if (Hooks().RefreshConverterAfterLoad) Hooks().RefreshConverterAfterLoad();
     }

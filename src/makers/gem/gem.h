@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/chord_variants.h"
 #include "model/buffers.h"
 #include "model/records.h"
 #include "state/gem_state.h"
@@ -147,9 +148,8 @@ void SortGemTracks(std::int16_t silent);
 
 // ---- Reading a WK style as the source of a conversion (gem_import.cpp)
 
-// A track recorded for one chord type moved into chord group g (0 major, 1 minor, 2 seventh)
-// of the import buffer; track 0 (drums) is never passed.
-void DeriveChordVariantTrack(std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track);
+// DeriveChordVariantTrack (convert/chord_variants.h) moves a track recorded for one chord
+// type into another chord group.
 // One part of the WK2/3 file or bank in WorkBuffer into the import buffer (FileModel tells
 // which); false for a damaged block or a track that cannot be stored.
 bool ReadWkPart(std::uint8_t part);

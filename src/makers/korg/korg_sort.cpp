@@ -10,9 +10,41 @@
 #include "makers/korg/korg.h"
 #include "model/content_tests.h"
 #include "model/track_merge.h"
+#include "state/korg_state.h"
 #include "state/program_state.h"
 
 namespace qv {
+
+namespace {
+
+// The PA80 keeps one byte per style track in its style information (from offset 24) that
+// says what kind of instrument the track plays, from the sound's family (sound / 8) in the
+// main parts: 2 wins over 1, 1 over 0; families 1 and 5 and the drum and percussion tracks
+// 0 and 1 stay 0.
+void SetPa80TrackBytes() {
+    if (KorgStyleInfo.size() < kKorgStyleInfoBytes) KorgStyleInfo.resize(kKorgStyleInfoBytes, 0);
+    for (int t = 0; t < 8; ++t) {
+        std::uint8_t& kind = KorgStyleInfo[24 + static_cast<std::size_t>(t)];
+        kind = 0;
+        if (t < 2 || t >= TracksPerChord) continue;
+        for (int p = 0; p < 4 && p < DestinationPartCount; ++p) {
+            if (!StyleHeaders.Contains(p, t) || StyleHeaders(p, t).EventCount <= 1) continue;
+            const std::int32_t family = StyleHeaders(p, t).Sound / 8;
+            switch (family) {
+            case 0: case 3: case 12:
+                if (kind == 0) kind = 1;
+                break;
+            case 2: case 4: case 6: case 7: case 8: case 9: case 10: case 11: case 13:
+                kind = 2;
+                break;
+            default:
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace
 
 void SortKorgTracks(bool silent, std::uint8_t model) {
     const auto finish = [silent] {
@@ -112,6 +144,7 @@ void SortKorgTracks(bool silent, std::uint8_t model) {
                         break;
                     }
             }
+    if (model == 13) SetPa80TrackBytes();
     finish();
 }
 

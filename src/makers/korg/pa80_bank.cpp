@@ -85,6 +85,18 @@ std::string FindInFolder(const std::string& folder, const std::string& name) {
     return FindFileNoCase(folder, name);
 }
 
+// The subfolder of folder spelt like name without regard to case; "" when there is none.
+std::string FindSubfolder(const std::string& folder, const std::string& name) {
+    std::error_code ec;
+    if (fs::is_directory(folder + "/" + name, ec)) return folder + "/" + name;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeError;
+        if (UpperAscii(it->path().filename().string()) == UpperAscii(name) && it->is_directory(typeError))
+            return it->path().string();
+    }
+    return {};
+}
+
 std::string PaddedName(std::string name, std::size_t n) {
     std::replace(name.begin(), name.end(), '\0', ' ');
     name.resize(n, ' ');
@@ -331,7 +343,7 @@ bool LoadPa80StyleBank(const std::string& path) {
         FileSize = 0;
         return finish(false);
     }
-    if (reading.copyFailed) ShowMessage(16, "Error while saving temp file!", 1, 0);
+    if (reading.copyFailed) ShowMessage(64, "Error while saving temp file!", 1, 0);
     if (reading.saveSet) SaveSet = kTrue;
     FileModel = 13;
     FileSize = 1;
@@ -356,6 +368,13 @@ bool LoadPa80StyleBank(const std::string& path) {
     ReadPa80Slot(SelectedStyleIndex);
     DestinationStyleName = TrimBlanks(StyleName);
     ResetKorgCompanions();
+    // The performance and global files of a set are kept for the save.
+    if (inSet && TemplateLoad == 0) {
+        const std::string kept = CurrentFileName;
+        LoadPa80DirectoryFiles(KorgCompanion::Arr, setFolder);
+        LoadPa80DirectoryFiles(KorgCompanion::Gbl, setFolder);
+        CurrentFileName = kept;
+    }
     if (TemplateLoad != 0) {
         UserSoundsLoaded = kFalse;
         UpdateKorgUserNames();
@@ -397,8 +416,8 @@ bool LoadPa80Destination() {
 
 // ---- Reading a slot
 
-void ReadPa80Slot(int slot) {
-    if (slot < 0 || slot > 47) return;
+bool ReadPa80Slot(int slot) {
+    if (slot < 0 || slot > 47) return false;
     const int bank = slot / 16;
     const int style = slot & 15;
     const std::string folder = SlotFolder(slot);
@@ -407,12 +426,12 @@ void ReadPa80Slot(int slot) {
     const Pa80ExchangeResult r = RunPa80Unpacker(KorgWorkFolderPath, bank, style, 1);
     if (r.result != 0) {
         FileSize = 0;
-        ShowMessage(16, r.result == 2 ? std::string("Time Out !! Could not unpack PA-80 Style File")
+        ShowMessage(64, r.result == 2 ? std::string("Time Out !! Could not unpack PA-80 Style File")
                                       : "Error while unpacking PA-80 Style File (" + ResultStem(r.resultFile) + ")",
                     1, 0);
         SetMousePointer(0);
         ShowStatus(-1);
-        return;
+        return false;
     }
     // The length each element's files give (their end of track), which a part keeps even
     // when its last note ends just behind a bar line.
@@ -475,6 +494,7 @@ void ReadPa80Slot(int slot) {
     // Without Perf.dat the mix values stay as the tracks were read.
     Pa80HeaderPass(StyleHeaders, StyleData, DestinationPartCount, TracksPerChord, DestinationTimeSignature, perf, fileEnds);
     if (KorgSlotModified) KorgSlotRepack = true;
+    return true;
 }
 
 // ---- Writing a slot
@@ -581,7 +601,7 @@ bool WritePa80Style(int slot) {
         fs::create_directories(folder, ec);
         const Pa80ExchangeResult r = RunPa80Unpacker(KorgWorkFolderPath, slot / 16, style, 1);
         if (r.result != 0) {
-            ShowMessage(16, r.result == 2 ? std::string("Time Out !! Could not unpack PA-80 Style File")
+            ShowMessage(64, r.result == 2 ? std::string("Time Out !! Could not unpack PA-80 Style File")
                                           : "Error while unpacking PA-80 Style File (" + ResultStem(r.resultFile) + ")",
                         1, 0);
             return false;
@@ -663,7 +683,7 @@ bool WritePa80Style(int slot) {
     const Pa80ExchangeResult r = RunPa80Unpacker(KorgWorkFolderPath, slot / 16, empty ? style + 48 : style, 2);
     if (r.result != 0) {
         FileSize = 0;
-        ShowMessage(16, r.result == 2 ? std::string("Time Out !! Could not write PA-80 Style")
+        ShowMessage(64, r.result == 2 ? std::string("Time Out !! Could not write PA-80 Style")
                                       : "Error while writing PA-80 Style (" + ResultStem(r.resultFile) + ")",
                     1, 0);
         SetMousePointer(0);
@@ -700,7 +720,7 @@ bool LoadPa80Programs(const std::string& bankPath) {
     const auto at = upper.find(".SET/");
     std::string folder;
     if (at != std::string::npos) {
-        folder = FindInFolder(bankPath.substr(0, at + 4), "PROGRAM");
+        folder = FindSubfolder(bankPath.substr(0, at + 4), "PROGRAM");
         std::error_code ec;
         if (folder.empty() || !fs::is_directory(folder, ec)) return false;
     } else {
@@ -847,6 +867,12 @@ bool SavePa80StyleBank(const std::string& chosenPath) {
         if (threeBanks && chosen.size() >= 6) chosen.replace(chosen.size() - 6, 2, n == 1 ? "02" : "03");
     }
     if (!result) return finish(false);
+    // A set folder gets the set's other files back: programs, performances, globals.
+    if (SaveSet != 0) {
+        if (UserSoundsLoaded != 0) SavePa80Programs(setFolder);
+        if (KorgCompanions[static_cast<std::size_t>(KorgCompanion::Arr)].loaded) SavePa80DirectoryFiles(KorgCompanion::Arr, setFolder);
+        if (KorgCompanions[static_cast<std::size_t>(KorgCompanion::Gbl)].loaded) SavePa80DirectoryFiles(KorgCompanion::Gbl, setFolder);
+    }
     CurrentFileName = written;
     KorgBankName = SaveSet != 0 ? GetFileName(setFolder) : GetFileName(written, true);
     if (SaveSet == 0 && threeBanks && KorgBankName.size() > 2) KorgBankName.resize(KorgBankName.size() - 2);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "makers/korg/korg.h"
 #include "model/buffers.h"
 #include "model/records.h"
 
@@ -41,8 +42,9 @@ bool LoadPa80Template();
 std::int32_t ReadPa80Track(const EventList& list, int element, int chordGroup, std::uint8_t channel, int track,
                            std::span<const std::uint8_t> info, int variation, bool destination);
 
-// Unpacks the slot and reads it into the style model (SelectedStyleIndex set before).
-void ReadPa80Slot(int slot);
+// Unpacks the slot and reads it into the style model (SelectedStyleIndex set before). False
+// when the unpacker could not unpack it (message shown; the style model is untouched).
+bool ReadPa80Slot(int slot);
 // Rewrites the slot's style folder from the style model and packs it into the bank copy
 // (or removes an empty style). True when the unpacker took it.
 bool WritePa80Style(int slot);
@@ -65,6 +67,18 @@ bool LoadPa80Programs(const std::string& bankPath);
 // The PA80 branch of UpdateKorgUserNames: default names for the user groups 17 to 19 of
 // the sound list, then the names the user program files carry.
 void UpdatePa80UserNames();
+
+// The performance files (kind Arr: PERFORM/BANK*.PRF) or the global files (kind Gbl:
+// GLOBAL/BANK*.GBL) of a set folder into the kind's directory image: 16 entries of 16
+// bytes (position, length, the name's first 8 characters; position 65535 = unused), the
+// files behind them. True, and the kind marked loaded, when a file was kept.
+bool LoadPa80DirectoryFiles(KorgCompanion kind, const std::string& setFolder);
+// Writes the files of the kind's directory image into the set folder's PERFORM or GLOBAL
+// folder, each under the name it was read with. True when a file was written whole.
+bool SavePa80DirectoryFiles(KorgCompanion kind, const std::string& setFolder);
+// Writes the user program files the program memory holds into the set folder's PROGRAM
+// folder. True when a file was written whole.
+bool SavePa80Programs(const std::string& setFolder);
 
 // ---- Source side
 

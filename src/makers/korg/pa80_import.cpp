@@ -15,6 +15,7 @@
 #include "common/platform.h"
 #include "common/status_line.h"
 #include "common/strings.h"
+#include "convert/chord_variants.h"
 #include "convert/convert_state.h"
 #include "convert/format_detection.h"
 #include "makers/korg/korg.h"
@@ -112,7 +113,7 @@ bool ImportPa80StyleFile(const std::string& chosen) {
             out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
             out.close();
             if (!out) {
-                ShowMessage(16, "Error while saving temp file!", 1, 0);
+                ShowMessage(64, "Error while saving temp file!", 1, 0);
                 return finish(false);
             }
         }
@@ -120,12 +121,12 @@ bool ImportPa80StyleFile(const std::string& chosen) {
         const Pa80ExchangeResult r = RunPa80Unpacker(folder, b, 99, 1);
         if (r.result == 2) {
             FileSize = 0;
-            ShowMessage(16, "Time Out !! Could not unpack PA-80 Style File", 1, 0);
+            ShowMessage(64, "Time Out !! Could not unpack PA-80 Style File", 1, 0);
             return finish(false);
         }
         if (r.result == 1) {
             FileSize = 0;
-            ShowMessage(16, "Error while unpacking PA-80 Style File (" + r.resultFile.substr(0, 4) + ")", 1, 0);
+            ShowMessage(64, "Error while unpacking PA-80 Style File (" + r.resultFile.substr(0, 4) + ")", 1, 0);
             return finish(false);
         }
         banks = b + 1;
@@ -203,10 +204,15 @@ bool ImportPa80Style(std::int32_t entry) {
             for (const MidiMetaEvent& m : meta)
                 if (m.Text.size() >= 2 && static_cast<std::uint8_t>(m.Text[0]) == 0xFF && m.Text[1] == 0x2F)
                     fileEnds[static_cast<std::size_t>(e)] = std::max(fileEnds[static_cast<std::size_t>(e)], m.Time);
+            // An element of kind 2 was recorded for one chord type: its chord tracks are
+            // rewritten for the chord group they were read into.
+            const bool derived = info[40 + 176 * static_cast<std::size_t>(e)] == 2;
             for (int t = 0; t < 8 && t < ImpTracksPerChord; ++t) {
                 const std::int32_t n = ReadPa80Track(parsed, e, g, Pa80TrackChannel(t), t, info, v, false);
                 if (n < 0) failed = true;
                 if (n > 0) noData = false;
+                if (derived && t >= 2)
+                    DeriveChordVariantTrack(static_cast<std::uint8_t>(e), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(t));
             }
         }
     // The MIDI reader's tempo and signature are the file's; the style's come from its records.

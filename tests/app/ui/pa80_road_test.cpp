@@ -5,6 +5,8 @@
 #include "support/ui/assembled_program.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
@@ -21,14 +23,19 @@
 #include "common/platform.h"
 #include "common/strings.h"
 #include "converter/converter_window_state.h"
+#include "converter/ui/f_stylecontrol.h"
 #include "converter/ui/f_styleconverter.h"
 #include "frame/commands.h"
 #include "frame/frame_state.h"
+#include "frame/quit.h"
 #include "frame/ui/module_bar.h"
 #include "makers/korg/korg.h"
+#include "makers/korg/pa80_bank.h"
 #include "makers/korg/pa80_exchange.h"
 #include "model/buffers.h"
 #include "model/content_tests.h"
+#include "model/memory_manager.h"
+#include "model/track_ops.h"
 #include "state/program_state.h"
 
 namespace qv::testing {
@@ -205,6 +212,123 @@ TEST_F(Pa80Road, AYamahaStyleConvertedIntoAPa80SetIsSavedLoadedBackAndImported) 
     ClickAsUser(yamaha.btConvert);
     EXPECT_GT(StyleNotes(), 0);
     EXPECT_TRUE(StylePartHasData(0));
+}
+
+// The style in memory made anew: one note per given part on the bass track (track 2) of
+// chord variation 1, at the given key, as a conversion would leave it.
+void PutNotes(std::initializer_list<int> parts, std::uint8_t key) {
+    ClearStyleData();
+    for (int p : parts) {
+        EventList track(1);
+        track[0].Status = 0x90;
+        track[0].Data1 = key;
+        track[0].Data2 = 100;
+        track[0].Time = 96 * p;
+        track[0].LengthLow = 96;
+        SetEndMarker(track, 1, 2);
+        PutStyleTrack(track, 2, static_cast<std::uint8_t>(p), 0, 2);
+    }
+    KorgSlotModified = true;
+}
+
+TEST_F(Pa80Road, ChoosingAnotherSlotInThePanelStoresTheOneLeftAndReadsTheChosenOne) {
+    Start();
+    const std::string pa80 = ConfigKeyOf(13);
+    ASSERT_FALSE(pa80.empty());
+    Choose(3, pa80);
+    ASSERT_EQ(DestinationModel, 13);
+    F_StyleControl* panel = StylePanel();
+    ASSERT_NE(panel, nullptr);
+    QComboBox* slotList = panel->CmbStyleSelect;
+    ASSERT_GE(slotList->count(), 2);
+    const auto choose = [slotList](int slot) {
+        slotList->setCurrentIndex(slot);
+        Q_EMIT slotList->activated(slot);
+        Settle();
+    };
+    ASSERT_EQ(SelectedStyleIndex, 0);
+
+    // Slot 1 filled as by a conversion; leaving it for slot 2 packs it, and slot 2 is empty.
+    BankStyleNames[0] = "First Style";
+    PutNotes({0, 1}, 40);
+    const auto first = StyleNoteList();
+    choose(1);
+    EXPECT_TRUE(Fake().dialogs.messages.empty()) << Fake().dialogs.messages.front().text;
+    EXPECT_EQ(SelectedStyleIndex, 1);
+    EXPECT_EQ(StyleNotes(), 0);
+    EXPECT_FALSE(KorgSlotModified);
+
+    // Slot 2 filled too: back on slot 1 its notes are read again, then slot 2's.
+    BankStyleNames[1] = "Second Style";
+    PutNotes({2, 3, 6}, 45);
+    const auto second = StyleNoteList();
+    ASSERT_NE(first, second);
+    choose(0);
+    EXPECT_EQ(SelectedStyleIndex, 0);
+    EXPECT_TRUE(StyleNoteList() == first) << "slot 1 was not read back";
+    EXPECT_EQ(TrimBlanks(StyleName), "First Style");
+    choose(1);
+    EXPECT_EQ(SelectedStyleIndex, 1);
+    EXPECT_TRUE(StyleNoteList() == second) << "slot 2 was not read";
+    EXPECT_EQ(TrimBlanks(StyleName), "Second Style");
+    EXPECT_EQ(DestinationStyleName, "Second Style");
+    EXPECT_EQ(panel->FileName->text(), QStringLiteral("Second Style"));
+    EXPECT_TRUE(Fake().dialogs.messages.empty()) << Fake().dialogs.messages.front().text;
+
+    // Without the unpacker the chosen slot cannot be read: the slot left stays selected, and
+    // its style in memory.
+    Pa80UnpackerPath = Home().Path() + "/no-such-unpacker";
+    choose(0);
+    EXPECT_EQ(SelectedStyleIndex, 1);
+    EXPECT_EQ(slotList->currentIndex(), 1);
+    EXPECT_TRUE(StyleNoteList() == second);
+    EXPECT_FALSE(Fake().dialogs.messages.empty());
+}
+
+TEST_F(Pa80Road, TheQuitCleanUpRemovesThePa80WorkFilesAndNothingElse) {
+    Start();
+    Choose(3, ConfigKeyOf(13));
+    ASSERT_EQ(DestinationModel, 13);
+    const std::string work = KorgWorkFolderPath;
+    ASSERT_TRUE(fs::exists(work + "/PaTemp01.sty"));
+    ASSERT_TRUE(fs::is_directory(work + "/Style00"));
+    // A set imported as a source leaves its own copies and folders under "source".
+    const std::string set = Home().Path() + "/SRC01.STY";
+    fs::copy_file(work + "/PaTemp01.sty", set);
+    ASSERT_TRUE(ImportPa80StyleFile(set));
+    const std::string source = Pa80SourceFolder();
+    ASSERT_TRUE(fs::exists(source + "/PaTemp01.sty"));
+    ASSERT_TRUE(fs::is_directory(source + "/Style2F"));
+
+    // What the user or another program put there stays.
+    const auto touch = [](const std::string& path) { std::ofstream(path) << "mine"; };
+    touch(work + "/PaTemp04.sty");
+    touch(work + "/paTemp01.STY.bak");
+    fs::create_directories(work + "/Style30");
+    touch(work + "/Style30/keep.mid");
+    fs::create_directories(work + "/Style00/Keep");
+    touch(work + "/Style00/Keep/inner.txt");
+    fs::create_directories(work + "/Elsewhere/Style00");
+    touch(work + "/Elsewhere/Style00/SE0CV0.mid");
+
+    CleanUpTempFiles();
+    for (const char* gone : {"PaTemp01.sty", "PaTemp02.sty", "PaTemp03.sty", "source"})
+        EXPECT_FALSE(fs::exists(work + "/" + gone)) << gone;
+    for (const char* kept : {"PaTemp04.sty", "paTemp01.STY.bak", "Style30/keep.mid", "Style00/Keep/inner.txt",
+                             "Elsewhere/Style00/SE0CV0.mid"})
+        EXPECT_TRUE(fs::exists(work + "/" + kept)) << kept;
+    // The files of a style folder go even when the folder stays for what else it holds.
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(work + "/Style00")) left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"Keep"});
+
+    // A source folder with something of the user's in it keeps that, and itself.
+    ASSERT_TRUE(ImportPa80StyleFile(set));
+    touch(source + "/notes.txt");
+    CleanUpTempFiles();
+    EXPECT_TRUE(fs::exists(source + "/notes.txt"));
+    EXPECT_FALSE(fs::exists(source + "/PaTemp01.sty"));
+    EXPECT_FALSE(fs::exists(source + "/Style00"));
 }
 
 }  // namespace

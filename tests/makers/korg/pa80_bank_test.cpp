@@ -219,6 +219,118 @@ TEST_F(Pa80Bank, ASavedSetLoadsBackAndSavesIdentically) {
         EXPECT_EQ(ReadFile(out_.File(std::string("AGAIN") + n)), ReadFile(out_.File(std::string("THIRD") + n))) << n;
 }
 
+TEST_F(Pa80Bank, ASetFolderKeepsItsPerformanceGlobalAndProgramFiles) {
+    SaveSet = kTrue;
+    Fake().dialogs.fileAnswers.push_back({true, out_.File("FIRST.STY"), 1});
+    ASSERT_TRUE(SaveKorgStyleBank());
+    const std::string first = out_.File("FIRST.SET");
+    ASSERT_TRUE(fs::exists(first + "/STYLE/USER01.STY"));
+    // The set's other files as a keyboard leaves them.
+    const auto bytes = [](std::size_t n, std::uint8_t seed, bool program = false) {
+        Bytes b(n);
+        for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<std::uint8_t>(seed + 7 * i);
+        if (program) std::copy_n("KORF", 4, b.begin() + 23);
+        return b;
+    };
+    const Bytes prf1 = bytes(3000, 1), prf2 = bytes(1200, 2), gbl = bytes(700, 3);
+    const Bytes user01 = bytes(500, 4, true), userDk = bytes(900, 5, true);
+    WriteFile(first + "/PERFORM/BANK01.PRF", prf1);
+    WriteFile(first + "/PERFORM/BANK02.PRF", prf2);
+    WriteFile(first + "/PERFORM/BANK03.PRF", {});              // no byte: no entry
+    WriteFile(first + "/PERFORM/NOTES.PRF", bytes(10, 6));     // not a bank's
+    WriteFile(first + "/GLOBAL/BANK01.GBL", gbl);
+    WriteFile(first + "/GLOBAL/BANK02.GBL", bytes(7300, 7));   // beyond the room of the global files
+    WriteFile(first + "/PROGRAM/USER01.PCG", user01);
+    WriteFile(first + "/PROGRAM/USERDK.PCG", userDk);
+
+    Fake().dialogs.fileAnswers.push_back({true, first + "/STYLE/USER01.STY", 1});
+    ASSERT_TRUE(LoadKorgStyleBank());
+    EXPECT_TRUE(Fake().dialogs.messages.empty()) << Fake().dialogs.messages.front().text;
+    // The performance directory: two entries, back to back behind the 256 directory bytes.
+    const Bytes& perform = KorgCompanions[static_cast<std::size_t>(KorgCompanion::Arr)].image;
+    ASSERT_GE(perform.size(), 256u);
+    const auto entry = [&perform](std::size_t i, std::size_t field) {
+        return static_cast<std::uint32_t>(Word(perform, 16 * i + field) | (Word(perform, 16 * i + field + 2) << 16));
+    };
+    EXPECT_EQ(entry(0, 0), 256u);
+    EXPECT_EQ(entry(0, 4), 3000u);
+    EXPECT_EQ(std::string(perform.begin() + 8, perform.begin() + 16), "BANK01.P");
+    EXPECT_EQ(entry(1, 0), 256u + 3000u);
+    EXPECT_EQ(entry(1, 4), 1200u);
+    for (std::size_t i = 2; i < 16; ++i) EXPECT_EQ(entry(i, 0), 65535u) << "entry " << i;
+    EXPECT_EQ(perform.size(), 256u + 3000u + 1200u);
+
+    // Saved as another set: each kept file as it was read, nothing else.
+    Fake().dialogs.fileAnswers.push_back({true, out_.File("SECOND.STY"), 1});
+    ASSERT_TRUE(SaveKorgStyleBank());
+    const std::string second = out_.File("SECOND.SET");
+    EXPECT_EQ(ReadFile(second + "/PERFORM/BANK01.PRF"), prf1);
+    EXPECT_EQ(ReadFile(second + "/PERFORM/BANK02.PRF"), prf2);
+    EXPECT_EQ(ReadFile(second + "/GLOBAL/BANK01.GBL"), gbl);
+    EXPECT_EQ(ReadFile(second + "/PROGRAM/USER01.PCG"), user01);
+    EXPECT_EQ(ReadFile(second + "/PROGRAM/USERDK.PCG"), userDk);
+    for (const char* absent : {"/PERFORM/BANK03.PRF", "/PERFORM/NOTES.PRF", "/GLOBAL/BANK02.GBL", "/PROGRAM/USER02.PCG"})
+        EXPECT_FALSE(fs::exists(second + absent)) << absent;
+
+    // A set without those files saves none, whatever the set before held.
+    for (const char* sub : {"/PERFORM", "/GLOBAL", "/PROGRAM"}) fs::remove_all(second + sub);
+    Fake().dialogs.fileAnswers.push_back({true, second + "/STYLE/USER01.STY", 1});
+    ASSERT_TRUE(LoadKorgStyleBank());
+    Fake().dialogs.fileAnswers.push_back({true, out_.File("THIRD.STY"), 1});
+    ASSERT_TRUE(SaveKorgStyleBank());
+    for (const char* sub : {"/PERFORM", "/GLOBAL", "/PROGRAM"}) EXPECT_TRUE(fs::is_empty(out_.File("THIRD.SET") + sub)) << sub;
+}
+
+TEST_F(Pa80Bank, AnElementRecordedForOneChordTypeIsRewrittenForEachChordGroup) {
+    // Element 0 of kind 2 and element 1 of kind 0 hold the same notes on tracks 1 and 3;
+    // every chord group reads the same recording (variation 0).
+    SelectedStyleIndex = 0;
+    DestinationTimeSignature = {4, 3, 4};
+    BarTicks = 768;
+    DestinationTempo = 120;
+    const std::vector<std::uint8_t> keys = {61, 63, 64, 66, 67, 70, 71};
+    const auto notes = [&keys](std::uint8_t status) {
+        std::vector<Ev> events;
+        for (std::size_t i = 0; i < keys.size(); ++i) events.push_back({static_cast<std::int32_t>(96 * i), status, keys[i], 100, 48});
+        return events;
+    };
+    for (std::uint8_t part : {0, 1}) {
+        PutTrack(part, 0, 1, notes(0x9A));
+        PutTrack(part, 0, 3, notes(0x9B));
+    }
+    KorgStyleInfo[40] = 2;
+    KorgStyleInfo[40 + 176] = 0;
+    BankStyleNames[0] = "Derived";
+    KorgSlotModified = true;
+    ASSERT_TRUE(StoreKorgSlot(0));
+    Fake().dialogs.fileAnswers.push_back({true, out_.File("DERIVE.STY"), 1});
+    ASSERT_TRUE(SaveKorgStyleBank());
+
+    SourcePartCount = 10;
+    ImpChordGroups = 6;
+    ImpTracksPerChord = 8;
+    ImpTrackStride = 10;
+    ASSERT_TRUE(ImportPa80StyleFile(out_.File("DERIVE01.STY")));
+    ASSERT_EQ(TrimBlanks(StyleName), "Derived");
+    const auto keysOf = [](int part, int slot) {
+        std::vector<int> out;
+        for (const Ev& e : TrackEvents(ImpData, part, slot))
+            if ((e.status & 0xF0) == 0x90) out.push_back(e.data1);
+        return out;
+    };
+    const std::vector<int> recorded(keys.begin(), keys.end());
+    const std::vector<int> expected[3] = {
+        {61, 64, 64, 65, 67, 72, 72},   // major: the minor third, fourth, sixth and sevenths move
+        {60, 63, 63, 67, 67, 72, 72},   // minor
+        {61, 64, 64, 65, 70, 70, 70},   // seventh: the fifth above becomes the seventh
+    };
+    for (int g = 0; g < 3; ++g) {
+        EXPECT_EQ(keysOf(0, 10 * g + 3), expected[g]) << "kind 2, chord group " << g;
+        EXPECT_EQ(keysOf(0, 10 * g + 1), recorded) << "kind 2, track 1, chord group " << g;
+        EXPECT_EQ(keysOf(1, 10 * g + 3), recorded) << "kind 0, chord group " << g;
+    }
+}
+
 TEST_F(Pa80Bank, ASingleBankFileListsSixteenSlotsAndSavesAsOneFile) {
     SelectedStyleIndex = 3;
     ReadPa80Slot(3);
@@ -258,6 +370,7 @@ TEST_F(Pa80Bank, AFileOfAnotherKindOrAFailingUnpackerChangesNothing) {
     ReadPa80Slot(5);
     ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
     EXPECT_NE(Fake().dialogs.messages[0].text.find("Time Out"), std::string::npos);
+    EXPECT_EQ(Fake().dialogs.messages[0].picture, 4);   // information, not the stop sign
     EXPECT_EQ(TrackEvents(StyleData, 0, 2).size(), 3u);
     EXPECT_FALSE(StoreKorgSlot(0));
     EXPECT_TRUE(KorgSlotModified);
