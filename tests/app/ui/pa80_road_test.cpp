@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -273,6 +274,7 @@ TEST_F(Pa80Road, ChoosingAnotherSlotInThePanelStoresTheOneLeftAndReadsTheChosenO
     EXPECT_EQ(TrimBlanks(StyleName), "Second Style");
     EXPECT_EQ(DestinationStyleName, "Second Style");
     EXPECT_EQ(panel->FileName->text(), QStringLiteral("Second Style"));
+    EXPECT_EQ(panel->LbUserStyleNr->text(), QStringLiteral("User Style 1-02"));
     EXPECT_TRUE(Fake().dialogs.messages.empty()) << Fake().dialogs.messages.front().text;
 
     // Without the unpacker the chosen slot cannot be read: the slot left stays selected, and
