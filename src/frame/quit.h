@@ -24,7 +24,8 @@ void QuitProgram();
 // Removes the private temporary folder (play files and drawings) and the exchange
 // folders and files of the Korg set exchange in the Korg work folder, and the PA80 work
 // files there. Nothing is removed by a pattern: only the names KorgExchangeFolderNames,
-// KorgExchangeFileNames, Pa80WorkFileNames and Pa80StyleFolderNames give. Whatever cannot be removed stays, and the next name is tried.
+// KorgExchangeFileNames, Pa80WorkFileNames and Pa80StyleFolderNames give. Whatever
+// cannot be removed stays, and the next name is tried.
 void CleanUpTempFiles();
 
 // The per-style folders of the Korg set exchange: "STYLE00" to "STYLE5F" (a decimal digit
