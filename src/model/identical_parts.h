@@ -37,13 +37,14 @@ void AddIntroCountIn();
 // TracksPerChord + slot).
 struct VariedPart {
     std::uint8_t part = 0;
-    std::uint8_t twin = 0;                 // the equal part that stayed as it was
+    std::uint8_t twin = 0;                 // the part it equalled, which the pair left as it was
     std::vector<int> emptiedTracks;        // in the order they were emptied
     std::vector<int> markedTracks;         // Solton MS 3/4/5: switched off in the composer table
     bool percussionMuted = false;          // percussion notes of its drum tracks suppressed
 };
 
-// What the pair search changed since the last ForgetVariedParts or TakeVariedParts.
+// What the pair search changed since the last ForgetVariedParts or ReportVariedParts. A save
+// forgets it before its own search, so a search outside a save is never told by it.
 const std::vector<VariedPart>& VariedParts();
 void ForgetVariedParts();
 
