@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "common/error_log.h"
+#include "common/part_names.h"
+#include "common/status_line.h"
 #include "state/program_state.h"
 #include "state/module_calls.h"
 #include "model/buffers.h"
@@ -36,6 +39,8 @@ enum : std::uint8_t {
     kKawaiZ1000 = 37,
     kKawaiCp = 38,
 };
+
+std::vector<VariedPart> variedParts;
 
 std::uint8_t M1() { return MainParts[1]; }
 std::uint8_t I1() { return IntroParts[1]; }
@@ -142,6 +147,10 @@ void InsertCountIn(int part, int drumSlot, std::int32_t count) {
     PutTrack(StyleData, list, static_cast<std::int32_t>(list.size()), part, drumSlot);
 }
 
+void VaryPart(std::uint8_t part, std::vector<int>& emptied, std::vector<int>& marked);
+bool MutePercussion(std::uint8_t part);
+VariedPart& RecordFor(int part, int twin);
+
 }  // namespace
 
 void FindIdenticalParts() {
@@ -180,13 +189,26 @@ void FindIdenticalPartsInRange(std::uint8_t firstPart, std::uint8_t lastPart) {
     const int last = lastPart % kPartsModulo;
     auto handle = [](int kept, int duplicate) {
         if (!StylePartsEqual(kept, duplicate)) return;
-        VaryDuplicatePart(static_cast<std::uint8_t>(duplicate));
-        if (!StylePartsEqual(kept, duplicate)) return;
-        if (TrackTypeDefaults.size() > 1 && TrackTypeDefaults[1] == kSecondDrumType)
-            for (int g = 0; g < ChordGroups; ++g)
-                if (StyleData.HasHeader(duplicate, StyleData.SlotOf(g, 1)))
-                    ClearStyleTrack(static_cast<std::uint8_t>(duplicate), static_cast<std::uint8_t>(StyleData.SlotOf(g, 1)));
-        MuteDuplicatePercussion(static_cast<std::uint8_t>(duplicate));
+        std::vector<int> emptied;
+        std::vector<int> marked;
+        bool muted = false;
+        VaryPart(static_cast<std::uint8_t>(duplicate), emptied, marked);
+        if (StylePartsEqual(kept, duplicate)) {
+            if (TrackTypeDefaults.size() > 1 && TrackTypeDefaults[1] == kSecondDrumType)
+                for (int g = 0; g < ChordGroups; ++g) {
+                    const int slot = StyleData.SlotOf(g, 1);
+                    if (!StyleData.HasHeader(duplicate, slot)) continue;
+                    const bool held = HoldsEvents(duplicate, slot);
+                    ClearStyleTrack(static_cast<std::uint8_t>(duplicate), static_cast<std::uint8_t>(slot));
+                    if (held) emptied.push_back(slot);
+                }
+            muted = MutePercussion(static_cast<std::uint8_t>(duplicate));
+        }
+        if (emptied.empty() && marked.empty() && !muted) return;
+        VariedPart& record = RecordFor(duplicate, kept);
+        record.emptiedTracks.insert(record.emptiedTracks.end(), emptied.begin(), emptied.end());
+        record.markedTracks.insert(record.markedTracks.end(), marked.begin(), marked.end());
+        record.percussionMuted = record.percussionMuted || muted;
     };
     if (firstPart == F1()) {
         for (int i = first; i <= last; ++i)
@@ -197,7 +219,11 @@ void FindIdenticalPartsInRange(std::uint8_t firstPart, std::uint8_t lastPart) {
     }
 }
 
-void VaryDuplicatePart(std::uint8_t part) {
+namespace {
+
+// VaryDuplicatePart, giving the tracks it emptied and those it switched off in the composer
+// table.
+void VaryPart(std::uint8_t part, std::vector<int>& emptied, std::vector<int>& marked) {
     // The first accompaniment slot; the drum track in slot 0 is never a candidate.
     std::size_t k = 0;
     while (k < TrackTypeDefaults.size() && TrackTypeDefaults[k] <= kFirstAccompanimentType) ++k;
@@ -224,17 +250,21 @@ void VaryDuplicatePart(std::uint8_t part) {
         if (used < 3 && !fill) continue;
         if (DestinationModel != kSoltonMs345) {
             ClearStyleTrack(part, static_cast<std::uint8_t>(StyleData.SlotOf(g, best)));
+            emptied.push_back(StyleData.SlotOf(g, best));
         } else if (g == 0) {
             const long offset = static_cast<long>(part) * 8 + 55;
             if (ComposerParaTable.Contains(0, offset + 1)) {
                 ComposerParaTable.At(0, offset) = static_cast<std::uint8_t>(best + 195);
                 ComposerParaTable.At(0, offset + 1) = 255;
+                marked.push_back(best);
             }
         }
     }
 }
 
-void MuteDuplicatePercussion(std::uint8_t part) {
+// MuteDuplicatePercussion; true when it suppressed a note.
+bool MutePercussion(std::uint8_t part) {
+    bool muted = false;
     for (int g = 0; g < ChordGroups; ++g) {
         const TrackHeader* h = StyleTrack(part, StyleData.SlotOf(g, 0));
         if (h == nullptr) continue;
@@ -242,10 +272,34 @@ void MuteDuplicatePercussion(std::uint8_t part) {
         for (std::int64_t i = h->FirstEvent; i < static_cast<std::int64_t>(h->FirstEvent) + h->EventCount; ++i) {
             MidiEvent& e = StyleEvents[static_cast<std::size_t>(i)];
             if (IsEndMarker(e)) break;
-            if (GetEventType(e.Status) == kNoteOn && IsPercussionNote(e.Data1, kit)) e.Status = kSuppressed;
+            if (GetEventType(e.Status) == kNoteOn && IsPercussionNote(e.Data1, kit)) {
+                e.Status = kSuppressed;
+                muted = true;
+            }
         }
     }
+    return muted;
 }
+
+VariedPart& RecordFor(int part, int twin) {
+    for (VariedPart& v : variedParts)
+        if (v.part == part) return v;
+    VariedPart v;
+    v.part = static_cast<std::uint8_t>(part);
+    v.twin = static_cast<std::uint8_t>(twin);
+    variedParts.push_back(std::move(v));
+    return variedParts.back();
+}
+
+}  // namespace
+
+void VaryDuplicatePart(std::uint8_t part) {
+    std::vector<int> emptied;
+    std::vector<int> marked;
+    VaryPart(part, emptied, marked);
+}
+
+void MuteDuplicatePercussion(std::uint8_t part) { MutePercussion(part); }
 
 void AddIntroCountIn() {
     const int firstIntro = I1();
@@ -269,6 +323,70 @@ void AddIntroCountIn() {
         const std::size_t entry = static_cast<std::size_t>(p - firstIntro + 1);
         if (entry >= IntroParts.size() || IntroParts[entry] == kUnusedPart) break;
     }
+}
+
+const std::vector<VariedPart>& VariedParts() { return variedParts; }
+
+void ForgetVariedParts() { variedParts.clear(); }
+
+namespace {
+
+std::string PartLabel(int part) {
+    const std::string name = GetPartName(DestinationModel, static_cast<std::uint8_t>(part));
+    return name.empty() ? "part " + std::to_string(part + 1) : name;
+}
+
+// "ACC2 (Maj, Minor), PERC (Maj)": the tracks by slot, each with its chord groups.
+std::string TrackList(const std::vector<int>& tracks, SlotLabel trackName, SlotLabel chordName) {
+    const int perChord = std::max<int>(TracksPerChord, 1);
+    std::vector<int> slots;
+    for (int t : tracks)
+        if (std::find(slots.begin(), slots.end(), t % perChord) == slots.end()) slots.push_back(t % perChord);
+    std::string text;
+    for (int slot : slots) {
+        std::string name = trackName != nullptr ? trackName(DestinationModel, static_cast<std::uint8_t>(slot)) : std::string();
+        if (name.empty()) name = "track " + std::to_string(slot + 1);
+        std::string groups;
+        std::vector<int> seen;
+        for (int t : tracks) {
+            const int g = t / perChord;
+            if (t % perChord != slot || ChordGroups < 2 || std::find(seen.begin(), seen.end(), g) != seen.end()) continue;
+            seen.push_back(g);
+            std::string group = chordName != nullptr ? chordName(DestinationModel, static_cast<std::uint8_t>(g)) : std::string();
+            if (group.empty()) group = "chord group " + std::to_string(g + 1);
+            groups += (groups.empty() ? "" : ", ") + group;
+        }
+        text += (text.empty() ? "" : ", ") + name + (groups.empty() ? "" : " (" + groups + ")");
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string DescribeVariedParts(const std::vector<VariedPart>& varied, SlotLabel trackName, SlotLabel chordName) {
+    if (varied.empty()) return {};
+    std::string text = "Option auto_vari made equal parts different:";
+    bool firstPart = true;
+    for (const VariedPart& v : varied) {
+        text += firstPart ? " " : "; ";
+        firstPart = false;
+        text += PartLabel(v.part) + " (same as " + PartLabel(v.twin) + ")";
+        std::vector<std::string> what;
+        if (!v.emptiedTracks.empty()) what.push_back("emptied " + TrackList(v.emptiedTracks, trackName, chordName));
+        if (!v.markedTracks.empty()) what.push_back("switched off " + TrackList(v.markedTracks, trackName, chordName));
+        if (v.percussionMuted) what.push_back("muted the percussion notes of its drum track");
+        for (std::size_t i = 0; i < what.size(); ++i) text += (i == 0 ? ": " : ", ") + what[i];
+    }
+    return text;
+}
+
+bool ReportVariedParts(const std::string& fileName, SlotLabel trackName, SlotLabel chordName) {
+    const std::string text = DescribeVariedParts(variedParts, trackName, chordName);
+    variedParts.clear();
+    if (text.empty()) return false;
+    ShowStatus(101, text);
+    LogError("Save " + fileName + ": " + text);
+    return true;
 }
 
 }  // namespace qv

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace qv {
 
@@ -30,5 +32,31 @@ void MuteDuplicatePercussion(std::uint8_t part);
 // Gives each intro part whose earliest note starts after tick 560 a closed hi-hat on every
 // quarter before the quarter of that note, in the drum track of chord groups 0 to 2.
 void AddIntroCountIn();
+
+// One part the pair search changed, and how. Tracks are combined indices (chord group x
+// TracksPerChord + slot).
+struct VariedPart {
+    std::uint8_t part = 0;
+    std::uint8_t twin = 0;                 // the part it equalled, which the pair left as it was
+    std::vector<int> emptiedTracks;        // in the order they were emptied
+    std::vector<int> markedTracks;         // Solton MS 3/4/5: switched off in the composer table
+    bool percussionMuted = false;          // percussion notes of its drum tracks suppressed
+};
+
+// What the pair search changed since the last ForgetVariedParts or ReportVariedParts. A save
+// forgets it before its own search, so a search outside a save is never told by it.
+const std::vector<VariedPart>& VariedParts();
+void ForgetVariedParts();
+
+// The user's labels of a track slot and a chord group of a model (empty when it has none).
+using SlotLabel = std::string (*)(std::uint8_t model, std::uint8_t index);
+
+// One line that tells the user which parts the "auto_vari" option changed and which tracks
+// it emptied; the empty text when it changed nothing.
+std::string DescribeVariedParts(const std::vector<VariedPart>& varied, SlotLabel trackName, SlotLabel chordName);
+
+// Tells what the pair search changed during a save, once: the status line shows it and the
+// error log keeps it with the file's name. The record is emptied. False when nothing changed.
+bool ReportVariedParts(const std::string& fileName, SlotLabel trackName, SlotLabel chordName);
 
 }  // namespace qv

@@ -59,6 +59,7 @@
 #include "model/buffers.h"
 #include "model/content_tests.h"
 #include "state/gem_state.h"
+#include "platform/install_qt_platform.h"
 #include "platform/qt_feedback.h"
 #include "platform/windows1252.h"
 #include "frame/main_window_layout.h"
@@ -326,6 +327,11 @@ F_StyleConverter::F_StyleConverter(QWidget* parent) : QWidget(parent) {
     StatusInfo = new QLabel(this);
     StatusInfo->setGeometry(TwipRect(90, 7260, 9210, 285));
     StatusInfo->setFrameShape(QFrame::Box);
+    // The status line of the converter page follows the status services.
+    if (QtFeedback* feedback = InstalledQtFeedback())
+        statusListener_ = feedback->AddStatusListener(2, [this](int, const std::string& caption) {
+            StatusInfo->setText(FromWindows1252(caption));
+        });
     btExit = new QPushButton(QStringLiteral("Exit"), this);
     btExit->setGeometry(TwipRect(9840, 7260, 1005, 315));
     connect(btExit, &QPushButton::clicked, this, [this] { ExitClick(); });
@@ -353,6 +359,8 @@ QString F_StyleConverter::PlayingPlayGlyph() { return kPlayingGlyph; }
 
 F_StyleConverter::~F_StyleConverter() {
     if (theConverter == this) theConverter = nullptr;
+    if (statusListener_ != 0)
+        if (QtFeedback* feedback = InstalledQtFeedback()) feedback->RemoveStatusListener(statusListener_);
 }
 
 void F_StyleConverter::TakeOverEdits() {

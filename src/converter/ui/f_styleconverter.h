@@ -180,6 +180,7 @@ private:
     bool TechnicsComposerCaption(int row) const;
     void ShowDestinationName();
     bool settingOptions_ = false;
+    int statusListener_ = 0;   // the converter page's status line
 };
 
 // The converter window while it exists, or null.

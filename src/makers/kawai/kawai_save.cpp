@@ -11,6 +11,7 @@
 #include "common/strings.h"
 #include "convert/convert_state.h"
 #include "convert/name_cleaning.h"
+#include "convert/track_names.h"
 #include "state/program_state.h"
 #include "state/model_name.h"
 #include "makers/kawai/kawai.h"
@@ -43,6 +44,7 @@ std::int32_t BuildKawaiImage() {
     for (std::size_t i = 0; i < kKawaiSavedHeaderBytes; ++i)
         SaveBuffer[i] = ComposerParaTable.Contains(0, static_cast<long>(i)) ? ComposerParaTable.At(0, static_cast<long>(i)) : 0;
     WriteKawaiNameAndTempo();
+    ForgetVariedParts();
     if (AutoVari != 0) FindIdenticalParts();
     return BuildKawaiFile();
 }
@@ -81,10 +83,16 @@ bool SaveKawaiStyle() {
     SetMousePointer(11);
     ShowStatus(161);
     const std::int32_t n = BuildKawaiImage();
+    // Parts the "auto_vari" option changed are told once the status line is free again.
+    const auto finishBuilt = [&](bool result) {
+        finish(result);
+        ReportVariedParts(chosen, GetTrackName, GetChordTypeName);
+        return result;
+    };
     if (n <= 0) {
         LogError("Kawai save " + chosen + ": the style is too big for the file's track directory");
         ShowMessage(48, "The style is too big for a Kawai style file; remove some tracks or parts.");
-        return finish(false);
+        return finishBuilt(false);
     }
     const std::int32_t freeBytes = GetDiskFree(GetFolder(chosen).empty() ? std::string("/") : GetFolder(chosen));
     const std::int64_t available = freeBytes < 0 ? 134217727 : freeBytes;
@@ -103,7 +111,7 @@ bool SaveKawaiStyle() {
                                 GetFileName(chosen));
     }
     ResetCurrentDir(chosen);
-    return finish(saved);
+    return finishBuilt(saved);
 }
 
 void ShowKawaiMemInfo() {

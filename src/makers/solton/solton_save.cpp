@@ -15,6 +15,7 @@
 #include "makers/solton/solton.h"
 #include "makers/solton/solton_tables.h"
 #include "model/bar_ticks.h"
+#include "convert/track_names.h"
 #include "model/identical_parts.h"
 #include "model/memory_manager.h"
 #include "model/track_clean.h"
@@ -271,6 +272,7 @@ std::int32_t BuildSoltonImage() {
     BuildSoltonHeader(model);
     for (std::size_t i = 0; i < kSoltonHeaderBytes; ++i) SaveBuffer[i] = ComposerParaTable.At(0, static_cast<long>(i));
     InsertSoltonProgramChanges();
+    ForgetVariedParts();
     if (AutoVari != 0) FindIdenticalParts();
     const std::int32_t n = model == kSoltonMs50Model ? WriteMs50Sections() : WriteKetronSections();
     if (n <= 0) return 0;
@@ -312,10 +314,16 @@ bool SaveSoltonStyle() {
     SetMousePointer(11);
     ShowStatus(161);
     const std::int32_t n = BuildSoltonImage();
+    // Parts the "auto_vari" option changed are told once the status line is free again.
+    const auto finishBuilt = [&](bool result) {
+        finish(result);
+        ReportVariedParts(chosen, GetTrackName, GetChordTypeName);
+        return result;
+    };
     if (n <= 0) {
         LogError("Pattern save " + chosen + ": the style does not fit a pattern file");
         ShowMessage(48, "The style is too big for a pattern file; remove some tracks or parts.");
-        return finish(false);
+        return finishBuilt(false);
     }
     const bool saved = SaveMemoryToFile(chosen, n) == n;
     if (saved) {
@@ -325,7 +333,7 @@ bool SaveSoltonStyle() {
         Host().feedback->Beep();
     }
     ResetCurrentDir(chosen);
-    return finish(saved);
+    return finishBuilt(saved);
 }
 
 void ShowSoltonMemInfo() {
