@@ -151,6 +151,8 @@ std::vector<ParaBox> MakerParaBoxes(std::uint8_t model) {
         return boxes;
     }
     if (model == 13) return {{"Expression", "Expression"}};
+    // A Korg i-series style keeps a volume and a pan per track, no effect sends.
+    if (model == 11 || model == 12) return {{"Volume", "Volume"}, {"Pan", "Pan"}};
     return {{"Volume", "Volume"}, {"Pan", "Pan"}, {"Reverb", "Reverb"}, {"Chorus", "Chorus"}};
 }
 
@@ -697,6 +699,20 @@ void F_StyleEditor::BuildGrid() {
         return QStringLiteral("QGroupBox { background: %1; } QGroupBox::title { color: blue; }")
             .arg(ColourName(GetStylePartColor(caption)));
     };
+    // Technics parts carry a name, kept in the style's parameter table; the field stands at
+    // the top of the part's frame at both levels.
+    const auto addPartName = [this](PartFrame* frame, int column, int stylePart, int frameWidth) {
+        auto* name = new QLineEdit(frame);
+        name->setObjectName(QStringLiteral("ctlPartName_%1").arg(column));
+        name->setGeometry(Px(90), Px(210), Px(frameWidth - 210), Px(240));
+        name->setFrame(false);
+        name->setAlignment(Qt::AlignCenter);
+        name->setText(Text(ReadParaTableText(static_cast<std::uint8_t>(stylePart), 64, StyleNameLength)).trimmed());
+        connect(name, &QLineEdit::editingFinished, this, [name, stylePart] {
+            WriteParaTableText(ToWindows1252(name->text()), static_cast<std::uint8_t>(stylePart), 64, StyleNameLength);
+        });
+        ctlPartName.push_back(name);
+    };
     if (s.level == 1) {
         const std::vector<PartFramePlace> places = Level1Layout(s, ss);
         LbPattern.assign(static_cast<std::size_t>(s.partCount * cg), nullptr);
@@ -724,19 +740,7 @@ void F_StyleEditor::BuildGrid() {
             len->setText(QString::number(StyleHeaders.Contains(stylePart, 0) ? StyleHeaders(stylePart, 0).LengthBars : 0));
             connect(len, &QLineEdit::editingFinished, this, [this, i] { ctlPartLen_Validate(i); });
             ctlPartLen.push_back(len);
-            if (technics) {
-                // The part's name, kept in the style's parameter table.
-                auto* name = new QLineEdit(frame);
-                name->setObjectName(QStringLiteral("ctlPartName_%1").arg(i));
-                name->setGeometry(Px(90), Px(210), Px(place.frame.width - 210), Px(240));
-                name->setFrame(false);
-                name->setAlignment(Qt::AlignCenter);
-                name->setText(Text(ReadParaTableText(static_cast<std::uint8_t>(stylePart), 64, StyleNameLength)).trimmed());
-                connect(name, &QLineEdit::editingFinished, this, [name, stylePart] {
-                    WriteParaTableText(ToWindows1252(name->text()), static_cast<std::uint8_t>(stylePart), 64, StyleNameLength);
-                });
-                ctlPartName.push_back(name);
-            }
+            if (technics) addPartName(frame, i, stylePart, place.frame.width);
             const int labelW = ss ? 1140 : 1500;
             for (int g = 0; g < place.shownRows && g < cg; ++g) {
                 const int index = i * cg + g;
@@ -779,6 +783,7 @@ void F_StyleEditor::BuildGrid() {
             frame->setStyleSheet(frameStyle(caption));
             frame->setGeometry(namesW + Px(column.frame.left), gridTop + Px(column.frame.top), Px(column.frame.width),
                                Px(column.frame.height));
+            if (technics) addPartName(frame, i, stylePart, column.frame.width);
             const int headings = s.model == 33 ? 3 : 1;
             for (int g = 0; g < column.groups; ++g) {
                 for (int a = 0; a < headings; ++a) {
@@ -1235,7 +1240,7 @@ void F_StyleEditor::UpdateEditParameters(int index) {
         const std::string tag = box->property("paraTag").toString().toStdString();
         const std::int16_t v = RecordValue(r, tag);
         if (tag == "Lo Limit") box->setText(Text(NoteText(v)));
-        else box->setText(DestinationModel == 33 && (v < 0 || v > 127) ? QStringLiteral("--") : QString::number(v));
+        else box->setText(v < 0 || v > 127 ? QStringLiteral("--") : QString::number(v));
     }
 }
 
