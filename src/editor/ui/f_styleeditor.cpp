@@ -18,6 +18,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -260,6 +261,7 @@ void F_StyleEditor::BuildFixedControls() {
     CmbSrcBank = new QComboBox(page_);
     CmbSrcBank->setObjectName(QStringLiteral("CmbSrcBank"));
     CmbSrcBank->setGeometry(Px(30), Px(450), Px(2200), Px(345));
+    CmbSrcBank->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     CmbSrcBank->hide();
     connect(CmbSrcBank, qOverload<int>(&QComboBox::activated), this, [this](int index) {
         // Reading another Korg bank style rebuilds the grid: not on the stack of the box.
@@ -287,6 +289,15 @@ void F_StyleEditor::BuildFixedControls() {
     LbTrackSound->installEventFilter(this);
     ParaTab = new QTabWidget(FrmTrackParas);
     ParaTab->setGeometry(Px(30), Px(500), Px(2300), Px(2600));
+    // The box is narrow: page captions in a small font, so that three tabs fit side by side
+    // without scroll arrows.
+    {
+        QFont small = ParaTab->tabBar()->font();
+        small.setPointSizeF(std::min(small.pointSizeF() > 0 ? small.pointSizeF() : 9.0, 7.5));
+        ParaTab->tabBar()->setFont(small);
+        ParaTab->setUsesScrollButtons(false);
+        ParaTab->setElideMode(Qt::ElideNone);
+    }
     auto* page0 = new QWidget;
     auto* page1 = new QWidget;
     ParaTab->addTab(page0, QStringLiteral("Play"));
@@ -603,7 +614,12 @@ void F_StyleEditor::InitStyleEditor() {
         const bool choosable = !korg || (panel != nullptr && panel->CmbStyleSelect->count() > 0);
         CmbSrcBank->setEnabled(choosable);
         CmbSrcBank->setToolTip(choosable ? QString() : QStringLiteral("Load a Korg bank to choose among its styles"));
+        // Wide enough for the longest style name of the bank.
+        CmbSrcBank->resize(std::max(Px(2200), CmbSrcBank->sizeHint().width()), CmbSrcBank->height());
     }
+    // The grid stands right of the left column, which a long style name may widen.
+    const int columnRight = std::max(FrmTrackParas->geometry().right(), banks ? CmbSrcBank->geometry().right() : 0);
+    FrmParts->move(std::max(Px(2500), columnRight + Px(90)), FrmParts->y());
     // The left column moves up where no bank box stands, and to the top for SFF styles.
     const int levelTop = banks ? 840 : model == 33 ? 60 : 480;
     LbStyleEditor->setVisible(model != 33);
@@ -933,15 +949,19 @@ void F_StyleEditor::BuildPartList() {
     OptEditPart.clear();
     const int count = DestinationPartCount;
     const int bank = DestinationModel < 6 ? StyleConverterWindow.mToConvertBank : 0;
-    FrmPartSelect->resize(FrmPartSelect->width(), Px(count * 195 + 300));
+    // A row is as tall as its text needs, at least the designed 195 twips.
+    const int rowH = std::max(Px(195), QFontMetrics(FrmPartSelect->font()).height());
+    const int firstRow = Px(225);
+    FrmPartSelect->resize(FrmPartSelect->width(), firstRow + count * rowH + Px(120));
     FrmPartSelect->move(FrmPartSelect->x(), FrmTrackParas->geometry().bottom() + Px(90));
     for (int i = 0; i < count; ++i) {
+        const int rowTop = firstRow + rowH * i;
         const int part = bank * count + i;
         std::string caption = GetPartName(DestinationModel, static_cast<std::uint8_t>(part), true);
         if (caption.find("Bank") != std::string::npos && caption.size() > 7) caption = caption.substr(7);
         auto* label = new QLabel(Text(caption), FrmPartSelect);
         label->setObjectName(QStringLiteral("LbStylePart_%1").arg(i));
-        label->setGeometry(Px(300), Px(225 + 195 * i), Px(1500), Px(195));
+        label->setGeometry(Px(300), rowTop, Px(1500), rowH);
         label->setAutoFillBackground(true);
         label->setStyleSheet(QStringLiteral("QLabel { background: %1; }").arg(ColourName(GetStylePartColor(caption))));
         label->setEnabled(StylePartHasData(static_cast<std::uint8_t>(part)));
@@ -950,7 +970,7 @@ void F_StyleEditor::BuildPartList() {
         LbStylePart.push_back(label);
         auto* current = new QRadioButton(FrmPartSelect);
         current->setObjectName(QStringLiteral("OptCurrPart_%1").arg(i));
-        current->setGeometry(Px(30), Px(225 + 195 * i), Px(260), Px(195));
+        current->setGeometry(Px(30), rowTop, Px(260), rowH);
         current->setVisible(i == 0 || !SameGroup(partGroups_, i, i - 1));
         current->setChecked(i == StyleEditorWindow.mCurrPart);
         connect(current, &QRadioButton::toggled, this, [this, i](bool on) {
@@ -959,7 +979,7 @@ void F_StyleEditor::BuildPartList() {
         OptCurrPart.push_back(current);
         auto* edit = new QCheckBox(FrmPartSelect);
         edit->setObjectName(QStringLiteral("OptEditPart_%1").arg(i));
-        edit->setGeometry(Px(1900), Px(225 + 195 * i), Px(300), Px(195));
+        edit->setGeometry(Px(1900), rowTop, Px(300), rowH);
         edit->setAutoFillBackground(true);
         edit->show();
         // Only a user's click acts; the window sets the boxes from the selection quietly.
