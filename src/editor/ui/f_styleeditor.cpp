@@ -648,8 +648,14 @@ void F_StyleEditor::InitStyleEditor() {
     const bool kawai = model == 37 || model == 38;
     Tab1Combo[0]->setVisible(technics);
     Tab1LbWrap->setVisible(technics);
-    ParaTab->setTabVisible(ParaTab->indexOf(AccPage), kawai);
-    ParaTab->setTabVisible(ParaTab->indexOf(Tab1Combo[8]->parentWidget()), model == 33);
+    // A tab is shown or hidden only when that changes: on a hidden tab bar a call that changes
+    // nothing drops the bar's pending relayout, and the tabs would keep their old places.
+    const auto showTab = [this](QWidget* page, bool on) {
+        const int index = ParaTab->indexOf(page);
+        if (ParaTab->isTabVisible(index) != on) ParaTab->setTabVisible(index, on);
+    };
+    showTab(AccPage, kawai);
+    showTab(Tab1Combo[8]->parentWidget(), model == 33);
     // The check boxes of the maker page: Technics digital effect; Kawai Z 1000 chorus and reverb.
     Tab1Check[0]->setText(technics ? QStringLiteral("Dig. Effect") : QStringLiteral("Chorus"));
     Tab1Check[0]->setGeometry(Tab1Check[0]->x(), Tab1LbWrap->y() + Px(300), Tab1Check[0]->width(), Tab1Check[0]->height());
@@ -963,7 +969,10 @@ void F_StyleEditor::BuildPartList() {
         label->setObjectName(QStringLiteral("LbStylePart_%1").arg(i));
         label->setGeometry(Px(300), rowTop, Px(1500), rowH);
         label->setAutoFillBackground(true);
-        label->setStyleSheet(QStringLiteral("QLabel { background: %1; }").arg(ColourName(GetStylePartColor(caption))));
+        // The colour follows the part's full name: the short one may have lost the word that
+        // tells its kind ("A En1").
+        const std::string fullName = GetPartName(DestinationModel, static_cast<std::uint8_t>(part), false);
+        label->setStyleSheet(QStringLiteral("QLabel { background: %1; }").arg(ColourName(GetStylePartColor(fullName))));
         label->setEnabled(StylePartHasData(static_cast<std::uint8_t>(part)));
         label->installEventFilter(this);
         label->show();

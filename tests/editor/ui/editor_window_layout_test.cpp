@@ -10,6 +10,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QCheckBox>
 #include <QTabBar>
 #include <QTabWidget>
@@ -58,7 +59,9 @@ std::vector<std::string> TabsHidden(QTabWidget* pages) {
         const QRect tab(bar->mapTo(pages, bar->tabRect(k).topLeft()), bar->tabRect(k).size());
         const bool whole = bar->rect().contains(bar->tabRect(k)) && room.contains(tab);
         const int needed = QFontMetrics(bar->font()).horizontalAdvance(bar->tabText(k));
-        if (!whole || bar->tabRect(k).width() < needed) hidden.push_back(bar->tabText(k).toStdString());
+        if (!whole || bar->tabRect(k).width() < needed)
+            hidden.push_back(bar->tabText(k).toStdString() + " at " + std::to_string(bar->tabRect(k).x()) + "+" +
+                             std::to_string(bar->tabRect(k).width()) + " of " + std::to_string(bar->width()));
     }
     for (QToolButton* arrow : bar->findChildren<QToolButton*>())
         if (arrow->isVisibleTo(pages)) hidden.push_back("scroll arrows");
@@ -127,6 +130,17 @@ TEST_F(EditorWindowLayout, TheLeftColumnShowsEveryTabEntryAndPartRowWhole) {
             }
             // The frame itself stands whole on the editor's page.
             EXPECT_TRUE(editor->FrmPartSelect->parentWidget()->rect().contains(editor->FrmPartSelect->geometry()));
+            // Each row has the colour of its part's frame at the parts level. (The editor is
+            // left at the parts level, so the next destination's editor opens there and its
+            // parameter box is set up while hidden.)
+            const QRegularExpression background(QStringLiteral("background: *([#0-9A-Za-z]+)"));
+            std::vector<QString> rowColours;
+            for (QLabel* label : editor->LbStylePart) rowColours.push_back(background.match(label->styleSheet()).captured(1));
+            editor->OptLevel[0]->setChecked(true);
+            Settle();
+            for (std::size_t i = 0; i < rowColours.size() && i < editor->FrmStylePart.size(); ++i)
+                EXPECT_EQ(rowColours[i].toStdString(), background.match(editor->FrmStylePart[i]->styleSheet()).captured(1).toStdString())
+                    << editor->LbStylePart[i]->text().toStdString() << " / " << editor->FrmStylePart[i]->title().toStdString();
             QTest::mouseClick(editor->btExit, Qt::LeftButton);
             Settle();
         }
