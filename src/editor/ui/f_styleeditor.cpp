@@ -18,6 +18,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -151,6 +152,8 @@ std::vector<ParaBox> MakerParaBoxes(std::uint8_t model) {
         return boxes;
     }
     if (model == 13) return {{"Expression", "Expression"}};
+    // A Korg i-series style keeps a volume and a pan per track, no effect sends.
+    if (model == 11 || model == 12) return {{"Volume", "Volume"}, {"Pan", "Pan"}};
     return {{"Volume", "Volume"}, {"Pan", "Pan"}, {"Reverb", "Reverb"}, {"Chorus", "Chorus"}};
 }
 
@@ -258,6 +261,7 @@ void F_StyleEditor::BuildFixedControls() {
     CmbSrcBank = new QComboBox(page_);
     CmbSrcBank->setObjectName(QStringLiteral("CmbSrcBank"));
     CmbSrcBank->setGeometry(Px(30), Px(450), Px(2200), Px(345));
+    CmbSrcBank->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     CmbSrcBank->hide();
     connect(CmbSrcBank, qOverload<int>(&QComboBox::activated), this, [this](int index) {
         // Reading another Korg bank style rebuilds the grid: not on the stack of the box.
@@ -285,6 +289,15 @@ void F_StyleEditor::BuildFixedControls() {
     LbTrackSound->installEventFilter(this);
     ParaTab = new QTabWidget(FrmTrackParas);
     ParaTab->setGeometry(Px(30), Px(500), Px(2300), Px(2600));
+    // The box is narrow: page captions in a small font, so that three tabs fit side by side
+    // without scroll arrows.
+    {
+        QFont small = ParaTab->tabBar()->font();
+        small.setPointSizeF(std::min(small.pointSizeF() > 0 ? small.pointSizeF() : 9.0, 7.5));
+        ParaTab->tabBar()->setFont(small);
+        ParaTab->setUsesScrollButtons(false);
+        ParaTab->setElideMode(Qt::ElideNone);
+    }
     auto* page0 = new QWidget;
     auto* page1 = new QWidget;
     ParaTab->addTab(page0, QStringLiteral("Play"));
@@ -601,7 +614,12 @@ void F_StyleEditor::InitStyleEditor() {
         const bool choosable = !korg || (panel != nullptr && panel->CmbStyleSelect->count() > 0);
         CmbSrcBank->setEnabled(choosable);
         CmbSrcBank->setToolTip(choosable ? QString() : QStringLiteral("Load a Korg bank to choose among its styles"));
+        // Wide enough for the longest style name of the bank.
+        CmbSrcBank->resize(std::max(Px(2200), CmbSrcBank->sizeHint().width()), CmbSrcBank->height());
     }
+    // The grid stands right of the left column, which a long style name may widen.
+    const int columnRight = std::max(FrmTrackParas->geometry().right(), banks ? CmbSrcBank->geometry().right() : 0);
+    FrmParts->move(std::max(Px(2500), columnRight + Px(90)), FrmParts->y());
     // The left column moves up where no bank box stands, and to the top for SFF styles.
     const int levelTop = banks ? 840 : model == 33 ? 60 : 480;
     LbStyleEditor->setVisible(model != 33);
@@ -630,8 +648,14 @@ void F_StyleEditor::InitStyleEditor() {
     const bool kawai = model == 37 || model == 38;
     Tab1Combo[0]->setVisible(technics);
     Tab1LbWrap->setVisible(technics);
-    ParaTab->setTabVisible(ParaTab->indexOf(AccPage), kawai);
-    ParaTab->setTabVisible(ParaTab->indexOf(Tab1Combo[8]->parentWidget()), model == 33);
+    // A tab is shown or hidden only when that changes: on a hidden tab bar a call that changes
+    // nothing drops the bar's pending relayout, and the tabs would keep their old places.
+    const auto showTab = [this](QWidget* page, bool on) {
+        const int index = ParaTab->indexOf(page);
+        if (ParaTab->isTabVisible(index) != on) ParaTab->setTabVisible(index, on);
+    };
+    showTab(AccPage, kawai);
+    showTab(Tab1Combo[8]->parentWidget(), model == 33);
     // The check boxes of the maker page: Technics digital effect; Kawai Z 1000 chorus and reverb.
     Tab1Check[0]->setText(technics ? QStringLiteral("Dig. Effect") : QStringLiteral("Chorus"));
     Tab1Check[0]->setGeometry(Tab1Check[0]->x(), Tab1LbWrap->y() + Px(300), Tab1Check[0]->width(), Tab1Check[0]->height());
@@ -697,6 +721,20 @@ void F_StyleEditor::BuildGrid() {
         return QStringLiteral("QGroupBox { background: %1; } QGroupBox::title { color: blue; }")
             .arg(ColourName(GetStylePartColor(caption)));
     };
+    // Technics parts carry a name, kept in the style's parameter table; the field stands at
+    // the top of the part's frame at both levels.
+    const auto addPartName = [this](PartFrame* frame, int column, int stylePart, int frameWidth) {
+        auto* name = new QLineEdit(frame);
+        name->setObjectName(QStringLiteral("ctlPartName_%1").arg(column));
+        name->setGeometry(Px(90), Px(210), Px(frameWidth - 210), Px(240));
+        name->setFrame(false);
+        name->setAlignment(Qt::AlignCenter);
+        name->setText(Text(ReadParaTableText(static_cast<std::uint8_t>(stylePart), 64, StyleNameLength)).trimmed());
+        connect(name, &QLineEdit::editingFinished, this, [name, stylePart] {
+            WriteParaTableText(ToWindows1252(name->text()), static_cast<std::uint8_t>(stylePart), 64, StyleNameLength);
+        });
+        ctlPartName.push_back(name);
+    };
     if (s.level == 1) {
         const std::vector<PartFramePlace> places = Level1Layout(s, ss);
         LbPattern.assign(static_cast<std::size_t>(s.partCount * cg), nullptr);
@@ -724,19 +762,7 @@ void F_StyleEditor::BuildGrid() {
             len->setText(QString::number(StyleHeaders.Contains(stylePart, 0) ? StyleHeaders(stylePart, 0).LengthBars : 0));
             connect(len, &QLineEdit::editingFinished, this, [this, i] { ctlPartLen_Validate(i); });
             ctlPartLen.push_back(len);
-            if (technics) {
-                // The part's name, kept in the style's parameter table.
-                auto* name = new QLineEdit(frame);
-                name->setObjectName(QStringLiteral("ctlPartName_%1").arg(i));
-                name->setGeometry(Px(90), Px(210), Px(place.frame.width - 210), Px(240));
-                name->setFrame(false);
-                name->setAlignment(Qt::AlignCenter);
-                name->setText(Text(ReadParaTableText(static_cast<std::uint8_t>(stylePart), 64, StyleNameLength)).trimmed());
-                connect(name, &QLineEdit::editingFinished, this, [name, stylePart] {
-                    WriteParaTableText(ToWindows1252(name->text()), static_cast<std::uint8_t>(stylePart), 64, StyleNameLength);
-                });
-                ctlPartName.push_back(name);
-            }
+            if (technics) addPartName(frame, i, stylePart, place.frame.width);
             const int labelW = ss ? 1140 : 1500;
             for (int g = 0; g < place.shownRows && g < cg; ++g) {
                 const int index = i * cg + g;
@@ -779,6 +805,7 @@ void F_StyleEditor::BuildGrid() {
             frame->setStyleSheet(frameStyle(caption));
             frame->setGeometry(namesW + Px(column.frame.left), gridTop + Px(column.frame.top), Px(column.frame.width),
                                Px(column.frame.height));
+            if (technics) addPartName(frame, i, stylePart, column.frame.width);
             const int headings = s.model == 33 ? 3 : 1;
             for (int g = 0; g < column.groups; ++g) {
                 for (int a = 0; a < headings; ++a) {
@@ -928,24 +955,31 @@ void F_StyleEditor::BuildPartList() {
     OptEditPart.clear();
     const int count = DestinationPartCount;
     const int bank = DestinationModel < 6 ? StyleConverterWindow.mToConvertBank : 0;
-    FrmPartSelect->resize(FrmPartSelect->width(), Px(count * 195 + 300));
+    // A row is as tall as its text needs, at least the designed 195 twips.
+    const int rowH = std::max(Px(195), QFontMetrics(FrmPartSelect->font()).height());
+    const int firstRow = Px(225);
+    FrmPartSelect->resize(FrmPartSelect->width(), firstRow + count * rowH + Px(120));
     FrmPartSelect->move(FrmPartSelect->x(), FrmTrackParas->geometry().bottom() + Px(90));
     for (int i = 0; i < count; ++i) {
+        const int rowTop = firstRow + rowH * i;
         const int part = bank * count + i;
         std::string caption = GetPartName(DestinationModel, static_cast<std::uint8_t>(part), true);
         if (caption.find("Bank") != std::string::npos && caption.size() > 7) caption = caption.substr(7);
         auto* label = new QLabel(Text(caption), FrmPartSelect);
         label->setObjectName(QStringLiteral("LbStylePart_%1").arg(i));
-        label->setGeometry(Px(300), Px(225 + 195 * i), Px(1500), Px(195));
+        label->setGeometry(Px(300), rowTop, Px(1500), rowH);
         label->setAutoFillBackground(true);
-        label->setStyleSheet(QStringLiteral("QLabel { background: %1; }").arg(ColourName(GetStylePartColor(caption))));
+        // The colour follows the part's full name: the short one may have lost the word that
+        // tells its kind ("A En1").
+        const std::string fullName = GetPartName(DestinationModel, static_cast<std::uint8_t>(part), false);
+        label->setStyleSheet(QStringLiteral("QLabel { background: %1; }").arg(ColourName(GetStylePartColor(fullName))));
         label->setEnabled(StylePartHasData(static_cast<std::uint8_t>(part)));
         label->installEventFilter(this);
         label->show();
         LbStylePart.push_back(label);
         auto* current = new QRadioButton(FrmPartSelect);
         current->setObjectName(QStringLiteral("OptCurrPart_%1").arg(i));
-        current->setGeometry(Px(30), Px(225 + 195 * i), Px(260), Px(195));
+        current->setGeometry(Px(30), rowTop, Px(260), rowH);
         current->setVisible(i == 0 || !SameGroup(partGroups_, i, i - 1));
         current->setChecked(i == StyleEditorWindow.mCurrPart);
         connect(current, &QRadioButton::toggled, this, [this, i](bool on) {
@@ -954,7 +988,7 @@ void F_StyleEditor::BuildPartList() {
         OptCurrPart.push_back(current);
         auto* edit = new QCheckBox(FrmPartSelect);
         edit->setObjectName(QStringLiteral("OptEditPart_%1").arg(i));
-        edit->setGeometry(Px(1900), Px(225 + 195 * i), Px(300), Px(195));
+        edit->setGeometry(Px(1900), rowTop, Px(300), rowH);
         edit->setAutoFillBackground(true);
         edit->show();
         // Only a user's click acts; the window sets the boxes from the selection quietly.
@@ -1235,7 +1269,7 @@ void F_StyleEditor::UpdateEditParameters(int index) {
         const std::string tag = box->property("paraTag").toString().toStdString();
         const std::int16_t v = RecordValue(r, tag);
         if (tag == "Lo Limit") box->setText(Text(NoteText(v)));
-        else box->setText(DestinationModel == 33 && (v < 0 || v > 127) ? QStringLiteral("--") : QString::number(v));
+        else box->setText(v < 0 || v > 127 ? QStringLiteral("--") : QString::number(v));
     }
 }
 

@@ -20,6 +20,8 @@
 
 #include "common/fake_platform.h"
 #include "common/platform.h"
+#include "common/strings.h"
+#include "common/text_helpers.h"
 #include "convert/convert_state.h"
 #include "converter/ui/f_styleconverter.h"
 #include "editor/ui/f_soundselect.h"
@@ -323,6 +325,91 @@ TEST_F(EditorRoad, ASoundChosenForAWersiTrackIsSavedInTheWersiStyle) {
     EXPECT_EQ(StyleHeaders(a.stylePart, a.slot).Sound & 127, n.program);
     EXPECT_EQ(StyleHeaders(a.stylePart, a.slot).BankSelectMsb, n.bank1);
     EXPECT_EQ(GetEditorSound(21, static_cast<std::uint8_t>(a.stylePart), static_cast<std::uint8_t>(a.slot)), chosen);
+}
+
+
+// A KN destination: a part name typed at track level, in the frame of the second part shown,
+// goes into the style's parameter table, is saved with the set and comes back with it.
+TEST_F(EditorRoad, APartNameTypedAtTrackLevelIsSavedWithTheKnSetAndLoadedBack) {
+    const auto style = TestData("yamaha/8Beat.T160.STY");
+    if (!style) GTEST_SKIP() << "no shared test data";
+    Start();
+    Choose(3, "select_kn5000");
+    ASSERT_LE(DestinationModel, 5);
+
+    QTest::mouseClick(Window().ModulesBar->btModuleSelect[0], Qt::LeftButton);
+    Settle();
+    auto* converter = qobject_cast<F_StyleConverter*>(Window().ModuleWindow(0)->widget());
+    ASSERT_NE(converter, nullptr);
+    QTimer::singleShot(0, [] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr) return;
+        for (QAction* action : menu->actions())
+            if (action->text().startsWith(QStringLiteral("2 Variations"))) menu->setActiveAction(action);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    AnswerFileDialog(*style);
+    QTest::mouseClick(converter->btSourceFormat[5], Qt::LeftButton);
+    Settle();
+    ASSERT_TRUE(StyleConverterWindow.mStyleLoaded);
+    QTest::mouseClick(converter->btConvert, Qt::LeftButton);
+    Settle();
+    QTest::mouseClick(converter->btExit, Qt::LeftButton);
+    Settle();
+
+    F_StyleEditor& editor = OpenEditor();
+    editor.OptLevel[1]->setChecked(true);
+    Settle();
+    const EditorShape& shape = editor.Model().Shape();
+    ASSERT_EQ(shape.level, 2);
+    // One name field per part column, each in its own frame, above the first heading.
+    ASSERT_EQ(editor.ctlPartName.size(), editor.FrmStylePart.size());
+    ASSERT_GE(editor.ctlPartName.size(), 2u);
+    for (std::size_t i = 0; i < editor.ctlPartName.size(); ++i) {
+        QLineEdit* name = editor.ctlPartName[i];
+        EXPECT_EQ(name->parentWidget(), editor.FrmStylePart[i]);
+        EXPECT_TRUE(name->isVisibleTo(&editor));
+        EXPECT_TRUE(editor.FrmStylePart[i]->rect().contains(name->geometry()));
+        const int stylePart = shape.StylePart(shape.partOffset + static_cast<int>(i));
+        EXPECT_EQ(name->text(), QString::fromStdString(TrimBlanks(ReadParaTableText(static_cast<std::uint8_t>(stylePart), 64, StyleNameLength))));
+    }
+    const int part = shape.StylePart(shape.partOffset + 1);
+    const std::string other = ReadParaTableText(static_cast<std::uint8_t>(shape.StylePart(shape.partOffset)), 64, StyleNameLength);
+    QLineEdit* field = editor.ctlPartName[1];
+    ASSERT_TRUE(field->isEnabled());
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("Road Fill"));
+    QTest::keyClick(field, Qt::Key_Return);
+    std::string typed = "Road Fill";
+    typed.resize(StyleNameLength, ' ');
+    EXPECT_EQ(ReadParaTableText(static_cast<std::uint8_t>(part), 64, StyleNameLength), typed);
+    EXPECT_EQ(ReadParaTableText(static_cast<std::uint8_t>(shape.StylePart(shape.partOffset)), 64, StyleNameLength), other);
+    QTest::mouseClick(editor.btExit, Qt::LeftButton);
+    Settle();
+
+    const std::string folder = Home().Path() + "/named";
+    std::filesystem::create_directories(folder);
+    AnswerFileDialog(folder + "/Named.cmp");
+    Choose(0, "sav_kn");
+    std::string set;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() == ".CMP") set = entry.path().string();
+    ASSERT_FALSE(set.empty()) << "the set was not saved";
+
+    // Another model and back give the empty template; the saved set brings the name back.
+    Choose(3, "select_kn3000");
+    Choose(3, "select_kn5000");
+    ASSERT_NE(ReadParaTableText(static_cast<std::uint8_t>(part), 64, StyleNameLength), typed);
+    AnswerFileDialog(set);
+    Choose(0, "lod_kn");
+    // The set keeps names centred in their field, as the keyboard shows them.
+    EXPECT_EQ(TrimBlanks(ReadParaTableText(static_cast<std::uint8_t>(part), 64, StyleNameLength)), "Road Fill");
+    F_StyleEditor& again = OpenEditor();
+    again.OptLevel[1]->setChecked(true);
+    Settle();
+    ASSERT_GE(again.ctlPartName.size(), 2u);
+    EXPECT_EQ(again.ctlPartName[1]->text(), QStringLiteral("Road Fill"));
 }
 
 }  // namespace

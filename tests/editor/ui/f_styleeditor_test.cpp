@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <tuple>
+
 #include "common/fake_platform.h"
 #include "common/platform.h"
 #include "common/text_helpers.h"
@@ -402,6 +404,69 @@ TEST_F(EditorWindow, KawaiPagesWriteTheSelectedTracks) {
     editor->LbPattern_Click(label);   // unselects: every box goes
     EXPECT_FALSE(EditTrackTable(other, a.slot).Selected);
     EXPECT_FALSE(editor->OptEditPart[static_cast<std::size_t>(other)]->isChecked());
+}
+
+// The Korg i30 page offers what an i30 style keeps of a track, its volume and pan, and shows
+// a value not set as "--", as the other pages do.
+TEST_F(EditorWindow, TheKorgPageOffersVolumeAndPanAndShowsAValueNotSetAsDashes) {
+    const auto style = TestData("yamaha/8Beat.T160.STY");
+    if (!style) GTEST_SKIP() << "no shared test data";
+    Start();
+    Choose(3, "select_i30");
+    ASSERT_EQ(DestinationModel, 12);
+    QTest::mouseClick(Window().ModulesBar->btModuleSelect[0], Qt::LeftButton);
+    Settle();
+    auto* converter = qobject_cast<F_StyleConverter*>(Window().ModuleWindow(0)->widget());
+    ASSERT_NE(converter, nullptr);
+    QTimer::singleShot(0, [] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr) return;
+        for (QAction* action : menu->actions())
+            if (action->text().startsWith(QStringLiteral("2 Variations"))) menu->setActiveAction(action);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    AnswerFileDialog(*style);
+    QTest::mouseClick(converter->btSourceFormat[5], Qt::LeftButton);
+    Settle();
+    ASSERT_TRUE(StyleConverterWindow.mStyleLoaded);
+    QTest::mouseClick(converter->btConvert, Qt::LeftButton);
+    Settle();
+    F_StyleEditor* editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    editor->OptLevel[1]->setChecked(true);
+    Settle();
+    QStringList offered;
+    QLineEdit* pan = nullptr;
+    QLineEdit* volume = nullptr;
+    for (std::size_t i = 0; i < editor->Tab1Para.size(); ++i) {
+        if (editor->Tab1Para[i]->isHidden()) continue;   // on a page not shown yet
+        offered << editor->Tab1LbPara[i]->text();
+        const QString tag = editor->Tab1Para[i]->property("paraTag").toString();
+        if (tag == QStringLiteral("Pan")) pan = editor->Tab1Para[i];
+        if (tag == QStringLiteral("Volume")) volume = editor->Tab1Para[i];
+    }
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("Volume"), QStringLiteral("Pan")}));
+    ASSERT_NE(pan, nullptr);
+    ASSERT_NE(volume, nullptr);
+
+    int label = -1;
+    for (std::size_t i = 0; i < editor->LbPattern.size() && label < 0; ++i)
+        if (editor->Model().LabelHasData(static_cast<int>(i))) label = static_cast<int>(i);
+    ASSERT_GE(label, 0) << "the conversion left the shown parts empty";
+    const PatternAddress a = DecodePattern(editor->Model().Shape(), label);
+    EditTrackTable(a.stylePart, a.slot).Pan = -1;
+    EditTrackTable(a.stylePart, a.slot).Volume = 90;
+    editor->LbPattern_Click(label);
+    ASSERT_TRUE(EditTrackTable(a.stylePart, a.slot).Selected);
+    EXPECT_EQ(pan->text(), QStringLiteral("--"));
+    EXPECT_EQ(volume->text(), QStringLiteral("90"));
+    // Typed values go to the track; "not set" typed as -1 reads "--" again.
+    for (const auto& [typed, stored, shown] : {std::tuple{"40", 40, "40"}, std::tuple{"-1", -1, "--"}, std::tuple{"300", 127, "127"}}) {
+        pan->setText(QString::fromLatin1(typed));
+        emit pan->editingFinished();
+        EXPECT_EQ(EditTrackTable(a.stylePart, a.slot).Pan, stored) << typed;
+        EXPECT_EQ(pan->text(), QString::fromLatin1(shown)) << typed;
+    }
 }
 
 // The Functions menu's part length command opens the editor at its parts level with the
