@@ -124,14 +124,14 @@ bool HighKit56(std::uint8_t key) {
     return key == 21 || key == 88 || key == 89 || key == 91 || key == 93 || key == 94 || key == 95;
 }
 
-// The kit-629 and kit-630 forms: the first decisive note chooses the drum set.
-template <typename Decide, typename KeyMap>
-void MapFixedKit(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track, bool keepLevels,
-                 Decide decide, KeyMap keyMap) {
-    const Source s = ReadSource(events, part, chordGroup, track);
-    std::int32_t kit = -1;
-    for (const MidiEvent& e : s.events)
-        if (kit == -1 && IsNote(e)) kit = decide(e.Data1);
+// Rewrites a drum track in GS form: a program change sets the kit the first decisive note chose
+// (kit 0 when none did), each note gets the kit noteKit gives it (a program change is put before
+// it when that kit differs from the one sounding) and the key keyMap gives it in that kit.
+// Before the first program change the notes sound from the kit "current" names.
+template <typename NoteKit, typename KeyMap>
+void RewriteKitTrack(const Source& s, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track, bool keepLevels,
+                     std::int32_t kit, std::int32_t current, NoteKit noteKit, KeyMap keyMap) {
+    std::int32_t previous = current, previousTime = 0;
     EventList list;
     for (MidiEvent e : s.events) {
         if (IsEndMarker(e)) {
@@ -144,14 +144,33 @@ void MapFixedKit(EventList& events, std::uint8_t part, std::uint8_t chordGroup, 
             e.Data1 = static_cast<std::uint8_t>(kit & 127);
             e.Data2 = 0;
             e.LengthLow = 0;
+            current = previous = kit;
         } else if (IsNote(e)) {
+            const std::int32_t sounding = noteKit(e, current);
+            if (sounding != previous && (e.Time > previousTime || sounding == current)) ProgramBefore(list, e.Time, sounding);
+            previous = sounding;
+            previousTime = e.Time;
             const std::uint8_t key = e.Data1;
-            e.Data1 = keyMap(key);
-            if (!keepLevels && !s.style) e.Data2 = Scale(e.Data2, GetWxDrumVelocityFactor(kit, key));
+            e.Data1 = keyMap(e, sounding);
+            if (!keepLevels && !s.style) e.Data2 = Scale(e.Data2, GetWxDrumVelocityFactor(sounding, key));
         }
         list.push_back(e);
     }
     Store(s, list, part, chordGroup, track);
+}
+
+// The kit-629 and kit-630 forms: the first decisive note chooses the drum set, and every note
+// sounds from it.
+template <typename Decide, typename KeyMap>
+void MapFixedKit(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track, bool keepLevels,
+                 Decide decide, KeyMap keyMap) {
+    const Source s = ReadSource(events, part, chordGroup, track);
+    std::int32_t kit = -1;
+    for (const MidiEvent& e : s.events)
+        if (kit == -1 && IsNote(e)) kit = decide(e.Data1);
+    RewriteKitTrack(s, part, chordGroup, track, keepLevels, kit, kit,
+                    [](const MidiEvent&, std::int32_t current) { return current; },
+                    [keyMap](const MidiEvent& e, std::int32_t) { return keyMap(e.Data1); });
 }
 
 }  // namespace
@@ -339,35 +358,15 @@ void MapWxUserKitToGs(EventList& events, std::uint8_t part, std::uint8_t chordGr
         else if (u == 7400 || u == 7404 || u == 7552) kit = 24;
         else if (u == 7392) kit = 48;
     }
-    std::int32_t current = 0, previous = 0, previousTime = 0;
-    EventList list;
-    for (MidiEvent e : s.events) {
-        if (IsEndMarker(e)) {
-            list.push_back(e);
-            break;
-        }
-        if (IsProgram(e)) {
-            if (kit == -1) kit = 0;
-            e.Status = 0xC0;
-            e.Data1 = static_cast<std::uint8_t>(kit & 127);
-            e.Data2 = 0;
-            e.LengthLow = 0;
-            current = previous = kit;
-        } else if (IsNote(e)) {
+    RewriteKitTrack(
+        s, part, chordGroup, track, keepLevels, kit, 0,
+        [&word](const MidiEvent& e, std::int32_t current) {
             const std::int32_t u = word(e);
             const bool sfx = u == 7180 || u == 7184 || u == 7212 || u == 7216 || (u >= 7680 && u <= 7872) ||
                              (u >= 7936 && u <= 8000) || u == 8064 || u == 8128;
-            const std::int32_t noteKit = sfx ? 56 : current;
-            if (noteKit != previous && (e.Time > previousTime || noteKit == current)) ProgramBefore(list, e.Time, noteKit);
-            previous = noteKit;
-            previousTime = e.Time;
-            const std::uint8_t key = e.Data1;
-            e.Data1 = MapWxUserKitNoteToGm(u, key, noteKit);
-            if (!keepLevels && !s.style) e.Data2 = Scale(e.Data2, GetWxDrumVelocityFactor(noteKit, key));
-        }
-        list.push_back(e);
-    }
-    Store(s, list, part, chordGroup, track);
+            return sfx ? 56 : current;
+        },
+        [&word](const MidiEvent& e, std::int32_t sounding) { return MapWxUserKitNoteToGm(word(e), e.Data1, sounding); });
 }
 
 void MapWxDrumsToGs(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track,
