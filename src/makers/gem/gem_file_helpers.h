@@ -1,4 +1,4 @@
-// Small helpers the WK loaders share (the style in memory and the conversion source read the
+// Small helpers the GEM loaders share (the style in memory and the conversion source read the
 // same files): path tests, a whole file read into a vector, the name field of a file head and
 // the pan byte of a track record. Internal to the GEM module.
 #pragma once
@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "common/file_io.h"
+#include "common/message_box.h"
+#include "common/paths.h"
+#include "state/program_state.h"
 
 namespace qv::gemfiles {
 
@@ -25,9 +28,17 @@ inline bool IsFile(const std::string& path) {
     return std::filesystem::is_regular_file(path, ec);
 }
 
-// The whole file, or false for a missing or empty one.
+// An empty file is read without a word: the user is told that it is empty.
+inline void TellIfEmpty(const std::string& path) {
+    std::error_code ec;
+    if (IsFile(path) && std::filesystem::file_size(path, ec) == 0 && !ec)
+        ShowMessage(48, MessageTexts[200] + "|" + GetFileName(path));
+}
+
+// The whole file, or false for a missing or empty one (an empty one is told).
 inline bool ReadWhole(const std::string& path, std::vector<std::uint8_t>& into) {
     const std::int32_t size = LoadFileToMemory(path);
+    if (size == 0) TellIfEmpty(path);
     if (size <= 0) return false;
     into.assign(FileBuffer.begin(), FileBuffer.begin() + std::min<std::size_t>(FileBuffer.size(), static_cast<std::size_t>(size)));
     return true;

@@ -1,6 +1,7 @@
 #include "makers/gem/ui/f_wkfileselect.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -18,6 +19,7 @@
 #include "common/paths.h"
 #include "common/status_line.h"
 #include "common/strings.h"
+#include "common/ui/qt_dialog_host.h"
 #include "platform/windows1252.h"
 #include "state/program_state.h"
 
@@ -91,7 +93,15 @@ F_WKFileSelect::F_WKFileSelect(const std::string& startFolder, bool saveMode, st
     });
     connect(btNewBlock, &QPushButton::clicked, this, [this] { NewBlock(); });
 
-    const std::string start = WithoutTrailingSlash(startFolder);
+    std::string start = WithoutTrailingSlash(startFolder);
+    if (saveMode) {
+        // A bank is saved where the user keeps files, as a save dialog starts: never in the
+        // program's own folder (at first nothing is remembered and the caller passes it).
+        const std::string listed = IsBlockFolder(start) ? GetFolder(start) : (start.empty() ? AppPath : start);
+        const QString fit = SaveStartFolder(QString::fromStdString(listed), QString::fromStdString(AppPath), QString(),
+                                            QDir::homePath());
+        if (fit.toStdString() != listed) start = WithoutTrailingSlash(fit.toStdString());
+    }
     if (IsBlockFolder(start)) {
         MakeBlockList(GetFolder(start));
         SelectBlock(GetFileName(start));
