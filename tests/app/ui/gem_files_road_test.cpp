@@ -1,7 +1,7 @@
-// GEM files as a new user meets them in the running program: the first save of a WK bank
-// opens the WK file selector in the home folder, not in the program's own folder; an empty
-// file chosen as a GEM source or loaded as a WK style is refused with the message that it is
-// empty.
+// GEM files as a new user meets them in the running program: at first the WK file selector
+// opens in the home folder, not in the program's own folder, to save a bank and to load one;
+// an empty file chosen as a GEM source or loaded as a WK style is refused with the message
+// that it is empty.
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
@@ -89,7 +89,7 @@ protected:
     std::string openedIn_;
 };
 
-TEST_F(GemFilesRoad, TheFirstSaveOfAWkBankOpensTheSelectorInTheHomeFolder) {
+TEST_F(GemFilesRoad, AtFirstTheWkFileSelectorOpensInTheHomeFolder) {
     Start();
     Choose(3, "select_wk4");
     ASSERT_EQ(DestinationModel, kGemWk4Model);
@@ -97,6 +97,9 @@ TEST_F(GemFilesRoad, TheFirstSaveOfAWkBankOpensTheSelectorInTheHomeFolder) {
     AnswerSelector(-1);
     Choose(0, "sav_kn");
     EXPECT_EQ(openedIn_, Home().Path()) << "the program folder is " << AppPath;
+    AnswerSelector(-1);
+    Choose(0, "lod_kn");
+    EXPECT_EQ(openedIn_, Home().Path());
 
     // Once a bank is saved, the next save opens where it went.
     std::filesystem::create_directories(Home().File("ROCK.ALL"));

@@ -36,6 +36,14 @@ std::string WithoutTrailingSlash(std::string path) {
     return path;
 }
 
+// Whether a folder is the root folder or lies below it.
+bool IsInside(const std::string& folder, const std::string& root) {
+    if (root.empty()) return false;
+    const QString f = QDir::cleanPath(QDir(QString::fromStdString(folder)).absolutePath());
+    const QString r = QDir::cleanPath(QDir(QString::fromStdString(root)).absolutePath());
+    return f == r || f.startsWith(r + QLatin1Char('/'));
+}
+
 }  // namespace
 
 F_WKFileSelect::F_WKFileSelect(const std::string& startFolder, bool saveMode, std::uint8_t sourceModel, QWidget* parent)
@@ -93,14 +101,17 @@ F_WKFileSelect::F_WKFileSelect(const std::string& startFolder, bool saveMode, st
     });
     connect(btNewBlock, &QPushButton::clicked, this, [this] { NewBlock(); });
 
+    // At first nothing is remembered and the caller passes the program's own folder, which
+    // holds no banks of the user's and is no place to save one: the selector opens in the
+    // home folder then, and a save also never starts in a folder the user cannot write to.
     std::string start = WithoutTrailingSlash(startFolder);
+    const std::string listed = IsBlockFolder(start) ? GetFolder(start) : (start.empty() ? AppPath : start);
+    const QString home = QDir::homePath();
     if (saveMode) {
-        // A bank is saved where the user keeps files, as a save dialog starts: never in the
-        // program's own folder (at first nothing is remembered and the caller passes it).
-        const std::string listed = IsBlockFolder(start) ? GetFolder(start) : (start.empty() ? AppPath : start);
-        const QString fit = SaveStartFolder(QString::fromStdString(listed), QString::fromStdString(AppPath), QString(),
-                                            QDir::homePath());
+        const QString fit = SaveStartFolder(QString::fromStdString(listed), QString::fromStdString(AppPath), QString(), home);
         if (fit.toStdString() != listed) start = WithoutTrailingSlash(fit.toStdString());
+    } else if (IsInside(listed, AppPath)) {
+        start = WithoutTrailingSlash(home.toStdString());
     }
     if (IsBlockFolder(start)) {
         MakeBlockList(GetFolder(start));
