@@ -24,12 +24,13 @@
 #include "makers/gem/gem_test_support.h"
 #include "makers/gem/ui/f_wkfileselect.h"
 #include "state/program_state.h"
+#include "makers/gem/ui/gem_road_support.h"
 #include "support/ui/assembled_program.h"
 
 namespace qv::testing {
 namespace {
 
-class GemFilesRoad : public AssembledProgram {
+class GemFilesRoad : public GemRoad {
 protected:
     void SetUp() override {
         AssembledProgram::SetUp();
@@ -40,21 +41,6 @@ protected:
         if (oldHome_) setenv("HOME", oldHome_->c_str(), 1);
         else unsetenv("HOME");
         AssembledProgram::TearDown();
-    }
-    F_StyleConverter* OpenConverter() {
-        QTest::mouseClick(Window().ModulesBar->btModuleSelect[0], Qt::LeftButton);
-        Settle();
-        QMdiSubWindow* frame = Window().ModuleWindow(0);
-        return frame != nullptr ? qobject_cast<F_StyleConverter*>(frame->widget()) : nullptr;
-    }
-    static void AnswerPopupMenu(const QString& caption) {
-        QTimer::singleShot(0, [caption] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (menu == nullptr) return;
-            for (QAction* action : menu->actions())
-                if (action->text().startsWith(caption)) menu->setActiveAction(action);
-            QTest::keyClick(menu, Qt::Key_Return);
-        });
     }
     // Waits for the WK file selector, notes the folder it opened in and then either picks a
     // position of the block ROCK.ALL under the home folder or cancels.
