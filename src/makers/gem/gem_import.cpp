@@ -19,6 +19,7 @@
 #include "convert/format_detection.h"
 #include "common/part_names.h"
 #include "makers/gem/gem.h"
+#include "makers/gem/gem_file_helpers.h"
 #include "makers/gem/ws.h"
 #include "makers/gem/wx.h"
 #include "model/memory_manager.h"
@@ -35,41 +36,13 @@ namespace qv {
 
 namespace {
 
-
-bool IsFolder(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::is_directory(path, ec);
-}
-
-bool IsFile(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(path, ec);
-}
-
-bool ReadWhole(const std::string& path, std::vector<std::uint8_t>& into) {
-    const std::int32_t size = LoadFileToMemory(path);
-    if (size <= 0) return false;
-    into.assign(FileBuffer.begin(), FileBuffer.begin() + std::min<std::size_t>(FileBuffer.size(), static_cast<std::size_t>(size)));
-    return true;
-}
+using gemfiles::IsFile;
+using gemfiles::IsFolder;
+using gemfiles::NameField;
+using gemfiles::PanOfByte;
+using gemfiles::ReadWhole;
 
 std::uint8_t ImageAt(std::size_t i) { return i < WorkBuffer.size() && i < static_cast<std::size_t>(std::max(FileSize, 0)) ? WorkBuffer[i] : 0; }
-
-std::int16_t PanOfByte(std::uint8_t b) {
-    const int pan = b <= 128 ? 64 + 2 * b : 64 - 2 * (256 - b);
-    return static_cast<std::int16_t>(std::clamp(pan, 0, 127));
-}
-
-// The name field of a WK2/3 file or a HEADER.HDR: cut at its first zero byte, 16 wide.
-std::string NameField(std::span<const std::uint8_t> bytes, std::size_t width) {
-    std::string name;
-    for (std::size_t i = 0; i < width && 6 + i < bytes.size(); ++i) {
-        if (bytes[6 + i] == 0) break;
-        name += static_cast<char>(bytes[6 + i]);
-    }
-    name.resize(16, ' ');
-    return name;
-}
 
 std::int32_t BlockOffsetOf(bool wk2, std::uint8_t p, std::uint8_t v) {
     return wk2 ? GetWk2BlockOffset(p, v) : GetWkBlockOffset(p, v);

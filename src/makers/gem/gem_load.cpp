@@ -14,6 +14,7 @@
 #include "convert/convert_state.h"
 #include "convert/format_detection.h"
 #include "makers/gem/gem.h"
+#include "makers/gem/gem_file_helpers.h"
 #include "model/bar_ticks.h"
 #include "model/memory_manager.h"
 #include "model/track_channels.h"
@@ -28,16 +29,11 @@ namespace qv {
 
 namespace {
 
-
-bool IsFile(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(path, ec);
-}
-
-bool IsFolder(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::is_directory(path, ec);
-}
+using gemfiles::IsFile;
+using gemfiles::IsFolder;
+using gemfiles::NameField;
+using gemfiles::PanOfByte;
+using gemfiles::ReadWhole;
 
 void FillRoles(PartRoleList& list, std::uint8_t first) {
     std::fill(list.begin(), list.end(), kUnusedPart);
@@ -53,28 +49,6 @@ std::string BankFolder(const std::string& path) {
         return folder;
     }
     return GetFolder(path);
-}
-
-bool ReadWhole(const std::string& path, std::vector<std::uint8_t>& into) {
-    const std::int32_t size = LoadFileToMemory(path);
-    if (size <= 0) return false;
-    into.assign(FileBuffer.begin(), FileBuffer.begin() + std::min<std::size_t>(FileBuffer.size(), static_cast<std::size_t>(size)));
-    return true;
-}
-
-std::string NameOf(std::span<const std::uint8_t> bytes, std::size_t width) {
-    std::string name;
-    for (std::size_t i = 0; i < width && 6 + i < bytes.size(); ++i) {
-        if (bytes[6 + i] == 0) break;
-        name += static_cast<char>(bytes[6 + i]);
-    }
-    name.resize(16, ' ');
-    return name;
-}
-
-std::int16_t PanOfByte(std::uint8_t b) {
-    const int pan = b <= 128 ? 64 + 2 * b : 64 - 2 * (256 - b);
-    return static_cast<std::int16_t>(std::clamp(pan, 0, 127));
 }
 
 void ShapeStyleBuffer() {
@@ -276,7 +250,7 @@ bool LoadGemImages(const std::vector<std::uint8_t>& image, const std::vector<std
     const std::uint8_t fileModel = FileModel;
     SetGemPartLayout(DestinationModel);
     ShapeStyleBuffer();
-    StyleName = NameOf(header, bank ? 16 : 8);
+    StyleName = NameField(header, bank ? 16 : 8);
     if (ComposerParaTable.Slots() < 1 || ComposerParaTable.Offsets() < 3073) ComposerParaTable.Resize(3, 3073);
     if (fileModel == kGemWk2Model) {
         // The head up to the first section's block number; an empty style ends at 237.

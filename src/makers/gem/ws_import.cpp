@@ -17,6 +17,7 @@
 #include "convert/convert_state.h"
 #include "convert/format_detection.h"
 #include "makers/gem/gem.h"
+#include "makers/gem/gem_file_helpers.h"
 #include "makers/gem/ws.h"
 #include "model/memory_manager.h"
 #include "state/converter_window_state.h"
@@ -109,6 +110,10 @@ bool ImportWsStyleFile(const std::string& path) {
     std::error_code ec;
     if (path.empty() || path.back() == '/' || !std::filesystem::is_regular_file(path, ec)) return finish(false);
     const std::int32_t size = LoadFileToMemory(path);
+    if (size == 0) {
+        SetMousePointer(0);
+        gemfiles::TellIfEmpty(path);
+    }
     if (size <= 0) return finish(false);
     const std::vector<std::uint8_t> image(FileBuffer.begin(),
                                           FileBuffer.begin() + std::min<std::size_t>(FileBuffer.size(), static_cast<std::size_t>(size)));

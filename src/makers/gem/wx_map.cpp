@@ -124,14 +124,14 @@ bool HighKit56(std::uint8_t key) {
     return key == 21 || key == 88 || key == 89 || key == 91 || key == 93 || key == 94 || key == 95;
 }
 
-// The kit-629 and kit-630 forms: the first decisive note chooses the drum set.
-template <typename Decide, typename KeyMap>
-void MapFixedKit(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track, bool keepLevels,
-                 Decide decide, KeyMap keyMap) {
-    const Source s = ReadSource(events, part, chordGroup, track);
-    std::int32_t kit = -1;
-    for (const MidiEvent& e : s.events)
-        if (kit == -1 && IsNote(e)) kit = decide(e.Data1);
+// Rewrites a drum track in GS form: a program change sets the kit programKit gives it, each note
+// gets the kit noteKit gives it (a program change is put before it when that kit differs from
+// the one sounding) and the key keyMap gives it in that kit. Before the first program change the
+// notes sound from the kit "current" names.
+template <typename ProgramKit, typename NoteKit, typename KeyMap>
+void RewriteKitTrack(const Source& s, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track, bool keepLevels,
+                     std::int32_t current, ProgramKit programKit, NoteKit noteKit, KeyMap keyMap) {
+    std::int32_t previous = current, previousTime = 0;
     EventList list;
     for (MidiEvent e : s.events) {
         if (IsEndMarker(e)) {
@@ -139,19 +139,46 @@ void MapFixedKit(EventList& events, std::uint8_t part, std::uint8_t chordGroup, 
             break;
         }
         if (IsProgram(e)) {
-            if (kit == -1) kit = 0;
+            const std::int32_t kit = programKit(e);
             e.Status = 0xC0;
             e.Data1 = static_cast<std::uint8_t>(kit & 127);
             e.Data2 = 0;
             e.LengthLow = 0;
+            current = previous = kit;
         } else if (IsNote(e)) {
+            const std::int32_t sounding = noteKit(e, current);
+            if (sounding != previous && (e.Time > previousTime || sounding == current)) ProgramBefore(list, e.Time, sounding);
+            previous = sounding;
+            previousTime = e.Time;
             const std::uint8_t key = e.Data1;
-            e.Data1 = keyMap(key);
-            if (!keepLevels && !s.style) e.Data2 = Scale(e.Data2, GetWxDrumVelocityFactor(kit, key));
+            e.Data1 = keyMap(e, sounding);
+            if (!keepLevels && !s.style) e.Data2 = Scale(e.Data2, GetWxDrumVelocityFactor(sounding, key));
         }
         list.push_back(e);
     }
     Store(s, list, part, chordGroup, track);
+}
+
+// A program change to the kit the first decisive note chose, or to kit 0 when none did.
+auto DecidedKit(std::int32_t& kit) {
+    return [&kit](const MidiEvent&) {
+        if (kit == -1) kit = 0;
+        return kit;
+    };
+}
+
+// The kit-629 and kit-630 forms: the first decisive note chooses the drum set, and every note
+// sounds from it.
+template <typename Decide, typename KeyMap>
+void MapFixedKit(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track, bool keepLevels,
+                 Decide decide, KeyMap keyMap) {
+    const Source s = ReadSource(events, part, chordGroup, track);
+    std::int32_t kit = -1;
+    for (const MidiEvent& e : s.events)
+        if (kit == -1 && IsNote(e)) kit = decide(e.Data1);
+    RewriteKitTrack(s, part, chordGroup, track, keepLevels, kit, DecidedKit(kit),
+                    [](const MidiEvent&, std::int32_t current) { return current; },
+                    [keyMap](const MidiEvent& e, std::int32_t) { return keyMap(e.Data1); });
 }
 
 }  // namespace
@@ -339,75 +366,41 @@ void MapWxUserKitToGs(EventList& events, std::uint8_t part, std::uint8_t chordGr
         else if (u == 7400 || u == 7404 || u == 7552) kit = 24;
         else if (u == 7392) kit = 48;
     }
-    std::int32_t current = 0, previous = 0, previousTime = 0;
-    EventList list;
-    for (MidiEvent e : s.events) {
-        if (IsEndMarker(e)) {
-            list.push_back(e);
-            break;
-        }
-        if (IsProgram(e)) {
-            if (kit == -1) kit = 0;
-            e.Status = 0xC0;
-            e.Data1 = static_cast<std::uint8_t>(kit & 127);
-            e.Data2 = 0;
-            e.LengthLow = 0;
-            current = previous = kit;
-        } else if (IsNote(e)) {
+    RewriteKitTrack(
+        s, part, chordGroup, track, keepLevels, 0, DecidedKit(kit),
+        [&word](const MidiEvent& e, std::int32_t current) {
             const std::int32_t u = word(e);
             const bool sfx = u == 7180 || u == 7184 || u == 7212 || u == 7216 || (u >= 7680 && u <= 7872) ||
                              (u >= 7936 && u <= 8000) || u == 8064 || u == 8128;
-            const std::int32_t noteKit = sfx ? 56 : current;
-            if (noteKit != previous && (e.Time > previousTime || noteKit == current)) ProgramBefore(list, e.Time, noteKit);
-            previous = noteKit;
-            previousTime = e.Time;
-            const std::uint8_t key = e.Data1;
-            e.Data1 = MapWxUserKitNoteToGm(u, key, noteKit);
-            if (!keepLevels && !s.style) e.Data2 = Scale(e.Data2, GetWxDrumVelocityFactor(noteKit, key));
-        }
-        list.push_back(e);
-    }
-    Store(s, list, part, chordGroup, track);
+            return sfx ? 56 : current;
+        },
+        [&word](const MidiEvent& e, std::int32_t sounding) { return MapWxUserKitNoteToGm(word(e), e.Data1, sounding); });
 }
 
 void MapWxDrumsToGs(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track,
                     std::uint8_t slot, bool keepLevels) {
     const Source s = ReadSource(events, part, chordGroup, track);
-    std::int32_t current = 0, previous = 0, previousTime = 0;
-    EventList list;
-    for (MidiEvent e : s.events) {
-        if (IsEndMarker(e)) {
-            list.push_back(e);
-            break;
-        }
-        if (IsProgram(e)) {
-            if (IsWxUserKitSound(RecordSound(TrackRecord(slot)))) {
-                MapWxUserKitToGs(events, part, chordGroup, track, keepLevels);
-                return;
-            }
-            bool k629 = false, k630 = false, k631 = false;
-            const std::int32_t kit = GetWxDrumKit(e.Data2 * 256 + e.Data1, k629, k630, k631);
-            if (k629) return MapWxKit629ToGs(events, part, chordGroup, track, keepLevels);
-            if (k630) return MapWxKit630ToGs(events, part, chordGroup, track, keepLevels);
-            // Kit 631 is the WS drum kit: the WS mapping takes the whole track.
-            if (k631) return MapWsDrumsToGs(events, part, chordGroup, track, keepLevels);
-            e.Status = 0xC0;
-            e.Data1 = static_cast<std::uint8_t>(kit & 127);
-            e.Data2 = 0;
-            e.LengthLow = 0;
-            current = previous = kit;
-        } else if (IsNote(e)) {
-            const std::uint8_t key = e.Data1;
-            const std::int32_t noteKit = HighKit56(key) ? 56 : current;
-            if (noteKit != previous && (e.Time > previousTime || noteKit == current)) ProgramBefore(list, e.Time, noteKit);
-            previous = noteKit;
-            previousTime = e.Time;
-            e.Data1 = MapWxDrumNoteToGm(key);
-            if (!keepLevels && !s.style) e.Data2 = Scale(e.Data2, GetWxDrumVelocityFactor(noteKit, key));
-        }
-        list.push_back(e);
+    // A program change to the user kit or to one of the special kits hands the whole track to
+    // that kit's mapping.
+    for (const MidiEvent& e : s.events) {
+        if (IsEndMarker(e)) break;
+        if (!IsProgram(e)) continue;
+        if (IsWxUserKitSound(RecordSound(TrackRecord(slot)))) return MapWxUserKitToGs(events, part, chordGroup, track, keepLevels);
+        bool k629 = false, k630 = false, k631 = false;
+        GetWxDrumKit(e.Data2 * 256 + e.Data1, k629, k630, k631);
+        if (k629) return MapWxKit629ToGs(events, part, chordGroup, track, keepLevels);
+        if (k630) return MapWxKit630ToGs(events, part, chordGroup, track, keepLevels);
+        // Kit 631 is the WS drum kit: the WS mapping takes the whole track.
+        if (k631) return MapWsDrumsToGs(events, part, chordGroup, track, keepLevels);
     }
-    Store(s, list, part, chordGroup, track);
+    RewriteKitTrack(
+        s, part, chordGroup, track, keepLevels, 0,
+        [](const MidiEvent& e) {
+            bool k629 = false, k630 = false, k631 = false;
+            return GetWxDrumKit(e.Data2 * 256 + e.Data1, k629, k630, k631);
+        },
+        [](const MidiEvent& e, std::int32_t current) { return HighKit56(e.Data1) ? 56 : current; },
+        [](const MidiEvent& e, std::int32_t) { return MapWxDrumNoteToGm(e.Data1); });
 }
 
 void MapWxSoundsToGs(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track,

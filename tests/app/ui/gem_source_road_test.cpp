@@ -25,37 +25,14 @@
 #include "model/buffers.h"
 #include "model/content_tests.h"
 #include "state/program_state.h"
+#include "makers/gem/ui/gem_road_support.h"
 #include "support/ui/assembled_program.h"
 
 namespace qv::testing {
 namespace {
 
-class GemSourceRoad : public AssembledProgram {
+class GemSourceRoad : public GemRoad {
 protected:
-    F_StyleConverter* OpenConverter() {
-        QTest::mouseClick(Window().ModulesBar->btModuleSelect[0], Qt::LeftButton);
-        Settle();
-        QMdiSubWindow* frame = Window().ModuleWindow(0);
-        return frame != nullptr ? qobject_cast<F_StyleConverter*>(frame->widget()) : nullptr;
-    }
-    static void AnswerPopupMenu(const QString& caption) {
-        QTimer::singleShot(0, [caption] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (menu == nullptr) return;
-            for (QAction* action : menu->actions())
-                if (action->text().startsWith(caption)) menu->setActiveAction(action);
-            QTest::keyClick(menu, Qt::Key_Return);
-        });
-    }
-    static int StyleNotes() {
-        int notes = 0;
-        for (const TrackHeader& h : StyleHeaders.InOrder())
-            for (std::int32_t i = 0; i < h.EventCount; ++i) {
-                const std::size_t at = static_cast<std::size_t>(h.FirstEvent + i);
-                notes += at < StyleEvents.size() && (StyleEvents[at].Status & 0xF0) == 0x90;
-            }
-        return notes;
-    }
     // Waits for the WK file selector and picks a position of the block ROCK.ALL of the WK
     // folder, as the user does; counts the times it was up.
     void AnswerSelector(int line, int tries) {

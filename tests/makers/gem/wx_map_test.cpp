@@ -62,6 +62,18 @@ TEST_F(WxMap, DrumKitsBecomeGsSetsAndTheEffectKeysSwitchKits) {
                                           {192, 0x90, 38, 100, 1}}));
 }
 
+// Notes of one time: no change to the effects set is put between them, but the way back to
+// the track's own set is, so the notes after the effect sound from the right set again.
+TEST_F(WxMap, AKitChangeAtTheTimeOfTheNoteBeforeOnlyGoesBackToTheTracksSet) {
+    PutImport(0, {{0, 0xC0, 115, 1, 0}, {0, 0x90, 36, 100, 1}, {0, 0x90, 88, 100, 1}, {0, 0x90, 38, 100, 1}});
+    MapWxDrumsToGs(ImpEvents, 0, 0, 0, 0, true);
+    EXPECT_EQ(Mapped(0), (std::vector<Ev>{{0, 0xC0, 24, 0, 0},
+                                          {0, 0x90, 36, 100, 1},
+                                          {0, 0x90, 84, 100, 1},
+                                          {0, 0xC0, 24, 0, 0},
+                                          {0, 0x90, 38, 100, 1}}));
+}
+
 TEST_F(WxMap, DrumVelocitiesScaleUnlessKept) {
     struct Case {
         std::uint8_t kitProgram, kitBank, key, velocity;

@@ -1,6 +1,7 @@
 #include "makers/gem/ui/f_wkfileselect.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -18,6 +19,7 @@
 #include "common/paths.h"
 #include "common/status_line.h"
 #include "common/strings.h"
+#include "common/ui/qt_dialog_host.h"
 #include "platform/windows1252.h"
 #include "state/program_state.h"
 
@@ -32,6 +34,14 @@ bool IsBlockFolder(const std::string& path) {
 std::string WithoutTrailingSlash(std::string path) {
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     return path;
+}
+
+// Whether a folder is the root folder or lies below it.
+bool IsInside(const std::string& folder, const std::string& root) {
+    if (root.empty()) return false;
+    const QString f = QDir::cleanPath(QDir(QString::fromStdString(folder)).absolutePath());
+    const QString r = QDir::cleanPath(QDir(QString::fromStdString(root)).absolutePath());
+    return f == r || f.startsWith(r + QLatin1Char('/'));
 }
 
 }  // namespace
@@ -91,7 +101,18 @@ F_WKFileSelect::F_WKFileSelect(const std::string& startFolder, bool saveMode, st
     });
     connect(btNewBlock, &QPushButton::clicked, this, [this] { NewBlock(); });
 
-    const std::string start = WithoutTrailingSlash(startFolder);
+    // At first nothing is remembered and the caller passes the program's own folder, which
+    // holds no banks of the user's and is no place to save one: the selector opens in the
+    // home folder then, and a save also never starts in a folder the user cannot write to.
+    std::string start = WithoutTrailingSlash(startFolder);
+    const std::string listed = IsBlockFolder(start) ? GetFolder(start) : (start.empty() ? AppPath : start);
+    const QString home = QDir::homePath();
+    if (saveMode) {
+        const QString fit = SaveStartFolder(QString::fromStdString(listed), QString::fromStdString(AppPath), QString(), home);
+        if (fit.toStdString() != listed) start = WithoutTrailingSlash(fit.toStdString());
+    } else if (IsInside(listed, AppPath)) {
+        start = WithoutTrailingSlash(home.toStdString());
+    }
     if (IsBlockFolder(start)) {
         MakeBlockList(GetFolder(start));
         SelectBlock(GetFileName(start));

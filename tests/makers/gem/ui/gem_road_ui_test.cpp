@@ -25,28 +25,14 @@
 #include "model/buffers.h"
 #include "model/content_tests.h"
 #include "state/program_state.h"
+#include "makers/gem/ui/gem_road_support.h"
 #include "support/ui/assembled_program.h"
 
 namespace qv::testing {
 namespace {
 
-class GemInTheProgram : public AssembledProgram {
+class GemInTheProgram : public GemRoad {
 protected:
-    F_StyleConverter* OpenConverter() {
-        QTest::mouseClick(Window().ModulesBar->btModuleSelect[0], Qt::LeftButton);
-        Settle();
-        QMdiSubWindow* frame = Window().ModuleWindow(0);
-        return frame != nullptr ? qobject_cast<F_StyleConverter*>(frame->widget()) : nullptr;
-    }
-    static void AnswerPopupMenu(const QString& caption) {
-        QTimer::singleShot(0, [caption] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (menu == nullptr) return;
-            for (QAction* action : menu->actions())
-                if (action->text().startsWith(caption)) menu->setActiveAction(action);
-            QTest::keyClick(menu, Qt::Key_Return);
-        });
-    }
     // Converts a real Yamaha style into the destination in the converter; the parts filled.
     std::vector<int> ConvertYamahaStyle(F_StyleConverter& converter, const std::string& style) {
         AnswerPopupMenu("2 Variations");

@@ -1,0 +1,49 @@
+// What the GEM road tests do in the running program besides the menus: open the style
+// converter from the module bar, answer the maker's popup list of formats and count the notes
+// of the style in memory.
+#pragma once
+
+#include <QApplication>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+
+#include "converter/ui/f_styleconverter.h"
+#include "frame/ui/module_bar.h"
+#include "model/buffers.h"
+#include "support/ui/assembled_program.h"
+
+namespace qv::testing {
+
+class GemRoad : public AssembledProgram {
+protected:
+    F_StyleConverter* OpenConverter() {
+        QTest::mouseClick(Window().ModulesBar->btModuleSelect[0], Qt::LeftButton);
+        Settle();
+        QMdiSubWindow* frame = Window().ModuleWindow(0);
+        return frame != nullptr ? qobject_cast<F_StyleConverter*>(frame->widget()) : nullptr;
+    }
+    // Chooses the entry of the next popup list that starts with the caption.
+    static void AnswerPopupMenu(const QString& caption) {
+        QTimer::singleShot(0, [caption] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (menu == nullptr) return;
+            for (QAction* action : menu->actions())
+                if (action->text().startsWith(caption)) menu->setActiveAction(action);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+    }
+    // The notes of the style in memory.
+    static int StyleNotes() {
+        int notes = 0;
+        for (const TrackHeader& h : StyleHeaders.InOrder())
+            for (std::int32_t i = 0; i < h.EventCount; ++i) {
+                const std::size_t at = static_cast<std::size_t>(h.FirstEvent + i);
+                notes += at < StyleEvents.size() && (StyleEvents[at].Status & 0xF0) == 0x90;
+            }
+        return notes;
+    }
+};
+
+}  // namespace qv::testing
