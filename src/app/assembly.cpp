@@ -43,6 +43,7 @@
 #include "makers/gem/gem.h"
 #include "makers/kawai/kawai.h"
 #include "makers/korg/korg.h"
+#include "makers/technics/kn_import.h"
 #include "makers/technics/technics.h"
 #include "makers/yamaha/sff_write.h"
 #include "makers/yamaha/yamaha.h"
@@ -53,6 +54,7 @@
 #include "playback/mci_control.h"
 #include "playback/play_style.h"
 #include "playback/playback_state.h"
+#include "songtostyle/part_editor_model.h"
 #include "songtostyle/songtostyle.h"
 #include "platform/install_qt_platform.h"
 #include "playback/ui/playback_windows.h"
@@ -106,9 +108,11 @@ void ResetProgramState() {
     ResetRolandState();
     ResetTechnicsState();
     ResetTechnicsImage();
+    ResetKnImportState();
     ResetEditTrackTable();
     ResetStyleEditorWindowState();
     ResetSongToStyleModule();
+    ResetPartEditorState();
     ResetImportExportState();
     ResetImportExportModuleState();
 }

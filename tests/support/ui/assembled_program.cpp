@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMenu>
+#include <QSettings>
 #include <QTest>
 #include <stdlib.h>
 
@@ -14,19 +15,44 @@
 #include "frame/frame_hooks.h"
 #include "frame/frame_state.h"
 #include "platform/install_qt_platform.h"
+#include "platform/qt_settings_store.h"
 
 namespace qv::testing {
+namespace {
+
+std::optional<std::string> Environment(const char* name) {
+    if (const char* value = getenv(name)) return std::string(value);
+    return std::nullopt;
+}
+
+void RestoreEnvironment(const char* name, const std::optional<std::string>& value) {
+    if (value) setenv(name, value->c_str(), 1);
+    else unsetenv(name);
+}
+
+}  // namespace
 
 void AssembledProgram::SetUp() {
     home_ = std::make_unique<TempFolder>();
-    // Each test runs in a process of its own: its settings and data go to its own folder.
-    setenv("XDG_CONFIG_HOME", (home_->Path() + "/config").c_str(), 1);
+    // Each program starts as a fresh process would: its settings and data go to a folder of
+    // its own, whatever programs ran before it in this process.
+    oldConfigHome_ = Environment("XDG_CONFIG_HOME");
+    oldDataHome_ = Environment("XDG_DATA_HOME");
+    oldDataDir_ = Environment("QV_DATA_DIR");
+    const std::string config = home_->Path() + "/config";
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     setenv("XDG_DATA_HOME", (home_->Path() + "/data").c_str(), 1);
-    if (const char* old = getenv("QV_DATA_DIR")) oldDataDir_ = old;
     setenv("QV_DATA_DIR", (std::string(QV_TEST_SOURCE_DIR) + "/../data").c_str(), 1);
+    // Qt reads the configuration folder once per process; tell it the new one.
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(config));
     ResetFakePlatform();
-    // The desktop's services, except the modal dialogs, which the test answers.
+    // The desktop's services, except the modal dialogs, which the test answers; the
+    // settings store is this program's own, so no file stays open from an earlier one.
     InstallQtPlatform();
+    settings_ = std::make_unique<QtSettingsStore>();
+    Platform own;
+    own.settings = settings_.get();
+    InstallPlatform(own);
 }
 
 void AssembledProgram::Start() {
@@ -44,8 +70,10 @@ void AssembledProgram::TearDown() {
     DisassembleProgram();
     ResetProgramState();
     ResetFakePlatform();
-    if (oldDataDir_) setenv("QV_DATA_DIR", oldDataDir_->c_str(), 1);
-    else unsetenv("QV_DATA_DIR");
+    settings_.reset();
+    RestoreEnvironment("QV_DATA_DIR", oldDataDir_);
+    RestoreEnvironment("XDG_CONFIG_HOME", oldConfigHome_);
+    RestoreEnvironment("XDG_DATA_HOME", oldDataHome_);
     home_.reset();
 }
 

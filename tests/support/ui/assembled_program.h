@@ -13,6 +13,7 @@
 #include <string>
 
 #include "frame/ui/quintaverde_main.h"
+#include "platform/qt_settings_store.h"
 #include "support/temp_folder.h"
 
 namespace qv::testing {
@@ -42,8 +43,12 @@ protected:
 
 private:
     std::unique_ptr<TempFolder> home_;
+    // The settings store of this program: a fresh one, as each start of the program has.
+    std::unique_ptr<QtSettingsStore> settings_;
     std::unique_ptr<ui::QuintaverdeMain> window_;
     std::optional<std::string> oldDataDir_;
+    std::optional<std::string> oldConfigHome_;
+    std::optional<std::string> oldDataHome_;
     int ended_ = 0;
 };
 
