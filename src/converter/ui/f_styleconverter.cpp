@@ -24,6 +24,8 @@
 #include <QSignalBlocker>
 #include <QThread>
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 #include "common/error_log.h"
 #include "common/file_io.h"
@@ -41,6 +43,7 @@
 #include "convert/part_assignment.h"
 #include "convert/part_names.h"
 #include "convert/pipeline.h"
+#include "platform/install_qt_platform.h"
 #include "convert/track_lookup.h"
 #include "converter/converter.h"
 #include "converter/ui/f_moreoptions.h"
@@ -326,6 +329,11 @@ F_StyleConverter::F_StyleConverter(QWidget* parent) : QWidget(parent) {
     StatusInfo = new QLabel(this);
     StatusInfo->setGeometry(TwipRect(90, 7260, 9210, 285));
     StatusInfo->setFrameShape(QFrame::Box);
+    // The window's status line follows the status services while the converter is the page.
+    if (QtFeedback* feedback = InstalledQtFeedback())
+        statusListener_ = feedback->AddStatusListener(2, [this](int, const std::string& caption) {
+            StatusInfo->setText(FromWindows1252(caption));
+        });
     btExit = new QPushButton(QStringLiteral("Exit"), this);
     btExit->setGeometry(TwipRect(9840, 7260, 1005, 315));
     connect(btExit, &QPushButton::clicked, this, [this] { ExitClick(); });
@@ -353,6 +361,8 @@ QString F_StyleConverter::PlayingPlayGlyph() { return kPlayingGlyph; }
 
 F_StyleConverter::~F_StyleConverter() {
     if (theConverter == this) theConverter = nullptr;
+    if (statusListener_ != 0)
+        if (QtFeedback* feedback = InstalledQtFeedback()) feedback->RemoveStatusListener(statusListener_);
 }
 
 void F_StyleConverter::TakeOverEdits() {
@@ -403,6 +413,28 @@ void F_StyleConverter::SetBankBox(bool source, int bank) {
 }
 
 F_StyleConverter* OpenStyleConverter() { return theConverter; }
+
+namespace {
+
+// A chosen source file that is empty or cannot be opened is named as such for every maker,
+// before a reader takes its zero length for a missing file. Anything else is left to the
+// maker's reader.
+bool SourceFileUsable(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return true;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (!ec && size == 0) {
+        ShowMessage(48, MessageTexts[200] + "|" + path, 1, 0);
+        return false;
+    }
+    if (ec || !std::ifstream(path, std::ios::binary)) {
+        ShowMessage(48, MessageTexts[0] + path + MessageTexts[168], 1, 0);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 void F_StyleConverter::InitConverterWindow(std::uint8_t s, std::uint8_t d) {
     StyleConverterWindowState& w = StyleConverterWindow;
@@ -953,7 +985,12 @@ void F_StyleConverter::LoadClick() {
             } else {
                 path = SelectFile(folder, pattern, title);
             }
-            if (!path.empty()) result = MakerFor(s).ImportStyle(s, path) ? -1 : 0;
+            const bool usable = !path.empty() && SourceFileUsable(path);
+            if (usable) result = MakerFor(s).ImportStyle(s, path) ? -1 : 0;
+            // A chosen file that was not taken leaves no source at all: no entries and no name
+            // of the file before, whatever the maker's reader kept.
+            const bool refused = !path.empty() && result == 0;
+            if (refused) StyleConverterWindow.mStyleLoaded = false;
             if (s == 14 && !path.empty()) {
                 // A new WS file is listed by its style names first; the global names only
                 // exist in a file of the whole memory. A file not read lists nothing.
@@ -962,7 +999,8 @@ void F_StyleConverter::LoadClick() {
                 WsOption[1]->setEnabled(result != 0 && WsStyleBase > 100);
                 FillSourceBank(result != 0 ? MakerFor(s).SourceStyleEntries(s) : std::vector<std::string>());
             }
-            if (s >= 11 && s <= 13) FillSourceBank(MakerFor(s).SourceStyleEntries(s));
+            if (s >= 11 && s <= 13 && !refused) FillSourceBank(MakerFor(s).SourceStyleEntries(s));
+            if (refused && s >= 11 && s <= 13) FillSourceBank({});
             if (s == 33) SffSourceNaming = false;
             if (choice.copyTimeSignature) SourceTimeSignature = DestinationTimeSignature;
         }

@@ -180,6 +180,7 @@ private:
     bool TechnicsComposerCaption(int row) const;
     void ShowDestinationName();
     bool settingOptions_ = false;
+    int statusListener_ = 0;   // the status services' listener that writes StatusInfo
 };
 
 // The converter window while it exists, or null.

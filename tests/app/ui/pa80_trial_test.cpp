@@ -1,0 +1,285 @@
+// What a new user meets on the PA-80/60 road, in the assembled program: a save names the
+// file it wrote, a source file that is refused leaves no style of the file before in the
+// converter, and an empty file is called empty.
+#include "support/ui/assembled_program.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "common/fake_platform.h"
+#include "common/platform.h"
+#include "common/status_line.h"
+#include "common/strings.h"
+#include "common/ui/qt_dialog_host.h"
+#include "converter/converter_window_state.h"
+#include "converter/ui/f_styleconverter.h"
+#include "frame/commands.h"
+#include "frame/frame_state.h"
+#include "frame/ui/module_bar.h"
+#include "makers/korg/korg.h"
+#include "makers/korg/pa80_exchange.h"
+#include "platform/windows1252.h"
+#include "state/program_state.h"
+
+namespace qv::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+void WriteFile(const std::string& path, const std::vector<char>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<char> FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class Pa80Trial : public AssembledProgram {
+protected:
+    void SetUp() override {
+        AssembledProgram::SetUp();
+        Pa80UnpackerPath = QV_VINTREL_PATH;
+    }
+    void TearDown() override {
+        Pa80UnpackerPath.clear();
+        AssembledProgram::TearDown();
+    }
+
+    static std::string ConfigKeyOf(int model) {
+        for (const qv::MenuItem& item : QuintaverdeMain.Config) {
+            std::string key = item.Tag;
+            NormaliseCommandKey(key);
+            if (ConfigModelForKey(key) == model && item.Visible && item.Enabled) return item.Tag;
+        }
+        return {};
+    }
+
+    static void ClickAsUser(QWidget* control) {
+        QWidget* top = control->window();
+        const QPoint at = control->mapTo(top, control->rect().center());
+        QWidget* hit = top->childAt(at);
+        EXPECT_EQ(hit, control) << "covered by " << (hit != nullptr ? hit->metaObject()->className() : "nothing");
+        QTest::mouseClick(hit != nullptr ? hit : control, Qt::LeftButton, {},
+                          hit != nullptr ? hit->mapFrom(top, at) : QPoint());
+        Settle();
+    }
+
+    static void AnswerPopupMenu(const QString& caption) {
+        QTimer::singleShot(0, [caption] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (menu == nullptr) return;
+            for (QAction* action : menu->actions())
+                if (action->isVisible() && action->text().contains(caption)) menu->setActiveAction(action);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+    }
+
+    F_StyleConverter& OpenConverter() {
+        ClickAsUser(Window().ModulesBar->btModuleSelect[0]);
+        QMdiSubWindow* frame = Window().ModuleWindow(0);
+        auto* converter = frame != nullptr ? qobject_cast<F_StyleConverter*>(frame->widget()) : nullptr;
+        if (converter == nullptr) throw std::runtime_error("no converter window");
+        return *converter;
+    }
+
+    // The PA-80/60 destination with a real Yamaha style converted into its first slot.
+    F_StyleConverter& ConvertIntoPa80(const std::string& style) {
+        Choose(3, ConfigKeyOf(13));
+        if (DestinationModel != 13) throw std::runtime_error("no PA-80/60 destination");
+        F_StyleConverter& converter = OpenConverter();
+        AnswerPopupMenu(QStringLiteral("2 Variations"));
+        AnswerFileDialog(style);
+        ClickAsUser(converter.btSourceFormat[5]);
+        ClickAsUser(converter.btConvert);
+        return converter;
+    }
+
+    static std::string StatusOf(const F_StyleConverter& converter) {
+        return TrimBlanks(ToWindows1252(converter.StatusInfo->text()));
+    }
+};
+
+// Saved with the converter's button: the status line names the set; a save that cannot
+// write keeps its error message and does not claim the file was saved.
+TEST_F(Pa80Trial, ASaveSaysWhatItWroteAndAFailedSaveDoesNot) {
+    const auto style = TestData("yamaha/8Beat.T160.STY");
+    if (!style) GTEST_SKIP() << "no shared test data";
+    Start();
+    F_StyleConverter& converter = ConvertIntoPa80(*style);
+    ASSERT_NE(SaveSet, 0);
+    const std::string set = Home().Path() + "/ROAD.SET";
+    AnswerFileDialog(Home().Path() + "/ROAD.STY");
+    ClickAsUser(converter.btSave);
+    ASSERT_TRUE(fs::exists(set + "/STYLE/USER01.STY"));
+    EXPECT_EQ(StatusOf(converter), "Saved: " + set);
+    EXPECT_EQ(TrimBlanks(GetStatusText(2)), "Saved: " + set);
+
+    // A folder that is a plain file: nothing can be written below it.
+    WriteFile(Home().Path() + "/BLOCKED", {'x'});
+    const std::size_t shown = Fake().dialogs.messages.size();
+    KorgSlotModified = true;
+    AnswerFileDialog(Home().Path() + "/BLOCKED/NEW.STY");
+    ClickAsUser(converter.btSave);
+    ASSERT_GT(Fake().dialogs.messages.size(), shown) << "a failed save says nothing";
+    EXPECT_NE(Fake().dialogs.messages.back().text.find("BLOCKED"), std::string::npos) << Fake().dialogs.messages.back().text;
+    EXPECT_EQ(StatusOf(converter).find("Saved"), std::string::npos) << StatusOf(converter);
+
+    // A single bank file, saved as such, is named by its own path.
+    SaveSet = kFalse;
+    KorgSlotModified = true;
+    AnswerFileDialog(Home().Path() + "/PLAIN.STY");
+    ClickAsUser(converter.btSave);
+    ASSERT_TRUE(fs::exists(Home().Path() + "/PLAIN01.STY"));
+    EXPECT_EQ(StatusOf(converter), "Saved: " + Home().Path() + "/PLAIN03.STY");
+}
+
+// The save dialog offers both forms a PA80 bank is saved in, the one the "saveset" option
+// asks for first and under a name with its ending; the filter the user leaves chosen
+// decides the form, and the name follows it.
+TEST_F(Pa80Trial, TheSaveDialogOffersASetTreeAndABankFile) {
+    const auto style = TestData("yamaha/8Beat.T160.STY");
+    if (!style) GTEST_SKIP() << "no shared test data";
+    Start();
+    F_StyleConverter& converter = ConvertIntoPa80(*style);
+    ASSERT_NE(SaveSet, 0);
+    struct Case {
+        const char* typed;    // the name the user leaves in the dialog
+        int filter;           // the filter left chosen: 1 the set tree, 2 the bank file
+        const char* written;  // what must exist afterwards
+    };
+    const Case cases[] = {
+        {"ONE.SET", 2, "ONE01.STY"},       // a bank file, although the name still says .SET
+        {"TWO.STY", 1, "TWO.SET/STYLE/USER01.STY"},
+        {"THREE.STY", 2, "THREE03.STY"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const bool setFirst = SaveSet != 0;
+        const std::size_t requests = Fake().dialogs.fileRequests.size();
+        FileDialogAnswer answer;
+        answer.accepted = true;
+        answer.path = Home().Path() + "/" + c.typed;
+        answer.filterIndex = c.filter;
+        Fake().dialogs.fileAnswers.push_back(answer);
+        KorgSlotModified = true;
+        ClickAsUser(converter.btSave);
+        ASSERT_EQ(Fake().dialogs.fileRequests.size(), requests + 1);
+        const FileDialogRequest& asked = Fake().dialogs.fileRequests.back();
+        EXPECT_TRUE(asked.save);
+        const QStringList filters = QtNameFilters(asked.filter);
+        ASSERT_EQ(filters.size(), 2) << asked.filter;
+        EXPECT_TRUE(filters[0].endsWith("(*.SET)")) << filters[0].toStdString();
+        EXPECT_TRUE(filters[1].endsWith("(*.STY)")) << filters[1].toStdString();
+        EXPECT_EQ(asked.filterIndex, setFirst ? 1 : 2);
+        const std::string proposed = UpperAscii(asked.fileName);
+        EXPECT_EQ(proposed.ends_with(".SET"), setFirst) << proposed;
+        EXPECT_TRUE(fs::exists(Home().Path() + "/" + c.written));
+        EXPECT_EQ(SaveSet != 0, c.filter == 1);
+    }
+    EXPECT_FALSE(fs::exists(Home().Path() + "/ONE.SET"));
+}
+
+// The name in a save dialog takes the ending of the filter the user picks.
+TEST(SaveDialogName, FollowsTheChosenFilter) {
+    const QStringList filters = {QStringLiteral("Set - .SET (*.SET)"), QStringLiteral("Bank - .STY (*.STY)")};
+    const struct {
+        const char* name;
+        int chosen;
+        const char* shown;
+    } cases[] = {
+        {"ROAD.SET", 1, "ROAD.STY"}, {"road.sty", 0, "road.SET"}, {"ROAD.SET", 0, "ROAD.SET"},
+        {"ROAD", 1, "ROAD"},         {"ROAD.MID", 0, "ROAD.MID"}, {".SET", 1, ".SET"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NameForChosenFilter(QString::fromLatin1(c.name), filters, filters[c.chosen]).toStdString(), c.shown)
+            << c.name;
+    // A filter of several patterns names no single ending: the name stays.
+    EXPECT_EQ(NameForChosenFilter("A.SET", filters, QStringLiteral("All (*.sty *.bcs)")), QStringLiteral("A.SET"));
+}
+
+// A source file the converter could not take leaves no entry and no name of the set read
+// before, whatever the file was, and an empty file is called empty, not missing.
+TEST_F(Pa80Trial, ARefusedSourceFileLeavesNoStyleOfTheFileBefore) {
+    const auto style = TestData("yamaha/8Beat.T160.STY");
+    if (!style) GTEST_SKIP() << "no shared test data";
+    Start();
+    F_StyleConverter& pa80 = ConvertIntoPa80(*style);
+    // Any maker's source: an empty Yamaha style is called empty and leaves no name either.
+    ASSERT_TRUE(StyleConverterWindow.mStyleLoaded);
+    ASSERT_FALSE(pa80.CtlSrcStyleName->text().isEmpty());
+    WriteFile(Home().Path() + "/EMPTY.STY", {});
+    std::size_t shown = Fake().dialogs.messages.size();
+    AnswerFileDialog(Home().Path() + "/EMPTY.STY");
+    ClickAsUser(pa80.btLoad);
+    ASSERT_EQ(Fake().dialogs.messages.size(), shown + 1);
+    EXPECT_NE(Fake().dialogs.messages.back().text.find("empty"), std::string::npos) << Fake().dialogs.messages.back().text;
+    EXPECT_FALSE(StyleConverterWindow.mStyleLoaded);
+    EXPECT_TRUE(pa80.CtlSrcStyleName->text().isEmpty());
+
+    const std::string set = Home().Path() + "/GOOD.SET/STYLE/USER01.STY";
+    AnswerFileDialog(Home().Path() + "/GOOD.STY");
+    ClickAsUser(pa80.btSave);
+    ASSERT_TRUE(fs::exists(set));
+    ClickAsUser(pa80.btExit);
+
+    const std::vector<char> good = FileBytes(set);
+    WriteFile(Home().Path() + "/EMPTY01.STY", {});
+    WriteFile(Home().Path() + "/CUT01.STY", std::vector<char>(good.begin(), good.begin() + 500));
+    WriteFile(Home().Path() + "/TEXT01.STY", std::vector<char>(600, 'a'));
+    struct Case {
+        const char* file;
+        const char* says;   // a part of the message the user reads
+    };
+    const Case cases[] = {
+        {"EMPTY01.STY", "empty"},
+        {"CUT01.STY", "Error while unpacking PA-80 Style File"},
+        {"TEXT01.STY", ""},
+    };
+
+    Choose(3, ConfigKeyOf(33));
+    ASSERT_EQ(DestinationModel, 33);
+    F_StyleConverter& converter = OpenConverter();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        // The good set first, through the Korg button and the PA choice.
+        AnswerPopupMenu(QStringLiteral("PA"));
+        AnswerFileDialog(set);
+        ClickAsUser(converter.btSourceFormat[2]);
+        ASSERT_EQ(SourceModel, 13);
+        ASSERT_TRUE(StyleConverterWindow.mStyleLoaded);
+        ASSERT_GT(converter.CmbSrcBank->count(), 0);
+        ASSERT_FALSE(converter.CtlSrcStyleName->text().isEmpty());
+
+        // Then the bad file with the Load button, as a user tries another file.
+        shown = Fake().dialogs.messages.size();
+        AnswerFileDialog(Home().Path() + "/" + c.file);
+        ClickAsUser(converter.btLoad);
+        ASSERT_EQ(Fake().dialogs.messages.size(), shown + 1) << "one message for the refused file";
+        const std::string said = Fake().dialogs.messages.back().text;
+        EXPECT_NE(said.find(c.says), std::string::npos) << said;
+        EXPECT_EQ(said.find("not found"), std::string::npos) << said;
+        EXPECT_FALSE(StyleConverterWindow.mStyleLoaded);
+        EXPECT_EQ(converter.CmbSrcBank->count(), 0) << converter.CmbSrcBank->itemText(0).toStdString();
+        EXPECT_TRUE(converter.CtlSrcStyleName->text().isEmpty()) << converter.CtlSrcStyleName->text().toStdString();
+    }
+
+}
+
+}  // namespace
+}  // namespace qv::testing
