@@ -22,6 +22,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QAbstractItemView>
 #include <QThread>
 #include <algorithm>
 #include <filesystem>
@@ -171,8 +174,10 @@ F_StyleConverter::F_StyleConverter(QWidget* parent) : QWidget(parent) {
     CtlSrcTempo = display(5610, 150, 525, false);
     ctlStyleName = display(7725, 150, 1785, true);
     ctlTempo = display(10125, 150, 525, true);
-    (new QLabel(QStringLiteral("Tempo"), this))->setGeometry(TwipRect(5055, 180, 615, 225));
-    (new QLabel(QStringLiteral("Tempo"), this))->setGeometry(TwipRect(9570, 180, 615, 225));
+    srcTempoLabel_ = new QLabel(QStringLiteral("Tempo"), this);
+    srcTempoLabel_->setGeometry(TwipRect(5055, 180, 615, 225));
+    dstTempoLabel_ = new QLabel(QStringLiteral("Tempo"), this);
+    dstTempoLabel_->setGeometry(TwipRect(9570, 180, 615, 225));
     connect(ctlStyleName, &QLineEdit::editingFinished, this, [this] { StyleNameValidate(); });
     connect(ctlTempo, &QLineEdit::editingFinished, this, [this] { TempoValidate(); });
 
@@ -493,7 +498,42 @@ void F_StyleConverter::AdaptStyleConverterToLanguage() {
     if (!ProgramTexts[103].empty()) FrmPartNameDisplayMode->setTitle(text(103));
     if (!ProgramTexts[104].empty()) btExit->setText(text(104));
     FitCaptions(this);
+    PlaceNameRow();
     SetMenuForPage("styleconvert");
+}
+
+void F_StyleConverter::PlaceNameRow() {
+    const int gap = Px(60);
+    const int y = CtlSrcStyleName->y();
+    const int height = CtlSrcStyleName->height();
+    // The title keeps its text; the source boxes follow it up to the Convert frame.
+    const int title = Label3->fontMetrics().horizontalAdvance(Label3->text()) + gap;
+    Label3->resize(std::max(title, CaptionWidthNeeded(Label3)), Label3->height());
+    const auto placeRow = [&](int left, int right, QLineEdit* name, QLabel* caption, QLineEdit* tempo) {
+        tempo->move(right - tempo->width(), y);
+        caption->resize(std::max(caption->width(), CaptionWidthNeeded(caption)), caption->height());
+        caption->move(tempo->x() - gap / 2 - caption->width(), caption->y());
+        name->setGeometry(left, y, std::max(Px(1785), caption->x() - gap - left), height);
+    };
+    placeRow(Label3->geometry().right() + gap, Frame1->geometry().left() - gap, CtlSrcStyleName, srcTempoLabel_,
+             CtlSrcTempo);
+    placeRow(Frame1->geometry().right() + gap, width() - gap, ctlStyleName, dstTempoLabel_, ctlTempo);
+}
+
+void F_StyleConverter::FitSourceBankBox(int designWidthTwips) {
+    // A PA80 entry is the longest a Korg bank lists: "U1-01 " and 16 characters of name.
+    const QFontMetrics metrics(CmbSrcBank->font());
+    QStyleOptionComboBox option;
+    option.initFrom(CmbSrcBank);
+    option.editable = CmbSrcBank->isEditable();
+    option.frame = CmbSrcBank->hasFrame();
+    const QRect field =
+        CmbSrcBank->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, CmbSrcBank);
+    const int needed = metrics.horizontalAdvance(QStringLiteral("U1-01 ") + LongestNameSample(16)) + 8 +
+                       (CmbSrcBank->width() - field.width());
+    const int room = SrcFrame->width() - CmbSrcBank->x() - Px(60);
+    CmbSrcBank->resize(std::clamp(needed, Px(designWidthTwips), std::max(room, Px(designWidthTwips))), CmbSrcBank->height());
+    CmbSrcBank->view()->setMinimumWidth(CmbSrcBank->width());
 }
 
 // ---- Source and destination columns
@@ -547,7 +587,8 @@ void F_StyleConverter::UpdateSource(std::uint8_t Expected, bool NameVar, bool No
         if (!NoInitialize) CmbSrcBank->clear();
         CmbSrcBank->setEnabled(true);
         CmbSrcBank->show();
-        CmbSrcBank->resize(Px(Expected == 14 ? 1725 : 2175), CmbSrcBank->height());
+        if (Expected == 14) CmbSrcBank->resize(Px(1725), CmbSrcBank->height());
+        else FitSourceBankBox(2175);
     } else {
         CmbSrcBank->hide();
     }

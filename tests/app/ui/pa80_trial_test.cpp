@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QVariant>
 
 #include <filesystem>
 #include <fstream>
@@ -26,14 +28,17 @@
 #include "common/strings.h"
 #include "common/ui/qt_dialog_host.h"
 #include "converter/converter_window_state.h"
+#include "converter/ui/f_stylecontrol.h"
 #include "converter/ui/f_styleconverter.h"
 #include "frame/commands.h"
 #include "frame/frame_state.h"
 #include "frame/ui/module_bar.h"
 #include "makers/korg/korg.h"
+#include "makers/korg/pa80_bank.h"
 #include "makers/korg/pa80_exchange.h"
 #include "platform/windows1252.h"
 #include "state/program_state.h"
+#include "state/korg_state.h"
 
 namespace qv::testing {
 namespace {
@@ -48,6 +53,28 @@ void WriteFile(const std::string& path, const std::vector<char>& bytes) {
 std::vector<char> FileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Whether a line edit shows this text whole: the cursor moves by the text's whole width
+// from the first character to behind the last (a text that does not fit is scrolled on the
+// way, and the cursor moves less).
+bool ShowsWhole(QLineEdit* box, const QString& text) {
+    const auto cursorX = [box] {
+        box->grab();   // the scroll position follows the cursor when the box is painted
+        return box->inputMethodQuery(Qt::ImCursorRectangle).toRect().x();
+    };
+    box->setText(text);
+    box->home(false);
+    const int first = cursorX();
+    box->end(false);
+    const int last = cursorX();
+    return last - first >= box->fontMetrics().horizontalAdvance(text);
+}
+
+// The shown part of a control lies inside the window that holds it.
+bool InsideItsWindow(const QWidget* control, const QWidget* window) {
+    const QRect box(control->mapTo(window, QPoint(0, 0)), control->size());
+    return window->rect().contains(box);
 }
 
 class Pa80Trial : public AssembledProgram {
@@ -84,8 +111,15 @@ protected:
         QTimer::singleShot(0, [caption] {
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             if (menu == nullptr) return;
+            QAction* chosen = nullptr;
             for (QAction* action : menu->actions())
-                if (action->isVisible() && action->text().contains(caption)) menu->setActiveAction(action);
+                if (action->isVisible() && action->text().contains(caption)) chosen = action;
+            if (chosen == nullptr) {
+                ADD_FAILURE() << "no popup entry " << caption.toStdString();
+                menu->close();
+                return;
+            }
+            menu->setActiveAction(chosen);
             QTest::keyClick(menu, Qt::Key_Return);
         });
     }
@@ -148,6 +182,70 @@ TEST_F(Pa80Trial, ASaveSaysWhatItWroteAndAFailedSaveDoesNot) {
     ASSERT_TRUE(fs::exists(Home().Path() + "/PLAIN01.STY"));
     EXPECT_EQ(StatusOf(converter), "Saved: " + Home().Path() + "/PLAIN03.STY");
 }
+
+// The name boxes of the style panel and the converter and the Korg slot and source entry
+// boxes show the longest names the formats hold whole, on a normal and on a small screen:
+// the panel's name box and the converter's source name any name (the SFF names are the
+// longest), the converter's destination name and the boxes of a Korg bank a name of 16.
+class NameBoxes : public Pa80Trial, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(NameBoxes, ShowTheLongestNamesWhole) {
+    if (GetParam()) SmallScreen = kTrue;
+    Start();
+    const QString any = LongestNameSample(kLongestStyleName);
+    const QString korg = LongestNameSample(16);
+    for (int model : {13, 12, 33}) {
+        SCOPED_TRACE(model);
+        Choose(3, ConfigKeyOf(model));
+        ASSERT_EQ(DestinationModel, model);
+        F_StyleControl* panel = StylePanel();
+        ASSERT_NE(panel, nullptr);
+        EXPECT_TRUE(ShowsWhole(panel->FileName, any)) << panel->FileName->width();
+        EXPECT_LE(panel->FileName->geometry().right(), panel->width());
+        if (model != 33) {
+            // A slot line with a 16-character name, as a conversion into the slot leaves it.
+            QComboBox* slotBox = panel->CmbStyleSelect;
+            ASSERT_TRUE(slotBox->isVisible());
+            ASSERT_TRUE(KorgHooks.SetSlotEntry);
+            BankStyleNames[1] = ToWindows1252(korg);
+            KorgHooks.SetSlotEntry(1, model == 13 ? Pa80SlotListEntry(1) : KorgSlotListEntry(1));
+            slotBox->setCurrentIndex(1);
+            EXPECT_TRUE(ShowsWhole(slotBox->lineEdit(), slotBox->itemText(1))) << slotBox->itemText(1).toStdString();
+            EXPECT_GE(slotBox->width(), slotBox->sizeHint().width());
+            EXPECT_LE(slotBox->geometry().right(), panel->width());
+        }
+        EXPECT_TRUE(InsideItsWindow(panel, panel->parentWidget()));
+
+        F_StyleConverter& converter = OpenConverter();
+        EXPECT_TRUE(ShowsWhole(converter.CtlSrcStyleName, any)) << converter.CtlSrcStyleName->width();
+        if (model != 33) {
+            EXPECT_TRUE(ShowsWhole(converter.ctlStyleName, korg)) << converter.ctlStyleName->width();
+        }
+        for (QWidget* box : {static_cast<QWidget*>(converter.CtlSrcStyleName), static_cast<QWidget*>(converter.ctlStyleName),
+                             static_cast<QWidget*>(converter.CtlSrcTempo), static_cast<QWidget*>(converter.ctlTempo)})
+            EXPECT_TRUE(InsideItsWindow(box, &converter));
+        // The name row keeps clear of the Convert frame.
+        EXPECT_LT(converter.CtlSrcTempo->geometry().right(), converter.Frame1->x());
+        EXPECT_GT(converter.ctlStyleName->x(), converter.Frame1->geometry().right());
+
+        ClickAsUser(converter.btExit);
+    }
+    // The PA80 source lists its styles as "U1-01" and the name: chosen as the source of the
+    // Yamaha destination (the file dialog cancelled), its box takes such an entry whole.
+    {
+        F_StyleConverter& converter = OpenConverter();
+        AnswerPopupMenu(QStringLiteral("PA"));
+        ClickAsUser(converter.btSourceFormat[2]);
+        ASSERT_EQ(SourceModel, 13);
+        converter.FillSourceBank({"U1-01 " + ToWindows1252(korg)});
+        EXPECT_GE(converter.CmbSrcBank->width(), converter.CmbSrcBank->sizeHint().width());
+        EXPECT_LE(converter.CmbSrcBank->geometry().right(), converter.SrcFrame->width());
+        ClickAsUser(converter.btExit);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ScreenSizes, NameBoxes, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Small" : "Normal"; });
 
 // The save dialog offers both forms a PA80 bank is saved in, the one the "saveset" option
 // asks for first and under a name with its ending; the filter the user leaves chosen
