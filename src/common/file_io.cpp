@@ -173,8 +173,13 @@ std::string GetFileFilter(std::string& pattern, const std::string& side) {
             if (KorgI40UserBank != 0) return "Korg i40/i50 User Style Bank - .STY|*.STY";
             return "Korg Style (i30, i40, i50) - .STY|*.STY";
         case 13:
-            // A bank is saved as a .SET folder tree or as plain bank files.
-            if (!load) return "Korg Style Set (PA80 / PA60) - .SET|*.SET|Korg Style (PA80 / PA60) - .STY|*.STY";
+            // A bank is saved as a .SET folder tree or as plain bank files, the form the
+            // "saveset" option asks for first.
+            if (!load) {
+                const std::string set = "Korg Style Set (PA80 / PA60) - .SET|*.SET";
+                const std::string bank = "Korg Style (PA80 / PA60) - .STY|*.STY";
+                return SaveSet != 0 ? set + "|" + bank : bank + "|" + set;
+            }
             return "Korg Style (PA80 / PA60) - .STY|*.STY|Korg PA80/ PA60 User Programs - .PCG|*.PCG";
         case 20:
             return std::string("Wersi Style (Pegasus, Perf., PhonX) - .STY|*.STY") +
@@ -245,9 +250,10 @@ std::string SelectFile(std::string& initialPath, std::string& pattern, std::stri
         }
         const bool pa80Bank = DestinationModel == kKorgPa80 && UpperAscii(pattern) == ".STY";
         if (pa80Bank) {
-            // The form the "saveset" option asks for comes first; the name carries its ending.
-            request.filterIndex = SaveSet != 0 ? 1 : 2;
+            // The form the "saveset" option asks for comes first; the name carries its ending
+            // and follows the filter the user picks.
             request.defaultExtension = SaveSet != 0 ? "SET" : "STY";
+            request.nameFollowsFilter = true;
         }
         request.flags |= OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
         if (Contains(request.filter, "U0*")) {
@@ -272,9 +278,9 @@ std::string SelectFile(std::string& initialPath, std::string& pattern, std::stri
     if (answer.accepted) {
         result = answer.path;
         if (request.save && DestinationModel == kKorgPa80 && Contains(request.filter, "*.SET") &&
-            (answer.filterIndex == 1 || answer.filterIndex == 2)) {
-            // The filter left chosen decides the form of the save; the name follows it.
-            SaveSet = answer.filterIndex == 1 ? kTrue : kFalse;
+            answer.filterIndex == 2) {
+            // The other form's filter left chosen: the save takes that form, the name its ending.
+            SaveSet = SaveSet != 0 ? kFalse : kTrue;
             const std::string ending = SaveSet != 0 ? ".SET" : ".STY";
             const std::string other = SaveSet != 0 ? ".STY" : ".SET";
             if (result.size() >= 4 && UpperAscii(result.substr(result.size() - 4)) == other)

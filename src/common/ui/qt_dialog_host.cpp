@@ -158,9 +158,8 @@ FileDialogAnswer QtDialogHost::ShowFileDialog(const FileDialogRequest& request) 
     const QString proposed = FromWindows1252(request.fileName);
     if (!proposed.isEmpty() && !proposed.contains(QLatin1Char('*')) && !proposed.contains(QLatin1Char('?')))
         dialog.selectFile(proposed);
-    if (request.save && request.filterIndex >= 1 && filters.size() > 1) {
-        // A caller that preselects a filter offers the forms its save can take: the typed
-        // name follows the choice.
+    if (request.save && request.nameFollowsFilter && filters.size() > 1) {
+        // The filters are the forms the save can take: the typed name follows the choice.
         QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, filters](const QString& chosen) {
             const QString ending = FilterEnding(chosen);
             if (ending.isEmpty()) return;

@@ -203,14 +203,17 @@ TEST_P(NameBoxes, ShowTheLongestNamesWhole) {
         EXPECT_TRUE(ShowsWhole(panel->FileName, any)) << panel->FileName->width();
         EXPECT_LE(panel->FileName->geometry().right(), panel->width());
         if (model != 33) {
-            // A slot line with a 16-character name, as a conversion into the slot leaves it.
+            // A 16-character name typed into the panel's name box renames the slot's line.
             QComboBox* slotBox = panel->CmbStyleSelect;
             ASSERT_TRUE(slotBox->isVisible());
-            ASSERT_TRUE(KorgHooks.SetSlotEntry);
-            BankStyleNames[1] = ToWindows1252(korg);
-            KorgHooks.SetSlotEntry(1, model == 13 ? Pa80SlotListEntry(1) : KorgSlotListEntry(1));
-            slotBox->setCurrentIndex(1);
-            EXPECT_TRUE(ShowsWhole(slotBox->lineEdit(), slotBox->itemText(1))) << slotBox->itemText(1).toStdString();
+            panel->FileName->setText(korg);
+            panel->FileName->setFocus();
+            QTest::keyClick(panel->FileName, Qt::Key_Return);
+            Settle();
+            const int slot = slotBox->currentIndex();
+            ASSERT_GE(slot, 0);
+            ASSERT_TRUE(slotBox->itemText(slot).endsWith(korg)) << slotBox->itemText(slot).toStdString();
+            EXPECT_TRUE(ShowsWhole(slotBox->lineEdit(), slotBox->itemText(slot))) << slotBox->itemText(slot).toStdString();
             EXPECT_GE(slotBox->width(), slotBox->sizeHint().width());
             EXPECT_LE(slotBox->geometry().right(), panel->width());
         }
@@ -248,8 +251,8 @@ INSTANTIATE_TEST_SUITE_P(ScreenSizes, NameBoxes, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Small" : "Normal"; });
 
 // The save dialog offers both forms a PA80 bank is saved in, the one the "saveset" option
-// asks for first and under a name with its ending; the filter the user leaves chosen
-// decides the form, and the name follows it.
+// asks for first and under a name with its ending; the other filter left chosen switches
+// the save to the other form, and the name follows it.
 TEST_F(Pa80Trial, TheSaveDialogOffersASetTreeAndABankFile) {
     const auto style = TestData("yamaha/8Beat.T160.STY");
     if (!style) GTEST_SKIP() << "no shared test data";
@@ -258,13 +261,15 @@ TEST_F(Pa80Trial, TheSaveDialogOffersASetTreeAndABankFile) {
     ASSERT_NE(SaveSet, 0);
     struct Case {
         const char* typed;    // the name the user leaves in the dialog
-        int filter;           // the filter left chosen: 1 the set tree, 2 the bank file
+        int filter;           // the filter left chosen: 1 the form offered first, 2 the other
+        bool set;             // the form written: a .SET tree or bank files
         const char* written;  // what must exist afterwards
     };
     const Case cases[] = {
-        {"ONE.SET", 2, "ONE01.STY"},       // a bank file, although the name still says .SET
-        {"TWO.STY", 1, "TWO.SET/STYLE/USER01.STY"},
-        {"THREE.STY", 2, "THREE03.STY"},
+        {"ONE.SET", 2, false, "ONE01.STY"},   // bank files, although the name still says .SET
+        {"TWO.STY", 2, true, "TWO.SET/STYLE/USER01.STY"},
+        {"THREE.STY", 1, true, "THREE.SET/STYLE/USER01.STY"},
+        {"FOUR.SET", 0, true, "FOUR.SET/STYLE/USER03.STY"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -280,15 +285,17 @@ TEST_F(Pa80Trial, TheSaveDialogOffersASetTreeAndABankFile) {
         ASSERT_EQ(Fake().dialogs.fileRequests.size(), requests + 1);
         const FileDialogRequest& asked = Fake().dialogs.fileRequests.back();
         EXPECT_TRUE(asked.save);
+        EXPECT_TRUE(asked.nameFollowsFilter);
         const QStringList filters = QtNameFilters(asked.filter);
         ASSERT_EQ(filters.size(), 2) << asked.filter;
-        EXPECT_TRUE(filters[0].endsWith("(*.SET)")) << filters[0].toStdString();
-        EXPECT_TRUE(filters[1].endsWith("(*.STY)")) << filters[1].toStdString();
-        EXPECT_EQ(asked.filterIndex, setFirst ? 1 : 2);
+        EXPECT_TRUE(filters[setFirst ? 0 : 1].endsWith("(*.SET)")) << asked.filter;
+        EXPECT_TRUE(filters[setFirst ? 1 : 0].endsWith("(*.STY)")) << asked.filter;
+        EXPECT_LE(asked.filterIndex, 1);
         const std::string proposed = UpperAscii(asked.fileName);
         EXPECT_EQ(proposed.ends_with(".SET"), setFirst) << proposed;
+        EXPECT_EQ(UpperAscii(asked.defaultExtension), setFirst ? "SET" : "STY");
         EXPECT_TRUE(fs::exists(Home().Path() + "/" + c.written));
-        EXPECT_EQ(SaveSet != 0, c.filter == 1);
+        EXPECT_EQ(SaveSet != 0, c.set);
     }
     EXPECT_FALSE(fs::exists(Home().Path() + "/ONE.SET"));
 }
