@@ -429,7 +429,7 @@ bool SourceFileUsable(const std::string& path) {
     if (!std::filesystem::is_regular_file(path, ec)) return true;
     const std::uintmax_t size = std::filesystem::file_size(path, ec);
     if (!ec && size == 0) {
-        ShowMessage(48, MessageTexts[200] + "|" + path, 1, 0);
+        ShowMessage(48, MessageTexts[200] + "\r\n" + GetFileName(path), 1, 0);
         return false;
     }
     if (ec || !std::ifstream(path, std::ios::binary)) {
@@ -1026,11 +1026,15 @@ void F_StyleConverter::LoadClick() {
             } else {
                 path = SelectFile(folder, pattern, title);
             }
+            const bool korgList = s >= 11 && s <= 13;
+            const std::vector<std::string> before = korgList ? MakerFor(s).SourceStyleEntries(s) : std::vector<std::string>();
             const bool usable = !path.empty() && SourceFileUsable(path);
             if (usable) result = MakerFor(s).ImportStyle(s, path) ? -1 : 0;
             // A chosen file that was not taken leaves no source at all: no entries and no name
-            // of the file before, whatever the maker's reader kept.
-            const bool refused = !path.empty() && result == 0;
+            // of the file before, whatever the maker's reader kept. (A bank that was listed
+            // but whose first entry holds no style was taken.)
+            const bool listed = korgList && usable && MakerFor(s).SourceStyleEntries(s) != before;
+            const bool refused = !path.empty() && result == 0 && !listed;
             if (refused) StyleConverterWindow.mStyleLoaded = false;
             if (s == 14 && !path.empty()) {
                 // A new WS file is listed by its style names first; the global names only
