@@ -173,8 +173,14 @@ std::string GetFileFilter(std::string& pattern, const std::string& side) {
             if (KorgI40UserBank != 0) return "Korg i40/i50 User Style Bank - .STY|*.STY";
             return "Korg Style (i30, i40, i50) - .STY|*.STY";
         case 13:
-            return std::string("Korg Style (PA80 / PA60) - .STY|*.STY") +
-                   (load ? "|Korg PA80/ PA60 User Programs - .PCG|*.PCG" : "");
+            // A bank is saved as a .SET folder tree or as plain bank files, the form the
+            // "saveset" option asks for first.
+            if (!load) {
+                const std::string set = "Korg Style Set (PA80 / PA60) - .SET|*.SET";
+                const std::string bank = "Korg Style (PA80 / PA60) - .STY|*.STY";
+                return SaveSet != 0 ? set + "|" + bank : bank + "|" + set;
+            }
+            return "Korg Style (PA80 / PA60) - .STY|*.STY|Korg PA80/ PA60 User Programs - .PCG|*.PCG";
         case 20:
             return std::string("Wersi Style (Pegasus, Perf., PhonX) - .STY|*.STY") +
                    (load ? "|Dump File (Pegasus, Perf., PhonX) - .DMP|*.DMP" : "");
@@ -242,6 +248,13 @@ std::string SelectFile(std::string& initialPath, std::string& pattern, std::stri
             else if (SffFileKind == "sst") request.filterIndex = 4;
             else if (SffFileKind == "prs") request.filterIndex = 5;
         }
+        const bool pa80Bank = DestinationModel == kKorgPa80 && UpperAscii(pattern) == ".STY";
+        if (pa80Bank) {
+            // The form the "saveset" option asks for comes first; the name carries its ending
+            // and follows the filter the user picks.
+            request.defaultExtension = SaveSet != 0 ? "SET" : "STY";
+            request.nameFollowsFilter = true;
+        }
         request.flags |= OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
         if (Contains(request.filter, "U0*")) {
             request.flags |= OFN_NOVALIDATE;
@@ -264,6 +277,15 @@ std::string SelectFile(std::string& initialPath, std::string& pattern, std::stri
     std::string result;
     if (answer.accepted) {
         result = answer.path;
+        if (request.save && DestinationModel == kKorgPa80 && Contains(request.filter, "*.SET") &&
+            answer.filterIndex == 2) {
+            // The other form's filter left chosen: the save takes that form, the name its ending.
+            SaveSet = SaveSet != 0 ? kFalse : kTrue;
+            const std::string ending = SaveSet != 0 ? ".SET" : ".STY";
+            const std::string other = SaveSet != 0 ? ".STY" : ".SET";
+            if (result.size() >= 4 && UpperAscii(result.substr(result.size() - 4)) == other)
+                result = result.substr(0, result.size() - 4) + ending;
+        }
         if (request.save && tyrosSff && result.size() >= 3 && answer.filterIndex < 2) {
             const std::string tail = LowerAscii(result.substr(result.size() - 3));
             if (tail == "sty" || tail == "sst" || tail == "bcs" || tail == "prs")

@@ -26,6 +26,7 @@ struct FileDialogRequest {
     std::string filter;             // "Description|pattern|Description|pattern"
     int filterIndex = 0;            // 1-based entry to preselect; 0 = the first
     std::uint32_t flags = 0;        // OFN_ values of the dialog
+    bool nameFollowsFilter = false; // a save whose filters are the forms it takes: the name takes the chosen one's ending
 };
 
 struct FileDialogAnswer {

@@ -14,6 +14,7 @@
 #include "common/message_box.h"
 #include "common/platform.h"
 #include "common/status_line.h"
+#include "convert/convert_state.h"
 #include "convert/dispatchers.h"
 #include "convert/maker_module.h"
 #include "frame/frame_hooks.h"
@@ -187,6 +188,14 @@ void LoadDestinationStyle() {
     Guarded([] { ShowStatus(-1); });
 }
 
+// "Saved: " and the path; a bank file inside a .SET folder tree is named by its set folder.
+std::string SavedFileText(const std::string& path) {
+    std::string upper = path;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::size_t set = upper.rfind(".SET/");
+    return "Saved: " + (set == std::string::npos ? path : path.substr(0, set + 4));
+}
+
 void SaveDestinationStyle() {
     switch (CurrentPage) {
     case 2:
@@ -202,7 +211,16 @@ void SaveDestinationStyle() {
         Guarded([] { CallHook(Hooks().TakeOverPanelEdits, "TakeOverPanelEdits"); });
         break;
     }
-    Guarded([] { SaveStyle(); });
+    Guarded([] {
+        // The save of the destination's maker, as SaveStyle hands it on, with its result: a
+        // written file is named on the status line, which the save itself leaves empty. A save
+        // that failed has said why and leaves the line as it is.
+        const std::uint8_t model = DestinationModel;
+        const MakerId maker = StyleStepMakerOf(model);
+        const bool saved = maker != MakerId::None && ModuleOf(maker).SaveStyle(model, RolandStyleExtension(model));
+        if (Engine.ShowStyleInfo) Engine.ShowStyleInfo();
+        if (saved) ShowStatus(101, SavedFileText(CurrentFileName));
+    });
 }
 
 }  // namespace

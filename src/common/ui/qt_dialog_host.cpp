@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QWidget>
 
 #include <array>
@@ -73,6 +74,32 @@ QStringList QtNameFilters(const std::string& filter) {
     return filters;
 }
 
+namespace {
+
+// ".SET" of a filter "Description (*.SET)"; empty when its pattern is no single ending.
+QString FilterEnding(const QString& filter) {
+    const qsizetype open = filter.lastIndexOf(QStringLiteral("(*."));
+    if (open < 0 || !filter.endsWith(QLatin1Char(')'))) return {};
+    const QString ending = filter.mid(open + 2, filter.size() - open - 3);
+    if (ending.size() < 2 || ending.contains(QLatin1Char(' ')) || ending.contains(QLatin1Char('*')) ||
+        ending.contains(QLatin1Char('?')))
+        return {};
+    return ending;
+}
+
+}  // namespace
+
+QString NameForChosenFilter(const QString& name, const QStringList& filters, const QString& chosen) {
+    const QString ending = FilterEnding(chosen);
+    if (ending.isEmpty()) return name;
+    for (const QString& filter : filters) {
+        const QString old = FilterEnding(filter);
+        if (!old.isEmpty() && name.size() > old.size() && name.endsWith(old, Qt::CaseInsensitive))
+            return name.left(name.size() - old.size()) + ending;
+    }
+    return name;
+}
+
 QString SaveStartFolder(const QString& start, const QString& programFolder, const QString& lastChosen,
                         const QString& home) {
     if (FitForSaving(start, programFolder)) return start;
@@ -131,6 +158,16 @@ FileDialogAnswer QtDialogHost::ShowFileDialog(const FileDialogRequest& request) 
     const QString proposed = FromWindows1252(request.fileName);
     if (!proposed.isEmpty() && !proposed.contains(QLatin1Char('*')) && !proposed.contains(QLatin1Char('?')))
         dialog.selectFile(proposed);
+    if (request.save && request.nameFollowsFilter && filters.size() > 1) {
+        // The filters are the forms the save can take: the typed name follows the choice.
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, filters](const QString& chosen) {
+            const QString ending = FilterEnding(chosen);
+            if (ending.isEmpty()) return;
+            dialog.setDefaultSuffix(ending.mid(1));
+            if (auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                edit->setText(NameForChosenFilter(edit->text(), filters, chosen));
+        });
+    }
 
     FileDialogAnswer answer;
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return answer;

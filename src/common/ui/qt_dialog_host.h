@@ -30,6 +30,11 @@ QStringList QtNameFilters(const std::string& filter);
 QString SaveStartFolder(const QString& start, const QString& programFolder, const QString& lastChosen,
                         const QString& home);
 
+// The name a save dialog shows once the user chose another filter: a name ending in the
+// pattern of one of the filters ("ROAD.SET" under "... (*.SET)") takes the ending of the
+// chosen one ("ROAD.STY"); any other name is kept.
+QString NameForChosenFilter(const QString& name, const QStringList& filters, const QString& chosen);
+
 class QtDialogHost : public DialogHost {
 public:
     MessageBoxAnswer ShowMessageBox(const MessageBoxView& view) override;

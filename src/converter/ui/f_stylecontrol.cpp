@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QThread>
 #include <algorithm>
 
@@ -84,9 +85,26 @@ F_StyleControl::~F_StyleControl() {
     if (thePanel == this) thePanel = nullptr;
 }
 
+QString LongestNameSample(int characters) {
+    QString name;
+    for (int i = 0; i < characters; ++i) name += QLatin1Char(static_cast<char>('A' + i % 26));
+    return name;
+}
+
+int LineEditWidthFor(const QLineEdit* box, int textAdvance) {
+    const int frame = box->hasFrame() ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, box) : 0;
+    const QMargins margins = box->textMargins();
+    // Qt keeps 2 pixels on each side of the text and a pixel for the cursor.
+    return textAdvance + 2 * frame + margins.left() + margins.right() + 4 + 1;
+}
+
 void F_StyleControl::PlaceControls() {
     FileNameLabel->setGeometry(Px(60), Px(60), Px(1100), Px(225));
-    FileName->setGeometry(Px(60), Px(300), Px(2235), Px(285));
+    // The name box shows the longest name a destination holds.
+    const int nameWidth =
+        LineEditWidthFor(FileName, FileName->fontMetrics().horizontalAdvance(LongestNameSample(kLongestStyleName)));
+    FileName->setMinimumWidth(nameWidth);
+    FileName->setGeometry(Px(60), Px(300), std::max(Px(2235), nameWidth), Px(285));
     Label3->setGeometry(Px(60), Px(660), Px(1100), Px(225));
     Tempo->setGeometry(Px(1230), Px(630), Px(1695), Px(285));
     CmbLabel->setGeometry(Px(60), Px(1000), Px(2235), Px(225));

@@ -53,6 +53,15 @@ private:
     void PlaceControls();
 };
 
+// The longest style names the formats hold (the SFF name; Korg, Kawai and the others hold
+// 18 characters or fewer), and a name of that many upper-case letters, the width the
+// name boxes are made for.
+inline constexpr int kLongestStyleName = 24;
+QString LongestNameSample(int characters);
+// The width a line edit needs to show text of this advance whole in its own style: its
+// frame, its text margins and the cursor.
+int LineEditWidthFor(const QLineEdit* box, int textAdvance);
+
 // The one panel of the program (null before InstallStylePanel).
 F_StyleControl* StylePanel();
 

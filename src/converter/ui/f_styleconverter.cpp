@@ -22,8 +22,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QAbstractItemView>
 #include <QThread>
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 #include "common/error_log.h"
 #include "common/file_io.h"
@@ -41,6 +46,7 @@
 #include "convert/part_assignment.h"
 #include "convert/part_names.h"
 #include "convert/pipeline.h"
+#include "platform/install_qt_platform.h"
 #include "convert/track_lookup.h"
 #include "converter/converter.h"
 #include "converter/ui/f_moreoptions.h"
@@ -169,8 +175,10 @@ F_StyleConverter::F_StyleConverter(QWidget* parent) : QWidget(parent) {
     CtlSrcTempo = display(5610, 150, 525, false);
     ctlStyleName = display(7725, 150, 1785, true);
     ctlTempo = display(10125, 150, 525, true);
-    (new QLabel(QStringLiteral("Tempo"), this))->setGeometry(TwipRect(5055, 180, 615, 225));
-    (new QLabel(QStringLiteral("Tempo"), this))->setGeometry(TwipRect(9570, 180, 615, 225));
+    srcTempoLabel_ = new QLabel(QStringLiteral("Tempo"), this);
+    srcTempoLabel_->setGeometry(TwipRect(5055, 180, 615, 225));
+    dstTempoLabel_ = new QLabel(QStringLiteral("Tempo"), this);
+    dstTempoLabel_->setGeometry(TwipRect(9570, 180, 615, 225));
     connect(ctlStyleName, &QLineEdit::editingFinished, this, [this] { StyleNameValidate(); });
     connect(ctlTempo, &QLineEdit::editingFinished, this, [this] { TempoValidate(); });
 
@@ -412,6 +420,28 @@ void F_StyleConverter::SetBankBox(bool source, int bank) {
 
 F_StyleConverter* OpenStyleConverter() { return theConverter; }
 
+namespace {
+
+// A chosen source file that is empty or cannot be opened is named as such for every maker,
+// before a reader takes its zero length for a missing file. Anything else is left to the
+// maker's reader.
+bool SourceFileUsable(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return true;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (!ec && size == 0) {
+        ShowMessage(48, MessageTexts[200] + "\r\n" + GetFileName(path), 1, 0);
+        return false;
+    }
+    if (ec || !std::ifstream(path, std::ios::binary)) {
+        ShowMessage(48, MessageTexts[0] + path + MessageTexts[168], 1, 0);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void F_StyleConverter::InitConverterWindow(std::uint8_t s, std::uint8_t d) {
     StyleConverterWindowState& w = StyleConverterWindow;
     if (SmallScreen) setGeometry(0, 0, Px(9375), Px(6450));
@@ -469,7 +499,42 @@ void F_StyleConverter::AdaptStyleConverterToLanguage() {
     if (!ProgramTexts[103].empty()) FrmPartNameDisplayMode->setTitle(text(103));
     if (!ProgramTexts[104].empty()) btExit->setText(text(104));
     FitCaptions(this);
+    PlaceNameRow();
     SetMenuForPage("styleconvert");
+}
+
+void F_StyleConverter::PlaceNameRow() {
+    const int gap = Px(60);
+    const int y = CtlSrcStyleName->y();
+    const int height = CtlSrcStyleName->height();
+    // The title keeps its text; the source boxes follow it up to the Convert frame.
+    const int title = Label3->fontMetrics().horizontalAdvance(Label3->text()) + gap;
+    Label3->resize(std::max(title, CaptionWidthNeeded(Label3)), Label3->height());
+    const auto placeRow = [&](int left, int right, QLineEdit* name, QLabel* caption, QLineEdit* tempo) {
+        tempo->move(right - tempo->width(), y);
+        caption->resize(std::max(caption->width(), CaptionWidthNeeded(caption)), caption->height());
+        caption->move(tempo->x() - gap / 2 - caption->width(), caption->y());
+        name->setGeometry(left, y, std::max(Px(1785), caption->x() - gap - left), height);
+    };
+    placeRow(Label3->geometry().right() + gap, Frame1->geometry().left() - gap, CtlSrcStyleName, srcTempoLabel_,
+             CtlSrcTempo);
+    placeRow(Frame1->geometry().right() + gap, width() - gap, ctlStyleName, dstTempoLabel_, ctlTempo);
+}
+
+void F_StyleConverter::FitSourceBankBox(int designWidthTwips) {
+    // A PA80 entry is the longest a Korg bank lists: "U1-01 " and 16 characters of name.
+    const QFontMetrics metrics(CmbSrcBank->font());
+    QStyleOptionComboBox option;
+    option.initFrom(CmbSrcBank);
+    option.editable = CmbSrcBank->isEditable();
+    option.frame = CmbSrcBank->hasFrame();
+    const QRect field =
+        CmbSrcBank->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, CmbSrcBank);
+    const int needed = metrics.horizontalAdvance(QStringLiteral("U1-01 ") + LongestNameSample(16)) + 8 +
+                       (CmbSrcBank->width() - field.width());
+    const int room = SrcFrame->width() - CmbSrcBank->x() - Px(60);
+    CmbSrcBank->resize(std::clamp(needed, Px(designWidthTwips), std::max(room, Px(designWidthTwips))), CmbSrcBank->height());
+    CmbSrcBank->view()->setMinimumWidth(CmbSrcBank->width());
 }
 
 // ---- Source and destination columns
@@ -523,7 +588,8 @@ void F_StyleConverter::UpdateSource(std::uint8_t Expected, bool NameVar, bool No
         if (!NoInitialize) CmbSrcBank->clear();
         CmbSrcBank->setEnabled(true);
         CmbSrcBank->show();
-        CmbSrcBank->resize(Px(Expected == 14 ? 1725 : 2175), CmbSrcBank->height());
+        if (Expected == 14) CmbSrcBank->resize(Px(1725), CmbSrcBank->height());
+        else FitSourceBankBox(2175);
     } else {
         CmbSrcBank->hide();
     }
@@ -961,7 +1027,16 @@ void F_StyleConverter::LoadClick() {
             } else {
                 path = SelectFile(folder, pattern, title);
             }
-            if (!path.empty()) result = MakerFor(s).ImportStyle(s, path) ? -1 : 0;
+            const bool korgList = s >= 11 && s <= 13;
+            const std::vector<std::string> before = korgList ? MakerFor(s).SourceStyleEntries(s) : std::vector<std::string>();
+            const bool usable = !path.empty() && SourceFileUsable(path);
+            if (usable) result = MakerFor(s).ImportStyle(s, path) ? -1 : 0;
+            // A chosen file that was not taken leaves no source at all: no entries and no name
+            // of the file before, whatever the maker's reader kept. (A bank that was listed
+            // but whose first entry holds no style was taken.)
+            const bool listed = korgList && usable && MakerFor(s).SourceStyleEntries(s) != before;
+            const bool refused = !path.empty() && result == 0 && !listed;
+            if (refused) StyleConverterWindow.mStyleLoaded = false;
             if (s == 14 && !path.empty()) {
                 // A new WS file is listed by its style names first; the global names only
                 // exist in a file of the whole memory. A file not read lists nothing.
@@ -970,7 +1045,8 @@ void F_StyleConverter::LoadClick() {
                 WsOption[1]->setEnabled(result != 0 && WsStyleBase > 100);
                 FillSourceBank(result != 0 ? MakerFor(s).SourceStyleEntries(s) : std::vector<std::string>());
             }
-            if (s >= 11 && s <= 13) FillSourceBank(MakerFor(s).SourceStyleEntries(s));
+            if (s >= 11 && s <= 13 && !refused) FillSourceBank(MakerFor(s).SourceStyleEntries(s));
+            if (refused && s >= 11 && s <= 13) FillSourceBank({});
             if (s == 33) SffSourceNaming = false;
             if (choice.copyTimeSignature) SourceTimeSignature = DestinationTimeSignature;
         }

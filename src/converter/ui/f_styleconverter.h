@@ -179,6 +179,12 @@ private:
     LineFrames Frames() const;
     bool TechnicsComposerCaption(int row) const;
     void ShowDestinationName();
+    // The name and tempo boxes above the two columns, each name box as wide as its row allows.
+    void PlaceNameRow();
+    // The source bank box, wide enough for the longest entry a Korg bank lists.
+    void FitSourceBankBox(int designWidthTwips);
+    QLabel* srcTempoLabel_ = nullptr;
+    QLabel* dstTempoLabel_ = nullptr;
     bool settingOptions_ = false;
     int statusListener_ = 0;   // the converter page's status line
 };

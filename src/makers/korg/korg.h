@@ -1,8 +1,8 @@
 // Korg i1-i5/ix300 (model 11) and i30-i50 (model 12) user style banks: the style record,
 // its pattern coding in both directions, the bank as a conversion source and as the
 // destination (slots, slot files, the bank file), the drum and sound maps to and from GS,
-// the ROM sound lists and the track sort. PA80/PA60 sets (model 13) are listed by format
-// detection but not read here.
+// the ROM sound lists and the track sort. PA80/PA60 sets (model 13) share the slot, name and
+// sound-list code here; their bank files are read and written through the unpacker (pa80_*.h).
 #pragma once
 
 #include <array>

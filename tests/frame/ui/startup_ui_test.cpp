@@ -92,7 +92,8 @@ TEST_F(StartUpWindow, StartsWithTheEnglishMenusAndTheConfigMenuChangesModelAndLa
     EXPECT_FALSE(panel->CmbLabel->isVisible());
     EXPECT_FALSE(panel->LbUserStyleNr->isVisible());
     EXPECT_EQ(panel->Tempo->width(), 1695 / 15);
-    EXPECT_EQ(panel->FileName->width(), 2235 / 15);
+    // The name box is at least as designed, and wide enough for the longest style name.
+    EXPECT_GE(panel->FileName->width(), 2235 / 15);
 
     // The section titles of help_eng/menu.Eri that the bar shows (title 5, Tools, stays hidden).
     std::vector<QString> titles;

@@ -31,11 +31,12 @@ void ShowDevices(const std::vector<std::string>& devices, int selected, bool vis
 }
 
 // Widens the slot list (and the panel around it) until its longest line shows whole: a slot
-// line is the number and a name of up to 16 characters.
+// line is the number and a name of up to 16 characters. The list is made for the longest
+// line a bank can hold, so that a name converted or typed later shows whole too.
 void FitSlotList(F_StyleControl* panel) {
     QComboBox* list = panel->CmbStyleSelect;
     const QFontMetrics metrics(list->font());
-    int widest = 0;
+    int widest = metrics.horizontalAdvance(QStringLiteral("U1-01 ") + LongestNameSample(16));
     for (int i = 0; i < list->count(); ++i) widest = std::max(widest, metrics.horizontalAdvance(list->itemText(i)));
     QStyleOptionComboBox option;
     option.initFrom(list);

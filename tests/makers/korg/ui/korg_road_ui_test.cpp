@@ -231,7 +231,9 @@ TEST_F(KorgInTheProgram, FilesThatAreNoBankAreRefusedAsTheSourceWithAMessage) {
         EXPECT_FALSE(StyleConverterWindow.mStyleLoaded);
         ASSERT_EQ(Fake().dialogs.messages.size(), shown + 1);
         const std::string text = Fake().dialogs.messages.back().text;
-        EXPECT_NE(text.find("not of the chosen model"), std::string::npos) << text;
+        // An empty file is called empty; the others are not of the chosen model.
+        const bool empty = c.bytes.empty();
+        EXPECT_NE(text.find(empty ? "empty" : "not of the chosen model"), std::string::npos) << text;
         EXPECT_EQ(text.find('&'), std::string::npos) << text;
     }
     ClickAsUser(converter->btExit);
