@@ -12,8 +12,10 @@
 #include "common/platform.h"
 #include "common/status_line.h"
 #include "common/strings.h"
+#include "convert/track_names.h"
 #include "makers/gem/gem.h"
 #include "model/bar_ticks.h"
+#include "model/identical_parts.h"
 #include "model/memory_manager.h"
 #include "state/program_state.h"
 #include "state/model_name.h"
@@ -236,7 +238,12 @@ bool SaveGemStyle() {
         Host().feedback->Beep();
     }
     ResetCurrentDir(CurrentFileName);
-    return finish(saved);
+    finish(saved);
+    // Parts the "auto_vari" option changed in the written file are told once the status line
+    // is free again; a save that wrote nothing tells nothing of them.
+    if (saved) ReportVariedParts(chosen, GetTrackName, GetChordTypeName);
+    else ForgetVariedParts();
+    return saved;
 }
 
 void ShowGemMemInfo() {

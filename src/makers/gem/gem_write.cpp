@@ -302,6 +302,8 @@ std::int32_t CollectGemBlockTracks(std::uint8_t p, std::uint8_t c, std::vector<b
 std::int32_t WriteWk2StyleFile() {
     static constexpr std::array<std::uint8_t, 16> kOrder = {0, 4, 12, 8, 1, 5, 13, 9, 2, 6, 14, 10, 3, 7, 15, 11};
     std::vector<bool> flags;
+    // The record of varied parts covers both passes: the second one keeps what the first changed.
+    ForgetVariedParts();
     for (int pass = 1; pass <= 2; ++pass) {
         if (pass == 2 || MajOnlyAll != 0) KeepFirstChordGroup(0, 15);
         else if (MajOnlyVari != 0) KeepFirstChordGroup(0, 3);
@@ -353,6 +355,7 @@ std::int32_t WriteGemBankFile() {
     const std::uint8_t model = DestinationModel;
     if (MajOnlyAll != 0) KeepFirstChordGroup(0, 15);
     else if (MajOnlyVari != 0) KeepFirstChordGroup(0, 3);
+    ForgetVariedParts();
     if (AutoVari != 0) MakeAutomaticVariations();
     BarTicks = GetBarTicks(DestinationTimeSignature);
     Writer w;

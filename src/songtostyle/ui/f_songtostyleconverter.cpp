@@ -42,6 +42,8 @@
 #include "midifile/smf_writer.h"
 #include "model/bar_ticks.h"
 #include "model/buffers.h"
+#include "platform/install_qt_platform.h"
+#include "platform/qt_feedback.h"
 #include "platform/windows1252.h"
 #include "playback/mci_control.h"
 #include "refmap/ui/f_referencemap.h"
@@ -365,6 +367,11 @@ F_SongtoStyleConverter::F_SongtoStyleConverter(QWidget* parent) : QWidget(parent
     StatusInfo->setObjectName("StatusInfo");
     StatusInfo->setFrameShape(QFrame::Panel);
     StatusInfo->setFrameShadow(QFrame::Sunken);
+    // The status line of the song-to-style page follows the status services.
+    if (QtFeedback* feedback = InstalledQtFeedback())
+        statusListener_ = feedback->AddStatusListener(kPage, [this](int, const std::string& caption) {
+            StatusInfo->setText(Text(caption));
+        });
     btExit = new QPushButton("Exit > Main ", this);
     btExit->setObjectName("btExit");
 
@@ -424,7 +431,10 @@ F_SongtoStyleConverter::F_SongtoStyleConverter(QWidget* parent) : QWidget(parent
     ShowBeatLights();
 }
 
-F_SongtoStyleConverter::~F_SongtoStyleConverter() = default;
+F_SongtoStyleConverter::~F_SongtoStyleConverter() {
+    if (statusListener_ != 0)
+        if (QtFeedback* feedback = InstalledQtFeedback()) feedback->RemoveStatusListener(statusListener_);
+}
 
 F_SongtoStyleConverter* F_SongtoStyleConverter::Open() { return theWindow.data(); }
 

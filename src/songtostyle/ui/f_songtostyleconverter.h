@@ -170,6 +170,7 @@ private:
     bool mExitRunning = false;
     bool closed_ = false;
     bool laying_ = false;
+    int statusListener_ = 0;   // the song-to-style page's status line
 };
 
 // Installs the window in the module bar and every hook it serves: the File menu's song
