@@ -548,6 +548,12 @@ void F_StyleEditor::showEvent(QShowEvent* event) {
     // The module bar gives a new window its designed size once it shows: the window grows
     // to its grid afterwards.
     QTimer::singleShot(0, this, [this] { GrowToFit(); });
+    // The module bar puts the window back in its place at every click, and the main window
+    // may change size: the window keeps to the area after either.
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+        frame->installEventFilter(this);
+        if (frame->mdiArea() != nullptr) frame->mdiArea()->viewport()->installEventFilter(this);
+    }
 }
 
 void F_StyleEditor::AdaptStyleEditorToLanguage() {
@@ -560,6 +566,25 @@ void F_StyleEditor::AdaptStyleEditorToLanguage() {
     set(Action[1], 166);
     set(btDelete, 167);
     if (!LbPartLen.empty() && LbPartLen[0] != nullptr && StyleEditLevel == 1) set(LbPartLen[0], 115);
+    PlaceActionRow();
+}
+
+void F_StyleEditor::PlaceActionRow() {
+    // The action buttons take the width their captions need in the current language; the
+    // third one is a bare mark in front of the delete button. The info text keeps what
+    // room is left up to the row's right end.
+    const int gap = Px(50);
+    int x = Px(150);
+    for (QRadioButton* action : Action) {
+        const int width = action->text().isEmpty() ? action->sizeHint().width() : std::max(Px(1050), action->sizeHint().width());
+        action->setGeometry(x, action->y(), width, action->height());
+        x += width + gap;
+    }
+    const int deleteWidth = std::max(Px(1000), btDelete->sizeHint().width());
+    btDelete->setGeometry(std::max(Px(2670), x - gap + Px(20)), btDelete->y(), deleteWidth, btDelete->height());
+    const int infoLeft = std::max(Px(3800), btDelete->geometry().right() + gap);
+    const int infoRight = Px(7200);
+    LbInfo->setGeometry(infoLeft, LbInfo->y(), std::max(0, infoRight - infoLeft), LbInfo->height());
 }
 
 void F_StyleEditor::ClearGrid() {
@@ -935,10 +960,24 @@ void F_StyleEditor::GrowToFit() {
                                            style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     const QSize wanted(fit.width, fit.height);
     const QSize before = size();
-    if (wanted == before) return;
-    resize(wanted);
-    // The frame around the window changes by as much as the window did.
-    if (frame != nullptr) frame->resize(frame->size() + (size() - before));
+    if (wanted != before) {
+        resize(wanted);
+        // The frame around the window changes by as much as the window did.
+        if (frame != nullptr) frame->resize(frame->size() + (size() - before));
+    }
+    KeepInsideArea();
+}
+
+void F_StyleEditor::KeepInsideArea() {
+    // The frame stands where it was put, unless its right or bottom edge, close box
+    // included, would pass the area's: then it moves back in as far as needed.
+    auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
+    if (frame == nullptr || frame->mdiArea() == nullptr || frame->isMaximized() || frame->isMinimized()) return;
+    const QSize area = frame->mdiArea()->viewport()->size();
+    if (area.width() <= 200 || area.height() <= 200) return;
+    const QPoint at(std::max(0, std::min(frame->x(), area.width() - frame->width())),
+                    std::max(0, std::min(frame->y(), area.height() - frame->height())));
+    if (at != frame->pos()) frame->move(at);
 }
 
 void F_StyleEditor::resizeEvent(QResizeEvent* event) {
@@ -999,6 +1038,13 @@ void F_StyleEditor::BuildPartList() {
 }
 
 bool F_StyleEditor::eventFilter(QObject* watched, QEvent* event) {
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+        // A move the user drags is left alone; the checks run once the move is done.
+        if (watched == frame && event->type() == QEvent::Move && QGuiApplication::mouseButtons() == Qt::NoButton)
+            QTimer::singleShot(0, this, [this] { KeepInsideArea(); });
+        if (frame->mdiArea() != nullptr && watched == frame->mdiArea()->viewport() && event->type() == QEvent::Resize)
+            QTimer::singleShot(0, this, [this] { GrowToFit(); });
+    }
     if (event->type() == QEvent::KeyPress && !CmbKey.empty()) {
         // A note letter typed into a key box chooses the key in every key box.
         const auto* press = static_cast<QKeyEvent*>(event);

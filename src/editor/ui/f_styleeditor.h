@@ -176,6 +176,8 @@ private:
     void ClearGrid();
     void BuildPartList();
     void GrowToFit();
+    void KeepInsideArea();
+    void PlaceActionRow();
     void RebuildLater();
     void ShowMarks();
     void ShowEditBoxes();

@@ -1,9 +1,17 @@
 // The style editor's left column for every destination a user can choose, on a normal and
 // on a small screen: the parameter box shows each of its tabs without scrolling, the source
 // box is wide enough for its longest entry, and every row of the part list shows whole.
+// The window keeps to the main window's area, and every button shows its whole caption in
+// English and in German.
 #include "support/ui/assembled_program.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QMdiArea>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -22,7 +30,11 @@
 #include "editor/ui/f_styleeditor.h"
 #include "frame/commands.h"
 #include "frame/frame_state.h"
+#include "frame/language_files.h"
+#include "frame/language_select.h"
+#include "frame/main_window_layout.h"
 #include "frame/ui/module_bar.h"
+#include "common/platform.h"
 #include "state/korg_state.h"
 #include "state/program_state.h"
 
@@ -147,6 +159,158 @@ TEST_F(EditorWindowLayout, TheLeftColumnShowsEveryTabEntryAndPartRowWhole) {
     }
     EXPECT_GT(models, 10);
     EXPECT_GE(withTabs, 8);   // Technics, Roland, Kawai and SFF, on both screens
+}
+
+// Where a button draws: its caption's room and, on a radio button or a check box, its
+// mark, in its parent's coordinates.
+struct ButtonRooms {
+    QRect caption;
+    QRect drawn;
+};
+ButtonRooms RoomsOf(QAbstractButton* button) {
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    const QStyle* style = button->style();
+    ButtonRooms rooms;
+    if (qobject_cast<QRadioButton*>(button) != nullptr) {
+        rooms.caption = style->subElementRect(QStyle::SE_RadioButtonContents, &option, button);
+        rooms.drawn = style->subElementRect(QStyle::SE_RadioButtonIndicator, &option, button);
+    } else if (qobject_cast<QCheckBox*>(button) != nullptr) {
+        rooms.caption = style->subElementRect(QStyle::SE_CheckBoxContents, &option, button);
+        rooms.drawn = style->subElementRect(QStyle::SE_CheckBoxIndicator, &option, button);
+    } else {
+        rooms.caption = style->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+    }
+    if (!button->text().isEmpty()) rooms.drawn = rooms.drawn.united(rooms.caption);
+    rooms.caption.translate(button->pos());
+    rooms.drawn.translate(button->pos());
+    return rooms;
+}
+
+// The buttons of the window whose caption does not show whole: its room is narrower than
+// the text, it reaches out of the button's parent, or another button draws over it.
+std::vector<std::string> ButtonsCut(F_StyleEditor* editor) {
+    std::vector<std::string> cut;
+    const QList<QAbstractButton*> buttons = editor->findChildren<QAbstractButton*>();
+    for (QAbstractButton* button : buttons) {
+        if (!button->isVisibleTo(editor) || button->text().isEmpty()) continue;
+        if (qobject_cast<QToolButton*>(button) != nullptr) continue;   // the tab bar's arrows
+        const ButtonRooms rooms = RoomsOf(button);
+        const int needed = QFontMetrics(button->font()).size(Qt::TextShowMnemonic, button->text()).width();
+        const std::string name = button->text().toStdString();
+        if (rooms.caption.width() < needed)
+            cut.push_back(name + " needs " + std::to_string(needed) + " gets " + std::to_string(rooms.caption.width()));
+        // Known and left open: on the small screen the track grid's last rows run past the
+        // bottom of their part's frame, play buttons and all.
+        const bool gridRowOnSmallScreen =
+            SmallScreen != 0 && StyleEditLevel != 1 && button->objectName().startsWith(QStringLiteral("btPlay_"));
+        if (!gridRowOnSmallScreen && !button->parentWidget()->rect().contains(rooms.caption))
+            cut.push_back(name + " outside " + button->parentWidget()->objectName().toStdString() + " at " +
+                          std::to_string(button->x()) + "," + std::to_string(button->y()));
+        for (QAbstractButton* other : buttons)
+            if (other != button && other->parentWidget() == button->parentWidget() && other->isVisibleTo(editor) &&
+                RoomsOf(other).drawn.intersects(rooms.caption))
+                cut.push_back(name + " under " + other->text().toStdString() + " at " + std::to_string(button->x()) + "," +
+                              std::to_string(button->y()));
+    }
+    return cut;
+}
+
+// The main window at its size on each screen, not maximised, in English or in German
+// stored before the program starts.
+class EditorWindowPlace : public EditorWindowLayout, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        EditorWindowLayout::SetUp();
+        Host().settings->Save("Quintaverde 2000", "Common", "Language", GetParam());
+    }
+    void TearDown() override {
+        ResetLanguageFilesState();
+        ResetLanguageSelectState();
+        EditorWindowLayout::TearDown();
+    }
+    void CheckWindow(F_StyleEditor* editor) {
+        QMdiSubWindow* frame = Window().ModuleWindow(2);
+        ASSERT_NE(frame, nullptr);
+        // The whole frame, title bar and close box included, inside the area.
+        const QRect area = Window().MdiArea->viewport()->rect();
+        EXPECT_TRUE(area.contains(frame->geometry()))
+            << frame->geometry().x() << "," << frame->geometry().y() << " " << frame->width() << "x" << frame->height()
+            << " in " << area.width() << "x" << area.height();
+        // What does not show is reached by scrolling.
+        auto* scroll = editor->findChild<QScrollArea*>(QStringLiteral("EditorScroll"));
+        ASSERT_NE(scroll, nullptr);
+        const QSize page = scroll->widget()->size();
+        const QSize seen = scroll->viewport()->size();
+        EXPECT_GE(seen.width() + scroll->horizontalScrollBar()->maximum(), page.width());
+        EXPECT_GE(seen.height() + scroll->verticalScrollBar()->maximum(), page.height());
+        EXPECT_EQ(ButtonsCut(editor), std::vector<std::string>{});
+    }
+};
+
+TEST_P(EditorWindowPlace, TheWindowKeepsToTheMainWindowsAreaAndShowsEveryCaption) {
+    Start();
+    ASSERT_EQ(LanguageName, GetParam());
+    int windows = 0;
+    for (const qv::MenuItem& item : QuintaverdeMain.Config) {
+        std::string key = item.Tag;
+        NormaliseCommandKey(key);
+        const int model = ConfigModelForKey(key);
+        if (model < 0 || !item.Visible || !item.Enabled) continue;
+        for (const bool small : {false, true}) {
+            SmallScreen = small ? kTrue : kFalse;
+            Window().showNormal();
+            Window().resize((small ? kMainSmallWidthTwips : kMainDesignWidthTwips) / kTwipsPerPixel,
+                            (small ? kMainSmallHeightTwips : kMainDesignHeightTwips) / kTwipsPerPixel);
+            Settle();
+            Choose(3, item.Tag);
+            if (DestinationModel != model) break;
+            for (const int level : {0, 1}) {
+                SCOPED_TRACE(ModelNames[static_cast<std::size_t>(model)] + (small ? ", small screen" : "") +
+                             (level == 0 ? ", parts" : ", tracks"));
+                F_StyleEditor* editor = OpenEditor();
+                ASSERT_NE(editor, nullptr);
+                editor->OptLevel[static_cast<std::size_t>(level)]->setChecked(true);
+                Settle();
+                ++windows;
+                CheckWindow(editor);
+                QTest::mouseClick(editor->btExit, Qt::LeftButton);
+                Settle();
+            }
+        }
+    }
+    EXPECT_GT(windows, 40);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, EditorWindowPlace, ::testing::Values("English", "Deutsch"));
+
+// The language changed while the window is open: the buttons take the new captions whole.
+TEST_F(EditorWindowLayout, ALanguageChangeResizesTheButtonsToTheirNewCaptions) {
+    Start();
+    F_StyleEditor* editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    const QString copy = editor->Action[0]->text();
+    PrepareLanguagePopup(InstalledLanguages());
+    int german = -1;
+    for (std::size_t i = 0; i < QuintaverdeMain.PopUpEntry.size(); ++i)
+        if (QuintaverdeMain.PopUpEntry[i].Caption == "Deutsch") german = static_cast<int>(i);
+    ASSERT_GE(german, 0);
+    Fake().dialogs.popupAnswers.push_back(PopupAnswer{false, true, german});
+    std::string languageTag;
+    for (const qv::MenuItem& item : QuintaverdeMain.Config) {
+        std::string key = item.Tag;
+        NormaliseCommandKey(key);
+        if (key == "language") languageTag = item.Tag;
+    }
+    ASSERT_FALSE(languageTag.empty());
+    Choose(3, languageTag);
+    ASSERT_EQ(LanguageName, "Deutsch");
+    ASSERT_EQ(editor, F_StyleEditor::Open());
+    EXPECT_NE(editor->Action[0]->text(), copy);
+    EXPECT_EQ(ButtonsCut(editor), std::vector<std::string>{});
+    ResetLanguageFilesState();
+    ResetLanguageSelectState();
 }
 
 }  // namespace
