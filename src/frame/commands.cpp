@@ -213,13 +213,17 @@ void SaveDestinationStyle() {
     }
     Guarded([] {
         // The save of the destination's maker, as SaveStyle hands it on, with its result: a
-        // written file is named on the status line, which the save itself leaves empty. A save
-        // that failed has said why and leaves the line as it is.
+        // written file is named on the status line. A save that failed has said why and leaves
+        // the line as it is.
         const std::uint8_t model = DestinationModel;
         const MakerId maker = StyleStepMakerOf(model);
         const bool saved = maker != MakerId::None && ModuleOf(maker).SaveStyle(model, RolandStyleExtension(model));
         if (Engine.ShowStyleInfo) Engine.ShowStyleInfo();
-        if (saved) ShowStatus(101, SavedFileText(CurrentFileName));
+        if (!saved) return;
+        // What the save itself told (the parts the automatic variation changed) stays on the
+        // line after the file's name.
+        const std::string told = TrimBlanks(GetStatusText(StatusLabelPage(CurrentPage)));
+        ShowStatus(101, SavedFileText(CurrentFileName) + (told.empty() ? std::string() : ". " + told));
     });
 }
 

@@ -149,7 +149,9 @@ TEST_F(AutoVariRoad, ASaveThatMakesEqualPartsDifferentSaysSoOnce) {
     // The converter's own status line tells it, and names every part and track that changed.
     const std::string status = converter.StatusInfo->text().toStdString();
     EXPECT_EQ(status, GetStatusText(CurrentPage));
-    const std::string lead = "  Option auto_vari made equal parts different: ";
+    // After the name of the written file, which every successful save shows.
+    const std::string saved = "  Saved: " + path + ". ";
+    const std::string lead = saved + "Option auto_vari made equal parts different: ";
     ASSERT_EQ(status.substr(0, lead.size()), lead) << status;
     const Holdings after = HeldTracks();
     for (int p = 0; p < DestinationPartCount; ++p) {
@@ -166,7 +168,7 @@ TEST_F(AutoVariRoad, ASaveThatMakesEqualPartsDifferentSaysSoOnce) {
         }
     }
     const std::string log = ReadLog();
-    EXPECT_NE(log.find("Save " + path + ": " + status.substr(2) + "\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Save " + path + ": " + status.substr(saved.size()) + "\r\n"), std::string::npos) << log;
     EXPECT_TRUE(EqualPairs().empty());
 
     // Without equal parts the next save tells nothing of the option.

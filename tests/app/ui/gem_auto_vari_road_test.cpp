@@ -120,11 +120,13 @@ TEST_F(GemAutoVariRoad, ASaveThatMakesEqualPartsDifferentSaysSoOnce) {
     // The converter's own status line tells it, once, and the log keeps it with the file.
     const std::string status = converter.StatusInfo->text().toStdString();
     EXPECT_EQ(status, GetStatusText(CurrentPage));
-    const std::string lead = "  Option auto_vari made equal parts different: ";
+    // After the name of the written file, which every successful save shows.
+    const std::string saved = "  Saved: " + path + ". ";
+    const std::string lead = saved + "Option auto_vari made equal parts different: ";
     ASSERT_EQ(status.substr(0, lead.size()), lead) << status;
     EXPECT_EQ(Occurrences(status, "auto_vari"), 1u) << status;
     const std::string log = ReadLog();
-    EXPECT_EQ(Occurrences(log, "Save " + path + ": " + status.substr(2) + "\r\n"), 1u) << log;
+    EXPECT_EQ(Occurrences(log, "Save " + path + ": " + status.substr(saved.size()) + "\r\n"), 1u) << log;
     EXPECT_EQ(Occurrences(log, "auto_vari"), 1u) << log;
     // The style being edited keeps its equal parts; only the file was varied.
     EXPECT_EQ(EqualPairs(), equal);
@@ -138,8 +140,9 @@ TEST_F(GemAutoVariRoad, ASaveThatMakesEqualPartsDifferentSaysSoOnce) {
             << first << " = " << second << " untold: " << status;
     }
     // The next save of the same style varies its file again and tells it again, once more.
-    Save(converter, Home().Path() + "/AGAIN.U02");
-    EXPECT_EQ(converter.StatusInfo->text().toStdString(), status);
+    const std::string again = Home().Path() + "/AGAIN.U02";
+    Save(converter, again);
+    EXPECT_EQ(converter.StatusInfo->text().toStdString(), "  Saved: " + again + ". " + status.substr(saved.size()));
     EXPECT_EQ(Occurrences(ReadLog(), "auto_vari"), 2u) << ReadLog();
 
     LoadBack(converter, path);
