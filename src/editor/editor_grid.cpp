@@ -316,6 +316,13 @@ std::vector<TrackColumnPlace> Level2Layout(const EditorShape& s, int lines, bool
         if (b % 24 == 0) height -= 210;
         if (ss) height -= 990;
         if (b == 8) height -= 255;
+        // The rows stand closer on a small screen, but not always close enough for the height
+        // above: a frame its rows would run past reaches to its last row and a little beyond.
+        int rowsBottom = 0;
+        for (int g = 0; g < c.groups; ++g)
+            for (int t = 0; t < c.tracksPerGroup; ++t)
+                rowsBottom = std::max(rowsBottom, Level2Label(s, g, t, c.tracksPerGroup, false, ss).Bottom());
+        if (rowsBottom > height) height = rowsBottom + 90;
         c.frame = {x, y, width, height};
         columns.push_back(c);
     }
@@ -353,6 +360,14 @@ std::vector<TrackNameLabel> TrackNameColumn(const EditorShape& s, int lines, boo
     const int tracksPerGroup = s.model == 33 ? 16 : stride;
     // Only the Z 1000's pages of six have a second row of columns to name.
     const bool secondRow = s.model == 37 && !KawaiIntroOrEnding(s.partOffset);
+    // The second row of columns starts 300 below the first column's frame.
+    int secondRowDrop = 2940;
+    if (secondRow) {
+        EditorShape first = s;
+        first.shownParts = 1;
+        const std::vector<TrackColumnPlace> columns = Level2Layout(first, lines, ss);
+        if (!columns.empty()) secondRowDrop = columns[0].frame.height + 300;
+    }
     for (int r = 0; r < (secondRow ? 2 : 1); ++r)
         for (int t = 0; t < lines; ++t) {
             TrackNameLabel n;
@@ -360,7 +375,7 @@ std::vector<TrackNameLabel> TrackNameColumn(const EditorShape& s, int lines, boo
             n.element = k + 8 * r;
             const int group = s.model == 33 ? 0 : k / tpc;
             const int track = s.model == 33 ? k : k % tpc;
-            n.top = Level2Label(s, group, track, tracksPerGroup, true, ss).top + 60 + 2940 * r;
+            n.top = Level2Label(s, group, track, tracksPerGroup, true, ss).top + 60 + secondRowDrop * r;
             if (s.model == 33) {
                 n.caption = std::to_string(t + 1);
                 n.fontSize = 7;

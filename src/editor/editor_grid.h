@@ -122,8 +122,8 @@ GridRect Level2Label(const EditorShape& shape, int group, int track, int tracksP
 bool Level2TrackHidden(const EditorShape& shape, int column, int track);
 
 // The column of track names beside the tracks level: one label per track row, level with
-// the pattern labels of column 0 (a second row of labels, 2940 lower, beside the second row
-// of columns of the Kawai pages of six).
+// the pattern labels of column 0 (a second row of labels, the first column's height + 300
+// lower, beside the second row of columns of the Kawai pages of six).
 struct TrackNameLabel {
     int element = 0;   // row k + 8 x second row
     int top = 0;

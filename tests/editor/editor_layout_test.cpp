@@ -159,6 +159,65 @@ TEST(EditorLayout, TracksLevelColumns) {
     EXPECT_FALSE(Level2TrackHidden(Shape(25, 2, 14), 0, 5));
 }
 
+// Every track row of a column, label and play button, empty or not, ends inside its frame
+// on either screen; on the normal screen the frames keep their heights.
+TEST(EditorLayout, TracksLevelRowsEndInsideTheirFrames) {
+    struct Case {
+        const char* name;
+        int model, offset, shown, lines, chordGroups, tpc;
+        int normalHeight;   // of the first column
+    };
+    const Case cases[] = {
+        {"three groups of five", 24, 0, 4, 15, 3, 5, 4680},
+        {"Technics, with the name field", 3, 0, 4, 15, 3, 5, 4935},
+        {"Ketron mains", 25, 0, 4, 24, 3, 8, 6765},
+        {"Ketron intros, two groups", 25, 4, 3, 16, 3, 8, 4935},
+        {"SFF", 33, 0, 4, 16, 3, 8, 4935},
+        {"the Roland E-600", 7, 2, 2, 18, 3, 8, 5445},
+        {"the Roland E-600's intros", 7, 0, 2, 18, 3, 8, 3915},
+        {"Kawai page of six", 37, 0, 6, 8, 3, 8, 2640},
+        {"Kawai intro", 37, 6, 1, 24, 3, 8, 6765},
+        {"Kawai CP", 38, 0, 6, 8, 3, 8, 2640},
+    };
+    for (const Case& c : cases) {
+        if (c.model == 37 || c.model == 38) SetRoles({{0, 1, 2, 3, 4, 5}, {6}, {7, 8, 9, 10, 11, 12}, {13}});
+        else if (c.model == 7) SetRoles({{2, 3, 4, 5}, {0, 1}, {6, 7, 8, 9}, {10, 11}});
+        else SetRoles({{0, 1, 2, 3}, {4, 5, 6}, {7, 8, 9, 10}, {11, 12, 13}});
+        const EditorShape s = Shape(c.model, 2, 14, c.chordGroups, c.tpc, c.offset, c.shown);
+        for (const bool small : {false, true}) {
+            const std::vector<TrackColumnPlace> columns = Level2Layout(s, c.lines, small);
+            ASSERT_FALSE(columns.empty()) << c.name;
+            if (!small) {
+                EXPECT_EQ(columns[0].frame.height, c.normalHeight) << c.name;
+            }
+            for (std::size_t i = 0; i < columns.size(); ++i) {
+                const TrackColumnPlace& column = columns[i];
+                for (int g = 0; g < column.groups; ++g)
+                    for (int t = 0; t < column.tracksPerGroup; ++t)
+                        for (const bool enabled : {true, false}) {
+                            const GridRect r = Level2Label(s, g, t, column.tracksPerGroup, enabled, small);
+                            EXPECT_LE(r.Bottom(), column.frame.height)
+                                << c.name << (small ? ", small screen" : "") << ", column " << i << " group " << g << " track " << t;
+                            EXPECT_LE(r.Right() + 30 + 270, column.frame.width) << c.name;
+                        }
+            }
+        }
+    }
+    // The second row of names of a Kawai page of six stays level with the second row of
+    // columns, also where the small screen's frames grew to their rows.
+    SetRoles({{0, 1, 2, 3, 4, 5}, {6}, {7, 8, 9, 10, 11, 12}, {13}});
+    const EditorShape kawai = Shape(37, 2, 14, 3, 8, 0, 6);
+    for (const bool small : {false, true}) {
+        const std::vector<TrackColumnPlace> c = Level2Layout(kawai, 8, small);
+        const std::vector<TrackNameLabel> names = TrackNameColumn(kawai, 8, small);
+        ASSERT_EQ(c.size(), 6u);
+        ASSERT_EQ(names.size(), 16u);
+        for (int t = 0; t < 8; ++t)
+            EXPECT_EQ(c[0].frame.top + names[static_cast<std::size_t>(t) + 8].top, c[3].frame.top + names[static_cast<std::size_t>(t)].top)
+                << (small ? "small screen, " : "") << "row " << t;
+    }
+}
+
 TEST(EditorLayout, KawaiPagesOfSixStandInTwoRowsWithTwoRowsOfNames) {
     SetRoles({{0, 1, 2, 3, 4, 5}, {6}, {7, 8, 9, 10, 11, 12}, {13}});
     for (int offset : {0, 7}) {

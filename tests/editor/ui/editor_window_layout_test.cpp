@@ -201,11 +201,7 @@ std::vector<std::string> ButtonsCut(F_StyleEditor* editor) {
         const std::string name = button->text().toStdString();
         if (rooms.caption.width() < needed)
             cut.push_back(name + " needs " + std::to_string(needed) + " gets " + std::to_string(rooms.caption.width()));
-        // Known and left open: on the small screen the track grid's last rows run past the
-        // bottom of their part's frame, play buttons and all.
-        const bool gridRowOnSmallScreen =
-            SmallScreen != 0 && StyleEditLevel != 1 && button->objectName().startsWith(QStringLiteral("btPlay_"));
-        if (!gridRowOnSmallScreen && !button->parentWidget()->rect().contains(rooms.caption))
+        if (!button->parentWidget()->rect().contains(rooms.caption))
             cut.push_back(name + " outside " + button->parentWidget()->objectName().toStdString() + " at " +
                           std::to_string(button->x()) + "," + std::to_string(button->y()));
         for (QAbstractButton* other : buttons)
