@@ -1070,6 +1070,8 @@ void F_StyleConverter::AfterLoad(int result, bool same, bool native) {
     // play buttons of the one before, which Convert would refuse.
     if (result == 0 && !native && !w.mStyleLoaded) {
         SetText(CtlSrcStyleName, "");
+        SetText(CtlSrcTempo, "120");
+        w.CtlSrcTempo = "120";
         // The part labels of a Technics source carry the composer names of the file before.
         for (int k = 0; k < 30; ++k) ComposerNames[static_cast<std::size_t>(k)].clear();
         UpdateSource(SourceModel, false, true);

@@ -336,6 +336,7 @@ TEST_F(Pa80Trial, ARefusedSourceFileLeavesNoStyleOfTheFileBefore) {
     EXPECT_NE(Fake().dialogs.messages.back().text.find("empty"), std::string::npos) << Fake().dialogs.messages.back().text;
     EXPECT_FALSE(StyleConverterWindow.mStyleLoaded);
     EXPECT_TRUE(pa80.CtlSrcStyleName->text().isEmpty());
+    EXPECT_EQ(pa80.CtlSrcTempo->text().toStdString(), "120") << "the tempo of the style before";
 
     const std::string set = Home().Path() + "/GOOD.SET/STYLE/USER01.STY";
     AnswerFileDialog(Home().Path() + "/GOOD.STY");
@@ -382,6 +383,7 @@ TEST_F(Pa80Trial, ARefusedSourceFileLeavesNoStyleOfTheFileBefore) {
         EXPECT_FALSE(StyleConverterWindow.mStyleLoaded);
         EXPECT_EQ(converter.CmbSrcBank->count(), 0) << converter.CmbSrcBank->itemText(0).toStdString();
         EXPECT_TRUE(converter.CtlSrcStyleName->text().isEmpty()) << converter.CtlSrcStyleName->text().toStdString();
+        EXPECT_EQ(converter.CtlSrcTempo->text().toStdString(), "120") << "the tempo of the set before";
     }
 
 }
