@@ -283,11 +283,23 @@ inline bool SecondDrumTrackGoesToNextPart(std::uint8_t sourceModel, int p) {
 
 // Drum notes keep their times: the source's drum notes at whose time no destination note
 // starts. Two notes of one time may become one: the kit maps take some pairs of notes onto
-// one note (a brush kit's 25 and 27 both become 39 in GS).
+// one note (a brush kit's 25 and 27 both become 39 in GS). And the note clean-up of the
+// style model drops a note that repeats the key of a note started at most 6 ticks earlier
+// in its track: where the drum tracks come together, or the kit map gives two notes one
+// key, a source drum note 1 to 6 ticks after another source drum note that the result
+// keeps may so be gone (a flam of a march's snare).
 inline int DrumNotesOffTheirTime(const std::vector<Note>& drums, const std::vector<Note>& result) {
-    std::set<std::int32_t> times;
+    std::set<std::int32_t> times, sourceTimes;
     for (const Note& n : result) times.insert(n.time);
-    return static_cast<int>(std::count_if(drums.begin(), drums.end(), [&](const Note& n) { return !times.count(n.time); }));
+    for (const Note& n : drums) sourceTimes.insert(n.time);
+    auto joinedToEarlier = [&](std::int32_t t) {
+        for (std::int32_t before = t - 6; before < t; ++before)
+            if (sourceTimes.count(before) && times.count(before)) return true;
+        return false;
+    };
+    return static_cast<int>(std::count_if(drums.begin(), drums.end(), [&](const Note& n) {
+        return !times.count(n.time) && !joinedToEarlier(n.time);
+    }));
 }
 
 // Other notes may change pitch, and where tracks of one sound come together a note of
@@ -429,12 +441,10 @@ inline void CheckConvertedStyle(std::uint8_t sourceModel) {
                     << "destination part " << int{p} << " has no source but plays";
                 continue;
             }
-            // A source of the destination's own model and layout feeds each part from the
-            // part of its number: an empty source part (a Pegasus style saved by us has no
-            // second intro or ending) leaves its part empty.
-            const bool ownLayout = SourceModel == DestinationModel && SourcePartRoleCounts == PartRoleCounts;
-            if (ownLayout && PartAssignment[p] != kUnusedPart &&
-                Notes(ImpData, PartAssignment[p], 0, ImpTrackStride - 1).empty()) {
+            // The assignment feeds each part from a source part by the layouts alone: a part
+            // fed by a source part the style leaves empty (a user style without some fills,
+            // a Pegasus style saved by us without a second intro or ending) stays empty.
+            if (PartAssignment[p] != kUnusedPart && Notes(ImpData, PartAssignment[p], 0, ImpTrackStride - 1).empty()) {
                 EXPECT_TRUE(Notes(StyleData, p, 0, lastSlot).empty())
                     << "destination part " << int{p} << " plays though its source part is empty";
                 continue;
