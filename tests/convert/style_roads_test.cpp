@@ -215,11 +215,27 @@ int NotesAdded(int part, std::uint8_t from) {
     for (int slot = 0; slot < ChordGroups * TracksPerChord; ++slot)
         if (StyleData.HasHeader(part, slot)) resultLength = std::max(resultLength, StyleData.Header(part, slot).LengthTicks);
     const int repeats = std::max(1, (resultLength + sourceLength - 1) / sourceLength);
+    // The source's notes per tick (within its length) of chord group `group`; where the
+    // source's chord groups are not the major, minor and seventh ones (Korg chord
+    // variations, Pegasus2 chord types), the converter may build the result's chords from
+    // any of them: the most notes any group starts at that tick.
+    auto sourceCounts = [&](int group) {
+        std::map<std::int32_t, int> counts;
+        const bool common = KeptChordGroups() > 1 || ImpChordGroups <= 1 || IsCommonChordGroup(SourceModel, 1);
+        const int firstGroup = common ? (group < ImpChordGroups ? group : 0) : 0;
+        const int lastGroup = common ? firstGroup : std::max<int>(ImpChordGroups, 1) - 1;
+        for (int g = firstGroup; g <= lastGroup; ++g) {
+            std::map<std::int32_t, int> one;
+            for (const Note& n : Notes(ImpData, from, g * ImpTrackStride, g * ImpTrackStride + ImpTrackStride - 1))
+                ++one[n.time % sourceLength];
+            for (const auto& [time, count] : one) counts[time] = std::max(counts[time], count);
+        }
+        return counts;
+    };
     int added = 0;
     for (int group = 0; group < KeptChordGroups(); ++group) {
-        const int first = (group < ImpChordGroups ? group : 0) * ImpTrackStride;
-        std::map<std::int32_t, int> source, result;
-        for (const Note& n : Notes(ImpData, from, first, first + ImpTrackStride - 1)) ++source[n.time % sourceLength];
+        const std::map<std::int32_t, int> source = sourceCounts(group);
+        std::map<std::int32_t, int> result;
         for (const Note& n : GroupNotes(StyleData, part, group)) ++result[n.time % sourceLength];
         for (const auto& [time, count] : result) {
             const auto it = source.find(time);
