@@ -242,7 +242,9 @@ int NotesAdded(int part, std::uint8_t from) {
     for (int group = 0; group < KeptChordGroups(); ++group) {
         std::vector<std::vector<SourceTrackNotes>> sources;
         if (common) {
-            sources.push_back(SourceGroupTracks(from, group < ImpChordGroups ? group : 0));
+            // A group the source leaves empty is built from its major group.
+            std::vector<SourceTrackNotes> own = SourceGroupTracks(from, group < ImpChordGroups ? group : 0);
+            sources.push_back(own.empty() ? SourceGroupTracks(from, 0) : std::move(own));
         } else {
             for (int g = 0; g < std::max<int>(ImpChordGroups, 1); ++g) sources.push_back(SourceGroupTracks(from, g));
         }
