@@ -254,7 +254,17 @@ int NotesAdded(int part, std::uint8_t from) {
             for (const SourceTrackNotes& t : tracks) count += t.count * ((resultLength + t.length - 1) / t.length);
             most = std::max(most, count);
         }
-        const std::vector<Note> result = GroupNotes(StyleData, part, group);
+        // A track that plays for several chord groups (a Yamaha track for the major and the
+        // seventh chord, built from the major group) is the lowest of them's.
+        std::vector<Note> result;
+        for (int slot = 0; slot < ChordGroups * TracksPerChord; ++slot) {
+            if (!SlotPlaysGroup(part, slot, group)) continue;
+            bool lower = false;
+            for (int g = 0; g < group; ++g) lower = lower || SlotPlaysGroup(part, slot, g);
+            if (lower) continue;
+            const std::vector<Note> track = Notes(StyleData, part, slot, slot);
+            result.insert(result.end(), track.begin(), track.end());
+        }
         int unexplained = 0;
         for (const Note& n : result) {
             const bool played = std::any_of(sources.begin(), sources.end(), [&](const auto& tracks) {
