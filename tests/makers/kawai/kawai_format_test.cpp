@@ -160,7 +160,8 @@ void FillStyle(std::uint8_t model) {
     const bool cp = model == kKawaiCpModel;
     const std::uint8_t intro = cp ? 4 : 6;
     const std::uint8_t fill = cp ? 6 : 7;
-    PutTrack(0, 0, 0, {{0, 0xC0, 8, 0, 127}, {0, 0x90, 36, 100, 2}, {192, 0x90, 38, 90, 2}, {384, 0x90, 42, 80, 2}}, 1536);
+    // Drum notes of the lengths a converted style brings: a long one takes the six-byte item.
+    PutTrack(0, 0, 0, {{0, 0xC0, 8, 0, 127}, {0, 0x90, 36, 100, 2}, {192, 0x90, 38, 90, 40}, {384, 0x90, 42, 80, 600}}, 1536);
     PutTrack(0, 0, 3,
              {{0, 0xC0, 0, 8, 0},
               {0, 0xB0, 7, 100},
@@ -175,6 +176,11 @@ void FillStyle(std::uint8_t model) {
         if (t != 3) StyleHeaders(0, t).LengthTicks = 1536;
     StyleHeaders(0, 0).LengthTicks = 1536;
     PutTrack(intro, 1, 5, {{0, 0xC0, 4, 0, 0}, {0, 0x90, 62, 100, 40000}}, 40704);   // a long intro track
+    // A note of no length, and a key struck twice at once: the file holds them, and so
+    // does the style loaded from it.
+    PutTrack(intro, 0, 4, {{0, 0x90, 50, 90, 0}, {96, 0x90, 52, 90, 100}, {96, 0x90, 52, 80, 50}}, 40704);
+    // A part has one length in all its tracks.
+    for (int s = 0; s < 16; ++s) StyleHeaders(intro, s).LengthTicks = 40704;
     PutTrack(fill, 0, 2, {{10, 0x90, 48, 64, 4}}, 768);
     TrackHeader& h = StyleHeaders(0, 3);
     h.Sound = 0;
@@ -207,13 +213,15 @@ TEST(KawaiRoundTrip, LoadSaveLoadSaveReachesAFixedPoint) {
                                           {200, 0xE0, 0, 70},      {400, 0x90, 64, 90, 600}, {768, 0xB0, 11, 80},
                                           {800, 0xF3, 3, 4},       {1000, 0x90, 67, 70, 300}};
         EXPECT_EQ(TrackEvents(StyleData, 0, 3), expected);
-        // Drum notes keep 2 ticks; the kit program keeps its bank LSB of 127.
+        // Drum notes keep the lengths the file holds; the kit program keeps its bank LSB of 127.
         EXPECT_EQ(TrackEvents(StyleData, 0, 0),
-                  (std::vector<Ev>{{0, 0xC0, 8, 0, 127}, {0, 0x90, 36, 100, 2}, {192, 0x90, 38, 90, 2}, {384, 0x90, 42, 80, 2}}));
+                  (std::vector<Ev>{{0, 0xC0, 8, 0, 127}, {0, 0x90, 36, 100, 2}, {192, 0x90, 38, 90, 40}, {384, 0x90, 42, 80, 600}}));
         const std::uint8_t intro = model == kKawaiCpModel ? 4 : 6;
         // The long track and its long note: nothing wraps at 32768 ticks.
         EXPECT_EQ(TrackEvents(StyleData, intro, 8 + 5), (std::vector<Ev>{{0, 0xC0, 4, 0, 0}, {0, 0x90, 62, 100, 40000}}));
         EXPECT_EQ(StyleHeaders(intro, 8 + 5).LengthTicks, 40704);
+        EXPECT_EQ(TrackEvents(StyleData, intro, 4),
+                  (std::vector<Ev>{{0, 0x90, 50, 90, 0}, {96, 0x90, 52, 90, 100}, {96, 0x90, 52, 80, 50}}));
         const TrackHeader& h = StyleHeaders(0, 3);
         EXPECT_EQ(h.BankSelectMsb, 8);
         EXPECT_EQ(h.Volume, 90);
@@ -226,7 +234,9 @@ TEST(KawaiRoundTrip, LoadSaveLoadSaveReachesAFixedPoint) {
         EXPECT_EQ(h.ModelParam3, 28);
         EXPECT_EQ(h.LengthTicks, 1536);
 
+        // The save of the style as loaded writes what was read, byte for byte.
         const Bytes second = SaveImage();
+        EXPECT_EQ(second, first);
         ASSERT_TRUE(LoadImage(second, model));
         EXPECT_EQ(SaveImage(), second);
     }
