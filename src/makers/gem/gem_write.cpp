@@ -84,6 +84,33 @@ void MakeAutomaticVariations() {
     FindIdenticalPartsInRange(14, 15);
 }
 
+std::int32_t notesLeftOut = 0;
+
+// The notes of the chord groups that KeepFirstChordGroup(0, 15) is about to empty.
+std::int32_t NotesOutsideFirstChordGroups() {
+    std::int32_t n = 0;
+    for (int p = 0; p <= 15; ++p) {
+        int keep = -1;
+        for (int c = 0; c < 3 && keep < 0; ++c)
+            if (ChordGroupHasData(StyleData, static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(p))) keep = c;
+        if (keep < 0) continue;
+        for (int c = 0; c < ChordGroups; ++c) {
+            if (c == keep) continue;
+            for (int t = 0; t < TracksPerChord; ++t) {
+                const int slot = c * TracksPerChord + t;
+                if (!StyleHeaders.Contains(p, slot)) continue;
+                const TrackHeader& h = StyleHeaders(p, slot);
+                for (std::int32_t i = 0; i < h.EventCount; ++i) {
+                    const std::size_t at = static_cast<std::size_t>(h.FirstEvent + i);
+                    if (at >= StyleEvents.size()) break;
+                    n += GetEventType(StyleEvents[at].Status) == 9 && StyleEvents[at].Data2 > 0;
+                }
+            }
+        }
+    }
+    return n;
+}
+
 bool Holds(int p, int slot) { return StyleHeaders.Contains(p, slot) && StyleHeaders(p, slot).EventCount >= 2; }
 
 void EncodeWk2Event(const MidiEvent& e, std::uint8_t t, Writer& w) {
@@ -92,7 +119,7 @@ void EncodeWk2Event(const MidiEvent& e, std::uint8_t t, Writer& w) {
     if (type == 9) {
         const std::int32_t l = LengthOf(e) / 8;
         if (l >= 256) w.Put({0x00, pos, B(0x90 + t), t, e.Data1, e.Data2});
-        else w.Put({0x10, pos, B(std::max(l, 8)), t, e.Data1, e.Data2});
+        else w.Put({0x10, pos, B(std::max(l, 1)), t, e.Data1, e.Data2});   // at least one file tick
     } else if (type == 8) {
         w.Put({0x00, pos, B(0x90 + t), t, e.Data1, 0});
     } else if (type >= 10 && type <= 14) {
@@ -304,7 +331,9 @@ std::int32_t WriteWk2StyleFile() {
     std::vector<bool> flags;
     // The record of varied parts covers both passes: the second one keeps what the first changed.
     ForgetVariedParts();
+    notesLeftOut = 0;
     for (int pass = 1; pass <= 2; ++pass) {
+        if (pass == 2) notesLeftOut = NotesOutsideFirstChordGroups();
         if (pass == 2 || MajOnlyAll != 0) KeepFirstChordGroup(0, 15);
         else if (MajOnlyVari != 0) KeepFirstChordGroup(0, 3);
         if (AutoVari != 0) MakeAutomaticVariations();
@@ -349,6 +378,8 @@ std::int32_t WriteWk2StyleFile() {
     }
     return 0;
 }
+
+std::int32_t Wk2NotesLeftOut() { return notesLeftOut; }
 
 std::int32_t WriteGemBankFile() {
     static constexpr std::array<std::uint8_t, 16> kOrder = {0, 8, 4, 12, 1, 9, 5, 13, 2, 10, 6, 14, 3, 11, 7, 15};

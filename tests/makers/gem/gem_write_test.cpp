@@ -94,10 +94,10 @@ TEST_F(GemWrite, Wk2RoundTripKeepsNotesProgramsAndControllers) {
     const std::vector<Ev> expected = {{0, 0x90, 60, 80, 96}, {96, 0xB0, 7, 100, 0}, {192, 0x90, 64, 70, 2040},
                                       {200, 0x90, 67, 70, 2048}};
     EXPECT_EQ(TrackEvents(StyleData, 0, 2), expected) << "short lengths keep whole file ticks";
-    // Drums last one tick; the four-bar part holds them once.
-    EXPECT_EQ(TrackEvents(StyleData, 0, 0), (std::vector<Ev>{{0, 0x90, 36, 100, 1}, {384, 0x90, 38, 90, 1}}));
-    // A note shorter than 8 file ticks is stored as 8; a one-bar main repeats nowhere else.
-    EXPECT_EQ(TrackEvents(StyleData, 1, 5 + 1), (std::vector<Ev>{{0, 0x90, 40, 100, 64}}));
+    // A note shorter than a file tick (8 ticks) lasts one; drums keep their lengths too; the
+    // four-bar part holds them once, and a one-bar main repeats nowhere else.
+    EXPECT_EQ(TrackEvents(StyleData, 0, 0), (std::vector<Ev>{{0, 0x90, 36, 100, 8}, {384, 0x90, 38, 90, 8}}));
+    EXPECT_EQ(TrackEvents(StyleData, 1, 5 + 1), (std::vector<Ev>{{0, 0x90, 40, 100, 8}}));
     EXPECT_EQ(StyleHeaders(0, 0).LengthBars, 4);
 }
 
