@@ -1,6 +1,7 @@
 // The GEM style writer: the WK2/3 style file and the BANK.BNK and HEADER.HDR of a bank, built
 // from the style buffer and the data kept from the file the style was loaded from.
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "common/file_io.h"
@@ -282,6 +283,51 @@ void StoreGemStyleSettings(std::uint8_t model) {
     }
 }
 
+namespace {
+
+// The pan the load reads back from the track record of a position.
+std::int32_t PanAsLoaded(std::int32_t pan) {
+    const std::int32_t p = std::clamp<std::int32_t>(pan < 0 ? 64 : pan, 0, 127);
+    if (DestinationModel == kGemWk2Model) return 2 * (p / 2);
+    return std::clamp(64 + 2 * ((p - 64) / 2), 0, 127);
+}
+
+// The start settings of a track that the file's track records do not carry: the records
+// hold one volume and pan per track position (those of part 0 after StoreGemStyleSettings)
+// and no reverb, chorus, expression, resonance or brightness. These go into the track as
+// controllers at tick 0, where the track does not start with its own.
+void AddStartControllers(const TrackHeader& h, int t, EventList& list) {
+    const TrackHeader position = StyleHeaders.Contains(0, t) ? StyleHeaders(0, t) : TrackHeader{};
+    const std::int32_t positionVolume = std::clamp<std::int32_t>(position.Volume < 0 ? 100 : position.Volume, 0, 127);
+    const std::int32_t volume = h.Volume < 0 ? -1 : std::clamp<std::int32_t>(h.Volume, 0, 127);
+    const std::int32_t pan = h.Pan < 0 ? -1 : std::clamp<std::int32_t>(h.Pan, 0, 127);
+    const std::array<std::pair<std::uint8_t, std::int32_t>, 7> settings = {{
+        {7, volume != positionVolume ? volume : -1},
+        {10, pan >= 0 && pan != PanAsLoaded(position.Pan) ? pan : -1},
+        {11, h.Expression},
+        {91, h.Reverb},
+        {93, h.Chorus},
+        {71, h.Resonance},
+        {74, h.Brightness},
+    }};
+    std::size_t at = 0;
+    for (const auto& [number, value] : settings) {
+        if (value < 0 || value > 127) continue;
+        const bool own = std::any_of(list.begin(), list.end(), [number](const MidiEvent& e) {
+            return e.Time == 0 && GetEventType(e.Status) == 11 && e.Data1 == number;
+        });
+        if (own) continue;
+        MidiEvent e{};
+        e.Time = 0;
+        e.Status = static_cast<std::uint8_t>(0xB0 | (t & 0x0F));
+        e.Data1 = number;
+        e.Data2 = static_cast<std::uint8_t>(value);
+        list.insert(list.begin() + static_cast<std::ptrdiff_t>(at++), e);
+    }
+}
+
+}  // namespace
+
 std::int32_t CollectGemBlockTracks(std::uint8_t p, std::uint8_t c, std::vector<bool>& flags) {
     ClearTmpData();
     if (!TmpHeaders.Contains(0, 7)) TmpHeaders.Dim(0, 24);
@@ -317,6 +363,7 @@ std::int32_t CollectGemBlockTracks(std::uint8_t p, std::uint8_t c, std::vector<b
                 list.push_back(off);
             }
         }
+        AddStartControllers(h, t, list);
         std::stable_sort(list.begin(), list.end(), [](const MidiEvent& a, const MidiEvent& b) { return a.Time < b.Time; });
         const std::int32_t n = static_cast<std::int32_t>(list.size());
         SetEndMarker(list, n, static_cast<std::uint8_t>(t));

@@ -115,15 +115,12 @@ TEST_F(GemWrite, BankRoundTripInBothRecordModes) {
         EXPECT_EQ(DestinationTempo, 121);
         EXPECT_EQ(DestinationTimeSignature.Numerator, 3);
         EXPECT_EQ(DestinationTimeSignature.Denominator, 4);
-        // Short notes count whole steps of 4 ticks; a short program change before the first
-        // note names the track's sound, a long one stays an event.
+        // Short notes count whole steps of 4 ticks; a program change before the first note,
+        // short or long record, names the track's sound.
         const std::int32_t shortest = compressed != 0 ? 4 : 3;
-        std::vector<Ev> expected = {{0, 0x90, 60, 80, shortest}, {500, 0x90, 62, 81, 1500}, {600, 0xE0, 0, 64, 0}};
-        if (compressed == 0) expected.insert(expected.begin(), Ev{0, 0xC0, 10, 3, 0});
+        const std::vector<Ev> expected = {{0, 0x90, 60, 80, shortest}, {500, 0x90, 62, 81, 1500}, {600, 0xE0, 0, 64, 0}};
         EXPECT_EQ(TrackEvents(StyleData, 4, 2 * 8 + 7), expected);
-        if (compressed != 0) {
-            EXPECT_EQ(StyleHeaders(4, 2 * 8 + 7).Sound, 3 * 128 + 10);
-        }
+        EXPECT_EQ(StyleHeaders(4, 2 * 8 + 7).Sound, 3 * 128 + 10);
         EXPECT_EQ(StyleHeaders(4, 0).LengthTicks, 1152);
     }
 }
@@ -147,13 +144,8 @@ TEST_F(GemWrite, LoadSaveLoadSaveReachesAFixedPoint) {
         EXPECT_EQ(ReadFile(one), saved);
         // Two sounds on position 3: each track begins with its own program change in the
         // file, which the load turns back into the track's sound.
-        if (model == kGemWk2Model) {
-            EXPECT_EQ(StyleHeaders(0, 3).Sound, 48);
-            EXPECT_EQ(StyleHeaders(2, 3).Sound, 0);
-        } else {
-            EXPECT_EQ(TrackEvents(StyleData, 0, 3).front(), (Ev{0, 0xC0, 48, 0, 0}));
-            EXPECT_EQ(TrackEvents(StyleData, 2, 3).front(), (Ev{0, 0xC0, 0, 0, 0}));
-        }
+        EXPECT_EQ(StyleHeaders(0, 3).Sound, 48);
+        EXPECT_EQ(StyleHeaders(2, 3).Sound, 0);
         EXPECT_EQ(TrackEvents(StyleData, 9, TracksPerChord + 4), (std::vector<Ev>{{0, 0x90, 62, 80, 4000}}));
     }
 }
