@@ -9,6 +9,8 @@
 #include "makers/kawai/kawai.h"
 #include "makers/kawai/kawai_tables.h"
 #include "makers/kawai/kawai_test_support.h"
+#include "common/fake_platform.h"
+#include "support/temp_folder.h"
 
 namespace qv {
 namespace {
@@ -239,6 +241,32 @@ TEST(KawaiRoundTrip, LoadSaveLoadSaveReachesAFixedPoint) {
         EXPECT_EQ(second, first);
         ASSERT_TRUE(LoadImage(second, model));
         EXPECT_EQ(SaveImage(), second);
+    }
+}
+
+// Mains and fills have no minor chord group in the file: the save tells how many notes stay
+// behind; the intro's minor group is written and says nothing.
+TEST(KawaiSave, TellsHowManyNotesTheFileCannotHold) {
+    for (std::uint8_t model : {kKawaiZ1000Model, kKawaiCpModel}) {
+        SCOPED_TRACE(model == kKawaiCpModel ? "CP" : "Z1000");
+        SetUpDestination(model);
+        testing::TempFolder folder;
+        const std::uint8_t intro = model == kKawaiCpModel ? 4 : 6;
+        const std::uint8_t fill = model == kKawaiCpModel ? 6 : 7;
+        PutTrack(intro, 1, 3, {{0, 0x90, 60, 100, 96}});
+        PutTrack(0, 0, 3, {{0, 0x90, 60, 100, 96}});
+        const auto save = [&](const std::string& name) {
+            Fake().dialogs.messages.clear();
+            Fake().dialogs.fileAnswers.push_back({true, folder.File(name), 1});
+            return SaveKawaiStyle();
+        };
+        ASSERT_TRUE(save("A.AL2"));
+        EXPECT_TRUE(Fake().dialogs.messages.empty());
+        PutTrack(0, 1, 3, {{0, 0x90, 63, 100, 96}, {96, 0x90, 63, 0, 96}, {192, 0xB0, 7, 90}});
+        PutTrack(fill, 1, 5, {{0, 0x90, 63, 100, 96}, {96, 0x90, 65, 100, 96}});
+        ASSERT_TRUE(save("B.AL2"));
+        ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
+        EXPECT_NE(Fake().dialogs.messages[0].text.find("\n3 notes "), std::string::npos) << Fake().dialogs.messages[0].text;
     }
 }
 
