@@ -203,5 +203,38 @@ TEST_F(GemWrite, ShippedTemplatesAreTheWritersOutput) {
     EXPECT_GE(GemStyleNames[4].size(), 32u);
 }
 
+// The track records hold one volume and pan per track position and no other start setting:
+// a track's own start settings come back as controllers at its start; what the records
+// give back, or what the track starts with itself, is not written twice.
+TEST_F(GemWrite, StartSettingsTheTrackRecordsCannotHoldComeBackAsControllers) {
+    for (const std::uint8_t model : {kGemWk2Model, kGemWk8Model}) {
+        SCOPED_TRACE(int(model));
+        SetUpDestination(model);
+        PutTrack(0, 0, 3, {{0, 0x90, 60, 80, 96}});
+        PutTrack(4, 1, 3, {{0, 0xB0, 93, 33, 0}, {0, 0x90, 62, 80, 96}});
+        TrackHeader& position = StyleHeaders(0, 3);
+        position.Volume = 100;
+        position.Pan = 64;
+        position.Reverb = 40;
+        TrackHeader& own = StyleHeaders(4, TracksPerChord + 3);
+        own.Volume = 70;
+        own.Pan = 20;
+        own.Expression = 110;
+        own.Chorus = 10;   // the track starts with its own chorus
+        own.Brightness = 90;
+        ASSERT_TRUE(SaveAndLoad(model == kGemWk2Model ? "START.U01" : "START"));
+        EXPECT_EQ(TrackEvents(StyleData, 0, 3), (std::vector<Ev>{{0, 0xB0, 91, 40, 0}, {0, 0x90, 60, 80, 96}}));
+        EXPECT_EQ(TrackEvents(StyleData, 4, TracksPerChord + 3),
+                  (std::vector<Ev>{{0, 0xB0, 7, 70, 0},
+                                   {0, 0xB0, 10, 20, 0},
+                                   {0, 0xB0, 11, 110, 0},
+                                   {0, 0xB0, 74, 90, 0},
+                                   {0, 0xB0, 93, 33, 0},
+                                   {0, 0x90, 62, 80, 96}}));
+        EXPECT_EQ(StyleHeaders(0, 3).Volume, 100);
+        EXPECT_EQ(StyleHeaders(0, 3).Pan, 64);
+    }
+}
+
 }  // namespace
 }  // namespace qv
