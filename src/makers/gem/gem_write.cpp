@@ -395,7 +395,9 @@ std::int32_t WriteWk2StyleFile() {
         for (int k = 0; k < 16; ++k) {
             const std::uint8_t p = kOrder[static_cast<std::size_t>(k)];
             if (k % 4 == 0) w.Put({B(k / 4), 0, 0, 31, B((DestinationTempo + 1) / 2), 0, 0, 0, 0});
-            for (int c = 0; c < (pass == 2 ? 1 : 3); ++c) {
+            // The second pass left each part one chord group: the one that plays, which is
+            // not always the major one.
+            for (int c = 0; c < 3; ++c) {
                 if (CollectGemBlockTracks(p, static_cast<std::uint8_t>(c), flags) <= 0) continue;
                 w.Put({B((k % 4) * 3 + c)});
                 w.Zero((256 - w.pos % 256) % 256);

@@ -9,6 +9,7 @@
 #include "makers/gem/gem.h"
 #include "makers/gem/gem_test_support.h"
 #include "model/content_tests.h"
+#include "model/memory_manager.h"
 #include "state/program_state.h"
 #include "support/temp_folder.h"
 
@@ -234,6 +235,30 @@ TEST_F(GemWrite, StartSettingsTheTrackRecordsCannotHoldComeBackAsControllers) {
         EXPECT_EQ(StyleHeaders(0, 3).Volume, 100);
         EXPECT_EQ(StyleHeaders(0, 3).Pan, 64);
     }
+}
+
+// Over the WK2/3 memory with its three chord groups but not with one: the file holds each
+// part's first chord group that plays, and the user is told how many notes stayed behind.
+TEST_F(GemWrite, Wk2StyleOverTheMemoryKeepsOneChordGroupAndTellsTheNotesLeftOut) {
+    SetUpDestination(kGemWk2Model);
+    std::vector<Ev> dense;
+    for (int i = 0; i < 400; ++i) dense.push_back({i * 24, 0x90, static_cast<std::uint8_t>(40 + i % 40), 80, 12});
+    for (std::uint8_t p = 0; p < 16; ++p) {
+        PutTrack(p, 0, 1, {{0, 0x90, 60, 80, 96}}, 16);
+        for (std::uint8_t g = 1; g < 3; ++g) PutTrack(p, g, 1, dense, 16);
+    }
+    // Part 15 plays in its minor group only: that group is the one it keeps.
+    ClearStyleTrack(15, 1);
+    ASSERT_TRUE(SaveGemStyleTo(folder_.File("OVER.U01")));
+    EXPECT_EQ(Wk2NotesLeftOut(), 15 * 800 + 400);
+    ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
+    EXPECT_NE(Fake().dialogs.messages[0].text.find("\n12400 notes "), std::string::npos) << Fake().dialogs.messages[0].text;
+    SourceModel = kGemWk2Model;
+    ASSERT_TRUE(LoadGemStyleFile(folder_.File("OVER.U01")));
+    EXPECT_EQ(TrackEvents(StyleData, 0, 1), (std::vector<Ev>{{0, 0x90, 60, 80, 96}}));
+    EXPECT_TRUE(TrackEvents(StyleData, 0, 5 + 1).empty());
+    EXPECT_EQ(TrackEvents(StyleData, 15, 5 + 1).size(), dense.size());
+    EXPECT_TRUE(TrackEvents(StyleData, 15, 10 + 1).empty());
 }
 
 }  // namespace
