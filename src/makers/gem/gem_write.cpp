@@ -310,7 +310,11 @@ void AddStartControllers(const TrackHeader& h, int t, EventList& list) {
         {71, h.Resonance},
         {74, h.Brightness},
     }};
+    // Behind the sound the track starts with, as a load and a second save see the track.
     std::size_t at = 0;
+    while (at < list.size() && list[at].Time == 0 &&
+           (GetEventType(list[at].Status) == 12 || (GetEventType(list[at].Status) == 11 && (list[at].Data1 == 0 || list[at].Data1 == 32))))
+        ++at;
     for (const auto& [number, value] : settings) {
         if (value < 0 || value > 127) continue;
         const bool own = std::any_of(list.begin(), list.end(), [number](const MidiEvent& e) {
