@@ -124,8 +124,6 @@ bool SaveKawaiStyle() {
                 }
             }
         if (left > 0) {
-            LogError("Kawai save " + chosen + ": " + std::to_string(left) +
-                     " notes of the minor chord group of mains and fills are not in the file");
             ShowMessage(48, "A " + ModelName(DestinationModel) +
                                 " style has a minor chord group for intros and endings only.|" + std::to_string(left) +
                                 " notes of the minor chord group of the mains and fills are not in the file.");
