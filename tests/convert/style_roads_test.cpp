@@ -19,6 +19,8 @@
 #include <tuple>
 
 #include "convert/style_roads.h"
+#include "makers/gem/gem.h"
+#include "makers/kawai/kawai.h"
 #include "model/note_reshape.h"
 
 namespace qv {
@@ -193,6 +195,134 @@ struct Normalisation {
 const std::vector<Normalisation>& Normalisations() {
     static const std::vector<Normalisation> rows = {
         // (each maker's rows follow here, one block per maker)
+        // ---- GEM WK2/3, WK4, WK6/8 and Genesys
+        {MakerId::Gem, {}, "name in the file's field",
+         "a WK2/3 file holds 8 characters of the name, a bank 15, ended by a zero byte; the load reads them into "
+         "16 places",
+         [](StyleView& v) {
+             v.name = v.name.substr(0, std::min<std::size_t>(v.name.find('\0'), StyleNameLength));
+             PadName(v, 16);
+         }},
+        {MakerId::Gem, {kGemWk2Model}, "tempo in steps of 2",
+         "a WK2/3 file holds half the tempo in a byte; an odd tempo is saved as the next even one",
+         [](StyleView& v) { v.tempo = (v.tempo + 1) / 2 * 2; }},
+        {MakerId::Gem, {kGemWk2Model}, "one chord group over the WK2/3 memory",
+         "a WK2/3 style over 65000 bytes is saved with the first chord group of each part that plays (the save "
+         "tells how many notes that leaves out)",
+         [](StyleView& v) {
+             if (Wk2NotesLeftOut() == 0) return;
+             std::map<int, int> keep;
+             for (const auto& [key, track] : v.tracks) {
+                 const int group = key.second / TracksPerChord;
+                 auto [it, fresh] = keep.try_emplace(key.first, group);
+                 if (!fresh) it->second = std::min(it->second, group);
+             }
+             std::erase_if(v.tracks, [&keep](const auto& entry) {
+                 return entry.first.second / TracksPerChord != keep[entry.first.first];
+             });
+         }},
+        {MakerId::Gem, {kGemWk2Model}, "24 steps a quarter",
+         "a WK2/3 file counts times and lengths in steps of 8 ticks, a note at least one step; a note of 256 steps "
+         "or more ends on a step of its own, at the part end at the latest",
+         [](StyleView& v) {
+             for (auto& [key, track] : v.tracks) {
+                 for (Item& item : track.items) {
+                     const std::int32_t t = std::get<0>(item);
+                     const std::int32_t start = t - t % 8;
+                     if (std::get<1>(item) == kNote) {
+                         const std::int32_t length = std::get<4>(item);
+                         if (length / 8 >= 256) {
+                             std::int32_t end = t + length;
+                             end -= end % 8;
+                             if (track.settings[kLength] > 0) end = std::min(end, track.settings[kLength]);
+                             std::get<4>(item) = end - start;
+                         } else {
+                             std::get<4>(item) = std::max(length / 8, 1) * 8;
+                         }
+                     }
+                     std::get<0>(item) = start;
+                 }
+                 std::stable_sort(track.items.begin(), track.items.end(),
+                                  [](const Item& a, const Item& b) { return std::get<0>(a) < std::get<0>(b); });
+                 // What the grid moves to tick 0 starts the track, as TakeStyle reads it.
+                 std::erase_if(track.items, [&track](const Item& item) {
+                     if (std::get<0>(item) != 0) return false;
+                     if (std::get<1>(item) == kProgram) {
+                         track.settings[kSound] = std::get<2>(item);
+                         track.settings[kBankMsb] = std::get<3>(item);
+                         track.settings[kBankLsb] = std::get<4>(item);
+                         return true;
+                     }
+                     if (std::get<1>(item) != kController) return false;
+                     for (const auto& [number, setting] : kStartControllers)
+                         if (std::get<2>(item) == number) {
+                             track.settings[setting] = std::get<3>(item);
+                             return true;
+                         }
+                     return false;
+                 });
+                 std::sort(track.items.begin(), track.items.end());
+             }
+         }},
+        {MakerId::Gem, {kGemWk4Model, kGemWk8Model, kGemGenesysModel}, "compressed notes in steps of 4 ticks",
+         "with the option Compressed a bank stores a note shorter than 1024 ticks with its length in steps of 4 "
+         "ticks, at least one step",
+         [](StyleView& v) {
+             if (Compressed == 0) return;
+             for (auto& [key, track] : v.tracks) {
+                 for (Item& item : track.items)
+                     if (std::get<1>(item) == kNote && std::get<4>(item) < 1024)
+                         std::get<4>(item) = std::max(std::get<4>(item), 4) / 4 * 4;
+                 std::sort(track.items.begin(), track.items.end());
+             }
+         }},
+        // ---- Kawai Z 1000 and CP
+        {MakerId::Kawai, {}, "name in the file's field",
+         "the Z 1000 holds 12 characters of the name, the CP 18; the load reads the field into 18 places",
+         [](StyleView& v) {
+             v.name = v.name.substr(0, StyleNameLength);
+             PadName(v, 18);
+         }},
+        {MakerId::Kawai, {}, "one chord group in mains and fills",
+         "the file has a minor chord group for intros and endings only (the save tells how many notes that leaves "
+         "out)",
+         [](StyleView& v) {
+             std::erase_if(v.tracks, [](const auto& entry) {
+                 const int part = entry.first.first;
+                 const bool cp = DestinationModel == kKawaiCpModel;
+                 const bool two = cp ? (part == 4 || part == 5 || part == 10 || part == 11) : (part == 6 || part == 13);
+                 return entry.first.second >= TracksPerChord && !two;
+             });
+         }},
+        {MakerId::Kawai, {}, "2-tick grid", "item offsets and note lengths are counted in units of 2 ticks",
+         [](StyleView& v) {
+             for (auto& [key, track] : v.tracks) {
+                 for (Item& item : track.items) {
+                     std::get<0>(item) -= std::get<0>(item) % 2;
+                     if (std::get<1>(item) == kNote) std::get<4>(item) -= std::get<4>(item) % 2;
+                 }
+                 std::stable_sort(track.items.begin(), track.items.end(),
+                                  [](const Item& a, const Item& b) { return std::get<0>(a) < std::get<0>(b); });
+                 // What the grid moves to tick 0 starts the track, as TakeStyle reads it.
+                 std::erase_if(track.items, [&track](const Item& item) {
+                     if (std::get<0>(item) != 0) return false;
+                     if (std::get<1>(item) == kProgram) {
+                         track.settings[kSound] = std::get<2>(item);
+                         track.settings[kBankMsb] = std::get<3>(item);
+                         track.settings[kBankLsb] = std::get<4>(item);
+                         return true;
+                     }
+                     if (std::get<1>(item) != kController) return false;
+                     for (const auto& [number, setting] : kStartControllers)
+                         if (std::get<2>(item) == number) {
+                             track.settings[setting] = std::get<3>(item);
+                             return true;
+                         }
+                     return false;
+                 });
+                 std::sort(track.items.begin(), track.items.end());
+             }
+         }},
     };
     return rows;
 }
