@@ -508,6 +508,10 @@ TEST_P(StyleRoads, DISABLED_EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
                 SCOPED_TRACE(style.path.filename().string() + " into " + what);
                 ++tally.styles;
                 StartProgram(destination, layout);
+                // The option auto_vari (on by default) makes equal parts different before a
+                // save, on purpose and told to the user (its own road tests show it): the round
+                // trip measures what the file format holds, so it runs without the option.
+                AutoVari = kFalse;
                 ASSERT_TRUE(LoadSource(style)) << "the style is not read";
                 const std::uintmax_t logSize = LogSize();
                 if (!ConvertStyle(SourceModel, DestinationModel)) {
