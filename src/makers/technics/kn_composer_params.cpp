@@ -290,7 +290,8 @@ void WriteKnStyleName() {
         const auto tag = std::find_if(std::begin(kSourceTags), std::end(kSourceTags),
                                       [](const SourceTag& t) { return t.model == SourceModel; });
         if (tag != std::end(kSourceTags)) {
-            std::string text = StyleName + tag->tag;
+            // A style name padded with blanks would push the tag out of the 16 characters.
+            std::string text = TrimBlanks(StyleName) + tag->tag;
             n = CenterText(text, 16);
         }
     }

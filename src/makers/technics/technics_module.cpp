@@ -118,6 +118,17 @@ public:
         WriteKnComposerParts(stylePart, midiFile);
         return true;
     }
+
+    // After every conversion into a KN keyboard: each composer of the bank converted into
+    // gets its minor and seventh copies and its composer tags, then the style name goes into
+    // its memory sound and every composer sound is made one the model has.
+    bool FinishConversion(const FinishContext& context) override {
+        if (!IsKnDestination(context.destinationModel)) return false;
+        const int parts = DestinationPartCount;
+        for (int p = 0; p < parts; ++p) AdaptKnPartNotes(p + parts * context.toConvertBank);
+        WriteKnStyleName();
+        return true;
+    }
 };
 
 }  // namespace
