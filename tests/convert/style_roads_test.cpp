@@ -228,11 +228,12 @@ void KnBendSteps(StyleView& view) {
         std::sort(track.items.begin(), track.items.end());
     }
 }
-// Technics KN1000 to KN3000: the keyboard pans a composer's tracks by their place, not by the record.
-void KnPanBySlot(StyleView& view) {
+// Technics: a composer's tracks are panned by their place in the composer (KN1000 to KN3000
+// by the keyboard, KN5000 by the record the conversion writes), not as a track brings it.
+void KnPanBySlot(StyleView& view, int second, int third) {
     for (auto& [key, track] : view.tracks) {
         const int t = key.second % std::max<int>(TracksPerChord, 1);
-        track.settings[kPan] = t == 2 ? 32 : t == 3 ? 96 : 64;
+        track.settings[kPan] = t == 2 ? second : t == 3 ? third : 64;
     }
 }
 
@@ -247,7 +248,9 @@ const std::vector<Normalisation>& Normalisations() {
         {MakerId::Technics, {1}, "KN1000 tempo in steps of 2", "the KN1000 panel memory keeps the tempo halved",
          [](StyleView& view) { view.tempo -= view.tempo % 2; }},
         {MakerId::Technics, {1, 2, 3}, "KN pan by track", "KN1000 to KN3000 pan a composer track by its place in the composer",
-         KnPanBySlot},
+         [](StyleView& view) { KnPanBySlot(view, 32, 96); }},
+        {MakerId::Technics, {5}, "KN5000 pan by track", "the KN5000 composer record the conversion writes pans its tracks by their place",
+         [](StyleView& view) { KnPanBySlot(view, 12, 116); }},
     };
     return rows;
 }

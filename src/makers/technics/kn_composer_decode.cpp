@@ -146,6 +146,7 @@ EventList DecodeKnComposerStream(std::vector<std::uint8_t>& s, std::uint8_t part
     std::size_t position = 0;
     int lastLength = 0;
     int lastBend = -1;
+    std::int32_t notes = 0;
     while (position < limit) {
         const std::uint8_t x = s[position];
         if (IsEnd(x)) break;
@@ -175,9 +176,10 @@ EventList DecodeKnComposerStream(std::vector<std::uint8_t>& s, std::uint8_t part
             }
             MidiEvent e = At(at, 0x90, static_cast<std::uint8_t>(key), s[position + 3]);
             e.LengthLow = static_cast<std::int16_t>((192 * s[position + 5] + 2 * s[position + 4]) & 32767);
-            // The tag pairs the chord groups' copies of a note: the event's place in its track,
-            // as a conversion numbers them, so that a saved style loads back with its own tags.
-            e.LengthHigh = static_cast<std::int16_t>(list.size() & 32767);
+            // The tag pairs the chord groups' copies of a note: the note's place among the
+            // track's notes, as a conversion numbers them, so a saved style loads back with its
+            // own tags.
+            e.LengthHigh = static_cast<std::int16_t>(notes++ & 32767);
             list.push_back(e);
         } else if (x == 192 || x == 193) {
             MidiEvent e = At(at, 0xC0, s[position + 4], static_cast<std::uint8_t>(x & 1));

@@ -233,7 +233,11 @@ void AdaptKnPartNotes(int slot) {
         const auto n = static_cast<std::int32_t>(list.size());
         PutTmpTrack(list, n, tmpPart, static_cast<std::uint8_t>(e / TracksPerChord), static_cast<std::uint8_t>(e % TracksPerChord));
         if (e < TracksPerChord) {
-            for (std::int32_t i = 0; i < n; ++i) list[static_cast<std::size_t>(i)].LengthHigh = static_cast<std::int16_t>(i & 0x7FFF);
+            // The tag that pairs the chord groups' copies of a note: the note's place among the
+            // track's notes (other events keep what they carry), as the load numbers them.
+            std::int16_t tag = 0;
+            for (MidiEvent& ev : list)
+                if (GetEventType(ev.Status) == 9) ev.LengthHigh = static_cast<std::int16_t>(tag++ & 0x7FFF);
             for (int g = 0; g < std::min<int>(ChordGroups, 3); ++g)
                 PutStyleTrack(list, n, static_cast<std::uint8_t>(slot), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(e));
         }

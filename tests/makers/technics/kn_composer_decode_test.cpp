@@ -42,13 +42,13 @@ TEST_F(KnDecode, NoteAfterABeatStepCarriesItsLengthAndItsPlaceInTheTrack) {
     EXPECT_EQ(list[0].Data1, 60);
     EXPECT_EQ(list[0].Data2, 100);
     EXPECT_EQ(list[0].LengthLow, 288);
-    // The tag is the event's place in the track (the beat step makes no event), as the
-    // conversion numbers a track's events.
+    // The tag is the note's place among the track's notes, as the conversion numbers them.
     EXPECT_EQ(list[0].LengthHigh, 0);
-    Bytes two = {0x90, 0x00, 0x3C, 0x64, 0x30, 0x01, 0x81, 0x81, 0x90, 0x00, 0x40, 0x64, 0x30, 0x01, 0x82};
+    Bytes two = {0x90, 0x00, 0x3C, 0x64, 0x30, 0x01, 0x81, 0xD1, 0x00, 0x20, 0x81, 0x90, 0x00, 0x40, 0x64, 0x30, 0x01, 0x82};
     const EventList pair = DecodeKnComposerStream(two, 3, 0, 1, flag);
-    ASSERT_EQ(pair.size(), 3u);
-    EXPECT_EQ(pair[1].LengthHigh, 1);
+    ASSERT_EQ(pair.size(), 4u);
+    EXPECT_EQ(pair[1].Status, 0xB0);
+    EXPECT_EQ(pair[2].LengthHigh, 1);
 }
 
 TEST_F(KnDecode, EightByteNotesAreTransposedPerChordGroupAndStayInRange) {

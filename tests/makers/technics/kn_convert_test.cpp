@@ -149,7 +149,7 @@ TEST_F(KnConvert, AYamahaStyleBecomesKnComposers) {
 }
 
 // The finishing step: every converted part gets its minor and seventh copies (the notes on
-// their chord tones, each event tagged with its index in the major track), the style name
+// their chord tones, each note tagged with its place among the major track's notes), the style name
 // goes into its memory sound, and the option "compressed" is off again.
 TEST_F(KnConvert, AConvertedStyleGetsItsChordGroupsAndItsNameSound) {
     const std::string sff = folder_.File("ROAD.STY");
@@ -166,11 +166,13 @@ TEST_F(KnConvert, AConvertedStyleGetsItsChordGroupsAndItsNameSound) {
             for (int g = 1; g <= 2; ++g) {
                 const std::vector<MidiEvent> copy = Events(p, g, t);
                 ASSERT_EQ(copy.size(), major.size()) << "group " << g;
+                std::int16_t tag = 0;
                 for (std::size_t i = 0; i < major.size(); ++i) {
                     EXPECT_EQ(copy[i].Time, major[i].Time);
-                    EXPECT_EQ(copy[i].LengthHigh, static_cast<std::int16_t>(i));
-                    EXPECT_EQ(major[i].LengthHigh, static_cast<std::int16_t>(i));
                     if (GetEventType(major[i].Status) != 9) continue;
+                    EXPECT_EQ(copy[i].LengthHigh, tag);
+                    EXPECT_EQ(major[i].LengthHigh, tag);
+                    ++tag;
                     const std::uint8_t key = t == 0 ? major[i].Data1
                                                     : MapNoteToChordTone(static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(g),
                                                                          major[i].Data1, StyleHeaders(p, t).TrackType);
