@@ -285,6 +285,34 @@ TEST_F(KnSet, AnOlderSongsPanelIsMendedInAKn2000) {
     EXPECT_EQ(KnExpandFixupPending, kFalse);
 }
 
+// A newer set loaded into a KN2000 in the converter window with "auto_vari" on: the third
+// and fourth composers are copied to the fifth and sixth before they become variations;
+// outside the converter window nothing is copied.
+TEST_F(KnSet, AutoVariationCopiesAndVariesTheMainsInTheConverter) {
+    for (const std::int16_t page : {std::int16_t{2}, std::int16_t{0}}) {
+        SCOPED_TRACE(page);
+        ResetWorld();
+        ASSERT_TRUE(LoadTemplate(kKn2000));
+        KnFile file(kKn3000);
+        file.Track(2, 2, {0x90, 0, 60, 100, 0, 1}).Track(2, 3, {0x90, 0, 64, 100, 0, 1}).Name(2, "Main C");
+        WriteFile(folder_.File("03AUTO.CMP"), file.Image());
+        AutoVari = kTrue;
+        CurrentPage = page;
+        ASSERT_TRUE(UserLoad(kKn3000, folder_.File("03AUTO.CMP")));
+        ASSERT_EQ(TrackEvents(2, 2), (std::vector<Ev>{{0, 0x90, 60, 100, 192}}));
+        ASSERT_EQ(TrackEvents(2, 3), (std::vector<Ev>{{0, 0x90, 64, 100, 192}}));
+        if (page == 2) {
+            // The copy plays what the third main plays (the variation step may take a track out).
+            const int kept = static_cast<int>(TrackEvents(4, 2).size() + TrackEvents(4, 3).size());
+            EXPECT_GE(kept, 1);
+            EXPECT_EQ(ComposerColumnName(4).substr(0, 6), "Main C");
+        } else {
+            EXPECT_TRUE(TrackEvents(4, 2).empty());
+            EXPECT_TRUE(TrackEvents(4, 3).empty());
+        }
+    }
+}
+
 TEST_F(KnSet, ExpandFixupAveragesTheLowLevels) {
     std::vector<std::uint8_t> image(600, 0);
     const int values[] = {0, 100, 110, 5, 120};
