@@ -239,7 +239,11 @@ void AdaptKnPartNotes(int slot) {
         }
         if (list.empty()) continue;
         const auto n = static_cast<std::int32_t>(list.size());
-        PutTmpTrack(list, n, tmpPart, static_cast<std::uint8_t>(e / TracksPerChord), static_cast<std::uint8_t>(e % TracksPerChord));
+        // The work copy of the source part, where the work buffer has that track (a source of
+        // fewer chord groups or parts has not).
+        const auto g0 = static_cast<std::uint8_t>(e / TracksPerChord);
+        const auto t0 = static_cast<std::uint8_t>(e % TracksPerChord);
+        if (TmpData.HasHeader(tmpPart, TmpData.SlotOf(g0, t0))) PutTmpTrack(list, n, tmpPart, g0, t0);
         if (e < TracksPerChord) {
             // The tag that pairs the chord groups' copies of a note: the note's place among the
             // track's notes (other events keep what they carry), as the load numbers them.
