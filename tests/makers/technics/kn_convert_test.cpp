@@ -187,6 +187,10 @@ TEST_F(KnConvert, AConvertedStyleGetsItsChordGroupsAndItsNameSound) {
     // The name sound of bank 0 and its line in the sound list.
     const std::string name(SoundMemoryBuffer.begin() + 16 + 470 * 37, SoundMemoryBuffer.begin() + 16 + 470 * 37 + 16);
     EXPECT_EQ(name, "   Road <SFF>   ");
+    // The sound list names memory sound 165 (the style's sound of bank 0) after the style.
+    const std::int32_t line = FindTechnicsSoundIndex(165);
+    ASSERT_GE(line, 0);
+    EXPECT_EQ(SoundList[static_cast<std::size_t>(line)].substr(8, 16), "   Road <SFF>   ");
 }
 
 // The events of a style track as a KN composer keeps them: composer tracks carry no MIDI
