@@ -18,9 +18,11 @@
 #include <sstream>
 #include <tuple>
 
+#include "common/rounding.h"
 #include "convert/style_roads.h"
 #include "makers/gem/gem.h"
 #include "makers/kawai/kawai.h"
+#include "makers/technics/technics.h"
 #include "model/note_reshape.h"
 
 namespace qv {
@@ -192,6 +194,51 @@ struct Normalisation {
     }
 }
 
+// Technics: a KN composer keeps times and note lengths in half ticks (96 to a quarter).
+void KnHalfTicks(StyleView& view) {
+    TimesOnGrid(view, 2);
+    for (auto& [key, track] : view.tracks) {
+        for (Item& item : track.items)
+            if (std::get<1>(item) == kNote) {
+                // The length's high part is the note's pairing tag, kept as it is.
+                const int length = std::get<4>(item);
+                std::get<4>(item) = length / 16384 * 16384 + std::min(length % 16384 / 2, 255 * 96 + 95) * 2;
+            }
+        std::sort(track.items.begin(), track.items.end());
+    }
+}
+// Technics: a bend is one 7-bit step of the set's bend range; a bend equal to the one
+// before it says nothing and is not kept.
+void KnBendSteps(StyleView& view) {
+    const int f = KnPitchBendRange == 0 ? 2 : KnPitchBendRange;
+    for (auto& [key, track] : view.tracks) {
+        std::vector<Item> kept;
+        int last = -1;
+        for (const Item& item : track.items) {
+            if (std::get<1>(item) != kPitchBend) {
+                kept.push_back(item);
+                continue;
+            }
+            int v = (std::get<3>(item) - 64) / (3 * f) + 64;
+            v = std::clamp(v, static_cast<int>(RoundHalfEven(64.0 - 24.0 / f)), static_cast<int>(RoundHalfEven(64.0 + 24.0 / f)));
+            if (v == last) continue;
+            last = v;
+            const int wide = std::clamp(3 * f * (v * 128 - 8192) + 8192, 0, 16383);
+            kept.emplace_back(std::get<0>(item), kPitchBend, wide % 128, wide / 128, 0);
+        }
+        track.items = std::move(kept);
+        std::sort(track.items.begin(), track.items.end());
+    }
+}
+// Technics: a composer's tracks are panned by their place in the composer (KN1000 to KN3000
+// by the keyboard, KN5000 by the record the conversion writes), not as a track brings it.
+void KnPanBySlot(StyleView& view, int second, int third) {
+    for (auto& [key, track] : view.tracks) {
+        const int t = key.second % std::max<int>(TracksPerChord, 1);
+        track.settings[kPan] = t == 2 ? second : t == 3 ? third : 64;
+    }
+}
+
 const std::vector<Normalisation>& Normalisations() {
     static const std::vector<Normalisation> rows = {
         // (each maker's rows follow here, one block per maker)
@@ -323,6 +370,17 @@ const std::vector<Normalisation>& Normalisations() {
                  std::sort(track.items.begin(), track.items.end());
              }
          }},
+        // ---- Technics
+        {MakerId::Technics, {}, "KN half ticks", "a composer keeps times and note lengths in steps of 2 ticks (96 a quarter)",
+         KnHalfTicks},
+        {MakerId::Technics, {}, "KN bend steps", "a composer keeps a bend as one 7-bit step of the set's bend range; a repeated step is not kept",
+         KnBendSteps},
+        {MakerId::Technics, {1}, "KN1000 tempo in steps of 2", "the KN1000 panel memory keeps the tempo halved",
+         [](StyleView& view) { view.tempo -= view.tempo % 2; }},
+        {MakerId::Technics, {1, 2, 3}, "KN pan by track", "KN1000 to KN3000 pan a composer track by its place in the composer",
+         [](StyleView& view) { KnPanBySlot(view, 32, 96); }},
+        {MakerId::Technics, {5}, "KN5000 pan by track", "the KN5000 composer record the conversion writes pans its tracks by their place",
+         [](StyleView& view) { KnPanBySlot(view, 12, 116); }},
     };
     return rows;
 }
