@@ -166,6 +166,13 @@ bool MoveWersiTrackToFreeSlot(std::uint8_t part);
 void FillWersiChordPatterns();
 std::uint8_t AdaptNoteToChordType(std::uint8_t note, std::uint8_t chordType);
 
+// ---- The end of a conversion into a Wersi style (wersi_finish.cpp)
+
+// The header bytes of the slots, the level of loud and soft sounds, the sustain switches;
+// for a Pegasus2 style the chord types and the fill loop; for both Pegasus models the
+// shorter main (and Pegasus2 fill) played again up to the longer length.
+void FinishWersiConversion(std::uint8_t model);
+
 // ---- Joining the program (wersi_module.cpp)
 void RegisterWersiModule();
 

@@ -1,6 +1,7 @@
 // The Wersi style writer: the header fill, the program check and the three record writers.
 // Every writer merges the tracks of a file part into one stream ordered by time.
 #include <algorithm>
+#include <array>
 #include <functional>
 
 #include "common/file_io.h"
@@ -56,6 +57,7 @@ struct MergeSteps {
     std::function<void(Channel&, std::int32_t index)> encode;
     std::function<void(std::int32_t next, std::int32_t lastHandled)> afterNext;          // .STE/.STO
     std::function<bool()> tooBig;                                                       // .STY reduction
+    std::function<void()> beforeNext;   // the events of the current time are all given
 };
 
 // The merge loop of one file part; false when the part was abandoned (too big).
@@ -77,6 +79,7 @@ bool MergePart(std::vector<Channel>& channels, std::int32_t length, const MergeS
                 steps.encode(c, c.first + i);
             }
         }
+        if (steps.beforeNext) steps.beforeNext();
         // The next time: the earliest event of any channel after now. A part whose events
         // all lie before now ends here, whatever its length.
         std::int64_t next = INT64_MAX;
@@ -371,39 +374,82 @@ std::int32_t WritePegasus2Parts() {
             if (i != 1 || !FillLengthsDiffer || ShortFillTicks <= 0) return;
             if (next / ShortFillTicks != last / ShortFillTicks) image.Put({0x8F, ShortFillPart - 2, 0, 0});
         };
-        MergeSteps steps;
-        steps.encode = [&](Channel& c, std::int32_t index) {
+        // One record stands for the event in every chord type and sub-part its mask names,
+        // and the mask names a product: the sub-parts times the chord types. The other
+        // sub-part joins only when it holds the event in the same chord types; otherwise
+        // it gets a record of its own when its channel comes up.
+        const auto equalAt = [&](const Channel& other, const MidiEvent& e) -> std::int32_t {
+            if (other.count < 2) return -1;
+            for (std::int32_t j = other.cursor; j < other.count; ++j) {
+                const std::int32_t at = other.first + j;
+                const MidiEvent& o = StyleEvents[static_cast<std::size_t>(at)];
+                if (IsEndMarker(o) || o.Time > e.Time) break;
+                if (o.Time < e.Time || written[static_cast<std::size_t>(at)]) continue;
+                if (EventsAreEqual(o, e)) return at;
+            }
+            return -1;
+        };
+        const auto encode = [&](Channel& c, std::int32_t index) {
             if (written[static_cast<std::size_t>(index)]) return;
             const MidiEvent& e = StyleEvents[static_cast<std::size_t>(index)];
             const int y = c.byte;
-            int m = (1 << (6 + c.k / 64)) | (1 << ((c.k % 64) / 8));
             const int type = GetEventType(e.Status);
-            std::size_t at = image.bytes.size();
             if (IsNote(e)) {
                 const std::int32_t l = std::clamp(NoteLength(e), 0, 4095);
-                image.Put({16 * y + 1, e.Data1 & 127, e.Data2 & 127, m, 16 * (l % 16), l / 16, 0, 0});
+                image.Put({16 * y + 1, e.Data1 & 127, e.Data2 & 127, 0, 16 * (l % 16), l / 16, 0, 0});
             } else if (type == 11 || type == 12 || type == 14 || type == 13) {
                 const int code = type == 11 ? 2 : (type == 12 ? 3 : (type == 14 ? 4 : 5));
-                image.Put({16 * y + code, e.Data1 & 127, e.Data2 & 127, m});
+                image.Put({16 * y + code, e.Data1 & 127, e.Data2 & 127, 0});
             } else {
                 return;
             }
+            const std::size_t at = image.bytes.size() - (IsNote(e) ? 8 : 4);
             written[static_cast<std::size_t>(index)] = true;
+            // The chord types of each sub-part holding the same event at this time.
+            std::array<int, 2> types = {0, 0};
+            std::array<std::array<std::int32_t, 6>, 2> found{};
+            for (auto& row : found) row.fill(-1);
+            const int ownSub = c.k / 64;
+            types[static_cast<std::size_t>(ownSub)] |= 1 << ((c.k % 64) / 8);
             for (const Channel& other : channels) {
-                if (other.count < 2 || other.k % 8 != c.k % 8) continue;
-                for (std::int32_t j = other.cursor; j < other.count; ++j) {
-                    const std::int32_t at2 = other.first + j;
-                    const MidiEvent& o = StyleEvents[static_cast<std::size_t>(at2)];
-                    if (IsEndMarker(o) || o.Time > e.Time) break;
-                    if (o.Time < e.Time || written[static_cast<std::size_t>(at2)]) continue;
-                    if (EventsAreEqual(o, e)) {
-                        written[static_cast<std::size_t>(at2)] = true;
-                        m |= (1 << (6 + other.k / 64)) | (1 << ((other.k % 64) / 8));
-                    }
-                }
+                if (other.k == c.k || other.k % 8 != c.k % 8) continue;
+                const std::int32_t match = equalAt(other, e);
+                if (match < 0) continue;
+                const int sub = other.k / 64;
+                const int chord = (other.k % 64) / 8;
+                types[static_cast<std::size_t>(sub)] |= 1 << chord;
+                found[static_cast<std::size_t>(sub)][static_cast<std::size_t>(chord)] = match;
+            }
+            const int otherSub = 1 - ownSub;
+            const bool both = types[static_cast<std::size_t>(otherSub)] == types[static_cast<std::size_t>(ownSub)];
+            int m = (1 << (6 + ownSub)) | types[static_cast<std::size_t>(ownSub)];
+            if (both) m |= 1 << (6 + otherSub);
+            for (int sub = 0; sub < 2; ++sub) {
+                if (sub != ownSub && !both) continue;
+                for (const std::int32_t match : found[static_cast<std::size_t>(sub)])
+                    if (match >= 0) written[static_cast<std::size_t>(match)] = true;
             }
             image.bytes[at + 3] = static_cast<std::uint8_t>(m);
         };
+        // At each time a track's sound and controllers come before its notes, whichever
+        // sub-part's record carries them: the notes of a time wait for the others.
+        std::vector<std::pair<Channel*, std::int32_t>> notesNow;
+        std::int32_t notesTime = -1;
+        const auto flushNotes = [&] {
+            for (auto& [channel, index] : notesNow) encode(*channel, index);
+            notesNow.clear();
+        };
+        MergeSteps steps;
+        steps.encode = [&](Channel& c, std::int32_t index) {
+            const MidiEvent& e = StyleEvents[static_cast<std::size_t>(index)];
+            if (e.Time != notesTime) {
+                flushNotes();
+                notesTime = e.Time;
+            }
+            if (IsNote(e)) notesNow.emplace_back(&c, index);
+            else encode(c, index);
+        };
+        steps.beforeNext = flushNotes;
         steps.afterNext = [&](std::int32_t next, std::int32_t last) {
             SteWait(image, next - last);
             marker(next, last);
