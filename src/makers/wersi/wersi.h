@@ -151,6 +151,9 @@ void InsertWersiProgramChanges();
 std::int32_t WritePegasusParts();
 std::int32_t WritePegasus2Parts();
 std::int32_t WriteOasParts();
+// What the last .STY or .STE write left out to make the style fit the file (empty: all
+// of it is written), or, after a refusal, why the style does not fit.
+extern std::string WersiWriterReduction;
 // Builds the whole file image of the style into SaveBuffer without changing the style in
 // memory; its length, or 0 with the reason in why when the style does not fit the format.
 std::int32_t BuildWersiImage(std::string& why);

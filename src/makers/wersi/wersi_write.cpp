@@ -259,6 +259,7 @@ void InsertWersiProgramChanges() {
 
 std::int32_t WritePegasusParts() {
     const std::int16_t userRemoveMinor = RemoveMinor;
+    const std::uint8_t keptMainBars = Para(164);
     bool chordType2 = true;
     bool otherTypes = true;
     bool reduced = false;
@@ -353,6 +354,16 @@ std::int32_t WritePegasusParts() {
         }
     }
     RemoveMinor = userRemoveMinor;
+    WersiWriterReduction.clear();
+    if (reduced) {
+        std::string what = chordType2 ? "only the chord types Maj and Ma7 kept" : "only the chord type Maj kept";
+        if (Para(164) != keptMainBars) what += ", main A and B cut to " + std::to_string(Para(164)) + " bars";
+        if (result > 0)
+            WersiWriterReduction = what + " (a Pegasus file holds at most " + std::to_string(kWersiFileLimit) + " bytes)";
+        else
+            WersiWriterReduction = "the style does not fit the file's " + std::to_string(kWersiFileLimit) +
+                                   " bytes, even with " + what + ". Shorten the parts or thin out their controllers and notes";
+    }
     if (result > 0) {
         Para(4) = static_cast<std::uint8_t>((result - 8) & 0xFF);
         Para(5) = static_cast<std::uint8_t>(((result - 8) >> 8) & 0xFF);
@@ -361,15 +372,27 @@ std::int32_t WritePegasusParts() {
     return result;
 }
 
-std::int32_t WritePegasus2Parts() {
+namespace {
+
+// Chord types 2, 3 and 5 of a converted Pegasus2 style are made from the others; 1 and 4
+// come from the source's seventh and minor patterns.
+constexpr int kMadeChordTypes = (1 << 2) | (1 << 3) | (1 << 5);
+constexpr int kSourceChordTypes = (1 << 1) | (1 << 4);
+
+// One pass of the .STE writer: the chord types in leftOut are not written, and the two
+// mains are written mainBars long. The image length.
+std::int32_t WritePegasus2Pass(int leftOut, std::int32_t mainBars) {
     Image image;
+    image.bytes.reserve(static_cast<std::size_t>(kWersiFileLimit) + 1024);
     image.bytes.assign(static_cast<std::size_t>(kSteHeaderBytes), 0);
     std::vector<bool> written(StyleEvents.size(), false);
     for (int i = 0; i < 4; ++i) {
         WriteDirectory(48 + 4 * i, image.Position() / 4 - 16);
         const int base = 2 * i;
         std::vector<Channel> channels = ChannelsOf(base, i <= 1 ? 128 : 64, kPegasus2Model, true);
-        const std::int32_t length = PartBars(base) * BarTicks;
+        for (Channel& c : channels)
+            if (leftOut & (1 << ((c.k % 64) / 8))) c.count = 0;
+        const std::int32_t length = (i == 0 ? mainBars : PartBars(base)) * BarTicks;
         const auto marker = [&](std::int32_t next, std::int32_t last) {
             if (i != 1 || !FillLengthsDiffer || ShortFillTicks <= 0) return;
             if (next / ShortFillTicks != last / ShortFillTicks) image.Put({0x8F, ShortFillPart - 2, 0, 0});
@@ -461,7 +484,42 @@ std::int32_t WritePegasus2Parts() {
         image.Put({0xEF, 0, 0, 0});
     }
     SaveBuffer.assign(image.bytes.begin(), image.bytes.end());
-    return image.Position() > kWersiFileLimit ? 0 : image.Position();
+    return image.Position();
+}
+
+}  // namespace
+
+std::int32_t WritePegasus2Parts() {
+    WersiWriterReduction.clear();
+    std::int32_t mainBars = PartBars(0);
+    std::int32_t n = WritePegasus2Pass(0, mainBars);
+    if (n <= kWersiFileLimit) return n;
+    const std::int32_t full = n;
+    // Too big for the file: the chord types made from the others go first, then the mains
+    // are halved while longer than 2 bars, last only the major chord type is kept.
+    int leftOut = kMadeChordTypes;
+    std::string what = "chord types Sus, Dim and 5b7 left out";
+    n = WritePegasus2Pass(leftOut, mainBars);
+    while (n > kWersiFileLimit && mainBars > 2) {
+        mainBars /= 2;
+        n = WritePegasus2Pass(leftOut, mainBars);
+    }
+    if (mainBars != PartBars(0)) what += ", the mains cut to " + std::to_string(mainBars) + " bars";
+    if (n > kWersiFileLimit) {
+        leftOut |= kSourceChordTypes;
+        what = "only the major chord type kept, the mains cut to " + std::to_string(mainBars) + " bars";
+        n = WritePegasus2Pass(leftOut, mainBars);
+    }
+    if (n > kWersiFileLimit) {
+        WersiWriterReduction = "the style does not fit the file's " + std::to_string(kWersiFileLimit) + " bytes: it needs " +
+                               std::to_string(full) + ", and still " + std::to_string(n) +
+                               " with only its major chord type and mains of " + std::to_string(mainBars) +
+                               " bars. Shorten the parts or thin out their controllers and notes";
+        return 0;
+    }
+    WersiWriterReduction = what + " (the style needs " + std::to_string(full) + " bytes, the file holds " +
+                           std::to_string(kWersiFileLimit) + ")";
+    return n;
 }
 
 std::int32_t WriteOasParts() {
