@@ -148,6 +148,10 @@ void SetWersiSourceLayout(std::uint8_t model);
 
 void FillWersiHeader(std::uint8_t model);
 void InsertWersiProgramChanges();
+// Puts a controller at the start of every track whose level, pan, effect or tone setting
+// the file's slot settings would not give it back (the file keeps one of each per slot,
+// main A's, and no expression, resonance or brightness at all).
+void InsertWersiTrackSettings();
 std::int32_t WritePegasusParts();
 std::int32_t WritePegasus2Parts();
 std::int32_t WriteOasParts();

@@ -376,23 +376,22 @@ bool LoadWersiImage(std::span<const std::uint8_t> image, const std::string& path
                 std::int32_t n = 0;
                 if (key < static_cast<std::int32_t>(kWersiTrackKeys) && TrackKeyEventCounts[static_cast<std::size_t>(key)] > 0) {
                     n = ScanWersiTrackSounds(key, count, -1);
-                    // A Pegasus track that opens with a program change (the writer puts one
-                    // in front of a track whose sound differs from its slot's) takes that
-                    // sound into its header, where the style keeps a track's sound; the
-                    // save puts it back in front of the track.
+                    // The program change a Pegasus track starts with (the writer puts one in
+                    // front of a track whose sound differs from its slot's) is the track's
+                    // sound: the header keeps it, and the save puts it back in front of the
+                    // track. Of several at tick 0 the last one sounds.
                     if (fileModel == dest && fileModel != kOasModel) {
+                        std::int32_t kept = 0;
                         for (std::int32_t i = 0; i < n; ++i) {
-                            const MidiEvent& e = WersiTrackEvents[static_cast<std::size_t>(i)];
-                            if (e.Status >= 0x90 && e.Status <= 0x9F) break;
-                            if ((e.Status & 0xF0) == 0xC0) {
+                            const MidiEvent e = WersiTrackEvents[static_cast<std::size_t>(i)];
+                            if (e.Time == 0 && (e.Status & 0xF0) == 0xC0) {
                                 h.Sound = e.Data1 & 127;
                                 h.BankSelectMsb = e.Data2;
-                                const auto from = WersiTrackEvents.begin() + i;
-                                std::move(from + 1, WersiTrackEvents.begin() + n, from);
-                                --n;
-                                break;
+                                continue;
                             }
+                            WersiTrackEvents[static_cast<std::size_t>(kept++)] = e;
                         }
+                        n = kept;
                     }
                 }
                 if (WersiTrackEvents.size() <= static_cast<std::size_t>(n) + 1) WersiTrackEvents.resize(static_cast<std::size_t>(n) + 2);

@@ -68,7 +68,7 @@ public:
                     } else if (control == 0xC0) {
                         if (Bank(key) == kUnsetBank) SetBank(key, LaterBank(pos, b[0], b[2]));
                         const std::uint8_t bank = static_cast<std::uint8_t>(Bank(key) & 0x7F);
-                        Store(time, 0xC0, b[1] & 0x7F, bank, key, bank);
+                        Store(time, 0xC0, b[1] & 0x7F, bank, key, 0);   // the file gives no bank LSB
                     } else if (control != 0) {
                         Store(time, control, b[1] & 0x7F, b[2] & 0x7F, key, 0);
                     }
@@ -132,7 +132,7 @@ public:
                             } else if (status == 0xC0) {
                                 if (Bank(key) == kUnsetBank) SetBank(key, b[2]);
                                 const std::uint8_t bank = static_cast<std::uint8_t>(Bank(key) & 0x7F);
-                                Store(time, 0xC0, b[1] & 0x7F, bank, key, bank);
+                                Store(time, 0xC0, b[1] & 0x7F, bank, key, 0);   // the file gives no bank LSB
                             } else {
                                 Store(time, status, b[1] & 0x7F, b[2] & 0x7F, key, 0);
                             }

@@ -76,10 +76,11 @@ std::int32_t BuildWersiImage(std::string& why) {
     }
     // The writer works on the style as it stands; what it changes for the file (header
     // sounds of hardly used tracks, program changes in front of mixed tracks) is undone.
-    // It writes only inside the used events and at most one program change per track past
-    // them, so that much is kept, not the whole buffer.
+    // It writes only inside the used events and at most one program change and seven
+    // controllers per track past them, so that much is kept, not the whole buffer.
     const std::size_t eventsSize = StyleEvents.size();
-    const std::size_t keptEnd = std::min(eventsSize, static_cast<std::size_t>(GetStyleEventEnd()) + StyleHeaders.InOrder().size());
+    const std::size_t keptEnd =
+        std::min(eventsSize, static_cast<std::size_t>(GetStyleEventEnd()) + 8 * StyleHeaders.InOrder().size());
     static EventList kept;
     kept.assign(StyleEvents.begin(), StyleEvents.begin() + static_cast<std::ptrdiff_t>(keptEnd));
     static std::vector<TrackHeader> headers;
@@ -90,6 +91,7 @@ std::int32_t BuildWersiImage(std::string& why) {
     const std::uint8_t kept165 = ComposerParaTable.At(0, 165);
     FillWersiHeader(model);
     InsertWersiProgramChanges();
+    InsertWersiTrackSettings();
     std::int32_t length = 0;
     if (model == kPegasusModel) length = WritePegasusParts();
     else if (model == kPegasus2Model) length = WritePegasus2Parts();

@@ -257,6 +257,54 @@ void InsertWersiProgramChanges() {
     }
 }
 
+void InsertWersiTrackSettings() {
+    const std::uint8_t model = DestinationModel;
+    struct Setting {
+        std::uint8_t controller;
+        std::int16_t TrackHeader::*field;
+    };
+    static constexpr Setting kSettings[] = {{7, &TrackHeader::Volume},     {10, &TrackHeader::Pan},
+                                            {91, &TrackHeader::Reverb},    {93, &TrackHeader::Chorus},
+                                            {11, &TrackHeader::Expression}, {71, &TrackHeader::Resonance},
+                                            {74, &TrackHeader::Brightness}};
+    // What the loader gives every track of a slot: the slot's header value; -1 where the
+    // file has no place for the setting.
+    const auto slotValue = [model](const TrackHeader& h, std::uint8_t controller) -> std::int32_t {
+        switch (controller) {
+            case 7: return ByteOf(h.Volume, 100);
+            case 10: return ByteOf(h.Pan, 64);
+            case 91:
+                if (model == kPegasus2Model) return h.Reverb < 0 || h.Reverb >= 255 ? -1 : std::min<std::int32_t>(h.Reverb, 255);
+                return model == kOasModel ? ByteOf(h.Reverb, 0) : -1;
+            case 93: return model == kOasModel ? ByteOf(h.Chorus, 0) : -1;
+            default: return -1;
+        }
+    };
+    for (int p = 0; p < DestinationPartCount; ++p)
+        for (int g = 0; g < ChordGroups; ++g)
+            for (int t = 0; t < 8; ++t) {
+                const int column = 8 * g + t;
+                if (!StyleHeaders.Contains(p, column) || !StyleHeaders.Contains(0, t)) continue;
+                for (const Setting& s : kSettings) {
+                    const TrackHeader& h = StyleHeaders(p, column);
+                    const std::int32_t value = h.*s.field;
+                    if (h.EventCount <= 1 || value < 0 || value > 127) continue;
+                    if (value == slotValue(StyleHeaders(0, t), s.controller)) continue;
+                    // A track that sets the controller at its start already says it.
+                    bool said = false;
+                    for (std::int32_t i = 0; i < h.EventCount && !said; ++i) {
+                        const MidiEvent& e = StyleEvents[static_cast<std::size_t>(h.FirstEvent + i)];
+                        if (IsEndMarker(e) || e.Time > 0) break;
+                        said = (e.Status & 0xF0) == 0xB0 && e.Data1 == s.controller;
+                    }
+                    if (said) continue;
+                    const std::int32_t first = h.FirstEvent;
+                    if (!ShiftStyleEvents(first, 1)) continue;
+                    SetEvent(StyleEvents, first, 0, 0xB0, s.controller, static_cast<std::uint8_t>(value));
+                }
+            }
+}
+
 std::int32_t WritePegasusParts() {
     const std::int16_t userRemoveMinor = RemoveMinor;
     const std::uint8_t keptMainBars = Para(164);
