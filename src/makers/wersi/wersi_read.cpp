@@ -69,6 +69,9 @@ public:
                         if (Bank(key) == kUnsetBank) SetBank(key, LaterBank(pos, b[0], b[2]));
                         const std::uint8_t bank = static_cast<std::uint8_t>(Bank(key) & 0x7F);
                         Store(time, 0xC0, b[1] & 0x7F, bank, key, 0);   // the file gives no bank LSB
+                        // A bank select serves the program change after it: the next one
+                        // without its own takes the bank its record carries.
+                        SetBank(key, kUnsetBank);
                     } else if (control != 0) {
                         Store(time, control, b[1] & 0x7F, b[2] & 0x7F, key, 0);
                     }
@@ -133,6 +136,7 @@ public:
                                 if (Bank(key) == kUnsetBank) SetBank(key, b[2]);
                                 const std::uint8_t bank = static_cast<std::uint8_t>(Bank(key) & 0x7F);
                                 Store(time, 0xC0, b[1] & 0x7F, bank, key, 0);   // the file gives no bank LSB
+                                SetBank(key, kUnsetBank);
                             } else {
                                 Store(time, status, b[1] & 0x7F, b[2] & 0x7F, key, 0);
                             }

@@ -455,8 +455,10 @@ std::int32_t WritePegasus2Pass(int leftOut, std::int32_t mainBars) {
                 const std::int32_t at = other.first + j;
                 const MidiEvent& o = StyleEvents[static_cast<std::size_t>(at)];
                 if (IsEndMarker(o) || o.Time > e.Time) break;
-                if (o.Time < e.Time || written[static_cast<std::size_t>(at)]) continue;
-                if (EventsAreEqual(o, e)) return at;
+                if (o.Time < e.Time || written[static_cast<std::size_t>(at)] || IsNote(o) != IsNote(e)) continue;
+                // Only the channel's next event of its kind at this time: the records keep
+                // the order of every channel's events.
+                return EventsAreEqual(o, e) ? at : -1;
             }
             return -1;
         };
