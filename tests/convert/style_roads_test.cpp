@@ -216,6 +216,31 @@ const std::vector<Normalisation>& Normalisations() {
                  std::sort(track.items.begin(), track.items.end());
              }
          }},
+        {MakerId::Wersi, {22}, "Wersi OAS sound per track slot",
+         "the Open Art System file keeps one sound per track slot (main A's, or for a track main A "
+         "hardly plays the sound of the last part that plays it) and holds no program changes",
+         [](StyleView& v) {
+             for (int t = 0; t < TracksPerChord; ++t) {
+                 std::optional<std::pair<std::int32_t, std::int32_t>> sound;
+                 const auto main = v.tracks.find({0, t});
+                 if (main != v.tracks.end() && main->second.items.size() >= 2)
+                     sound = {main->second.settings[kSound], main->second.settings[kBankMsb]};
+                 // Every part that plays the track gives its sound in turn: the last one stays.
+                 const bool mainPlays = sound.has_value();
+                 for (int part = 0; !mainPlays && part < DestinationPartCount; ++part)
+                     for (int g = 0; g < ChordGroups; ++g) {
+                         const auto it = v.tracks.find({part, g * TracksPerChord + t});
+                         if (it == v.tracks.end() || it->second.items.size() < 2) continue;
+                         sound = {it->second.settings[kSound], it->second.settings[kBankMsb]};
+                         break;
+                     }
+                 for (auto& [key, track] : v.tracks) {
+                     if (key.second % TracksPerChord != t) continue;
+                     std::erase_if(track.items, [](const Item& item) { return std::get<1>(item) == kProgram; });
+                     if (sound) std::tie(track.settings[kSound], track.settings[kBankMsb]) = *sound;
+                 }
+             }
+         }},
         {MakerId::Wersi, {20, 21}, "Wersi shortened to fit 32767 bytes",
          "a style too big for the file loses chord types and main bars as the save told the user",
          [](StyleView& v) {
