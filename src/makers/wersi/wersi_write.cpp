@@ -257,6 +257,37 @@ void InsertWersiProgramChanges() {
     }
 }
 
+namespace {
+
+// Puts events (position = the first event of their track) in front of their tracks in
+// one pass over the buffer, in the order given for each track.
+void PrependToTracks(std::vector<std::pair<std::int32_t, MidiEvent>>& inserts) {
+    if (inserts.empty()) return;
+    std::stable_sort(inserts.begin(), inserts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    const std::int32_t end = std::min<std::int32_t>(GetStyleEventEnd(), static_cast<std::int32_t>(StyleEvents.size()));
+    EventList out;
+    out.reserve(StyleEvents.size() + inserts.size());
+    std::size_t k = 0;
+    for (std::int32_t i = 0; i < end; ++i) {
+        while (k < inserts.size() && inserts[k].first == i) out.push_back(inserts[k++].second);
+        out.push_back(StyleEvents[static_cast<std::size_t>(i)]);
+    }
+    while (k < inserts.size()) out.push_back(inserts[k++].second);
+    out.insert(out.end(), StyleEvents.begin() + end, StyleEvents.end());
+    for (TrackHeader& h : StyleHeaders.InOrder()) {
+        const auto before = std::lower_bound(inserts.begin(), inserts.end(), h.FirstEvent,
+                                             [](const auto& a, std::int32_t v) { return a.first < v; });
+        const auto after = std::upper_bound(inserts.begin(), inserts.end(), h.FirstEvent,
+                                            [](std::int32_t v, const auto& a) { return v < a.first; });
+        const auto own = h.EventCount > 0 ? static_cast<std::int32_t>(after - before) : 0;
+        h.FirstEvent += static_cast<std::int32_t>(before - inserts.begin());
+        h.EventCount += own;
+    }
+    StyleEvents.swap(out);
+}
+
+}  // namespace
+
 void InsertWersiTrackSettings() {
     const std::uint8_t model = DestinationModel;
     struct Setting {
@@ -280,6 +311,7 @@ void InsertWersiTrackSettings() {
             default: return -1;
         }
     };
+    std::vector<std::pair<std::int32_t, MidiEvent>> inserts;
     for (int p = 0; p < DestinationPartCount; ++p)
         for (int g = 0; g < ChordGroups; ++g)
             for (int t = 0; t < 8; ++t) {
@@ -298,11 +330,14 @@ void InsertWersiTrackSettings() {
                         said = (e.Status & 0xF0) == 0xB0 && e.Data1 == s.controller;
                     }
                     if (said) continue;
-                    const std::int32_t first = h.FirstEvent;
-                    if (!ShiftStyleEvents(first, 1)) continue;
-                    SetEvent(StyleEvents, first, 0, 0xB0, s.controller, static_cast<std::uint8_t>(value));
+                    MidiEvent e;
+                    e.Status = 0xB0;
+                    e.Data1 = s.controller;
+                    e.Data2 = static_cast<std::uint8_t>(value);
+                    inserts.emplace_back(h.FirstEvent, e);
                 }
             }
+    PrependToTracks(inserts);
 }
 
 std::int32_t WritePegasusParts() {
