@@ -262,3 +262,40 @@ TEST(WersiSteSize, ShortenedSavesTellWhatTheyLeftOutAndRefusalsSayWhy) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+// What the file keeps once per slot (main A's level and pan) comes back for the other parts
+// from controllers at their tracks' start; later program changes keep their own banks.
+TEST(WersiTrackSettings, PartLevelsAndLaterSoundsComeBack) {
+    for (std::uint8_t model : {kPegasusModel, kPegasus2Model, kOasModel}) {
+        SCOPED_TRACE(int(model));
+        LoadTemplate(model);
+        PutTrack(0, 0, 3, {{0, 0x90, 60, 96, 96}}, 1);
+        PutTrack(1, 0, 3, {{0, 0x90, 62, 96, 96}, {384, 0xC0, 5, 2}, {384, 0x90, 64, 96, 96}, {576, 0xC0, 6, 0}}, 1);
+        for (int part : {0, 1}) {
+            StyleHeaders(part, 3).Sound = 1;
+            StyleHeaders(part, 3).BankSelectMsb = 0;
+            StyleHeaders(part, 3).Volume = part == 0 ? 100 : 50;
+            StyleHeaders(part, 3).Pan = part == 0 ? 64 : 20;
+            StyleHeaders(part, 3).Expression = part == 0 ? -1 : 90;
+        }
+        ASSERT_TRUE(LoadBack(Build(), model));
+        EXPECT_EQ(StyleHeaders(0, 3).Volume, 100);
+        std::vector<Ev> start;
+        std::vector<Ev> programs;
+        for (const Ev& e : EventsOf(1, 0, 3)) {
+            if (e.time == 0 && e.status == 0xB0) start.push_back(e);
+            if (e.status == 0xC0) programs.push_back({e.time, e.status, e.data1, e.data2});
+        }
+        const std::vector<Ev> settings = {{0, 0xB0, 7, 50}, {0, 0xB0, 10, 20}, {0, 0xB0, 11, 90}};
+        EXPECT_EQ(start, settings);
+        // The Open Art System file holds no program changes.
+        const std::vector<Ev> later = {{384, 0xC0, 5, 2}, {576, 0xC0, 6, 0}};
+        EXPECT_EQ(programs, model == kOasModel ? std::vector<Ev>{} : later);
+    }
+}
+
+}  // namespace
+}  // namespace qv
