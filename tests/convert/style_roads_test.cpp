@@ -14,6 +14,7 @@
 // rule), how many failed and how many were refused as too big for the keyboard.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <sstream>
 #include <tuple>
@@ -23,6 +24,7 @@
 #include "makers/gem/gem.h"
 #include "makers/kawai/kawai.h"
 #include "makers/technics/technics.h"
+#include "makers/wersi/wersi.h"
 #include "model/note_reshape.h"
 
 namespace qv {
@@ -381,6 +383,81 @@ const std::vector<Normalisation>& Normalisations() {
          [](StyleView& view) { KnPanBySlot(view, 32, 96); }},
         {MakerId::Technics, {5}, "KN5000 pan by track", "the KN5000 composer record the conversion writes pans its tracks by their place",
          [](StyleView& view) { KnPanBySlot(view, 12, 116); }},
+        // ---- Wersi
+        {MakerId::Wersi, {20, 21}, "Wersi name field",
+         "the Pegasus files keep the name in a field of 10 characters, padded with blanks",
+         [](StyleView& v) { PadName(v, 10); }},
+        {MakerId::Wersi, {22}, "Wersi name field",
+         "the Open Art System file keeps the name in a field of 16 characters, padded with blanks",
+         [](StyleView& v) { PadName(v, 16); }},
+        {MakerId::Wersi, {}, "Wersi sound without bank LSB",
+         "the Wersi files keep a sound as bank and program: there is no bank LSB",
+         [](StyleView& v) {
+             for (auto& [key, track] : v.tracks) track.settings[kBankLsb] = -1;
+         }},
+        {MakerId::Wersi, {20}, "Wersi velocity in steps of 4",
+         "a .STY note keeps bits 2 to 6 of its velocity (127 reads back as 124)",
+         [](StyleView& v) {
+             for (auto& [key, track] : v.tracks) {
+                 for (Item& item : track.items)
+                     if (std::get<1>(item) == kNote) std::get<3>(item) = std::get<3>(item) / 8 * 8 + (std::get<3>(item) & 4);
+                 std::sort(track.items.begin(), track.items.end());
+             }
+         }},
+        {MakerId::Wersi, {22}, "Wersi OAS sound per track slot",
+         "the Open Art System file keeps one sound per track slot (main A's, or for a track main A "
+         "hardly plays the sound of the last part that plays it) and holds no program changes",
+         [](StyleView& v) {
+             for (int t = 0; t < TracksPerChord; ++t) {
+                 std::optional<std::pair<std::int32_t, std::int32_t>> sound;
+                 const auto main = v.tracks.find({0, t});
+                 if (main != v.tracks.end() && main->second.items.size() >= 2)
+                     sound = {main->second.settings[kSound], main->second.settings[kBankMsb]};
+                 // Every part that plays the track gives its sound in turn: the last one stays.
+                 const bool mainPlays = sound.has_value();
+                 for (int part = 0; !mainPlays && part < DestinationPartCount; ++part)
+                     for (int g = 0; g < ChordGroups; ++g) {
+                         const auto it = v.tracks.find({part, g * TracksPerChord + t});
+                         if (it == v.tracks.end() || it->second.items.size() < 2) continue;
+                         sound = {it->second.settings[kSound], it->second.settings[kBankMsb]};
+                         break;
+                     }
+                 for (auto& [key, track] : v.tracks) {
+                     if (key.second % TracksPerChord != t) continue;
+                     std::erase_if(track.items, [](const Item& item) { return std::get<1>(item) == kProgram; });
+                     if (sound) std::tie(track.settings[kSound], track.settings[kBankMsb]) = *sound;
+                 }
+             }
+         }},
+        {MakerId::Wersi, {20, 21}, "Wersi shortened to fit 32767 bytes",
+         "a style too big for the file loses chord types and main bars as the save told the user",
+         [](StyleView& v) {
+             const std::string& told = WersiWriterReduction;
+             if (told.empty()) return;
+             const bool pegasus2 = told.find("Sus, Dim and 5b7") != std::string::npos || told.find("the mains cut") != std::string::npos ||
+                                   told.find("major chord type") != std::string::npos;
+             std::set<int> kept = {0, 1, 2, 3, 4, 5, 6, 7};
+             if (told.find("only the chord types Maj and Ma7") != std::string::npos) kept = {0, 2};
+             if (told.find("only the chord type Maj kept") != std::string::npos) kept = {0};
+             if (told.find("Sus, Dim and 5b7") != std::string::npos) kept = {0, 1, 4};
+             if (told.find("only the major chord type kept") != std::string::npos) kept = {0};
+             int bars = 0;
+             for (const char* cut : {"main A and B cut to ", "the mains cut to "})
+                 if (const std::size_t at = told.find(cut); at != std::string::npos) bars = std::atoi(told.c_str() + at + std::strlen(cut));
+             std::erase_if(v.tracks, [&](const auto& entry) { return !kept.count(entry.first.second / TracksPerChord); });
+             if (bars <= 0) return;
+             // The file part of the mains (and on a Pegasus also of the fills) ends there.
+             const std::int32_t end = bars * BarTicks;
+             for (auto it = v.tracks.begin(); it != v.tracks.end();) {
+                 auto& [key, track] = *it;
+                 const bool mains = key.first <= 1;
+                 if (mains || (!pegasus2 && key.first <= 3)) {
+                     std::erase_if(track.items, [end](const Item& item) { return std::get<0>(item) >= end; });
+                     if (mains) track.settings[kLength] = end;
+                 }
+                 it = track.items.empty() ? v.tracks.erase(it) : std::next(it);
+             }
+         }},
     };
     return rows;
 }
