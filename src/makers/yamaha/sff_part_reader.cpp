@@ -178,6 +178,18 @@ bool CarriedByProgramChange(std::size_t index) {
     return false;
 }
 
+std::int32_t CountTrackNotes(std::uint8_t part, int slot) {
+    if (!StyleHeaders.Contains(part, slot)) return 0;
+    const TrackHeader& h = StyleHeaders(part, slot);
+    std::int32_t notes = 0;
+    for (std::int32_t i = 0; i + 1 < h.EventCount; ++i) {
+        const std::size_t at = static_cast<std::size_t>(h.FirstEvent + i);
+        if (h.FirstEvent < 0 || at >= StyleEvents.size()) break;
+        if (GetEventType(StyleEvents[at].Status) == 9) ++notes;
+    }
+    return notes;
+}
+
 bool IsDrumNoteForTrack0(std::uint8_t note) {
     return (note >= 33 && note <= 36) || note == 38 || (note >= 40 && note <= 49);
 }
@@ -429,7 +441,12 @@ std::int32_t ReadSffChannelEvents(std::uint8_t chordGroup, std::uint8_t track, s
             SortEventsByTime(out, 0, static_cast<std::int32_t>(out.size()));
         }
     }
-    if (destination && slot < 16 && records[static_cast<std::size_t>(slot)].ChannelName == "No CASM ") return 0;
+    if (destination && slot < 16 && records[static_cast<std::size_t>(slot)].ChannelName == "No CASM ") {
+        LogError("SFF file " + CurrentFileName + ": part " + std::to_string(part) + ", channel " +
+                 std::to_string(slot + 1) + " plays notes, but the part's CASM block has no Ctab for it; " +
+                 "the channel is left out");
+        return 0;
+    }
     return static_cast<std::int32_t>(out.size());
 }
 
@@ -599,6 +616,8 @@ std::int16_t ReadSffPart(std::uint8_t part, SffPartTarget target) {
     for (int o = 0; o < 3 * TracksPerChord; ++o) {
         if (!StyleHeaders.Contains(part, o)) continue;
         if (SffDeviceModel != "TYROS" && TracksPerChord > 0) {
+            const std::int32_t notesBefore = CountTrackNotes(part, o);
+            const bool megaVoice = StyleHeaders(part, o).BankSelectMsb == 8;
             const std::uint8_t replaced =
                 MapYamahaSoundsToGs(StyleEvents, part, static_cast<std::uint8_t>(o / TracksPerChord),
                                     static_cast<std::uint8_t>(o % TracksPerChord), true);
@@ -610,9 +629,21 @@ std::int16_t ReadSffPart(std::uint8_t part, SffPartTarget target) {
                 if (channel >= 0)
                     if (CasmRecord* record = CasmRecordAt(part, o)) record->DestChannel = static_cast<std::uint8_t>(channel);
             }
+            const std::int32_t notesAfter = CountTrackNotes(part, o);
+            // The player should know why the channel no longer plays what the file holds.
+            if (notesBefore > 0 && (megaVoice || notesAfter < notesBefore))
+                LogError("SFF file " + CurrentFileName + ": part " + std::to_string(part) + ", channel " +
+                         std::to_string(o + 1) + " plays a MegaVoice sound that " + SffDeviceModel +
+                         " lacks: its notes move to the keys of the replacement sounds, " +
+                         std::to_string(notesBefore - notesAfter) + " of " + std::to_string(notesBefore) +
+                         " notes have none and are left out" + (notesAfter == 0 ? ", and so is the channel" : ""));
         }
         CheckNoteOverlaps(StyleData, part, static_cast<std::uint8_t>(o), true);
         CleanTrackNotes(StyleData, part, static_cast<std::uint8_t>(o), kTrue);
+        // A zero-length note the cleaning gave 8 ticks may now reach past the part's end or
+        // into the next note of its key: it is cut here as every save cuts it, so that the
+        // style in memory is the one a save writes.
+        CheckNoteOverlaps(StyleData, part, static_cast<std::uint8_t>(o), true);
     }
     return sound ? kTrue : kFalse;
 }
