@@ -9,7 +9,9 @@
 #include <sstream>
 #include <tuple>
 
+#include "convert/finishing.h"
 #include "convert/format_detection.h"
+#include "convert/maker_module.h"
 #include "frame/model_names.h"
 #include "makers/yamaha/sff_write.h"
 #include "makers/yamaha/yamaha.h"
@@ -419,6 +421,42 @@ TEST(SffKeepsEvents, NewerChannelRulesAreWrittenInRangeAndKeptInCnttOrCtb2) {
     }
     EXPECT_NE(text.find(std::string("Cntt\0\0\0\x02\x0B\x81", 10)), std::string::npos);
     EXPECT_NE(text.find(std::string("Cntt\0\0\0\x02\x0C\x0A", 10)), std::string::npos);
+}
+
+TEST(SffConvertedStyle, CarriesNothingKeptFromTheFileReadBefore) {
+    // A style with a set-up system-exclusive message and a one-touch-setting block behind
+    // its CASM chunk: a save of the loaded style keeps both.
+    SffTrack t;
+    t.Head("Kept");
+    const Bytes sysex = {0xF0, 0x06, 0x43, 0x10, 0x4C, 0x00, 0x7E, 0xF7};
+    t.Raw(96, sysex);
+    t.Program(0, 10, 33, 0, 0);
+    t.Marker(kBar, "Main A");
+    t.Note(kBar, 10, 40, 90, 48);
+    const std::string ots = "OTSc";
+    Bytes trailer(ots.begin(), ots.end());
+    for (const std::uint8_t b : {0, 0, 0, 4, 1, 2, 3, 4}) trailer.push_back(b);
+    const Bytes file = sfftest::SffFile(t, 2 * kBar, sfftest::Casm({sfftest::Cseg("Main A", {sfftest::Ctab(Rules(10))})}),
+                                        trailer);
+    auto holds = [](const Bytes& image, const Bytes& bytes) {
+        return std::search(image.begin(), image.end(), bytes.begin(), bytes.end()) != image.end();
+    };
+    ASSERT_TRUE(Load(file, "KEPT.STY", "TYROS"));
+    Bytes saved = Save();
+    EXPECT_TRUE(holds(saved, trailer));
+    EXPECT_TRUE(holds(saved, Bytes(sysex.begin() + 2, sysex.end())));
+
+    // The same style in memory as the result of a conversion: neither comes with it.
+    RegisterYamahaModule();
+    FinishContext context;
+    context.destinationModel = kSffModel;
+    context.sourceModel = 6;
+    std::string why;
+    ASSERT_TRUE(RunFinishingSteps(context, why)) << why;
+    ResetMakerRegistry();
+    saved = Save();
+    EXPECT_FALSE(holds(saved, Bytes(ots.begin(), ots.end())));
+    EXPECT_FALSE(holds(saved, Bytes(sysex.begin() + 2, sysex.end())));
 }
 
 TEST(SffKeepsEvents, ANoteJustBeforeAMarkerStaysInItsSection) {
