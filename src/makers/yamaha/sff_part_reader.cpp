@@ -544,9 +544,17 @@ std::int16_t ReadSffPart(std::uint8_t part, SffPartTarget target) {
             SetEndMarker(events, n, static_cast<std::uint8_t>(slot));
             std::int32_t length = sectionLength;
             if (sectionLength > kLongSection) {
-                const std::int32_t last = n > 0 ? events[static_cast<std::size_t>(n - 1)].Time : 0;
-                length = ((last - 1) / barTicks + 1) * barTicks;
-                if (length <= 0) length = barTicks;
+                // Whole bars up to the end of the track's content: a note's end, any other
+                // event's own tick. An event on a bar line thus opens that bar; taking only
+                // its time would end the track where the event starts and lose it.
+                std::int64_t end = 0;
+                for (std::int32_t i = 0; i < n; ++i) {
+                    const MidiEvent& e = events[static_cast<std::size_t>(i)];
+                    const std::int64_t span = GetEventType(e.Status) == 9 ? std::max<std::int64_t>(NoteLength(e), 1) : 1;
+                    end = std::max(end, std::int64_t{e.Time} + span);
+                }
+                const std::int64_t bars = end <= 0 ? 1 : (end - 1) / barTicks + 1;
+                length = static_cast<std::int32_t>(std::min<std::int64_t>(bars * barTicks, sectionLength));
             }
             if (!destination) {
                 if (!ImpHeaders.Contains(part, slot)) return 0;

@@ -356,6 +356,33 @@ TEST(SffKeepsEvents, SettingsLaterInASectionStayWhereTheyStand) {
     SaveTwice(file, "TYROS");
 }
 
+TEST(SffKeepsEvents, AFirstSaveKeepsValuesThatWereNotSetUnset) {
+    // Main A sets an expression and a pan of its own at its start, Main B neither.
+    SffTrack t;
+    t.Head("Unset");
+    t.Program(0, 10, 33, 0, 0);
+    t.Marker(kBar, "Main A");
+    t.Controller(kBar, 10, 11, 96);
+    t.Controller(kBar, 10, 10, 20);
+    t.Note(kBar, 10, 40, 90, 48);
+    t.Marker(2 * kBar, "Main B");
+    t.Note(2 * kBar, 10, 41, 90, 48);
+    const Bytes file = sfftest::SffFile(t, 3 * kBar, sfftest::Casm({sfftest::Cseg("Main A,Main B", {sfftest::Ctab(Rules(10))})}));
+    ASSERT_TRUE(Load(file, "UNSET.STY", "TYROS"));
+    const Bytes saved = Save();
+    for (int load = 0; load < 2; ++load) {
+        SCOPED_TRACE(load);
+        if (load == 1) {
+            ASSERT_TRUE(Load(saved, "UNSET.STY", "TYROS"));
+        }
+        EXPECT_EQ(StyleHeaders(0, 10).Expression, 96);
+        EXPECT_EQ(StyleHeaders(0, 10).Pan, 20);
+        EXPECT_EQ(StyleHeaders(1, 10).Expression, -1) << "no expression of its own";
+        EXPECT_EQ(StyleHeaders(1, 10).Pan, -1);
+        EXPECT_EQ(sfftest::StyleTrackNotes(1, 10).size(), 1u);
+    }
+}
+
 TEST(SffKeepsEvents, BankSelectsDoNotPileUp) {
     SffTrack t;
     t.Head("Banks");
