@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <iterator>
 #include <string>
 
 #include "common/bytes.h"
@@ -321,15 +322,78 @@ void OpenFallbackMutes(std::vector<CasmRecord>& records) {
     }
 }
 
+namespace {
+
+// Where one part's walk over ParsedTrackEvents goes: it stops at the first event at or after
+// the part end (or the end marker), and each channel's events before that stop are listed,
+// so that a track looks at its own channel's events only.
+struct PartWalk {
+    std::size_t stop = 0;
+    std::size_t firstBeyondInit = 0;   // the first event at or after the initialisation area
+    std::array<std::vector<std::uint32_t>, 16> channelEvents;
+};
+
+void PreparePartWalk(PartWalk& walk, std::int32_t initEnd, std::int32_t partStart, std::int32_t partEnd) {
+    for (auto& list : walk.channelEvents) list.clear();
+    const std::size_t count = ParsedTrackEvents.size();
+    walk.stop = count;
+    walk.firstBeyondInit = count;
+    for (std::size_t index = 0; index < count; ++index) {
+        const MidiEvent& e = ParsedTrackEvents[index];
+        if (IsEndMarker(e) || e.Status == kEndMarkerStatus || e.Time >= partEnd) {
+            walk.stop = index;
+            break;
+        }
+        if (e.Time >= initEnd && walk.firstBeyondInit == count) walk.firstBeyondInit = index;
+        if (!(e.Time < initEnd || e.Time >= partStart) || e.Status < 0x80) continue;
+        walk.channelEvents[e.Status & 15].push_back(static_cast<std::uint32_t>(index));
+    }
+}
+
+// The events a track takes, in file order: one channel's on the destination load, those of
+// every channel recorded for the track and chord group on import.
+const std::vector<std::uint32_t>& TrackWalk(const PartWalk& walk, bool destination, int slot, std::uint8_t track,
+                                            std::uint8_t chordGroup, const std::vector<CasmRecord>& records) {
+    static std::vector<std::uint32_t> merged;
+    static std::vector<std::uint32_t> scratch;
+    static const std::vector<std::uint32_t> none;
+    if (destination) return slot >= 0 && slot < 16 ? walk.channelEvents[static_cast<std::size_t>(slot)] : none;
+    merged.clear();
+    for (std::size_t c = 0; c < 16; ++c) {
+        if (!(records[c].DestChannel == track + 8 && ChordFlag(records[c], chordGroup))) continue;
+        scratch.clear();
+        std::merge(merged.begin(), merged.end(), walk.channelEvents[c].begin(), walk.channelEvents[c].end(),
+                   std::back_inserter(scratch));
+        merged.swap(scratch);
+    }
+    return merged;
+}
+
+std::int32_t ReadChannelEvents(const PartWalk& walk, std::uint8_t chordGroup, std::uint8_t track,
+                               std::int32_t partStart, std::vector<CasmRecord>& records,
+                               TrackHeader& header, std::uint8_t part, bool scanOnly, SffPartTarget target);
+
+}  // namespace
+
 std::int32_t ReadSffChannelEvents(std::uint8_t chordGroup, std::uint8_t track, std::int32_t& initEnd,
                                   std::int32_t partStart, std::int32_t partEnd, std::vector<CasmRecord>& records,
                                   TrackHeader& header, std::uint8_t part, bool scanOnly, SffPartTarget target) {
+    if (initEnd == 0) initEnd = 1;
+    PartWalk walk;
+    PreparePartWalk(walk, initEnd, partStart, partEnd);
+    return ReadChannelEvents(walk, chordGroup, track, partStart, records, header, part, scanOnly, target);
+}
+
+namespace {
+
+std::int32_t ReadChannelEvents(const PartWalk& walk, std::uint8_t chordGroup, std::uint8_t track,
+                               std::int32_t partStart, std::vector<CasmRecord>& records,
+                               TrackHeader& header, std::uint8_t part, bool scanOnly, SffPartTarget target) {
     if (records.size() < 16) records.resize(16);
     const bool destination = IntoStyleBuffer(target);
     EventList& out = TrackEvents();
     out.clear();
     InitTrackHeader(header);
-    if (initEnd == 0) initEnd = 1;
     const int slot = destination ? chordGroup * 8 + track : chordGroup * ImpTrackStride + track;
     std::int32_t programAt = -1;      // the remembered set-up program change (output index; import)
     std::array<std::int32_t, kHeaderControllers.size()> controllerAt;
@@ -340,25 +404,25 @@ std::int32_t ReadSffChannelEvents(std::uint8_t chordGroup, std::uint8_t track, s
     int firstNoteChannel = -1;
     bool full = false;
 
-    for (std::size_t index = 0; index < ParsedTrackEvents.size(); ++index) {
+    if (scanOnly) {
+        for (std::size_t c = 0; c < 16; ++c)
+            for (const std::uint32_t index : walk.channelEvents[c])
+                if (GetEventType(ParsedTrackEvents[index].Status) == 9) {
+                    records[c].HasNotes = kTrue;
+                    break;
+                }
+        return 0;
+    }
+    // The walk went past the initialisation area when an event before its stop lies there.
+    std::size_t walkEnd = walk.stop;
+    for (const std::uint32_t index : TrackWalk(walk, destination, slot, track, chordGroup, records)) {
         const MidiEvent& source = ParsedTrackEvents[index];
-        if (IsEndMarker(source) || source.Status == kEndMarkerStatus) break;
-        if (source.Time >= partEnd) break;
-        if (source.Time >= initEnd) beyondInit = true;
-        if (!(source.Time < initEnd || source.Time >= partStart)) continue;
-        if (source.Status < 0x80) continue;
         const std::uint8_t channel = source.Status & 15;
         CasmRecord& record = records[channel];
         const std::uint8_t type = GetEventType(source.Status);
-        if (scanOnly) {
-            if (type == 9) record.HasNotes = kTrue;
-            continue;
-        }
-        const bool takes = destination ? channel == slot
-                                       : record.DestChannel == track + 8 && ChordFlag(record, chordGroup);
-        if (!takes) continue;
         if (out.size() >= static_cast<std::size_t>(kMaxTrackEvents)) {
             full = true;
+            walkEnd = index + 1;
             break;
         }
         const bool inSection = source.Time >= partStart;
@@ -422,7 +486,7 @@ std::int32_t ReadSffChannelEvents(std::uint8_t chordGroup, std::uint8_t track, s
             out.push_back(e);
         }
     }
-    if (scanOnly) return 0;
+    beyondInit = walk.firstBeyondInit < walkEnd;
     if (full)
         LogError("SFF file " + CurrentFileName + ": part " + std::to_string(part) + ", track " +
                  std::to_string(slot) + " holds more than " + std::to_string(kMaxTrackEvents) +
@@ -449,6 +513,8 @@ std::int32_t ReadSffChannelEvents(std::uint8_t chordGroup, std::uint8_t track, s
     }
     return static_cast<std::int32_t>(out.size());
 }
+
+}  // namespace
 
 std::int16_t FindSameSoundTrack(std::uint8_t part, std::uint8_t slot, std::int32_t soundKey) {
     std::array<bool, 8> used{};
@@ -519,7 +585,10 @@ std::int16_t ReadSffPart(std::uint8_t part, SffPartTarget target) {
     std::vector<CasmRecord> records(16);
     TrackHeader header;
     std::int32_t initEnd = section.initEnd;
-    ReadSffChannelEvents(0, 0, initEnd, section.start, section.end, records, header, part, true, target);
+    if (initEnd == 0) initEnd = 1;
+    static PartWalk walk;
+    PreparePartWalk(walk, initEnd, section.start, section.end);
+    ReadChannelEvents(walk, 0, 0, section.start, records, header, part, true, target);
     for (std::uint8_t c = 0; c < 16; ++c) {
         const std::int16_t hasNotes = records[c].HasNotes;
         InitCasmRecord(records[c], c);
@@ -537,8 +606,8 @@ std::int16_t ReadSffPart(std::uint8_t part, SffPartTarget target) {
     for (int g = 0; g < groups; ++g) {
         for (int t = 0; t < 8; ++t) {
             const int slot = destination ? g * TracksPerChord + t : g * ImpTrackStride + t;
-            std::int32_t n = ReadSffChannelEvents(static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(t), initEnd,
-                                                  section.start, section.end, records, header, part, false, target);
+            std::int32_t n = ReadChannelEvents(walk, static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(t),
+                                               section.start, records, header, part, false, target);
             EventList& events = TrackEvents();
             events.resize(static_cast<std::size_t>(n));
             SetEndMarker(events, n, static_cast<std::uint8_t>(slot));
