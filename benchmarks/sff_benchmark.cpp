@@ -56,18 +56,22 @@ void ResetWorld() {
     qv::SourceModel = qv::DestinationModel = qv::kSffModel;
 }
 
+// The styles' folder: a load looks at the folder its file is in.
+std::filesystem::path StyleFolder() {
+    const char* env = std::getenv("QV_TESTDATA_DIR");
+    return (env != nullptr && *env ? std::filesystem::path(env) : kProject.parent_path() / "shared" / "testdata") / "yamaha";
+}
+
 bool Load(const Bytes& image) {
     qv::FileBuffer = image;
     qv::FileBuffer.resize(image.size() + qv::kFileGuardBytes, 0);
     qv::FileSize = static_cast<std::int32_t>(image.size());
-    qv::CurrentFileName = "BENCH.STY";
+    qv::CurrentFileName = (StyleFolder() / "BENCH.STY").string();
     return qv::LoadSffFromFileBuffer(qv::CurrentFileName) != 0;
 }
 
 std::vector<Bytes> TestStyles() {
-    const char* env = std::getenv("QV_TESTDATA_DIR");
-    const std::filesystem::path folder =
-        (env != nullptr && *env ? std::filesystem::path(env) : kProject.parent_path() / "shared" / "testdata") / "yamaha";
+    const std::filesystem::path folder = StyleFolder();
     std::vector<Bytes> styles;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {

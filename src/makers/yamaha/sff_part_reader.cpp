@@ -641,8 +641,20 @@ std::int16_t ReadSffPart(std::uint8_t part, SffPartTarget target) {
                 }
             } else {
                 if (!StyleHeaders.Contains(part, slot)) return 0;
-                if (!PutSffStyleTrack(events, n + 1, part, static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(t), header))
+                // An empty track over an empty slot only takes the new end marker: the store
+                // would shift no event and move no header.
+                TrackHeader& held = StyleHeaders(part, slot);
+                if (n == 0 && held.EventCount == 1 && held.FirstEvent >= 0 &&
+                    static_cast<std::size_t>(held.FirstEvent) < StyleEvents.size()) {
+                    StyleEvents[static_cast<std::size_t>(held.FirstEvent)] = events[0];
+                    const std::int32_t firstEvent = held.FirstEvent;
+                    held = header;
+                    held.FirstEvent = firstEvent;
+                    held.EventCount = 1;
+                } else if (!PutSffStyleTrack(events, n + 1, part, static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(t),
+                                             header)) {
                     return 0;
+                }
                 TrackHeader& stored = StyleHeaders(part, slot);
                 const bool rhythm = slot < 16 && IsRhythmChannel(records[static_cast<std::size_t>(slot)].DestChannel);
                 if (stored.Sound == -1 && n > 0) {
@@ -694,7 +706,6 @@ std::int16_t ReadSffPart(std::uint8_t part, SffPartTarget target) {
         if (!StyleHeaders.Contains(part, o)) continue;
         if (SffDeviceModel != "TYROS" && TracksPerChord > 0) {
             const std::int32_t notesBefore = CountTrackNotes(part, o);
-            const bool megaVoice = StyleHeaders(part, o).BankSelectMsb == 8;
             const std::uint8_t replaced =
                 MapYamahaSoundsToGs(StyleEvents, part, static_cast<std::uint8_t>(o / TracksPerChord),
                                     static_cast<std::uint8_t>(o % TracksPerChord), true);
@@ -707,13 +718,13 @@ std::int16_t ReadSffPart(std::uint8_t part, SffPartTarget target) {
                     if (CasmRecord* record = CasmRecordAt(part, o)) record->DestChannel = static_cast<std::uint8_t>(channel);
             }
             const std::int32_t notesAfter = CountTrackNotes(part, o);
-            // The player should know why the channel no longer plays what the file holds.
-            if (notesBefore > 0 && (megaVoice || notesAfter < notesBefore))
+            // The player should know why notes of the file are gone.
+            if (notesAfter < notesBefore)
                 LogError("SFF file " + CurrentFileName + ": part " + std::to_string(part) + ", channel " +
                          std::to_string(o + 1) + " plays a MegaVoice sound that " + SffDeviceModel +
-                         " lacks: its notes move to the keys of the replacement sounds, " +
-                         std::to_string(notesBefore - notesAfter) + " of " + std::to_string(notesBefore) +
-                         " notes have none and are left out" + (notesAfter == 0 ? ", and so is the channel" : ""));
+                         " lacks: " + std::to_string(notesBefore - notesAfter) + " of " +
+                         std::to_string(notesBefore) + " notes have no replacement sound and are left out" +
+                         (notesAfter == 0 ? ", and so is the channel" : ""));
         }
         CheckNoteOverlaps(StyleData, part, static_cast<std::uint8_t>(o), true);
         CleanTrackNotes(StyleData, part, static_cast<std::uint8_t>(o), kTrue);

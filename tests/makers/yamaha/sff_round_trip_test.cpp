@@ -228,8 +228,16 @@ std::map<std::pair<int, int>, std::vector<std::pair<std::int32_t, int>>> FileNot
             }
         }
         if (start < 0) continue;
+        // A device without MegaVoices plays a MegaVoice channel (bank 8) with other sounds
+        // on other keys: the notes of such a channel are not compared.
+        std::array<bool, 16> megaVoice{};
         for (const MidiEvent& e : ParsedTrackEvents) {
             if (e.Status == kEndMarkerStatus || e.Time >= end) break;
+            if ((e.Status >> 4) == 0xC && e.Data2 == 8) megaVoice[e.Status & 15] = true;
+        }
+        for (const MidiEvent& e : ParsedTrackEvents) {
+            if (e.Status == kEndMarkerStatus || e.Time >= end) break;
+            if (SffDeviceModel != "TYROS" && megaVoice[e.Status & 15]) continue;
             if (e.Time >= start && (e.Status >> 4) == 0x9)
                 notes[{part, e.Status & 15}].emplace_back(e.Time - start, e.Data1);
         }
