@@ -693,7 +693,8 @@ std::int16_t ReadSffPart(std::uint8_t part, SffPartTarget target) {
         // Zero-length notes get 8 ticks on every track: a note doubled at the same time,
         // which the overlap repair cuts to nothing, is then kept once instead of lost.
         for (int slot = 0; slot < 3 * ImpTrackStride; ++slot) {
-            if (!ImpHeaders.Contains(part, slot)) continue;
+            // A track of its end marker alone has no note to repair.
+            if (!ImpHeaders.Contains(part, slot) || ImpHeaders(part, slot).EventCount < 2) continue;
             CheckNoteOverlaps(ImpData, part, static_cast<std::uint8_t>(slot), true);
             CleanTrackNotes(ImpData, part, static_cast<std::uint8_t>(slot), kTrue);
         }
@@ -726,6 +727,7 @@ std::int16_t ReadSffPart(std::uint8_t part, SffPartTarget target) {
                          std::to_string(notesBefore) + " notes have no replacement sound and are left out" +
                          (notesAfter == 0 ? ", and so is the channel" : ""));
         }
+        if (StyleHeaders(part, o).EventCount < 2) continue;   // no note to repair
         CheckNoteOverlaps(StyleData, part, static_cast<std::uint8_t>(o), true);
         CleanTrackNotes(StyleData, part, static_cast<std::uint8_t>(o), kTrue);
         // A zero-length note the cleaning gave 8 ticks may now reach past the part's end or

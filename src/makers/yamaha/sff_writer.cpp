@@ -358,7 +358,7 @@ std::int32_t WriteSffFile() {
 
     for (int part = 0; part < partCount; ++part)
         for (int track = 0; track < kChannels; ++track)
-            if (StyleHeaders.Contains(part, track))
+            if (HoldsEvents(static_cast<std::uint8_t>(part), track))
                 CheckNoteOverlaps(StyleData, static_cast<std::uint8_t>(part), static_cast<std::uint8_t>(track), true);
 
     if (SaveAllAlways != 0) FillEmptyParts();
