@@ -1,8 +1,13 @@
 // Loading a Yamaha style as the destination, saving it and loading the save again, for the
 // styles of the shared test data (QV_TESTDATA_DIR, else ../shared/testdata beside the
-// project). items_per_second counts styles: 1000 / it gives the milliseconds a style.
+// project). items_per_second counts styles: 1000 / it gives the mean milliseconds a style;
+// the median_* counters give the median over the styles of load, save, reload and the three
+// together, each style's fastest run.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -51,18 +56,22 @@ void ResetWorld() {
     qv::SourceModel = qv::DestinationModel = qv::kSffModel;
 }
 
+// The styles' folder: a load looks at the folder its file is in.
+std::filesystem::path StyleFolder() {
+    const char* env = std::getenv("QV_TESTDATA_DIR");
+    return (env != nullptr && *env ? std::filesystem::path(env) : kProject.parent_path() / "shared" / "testdata") / "yamaha";
+}
+
 bool Load(const Bytes& image) {
     qv::FileBuffer = image;
     qv::FileBuffer.resize(image.size() + qv::kFileGuardBytes, 0);
     qv::FileSize = static_cast<std::int32_t>(image.size());
-    qv::CurrentFileName = "BENCH.STY";
+    qv::CurrentFileName = (StyleFolder() / "BENCH.STY").string();
     return qv::LoadSffFromFileBuffer(qv::CurrentFileName) != 0;
 }
 
 std::vector<Bytes> TestStyles() {
-    const char* env = std::getenv("QV_TESTDATA_DIR");
-    const std::filesystem::path folder =
-        (env != nullptr && *env ? std::filesystem::path(env) : kProject.parent_path() / "shared" / "testdata") / "yamaha";
+    const std::filesystem::path folder = StyleFolder();
     std::vector<Bytes> styles;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
@@ -74,6 +83,13 @@ std::vector<Bytes> TestStyles() {
     return styles;
 }
 
+// The median over the styles of each step's time, in milliseconds.
+double MedianMs(std::vector<double>& samples) {
+    if (samples.empty()) return 0;
+    std::nth_element(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(samples.size() / 2), samples.end());
+    return samples[samples.size() / 2] * 1000.0;
+}
+
 void BM_SffLoadSaveReload(benchmark::State& state) {
     ResetWorld();
     const std::vector<Bytes> styles = TestStyles();
@@ -81,15 +97,31 @@ void BM_SffLoadSaveReload(benchmark::State& state) {
         state.SkipWithError("no styles in the test data");
         return;
     }
+    // Per style and step, the fastest of the iterations: the machine's other work is noise.
+    std::vector<std::array<double, 4>> best(styles.size(), {1e9, 1e9, 1e9, 1e9});
+    using Clock = std::chrono::steady_clock;
+    auto seconds = [](Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); };
     for (auto _ : state) {
-        for (const Bytes& style : styles) {
-            Load(style);
+        for (std::size_t i = 0; i < styles.size(); ++i) {
+            const auto t0 = Clock::now();
+            Load(styles[i]);
+            const auto t1 = Clock::now();
             const std::int32_t n = qv::WriteSffFile();
             const Bytes saved(qv::SaveBuffer.begin(), qv::SaveBuffer.begin() + n);
+            const auto t2 = Clock::now();
             benchmark::DoNotOptimize(Load(saved));
+            const auto t3 = Clock::now();
+            const std::array<double, 4> step = {seconds(t0, t1), seconds(t1, t2), seconds(t2, t3), seconds(t0, t3)};
+            for (std::size_t k = 0; k < 4; ++k) best[i][k] = std::min(best[i][k], step[k]);
         }
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(styles.size()));
+    const char* names[] = {"load_ms", "save_ms", "reload_ms", "style_ms"};
+    for (std::size_t k = 0; k < 4; ++k) {
+        std::vector<double> samples;
+        for (const auto& b : best) samples.push_back(b[k]);
+        state.counters[std::string("median_") + names[k]] = MedianMs(samples);
+    }
 }
 BENCHMARK(BM_SffLoadSaveReload)->Unit(benchmark::kMillisecond);
 

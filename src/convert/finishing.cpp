@@ -14,6 +14,7 @@
 #include "convert/convert_state.h"
 #include "common/name_cleaning.h"
 #include "state/program_state.h"
+#include "state/yamaha_state.h"
 #include "model/buffers.h"
 #include "model/note_reshape.h"
 #include "model/part_reshape.h"
@@ -63,6 +64,9 @@ void FinishRoland(const FinishContext& context, MakerModule& maker) {
 }
 
 void FinishYamaha(const FinishContext& context, MakerModule& maker) {
+    // The block kept behind the CASM chunk belongs to the file read last, not to the
+    // converted style (the module clears that file's first meta text as well).
+    SffTrailer.clear();
     ShowStatus(101, Text(145));
     for (int p = 0; p < DestinationPartCount; ++p) {
         for (int t = 0; t < 24; ++t) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <iterator>
 #include <string>
 
 #include "common/bytes.h"
@@ -178,6 +179,18 @@ bool CarriedByProgramChange(std::size_t index) {
     return false;
 }
 
+std::int32_t CountTrackNotes(std::uint8_t part, int slot) {
+    if (!StyleHeaders.Contains(part, slot)) return 0;
+    const TrackHeader& h = StyleHeaders(part, slot);
+    std::int32_t notes = 0;
+    for (std::int32_t i = 0; i + 1 < h.EventCount; ++i) {
+        const std::size_t at = static_cast<std::size_t>(h.FirstEvent + i);
+        if (h.FirstEvent < 0 || at >= StyleEvents.size()) break;
+        if (GetEventType(StyleEvents[at].Status) == 9) ++notes;
+    }
+    return notes;
+}
+
 bool IsDrumNoteForTrack0(std::uint8_t note) {
     return (note >= 33 && note <= 36) || note == 38 || (note >= 40 && note <= 49);
 }
@@ -309,15 +322,78 @@ void OpenFallbackMutes(std::vector<CasmRecord>& records) {
     }
 }
 
+namespace {
+
+// Where one part's walk over ParsedTrackEvents goes: it stops at the first event at or after
+// the part end (or the end marker), and each channel's events before that stop are listed,
+// so that a track looks at its own channel's events only.
+struct PartWalk {
+    std::size_t stop = 0;
+    std::size_t firstBeyondInit = 0;   // the first event at or after the initialisation area
+    std::array<std::vector<std::uint32_t>, 16> channelEvents;
+};
+
+void PreparePartWalk(PartWalk& walk, std::int32_t initEnd, std::int32_t partStart, std::int32_t partEnd) {
+    for (auto& list : walk.channelEvents) list.clear();
+    const std::size_t count = ParsedTrackEvents.size();
+    walk.stop = count;
+    walk.firstBeyondInit = count;
+    for (std::size_t index = 0; index < count; ++index) {
+        const MidiEvent& e = ParsedTrackEvents[index];
+        if (IsEndMarker(e) || e.Status == kEndMarkerStatus || e.Time >= partEnd) {
+            walk.stop = index;
+            break;
+        }
+        if (e.Time >= initEnd && walk.firstBeyondInit == count) walk.firstBeyondInit = index;
+        if (!(e.Time < initEnd || e.Time >= partStart) || e.Status < 0x80) continue;
+        walk.channelEvents[e.Status & 15].push_back(static_cast<std::uint32_t>(index));
+    }
+}
+
+// The events a track takes, in file order: one channel's on the destination load, those of
+// every channel recorded for the track and chord group on import.
+const std::vector<std::uint32_t>& TrackWalk(const PartWalk& walk, bool destination, int slot, std::uint8_t track,
+                                            std::uint8_t chordGroup, const std::vector<CasmRecord>& records) {
+    static std::vector<std::uint32_t> merged;
+    static std::vector<std::uint32_t> scratch;
+    static const std::vector<std::uint32_t> none;
+    if (destination) return slot >= 0 && slot < 16 ? walk.channelEvents[static_cast<std::size_t>(slot)] : none;
+    merged.clear();
+    for (std::size_t c = 0; c < 16; ++c) {
+        if (!(records[c].DestChannel == track + 8 && ChordFlag(records[c], chordGroup))) continue;
+        scratch.clear();
+        std::merge(merged.begin(), merged.end(), walk.channelEvents[c].begin(), walk.channelEvents[c].end(),
+                   std::back_inserter(scratch));
+        merged.swap(scratch);
+    }
+    return merged;
+}
+
+std::int32_t ReadChannelEvents(const PartWalk& walk, std::uint8_t chordGroup, std::uint8_t track,
+                               std::int32_t partStart, std::vector<CasmRecord>& records,
+                               TrackHeader& header, std::uint8_t part, bool scanOnly, SffPartTarget target);
+
+}  // namespace
+
 std::int32_t ReadSffChannelEvents(std::uint8_t chordGroup, std::uint8_t track, std::int32_t& initEnd,
                                   std::int32_t partStart, std::int32_t partEnd, std::vector<CasmRecord>& records,
                                   TrackHeader& header, std::uint8_t part, bool scanOnly, SffPartTarget target) {
+    if (initEnd == 0) initEnd = 1;
+    PartWalk walk;
+    PreparePartWalk(walk, initEnd, partStart, partEnd);
+    return ReadChannelEvents(walk, chordGroup, track, partStart, records, header, part, scanOnly, target);
+}
+
+namespace {
+
+std::int32_t ReadChannelEvents(const PartWalk& walk, std::uint8_t chordGroup, std::uint8_t track,
+                               std::int32_t partStart, std::vector<CasmRecord>& records,
+                               TrackHeader& header, std::uint8_t part, bool scanOnly, SffPartTarget target) {
     if (records.size() < 16) records.resize(16);
     const bool destination = IntoStyleBuffer(target);
     EventList& out = TrackEvents();
     out.clear();
     InitTrackHeader(header);
-    if (initEnd == 0) initEnd = 1;
     const int slot = destination ? chordGroup * 8 + track : chordGroup * ImpTrackStride + track;
     std::int32_t programAt = -1;      // the remembered set-up program change (output index; import)
     std::array<std::int32_t, kHeaderControllers.size()> controllerAt;
@@ -328,25 +404,25 @@ std::int32_t ReadSffChannelEvents(std::uint8_t chordGroup, std::uint8_t track, s
     int firstNoteChannel = -1;
     bool full = false;
 
-    for (std::size_t index = 0; index < ParsedTrackEvents.size(); ++index) {
+    if (scanOnly) {
+        for (std::size_t c = 0; c < 16; ++c)
+            for (const std::uint32_t index : walk.channelEvents[c])
+                if (GetEventType(ParsedTrackEvents[index].Status) == 9) {
+                    records[c].HasNotes = kTrue;
+                    break;
+                }
+        return 0;
+    }
+    // The walk went past the initialisation area when an event before its stop lies there.
+    std::size_t walkEnd = walk.stop;
+    for (const std::uint32_t index : TrackWalk(walk, destination, slot, track, chordGroup, records)) {
         const MidiEvent& source = ParsedTrackEvents[index];
-        if (IsEndMarker(source) || source.Status == kEndMarkerStatus) break;
-        if (source.Time >= partEnd) break;
-        if (source.Time >= initEnd) beyondInit = true;
-        if (!(source.Time < initEnd || source.Time >= partStart)) continue;
-        if (source.Status < 0x80) continue;
         const std::uint8_t channel = source.Status & 15;
         CasmRecord& record = records[channel];
         const std::uint8_t type = GetEventType(source.Status);
-        if (scanOnly) {
-            if (type == 9) record.HasNotes = kTrue;
-            continue;
-        }
-        const bool takes = destination ? channel == slot
-                                       : record.DestChannel == track + 8 && ChordFlag(record, chordGroup);
-        if (!takes) continue;
         if (out.size() >= static_cast<std::size_t>(kMaxTrackEvents)) {
             full = true;
+            walkEnd = index + 1;
             break;
         }
         const bool inSection = source.Time >= partStart;
@@ -410,7 +486,7 @@ std::int32_t ReadSffChannelEvents(std::uint8_t chordGroup, std::uint8_t track, s
             out.push_back(e);
         }
     }
-    if (scanOnly) return 0;
+    beyondInit = walk.firstBeyondInit < walkEnd;
     if (full)
         LogError("SFF file " + CurrentFileName + ": part " + std::to_string(part) + ", track " +
                  std::to_string(slot) + " holds more than " + std::to_string(kMaxTrackEvents) +
@@ -429,9 +505,16 @@ std::int32_t ReadSffChannelEvents(std::uint8_t chordGroup, std::uint8_t track, s
             SortEventsByTime(out, 0, static_cast<std::int32_t>(out.size()));
         }
     }
-    if (destination && slot < 16 && records[static_cast<std::size_t>(slot)].ChannelName == "No CASM ") return 0;
+    if (destination && slot < 16 && records[static_cast<std::size_t>(slot)].ChannelName == "No CASM ") {
+        LogError("SFF file " + CurrentFileName + ": part " + std::to_string(part) + ", channel " +
+                 std::to_string(slot + 1) + " plays notes, but the part's CASM block has no Ctab for it; " +
+                 "the channel is left out");
+        return 0;
+    }
     return static_cast<std::int32_t>(out.size());
 }
+
+}  // namespace
 
 std::int16_t FindSameSoundTrack(std::uint8_t part, std::uint8_t slot, std::int32_t soundKey) {
     std::array<bool, 8> used{};
@@ -502,7 +585,10 @@ std::int16_t ReadSffPart(std::uint8_t part, SffPartTarget target) {
     std::vector<CasmRecord> records(16);
     TrackHeader header;
     std::int32_t initEnd = section.initEnd;
-    ReadSffChannelEvents(0, 0, initEnd, section.start, section.end, records, header, part, true, target);
+    if (initEnd == 0) initEnd = 1;
+    static PartWalk walk;
+    PreparePartWalk(walk, initEnd, section.start, section.end);
+    ReadChannelEvents(walk, 0, 0, section.start, records, header, part, true, target);
     for (std::uint8_t c = 0; c < 16; ++c) {
         const std::int16_t hasNotes = records[c].HasNotes;
         InitCasmRecord(records[c], c);
@@ -520,16 +606,24 @@ std::int16_t ReadSffPart(std::uint8_t part, SffPartTarget target) {
     for (int g = 0; g < groups; ++g) {
         for (int t = 0; t < 8; ++t) {
             const int slot = destination ? g * TracksPerChord + t : g * ImpTrackStride + t;
-            std::int32_t n = ReadSffChannelEvents(static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(t), initEnd,
-                                                  section.start, section.end, records, header, part, false, target);
+            std::int32_t n = ReadChannelEvents(walk, static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(t),
+                                               section.start, records, header, part, false, target);
             EventList& events = TrackEvents();
             events.resize(static_cast<std::size_t>(n));
             SetEndMarker(events, n, static_cast<std::uint8_t>(slot));
             std::int32_t length = sectionLength;
             if (sectionLength > kLongSection) {
-                const std::int32_t last = n > 0 ? events[static_cast<std::size_t>(n - 1)].Time : 0;
-                length = ((last - 1) / barTicks + 1) * barTicks;
-                if (length <= 0) length = barTicks;
+                // Whole bars up to the end of the track's content: a note's end, any other
+                // event's own tick. An event on a bar line thus opens that bar; taking only
+                // its time would end the track where the event starts and lose it.
+                std::int64_t end = 0;
+                for (std::int32_t i = 0; i < n; ++i) {
+                    const MidiEvent& e = events[static_cast<std::size_t>(i)];
+                    const std::int64_t span = GetEventType(e.Status) == 9 ? std::max<std::int64_t>(NoteLength(e), 1) : 1;
+                    end = std::max(end, std::int64_t{e.Time} + span);
+                }
+                const std::int64_t bars = end <= 0 ? 1 : (end - 1) / barTicks + 1;
+                length = static_cast<std::int32_t>(std::min<std::int64_t>(bars * barTicks, sectionLength));
             }
             if (!destination) {
                 if (!ImpHeaders.Contains(part, slot)) return 0;
@@ -547,8 +641,20 @@ std::int16_t ReadSffPart(std::uint8_t part, SffPartTarget target) {
                 }
             } else {
                 if (!StyleHeaders.Contains(part, slot)) return 0;
-                if (!PutSffStyleTrack(events, n + 1, part, static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(t), header))
+                // An empty track over an empty slot only takes the new end marker: the store
+                // would shift no event and move no header.
+                TrackHeader& held = StyleHeaders(part, slot);
+                if (n == 0 && held.EventCount == 1 && held.FirstEvent >= 0 &&
+                    static_cast<std::size_t>(held.FirstEvent) < StyleEvents.size()) {
+                    StyleEvents[static_cast<std::size_t>(held.FirstEvent)] = events[0];
+                    const std::int32_t firstEvent = held.FirstEvent;
+                    held = header;
+                    held.FirstEvent = firstEvent;
+                    held.EventCount = 1;
+                } else if (!PutSffStyleTrack(events, n + 1, part, static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(t),
+                                             header)) {
                     return 0;
+                }
                 TrackHeader& stored = StyleHeaders(part, slot);
                 const bool rhythm = slot < 16 && IsRhythmChannel(records[static_cast<std::size_t>(slot)].DestChannel);
                 if (stored.Sound == -1 && n > 0) {
@@ -587,7 +693,8 @@ std::int16_t ReadSffPart(std::uint8_t part, SffPartTarget target) {
         // Zero-length notes get 8 ticks on every track: a note doubled at the same time,
         // which the overlap repair cuts to nothing, is then kept once instead of lost.
         for (int slot = 0; slot < 3 * ImpTrackStride; ++slot) {
-            if (!ImpHeaders.Contains(part, slot)) continue;
+            // A track of its end marker alone has no note to repair.
+            if (!ImpHeaders.Contains(part, slot) || ImpHeaders(part, slot).EventCount < 2) continue;
             CheckNoteOverlaps(ImpData, part, static_cast<std::uint8_t>(slot), true);
             CleanTrackNotes(ImpData, part, static_cast<std::uint8_t>(slot), kTrue);
         }
@@ -599,6 +706,7 @@ std::int16_t ReadSffPart(std::uint8_t part, SffPartTarget target) {
     for (int o = 0; o < 3 * TracksPerChord; ++o) {
         if (!StyleHeaders.Contains(part, o)) continue;
         if (SffDeviceModel != "TYROS" && TracksPerChord > 0) {
+            const std::int32_t notesBefore = CountTrackNotes(part, o);
             const std::uint8_t replaced =
                 MapYamahaSoundsToGs(StyleEvents, part, static_cast<std::uint8_t>(o / TracksPerChord),
                                     static_cast<std::uint8_t>(o % TracksPerChord), true);
@@ -610,9 +718,22 @@ std::int16_t ReadSffPart(std::uint8_t part, SffPartTarget target) {
                 if (channel >= 0)
                     if (CasmRecord* record = CasmRecordAt(part, o)) record->DestChannel = static_cast<std::uint8_t>(channel);
             }
+            const std::int32_t notesAfter = CountTrackNotes(part, o);
+            // The player should know why notes of the file are gone.
+            if (notesAfter < notesBefore)
+                LogError("SFF file " + CurrentFileName + ": part " + std::to_string(part) + ", channel " +
+                         std::to_string(o + 1) + " plays a MegaVoice sound that " + SffDeviceModel +
+                         " lacks: " + std::to_string(notesBefore - notesAfter) + " of " +
+                         std::to_string(notesBefore) + " notes have no replacement sound and are left out" +
+                         (notesAfter == 0 ? ", and so is the channel" : ""));
         }
+        if (StyleHeaders(part, o).EventCount < 2) continue;   // no note to repair
         CheckNoteOverlaps(StyleData, part, static_cast<std::uint8_t>(o), true);
         CleanTrackNotes(StyleData, part, static_cast<std::uint8_t>(o), kTrue);
+        // A zero-length note the cleaning gave 8 ticks may now reach past the part's end or
+        // into the next note of its key: it is cut here as every save cuts it, so that the
+        // style in memory is the one a save writes.
+        CheckNoteOverlaps(StyleData, part, static_cast<std::uint8_t>(o), true);
     }
     return sound ? kTrue : kFalse;
 }

@@ -38,7 +38,8 @@ std::int32_t BuildSffSetupEvents(EventList& events, std::array<TrackHeader, 16>&
 void ResetEmptySffTrackHeaders();
 std::uint8_t GetSffFilePart(std::uint8_t position, bool positionsArePartNumbers = false);
 bool CasmRecordsEqual(const CasmRecord& a, const CasmRecord& b);
-// Writes one 35-byte Ctab chunk at position (the image grows as needed); returns 35.
+// Writes the channel's Ctab chunk (35 bytes), or its Ctb2 chunk (55 bytes) when only that
+// holds the rules, at position (the image grows as needed); returns the bytes written.
 std::int32_t WriteCtabChunk(std::vector<std::uint8_t>& buffer, std::int32_t position, std::uint8_t part,
                             std::uint8_t channel, CasmRecord& record);
 void CopySffPart(std::uint8_t fromPart, std::uint8_t toPart);

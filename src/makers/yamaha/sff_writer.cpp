@@ -156,6 +156,11 @@ std::uint8_t CtabNtt(std::uint8_t ntt) {
 // The Ctab chunk cannot say what the record holds.
 bool NeedsCntt(const CasmRecord& record) { return record.NTT > kCtabMaxNtt; }
 
+// A transposition rule newer than the Ctab chunk's (the guitar rule) is written in a Ctb2
+// chunk; it has no place for the last Ctab byte, so a record that carries one stays Ctab.
+constexpr std::uint32_t kCtb2Length = 47;
+bool NeedsCtb2(const CasmRecord& record) { return record.NTR > kCtabMaxNtr && record.CtabByte34 == 0; }
+
 }  // namespace
 
 std::uint8_t GetSffFilePart(std::uint8_t position, bool positionsArePartNumbers) {
@@ -174,7 +179,9 @@ bool CasmRecordsEqual(const CasmRecord& a, const CasmRecord& b) {
 
 std::int32_t WriteCtabChunk(std::vector<std::uint8_t>& buffer, std::int32_t position, std::uint8_t /*part*/,
                             std::uint8_t channel, CasmRecord& record) {
-    if (IsTyros() && record.NTT == 3) record.NTT = 129;
+    // A record read from a file keeps its table: its 3 came from the block's own Cntt chunk
+    // (without one the reader has made it 129 already).
+    if (IsTyros() && record.NTT == 3 && record.CtabFound == 0) record.NTT = 129;
     std::string name = record.ChannelName.substr(0, std::min<std::size_t>(record.ChannelName.size(), 8));
     name.resize(8, ' ');
     const auto keyMute = static_cast<std::uint16_t>(record.KeyMute);
@@ -182,8 +189,10 @@ std::int32_t WriteCtabChunk(std::vector<std::uint8_t>& buffer, std::int32_t posi
     const auto chordLow = static_cast<std::uint32_t>(record.ChordMuteLow);
     std::int32_t p = position;
     auto put = [&](std::uint8_t b) { PutImageByte(buffer, p, b); };
-    for (const char c : kTagCtab) put(static_cast<std::uint8_t>(c));
-    for (const std::uint8_t b : {0, 0, 0, 27}) put(b);
+    const bool ctb2 = NeedsCtb2(record);
+    for (const char c : ctb2 ? kTagCtb2 : kTagCtab) put(static_cast<std::uint8_t>(c));
+    for (const std::uint8_t b : {0, 0, 0, 0}) put(b);
+    buffer[static_cast<std::size_t>(p) - 1] = static_cast<std::uint8_t>(ctb2 ? kCtb2Length : kCtabDataLength);
     put(channel);
     for (const char c : name) put(static_cast<std::uint8_t>(c));
     put(record.DestChannel);
@@ -197,6 +206,22 @@ std::int32_t WriteCtabChunk(std::vector<std::uint8_t>& buffer, std::int32_t posi
     put(static_cast<std::uint8_t>(chordLow));
     put(record.SourceRoot);
     put(record.SourceChord);
+    if (ctb2) {
+        // The note range of the middle rules spans every key, and the low and high ranges
+        // repeat them: the channel plays by one set of rules, as the record says.
+        put(0);
+        put(127);
+        for (int range = 0; range < 3; ++range) {
+            put(record.NTR);
+            put(record.NTT);
+            put(record.HighKey);
+            put(record.NoteLowLimit);
+            put(record.NoteHighLimit);
+            put(record.RTR);
+        }
+        for (int i = 0; i < 7; ++i) put(0);
+        return p - position;
+    }
     put(CtabNtr(record.NTR));
     put(CtabNtt(record.NTT));
     put(record.HighKey);
@@ -204,7 +229,7 @@ std::int32_t WriteCtabChunk(std::vector<std::uint8_t>& buffer, std::int32_t posi
     put(record.NoteHighLimit);
     put(record.RTR);
     put(record.CtabByte34);
-    return 35;
+    return p - position;
 }
 
 void CopySffPart(std::uint8_t fromPart, std::uint8_t toPart) {
@@ -293,14 +318,21 @@ std::int32_t BuildSffSetupEvents(EventList& events, std::array<TrackHeader, 16>&
     for (const auto& pass : passes) {
         for (int c = 0; c < kChannels; ++c) {
             for (const ControllerValue& controller : pass) {
+                // Every part reads the set-up value: it is written only when every part
+                // that plays the channel sets one, so a part without one stays without.
+                std::int16_t value = -1;
                 for (int p = 0; p < DestinationPartCount; ++p) {
-                    if (!writes(p) || !StyleHeaders.Contains(p, c)) continue;
-                    const std::int16_t value = StyleHeaders(p, c).*controller.field;
-                    if (value == -1) continue;
-                    add(static_cast<std::uint8_t>(0xB0 + c), controller.number, DataByte(value), 0);
-                    setupValues[static_cast<std::size_t>(c)].*controller.field = value;
-                    break;
+                    if (!writes(p) || !HoldsEvents(static_cast<std::uint8_t>(p), c)) continue;
+                    const std::int16_t own = StyleHeaders(p, c).*controller.field;
+                    if (own == -1) {
+                        value = -1;
+                        break;
+                    }
+                    if (value == -1) value = own;
                 }
+                if (value == -1) continue;
+                add(static_cast<std::uint8_t>(0xB0 + c), controller.number, DataByte(value), 0);
+                setupValues[static_cast<std::size_t>(c)].*controller.field = value;
             }
         }
     }
@@ -326,7 +358,7 @@ std::int32_t WriteSffFile() {
 
     for (int part = 0; part < partCount; ++part)
         for (int track = 0; track < kChannels; ++track)
-            if (StyleHeaders.Contains(part, track))
+            if (HoldsEvents(static_cast<std::uint8_t>(part), track))
                 CheckNoteOverlaps(StyleData, static_cast<std::uint8_t>(part), static_cast<std::uint8_t>(track), true);
 
     if (SaveAllAlways != 0) FillEmptyParts();

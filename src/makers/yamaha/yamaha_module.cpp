@@ -8,6 +8,7 @@
 #include "makers/yamaha/sff_write.h"
 #include "makers/yamaha/yamaha.h"
 #include "makers/yamaha/yamaha_tables.h"
+#include "midifile/smf_reader.h"
 
 namespace qv {
 
@@ -77,6 +78,10 @@ public:
     // The repairs run for every source but a MIDI file (28) and model 32.
     bool FinishConversion(const FinishContext& context) override {
         if (context.destinationModel != kSffModel) return false;
+        // The set-up events a save writes come from the meta events of the file read
+        // last; a converted style has none of them (the finishing step has cleared the
+        // kept trailer).
+        if (!MidiMetaEvents.empty()) MidiMetaEvents[0].Text.clear();
         if (context.midiFile || context.sourceModel == 28 || context.sourceModel == 32) return true;
         AdaptCasmAfterConversion();
         CheckSffActiveTracks();

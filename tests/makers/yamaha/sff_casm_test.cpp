@@ -86,6 +86,8 @@ TEST_F(SffCasmTest, RefusesLengthsThatRunPastTheirChunkOrTheFile) {
         {"CSEG length with the top bit set", patched(12, 0x80000010)},
         {"eighteen blocks", sfftest::Casm(many)},
         {"CASM head cut", Bytes(good.begin(), good.begin() + 6)},
+        {"CASM length cut after 3 bytes", Bytes(good.begin(), good.begin() + 7)},
+        {"CSEG length cut after 3 bytes", [&] { Bytes b = sfftest::Casm({}); b[7] = 7; sfftest::Append(b, Bytes{'C', 'S', 'E', 'G', 0, 0, 0}); return b; }()},
         {"CSEG head cut", [&] { Bytes b = sfftest::Casm({}); b[7] = 4; sfftest::Append(b, Bytes{'C', 'S', 'E', 'G'}); return b; }()},
     };
     for (const Case& c : cases) {

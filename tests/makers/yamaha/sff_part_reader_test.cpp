@@ -208,6 +208,90 @@ TEST_F(SffPartReaderTest, SectionLengthsFollowTheMarkersAndLongSectionsTheirTrac
     }
 }
 
+TEST_F(SffPartReaderTest, ALongSectionsTrackKeepsAnEventOnItsLastBarLine) {
+    // Main A runs 24 bars. The bass plays last exactly on the bar line that opens bar 21,
+    // the chord ends exactly there, the pad holds a controller on that bar line.
+    sfftest::SffTrack t;
+    t.Head("Bar line");
+    for (int c : {10, 11, 12}) t.Program(0, c, 33 + c, 0, 112);
+    const int mainA = kBar;
+    const int barLine = mainA + 20 * kBar;
+    t.Marker(mainA, "Main A");
+    t.Note(mainA, 10, 48, 90, 100);
+    t.Note(barLine, 10, 50, 90, 100);
+    t.Note(barLine - 100, 11, 64, 80, 100);
+    t.Note(mainA, 12, 60, 80, 100);
+    t.Controller(barLine, 12, 1, 40);
+    t.Marker(mainA + 24 * kBar, "Main B");
+    t.Note(mainA + 24 * kBar, 10, 52, 90, 100);
+    const Bytes casm = sfftest::Casm({sfftest::Cseg(
+        "Main A,Main B", {sfftest::Ctab(Channel(10, 10)), sfftest::Ctab(Channel(11, 11)), sfftest::Ctab(Channel(12, 12))})});
+    const Bytes file = sfftest::SffFile(t, mainA + 26 * kBar, casm);
+    ASSERT_EQ(Import(file), kTrue);
+    EXPECT_EQ(ImpHeaders(0, 2).LengthTicks, 21 * kBar);
+    EXPECT_EQ(ImpHeaders(0, 3).LengthTicks, 20 * kBar);
+    EXPECT_EQ(ImpHeaders(0, 4).LengthTicks, 21 * kBar);
+    ASSERT_EQ(Load(file), kTrue);
+    EXPECT_EQ(StyleHeaders(0, 10).LengthTicks, 21 * kBar);
+    EXPECT_EQ(StyleHeaders(0, 10).LengthBars, 21);
+    EXPECT_EQ(StyleHeaders(0, 11).LengthTicks, 20 * kBar);
+    EXPECT_EQ(StyleHeaders(0, 12).LengthTicks, 21 * kBar);
+    const std::vector<MidiEvent> bass = TrackEvents(StyleData, 0, 10);
+    ASSERT_EQ(bass.size(), 2u);
+    EXPECT_EQ(bass[1].Status, 0x9A) << "the note on the bar line still plays";
+    EXPECT_EQ(bass[1].Time, 20 * kBar);
+    EXPECT_EQ(NoteLength(bass[1]), 100);
+}
+
+TEST_F(SffPartReaderTest, ATrackWithoutASetUpSoundStartsWithSoundZeroOfItsBank) {
+    // No program change at all: the rhythm channels take the drum bank, the others bank 0.
+    struct Case {
+        int channel;
+        int dest;
+        int msb;
+    };
+    const Case cases[] = {{8, 8, 127}, {9, 9, 127}, {10, 10, 0}, {13, 9, 127}, {14, 14, 0}};
+    sfftest::SffTrack t;
+    t.Head("No sound");
+    t.Marker(kBar, "Main A");
+    std::vector<Bytes> records;
+    for (const Case& c : cases) {
+        t.Note(kBar + 10, c.channel, 40, 100, 10);
+        records.push_back(sfftest::Ctab(Channel(c.channel, c.dest)));
+    }
+    SffDeviceModel = "TYROS";
+    ASSERT_EQ(Load(sfftest::SffFile(t, 2 * kBar, sfftest::Casm({sfftest::Cseg("Main A", records)}))), kTrue);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.channel);
+        const TrackHeader& h = StyleHeaders(0, c.channel);
+        EXPECT_EQ(h.Sound, 0);
+        EXPECT_EQ(h.BankSelectMsb, c.msb);
+        EXPECT_EQ(h.BankSelectLsb, 0);
+    }
+}
+
+TEST_F(SffPartReaderTest, ImportRepairsNotesInEveryChordGroup) {
+    // The chord plays with every chord: a zero-length C and a G that the next G overlaps.
+    sfftest::SffTrack t;
+    t.Head("Repairs");
+    t.Program(0, 11, 0, 0, 112);
+    t.Marker(kBar, "Main A");
+    t.Note(kBar, 11, 60, 80, 0);
+    t.Note(kBar, 11, 67, 80, 300);
+    t.Note(kBar + 100, 11, 67, 80, 100);
+    const Bytes casm = sfftest::Casm({sfftest::Cseg("Main A", {sfftest::Ctab(Channel(11, 11))})});
+    ASSERT_EQ(Import(sfftest::SffFile(t, 2 * kBar, casm)), kTrue);
+    for (int group = 0; group < 3; ++group) {
+        SCOPED_TRACE(group);
+        std::vector<std::array<int, 3>> notes;   // time, key, length
+        for (const MidiEvent& e : TrackEvents(ImpData, 0, group * ImpTrackStride + 3))
+            if ((e.Status & 0xF0) == 0x90) notes.push_back({e.Time, e.Data1, NoteLength(e)});
+        std::sort(notes.begin(), notes.end());
+        const int g = group == 2 ? 70 : 67;   // the seventh group's chord tone for the G
+        EXPECT_EQ(notes, (std::vector<std::array<int, 3>>{{0, 60, 8}, {0, g, 98}, {100, g, 100}}));
+    }
+}
+
 TEST_F(SffPartReaderTest, TheLastBlockThatNamesAPartGivesItsRules) {
     // Two CSEG blocks name Main A: the first records the bass in C, the second in G.
     Bytes file = StyleFile(true, false, false);

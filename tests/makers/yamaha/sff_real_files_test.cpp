@@ -129,7 +129,9 @@ TEST_F(SffRealFiles, DestinationLoadFindsEveryPartWithTheNotesOfItsChannels) {
                 EXPECT_EQ(StyleNotes(part, channel), expected[static_cast<std::size_t>(channel)]);
                 total += expected[static_cast<std::size_t>(channel)];
             }
-            EXPECT_GT(total, 0);
+            // A section may be only its marker (a user style's unfinished intro, say).
+            const bool played = std::any_of(expected.begin(), expected.end(), [](int n) { return n > 0; });
+            EXPECT_EQ(total > 0, played);
         }
         EXPECT_GT(partsFound, 0);
     }
@@ -158,10 +160,12 @@ TEST_F(SffRealFiles, ImportFillsEveryPartWithNotesInC) {
         const auto sections = PlainSections(meta);
         for (std::uint8_t part = 0; part < SourcePartCount; ++part) {
             const std::string name = SffPartSearchName(part, SourceHas4Variations);
-            if (std::none_of(sections.begin(), sections.end(),
-                             [&](const auto& s) { return s.first.find(name) != std::string::npos; }))
-                continue;
+            const auto found = std::find_if(sections.begin(), sections.end(),
+                                            [&](const auto& s) { return s.first.find(name) != std::string::npos; });
+            if (found == sections.end()) continue;
             SCOPED_TRACE(name);
+            const auto expected = PlainNotesPerChannel(plain, found->second);
+            const bool played = std::any_of(expected.begin(), expected.end(), [](int n) { return n > 0; });
             int notes = 0;
             for (int slot = 0; slot < 3 * ImpTrackStride; ++slot) {
                 const TrackHeader& h = ImpHeaders(part, slot);
@@ -172,7 +176,7 @@ TEST_F(SffRealFiles, ImportFillsEveryPartWithNotesInC) {
                     EXPECT_LE(e.Data1, 127);
                 }
             }
-            EXPECT_GT(notes, 0);
+            EXPECT_EQ(notes > 0, played);
         }
     }
 }

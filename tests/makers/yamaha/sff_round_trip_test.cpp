@@ -1,5 +1,5 @@
-// Load -> save -> load -> save on the styles of the shared test data: the two saves are the
-// same bytes, and the reloaded style holds what the first load held.
+// Load -> save -> load -> save on the styles of the shared test data: the reloaded style is
+// the one first loaded, and the two saves are the same bytes.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,11 +9,17 @@
 #include <sstream>
 #include <tuple>
 
+#include "convert/finishing.h"
 #include "convert/format_detection.h"
+#include "convert/maker_module.h"
 #include "frame/model_names.h"
 #include "makers/yamaha/sff_write.h"
 #include "makers/yamaha/yamaha.h"
 #include "makers/yamaha/yamaha_tables.h"
+#include "common/error_log.h"
+#include "common/strings.h"
+#include "common/text_helpers.h"
+#include "midifile/smf_reader.h"
 #include "model/buffers.h"
 #include "model/note_reshape.h"
 #include "sff_test_style.h"
@@ -130,25 +136,12 @@ Bytes Save() {
     return Bytes(SaveBuffer.begin(), SaveBuffer.begin() + n);
 }
 
-// The differences the file format forces between a first load and the reload of its save;
-// nothing else may differ.
-//  - A track header value the first load left unset (-1) may come back set: the set-up bar
-//    carries, for every channel, the first written part's value, and every part reads it.
-//  - A note shorter than 5 ticks that ends on an odd tick comes back one tick longer: the
-//    MIDI reader lengthens such notes of a file at 192 ticks a quarter, so the length
-//    cannot be written in a way that reads back.
-//  - The guitar rule of newer styles (NTR 2) comes back as root transposition (NTR 0): the
-//    Ctab chunk has no guitar rule.
-//  - A note that runs past the end of its part comes back ending there: the marker of the
-//    next part ends every note that is still sounding.
-bool CutAtPartEnd(const Item& before, const Item& after, std::int32_t partLength) {
-    const std::int32_t time = std::get<0>(before);
-    return std::get<1>(before) == kNote && std::get<1>(after) == kNote && time == std::get<0>(after) &&
-           std::get<2>(before) == std::get<2>(after) && std::get<3>(before) == std::get<3>(after) &&
-           time + std::get<4>(before) > partLength && std::get<4>(after) == partLength - time;
-}
-
-
+// The reload of a first save holds the style of the first load: the same channels, notes,
+// track settings (a value that was not set stays unset), events and channel rules. What the
+// file format forces is listed here by name, and nothing else may differ:
+//  - ProperCaseName: the style name is written as the file's sequence name in proper case
+//    ("_" a blank, an all-capital name in small letters after each word's first), so a name
+//    taken from a file name comes back in that case.
 void ExpectSameStyle(const Snapshot& first, const Snapshot& again) {
     EXPECT_EQ(first.size(), again.size());
     for (const auto& [key, channel] : first) {
@@ -158,31 +151,12 @@ void ExpectSameStyle(const Snapshot& first, const Snapshot& again) {
             ADD_FAILURE() << "the channel is gone";
             continue;
         }
-        std::string rules = channel.rules;
-        if (const std::size_t at = rules.find(" NTR 2 "); at != std::string::npos) rules.replace(at, 7, " NTR 0 ");
-        EXPECT_EQ(rules, found->second.rules);
+        EXPECT_EQ(channel.rules, found->second.rules);
         std::vector<Item> kept = found->second.items;
-        for (Item& item : kept) {
-            const auto before = std::find_if(channel.items.begin(), channel.items.end(),
-                                             [&](const Item& o) {
-                                                 return CutAtPartEnd(o, item, channel.partLength);
-                                             });
-            if (before != channel.items.end()) item = *before;
-        }
-        std::stable_sort(kept.begin(), kept.end());
-        // Header values that were unset before (tick 0 entries the first load lacks).
         std::vector<Item> extra;
         std::set_difference(kept.begin(), kept.end(), channel.items.begin(), channel.items.end(),
                             std::back_inserter(extra));
-        for (const Item& item : extra) {
-            const bool headerFill = std::get<0>(item) == 0 &&
-                                    (std::get<1>(item) == kController || std::get<1>(item) == kProgram);
-            const bool replaces = std::any_of(channel.items.begin(), channel.items.end(), [&](const Item& o) {
-                return std::get<0>(o) == 0 && std::get<1>(o) == std::get<1>(item) &&
-                       (std::get<1>(item) == kProgram || std::get<2>(o) == std::get<2>(item));
-            });
-            EXPECT_TRUE(headerFill && !replaces) << "gained: " << ItemText(item);
-        }
+        for (const Item& item : extra) ADD_FAILURE() << "gained: " << ItemText(item);
         std::vector<Item> lost;
         std::set_difference(channel.items.begin(), channel.items.end(), kept.begin(), kept.end(),
                             std::back_inserter(lost));
@@ -217,7 +191,8 @@ TEST_P(SffRoundTrip, EveryStyleSavesTwiceToTheSameBytesAndKeepsWhatItHeld) {
         const std::int16_t tempo = DestinationTempo;
         const Bytes saved = Save();
         ASSERT_TRUE(Load(saved, path, device));
-        EXPECT_EQ(StyleName, name);
+        // The file's sequence name is the style name in proper case (the writer's name rule).
+        EXPECT_EQ(TrimBlanks(StyleName), TrimBlanks(ProperCaseName(name)));
         EXPECT_EQ(DestinationTempo, tempo);
         ExpectSameStyle(first, TakeSnapshot());
         const Bytes savedAgain = Save();
@@ -226,6 +201,99 @@ TEST_P(SffRoundTrip, EveryStyleSavesTwiceToTheSameBytesAndKeepsWhatItHeld) {
                                          << " of " << saved.size() << " / " << savedAgain.size();
     }
     EXPECT_GT(styles, 0);
+}
+
+// The notes (time in the section, key) that the file plays on each channel of each part's
+// section, as the MIDI reader gave them.
+std::map<std::pair<int, int>, std::vector<std::pair<std::int32_t, int>>> FileNotes() {
+    std::map<std::pair<int, int>, std::vector<std::pair<std::int32_t, int>>> notes;
+    auto isMarker = [](const MidiMetaEvent& m) {
+        return m.Text.size() >= 2 && std::uint8_t(m.Text[0]) == 0xFF && std::uint8_t(m.Text[1]) == 0x06;
+    };
+    for (int part = 0; part < DestinationPartCount; ++part) {
+        const std::string name = SffPartSearchName(static_cast<std::uint8_t>(part), DestHas4Variations);
+        std::int32_t start = -1, end = 0;
+        for (std::size_t i = 0; i + 1 < MidiMetaEvents.size(); ++i) {
+            std::string upper = MidiMetaEvents[i].Text;
+            for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            if (!isMarker(MidiMetaEvents[i]) || upper.find(name) == std::string::npos) continue;
+            start = MidiMetaEvents[i].Time;
+            end = kEndMarkerTime;
+            for (std::size_t j = i + 1; j < MidiMetaEvents.size(); ++j) {
+                const MidiMetaEvent& m = MidiMetaEvents[j];
+                if (isMarker(m) || (m.Text.size() >= 2 && std::uint8_t(m.Text[1]) == 0x2F)) {
+                    end = m.Time;
+                    break;
+                }
+            }
+        }
+        if (start < 0) continue;
+        // A device without MegaVoices plays a MegaVoice channel (bank 8) with other sounds
+        // on other keys: the notes of such a channel are not compared.
+        std::array<bool, 16> megaVoice{};
+        for (const MidiEvent& e : ParsedTrackEvents) {
+            if (e.Status == kEndMarkerStatus || e.Time >= end) break;
+            if ((e.Status >> 4) == 0xC && e.Data2 == 8) megaVoice[e.Status & 15] = true;
+        }
+        for (const MidiEvent& e : ParsedTrackEvents) {
+            if (e.Status == kEndMarkerStatus || e.Time >= end) break;
+            if (SffDeviceModel != "TYROS" && megaVoice[e.Status & 15]) continue;
+            if (e.Time >= start && (e.Status >> 4) == 0x9)
+                notes[{part, e.Status & 15}].emplace_back(e.Time - start, e.Data1);
+        }
+    }
+    return notes;
+}
+
+std::string ReadLog() {
+    std::ifstream in(ErrorLogPath(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_P(SffRoundTrip, TheLoadKeepsEveryNoteTheFilePlaysOrSaysWhyNot) {
+    const std::string device = GetParam();
+    for (const auto& entry : std::filesystem::directory_iterator(YamahaFolder())) {
+        const std::string path = entry.path().string();
+        SCOPED_TRACE(path);
+        const Bytes original = ReadAll(entry.path());
+        sfftest::ResetSffReaderWorld();
+        InitModelNames();
+        SourceModel = DestinationModel = kSffModel;
+        Bytes head(1024, 0);
+        std::copy_n(original.begin(), std::min<std::size_t>(original.size(), 1024), head.begin());
+        if (DetectFileFormat(head) != kSffModel) continue;
+        std::filesystem::remove(ErrorLogPath());
+        ASSERT_TRUE(Load(original, path, device));
+        const std::string log = ReadLog();
+        for (const auto& [key, notes] : FileNotes()) {
+            const auto [part, channel] = key;
+            SCOPED_TRACE("part " + std::to_string(part) + " channel " + std::to_string(channel + 1));
+            std::vector<std::pair<std::int32_t, int>> loaded;
+            const TrackHeader& h = StyleHeaders(part, channel);
+            for (std::int32_t i = 0; i + 1 < h.EventCount; ++i) {
+                const MidiEvent& e = StyleEvents[static_cast<std::size_t>(h.FirstEvent + i)];
+                // A note the overlap repair switched off is a repeated key; one switched off
+                // for starting behind the track's end is lost.
+                if ((e.Status >> 4) == 0x9 || (e.Status == kDisabledNoteStatus && e.Time < h.LengthTicks))
+                    loaded.emplace_back(e.Time, e.Data1);
+            }
+            // Notes the load leaves out on purpose are named in the log with their part and
+            // channel.
+            const std::string named = ": part " + std::to_string(part) + ", channel " + std::to_string(channel + 1) + " ";
+            if (log.find(named) != std::string::npos) continue;
+            EXPECT_FALSE(loaded.empty()) << "the channel is gone without a word in the log";
+            int missing = 0;
+            std::string first;
+            for (const auto& [time, note] : notes) {
+                // A key repeated within 6 ticks is joined with the one before it.
+                const bool kept = std::any_of(loaded.begin(), loaded.end(), [&](const auto& l) {
+                    return l.second == note && l.first <= time && l.first > time - 7;
+                });
+                if (!kept && missing++ == 0) first = std::to_string(time) + " key " + std::to_string(note);
+            }
+            EXPECT_EQ(missing, 0) << "first missing note at " << first << " of " << notes.size();
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, SffRoundTrip, ::testing::Values("PSR-9000", "TYROS"),
@@ -296,6 +364,33 @@ TEST(SffKeepsEvents, SettingsLaterInASectionStayWhereTheyStand) {
     SaveTwice(file, "TYROS");
 }
 
+TEST(SffKeepsEvents, AFirstSaveKeepsValuesThatWereNotSetUnset) {
+    // Main A sets an expression and a pan of its own at its start, Main B neither.
+    SffTrack t;
+    t.Head("Unset");
+    t.Program(0, 10, 33, 0, 0);
+    t.Marker(kBar, "Main A");
+    t.Controller(kBar, 10, 11, 96);
+    t.Controller(kBar, 10, 10, 20);
+    t.Note(kBar, 10, 40, 90, 48);
+    t.Marker(2 * kBar, "Main B");
+    t.Note(2 * kBar, 10, 41, 90, 48);
+    const Bytes file = sfftest::SffFile(t, 3 * kBar, sfftest::Casm({sfftest::Cseg("Main A,Main B", {sfftest::Ctab(Rules(10))})}));
+    ASSERT_TRUE(Load(file, "UNSET.STY", "TYROS"));
+    const Bytes saved = Save();
+    for (int load = 0; load < 2; ++load) {
+        SCOPED_TRACE(load);
+        if (load == 1) {
+            ASSERT_TRUE(Load(saved, "UNSET.STY", "TYROS"));
+        }
+        EXPECT_EQ(StyleHeaders(0, 10).Expression, 96);
+        EXPECT_EQ(StyleHeaders(0, 10).Pan, 20);
+        EXPECT_EQ(StyleHeaders(1, 10).Expression, -1) << "no expression of its own";
+        EXPECT_EQ(StyleHeaders(1, 10).Pan, -1);
+        EXPECT_EQ(sfftest::StyleTrackNotes(1, 10).size(), 1u);
+    }
+}
+
 TEST(SffKeepsEvents, BankSelectsDoNotPileUp) {
     SffTrack t;
     t.Head("Banks");
@@ -318,35 +413,85 @@ TEST(SffKeepsEvents, BankSelectsDoNotPileUp) {
     EXPECT_EQ(count, 2);
 }
 
-TEST(SffKeepsEvents, NewerChannelRulesAreWrittenInRangeAndKeptInCntt) {
+TEST(SffKeepsEvents, NewerChannelRulesAreWrittenInRangeAndKeptInCnttOrCtb2) {
     SffTrack t;
     t.Head("Rules");
     t.Program(0, 11, 24, 0, 0);
     t.Program(0, 12, 0, 0, 0);
+    t.Program(0, 13, 0, 0, 0);
     t.Marker(kBar, "Main A");
     t.Note(kBar, 11, 60, 90, 48);
     t.Note(kBar, 12, 64, 90, 48);
+    t.Note(kBar, 13, 67, 90, 48);
     CtabFields bassOn = Rules(11, "Guitar");
     bassOn.ntt = 129;   // melody with the bass flag
     bassOn.ntr = 2;     // the guitar rule
     CtabFields dorian = Rules(12, "Pad");
     dorian.ntt = 10;
+    CtabFields fixed = Rules(13, "Fixed");
+    fixed.ntr = 1;
+    fixed.ntt = 2;
     const Bytes file = sfftest::SffFile(
-        t, 2 * kBar, sfftest::Casm({sfftest::Cseg("Main A", {sfftest::Ctb2(bassOn), sfftest::Ctb2(dorian)})}));
+        t, 2 * kBar,
+        sfftest::Casm({sfftest::Cseg("Main A", {sfftest::Ctb2(bassOn), sfftest::Ctb2(dorian), sfftest::Ctb2(fixed)})}));
     const Bytes saved = SaveTwice(file, "PSR-9000");
     EXPECT_EQ(CasmRecordAt(0, 11)->NTT, 129);
-    EXPECT_EQ(CasmRecordAt(0, 11)->NTR, 0) << "the Ctab chunk has no guitar rule";
+    EXPECT_EQ(CasmRecordAt(0, 11)->NTR, 2) << "the guitar rule comes back";
     EXPECT_EQ(CasmRecordAt(0, 12)->NTT, 10);
-    // Ctab bytes 28 (NTR) and 29 (NTT) in the ranges of the format, the tables in Cntt.
+    EXPECT_EQ(CasmRecordAt(0, 13)->NTR, 1);
+    EXPECT_EQ(CasmRecordAt(0, 13)->NTT, 2);
+    // The rules the Ctab chunk holds go there, bytes 28 (NTR) and 29 (NTT) in its ranges
+    // and the newer tables in Cntt; the guitar rule goes to a Ctb2 chunk.
     const std::string text(saved.begin(), saved.end());
-    for (const auto& [name, ntt] : {std::pair<std::string, int>{"Guitar  ", 3}, {"Pad     ", 4}}) {
+    for (const auto& [name, tag, ntr, ntt] : {std::tuple<std::string, std::string, int, int>{"Guitar  ", "Ctb2", 2, 129},
+                                              {"Pad     ", "Ctab", 0, 4},
+                                              {"Fixed   ", "Ctab", 1, 2}}) {
+        SCOPED_TRACE(name);
         const std::size_t at = text.find(name);
         ASSERT_NE(at, std::string::npos);
-        EXPECT_EQ(saved[at - 9 + 28], 0) << name;
-        EXPECT_EQ(saved[at - 9 + 29], ntt) << name;
+        EXPECT_EQ(text.substr(at - 9, 4), tag);
+        const std::size_t rules = tag == "Ctb2" ? 36 : 28;
+        EXPECT_EQ(saved[at - 9 + rules], ntr);
+        EXPECT_EQ(saved[at - 9 + rules + 1], ntt);
     }
     EXPECT_NE(text.find(std::string("Cntt\0\0\0\x02\x0B\x81", 10)), std::string::npos);
     EXPECT_NE(text.find(std::string("Cntt\0\0\0\x02\x0C\x0A", 10)), std::string::npos);
+}
+
+TEST(SffConvertedStyle, CarriesNothingKeptFromTheFileReadBefore) {
+    // A style with a set-up system-exclusive message and a one-touch-setting block behind
+    // its CASM chunk: a save of the loaded style keeps both.
+    SffTrack t;
+    t.Head("Kept");
+    const Bytes sysex = {0xF0, 0x06, 0x43, 0x10, 0x4C, 0x00, 0x7E, 0xF7};
+    t.Raw(96, sysex);
+    t.Program(0, 10, 33, 0, 0);
+    t.Marker(kBar, "Main A");
+    t.Note(kBar, 10, 40, 90, 48);
+    const std::string ots = "OTSc";
+    Bytes trailer(ots.begin(), ots.end());
+    for (const std::uint8_t b : {0, 0, 0, 4, 1, 2, 3, 4}) trailer.push_back(b);
+    const Bytes file = sfftest::SffFile(t, 2 * kBar, sfftest::Casm({sfftest::Cseg("Main A", {sfftest::Ctab(Rules(10))})}),
+                                        trailer);
+    auto holds = [](const Bytes& image, const Bytes& bytes) {
+        return std::search(image.begin(), image.end(), bytes.begin(), bytes.end()) != image.end();
+    };
+    ASSERT_TRUE(Load(file, "KEPT.STY", "TYROS"));
+    Bytes saved = Save();
+    EXPECT_TRUE(holds(saved, trailer));
+    EXPECT_TRUE(holds(saved, Bytes(sysex.begin() + 2, sysex.end())));
+
+    // The same style in memory as the result of a conversion: neither comes with it.
+    RegisterYamahaModule();
+    FinishContext context;
+    context.destinationModel = kSffModel;
+    context.sourceModel = 6;
+    std::string why;
+    ASSERT_TRUE(RunFinishingSteps(context, why)) << why;
+    ResetMakerRegistry();
+    saved = Save();
+    EXPECT_FALSE(holds(saved, Bytes(ots.begin(), ots.end())));
+    EXPECT_FALSE(holds(saved, Bytes(sysex.begin() + 2, sysex.end())));
 }
 
 TEST(SffKeepsEvents, ANoteJustBeforeAMarkerStaysInItsSection) {
