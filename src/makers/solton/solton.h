@@ -41,6 +41,9 @@ extern std::uint8_t FillCrashVelocity;
 extern std::uint8_t LastMs5DrumKit;
 // The 4-byte records an SD1 file holds in front of its pattern data.
 extern std::vector<std::uint8_t> Sd1ExtraBlock;
+// ConversionsStarted when the block was loaded: it belongs to that style only, so a style
+// converted since is saved without it.
+extern std::uint32_t Sd1BlockConversion;
 // The X1 bank-2 warning has been shown in this run.
 extern bool SoltonBankWarningShown;
 // The MS 40/50 user-bank warning has been shown in this run.
@@ -112,6 +115,10 @@ std::int32_t SoundWordOfTrack(std::uint8_t model, std::uint8_t part, std::uint8_
 // header; return the file length, 0 when the style does not fit the file (logged).
 std::int32_t WriteMs50Sections();
 std::int32_t WriteKetronSections();
+
+// Events the last run of a section writer left out because the pattern coding cannot hold
+// them (times, tempo steps, banks, notes of the second drum track).
+extern std::int32_t SoltonEventsLeftOut;
 
 // The largest file image a save makes.
 inline constexpr std::size_t kSoltonMaxFileBytes = 98305;

@@ -522,6 +522,7 @@ std::int16_t LoadSoltonImage(std::span<const std::uint8_t> image, const std::str
     const int slot = CurrentStyleSlot < ComposerParaTable.Slots() ? CurrentStyleSlot : 0;
     for (std::size_t i = 0; i < kSoltonHeaderBytes; ++i) ComposerParaTable.At(slot, static_cast<long>(i)) = header[i];
     Sd1ExtraBlock.clear();
+    Sd1BlockConversion = ConversionsStarted;
     if (fileModel == kKetronSd1Model) {
         const std::size_t n = Sd1BlockLength(image);
         Sd1ExtraBlock.assign(image.begin() + static_cast<std::ptrdiff_t>(kKetronSd1BlockAt),

@@ -331,6 +331,10 @@ bool SaveSoltonStyle() {
         const std::string modelName = DestinationModel < ModelNames.size() ? ModelNames[DestinationModel] : std::string();
         Host().settings->Save(AppSettingsName, "Path", "Save " + modelName, GetFolder(chosen));
         Host().feedback->Beep();
+        if (SoltonEventsLeftOut > 0)
+            ShowMessage(48, "The file " + chosen + " was saved without " + std::to_string(SoltonEventsLeftOut) +
+                                " events a pattern file cannot hold (times past its end, tempo steps, banks or notes out of "
+                                "its range); the error log keeps the details.");
     }
     ResetCurrentDir(chosen);
     return finishBuilt(saved);

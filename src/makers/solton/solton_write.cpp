@@ -8,6 +8,7 @@
 
 #include "common/error_log.h"
 #include "common/file_io.h"
+#include "convert/convert_state.h"
 #include "makers/solton/solton.h"
 #include "makers/solton/solton_tables.h"
 #include "model/bar_ticks.h"
@@ -61,6 +62,7 @@ public:
 
     // Returns the file length, 0 when the style cannot be written.
     std::int32_t Run() {
+        SoltonEventsLeftOut = 0;
         CleanUp();
         InsertFillResets();
         marks_.assign(StyleEvents.size(), 0);
@@ -70,7 +72,7 @@ public:
             Put(mark, 0);
             Put(mark + 1, 0);
             pos = mark + 2;
-            if (model_ == kKetronSd1Model)
+            if (model_ == kKetronSd1Model && Sd1BlockConversion == ConversionsStarted)
                 for (std::uint8_t b : Sd1ExtraBlock) Put(pos++, b);
         } else {
             Put(kMs50DataMarkAt, 0xFF);
@@ -95,6 +97,7 @@ public:
                 Put(kKetronDirectoryAt + 5 * k + 4, static_cast<std::uint8_t>(length & 0xFF));
             }
         }
+        SoltonEventsLeftOut = dropped_;
         if (dropped_ > 0)
             LogError("Pattern save " + CurrentFileName + ": " + std::to_string(dropped_) +
                      " events the pattern coding cannot hold were left out");
@@ -347,7 +350,9 @@ private:
         Record r;
         if (note) {
             const std::int32_t length = NoteLength(e);
-            const std::int32_t end = std::min((std::max(length, 0) + t) / 4, 4095);
+            // The end is the note's own end on the grid: the step time is that of the
+            // earliest event of the step, which may lie up to 3 ticks before this note.
+            const std::int32_t end = std::min((std::max(length, 0) + e.Time) / 4, 4095);
             const std::uint8_t n = e.Data1 & 0x7F;
             const std::uint8_t v = e.Data2 & 0x7F;
             if (ketron_) {

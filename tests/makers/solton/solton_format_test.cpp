@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "convert/convert_state.h"
 #include "convert/format_detection.h"
 #include "makers/solton/solton_test_support.h"
 
@@ -355,6 +356,76 @@ TEST(SoltonRoundTrip, LoadSaveLoadSaveReachesAFixedPoint) {
         ASSERT_TRUE(LoadImage(second, model));
         const Bytes third = SaveImage();
         EXPECT_EQ(second, third);
+    }
+}
+
+// ---- Files our own save makes are found and loaded again, whatever sections are empty
+
+TEST(SoltonRoundTrip, SavedFilesAreDetectedAndLoadedWhateverSectionsAreEmpty) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> sd1Block;
+        bool mainNote;     // a note in main variation 1
+        bool endingNote;   // a note in the last ending only
+    };
+    const Case cases[] = {
+        {"empty style", {}, false, false},
+        {"only an ending", {}, false, true},
+        {"main and ending", {}, true, true},
+        {"SD1 block, empty main section", {1, 2, 3, 4}, false, true},
+        {"SD1 block whose record starts like a time word", {0xE0, 0, 0x90, 0}, true, false},
+        {"SD1 block, empty style", {0xE0, 0xE0, 0xE0, 0xE0, 5, 6, 7, 8}, false, false},
+    };
+    for (const std::uint8_t model : {kSoltonMs50Model, kKetronX1Model, kKetronSd1Model, kKetronXd9Model})
+        for (const Case& c : cases) {
+            if (!c.sd1Block.empty() && model != kKetronSd1Model) continue;
+            SCOPED_TRACE(std::to_string(model) + " " + c.what);
+            SetUpDestination(model);
+            Sd1ExtraBlock = c.sd1Block;
+            const std::uint8_t track = IsKetronModel(model) ? 2 : 1;
+            if (c.mainNote) PutTrack(0, 0, track, {{600, 0x90, 60, 100, 96}});
+            if (c.endingNote) PutTrack(static_cast<std::uint8_t>(EndingParts[model == kSoltonMs50Model ? 2 : 3]), 0, 0,
+                                       {{0, 0x90, 36, 100, 24}});
+            const Bytes image = SaveImage();
+            EXPECT_EQ(DetectFileFormat(image), model);
+            ASSERT_TRUE(LoadImage(image, model));
+            EXPECT_EQ(Sd1ExtraBlock, c.sd1Block);
+            if (c.mainNote) {
+                EXPECT_EQ(TrackEvents(StyleData, 0, track), (std::vector<Ev>{{600, 0x90, 60, 100, 96}}));
+            }
+            if (c.endingNote) {
+                EXPECT_EQ(TrackEvents(StyleData, EndingParts[model == kSoltonMs50Model ? 2 : 3], 0),
+                          (std::vector<Ev>{{0, 0x90, 36, 100, 24}}));
+            }
+        }
+}
+
+TEST(SoltonRoundTrip, AConvertedStyleIsSavedWithoutTheSd1BlockOfTheFileLoadedBefore) {
+    SetUpDestination(kKetronSd1Model);
+    Sd1ExtraBlock = {1, 2, 3, 4};
+    EXPECT_EQ(SaveImage().size(), 349u);   // the empty file and the block
+    ++ConversionsStarted;                  // another style took the buffer's place
+    EXPECT_EQ(SaveImage().size(), 345u);
+}
+
+TEST(SoltonRoundTrip, NotesOffTheGridEndWhereTheirOwnEndFalls) {
+    // Two notes in one step (ticks 5 and 7): each keeps its own end on the 4-tick grid.
+    SetUpDestination(kSoltonMs50Model);
+    PutTrack(0, 0, 1, {{5, 0x90, 60, 100, 10}});
+    PutTrack(0, 0, 2, {{7, 0x90, 64, 100, 10}});
+    ASSERT_TRUE(LoadImage(SaveImage(), kSoltonMs50Model));
+    EXPECT_EQ(TrackEvents(StyleData, 0, 1), (std::vector<Ev>{{4, 0x90, 60, 100, 8}}));
+    EXPECT_EQ(TrackEvents(StyleData, 0, 2), (std::vector<Ev>{{4, 0x90, 64, 100, 12}}));
+}
+
+TEST(SoltonRoundTrip, KetronTempoStepsReachFromMinus63ToPlus64) {
+    for (const int step : {-63, -1, 1, 63, 64}) {
+        SCOPED_TRACE(step);
+        SetUpDestination(kKetronX1Model);
+        DestinationTempo = 120;
+        PutTrack(0, 0, 0, {{0, 0x90, 36, 100, 24}, {96, 0xF3, static_cast<std::uint8_t>(120 + step), 0}});
+        ASSERT_TRUE(LoadImage(SaveImage(), kKetronX1Model));
+        EXPECT_EQ(TrackEvents(StyleData, 0, 0).back(), (Ev{96, 0xF3, static_cast<std::uint8_t>(120 + step), 0}));
     }
 }
 
