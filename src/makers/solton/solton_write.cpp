@@ -185,8 +185,10 @@ private:
                 for (int pass = 0; pass < 2; ++pass) {
                     const bool modulation = pass == 0;
                     if (!(modulation ? modulationTracks_[track] : pitchBendTracks_[track])) continue;
+                    // A part-track without events plays nothing to reset, and the loader
+                    // keeps no track without notes.
                     const TrackHeader& h = StyleHeaders(part, slot);
-                    if (h.EventCount < 1) continue;
+                    if (h.EventCount < 2) continue;
                     MidiEvent e;
                     e.Status = modulation ? 0xB0 : 0xE0;
                     e.Data1 = modulation ? 1 : 0;
@@ -344,6 +346,9 @@ private:
                 if (type == 11 && (x.Status & 0xF0) != 0xB0) continue;
                 w |= 1 << (partBit + variant);
                 marks_[static_cast<std::size_t>(xi)] = 1;
+                // One record stands for one event of each slot: a second equal event of
+                // the slot (a repeated program change) keeps a record of its own.
+                break;
             }
         }
 
@@ -352,7 +357,9 @@ private:
             const std::int32_t length = NoteLength(e);
             // The end is the note's own end on the grid: the step time is that of the
             // earliest event of the step, which may lie up to 3 ticks before this note.
-            const std::int32_t end = std::min((std::max(length, 0) + e.Time) / 4, 4095);
+            // A note keeps at least one step, and its end goes to the nearest step.
+            const std::int32_t end =
+                std::min(length <= 0 ? e.Time / 4 : std::max((length + e.Time + 2) / 4, e.Time / 4 + 1), 4095);
             const std::uint8_t n = e.Data1 & 0x7F;
             const std::uint8_t v = e.Data2 & 0x7F;
             if (ketron_) {
@@ -396,7 +403,9 @@ private:
             records_.push_back(r);
             return;
         }
-        if (ketron_ ? (track == 0 && type != 12) : track == 0) return;
+        // The MS 40/50 drum track takes no controllers; a Ketron record can address any
+        // file track, the drum track's included, and the reader gives them back there.
+        if (!ketron_ && track == 0) return;
         const std::uint8_t d1 = e.Data1 & 0x7F;
         const std::uint8_t d2 = e.Data2 & 0x7F;
         if (type == 12) {

@@ -408,14 +408,54 @@ TEST(SoltonRoundTrip, AConvertedStyleIsSavedWithoutTheSd1BlockOfTheFileLoadedBef
     EXPECT_EQ(SaveImage().size(), 345u);
 }
 
-TEST(SoltonRoundTrip, NotesOffTheGridEndWhereTheirOwnEndFalls) {
-    // Two notes in one step (ticks 5 and 7): each keeps its own end on the 4-tick grid.
+TEST(SoltonRoundTrip, NotesOffTheGridEndOnTheStepNearestTheirOwnEnd) {
+    // Two notes in one step (ticks 5 and 7): each ends on the step nearest its own end; a
+    // note shorter than a step keeps one step.
     SetUpDestination(kSoltonMs50Model);
-    PutTrack(0, 0, 1, {{5, 0x90, 60, 100, 10}});
-    PutTrack(0, 0, 2, {{7, 0x90, 64, 100, 10}});
+    PutTrack(0, 0, 1, {{5, 0x90, 60, 100, 10}, {96, 0x90, 62, 100, 3}});
+    PutTrack(0, 0, 2, {{7, 0x90, 64, 100, 10}, {193, 0x90, 65, 100, 1}});
     ASSERT_TRUE(LoadImage(SaveImage(), kSoltonMs50Model));
-    EXPECT_EQ(TrackEvents(StyleData, 0, 1), (std::vector<Ev>{{4, 0x90, 60, 100, 8}}));
-    EXPECT_EQ(TrackEvents(StyleData, 0, 2), (std::vector<Ev>{{4, 0x90, 64, 100, 12}}));
+    EXPECT_EQ(TrackEvents(StyleData, 0, 1), (std::vector<Ev>{{4, 0x90, 60, 100, 12}, {96, 0x90, 62, 100, 4}}));
+    EXPECT_EQ(TrackEvents(StyleData, 0, 2), (std::vector<Ev>{{4, 0x90, 64, 100, 12}, {192, 0x90, 65, 100, 4}}));
+}
+
+TEST(SoltonRoundTrip, KeepsWhatTheFileCanHold) {
+    struct Case {
+        const char* what;
+        std::uint8_t model;
+        std::uint8_t track;
+        std::vector<Ev> major;
+        std::vector<Ev> minor;
+    };
+    const std::vector<Ev> twice = {{0, 0x90, 60, 100, 96}, {96, 0xC0, 25, 0}, {96, 0xC0, 25, 0}, {192, 0x90, 62, 100, 96}};
+    const std::vector<Ev> once = {{0, 0x90, 60, 100, 96}, {96, 0xC0, 25, 0}, {192, 0x90, 62, 100, 96}};
+    const Case cases[] = {
+        {"a repeated program change, once in minor", kSoltonMs50Model, 2, twice, once},
+        {"a repeated program change, twice in both", kKetronX1Model, 3, twice, twice},
+        {"controllers of the Ketron drum track", kKetronX1Model, 0,
+         {{0, 0x90, 36, 100, 24}, {48, 0xB0, 11, 90}, {96, 0xE0, 0, 70}, {144, 0xB0, 1, 30}},
+         {{0, 0x90, 36, 100, 24}, {48, 0xB0, 11, 80}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUpDestination(c.model);
+        StyleHeaders(0, 0).LengthBars = 2;
+        PutTrack(0, 0, c.track, c.major);
+        PutTrack(0, 1, c.track, c.minor);
+        ASSERT_TRUE(LoadImage(SaveImage(), c.model));
+        EXPECT_EQ(TrackEvents(StyleData, 0, c.track), c.major);
+        EXPECT_EQ(TrackEvents(StyleData, 0, TracksPerChord + c.track), c.minor);
+    }
+}
+
+TEST(SoltonWriter, FillResetsGoOnlyIntoPartTracksThatPlay) {
+    SetUpDestination(kSoltonMs50Model);
+    PutTrack(0, 0, 3, {{0, 0x90, 60, 100, 96}, {96, 0xE0, 0, 80}});
+    PutTrack(6, 0, 3, {{0, 0x90, 60, 100, 96}});
+    SaveImage();
+    EXPECT_EQ(TrackEvents(StyleData, 6, 3), (std::vector<Ev>{{0, 0xE0, 0, 64}, {0, 0x90, 60, 100, 96}}));
+    for (const int slot : {TracksPerChord + 3, 2 * TracksPerChord + 3}) EXPECT_TRUE(TrackEvents(StyleData, 6, slot).empty());
+    EXPECT_TRUE(TrackEvents(StyleData, 7, 3).empty());
 }
 
 TEST(SoltonRoundTrip, KetronTempoStepsReachFromMinus63ToPlus64) {
