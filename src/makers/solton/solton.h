@@ -103,6 +103,9 @@ std::uint8_t SoltonReadNote(std::uint8_t note, int variant, bool servesMajor, bo
 // LengthHigh, the note length in LengthLow) and PatternTrackEventCounts; returns the number
 // of events. Times are ticks from the start of each part. Any bytes are taken.
 std::int32_t ParseSoltonPattern(std::span<const std::uint8_t> image, std::uint8_t model);
+// The indexes of the parsed events of a pattern key, in list order, from the index the last
+// parse built; false when ParsedTrackEvents is no longer the list that parse made.
+bool ParsedEventsOfKey(std::int32_t key, std::span<const std::int32_t>& indexes);
 
 // The sound word (bank x 128 + program) of a part and key track from a header image laid
 // out for the model; part roles of the current destination decide the MS 40/50 record.

@@ -413,13 +413,57 @@ bool SoltonFileComplete(std::span<const std::uint8_t> image, std::uint8_t model)
 
 std::int32_t ParseMs5Pattern(std::span<const std::uint8_t> image);
 
+namespace {
+
+// The parsed events of each pattern key: the loaders read the list key by key.
+struct ParsedKeyIndex {
+    const MidiEvent* data = nullptr;
+    std::size_t size = 0;
+    std::array<std::int32_t, 642> start{};
+    std::vector<std::int32_t> order;
+};
+ParsedKeyIndex KeyIndex;
+
+void IndexParsedEvents() {
+    ParsedKeyIndex& x = KeyIndex;
+    x.start.fill(0);
+    for (const MidiEvent& e : ParsedTrackEvents)
+        if (e.LengthHigh >= 0 && e.LengthHigh <= 640) ++x.start[static_cast<std::size_t>(e.LengthHigh) + 1];
+    for (std::size_t k = 1; k < x.start.size(); ++k) x.start[k] += x.start[k - 1];
+    x.order.assign(static_cast<std::size_t>(x.start.back()), 0);
+    std::array<std::int32_t, 642> next = x.start;
+    for (std::size_t i = 0; i < ParsedTrackEvents.size(); ++i) {
+        const std::int16_t key = ParsedTrackEvents[i].LengthHigh;
+        if (key >= 0 && key <= 640) x.order[static_cast<std::size_t>(next[static_cast<std::size_t>(key)]++)] = static_cast<std::int32_t>(i);
+    }
+    x.data = ParsedTrackEvents.data();
+    x.size = ParsedTrackEvents.size();
+}
+
+}  // namespace
+
+bool ParsedEventsOfKey(std::int32_t key, std::span<const std::int32_t>& indexes) {
+    const ParsedKeyIndex& x = KeyIndex;
+    if (key < 0 || key > 640 || x.data != ParsedTrackEvents.data() || x.size != ParsedTrackEvents.size()) return false;
+    const auto from = static_cast<std::size_t>(x.start[static_cast<std::size_t>(key)]);
+    const auto to = static_cast<std::size_t>(x.start[static_cast<std::size_t>(key) + 1]);
+    indexes = std::span<const std::int32_t>(x.order.data() + from, to - from);
+    return true;
+}
+
 std::int32_t ParseSoltonPattern(std::span<const std::uint8_t> image, std::uint8_t model) {
     PatternTrackEventCounts.fill(0);
     ParsedTrackEvents.clear();
-    if (model == kSoltonMs5Model) return ParseMs5Pattern(image);
-    if (model < kSoltonMs50Model || model > kKetronXd9Model) return 0;
-    PatternParser parser(image, model);
-    return parser.Run();
+    KeyIndex.data = nullptr;
+    std::int32_t n = 0;
+    if (model == kSoltonMs5Model) {
+        n = ParseMs5Pattern(image);
+    } else if (model >= kSoltonMs50Model && model <= kKetronXd9Model) {
+        PatternParser parser(image, model);
+        n = parser.Run();
+    }
+    IndexParsedEvents();
+    return n;
 }
 
 std::int32_t SoundWordOfTrack(std::span<const std::uint8_t> header, std::uint8_t model, std::uint8_t part,
