@@ -60,12 +60,58 @@ std::int32_t BankOf(int part, int slot, int high) {
     return h == nullptr || h->BankSelectMsb < 0 ? 0 : std::min<std::int32_t>(h->BankSelectMsb, high);
 }
 
-std::int32_t ValueOf(int part, int slot, std::int16_t TrackHeader::*field) {
+std::int32_t Nibble(std::int32_t value) { return std::clamp(value / 8, 0, 15); }
+
+// What a part-track starts with: the last controller of the kind at tick 0, else its header
+// value (-1 when neither is set). The header is the only place a pattern file keeps it.
+std::int32_t StartValue(int part, int slot, std::uint8_t controller, std::int16_t TrackHeader::*field) {
     const TrackHeader* h = HeaderOf(part, slot);
-    return h == nullptr ? -1 : h->*field;
+    if (h == nullptr) return -1;
+    std::int32_t value = h->*field;
+    for (std::int32_t i = h->FirstEvent; i < h->FirstEvent + h->EventCount && i < static_cast<std::int32_t>(StyleEvents.size()); ++i) {
+        const MidiEvent& e = StyleEvents[static_cast<std::size_t>(i)];
+        if (e.Time != 0) continue;
+        if ((e.Status & 0xF0) == 0xB0 && e.Data1 == controller) value = e.Data2;
+    }
+    return value;
 }
 
-std::int32_t Nibble(std::int32_t value) { return std::clamp(value / 8, 0, 15); }
+// Whether a part-track plays: the loader keeps no track without a note.
+bool Plays(int part, int slot) {
+    const TrackHeader* h = HeaderOf(part, slot);
+    if (h == nullptr || h->EventCount < 2) return false;
+    for (std::int32_t i = h->FirstEvent; i < h->FirstEvent + h->EventCount && i < static_cast<std::int32_t>(StyleEvents.size()); ++i) {
+        const MidiEvent& e = StyleEvents[static_cast<std::size_t>(i)];
+        if ((e.Status & 0xF0) == 0x90 && e.Data2 > 0) return true;
+    }
+    return false;
+}
+
+// The start value of a track in the first part-track that plays it (parts in order, chord
+// groups major, minor, seventh), else that of main variation 1's major part-track.
+std::int32_t FirstStartValue(int track, std::uint8_t controller, std::int16_t TrackHeader::*field) {
+    for (int p = 0; p < DestinationPartCount; ++p)
+        for (int v = 0; v < 3; ++v)
+            if (Plays(p, v * TracksPerChord + track)) return StartValue(p, v * TracksPerChord + track, controller, field);
+    return StartValue(0, track, controller, field);
+}
+
+// The mean start value of a track over the part-tracks that play it.
+std::int16_t AverageStartValue(std::uint8_t track, std::uint8_t controller, std::int16_t TrackHeader::*field) {
+    std::int32_t sum = 0;
+    std::int32_t n = 0;
+    for (int p = 0; p < DestinationPartCount; ++p)
+        for (int v = 0; v < 3; ++v) {
+            const int slot = v * TracksPerChord + track;
+            if (!Plays(p, slot)) continue;
+            const std::int32_t x = StartValue(p, slot, controller, field);
+            if (x >= 0) {
+                sum += x;
+                ++n;
+            }
+        }
+    return static_cast<std::int16_t>(n == 0 ? 0 : sum / n);
+}
 
 void Ms50SoundRecord(long at, int part) {
     if (part == kUnusedPart) return;
@@ -119,33 +165,11 @@ void GiveEmptyTracksSounds(std::uint8_t model) {
 
 }  // namespace
 
-std::int16_t AverageTrackChorus(std::uint8_t track) {
-    std::int32_t sum = 0;
-    std::int32_t n = 0;
-    for (int p = 0; p < DestinationPartCount; ++p)
-        for (int v = 0; v < 3; ++v) {
-            const std::int32_t x = ValueOf(p, v * TracksPerChord + track, &TrackHeader::Chorus);
-            if (x >= 0) {
-                sum += x;
-                ++n;
-            }
-        }
-    return static_cast<std::int16_t>(n == 0 ? 0 : sum / n);
-}
+// The header keeps one chorus and one reverb per track: the mean of what the part-tracks
+// that play it start with.
+std::int16_t AverageTrackChorus(std::uint8_t track) { return AverageStartValue(track, 93, &TrackHeader::Chorus); }
 
-std::int16_t AverageTrackReverb(std::uint8_t track) {
-    std::int32_t sum = 0;
-    std::int32_t n = 0;
-    for (int p = 0; p < DestinationPartCount; ++p)
-        for (int v = 0; v < 3; ++v) {
-            const std::int32_t x = ValueOf(p, v * TracksPerChord + track, &TrackHeader::Reverb);
-            if (x >= 0) {
-                sum += x;
-                ++n;
-            }
-        }
-    return static_cast<std::int16_t>(n == 0 ? 0 : sum / n);
-}
+std::int16_t AverageTrackReverb(std::uint8_t track) { return AverageStartValue(track, 91, &TrackHeader::Reverb); }
 
 void BuildSoltonHeader(std::uint8_t model) {
     GiveEmptyTracksSounds(model);
@@ -168,8 +192,8 @@ void BuildSoltonHeader(std::uint8_t model) {
         SetRow(kMs50EndingBarsAt, Bars(EndingParts[1]));
         SetRow(kMs50EndingBarsAt + 1, Bars(EndingParts[2]));
         for (int p = 0; p < 4; ++p) Ms50SoundRecord(static_cast<long>(kMs50MainSoundsAt) + 5 * p, MainParts[static_cast<std::size_t>(p + 1)]);
-        for (int k = 1; k <= 4; ++k) SetRow(static_cast<long>(kMs50VolumesAt) + k - 1, ValueOf(0, k, &TrackHeader::Volume), 127);
-        SetRow(kMs50DrumVolumeAt, ValueOf(0, 0, &TrackHeader::Volume), 127);
+        for (int k = 1; k <= 4; ++k) SetRow(static_cast<long>(kMs50VolumesAt) + k - 1, FirstStartValue(k, 7, &TrackHeader::Volume), 127);
+        SetRow(kMs50DrumVolumeAt, FirstStartValue(0, 7, &TrackHeader::Volume), 127);
         Row(66) = static_cast<std::uint8_t>((Row(66) & 0xF0) | Nibble(AverageTrackReverb(1)));
         Row(67) = static_cast<std::uint8_t>(Nibble(AverageTrackReverb(2)) * 16 + Nibble(AverageTrackReverb(3)));
         Row(68) = static_cast<std::uint8_t>(Nibble(AverageTrackReverb(4)) * 16);
@@ -183,7 +207,7 @@ void BuildSoltonHeader(std::uint8_t model) {
         Ms50SoundRecord(kMs50EndingSoundsAt + 5, EndingParts[2]);
         Row(95) = static_cast<std::uint8_t>(Nibble(AverageTrackChorus(1)) * 16 + Nibble(AverageTrackChorus(2)));
         Row(96) = static_cast<std::uint8_t>(Nibble(AverageTrackChorus(3)) * 16 + Nibble(AverageTrackChorus(4)));
-        const auto pan = [](int k) { return Nibble(std::max<std::int32_t>(ValueOf(0, k, &TrackHeader::Pan), 0)); };
+        const auto pan = [](int k) { return Nibble(std::max<std::int32_t>(FirstStartValue(k, 10, &TrackHeader::Pan), 0)); };
         Row(97) = static_cast<std::uint8_t>(pan(1) * 16 + pan(2));
         Row(98) = static_cast<std::uint8_t>(pan(3) * 16 + pan(4));
         return;
@@ -207,10 +231,10 @@ void BuildSoltonHeader(std::uint8_t model) {
     }
     for (int f = 0; f < 8; ++f) {
         const int slot = SlotOfKeyTrack(kKetronX1Model, KeyTrackOfFileTrack(kKetronX1Model, static_cast<std::uint8_t>(f)));
-        SetRow(static_cast<long>(kKetronVolumesAt) + f, ValueOf(0, slot, &TrackHeader::Volume), 127);
+        SetRow(static_cast<long>(kKetronVolumesAt) + f, FirstStartValue(slot, 7, &TrackHeader::Volume), 127);
         Row(static_cast<long>(kKetronReverbAt) + f) = static_cast<std::uint8_t>(std::min<int>(AverageTrackReverb(static_cast<std::uint8_t>(slot)), 127));
         Row(static_cast<long>(kKetronChorusAt) + f) = static_cast<std::uint8_t>(std::min<int>(AverageTrackChorus(static_cast<std::uint8_t>(slot)), 127));
-        SetRow(static_cast<long>(kKetronPanAt) + f, ValueOf(0, slot, &TrackHeader::Pan), 127);
+        SetRow(static_cast<long>(kKetronPanAt) + f, FirstStartValue(slot, 10, &TrackHeader::Pan), 127);
     }
     Row(kKetronCrashVelocityAt) = FillEndCrashVelocity;
     Row(kKetronFlagsAt) = static_cast<std::uint8_t>((Row(kKetronFlagsAt) & 0xFE) | (FillEndCrashFlag ? 1 : 0));
