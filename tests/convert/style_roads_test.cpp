@@ -225,6 +225,38 @@ const std::vector<Normalisation>& Normalisations() {
                  std::sort(track.items.begin(), track.items.end());
              }
          }},
+        {MakerId::Solton, {}, "first program is the sound",
+         "a pattern file names a track's sound in its header: the loader takes the first program change before the "
+         "track's first note (in its step or earlier) as the sound; the MS 40/50 has one drum kit for the style, "
+         "that of main variation 1",
+         [](StyleView& v) {
+             const int tracks = std::max<int>(TracksPerChord, 1);
+             std::int32_t kit = -1;
+             for (auto& [key, track] : v.tracks) {
+                 std::int32_t firstNote = INT32_MAX;
+                 for (const Item& item : track.items)
+                     if (std::get<1>(item) == kNote && std::get<3>(item) > 0) firstNote = std::min(firstNote, std::get<0>(item) / 4);
+                 const auto first = std::find_if(track.items.begin(), track.items.end(), [&](const Item& i) {
+                     return std::get<1>(i) == kProgram && std::get<0>(i) / 4 <= firstNote;
+                 });
+                 if (first != track.items.end()) {
+                     track.settings[kSound] = std::get<2>(*first);
+                     track.settings[kBankMsb] = std::get<3>(*first);
+                     track.items.erase(first);
+                 }
+                 // Further program changes that came onto tick 0 with the steps start the track too.
+                 std::erase_if(track.items, [&track](const Item& i) {
+                     if (std::get<0>(i) != 0 || std::get<1>(i) != kProgram) return false;
+                     track.settings[kSound] = std::get<2>(i);
+                     track.settings[kBankMsb] = std::get<3>(i);
+                     return true;
+                 });
+                 if (DestinationModel == 24 && key.first == 0 && key.second == 0) kit = track.settings[kSound];
+             }
+             if (DestinationModel != 24 || kit < 0) return;
+             for (auto& [key, track] : v.tracks)
+                 if (key.second % tracks == 0) track.settings[kSound] = kit, track.settings[kBankMsb] = 0;
+         }},
         {MakerId::Solton, {}, "fill resets",
          "a save starts each fill's part-tracks with a pitch-bend and a modulation reset where the main variations "
          "bend or modulate that track, so that a fill never plays on bent or modulated",

@@ -76,6 +76,20 @@ std::int32_t StartValue(int part, int slot, std::uint8_t controller, std::int16_
     return value;
 }
 
+// The first program change (bank x 128 + program) of a part-track before its first note, -1
+// when there is none: the sound a loader gives the track.
+std::int32_t StartProgram(int part, int slot) {
+    const TrackHeader* h = HeaderOf(part, slot);
+    if (h == nullptr) return -1;
+    for (std::int32_t i = h->FirstEvent; i < h->FirstEvent + h->EventCount && i < static_cast<std::int32_t>(StyleEvents.size()); ++i) {
+        const MidiEvent& e = StyleEvents[static_cast<std::size_t>(i)];
+        if (IsEndMarker(e)) break;
+        if ((e.Status & 0xF0) == 0x90 && e.Data2 > 0) return -1;
+        if ((e.Status & 0xF0) == 0xC0) return (e.Data2 & 0x7F) * 128 + (e.Data1 & 0x7F);
+    }
+    return -1;
+}
+
 // Whether a part-track plays: the loader keeps no track without a note.
 bool Plays(int part, int slot) {
     const TrackHeader* h = HeaderOf(part, slot);
@@ -199,7 +213,14 @@ void BuildSoltonHeader(std::uint8_t model) {
         Row(68) = static_cast<std::uint8_t>(Nibble(AverageTrackReverb(4)) * 16);
         Row(69) = static_cast<std::uint8_t>(Nibble(AverageTrackReverb(0)));
         Row(kMs50FlagsAt) = static_cast<std::uint8_t>((Row(kMs50FlagsAt) & 0xFE) | (FillEndCrashFlag ? 1 : 0));
-        Row(kMs50KitAt) = static_cast<std::uint8_t>(ProgramOf(0, 0));
+        // The kit of the style: the one main variation 1's drum track starts with.
+        std::int32_t kit = ProgramOf(0, 0);
+        if (const TrackHeader* h = HeaderOf(0, 0))
+            for (std::int32_t i = h->FirstEvent; i < h->FirstEvent + h->EventCount && i < static_cast<std::int32_t>(StyleEvents.size()); ++i) {
+                const MidiEvent& e = StyleEvents[static_cast<std::size_t>(i)];
+                if (e.Time == 0 && (e.Status & 0xF0) == 0xC0) kit = e.Data1 & 0x7F;
+            }
+        Row(kMs50KitAt) = static_cast<std::uint8_t>(kit);
         Row(kMs50CrashVelocityAt) = FillEndCrashVelocity;
         Ms50SoundRecord(kMs50IntroSoundsAt, IntroParts[1]);
         Ms50SoundRecord(kMs50IntroSoundsAt + 5, IntroParts[2]);
@@ -274,8 +295,9 @@ void InsertSoltonProgramChanges() {
                 if (h == nullptr || h->EventCount < 3) continue;
                 const std::int32_t bank = std::max<std::int32_t>(h->BankSelectMsb, 0);
                 const std::int32_t sound = bank * 128 + (std::max<std::int32_t>(h->Sound, 0) % 128);
-                if (GetTrackProgramChange(static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(t)) == sound)
-                    continue;
+                // The loader takes the first program change before the first note as the
+                // track's sound: one that comes later does not tell it.
+                if (StartProgram(p, slot) == sound) continue;
                 const std::int32_t at = h->FirstEvent;
                 if (!ShiftStyleEvents(at, 1)) continue;
                 MidiEvent& e = StyleEvents[static_cast<std::size_t>(at)];
