@@ -412,10 +412,11 @@ TEST(SoltonRoundTrip, NotesOffTheGridEndOnTheStepNearestTheirOwnEnd) {
     // Two notes in one step (ticks 5 and 7): each ends on the step nearest its own end; a
     // note shorter than a step keeps one step.
     SetUpDestination(kSoltonMs50Model);
-    PutTrack(0, 0, 1, {{5, 0x90, 60, 100, 10}, {96, 0x90, 62, 100, 3}});
+    PutTrack(0, 0, 1, {{5, 0x90, 60, 100, 10}, {96, 0x90, 62, 100, 3}, {288, 0x90, 62, 100, 1}});
     PutTrack(0, 0, 2, {{7, 0x90, 64, 100, 10}, {193, 0x90, 65, 100, 1}});
     ASSERT_TRUE(LoadImage(SaveImage(), kSoltonMs50Model));
-    EXPECT_EQ(TrackEvents(StyleData, 0, 1), (std::vector<Ev>{{4, 0x90, 60, 100, 12}, {96, 0x90, 62, 100, 4}}));
+    EXPECT_EQ(TrackEvents(StyleData, 0, 1),
+              (std::vector<Ev>{{4, 0x90, 60, 100, 12}, {96, 0x90, 62, 100, 4}, {288, 0x90, 62, 100, 4}}));
     EXPECT_EQ(TrackEvents(StyleData, 0, 2), (std::vector<Ev>{{4, 0x90, 64, 100, 12}, {192, 0x90, 65, 100, 4}}));
 }
 
@@ -467,6 +468,41 @@ TEST(SoltonRoundTrip, KetronTempoStepsReachFromMinus63ToPlus64) {
         ASSERT_TRUE(LoadImage(SaveImage(), kKetronX1Model));
         EXPECT_EQ(TrackEvents(StyleData, 0, 0).back(), (Ev{96, 0xF3, static_cast<std::uint8_t>(120 + step), 0}));
     }
+}
+
+TEST(SoltonSave, TheHeaderTakesWhatTheTracksStartWith) {
+    // Volume and reverb: a controller at tick 0 is what a track starts with; the reverb is
+    // the mean over the part-tracks that play, an empty one does not count.
+    SetUpDestination(kKetronX1Model);
+    StyleHeaders(0, 2).Volume = 100;
+    StyleHeaders(0, 2).Reverb = 20;
+    StyleHeaders(1, 2).Reverb = 90;
+    StyleHeaders(2, 2).Reverb = 127;   // plays nothing
+    PutTrack(0, 0, 2, {{0, 0xB0, 7, 80}, {0, 0x90, 60, 100, 96}});
+    PutTrack(1, 0, 2, {{0, 0xB0, 91, 40}, {0, 0x90, 62, 100, 96}});
+    ASSERT_TRUE(LoadImage(SaveImage(), kKetronX1Model));
+    for (const int part : {0, 1}) {
+        SCOPED_TRACE(part);
+        EXPECT_EQ(StyleHeaders(part, 2).Volume, 80);
+        EXPECT_EQ(StyleHeaders(part, 2).Reverb, 30);
+    }
+
+    // The MS 40/50 kit is the one main variation 1's drum track starts with; a fill whose
+    // sound differs from the mains' and whose program change comes after its first note
+    // gets one at its start.
+    SetUpDestination(kSoltonMs50Model);
+    StyleHeaders(0, 0).Sound = 1;
+    PutTrack(0, 0, 0, {{0, 0xC0, 6, 0}, {0, 0x90, 36, 100, 24}});
+    PutTrack(1, 0, 0, {{0, 0x90, 36, 100, 24}});
+    for (std::uint8_t part = 0; part < 4; ++part) StyleHeaders(part, 2).Sound = 10;
+    StyleHeaders(6, 2).Sound = 20;
+    PutTrack(0, 0, 2, {{0, 0x90, 60, 100, 96}});
+    PutTrack(6, 0, 2, {{0, 0x90, 60, 100, 96}, {96, 0xC0, 20, 0}, {192, 0x90, 62, 100, 96}});
+    ASSERT_TRUE(LoadImage(SaveImage(), kSoltonMs50Model));
+    EXPECT_EQ(StyleHeaders(0, 0).Sound, 6);
+    EXPECT_EQ(StyleHeaders(1, 0).Sound, 6);
+    EXPECT_EQ(StyleHeaders(6, 2).Sound, 20);
+    EXPECT_EQ(StyleHeaders(0, 2).Sound, 10);
 }
 
 }  // namespace
