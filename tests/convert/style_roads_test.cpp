@@ -381,44 +381,73 @@ bool Applies(const Normalisation& n, std::uint8_t model) {
 }
 
 // ---- The way back: the result of converting a saved file into Yamaha plays no note that
-// its source part did not play, chord group by chord group. A destination part longer than
-// its source repeats the source, so times are compared within the source part's length: at
-// no tick does a chord group of the result start more notes than the source's group starts
-// there, times the repeats.
+// its source part did not play, chord group by chord group. A track shorter than its part
+// repeats (the keyboard loops it), and a destination part longer than its source repeats
+// the source; so a result note is one the source plays when some track of the source's
+// group starts a note at that time within the track's length, and a group of the result
+// starts at most as many notes as the source's tracks start over the result's length.
+struct SourceTrackNotes {
+    std::int32_t length = 1;
+    std::set<std::int32_t> times;   // within the length
+    int count = 0;
+};
+
+std::vector<SourceTrackNotes> SourceGroupTracks(std::uint8_t from, int group) {
+    std::vector<SourceTrackNotes> tracks;
+    for (int slot = group * ImpTrackStride; slot < (group + 1) * ImpTrackStride; ++slot) {
+        if (!ImpData.HasHeader(from, slot)) continue;
+        SourceTrackNotes track;
+        track.length = std::max<std::int32_t>(ImpData.Header(from, slot).LengthTicks, 1);
+        for (const Note& n : Notes(ImpData, from, slot, slot)) {
+            track.times.insert(n.time % track.length);
+            ++track.count;
+        }
+        if (track.count > 0) tracks.push_back(std::move(track));
+    }
+    return tracks;
+}
+
+// The notes of a result part that its source part does not play.
 int NotesAdded(int part, std::uint8_t from) {
-    std::int32_t sourceLength = 1;
-    for (int slot = 0; slot < ImpTrackStride; ++slot)
-        if (ImpData.HasHeader(from, slot)) sourceLength = std::max(sourceLength, ImpData.Header(from, slot).LengthTicks);
     std::int32_t resultLength = 1;
     for (int slot = 0; slot < ChordGroups * TracksPerChord; ++slot)
         if (StyleData.HasHeader(part, slot)) resultLength = std::max(resultLength, StyleData.Header(part, slot).LengthTicks);
-    const int repeats = std::max(1, (resultLength + sourceLength - 1) / sourceLength);
-    // The source's notes per tick (within its length) of chord group `group`; where the
-    // source's chord groups are not the major, minor and seventh ones (Korg chord
-    // variations, Pegasus2 chord types), the converter may build the result's chords from
-    // any of them: the most notes any group starts at that tick.
-    auto sourceCounts = [&](int group) {
-        std::map<std::int32_t, int> counts;
-        const bool common = KeptChordGroups() > 1 || ImpChordGroups <= 1 || IsCommonChordGroup(SourceModel, 1);
-        const int firstGroup = common ? (group < ImpChordGroups ? group : 0) : 0;
-        const int lastGroup = common ? firstGroup : std::max<int>(ImpChordGroups, 1) - 1;
-        for (int g = firstGroup; g <= lastGroup; ++g) {
-            std::map<std::int32_t, int> one;
-            for (const Note& n : Notes(ImpData, from, g * ImpTrackStride, g * ImpTrackStride + ImpTrackStride - 1))
-                ++one[n.time % sourceLength];
-            for (const auto& [time, count] : one) counts[time] = std::max(counts[time], count);
-        }
-        return counts;
-    };
+    // Where the source's chord groups are not the major, minor and seventh ones (Korg chord
+    // variations, Pegasus2 chord types), the converter may build a chord of the result from
+    // any of them.
+    const bool common = KeptChordGroups() > 1 || ImpChordGroups <= 1 || IsCommonChordGroup(SourceModel, 1);
     int added = 0;
     for (int group = 0; group < KeptChordGroups(); ++group) {
-        const std::map<std::int32_t, int> source = sourceCounts(group);
-        std::map<std::int32_t, int> result;
-        for (const Note& n : GroupNotes(StyleData, part, group)) ++result[n.time % sourceLength];
-        for (const auto& [time, count] : result) {
-            const auto it = source.find(time);
-            added += std::max(0, count - (it == source.end() ? 0 : it->second * repeats));
+        std::vector<std::vector<SourceTrackNotes>> sources;
+        if (common) {
+            // A group the source leaves empty is built from its major group.
+            std::vector<SourceTrackNotes> own = SourceGroupTracks(from, group < ImpChordGroups ? group : 0);
+            sources.push_back(own.empty() ? SourceGroupTracks(from, 0) : std::move(own));
+        } else {
+            for (int g = 0; g < std::max<int>(ImpChordGroups, 1); ++g) sources.push_back(SourceGroupTracks(from, g));
         }
+        int most = 0;
+        for (const auto& tracks : sources) {
+            int count = 0;
+            for (const SourceTrackNotes& t : tracks) count += t.count * ((resultLength + t.length - 1) / t.length);
+            most = std::max(most, count);
+        }
+        const std::vector<Note> result = GroupNotes(StyleData, part, group);
+        int unexplained = 0;
+        for (const Note& n : result) {
+            const bool played = std::any_of(sources.begin(), sources.end(), [&](const auto& tracks) {
+                return std::any_of(tracks.begin(), tracks.end(), [&](const SourceTrackNotes& t) {
+                    // Where the converter folds two tracks into one that plays both sounds,
+                    // two program changes never share a tick: the events at the second one
+                    // move up to 4 ticks later, toward the next event.
+                    for (std::int32_t moved = 0; moved <= 4; ++moved)
+                        if (t.times.count(((n.time - moved) % t.length + t.length) % t.length) > 0) return true;
+                    return false;
+                });
+            });
+            if (!played) ++unexplained;
+        }
+        added += std::max(unexplained, static_cast<int>(result.size()) - most);
     }
     return added;
 }
