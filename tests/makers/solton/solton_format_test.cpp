@@ -7,6 +7,7 @@
 #include "convert/convert_state.h"
 #include "convert/format_detection.h"
 #include "makers/solton/solton_test_support.h"
+#include "support/temp_folder.h"
 
 namespace qv {
 namespace {
@@ -503,6 +504,27 @@ TEST(SoltonSave, TheHeaderTakesWhatTheTracksStartWith) {
     EXPECT_EQ(StyleHeaders(1, 0).Sound, 6);
     EXPECT_EQ(StyleHeaders(6, 2).Sound, 20);
     EXPECT_EQ(StyleHeaders(0, 2).Sound, 10);
+}
+
+TEST(SoltonSave, TellsHowManyEventsTheFileCannotHold) {
+    testing::TempFolder folder;
+    for (const bool outOfRange : {false, true}) {
+        SCOPED_TRACE(outOfRange);
+        SetUpDestination(kKetronX1Model);
+        DestinationTempo = 120;
+        PutTrack(0, 0, 0, {{0, 0x90, 36, 100, 24}, {96, 0xF3, static_cast<std::uint8_t>(outOfRange ? 200 : 130), 0},
+                           {192, 0xF3, static_cast<std::uint8_t>(outOfRange ? 20 : 110), 0}});
+        const std::string path = folder.File(outOfRange ? "OUT.PAT" : "IN.PAT");
+        Fake().dialogs.fileAnswers.push_back({true, path, 1});
+        EXPECT_TRUE(SaveSoltonStyle());
+        EXPECT_TRUE(std::filesystem::exists(path));
+        if (!outOfRange) {
+            EXPECT_TRUE(Fake().dialogs.messages.empty());
+            continue;
+        }
+        ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
+        EXPECT_NE(Fake().dialogs.messages[0].text.find("without 2 events"), std::string::npos) << Fake().dialogs.messages[0].text;
+    }
 }
 
 }  // namespace
