@@ -2,6 +2,7 @@
 // changes where the header cannot tell a track's sound, the pattern data and the checksum;
 // the memory information and the empty templates.
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 
 #include "common/error_log.h"
@@ -77,15 +78,21 @@ std::int32_t StartValue(int part, int slot, std::uint8_t controller, std::int16_
 }
 
 // The first program change (bank x 128 + program) of a part-track before its first note, -1
-// when there is none: the sound a loader gives the track.
+// when there is none: the sound a loader gives the track. In the step of the first note a
+// pattern file puts program changes before notes, so that step counts as before it.
 std::int32_t StartProgram(int part, int slot) {
     const TrackHeader* h = HeaderOf(part, slot);
     if (h == nullptr) return -1;
-    for (std::int32_t i = h->FirstEvent; i < h->FirstEvent + h->EventCount && i < static_cast<std::int32_t>(StyleEvents.size()); ++i) {
+    const std::int32_t last = std::min<std::int32_t>(h->FirstEvent + h->EventCount, static_cast<std::int32_t>(StyleEvents.size()));
+    std::int32_t firstNoteStep = INT32_MAX;
+    for (std::int32_t i = h->FirstEvent; i < last; ++i) {
         const MidiEvent& e = StyleEvents[static_cast<std::size_t>(i)];
-        if (IsEndMarker(e)) break;
-        if ((e.Status & 0xF0) == 0x90 && e.Data2 > 0) return -1;
-        if ((e.Status & 0xF0) == 0xC0) return (e.Data2 & 0x7F) * 128 + (e.Data1 & 0x7F);
+        if (!IsEndMarker(e) && (e.Status & 0xF0) == 0x90 && e.Data2 > 0) firstNoteStep = std::min(firstNoteStep, e.Time / 4);
+    }
+    for (std::int32_t i = h->FirstEvent; i < last; ++i) {
+        const MidiEvent& e = StyleEvents[static_cast<std::size_t>(i)];
+        if (!IsEndMarker(e) && (e.Status & 0xF0) == 0xC0 && e.Time / 4 <= firstNoteStep)
+            return (e.Data2 & 0x7F) * 128 + (e.Data1 & 0x7F);
     }
     return -1;
 }
@@ -296,8 +303,9 @@ void InsertSoltonProgramChanges() {
                 const std::int32_t bank = std::max<std::int32_t>(h->BankSelectMsb, 0);
                 const std::int32_t sound = bank * 128 + (std::max<std::int32_t>(h->Sound, 0) % 128);
                 // The loader takes the first program change before the first note as the
-                // track's sound: one that comes later does not tell it.
-                if (StartProgram(p, slot) == sound) continue;
+                // track's sound: a track that has one says its sound itself, one that comes
+                // later does not tell it.
+                if (StartProgram(p, slot) >= 0) continue;
                 const std::int32_t at = h->FirstEvent;
                 if (!ShiftStyleEvents(at, 1)) continue;
                 MidiEvent& e = StyleEvents[static_cast<std::size_t>(at)];
