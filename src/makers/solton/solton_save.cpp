@@ -163,17 +163,19 @@ void GiveEmptyTracksSounds(std::uint8_t model) {
             if (model == kKetronX1Model && t == 1) continue;
             for (int c = 0; c < 3; ++c) {
                 if (!StyleHeaders.Contains(part, c * TracksPerChord + t)) continue;
+                // Only a part-track that plays nothing takes a sibling's sound: one that
+                // plays a single note keeps its own.
                 TrackHeader& h = StyleHeaders(part, c * TracksPerChord + t);
-                if (h.EventCount >= 3) continue;
+                if (h.EventCount >= 2) continue;
                 const TrackHeader* from = nullptr;
                 for (int c2 = 0; c2 < 3 && from == nullptr; ++c2) {
                     const TrackHeader* o = HeaderOf(part, c2 * TracksPerChord + t);
-                    if (c2 != c && o != nullptr && o->EventCount > 2) from = o;
+                    if (c2 != c && o != nullptr && o->EventCount > 1) from = o;
                 }
                 for (int p = 0; p < 4 && from == nullptr; ++p)
                     for (int c2 = 0; c2 < 3 && from == nullptr; ++c2) {
                         const TrackHeader* o = HeaderOf(p, c2 * TracksPerChord + t);
-                        if (o != nullptr && o != &h && o->EventCount > 2) from = o;
+                        if (o != nullptr && o != &h && o->EventCount > 1) from = o;
                     }
                 if (from != nullptr) {
                     h.Sound = from->Sound;
@@ -286,7 +288,7 @@ void InsertSoltonProgramChanges() {
             bool differs = false;
             for (int v = 0; v < 3 && !differs; ++v) {
                 const TrackHeader* h = HeaderOf(p, v * TracksPerChord + t);
-                if (h == nullptr || h->EventCount < 3) continue;
+                if (h == nullptr || h->EventCount < 2) continue;   // a single note needs its sound too
                 const std::int32_t sound = std::max<std::int32_t>(h->BankSelectMsb, 0) * 128 + (std::max<std::int32_t>(h->Sound, 0) % 128);
                 if (fill) {
                     for (int m = 0; m < 4; ++m)
@@ -299,7 +301,7 @@ void InsertSoltonProgramChanges() {
             for (int v = 0; v < 3; ++v) {
                 const int slot = v * TracksPerChord + t;
                 const TrackHeader* h = HeaderOf(p, slot);
-                if (h == nullptr || h->EventCount < 3) continue;
+                if (h == nullptr || h->EventCount < 2) continue;
                 const std::int32_t bank = std::max<std::int32_t>(h->BankSelectMsb, 0);
                 const std::int32_t sound = bank * 128 + (std::max<std::int32_t>(h->Sound, 0) % 128);
                 // The loader takes the first program change before the first note as the

@@ -504,6 +504,20 @@ TEST(SoltonSave, TheHeaderTakesWhatTheTracksStartWith) {
     EXPECT_EQ(StyleHeaders(1, 0).Sound, 6);
     EXPECT_EQ(StyleHeaders(6, 2).Sound, 20);
     EXPECT_EQ(StyleHeaders(0, 2).Sound, 10);
+
+    // A part-track that plays a single note keeps its own sound; one that plays nothing
+    // takes its sibling's.
+    SetUpDestination(kSoltonMs50Model);
+    StyleHeaders(1, 2).Sound = 10;
+    StyleHeaders(1, TracksPerChord + 2).Sound = 33;
+    StyleHeaders(1, 2 * TracksPerChord + 2).Sound = 44;
+    PutTrack(1, 0, 2, {{0, 0x90, 60, 100, 96}, {96, 0x90, 62, 100, 96}});
+    PutTrack(1, 1, 2, {{0, 0x90, 60, 100, 96}});
+    SaveImage();
+    EXPECT_EQ(StyleHeaders(1, 2 * TracksPerChord + 2).Sound, 10);
+    ASSERT_TRUE(LoadImage(SaveImage(), kSoltonMs50Model));
+    EXPECT_EQ(StyleHeaders(1, 2).Sound, 10);
+    EXPECT_EQ(StyleHeaders(1, TracksPerChord + 2).Sound, 33);
 }
 
 TEST(SoltonSave, TellsHowManyEventsTheFileCannotHold) {
