@@ -368,8 +368,9 @@ inline std::uintmax_t LogSize() {
 
 inline std::string LogSince(std::uintmax_t from) {
     std::ifstream in(ErrorLogPath(), std::ios::binary);
-    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return from < all.size() ? all.substr(from) : std::string();
+    in.seekg(static_cast<std::streamoff>(from));
+    if (!in) return {};
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 // The regrouping found no room for a track of the source part's major chord group and
