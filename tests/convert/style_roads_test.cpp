@@ -457,6 +457,8 @@ const std::vector<Normalisation>& Normalisations() {
                      if (mains) track.settings[kLength] = end;
                  }
                  it = track.items.empty() ? v.tracks.erase(it) : std::next(it);
+             }
+         }},
 
         // ---- Solton MS 40/50 (24) and Ketron X1, SD1, XD9 (25, 26, 27) pattern files.
         {MakerId::Solton, {24}, "name of 8 characters", "the MS 40/50 header holds the name in 8 characters, blank-padded",
