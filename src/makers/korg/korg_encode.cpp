@@ -184,13 +184,33 @@ private:
         }
     }
 
+    // Two cuts share a pattern only when they code to the same bytes: every event with its
+    // time, status, data bytes and length, and the velocity a note keeps (its lowest bit is
+    // not coded). Cuts that differ in velocity alone stay apart, so that neither takes the
+    // other's dynamics.
+    static bool CutsCodeAlike(std::int32_t a, std::int32_t b) {
+        const TrackHeader& ha = KorgPatternHeaders[static_cast<std::size_t>(a)];
+        const TrackHeader& hb = KorgPatternHeaders[static_cast<std::size_t>(b)];
+        if (ha.EventCount != hb.EventCount) return false;
+        for (std::int32_t i = 0; i + 1 < ha.EventCount; ++i) {
+            const MidiEvent& x = KorgPatternEvents[static_cast<std::size_t>(ha.FirstEvent + i)];
+            const MidiEvent& y = KorgPatternEvents[static_cast<std::size_t>(hb.FirstEvent + i)];
+            if (x.Time != y.Time || x.Status != y.Status || x.Data1 != y.Data1 || x.LengthLow != y.LengthLow ||
+                x.LengthHigh != y.LengthHigh)
+                return false;
+            const bool note = IsNote(x);
+            if (note ? std::min<int>(x.Data2, 127) / 2 != std::min<int>(y.Data2, 127) / 2 : x.Data2 != y.Data2) return false;
+        }
+        return true;
+    }
+
     void NumberPatterns() {
         const std::int32_t n = static_cast<std::int32_t>(cuts_.size());
         std::vector<std::int32_t> sameAs(static_cast<std::size_t>(n), -1);
         for (std::int32_t i = 0; i < n; ++i) {
             if (sameAs[static_cast<std::size_t>(i)] != -1) continue;
             for (std::int32_t j = i + 1; j < n; ++j)
-                if (sameAs[static_cast<std::size_t>(j)] == -1 && TracksAreEqual(KorgPatternEvents, 0, i, 0, j))
+                if (sameAs[static_cast<std::size_t>(j)] == -1 && CutsCodeAlike(i, j))
                     sameAs[static_cast<std::size_t>(j)] = i;
         }
         std::vector<std::int32_t> uses(static_cast<std::size_t>(n), 0);

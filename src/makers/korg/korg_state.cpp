@@ -1,4 +1,6 @@
 #include "makers/korg/korg.h"
+
+#include "common/app_paths.h"
 #include "makers/korg/pa80_bank.h"
 
 namespace qv {
@@ -16,6 +18,11 @@ bool KorgBankFromTemplate = false;
 std::string KorgWorkFolderPath;
 EventList SlotTrackEvents;
 KorgWindowHooks KorgHooks;
+
+std::string KorgDefaultWorkFolder() {
+    const std::string own = PrivateTempFolder();
+    return own.empty() ? UserDataFolder() + "/korg" : own + "/korg";
+}
 
 void ResetKorgModuleState() {
     ResetKorgState();
