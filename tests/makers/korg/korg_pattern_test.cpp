@@ -58,6 +58,11 @@ TEST_F(KorgDecode, PlacesNotesByBarAndStepAndFollowsTies) {
     EXPECT_EQ(Decode(RecordWith(12, 0, 0, 0, Join({Measure(0, 0x13), Note(300, 64, 62, 510), Measure(1, 0x13),
                                                    Note(510, 64, 62, 40), End()})), length),
               (std::vector<Ev>{{600, 0x90, 62, 64, 248}}));
+    // A controller between whose value reads like the note byte does not end the tie.
+    const Bytes volume = {10, 0x40, 7, 124};
+    EXPECT_EQ(Decode(RecordWith(12, 0, 0, 0, Join({Measure(0, 0x13), Note(300, 64, 62, 510), volume, Measure(1, 0x13),
+                                                   Note(510, 64, 62, 40), End()})), length),
+              (std::vector<Ev>{{600, 0x90, 62, 64, 248}, {20, 0xB0, 7, 124}}));
     // Without a continuation the tied note keeps 510 ticks.
     EXPECT_EQ(Decode(RecordWith(12, 0, 0, 0, Join({Measure(0, 0x13), Note(300, 64, 62, 510), Measure(1, 0x13), End()})), length),
               (std::vector<Ev>{{600, 0x90, 62, 64, 510}}));
