@@ -193,6 +193,66 @@ struct Normalisation {
 const std::vector<Normalisation>& Normalisations() {
     static const std::vector<Normalisation> rows = {
         // (each maker's rows follow here, one block per maker)
+        // ---- Korg i-series (i1-i5/ix300, i30-i50): the style record's own limits.
+        {MakerId::Korg, {11}, "name field of 10 characters",
+         "the record keeps the name in a field of 10 characters, padded with blanks",
+         [](StyleView& v) {
+             std::replace(v.name.begin(), v.name.end(), '\0', ' ');
+             PadName(v, 10);
+         }},
+        {MakerId::Korg, {12}, "name field of 16 characters",
+         "the record keeps the name in a field of 16 characters, padded with blanks",
+         [](StyleView& v) {
+             std::replace(v.name.begin(), v.name.end(), '\0', ' ');
+             PadName(v, 16);
+         }},
+        {MakerId::Korg, {11, 12}, "velocity in 6 bits", "a note event keeps the velocity without its lowest bit",
+         [](StyleView& v) {
+             for (auto& [key, track] : v.tracks) {
+                 for (Item& item : track.items)
+                     if (std::get<1>(item) == kNote) std::get<3>(item) &= 0x7E;
+                 std::sort(track.items.begin(), track.items.end());
+             }
+         }},
+        {MakerId::Korg, {11, 12}, "steps of 2 ticks",
+         "positions and lengths count steps of 2 ticks: a time is rounded down to its step, a note's length too; "
+         "a note tied over a bar line keeps its end (rounded down to its step)",
+         [](StyleView& v) {
+             const std::int32_t bar = std::max<std::int32_t>(BarTicks, 1);
+             for (auto& [key, track] : v.tracks) {
+                 for (Item& item : track.items) {
+                     const std::int32_t t = std::get<0>(item);
+                     if (std::get<1>(item) == kNote) {
+                         const std::int32_t length = std::get<4>(item);
+                         const bool tied = length > 0 && (t + length - 1) / bar > t / bar;
+                         std::get<4>(item) = tied ? (t + length) - (t + length) % 2 - (t - t % 2) : length - length % 2;
+                     }
+                     std::get<0>(item) = t - t % 2;
+                 }
+                 std::sort(track.items.begin(), track.items.end());
+                 // A program change that lands on tick 0 is the track's start sound.
+                 std::erase_if(track.items, [&track](const Item& item) {
+                     if (std::get<0>(item) != 0 || std::get<1>(item) != kProgram) return false;
+                     track.settings[kSound] = std::get<2>(item);
+                     track.settings[kBankMsb] = std::get<3>(item);
+                     track.settings[kBankLsb] = std::get<4>(item);
+                     return true;
+                 });
+                 // Two notes of one key brought together by the steps do not overlap: the slot
+                 // reader ends the first where the second starts.
+                 for (std::size_t i = 0; i < track.items.size(); ++i) {
+                     Item& a = track.items[i];
+                     if (std::get<1>(a) != kNote) continue;
+                     for (std::size_t j = i + 1; j < track.items.size(); ++j) {
+                         const Item& b = track.items[j];
+                         if (std::get<1>(b) != kNote || std::get<2>(b) != std::get<2>(a) || std::get<0>(b) == std::get<0>(a)) continue;
+                         if (std::get<0>(b) < std::get<0>(a) + std::get<4>(a)) std::get<4>(a) = std::get<0>(b) - std::get<0>(a);
+                         break;
+                     }
+                 }
+                 std::sort(track.items.begin(), track.items.end());
+             }
+         }},
     };
     return rows;
 }

@@ -185,7 +185,9 @@ private:
         if (kind == 0x30) {
             currentProgram_ = e.b3 * 128 + e.b2;
             programPlaced_ = true;
-            if (!import_ && !noteWritten_) {
+            // Only a program change at the track's very start is the track's sound: a later
+            // one, even before the first note, keeps its time.
+            if (!import_ && !noteWritten_ && time == 0) {
                 const int slot = group_ * TracksPerChord + track_;
                 if (StyleHeaders.Contains(part_, slot)) {
                     StyleHeaders(part_, slot).Sound = e.b2;

@@ -8,6 +8,7 @@
 #include "common/file_io.h"
 #include "common/message_box.h"
 #include "common/platform.h"
+#include "common/rounding.h"
 #include "common/status_line.h"
 #include "common/strings.h"
 #include "makers/korg/korg.h"
@@ -284,10 +285,43 @@ private:
         return bars;
     }
 
+    // The record keeps one volume and pan per track number for the whole style and no
+    // other mix at all: a track whose own mix differs from what the record gives it starts
+    // with the controllers that set it (unless it sets that controller at its start itself).
+    void AddMixControllers(std::vector<Item>& items, std::uint8_t p, std::uint8_t slot, const EventList& events) const {
+        const TrackHeader& h = StyleHeaders(p, slot);
+        const int t = slot % TracksPerChord;
+        const auto headerByte = [&](std::int32_t at) {
+            return at >= 0 && static_cast<std::size_t>(at) < header_.size() ? header_[static_cast<std::size_t>(at)] : 0;
+        };
+        const int volume = headerByte(shift_ + kKorgProgramAt + 2 + 4 * t);
+        const int panByte = headerByte(shift_ + kKorgProgramAt + 3 + 4 * t);
+        const int pan = panByte == kKorgUnsetPan ? -1 : static_cast<int>(std::min(127.0, RoundHalfEven(panByte * 4.2)));
+        const struct {
+            int controller;
+            int value;
+            int fromRecord;   // what the slot reader gives the track without the controller
+        } mix[] = {{7, h.Volume, volume}, {10, h.Pan, pan},           {91, h.Reverb, -1},    {93, h.Chorus, -1},
+                   {11, h.Expression, -1}, {71, h.Resonance, -1},    {74, h.Brightness, -1}};
+        for (const auto& m : mix) {
+            if (m.value < 0 || m.value == m.fromRecord) continue;
+            const bool own = std::any_of(events.begin(), events.end(), [&](const MidiEvent& e) {
+                return e.Time == 0 && (e.Status & 0xF0) == 0xB0 && e.Data1 == m.controller;
+            });
+            if (own) continue;
+            MidiEvent cc;
+            cc.Status = 0xB0;
+            cc.Data1 = static_cast<std::uint8_t>(m.controller);
+            cc.Data2 = static_cast<std::uint8_t>(std::min(m.value, 127));
+            AddEvent(items, cc, 1);
+        }
+    }
+
     std::vector<Item> TrackItems(std::uint8_t p, std::uint8_t slot, std::int32_t& bars) const {
         const EventList events = TrackEvents(p, slot);
         bars = BarsOf(p, slot, events);
         std::vector<Item> items;
+        AddMixControllers(items, p, slot, events);
         std::int32_t lastMeasure = -1;
         std::int32_t lastBarSeen = -1;
         std::int32_t skipUntil = -1;
