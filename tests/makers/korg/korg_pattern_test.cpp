@@ -335,6 +335,38 @@ TEST_F(KorgWrite, BarsThatDifferInVelocityAloneKeepTheirOwn) {
     EXPECT_EQ(TrackEvents(StyleData, 3, 0), bar(100));
 }
 
+// The record holds one volume and pan per track number and no reverb or chorus: a track
+// whose mix differs starts with the controllers that set it, so every part keeps its own.
+TEST_F(KorgWrite, EachPartKeepsItsOwnMix) {
+    const std::vector<Ev> notes = {{0, 0x90, 48, 100, 96}};
+    PutTrack(0, 0, 3, notes);
+    PutTrack(4, 0, 3, notes);
+    TrackHeader& first = StyleHeaders(0, 3);
+    first.Volume = 90;
+    first.Pan = 64;
+    TrackHeader& intro = StyleHeaders(4, 3);
+    intro.Volume = 40;
+    intro.Pan = 20;
+    intro.Reverb = 50;
+    intro.Chorus = 0;
+    StoreAndRead();
+    // Part 0 gave the record its mix; its pan is the nearest of the record's 31 steps
+    // unless the track says it itself.
+    EXPECT_EQ(StyleHeaders(0, 3).Volume, 90);
+    EXPECT_EQ(TrackEvents(StyleData, 0, 3), (std::vector<Ev>{{0, 0xB0, 10, 64}, {0, 0x90, 48, 100, 96}}));
+    EXPECT_EQ(TrackEvents(StyleData, 4, 3),
+              (std::vector<Ev>{{0, 0xB0, 7, 40}, {0, 0xB0, 10, 20}, {0, 0xB0, 91, 50}, {0, 0xB0, 93, 0}, {0, 0x90, 48, 100, 96}}));
+}
+
+// Only a program change at the very start becomes the track's sound; a later one before the
+// first note keeps its time.
+TEST_F(KorgWrite, AProgramChangeBeforeTheFirstNoteKeepsItsTime) {
+    PutTrack(0, 0, 3, {{0, 0xC0, 20, 0, 0}, {96, 0xC0, 30, 0, 0}, {192, 0x90, 48, 100, 96}});
+    StoreAndRead();
+    EXPECT_EQ(StyleHeaders(0, 3).Sound, 20);
+    EXPECT_EQ(TrackEvents(StyleData, 0, 3), (std::vector<Ev>{{96, 0xC0, 30, 0, 0}, {192, 0x90, 48, 100, 96}}));
+}
+
 TEST_F(KorgWrite, OnlyBarsThatRecurAreShared) {
     // Bars A, B, A, C: A (four notes) is used twice and becomes pattern 0; B and C (one note
     // each) stay in the track.
