@@ -238,18 +238,33 @@ const std::vector<Normalisation>& Normalisations() {
                      track.settings[kBankLsb] = std::get<4>(item);
                      return true;
                  });
-                 // Two notes of one key brought together by the steps do not overlap: the slot
-                 // reader ends the first where the second starts.
+                 // A note the steps bring up to the next strike of its key is one the slot
+                 // reader's overlap check ends 2 ticks before that strike, or, when it would
+                 // keep fewer than 3 ticks, lets take over the strike, which then is dropped.
+                 std::vector<bool> dropped(track.items.size(), false);
                  for (std::size_t i = 0; i < track.items.size(); ++i) {
                      Item& a = track.items[i];
-                     if (std::get<1>(a) != kNote) continue;
+                     if (std::get<1>(a) != kNote || dropped[i]) continue;
                      for (std::size_t j = i + 1; j < track.items.size(); ++j) {
                          const Item& b = track.items[j];
-                         if (std::get<1>(b) != kNote || std::get<2>(b) != std::get<2>(a) || std::get<0>(b) == std::get<0>(a)) continue;
-                         if (std::get<0>(b) < std::get<0>(a) + std::get<4>(a)) std::get<4>(a) = std::get<0>(b) - std::get<0>(a);
+                         if (dropped[j] || std::get<1>(b) != kNote || std::get<2>(b) != std::get<2>(a) ||
+                             std::get<0>(b) == std::get<0>(a))
+                             continue;
+                         const std::int32_t gap = std::get<0>(b) - std::get<0>(a);
+                         if (gap > std::get<4>(a)) break;
+                         if (gap >= 3) {
+                             std::get<4>(a) = gap > 10 ? gap - 2 : gap;
+                         } else {
+                             std::get<4>(a) = std::max(std::get<0>(b) + std::get<4>(b) - std::get<0>(a), 0);
+                             dropped[j] = true;
+                         }
                          break;
                      }
                  }
+                 std::vector<Item> kept;
+                 for (std::size_t i = 0; i < track.items.size(); ++i)
+                     if (!dropped[i]) kept.push_back(track.items[i]);
+                 track.items = std::move(kept);
                  std::sort(track.items.begin(), track.items.end());
              }
          }},
