@@ -18,9 +18,11 @@ QString FromLocal(const std::string& text) {
     return QString::fromLocal8Bit(QByteArray(text.data(), static_cast<qsizetype>(text.size())));
 }
 
-// The processor time the process has used so far, in clock ticks; -1 where the system does
-// not tell it.
-long long CpuTicks(qint64 pid) {
+// The processor time the process has used so far, in clock ticks, and whether it is
+// running or waiting for the processor (a busy machine may give it none for a while);
+// -1 where the system does not tell it.
+long long CpuTicks(qint64 pid, bool& runnable) {
+    runnable = false;
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
     std::string line;
     if (pid <= 0 || !std::getline(in, line)) return -1;
@@ -29,13 +31,14 @@ long long CpuTicks(qint64 pid) {
     if (close == std::string::npos) return -1;
     std::istringstream fields(line.substr(close + 2));
     std::string field;
-    long long user = 0, system = 0;
-    // Fields 3 to 13 precede utime (14) and stime (15).
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14) user = std::atoll(field.c_str());
-        if (i == 15) system = std::atoll(field.c_str());
+    long long ticks = 0;
+    // Field 3 is the state; utime (14) and stime (15) its own time, cutime (16) and cstime
+    // (17) that of the programs it ran and waited for.
+    for (int i = 3; i <= 17 && fields >> field; ++i) {
+        if (i == 3) runnable = field == "R";
+        if (i >= 14) ticks += std::atoll(field.c_str());
     }
-    return user + system;
+    return ticks;
 }
 
 // What the folder holds, as a figure that changes when a file is added, removed, grows or
@@ -72,14 +75,15 @@ std::optional<int> RunPa80ProcessWithQt(const std::vector<std::string>& argv, co
     QElapsedTimer idle;
     idle.start();
     const qint64 pid = process.processId();
-    long long cpu = CpuTicks(pid);
+    bool runnable = false;
+    long long cpu = CpuTicks(pid, runnable);
     long long files = FolderState(folder);
     const qint64 hardLimit = static_cast<qint64>(idleMs) * kPa80HardLimitFactor;
     while (!process.waitForFinished(100)) {
         if (process.state() == QProcess::NotRunning) break;
-        const long long nowCpu = CpuTicks(pid);
+        const long long nowCpu = CpuTicks(pid, runnable);
         const long long nowFiles = FolderState(folder);
-        if (nowCpu != cpu || nowFiles != files) {
+        if (nowCpu != cpu || nowFiles != files || runnable) {
             cpu = nowCpu;
             files = nowFiles;
             idle.restart();

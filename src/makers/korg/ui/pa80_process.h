@@ -9,8 +9,8 @@
 namespace qv {
 
 // The exit code of the program, or no value when it cannot start, crashes, or stalls: it is
-// awaited as long as it makes progress (uses processor time or changes the files of its
-// folder), and killed once it has made none for idleMs, or after kPa80HardLimitFactor x
+// awaited as long as it makes progress (runs, uses processor time or changes the files
+// of its folder), and killed once it has made none for idleMs, or after kPa80HardLimitFactor x
 // idleMs in all. While it runs, pending window events other than user input are processed
 // every 100 ms or sooner.
 inline constexpr int kPa80HardLimitFactor = 24;
