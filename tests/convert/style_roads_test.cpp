@@ -636,6 +636,82 @@ const std::vector<Normalisation>& Normalisations() {
                  if (track.settings[kSound] >= 0) track.settings[kSound] %= 128;
              }
          }},
+
+        // ---- Korg i-series (i1-i5/ix300, i30-i50): the style record's own limits.
+        {MakerId::Korg, {11}, "name field of 10 characters",
+         "the record keeps the name in a field of 10 characters, padded with blanks",
+         [](StyleView& v) {
+             std::replace(v.name.begin(), v.name.end(), '\0', ' ');
+             PadName(v, 10);
+         }},
+        {MakerId::Korg, {12}, "name field of 16 characters",
+         "the record keeps the name in a field of 16 characters, padded with blanks",
+         [](StyleView& v) {
+             std::replace(v.name.begin(), v.name.end(), '\0', ' ');
+             PadName(v, 16);
+         }},
+        {MakerId::Korg, {11, 12}, "velocity in 6 bits", "a note event keeps the velocity without its lowest bit",
+         [](StyleView& v) {
+             for (auto& [key, track] : v.tracks) {
+                 for (Item& item : track.items)
+                     if (std::get<1>(item) == kNote) std::get<3>(item) &= 0x7E;
+                 std::sort(track.items.begin(), track.items.end());
+             }
+         }},
+        {MakerId::Korg, {11, 12}, "steps of 2 ticks",
+         "positions and lengths count steps of 2 ticks: a time is rounded down to its step, a note's length too; "
+         "a note tied over a bar line keeps its end (rounded down to its step)",
+         [](StyleView& v) {
+             const std::int32_t bar = std::max<std::int32_t>(BarTicks, 1);
+             for (auto& [key, track] : v.tracks) {
+                 for (Item& item : track.items) {
+                     const std::int32_t t = std::get<0>(item);
+                     if (std::get<1>(item) == kNote) {
+                         const std::int32_t length = std::get<4>(item);
+                         const bool tied = length > 0 && (t + length - 1) / bar > t / bar;
+                         std::get<4>(item) = tied ? (t + length) - (t + length) % 2 - (t - t % 2) : length - length % 2;
+                     }
+                     std::get<0>(item) = t - t % 2;
+                 }
+                 std::sort(track.items.begin(), track.items.end());
+                 // A program change that lands on tick 0 is the track's start sound.
+                 std::erase_if(track.items, [&track](const Item& item) {
+                     if (std::get<0>(item) != 0 || std::get<1>(item) != kProgram) return false;
+                     track.settings[kSound] = std::get<2>(item);
+                     track.settings[kBankMsb] = std::get<3>(item);
+                     track.settings[kBankLsb] = std::get<4>(item);
+                     return true;
+                 });
+                 // A note the steps bring up to the next strike of its key is one the slot
+                 // reader's overlap check ends 2 ticks before that strike, or, when it would
+                 // keep fewer than 3 ticks, lets take over the strike, which then is dropped.
+                 std::vector<bool> dropped(track.items.size(), false);
+                 for (std::size_t i = 0; i < track.items.size(); ++i) {
+                     Item& a = track.items[i];
+                     if (std::get<1>(a) != kNote || dropped[i]) continue;
+                     for (std::size_t j = i + 1; j < track.items.size(); ++j) {
+                         const Item& b = track.items[j];
+                         if (dropped[j] || std::get<1>(b) != kNote || std::get<2>(b) != std::get<2>(a) ||
+                             std::get<0>(b) == std::get<0>(a))
+                             continue;
+                         const std::int32_t gap = std::get<0>(b) - std::get<0>(a);
+                         if (gap > std::get<4>(a)) break;
+                         if (gap >= 3) {
+                             std::get<4>(a) = gap > 10 ? gap - 2 : gap;
+                         } else {
+                             std::get<4>(a) = std::max(std::get<0>(b) + std::get<4>(b) - std::get<0>(a), 0);
+                             dropped[j] = true;
+                         }
+                         break;
+                     }
+                 }
+                 std::vector<Item> kept;
+                 for (std::size_t i = 0; i < track.items.size(); ++i)
+                     if (!dropped[i]) kept.push_back(track.items[i]);
+                 track.items = std::move(kept);
+                 std::sort(track.items.begin(), track.items.end());
+             }
+         }},
     };
     return rows;
 }
