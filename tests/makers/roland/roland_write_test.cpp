@@ -235,6 +235,94 @@ TEST_F(RolandEncode, SpareSlotsByModel) {
               std::vector<std::uint8_t>(4, 0xFF));
 }
 
+TEST_F(RolandEncode, EmptyPartsTakeTheTracksAndMeasureOfTheirDonor) {
+    // Each part of the style a note of its own key in track 2; the donor's measure is 2/4.
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> filled;   // besides Original Basic
+        std::uint8_t empty;
+        std::uint8_t donor;
+    };
+    const std::vector<Case> cases = {
+        {"Fill to Original Basic from Fill to Variation Basic", {8}, 6, 8},
+        {"Fill to Original Advanced from Fill to Variation Advanced", {9}, 7, 9},
+        {"Fill to Variation Basic from Fill to Original Basic", {6}, 8, 6},
+        {"Fill to Variation Advanced from Fill to Original Advanced", {7}, 9, 7},
+        {"Fill to Original Advanced, no fill: Original Basic", {6, 8}, 7, 2},
+        {"Intro Advanced from Original Basic", {9}, 1, 2},
+        {"Ending Advanced from Original Basic", {0, 1}, 11, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rolandtest::SetUpDestination(kRolandG800Model);
+        PutTrack(2, 2, {{0, 0x90, 42, 100, 96}}, 480);
+        for (const std::uint8_t p : c.filled) PutTrack(p, 2, {{0, 0x90, static_cast<std::uint8_t>(40 + p), 100, 96}}, 480);
+        std::vector<std::uint8_t> header = RolandKeptHeader();
+        std::int32_t at = 0;
+        GetRolandPartMeasure(header, c.donor / 2, c.donor % 2, &at);
+        PutU16LE(header, static_cast<std::size_t>(at), 0x0202);
+        StoreRolandKeptHeader(header);
+        const Bytes image = Image();
+        EXPECT_EQ(GetRolandPartMeasure(image, c.empty / 2, c.empty % 2), 0x0202);
+        ASSERT_TRUE(rolandtest::LoadImage(image, kRolandG800Model));
+        EXPECT_EQ(NotesOf(TrackEvents(StyleData, c.empty, 2)),
+                  (std::vector<Ev>{{0, 0x90, static_cast<std::uint8_t>(40 + c.donor), 100, 96}}));
+    }
+}
+
+TEST(RolandSpareSlots, MeasureWordsOfTheSpareSlotsAreCopies) {
+    // Variation (slot 2) and Fill to Variation (slot 5), both levels, each a measure of its own;
+    // slots 3 and 6 carry the same words, in every model's layout.
+    for (std::uint8_t model = kRolandE86Model; model <= kRolandVaModel; ++model) {
+        SCOPED_TRACE(static_cast<int>(model));
+        rolandtest::SetUpDestination(model);
+        FillOtherParts();
+        const std::vector<std::pair<std::uint8_t, std::int32_t>> measures = {{4, 0x0202}, {5, 0x0102}, {8, 0x0203}, {9, 0x0403}};
+        std::vector<std::uint8_t> header = RolandKeptHeader();
+        for (const auto& [part, word] : measures) {
+            std::int32_t at = 0;
+            GetRolandPartMeasure(header, part / 2, part % 2, &at);
+            PutU16LE(header, static_cast<std::size_t>(at), word);
+        }
+        StoreRolandKeptHeader(header);
+        Bytes image = rolandtest::SaveImage();
+        if (model >= kRolandG1000Model) MapRolandSthToStl(image);
+        const auto word = [&](std::size_t at) { return image[at] | image[at + 1] << 8; };
+        EXPECT_EQ(word(36), 0x0202);
+        EXPECT_EQ(word(38), 0x0102);
+        EXPECT_EQ(word(48), 0x0203);
+        EXPECT_EQ(word(50), 0x0403);
+    }
+}
+
+TEST_F(RolandEncode, G800PartSizeTableIsRebuiltWhateverTheKeptHeaderHeld) {
+    // A kept header whose bytes 3130-3193 hold anything (another model's data area): the
+    // G-800 file has its part sizes there, the rest zero.
+    std::vector<std::uint8_t> header = RolandKeptHeader();
+    header.resize(kRolandHeaderBytes, 0);
+    std::fill(header.begin() + 3130, header.begin() + 3194, 0xAA);
+    StoreRolandKeptHeader(header);
+    FillOtherParts();
+    std::vector<Ev> notes;
+    for (int i = 0; i < 40; ++i) notes.push_back({48 * i, 0x90, 60, 100, 24});
+    PutTrack(2, 2, notes, 1920);
+    const Bytes image = Image();
+    std::int32_t originalBasic = 0;
+    DestinationModel = kRolandG800Model;
+    for (std::uint8_t c = 0; c < 3; ++c)
+        for (std::uint8_t t = 0; t < 8; ++t)
+            if (GetRolandTrackPointer(image, 1, 0, t, c) != -1) originalBasic += GetRolandTrackSize(image, 1, 0, t, c);
+    ASSERT_GE(originalBasic, 64);
+    const auto word = [&](std::size_t at) { return image[at] << 8 | image[at + 1]; };
+    EXPECT_EQ(word(3130 + 2 * 1), originalBasic / 64);
+    EXPECT_EQ(word(3146 + 2 * 1), originalBasic / 64);
+    for (const std::size_t slot : {3u, 6u}) {
+        EXPECT_EQ(word(3130 + 2 * slot), 0);
+        EXPECT_EQ(word(3146 + 2 * slot), 0);
+    }
+    EXPECT_EQ(std::vector<std::uint8_t>(image.begin() + 3162, image.begin() + 3194), std::vector<std::uint8_t>(32, 0));
+}
+
 TEST_F(RolandEncode, E500WritesRestTracksForItsEmptyTracks) {
     rolandtest::SetUpDestination(kRolandE500Model);
     PutTrack(2, 2, {{0, 0x90, 60, 100, 96}}, 480);
