@@ -74,7 +74,9 @@ public:
     Encoder(std::uint8_t type, std::uint8_t level, std::uint8_t track, std::uint8_t chord)
         : type_(type), level_(level), track_(track), chord_(chord), part_(static_cast<std::uint8_t>(2 * type + level)) {}
 
-    std::int32_t Run(std::int32_t& position);
+    std::int32_t Run(std::int32_t& position, bool mayShorten);
+    // The length the track is written with before any loop shortening.
+    std::int32_t PlannedLength(std::int32_t bar) const;
 
 private:
     std::span<const MidiEvent> Events() const {
@@ -137,31 +139,34 @@ std::int32_t Encoder::ShortenLoop(std::span<const MidiEvent> events, std::int32_
         const double end = static_cast<double>(e.Time) + NoteLength(e);
         if (R(end) > L) L = bar * (static_cast<std::int32_t>(RoundHalfEven(end * 0.625 - 1)) / bar + 1);
     }
+    // The load repeats the events from the anchor on every L ticks up to the track's length:
+    // L is taken only when that gives back every event of the track, at its own time, and
+    // nothing more (an empty bar inside the loop or at its end counts).
+    std::size_t end = anchor;
+    while (end < events.size() && !IsEndMarker(events[end]) && R(events[end].Time) < length) ++end;
     while (L < length - bar) {
         std::size_t stop = anchor;
-        while (stop < events.size() && !IsEndMarker(events[stop]) && R(events[stop].Time) < L) ++stop;
+        while (stop < end && R(events[stop].Time) < L) ++stop;
         const std::size_t n = stop - anchor;
         bool all = n > 0;
-        for (std::size_t r = 1; all; ++r) {
-            const std::size_t base = anchor + n * r;
-            if (base >= events.size() || IsEndMarker(events[base])) break;   // every repetition compared
-            for (std::size_t j = 0; j < n; ++j) {
-                const std::size_t at = base + j;
-                if (at >= events.size() || IsEndMarker(events[at])) {
-                    all = 0.8 * length > L && L < length - bar;
-                    break;
-                }
+        std::size_t at = stop;
+        for (std::int64_t k = 1; all; ++k) {
+            bool any = false;
+            for (std::size_t j = 0; j < n && all; ++j) {
                 const MidiEvent& a = events[anchor + j];
-                const MidiEvent& b = events[at];
-                if (R(a.Time) % L != R(b.Time) % L || a.Status != b.Status || a.LengthLow != b.LengthLow ||
-                    a.Data1 != b.Data1 || a.Data2 != b.Data2) {
+                if (R(a.Time) + k * L >= length) continue;   // beyond the track: the load cuts it
+                any = true;
+                if (at >= end) {
                     all = false;
                     break;
                 }
+                const MidiEvent& b = events[at++];
+                all = R(b.Time) == R(a.Time) + k * L && a.Status == b.Status && a.Data1 == b.Data1 &&
+                      a.Data2 == b.Data2 && a.LengthLow == b.LengthLow && a.LengthHigh == b.LengthHigh;
             }
-            if (!all) break;
+            if (!any) break;
         }
-        if (all) return L;
+        if (all && at == end) return L;
         L += bar;
     }
     return length;
@@ -398,20 +403,37 @@ std::int32_t Encoder::WriteEvents(std::int32_t& pos, std::int32_t bar, const Tim
     return pos - start;
 }
 
-std::int32_t Encoder::Run(std::int32_t& position) {
+std::int32_t Encoder::PlannedLength(std::int32_t bar) const {
+    const std::span<const std::uint8_t> image(SaveBuffer);
+    std::int32_t length = GetRolandTrackLength(image, type_, level_, track_, chord_);
+    if (DestinationModel == kRolandE500Model) length = StyleHeaders(part_, 0).LengthBars * bar;
+    // A length entry shorter than the track's events (a part the conversion made longer than
+    // its source) would cut them off, or let the load repeat a part of them: the track is
+    // written as long as its part, or in whole bars up to its last event.
+    std::int32_t last = -1;
+    for (const MidiEvent& e : Events())
+        if (!IsEndMarker(e)) last = std::max(last, R(e.Time));
+    if (last >= length) {
+        length = std::max(length, R(StyleHeaders(part_, 8 * chord_ + track_).LengthTicks));
+        if (last >= length) length = (last / bar + 1) * bar;
+    }
+    return length;
+}
+
+std::int32_t Encoder::Run(std::int32_t& position, bool mayShorten) {
     const std::span<const std::uint8_t> image(SaveBuffer);
     std::int32_t measureAt = 0;
     TimeSignature signature = SignatureOf(GetRolandPartMeasure(image, type_, level_, &measureAt));
     std::int32_t bar = RolandBar(signature);
     std::int32_t lengthAt = 0, sizeAt = 0, pointerAt = 0;
-    std::int32_t length = GetRolandTrackLength(image, type_, level_, track_, chord_, &lengthAt);
+    GetRolandTrackLength(image, type_, level_, track_, chord_, &lengthAt);
     GetRolandTrackSize(image, type_, level_, track_, chord_, &sizeAt);
     GetRolandTrackPointer(image, type_, level_, track_, chord_, &pointerAt);
-    if (DestinationModel == kRolandE500Model) length = StyleHeaders(part_, 0).LengthBars * bar;
+    std::int32_t length = PlannedLength(bar);
+    const std::span<const MidiEvent> events = Events();
     Require(length > 0 && length <= 32767, "a track length of " + std::to_string(length) + " ticks");
     const std::int32_t bars = (length - 1) / bar + 1;
-    const std::span<const MidiEvent> events = Events();
-    if (OptimizeSize != 0 && (type_ == 1 || type_ == 2) && bars >= 2 && DestinationModel != kRolandE500Model)
+    if (mayShorten && OptimizeSize != 0 && (type_ == 1 || type_ == 2) && bars >= 2 && DestinationModel != kRolandE500Model)
         length = ShortenLoop(events, length, bar);
     if (length % bar != 0 && length % 60 == 0) {
         TimeSignature odd;
@@ -478,12 +500,21 @@ std::int32_t Encoder::Run(std::int32_t& position) {
 
 }  // namespace
 
+std::int32_t PlannedRolandTrackLength(std::uint8_t partType, std::uint8_t level, std::uint8_t track, std::uint8_t chord) {
+    try {
+        const Encoder encoder(partType, level, track, chord);
+        return encoder.PlannedLength(RolandBar(SignatureOf(GetRolandPartMeasure(SaveBuffer, partType, level))));
+    } catch (const EncodeFailure&) {
+        return -1;
+    }
+}
+
 std::int32_t EncodeRolandTrack(std::uint8_t partType, std::uint8_t level, std::uint8_t track, std::uint8_t chord,
-                               std::int32_t& position, std::string& why) {
+                               std::int32_t& position, std::string& why, bool mayShorten) {
     const std::int32_t start = position;
     try {
         Encoder encoder(partType, level, track, chord);
-        return encoder.Run(position);
+        return encoder.Run(position, mayShorten);
     } catch (const EncodeFailure& failure) {
         why = "part " + std::to_string(2 * partType + level) + ", chord " + std::to_string(chord) + ", track " +
               std::to_string(track) + ": " + failure.what;

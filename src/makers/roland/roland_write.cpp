@@ -41,11 +41,14 @@ bool TrackHasEvents(std::uint8_t part, std::uint8_t slot) {
     return StyleHeaders.Contains(part, slot) && StyleHeaders(part, slot).EventCount >= 2;
 }
 
-// Two tracks that one data block can serve: the same events in every byte (velocities,
-// controller values and variations too, which the common comparison leaves out), the same
-// length entry and the same measure, so that the shared block reads back as each of them.
+// Two tracks that one data block can serve: the same track number (the drum track's notes
+// are written one tick long, and each track has its own default pan, reverb and chorus),
+// the same events in every byte (velocities, controller values and variations too, which
+// the common comparison leaves out), the same length entry and the same measure, so that
+// the shared block reads back as each of them.
 bool TracksShareOneBlock(const std::vector<std::uint8_t>& header, int typeA, int levelA, int trackA, int chordA,
                          int typeB, int levelB, int trackB, int chordB) {
+    if (trackA != trackB) return false;
     const auto partA = static_cast<std::uint8_t>(2 * typeA + levelA), partB = static_cast<std::uint8_t>(2 * typeB + levelB);
     const auto slotA = static_cast<std::uint8_t>(8 * chordA + trackA), slotB = static_cast<std::uint8_t>(8 * chordB + trackB);
     if (!StyleHeaders.Contains(partA, slotA) || !StyleHeaders.Contains(partB, slotB)) return false;
@@ -237,6 +240,29 @@ std::int32_t BuildRolandStyleFile(std::string* why) {
     const std::int32_t dataStart = RolandDataStart(model);
     std::copy_n(header.begin(), std::min<std::size_t>(header.size(), static_cast<std::size_t>(dataStart)), SaveBuffer.begin());
     if (model == kRolandG800Model) std::fill(SaveBuffer.begin() + 3130, SaveBuffer.begin() + 3194, 0);
+    // The lengths the tracks are written with before loop shortening. In each main part the
+    // longest track keeps its whole length, so that the load finds the part's length again
+    // and repeats the shortened ones to it.
+    std::array<std::int32_t, 385> planned;
+    planned.fill(-1);
+    std::array<int, 13> keeper;
+    keeper.fill(-1);
+    for (int y = 0; y < 6; ++y)
+        for (int l = 0; l < 2; ++l) {
+            const auto part = static_cast<std::uint8_t>(2 * y + l);
+            std::int32_t longest = -1;
+            for (int c = 0; c < 3; ++c)
+                for (int t = 0; t < 8; ++t) {
+                    if (!TrackHasEvents(part, static_cast<std::uint8_t>(8 * c + t))) continue;
+                    const std::int32_t length = PlannedRolandTrackLength(static_cast<std::uint8_t>(y), static_cast<std::uint8_t>(l),
+                                                                         static_cast<std::uint8_t>(t), static_cast<std::uint8_t>(c));
+                    planned[static_cast<std::size_t>(ShareIndex(t, l, y, c))] = length;
+                    if (length > longest) {
+                        longest = length;
+                        keeper[part] = 8 * c + t;
+                    }
+                }
+        }
     std::array<std::int32_t, 13> partSizes{};
     std::int32_t position = dataStart;
     for (int t = 0; t < 8; ++t) {
@@ -256,7 +282,20 @@ std::int32_t BuildRolandStyleFile(std::string* why) {
                         PutU16LE(SaveBuffer, static_cast<std::size_t>(sizeAt), 0);
                         PutU16BE(SaveBuffer, static_cast<std::size_t>(lengthAt), kRolandEmptyLength);
                     };
-                    const int e = share[static_cast<std::size_t>(ShareIndex(t, l, y, c))];
+                    int e = share[static_cast<std::size_t>(ShareIndex(t, l, y, c))];
+                    if (e != kNoShare) {
+                        // A block written shorter than this track (a loop) serves it only in a
+                        // main part, which the load repeats to its length, and only when
+                        // another track keeps that length.
+                        const auto et0 = static_cast<std::uint8_t>(e / 36), el0 = static_cast<std::uint8_t>((e % 36) / 18);
+                        const auto ey0 = static_cast<std::uint8_t>((e % 18) / 3), ec0 = static_cast<std::uint8_t>(e % 3);
+                        const std::int32_t own = planned[static_cast<std::size_t>(ShareIndex(t, l, y, c))];
+                        const bool blockIsEmpty = GetRolandTrackPointer(SaveBuffer, ey0, el0, et0, ec0) == -1;
+                        const bool sameLength = GetRolandTrackLength(SaveBuffer, ey0, el0, et0, ec0) == own;
+                        const bool repeated =
+                            (y == 1 || y == 2) && planned[static_cast<std::size_t>(e)] == own && keeper[part] != slot;
+                        if (!blockIsEmpty && !sameLength && !repeated) e = kNoShare;
+                    }
                     if (e != kNoShare) {
                         const auto et = static_cast<std::uint8_t>(e / 36), el = static_cast<std::uint8_t>((e % 36) / 18);
                         const auto ey = static_cast<std::uint8_t>((e % 18) / 3), ec = static_cast<std::uint8_t>(e % 3);
@@ -266,7 +305,8 @@ std::int32_t BuildRolandStyleFile(std::string* why) {
                         PutU16LE(SaveBuffer, static_cast<std::size_t>(sizeAt), GetRolandTrackSize(SaveBuffer, ey, el, et, ec));
                         PutU16BE(SaveBuffer, static_cast<std::size_t>(lengthAt), GetRolandTrackLength(SaveBuffer, ey, el, et, ec));
                     } else if (TrackHasEvents(part, slot)) {
-                        const std::int32_t size = EncodeRolandTrack(type, level, track, chord, position, failure);
+                        const std::int32_t size =
+                            EncodeRolandTrack(type, level, track, chord, position, failure, keeper[part] != slot);
                         if (size < 0) return fail(failure);
                         partSizes[part] += size;
                     } else if (e500 && (t <= 3 || (t <= 5 && l == 1))) {

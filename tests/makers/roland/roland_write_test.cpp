@@ -164,22 +164,26 @@ TEST_F(RolandEncode, OptimizeSizeShortensARepeatedOriginalAndSharesEqualTracks) 
         bars.push_back({768 * b, 0x90, 60, 100, 96});
         bars.push_back({768 * b + 384, 0x90, 64, 100, 96});
     }
+    // Track 2 of the major and of the minor chord. (Tracks of other numbers never share a
+    // block: each has its own default pan, reverb and chorus.)
     FillOtherParts();
     PutTrack(2, 2, bars, 1920);
-    PutTrack(2, 3, bars, 1920);
+    PutTrack(2, 10, bars, 1920);
     OptimizeSize = kTrue;
     const Bytes shortened = Image();
-    EXPECT_EQ(GetRolandTrackLength(shortened, 1, 0, 2, 0), 480);
-    EXPECT_EQ(GetRolandTrackPointer(shortened, 1, 0, 3, 0), GetRolandTrackPointer(shortened, 1, 0, 2, 0));
-    EXPECT_EQ(GetRolandTrackSize(shortened, 1, 0, 3, 0), GetRolandTrackSize(shortened, 1, 0, 2, 0));
+    // Both tracks are the loop, but one keeps the part's four bars: a part of loops only
+    // would load one bar long.
+    EXPECT_EQ(GetRolandTrackLength(shortened, 1, 0, 2, 0), 1920);
+    EXPECT_EQ(GetRolandTrackPointer(shortened, 1, 0, 2, 1), GetRolandTrackPointer(shortened, 1, 0, 2, 0));
+    EXPECT_EQ(GetRolandTrackSize(shortened, 1, 0, 2, 1), GetRolandTrackSize(shortened, 1, 0, 2, 0));
     rolandtest::SetUpDestination(kRolandG800Model);
     FillOtherParts();
     PutTrack(2, 2, bars, 1920);
-    PutTrack(2, 3, bars, 1920);
+    PutTrack(2, 10, bars, 1920);
     OptimizeSize = kFalse;
     const Bytes full = Image();
     EXPECT_EQ(GetRolandTrackLength(full, 1, 0, 2, 0), 1920);
-    EXPECT_NE(GetRolandTrackPointer(full, 1, 0, 3, 0), GetRolandTrackPointer(full, 1, 0, 2, 0));
+    EXPECT_NE(GetRolandTrackPointer(full, 1, 0, 2, 1), GetRolandTrackPointer(full, 1, 0, 2, 0));
     EXPECT_GT(full.size(), shortened.size());
     // The shortened track is repeated to its part again by the load, when another track
     // keeps the part four bars long.
@@ -195,15 +199,85 @@ TEST_F(RolandEncode, OptimizeSizeShortensARepeatedOriginalAndSharesEqualTracks) 
     EXPECT_EQ(NotesOf(TrackEvents(StyleData, 2, 2)), NotesOf(bars));
 }
 
+// Styles saved with OptimizeSize load back with every note where it was: the shared blocks
+// and the shortened loops give each track back as it was, on every model.
+TEST(RolandOptimizeSize, SavedStylesLoadBackAsTheyWere) {
+    std::vector<Ev> loop;   // one bar played four times
+    for (int b = 0; b < 4; ++b) loop.push_back({768 * b, 0x90, 60, 100, 96});
+    std::vector<Ev> softLoop = loop;
+    for (Ev& e : softLoop) e.data2 = 50;
+    const std::vector<Ev> everyOtherBar = {{0, 0x90, 62, 100, 96}, {1536, 0x90, 62, 100, 96}};
+    const std::vector<Ev> threeOfFour = {{0, 0x90, 64, 100, 96}, {768, 0x90, 64, 100, 96}, {1536, 0x90, 64, 100, 96}};
+    const std::vector<Ev> drums = {{0, 0x90, 36, 100, 2}, {768, 0x90, 38, 100, 2}, {1536, 0x90, 36, 100, 2}, {2304, 0x90, 38, 100, 2}};
+    struct Track {
+        std::uint8_t part, slot;
+        std::vector<Ev> events;
+        std::int32_t length;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Track> tracks;
+    };
+    const std::vector<Case> cases = {
+        {"tracks equal but for their velocities", {{2, 0, drums, 1920}, {2, 2, loop, 1920}, {2, 3, softLoop, 1920}}},
+        {"a fill track equal to a shortened main loop", {{2, 0, drums, 1920}, {2, 2, loop, 1920}, {6, 0, drums, 1920}, {6, 2, loop, 1920}}},
+        {"a loop with an empty bar", {{2, 0, drums, 1920}, {2, 2, everyOtherBar, 1920}}},
+        {"a loop whose last bar is empty", {{2, 0, drums, 1920}, {2, 2, threeOfFour, 1920}}},
+        {"a part of loops only", {{2, 2, loop, 1920}, {2, 3, loop, 1920}}},
+        {"length entries shorter than the tracks", {{0, 0, threeOfFour, 480}, {0, 2, loop, 480}, {10, 2, threeOfFour, 480}}},
+        {"equal Basic and Advanced tracks 4 and 5", {{2, 0, drums, 1920}, {3, 0, drums, 1920}, {2, 4, loop, 1920}, {4, 4, loop, 1920},
+                                                     {3, 5, loop, 1920}, {5, 5, loop, 1920}, {7, 5, loop, 1920}}},
+    };
+    for (std::uint8_t model = kRolandE86Model; model <= kRolandVaModel; ++model) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", model " + std::to_string(model));
+            rolandtest::SetUpDestination(model);
+            for (const Track& t : c.tracks) {
+                PutTrack(t.part, t.slot, t.events, t.length);
+                // The part is as long as the events, whatever the length entry says.
+                for (int s = 0; s < 24; ++s) StyleHeaders(t.part, s).LengthTicks = 3072, StyleHeaders(t.part, s).LengthBars = 4;
+            }
+            OptimizeSize = kTrue;
+            const Bytes image = rolandtest::SaveImage();
+            if (c.tracks.size() == 7) {
+                // The Advanced tracks 5 of Original and fill share one block on the
+                // E-600/500/300 (which writes no loops); elsewhere the Original's is a loop
+                // and the fill's is written on its own, as the load repeats only main tracks.
+                Bytes stl = image;
+                if (model >= kRolandG1000Model) MapRolandSthToStl(stl);
+                if (model == kRolandE500Model) {
+                    EXPECT_EQ(GetRolandTrackPointer(stl, 1, 1, 5, 0), GetRolandTrackPointer(stl, 3, 1, 5, 0));
+                } else {
+                    EXPECT_EQ(GetRolandTrackLength(stl, 1, 1, 5, 0), 480);
+                    EXPECT_NE(GetRolandTrackPointer(stl, 1, 1, 5, 0), GetRolandTrackPointer(stl, 3, 1, 5, 0));
+                }
+            }
+            std::vector<std::vector<Ev>> saved;
+            for (int p = 0; p < 12; ++p)
+                for (int s = 0; s < 24; ++s) saved.push_back(NotesOf(TrackEvents(StyleData, p, s)));
+            ASSERT_TRUE(rolandtest::LoadImage(image, model));
+            for (const Track& t : c.tracks) EXPECT_EQ(StyleHeaders(t.part, t.slot).LengthTicks, 3072) << "part " << int(t.part);
+            std::size_t k = 0;
+            for (int p = 0; p < 12; ++p)
+                for (int s = 0; s < 24; ++s) {
+                    std::vector<Ev> expected = saved[k++];
+                    if (s % 8 == 0)   // drum notes are written one Roland tick long
+                        for (Ev& e : expected) e.length = 2;
+                    EXPECT_EQ(NotesOf(TrackEvents(StyleData, p, s)), expected) << "part " << p << " slot " << s;
+                }
+        }
+    }
+}
+
 TEST_F(RolandEncode, SharedTracksOfAnSthNameTheirOwner) {
     rolandtest::SetUpDestination(kRolandG1000Model);
     FillOtherParts();
     PutTrack(2, 2, {{0, 0x90, 60, 100, 96}}, 480);
-    PutTrack(2, 3, {{0, 0x90, 60, 100, 96}}, 480);
+    PutTrack(2, 10, {{0, 0x90, 60, 100, 96}}, 480);
     OptimizeSize = kTrue;
     const Bytes image = Image();
     const std::int32_t owner = RolandTableIndex(1, 0, 2, 0);
-    const std::int32_t shared = RolandTableIndex(1, 0, 3, 0);
+    const std::int32_t shared = RolandTableIndex(1, 0, 2, 1);
     EXPECT_EQ((image[130 + 2 * owner] << 8) | image[131 + 2 * owner], 0x8000 + owner);
     EXPECT_EQ((image[130 + 2 * shared] << 8) | image[131 + 2 * shared], owner);
     EXPECT_EQ((image[128] << 8) | image[129], static_cast<int>(image.size()) - 3242);
@@ -277,7 +351,8 @@ TEST(RolandSpareSlots, MeasureWordsOfTheSpareSlotsAreCopies) {
         SCOPED_TRACE(static_cast<int>(model));
         rolandtest::SetUpDestination(model);
         FillOtherParts();
-        const std::vector<std::pair<std::uint8_t, std::int32_t>> measures = {{4, 0x0202}, {5, 0x0102}, {8, 0x0203}, {9, 0x0403}};
+        // 2/4, 2/2, 2/8 and 4/8 (high byte the exponent): the one-bar tracks of 480 ticks are whole bars.
+        const std::vector<std::pair<std::uint8_t, std::int32_t>> measures = {{4, 0x0202}, {5, 0x0102}, {8, 0x0302}, {9, 0x0304}};
         std::vector<std::uint8_t> header = RolandKeptHeader();
         for (const auto& [part, word] : measures) {
             std::int32_t at = 0;
@@ -290,8 +365,8 @@ TEST(RolandSpareSlots, MeasureWordsOfTheSpareSlotsAreCopies) {
         const auto word = [&](std::size_t at) { return image[at] | image[at + 1] << 8; };
         EXPECT_EQ(word(36), 0x0202);
         EXPECT_EQ(word(38), 0x0102);
-        EXPECT_EQ(word(48), 0x0203);
-        EXPECT_EQ(word(50), 0x0403);
+        EXPECT_EQ(word(48), 0x0302);
+        EXPECT_EQ(word(50), 0x0304);
     }
 }
 
