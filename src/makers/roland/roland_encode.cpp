@@ -95,14 +95,14 @@ private:
     }
     void Write(std::int32_t& pos, std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::uint8_t b3, std::uint8_t b4,
                std::uint8_t b5) {
-        Require(pos >= 0 && pos + 6 <= kRolandSaveBufferBytes, "the file grows beyond 131072 bytes");
+        Require(pos >= 0 && pos + 6 <= kRolandSaveBufferBytes, "the file grows beyond the 131073 bytes a Roland style file holds");
         if (SaveBuffer.size() < static_cast<std::size_t>(kRolandSaveBufferBytes)) SaveBuffer.resize(kRolandSaveBufferBytes, 0);
         const std::uint8_t bytes[6] = {b0, b1, b2, b3, b4, b5};
         std::copy(bytes, bytes + 6, SaveBuffer.begin() + pos);
         pos += 6;
     }
     void Byte(std::int32_t& pos, std::int32_t value) {
-        Require(pos >= 0 && pos + 1 <= kRolandSaveBufferBytes, "the file grows beyond 131072 bytes");
+        Require(pos >= 0 && pos + 1 <= kRolandSaveBufferBytes, "the file grows beyond the 131073 bytes a Roland style file holds");
         SaveBuffer[static_cast<std::size_t>(pos++)] = static_cast<std::uint8_t>(value & 0xFF);
     }
     void NoOps(std::int32_t& pos, std::int32_t ticks, std::uint8_t c) {

@@ -324,7 +324,7 @@ std::int32_t BuildRolandStyleFile(std::string* why) {
                         const std::int32_t L = partLengths[part];
                         const std::int32_t start = position;
                         const std::int64_t bytes = 6 * ((L + 239) / 240 + 1) + 6 * ((bar + L - 1) / bar);
-                        if (position + bytes > kRolandSaveBufferBytes) return fail("the file grows beyond 131072 bytes");
+                        if (position + bytes > kRolandSaveBufferBytes) return fail("the file grows beyond the 131073 bytes a Roland style file holds");
                         for (std::int32_t time = 0; time < L; time += 240) {
                             const std::uint8_t ticks = static_cast<std::uint8_t>(std::min(240, L - time));
                             const std::uint8_t ev[6] = {ticks, 128, 0, 0, 0, 0};

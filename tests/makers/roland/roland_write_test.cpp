@@ -427,6 +427,63 @@ TEST_F(RolandEncode, StylesBeyondTheFormatFailWithAReason) {
     EXPECT_NE(why.find("145 bars"), std::string::npos) << why;
 }
 
+TEST_F(RolandEncode, TheLargestFileFitsAndOneNoteMoreFails) {
+    // Thirteen tracks of 16 bars, a note every 5 Roland ticks, fill the file to about 124 KB;
+    // one more track is tuned note by note (6 bytes each) to the last byte the format holds.
+    const auto fill = [](std::uint8_t key) {
+        std::vector<Ev> notes;
+        for (int i = 0; i < 1536; ++i) notes.push_back({8 * i, 0x90, static_cast<std::uint8_t>(key + i % 3), 100, 8});
+        return notes;
+    };
+    int crossing = 0;   // notes across a bar line: 9 bytes with their bar-section entry
+    int extra = 0;      // small tracks of one note
+    const auto build = [&](int tuning) {
+        rolandtest::SetUpDestination(kRolandE86Model);
+        OptimizeSize = kFalse;
+        FillOtherParts();
+        int n = 0;
+        for (std::uint8_t slot : {2, 3, 4, 5, 6, 10, 11, 12, 13, 14, 18, 19, 20}) PutTrack(2, slot, fill(static_cast<std::uint8_t>(40 + n++)), 7680);
+        std::vector<Ev> notes;
+        for (int i = 0; i < tuning; ++i) notes.push_back({8 * i, 0x90, 70, 100, 8});
+        for (int i = 0; i < crossing; ++i) notes.push_back({768 * (15 - i) - 8, 0x90, 71, 100, 16});
+        std::stable_sort(notes.begin(), notes.end(), [](const Ev& a, const Ev& b) { return a.time < b.time; });
+        PutTrack(2, 21, notes, 7680);
+        for (int i = 0; i < extra; ++i) PutTrack(3, static_cast<std::uint8_t>(2 + i), {{0, 0x90, 60, 100, 8}}, 7680);
+        std::string why;
+        const std::int32_t size = BuildRolandStyleFile(&why);
+        return std::make_pair(size, why);
+    };
+    const std::int32_t one = build(1).first;
+    ASSERT_GT(one, 100000);
+    ASSERT_LT(one, kRolandSaveBufferBytes);
+    ASSERT_EQ(build(1536).first, 0);
+    // A note more adds 6 bytes, or none where it takes the place of a no-op; a note across a
+    // bar line 9; a small track more some 150. Of the largest files one reaches the last byte.
+    int most = 1;
+    const auto largest = [&] {
+        most = 1;
+        int fails = 1536;
+        while (fails - most > 1) {
+            const int k = (most + fails) / 2;
+            (build(k).first > 0 ? most : fails) = k;
+        }
+        return build(most).first == 131073;
+    };
+    bool exact = false;
+    for (extra = 0; extra < 3 && !exact; ++extra)
+        for (crossing = 0; crossing < 2 && !exact; ++crossing) exact = largest();
+    ASSERT_TRUE(exact);
+    --extra, --crossing;
+    const auto [size, why] = build(most);
+    ASSERT_EQ(size, 131073) << why;   // bytes 0 to 131072, the highest pointer
+    const Bytes image(SaveBuffer.begin(), SaveBuffer.begin() + size);
+    ASSERT_TRUE(rolandtest::LoadImage(image, kRolandE86Model));
+    EXPECT_EQ(NotesOf(TrackEvents(StyleData, 2, 21)).size(), static_cast<std::size_t>(most + crossing));
+    const auto [tooBig, reason] = build(most + 1);
+    EXPECT_EQ(tooBig, 0);
+    EXPECT_NE(reason.find("131073 bytes"), std::string::npos) << reason;
+}
+
 TEST(RolandTemplates, CommittedTemplatesAreTheWritersOutput) {
     rolandtest::ResetWorld();
     const Bytes stl = BuildEmptyRolandTemplate(kRolandE86Model);
