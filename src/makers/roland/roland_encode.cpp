@@ -464,6 +464,20 @@ std::int32_t Encoder::Run(std::int32_t& position, bool mayShorten) {
     state_ = TrackState{};
     bool noteFound = false;
     const std::int32_t F = R(StartState(events, noteFound));
+    // A setting the track's events leave open is the one its header holds, before the
+    // model's default: the header is what the style plays the track with.
+    const TrackHeader& header = StyleHeaders(part_, 8 * chord_ + track_);
+    const auto value = [](std::int32_t v) { return v >= 0 && v <= 127; };
+    if (state_.pan < 0 && value(header.Pan)) state_.pan = header.Pan;
+    if (state_.volume < 0 && value(header.Volume)) state_.volume = header.Volume;
+    if (state_.volume < 0 && value(header.Expression)) state_.volume = header.Expression;
+    if (state_.reverb < 0 && value(header.Reverb)) state_.reverb = header.Reverb;
+    if (state_.chorus < 0 && value(header.Chorus)) state_.chorus = header.Chorus;
+    if (state_.program < 0 && header.Sound >= 0) {
+        state_.program = header.Sound % 128;
+        state_.programData2 = value(header.BankSelectMsb) ? header.BankSelectMsb : 0;
+        state_.programBank = header.BankSelectLsb >= 0 ? header.BankSelectLsb & 0xFF : 0;
+    }
     bool noteMet = false;
     for (const MidiEvent& e : events) {
         std::int32_t T = IsEndMarker(e) ? length : R(e.Time);

@@ -148,6 +148,29 @@ TEST_F(RolandEncode, LongNotesBecomePiecesAndLongGapsNoOps) {
     EXPECT_NE(std::find(loaded.begin(), loaded.end(), Ev{960, 0x90, 62, 90, 16}), loaded.end());
 }
 
+TEST_F(RolandEncode, HeaderSettingsFillWhatTheEventsLeaveOpen) {
+    // Track 3 has no controller or program events: its header's sound, pan, volume, reverb and
+    // chorus start it, not the model's defaults. Track 4 has its own events, which win.
+    PutTrack(2, 3, {{0, 0x90, 60, 100, 96}}, 480);
+    PutTrack(2, 4, {{0, 0xC0, 40, 0, 0}, {0, 0xB0, 10, 100}, {0, 0x90, 62, 100, 96}}, 480);
+    for (const int slot : {3, 4}) {
+        TrackHeader& h = StyleHeaders(2, slot);
+        h.Sound = 33, h.BankSelectMsb = 0, h.BankSelectLsb = 2, h.Pan = 20, h.Volume = 90, h.Reverb = 10, h.Chorus = 5;
+    }
+    const Bytes image = Image();
+    ASSERT_TRUE(rolandtest::LoadImage(image, kRolandG800Model));
+    const std::vector<Ev> three = TrackEvents(StyleData, 2, 3);
+    ASSERT_GE(three.size(), 5u);
+    const std::vector<Ev> settings = {{0, 0xB0, 10, 20}, {0, 0xB0, 11, 90}, {0, 0xB0, 91, 10}, {0, 0xB0, 93, 5}};
+    EXPECT_EQ(std::vector<Ev>(three.begin(), three.begin() + 4), settings);
+    EXPECT_EQ(three[4].status, 0xC0);
+    EXPECT_EQ(three[4].data1, 33);
+    const std::vector<Ev> four = TrackEvents(StyleData, 2, 4);
+    ASSERT_GE(four.size(), 5u);
+    EXPECT_EQ(four[0], (Ev{0, 0xB0, 10, 100}));
+    EXPECT_EQ(four[4].data1, 40);
+}
+
 TEST_F(RolandEncode, TrackWithoutNotesIsAnEmptyEntry) {
     PutTrack(2, 4, {{0, 0xC0, 5, 0, 2}, {0, 0xB0, 7, 90}}, 480);
     PutTrack(2, 5, {{0, 0x90, 60, 100, 96}}, 480);
