@@ -190,20 +190,19 @@ struct Normalisation {
     }
 }
 
-// Roland ticks (120 to the quarter) of style ticks and back, rounded half to even.
-[[maybe_unused]] std::int32_t RolandTicks(std::int32_t ticks) {
-    const std::int32_t q = 5 * ticks / 8, r = 5 * ticks % 8;
-    return r > 4 || (r == 4 && q % 2 == 1) ? q + 1 : q;
-}
-[[maybe_unused]] std::int32_t RolandStyleTicks(std::int32_t ticks) { return 8 * ticks / 5 + (8 * ticks % 5 >= 3 ? 1 : 0); }
-
 const std::vector<Normalisation>& Normalisations() {
     static const std::vector<Normalisation> rows = {
         // (each maker's rows follow here, one block per maker)
-        // Roland: a Roland file counts 120 ticks to the quarter note (the style 192).
+        // Roland: a Roland file counts 120 ticks to the quarter note (the style 192); RolandTicks
+        // and RolandStyleTicks convert, rounded half to even.
         {MakerId::Roland, {}, "Roland tick grid",
          "a Roland file times events in 120 ticks to the quarter: times and note lengths land on that grid",
          [](StyleView& view) {
+             const auto RolandTicks = [](std::int32_t ticks) {
+                 const std::int32_t q = 5 * ticks / 8, r = 5 * ticks % 8;
+                 return r > 4 || (r == 4 && q % 2 == 1) ? q + 1 : q;
+             };
+             const auto RolandStyleTicks = [](std::int32_t ticks) { return 8 * ticks / 5 + (8 * ticks % 5 >= 3 ? 1 : 0); };
              for (auto& [key, track] : view.tracks) {
                  for (Item& item : track.items) {
                      std::get<0>(item) = RolandStyleTicks(RolandTicks(std::get<0>(item)));
@@ -226,6 +225,11 @@ const std::vector<Normalisation>& Normalisations() {
          "a duration of 255 marks a note that goes on in a next piece: a note of a whole number of 255-tick pieces "
          "is one Roland tick shorter",
          [](StyleView& view) {
+             const auto RolandTicks = [](std::int32_t ticks) {
+                 const std::int32_t q = 5 * ticks / 8, r = 5 * ticks % 8;
+                 return r > 4 || (r == 4 && q % 2 == 1) ? q + 1 : q;
+             };
+             const auto RolandStyleTicks = [](std::int32_t ticks) { return 8 * ticks / 5 + (8 * ticks % 5 >= 3 ? 1 : 0); };
              for (auto& [key, track] : view.tracks) {
                  for (Item& item : track.items) {
                      if (std::get<1>(item) != kNote || key.second % 8 == 0) continue;
