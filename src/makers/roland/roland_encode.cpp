@@ -269,14 +269,15 @@ std::int32_t Encoder::WriteEvents(std::int32_t& pos, std::int32_t bar, const Tim
     Write(pos, 0, 230, c, 255, 11, static_cast<std::uint8_t>(volume));
     Write(pos, 0, 230, c, 255, 91, static_cast<std::uint8_t>(reverb));
     Write(pos, 0, 230, c, 255, 93, static_cast<std::uint8_t>(chorus));
-    // 3. Up to the first note, and the program change.
+    // 3. The program change, then no-ops up to the first note. (The program change sits where
+    // the track starts, as in the style: placed before the first note only, it would sound
+    // from a later tick than the style's.)
     std::int32_t toFirst = std::max(F - A0, 0);
-    while (toFirst > 255) {
-        Write(pos, 255, 128, c, 0, 0, 0);
-        toFirst -= 255;
-    }
-    Write(pos, static_cast<std::uint8_t>(toFirst), 229, c, static_cast<std::uint8_t>(bank), static_cast<std::uint8_t>(program),
+    const std::int32_t step = std::min(toFirst, 255);
+    Write(pos, static_cast<std::uint8_t>(step), 229, c, static_cast<std::uint8_t>(bank), static_cast<std::uint8_t>(program),
           static_cast<std::uint8_t>(data2));
+    toFirst -= step;
+    NoOps(pos, toFirst, c);
     std::int32_t volumeState = state_.volume, panState = state_.pan, reverbState = state_.reverb, chorusState = state_.chorus;
     std::int32_t programState = program + 128 * data2 + 16384 * bank;
     // 4. From the first note (or the end) on.

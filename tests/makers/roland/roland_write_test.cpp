@@ -171,6 +171,22 @@ TEST_F(RolandEncode, HeaderSettingsFillWhatTheEventsLeaveOpen) {
     EXPECT_EQ(four[4].data1, 40);
 }
 
+TEST_F(RolandEncode, TheProgramChangeStaysAtTheTrackStartBeforeALateFirstNote) {
+    // The first note in bar 3 (960 Roland ticks after the start): the program still sounds
+    // from tick 0, the no-ops bridge the time after it.
+    PutTrack(2, 0, {{0, 0x90, 36, 100, 8}}, 1920);
+    PutTrack(2, 3, {{0, 0xC0, 48, 0, 0}, {1536, 0x90, 60, 100, 96}}, 1920);
+    const Bytes image = Image();
+    ASSERT_TRUE(rolandtest::LoadImage(image, kRolandG800Model));
+    std::vector<Ev> programs;
+    for (const Ev& e : TrackEvents(StyleData, 2, 3))
+        if ((e.status & 0xF0) == 0xC0) programs.push_back(e);
+    ASSERT_EQ(programs.size(), 1u);
+    EXPECT_EQ(programs[0].time, 0);
+    EXPECT_EQ(programs[0].data1, 48);
+    EXPECT_EQ(NotesOf(TrackEvents(StyleData, 2, 3)), (std::vector<Ev>{{1536, 0x90, 60, 100, 96}}));
+}
+
 TEST_F(RolandEncode, TrackWithoutNotesIsAnEmptyEntry) {
     PutTrack(2, 4, {{0, 0xC0, 5, 0, 2}, {0, 0xB0, 7, 90}}, 480);
     PutTrack(2, 5, {{0, 0x90, 60, 100, 96}}, 480);
