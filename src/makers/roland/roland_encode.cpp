@@ -175,18 +175,23 @@ std::int32_t Encoder::ShortenLoop(std::span<const MidiEvent> events, std::int32_
 std::int32_t Encoder::StartState(std::span<const MidiEvent> events, bool& noteFound) {
     std::int32_t first = 0;
     noteFound = false;
+    // Before the first note the last value of each setting is the one the note sounds with
+    // (the others are not written); a setting first given after it starts the track.
     for (const MidiEvent& e : events) {
         const int type = TypeOf(e);
         if (type == 15) break;
+        const auto take = [&](std::int32_t& state, std::int32_t value) {
+            if (!noteFound || state < 0) state = value;
+        };
         if (type == 9 && !noteFound) {
             noteFound = true;
             first = e.Time;
         } else if (type == 11) {
-            if (e.Data1 == 10 && state_.pan < 0) state_.pan = e.Data2;
-            if ((e.Data1 == 7 || e.Data1 == 11) && state_.volume < 0) state_.volume = e.Data2;
-            if (e.Data1 == 91 && state_.reverb < 0) state_.reverb = e.Data2;
-            if (e.Data1 == 93 && state_.chorus < 0) state_.chorus = e.Data2;
-        } else if (type == 12 && state_.program < 0) {
+            if (e.Data1 == 10) take(state_.pan, e.Data2);
+            if (e.Data1 == 7 || e.Data1 == 11) take(state_.volume, e.Data2);
+            if (e.Data1 == 91) take(state_.reverb, e.Data2);
+            if (e.Data1 == 93) take(state_.chorus, e.Data2);
+        } else if (type == 12 && (!noteFound || state_.program < 0)) {
             state_.program = e.Data1;
             state_.programData2 = e.Data2;
             state_.programBank = e.LengthLow;

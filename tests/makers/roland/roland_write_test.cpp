@@ -171,11 +171,12 @@ TEST_F(RolandEncode, HeaderSettingsFillWhatTheEventsLeaveOpen) {
     EXPECT_EQ(four[4].data1, 40);
 }
 
-TEST_F(RolandEncode, TheProgramChangeStaysAtTheTrackStartBeforeALateFirstNote) {
+TEST_F(RolandEncode, TheSettingsBeforeALateFirstNoteStartTheTrack) {
     // The first note in bar 3 (960 Roland ticks after the start): the program still sounds
-    // from tick 0, the no-ops bridge the time after it.
+    // from tick 0, the no-ops bridge the time after it. Of two program changes and two pans
+    // before the first note the later ones are what it sounds with.
     PutTrack(2, 0, {{0, 0x90, 36, 100, 8}}, 1920);
-    PutTrack(2, 3, {{0, 0xC0, 48, 0, 0}, {1536, 0x90, 60, 100, 96}}, 1920);
+    PutTrack(2, 3, {{0, 0xC0, 5, 0, 0}, {0, 0xB0, 10, 20}, {0, 0xC0, 48, 0, 0}, {768, 0xB0, 10, 40}, {1536, 0x90, 60, 100, 96}}, 1920);
     const Bytes image = Image();
     ASSERT_TRUE(rolandtest::LoadImage(image, kRolandG800Model));
     std::vector<Ev> programs;
@@ -184,6 +185,7 @@ TEST_F(RolandEncode, TheProgramChangeStaysAtTheTrackStartBeforeALateFirstNote) {
     ASSERT_EQ(programs.size(), 1u);
     EXPECT_EQ(programs[0].time, 0);
     EXPECT_EQ(programs[0].data1, 48);
+    EXPECT_EQ(TrackEvents(StyleData, 2, 3).front(), (Ev{0, 0xB0, 10, 40}));
     EXPECT_EQ(NotesOf(TrackEvents(StyleData, 2, 3)), (std::vector<Ev>{{1536, 0x90, 60, 100, 96}}));
 }
 
