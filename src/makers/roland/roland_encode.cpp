@@ -277,10 +277,31 @@ std::int32_t Encoder::WriteEvents(std::int32_t& pos, std::int32_t bar, const Tim
     // 3. The program change, then no-ops up to the first note. (The program change sits where
     // the track starts, as in the style: placed before the first note only, it would sound
     // from a later tick than the style's.)
+    // Other controllers before the first note (sound controllers, effects) keep their last
+    // value there, written with the program change; the header's resonance and brightness
+    // where the events give none.
+    std::vector<std::pair<std::uint8_t, std::uint8_t>> early;
+    for (std::size_t k = 0; k < list_.size() && list_[k].code > 127 && list_[k].code != 143; ++k) {
+        const Entry& e = list_[k];
+        const std::uint8_t number = e.data2;
+        if (e.code != 230 || number == 0 || number == 1 || number == 7 || number == 10 || number == 11 || number == 32 ||
+            number == 91 || number == 93 || number > 127)
+            continue;
+        const auto known = std::find_if(early.begin(), early.end(), [&](const auto& p) { return p.first == number; });
+        if (known != early.end()) known->second = static_cast<std::uint8_t>(e.word2 & 0x7F);
+        else early.emplace_back(number, static_cast<std::uint8_t>(e.word2 & 0x7F));
+    }
+    const TrackHeader& header = StyleHeaders(part_, 8 * chord_ + track_);
+    for (const auto& [number, value] : {std::pair<std::uint8_t, std::int16_t>{71, header.Resonance}, {74, header.Brightness}}) {
+        const bool given = std::any_of(early.begin(), early.end(), [&](const auto& p) { return p.first == number; });
+        if (!given && value >= 0 && value <= 127) early.emplace_back(number, static_cast<std::uint8_t>(value));
+    }
     std::int32_t toFirst = std::max(F - A0, 0);
     const std::int32_t step = std::min(toFirst, 255);
-    Write(pos, static_cast<std::uint8_t>(step), 229, c, static_cast<std::uint8_t>(bank), static_cast<std::uint8_t>(program),
-          static_cast<std::uint8_t>(data2));
+    Write(pos, static_cast<std::uint8_t>(early.empty() ? step : 0), 229, c, static_cast<std::uint8_t>(bank),
+          static_cast<std::uint8_t>(program), static_cast<std::uint8_t>(data2));
+    for (std::size_t k = 0; k < early.size(); ++k)
+        Write(pos, static_cast<std::uint8_t>(k + 1 == early.size() ? step : 0), 230, c, 0, early[k].first, early[k].second);
     toFirst -= step;
     NoOps(pos, toFirst, c);
     std::int32_t volumeState = state_.volume, panState = state_.pan, reverbState = state_.reverb, chorusState = state_.chorus;

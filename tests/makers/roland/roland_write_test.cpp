@@ -151,11 +151,15 @@ TEST_F(RolandEncode, LongNotesBecomePiecesAndLongGapsNoOps) {
 TEST_F(RolandEncode, HeaderSettingsFillWhatTheEventsLeaveOpen) {
     // Track 3 has no controller or program events: its header's sound, pan, volume, reverb and
     // chorus start it, not the model's defaults. Track 4 has its own events, which win.
+    // Other controllers before the first note (an effect, the brightness) keep their last
+    // value; the header's resonance joins them.
     PutTrack(2, 3, {{0, 0x90, 60, 100, 96}}, 480);
-    PutTrack(2, 4, {{0, 0xC0, 40, 0, 0}, {0, 0xB0, 10, 100}, {0, 0x90, 62, 100, 96}}, 480);
+    PutTrack(2, 4, {{0, 0xC0, 40, 0, 0}, {0, 0xB0, 10, 100}, {0, 0xB0, 94, 14}, {0, 0xB0, 74, 50}, {0, 0xB0, 74, 60},
+                    {0, 0x90, 62, 100, 96}}, 480);
     for (const int slot : {3, 4}) {
         TrackHeader& h = StyleHeaders(2, slot);
         h.Sound = 33, h.BankSelectMsb = 0, h.BankSelectLsb = 2, h.Pan = 20, h.Volume = 90, h.Reverb = 10, h.Chorus = 5;
+        h.Resonance = 30;
     }
     const Bytes image = Image();
     ASSERT_TRUE(rolandtest::LoadImage(image, kRolandG800Model));
@@ -169,6 +173,9 @@ TEST_F(RolandEncode, HeaderSettingsFillWhatTheEventsLeaveOpen) {
     ASSERT_GE(four.size(), 5u);
     EXPECT_EQ(four[0], (Ev{0, 0xB0, 10, 100}));
     EXPECT_EQ(four[4].data1, 40);
+    const std::vector<Ev> sound = {{0, 0xB0, 94, 14}, {0, 0xB0, 74, 60}, {0, 0xB0, 71, 30}};
+    EXPECT_EQ(std::vector<Ev>(four.begin() + 5, four.begin() + 8), sound);
+    EXPECT_EQ(three[5], (Ev{0, 0xB0, 71, 30}));
 }
 
 TEST_F(RolandEncode, TheSettingsBeforeALateFirstNoteStartTheTrack) {
