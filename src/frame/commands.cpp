@@ -52,9 +52,7 @@ void StoreFlag(std::string_view key, std::int16_t flag) {
     StoreSetting("Options", std::string(key), flag != 0 ? "True" : "False");
 }
 
-constexpr std::array<NotYetBuiltKey, 4> kNotYetBuiltKeys = {{
-    {"separate_bank", "the Technics bank separation of the Technics module"},
-    {"gm_mode", "the Technics GM mode of the Technics module"},
+constexpr std::array<NotYetBuiltKey, 2> kNotYetBuiltKeys = {{
     {"help", "the help viewer"},
     {"give_message", "the message switch, which no window reads yet"},
 }};
@@ -255,7 +253,9 @@ void DoFileCommand(std::string& key) {
     else if (key == "load_reference") Guarded([] { CallHook(Hooks().LoadReferenceMap, "LoadReferenceMap"); });
     else if (key == "lod_gm_song" || key == "lod_sts" || key == "sav_sts")
         Guarded([&key] { CallHook(Hooks().SongToStyleCommand, "SongToStyleCommand", key); });
-    else if (ServedAsNotYetBuilt(key)) {
+    else if (key == "separate_bank") {
+        // A menu item of its own that does nothing: accepted without a word.
+    } else if (ServedAsNotYetBuilt(key)) {
     } else if (key == "quit") {
         // The main window's close request asks the question; without a window it is asked here.
         if (Hooks().CloseMainWindow) Guarded([] { Hooks().CloseMainWindow(); });
@@ -287,6 +287,8 @@ void DoFunctionCommand(std::string& key) {
         CallHook(Hooks().ShowReferenceMapWindow, "ShowReferenceMapWindow");
     } else if (key == "change_len") {
         CallHook(Hooks().ShowPartLengths, "ShowPartLengths");
+    } else if (key == "gm_mode") {
+        // A menu item of its own that does nothing: accepted without a word.
     } else {
         LogUnknownKey(key);
     }

@@ -14,11 +14,17 @@
 // rule), how many failed and how many were refused as too big for the keyboard.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <sstream>
 #include <tuple>
 
+#include "common/rounding.h"
 #include "convert/style_roads.h"
+#include "makers/gem/gem.h"
+#include "makers/kawai/kawai.h"
+#include "makers/technics/technics.h"
+#include "makers/wersi/wersi.h"
 #include "model/note_reshape.h"
 
 namespace qv {
@@ -190,6 +196,51 @@ struct Normalisation {
     }
 }
 
+// Technics: a KN composer keeps times and note lengths in half ticks (96 to a quarter).
+void KnHalfTicks(StyleView& view) {
+    TimesOnGrid(view, 2);
+    for (auto& [key, track] : view.tracks) {
+        for (Item& item : track.items)
+            if (std::get<1>(item) == kNote) {
+                // The length's high part is the note's pairing tag, kept as it is.
+                const int length = std::get<4>(item);
+                std::get<4>(item) = length / 16384 * 16384 + std::min(length % 16384 / 2, 255 * 96 + 95) * 2;
+            }
+        std::sort(track.items.begin(), track.items.end());
+    }
+}
+// Technics: a bend is one 7-bit step of the set's bend range; a bend equal to the one
+// before it says nothing and is not kept.
+void KnBendSteps(StyleView& view) {
+    const int f = KnPitchBendRange == 0 ? 2 : KnPitchBendRange;
+    for (auto& [key, track] : view.tracks) {
+        std::vector<Item> kept;
+        int last = -1;
+        for (const Item& item : track.items) {
+            if (std::get<1>(item) != kPitchBend) {
+                kept.push_back(item);
+                continue;
+            }
+            int v = (std::get<3>(item) - 64) / (3 * f) + 64;
+            v = std::clamp(v, static_cast<int>(RoundHalfEven(64.0 - 24.0 / f)), static_cast<int>(RoundHalfEven(64.0 + 24.0 / f)));
+            if (v == last) continue;
+            last = v;
+            const int wide = std::clamp(3 * f * (v * 128 - 8192) + 8192, 0, 16383);
+            kept.emplace_back(std::get<0>(item), kPitchBend, wide % 128, wide / 128, 0);
+        }
+        track.items = std::move(kept);
+        std::sort(track.items.begin(), track.items.end());
+    }
+}
+// Technics: a composer's tracks are panned by their place in the composer (KN1000 to KN3000
+// by the keyboard, KN5000 by the record the conversion writes), not as a track brings it.
+void KnPanBySlot(StyleView& view, int second, int third) {
+    for (auto& [key, track] : view.tracks) {
+        const int t = key.second % std::max<int>(TracksPerChord, 1);
+        track.settings[kPan] = t == 2 ? second : t == 3 ? third : 64;
+    }
+}
+
 const std::vector<Normalisation>& Normalisations() {
     static const std::vector<Normalisation> rows = {
         // (each maker's rows follow here, one block per maker)
@@ -237,6 +288,220 @@ const std::vector<Normalisation>& Normalisations() {
                      if (d >= 255 && d % 255 == 0) std::get<4>(item) = RolandStyleTicks(d - 1);
                  }
                  std::sort(track.items.begin(), track.items.end());
+             }
+         }},
+        // ---- GEM WK2/3, WK4, WK6/8 and Genesys
+        {MakerId::Gem, {}, "name in the file's field",
+         "a WK2/3 file holds 8 characters of the name, a bank 15, ended by a zero byte; the load reads them into "
+         "16 places",
+         [](StyleView& v) {
+             v.name = v.name.substr(0, std::min<std::size_t>(v.name.find('\0'), StyleNameLength));
+             PadName(v, 16);
+         }},
+        {MakerId::Gem, {kGemWk2Model}, "tempo in steps of 2",
+         "a WK2/3 file holds half the tempo in a byte; an odd tempo is saved as the next even one",
+         [](StyleView& v) { v.tempo = (v.tempo + 1) / 2 * 2; }},
+        {MakerId::Gem, {kGemWk2Model}, "one chord group over the WK2/3 memory",
+         "a WK2/3 style over 65000 bytes is saved with the first chord group of each part that plays (the save "
+         "tells how many notes that leaves out)",
+         [](StyleView& v) {
+             if (Wk2NotesLeftOut() == 0) return;
+             std::map<int, int> keep;
+             for (const auto& [key, track] : v.tracks) {
+                 const int group = key.second / TracksPerChord;
+                 auto [it, fresh] = keep.try_emplace(key.first, group);
+                 if (!fresh) it->second = std::min(it->second, group);
+             }
+             std::erase_if(v.tracks, [&keep](const auto& entry) {
+                 return entry.first.second / TracksPerChord != keep[entry.first.first];
+             });
+         }},
+        {MakerId::Gem, {kGemWk2Model}, "24 steps a quarter",
+         "a WK2/3 file counts times and lengths in steps of 8 ticks, a note at least one step; a note of 256 steps "
+         "or more ends on a step of its own, at the part end at the latest",
+         [](StyleView& v) {
+             for (auto& [key, track] : v.tracks) {
+                 for (Item& item : track.items) {
+                     const std::int32_t t = std::get<0>(item);
+                     const std::int32_t start = t - t % 8;
+                     if (std::get<1>(item) == kNote) {
+                         const std::int32_t length = std::get<4>(item);
+                         if (length / 8 >= 256) {
+                             std::int32_t end = t + length;
+                             end -= end % 8;
+                             if (track.settings[kLength] > 0) end = std::min(end, track.settings[kLength]);
+                             std::get<4>(item) = end - start;
+                         } else {
+                             std::get<4>(item) = std::max(length / 8, 1) * 8;
+                         }
+                     }
+                     std::get<0>(item) = start;
+                 }
+                 std::stable_sort(track.items.begin(), track.items.end(),
+                                  [](const Item& a, const Item& b) { return std::get<0>(a) < std::get<0>(b); });
+                 // What the grid moves to tick 0 starts the track, as TakeStyle reads it.
+                 std::erase_if(track.items, [&track](const Item& item) {
+                     if (std::get<0>(item) != 0) return false;
+                     if (std::get<1>(item) == kProgram) {
+                         track.settings[kSound] = std::get<2>(item);
+                         track.settings[kBankMsb] = std::get<3>(item);
+                         track.settings[kBankLsb] = std::get<4>(item);
+                         return true;
+                     }
+                     if (std::get<1>(item) != kController) return false;
+                     for (const auto& [number, setting] : kStartControllers)
+                         if (std::get<2>(item) == number) {
+                             track.settings[setting] = std::get<3>(item);
+                             return true;
+                         }
+                     return false;
+                 });
+                 std::sort(track.items.begin(), track.items.end());
+             }
+         }},
+        {MakerId::Gem, {kGemWk4Model, kGemWk8Model, kGemGenesysModel}, "compressed notes in steps of 4 ticks",
+         "with the option Compressed a bank stores a note shorter than 1024 ticks with its length in steps of 4 "
+         "ticks, at least one step",
+         [](StyleView& v) {
+             if (Compressed == 0) return;
+             for (auto& [key, track] : v.tracks) {
+                 for (Item& item : track.items)
+                     if (std::get<1>(item) == kNote && std::get<4>(item) < 1024)
+                         std::get<4>(item) = std::max(std::get<4>(item), 4) / 4 * 4;
+                 std::sort(track.items.begin(), track.items.end());
+             }
+         }},
+        // ---- Kawai Z 1000 and CP
+        {MakerId::Kawai, {}, "name in the file's field",
+         "the Z 1000 holds 12 characters of the name, the CP 18; the load reads the field into 18 places",
+         [](StyleView& v) {
+             v.name = v.name.substr(0, StyleNameLength);
+             PadName(v, 18);
+         }},
+        {MakerId::Kawai, {}, "one chord group in mains and fills",
+         "the file has a minor chord group for intros and endings only (the save tells how many notes that leaves "
+         "out)",
+         [](StyleView& v) {
+             std::erase_if(v.tracks, [](const auto& entry) {
+                 const int part = entry.first.first;
+                 const bool cp = DestinationModel == kKawaiCpModel;
+                 const bool two = cp ? (part == 4 || part == 5 || part == 10 || part == 11) : (part == 6 || part == 13);
+                 return entry.first.second >= TracksPerChord && !two;
+             });
+         }},
+        {MakerId::Kawai, {}, "2-tick grid", "item offsets and note lengths are counted in units of 2 ticks",
+         [](StyleView& v) {
+             for (auto& [key, track] : v.tracks) {
+                 for (Item& item : track.items) {
+                     std::get<0>(item) -= std::get<0>(item) % 2;
+                     if (std::get<1>(item) == kNote) std::get<4>(item) -= std::get<4>(item) % 2;
+                 }
+                 std::stable_sort(track.items.begin(), track.items.end(),
+                                  [](const Item& a, const Item& b) { return std::get<0>(a) < std::get<0>(b); });
+                 // What the grid moves to tick 0 starts the track, as TakeStyle reads it.
+                 std::erase_if(track.items, [&track](const Item& item) {
+                     if (std::get<0>(item) != 0) return false;
+                     if (std::get<1>(item) == kProgram) {
+                         track.settings[kSound] = std::get<2>(item);
+                         track.settings[kBankMsb] = std::get<3>(item);
+                         track.settings[kBankLsb] = std::get<4>(item);
+                         return true;
+                     }
+                     if (std::get<1>(item) != kController) return false;
+                     for (const auto& [number, setting] : kStartControllers)
+                         if (std::get<2>(item) == number) {
+                             track.settings[setting] = std::get<3>(item);
+                             return true;
+                         }
+                     return false;
+                 });
+                 std::sort(track.items.begin(), track.items.end());
+             }
+         }},
+        // ---- Technics
+        {MakerId::Technics, {}, "KN half ticks", "a composer keeps times and note lengths in steps of 2 ticks (96 a quarter)",
+         KnHalfTicks},
+        {MakerId::Technics, {}, "KN bend steps", "a composer keeps a bend as one 7-bit step of the set's bend range; a repeated step is not kept",
+         KnBendSteps},
+        {MakerId::Technics, {1}, "KN1000 tempo in steps of 2", "the KN1000 panel memory keeps the tempo halved",
+         [](StyleView& view) { view.tempo -= view.tempo % 2; }},
+        {MakerId::Technics, {1, 2, 3}, "KN pan by track", "KN1000 to KN3000 pan a composer track by its place in the composer",
+         [](StyleView& view) { KnPanBySlot(view, 32, 96); }},
+        {MakerId::Technics, {5}, "KN5000 pan by track", "the KN5000 composer record the conversion writes pans its tracks by their place",
+         [](StyleView& view) { KnPanBySlot(view, 12, 116); }},
+        // ---- Wersi
+        {MakerId::Wersi, {20, 21}, "Wersi name field",
+         "the Pegasus files keep the name in a field of 10 characters, padded with blanks",
+         [](StyleView& v) { PadName(v, 10); }},
+        {MakerId::Wersi, {22}, "Wersi name field",
+         "the Open Art System file keeps the name in a field of 16 characters, padded with blanks",
+         [](StyleView& v) { PadName(v, 16); }},
+        {MakerId::Wersi, {}, "Wersi sound without bank LSB",
+         "the Wersi files keep a sound as bank and program: there is no bank LSB",
+         [](StyleView& v) {
+             for (auto& [key, track] : v.tracks) track.settings[kBankLsb] = -1;
+         }},
+        {MakerId::Wersi, {20}, "Wersi velocity in steps of 4",
+         "a .STY note keeps bits 2 to 6 of its velocity (127 reads back as 124)",
+         [](StyleView& v) {
+             for (auto& [key, track] : v.tracks) {
+                 for (Item& item : track.items)
+                     if (std::get<1>(item) == kNote) std::get<3>(item) = std::get<3>(item) / 8 * 8 + (std::get<3>(item) & 4);
+                 std::sort(track.items.begin(), track.items.end());
+             }
+         }},
+        {MakerId::Wersi, {22}, "Wersi OAS sound per track slot",
+         "the Open Art System file keeps one sound per track slot (main A's, or for a track main A "
+         "hardly plays the sound of the last part that plays it) and holds no program changes",
+         [](StyleView& v) {
+             for (int t = 0; t < TracksPerChord; ++t) {
+                 std::optional<std::pair<std::int32_t, std::int32_t>> sound;
+                 const auto main = v.tracks.find({0, t});
+                 if (main != v.tracks.end() && main->second.items.size() >= 2)
+                     sound = {main->second.settings[kSound], main->second.settings[kBankMsb]};
+                 // Every part that plays the track gives its sound in turn: the last one stays.
+                 const bool mainPlays = sound.has_value();
+                 for (int part = 0; !mainPlays && part < DestinationPartCount; ++part)
+                     for (int g = 0; g < ChordGroups; ++g) {
+                         const auto it = v.tracks.find({part, g * TracksPerChord + t});
+                         if (it == v.tracks.end() || it->second.items.size() < 2) continue;
+                         sound = {it->second.settings[kSound], it->second.settings[kBankMsb]};
+                         break;
+                     }
+                 for (auto& [key, track] : v.tracks) {
+                     if (key.second % TracksPerChord != t) continue;
+                     std::erase_if(track.items, [](const Item& item) { return std::get<1>(item) == kProgram; });
+                     if (sound) std::tie(track.settings[kSound], track.settings[kBankMsb]) = *sound;
+                 }
+             }
+         }},
+        {MakerId::Wersi, {20, 21}, "Wersi shortened to fit 32767 bytes",
+         "a style too big for the file loses chord types and main bars as the save told the user",
+         [](StyleView& v) {
+             const std::string& told = WersiWriterReduction;
+             if (told.empty()) return;
+             const bool pegasus2 = told.find("Sus, Dim and 5b7") != std::string::npos || told.find("the mains cut") != std::string::npos ||
+                                   told.find("major chord type") != std::string::npos;
+             std::set<int> kept = {0, 1, 2, 3, 4, 5, 6, 7};
+             if (told.find("only the chord types Maj and Ma7") != std::string::npos) kept = {0, 2};
+             if (told.find("only the chord type Maj kept") != std::string::npos) kept = {0};
+             if (told.find("Sus, Dim and 5b7") != std::string::npos) kept = {0, 1, 4};
+             if (told.find("only the major chord type kept") != std::string::npos) kept = {0};
+             int bars = 0;
+             for (const char* cut : {"main A and B cut to ", "the mains cut to "})
+                 if (const std::size_t at = told.find(cut); at != std::string::npos) bars = std::atoi(told.c_str() + at + std::strlen(cut));
+             std::erase_if(v.tracks, [&](const auto& entry) { return !kept.count(entry.first.second / TracksPerChord); });
+             if (bars <= 0) return;
+             // The file part of the mains (and on a Pegasus also of the fills) ends there.
+             const std::int32_t end = bars * BarTicks;
+             for (auto it = v.tracks.begin(); it != v.tracks.end();) {
+                 auto& [key, track] = *it;
+                 const bool mains = key.first <= 1;
+                 if (mains || (!pegasus2 && key.first <= 3)) {
+                     std::erase_if(track.items, [end](const Item& item) { return std::get<0>(item) >= end; });
+                     if (mains) track.settings[kLength] = end;
+                 }
+                 it = track.items.empty() ? v.tracks.erase(it) : std::next(it);
              }
          }},
     };
@@ -300,7 +565,17 @@ int NotesAdded(int part, std::uint8_t from) {
             for (const SourceTrackNotes& t : tracks) count += t.count * ((resultLength + t.length - 1) / t.length);
             most = std::max(most, count);
         }
-        const std::vector<Note> result = GroupNotes(StyleData, part, group);
+        // A track that plays for several chord groups (a Yamaha track for the major and the
+        // seventh chord, built from the major group) is the lowest of them's.
+        std::vector<Note> result;
+        for (int slot = 0; slot < ChordGroups * TracksPerChord; ++slot) {
+            if (!SlotPlaysGroup(part, slot, group)) continue;
+            bool lower = false;
+            for (int g = 0; g < group; ++g) lower = lower || SlotPlaysGroup(part, slot, g);
+            if (lower) continue;
+            const std::vector<Note> track = Notes(StyleData, part, slot, slot);
+            result.insert(result.end(), track.begin(), track.end());
+        }
         int unexplained = 0;
         for (const Note& n : result) {
             const bool played = std::any_of(sources.begin(), sources.end(), [&](const auto& tracks) {
@@ -414,6 +689,10 @@ TEST_P(StyleRoads, DISABLED_EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
                 SCOPED_TRACE(style.path.filename().string() + " into " + what);
                 ++tally.styles;
                 StartProgram(destination, layout);
+                // The option auto_vari (on by default) makes equal parts different before a
+                // save, on purpose and told to the user (its own road tests show it): the round
+                // trip measures what the file format holds, so it runs without the option.
+                AutoVari = kFalse;
                 ASSERT_TRUE(LoadSource(style)) << "the style is not read";
                 const std::uintmax_t logSize = LogSize();
                 if (!ConvertStyle(SourceModel, DestinationModel)) {

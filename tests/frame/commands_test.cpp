@@ -157,23 +157,29 @@ TEST_F(CommandsTest, UnknownKeysAreLoggedByEveryDispatcherAndNothingElseHappens)
 }
 
 TEST_F(CommandsTest, KeysOfSubsystemsNotBuiltYetTellTheUserAndTheLog) {
+    // The Technics bank separation and GM mode items are accepted and do nothing, silently.
     std::string bank = "separate_bank";
     DoFileCommand(bank);
     std::string gm = "gm_mode";
     DoFunctionCommand(gm);
+    EXPECT_EQ(FindNotYetBuiltKey("separate_bank"), nullptr);
+    EXPECT_EQ(FindNotYetBuiltKey("gm_mode"), nullptr);
+    EXPECT_TRUE(ErrorLog().empty());
+    EXPECT_TRUE(Fake().dialogs.messages.empty());
+
     std::string help = "HELP";
     DoHelpCommand(help);
     std::string message = "give_message";
     DoConfigCommand(message);
     const std::string log = ErrorLog();
-    for (const char* key : {"separate_bank", "gm_mode", "help", "give_message"}) {
+    for (const char* key : {"help", "give_message"}) {
         SCOPED_TRACE(key);
         const NotYetBuiltKey* row = FindNotYetBuiltKey(key);
         ASSERT_NE(row, nullptr);
         EXPECT_NE(log.find(NotYetBuiltLogLine(*row)), std::string::npos);
     }
     EXPECT_EQ(log.find(kUnknownMenuKeyText), std::string::npos);
-    EXPECT_EQ(Fake().dialogs.messages.size(), 4u);
+    EXPECT_EQ(Fake().dialogs.messages.size(), 2u);
     EXPECT_TRUE(calls_.empty());
     // The part lengths are the style editor's: the command opens it.
     EXPECT_EQ(FindNotYetBuiltKey("change_len"), nullptr);

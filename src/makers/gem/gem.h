@@ -89,6 +89,9 @@ void PrepareGemDestination();
 void StoreGemStyleSettings(std::uint8_t model);
 std::int32_t CollectGemBlockTracks(std::uint8_t part, std::uint8_t chordGroup, std::vector<bool>& flags);
 std::int32_t WriteWk2StyleFile();
+// The notes the last WK2/3 write left out: a style over the keyboard's memory is written
+// again with one chord group per part, and the notes of the others are not in the file.
+std::int32_t Wk2NotesLeftOut();
 std::int32_t WriteGemBankFile();
 std::int32_t WriteGemBankHeader(std::vector<std::uint8_t>& buffer, std::int32_t bankLength);
 // The longest part the writers take, in ticks.

@@ -122,12 +122,16 @@ std::int32_t ReadWkBlockEvents(std::int32_t o, std::uint8_t t, std::uint8_t p, s
             break;
         }
         if ((y & 1) != 0) {
-            if (y / 2 == t + 8 && !writeNote(At(q + 1) & 0x7F, At(q + 4), t == 0 ? 1 : 4 * At(q + 5))) return -1;
+            // The import plays drum notes as hits of one tick; the style in memory keeps their
+            // lengths, and the velocities, as the file holds them.
+            if (y / 2 == t + 8 && !writeNote(At(q + 1) & 0x7F, At(q + 4), t == 0 && !bankDestination ? 1 : 4 * At(q + 5)))
+                return -1;
         } else if (y != 0x24 && (At(q + 5) & 7) == t) {
             if (y == 4) {
                 if (q + 12 > blockEnd) return -1;
                 const std::int32_t length = 256 * At(q + 8) + At(q + 9);
-                if (!writeNote(At(q + 1) & 0x7F, std::max<std::uint8_t>(At(q + 4), 12), length > 32767 ? length - 65536 : length))
+                const std::uint8_t velocity = bankDestination ? At(q + 4) : std::max<std::uint8_t>(At(q + 4), 12);
+                if (!writeNote(At(q + 1) & 0x7F, velocity, length > 32767 ? length - 65536 : length))
                     return -1;
             } else if (y == 16) {
                 const std::int32_t sound = 128 * At(q + 4) + At(q + 1);
@@ -144,7 +148,17 @@ std::int32_t ReadWkBlockEvents(std::int32_t o, std::uint8_t t, std::uint8_t p, s
             } else if (y == 72) {
                 if (q + 12 > blockEnd) return -1;
                 programFlag = true;
-                if (!put(T, 0xC0, At(q + 9), At(q + 10), At(q + 4), 0)) return -1;
+                const int column = TracksPerChord * v + t;
+                // As the short record: before the first note it names the track's sound, which
+                // the save turned into this program change.
+                if (bankDestination && !noteFlag) {
+                    if (StyleHeaders.Contains(p, column)) {
+                        StyleHeaders(p, column).Sound = 128 * At(q + 10) + At(q + 9);
+                        StyleHeaders(p, column).BankSelectMsb = At(q + 10);
+                    }
+                } else if (!put(T, 0xC0, At(q + 9), At(q + 10), At(q + 4), 0)) {
+                    return -1;
+                }
             } else if (y == 12 || y == 24 || y == 20 || y == 8) {
                 const std::uint8_t status = y == 12 ? 0xB0 : y == 24 ? 0xE0 : y == 20 ? 0xD0 : 0xA0;
                 if (!put(T, status, At(q + 1), At(q + 4), 2, 0)) return -1;

@@ -300,6 +300,7 @@ bool LoadGemImages(const std::vector<std::uint8_t>& image, const std::vector<std
                     h.Pan = PanOfByte(at(s + 29));
                 }
                 h.BankSelectMsb = static_cast<std::int16_t>(h.Sound / 128);
+                h.BankSelectLsb = 0;   // a GEM sound is its bank and program
                 const std::int32_t o = fileModel == kGemWk2Model ? GetWk2BlockOffset(p, v) : GetWkBlockOffset(p, v);
                 std::int32_t n = 0;
                 if (o >= 0) {

@@ -62,6 +62,16 @@ struct StyleSnapshot {
     }
 };
 
+// A warning when the files to write, taken up to whole kibibytes, need more than the disk
+// holds; the writes are still tried. A disk whose free space is unknown counts as roomy.
+void WarnIfShortOfSpace(const std::string& folder, std::int32_t length, std::int32_t headerLength) {
+    const std::int32_t freeBytes = GetDiskFree(folder.empty() ? std::string("/") : folder);
+    const std::int64_t available = freeBytes < 0 ? 134217727 : freeBytes;
+    const std::int64_t total = std::int64_t{length} + headerLength;
+    if ((total - 1) / 1024 * 1024 + 1024 > available)
+        ShowMessage(48, MessageTexts[72] + " (" + std::to_string(available - total) + " Bytes)", 1, 0);
+}
+
 std::string BankNameField(const std::string& name) {
     std::string field = name.substr(0, std::min<std::size_t>(name.size(), 15));
     field.resize(15, ' ');
@@ -164,9 +174,17 @@ bool SaveGemStyleTo(const std::string& target, const std::string& replaced) {
         return false;
     }
     if (DestinationModel == kGemWk2Model) {
+        WarnIfShortOfSpace(GetFolder(target), length, 0);
         if (SaveMemoryToFile(target, length) != length) return false;
         if (!replaced.empty() && replaced != target) RecycleFiles({replaced});
         CurrentFileName = target;
+        if (const std::int32_t left = Wk2NotesLeftOut(); left > 0) {
+            LogError("GEM save " + target + ": over the WK2/3 memory with all chord groups; saved with one chord group per part, " +
+                     std::to_string(left) + " notes of the other chord groups left out");
+            ShowMessage(48, "The style is too big for a " + ModelName(DestinationModel) +
+                                " with all its chord groups: it was saved with one chord group per part.|" +
+                                std::to_string(left) + " notes of the other chord groups are not in the file.");
+        }
         return true;
     }
     std::string folder = target;
@@ -175,6 +193,7 @@ bool SaveGemStyleTo(const std::string& target, const std::string& replaced) {
     const std::string bankPath = FindFileNoCase(folder, "BANK.BNK").empty() ? folder + "/BANK.BNK" : FindFileNoCase(folder, "BANK.BNK");
     const std::string headerPath =
         FindFileNoCase(folder, "HEADER.HDR").empty() ? folder + "/HEADER.HDR" : FindFileNoCase(folder, "HEADER.HDR");
+    WarnIfShortOfSpace(folder, length, headerLength);
     const bool bankWritten = SaveMemoryToFile(bankPath, length) == length;
     if (!bankWritten) return false;
     SaveBuffer.assign(FileBuffer.begin(), FileBuffer.begin() + headerLength);

@@ -136,6 +136,9 @@ std::int32_t ReadWk2BlockEvents(std::int32_t o, std::uint8_t t, std::uint8_t p, 
         ++n;
         return true;
     };
+    // The import plays drum notes as hits of one tick; the style in memory keeps the lengths
+    // the file holds, so that a save writes back what was loaded.
+    const bool drumHits = t == 0 && DestinationModel != kGemWk2Model;
     const auto writeNote = [&](std::int32_t T, std::uint8_t key, std::uint8_t velocity, std::int32_t length) {
         if (DestinationModel != kGemWk2Model && !programFlag) {
             const std::int32_t s = ImpHeaders.Contains(p, t) ? ImpHeaders(p, t).Sound : 0;
@@ -173,7 +176,7 @@ std::int32_t ReadWk2BlockEvents(std::int32_t o, std::uint8_t t, std::uint8_t p, 
             const std::uint8_t h = z / 16;
             bool other = false;
             if (y == 16) {
-                if (!writeNote(T, d1, d2, t == 0 ? 1 : 8 * z)) return -1;
+                if (!writeNote(T, d1, d2, drumHits ? 1 : 8 * z)) return -1;
             } else if (h == 9) {
                 if (d2 != 0) {
                     // The note lasts to the velocity-0 record of its key; bar lines between
@@ -192,7 +195,7 @@ std::int32_t ReadWk2BlockEvents(std::int32_t o, std::uint8_t t, std::uint8_t p, 
                             break;
                         }
                     }
-                    if (!writeNote(T, d1, d2, t == 0 ? 1 : length)) return -1;
+                    if (!writeNote(T, d1, d2, drumHits ? 1 : length)) return -1;
                 }
             } else if (h == 12) {
                 d2 = bankMsb;

@@ -1,6 +1,7 @@
 // The GEM style writer: the WK2/3 style file and the BANK.BNK and HEADER.HDR of a bank, built
 // from the style buffer and the data kept from the file the style was loaded from.
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "common/file_io.h"
@@ -84,6 +85,33 @@ void MakeAutomaticVariations() {
     FindIdenticalPartsInRange(14, 15);
 }
 
+std::int32_t notesLeftOut = 0;
+
+// The notes of the chord groups that KeepFirstChordGroup(0, 15) is about to empty.
+std::int32_t NotesOutsideFirstChordGroups() {
+    std::int32_t n = 0;
+    for (int p = 0; p <= 15; ++p) {
+        int keep = -1;
+        for (int c = 0; c < 3 && keep < 0; ++c)
+            if (ChordGroupHasData(StyleData, static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(p))) keep = c;
+        if (keep < 0) continue;
+        for (int c = 0; c < ChordGroups; ++c) {
+            if (c == keep) continue;
+            for (int t = 0; t < TracksPerChord; ++t) {
+                const int slot = c * TracksPerChord + t;
+                if (!StyleHeaders.Contains(p, slot)) continue;
+                const TrackHeader& h = StyleHeaders(p, slot);
+                for (std::int32_t i = 0; i < h.EventCount; ++i) {
+                    const std::size_t at = static_cast<std::size_t>(h.FirstEvent + i);
+                    if (at >= StyleEvents.size()) break;
+                    n += GetEventType(StyleEvents[at].Status) == 9 && StyleEvents[at].Data2 > 0;
+                }
+            }
+        }
+    }
+    return n;
+}
+
 bool Holds(int p, int slot) { return StyleHeaders.Contains(p, slot) && StyleHeaders(p, slot).EventCount >= 2; }
 
 void EncodeWk2Event(const MidiEvent& e, std::uint8_t t, Writer& w) {
@@ -92,7 +120,7 @@ void EncodeWk2Event(const MidiEvent& e, std::uint8_t t, Writer& w) {
     if (type == 9) {
         const std::int32_t l = LengthOf(e) / 8;
         if (l >= 256) w.Put({0x00, pos, B(0x90 + t), t, e.Data1, e.Data2});
-        else w.Put({0x10, pos, B(std::max(l, 8)), t, e.Data1, e.Data2});
+        else w.Put({0x10, pos, B(std::max(l, 1)), t, e.Data1, e.Data2});   // at least one file tick
     } else if (type == 8) {
         w.Put({0x00, pos, B(0x90 + t), t, e.Data1, 0});
     } else if (type >= 10 && type <= 14) {
@@ -255,6 +283,55 @@ void StoreGemStyleSettings(std::uint8_t model) {
     }
 }
 
+namespace {
+
+// The pan the load reads back from the track record of a position.
+std::int32_t PanAsLoaded(std::int32_t pan) {
+    const std::int32_t p = std::clamp<std::int32_t>(pan < 0 ? 64 : pan, 0, 127);
+    if (DestinationModel == kGemWk2Model) return 2 * (p / 2);
+    return std::clamp(64 + 2 * ((p - 64) / 2), 0, 127);
+}
+
+// The start settings of a track that the file's track records do not carry: the records
+// hold one volume and pan per track position (those of part 0 after StoreGemStyleSettings)
+// and no reverb, chorus, expression, resonance or brightness. These go into the track as
+// controllers at tick 0, where the track does not start with its own.
+void AddStartControllers(const TrackHeader& h, int t, EventList& list) {
+    const TrackHeader position = StyleHeaders.Contains(0, t) ? StyleHeaders(0, t) : TrackHeader{};
+    const std::int32_t positionVolume = std::clamp<std::int32_t>(position.Volume < 0 ? 100 : position.Volume, 0, 127);
+    const std::int32_t volume = h.Volume < 0 ? -1 : std::clamp<std::int32_t>(h.Volume, 0, 127);
+    const std::int32_t pan = h.Pan < 0 ? -1 : std::clamp<std::int32_t>(h.Pan, 0, 127);
+    const std::array<std::pair<std::uint8_t, std::int32_t>, 7> settings = {{
+        {7, volume != positionVolume ? volume : -1},
+        {10, pan >= 0 && pan != PanAsLoaded(position.Pan) ? pan : -1},
+        {11, h.Expression},
+        {91, h.Reverb},
+        {93, h.Chorus},
+        {71, h.Resonance},
+        {74, h.Brightness},
+    }};
+    // Behind the sound the track starts with, as a load and a second save see the track.
+    std::size_t at = 0;
+    while (at < list.size() && list[at].Time == 0 &&
+           (GetEventType(list[at].Status) == 12 || (GetEventType(list[at].Status) == 11 && (list[at].Data1 == 0 || list[at].Data1 == 32))))
+        ++at;
+    for (const auto& [number, value] : settings) {
+        if (value < 0 || value > 127) continue;
+        const bool own = std::any_of(list.begin(), list.end(), [number](const MidiEvent& e) {
+            return e.Time == 0 && GetEventType(e.Status) == 11 && e.Data1 == number;
+        });
+        if (own) continue;
+        MidiEvent e{};
+        e.Time = 0;
+        e.Status = static_cast<std::uint8_t>(0xB0 | (t & 0x0F));
+        e.Data1 = number;
+        e.Data2 = static_cast<std::uint8_t>(value);
+        list.insert(list.begin() + static_cast<std::ptrdiff_t>(at++), e);
+    }
+}
+
+}  // namespace
+
 std::int32_t CollectGemBlockTracks(std::uint8_t p, std::uint8_t c, std::vector<bool>& flags) {
     ClearTmpData();
     if (!TmpHeaders.Contains(0, 7)) TmpHeaders.Dim(0, 24);
@@ -290,6 +367,7 @@ std::int32_t CollectGemBlockTracks(std::uint8_t p, std::uint8_t c, std::vector<b
                 list.push_back(off);
             }
         }
+        AddStartControllers(h, t, list);
         std::stable_sort(list.begin(), list.end(), [](const MidiEvent& a, const MidiEvent& b) { return a.Time < b.Time; });
         const std::int32_t n = static_cast<std::int32_t>(list.size());
         SetEndMarker(list, n, static_cast<std::uint8_t>(t));
@@ -304,7 +382,9 @@ std::int32_t WriteWk2StyleFile() {
     std::vector<bool> flags;
     // The record of varied parts covers both passes: the second one keeps what the first changed.
     ForgetVariedParts();
+    notesLeftOut = 0;
     for (int pass = 1; pass <= 2; ++pass) {
+        if (pass == 2) notesLeftOut = NotesOutsideFirstChordGroups();
         if (pass == 2 || MajOnlyAll != 0) KeepFirstChordGroup(0, 15);
         else if (MajOnlyVari != 0) KeepFirstChordGroup(0, 3);
         if (AutoVari != 0) MakeAutomaticVariations();
@@ -319,7 +399,9 @@ std::int32_t WriteWk2StyleFile() {
         for (int k = 0; k < 16; ++k) {
             const std::uint8_t p = kOrder[static_cast<std::size_t>(k)];
             if (k % 4 == 0) w.Put({B(k / 4), 0, 0, 31, B((DestinationTempo + 1) / 2), 0, 0, 0, 0});
-            for (int c = 0; c < (pass == 2 ? 1 : 3); ++c) {
+            // The second pass left each part one chord group: the one that plays, which is
+            // not always the major one.
+            for (int c = 0; c < 3; ++c) {
                 if (CollectGemBlockTracks(p, static_cast<std::uint8_t>(c), flags) <= 0) continue;
                 w.Put({B((k % 4) * 3 + c)});
                 w.Zero((256 - w.pos % 256) % 256);
@@ -349,6 +431,8 @@ std::int32_t WriteWk2StyleFile() {
     }
     return 0;
 }
+
+std::int32_t Wk2NotesLeftOut() { return notesLeftOut; }
 
 std::int32_t WriteGemBankFile() {
     static constexpr std::array<std::uint8_t, 16> kOrder = {0, 8, 4, 12, 1, 9, 5, 13, 2, 10, 6, 14, 3, 11, 7, 15};

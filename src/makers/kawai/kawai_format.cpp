@@ -163,6 +163,29 @@ std::int32_t EncodeKawaiTrack(std::uint8_t part, std::uint8_t chordGroup, std::u
 
     const std::int64_t first = h.FirstEvent;
     const std::int64_t count = h.EventCount;
+    // The start settings the track header has no byte for go into the track as controllers
+    // at its start, unless the track starts with its own.
+    const auto startsWith = [&](std::uint8_t number) {
+        for (std::int64_t i = 0; i < count; ++i) {
+            const std::int64_t index = first + i;
+            if (index < 0 || index >= static_cast<std::int64_t>(StyleEvents.size())) break;
+            const MidiEvent& e = StyleEvents[static_cast<std::size_t>(index)];
+            if (e.Time != 0) break;
+            if ((e.Status & 0xF0) == 0xB0 && e.Data1 == number) return true;
+        }
+        return false;
+    };
+    bool startWritten = false;
+    for (const auto& [number, value] :
+         {std::pair<std::uint8_t, std::int16_t>{11, h.Expression}, {71, h.Resonance}, {74, h.Brightness}}) {
+        if (value < 0 || value > 127 || count < 2 || startsWith(number)) continue;
+        if (!startWritten) markersUpTo(0);
+        startWritten = true;
+        out.Put(0xB0);
+        out.Put(0);
+        out.Put(number);
+        out.Put(static_cast<std::uint8_t>(value));
+    }
     bool ended = false;
     for (std::int64_t i = 0; i < count && !ended; ++i) {
         const std::int64_t index = first + i;

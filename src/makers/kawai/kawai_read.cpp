@@ -101,7 +101,9 @@ public:
                     length = 2 * (c_.image[p + 4] + 128 * c_.image[p + 5]);
                     size = 6;
                 }
-                if (t_ <= 1) length = 2;
+                // The import plays drum notes as hits; the style in memory keeps the lengths the
+                // file holds, so that a save writes back what was loaded.
+                if (t_ <= 1 && !c_.native) length = 2;
                 std::uint8_t note = code;
                 if (!c_.native && t_ > 2 && note % 12 == 11 && accMode_ < 3) ++note;
                 add(T + 2 * c_.image[p + 1], 0x90, note, c_.image[p + 3] & 0x7F, static_cast<std::int16_t>(length / 16384),
@@ -323,10 +325,12 @@ std::int16_t ReadPart(const KawaiReadContext& c, std::uint8_t part) {
             TrackHeader& h = target.Header(part, slot);
             h.LengthTicks = partLength;
             h.LengthBars = static_cast<std::int16_t>(BarTicks > 0 ? std::min((partLength - 16) / BarTicks + 1, 32767) : 1);
-            CheckNoteOverlaps(target, part, static_cast<std::uint8_t>(slot), true);
+            if (!c.native) CheckNoteOverlaps(target, part, static_cast<std::uint8_t>(slot), true);
         }
     }
-    for (int slot = 0; slot < 2 * slots; ++slot) {
+    // The import tidies the notes for the conversion; the style in memory keeps every note
+    // the file holds, so that a save of it writes back what was read.
+    for (int slot = 0; slot < 2 * slots && !c.native; ++slot) {
         if (!target.HasHeader(part, slot) || slots <= 0) continue;
         CleanTrackNotes(target, part, static_cast<std::uint8_t>(slot), slot % slots < 2 ? -1 : 0);
     }

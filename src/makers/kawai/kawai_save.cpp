@@ -110,6 +110,25 @@ bool SaveKawaiStyle() {
                                 " reads file names of 8 characters in capitals: the style was saved as|" +
                                 GetFileName(chosen));
     }
+    if (saved) {
+        // The file has no minor chord group for mains and fills: say what stays behind.
+        std::int32_t left = 0;
+        for (std::uint8_t part = 0; part < DestinationPartCount; ++part)
+            for (std::uint8_t track = 0; track < 8; ++track) {
+                if (KawaiPointerPosition(DestinationModel, part, track, 1) >= 0 || !StyleHeaders.Contains(part, 8 + track)) continue;
+                const TrackHeader& h = StyleHeaders(part, 8 + track);
+                for (std::int32_t i = 0; i < h.EventCount; ++i) {
+                    const std::size_t at = static_cast<std::size_t>(h.FirstEvent + i);
+                    if (at >= StyleEvents.size()) break;
+                    left += (StyleEvents[at].Status & 0xF0) == 0x90 && StyleEvents[at].Data2 > 0;
+                }
+            }
+        if (left > 0) {
+            ShowMessage(48, "A " + ModelName(DestinationModel) +
+                                " style has a minor chord group for intros and endings only.|" + std::to_string(left) +
+                                " notes of the minor chord group of the mains and fills are not in the file.");
+        }
+    }
     ResetCurrentDir(chosen);
     return finishBuilt(saved);
 }

@@ -146,7 +146,7 @@ EventList DecodeKnComposerStream(std::vector<std::uint8_t>& s, std::uint8_t part
     std::size_t position = 0;
     int lastLength = 0;
     int lastBend = -1;
-    std::int32_t record = 0;
+    std::int32_t notes = 0;
     while (position < limit) {
         const std::uint8_t x = s[position];
         if (IsEnd(x)) break;
@@ -176,7 +176,10 @@ EventList DecodeKnComposerStream(std::vector<std::uint8_t>& s, std::uint8_t part
             }
             MidiEvent e = At(at, 0x90, static_cast<std::uint8_t>(key), s[position + 3]);
             e.LengthLow = static_cast<std::int16_t>((192 * s[position + 5] + 2 * s[position + 4]) & 32767);
-            e.LengthHigh = static_cast<std::int16_t>(record & 32767);
+            // The tag pairs the chord groups' copies of a note: the note's place among the
+            // track's notes, as a conversion numbers them, so a saved style loads back with its
+            // own tags.
+            e.LengthHigh = static_cast<std::int16_t>(notes++ & 32767);
             list.push_back(e);
         } else if (x == 192 || x == 193) {
             MidiEvent e = At(at, 0xC0, s[position + 4], static_cast<std::uint8_t>(x & 1));
@@ -190,7 +193,6 @@ EventList DecodeKnComposerStream(std::vector<std::uint8_t>& s, std::uint8_t part
                 lastBend = s[position + 2];
             }
         }
-        ++record;
         position += static_cast<std::size_t>(length);
         if (position >= s.size() || s[position] == 130 || s[position] == 131) break;
     }
@@ -203,6 +205,27 @@ void DecodeKnComposerTrack(std::vector<std::uint8_t>& stream, std::uint8_t part,
                            std::int16_t& memorySoundFlag) {
     const EventList list = DecodeKnComposerStream(stream, part, g, t, memorySoundFlag);
     PutStyleTrack(list, static_cast<std::int32_t>(list.size()), part, g, t);
+}
+
+void SetKnTrackHeaderFromRecord(int column, int g, int t) {
+    const int slot = g * TracksPerChord + t;
+    if (!ComposerParaTable.Contains(column, kKnComposerRows - 1) || !StyleHeaders.Contains(column, slot) || t < 0 || t > 4)
+        return;
+    const auto row = [column](int r) { return ComposerParaTable.At(column, r); };
+    const int lo = KnSoundRow(t);
+    TrackHeader& h = StyleHeaders(column, slot);
+    h.Sound = row(lo) + (t == 0 ? 240 : 0);
+    h.BankSelectMsb = static_cast<std::int16_t>(row(lo + 1) * 16);
+    h.Pan = row(lo + 2);
+    h.Reverb = row(lo + 3);
+    h.Volume = row(lo + 4);
+    h.ModelParam = row(lo + 5);
+    if (DestinationModel < kKn5000) h.Pan = t == 2 ? 32 : t == 3 ? 96 : 64;
+    if (t == 1 && StyleHeaders.Contains(column, g * TracksPerChord)) {
+        TrackHeader& drums = StyleHeaders(column, g * TracksPerChord);
+        drums.Volume = row(36);
+        if (DestinationModel == kKn5000) drums.Pan = row(34);
+    }
 }
 
 void DecodeKnComposers(std::uint8_t slot) {
@@ -241,19 +264,7 @@ void DecodeKnComposers(std::uint8_t slot) {
 
             for (std::uint8_t g = 0; g < 3 && g < ChordGroups; ++g) {
                 DecodeKnComposerTrack(stream, static_cast<std::uint8_t>(c), g, static_cast<std::uint8_t>(t), KnMemorySoundFlag);
-                TrackHeader& h = StyleHeaders(c, g * TracksPerChord + t);
-                h.Sound = row(lo) + (t == 0 ? 240 : 0);
-                h.BankSelectMsb = static_cast<std::int16_t>(row(lo + 1) * 16);
-                h.Pan = row(lo + 2);
-                h.Reverb = row(lo + 3);
-                h.Volume = row(lo + 4);
-                h.ModelParam = row(lo + 5);
-                if (d < kKn5000) h.Pan = t == 2 ? 32 : t == 3 ? 96 : 64;
-                if (t == 1) {
-                    TrackHeader& drums = StyleHeaders(c, g * TracksPerChord);
-                    drums.Volume = row(36);
-                    if (d == kKn5000) drums.Pan = row(34);
-                }
+                SetKnTrackHeaderFromRecord(c, g, t);
             }
         }
     }

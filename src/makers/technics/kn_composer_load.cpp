@@ -534,11 +534,6 @@ bool LoadComposer() {
         FillDestinationComposers(f);
     }
     FinishComposerColumns(f);
-    // A newer composer file folded into a KN1000 or KN2000: repeated composers become variations.
-    if (IsNewestKn(f) && (DestinationModel == kKn1000 || DestinationModel == kKn2000) && AutoVari != 0) {
-        CombineKnComposers(0);
-        if (DestinationModel == kKn2000) CombineKnComposers(1);
-    }
     if (TableHolds(Column(0))) KnTimeSignatureFromCode(Row(Column(0), kKnRowTimeSignature), DestinationTimeSignature);
     return true;
 }

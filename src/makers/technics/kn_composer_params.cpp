@@ -213,6 +213,14 @@ void WriteKnComposerParts(int slot, bool midiFileSource) {
     int row13 = bars > 0 ? bars - 1 : 0;
     const std::int32_t end = GetTrackEndTime(StyleData, static_cast<std::uint8_t>(slot));
     if (BarTicks > 0 && (end < static_cast<std::int64_t>(BarTicks) * row13 || midiFileSource)) row13 = (end - 1) / BarTicks;
+    // A part the conversion made longer than its source part (a short main repeated to the
+    // length of the others) keeps its length: the composer holds up to 31 bars.
+    std::int32_t partTicks = 0;
+    for (int t = 0; t < TracksPerChord; ++t)
+        if (StyleHeaders.Contains(slot, t) && StyleHeaders(slot, t).EventCount > 1)
+            partTicks = std::max(partTicks, StyleHeaders(slot, t).LengthTicks);
+    if (BarTicks > 0 && partTicks > static_cast<std::int64_t>(BarTicks) * (row13 + 1))
+        row13 = std::min<std::int32_t>((partTicks - 1) / BarTicks, 30);
     Row(slot, kKnRowBars) = static_cast<std::uint8_t>(std::clamp(row13, 0, 255));
 }
 
@@ -231,9 +239,17 @@ void AdaptKnPartNotes(int slot) {
         }
         if (list.empty()) continue;
         const auto n = static_cast<std::int32_t>(list.size());
-        PutTmpTrack(list, n, tmpPart, static_cast<std::uint8_t>(e / TracksPerChord), static_cast<std::uint8_t>(e % TracksPerChord));
+        // The work copy of the source part, where the work buffer has that track (a source of
+        // fewer chord groups or parts has not).
+        const auto g0 = static_cast<std::uint8_t>(e / TracksPerChord);
+        const auto t0 = static_cast<std::uint8_t>(e % TracksPerChord);
+        if (TmpData.HasHeader(tmpPart, TmpData.SlotOf(g0, t0))) PutTmpTrack(list, n, tmpPart, g0, t0);
         if (e < TracksPerChord) {
-            for (std::int32_t i = 0; i < n; ++i) list[static_cast<std::size_t>(i)].LengthHigh = static_cast<std::int16_t>(i & 0x7FFF);
+            // The tag that pairs the chord groups' copies of a note: the note's place among the
+            // track's notes (other events keep what they carry), as the load numbers them.
+            std::int16_t tag = 0;
+            for (MidiEvent& ev : list)
+                if (GetEventType(ev.Status) == 9) ev.LengthHigh = static_cast<std::int16_t>(tag++ & 0x7FFF);
             for (int g = 0; g < std::min<int>(ChordGroups, 3); ++g)
                 PutStyleTrack(list, n, static_cast<std::uint8_t>(slot), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(e));
         }
@@ -290,7 +306,8 @@ void WriteKnStyleName() {
         const auto tag = std::find_if(std::begin(kSourceTags), std::end(kSourceTags),
                                       [](const SourceTag& t) { return t.model == SourceModel; });
         if (tag != std::end(kSourceTags)) {
-            std::string text = StyleName + tag->tag;
+            // A style name padded with blanks would push the tag out of the 16 characters.
+            std::string text = TrimBlanks(StyleName) + tag->tag;
             n = CenterText(text, 16);
         }
     }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "common/error_log.h"
 #include "common/message_box.h"
 #include "common/platform.h"
 #include "makers/technics/technics.h"
@@ -24,6 +25,25 @@ std::int32_t Payload() { return KnWriterModelOf(DestinationModel).payload; }
 std::vector<std::uint8_t>& StringOf(int p, int t) { return KnTrackStrings[static_cast<std::size_t>(p + 30 * t)]; }
 
 std::int32_t Count(std::int32_t limit) { return CountKnComposerBlocks(0, Payload(), limit); }
+
+// The notes the treated composers play, every chord group.
+std::int64_t TreatedNotes() {
+    std::int64_t notes = 0;
+    for (int p = 0; p < TreatedComposers(); ++p) {
+        const int s = KnComposerSlot(p);
+        for (int k = 0; k < ChordGroups * TracksPerChord; ++k) {
+            if (!StyleHeaders.Contains(s, k)) continue;
+            const TrackHeader& h = StyleHeaders(s, k);
+            for (std::int32_t i = 0; i < h.EventCount; ++i) {
+                const std::int64_t at = static_cast<std::int64_t>(h.FirstEvent) + i;
+                if (at < 0 || at >= static_cast<std::int64_t>(StyleEvents.size())) break;
+                const MidiEvent& e = StyleEvents[static_cast<std::size_t>(at)];
+                if ((e.Status & 0xF0) == 0x90 && e.Data2 > 0) ++notes;
+            }
+        }
+    }
+    return notes;
+}
 
 void MenuChecks() {
     if (TechnicsHooks.UpdateMenuChecks) TechnicsHooks.UpdateMenuChecks();
@@ -145,6 +165,7 @@ bool SetTechnicsCompression(int mode, std::int32_t limit) {
         return true;
     }
     CompressionLevel = 2;
+    const std::int64_t notesBefore = TreatedNotes();
     // Decoding the cut tracks back into the style memory and encoding them again can take a
     // few blocks more than the cut strings did: then the tracks are cut again, a few rounds
     // at most, and a style that still does not fit is refused.
@@ -169,7 +190,17 @@ bool SetTechnicsCompression(int mode, std::int32_t limit) {
         FileModel = fileModel;
         EncodeKnComposers();
         if (Count(limit) <= limit) {
-            ShowMessage(64, MessageTexts[58] + "|(Compression Level " + std::to_string(CompressionLevel) + ")");
+            // Cutting drops notes: the user is told how many.
+            const std::int64_t notesAfter = TreatedNotes();
+            std::string cut;
+            if (notesAfter < notesBefore) {
+                cut = "|" + std::to_string(notesBefore - notesAfter) + " of " + std::to_string(notesBefore) +
+                      " notes were cut to fit the memory.";
+                LogError("SetTechnicsCompression: compression level " + std::to_string(CompressionLevel) + " cut " +
+                         std::to_string(notesBefore - notesAfter) + " of " + std::to_string(notesBefore) +
+                         " notes of the first composers");
+            }
+            ShowMessage(64, MessageTexts[58] + "|(Compression Level " + std::to_string(CompressionLevel) + ")" + cut);
             return true;
         }
     }

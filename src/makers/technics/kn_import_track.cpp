@@ -155,7 +155,8 @@ std::int32_t DecodeKnImportTrack(std::vector<std::uint8_t>& data, EventList& eve
         } else if (x == 0xD1 || x == 0xD3) {
             SetEvent(events, n++, time, 0xB0, x == 0xD1 ? 1 : 64, d[2]);
         } else if (x == 0xD2) {
-            const int value = Clamp((d[2] - 64) * KnPitchBendRange * 3 + 64);
+            const int range = KnPitchBendRange == 0 ? 2 : KnPitchBendRange;
+            const int value = Clamp((d[2] - 64) * range * 3 + 64);
             if (value != lastBend) {
                 SetEvent(events, n++, time, 0xE0, 0, static_cast<std::uint8_t>(value));
                 lastBend = value;

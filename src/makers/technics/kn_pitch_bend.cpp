@@ -29,7 +29,8 @@ void WidenBends(EventList& events, std::int64_t first, std::int64_t count, int f
 
 void ScaleKnPitchBends(EventList& events, std::uint8_t /*factor*/) {
     // The routine reads the set's range itself, as the loader leaves it.
-    const int factor = KnPitchBendRange;
+    // A range of 0 is read as 2, as the composer writer reads it: the bends are not flattened.
+    const int factor = KnPitchBendRange == 0 ? 2 : KnPitchBendRange;
     if (&events == &StyleEvents) {
         const int first = 30 * static_cast<int>(CurrentStyleSlot);
         const int composers = KnWriterModelOf(DestinationModel).composers;
@@ -47,7 +48,8 @@ void ScaleKnPitchBends(EventList& events, std::uint8_t /*factor*/) {
 
 void ScaleKnTrackPitchBends(int part, int slot) {
     if (StyleHeaders.Contains(part, slot))
-        WidenBends(StyleEvents, StyleHeaders(part, slot).FirstEvent, StyleHeaders(part, slot).EventCount, KnPitchBendRange);
+        WidenBends(StyleEvents, StyleHeaders(part, slot).FirstEvent, StyleHeaders(part, slot).EventCount,
+                   KnPitchBendRange == 0 ? 2 : KnPitchBendRange);
 }
 
 }  // namespace qv

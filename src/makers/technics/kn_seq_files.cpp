@@ -211,6 +211,8 @@ void ConvertSongHeaders(std::uint8_t f, std::uint8_t d) {
             CopyRange(SongHeaderCopy, work, 256, 1023);
             ConvertKnSongPanel(KnSongPanelPair::Kn3000ToKn2000, scratch, 768, work, 288);
         } else {
+            // A KN1500 song panel first takes the KN3000 order of its parameter block.
+            if (f == kKn1500) AdaptKn1500ParamBlock(h, 1612);
             ConvertKnSongPanel(KnSongPanelPair::Kn3000ToKn2000, h, 768, work, 288);
         }
         CopyRange(work, h, 17, 31);
@@ -240,6 +242,7 @@ void ConvertSongHeaders(std::uint8_t f, std::uint8_t d) {
                 ConvertKnSongPanel(KnSongPanelPair::Kn5000ToKn3000, h, 788, scratch, 768);
                 ConvertKnSongPanel(KnSongPanelPair::Kn3000ToKn2000, scratch, 768, work, 288);
             } else {
+                if (f == kKn1500) AdaptKn1500ParamBlock(h, 1612);
                 ConvertKnSongPanel(KnSongPanelPair::Kn3000ToKn2000, h, 768, work, 288);
             }
         }
@@ -439,10 +442,13 @@ bool LoadSequenceData(const std::string& extension) {
         }
     }
     SongPanelTaken = kFalse;
+    KnExpandFixupPending = kFalse;
     if (d <= kKn2000 && (h[30] | h[31]) != 0) {
         Copy(h, 288, PanelMemoryImage, 32, d == kKn2000 ? 336 : 128);
         if (d == kKn2000 && f <= kKn1000) SongPanelTaken = kTrue;
     }
+    // An older song taken into a KN2000 panel: its part entries 16-20 are mended after the load.
+    if (SongPanelTaken != 0) KnExpandFixupPending = kTrue;
     bool expand = d == kKn1000 && f >= kKn2000 && length > 1024;
     if (expand) {
         const std::size_t maskAt = f == kKn2000 ? 30 : 200;
@@ -468,6 +474,11 @@ bool LoadSequenceData(const std::string& extension) {
     } else if (d == kKn2000 && f >= kKn3000) {
         take();
         ok = ConvertKnSequenceBlocks(false);
+    } else if (d == kKn2000 && f <= kKn1000) {
+        // An older song keeps its own form: the KN2000 reads the KN1000 event lengths.
+        take();
+        OlderSourceFlag = kTrue;
+        ok = UpgradeKnSequenceData();
     } else if (d == kKn1000) {
         take();
         OlderSourceFlag = (f == kKn800 || f == kKn2000) ? kTrue : kFalse;

@@ -12,6 +12,7 @@
 #include "common/status_line.h"
 #include "common/strings.h"
 #include "convert/convert_state.h"
+#include "makers/technics/kn_autovar.h"
 #include "makers/technics/kn_sound_record.h"
 #include "makers/technics/kn_sequencer.h"
 #include "makers/technics/technics.h"
@@ -21,6 +22,7 @@
 #include "state/converter_state.h"
 #include "state/converter_window_state.h"
 #include "state/program_state.h"
+#include "state/technics_state.h"
 #include "state/yamaha_state.h"
 
 namespace qv {
@@ -170,6 +172,7 @@ std::int16_t LoadTechnicsFile(std::string& extension, bool companion) {
         std::string title = GetStatusText(CurrentPage);
         std::string start = GetModelPath(SourceModel, AppPath + "/*" + extension);
         std::string pattern = extension;
+        const bool composerAsked = extension == ".CMP";
         path = SelectFile(start, pattern, title);
         std::string chosen = UpperAscii(GetExtension(path));
         chosen.resize(4, ' ');
@@ -178,6 +181,19 @@ std::int16_t LoadTechnicsFile(std::string& extension, bool companion) {
         extension = TrimBlanks(extension);
         if (IsFile(path) && (extension == ".SQT" || extension == ".SQF" || extension == ".SEQ"))
             FileModel = extension == ".SQT" ? kKn5000 : SourceModel;
+        // Another file of a set chosen where its composer is asked for: the set is read from
+        // its composer file, which carries the parts; a set without one is refused.
+        if (composerAsked && IsFile(path) && extension != ".CMP") {
+            const std::string composer = Companion(path, ".CMP");
+            if (!IsFile(composer)) {
+                LogError("LoadTechnicsFile: " + path + " chosen, and its set has no composer file " + composer);
+                ShowMessage(48, "Error while loading " + GetFileName(path) + "|The parts of a Technics set are in its composer file.|Choose the file " + GetFileName(composer) + ".");
+                ShowStatus(-1);
+                return 0;
+            }
+            path = composer;
+            extension = ".CMP";
+        }
     }
     if (!IsFile(path)) {
         ShowStatus(-1);
@@ -265,7 +281,6 @@ bool LoadTechnicsFiles() {
         return false;
     }
     if (CurrentPage == 2) StyleConverterWindow.mLastPlayIndex = -1;
-    ScaleKnPitchBends(StyleEvents, KnPitchBendRange);
     if (templateMode) {
         const std::size_t g = static_cast<std::size_t>(d == kKn5000 ? 16 : 14);
         if (g < SoundGroupStarts.size()) {
@@ -287,6 +302,9 @@ bool LoadTechnicsFiles() {
     KnPanelMode4 = kFalse;
     if (f == kKn5000) LoadCompanion(".PMT", false);
     LoadCompanion(".LSW", true);
+    // The panel memory of a KN1000 tells the bend range: the composers' bends are widened
+    // only once it is read.
+    ScaleKnPitchBends(StyleEvents, KnPitchBendRange);
     LoadCompanion(".TM", true);
     bool sequenceData = true;
     if (f == kKn5000) {
@@ -314,11 +332,27 @@ bool LoadTechnicsFiles() {
         if (CurrentPage == 2) {
             StyleName = StyleSlotNames.empty() ? std::string() : StyleSlotNames[0];
             if (TechnicsHooks.ShowConverterNamesAndTempo) TechnicsHooks.ShowConverterNamesAndTempo(StyleName, DestinationTempo);
+            if (f > kKn2000 && (d == kKn1000 || d == kKn2000) && AutoVari != 0) {
+                // Repeated composers of a newer set become the variations of the older keyboard.
+                CopyKnComposer(2, 4);
+                CopyKnComposer(3, 5);
+                CombineKnComposers(0);
+                if (d == kKn2000) {
+                    CopyKnComposer(12, 14);
+                    CopyKnComposer(13, 15);
+                    CombineKnComposers(1);
+                }
+            } else if (KnMkbFile || KnMkaFile) {
+                CombineKnComposers(0);
+            }
             PartNamesOption = kTrue;
             if (TechnicsHooks.UpdateDestination) TechnicsHooks.UpdateDestination(d);
         }
     }
-    if (KnExpandFixupPending != 0) RunKnExpandFixup();
+    if (KnExpandFixupPending != 0) {
+        RunKnExpandFixup();
+        KnExpandFixupPending = kFalse;
+    }
     ResetCurrentDir(CurrentFileName);
     ShowStatus(-1);
     SetMousePointer(0);

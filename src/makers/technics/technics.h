@@ -388,6 +388,9 @@ void WriteKnComposerParts(int slot, bool midiFileSource);
 // A source part's name as a composer name of the destination (fixed names, then the rules).
 std::string KnComposerPartName(const std::string& source, int slot);
 void AdaptKnPartNotes(int slot);
+// The header of track t of chord group g of a composer column as the keyboard plays it from
+// the column's record: sound, bank, pan, sound flag, level (the drums take track 1's level).
+void SetKnTrackHeaderFromRecord(int column, int g, int t);
 void WriteKnStyleName();
 void RefreshKnMemorySoundNames();
 // 1 or 0: the sound flag of a KN sound (program and bank byte; 128-167 memory sounds).

@@ -3,6 +3,7 @@
 // File > Load and from the converter's Load button), a KN composer file read as the source
 // of a conversion into another maker, the ROM sound list lookup and the sound numbers
 // between KN models.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include "makers/technics/kn_sort.h"
 #include "makers/technics/kn_sound_table.h"
 #include "makers/technics/technics.h"
+#include "state/converter_state.h"
 #include "state/program_state.h"
 
 namespace qv {
@@ -116,6 +118,23 @@ public:
     bool AfterPartCopied(std::uint8_t model, std::uint8_t stylePart, bool midiFile) override {
         if (!IsKnDestination(model)) return false;
         WriteKnComposerParts(stylePart, midiFile);
+        return true;
+    }
+
+    // After every conversion into a KN keyboard: each composer of the bank converted into
+    // gets its minor and seventh copies and its composer tags, then the style name goes into
+    // its memory sound and every composer sound is made one the model has.
+    bool FinishConversion(const FinishContext& context) override {
+        if (!IsKnDestination(context.destinationModel)) return false;
+        const int parts = DestinationPartCount;
+        for (int p = 0; p < parts; ++p) AdaptKnPartNotes(p + parts * context.toConvertBank);
+        WriteKnStyleName();
+        // The tracks play what their composer records hold, as after a load of the saved set.
+        for (int p = 0; p < parts; ++p)
+            for (int g = 0; g < std::min<int>(ChordGroups, 3); ++g)
+                for (int t = 0; t < 5; ++t) SetKnTrackHeaderFromRecord(p + parts * context.toConvertBank, g, t);
+        // A style of another maker: the save puts its tempo and name into the panel memory.
+        if (context.sourceModel >= 6) ConvertedFromOtherMaker = true;
         return true;
     }
 };

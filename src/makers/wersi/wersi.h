@@ -148,9 +148,16 @@ void SetWersiSourceLayout(std::uint8_t model);
 
 void FillWersiHeader(std::uint8_t model);
 void InsertWersiProgramChanges();
+// Puts a controller at the start of every track whose level, pan, effect or tone setting
+// the file's slot settings would not give it back (the file keeps one of each per slot,
+// main A's, and no expression, resonance or brightness at all).
+void InsertWersiTrackSettings();
 std::int32_t WritePegasusParts();
 std::int32_t WritePegasus2Parts();
 std::int32_t WriteOasParts();
+// What the last .STY or .STE write left out to make the style fit the file (empty: all
+// of it is written), or, after a refusal, why the style does not fit.
+extern std::string WersiWriterReduction;
 // Builds the whole file image of the style into SaveBuffer without changing the style in
 // memory; its length, or 0 with the reason in why when the style does not fit the format.
 std::int32_t BuildWersiImage(std::string& why);
@@ -165,6 +172,13 @@ void SortWersiTracks(std::int16_t silent, std::uint8_t model);
 bool MoveWersiTrackToFreeSlot(std::uint8_t part);
 void FillWersiChordPatterns();
 std::uint8_t AdaptNoteToChordType(std::uint8_t note, std::uint8_t chordType);
+
+// ---- The end of a conversion into a Wersi style (wersi_finish.cpp)
+
+// The header bytes of the slots, the level of loud and soft sounds, the sustain switches;
+// for a Pegasus2 style the chord types and the fill loop; for both Pegasus models the
+// shorter main (and Pegasus2 fill) played again up to the longer length.
+void FinishWersiConversion(std::uint8_t model);
 
 // ---- Joining the program (wersi_module.cpp)
 void RegisterWersiModule();

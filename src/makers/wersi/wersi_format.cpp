@@ -6,10 +6,12 @@
 namespace qv {
 
 EventList WersiTrackEvents;
+std::string WersiWriterReduction;
 
 void ResetWersiModuleState() {
     ResetWersiState();
     WersiTrackEvents.clear();
+    WersiWriterReduction.clear();
 }
 
 std::int32_t WersiHeaderBytes(std::uint8_t model) {

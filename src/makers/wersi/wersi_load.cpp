@@ -118,6 +118,18 @@ WersiReadContext ContextFor(std::span<const std::uint8_t> image, std::uint8_t fi
 
 bool SignatureUsable(const TimeSignature& t) { return t.Numerator > 0 && t.Denominator > 0; }
 
+struct FillLoopState {
+    bool differ = false;
+    std::int32_t ticks = 0;
+    std::uint8_t part = 0;
+    void Restore() const {
+        FillLengthsDiffer = differ;
+        ShortFillTicks = ticks;
+        ShortFillPart = part;
+    }
+};
+FillLoopState KeepFillLoop() { return {FillLengthsDiffer, ShortFillTicks, ShortFillPart}; }
+
 }  // namespace
 
 void SetWersiPartLayout(std::uint8_t model) {
@@ -276,15 +288,22 @@ bool LoadWersiImage(std::span<const std::uint8_t> image, const std::string& path
     BarTicks = barTicks;
     std::string why;
     std::vector<std::uint8_t> steBars;
+    // The fill loop of the style loaded is the file's own: none unless its marker says so.
+    const FillLoopState keptLoop = KeepFillLoop();
+    FillLengthsDiffer = false;
+    ShortFillTicks = 0;
+    ShortFillPart = 0;
     const std::int32_t count = DecodeWersiFile(ContextFor(image, fileModel, dest), why, &steBars);
     if (count < 0) {
         BarTicks = keptBarTicks;
+        keptLoop.Restore();
         CannotRead(path, why);
         return finish(false);
     }
     for (int p = 0; p < (fileModel == kOasModel ? 10 : 8); ++p)
         if (BarsOf(image, fileModel, p, steBars) < 0) {
             BarTicks = keptBarTicks;
+            keptLoop.Restore();
             CannotRead(path, "a part longer than 255 bars");
             return finish(false);
         }
@@ -357,18 +376,22 @@ bool LoadWersiImage(std::span<const std::uint8_t> image, const std::string& path
                 std::int32_t n = 0;
                 if (key < static_cast<std::int32_t>(kWersiTrackKeys) && TrackKeyEventCounts[static_cast<std::size_t>(key)] > 0) {
                     n = ScanWersiTrackSounds(key, count, -1);
-                    // A Pegasus track that opens with a program change takes that sound into
-                    // its header.
+                    // The program change a Pegasus track starts with (the writer puts one in
+                    // front of a track whose sound differs from its slot's) is the track's
+                    // sound: the header keeps it, and the save puts it back in front of the
+                    // track. Of several at tick 0 the last one sounds.
                     if (fileModel == dest && fileModel != kOasModel) {
+                        std::int32_t kept = 0;
                         for (std::int32_t i = 0; i < n; ++i) {
-                            const MidiEvent& e = WersiTrackEvents[static_cast<std::size_t>(i)];
-                            if (e.Status >= 0x90 && e.Status <= 0x9F) break;
-                            if ((e.Status & 0xF0) == 0xC0) {
-                                h.Sound = e.Data1 + 128 * e.Data2;
+                            const MidiEvent e = WersiTrackEvents[static_cast<std::size_t>(i)];
+                            if (e.Time == 0 && (e.Status & 0xF0) == 0xC0) {
+                                h.Sound = e.Data1 & 127;
                                 h.BankSelectMsb = e.Data2;
-                                break;
+                                continue;
                             }
+                            WersiTrackEvents[static_cast<std::size_t>(kept++)] = e;
                         }
+                        n = kept;
                     }
                 }
                 if (WersiTrackEvents.size() <= static_cast<std::size_t>(n) + 1) WersiTrackEvents.resize(static_cast<std::size_t>(n) + 2);
@@ -474,7 +497,10 @@ bool ImportWersiImage(std::uint8_t model, std::span<const std::uint8_t> image) {
     BarTicks = GetBarTicks(signature);
     std::string why;
     std::vector<std::uint8_t> steBars;
+    // A source's fill marker is no business of the destination style.
+    const FillLoopState keptLoop = KeepFillLoop();
     const std::int32_t count = DecodeWersiFile(ContextFor(image, model, model), why, &steBars);
+    keptLoop.Restore();
     if (count < 0) {
         LogError("Wersi style " + CurrentFileName + ": " + why);
         return finish(false);

@@ -58,14 +58,8 @@ public:
     }
 
     bool FinishConversion(const FinishContext& context) override {
-        if (context.destinationModel != kPegasus2Model) return false;
-        // The fills' lengths decide the fill-length marker of the file.
-        const std::int32_t a = StyleHeaders.Contains(2, 0) ? StyleHeaders(2, 0).LengthBars : 0;
-        const std::int32_t b = StyleHeaders.Contains(3, 0) ? StyleHeaders(3, 0).LengthBars : 0;
-        FillLengthsDiffer = a != b && a > 0 && b > 0;
-        ShortFillTicks = FillLengthsDiffer ? std::min(a, b) * BarTicks : 0;
-        ShortFillPart = static_cast<std::uint8_t>(a <= b ? 2 : 3);
-        FillWersiChordPatterns();
+        if (!IsWersiModel(context.destinationModel)) return false;
+        FinishWersiConversion(context.destinationModel);
         return true;
     }
 

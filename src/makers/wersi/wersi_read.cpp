@@ -1,7 +1,9 @@
 // The part readers of the three Wersi files: every event record becomes one decoded event
 // per part and chord type it stands for, tagged with its track key.
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include "common/sound_lists.h"
 #include "makers/wersi/wersi.h"
@@ -16,6 +18,9 @@ namespace {
 struct ReadFailure {
     std::string why;
 };
+
+// Indexes the decoded events by track key (below).
+void BuildKeyIndex(std::int32_t count);
 
 constexpr std::int32_t kUnsetBank = -1;
 constexpr std::int32_t kMaxTrackEvents = 16384;
@@ -68,7 +73,10 @@ public:
                     } else if (control == 0xC0) {
                         if (Bank(key) == kUnsetBank) SetBank(key, LaterBank(pos, b[0], b[2]));
                         const std::uint8_t bank = static_cast<std::uint8_t>(Bank(key) & 0x7F);
-                        Store(time, 0xC0, b[1] & 0x7F, bank, key, bank);
+                        Store(time, 0xC0, b[1] & 0x7F, bank, key, 0);   // the file gives no bank LSB
+                        // A bank select serves the program change after it: the next one
+                        // without its own takes the bank its record carries.
+                        SetBank(key, kUnsetBank);
                     } else if (control != 0) {
                         Store(time, control, b[1] & 0x7F, b[2] & 0x7F, key, 0);
                     }
@@ -132,7 +140,8 @@ public:
                             } else if (status == 0xC0) {
                                 if (Bank(key) == kUnsetBank) SetBank(key, b[2]);
                                 const std::uint8_t bank = static_cast<std::uint8_t>(Bank(key) & 0x7F);
-                                Store(time, 0xC0, b[1] & 0x7F, bank, key, bank);
+                                Store(time, 0xC0, b[1] & 0x7F, bank, key, 0);   // the file gives no bank LSB
+                                SetBank(key, kUnsetBank);
                             } else {
                                 Store(time, status, b[1] & 0x7F, b[2] & 0x7F, key, 0);
                             }
@@ -280,12 +289,51 @@ std::int32_t DecodeWersiFile(const WersiReadContext& context, std::string& why, 
                 if (barsOut) (*barsOut)[static_cast<std::size_t>(k)] = bars;
             } else d.Oas(k);
         }
+        BuildKeyIndex(d.Count());
         return d.Count();
     } catch (const ReadFailure& failure) {
         why = failure.why;
         return -1;
     }
 }
+
+namespace {
+
+// The decoded events of each track key in their order: the events of key k are
+// keyOrder[keyStart[k]] .. keyOrder[keyStart[k + 1] - 1]. Built once per decode, so that
+// gathering a track reads its own events only.
+struct KeyIndex {
+    const MidiEvent* data = nullptr;
+    std::int32_t count = -1;
+    std::vector<std::int32_t> keyStart;
+    std::vector<std::int32_t> keyOrder;
+};
+KeyIndex& Index() {
+    static KeyIndex index;
+    return index;
+}
+
+void BuildKeyIndex(std::int32_t count) {
+    KeyIndex& x = Index();
+    const std::int32_t last = std::min<std::int32_t>(count, static_cast<std::int32_t>(ParsedTrackEvents.size()));
+    x.keyStart.assign(kWersiTrackKeys + 1, 0);
+    for (std::int32_t i = 0; i < last; ++i) {
+        const std::int32_t key = ParsedTrackEvents[static_cast<std::size_t>(i)].LengthHigh;
+        if (key >= 0 && key < static_cast<std::int32_t>(kWersiTrackKeys)) ++x.keyStart[static_cast<std::size_t>(key) + 1];
+    }
+    for (std::size_t k = 1; k < x.keyStart.size(); ++k) x.keyStart[k] += x.keyStart[k - 1];
+    x.keyOrder.assign(static_cast<std::size_t>(x.keyStart.back()), 0);
+    std::vector<std::int32_t> next(x.keyStart.begin(), x.keyStart.end() - 1);
+    for (std::int32_t i = 0; i < last; ++i) {
+        const std::int32_t key = ParsedTrackEvents[static_cast<std::size_t>(i)].LengthHigh;
+        if (key >= 0 && key < static_cast<std::int32_t>(kWersiTrackKeys))
+            x.keyOrder[static_cast<std::size_t>(next[static_cast<std::size_t>(key)]++)] = i;
+    }
+    x.data = ParsedTrackEvents.data();
+    x.count = count;
+}
+
+}  // namespace
 
 std::int32_t ScanWersiTrackSounds(std::int32_t key, std::int32_t count, std::int32_t insertSound, bool headerFromProgram) {
     (void)headerFromProgram;
@@ -297,7 +345,13 @@ std::int32_t ScanWersiTrackSounds(std::int32_t key, std::int32_t count, std::int
         WersiTrackEvents[static_cast<std::size_t>(n++)] = e;
     };
     const std::int32_t last = std::min<std::int32_t>(count, static_cast<std::int32_t>(ParsedTrackEvents.size()));
-    for (std::int32_t i = 0; i < last; ++i) {
+    const KeyIndex& index = Index();
+    const bool indexed = index.data == ParsedTrackEvents.data() && index.count == count && key >= 0 &&
+                         key < static_cast<std::int32_t>(kWersiTrackKeys);
+    const std::int32_t from = indexed ? index.keyStart[static_cast<std::size_t>(key)] : 0;
+    const std::int32_t to = indexed ? index.keyStart[static_cast<std::size_t>(key) + 1] : last;
+    for (std::int32_t j = from; j < to; ++j) {
+        const std::int32_t i = indexed ? index.keyOrder[static_cast<std::size_t>(j)] : j;
         MidiEvent e = ParsedTrackEvents[static_cast<std::size_t>(i)];
         if (e.LengthHigh != key) continue;
         if (!noteSeen && e.Status >= 0x90 && e.Status <= 0x9F) {

@@ -27,6 +27,41 @@ bool PathExists(const std::string& path) {
     return std::filesystem::exists(path, ec);
 }
 
+// How many of the style's notes the file written into SaveBuffer does not hold: the file
+// is read back and its notes counted against the style's.
+std::string NotesLeftOut(std::int32_t length, std::uint8_t model) {
+    std::int64_t inStyle = 0;
+    for (int p = 0; p < DestinationPartCount && p < 8; ++p)
+        for (int c = 0; c < TracksPerChord * ChordGroups; ++c) {
+            if (!StyleHeaders.Contains(p, c)) continue;
+            const TrackHeader& h = StyleHeaders(p, c);
+            for (std::int32_t i = 0; i < h.EventCount; ++i) {
+                const MidiEvent& e = StyleEvents[static_cast<std::size_t>(h.FirstEvent + i)];
+                if (e.Status >= 0x90 && e.Status <= 0x9F) ++inStyle;
+            }
+        }
+    const bool differ = FillLengthsDiffer;
+    const std::int32_t ticks = ShortFillTicks;
+    const std::uint8_t part = ShortFillPart;
+    WersiReadContext context;
+    context.image = std::span<const std::uint8_t>(SaveBuffer.data(), static_cast<std::size_t>(length));
+    context.fileModel = model;
+    context.targetModel = model;
+    context.barTicks = BarTicks;
+    std::string why;
+    const std::int32_t count = DecodeWersiFile(context, why);
+    FillLengthsDiffer = differ;
+    ShortFillTicks = ticks;
+    ShortFillPart = part;
+    std::int64_t inFile = 0;
+    for (std::int32_t i = 0; i < count && static_cast<std::size_t>(i) < ParsedTrackEvents.size(); ++i) {
+        const MidiEvent& e = ParsedTrackEvents[static_cast<std::size_t>(i)];
+        if (e.Status >= 0x90 && e.Status <= 0x9F) ++inFile;
+    }
+    const std::int64_t left = std::max<std::int64_t>(inStyle - inFile, 0);
+    return "; " + std::to_string(left) + " of " + std::to_string(inStyle) + " notes are left out";
+}
+
 }  // namespace
 
 std::int32_t BuildWersiImage(std::string& why) {
@@ -41,10 +76,11 @@ std::int32_t BuildWersiImage(std::string& why) {
     }
     // The writer works on the style as it stands; what it changes for the file (header
     // sounds of hardly used tracks, program changes in front of mixed tracks) is undone.
-    // It writes only inside the used events and at most one program change per track past
-    // them, so that much is kept, not the whole buffer.
+    // It writes only inside the used events and at most one program change and seven
+    // controllers per track past them, so that much is kept, not the whole buffer.
     const std::size_t eventsSize = StyleEvents.size();
-    const std::size_t keptEnd = std::min(eventsSize, static_cast<std::size_t>(GetStyleEventEnd()) + StyleHeaders.InOrder().size());
+    const std::size_t keptEnd =
+        std::min(eventsSize, static_cast<std::size_t>(GetStyleEventEnd()) + 8 * StyleHeaders.InOrder().size());
     static EventList kept;
     kept.assign(StyleEvents.begin(), StyleEvents.begin() + static_cast<std::ptrdiff_t>(keptEnd));
     static std::vector<TrackHeader> headers;
@@ -55,6 +91,7 @@ std::int32_t BuildWersiImage(std::string& why) {
     const std::uint8_t kept165 = ComposerParaTable.At(0, 165);
     FillWersiHeader(model);
     InsertWersiProgramChanges();
+    InsertWersiTrackSettings();
     std::int32_t length = 0;
     if (model == kPegasusModel) length = WritePegasusParts();
     else if (model == kPegasus2Model) length = WritePegasus2Parts();
@@ -78,8 +115,9 @@ std::int32_t BuildWersiImage(std::string& why) {
                 SaveBuffer[2481u + 4u * s] = static_cast<std::uint8_t>(code & 255);
             }
         }
+        if (!WersiWriterReduction.empty()) WersiWriterReduction += NotesLeftOut(length, model);
     } else {
-        why = "the style does not fit the file's 32767 bytes, even with fewer chord types and a shorter main A";
+        why = WersiWriterReduction.empty() ? "the style does not fit the file's 32767 bytes" : WersiWriterReduction;
     }
     StyleEvents.resize(eventsSize);
     std::copy(kept.begin(), kept.end(), StyleEvents.begin());
@@ -123,6 +161,11 @@ bool SaveWersiStyle() {
         return finish(false);
     }
     const bool saved = SaveMemoryToFile(chosen, n) == n;
+    if (saved && !WersiWriterReduction.empty()) {
+        // The style did not fit whole: the user learns what the file lacks.
+        LogError("Wersi save " + chosen + ": shortened to fit: " + WersiWriterReduction);
+        ShowMessage(48, "The style is saved shortened to fit the file: " + WersiWriterReduction + ".");
+    }
     if (saved) {
         if (ModelPaths.size() > static_cast<std::size_t>(ModelCount)) ModelPaths[ModelCount] = GetFolder(chosen);
         const std::string modelName = DestinationModel < ModelNames.size() ? ModelNames[DestinationModel] : std::string();

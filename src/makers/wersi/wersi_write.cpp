@@ -1,6 +1,7 @@
 // The Wersi style writer: the header fill, the program check and the three record writers.
 // Every writer merges the tracks of a file part into one stream ordered by time.
 #include <algorithm>
+#include <array>
 #include <functional>
 
 #include "common/file_io.h"
@@ -56,6 +57,7 @@ struct MergeSteps {
     std::function<void(Channel&, std::int32_t index)> encode;
     std::function<void(std::int32_t next, std::int32_t lastHandled)> afterNext;          // .STE/.STO
     std::function<bool()> tooBig;                                                       // .STY reduction
+    std::function<void()> beforeNext;   // the events of the current time are all given
 };
 
 // The merge loop of one file part; false when the part was abandoned (too big).
@@ -77,6 +79,7 @@ bool MergePart(std::vector<Channel>& channels, std::int32_t length, const MergeS
                 steps.encode(c, c.first + i);
             }
         }
+        if (steps.beforeNext) steps.beforeNext();
         // The next time: the earliest event of any channel after now. A part whose events
         // all lie before now ends here, whatever its length.
         std::int64_t next = INT64_MAX;
@@ -254,8 +257,92 @@ void InsertWersiProgramChanges() {
     }
 }
 
+namespace {
+
+// Puts events (position = the first event of their track) in front of their tracks in
+// one pass over the buffer, in the order given for each track.
+void PrependToTracks(std::vector<std::pair<std::int32_t, MidiEvent>>& inserts) {
+    if (inserts.empty()) return;
+    std::stable_sort(inserts.begin(), inserts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    const std::int32_t end = std::min<std::int32_t>(GetStyleEventEnd(), static_cast<std::int32_t>(StyleEvents.size()));
+    EventList out;
+    out.reserve(StyleEvents.size() + inserts.size());
+    std::size_t k = 0;
+    for (std::int32_t i = 0; i < end; ++i) {
+        while (k < inserts.size() && inserts[k].first == i) out.push_back(inserts[k++].second);
+        out.push_back(StyleEvents[static_cast<std::size_t>(i)]);
+    }
+    while (k < inserts.size()) out.push_back(inserts[k++].second);
+    out.insert(out.end(), StyleEvents.begin() + end, StyleEvents.end());
+    for (TrackHeader& h : StyleHeaders.InOrder()) {
+        const auto before = std::lower_bound(inserts.begin(), inserts.end(), h.FirstEvent,
+                                             [](const auto& a, std::int32_t v) { return a.first < v; });
+        const auto after = std::upper_bound(inserts.begin(), inserts.end(), h.FirstEvent,
+                                            [](std::int32_t v, const auto& a) { return v < a.first; });
+        const auto own = h.EventCount > 0 ? static_cast<std::int32_t>(after - before) : 0;
+        h.FirstEvent += static_cast<std::int32_t>(before - inserts.begin());
+        h.EventCount += own;
+    }
+    StyleEvents.swap(out);
+}
+
+}  // namespace
+
+void InsertWersiTrackSettings() {
+    const std::uint8_t model = DestinationModel;
+    struct Setting {
+        std::uint8_t controller;
+        std::int16_t TrackHeader::*field;
+    };
+    static constexpr Setting kSettings[] = {{7, &TrackHeader::Volume},     {10, &TrackHeader::Pan},
+                                            {91, &TrackHeader::Reverb},    {93, &TrackHeader::Chorus},
+                                            {11, &TrackHeader::Expression}, {71, &TrackHeader::Resonance},
+                                            {74, &TrackHeader::Brightness}};
+    // What the loader gives every track of a slot: the slot's header value; -1 where the
+    // file has no place for the setting.
+    const auto slotValue = [model](const TrackHeader& h, std::uint8_t controller) -> std::int32_t {
+        switch (controller) {
+            case 7: return ByteOf(h.Volume, 100);
+            case 10: return ByteOf(h.Pan, 64);
+            case 91:
+                if (model == kPegasus2Model) return h.Reverb < 0 || h.Reverb >= 255 ? -1 : std::min<std::int32_t>(h.Reverb, 255);
+                return model == kOasModel ? ByteOf(h.Reverb, 0) : -1;
+            case 93: return model == kOasModel ? ByteOf(h.Chorus, 0) : -1;
+            default: return -1;
+        }
+    };
+    std::vector<std::pair<std::int32_t, MidiEvent>> inserts;
+    for (int p = 0; p < DestinationPartCount; ++p)
+        for (int g = 0; g < ChordGroups; ++g)
+            for (int t = 0; t < 8; ++t) {
+                const int column = 8 * g + t;
+                if (!StyleHeaders.Contains(p, column) || !StyleHeaders.Contains(0, t)) continue;
+                for (const Setting& s : kSettings) {
+                    const TrackHeader& h = StyleHeaders(p, column);
+                    const std::int32_t value = h.*s.field;
+                    if (h.EventCount <= 1 || value < 0 || value > 127) continue;
+                    if (value == slotValue(StyleHeaders(0, t), s.controller)) continue;
+                    // A track that sets the controller at its start already says it.
+                    bool said = false;
+                    for (std::int32_t i = 0; i < h.EventCount && !said; ++i) {
+                        const MidiEvent& e = StyleEvents[static_cast<std::size_t>(h.FirstEvent + i)];
+                        if (IsEndMarker(e) || e.Time > 0) break;
+                        said = (e.Status & 0xF0) == 0xB0 && e.Data1 == s.controller;
+                    }
+                    if (said) continue;
+                    MidiEvent e;
+                    e.Status = 0xB0;
+                    e.Data1 = s.controller;
+                    e.Data2 = static_cast<std::uint8_t>(value);
+                    inserts.emplace_back(h.FirstEvent, e);
+                }
+            }
+    PrependToTracks(inserts);
+}
+
 std::int32_t WritePegasusParts() {
     const std::int16_t userRemoveMinor = RemoveMinor;
+    const std::uint8_t keptMainBars = Para(164);
     bool chordType2 = true;
     bool otherTypes = true;
     bool reduced = false;
@@ -350,6 +437,16 @@ std::int32_t WritePegasusParts() {
         }
     }
     RemoveMinor = userRemoveMinor;
+    WersiWriterReduction.clear();
+    if (reduced) {
+        std::string what = chordType2 ? "only the chord types Maj and Ma7 kept" : "only the chord type Maj kept";
+        if (Para(164) != keptMainBars) what += ", main A and B cut to " + std::to_string(Para(164)) + " bars";
+        if (result > 0)
+            WersiWriterReduction = what + " (a Pegasus file holds at most " + std::to_string(kWersiFileLimit) + " bytes)";
+        else
+            WersiWriterReduction = "the style does not fit the file's " + std::to_string(kWersiFileLimit) +
+                                   " bytes, even with " + what + ". Shorten the parts or thin out their controllers and notes";
+    }
     if (result > 0) {
         Para(4) = static_cast<std::uint8_t>((result - 8) & 0xFF);
         Para(5) = static_cast<std::uint8_t>(((result - 8) >> 8) & 0xFF);
@@ -358,52 +455,109 @@ std::int32_t WritePegasusParts() {
     return result;
 }
 
-std::int32_t WritePegasus2Parts() {
+namespace {
+
+// Chord types 2, 3 and 5 of a converted Pegasus2 style are made from the others; 1 and 4
+// come from the source's seventh and minor patterns.
+constexpr int kMadeChordTypes = (1 << 2) | (1 << 3) | (1 << 5);
+constexpr int kSourceChordTypes = (1 << 1) | (1 << 4);
+
+// One pass of the .STE writer: the chord types in leftOut are not written, and the two
+// mains are written mainBars long. The image length.
+std::int32_t WritePegasus2Pass(int leftOut, std::int32_t mainBars) {
     Image image;
+    image.bytes.reserve(static_cast<std::size_t>(kWersiFileLimit) + 1024);
     image.bytes.assign(static_cast<std::size_t>(kSteHeaderBytes), 0);
     std::vector<bool> written(StyleEvents.size(), false);
     for (int i = 0; i < 4; ++i) {
         WriteDirectory(48 + 4 * i, image.Position() / 4 - 16);
         const int base = 2 * i;
         std::vector<Channel> channels = ChannelsOf(base, i <= 1 ? 128 : 64, kPegasus2Model, true);
-        const std::int32_t length = PartBars(base) * BarTicks;
+        for (Channel& c : channels)
+            if (leftOut & (1 << ((c.k % 64) / 8))) c.count = 0;
+        const std::int32_t length = (i == 0 ? mainBars : PartBars(base)) * BarTicks;
         const auto marker = [&](std::int32_t next, std::int32_t last) {
             if (i != 1 || !FillLengthsDiffer || ShortFillTicks <= 0) return;
             if (next / ShortFillTicks != last / ShortFillTicks) image.Put({0x8F, ShortFillPart - 2, 0, 0});
         };
-        MergeSteps steps;
-        steps.encode = [&](Channel& c, std::int32_t index) {
+        // One record stands for the event in every chord type and sub-part its mask names,
+        // and the mask names a product: the sub-parts times the chord types. The other
+        // sub-part joins only when it holds the event in the same chord types; otherwise
+        // it gets a record of its own when its channel comes up.
+        const auto equalAt = [&](const Channel& other, const MidiEvent& e) -> std::int32_t {
+            if (other.count < 2) return -1;
+            for (std::int32_t j = other.cursor; j < other.count; ++j) {
+                const std::int32_t at = other.first + j;
+                const MidiEvent& o = StyleEvents[static_cast<std::size_t>(at)];
+                if (IsEndMarker(o) || o.Time > e.Time) break;
+                if (o.Time < e.Time || written[static_cast<std::size_t>(at)] || IsNote(o) != IsNote(e)) continue;
+                // Only the channel's next event of its kind at this time: the records keep
+                // the order of every channel's events.
+                return EventsAreEqual(o, e) ? at : -1;
+            }
+            return -1;
+        };
+        const auto encode = [&](Channel& c, std::int32_t index) {
             if (written[static_cast<std::size_t>(index)]) return;
             const MidiEvent& e = StyleEvents[static_cast<std::size_t>(index)];
             const int y = c.byte;
-            int m = (1 << (6 + c.k / 64)) | (1 << ((c.k % 64) / 8));
             const int type = GetEventType(e.Status);
-            std::size_t at = image.bytes.size();
             if (IsNote(e)) {
                 const std::int32_t l = std::clamp(NoteLength(e), 0, 4095);
-                image.Put({16 * y + 1, e.Data1 & 127, e.Data2 & 127, m, 16 * (l % 16), l / 16, 0, 0});
+                image.Put({16 * y + 1, e.Data1 & 127, e.Data2 & 127, 0, 16 * (l % 16), l / 16, 0, 0});
             } else if (type == 11 || type == 12 || type == 14 || type == 13) {
                 const int code = type == 11 ? 2 : (type == 12 ? 3 : (type == 14 ? 4 : 5));
-                image.Put({16 * y + code, e.Data1 & 127, e.Data2 & 127, m});
+                image.Put({16 * y + code, e.Data1 & 127, e.Data2 & 127, 0});
             } else {
                 return;
             }
+            const std::size_t at = image.bytes.size() - (IsNote(e) ? 8 : 4);
             written[static_cast<std::size_t>(index)] = true;
+            // The chord types of each sub-part holding the same event at this time.
+            std::array<int, 2> types = {0, 0};
+            std::array<std::array<std::int32_t, 6>, 2> found{};
+            for (auto& row : found) row.fill(-1);
+            const int ownSub = c.k / 64;
+            types[static_cast<std::size_t>(ownSub)] |= 1 << ((c.k % 64) / 8);
             for (const Channel& other : channels) {
-                if (other.count < 2 || other.k % 8 != c.k % 8) continue;
-                for (std::int32_t j = other.cursor; j < other.count; ++j) {
-                    const std::int32_t at2 = other.first + j;
-                    const MidiEvent& o = StyleEvents[static_cast<std::size_t>(at2)];
-                    if (IsEndMarker(o) || o.Time > e.Time) break;
-                    if (o.Time < e.Time || written[static_cast<std::size_t>(at2)]) continue;
-                    if (EventsAreEqual(o, e)) {
-                        written[static_cast<std::size_t>(at2)] = true;
-                        m |= (1 << (6 + other.k / 64)) | (1 << ((other.k % 64) / 8));
-                    }
-                }
+                if (other.k == c.k || other.k % 8 != c.k % 8) continue;
+                const std::int32_t match = equalAt(other, e);
+                if (match < 0) continue;
+                const int sub = other.k / 64;
+                const int chord = (other.k % 64) / 8;
+                types[static_cast<std::size_t>(sub)] |= 1 << chord;
+                found[static_cast<std::size_t>(sub)][static_cast<std::size_t>(chord)] = match;
+            }
+            const int otherSub = 1 - ownSub;
+            const bool both = types[static_cast<std::size_t>(otherSub)] == types[static_cast<std::size_t>(ownSub)];
+            int m = (1 << (6 + ownSub)) | types[static_cast<std::size_t>(ownSub)];
+            if (both) m |= 1 << (6 + otherSub);
+            for (int sub = 0; sub < 2; ++sub) {
+                if (sub != ownSub && !both) continue;
+                for (const std::int32_t match : found[static_cast<std::size_t>(sub)])
+                    if (match >= 0) written[static_cast<std::size_t>(match)] = true;
             }
             image.bytes[at + 3] = static_cast<std::uint8_t>(m);
         };
+        // At each time a track's sound and controllers come before its notes, whichever
+        // sub-part's record carries them: the notes of a time wait for the others.
+        std::vector<std::pair<Channel*, std::int32_t>> notesNow;
+        std::int32_t notesTime = -1;
+        const auto flushNotes = [&] {
+            for (auto& [channel, index] : notesNow) encode(*channel, index);
+            notesNow.clear();
+        };
+        MergeSteps steps;
+        steps.encode = [&](Channel& c, std::int32_t index) {
+            const MidiEvent& e = StyleEvents[static_cast<std::size_t>(index)];
+            if (e.Time != notesTime) {
+                flushNotes();
+                notesTime = e.Time;
+            }
+            if (IsNote(e)) notesNow.emplace_back(&c, index);
+            else encode(c, index);
+        };
+        steps.beforeNext = flushNotes;
         steps.afterNext = [&](std::int32_t next, std::int32_t last) {
             SteWait(image, next - last);
             marker(next, last);
@@ -415,7 +569,42 @@ std::int32_t WritePegasus2Parts() {
         image.Put({0xEF, 0, 0, 0});
     }
     SaveBuffer.assign(image.bytes.begin(), image.bytes.end());
-    return image.Position() > kWersiFileLimit ? 0 : image.Position();
+    return image.Position();
+}
+
+}  // namespace
+
+std::int32_t WritePegasus2Parts() {
+    WersiWriterReduction.clear();
+    std::int32_t mainBars = PartBars(0);
+    std::int32_t n = WritePegasus2Pass(0, mainBars);
+    if (n <= kWersiFileLimit) return n;
+    const std::int32_t full = n;
+    // Too big for the file: the chord types made from the others go first, then the mains
+    // are halved while longer than 2 bars, last only the major chord type is kept.
+    int leftOut = kMadeChordTypes;
+    std::string what = "chord types Sus, Dim and 5b7 left out";
+    n = WritePegasus2Pass(leftOut, mainBars);
+    while (n > kWersiFileLimit && mainBars > 2) {
+        mainBars /= 2;
+        n = WritePegasus2Pass(leftOut, mainBars);
+    }
+    if (mainBars != PartBars(0)) what += ", the mains cut to " + std::to_string(mainBars) + " bars";
+    if (n > kWersiFileLimit) {
+        leftOut |= kSourceChordTypes;
+        what = "only the major chord type kept, the mains cut to " + std::to_string(mainBars) + " bars";
+        n = WritePegasus2Pass(leftOut, mainBars);
+    }
+    if (n > kWersiFileLimit) {
+        WersiWriterReduction = "the style does not fit the file's " + std::to_string(kWersiFileLimit) + " bytes: it needs " +
+                               std::to_string(full) + ", and still " + std::to_string(n) +
+                               " with only its major chord type and mains of " + std::to_string(mainBars) +
+                               " bars. Shorten the parts or thin out their controllers and notes";
+        return 0;
+    }
+    WersiWriterReduction = what + " (the style needs " + std::to_string(full) + " bytes, the file holds " +
+                           std::to_string(kWersiFileLimit) + ")";
+    return n;
 }
 
 std::int32_t WriteOasParts() {

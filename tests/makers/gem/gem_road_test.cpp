@@ -148,5 +148,46 @@ TEST_F(GemRoad, SaveThroughTheFileDialogFollowsTheNameRules) {
     EXPECT_TRUE(std::filesystem::exists(folder_.File("NEW.u02"))) << listing;
 }
 
+// A save needs its files' bytes taken up to whole kibibytes: with less free space the user is
+// warned of the shortfall, and the files are written all the same.
+TEST_F(GemRoad, ASaveShortOfDiskSpaceWarnsAndStillWrites) {
+    const std::string sff = folder_.File("ROAD.STY");
+    WriteFile(sff, YamahaStyle());
+    MessageTexts[72] = "Not enough space on the disk!";
+    for (const std::uint8_t model : {kGemWk2Model, kGemWk8Model}) {
+        SCOPED_TRACE(int(model));
+        ChooseDestination(model);
+        ImportAndConvert(33, sff);
+        const bool wk2 = model == kGemWk2Model;
+        const std::string probe = wk2 ? folder_.File("PROBE.U01") : folder_.File("PROBE" + std::to_string(model));
+        ASSERT_TRUE(SaveGemStyleTo(probe));
+        const std::int64_t needed = static_cast<std::int64_t>(wk2 ? std::filesystem::file_size(probe)
+                                                                  : std::filesystem::file_size(probe + "/BANK.BNK") +
+                                                                        std::filesystem::file_size(probe + "/HEADER.HDR"));
+        const std::int64_t rounded = (needed - 1) / 1024 * 1024 + 1024;
+        struct Case {
+            std::int64_t freeBytes;
+            bool warned;
+        };
+        for (const Case c : {Case{rounded, false}, Case{rounded - 1, true}, Case{needed - 10, true}}) {
+            SCOPED_TRACE(c.freeBytes);
+            Fake().files.freeBytes = c.freeBytes;
+            Fake().dialogs.messages.clear();
+            const std::string target = wk2 ? folder_.File("SPACE.U01") : folder_.File("SPACE" + std::to_string(model));
+            std::filesystem::remove_all(target);
+            ASSERT_TRUE(SaveGemStyleTo(target));
+            EXPECT_TRUE(std::filesystem::exists(wk2 ? target : target + "/HEADER.HDR"));
+            if (!c.warned) {
+                EXPECT_TRUE(Fake().dialogs.messages.empty());
+                continue;
+            }
+            ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
+            EXPECT_EQ(Fake().dialogs.messages[0].text,
+                      MessageTexts[72] + " (" + std::to_string(c.freeBytes - needed) + " Bytes)");
+        }
+        Fake().files.freeBytes = std::int64_t{1} << 40;
+    }
+}
+
 }  // namespace
 }  // namespace qv

@@ -9,6 +9,7 @@
 #include "makers/gem/gem.h"
 #include "makers/gem/gem_test_support.h"
 #include "model/content_tests.h"
+#include "model/memory_manager.h"
 #include "state/program_state.h"
 #include "support/temp_folder.h"
 
@@ -94,10 +95,10 @@ TEST_F(GemWrite, Wk2RoundTripKeepsNotesProgramsAndControllers) {
     const std::vector<Ev> expected = {{0, 0x90, 60, 80, 96}, {96, 0xB0, 7, 100, 0}, {192, 0x90, 64, 70, 2040},
                                       {200, 0x90, 67, 70, 2048}};
     EXPECT_EQ(TrackEvents(StyleData, 0, 2), expected) << "short lengths keep whole file ticks";
-    // Drums last one tick; the four-bar part holds them once.
-    EXPECT_EQ(TrackEvents(StyleData, 0, 0), (std::vector<Ev>{{0, 0x90, 36, 100, 1}, {384, 0x90, 38, 90, 1}}));
-    // A note shorter than 8 file ticks is stored as 8; a one-bar main repeats nowhere else.
-    EXPECT_EQ(TrackEvents(StyleData, 1, 5 + 1), (std::vector<Ev>{{0, 0x90, 40, 100, 64}}));
+    // A note shorter than a file tick (8 ticks) lasts one; drums keep their lengths too; the
+    // four-bar part holds them once, and a one-bar main repeats nowhere else.
+    EXPECT_EQ(TrackEvents(StyleData, 0, 0), (std::vector<Ev>{{0, 0x90, 36, 100, 8}, {384, 0x90, 38, 90, 8}}));
+    EXPECT_EQ(TrackEvents(StyleData, 1, 5 + 1), (std::vector<Ev>{{0, 0x90, 40, 100, 8}}));
     EXPECT_EQ(StyleHeaders(0, 0).LengthBars, 4);
 }
 
@@ -115,15 +116,12 @@ TEST_F(GemWrite, BankRoundTripInBothRecordModes) {
         EXPECT_EQ(DestinationTempo, 121);
         EXPECT_EQ(DestinationTimeSignature.Numerator, 3);
         EXPECT_EQ(DestinationTimeSignature.Denominator, 4);
-        // Short notes count whole steps of 4 ticks; a short program change before the first
-        // note names the track's sound, a long one stays an event.
+        // Short notes count whole steps of 4 ticks; a program change before the first note,
+        // short or long record, names the track's sound.
         const std::int32_t shortest = compressed != 0 ? 4 : 3;
-        std::vector<Ev> expected = {{0, 0x90, 60, 80, shortest}, {500, 0x90, 62, 81, 1500}, {600, 0xE0, 0, 64, 0}};
-        if (compressed == 0) expected.insert(expected.begin(), Ev{0, 0xC0, 10, 3, 0});
+        const std::vector<Ev> expected = {{0, 0x90, 60, 80, shortest}, {500, 0x90, 62, 81, 1500}, {600, 0xE0, 0, 64, 0}};
         EXPECT_EQ(TrackEvents(StyleData, 4, 2 * 8 + 7), expected);
-        if (compressed != 0) {
-            EXPECT_EQ(StyleHeaders(4, 2 * 8 + 7).Sound, 3 * 128 + 10);
-        }
+        EXPECT_EQ(StyleHeaders(4, 2 * 8 + 7).Sound, 3 * 128 + 10);
         EXPECT_EQ(StyleHeaders(4, 0).LengthTicks, 1152);
     }
 }
@@ -147,13 +145,8 @@ TEST_F(GemWrite, LoadSaveLoadSaveReachesAFixedPoint) {
         EXPECT_EQ(ReadFile(one), saved);
         // Two sounds on position 3: each track begins with its own program change in the
         // file, which the load turns back into the track's sound.
-        if (model == kGemWk2Model) {
-            EXPECT_EQ(StyleHeaders(0, 3).Sound, 48);
-            EXPECT_EQ(StyleHeaders(2, 3).Sound, 0);
-        } else {
-            EXPECT_EQ(TrackEvents(StyleData, 0, 3).front(), (Ev{0, 0xC0, 48, 0, 0}));
-            EXPECT_EQ(TrackEvents(StyleData, 2, 3).front(), (Ev{0, 0xC0, 0, 0, 0}));
-        }
+        EXPECT_EQ(StyleHeaders(0, 3).Sound, 48);
+        EXPECT_EQ(StyleHeaders(2, 3).Sound, 0);
         EXPECT_EQ(TrackEvents(StyleData, 9, TracksPerChord + 4), (std::vector<Ev>{{0, 0x90, 62, 80, 4000}}));
     }
 }
@@ -209,6 +202,63 @@ TEST_F(GemWrite, ShippedTemplatesAreTheWritersOutput) {
     // The kept blocks have the sizes the writer fills.
     EXPECT_GE(GemStyleNames[0].size(), 1726u);
     EXPECT_GE(GemStyleNames[4].size(), 32u);
+}
+
+// The track records hold one volume and pan per track position and no other start setting:
+// a track's own start settings come back as controllers at its start; what the records
+// give back, or what the track starts with itself, is not written twice.
+TEST_F(GemWrite, StartSettingsTheTrackRecordsCannotHoldComeBackAsControllers) {
+    for (const std::uint8_t model : {kGemWk2Model, kGemWk8Model}) {
+        SCOPED_TRACE(int(model));
+        SetUpDestination(model);
+        PutTrack(0, 0, 3, {{0, 0x90, 60, 80, 96}});
+        PutTrack(4, 1, 3, {{0, 0xB0, 93, 33, 0}, {0, 0x90, 62, 80, 96}});
+        TrackHeader& position = StyleHeaders(0, 3);
+        position.Volume = 100;
+        position.Pan = 64;
+        position.Reverb = 40;
+        TrackHeader& own = StyleHeaders(4, TracksPerChord + 3);
+        own.Volume = 70;
+        own.Pan = 20;
+        own.Expression = 110;
+        own.Chorus = 10;   // the track starts with its own chorus
+        own.Brightness = 90;
+        ASSERT_TRUE(SaveAndLoad(model == kGemWk2Model ? "START.U01" : "START"));
+        EXPECT_EQ(TrackEvents(StyleData, 0, 3), (std::vector<Ev>{{0, 0xB0, 91, 40, 0}, {0, 0x90, 60, 80, 96}}));
+        EXPECT_EQ(TrackEvents(StyleData, 4, TracksPerChord + 3),
+                  (std::vector<Ev>{{0, 0xB0, 7, 70, 0},
+                                   {0, 0xB0, 10, 20, 0},
+                                   {0, 0xB0, 11, 110, 0},
+                                   {0, 0xB0, 74, 90, 0},
+                                   {0, 0xB0, 93, 33, 0},
+                                   {0, 0x90, 62, 80, 96}}));
+        EXPECT_EQ(StyleHeaders(0, 3).Volume, 100);
+        EXPECT_EQ(StyleHeaders(0, 3).Pan, 64);
+    }
+}
+
+// Over the WK2/3 memory with its three chord groups but not with one: the file holds each
+// part's first chord group that plays, and the user is told how many notes stayed behind.
+TEST_F(GemWrite, Wk2StyleOverTheMemoryKeepsOneChordGroupAndTellsTheNotesLeftOut) {
+    SetUpDestination(kGemWk2Model);
+    std::vector<Ev> dense;
+    for (int i = 0; i < 400; ++i) dense.push_back({i * 24, 0x90, static_cast<std::uint8_t>(40 + i % 40), 80, 12});
+    for (std::uint8_t p = 0; p < 16; ++p) {
+        PutTrack(p, 0, 1, {{0, 0x90, 60, 80, 96}}, 16);
+        for (std::uint8_t g = 1; g < 3; ++g) PutTrack(p, g, 1, dense, 16);
+    }
+    // Part 15 plays in its minor group only: that group is the one it keeps.
+    ClearStyleTrack(15, 1);
+    ASSERT_TRUE(SaveGemStyleTo(folder_.File("OVER.U01")));
+    EXPECT_EQ(Wk2NotesLeftOut(), 15 * 800 + 400);
+    ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
+    EXPECT_NE(Fake().dialogs.messages[0].text.find("\n12400 notes "), std::string::npos) << Fake().dialogs.messages[0].text;
+    SourceModel = kGemWk2Model;
+    ASSERT_TRUE(LoadGemStyleFile(folder_.File("OVER.U01")));
+    EXPECT_EQ(TrackEvents(StyleData, 0, 1), (std::vector<Ev>{{0, 0x90, 60, 80, 96}}));
+    EXPECT_TRUE(TrackEvents(StyleData, 0, 5 + 1).empty());
+    EXPECT_EQ(TrackEvents(StyleData, 15, 5 + 1).size(), dense.size());
+    EXPECT_TRUE(TrackEvents(StyleData, 15, 10 + 1).empty());
 }
 
 }  // namespace

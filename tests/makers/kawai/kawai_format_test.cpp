@@ -9,6 +9,8 @@
 #include "makers/kawai/kawai.h"
 #include "makers/kawai/kawai_tables.h"
 #include "makers/kawai/kawai_test_support.h"
+#include "common/fake_platform.h"
+#include "support/temp_folder.h"
 
 namespace qv {
 namespace {
@@ -160,7 +162,8 @@ void FillStyle(std::uint8_t model) {
     const bool cp = model == kKawaiCpModel;
     const std::uint8_t intro = cp ? 4 : 6;
     const std::uint8_t fill = cp ? 6 : 7;
-    PutTrack(0, 0, 0, {{0, 0xC0, 8, 0, 127}, {0, 0x90, 36, 100, 2}, {192, 0x90, 38, 90, 2}, {384, 0x90, 42, 80, 2}}, 1536);
+    // Drum notes of the lengths a converted style brings: a long one takes the six-byte item.
+    PutTrack(0, 0, 0, {{0, 0xC0, 8, 0, 127}, {0, 0x90, 36, 100, 2}, {192, 0x90, 38, 90, 40}, {384, 0x90, 42, 80, 600}}, 1536);
     PutTrack(0, 0, 3,
              {{0, 0xC0, 0, 8, 0},
               {0, 0xB0, 7, 100},
@@ -175,6 +178,11 @@ void FillStyle(std::uint8_t model) {
         if (t != 3) StyleHeaders(0, t).LengthTicks = 1536;
     StyleHeaders(0, 0).LengthTicks = 1536;
     PutTrack(intro, 1, 5, {{0, 0xC0, 4, 0, 0}, {0, 0x90, 62, 100, 40000}}, 40704);   // a long intro track
+    // A note of no length, and a key struck twice at once: the file holds them, and so
+    // does the style loaded from it.
+    PutTrack(intro, 0, 4, {{0, 0x90, 50, 90, 0}, {96, 0x90, 52, 90, 100}, {96, 0x90, 52, 80, 50}}, 40704);
+    // A part has one length in all its tracks.
+    for (int s = 0; s < 16; ++s) StyleHeaders(intro, s).LengthTicks = 40704;
     PutTrack(fill, 0, 2, {{10, 0x90, 48, 64, 4}}, 768);
     TrackHeader& h = StyleHeaders(0, 3);
     h.Sound = 0;
@@ -207,13 +215,15 @@ TEST(KawaiRoundTrip, LoadSaveLoadSaveReachesAFixedPoint) {
                                           {200, 0xE0, 0, 70},      {400, 0x90, 64, 90, 600}, {768, 0xB0, 11, 80},
                                           {800, 0xF3, 3, 4},       {1000, 0x90, 67, 70, 300}};
         EXPECT_EQ(TrackEvents(StyleData, 0, 3), expected);
-        // Drum notes keep 2 ticks; the kit program keeps its bank LSB of 127.
+        // Drum notes keep the lengths the file holds; the kit program keeps its bank LSB of 127.
         EXPECT_EQ(TrackEvents(StyleData, 0, 0),
-                  (std::vector<Ev>{{0, 0xC0, 8, 0, 127}, {0, 0x90, 36, 100, 2}, {192, 0x90, 38, 90, 2}, {384, 0x90, 42, 80, 2}}));
+                  (std::vector<Ev>{{0, 0xC0, 8, 0, 127}, {0, 0x90, 36, 100, 2}, {192, 0x90, 38, 90, 40}, {384, 0x90, 42, 80, 600}}));
         const std::uint8_t intro = model == kKawaiCpModel ? 4 : 6;
         // The long track and its long note: nothing wraps at 32768 ticks.
         EXPECT_EQ(TrackEvents(StyleData, intro, 8 + 5), (std::vector<Ev>{{0, 0xC0, 4, 0, 0}, {0, 0x90, 62, 100, 40000}}));
         EXPECT_EQ(StyleHeaders(intro, 8 + 5).LengthTicks, 40704);
+        EXPECT_EQ(TrackEvents(StyleData, intro, 4),
+                  (std::vector<Ev>{{0, 0x90, 50, 90, 0}, {96, 0x90, 52, 90, 100}, {96, 0x90, 52, 80, 50}}));
         const TrackHeader& h = StyleHeaders(0, 3);
         EXPECT_EQ(h.BankSelectMsb, 8);
         EXPECT_EQ(h.Volume, 90);
@@ -226,9 +236,37 @@ TEST(KawaiRoundTrip, LoadSaveLoadSaveReachesAFixedPoint) {
         EXPECT_EQ(h.ModelParam3, 28);
         EXPECT_EQ(h.LengthTicks, 1536);
 
+        // The save of the style as loaded writes what was read, byte for byte.
         const Bytes second = SaveImage();
+        EXPECT_EQ(second, first);
         ASSERT_TRUE(LoadImage(second, model));
         EXPECT_EQ(SaveImage(), second);
+    }
+}
+
+// Mains and fills have no minor chord group in the file: the save tells how many notes stay
+// behind; the intro's minor group is written and says nothing.
+TEST(KawaiSave, TellsHowManyNotesTheFileCannotHold) {
+    for (std::uint8_t model : {kKawaiZ1000Model, kKawaiCpModel}) {
+        SCOPED_TRACE(model == kKawaiCpModel ? "CP" : "Z1000");
+        SetUpDestination(model);
+        testing::TempFolder folder;
+        const std::uint8_t intro = model == kKawaiCpModel ? 4 : 6;
+        const std::uint8_t fill = model == kKawaiCpModel ? 6 : 7;
+        PutTrack(intro, 1, 3, {{0, 0x90, 60, 100, 96}});
+        PutTrack(0, 0, 3, {{0, 0x90, 60, 100, 96}});
+        const auto save = [&](const std::string& name) {
+            Fake().dialogs.messages.clear();
+            Fake().dialogs.fileAnswers.push_back({true, folder.File(name), 1});
+            return SaveKawaiStyle();
+        };
+        ASSERT_TRUE(save("A.AL2"));
+        EXPECT_TRUE(Fake().dialogs.messages.empty());
+        PutTrack(0, 1, 3, {{0, 0x90, 63, 100, 96}, {96, 0x90, 63, 0, 96}, {192, 0xB0, 7, 90}});
+        PutTrack(fill, 1, 5, {{0, 0x90, 63, 100, 96}, {96, 0x90, 65, 100, 96}});
+        ASSERT_TRUE(save("B.AL2"));
+        ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
+        EXPECT_NE(Fake().dialogs.messages[0].text.find("\n3 notes "), std::string::npos) << Fake().dialogs.messages[0].text;
     }
 }
 

@@ -101,7 +101,8 @@ TEST(KawaiPartReader, ReadsTheItemsOfABlock) {
     };
     const Case cases[] = {
         {"controllers without a note leave the track empty", 3, {0xFA, 0x03, 0xB0, 0, 7, 90, 0xF8, 0xF8, 0xF8, 0xFC}, {}},
-        {"drum notes last 2 ticks", 0, {0xFA, 0x03, 36, 10, 200, 100, 0xF8, 0xF8, 0xF8, 0xFC}, {{20, 0x90, 36, 100, 2}}},
+        {"drum notes keep the length the file holds", 0, {0xFA, 0x03, 36, 10, 200, 100, 0xF8, 0xF8, 0xF8, 0xFC},
+         {{20, 0x90, 36, 100, 400}}},
         {"any channel of a code; bank values remembered", 3,
          {0xFA, 0x03, 0xB5, 0, 0, 121, 0xB5, 0, 32, 3, 0xC7, 0, 9, 0xC7, 1, 10, 60, 0, 10, 100, 0xEF, 2, 5, 6, 0xFC},
          {{0, 0xC0, 9, 121, 3}, {2, 0xC0, 10, 121, 3}, {0, 0x90, 60, 100, 20}, {4, 0xE0, 5, 6}}},

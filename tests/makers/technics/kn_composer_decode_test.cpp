@@ -33,7 +33,7 @@ protected:
     }
 };
 
-TEST_F(KnDecode, NoteAfterABeatStepCarriesItsLengthAndRecordNumber) {
+TEST_F(KnDecode, NoteAfterABeatStepCarriesItsLengthAndItsPlaceInTheTrack) {
     std::int16_t flag = 0;
     Bytes stream = {0x81, 0x90, 0x00, 0x3C, 0x64, 0x30, 0x01, 0x82};
     const EventList list = DecodeKnComposerStream(stream, 3, 0, 1, flag);
@@ -42,7 +42,13 @@ TEST_F(KnDecode, NoteAfterABeatStepCarriesItsLengthAndRecordNumber) {
     EXPECT_EQ(list[0].Data1, 60);
     EXPECT_EQ(list[0].Data2, 100);
     EXPECT_EQ(list[0].LengthLow, 288);
-    EXPECT_EQ(list[0].LengthHigh, 1);   // the second record of the stream
+    // The tag is the note's place among the track's notes, as the conversion numbers them.
+    EXPECT_EQ(list[0].LengthHigh, 0);
+    Bytes two = {0x90, 0x00, 0x3C, 0x64, 0x30, 0x01, 0x81, 0xD1, 0x00, 0x20, 0x81, 0x90, 0x00, 0x40, 0x64, 0x30, 0x01, 0x82};
+    const EventList pair = DecodeKnComposerStream(two, 3, 0, 1, flag);
+    ASSERT_EQ(pair.size(), 4u);
+    EXPECT_EQ(pair[1].Status, 0xB0);
+    EXPECT_EQ(pair[2].LengthHigh, 1);
 }
 
 TEST_F(KnDecode, EightByteNotesAreTransposedPerChordGroupAndStayInRange) {

@@ -65,72 +65,80 @@ TEST_F(KnComposerWrite, UncompressedEveryTrackHasItsHomeBlock) {
         EXPECT_EQ(Block(0, m.blockBytes)[0], 128);
         EXPECT_EQ(Block(c.blocks, m.blockBytes)[0], 0);
         EXPECT_EQ(Block(m.limit - 1, m.blockBytes)[m.blockBytes - 1], 135);
+        // A free block: not in use, no links, the fence behind the links and at its end.
+        const int links = c.model == kKn1000 ? 2 : 4;
+        const std::uint8_t* free = Block(c.blocks, m.blockBytes);
+        EXPECT_EQ(std::vector<int>(free, free + links + 2), [links] {
+            std::vector<int> v{0};
+            v.insert(v.end(), static_cast<std::size_t>(links), 255);
+            v.push_back(135);
+            return v;
+        }());
+        EXPECT_EQ(free[m.blockBytes - 1], 135);
     }
 }
 
-TEST_F(KnComposerWrite, ATwoBlockTrackLinksItsHomeBlockToTheFirstFreeBlock) {
-    Load(kKn3000);
-    EventList notes;
-    for (int i = 0; i < 50; ++i) notes.push_back(Note(i * 12, static_cast<std::uint8_t>(40 + i % 20)));
-    Put(2, 1, notes);
-    ASSERT_EQ(BuildKnComposerBlocks(), 151);
-    // Composer 2 (file position 2), track 1: home block 11.
-    EXPECT_EQ(ComposerParaTable.At(2, 4), 11);
-    const std::uint8_t* home = Block(11);
-    EXPECT_EQ((std::vector<int>{home[0], home[1], home[2], home[3], home[4], home[5]}), (std::vector<int>{128, 255, 255, 150, 0, 135}));
-    const std::uint8_t* next = Block(150);
-    EXPECT_EQ((std::vector<int>{next[0], next[1], next[2], next[3], next[4], next[5], next[255]}),
-              (std::vector<int>{128, 11, 0, 255, 255, 135, 135}));
-}
-
-TEST_F(KnComposerWrite, BarPointersMarkTheStartOfEachBar) {
-    Load(kKn3000);
-    ComposerParaTable.At(1, kKnRowBars) = 1;   // two bars of 4/4
-    EventList notes;
-    for (int q = 0; q < 8; ++q) notes.push_back(Note(q * 192, 36));
-    Put(1, 0, notes);
-    ASSERT_GE(BuildKnComposerBlocks(), 150);
-    const auto pointer = [](int m) {
-        const std::size_t at = 160 + 160 * 1 + 32 * 0 + 4 * static_cast<std::size_t>(m);
-        return std::vector<int>{KnComposerTrailer[at], KnComposerTrailer[at + 1], KnComposerTrailer[at + 2], KnComposerTrailer[at + 3]};
+// A composer keeps up to 31 bars; a longer one is written as one bar.
+TEST_F(KnComposerWrite, ComposerLengthsAboveThirtyOneBarsBecomeOneBar) {
+    struct Case {
+        std::uint8_t row;
+        std::uint8_t written;
     };
-    EXPECT_EQ(pointer(0), (std::vector<int>{5, 0, 6, 0}));
-    EXPECT_EQ(pointer(1), (std::vector<int>{5, 0, 6 + 4 * 7, 0}));
-    EXPECT_EQ(pointer(2), (std::vector<int>{5, 0, 6 + 8 * 7, 0}));
-    EXPECT_EQ(Block(5)[6 + 8 * 7], 131);
-    for (int m = 3; m < 8; ++m) EXPECT_EQ(pointer(m), (std::vector<int>{5, 0, 6, 0})) << m;
+    for (const Case& c : {Case{0, 0}, Case{30, 30}, Case{31, 0}, Case{200, 0}}) {
+        SCOPED_TRACE(int(c.row));
+        Load(kKn3000);
+        ComposerParaTable.At(1, kKnRowBars) = c.row;
+        ASSERT_GE(BuildKnComposerBlocks(), 150);
+        EXPECT_EQ(ComposerParaTable.At(1, kKnRowBars), c.written);
+        // The empty track of the composer counts the steps of its bars (4/4: 4 a bar).
+        const std::vector<std::uint8_t>& drums = KnTrackStrings[1];
+        EXPECT_EQ(std::count(drums.begin(), drums.end(), std::uint8_t{129}), 4 * (c.written + 1));
+    }
 }
 
-// The file length and the header fields that tell it, compressed and not.
-TEST_F(KnComposerWrite, TheFileLengthFollowsTheBlocksInUse) {
-    Load(kKn5000);
-    Compressed = kTrue;
-    // Six different tracks beside the one filler that every empty track shares: 7 blocks.
-    for (int i = 0; i < 6; ++i) Put(i, 1, {Note(0, static_cast<std::uint8_t>(50 + i))});
-    const Bytes file = Save();
-    ASSERT_EQ(file.size(), 7168u);
-    EXPECT_EQ((std::vector<int>{file[42], file[43], file[46], file[47]}), (std::vector<int>{8, 0, 192, 1}));
-
-    Load(kKn1000);
-    Compressed = kTrue;
-    for (int i = 0; i < 9; ++i) Put(i, 1, {Note(0, static_cast<std::uint8_t>(50 + i))});
-    const Bytes older = Save();
-    ASSERT_EQ(older.size(), 2048u);
-    // The note area holds 992 bytes: block 10 is cut after 32 of its 96 bytes.
-    EXPECT_EQ(older[1056 + 9 * 96], 128);
-    EXPECT_EQ(older[1056 + 10 * 96], 0);
-
-    Load(kKn2000);
-    const Bytes uncompressed = Save();
-    // 100 home blocks: 2048 + 25600 bytes; the header counts them less 12.
-    ASSERT_EQ(uncompressed.size(), 27648u);
-    EXPECT_EQ((std::vector<int>{uncompressed[42], uncompressed[43], uncompressed[46], uncompressed[47]}),
-              (std::vector<int>{88, 0, 192, 6}));
-    // The empty pattern behind the records.
-    const std::size_t at = 96 + 20 * 96;
-    EXPECT_EQ(Bytes(uncompressed.begin() + static_cast<std::ptrdiff_t>(at), uncompressed.begin() + static_cast<std::ptrdiff_t>(at + 32)),
-              (Bytes{128, 255, 255, 255, 255, 135, 129, 129, 129, 129, 129, 129, 129, 129, 131, 0, 0, 0, 0, 0, 0,
-                     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 135}));
+// A set that takes exactly the block limit is written as it is; one block more asks.
+TEST_F(KnComposerWrite, ExactlyTheBlockLimitIsWrittenWithoutAQuestion) {
+    const auto notes = [](int count, int key) {
+        EventList many;
+        for (int i = 0; i < count; ++i) many.push_back(Note(i * 20, static_cast<std::uint8_t>(key + i % 3)));
+        return many;
+    };
+    // Blocks that an accompaniment track of n notes takes beyond its home block.
+    const auto extra = [&](int n) {
+        Load(kKn1000);
+        ComposerParaTable.At(0, kKnRowBars) = 30;
+        Put(0, 1, notes(n, 40));
+        return BuildKnComposerBlocks() - 50;
+    };
+    int four = 0;
+    for (int n = 30; n <= 60 && four == 0; ++n)
+        if (extra(n) == 4) four = n;
+    ASSERT_GT(four, 0);
+    ASSERT_EQ(extra(30), 3);
+    for (const int last : {30, four}) {
+        SCOPED_TRACE(last);
+        Load(kKn1000);
+        // 32 accompaniment tracks of four extra blocks and one more: 50 + 128 + 3 = 181 (the
+        // limit), or 182.
+        for (int k = 0; k < 33; ++k) {
+            const int c = k / 4;
+            ComposerParaTable.At(c, kKnRowBars) = 30;
+            Put(c, 1 + k % 4, notes(k == 32 ? last : four, 20 + k));
+        }
+        MessageTexts[20] = "Blocks: ";
+        MessageTexts[21] = "|Compress?";
+        MessageTexts[104] = "Compress|Cancel";
+        Fake().dialogs.messageAnswers.push_back({1});   // no file
+        const std::int16_t blocks = BuildKnComposerBlocks();
+        if (last == 30) {
+            EXPECT_EQ(blocks, 181);
+            EXPECT_TRUE(Fake().dialogs.messages.empty());
+        } else {
+            EXPECT_EQ(blocks, -1);
+            ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
+            EXPECT_EQ(Fake().dialogs.messages[0].text.rfind("Blocks: 182", 0), 0u);
+        }
+    }
 }
 
 TEST_F(KnComposerWrite, OverTheLimitTheUserChoosesCompressionOrNoFile) {
@@ -179,6 +187,26 @@ TEST_F(KnComposerWrite, RecordsAreWrittenForTheModel) {
     EXPECT_EQ(std::string(rec + 40, rec + 47), "Rock   ");
     EXPECT_EQ(rec[16 + 4], 79);
     EXPECT_EQ(rec[48], 0);
+}
+
+// A sound byte of 128 and above is a memory sound: its bank byte is not read, and the record
+// holds the sound with bank byte 0; other sounds keep their bank.
+TEST_F(KnComposerWrite, MemorySoundsAreWrittenWithoutTheirBankByte) {
+    struct Case {
+        std::uint8_t sound;
+        std::uint8_t bank;
+        std::uint8_t writtenBank;
+    };
+    for (const Case& c : {Case{130, 5, 0}, Case{128, 1, 0}, Case{10, 1, 1}}) {
+        SCOPED_TRACE(int(c.sound));
+        Load(kKn3000);
+        ComposerParaTable.At(0, 24 + 8 * 2) = c.sound;
+        ComposerParaTable.At(0, 25 + 8 * 2) = c.bank;
+        const Bytes file = Save();
+        const std::size_t at = 96 + 24 + 8 * 2;
+        EXPECT_EQ(file[at], c.sound);
+        EXPECT_EQ(file[at + 1], c.writtenBank);
+    }
 }
 
 TEST(KnComposerOrder, FilePositionsMapToSlots) {

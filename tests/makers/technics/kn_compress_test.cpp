@@ -138,6 +138,17 @@ TEST_F(KnCompress, LongTracksAreCutUntilTheSetFits) {
     EXPECT_EQ(TrackEvents(0, 1).size(), 48u);
     EXPECT_EQ(TrackEvents(0, 6).size(), 48u);
     EXPECT_EQ(TrackEvents(1, 1).size(), 96u);
+    // The user is told how many notes the cuts took: 6 x 5 tracks x 96 notes x 3 chord groups
+    // were played.
+    std::int64_t kept = 0;
+    for (int c = 0; c < 6; ++c)
+        for (int k = 0; k < 15; ++k)
+            for (const Ev& e : TrackEvents(c, k)) kept += (e.status & 0xF0) == 0x90 && e.data2 > 0;
+    ASSERT_LT(kept, 8640);
+    const std::string told = "\r\n" + std::to_string(8640 - kept) + " of 8640 notes were cut to fit the memory.";
+    ASSERT_FALSE(Fake().dialogs.messages.empty());
+    const std::string& last = Fake().dialogs.messages.back().text;
+    EXPECT_EQ(last.substr(last.size() - std::min(last.size(), told.size())), told) << last;
 }
 
 // Only the main patterns (composers 0-5 on the KN1000) are cut: an intro and an ending are

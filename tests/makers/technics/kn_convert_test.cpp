@@ -19,6 +19,7 @@
 #include "makers/makers.h"
 #include "makers/technics/technics_test_support.h"
 #include "makers/yamaha/sff_test_support.h"
+#include "model/chord_tones.h"
 #include "model/track_clean.h"
 #include "support/temp_folder.h"
 
@@ -145,6 +146,91 @@ TEST_F(KnConvert, AYamahaStyleBecomesKnComposers) {
     EXPECT_EQ(ComposerParaTable.At(0, KnSoundRow(0)), 0);
     EXPECT_EQ(ComposerParaTable.At(0, kKnRowTimeSignature), 7);
     EXPECT_EQ(ComposerParaTable.At(0, kKnRowBars), 0);
+}
+
+// The finishing step: every converted part gets its minor and seventh copies (the notes on
+// their chord tones, each note tagged with its place among the major track's notes), the style name
+// goes into its memory sound, and the option "compressed" is off again.
+TEST_F(KnConvert, AConvertedStyleGetsItsChordGroupsAndItsNameSound) {
+    const std::string sff = folder_.File("ROAD.STY");
+    WriteFile(sff, YamahaStyle());
+    MarkFileName = kTrue;
+    Compressed = kTrue;
+    ASSERT_TRUE(ImportAndConvert(sff));
+    EXPECT_EQ(Compressed, kFalse);
+    int minorMoved = 0;
+    for (int p = 0; p < DestinationPartCount; ++p) {
+        for (int t = 0; t < TracksPerChord; ++t) {
+            SCOPED_TRACE("part " + std::to_string(p) + " track " + std::to_string(t));
+            const std::vector<MidiEvent> major = Events(p, 0, t);
+            for (int g = 1; g <= 2; ++g) {
+                const std::vector<MidiEvent> copy = Events(p, g, t);
+                ASSERT_EQ(copy.size(), major.size()) << "group " << g;
+                std::int16_t tag = 0;
+                for (std::size_t i = 0; i < major.size(); ++i) {
+                    EXPECT_EQ(copy[i].Time, major[i].Time);
+                    if (GetEventType(major[i].Status) != 9) continue;
+                    EXPECT_EQ(copy[i].LengthHigh, tag);
+                    EXPECT_EQ(major[i].LengthHigh, tag);
+                    ++tag;
+                    const std::uint8_t key = t == 0 ? major[i].Data1
+                                                    : MapNoteToChordTone(static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(g),
+                                                                         major[i].Data1, StyleHeaders(p, t).TrackType);
+                    EXPECT_EQ(copy[i].Data1, key) << "group " << g << " event " << i;
+                    if (g == 1 && copy[i].Data1 != major[i].Data1) ++minorMoved;
+                }
+            }
+        }
+    }
+    // The piano's E (64) is the third: it moves in the minor copy.
+    EXPECT_GT(minorMoved, 0);
+    // The name sound of bank 0 and its line in the sound list.
+    const std::string name(SoundMemoryBuffer.begin() + 16 + 470 * 37, SoundMemoryBuffer.begin() + 16 + 470 * 37 + 16);
+    EXPECT_EQ(name, "   Road <SFF>   ");
+    // The sound list names memory sound 165 (the style's sound of bank 0) after the style.
+    const std::int32_t line = FindTechnicsSoundIndex(165);
+    ASSERT_GE(line, 0);
+    EXPECT_EQ(SoundList[static_cast<std::size_t>(line)].substr(8, 16), "   Road <SFF>   ");
+}
+
+// The events of a style track as a KN composer keeps them: composer tracks carry no MIDI
+// channel (each track plays on its own), so the status is compared by its kind.
+std::vector<Ev> KnTrackEvents(int part, int slot) {
+    std::vector<Ev> out = TrackEvents(part, slot);
+    for (Ev& e : out) e.status = static_cast<std::uint8_t>(e.status & 0xF0);
+    return out;
+}
+
+// A converted style saved with the KN save and loaded back with the KN load is the style
+// that was saved: every part, every chord group, every note.
+TEST_F(KnConvert, AConvertedStyleSurvivesSaveAndLoad) {
+    const std::string sff = folder_.File("ROAD.STY");
+    WriteFile(sff, YamahaStyle());
+    for (std::uint8_t model : {kKn1000, kKn2000, kKn3000, kKn5000}) {
+        SCOPED_TRACE(int(model));
+        DestinationModel = model;
+        SourceModel = model;
+        TemplateLoad = kTrue;
+        ASSERT_TRUE(LoadStyle());
+        TemplateLoad = kFalse;
+        ASSERT_TRUE(ImportAndConvert(sff));
+        const int parts = DestinationPartCount;
+        std::vector<std::vector<Ev>> saved;
+        for (int p = 0; p < parts; ++p)
+            for (int k = 0; k < ChordGroups * TracksPerChord; ++k) saved.push_back(KnTrackEvents(p, k));
+        qv::testing::TempFolder out;
+        SourceModel = model;
+        Fake().dialogs.fileAnswers.push_back({true, out.File("01road.cmp"), 1});
+        SaveTechnicsFiles();
+        ASSERT_TRUE(LastKnSetSaved);
+        Fake().dialogs.fileAnswers.push_back({true, out.File("01ROAD__.CMP"), 1});
+        ASSERT_TRUE(LoadStyle());
+        std::size_t i = 0;
+        for (int p = 0; p < parts; ++p)
+            for (int k = 0; k < ChordGroups * TracksPerChord; ++k, ++i)
+                EXPECT_EQ(KnTrackEvents(p, k), saved[i]) << "part " << p << " chord group " << k / TracksPerChord << " track "
+                                                       << k % TracksPerChord;
+    }
 }
 
 // Every real Yamaha style of the test data converts into the KN1000 and the KN5000, and its

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "common/fake_platform.h"
+#include "makers/technics/kn_panel.h"
 #include "makers/technics/kn_seq_support.h"
 #include "makers/technics/kn_seq_tracks.h"
 #include "makers/technics/technics_test_support.h"
@@ -408,6 +409,63 @@ TEST_F(KnSeq, Kn3000SongConvertsForAKn2000) {
     EXPECT_EQ(Head(TrackStream(2), 11), Join({{0x80, 0, 114, 0}, Note(5, 48, 90), {0x82}}));
     EXPECT_EQ(SequenceDataLength, 1024);
     EXPECT_EQ(SongHeaderMemory[175], 3);   // blocks used + 1
+}
+
+// A KN1500 song panel keeps its parameter blocks in its own order: put into the KN3000 order
+// first, it converts for a KN2000 or KN1000 as the same panel of a KN3000 song does.
+TEST_F(KnSeq, Kn1500SongPanelsAreReadInTheKn3000Order) {
+    for (std::uint8_t destination : {kKn2000, kKn1000}) {
+        SCOPED_TRACE(int(destination));
+        const auto headers = [this, destination](std::uint8_t fileModel, bool adapted) {
+            ResetWorld();
+            ResetKnSequencerState();
+            Destination(destination);
+            KnSong song;
+            song.Track(0, 0, Note(0, 60, 100));
+            // The panel's first parameter block: type 2 with its own levels, and a second block.
+            const Bytes block = {2, 11, 22, 60, 44, 55, 66, 77, 88, 99, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22};
+            for (std::size_t i = 0; i < block.size(); ++i) song.Byte(1612 + i, block[i]);
+            for (std::size_t i = 1; i <= 6; ++i) song.Byte(1612 + 33 + i, static_cast<std::uint8_t>(30 + i));
+            if (adapted) AdaptKn1500ParamBlock(song.Header(), 1612);
+            FileModel = fileModel;
+            PutFile(song.HeaderFile(fileModel));
+            EXPECT_TRUE(LoadSequencerHeaders(".SQF"));
+            return Bytes(SongHeaderMemory.begin(), SongHeaderMemory.begin() + 2048);
+        };
+        const Bytes kn1500 = headers(kKn1500, false);
+        EXPECT_EQ(kn1500, headers(kKn3000, true));
+        EXPECT_NE(kn1500, headers(kKn3000, false));
+    }
+}
+
+// A KN1000 song in a KN2000 keeps the older form: the KN2000 reads it as it is.
+TEST_F(KnSeq, Kn1000SongKeepsItsFormInAKn2000) {
+    Destination(kKn2000);
+    KnSong song;
+    const Bytes track = Join({{0x80, 0, 60, 1}, Note(0, 60, 100), {0x81}, {0xD2, 9, 70}, {0xD1, 9, 40}});
+    song.Track(0, 0, track);
+    FileModel = kKn1000;
+    PutFile(song.HeaderFile(kKn1000));
+    ASSERT_TRUE(LoadSequencerHeaders(".SQF"));
+    PutFile(song.Data());
+    ASSERT_TRUE(LoadSequenceData(".SEQ"));
+    EXPECT_TRUE(Fake().dialogs.messages.empty());
+    Bytes expected = track;
+    expected.push_back(0x82);
+    EXPECT_EQ(Head(TrackStream(0), expected.size()), expected);
+    EXPECT_EQ(OlderSourceFlag, kFalse);
+    // The song's panel went into the panel memory: its part entries are mended after the load.
+    EXPECT_EQ(KnExpandFixupPending, kTrue);
+
+    // Not for a song without tracks: no panel is taken.
+    Destination(kKn2000);
+    KnSong empty;
+    FileModel = kKn1000;
+    PutFile(empty.HeaderFile(kKn1000));
+    ASSERT_TRUE(LoadSequencerHeaders(".SQF"));
+    PutFile(Bytes(1024, 0));
+    ASSERT_TRUE(LoadSequenceData(".SEQ"));
+    EXPECT_EQ(KnExpandFixupPending, kFalse);
 }
 
 TEST_F(KnSeq, DamagedChainsAreRefusedAndLeaveTheSongAsItWas) {

@@ -1,11 +1,13 @@
 // Loading KN file sets: the shipped templates, sets written in code loaded natively and
 // across models, the part layouts between models, and files the loader refuses.
+#include <algorithm>
 #include <cstring>
 
 #include <gtest/gtest.h>
 
 #include "common/fake_platform.h"
 #include "convert/convert_state.h"
+#include "makers/technics/kn_seq_support.h"
 #include "makers/technics/technics_test_support.h"
 #include "support/temp_folder.h"
 
@@ -206,6 +208,109 @@ TEST_F(KnSet, RefusedFilesLeaveTheImageAsItWas) {
     SourceModel = kKn5000;
     EXPECT_FALSE(LoadTechnicsFiles());
     EXPECT_EQ(TrackEvents(0, 1), notes);
+}
+
+// Another file of a set chosen in the dialog loads the set from its composer file; a set
+// without one is refused with a message that names the file to choose.
+TEST_F(KnSet, AnyFileOfASetLoadsTheSetFromItsComposer) {
+    ASSERT_TRUE(LoadTemplate(kKn5000));
+    KnFile file(kKn5000);
+    file.Track(0, 1, {0x90, 0, 61, 100, 0, 1});
+    WriteFile(folder_.File("05POP.CMP"), file.Image());
+    WriteFile(folder_.File("05POP.TM"), Bytes(64, 0));
+    ASSERT_TRUE(UserLoad(kKn5000, folder_.File("05POP.TM")));
+    const std::vector<Ev> notes = {{0, 0x90, 61, 100, 192}};
+    EXPECT_EQ(TrackEvents(0, 1), notes);
+    EXPECT_EQ(LastLoadedFile, folder_.File("05POP.CMP"));
+    EXPECT_EQ(StyleSlotNames[0], "POP");
+
+    Fake().dialogs.messages.clear();
+    WriteFile(folder_.File("05LONE.SQT"), Bytes(64, 0));
+    EXPECT_FALSE(UserLoad(kKn5000, folder_.File("05LONE.SQT")));
+    ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
+    EXPECT_NE(Fake().dialogs.messages[0].text.find("Choose the file 05LONE.CMP"), std::string::npos)
+        << Fake().dialogs.messages[0].text;
+    EXPECT_EQ(TrackEvents(0, 1), notes);
+}
+
+// The composers' bends widen by the range of the set's panel memory, read after the composers.
+TEST_F(KnSet, BendsWidenByTheRangeOfTheSetsPanelMemory) {
+    // A range of 0 widens as 2 does, as the composer writer reads it.
+    for (const int range : {0, 1, 2, 12}) {
+        SCOPED_TRACE(range);
+        ResetWorld();
+        ASSERT_TRUE(LoadTemplate(kKn1000));
+        KnFile file(kKn1000);
+        file.Track(0, 1, {0x90, 0, 40, 100, 0, 1, 0xD2, 4, 70, 0x81});
+        WriteFile(folder_.File("01BEND.CMP"), file.Image());
+        Bytes panels = ReadFile(DataFolder() + "/inittech/01INIT__.LSW");
+        ASSERT_GT(panels.size(), 262u);
+        panels[262] = static_cast<std::uint8_t>(range);
+        WriteFile(folder_.File("01BEND.LSW"), panels);
+        ASSERT_TRUE(UserLoad(kKn1000, folder_.File("01BEND.CMP")));
+        EXPECT_EQ(KnPitchBendRange, range);
+        const std::int32_t widened = std::clamp(3 * (range == 0 ? 2 : range) * (70 * 128 - 8192) + 8192, 0, 16383);
+        int bends = 0;
+        for (const Ev& e : TrackEvents(0, 1)) {
+            if ((e.status & 0xF0) != 0xE0) continue;
+            ++bends;
+            EXPECT_EQ(e.data2 * 128 + e.data1, widened);
+        }
+        EXPECT_EQ(bends, 1);
+    }
+}
+
+// A KN1000 song loaded with its set into a KN2000: the song's panel becomes the current
+// panel, and its part entries 16-20, which the KN1000 does not have, get usable levels.
+TEST_F(KnSet, AnOlderSongsPanelIsMendedInAKn2000) {
+    ASSERT_TRUE(LoadTemplate(kKn2000));
+    KnFile file(kKn1000);
+    file.Track(0, 1, {0x90, 0, 40, 100, 0, 1});
+    WriteFile(folder_.File("01SONG.CMP"), file.Image());
+    KnSong song;
+    song.Track(0, 0, Note(0, 60, 100));
+    WriteFile(folder_.File("01SONG.SQF"), song.HeaderFile(kKn1000));
+    Bytes data = song.Data();
+    data.resize(1024, 0);
+    WriteFile(folder_.File("01SONG.SEQ"), data);
+    ASSERT_TRUE(UserLoad(kKn1000, folder_.File("01SONG.CMP")));
+    for (const std::size_t record : {std::size_t{32}, std::size_t{1088}}) {
+        for (std::size_t e = 16; e <= 20; ++e) {
+            SCOPED_TRACE(std::to_string(record) + " entry " + std::to_string(e));
+            EXPECT_GE(PanelMemoryImage[record + 12 * e + 3], 20);
+            EXPECT_EQ(PanelMemoryImage[record + 12 * e + 4] & 8, 0);
+        }
+    }
+    for (std::size_t e = 16; e <= 20; ++e) EXPECT_GE(SongHeaderMemory[288 + 12 * e + 3], 20) << e;
+    EXPECT_EQ(KnExpandFixupPending, kFalse);
+}
+
+// A newer set loaded into a KN2000 in the converter window with "auto_vari" on: the third
+// and fourth composers are copied to the fifth and sixth before they become variations;
+// outside the converter window nothing is copied.
+TEST_F(KnSet, AutoVariationCopiesAndVariesTheMainsInTheConverter) {
+    for (const std::int16_t page : {std::int16_t{2}, std::int16_t{0}}) {
+        SCOPED_TRACE(page);
+        ResetWorld();
+        ASSERT_TRUE(LoadTemplate(kKn2000));
+        KnFile file(kKn3000);
+        file.Track(2, 2, {0x90, 0, 60, 100, 0, 1}).Track(2, 3, {0x90, 0, 64, 100, 0, 1}).Name(2, "Main C");
+        WriteFile(folder_.File("03AUTO.CMP"), file.Image());
+        AutoVari = kTrue;
+        CurrentPage = page;
+        ASSERT_TRUE(UserLoad(kKn3000, folder_.File("03AUTO.CMP")));
+        ASSERT_EQ(TrackEvents(2, 2), (std::vector<Ev>{{0, 0x90, 60, 100, 192}}));
+        ASSERT_EQ(TrackEvents(2, 3), (std::vector<Ev>{{0, 0x90, 64, 100, 192}}));
+        if (page == 2) {
+            // The copy plays what the third main plays (the variation step may take a track out).
+            const int kept = static_cast<int>(TrackEvents(4, 2).size() + TrackEvents(4, 3).size());
+            EXPECT_GE(kept, 1);
+            EXPECT_EQ(ComposerColumnName(4).substr(0, 6), "Main C");
+        } else {
+            EXPECT_TRUE(TrackEvents(4, 2).empty());
+            EXPECT_TRUE(TrackEvents(4, 3).empty());
+        }
+    }
 }
 
 TEST_F(KnSet, ExpandFixupAveragesTheLowLevels) {

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -55,9 +56,11 @@ F_WKFileSelect::F_WKFileSelect(const std::string& startFolder, bool saveMode, st
     auto* layout = new QVBoxLayout(this);
     auto* folderRow = new QHBoxLayout;
     Label3 = new QLabel(sourceModel == kGemGenesysModel ? QStringLiteral("Genesys Files") : QStringLiteral("WK Files"), this);
+    // The WK folder can be typed: Return lists the folder typed, Folder... browses for one.
     WkFolder = new QLineEdit(this);
-    WkFolder->setReadOnly(true);
+    WkFolder->installEventFilter(this);
     btFolder = new QPushButton(QStringLiteral("Folder..."), this);
+    btFolder->setAutoDefault(false);
     folderRow->addWidget(Label3);
     folderRow->addWidget(WkFolder, 1);
     folderRow->addWidget(btFolder);
@@ -77,6 +80,9 @@ F_WKFileSelect::F_WKFileSelect(const std::string& startFolder, bool saveMode, st
     btCancel = new QPushButton(QStringLiteral("Cancel"), this);
     btOkay = new QPushButton(QStringLiteral("Okay"), this);
     btNewBlock->setVisible(saveMode);
+    btNewBlock->setAutoDefault(false);
+    btCancel->setAutoDefault(false);
+    btOkay->setDefault(true);
     buttons->addWidget(btNewBlock);
     buttons->addStretch(1);
     buttons->addWidget(btCancel);
@@ -119,6 +125,19 @@ F_WKFileSelect::F_WKFileSelect(const std::string& startFolder, bool saveMode, st
     } else {
         MakeBlockList(start.empty() ? AppPath : start);
     }
+}
+
+bool F_WKFileSelect::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == WkFolder && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            // The folder typed is listed; the dialog's own buttons do not see this key.
+            const std::string typed = WithoutTrailingSlash(WkFolder->text().trimmed().toStdString());
+            MakeBlockList(typed.empty() ? root_ : typed);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void F_WKFileSelect::MakeBlockList(const std::string& root) {

@@ -42,6 +42,9 @@ public:
     void Okay();
     void NewBlock();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     std::string root_;
     WkStyleList styles_;

@@ -3,6 +3,7 @@
 // loaded back with File > Load; a bank saved into a new position of the WK file selector; a
 // WK2/3 file of our writer as the source of a Yamaha style.
 #include <QApplication>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -195,6 +196,48 @@ TEST_F(GemInTheProgram, AWk2FileConvertsIntoAYamahaStyleThatLoadsBack) {
     Fake().dialogs.messageAnswers.push_back(MessageBoxAnswer{1, false});
     Choose(0, "lod_kn");
     EXPECT_EQ(StyleNotes(), notes);
+    EXPECT_EQ(EndCalls(), 0);
+}
+
+// File > Load of a WK4 bank: the user types the WK folder into "WK Files" and presses Return;
+// the selector lists that folder's blocks and opens no folder chooser.
+TEST_F(GemInTheProgram, ReturnInTheWkFilesFieldListsTheFolderTyped) {
+    Start();
+    Choose(3, "select_wk4");
+    ASSERT_EQ(DestinationModel, kGemWk4Model);
+    std::filesystem::create_directories(Home().File("WK/ROCK.ALL"));
+    std::filesystem::create_directories(Home().File("WK/SWING.ALL"));
+    QStringList listed;
+    QString fieldText;
+    bool otherWindow = false;
+    std::function<void(int)> work = [&](int tries) {
+        QTimer::singleShot(20, [&, tries] {
+            auto* form = dynamic_cast<F_WKFileSelect*>(QApplication::activeModalWidget());
+            if (form == nullptr) {
+                if (tries > 0) work(tries - 1);
+                return;
+            }
+            // Anything that opens over the selector is noted and closed.
+            QTimer::singleShot(50, [&, form] {
+                QWidget* top = QApplication::activeModalWidget();
+                if (top != nullptr && top != form) {
+                    otherWindow = true;
+                    top->close();
+                }
+            });
+            form->WkFolder->setFocus();
+            form->WkFolder->setText(QString::fromStdString(Home().File("WK")));
+            QTest::keyClick(form->WkFolder, Qt::Key_Return);
+            for (int i = 0; i < form->ctlWKBlocks->count(); ++i) listed << form->ctlWKBlocks->item(i)->text();
+            fieldText = form->WkFolder->text();
+            QTest::mouseClick(form->btCancel, Qt::LeftButton);
+        });
+    };
+    work(100);
+    Choose(0, "lod_kn");
+    EXPECT_FALSE(otherWindow) << "Return opened another window over the selector";
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("ROCK.ALL"), QStringLiteral("SWING.ALL")}));
+    EXPECT_EQ(fieldText.toStdString(), Home().File("WK"));
     EXPECT_EQ(EndCalls(), 0);
 }
 

@@ -1,0 +1,301 @@
+// The end of a conversion into a Wersi style, and what the .STE writer and the loader
+// keep of a style: the slot header bytes and levels, the fill loop and the shorter main
+// played to the longer length, .STE records that name only what the style holds, a
+// loaded track's opening sound, and a Pegasus2 style too big for its file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "common/fake_platform.h"
+#include "common/file_io.h"
+#include "convert/convert_state.h"
+#include "frame/frame_state.h"
+#include "frame/model_names.h"
+#include "frame/sound_lists.h"
+#include "makers/wersi/wersi.h"
+#include "model/memory_manager.h"
+#include "model/track_channels.h"
+#include "model/track_ops.h"
+#include "state/program_state.h"
+#include "state/wersi_state.h"
+#include "state/yamaha_state.h"
+#include "support/temp_folder.h"
+
+namespace qv {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::string DataFolder() { return std::string(QV_TEST_SOURCE_DIR) + "/../data"; }
+
+void LoadTemplate(std::uint8_t model) {
+    ResetFrameState();
+    ResetFakePlatform();
+    ResetModelState();
+    ResetConvertState();
+    ResetFileIoState();
+    ResetTrackRoleChannels();
+    ResetYamahaState();
+    ResetSoundListState();
+    ResetWersiModuleState();
+    InitModelNames();
+    ImpTrackStride = 10;
+    AppPath = DataFolder();
+    DestinationModel = model;
+    TemplateLoad = kTrue;
+    ASSERT_TRUE(LoadWersiStyle());
+    TemplateLoad = kFalse;
+}
+
+struct Ev {
+    std::int32_t time;
+    std::uint8_t status;
+    std::uint8_t data1;
+    std::uint8_t data2;
+    std::int32_t length = 0;
+    bool operator==(const Ev&) const = default;
+};
+
+void PutTrack(std::uint8_t part, std::uint8_t group, std::uint8_t track, const std::vector<Ev>& events, std::int16_t bars) {
+    EventList list;
+    std::int32_t n = 0;
+    for (const Ev& x : events) SetEvent(list, n++, x.time, x.status, x.data1, x.data2, 0, static_cast<std::int16_t>(x.length));
+    SetEndMarker(list, n, static_cast<std::uint8_t>(8 * group + track));
+    ASSERT_TRUE(PutStyleTrack(list, n + 1, part, group, track));
+    for (int c = 0; c < 8 * ChordGroups; ++c) {
+        StyleHeaders(part, c).LengthBars = bars;
+        StyleHeaders(part, c).LengthTicks = bars * BarTicks;
+    }
+}
+
+std::vector<Ev> EventsOf(std::uint8_t part, std::uint8_t group, std::uint8_t track) {
+    std::vector<Ev> out;
+    const TrackHeader& h = StyleHeaders(part, 8 * group + track);
+    for (std::int32_t i = 0; i + 1 < h.EventCount; ++i) {
+        const MidiEvent& e = StyleEvents[static_cast<std::size_t>(h.FirstEvent + i)];
+        out.push_back({e.Time, e.Status, e.Data1, e.Data2, NoteLength(e)});
+    }
+    return out;
+}
+
+Bytes Build() {
+    std::string why;
+    const std::int32_t n = BuildWersiImage(why);
+    EXPECT_GT(n, 0) << why;
+    return Bytes(SaveBuffer.begin(), SaveBuffer.begin() + std::max(n, 0));
+}
+
+bool LoadBack(const Bytes& image, std::uint8_t model) {
+    SourceModel = model;
+    return LoadWersiImage(image, "/test/STYLE");
+}
+
+// Pegasus2: fills of 1 and 2 bars and mains of 2 and 4 bars. The shorter of each pair is
+// played again up to the longer length; the file marks where the shorter fill ends, and
+// the style loaded back is the style finished.
+TEST(WersiFinishing, ShorterFillAndMainArePlayedToTheLongerLengthAndSurviveTheFile) {
+    LoadTemplate(kPegasus2Model);
+    PutTrack(0, 0, 3, {{0, 0x90, 60, 100, 96}, {768, 0x90, 62, 100, 96}}, 2);
+    PutTrack(1, 0, 3, {{0, 0x90, 64, 90, 96}}, 4);
+    PutTrack(2, 0, 0, {{0, 0x90, 36, 100, 48}, {384, 0x90, 38, 100, 48}}, 1);
+    PutTrack(3, 0, 0, {{0, 0x90, 40, 100, 48}}, 2);
+    FinishWersiConversion(kPegasus2Model);
+    EXPECT_TRUE(FillLengthsDiffer);
+    EXPECT_EQ(ShortFillPart, 2);
+    EXPECT_EQ(ShortFillTicks, 768) << "the marker stands at the end of the shorter fill";
+    for (int part : {0, 1, 2, 3})
+        for (int column : {0, 3, 8 * 5 + 7}) EXPECT_EQ(StyleHeaders(part, column).LengthBars, part < 2 ? 4 : 2) << part;
+    const std::vector<Ev> fill = {{0, 0x90, 36, 100, 48}, {384, 0x90, 38, 100, 48}, {768, 0x90, 36, 100, 48}, {1152, 0x90, 38, 100, 48}};
+    EXPECT_EQ(EventsOf(2, 0, 0), fill);
+    const std::vector<Ev> main = {{0, 0x90, 60, 100, 96}, {768, 0x90, 62, 100, 96}, {1536, 0x90, 60, 100, 96}, {2304, 0x90, 62, 100, 96}};
+    EXPECT_EQ(EventsOf(0, 0, 3), main);
+
+    const Bytes file = Build();
+    ResetWersiState();
+    ASSERT_TRUE(LoadBack(file, kPegasus2Model));
+    EXPECT_TRUE(FillLengthsDiffer);
+    EXPECT_EQ(ShortFillTicks, 768);
+    EXPECT_EQ(ShortFillPart, 2);
+    EXPECT_EQ(EventsOf(2, 0, 0), fill);
+    EXPECT_EQ(EventsOf(0, 0, 3), main);
+    EXPECT_EQ(StyleHeaders(3, 0).LengthBars, 2);
+    // A file without the marker leaves no fill loop behind from the style before.
+    LoadTemplate(kPegasus2Model);
+    FillLengthsDiffer = true;
+    PutTrack(2, 0, 0, {{0, 0x90, 36, 100, 48}}, 1);
+    ASSERT_TRUE(LoadBack(Build(), kPegasus2Model));
+    EXPECT_FALSE(FillLengthsDiffer);
+}
+
+// The slot bytes of each model and the level of the sounds the keyboard plays too loud or
+// too soft: Pegasus sound 50 gets 60, sound 190 gets 127, only in main A's first chord
+// group; a slot playing strings is switched to sustain.
+TEST(WersiFinishing, SlotHeaderBytesLevelsAndSustainSwitches) {
+    struct Case {
+        std::uint8_t model;
+        long offset;
+        std::uint8_t value;
+    };
+    // Track 3 is slot 0 of the Pegasus files and of the OAS file; track 2 slot 1 and 5.
+    const Case cases[] = {
+        {kPegasus2Model, 72, 3},     {kPegasus2Model, 104, 2},   {kPegasus2Model, 105, 7}, {kPegasus2Model, 137 + 4, 10},
+        {kPegasus2Model, 169 + 4, 93}, {kPegasus2Model, 72 + 4, 16 + 3}, {kPegasus2Model, 32, 1}, {kPegasus2Model, 33, 0},
+        {kPegasusModel, 212, 0x40},  {kPegasusModel, 213, 0},
+        {kOasModel, 2320, 6},        {kOasModel, 2320 + 20, 4},  {kOasModel, 2344, 0},     {kOasModel, 2368 + 28, 0},
+    };
+    for (std::uint8_t model : {kPegasusModel, kPegasus2Model, kOasModel}) {
+        SCOPED_TRACE(int(model));
+        LoadTemplate(model);
+        for (long at : {2344L, 2368L + 28}) ComposerParaTable.At(0, at) = 0x55;
+        ComposerParaTable.At(0, 212) = 0x81;
+        ComposerParaTable.At(0, 33) = 1;
+        PutTrack(0, 0, 3, {{0, 0x90, 60, 100, 96}}, 1);
+        PutTrack(1, 0, 3, {{0, 0x90, 60, 100, 96}}, 1);
+        PutTrack(0, 0, 2, {{0, 0x90, 40, 100, 96}}, 1);
+        // Slot 0 plays strings (a sustained sound), slot 1 a sound played at 127, and
+        // track 4 (slot 2 of the Pegasus files) one played at 60.
+        std::int32_t strings = 154;
+        if (model == kOasModel)
+            for (std::size_t i = 0; i < SoundList.size(); ++i)
+                if (WersiListColumn(SoundList[i], 1) == 48) {
+                    strings = static_cast<std::int32_t>(i);
+                    break;
+                }
+        PutTrack(0, 0, 4, {{0, 0x90, 60, 100, 96}}, 1);
+        for (int part : {0, 1}) {
+            StyleHeaders(part, 3).Sound = strings & 127;
+            StyleHeaders(part, 3).BankSelectMsb = static_cast<std::int16_t>(strings / 128);
+            StyleHeaders(part, 3).Volume = 100;
+            StyleHeaders(part, 4).Sound = 50;
+            StyleHeaders(part, 4).BankSelectMsb = 0;
+            StyleHeaders(part, 4).Volume = 100;
+        }
+        StyleHeaders(0, 2).Sound = 190 - 128;
+        StyleHeaders(0, 2).BankSelectMsb = 1;
+        StyleHeaders(0, 2).Volume = 100;
+        FinishWersiConversion(model);
+        for (const Case& c : cases) {
+            if (c.model != model) continue;
+            EXPECT_EQ(ComposerParaTable.At(0, c.offset), model == kPegasusModel && c.offset == 212 ? 0xC1 : c.value) << c.offset;
+        }
+        EXPECT_EQ(StyleHeaders(0, 3).Volume, 100);
+        EXPECT_EQ(StyleHeaders(0, 4).Volume, model == kOasModel ? 100 : 60);
+        EXPECT_EQ(StyleHeaders(1, 4).Volume, 100) << "only main A's first chord group carries the slot's level";
+        EXPECT_EQ(StyleHeaders(0, 2).Volume, model == kOasModel ? 100 : 127);
+    }
+}
+
+// .STE: a record names a product of sub-parts and chord types. A controller that fill B
+// holds in every chord type and fill A only in chord type 1 must not come back in fill
+// A's other chord types; fill B's program change before its notes stays its sound.
+TEST(WersiSteRecords, MasksNameOnlyWhatEachSubPartHolds) {
+    LoadTemplate(kPegasus2Model);
+    // As a conversion leaves them: the sounds in the headers, fill B's another than fill A's.
+    for (std::uint8_t g = 0; g < 6; ++g) {
+        PutTrack(3, g, 5, {{0, 0xB0, 7, 62}, {0, 0x90, 60, 100, 96}}, 1);
+        PutTrack(2, g, 5, {{0, 0x90, 60, 100, 96}}, 1);
+    }
+    PutTrack(2, 1, 5, {{0, 0xB0, 7, 62}, {0, 0x90, 60, 100, 96}}, 1);
+    for (int part : {0, 2, 3})
+        for (int g = 0; g < 6; ++g) {
+            StyleHeaders(part, 8 * g + 5).Sound = part == 3 ? 27 : 1;
+            StyleHeaders(part, 8 * g + 5).BankSelectMsb = part == 3 ? 1 : 0;
+        }
+    const Bytes file = Build();
+    ASSERT_TRUE(LoadBack(file, kPegasus2Model));
+    const std::vector<Ev> plain = {{0, 0x90, 60, 100, 96}};
+    const std::vector<Ev> loud = {{0, 0xB0, 7, 62}, {0, 0x90, 60, 100, 96}};
+    for (std::uint8_t g = 0; g < 6; ++g) {
+        SCOPED_TRACE(int(g));
+        EXPECT_EQ(EventsOf(2, g, 5), g == 1 ? loud : plain);
+        EXPECT_EQ(EventsOf(3, g, 5), loud);
+        EXPECT_EQ(StyleHeaders(3, 8 * g + 5).Sound, 27);
+        EXPECT_EQ(StyleHeaders(3, 8 * g + 5).BankSelectMsb, 1);
+        EXPECT_EQ(StyleHeaders(2, 8 * g + 5).Sound, 1);
+    }
+}
+
+// A Pegasus2 style too big for the file's 32767 bytes: first the chord types made from
+// the others go, and the user learns what and how many notes; a style that does not fit
+// even with the major chord type alone is refused with the reason, and nothing is written.
+TEST(WersiSteSize, ShortenedSavesTellWhatTheyLeftOutAndRefusalsSayWhy) {
+    struct Case {
+        int groups;        // chord groups with notes of their own
+        int notesPerBar;
+        bool saved;
+        const char* said;
+    };
+    const Case cases[] = {
+        {6, 400, true, "chord types Sus, Dim and 5b7 left out"},
+        {1, 2000, false, "does not fit the file's 32767 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        LoadTemplate(kPegasus2Model);
+        testing::TempFolder folder;
+        for (int g = 0; g < c.groups; ++g) {
+            std::vector<Ev> notes;
+            for (int i = 0; i < c.notesPerBar * 2; ++i)
+                notes.push_back({i * 1536 / (c.notesPerBar * 2), 0x90, static_cast<std::uint8_t>(36 + (i + g) % 60),
+                                 static_cast<std::uint8_t>(40 + g), 20});
+            PutTrack(0, static_cast<std::uint8_t>(g), 3, notes, 2);
+        }
+        StyleSlotNames = {"BIG"};
+        const std::string path = folder.File("BIG.STE");
+        Fake().dialogs.fileAnswers.push_back({true, path, 1});
+        Fake().dialogs.messages.clear();
+        EXPECT_EQ(SaveWersiStyle(), c.saved);
+        ASSERT_FALSE(Fake().dialogs.messages.empty());
+        EXPECT_NE(Fake().dialogs.messages.back().text.find(c.said), std::string::npos) << Fake().dialogs.messages.back().text;
+        EXPECT_EQ(std::filesystem::exists(path), c.saved);
+        if (!c.saved) continue;
+        EXPECT_NE(Fake().dialogs.messages.back().text.find(" of "), std::string::npos) << "how many notes are left out";
+        const std::int32_t size = LoadFileToMemory(path);
+        ASSERT_GT(size, 0);
+        EXPECT_LE(size, 32767);
+        ASSERT_TRUE(LoadBack(Bytes(FileBuffer.begin(), FileBuffer.begin() + size), kPegasus2Model));
+        for (std::uint8_t g : {1, 4}) EXPECT_FALSE(EventsOf(0, g, 3).empty()) << int(g);
+        for (std::uint8_t g : {2, 3, 5}) EXPECT_TRUE(EventsOf(0, g, 3).empty()) << int(g);
+    }
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// What the file keeps once per slot (main A's level and pan) comes back for the other parts
+// from controllers at their tracks' start; later program changes keep their own banks.
+TEST(WersiTrackSettings, PartLevelsAndLaterSoundsComeBack) {
+    for (std::uint8_t model : {kPegasusModel, kPegasus2Model, kOasModel}) {
+        SCOPED_TRACE(int(model));
+        LoadTemplate(model);
+        PutTrack(0, 0, 3, {{0, 0x90, 60, 96, 96}}, 1);
+        PutTrack(1, 0, 3, {{0, 0x90, 62, 96, 96}, {384, 0xC0, 5, 2}, {384, 0x90, 64, 96, 96}, {576, 0xC0, 6, 0}}, 1);
+        for (int part : {0, 1}) {
+            StyleHeaders(part, 3).Sound = 1;
+            StyleHeaders(part, 3).BankSelectMsb = 0;
+            StyleHeaders(part, 3).Volume = part == 0 ? 100 : 50;
+            StyleHeaders(part, 3).Pan = part == 0 ? 64 : 20;
+            StyleHeaders(part, 3).Expression = part == 0 ? -1 : 90;
+        }
+        ASSERT_TRUE(LoadBack(Build(), model));
+        EXPECT_EQ(StyleHeaders(0, 3).Volume, 100);
+        std::vector<Ev> start;
+        std::vector<Ev> programs;
+        for (const Ev& e : EventsOf(1, 0, 3)) {
+            if (e.time == 0 && e.status == 0xB0) start.push_back(e);
+            if (e.status == 0xC0) programs.push_back({e.time, e.status, e.data1, e.data2});
+        }
+        const std::vector<Ev> settings = {{0, 0xB0, 7, 50}, {0, 0xB0, 10, 20}, {0, 0xB0, 11, 90}};
+        EXPECT_EQ(start, settings);
+        // The Open Art System file holds no program changes.
+        const std::vector<Ev> later = {{384, 0xC0, 5, 2}, {576, 0xC0, 6, 0}};
+        EXPECT_EQ(programs, model == kOasModel ? std::vector<Ev>{} : later);
+    }
+}
+
+}  // namespace
+}  // namespace qv
