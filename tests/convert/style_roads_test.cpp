@@ -272,6 +272,17 @@ const std::vector<Normalisation>& Normalisations() {
                  std::sort(track.items.begin(), track.items.end());
              }
          }},
+        {MakerId::Roland, {}, "Roland seventh of intros and endings (option inend7thmajor)",
+         "with the option on, the save gives the intros and endings the major chord's tracks for the seventh chord",
+         [](StyleView& view) {
+             if (InEnd7thMajor == 0) return;
+             for (const int part : {0, 1, 10, 11})
+                 for (int t = 0; t < 8; ++t) {
+                     const auto major = view.tracks.find({part, t});
+                     if (major == view.tracks.end()) view.tracks.erase({part, 16 + t});
+                     else view.tracks[{part, 16 + t}] = major->second;
+                 }
+         }},
         {MakerId::Roland, {}, "Roland note pieces",
          "a duration of 255 marks a note that goes on in a next piece: a note of a whole number of 255-tick pieces "
          "is one Roland tick shorter",
