@@ -245,6 +245,63 @@ void KnPanBySlot(StyleView& view, int second, int third) {
 const std::vector<Normalisation>& Normalisations() {
     static const std::vector<Normalisation> rows = {
         // (each maker's rows follow here, one block per maker)
+        // Roland: a Roland file counts 120 ticks to the quarter note (the style 192); RolandTicks
+        // and RolandStyleTicks convert, rounded half to even.
+        {MakerId::Roland, {}, "Roland tick grid",
+         "a Roland file times events in 120 ticks to the quarter: times and note lengths land on that grid",
+         [](StyleView& view) {
+             const auto RolandTicks = [](std::int32_t ticks) {
+                 const std::int32_t q = 5 * ticks / 8, r = 5 * ticks % 8;
+                 return r > 4 || (r == 4 && q % 2 == 1) ? q + 1 : q;
+             };
+             const auto RolandStyleTicks = [](std::int32_t ticks) { return 8 * ticks / 5 + (8 * ticks % 5 >= 3 ? 1 : 0); };
+             for (auto& [key, track] : view.tracks) {
+                 for (Item& item : track.items) {
+                     std::get<0>(item) = RolandStyleTicks(RolandTicks(std::get<0>(item)));
+                     if (std::get<1>(item) == kNote) std::get<4>(item) = RolandStyleTicks(RolandTicks(std::get<4>(item)));
+                 }
+                 std::sort(track.items.begin(), track.items.end());
+             }
+         }},
+        {MakerId::Roland, {}, "Roland drum notes",
+         "the drum track (track 0 of a chord group) writes every note one Roland tick long",
+         [](StyleView& view) {
+             for (auto& [key, track] : view.tracks) {
+                 if (key.second % 8 != 0) continue;
+                 for (Item& item : track.items)
+                     if (std::get<1>(item) == kNote) std::get<4>(item) = 2;
+                 std::sort(track.items.begin(), track.items.end());
+             }
+         }},
+        {MakerId::Roland, {}, "Roland seventh of intros and endings (option inend7thmajor)",
+         "with the option on, the save gives the intros and endings the major chord's tracks for the seventh chord",
+         [](StyleView& view) {
+             if (InEnd7thMajor == 0) return;
+             for (const int part : {0, 1, 10, 11})
+                 for (int t = 0; t < 8; ++t) {
+                     const auto major = view.tracks.find({part, t});
+                     if (major == view.tracks.end()) view.tracks.erase({part, 16 + t});
+                     else view.tracks[{part, 16 + t}] = major->second;
+                 }
+         }},
+        {MakerId::Roland, {}, "Roland note pieces",
+         "a duration of 255 marks a note that goes on in a next piece: a note of a whole number of 255-tick pieces "
+         "is one Roland tick shorter",
+         [](StyleView& view) {
+             const auto RolandTicks = [](std::int32_t ticks) {
+                 const std::int32_t q = 5 * ticks / 8, r = 5 * ticks % 8;
+                 return r > 4 || (r == 4 && q % 2 == 1) ? q + 1 : q;
+             };
+             const auto RolandStyleTicks = [](std::int32_t ticks) { return 8 * ticks / 5 + (8 * ticks % 5 >= 3 ? 1 : 0); };
+             for (auto& [key, track] : view.tracks) {
+                 for (Item& item : track.items) {
+                     if (std::get<1>(item) != kNote || key.second % 8 == 0) continue;
+                     const std::int32_t d = RolandTicks(std::get<4>(item));
+                     if (d >= 255 && d % 255 == 0) std::get<4>(item) = RolandStyleTicks(d - 1);
+                 }
+                 std::sort(track.items.begin(), track.items.end());
+             }
+         }},
         // ---- GEM WK2/3, WK4, WK6/8 and Genesys
         {MakerId::Gem, {}, "name in the file's field",
          "a WK2/3 file holds 8 characters of the name, a bank 15, ended by a zero byte; the load reads them into "
