@@ -1190,6 +1190,15 @@ void F_StyleConverter::ConvertClick() {
         ShowMessage(48, MessageTexts[150], 1, 0);
         return;
     }
+    // A file of the destination's own maker that its loader took straight into the style
+    // memory (a KN composer of another KN model, converted by the KN loader) is the style
+    // already: the import buffer holds nothing, and a conversion would overwrite the loaded
+    // parts with its empty parts.
+    if (ChooseLoadEntry(SourceModel, DestinationModel, SourceHas4Variations, DestHas4Variations, KorgDeviceName).entry ==
+        LoadEntry::Native) {
+        LogError("Convert: the source was loaded into the style memory; nothing to convert");
+        return;
+    }
     StyleName = PreviousStyleName;
     std::uint8_t s = SourceModel;
     std::uint8_t d = DestinationModel;
