@@ -387,10 +387,19 @@ inline std::string LogSince(std::uintmax_t from) {
 // The regrouping found no room for a track of the source part's major chord group and
 // dropped it, and said so in the log: its notes are gone on purpose.
 inline bool TrackDroppedForRoom(std::uint8_t sourcePart, int group) {
-    const std::string line = "RegroupTmpPartTracks: part " + std::to_string(sourcePart) + ", chord group " +
-                             std::to_string(group) + ": the track";
-    const std::size_t at = ConversionLog.find(line);
-    return at != std::string::npos && ConversionLog.find("is dropped", at) != std::string::npos;
+    const std::string head = "RegroupTmpPartTracks: part " + std::to_string(sourcePart) + ", chord group " +
+                             std::to_string(group);
+    // A whole track ("...: the track from position ...") or a track's last segment
+    // ("..., track T: the last segment ...").
+    for (std::size_t at = ConversionLog.find(head); at != std::string::npos; at = ConversionLog.find(head, at + 1)) {
+        const std::size_t end = ConversionLog.find('\n', at);
+        const std::string line = ConversionLog.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        const std::string rest = line.substr(head.size());
+        if ((rest.rfind(": the track", 0) == 0 || rest.rfind(", track ", 0) == 0) &&
+            line.find("dropped") != std::string::npos)
+            return true;
+    }
+    return false;
 }
 
 // Checks the style buffer against the import buffer after a conversion: every
