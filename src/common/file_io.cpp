@@ -12,9 +12,12 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <limits>
 
+#include "common/app_paths.h"
 #include "common/message_box.h"
+#include "common/paths.h"
 #include "common/platform.h"
 #include "state/program_state.h"
 #include "state/korg_state.h"
@@ -217,6 +220,82 @@ std::string GetFileFilter(std::string& pattern, const std::string& side) {
     return {};
 }
 
+namespace {
+
+// The dialog's answer as the path the save or load takes.
+std::string AnswerOfFileDialog(FileDialogRequest& request, bool tyrosSff) {
+    const FileDialogAnswer answer = Host().dialogs->ShowFileDialog(request);
+    std::string result;
+    if (answer.accepted) {
+        result = answer.path;
+        if (request.save && DestinationModel == kKorgPa80 && Contains(request.filter, "*.SET") &&
+            answer.filterIndex == 2) {
+            // The other form's filter left chosen: the save takes that form, the name its ending.
+            SaveSet = SaveSet != 0 ? kFalse : kTrue;
+            const std::string ending = SaveSet != 0 ? ".SET" : ".STY";
+            const std::string other = SaveSet != 0 ? ".STY" : ".SET";
+            if (result.size() >= 4 && UpperAscii(result.substr(result.size() - 4)) == other)
+                result = result.substr(0, result.size() - 4) + ending;
+        }
+        if (request.save && tyrosSff && result.size() >= 3 && answer.filterIndex < 2) {
+            const std::string tail = LowerAscii(result.substr(result.size() - 3));
+            if (tail == "sty" || tail == "sst" || tail == "bcs" || tail == "prs")
+                result = result.substr(0, result.size() - 3) + SffFileKind;
+        }
+    }
+    return result;
+}
+
+// The question before a save replaces a file.
+std::string ReplaceQuestion(const std::string& path) {
+    const std::size_t cut = path.rfind('/');
+    const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+    return "The file '" + name + "' exists already.|Replace it?";
+}
+
+bool IsInside(const std::string& folder, const std::string& root) {
+    if (folder.empty() || root.empty()) return false;
+    std::error_code ec;
+    const std::filesystem::path f = std::filesystem::weakly_canonical(folder, ec);
+    const std::filesystem::path r = std::filesystem::weakly_canonical(root, ec);
+    const std::string fs = f.generic_string(), rs = r.generic_string();
+    return fs == rs || (fs.size() > rs.size() && fs.compare(0, rs.size(), rs) == 0 && fs[rs.size()] == '/');
+}
+
+}  // namespace
+
+namespace {
+
+// A folder of the user's: one that exists and lies outside the program folder.
+bool IsUserFolder(const std::string& folder) {
+    std::error_code ec;
+    return !folder.empty() && std::filesystem::is_directory(folder, ec) && !IsInside(folder, AppPath);
+}
+
+}  // namespace
+
+std::string SaveFolderProposal(const std::string& initialFolder) {
+    // Callers with nothing remembered pass the program folder: any other is the user's.
+    if (!IsInside(initialFolder, AppPath)) return initialFolder;
+    // A style loaded as it is (not converted) goes back beside the file it came from.
+    const std::size_t cut = LastLoadedFile.rfind('/');
+    if (SourceModel == DestinationModel && cut != std::string::npos && IsUserFolder(LastLoadedFile.substr(0, cut)))
+        return LastLoadedFile.substr(0, cut);
+    // Else, a converted style, the user's own folder for the destination model; never the
+    // program folder, nor the folder of the source just loaded.
+    const std::string own = UserSaveFolder(DestinationModel);
+    return own.empty() ? initialFolder : own;
+}
+
+std::string LoadFolderProposal(const std::string& initialFolder) {
+    if (!IsInside(initialFolder, AppPath)) return initialFolder;
+    // Nothing remembered: the user's own files, not the program's data folder.
+    const std::string own = UserFilesFolder();
+    if (IsUserFolder(own)) return own;
+    const char* home = std::getenv("HOME");
+    return home != nullptr && IsUserFolder(home) ? std::string(home) : initialFolder;
+}
+
 std::string SelectFile(std::string& initialPath, std::string& pattern, std::string& title, bool longNames) {
     static const char* const kAllFiles = "All Files *.*|*.*";
     if (title.empty()) title = "File Select";
@@ -271,30 +350,30 @@ std::string SelectFile(std::string& initialPath, std::string& pattern, std::stri
             request.filter = kAllFiles;
         }
         request.flags |= OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
+        request.initialFolder = LoadFolderProposal(request.initialFolder);
     }
 
-    const FileDialogAnswer answer = Host().dialogs->ShowFileDialog(request);
-    std::string result;
-    if (answer.accepted) {
-        result = answer.path;
-        if (request.save && DestinationModel == kKorgPa80 && Contains(request.filter, "*.SET") &&
-            answer.filterIndex == 2) {
-            // The other form's filter left chosen: the save takes that form, the name its ending.
-            SaveSet = SaveSet != 0 ? kFalse : kTrue;
-            const std::string ending = SaveSet != 0 ? ".SET" : ".STY";
-            const std::string other = SaveSet != 0 ? ".STY" : ".SET";
-            if (result.size() >= 4 && UpperAscii(result.substr(result.size() - 4)) == other)
-                result = result.substr(0, result.size() - 4) + ending;
-        }
-        if (request.save && tyrosSff && result.size() >= 3 && answer.filterIndex < 2) {
-            const std::string tail = LowerAscii(result.substr(result.size() - 3));
-            if (tail == "sty" || tail == "sst" || tail == "bcs" || tail == "prs")
-                result = result.substr(0, result.size() - 3) + SffFileKind;
-        }
+    // A save that would replace a file asks in the program's own box, whatever dialog chose
+    // the name; the dialog itself does not ask as well. No goes back to the dialog.
+    const bool askBeforeReplacing = request.save && (request.flags & OFN_OVERWRITEPROMPT) != 0;
+    if (request.save) {
+        request.initialFolder = SaveFolderProposal(request.initialFolder);
+        request.makeInitialFolder = request.initialFolder == UserSaveFolder(DestinationModel);
     }
-    Host().feedback->RepaintBackground();
-    return result;
+    std::error_code ec;
+    for (;;) {
+        std::string result = AnswerOfFileDialog(request, tyrosSff);
+        if (result.empty() || !askBeforeReplacing || !std::filesystem::is_regular_file(result, ec) ||
+            ShowMessage(48, ReplaceQuestion(result), 1, 4) == 6) {
+            Host().feedback->RepaintBackground();
+            return result;
+        }
+        const std::size_t cut = result.rfind('/');
+        request.initialFolder = cut == std::string::npos ? request.initialFolder : result.substr(0, cut);
+        request.fileName = cut == std::string::npos ? result : result.substr(cut + 1);
+    }
 }
+
 
 std::int32_t GetDiskFree(const std::string& root) {
     const std::int64_t free = Host().files->FreeBytes(root);

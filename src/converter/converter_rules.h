@@ -101,6 +101,12 @@ struct LoadChoice {
     bool setI40UserBank = false;
     bool copyTimeSignature = false;   // SourceTimeSignature := DestinationTimeSignature afterwards
 };
+// The source's main parts that hold notes but that no destination part takes from, when
+// the destination has fewer main variations than the source: a conversion folds these away.
+std::vector<std::uint8_t> MainsLeftOut(const std::function<bool(std::uint8_t part)>& partHasData);
+// The question before such a conversion: which main variations of the source are left out.
+std::string MainsLeftOutQuestion(const std::vector<std::string>& partNames, int destinationMains);
+
 LoadChoice ChooseLoadEntry(std::uint8_t s, std::uint8_t d, bool sourceHas4, bool destHas4,
                            const std::string& korgDeviceName);
 
