@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/error_log.h"
+#include "common/message_box.h"
 #include "common/platform.h"
 #include "common/status_line.h"
 #include "convert/convert_state.h"
@@ -74,9 +75,16 @@ private:
     void DestinationSide();
     void DestinationPart(std::uint8_t p);
     void Fail(const std::string& why) {
+        if (ok_) firstFailure_ = why;
         ok_ = false;
         LogError("ConvertStyle: " + why);
     }
+
+public:
+    const std::string& FirstFailure() const { return firstFailure_; }
+
+private:
+    std::string firstFailure_;
 
     std::uint8_t source_;
     std::uint8_t dest_;
@@ -255,6 +263,12 @@ bool ConvertStyle(std::uint8_t& sourceModel, std::uint8_t& destinationModel) {
     RunningGuard guard;
     Conversion conversion(sourceModel, destinationModel);
     const bool ok = conversion.Run();
+    // A conversion that could not be done whole says so; the error log keeps every step
+    // that failed.
+    if (!ok) {
+        ShowMessage(48, MessageTexts[202] + "|" + conversion.FirstFailure() + "|" + MessageTexts[203] + "|" +
+                            ErrorLogPath());
+    }
     if (sourceModel == kSongToStyleModel || sourceModel == kMidiFileModel) sourceModel = destinationModel;
     SetMousePointer(0);
     return ok;

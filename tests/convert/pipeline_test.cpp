@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/error_log.h"
 #include "common/fake_platform.h"
 #include "convert/convert_state.h"
 #include "convert/maker_module.h"
@@ -213,6 +214,7 @@ TEST_F(Pipeline, ConvertsEveryPartThroughTheWorkBufferIntoTheStyle) {
     EXPECT_EQ(StyleConverterWindow.mLastPlayIndex, -1);
     EXPECT_EQ(steps_, (std::vector<std::string>{"finish 16 from 6", "sort 16 flag -1", "map From Conversion"}));
     EXPECT_EQ(Fake().feedback.beeps, 1);
+    EXPECT_TRUE(Fake().dialogs.messages.empty()) << "a conversion that worked shows no message";
     ASSERT_FALSE(Fake().feedback.pointerHistory.empty());
     EXPECT_EQ(Fake().feedback.pointerHistory.front(), 11);
     EXPECT_EQ(Fake().feedback.pointer, 0);
@@ -293,6 +295,10 @@ TEST_F(Pipeline, ReportsAMissingConverterButConvertsWhatItCan) {
     EXPECT_FALSE(ConvertStyle(source, destination));
     EXPECT_NE(testing::ErrorLogText().find("ConvertStyle: no destination track converter for model 16"),
               std::string::npos);
+    // The user is told, with the first step that failed and where the log is.
+    ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
+    EXPECT_NE(Fake().dialogs.messages[0].text.find("no destination track converter for model 16"), std::string::npos);
+    EXPECT_NE(Fake().dialogs.messages[0].text.find(ErrorLogPath()), std::string::npos);
     // The parts still arrive, in GS numbering.
     EXPECT_EQ(KeysOf(StyleData, 0, 1), (std::vector<int>{40, 43}));
     EXPECT_EQ(StyleHeaders(0, 1).Sound, 33);

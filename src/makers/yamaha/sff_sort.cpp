@@ -203,9 +203,25 @@ void EmptyScratchSlots() {
     }
 }
 
+// The scratch slots lie in the last part and in the part after it. A channel-rule table laid
+// out for fewer parts (reading a Yamaha style as a conversion source lays it out for the
+// source's fifteen) gets the rows and slots the scratch slots need, as fresh records.
+void EnsureScratchRows() {
+    const std::size_t rows = static_cast<std::size_t>(ScratchPart(15)) + 1;
+    if (CasmTable.size() < rows) CasmTable.resize(rows);
+    for (std::size_t p = static_cast<std::size_t>(std::max(ScratchPart(0), 0)); p < rows; ++p) {
+        std::vector<CasmRecord>& row = CasmTable[p];
+        const std::size_t had = row.size();
+        if (had >= 24) continue;
+        row.resize(24);
+        for (std::size_t t = had; t < row.size(); ++t) InitCasmRecord(row[t], static_cast<std::uint8_t>(t));
+    }
+}
+
 }  // namespace
 
 void CopySffPartToScratch(std::uint8_t part) {
+    EnsureScratchRows();
     for (int t = 0; t < 16; ++t) {
         const int sp = ScratchPart(t);
         const int st = ScratchTrack(t);
@@ -636,6 +652,7 @@ void AlignSffPartLayouts(std::int16_t silent) {
 void SortYamahaTracks(std::int16_t silent) {
     if (silent == 0 && ShowMessage(2, MessageTexts[157], 1, 4, std::string(), true) != 6) return;
     SetMousePointer(11);
+    EnsureScratchRows();
     if (silent != 0)
         for (int p = 0; p < DestinationPartCount; ++p)
             if (HasRow(p)) ClassifyPart(p);

@@ -356,3 +356,44 @@ TEST_F(SffSortTest, AUniformLayoutWithoutSubRhythmKeepsTrackNineBlank) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+// Reading a Yamaha style as a conversion source lays out the channel rules for the source's
+// fifteen parts; a four-main destination of fifteen parts then sorts through scratch slots
+// in the part after its last. The sort finds the rows it needs, and keeps every track.
+TEST_F(SffSortTest, AFourMainStyleSortsAfterAYamahaSourceWasRead) {
+    for (const bool silent : {true, false}) {
+        SCOPED_TRACE(silent ? "after a conversion" : "from the menu");
+        SetUp();
+        ShapeEmptySffStyle(true);
+        ASSERT_EQ(DestinationPartCount, 15);
+        DimCasmTable(14, 24);   // what the source import leaves
+        int tag = 20;
+        std::map<int, std::vector<int>> tags;
+        // Main parts whose channel blocks find no common layout: the parts are packed.
+        const std::map<int, std::vector<int>> layouts = {
+            {0, {9, 8, 10, 10, 10, 10, 11, 11, 11, 11, 12, 12, 12, 13, 13, 13}},
+            {1, {9, 8, 14, 14, 14}},
+            {14, {9, 8, 10, 11, 12, 13, 14, 15}}};
+        for (const auto& [part, channels] : layouts) {
+            for (std::size_t i = 0; i < channels.size(); ++i) {
+                Tagged(part, static_cast<int>(i), channels[i], tag);
+                tags[part].push_back(tag++);
+            }
+        }
+        if (!silent) Fake().dialogs.messageAnswers.push_back({0});
+        SortYamahaTracks(silent ? -1 : 0);
+        for (const auto& [part, expected] : tags) {
+            std::vector<int> found;
+            for (int t = 0; t < 24; ++t)
+                if (sfftest::HasData(part, t)) found.push_back(Tag(part, t));
+            std::sort(found.begin(), found.end());
+            EXPECT_EQ(found, expected) << "part " << part;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qv
