@@ -432,7 +432,8 @@ LoadChoice ChooseLoadEntry(std::uint8_t s, std::uint8_t d, bool /*sourceHas4*/, 
     return c;
 }
 
-std::vector<std::uint8_t> MainsLeftOut(const std::function<bool(std::uint8_t part)>& partHasData) {
+std::vector<std::uint8_t> MainsLeftOut(const std::function<bool(std::uint8_t part)>& partHasData,
+                                       const std::function<bool(std::uint8_t a, std::uint8_t b)>& samePart) {
     std::vector<std::uint8_t> left;
     const std::size_t sourceMains = SourcePartRoleCounts[0];
     if (sourceMains == 0 || sourceMains >= SourceMainParts.size() || PartRoleCounts[0] >= sourceMains) return left;
@@ -441,7 +442,10 @@ std::vector<std::uint8_t> MainsLeftOut(const std::function<bool(std::uint8_t par
         const std::uint8_t part = SourceMainParts[k];
         if (part >= SourcePartCount || !partHasData(part)) continue;
         bool taken = false;
-        for (int p = 0; p < parts && !taken; ++p) taken = PartAssignment[static_cast<std::size_t>(p)] == part;
+        for (int p = 0; p < parts && !taken; ++p) {
+            const std::uint8_t from = PartAssignment[static_cast<std::size_t>(p)];
+            taken = from == part || (samePart && from < SourcePartCount && samePart(part, from));
+        }
         if (!taken) left.push_back(part);
     }
     return left;

@@ -402,6 +402,12 @@ TEST_F(ConverterRulesTest, MainsLeftOutAreTheSourceMainsWithNotesNoDestinationPa
         });
         EXPECT_EQ(left, c.left) << "mains " << c.destinationMains;
     }
+    // A main holding the music of a part that is taken (Main D a copy of Main B) loses nothing.
+    PartRoleCounts[0] = 2;
+    PartAssignment.fill(99);
+    for (std::uint8_t p = 0; p < 8; ++p) PartAssignment[p] = std::array<std::uint8_t, 8>{0, 1, 4, 5, 7, 8, 12, 13}[p];
+    EXPECT_EQ(MainsLeftOut([](std::uint8_t) { return true; }, [](std::uint8_t a, std::uint8_t b) { return a == 3 && b == 1; }),
+              std::vector<std::uint8_t>{2});
     const std::string question = MainsLeftOutQuestion({"Main C", "Main D"}, 2);
     EXPECT_NE(question.find("2 main variations"), std::string::npos) << question;
     EXPECT_NE(question.find("Main C and Main D are not converted"), std::string::npos) << question;

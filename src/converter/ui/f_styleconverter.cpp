@@ -931,7 +931,13 @@ void F_StyleConverter::SourceFormatClick(int index) {
             menu.addAction(QStringLiteral("Style Data Format"))->setEnabled(false);
             menu.addSeparator();
             for (const FormatChoice& c : choices) {
-                if (!c.visible) continue;
+                if (!c.visible) {
+                    // The destination's own model is not a source here: the entry says where
+                    // its files are loaded instead.
+                    if (c.code >= 0 && c.code % 100 == DestinationModel)
+                        menu.addAction(FromWindows1252(c.caption + DestinationOwnEntrySuffix()))->setEnabled(false);
+                    continue;
+                }
                 QAction* action = menu.addAction(FromWindows1252(c.caption));
                 action->setData(c.code);
                 action->setCheckable(true);
@@ -1203,7 +1209,12 @@ void F_StyleConverter::ConvertClick() {
     // hears which before it happens.
     if (const std::vector<std::uint8_t> left = SameCompany(SourceModel, DestinationModel)
                                                    ? std::vector<std::uint8_t>()
-                                                   : MainsLeftOut([](std::uint8_t part) { return ImpPartHasData(part); });
+                                                   : MainsLeftOut([](std::uint8_t part) { return ImpPartHasData(part); },
+                                                                  [](std::uint8_t a, std::uint8_t b) {
+                                                                      for (int slot = 0; slot <= ImpHeaders.LastSlot(); ++slot)
+                                                                          if (!TracksAreEqual(ImpData, a, slot, b, slot)) return false;
+                                                                      return true;
+                                                                  });
         !left.empty()) {
         std::vector<std::string> names;
         for (std::uint8_t part : left) names.push_back(GetPartName(SourceModel, part));

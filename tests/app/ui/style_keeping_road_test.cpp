@@ -1,7 +1,8 @@
 // Roads on which a style could lose parts or a file be replaced, taken as a user takes them
 // in the assembled program: a four-main Yamaha style through the converter into the
 // four-main Yamaha destination, saved and read back; a four-main style converted into a
-// destination with two mains; a save onto a file that exists.
+// destination with two mains; a save onto a file that exists; and where the screen says
+// where the destination's own files are loaded.
 #include "support/ui/assembled_program.h"
 
 #include <QApplication>
@@ -194,9 +195,20 @@ TEST_F(StyleKeepingRoad, ConvertingFourMainsIntoTwoSaysSoFirst) {
     Fake().dialogs.messageAnswers.push_back(MessageBoxAnswer{1, false});   // Cancel
     ClickAsUser(converter.btConvert);
     ASSERT_EQ(Fake().dialogs.messages.size(), 1u) << MessageTextsShown();
+    // Each of the four mains is either taken by a destination part or named.
     const std::string question = Fake().dialogs.messages[0].text;
-    EXPECT_NE(question.find("Main C"), std::string::npos) << question;
-    EXPECT_NE(question.find("Main D"), std::string::npos) << question;
+    EXPECT_NE(question.find("2 main variations"), std::string::npos) << question;
+    int named = 0;
+    for (std::uint8_t k = 1; k <= 4; ++k) {
+        const std::uint8_t part = SourceMainParts[k];
+        const std::string name = TrimBlanks(GetPartName(SourceModel, part));
+        const bool taken = std::find(PartAssignment.begin(), PartAssignment.begin() + DestinationPartCount, part) !=
+                           PartAssignment.begin() + DestinationPartCount;
+        const bool inQuestion = question.find(name) != std::string::npos;
+        EXPECT_NE(taken, inQuestion) << name << ": " << question;
+        named += inQuestion;
+    }
+    EXPECT_EQ(named, 2) << question;
     EXPECT_EQ(StyleName, before) << "Cancel converted";
     EXPECT_EQ(StylePartHasData(0), mainABefore);
 
@@ -204,7 +216,7 @@ TEST_F(StyleKeepingRoad, ConvertingFourMainsIntoTwoSaysSoFirst) {
     Fake().dialogs.messageAnswers.push_back(MessageBoxAnswer{0, false});   // OK
     ClickAsUser(converter.btConvert);
     ASSERT_GE(Fake().dialogs.messages.size(), 1u);
-    EXPECT_NE(Fake().dialogs.messages[0].text.find("Main C"), std::string::npos);
+    EXPECT_EQ(Fake().dialogs.messages[0].text, question);
     EXPECT_TRUE(StylePartHasData(0)) << "OK converted nothing";
 }
 
@@ -253,6 +265,44 @@ TEST_F(StyleKeepingRoad, ASaveNeverReplacesAFileUnasked) {
     ClickAsUser(converter.btSave);
     EXPECT_NE(MessageTextsShown().find("'ROAD.STY' exists already"), std::string::npos) << MessageTextsShown();
     EXPECT_TRUE(std::filesystem::exists(wersiFile));
+}
+
+// With the converter open, the destination's own files are loaded elsewhere, and the screen
+// says so: the Kawai button lists the destination's own Kawai model greyed out with where to
+// load it, and the greyed-out File > Load says why it is greyed out.
+TEST_F(StyleKeepingRoad, TheConverterSaysWhereTheDestinationsOwnFilesAreLoaded) {
+    Start();
+    Choose(3, ConfigKeyOf(37));
+    ASSERT_EQ(DestinationModel, 37);
+    F_StyleConverter& converter = OpenConverter();
+    QStringList offered, greyed;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr) return;
+        for (QAction* action : menu->actions()) {
+            if (!action->isVisible() || action->isSeparator()) continue;
+            if (action->isEnabled() && action->data().isValid() && action->data().toInt() >= 0) offered << action->text();
+            else if (!action->isEnabled() && action->text().contains(QStringLiteral("File > Load"))) greyed << action->text();
+        }
+        QTest::keyClick(menu, Qt::Key_Escape);
+    });
+    ClickAsUser(converter.btSourceFormat[7]);
+    const std::string own = ModelNames[37].substr(ModelNames[37].find(' ') + 1);
+    const std::string other = ModelNames[38].substr(ModelNames[38].find(' ') + 1);
+    ASSERT_EQ(offered.size(), 1) << offered.join(u'|').toStdString();
+    EXPECT_EQ(offered.front().toStdString(), other);
+    ASSERT_EQ(greyed.size(), 1) << greyed.join(u'|').toStdString();
+    EXPECT_TRUE(greyed.front().startsWith(QString::fromStdString(own))) << greyed.front().toStdString();
+
+    QAction* load = MenuItem(0, "lod_kn");
+    ASSERT_NE(load, nullptr);
+    EXPECT_FALSE(load->isEnabled());
+    EXPECT_TRUE(load->toolTip().contains(QStringLiteral("Exit"))) << load->toolTip().toStdString();
+    ClickAsUser(converter.btExit);
+    Settle();
+    load = MenuItem(0, "lod_kn");
+    ASSERT_NE(load, nullptr);
+    EXPECT_TRUE(load->isEnabled());
 }
 
 }  // namespace
