@@ -157,7 +157,9 @@ std::string GetFileFilter(std::string& pattern, const std::string& side) {
     const bool tyros = SffDeviceModel == "TYROS";
 
     if (p == ".CMP") {
-        std::string filter = "KN Series Composer File - .CMP|*.CMP";
+        // A loaded set is read through its composer file: the load names it among the set's files.
+        std::string filter = load ? "KN Series Composer File (of a set: the .CMP, not the .TM) - .CMP|*.CMP"
+                                  : "KN Series Composer File - .CMP|*.CMP";
         if (load) filter += std::string("|KN Series Sequencer File - ") + (DestinationModel < 5 ? ".SEQ|*.SEQ" : ".SQT|*.SQT");
         return filter;
     }
@@ -172,7 +174,9 @@ std::string GetFileFilter(std::string& pattern, const std::string& side) {
         switch (model) {
         case 11: return "Korg Style (i1-i5, ix300) - .STY|*.STY";
         case 12:
-            if (KorgI30UserBank != 0) return "Korg i30 User Style Bank - .STY|*.STY";
+            if (KorgI30UserBank != 0)
+                return load ? "Korg i30 User Style Bank (the .STY inside its NAME.SET folder) - .STY|*.STY"
+                            : "Korg i30 User Style Bank - .STY|*.STY";
             if (KorgI40UserBank != 0) return "Korg i40/i50 User Style Bank - .STY|*.STY";
             return "Korg Style (i30, i40, i50) - .STY|*.STY";
         case 13:
@@ -183,7 +187,8 @@ std::string GetFileFilter(std::string& pattern, const std::string& side) {
                 const std::string bank = "Korg Style (PA80 / PA60) - .STY|*.STY";
                 return SaveSet != 0 ? set + "|" + bank : bank + "|" + set;
             }
-            return "Korg Style (PA80 / PA60) - .STY|*.STY|Korg PA80/ PA60 User Programs - .PCG|*.PCG";
+            return "Korg Style (PA80 / PA60; of a set: SET/STYLE/USER01.STY) - .STY|*.STY"
+                   "|Korg PA80/ PA60 User Programs - .PCG|*.PCG";
         case 20:
             return std::string("Wersi Style (Pegasus, Perf., PhonX) - .STY|*.STY") +
                    (load ? "|Dump File (Pegasus, Perf., PhonX) - .DMP|*.DMP" : "");

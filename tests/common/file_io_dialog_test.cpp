@@ -55,8 +55,9 @@ TEST_F(FileDialogTest, FilterTable) {
     };
     const Case cases[] = {
         {".CMP", "Save", 5, "", 0, "KN Series Composer File - .CMP|*.CMP", ".CMP"},
-        {".cmp", "Load", 5, "", 0, "KN Series Composer File - .CMP|*.CMP|KN Series Sequencer File - .SQT|*.SQT", ".cmp"},
-        {".CMP", "Load", 3, "", 0, "KN Series Composer File - .CMP|*.CMP|KN Series Sequencer File - .SEQ|*.SEQ", ".CMP"},
+        // A load says which file of a set or bank to open.
+        {".cmp", "Load", 5, "", 0, "KN Series Composer File (of a set: the .CMP, not the .TM) - .CMP|*.CMP|KN Series Sequencer File - .SQT|*.SQT", ".cmp"},
+        {".CMP", "Load", 3, "", 0, "KN Series Composer File (of a set: the .CMP, not the .TM) - .CMP|*.CMP|KN Series Sequencer File - .SEQ|*.SEQ", ".CMP"},
         {".RMP", "Save", 20, "", 0, "Quintaverde 2000 Reference Map - .RMP|*.RMP", ".RMP"},
         {".STH", "Load", 9, "", 0, "Roland G-1000 Style MSE-Format - .STH|*.STH|Roland G-1000 Style MSD-Format - .STL|*.STL", ".ST*"},
         {".STH", "Save", 10, "", 0, "Roland VA-7/ 76 Style MSE-Format - .STH|*.STH|Roland VA-7/ 76 Style MSD-Format - .STL|*.STL", ".STH"},
@@ -67,7 +68,8 @@ TEST_F(FileDialogTest, FilterTable) {
         {".STY", "Save", 12, "", 1, "Korg i30 User Style Bank - .STY|*.STY", ".STY"},
         {".STY", "Save", 12, "", 2, "Korg i40/i50 User Style Bank - .STY|*.STY", ".STY"},
         {".STY", "Save", 12, "", 0, "Korg Style (i30, i40, i50) - .STY|*.STY", ".STY"},
-        {".STY", "Load", 13, "", 0, "Korg Style (PA80 / PA60) - .STY|*.STY|Korg PA80/ PA60 User Programs - .PCG|*.PCG", ".STY"},
+        {".STY", "Load", 13, "", 0, "Korg Style (PA80 / PA60; of a set: SET/STYLE/USER01.STY) - .STY|*.STY|Korg PA80/ PA60 User Programs - .PCG|*.PCG", ".STY"},
+        {".STY", "Load", 12, "", 1, "Korg i30 User Style Bank (the .STY inside its NAME.SET folder) - .STY|*.STY", ".STY"},
         {".STY", "Save", 13, "", 0,
          "Korg Style (PA80 / PA60) - .STY|*.STY|Korg Style Set (PA80 / PA60) - .SET|*.SET", ".STY"},
         {".STY", "Load", 20, "", 0, "Wersi Style (Pegasus, Perf., PhonX) - .STY|*.STY|Dump File (Pegasus, Perf., PhonX) - .DMP|*.DMP", ".STY"},
