@@ -117,25 +117,20 @@ TEST_F(LanguageSelectTest, ChoosingAnotherLanguageLoadsAndStoresIt) {
     EXPECT_EQ(Fake().dialogs.popups[0].entries.size(), 3u);
 }
 
-// The list says what it asks in both languages, is wide enough for that, and opens with
-// the language in use chosen (English at the first start), so that one click on another
-// language takes it and Return keeps the one shown.
-TEST_F(LanguageSelectTest, TheListAsksAndOpensWithTheLanguageInUseChosen) {
+// The list says what it asks in both languages, is wide enough for that, and takes the
+// first click on a language, as a menu does.
+TEST_F(LanguageSelectTest, TheListAsksAndTakesTheFirstClick) {
     InstallLanguage("help_eng", 'E', "Mode", "&File");
     InstallLanguage("help_deu", 'D', "Modus", "&Datei");
-    for (const auto& [current, preselected] : {std::pair{"", 1}, std::pair{"English", 1}, std::pair{"Deutsch", 2}}) {
-        SCOPED_TRACE(current);
-        ResetFakePlatform();
-        std::string language = current;
-        SelectLanguage(language);
-        ASSERT_EQ(Fake().dialogs.popups.size(), 1u);
-        const PopupView& view = Fake().dialogs.popups[0];
-        EXPECT_NE(view.caption.find("language"), std::string::npos);
-        EXPECT_NE(view.caption.find("Sprache"), std::string::npos);
-        EXPECT_GE(view.list.width, 3000);
-        EXPECT_EQ(view.preselected, preselected);
-        EXPECT_EQ(view.entries[static_cast<std::size_t>(preselected)].text, current[0] ? current : "English");
-    }
+    std::string language;
+    SelectLanguage(language);
+    ASSERT_EQ(Fake().dialogs.popups.size(), 1u);
+    const PopupView& view = Fake().dialogs.popups[0];
+    EXPECT_NE(view.caption.find("language"), std::string::npos);
+    EXPECT_NE(view.caption.find("Sprache"), std::string::npos);
+    EXPECT_GE(view.list.width, 3000);
+    EXPECT_TRUE(view.oneClick);
+    EXPECT_EQ(view.preselected, -1);
 }
 
 TEST_F(LanguageSelectTest, NoChangeReadsAndStoresNothing) {

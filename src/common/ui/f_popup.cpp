@@ -71,6 +71,8 @@ F_Popup::F_Popup(const PopupView& view, QWidget* parent)
         settingRow_ = false;
         List1_Click();   // the preselection counts as a click: it arms the list
     }
+    // A list of plain choices takes the first click.
+    if (view.oneClick && !click_.Armed()) click_.Click();
     List1->setFocus();
 }
 
