@@ -258,6 +258,16 @@ std::string ReplaceQuestion(const std::string& path) {
     return "The file '" + name + "' exists already.|Replace it?";
 }
 
+// Asks before a save replaces a file; true for Yes. The question follows the user's own
+// choice of the name: it opens without a beep.
+bool AskToReplace(const std::string& path) {
+    const std::int16_t silent = MessageBoxSilent;
+    MessageBoxSilent = kTrue;
+    const bool yes = ShowMessage(48, ReplaceQuestion(path), 1, 4) == 6;
+    MessageBoxSilent = silent;
+    return yes;
+}
+
 bool IsInside(const std::string& folder, const std::string& root) {
     if (folder.empty() || root.empty()) return false;
     std::error_code ec;
@@ -369,7 +379,7 @@ std::string SelectFile(std::string& initialPath, std::string& pattern, std::stri
     for (;;) {
         std::string result = AnswerOfFileDialog(request, tyrosSff);
         if (result.empty() || !askBeforeReplacing || !std::filesystem::is_regular_file(result, ec) ||
-            ShowMessage(48, ReplaceQuestion(result), 1, 4) == 6) {
+            AskToReplace(result)) {
             Host().feedback->RepaintBackground();
             return result;
         }
