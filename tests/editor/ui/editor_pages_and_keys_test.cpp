@@ -481,5 +481,33 @@ TEST_F(EditorPages, ZeroEnterAndSpaceStopAPlayingPattern) {
     EXPECT_FALSE(IsPlaying);
 }
 
+// A Technics part name field types the 0 and stops the pattern playing, as the window sees
+// every key first.
+TEST_F(EditorPages, ZeroTypedIntoAPartNameStopsPlaybackAndIsTyped) {
+    Start();
+    Choose(3, "select_kn5000");
+    ASSERT_EQ(DestinationModel, 5);
+    const EventList notes = testing_model::Track({testing_model::Note(0, 60), testing_model::Note(384, 64)});
+    ASSERT_TRUE(PutTrack(StyleData, notes, static_cast<std::int32_t>(notes.size()), 0, 0));
+    F_StyleEditor& editor = OpenEditor();
+    QTest::mouseClick(editor.OptLevel[0], Qt::LeftButton, {}, QPoint(4, editor.OptLevel[0]->height() / 2));
+    Settle();
+    ASSERT_FALSE(editor.ctlPartName.empty());
+    ASSERT_FALSE(editor.btPlay.empty());
+    QTest::mouseClick(editor.btPlay[0], Qt::LeftButton);
+    Settle();
+    ASSERT_TRUE(IsPlaying);
+    QLineEdit* name = editor.ctlPartName[0];
+    name->setFocus();
+    name->setText(QStringLiteral("Rock"));
+    QTest::keyClick(name, Qt::Key_0);
+    Settle();
+    EXPECT_FALSE(IsPlaying);
+    EXPECT_EQ(name->text(), QStringLiteral("Rock0"));
+    // Without playback the key is only typed.
+    QTest::keyClick(name, Qt::Key_0);
+    EXPECT_EQ(name->text(), QStringLiteral("Rock00"));
+}
+
 }  // namespace
 }  // namespace qv::testing
