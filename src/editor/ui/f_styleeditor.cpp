@@ -782,6 +782,8 @@ void F_StyleEditor::BuildGrid() {
         name->setFrame(false);
         name->setAlignment(Qt::AlignCenter);
         name->setText(Text(ReadParaTableText(static_cast<std::uint8_t>(stylePart), 64, StyleNameLength)).trimmed());
+        // Space and 0 typed into the name stop a playing pattern as well.
+        name->installEventFilter(this);
         connect(name, &QLineEdit::editingFinished, this, [name, stylePart] {
             WriteParaTableText(ToWindows1252(name->text()), static_cast<std::uint8_t>(stylePart), 64, StyleNameLength);
         });
@@ -1095,6 +1097,15 @@ bool F_StyleEditor::eventFilter(QObject* watched, QEvent* event) {
             QTimer::singleShot(0, this, [this] { KeepInsideArea(); });
         if (frame->mdiArea() != nullptr && watched == frame->mdiArea()->viewport() && event->type() == QEvent::Resize)
             QTimer::singleShot(0, this, [this] { GrowToFit(); });
+    }
+    if (event->type() == QEvent::KeyPress && IsPlaying && watched->objectName().startsWith(QLatin1String("ctlPartName"))) {
+        // The window sees the key first: playback stops, and the name takes the character.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Space || key == Qt::Key_0) {
+            MidiStop();
+            IsPlaying = false;
+            SetPlayCaptions(-1);
+        }
     }
     if (event->type() == QEvent::KeyPress && !CmbKey.empty()) {
         // A note letter typed into a key box chooses the key in every key box.
