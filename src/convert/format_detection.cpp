@@ -97,12 +97,48 @@ bool FolderHoldsWxInfoFile() {
 }
 
 // Solton and Ketron pattern files ("KPAT").
-std::uint8_t DetectPatternFile(const ImageBytes& b) {
-    if (b.IsZeroOrFull(261) && b.IsZeroOrFull(262) && b.Is(263, 0xE0)) return 25;      // Ketron X1/X4
-    if (b.IsZeroOrFull(293) && b.IsZeroOrFull(294) && b.Is(295, 0xE0)) return 27;      // Ketron XD9/XD3
-    if (b.IsZeroOrFull(261) && b.IsZeroOrFull(262) && b.IsNot(263, 0xE0)) return 26;   // Ketron SD1
+// Where the pattern data of a layout starts: a time word, or the close of an empty section.
+bool PatternDataAt(const ImageBytes& b, std::size_t at, std::uint8_t timeWord) {
+    return b.Is(at, timeWord) || (b.Is(at, 0xFF) && b.Is(at + 1, 0xFF));
+}
+
+// The sections of a Ketron directory (25 to 64) end exactly at the end of the file when the
+// data starts at the offset: the directory tells the X1/X4 and XD9/XD3 layouts apart.
+bool KetronSectionsEndTheFile(std::span<const std::uint8_t> image, std::size_t start) {
+    const ImageBytes b(image);
+    std::size_t end = start;
+    for (std::size_t k = 0; k < 8; ++k) {
+        const std::size_t entry = 25 + 5 * k;
+        if (b.Is(entry, 0xFF) && b.Is(entry + 1, 0x80)) break;
+        if (entry + 4 >= image.size()) return false;
+        end += image[entry + 3] * 256u + image[entry + 4];
+    }
+    return end == image.size() && PatternDataAt(b, start, 0xE0);
+}
+
+// The same for the six sections of an MS 40/50 directory (15 to 26) behind offset 103.
+bool Ms50SectionsEndTheFile(std::span<const std::uint8_t> image) {
+    const ImageBytes b(image);
+    if (image.size() < 105 || !b.IsZeroOrFull(101) || !b.IsZeroOrFull(102)) return false;
+    std::size_t end = 103;
+    for (std::size_t k = 0; k < 6; ++k) end += image[15 + 2 * k] * 256u + image[16 + 2 * k];
+    return end == image.size() && PatternDataAt(b, 103, 0xC0);
+}
+
+std::uint8_t DetectPatternFile(std::span<const std::uint8_t> image) {
+    const ImageBytes b(image);
+    const bool x1Mark = b.IsZeroOrFull(261) && b.IsZeroOrFull(262);
+    const bool xd9Mark = b.IsZeroOrFull(293) && b.IsZeroOrFull(294);
+    // A file whose directory fits one layout exactly is of that layout, whatever its first
+    // section holds (an empty one starts with its closing 0xFF 0xFF).
+    if (x1Mark && KetronSectionsEndTheFile(image, 263)) return 25;                     // Ketron X1/X4
+    if (xd9Mark && KetronSectionsEndTheFile(image, 295)) return 27;                    // Ketron XD9/XD3
+    if (Ms50SectionsEndTheFile(image)) return 24;                                      // Solton MS 40 to 100
+    if (x1Mark && b.Is(263, 0xE0)) return 25;
+    if (xd9Mark && b.Is(295, 0xE0)) return 27;
+    if (x1Mark && b.IsNot(263, 0xE0)) return 26;                                       // Ketron SD1
     if (b.Is(79, 0xF0) && b.Is(80, 0)) return 23;                                      // Solton MS 3/4/5
-    if (b.IsZeroOrFull(102) && b.Is(103, 0xC0)) return 24;                             // Solton MS 40 to 100
+    if (b.IsZeroOrFull(102) && PatternDataAt(b, 103, 0xC0)) return 24;                 // Solton MS 40 to 100
     return ModelCount;
 }
 
@@ -232,7 +268,7 @@ std::uint8_t DetectFileFormat(std::span<const std::uint8_t> image) {
     if (b.Is(0, 3) && b.Is(1, 9) && (b.Is(4, 4) || b.Is(4, 6))) return 18;           // Generalmusic WK6/8
     if (b.Is(0, 3) && b.Is(1, 6) && b.Is(4, 4)) return 17;                           // Generalmusic WK4
     if (b.Is(0, 3) && b.Is(1, 0x0C) && b.Is(4, 8)) return 19;                        // Generalmusic Genesys
-    if (TextAt(header, 0, "KPAT")) return DetectPatternFile(b);
+    if (TextAt(header, 0, "KPAT")) return DetectPatternFile(image);
     if (TextAt(header, 0, "MThd")) return DetectMidiFile(image, header);
     if (b.LongLE(0) == 0 && b.Is(4, 0)) return 29;                                   // KRO Velomarchetta
     if (b.IsGreater(16, 10) && b.Is(17, 0) && b.Is(19, 0))                          // Steinberg

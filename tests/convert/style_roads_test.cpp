@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <climits>
 #include <functional>
 #include <sstream>
 #include <tuple>
@@ -244,6 +245,63 @@ void KnPanBySlot(StyleView& view, int second, int third) {
 const std::vector<Normalisation>& Normalisations() {
     static const std::vector<Normalisation> rows = {
         // (each maker's rows follow here, one block per maker)
+        // Roland: a Roland file counts 120 ticks to the quarter note (the style 192); RolandTicks
+        // and RolandStyleTicks convert, rounded half to even.
+        {MakerId::Roland, {}, "Roland tick grid",
+         "a Roland file times events in 120 ticks to the quarter: times and note lengths land on that grid",
+         [](StyleView& view) {
+             const auto RolandTicks = [](std::int32_t ticks) {
+                 const std::int32_t q = 5 * ticks / 8, r = 5 * ticks % 8;
+                 return r > 4 || (r == 4 && q % 2 == 1) ? q + 1 : q;
+             };
+             const auto RolandStyleTicks = [](std::int32_t ticks) { return 8 * ticks / 5 + (8 * ticks % 5 >= 3 ? 1 : 0); };
+             for (auto& [key, track] : view.tracks) {
+                 for (Item& item : track.items) {
+                     std::get<0>(item) = RolandStyleTicks(RolandTicks(std::get<0>(item)));
+                     if (std::get<1>(item) == kNote) std::get<4>(item) = RolandStyleTicks(RolandTicks(std::get<4>(item)));
+                 }
+                 std::sort(track.items.begin(), track.items.end());
+             }
+         }},
+        {MakerId::Roland, {}, "Roland drum notes",
+         "the drum track (track 0 of a chord group) writes every note one Roland tick long",
+         [](StyleView& view) {
+             for (auto& [key, track] : view.tracks) {
+                 if (key.second % 8 != 0) continue;
+                 for (Item& item : track.items)
+                     if (std::get<1>(item) == kNote) std::get<4>(item) = 2;
+                 std::sort(track.items.begin(), track.items.end());
+             }
+         }},
+        {MakerId::Roland, {}, "Roland seventh of intros and endings (option inend7thmajor)",
+         "with the option on, the save gives the intros and endings the major chord's tracks for the seventh chord",
+         [](StyleView& view) {
+             if (InEnd7thMajor == 0) return;
+             for (const int part : {0, 1, 10, 11})
+                 for (int t = 0; t < 8; ++t) {
+                     const auto major = view.tracks.find({part, t});
+                     if (major == view.tracks.end()) view.tracks.erase({part, 16 + t});
+                     else view.tracks[{part, 16 + t}] = major->second;
+                 }
+         }},
+        {MakerId::Roland, {}, "Roland note pieces",
+         "a duration of 255 marks a note that goes on in a next piece: a note of a whole number of 255-tick pieces "
+         "is one Roland tick shorter",
+         [](StyleView& view) {
+             const auto RolandTicks = [](std::int32_t ticks) {
+                 const std::int32_t q = 5 * ticks / 8, r = 5 * ticks % 8;
+                 return r > 4 || (r == 4 && q % 2 == 1) ? q + 1 : q;
+             };
+             const auto RolandStyleTicks = [](std::int32_t ticks) { return 8 * ticks / 5 + (8 * ticks % 5 >= 3 ? 1 : 0); };
+             for (auto& [key, track] : view.tracks) {
+                 for (Item& item : track.items) {
+                     if (std::get<1>(item) != kNote || key.second % 8 == 0) continue;
+                     const std::int32_t d = RolandTicks(std::get<4>(item));
+                     if (d >= 255 && d % 255 == 0) std::get<4>(item) = RolandStyleTicks(d - 1);
+                 }
+                 std::sort(track.items.begin(), track.items.end());
+             }
+         }},
         // ---- GEM WK2/3, WK4, WK6/8 and Genesys
         {MakerId::Gem, {}, "name in the file's field",
          "a WK2/3 file holds 8 characters of the name, a bank 15, ended by a zero byte; the load reads them into "
@@ -458,6 +516,259 @@ const std::vector<Normalisation>& Normalisations() {
                  it = track.items.empty() ? v.tracks.erase(it) : std::next(it);
              }
          }},
+
+        // ---- Solton MS 40/50 (24) and Ketron X1, SD1, XD9 (25, 26, 27) pattern files.
+        {MakerId::Solton, {24}, "name of 8 characters", "the MS 40/50 header holds the name in 8 characters, blank-padded",
+         [](StyleView& v) { PadName(v, 8); }},
+        {MakerId::Solton, {25, 26, 27}, "name of 10 characters", "the Ketron header holds the name in 10 characters, blank-padded",
+         [](StyleView& v) { PadName(v, 10); }},
+        {MakerId::Solton, {}, "pattern steps",
+         "the pattern data holds times in steps of 4 ticks (48 a quarter note), the step of the time word (rounded "
+         "down), and note ends on the step nearest them, at least one step after the start; nothing at or behind the "
+         "end of its part; volume, pan and expression changes on the first step are the header's",
+         [](StyleView& v) {
+             for (auto& [key, track] : v.tracks) {
+                 const std::int32_t length = track.settings[kLength];
+                 std::erase_if(track.items, [&](const Item& item) {
+                     const std::int32_t t = std::get<0>(item);
+                     if (length > 0 && t >= length) return true;
+                     const int c = std::get<2>(item);
+                     return std::get<1>(item) == kController && t < 4 && (c == 7 || c == 10 || c == 11);
+                 });
+                 for (Item& item : track.items) {
+                     const std::int32_t t = std::get<0>(item);
+                     if (std::get<1>(item) == kNote && std::get<3>(item) > 0) {
+                         const std::int32_t l = std::get<4>(item);
+                         const std::int32_t end = std::min(l <= 0 ? t / 4 : std::max((l + t + 2) / 4, t / 4 + 1), 4095);
+                         std::get<4>(item) = end * 4 - t / 4 * 4;
+                     }
+                     std::get<0>(item) = t / 4 * 4;
+                 }
+                 std::sort(track.items.begin(), track.items.end());
+             }
+         }},
+        {MakerId::Solton, {}, "first program is the sound",
+         "a pattern file names a track's sound in its header: the loader takes the first program change before the "
+         "track's first note (in its step or earlier) as the sound; the MS 40/50 has one drum kit for the style, "
+         "that of main variation 1",
+         [](StyleView& v) {
+             const int tracks = std::max<int>(TracksPerChord, 1);
+             std::int32_t kit = -1;
+             for (auto& [key, track] : v.tracks) {
+                 std::int32_t firstNote = INT32_MAX;
+                 for (const Item& item : track.items)
+                     if (std::get<1>(item) == kNote && std::get<3>(item) > 0) firstNote = std::min(firstNote, std::get<0>(item) / 4);
+                 const auto first = std::find_if(track.items.begin(), track.items.end(), [&](const Item& i) {
+                     return std::get<1>(i) == kProgram && std::get<0>(i) / 4 <= firstNote;
+                 });
+                 if (first != track.items.end()) {
+                     track.settings[kSound] = std::get<2>(*first);
+                     track.settings[kBankMsb] = std::get<3>(*first);
+                     track.items.erase(first);
+                 }
+                 // Further program changes that came onto tick 0 with the steps start the track too.
+                 std::erase_if(track.items, [&track](const Item& i) {
+                     if (std::get<0>(i) != 0 || std::get<1>(i) != kProgram) return false;
+                     track.settings[kSound] = std::get<2>(i);
+                     track.settings[kBankMsb] = std::get<3>(i);
+                     return true;
+                 });
+                 if (DestinationModel == 24 && key.first == 0 && key.second == 0) kit = track.settings[kSound];
+             }
+             if (DestinationModel != 24 || kit < 0) return;
+             for (auto& [key, track] : v.tracks)
+                 if (key.second % tracks == 0) track.settings[kSound] = kit, track.settings[kBankMsb] = 0;
+         }},
+        {MakerId::Solton, {}, "fill resets",
+         "a save starts each fill's part-tracks with a pitch-bend and a modulation reset where the main variations "
+         "bend or modulate that track, so that a fill never plays on bent or modulated",
+         [](StyleView& v) {
+             const bool ketron = DestinationModel != 24;
+             const int tracks = std::max<int>(TracksPerChord, 1);
+             std::set<int> bends, modulates;
+             for (const auto& [key, track] : v.tracks) {
+                 if (!ketron && key.first > 10) continue;
+                 std::int32_t firstNote = INT32_MAX;
+                 for (const Item& item : track.items)
+                     if (std::get<1>(item) == kNote && std::get<3>(item) > 0) firstNote = std::min(firstNote, std::get<0>(item) / 4);
+                 for (const Item& item : track.items) {
+                     if (key.first > 3) break;
+                     if (std::get<1>(item) == kPitchBend) bends.insert(key.second % tracks);
+                     if (std::get<1>(item) == kController && std::get<2>(item) == 1 && std::get<0>(item) / 4 <= firstNote)
+                         modulates.insert(key.second % tracks);
+                 }
+             }
+             const int firstFill = ketron ? FillParts[1] : 6, lastFill = ketron ? FillParts[4] : 8;
+             for (auto& [key, track] : v.tracks) {
+                 if (key.first < firstFill || key.first > lastFill) continue;
+                 const auto starts = [&](int kind, int d1, int d2) {
+                     return std::any_of(track.items.begin(), track.items.end(), [&](const Item& i) {
+                         return std::get<0>(i) == 0 && std::get<1>(i) == kind && std::get<2>(i) == d1 && std::get<3>(i) == d2;
+                     });
+                 };
+                 if (modulates.count(key.second % tracks) && !starts(kController, 1, 0)) track.items.emplace_back(0, kController, 1, 0, 0);
+                 if (bends.count(key.second % tracks) && !starts(kPitchBend, 0, 64)) track.items.emplace_back(0, kPitchBend, 0, 64, 0);
+                 std::sort(track.items.begin(), track.items.end());
+             }
+         }},
+        {MakerId::Solton, {}, "event coding",
+         "pattern records hold no pitch-bend fine value and a few controllers only (MS 40/50: 1, 7, 10, 11, 64, 66, "
+         "91, 93 in 6-bit values; Ketron: 1, 5, 7, 9, 10, 11, 64, 65, 66, 84, 85, 91); pedals are on or off; the "
+         "MS 40/50 drum track takes no controller or program change; before a track's first note, reverb, chorus, "
+         "pan and a pedal release are the header's",
+         [](StyleView& v) {
+             const bool ms50 = DestinationModel == 24;
+             const int tracks = std::max<int>(TracksPerChord, 1);
+             for (auto& [key, track] : v.tracks) {
+                 const bool drums = key.second % tracks == 0;
+                 std::int32_t firstNote = INT32_MAX;   // in steps: the first note's step counts as before it
+                 for (const Item& item : track.items)
+                     if (std::get<1>(item) == kNote && std::get<3>(item) > 0) firstNote = std::min(firstNote, std::get<0>(item) / 4);
+                 std::erase_if(track.items, [&](const Item& item) {
+                     const int kind = std::get<1>(item), c = std::get<2>(item), value = std::get<3>(item);
+                     if (ms50 && drums && (kind == kController || kind == kProgram || kind == kPitchBend)) return true;
+                     if (kind != kController) return false;
+                     if (std::get<0>(item) / 4 <= firstNote && (c == 91 || c == 93 || c == 10 || (c == 64 && value < 63))) return true;
+                     static constexpr int kMs50[] = {1, 7, 10, 11, 64, 66, 91, 93};
+                     static constexpr int kKetron[] = {1, 5, 7, 9, 10, 11, 64, 65, 66, 84, 85, 91};
+                     return ms50 ? std::find(std::begin(kMs50), std::end(kMs50), c) == std::end(kMs50)
+                                 : std::find(std::begin(kKetron), std::end(kKetron), c) == std::end(kKetron);
+                 });
+                 for (Item& item : track.items) {
+                     if (std::get<1>(item) == kPitchBend) std::get<2>(item) = 0;
+                     if (std::get<1>(item) != kController) continue;
+                     const int c = std::get<2>(item);
+                     int& value = std::get<3>(item);
+                     if (c == 64 || c == 65 || c == 66) value = value >= 64 ? 64 : 0;
+                     else if (ms50) value = value / 2 * 2;
+                 }
+                 std::sort(track.items.begin(), track.items.end());
+             }
+         }},
+        {MakerId::Solton, {}, "one mix per track",
+         "the header holds one volume and one pan per track (those the first part-track that plays it starts with) and "
+         "one reverb and chorus (the mean of what the part-tracks that play it start with), MS 40/50 in steps of 8 "
+         "with the drum track centred and dry; a sound is a program of 7 bits and a bank; it holds no expression, "
+         "resonance or brightness",
+         [](StyleView& v) {
+             const bool ms50 = DestinationModel == 24;
+             const int tracks = std::max<int>(TracksPerChord, 1);
+             const auto plays = [](const TrackView& track) {
+                 return std::any_of(track.items.begin(), track.items.end(),
+                                    [](const Item& i) { return std::get<1>(i) == kNote && std::get<3>(i) > 0; });
+             };
+             std::map<int, std::array<std::int32_t, 4>> mix;   // volume, pan, reverb, chorus
+             for (int k = 0; k < tracks; ++k) {
+                 std::array<std::int32_t, 4> m = {-1, -1, 0, 0};
+                 for (const auto& [key, track] : v.tracks)
+                     if (key.second % tracks == k && plays(track)) {
+                         m[0] = track.settings[kVolume], m[1] = track.settings[kPan];
+                         break;
+                     }
+                 for (int s = 0; s < 2; ++s) {
+                     std::int32_t sum = 0, n = 0;
+                     for (const auto& [key, track] : v.tracks) {
+                         if (key.second % tracks != k) continue;
+                         const std::int32_t x = track.settings[s == 0 ? kReverb : kChorus];
+                         if (plays(track) && x >= 0) sum += x, ++n;
+                     }
+                     m[2 + s] = n == 0 ? 0 : sum / n;
+                 }
+                 if (ms50) {
+                     for (int i = 1; i < 4; ++i)
+                         if (m[i] >= 0) m[i] = std::clamp(m[i] / 8, 0, 15) * 8;
+                     if (k == 0) m[1] = 64, m[3] = 0;
+                 } else {
+                     m[2] = std::min(m[2], 127), m[3] = std::min(m[3], 127);
+                 }
+                 mix[k] = m;
+             }
+             for (auto& [key, track] : v.tracks) {
+                 const std::array<std::int32_t, 4>& m = mix[key.second % tracks];
+                 if (m[0] >= 0) track.settings[kVolume] = m[0];
+                 if (m[1] >= 0) track.settings[kPan] = m[1];
+                 track.settings[kReverb] = m[2];
+                 track.settings[kChorus] = m[3];
+                 track.settings[kExpression] = track.settings[kResonance] = track.settings[kBrightness] = -1;
+                 if (track.settings[kSound] >= 0) track.settings[kSound] %= 128;
+             }
+         }},
+
+        // ---- Korg i-series (i1-i5/ix300, i30-i50): the style record's own limits.
+        {MakerId::Korg, {11}, "name field of 10 characters",
+         "the record keeps the name in a field of 10 characters, padded with blanks",
+         [](StyleView& v) {
+             std::replace(v.name.begin(), v.name.end(), '\0', ' ');
+             PadName(v, 10);
+         }},
+        {MakerId::Korg, {12}, "name field of 16 characters",
+         "the record keeps the name in a field of 16 characters, padded with blanks",
+         [](StyleView& v) {
+             std::replace(v.name.begin(), v.name.end(), '\0', ' ');
+             PadName(v, 16);
+         }},
+        {MakerId::Korg, {11, 12}, "velocity in 6 bits", "a note event keeps the velocity without its lowest bit",
+         [](StyleView& v) {
+             for (auto& [key, track] : v.tracks) {
+                 for (Item& item : track.items)
+                     if (std::get<1>(item) == kNote) std::get<3>(item) &= 0x7E;
+                 std::sort(track.items.begin(), track.items.end());
+             }
+         }},
+        {MakerId::Korg, {11, 12}, "steps of 2 ticks",
+         "positions and lengths count steps of 2 ticks: a time is rounded down to its step, a note's length too; "
+         "a note tied over a bar line keeps its end (rounded down to its step)",
+         [](StyleView& v) {
+             const std::int32_t bar = std::max<std::int32_t>(BarTicks, 1);
+             for (auto& [key, track] : v.tracks) {
+                 for (Item& item : track.items) {
+                     const std::int32_t t = std::get<0>(item);
+                     if (std::get<1>(item) == kNote) {
+                         const std::int32_t length = std::get<4>(item);
+                         const bool tied = length > 0 && (t + length - 1) / bar > t / bar;
+                         std::get<4>(item) = tied ? (t + length) - (t + length) % 2 - (t - t % 2) : length - length % 2;
+                     }
+                     std::get<0>(item) = t - t % 2;
+                 }
+                 std::sort(track.items.begin(), track.items.end());
+                 // A program change that lands on tick 0 is the track's start sound.
+                 std::erase_if(track.items, [&track](const Item& item) {
+                     if (std::get<0>(item) != 0 || std::get<1>(item) != kProgram) return false;
+                     track.settings[kSound] = std::get<2>(item);
+                     track.settings[kBankMsb] = std::get<3>(item);
+                     track.settings[kBankLsb] = std::get<4>(item);
+                     return true;
+                 });
+                 // A note the steps bring up to the next strike of its key is one the slot
+                 // reader's overlap check ends 2 ticks before that strike, or, when it would
+                 // keep fewer than 3 ticks, lets take over the strike, which then is dropped.
+                 std::vector<bool> dropped(track.items.size(), false);
+                 for (std::size_t i = 0; i < track.items.size(); ++i) {
+                     Item& a = track.items[i];
+                     if (std::get<1>(a) != kNote || dropped[i]) continue;
+                     for (std::size_t j = i + 1; j < track.items.size(); ++j) {
+                         const Item& b = track.items[j];
+                         if (dropped[j] || std::get<1>(b) != kNote || std::get<2>(b) != std::get<2>(a) ||
+                             std::get<0>(b) == std::get<0>(a))
+                             continue;
+                         const std::int32_t gap = std::get<0>(b) - std::get<0>(a);
+                         if (gap > std::get<4>(a)) break;
+                         if (gap >= 3) {
+                             std::get<4>(a) = gap > 10 ? gap - 2 : gap;
+                         } else {
+                             std::get<4>(a) = std::max(std::get<0>(b) + std::get<4>(b) - std::get<0>(a), 0);
+                             dropped[j] = true;
+                         }
+                         break;
+                     }
+                 }
+                 std::vector<Item> kept;
+                 for (std::size_t i = 0; i < track.items.size(); ++i)
+                     if (!dropped[i]) kept.push_back(track.items[i]);
+                 track.items = std::move(kept);
+                 std::sort(track.items.begin(), track.items.end());
+             }
+         }},
     };
     return rows;
 }
@@ -621,8 +932,15 @@ TEST_P(StyleRoads, DISABLED_EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
     RegisterMakerModules();
     InitModelNames();
     if (!HasModule(GetParam())) GTEST_SKIP() << "the maker has no module";
-    const std::vector<SourceFile> styles = YamahaStyles();
+    std::vector<SourceFile> styles = YamahaStyles();
     if (styles.empty()) GTEST_SKIP() << "no Yamaha style in " << TestDataFolder();
+#ifdef QV_SANITIZED_BUILD
+    // Under the sanitizers every fifth style takes the roads: the checks are the same, the run
+    // stays within the test time.
+    for (std::size_t i = 0, kept = 0; i < styles.size(); ++i)
+        if (i % 5 == 0) styles[kept++] = styles[i];
+    styles.resize((styles.size() + 4) / 5);
+#endif
     std::vector<std::uint8_t> destinations;
     for (std::uint8_t d : DestinationModels())
         if (MakerOf(d) == GetParam() && !NotYet(MakerStep::ConvertInto, d)) destinations.push_back(d);

@@ -38,6 +38,10 @@ extern std::array<std::uint8_t, 224> KorgBankHeader;              // the loaded 
 extern std::string KorgBankName;
 extern bool KorgBankFromTemplate;                                 // the bank in memory is the empty template
 extern std::string KorgWorkFolderPath;                            // folder of the slot files
+// The folder of the slot files when none is set: a temporary folder of this run's own
+// (every running program, and every test process, keeps its bank apart), the user's data
+// folder only when none can be made.
+std::string KorgDefaultWorkFolder();
 extern EventList SlotTrackEvents;
 
 // What the Korg destination asks of the style panel it does not own. An empty function

@@ -104,7 +104,7 @@ void ShowSlotList() {
 }
 
 void EnsureWorkFolder() {
-    if (KorgWorkFolderPath.empty()) KorgWorkFolderPath = UserDataFolder() + "/korg";
+    if (KorgWorkFolderPath.empty()) KorgWorkFolderPath = KorgDefaultWorkFolder();
     EnsureFolder(KorgWorkFolderPath);
 }
 
@@ -328,6 +328,35 @@ std::vector<std::uint8_t> BankHeader(std::uint8_t model, const std::vector<std::
     return h;
 }
 
+// The style name of a slot as the style in memory holds it: the model's name length (an
+// i1-i5 slot's list entry is wider than its 10 characters; only blanks are cut).
+std::string SlotStyleName(int slot) {
+    std::string name = BankStyleNames[static_cast<std::size_t>(std::clamp(slot, 0, kKorgBankSlots - 1))];
+    const std::size_t n = static_cast<std::size_t>(std::max<int>(StyleNameLength, 1));
+    if (name.size() > n && name.find_first_not_of(' ', n) == std::string::npos) name.resize(n);
+    return name;
+}
+
+// File > Load of a program file (.PCG, .PRG): the programs and the companions its name finds
+// replace the bank's; the slots, their files and the style in memory stay as they were.
+bool LoadKorgProgramFileOnly(const std::string& path) {
+    const std::string kept = CurrentFileName;
+    UserSoundsLoaded = LoadKorgPrograms(DestinationModel, SourceModel) ? kTrue : kFalse;
+    CurrentFileName = kept;
+    if (DestinationModel == SourceModel) {
+        ResetKorgCompanions();
+        LoadKorgCompanions(path);
+    }
+    KorgBankName = GetFileName(path, true);
+    if (SourceModel < ModelPaths.size()) {
+        ModelPaths[SourceModel] = GetFolder(path);
+        Host().settings->Save(AppSettingsName, "Path", ModelName(SourceModel), ModelPaths[SourceModel]);
+    }
+    if (!ReferenceLoad) Host().feedback->Beep();
+    ShowStyleInfo();
+    return true;
+}
+
 }  // namespace
 
 std::vector<std::string> KorgDeviceNames(std::uint8_t model) {
@@ -423,6 +452,10 @@ bool LoadKorgStyleBankFile(const std::string& path) {
         ShowMessage(48, ModelName(SourceModel) + ": this format is not available.", 1, 0);
         return finish(false);
     }
+    // A program file carries the mark of a bank: it brings the bank's programs and the files
+    // beside it, never styles. A .PCG is not read as a bank at all; a .PRG is checked as one.
+    const std::string extension = UpperAscii(GetExtension(path));
+    if (TemplateLoad == 0 && extension == ".PCG") return finish(LoadKorgProgramFileOnly(path));
     const std::int32_t size = LoadFileToMemory(path);
     FileSize = size;
     // An empty file goes on to the detection, which says it is no bank of the chosen model.
@@ -486,6 +519,7 @@ bool LoadKorgStyleBankFile(const std::string& path) {
         if (answer == 0) return cancelled(0, 3, false);
         place.group = answer - 1;
     }
+    if (TemplateLoad == 0 && extension == ".PRG") return finish(LoadKorgProgramFileOnly(path));
     FillSlots(bank, place);
 
     if (TemplateLoad == 0 && SourceModel < ModelPaths.size()) {
@@ -507,7 +541,7 @@ bool LoadKorgStyleBankFile(const std::string& path) {
         for (int k = 0; k <= last; ++k) ReadKorgSlot(g * s + k, true);
     }
     if (BankStyleCount > 0 && SelectedStyleIndex / BankStyleCount == CurrentStyleSlot) ReadKorgSlot(SelectedStyleIndex);
-    StyleName = BankStyleNames[static_cast<std::size_t>(std::clamp<int>(SelectedStyleIndex, 0, kKorgBankSlots - 1))];
+    StyleName = SlotStyleName(std::clamp<int>(SelectedStyleIndex, 0, kKorgBankSlots - 1));
     DestinationStyleName = TrimBlanks(StyleName);
     // The bank's programs and the files beside it; what an earlier bank brought is dropped.
     ResetKorgCompanions();
@@ -537,7 +571,7 @@ bool ReadKorgSlot(std::int32_t slot, bool convert) {
         return false;
     }
     const std::vector<std::uint8_t> record = ReadWhole(path);
-    StyleName = BankStyleNames[static_cast<std::size_t>(slot)];
+    StyleName = SlotStyleName(slot);
     const std::int32_t headerSize = kKorgRecordHeaderBytes + hb;
     if (static_cast<std::int32_t>(record.size()) < kKorgShortRecord) {
         // An empty slot: read as empty, which is a read that worked.

@@ -116,14 +116,16 @@ private:
         return Push(time, 0xC0, static_cast<std::uint8_t>(written % 128), 0, 0, static_cast<std::int16_t>(written / 128));
     }
 
-    // The length of a tied note: the first later event with the same note byte and a length
-    // of its own ends it; every bar passed on the way counts a whole bar.
+    // The length of a tied note: the first later note event with the same note byte and a
+    // length of its own ends it; every bar passed on the way counts a whole bar. (A
+    // controller or program change whose last byte happens to look like the note byte is
+    // no end of it.)
     std::int32_t TieLength(std::int64_t pos, const RawEvent& tied, std::int32_t barStart) const {
         std::int32_t end = barStart;
         for (std::int64_t at = pos;; at += 4) {
             RawEvent e{};
             if (!Read(at, e)) return kKorgTieLength;
-            if ((e.b3 >> 1) == (tied.b3 >> 1) && e.LengthField() != kKorgTieLength)
+            if (e.Kind() == 0x80 && (e.b3 >> 1) == (tied.b3 >> 1) && e.LengthField() != kKorgTieLength)
                 return std::max(0, end + 2 * e.LengthField() - (barStart + 2 * tied.Step()));
             if (e.Kind() == 0x60) end += BarTicks;
             else if (e.Kind() == 0x70) return kKorgTieLength;
@@ -183,7 +185,9 @@ private:
         if (kind == 0x30) {
             currentProgram_ = e.b3 * 128 + e.b2;
             programPlaced_ = true;
-            if (!import_ && !noteWritten_) {
+            // Only a program change at the track's very start is the track's sound: a later
+            // one, even before the first note, keeps its time.
+            if (!import_ && !noteWritten_ && time == 0) {
                 const int slot = group_ * TracksPerChord + track_;
                 if (StyleHeaders.Contains(part_, slot)) {
                     StyleHeaders(part_, slot).Sound = e.b2;

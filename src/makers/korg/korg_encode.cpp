@@ -8,6 +8,7 @@
 #include "common/file_io.h"
 #include "common/message_box.h"
 #include "common/platform.h"
+#include "common/rounding.h"
 #include "common/status_line.h"
 #include "common/strings.h"
 #include "makers/korg/korg.h"
@@ -184,13 +185,33 @@ private:
         }
     }
 
+    // Two cuts share a pattern only when they code to the same bytes: every event with its
+    // time, status, data bytes and length, and the velocity a note keeps (its lowest bit is
+    // not coded). Cuts that differ in velocity alone stay apart, so that neither takes the
+    // other's dynamics.
+    static bool CutsCodeAlike(std::int32_t a, std::int32_t b) {
+        const TrackHeader& ha = KorgPatternHeaders[static_cast<std::size_t>(a)];
+        const TrackHeader& hb = KorgPatternHeaders[static_cast<std::size_t>(b)];
+        if (ha.EventCount != hb.EventCount) return false;
+        for (std::int32_t i = 0; i + 1 < ha.EventCount; ++i) {
+            const MidiEvent& x = KorgPatternEvents[static_cast<std::size_t>(ha.FirstEvent + i)];
+            const MidiEvent& y = KorgPatternEvents[static_cast<std::size_t>(hb.FirstEvent + i)];
+            if (x.Time != y.Time || x.Status != y.Status || x.Data1 != y.Data1 || x.LengthLow != y.LengthLow ||
+                x.LengthHigh != y.LengthHigh)
+                return false;
+            const bool note = IsNote(x);
+            if (note ? std::min<int>(x.Data2, 127) / 2 != std::min<int>(y.Data2, 127) / 2 : x.Data2 != y.Data2) return false;
+        }
+        return true;
+    }
+
     void NumberPatterns() {
         const std::int32_t n = static_cast<std::int32_t>(cuts_.size());
         std::vector<std::int32_t> sameAs(static_cast<std::size_t>(n), -1);
         for (std::int32_t i = 0; i < n; ++i) {
             if (sameAs[static_cast<std::size_t>(i)] != -1) continue;
             for (std::int32_t j = i + 1; j < n; ++j)
-                if (sameAs[static_cast<std::size_t>(j)] == -1 && TracksAreEqual(KorgPatternEvents, 0, i, 0, j))
+                if (sameAs[static_cast<std::size_t>(j)] == -1 && CutsCodeAlike(i, j))
                     sameAs[static_cast<std::size_t>(j)] = i;
         }
         std::vector<std::int32_t> uses(static_cast<std::size_t>(n), 0);
@@ -264,10 +285,43 @@ private:
         return bars;
     }
 
+    // The record keeps one volume and pan per track number for the whole style and no
+    // other mix at all: a track whose own mix differs from what the record gives it starts
+    // with the controllers that set it (unless it sets that controller at its start itself).
+    void AddMixControllers(std::vector<Item>& items, std::uint8_t p, std::uint8_t slot, const EventList& events) const {
+        const TrackHeader& h = StyleHeaders(p, slot);
+        const int t = slot % TracksPerChord;
+        const auto headerByte = [&](std::int32_t at) {
+            return at >= 0 && static_cast<std::size_t>(at) < header_.size() ? header_[static_cast<std::size_t>(at)] : 0;
+        };
+        const int volume = headerByte(shift_ + kKorgProgramAt + 2 + 4 * t);
+        const int panByte = headerByte(shift_ + kKorgProgramAt + 3 + 4 * t);
+        const int pan = panByte == kKorgUnsetPan ? -1 : static_cast<int>(std::min(127.0, RoundHalfEven(panByte * 4.2)));
+        const struct {
+            int controller;
+            int value;
+            int fromRecord;   // what the slot reader gives the track without the controller
+        } mix[] = {{7, h.Volume, volume}, {10, h.Pan, pan},           {91, h.Reverb, -1},    {93, h.Chorus, -1},
+                   {11, h.Expression, -1}, {71, h.Resonance, -1},    {74, h.Brightness, -1}};
+        for (const auto& m : mix) {
+            if (m.value < 0 || m.value == m.fromRecord) continue;
+            const bool own = std::any_of(events.begin(), events.end(), [&](const MidiEvent& e) {
+                return e.Time == 0 && (e.Status & 0xF0) == 0xB0 && e.Data1 == m.controller;
+            });
+            if (own) continue;
+            MidiEvent cc;
+            cc.Status = 0xB0;
+            cc.Data1 = static_cast<std::uint8_t>(m.controller);
+            cc.Data2 = static_cast<std::uint8_t>(std::min(m.value, 127));
+            AddEvent(items, cc, 1);
+        }
+    }
+
     std::vector<Item> TrackItems(std::uint8_t p, std::uint8_t slot, std::int32_t& bars) const {
         const EventList events = TrackEvents(p, slot);
         bars = BarsOf(p, slot, events);
         std::vector<Item> items;
+        AddMixControllers(items, p, slot, events);
         std::int32_t lastMeasure = -1;
         std::int32_t lastBarSeen = -1;
         std::int32_t skipUntil = -1;

@@ -324,7 +324,9 @@ std::int32_t MapGsKitToI3(std::int32_t kit) {
     if (kit <= 39) return 3;
     if (kit <= 47) return 4;
     if (kit <= 55) return 7;
-    return kit;
+    // The i1-i5 has kits 0 to 7 only: a kit it does not have (the GS effect kits and the
+    // kits above) plays as the standard kit rather than as no kit of the keyboard.
+    return 0;
 }
 
 std::int32_t MapGsKitToI30(std::int32_t kit) {
@@ -338,6 +340,8 @@ std::int32_t MapGsKitToI30(std::int32_t kit) {
     if (kit >= 40 && kit <= 47) return 8;
     if (kit >= 48 && kit <= 55) return 9;
     if (kit >= 56 && kit <= 63) return 13;
+    // Beyond its forty kits the i30-i50 has none: the standard kit plays instead.
+    if (kit >= 40 || kit < 0) return 0;
     return kit;
 }
 

@@ -59,7 +59,7 @@ public:
     }
 
     bool SortTracks(std::int16_t& conversionFlag, std::uint8_t model, std::uint8_t, std::uint8_t) override {
-        if (!IsKorgIModel(model)) return false;
+        if (!IsKorg(model)) return false;
         SortKorgTracks(conversionFlag != 0, model);
         return true;
     }

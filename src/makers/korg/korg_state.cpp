@@ -1,4 +1,10 @@
 #include "makers/korg/korg.h"
+
+#include <stdlib.h>
+
+#include <cstdlib>
+
+#include "common/app_paths.h"
 #include "makers/korg/pa80_bank.h"
 
 namespace qv {
@@ -16,6 +22,21 @@ bool KorgBankFromTemplate = false;
 std::string KorgWorkFolderPath;
 EventList SlotTrackEvents;
 KorgWindowHooks KorgHooks;
+
+std::string KorgDefaultWorkFolder() {
+    // Made once a run, with mode 0700, beside the run's other temporary files.
+    static std::string own;
+    if (own.empty()) {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string base = tmp != nullptr && *tmp == '/' ? std::string(tmp) : std::string("/tmp");
+        while (base.size() > 1 && base.back() == '/') base.pop_back();
+        std::string pattern = (base == "/" ? std::string() : base) + "/quintvrd-korg-XXXXXX";
+        std::vector<char> buffer(pattern.begin(), pattern.end());
+        buffer.push_back('\0');
+        if (mkdtemp(buffer.data()) != nullptr) own = buffer.data();
+    }
+    return own.empty() ? UserDataFolder() + "/korg" : own;
+}
 
 void ResetKorgModuleState() {
     ResetKorgState();

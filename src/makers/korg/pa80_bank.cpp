@@ -106,7 +106,7 @@ std::string PaddedName(std::string name, std::size_t n) {
 std::string SlotFolder(int slot) { return KorgWorkFolderPath + "/" + Pa80SlotFolderName(slot); }
 
 void EnsureWorkFolder() {
-    if (KorgWorkFolderPath.empty()) KorgWorkFolderPath = UserDataFolder() + "/korg";
+    if (KorgWorkFolderPath.empty()) KorgWorkFolderPath = KorgDefaultWorkFolder();
     EnsureFolder(KorgWorkFolderPath);
 }
 
@@ -409,6 +409,32 @@ bool LoadPa80Destination() {
         SetMousePointer(0);
         return false;
     }
+    // The dialog also offers the user program files: they bring the programs (and, in a set,
+    // its performance and global files), never styles.
+    if (UpperAscii(GetExtension(path)) == ".PCG") {
+        const std::string kept = CurrentFileName;
+        CurrentFileName = path;
+        UserSoundsLoaded = LoadKorgPrograms(13, 13) ? kTrue : kFalse;
+        CurrentFileName = kept;
+        const std::string upper = UpperAscii(path);
+        const auto set = upper.find(".SET/");
+        if (set != std::string::npos) {
+            const std::string setFolder = path.substr(0, set + 4);
+            LoadPa80DirectoryFiles(KorgCompanion::Arr, setFolder);
+            LoadPa80DirectoryFiles(KorgCompanion::Gbl, setFolder);
+            KorgBankName = GetFileName(setFolder);
+        } else {
+            KorgBankName = GetFileName(path, true);
+        }
+        if (ModelPaths.size() > 13) ModelPaths[13] = set != std::string::npos ? GetFolder(path.substr(0, set + 4)) : GetFolder(path);
+        if (ModelPaths.size() > 13) Host().settings->Save(AppSettingsName, "Path", ModelName(13), ModelPaths[13]);
+        if (!ReferenceLoad) Host().feedback->Beep();
+        ShowStyleInfo();
+        ShowStatus(-1);
+        SetMousePointer(0);
+        LoadedFileType = ".PCG";
+        return true;
+    }
     const bool loaded = LoadPa80StyleBank(path);
     if (loaded) LoadedFileType = ".STY";
     return loaded;
@@ -425,6 +451,11 @@ bool ReadPa80Slot(int slot) {
     fs::create_directories(folder, ec);
     const Pa80ExchangeResult r = RunPa80Unpacker(KorgWorkFolderPath, bank, style, 1);
     if (r.result != 0) {
+        LogError("Unpacking PA80 style U" + std::to_string(bank + 1) + "-" + std::to_string(style + 101).substr(1) + " of " +
+                 KorgWorkFolderPath + ": " +
+                 (r.result == 2 ? "the unpacker made no progress for " + std::to_string(kPa80UnpackerTimeoutMs / 1000) +
+                                      " s, or could not be started (" + (Pa80UnpackerPath.empty() ? std::string("Vintrel") : Pa80UnpackerPath) + ")"
+                                : "the unpacker reported " + r.resultFile));
         FileSize = 0;
         ShowMessage(64, r.result == 2 ? std::string("Time Out !! Could not unpack PA-80 Style File")
                                       : "Error while unpacking PA-80 Style File (" + ResultStem(r.resultFile) + ")",

@@ -49,14 +49,16 @@ void RemovePa80WorkFiles(const std::string& workFolder);
 // ---- Exchange with the unpacker
 
 // Runs the unpacker with the argument vector (argv[0] its absolute path) in the folder and
-// waits for it to end, at most timeoutMs, without freezing the window; the exit code, or
-// no value when it could not start or did not end in time (it is then stopped).
+// waits for it to end without freezing the window, as long as it makes progress (it is
+// stopped once it has made none for idleMs); the exit code, or no value when it could not
+// start or stalled.
 using Pa80ProcessRunner = std::function<std::optional<int>(const std::vector<std::string>& argv,
-                                                           const std::string& folder, int timeoutMs)>;
+                                                           const std::string& folder, int idleMs)>;
 // Installed by the program's assembly; without it every exchange times out (result 2).
 extern Pa80ProcessRunner Pa80RunProcess;
 // The unpacker's path; "" means "Vintrel" beside the running executable.
 extern std::string Pa80UnpackerPath;
+// How long the unpacker may go without progress.
 inline constexpr int kPa80UnpackerTimeoutMs = 25000;
 
 struct Pa80ExchangeResult {

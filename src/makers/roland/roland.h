@@ -167,8 +167,13 @@ void ShowRolandMemInfo();
 void FillRolandSpareSlots(std::vector<std::uint8_t>& image);
 // Encodes one track at the data position of SaveBuffer; the data size, or -1 when the
 // track does not fit the format's limits (why says which).
+// With OptimizeSize a repeated main track may be written as its loop; mayShorten false keeps
+// its whole length (the track that keeps its part's length).
 std::int32_t EncodeRolandTrack(std::uint8_t partType, std::uint8_t level, std::uint8_t track, std::uint8_t chord,
-                               std::int32_t& position, std::string& why);
+                               std::int32_t& position, std::string& why, bool mayShorten = true);
+// The length in Roland ticks a track is written with before any loop shortening (its length
+// entry, or longer where its events reach beyond it); -1 when it cannot be written.
+std::int32_t PlannedRolandTrackLength(std::uint8_t partType, std::uint8_t level, std::uint8_t track, std::uint8_t chord);
 // The empty template of a model written by our own writer.
 std::vector<std::uint8_t> BuildEmptyRolandTemplate(std::uint8_t model);
 

@@ -77,15 +77,20 @@ void UpdateRolandStyleDatabase(std::string folder, std::string fileName, std::st
     styleName = UnescapeAmpersands(styleName);
     country = UnescapeAmpersands(country);
     genre = UnescapeAmpersands(genre);
+    // The style file is already written when the database is updated: the messages say so,
+    // and name what is missing or unreadable.
+    const std::string saved = "The style is saved as " + fileName + "; the style list of the disk is not updated.";
     const std::string recordPath = FindFileNoCase(folder, "stldatab.dat");
     if (recordPath.empty() || folder.size() + 1 <= 2) {
-        ShowMessage(48, "Style database not found!");
+        LogError("Roland database: no stldatab.dat in " + folder + "; " + fileName + " is saved without a record");
+        ShowMessage(48, "Style database not found!|There is no stldatab.dat in " + folder + ".|" + saved);
         return;
     }
     ShowStatus(101, "Database Update ...");
     std::vector<std::uint8_t> records = ReadDatabaseFile(recordPath);
     if (records.empty()) {
-        ShowMessage(48, "Style database not found!");
+        LogError("Roland database: " + recordPath + " cannot be read; " + fileName + " is saved without a record");
+        ShowMessage(48, "The style database " + recordPath + " cannot be read.|" + saved);
         ShowStatus(-1);
         return;
     }

@@ -74,7 +74,9 @@ public:
     Encoder(std::uint8_t type, std::uint8_t level, std::uint8_t track, std::uint8_t chord)
         : type_(type), level_(level), track_(track), chord_(chord), part_(static_cast<std::uint8_t>(2 * type + level)) {}
 
-    std::int32_t Run(std::int32_t& position);
+    std::int32_t Run(std::int32_t& position, bool mayShorten);
+    // The length the track is written with before any loop shortening.
+    std::int32_t PlannedLength(std::int32_t bar) const;
 
 private:
     std::span<const MidiEvent> Events() const {
@@ -93,14 +95,14 @@ private:
     }
     void Write(std::int32_t& pos, std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::uint8_t b3, std::uint8_t b4,
                std::uint8_t b5) {
-        Require(pos >= 0 && pos + 6 <= kRolandSaveBufferBytes, "the file grows beyond 131072 bytes");
+        Require(pos >= 0 && pos + 6 <= kRolandSaveBufferBytes, "the file grows beyond the 131073 bytes a Roland style file holds");
         if (SaveBuffer.size() < static_cast<std::size_t>(kRolandSaveBufferBytes)) SaveBuffer.resize(kRolandSaveBufferBytes, 0);
         const std::uint8_t bytes[6] = {b0, b1, b2, b3, b4, b5};
         std::copy(bytes, bytes + 6, SaveBuffer.begin() + pos);
         pos += 6;
     }
     void Byte(std::int32_t& pos, std::int32_t value) {
-        Require(pos >= 0 && pos + 1 <= kRolandSaveBufferBytes, "the file grows beyond 131072 bytes");
+        Require(pos >= 0 && pos + 1 <= kRolandSaveBufferBytes, "the file grows beyond the 131073 bytes a Roland style file holds");
         SaveBuffer[static_cast<std::size_t>(pos++)] = static_cast<std::uint8_t>(value & 0xFF);
     }
     void NoOps(std::int32_t& pos, std::int32_t ticks, std::uint8_t c) {
@@ -137,31 +139,34 @@ std::int32_t Encoder::ShortenLoop(std::span<const MidiEvent> events, std::int32_
         const double end = static_cast<double>(e.Time) + NoteLength(e);
         if (R(end) > L) L = bar * (static_cast<std::int32_t>(RoundHalfEven(end * 0.625 - 1)) / bar + 1);
     }
+    // The load repeats the events from the anchor on every L ticks up to the track's length:
+    // L is taken only when that gives back every event of the track, at its own time, and
+    // nothing more (an empty bar inside the loop or at its end counts).
+    std::size_t end = anchor;
+    while (end < events.size() && !IsEndMarker(events[end]) && R(events[end].Time) < length) ++end;
     while (L < length - bar) {
         std::size_t stop = anchor;
-        while (stop < events.size() && !IsEndMarker(events[stop]) && R(events[stop].Time) < L) ++stop;
+        while (stop < end && R(events[stop].Time) < L) ++stop;
         const std::size_t n = stop - anchor;
         bool all = n > 0;
-        for (std::size_t r = 1; all; ++r) {
-            const std::size_t base = anchor + n * r;
-            if (base >= events.size() || IsEndMarker(events[base])) break;   // every repetition compared
-            for (std::size_t j = 0; j < n; ++j) {
-                const std::size_t at = base + j;
-                if (at >= events.size() || IsEndMarker(events[at])) {
-                    all = 0.8 * length > L && L < length - bar;
-                    break;
-                }
+        std::size_t at = stop;
+        for (std::int64_t k = 1; all; ++k) {
+            bool any = false;
+            for (std::size_t j = 0; j < n && all; ++j) {
                 const MidiEvent& a = events[anchor + j];
-                const MidiEvent& b = events[at];
-                if (R(a.Time) % L != R(b.Time) % L || a.Status != b.Status || a.LengthLow != b.LengthLow ||
-                    a.Data1 != b.Data1 || a.Data2 != b.Data2) {
+                if (R(a.Time) + k * L >= length) continue;   // beyond the track: the load cuts it
+                any = true;
+                if (at >= end) {
                     all = false;
                     break;
                 }
+                const MidiEvent& b = events[at++];
+                all = R(b.Time) == R(a.Time) + k * L && a.Status == b.Status && a.Data1 == b.Data1 &&
+                      a.Data2 == b.Data2 && a.LengthLow == b.LengthLow && a.LengthHigh == b.LengthHigh;
             }
-            if (!all) break;
+            if (!any) break;
         }
-        if (all) return L;
+        if (all && at == end) return L;
         L += bar;
     }
     return length;
@@ -170,18 +175,23 @@ std::int32_t Encoder::ShortenLoop(std::span<const MidiEvent> events, std::int32_
 std::int32_t Encoder::StartState(std::span<const MidiEvent> events, bool& noteFound) {
     std::int32_t first = 0;
     noteFound = false;
+    // Before the first note the last value of each setting is the one the note sounds with
+    // (the others are not written); a setting first given after it starts the track.
     for (const MidiEvent& e : events) {
         const int type = TypeOf(e);
         if (type == 15) break;
+        const auto take = [&](std::int32_t& state, std::int32_t value) {
+            if (!noteFound || state < 0) state = value;
+        };
         if (type == 9 && !noteFound) {
             noteFound = true;
             first = e.Time;
         } else if (type == 11) {
-            if (e.Data1 == 10 && state_.pan < 0) state_.pan = e.Data2;
-            if ((e.Data1 == 7 || e.Data1 == 11) && state_.volume < 0) state_.volume = e.Data2;
-            if (e.Data1 == 91 && state_.reverb < 0) state_.reverb = e.Data2;
-            if (e.Data1 == 93 && state_.chorus < 0) state_.chorus = e.Data2;
-        } else if (type == 12 && state_.program < 0) {
+            if (e.Data1 == 10) take(state_.pan, e.Data2);
+            if (e.Data1 == 7 || e.Data1 == 11) take(state_.volume, e.Data2);
+            if (e.Data1 == 91) take(state_.reverb, e.Data2);
+            if (e.Data1 == 93) take(state_.chorus, e.Data2);
+        } else if (type == 12 && (!noteFound || state_.program < 0)) {
             state_.program = e.Data1;
             state_.programData2 = e.Data2;
             state_.programBank = e.LengthLow;
@@ -264,14 +274,36 @@ std::int32_t Encoder::WriteEvents(std::int32_t& pos, std::int32_t bar, const Tim
     Write(pos, 0, 230, c, 255, 11, static_cast<std::uint8_t>(volume));
     Write(pos, 0, 230, c, 255, 91, static_cast<std::uint8_t>(reverb));
     Write(pos, 0, 230, c, 255, 93, static_cast<std::uint8_t>(chorus));
-    // 3. Up to the first note, and the program change.
-    std::int32_t toFirst = std::max(F - A0, 0);
-    while (toFirst > 255) {
-        Write(pos, 255, 128, c, 0, 0, 0);
-        toFirst -= 255;
+    // 3. The program change, then no-ops up to the first note. (The program change sits where
+    // the track starts, as in the style: placed before the first note only, it would sound
+    // from a later tick than the style's.)
+    // Other controllers before the first note (sound controllers, effects) keep their last
+    // value there, written with the program change; the header's resonance and brightness
+    // where the events give none.
+    std::vector<std::pair<std::uint8_t, std::uint8_t>> early;
+    for (std::size_t k = 0; k < list_.size() && list_[k].code > 127 && list_[k].code != 143; ++k) {
+        const Entry& e = list_[k];
+        const std::uint8_t number = e.data2;
+        if (e.code != 230 || number == 0 || number == 1 || number == 7 || number == 10 || number == 11 || number == 32 ||
+            number == 91 || number == 93 || number > 127)
+            continue;
+        const auto known = std::find_if(early.begin(), early.end(), [&](const auto& p) { return p.first == number; });
+        if (known != early.end()) known->second = static_cast<std::uint8_t>(e.word2 & 0x7F);
+        else early.emplace_back(number, static_cast<std::uint8_t>(e.word2 & 0x7F));
     }
-    Write(pos, static_cast<std::uint8_t>(toFirst), 229, c, static_cast<std::uint8_t>(bank), static_cast<std::uint8_t>(program),
-          static_cast<std::uint8_t>(data2));
+    const TrackHeader& header = StyleHeaders(part_, 8 * chord_ + track_);
+    for (const auto& [number, value] : {std::pair<std::uint8_t, std::int16_t>{71, header.Resonance}, {74, header.Brightness}}) {
+        const bool given = std::any_of(early.begin(), early.end(), [&](const auto& p) { return p.first == number; });
+        if (!given && value >= 0 && value <= 127) early.emplace_back(number, static_cast<std::uint8_t>(value));
+    }
+    std::int32_t toFirst = std::max(F - A0, 0);
+    const std::int32_t step = std::min(toFirst, 255);
+    Write(pos, static_cast<std::uint8_t>(early.empty() ? step : 0), 229, c, static_cast<std::uint8_t>(bank),
+          static_cast<std::uint8_t>(program), static_cast<std::uint8_t>(data2));
+    for (std::size_t k = 0; k < early.size(); ++k)
+        Write(pos, static_cast<std::uint8_t>(k + 1 == early.size() ? step : 0), 230, c, 0, early[k].first, early[k].second);
+    toFirst -= step;
+    NoOps(pos, toFirst, c);
     std::int32_t volumeState = state_.volume, panState = state_.pan, reverbState = state_.reverb, chorusState = state_.chorus;
     std::int32_t programState = program + 128 * data2 + 16384 * bank;
     // 4. From the first note (or the end) on.
@@ -398,20 +430,37 @@ std::int32_t Encoder::WriteEvents(std::int32_t& pos, std::int32_t bar, const Tim
     return pos - start;
 }
 
-std::int32_t Encoder::Run(std::int32_t& position) {
+std::int32_t Encoder::PlannedLength(std::int32_t bar) const {
+    const std::span<const std::uint8_t> image(SaveBuffer);
+    std::int32_t length = GetRolandTrackLength(image, type_, level_, track_, chord_);
+    if (DestinationModel == kRolandE500Model) length = StyleHeaders(part_, 0).LengthBars * bar;
+    // A length entry shorter than the track's events (a part the conversion made longer than
+    // its source) would cut them off, or let the load repeat a part of them: the track is
+    // written as long as its part, or in whole bars up to its last event.
+    std::int32_t last = -1;
+    for (const MidiEvent& e : Events())
+        if (!IsEndMarker(e)) last = std::max(last, R(e.Time));
+    if (last >= length) {
+        length = std::max(length, R(StyleHeaders(part_, 8 * chord_ + track_).LengthTicks));
+        if (last >= length) length = (last / bar + 1) * bar;
+    }
+    return length;
+}
+
+std::int32_t Encoder::Run(std::int32_t& position, bool mayShorten) {
     const std::span<const std::uint8_t> image(SaveBuffer);
     std::int32_t measureAt = 0;
     TimeSignature signature = SignatureOf(GetRolandPartMeasure(image, type_, level_, &measureAt));
     std::int32_t bar = RolandBar(signature);
     std::int32_t lengthAt = 0, sizeAt = 0, pointerAt = 0;
-    std::int32_t length = GetRolandTrackLength(image, type_, level_, track_, chord_, &lengthAt);
+    GetRolandTrackLength(image, type_, level_, track_, chord_, &lengthAt);
     GetRolandTrackSize(image, type_, level_, track_, chord_, &sizeAt);
     GetRolandTrackPointer(image, type_, level_, track_, chord_, &pointerAt);
-    if (DestinationModel == kRolandE500Model) length = StyleHeaders(part_, 0).LengthBars * bar;
+    std::int32_t length = PlannedLength(bar);
+    const std::span<const MidiEvent> events = Events();
     Require(length > 0 && length <= 32767, "a track length of " + std::to_string(length) + " ticks");
     const std::int32_t bars = (length - 1) / bar + 1;
-    const std::span<const MidiEvent> events = Events();
-    if (OptimizeSize != 0 && (type_ == 1 || type_ == 2) && bars >= 2 && DestinationModel != kRolandE500Model)
+    if (mayShorten && OptimizeSize != 0 && (type_ == 1 || type_ == 2) && bars >= 2 && DestinationModel != kRolandE500Model)
         length = ShortenLoop(events, length, bar);
     if (length % bar != 0 && length % 60 == 0) {
         TimeSignature odd;
@@ -442,6 +491,20 @@ std::int32_t Encoder::Run(std::int32_t& position) {
     state_ = TrackState{};
     bool noteFound = false;
     const std::int32_t F = R(StartState(events, noteFound));
+    // A setting the track's events leave open is the one its header holds, before the
+    // model's default: the header is what the style plays the track with.
+    const TrackHeader& header = StyleHeaders(part_, 8 * chord_ + track_);
+    const auto value = [](std::int32_t v) { return v >= 0 && v <= 127; };
+    if (state_.pan < 0 && value(header.Pan)) state_.pan = header.Pan;
+    if (state_.volume < 0 && value(header.Volume)) state_.volume = header.Volume;
+    if (state_.volume < 0 && value(header.Expression)) state_.volume = header.Expression;
+    if (state_.reverb < 0 && value(header.Reverb)) state_.reverb = header.Reverb;
+    if (state_.chorus < 0 && value(header.Chorus)) state_.chorus = header.Chorus;
+    if (state_.program < 0 && header.Sound >= 0) {
+        state_.program = header.Sound % 128;
+        state_.programData2 = value(header.BankSelectMsb) ? header.BankSelectMsb : 0;
+        state_.programBank = header.BankSelectLsb >= 0 ? header.BankSelectLsb & 0xFF : 0;
+    }
     bool noteMet = false;
     for (const MidiEvent& e : events) {
         std::int32_t T = IsEndMarker(e) ? length : R(e.Time);
@@ -478,12 +541,21 @@ std::int32_t Encoder::Run(std::int32_t& position) {
 
 }  // namespace
 
+std::int32_t PlannedRolandTrackLength(std::uint8_t partType, std::uint8_t level, std::uint8_t track, std::uint8_t chord) {
+    try {
+        const Encoder encoder(partType, level, track, chord);
+        return encoder.PlannedLength(RolandBar(SignatureOf(GetRolandPartMeasure(SaveBuffer, partType, level))));
+    } catch (const EncodeFailure&) {
+        return -1;
+    }
+}
+
 std::int32_t EncodeRolandTrack(std::uint8_t partType, std::uint8_t level, std::uint8_t track, std::uint8_t chord,
-                               std::int32_t& position, std::string& why) {
+                               std::int32_t& position, std::string& why, bool mayShorten) {
     const std::int32_t start = position;
     try {
         Encoder encoder(partType, level, track, chord);
-        return encoder.Run(position);
+        return encoder.Run(position, mayShorten);
     } catch (const EncodeFailure& failure) {
         why = "part " + std::to_string(2 * partType + level) + ", chord " + std::to_string(chord) + ", track " +
               std::to_string(track) + ": " + failure.what;

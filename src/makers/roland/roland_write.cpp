@@ -41,6 +41,44 @@ bool TrackHasEvents(std::uint8_t part, std::uint8_t slot) {
     return StyleHeaders.Contains(part, slot) && StyleHeaders(part, slot).EventCount >= 2;
 }
 
+// Two tracks that one data block can serve: the same track number (the drum track's notes
+// are written one tick long, and each track has its own default pan, reverb and chorus),
+// the same events in every byte (velocities, controller values and variations too, which
+// the common comparison leaves out), the same length entry and the same measure, so that
+// the shared block reads back as each of them.
+bool TracksShareOneBlock(const std::vector<std::uint8_t>& header, int typeA, int levelA, int trackA, int chordA,
+                         int typeB, int levelB, int trackB, int chordB) {
+    if (trackA != trackB) return false;
+    const auto partA = static_cast<std::uint8_t>(2 * typeA + levelA), partB = static_cast<std::uint8_t>(2 * typeB + levelB);
+    const auto slotA = static_cast<std::uint8_t>(8 * chordA + trackA), slotB = static_cast<std::uint8_t>(8 * chordB + trackB);
+    if (!StyleHeaders.Contains(partA, slotA) || !StyleHeaders.Contains(partB, slotB)) return false;
+    const TrackHeader& a = StyleHeaders(partA, slotA);
+    const TrackHeader& b = StyleHeaders(partB, slotB);
+    if (a.EventCount != b.EventCount || a.FirstEvent < 0 || b.FirstEvent < 0) return false;
+    const auto size = static_cast<std::int64_t>(StyleEvents.size());
+    if (a.FirstEvent + std::int64_t{a.EventCount} > size || b.FirstEvent + std::int64_t{b.EventCount} > size) return false;
+    const auto ta = static_cast<std::uint8_t>(typeA), la = static_cast<std::uint8_t>(levelA);
+    const auto tb = static_cast<std::uint8_t>(typeB), lb = static_cast<std::uint8_t>(levelB);
+    if (GetRolandTrackLength(header, ta, la, static_cast<std::uint8_t>(trackA), static_cast<std::uint8_t>(chordA)) !=
+            GetRolandTrackLength(header, tb, lb, static_cast<std::uint8_t>(trackB), static_cast<std::uint8_t>(chordB)) ||
+        GetRolandPartMeasure(header, ta, la) != GetRolandPartMeasure(header, tb, lb))
+        return false;
+    // The E-600/500/300 takes every track's length from its part's drum track.
+    if (DestinationModel == kRolandE500Model &&
+        (!StyleHeaders.Contains(partA, 0) || !StyleHeaders.Contains(partB, 0) ||
+         StyleHeaders(partA, 0).LengthBars != StyleHeaders(partB, 0).LengthBars))
+        return false;
+    for (std::int32_t i = 0; i < a.EventCount; ++i) {
+        const MidiEvent& x = StyleEvents[static_cast<std::size_t>(a.FirstEvent + i)];
+        const MidiEvent& y = StyleEvents[static_cast<std::size_t>(b.FirstEvent + i)];
+        if (IsEndMarker(x) || IsEndMarker(y)) return IsEndMarker(x) && IsEndMarker(y);
+        if (x.Time != y.Time || x.Status != y.Status || x.Data1 != y.Data1 || x.Data2 != y.Data2 ||
+            x.LengthLow != y.LengthLow || x.LengthHigh != y.LengthHigh)
+            return false;
+    }
+    return true;
+}
+
 void CopyPartTracks(std::uint8_t from, std::uint8_t to) {
     for (std::uint8_t s = 0; s < 24; ++s) CopyRolandTrack(from, s, to, s);
 }
@@ -165,7 +203,8 @@ std::int32_t BuildRolandStyleFile(std::string* why) {
     const std::uint8_t model = DestinationModel;
     const bool e500 = model == kRolandE500Model;
 
-    // Sharing map (entry k holds the index of an earlier equal track, or -1).
+    // Sharing map (entry k holds the index of an earlier equal track, or -1). On the
+    // E-600/500/300 the tracks it plays take part: 0-3 of both levels, 4-5 of the Advanced.
     std::array<int, 385> share;
     share.fill(kNoShare);
     if (OptimizeSize != 0) {
@@ -177,7 +216,7 @@ std::int32_t BuildRolandStyleFile(std::string* why) {
             for (int l = 0; l < 2; ++l)
                 for (int y = 0; y < 6; ++y)
                     for (int c = 0; c < 3; ++c) {
-                        if (e500 && !(t <= 3 || (t <= 5 && l == 0))) continue;
+                        if (e500 && !(t <= 3 || (t <= 5 && l == 1))) continue;
                         places.push_back({t, l, y, c});
                     }
         for (std::size_t a = 0; a < places.size(); ++a) {
@@ -191,7 +230,7 @@ std::int32_t BuildRolandStyleFile(std::string* why) {
                 const Place& B = places[b];
                 const int kb = ShareIndex(B.track, B.level, B.type, B.chord);
                 if (share[static_cast<std::size_t>(kb)] != kNoShare) continue;
-                if (TracksAreEqual(StyleData, pa, sa, static_cast<std::uint8_t>(2 * B.type + B.level), 8 * B.chord + B.track))
+                if (TracksShareOneBlock(header, A.type, A.level, A.track, A.chord, B.type, B.level, B.track, B.chord))
                     share[static_cast<std::size_t>(kb)] = ka;
             }
         }
@@ -201,6 +240,29 @@ std::int32_t BuildRolandStyleFile(std::string* why) {
     const std::int32_t dataStart = RolandDataStart(model);
     std::copy_n(header.begin(), std::min<std::size_t>(header.size(), static_cast<std::size_t>(dataStart)), SaveBuffer.begin());
     if (model == kRolandG800Model) std::fill(SaveBuffer.begin() + 3130, SaveBuffer.begin() + 3194, 0);
+    // The lengths the tracks are written with before loop shortening. In each main part the
+    // longest track keeps its whole length, so that the load finds the part's length again
+    // and repeats the shortened ones to it.
+    std::array<std::int32_t, 385> planned;
+    planned.fill(-1);
+    std::array<int, 13> keeper;
+    keeper.fill(-1);
+    for (int y = 0; y < 6; ++y)
+        for (int l = 0; l < 2; ++l) {
+            const auto part = static_cast<std::uint8_t>(2 * y + l);
+            std::int32_t longest = -1;
+            for (int c = 0; c < 3; ++c)
+                for (int t = 0; t < 8; ++t) {
+                    if (!TrackHasEvents(part, static_cast<std::uint8_t>(8 * c + t))) continue;
+                    const std::int32_t length = PlannedRolandTrackLength(static_cast<std::uint8_t>(y), static_cast<std::uint8_t>(l),
+                                                                         static_cast<std::uint8_t>(t), static_cast<std::uint8_t>(c));
+                    planned[static_cast<std::size_t>(ShareIndex(t, l, y, c))] = length;
+                    if (length > longest) {
+                        longest = length;
+                        keeper[part] = 8 * c + t;
+                    }
+                }
+        }
     std::array<std::int32_t, 13> partSizes{};
     std::int32_t position = dataStart;
     for (int t = 0; t < 8; ++t) {
@@ -220,12 +282,21 @@ std::int32_t BuildRolandStyleFile(std::string* why) {
                         PutU16LE(SaveBuffer, static_cast<std::size_t>(sizeAt), 0);
                         PutU16BE(SaveBuffer, static_cast<std::size_t>(lengthAt), kRolandEmptyLength);
                     };
-                    const int e = share[static_cast<std::size_t>(ShareIndex(t, l, y, c))];
+                    int e = share[static_cast<std::size_t>(ShareIndex(t, l, y, c))];
                     if (e != kNoShare) {
-                        if (e500 && (t >= 6 || (t >= 4 && l == 0))) {
-                            writeEmpty();
-                            continue;
-                        }
+                        // A block written shorter than this track (a loop) serves it only in a
+                        // main part, which the load repeats to its length, and only when
+                        // another track keeps that length.
+                        const auto et0 = static_cast<std::uint8_t>(e / 36), el0 = static_cast<std::uint8_t>((e % 36) / 18);
+                        const auto ey0 = static_cast<std::uint8_t>((e % 18) / 3), ec0 = static_cast<std::uint8_t>(e % 3);
+                        const std::int32_t own = planned[static_cast<std::size_t>(ShareIndex(t, l, y, c))];
+                        const bool blockIsEmpty = GetRolandTrackPointer(SaveBuffer, ey0, el0, et0, ec0) == -1;
+                        const bool sameLength = GetRolandTrackLength(SaveBuffer, ey0, el0, et0, ec0) == own;
+                        const bool repeated =
+                            (y == 1 || y == 2) && planned[static_cast<std::size_t>(e)] == own && keeper[part] != slot;
+                        if (!blockIsEmpty && !sameLength && !repeated) e = kNoShare;
+                    }
+                    if (e != kNoShare) {
                         const auto et = static_cast<std::uint8_t>(e / 36), el = static_cast<std::uint8_t>((e % 36) / 18);
                         const auto ey = static_cast<std::uint8_t>((e % 18) / 3), ec = static_cast<std::uint8_t>(e % 3);
                         std::int32_t from = 0;
@@ -234,7 +305,8 @@ std::int32_t BuildRolandStyleFile(std::string* why) {
                         PutU16LE(SaveBuffer, static_cast<std::size_t>(sizeAt), GetRolandTrackSize(SaveBuffer, ey, el, et, ec));
                         PutU16BE(SaveBuffer, static_cast<std::size_t>(lengthAt), GetRolandTrackLength(SaveBuffer, ey, el, et, ec));
                     } else if (TrackHasEvents(part, slot)) {
-                        const std::int32_t size = EncodeRolandTrack(type, level, track, chord, position, failure);
+                        const std::int32_t size =
+                            EncodeRolandTrack(type, level, track, chord, position, failure, keeper[part] != slot);
                         if (size < 0) return fail(failure);
                         partSizes[part] += size;
                     } else if (e500 && (t <= 3 || (t <= 5 && l == 1))) {
@@ -252,7 +324,7 @@ std::int32_t BuildRolandStyleFile(std::string* why) {
                         const std::int32_t L = partLengths[part];
                         const std::int32_t start = position;
                         const std::int64_t bytes = 6 * ((L + 239) / 240 + 1) + 6 * ((bar + L - 1) / bar);
-                        if (position + bytes > kRolandSaveBufferBytes) return fail("the file grows beyond 131072 bytes");
+                        if (position + bytes > kRolandSaveBufferBytes) return fail("the file grows beyond the 131073 bytes a Roland style file holds");
                         for (std::int32_t time = 0; time < L; time += 240) {
                             const std::uint8_t ticks = static_cast<std::uint8_t>(std::min(240, L - time));
                             const std::uint8_t ev[6] = {ticks, 128, 0, 0, 0, 0};
@@ -349,12 +421,16 @@ bool SaveRolandStyle(std::string& extension) {
         if (PathExists(chosen) && ShowMessage(48, MessageTexts[125], 1, 4) == 7) return finish(false);
     }
     if (extension == ".STL" && model > kRolandG800Model) DestinationModel = kRolandG800Model;
+    // The status line names the file being written, not the one loaded before.
+    const std::string previousFileName = CurrentFileName;
+    CurrentFileName = chosen;
     SetMousePointer(11);
     ShowStatus(161);
     std::string why;
     const std::int32_t size = BuildRolandStyleFile(&why);
     DestinationModel = model;
     if (size <= 0) {
+        CurrentFileName = previousFileName;
         ShowMessage(48, "The style does not fit a Roland style file: " + why);
         return finish(false);
     }

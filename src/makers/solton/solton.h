@@ -41,6 +41,9 @@ extern std::uint8_t FillCrashVelocity;
 extern std::uint8_t LastMs5DrumKit;
 // The 4-byte records an SD1 file holds in front of its pattern data.
 extern std::vector<std::uint8_t> Sd1ExtraBlock;
+// ConversionsStarted when the block was loaded: it belongs to that style only, so a style
+// converted since is saved without it.
+extern std::uint32_t Sd1BlockConversion;
 // The X1 bank-2 warning has been shown in this run.
 extern bool SoltonBankWarningShown;
 // The MS 40/50 user-bank warning has been shown in this run.
@@ -100,6 +103,9 @@ std::uint8_t SoltonReadNote(std::uint8_t note, int variant, bool servesMajor, bo
 // LengthHigh, the note length in LengthLow) and PatternTrackEventCounts; returns the number
 // of events. Times are ticks from the start of each part. Any bytes are taken.
 std::int32_t ParseSoltonPattern(std::span<const std::uint8_t> image, std::uint8_t model);
+// The indexes of the parsed events of a pattern key, in list order, from the index the last
+// parse built; false when ParsedTrackEvents is no longer the list that parse made.
+bool ParsedEventsOfKey(std::int32_t key, std::span<const std::int32_t>& indexes);
 
 // The sound word (bank x 128 + program) of a part and key track from a header image laid
 // out for the model; part roles of the current destination decide the MS 40/50 record.
@@ -112,6 +118,10 @@ std::int32_t SoundWordOfTrack(std::uint8_t model, std::uint8_t part, std::uint8_
 // header; return the file length, 0 when the style does not fit the file (logged).
 std::int32_t WriteMs50Sections();
 std::int32_t WriteKetronSections();
+
+// Events the last run of a section writer left out because the pattern coding cannot hold
+// them (times, tempo steps, banks, notes of the second drum track).
+extern std::int32_t SoltonEventsLeftOut;
 
 // The largest file image a save makes.
 inline constexpr std::size_t kSoltonMaxFileBytes = 98305;

@@ -358,7 +358,34 @@ std::uint8_t KeyTrackOfSlot(std::uint8_t model, std::uint8_t slot) {
     return static_cast<std::uint8_t>(slot - 1);
 }
 
+namespace {
+
+// Whether the Ketron sections of the directory, started at the offset, close where their
+// lengths say (each on 0xFF 0xFF), and what follows them up to the end of the file is one
+// more section (the SD1's fifth fill) or nothing.
+bool KetronSectionsChainFrom(std::span<const std::uint8_t> image, std::size_t start) {
+    const auto at = [&](std::size_t k) { return k < image.size() ? image[k] : -1; };
+    if (!((at(start) & 0xF0) == 0xE0 || (at(start) == 0xFF && at(start + 1) == 0xFF))) return false;
+    std::size_t end = start;
+    for (std::size_t k = 0; k < 8; ++k) {
+        const std::size_t entry = kKetronDirectoryAt + 5 * k;
+        if (ByteAt(image, entry) == 0xFF && ByteAt(image, entry + 1) == 0x80) break;
+        const std::size_t length = static_cast<std::size_t>(WordAt(image, entry + 3));
+        if (length < 2) return false;
+        end += length;
+        if (end > image.size() || image[end - 2] != 0xFF || image[end - 1] != 0xFF) return false;
+    }
+    return end == image.size() || (image.size() - end >= 2 && image[image.size() - 2] == 0xFF && image.back() == 0xFF);
+}
+
+}  // namespace
+
 std::size_t Sd1BlockLength(std::span<const std::uint8_t> image) {
+    // The block is 4-byte records up to the first one that starts with a time word. That
+    // alone misreads an empty first section, or a record that happens to begin with 0xE0:
+    // the first length whose sections close where the directory says is taken first.
+    for (std::size_t p = kKetronSd1BlockAt; p + 2 <= image.size(); p += 4)
+        if (KetronSectionsChainFrom(image, p)) return p - kKetronSd1BlockAt;
     std::size_t p = kKetronSd1BlockAt;
     while (p < image.size() && image[p] != 0xE0) p += 4;
     return p >= image.size() ? (image.size() > kKetronSd1BlockAt ? image.size() - kKetronSd1BlockAt : 0)
@@ -372,13 +399,7 @@ bool SoltonFileComplete(std::span<const std::uint8_t> image, std::uint8_t model)
         for (std::size_t k = 0; k < 6; ++k) end += static_cast<std::size_t>(WordAt(image, kMs50DirectoryAt + 2 * k));
     } else if (IsKetronModel(model)) {
         end = SoltonLayout(model).dataStart;
-        if (model == kKetronSd1Model) {
-            // The SD1 block ends at the first time word; a file without any (all sections
-            // empty) has its sections right behind the header.
-            std::size_t p = kKetronSd1BlockAt;
-            while (p < image.size() && image[p] != 0xE0) p += 4;
-            if (p < image.size()) end = p;
-        }
+        if (model == kKetronSd1Model) end += Sd1BlockLength(image);
         for (std::size_t k = 0; k < 8; ++k) {
             const std::size_t entry = kKetronDirectoryAt + 5 * k;
             if (ByteAt(image, entry) == 0xFF && ByteAt(image, entry + 1) == 0x80) break;
@@ -392,13 +413,57 @@ bool SoltonFileComplete(std::span<const std::uint8_t> image, std::uint8_t model)
 
 std::int32_t ParseMs5Pattern(std::span<const std::uint8_t> image);
 
+namespace {
+
+// The parsed events of each pattern key: the loaders read the list key by key.
+struct ParsedKeyIndex {
+    const MidiEvent* data = nullptr;
+    std::size_t size = 0;
+    std::array<std::int32_t, 642> start{};
+    std::vector<std::int32_t> order;
+};
+ParsedKeyIndex KeyIndex;
+
+void IndexParsedEvents() {
+    ParsedKeyIndex& x = KeyIndex;
+    x.start.fill(0);
+    for (const MidiEvent& e : ParsedTrackEvents)
+        if (e.LengthHigh >= 0 && e.LengthHigh <= 640) ++x.start[static_cast<std::size_t>(e.LengthHigh) + 1];
+    for (std::size_t k = 1; k < x.start.size(); ++k) x.start[k] += x.start[k - 1];
+    x.order.assign(static_cast<std::size_t>(x.start.back()), 0);
+    std::array<std::int32_t, 642> next = x.start;
+    for (std::size_t i = 0; i < ParsedTrackEvents.size(); ++i) {
+        const std::int16_t key = ParsedTrackEvents[i].LengthHigh;
+        if (key >= 0 && key <= 640) x.order[static_cast<std::size_t>(next[static_cast<std::size_t>(key)]++)] = static_cast<std::int32_t>(i);
+    }
+    x.data = ParsedTrackEvents.data();
+    x.size = ParsedTrackEvents.size();
+}
+
+}  // namespace
+
+bool ParsedEventsOfKey(std::int32_t key, std::span<const std::int32_t>& indexes) {
+    const ParsedKeyIndex& x = KeyIndex;
+    if (key < 0 || key > 640 || x.data != ParsedTrackEvents.data() || x.size != ParsedTrackEvents.size()) return false;
+    const auto from = static_cast<std::size_t>(x.start[static_cast<std::size_t>(key)]);
+    const auto to = static_cast<std::size_t>(x.start[static_cast<std::size_t>(key) + 1]);
+    indexes = std::span<const std::int32_t>(x.order.data() + from, to - from);
+    return true;
+}
+
 std::int32_t ParseSoltonPattern(std::span<const std::uint8_t> image, std::uint8_t model) {
     PatternTrackEventCounts.fill(0);
     ParsedTrackEvents.clear();
-    if (model == kSoltonMs5Model) return ParseMs5Pattern(image);
-    if (model < kSoltonMs50Model || model > kKetronXd9Model) return 0;
-    PatternParser parser(image, model);
-    return parser.Run();
+    KeyIndex.data = nullptr;
+    std::int32_t n = 0;
+    if (model == kSoltonMs5Model) {
+        n = ParseMs5Pattern(image);
+    } else if (model >= kSoltonMs50Model && model <= kKetronXd9Model) {
+        PatternParser parser(image, model);
+        n = parser.Run();
+    }
+    IndexParsedEvents();
+    return n;
 }
 
 std::int32_t SoundWordOfTrack(std::span<const std::uint8_t> header, std::uint8_t model, std::uint8_t part,

@@ -201,9 +201,7 @@ std::int32_t ScanSoltonTrackSounds(std::int32_t key, std::int32_t count, EventLi
         out[static_cast<std::size_t>(n++)] = copy;
     };
     const std::int32_t last = std::min<std::int32_t>(count, static_cast<std::int32_t>(ParsedTrackEvents.size()));
-    for (std::int32_t i = 0; i < last; ++i) {
-        const MidiEvent& e = ParsedTrackEvents[static_cast<std::size_t>(i)];
-        if (e.LengthHigh != key) continue;
+    const auto take = [&](const MidiEvent& e) {
         const std::uint8_t type = GetEventType(e.Status);
         if (type == 9 && e.Data2 > 0 && !noteSeen) {
             noteSeen = true;
@@ -227,7 +225,7 @@ std::int32_t ScanSoltonTrackSounds(std::int32_t key, std::int32_t count, EventLi
         }
         if (type == 11 && e.Time < 2 &&
             (e.Data1 == 7 || e.Data1 == 10 || e.Data1 == 11 || e.Data1 == 71 || e.Data1 == 74))
-            continue;
+            return;
         if (type == 12 && !programSeen && !noteSeen) {
             programSeen = true;
             sound = e.Data2 * 128 + e.Data1;
@@ -237,7 +235,7 @@ std::int32_t ScanSoltonTrackSounds(std::int32_t key, std::int32_t count, EventLi
                     StyleHeaders(part, slot).Sound = e.Data1;
                     StyleHeaders(part, slot).BankSelectMsb = e.Data2;
                 }
-                continue;
+                return;
             }
             const int slot = chordGroup * ImpTrackStride + destinationSlotForImport(fileModel, keyTrack);
             if (ImpHeaders.Contains(part, slot)) {
@@ -247,8 +245,17 @@ std::int32_t ScanSoltonTrackSounds(std::int32_t key, std::int32_t count, EventLi
         }
         if (type == 12 && destination) sound = e.Data2 * 128 + e.Data1;
         // Notes outside the key range of the SD1's restricted sounds do not sound on the X1.
-        if (restrictNotes && type == 9 && IsKetronRestrictedSound(sound) && (e.Data1 < 20 || e.Data1 > 94)) continue;
+        if (restrictNotes && type == 9 && IsKetronRestrictedSound(sound) && (e.Data1 < 20 || e.Data1 > 94)) return;
         add(e);
+    };
+    // The events of the key, from the parse's index when the list is still the parsed one.
+    std::span<const std::int32_t> indexes;
+    if (ParsedEventsOfKey(key, indexes)) {
+        for (const std::int32_t i : indexes)
+            if (i < last) take(ParsedTrackEvents[static_cast<std::size_t>(i)]);
+    } else {
+        for (std::int32_t i = 0; i < last; ++i)
+            if (ParsedTrackEvents[static_cast<std::size_t>(i)].LengthHigh == key) take(ParsedTrackEvents[static_cast<std::size_t>(i)]);
     }
     return noteSeen ? n : 0;
 }
@@ -522,6 +529,7 @@ std::int16_t LoadSoltonImage(std::span<const std::uint8_t> image, const std::str
     const int slot = CurrentStyleSlot < ComposerParaTable.Slots() ? CurrentStyleSlot : 0;
     for (std::size_t i = 0; i < kSoltonHeaderBytes; ++i) ComposerParaTable.At(slot, static_cast<long>(i)) = header[i];
     Sd1ExtraBlock.clear();
+    Sd1BlockConversion = ConversionsStarted;
     if (fileModel == kKetronSd1Model) {
         const std::size_t n = Sd1BlockLength(image);
         Sd1ExtraBlock.assign(image.begin() + static_cast<std::ptrdiff_t>(kKetronSd1BlockAt),

@@ -65,6 +65,8 @@ public:
 
     bool FinishConversion(const FinishContext& context) override {
         if (!IsDestination(context.destinationModel)) return false;
+        // A converted style has no SD1 block: that of a file loaded earlier is not its own.
+        Sd1ExtraBlock.clear();
         if (context.destinationModel == kSoltonMs50Model) FitTracksToMs50();
         MapSoltonTrackSounds();
         FinishSoltonConversion(context.sourceModel);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 #include <tuple>
+#include <vector>
 
 #include "makers/solton/solton.h"
 #include "makers/solton/solton_tables.h"
@@ -112,63 +113,89 @@ private:
         return false;
     }
 
-    // The drum note value of a copied note in a derived part: -1 drops the note.
+    // The drum note value of a copied note in a derived part, kDropped when the table drops
+    // it. Every word is tried in order: a later match overrides an earlier one.
     int Translate(int part, int value) const {
+        int result = value;
         for (int w = 0; w < 8; ++w) {
             const auto [key, v] = words_[static_cast<std::size_t>((part - 2) * 8 + w)];
-            if (key < 196 || key > 199) {
-                if (key == value) return v == 0xFF ? kDropped : ((v + 36) & 0x7F) - 36;
-            }
+            if (key == value) result = v == 0xFF ? kDropped : ((v + 36) & 0x7F) - 36;
         }
-        return value;
+        return result;
+    }
+
+    // The parts a record of the current part also goes to, by the copy mode.
+    std::vector<int> CopyTargets() const {
+        if (copy_ == 1) return {1, 2, 3};
+        if (copy_ == 2) return {part_ + 2};
+        return {};
+    }
+
+    // The chord change of a stored note in a chord group: a major third is lowered for
+    // minor, a minor third (stored for minor and seventh only) raised back for seventh, and
+    // an upper C becomes the seventh B flat on tracks 2 to 4.
+    int ChordChange(int track, int variant, int value) const {
+        if (track == 0) return 12;
+        const bool majorOff = (mask_ & 1) != 0;
+        const bool minorOff = (mask_ & 2) != 0;
+        if (variant == 1 && !majorOff && value % 12 == 4) return -1;
+        if (variant == 2 && !minorOff && majorOff && value % 12 == 3) return 1;
+        if (variant == 2 && value % 12 == 0 && value > 48 && track >= 2) return -2;
+        return 0;
     }
 
     void Distribute(int track, std::uint8_t status, std::uint8_t data1, std::uint8_t data2, bool note, int value) {
-        std::vector<std::pair<int, int>> targets;   // part, note value
-        targets.push_back({part_, value});
+        struct Target {
+            int part;
+            int value;   // the note value the copy sounds (a drum table may replace it)
+            bool own;
+        };
+        std::vector<Target> targets;
+        targets.push_back({part_, value, true});
         const bool fromMain = part_ <= 1;
-        if (copy_ == 1) {
-            for (int q = 1; q <= 3; ++q) {
-                if (q == part_) continue;
-                if (q >= 2 && track != 0 && SwitchedOff(q, track)) break;
-                int v = value;
-                if (track == 0 && note && q >= 2 && fromMain) v = Translate(q, value);
-                if (v != kDropped) targets.push_back({q, v});
+        // Each copy is decided by itself: a track switched off in one derived part still
+        // gets its copy in the others.
+        for (const int q : CopyTargets()) {
+            if (copy_ == 1 && q == part_) continue;
+            if (!note) {
+                targets.push_back({q, value, false});
+                continue;
             }
-        } else if (copy_ == 2) {
-            const int q = part_ + 2;
-            if (!SwitchedOff(q, track)) {
-                int v = value;
-                if (track == 0 && note && fromMain && q >= 2 && q <= 3) v = Translate(q, value);
-                if (v != kDropped) targets.push_back({q, v});
-            }
+            if (track != 0 && SwitchedOff(q, track)) continue;
+            int v = value;
+            if (track == 0 && fromMain && q >= 2 && q <= 3) v = Translate(q, value);
+            if (v != kDropped) targets.push_back({q, v, false});
         }
-        for (const auto& [part, v] : targets)
+        for (const Target& target : targets)
             for (int variant = 0; variant < 3; ++variant) {
                 if ((mask_ >> variant) & 1) continue;
                 if (!note) {
-                    Add(part, variant, track, time_, status, data1, data2, 0);
+                    Add(target.part, variant, track, time_, status, data1, data2, 0);
                     continue;
                 }
-                const OpenKey k{part, variant, track, v};
+                const OpenKey k{target.part, variant, track, value};
                 if (open_.count(k) != 0) continue;
-                const int midi = std::clamp(v + 24 + (track == 0 ? 12 : 0), 0, 127);
-                const std::size_t index = Add(part, variant, track, time_, 0x90, static_cast<std::uint8_t>(midi), data2, 8);
-                if (index != SIZE_MAX && (track != 0 || v == 48)) open_[k] = index;
+                const int midi = std::clamp(target.value + 24 + ChordChange(track, variant, value), 0, 127);
+                const std::size_t index = Add(target.part, variant, track, time_, 0x90, static_cast<std::uint8_t>(midi), data2, 8);
+                if (index != SIZE_MAX && (track != 0 || (target.own && value == 48))) open_[k] = index;
             }
     }
 
+    // A note-off closes the note in the chord groups the mask leaves in, in the own part and
+    // the parts the copy mode copies to.
     void NoteOff(int track, int value) {
-        for (auto it = open_.begin(); it != open_.end();) {
-            const auto [part, variant, t, v] = it->first;
-            if (t == track && v == value) {
+        std::vector<int> parts = {part_};
+        for (const int q : CopyTargets())
+            if (q != part_) parts.push_back(q);
+        for (const int part : parts)
+            for (int variant = 0; variant < 3; ++variant) {
+                if ((mask_ >> variant) & 1) continue;
+                const auto it = open_.find(OpenKey{part, variant, track, value});
+                if (it == open_.end()) continue;
                 MidiEvent& e = ParsedTrackEvents[it->second];
                 e.LengthLow = static_cast<std::int16_t>(std::clamp(time_ - e.Time, 0, 32767));
-                it = open_.erase(it);
-            } else {
-                ++it;
+                open_.erase(it);
             }
-        }
     }
 
     std::size_t Add(int part, int variant, int track, std::int32_t time, std::uint8_t status, std::uint8_t data1,

@@ -2,6 +2,7 @@
 // changes where the header cannot tell a track's sound, the pattern data and the checksum;
 // the memory information and the empty templates.
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 
 #include "common/error_log.h"
@@ -60,12 +61,78 @@ std::int32_t BankOf(int part, int slot, int high) {
     return h == nullptr || h->BankSelectMsb < 0 ? 0 : std::min<std::int32_t>(h->BankSelectMsb, high);
 }
 
-std::int32_t ValueOf(int part, int slot, std::int16_t TrackHeader::*field) {
+std::int32_t Nibble(std::int32_t value) { return std::clamp(value / 8, 0, 15); }
+
+// What a part-track starts with: the last controller of the kind at tick 0, else its header
+// value (-1 when neither is set). The header is the only place a pattern file keeps it.
+std::int32_t StartValue(int part, int slot, std::uint8_t controller, std::int16_t TrackHeader::*field) {
     const TrackHeader* h = HeaderOf(part, slot);
-    return h == nullptr ? -1 : h->*field;
+    if (h == nullptr) return -1;
+    std::int32_t value = h->*field;
+    for (std::int32_t i = h->FirstEvent; i < h->FirstEvent + h->EventCount && i < static_cast<std::int32_t>(StyleEvents.size()); ++i) {
+        const MidiEvent& e = StyleEvents[static_cast<std::size_t>(i)];
+        if (e.Time != 0) continue;
+        if ((e.Status & 0xF0) == 0xB0 && e.Data1 == controller) value = e.Data2;
+    }
+    return value;
 }
 
-std::int32_t Nibble(std::int32_t value) { return std::clamp(value / 8, 0, 15); }
+// The first program change (bank x 128 + program) of a part-track before its first note, -1
+// when there is none: the sound a loader gives the track. In the step of the first note a
+// pattern file puts program changes before notes, so that step counts as before it.
+std::int32_t StartProgram(int part, int slot) {
+    const TrackHeader* h = HeaderOf(part, slot);
+    if (h == nullptr) return -1;
+    const std::int32_t last = std::min<std::int32_t>(h->FirstEvent + h->EventCount, static_cast<std::int32_t>(StyleEvents.size()));
+    std::int32_t firstNoteStep = INT32_MAX;
+    for (std::int32_t i = h->FirstEvent; i < last; ++i) {
+        const MidiEvent& e = StyleEvents[static_cast<std::size_t>(i)];
+        if (!IsEndMarker(e) && (e.Status & 0xF0) == 0x90 && e.Data2 > 0) firstNoteStep = std::min(firstNoteStep, e.Time / 4);
+    }
+    for (std::int32_t i = h->FirstEvent; i < last; ++i) {
+        const MidiEvent& e = StyleEvents[static_cast<std::size_t>(i)];
+        if (!IsEndMarker(e) && (e.Status & 0xF0) == 0xC0 && e.Time / 4 <= firstNoteStep)
+            return (e.Data2 & 0x7F) * 128 + (e.Data1 & 0x7F);
+    }
+    return -1;
+}
+
+// Whether a part-track plays: the loader keeps no track without a note.
+bool Plays(int part, int slot) {
+    const TrackHeader* h = HeaderOf(part, slot);
+    if (h == nullptr || h->EventCount < 2) return false;
+    for (std::int32_t i = h->FirstEvent; i < h->FirstEvent + h->EventCount && i < static_cast<std::int32_t>(StyleEvents.size()); ++i) {
+        const MidiEvent& e = StyleEvents[static_cast<std::size_t>(i)];
+        if ((e.Status & 0xF0) == 0x90 && e.Data2 > 0) return true;
+    }
+    return false;
+}
+
+// The start value of a track in the first part-track that plays it (parts in order, chord
+// groups major, minor, seventh), else that of main variation 1's major part-track.
+std::int32_t FirstStartValue(int track, std::uint8_t controller, std::int16_t TrackHeader::*field) {
+    for (int p = 0; p < DestinationPartCount; ++p)
+        for (int v = 0; v < 3; ++v)
+            if (Plays(p, v * TracksPerChord + track)) return StartValue(p, v * TracksPerChord + track, controller, field);
+    return StartValue(0, track, controller, field);
+}
+
+// The mean start value of a track over the part-tracks that play it.
+std::int16_t AverageStartValue(std::uint8_t track, std::uint8_t controller, std::int16_t TrackHeader::*field) {
+    std::int32_t sum = 0;
+    std::int32_t n = 0;
+    for (int p = 0; p < DestinationPartCount; ++p)
+        for (int v = 0; v < 3; ++v) {
+            const int slot = v * TracksPerChord + track;
+            if (!Plays(p, slot)) continue;
+            const std::int32_t x = StartValue(p, slot, controller, field);
+            if (x >= 0) {
+                sum += x;
+                ++n;
+            }
+        }
+    return static_cast<std::int16_t>(n == 0 ? 0 : sum / n);
+}
 
 void Ms50SoundRecord(long at, int part) {
     if (part == kUnusedPart) return;
@@ -96,17 +163,19 @@ void GiveEmptyTracksSounds(std::uint8_t model) {
             if (model == kKetronX1Model && t == 1) continue;
             for (int c = 0; c < 3; ++c) {
                 if (!StyleHeaders.Contains(part, c * TracksPerChord + t)) continue;
+                // Only a part-track that plays nothing takes a sibling's sound: one that
+                // plays a single note keeps its own.
                 TrackHeader& h = StyleHeaders(part, c * TracksPerChord + t);
-                if (h.EventCount >= 3) continue;
+                if (h.EventCount >= 2) continue;
                 const TrackHeader* from = nullptr;
                 for (int c2 = 0; c2 < 3 && from == nullptr; ++c2) {
                     const TrackHeader* o = HeaderOf(part, c2 * TracksPerChord + t);
-                    if (c2 != c && o != nullptr && o->EventCount > 2) from = o;
+                    if (c2 != c && o != nullptr && o->EventCount > 1) from = o;
                 }
                 for (int p = 0; p < 4 && from == nullptr; ++p)
                     for (int c2 = 0; c2 < 3 && from == nullptr; ++c2) {
                         const TrackHeader* o = HeaderOf(p, c2 * TracksPerChord + t);
-                        if (o != nullptr && o != &h && o->EventCount > 2) from = o;
+                        if (o != nullptr && o != &h && o->EventCount > 1) from = o;
                     }
                 if (from != nullptr) {
                     h.Sound = from->Sound;
@@ -119,33 +188,11 @@ void GiveEmptyTracksSounds(std::uint8_t model) {
 
 }  // namespace
 
-std::int16_t AverageTrackChorus(std::uint8_t track) {
-    std::int32_t sum = 0;
-    std::int32_t n = 0;
-    for (int p = 0; p < DestinationPartCount; ++p)
-        for (int v = 0; v < 3; ++v) {
-            const std::int32_t x = ValueOf(p, v * TracksPerChord + track, &TrackHeader::Chorus);
-            if (x >= 0) {
-                sum += x;
-                ++n;
-            }
-        }
-    return static_cast<std::int16_t>(n == 0 ? 0 : sum / n);
-}
+// The header keeps one chorus and one reverb per track: the mean of what the part-tracks
+// that play it start with.
+std::int16_t AverageTrackChorus(std::uint8_t track) { return AverageStartValue(track, 93, &TrackHeader::Chorus); }
 
-std::int16_t AverageTrackReverb(std::uint8_t track) {
-    std::int32_t sum = 0;
-    std::int32_t n = 0;
-    for (int p = 0; p < DestinationPartCount; ++p)
-        for (int v = 0; v < 3; ++v) {
-            const std::int32_t x = ValueOf(p, v * TracksPerChord + track, &TrackHeader::Reverb);
-            if (x >= 0) {
-                sum += x;
-                ++n;
-            }
-        }
-    return static_cast<std::int16_t>(n == 0 ? 0 : sum / n);
-}
+std::int16_t AverageTrackReverb(std::uint8_t track) { return AverageStartValue(track, 91, &TrackHeader::Reverb); }
 
 void BuildSoltonHeader(std::uint8_t model) {
     GiveEmptyTracksSounds(model);
@@ -168,14 +215,21 @@ void BuildSoltonHeader(std::uint8_t model) {
         SetRow(kMs50EndingBarsAt, Bars(EndingParts[1]));
         SetRow(kMs50EndingBarsAt + 1, Bars(EndingParts[2]));
         for (int p = 0; p < 4; ++p) Ms50SoundRecord(static_cast<long>(kMs50MainSoundsAt) + 5 * p, MainParts[static_cast<std::size_t>(p + 1)]);
-        for (int k = 1; k <= 4; ++k) SetRow(static_cast<long>(kMs50VolumesAt) + k - 1, ValueOf(0, k, &TrackHeader::Volume), 127);
-        SetRow(kMs50DrumVolumeAt, ValueOf(0, 0, &TrackHeader::Volume), 127);
+        for (int k = 1; k <= 4; ++k) SetRow(static_cast<long>(kMs50VolumesAt) + k - 1, FirstStartValue(k, 7, &TrackHeader::Volume), 127);
+        SetRow(kMs50DrumVolumeAt, FirstStartValue(0, 7, &TrackHeader::Volume), 127);
         Row(66) = static_cast<std::uint8_t>((Row(66) & 0xF0) | Nibble(AverageTrackReverb(1)));
         Row(67) = static_cast<std::uint8_t>(Nibble(AverageTrackReverb(2)) * 16 + Nibble(AverageTrackReverb(3)));
         Row(68) = static_cast<std::uint8_t>(Nibble(AverageTrackReverb(4)) * 16);
         Row(69) = static_cast<std::uint8_t>(Nibble(AverageTrackReverb(0)));
         Row(kMs50FlagsAt) = static_cast<std::uint8_t>((Row(kMs50FlagsAt) & 0xFE) | (FillEndCrashFlag ? 1 : 0));
-        Row(kMs50KitAt) = static_cast<std::uint8_t>(ProgramOf(0, 0));
+        // The kit of the style: the one main variation 1's drum track starts with.
+        std::int32_t kit = ProgramOf(0, 0);
+        if (const TrackHeader* h = HeaderOf(0, 0))
+            for (std::int32_t i = h->FirstEvent; i < h->FirstEvent + h->EventCount && i < static_cast<std::int32_t>(StyleEvents.size()); ++i) {
+                const MidiEvent& e = StyleEvents[static_cast<std::size_t>(i)];
+                if (e.Time == 0 && (e.Status & 0xF0) == 0xC0) kit = e.Data1 & 0x7F;
+            }
+        Row(kMs50KitAt) = static_cast<std::uint8_t>(kit);
         Row(kMs50CrashVelocityAt) = FillEndCrashVelocity;
         Ms50SoundRecord(kMs50IntroSoundsAt, IntroParts[1]);
         Ms50SoundRecord(kMs50IntroSoundsAt + 5, IntroParts[2]);
@@ -183,7 +237,7 @@ void BuildSoltonHeader(std::uint8_t model) {
         Ms50SoundRecord(kMs50EndingSoundsAt + 5, EndingParts[2]);
         Row(95) = static_cast<std::uint8_t>(Nibble(AverageTrackChorus(1)) * 16 + Nibble(AverageTrackChorus(2)));
         Row(96) = static_cast<std::uint8_t>(Nibble(AverageTrackChorus(3)) * 16 + Nibble(AverageTrackChorus(4)));
-        const auto pan = [](int k) { return Nibble(std::max<std::int32_t>(ValueOf(0, k, &TrackHeader::Pan), 0)); };
+        const auto pan = [](int k) { return Nibble(std::max<std::int32_t>(FirstStartValue(k, 10, &TrackHeader::Pan), 0)); };
         Row(97) = static_cast<std::uint8_t>(pan(1) * 16 + pan(2));
         Row(98) = static_cast<std::uint8_t>(pan(3) * 16 + pan(4));
         return;
@@ -207,10 +261,10 @@ void BuildSoltonHeader(std::uint8_t model) {
     }
     for (int f = 0; f < 8; ++f) {
         const int slot = SlotOfKeyTrack(kKetronX1Model, KeyTrackOfFileTrack(kKetronX1Model, static_cast<std::uint8_t>(f)));
-        SetRow(static_cast<long>(kKetronVolumesAt) + f, ValueOf(0, slot, &TrackHeader::Volume), 127);
+        SetRow(static_cast<long>(kKetronVolumesAt) + f, FirstStartValue(slot, 7, &TrackHeader::Volume), 127);
         Row(static_cast<long>(kKetronReverbAt) + f) = static_cast<std::uint8_t>(std::min<int>(AverageTrackReverb(static_cast<std::uint8_t>(slot)), 127));
         Row(static_cast<long>(kKetronChorusAt) + f) = static_cast<std::uint8_t>(std::min<int>(AverageTrackChorus(static_cast<std::uint8_t>(slot)), 127));
-        SetRow(static_cast<long>(kKetronPanAt) + f, ValueOf(0, slot, &TrackHeader::Pan), 127);
+        SetRow(static_cast<long>(kKetronPanAt) + f, FirstStartValue(slot, 10, &TrackHeader::Pan), 127);
     }
     Row(kKetronCrashVelocityAt) = FillEndCrashVelocity;
     Row(kKetronFlagsAt) = static_cast<std::uint8_t>((Row(kKetronFlagsAt) & 0xFE) | (FillEndCrashFlag ? 1 : 0));
@@ -234,7 +288,7 @@ void InsertSoltonProgramChanges() {
             bool differs = false;
             for (int v = 0; v < 3 && !differs; ++v) {
                 const TrackHeader* h = HeaderOf(p, v * TracksPerChord + t);
-                if (h == nullptr || h->EventCount < 3) continue;
+                if (h == nullptr || h->EventCount < 2) continue;   // a single note needs its sound too
                 const std::int32_t sound = std::max<std::int32_t>(h->BankSelectMsb, 0) * 128 + (std::max<std::int32_t>(h->Sound, 0) % 128);
                 if (fill) {
                     for (int m = 0; m < 4; ++m)
@@ -247,11 +301,13 @@ void InsertSoltonProgramChanges() {
             for (int v = 0; v < 3; ++v) {
                 const int slot = v * TracksPerChord + t;
                 const TrackHeader* h = HeaderOf(p, slot);
-                if (h == nullptr || h->EventCount < 3) continue;
+                if (h == nullptr || h->EventCount < 2) continue;
                 const std::int32_t bank = std::max<std::int32_t>(h->BankSelectMsb, 0);
                 const std::int32_t sound = bank * 128 + (std::max<std::int32_t>(h->Sound, 0) % 128);
-                if (GetTrackProgramChange(static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(t)) == sound)
-                    continue;
+                // The loader takes the first program change before the first note as the
+                // track's sound: a track that has one says its sound itself, one that comes
+                // later does not tell it.
+                if (StartProgram(p, slot) >= 0) continue;
                 const std::int32_t at = h->FirstEvent;
                 if (!ShiftStyleEvents(at, 1)) continue;
                 MidiEvent& e = StyleEvents[static_cast<std::size_t>(at)];
@@ -331,6 +387,10 @@ bool SaveSoltonStyle() {
         const std::string modelName = DestinationModel < ModelNames.size() ? ModelNames[DestinationModel] : std::string();
         Host().settings->Save(AppSettingsName, "Path", "Save " + modelName, GetFolder(chosen));
         Host().feedback->Beep();
+        if (SoltonEventsLeftOut > 0)
+            ShowMessage(48, "The file " + chosen + " was saved without " + std::to_string(SoltonEventsLeftOut) +
+                                " events a pattern file cannot hold (times past its end, tempo steps, banks or notes out of "
+                                "its range); the error log keeps the details.");
     }
     ResetCurrentDir(chosen);
     return finishBuilt(saved);

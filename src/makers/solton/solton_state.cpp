@@ -13,6 +13,8 @@ bool FillCrashFlag = false;
 std::uint8_t FillCrashVelocity = 0;
 std::uint8_t LastMs5DrumKit = 0;
 std::vector<std::uint8_t> Sd1ExtraBlock;
+std::uint32_t Sd1BlockConversion = 0;
+std::int32_t SoltonEventsLeftOut = 0;
 bool SoltonBankWarningShown = false;
 bool Ms50UserBankWarningShown = false;
 bool KetronKitWarningShown = false;
@@ -34,6 +36,8 @@ void ResetSoltonState() {
     FillCrashVelocity = 0;
     LastMs5DrumKit = 0;
     Sd1ExtraBlock.clear();
+    Sd1BlockConversion = 0;
+    SoltonEventsLeftOut = 0;
     SoltonBankWarningShown = false;
     Ms50UserBankWarningShown = false;
     KetronKitWarningShown = false;

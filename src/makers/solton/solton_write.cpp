@@ -8,6 +8,7 @@
 
 #include "common/error_log.h"
 #include "common/file_io.h"
+#include "convert/convert_state.h"
 #include "makers/solton/solton.h"
 #include "makers/solton/solton_tables.h"
 #include "model/bar_ticks.h"
@@ -61,6 +62,7 @@ public:
 
     // Returns the file length, 0 when the style cannot be written.
     std::int32_t Run() {
+        SoltonEventsLeftOut = 0;
         CleanUp();
         InsertFillResets();
         marks_.assign(StyleEvents.size(), 0);
@@ -70,7 +72,7 @@ public:
             Put(mark, 0);
             Put(mark + 1, 0);
             pos = mark + 2;
-            if (model_ == kKetronSd1Model)
+            if (model_ == kKetronSd1Model && Sd1BlockConversion == ConversionsStarted)
                 for (std::uint8_t b : Sd1ExtraBlock) Put(pos++, b);
         } else {
             Put(kMs50DataMarkAt, 0xFF);
@@ -95,6 +97,7 @@ public:
                 Put(kKetronDirectoryAt + 5 * k + 4, static_cast<std::uint8_t>(length & 0xFF));
             }
         }
+        SoltonEventsLeftOut = dropped_;
         if (dropped_ > 0)
             LogError("Pattern save " + CurrentFileName + ": " + std::to_string(dropped_) +
                      " events the pattern coding cannot hold were left out");
@@ -182,8 +185,10 @@ private:
                 for (int pass = 0; pass < 2; ++pass) {
                     const bool modulation = pass == 0;
                     if (!(modulation ? modulationTracks_[track] : pitchBendTracks_[track])) continue;
+                    // A part-track without events plays nothing to reset, and the loader
+                    // keeps no track without notes.
                     const TrackHeader& h = StyleHeaders(part, slot);
-                    if (h.EventCount < 1) continue;
+                    if (h.EventCount < 2) continue;
                     MidiEvent e;
                     e.Status = modulation ? 0xB0 : 0xE0;
                     e.Data1 = modulation ? 1 : 0;
@@ -341,13 +346,20 @@ private:
                 if (type == 11 && (x.Status & 0xF0) != 0xB0) continue;
                 w |= 1 << (partBit + variant);
                 marks_[static_cast<std::size_t>(xi)] = 1;
+                // One record stands for one event of each slot: a second equal event of
+                // the slot (a repeated program change) keeps a record of its own.
+                break;
             }
         }
 
         Record r;
         if (note) {
             const std::int32_t length = NoteLength(e);
-            const std::int32_t end = std::min((std::max(length, 0) + t) / 4, 4095);
+            // The end is the note's own end on the grid: the step time is that of the
+            // earliest event of the step, which may lie up to 3 ticks before this note.
+            // A note keeps at least one step, and its end goes to the nearest step.
+            const std::int32_t end =
+                std::min(length <= 0 ? e.Time / 4 : std::max((length + e.Time + 2) / 4, e.Time / 4 + 1), 4095);
             const std::uint8_t n = e.Data1 & 0x7F;
             const std::uint8_t v = e.Data2 & 0x7F;
             if (ketron_) {
@@ -391,7 +403,9 @@ private:
             records_.push_back(r);
             return;
         }
-        if (ketron_ ? (track == 0 && type != 12) : track == 0) return;
+        // The MS 40/50 drum track takes no controllers; a Ketron record can address any
+        // file track, the drum track's included, and the reader gives them back there.
+        if (!ketron_ && track == 0) return;
         const std::uint8_t d1 = e.Data1 & 0x7F;
         const std::uint8_t d2 = e.Data2 & 0x7F;
         if (type == 12) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "common/app_paths.h"
 #include "common/strings.h"
 #include "convert/dispatchers.h"
 #include "convert/format_detection.h"
@@ -38,6 +39,27 @@ TEST(KorgTemplates, TheShippedBanksAreTheWritersOutput) {
     EXPECT_EQ(ReadFile(folder + "init.pcg"), BuildKorgProgramTemplate(KorgProgramTemplate::I3Init));
     EXPECT_EQ(ReadFile(folder + "I3_BANKC.PCG"), BuildKorgProgramTemplate(KorgProgramTemplate::I3BankC));
     EXPECT_EQ(ReadFile(folder + "INIT_I30.PRG"), BuildKorgProgramTemplate(KorgProgramTemplate::I30Init));
+}
+
+// Every running program keeps its bank's slot files in a folder of its own: two programs
+// (or two test processes) never write each other's STYLE00.TMP.
+TEST(KorgWorkFolder, EachRunHasItsOwn) {
+    ResetWorld();
+    AppPath = DataFolder();
+    ModelPaths.assign(ModelCount + 1, std::string());
+    KorgDeviceName = "i30";
+    DestinationModel = 12;
+    SourceModel = 12;
+    TemplateLoad = kTrue;
+    ASSERT_TRUE(LoadKorgStyleBank());
+    TemplateLoad = kFalse;
+    const std::string work = KorgWorkFolderPath;
+    ASSERT_FALSE(work.empty());
+    EXPECT_EQ(work, KorgDefaultWorkFolder());
+    EXPECT_NE(work.rfind(UserDataFolder(), 0), 0u) << work << " is the user's shared folder";
+    EXPECT_TRUE(std::filesystem::exists(KorgSlotPath(0)));
+    const auto perms = std::filesystem::status(work).permissions();
+    EXPECT_EQ(perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all), std::filesystem::perms::none);
 }
 
 class KorgBank : public ::testing::Test {

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "common/strings.h"
+#include "convert/format_detection.h"
 #include "korg_test_support.h"
 #include "support/temp_folder.h"
 
@@ -350,6 +351,38 @@ TEST(KorgNames, AnEarlierConversionsMarkIsDropped) {
         {"Long*Marker", "Long*Marker"},         // more than four characters
     };
     for (const auto& c : cases) EXPECT_EQ(WithoutConversionMark(c.in), c.out) << c.in;
+}
+
+// A program file has the mark of a bank: File > Load of one brings its programs (and the
+// files beside it), and leaves the slots, their files and the style in memory alone.
+TEST_F(KorgBankFiles, LoadingAProgramFileTakesItsProgramsAndLeavesTheSlots) {
+    for (const auto& [model, extension] : {std::pair<std::uint8_t, const char*>{11, "PCG"}, {12, "PRG"}}) {
+        SCOPED_TRACE(extension);
+        Destination(model);
+        const std::string bank = BankWith("STYLES", {});
+        const Bytes slot = ReadFile(KorgSlotPath(0));
+        const std::string name = BankStyleNames[0];
+        const std::vector<Ev> style = TrackEvents(StyleData, 0, 2);
+        ASSERT_FALSE(style.empty());
+
+        Bytes image(kKorgI30ProgramFileBytes, 0);
+        image[model == 11 ? kKorgI3ProgramsAt + 20 : kKorgI30ProgramsAt + 20] = 0x5A;
+        const Bytes file = KorgProgramFile(model, false, image);
+        EXPECT_EQ(DetectFileFormat(file), model) << "the program file carries the bank's mark";
+        const std::string path = out_.File(std::string("SOUNDS.") + extension);
+        WriteFile(path, file);
+        SourceModel = model;
+        Fake().dialogs.messages.clear();
+        ASSERT_TRUE(LoadKorgStyleBankFile(path));
+        EXPECT_TRUE(Fake().dialogs.messages.empty());
+        EXPECT_TRUE(UserSoundsLoaded);
+        EXPECT_TRUE(std::equal(file.begin(), file.end(), KorgProgramImage.begin()));
+        EXPECT_EQ(KorgBankName, "SOUNDS");
+        EXPECT_EQ(ReadFile(KorgSlotPath(0)), slot);
+        EXPECT_EQ(BankStyleNames[0], name);
+        EXPECT_EQ(TrackEvents(StyleData, 0, 2), style);
+        (void)bank;
+    }
 }
 
 }  // namespace

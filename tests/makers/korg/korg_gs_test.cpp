@@ -27,10 +27,30 @@ TEST(KorgGsMaps, KitsAndDrumNotes) {
         {"i30 kit 11 note 21", MapI30DrumNote(21, 11), 127}, {"i30 kit 31 note 92", MapI30DrumNote(92, 31), 59},
         {"i30 kit 16 note 98", MapI30DrumNote(98, 16), 41}, {"pa80 kit 117 note 96", MapPa80DrumNote(96, 117), 85},
         {"GS kit 25 to i3", MapGsKitToI3(25), 2},  {"GS kit 25 to i30", MapGsKitToI30(25), 5},
-        {"GS kit 56 to i3", MapGsKitToI3(56), 56}, {"GS kit 56 to i30", MapGsKitToI30(56), 13},
+        {"GS kit 56 to i3", MapGsKitToI3(56), 0}, {"GS kit 56 to i30", MapGsKitToI30(56), 13},
         {"GS note 31", MapGsDrumNoteToKorg(31), 37}, {"GS note 127", MapGsDrumNoteToKorg(127), 34},
     };
     for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
+}
+
+// Every GS kit becomes a kit the keyboard has: its sound list names it, so the panel and the
+// editor show a kit name, never the bare numbers of a sound no list holds.
+TEST(KorgGsMaps, EveryGsKitBecomesAKitOfTheDevice) {
+    const struct {
+        std::uint8_t model;
+        const char* device;
+        std::int32_t (*map)(std::int32_t);
+        std::int32_t bank;
+    } devices[] = {{11, "i1 - i3", MapGsKitToI3, 256}, {12, "i30", MapGsKitToI30, 512}, {12, "i40, i50", MapGsKitToI30, 512}};
+    for (const auto& d : devices) {
+        testing::TempFolder work;
+        SetUpDestination(d.model, work.Path(), d.device);
+        for (std::int32_t kit = 0; kit < 128; ++kit) {
+            const std::int32_t sound = d.map(kit) + d.bank;
+            const std::int32_t index = FindKorgSoundIndex(sound);
+            ASSERT_GE(index, 0) << d.device << ": GS kit " << kit << " becomes " << sound;
+        }
+    }
 }
 
 TEST(KorgGsMaps, ProgramsAndTheirNoteShift) {

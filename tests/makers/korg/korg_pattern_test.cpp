@@ -58,6 +58,11 @@ TEST_F(KorgDecode, PlacesNotesByBarAndStepAndFollowsTies) {
     EXPECT_EQ(Decode(RecordWith(12, 0, 0, 0, Join({Measure(0, 0x13), Note(300, 64, 62, 510), Measure(1, 0x13),
                                                    Note(510, 64, 62, 40), End()})), length),
               (std::vector<Ev>{{600, 0x90, 62, 64, 248}}));
+    // A controller between whose value reads like the note byte does not end the tie.
+    const Bytes volume = {10, 0x40, 7, 124};
+    EXPECT_EQ(Decode(RecordWith(12, 0, 0, 0, Join({Measure(0, 0x13), Note(300, 64, 62, 510), volume, Measure(1, 0x13),
+                                                   Note(510, 64, 62, 40), End()})), length),
+              (std::vector<Ev>{{600, 0x90, 62, 64, 248}, {20, 0xB0, 7, 124}}));
     // Without a continuation the tied note keeps 510 ticks.
     EXPECT_EQ(Decode(RecordWith(12, 0, 0, 0, Join({Measure(0, 0x13), Note(300, 64, 62, 510), Measure(1, 0x13), End()})), length),
               (std::vector<Ev>{{600, 0x90, 62, 64, 510}}));
@@ -94,6 +99,21 @@ TEST_F(KorgDecode, PatternCallsPlayTheSharedBarsAndCountEmptyOnes) {
     EXPECT_EQ(length, 768);
 }
 
+TEST_F(KorgDecode, AMultiBarCallPlaysEachBarOfThePatternOnce) {
+    // Pattern 0 holds two bars of notes; the track calls it in bars 0 and 1 (a start and a
+    // continuation measure), then plays a plain bar 2.
+    const Bytes pattern = Join({Measure(0, 0x13), Note(0, 80, 36, 20), Measure(1, 0x13), Note(96, 80, 38, 20), End()});
+    const Bytes block = Join({Measure(0, 0xD3, 0), Measure(1, 0x93, 0), Measure(2, 0x13), Note(0, 90, 42, 10), End()});
+    std::int32_t length = 0;
+    EXPECT_EQ(Decode(RecordWith(12, 0, 0, 0, block, {pattern}), length),
+              (std::vector<Ev>{{0, 0x90, 36, 80, 40}, {960, 0x90, 38, 80, 40}, {1536, 0x90, 42, 90, 20}}));
+    EXPECT_EQ(length, 2304);
+    // A call of one bar plays only the pattern's first bar.
+    EXPECT_EQ(Decode(RecordWith(12, 0, 0, 0, Join({Measure(0, 0xD3, 0), Measure(1, 0x13), End()}), {pattern}), length),
+              (std::vector<Ev>{{0, 0x90, 36, 80, 40}}));
+    EXPECT_EQ(length, 1536);
+}
+
 TEST_F(KorgDecode, ImportRepeatsAShortTrackToThePartLengthAndCutsTheRest) {
     DestinationModel = 33;   // import mode
     SourceModel = 12;
@@ -102,7 +122,8 @@ TEST_F(KorgDecode, ImportRepeatsAShortTrackToThePartLengthAndCutsTheRest) {
     ImpHeaders.Dim(10, 60);
     const Bytes record = RecordWith(12, 0, 0, 0, Join({Measure(0, 0x13), Note(0, 100, 36, 10), Note(300, 100, 38, 10), End()}));
     const std::size_t entry = 8 + static_cast<std::size_t>(KorgTrackEntryOffset(0, 0, 0));
-    for (const auto& [required, notes, length] : {std::tuple{3072, 8, 3072}, std::tuple{2000, 5, 2304}}) {
+    // 1368: the copy's note at exactly the part's length is cut too.
+    for (const auto& [required, notes, length] : {std::tuple{3072, 8, 3072}, std::tuple{2000, 5, 2304}, std::tuple{1368, 3, 1536}}) {
         EventList out;
         const KorgDecodeResult r = DecodeKorgTrack(record, 0, Word(record, entry), out, required, 0, 0, 0, 8, 0);
         ASSERT_GE(r.count, 0);
@@ -246,6 +267,184 @@ TEST_F(KorgWrite, BarsTooLongForTheStepCountAreRefusedAndTheSlotStaysModified) {
     EXPECT_EQ(ReadFile(KorgSlotPath(0)), before);
     ASSERT_FALSE(Fake().dialogs.messages.empty());
     EXPECT_NE(Fake().dialogs.messages.back().text.find("Error in Create Pattern Structure"), std::string::npos);
+}
+
+TEST_F(KorgWrite, EveryBarLengthReadsBackWithItsNotesTiesAndLastSteps) {
+    const struct {
+        int numerator, denominator, ticks;
+    } signatures[] = {{6, 8, 576}, {5, 4, 960}, {7, 8, 672}, {3, 4, 576}, {2, 2, 768}, {9, 16, 432}};
+    for (const auto& sig : signatures) {
+        SCOPED_TRACE(std::to_string(sig.numerator) + "/" + std::to_string(sig.denominator));
+        ClearStyleData();
+        DestinationTimeSignature.Numerator = static_cast<std::uint8_t>(sig.numerator);
+        DestinationTimeSignature.Denominator = static_cast<std::uint8_t>(sig.denominator);
+        BarTicks = GetBarTicks(DestinationTimeSignature);
+        ASSERT_EQ(BarTicks, sig.ticks);
+        const int t = sig.ticks;
+        // A note in bar 0, one tied over the first bar line, one at the last step of bar 1
+        // ending on the bar line, one in the last bar.
+        const std::vector<Ev> notes = {{0, 0x90, 60, 100, 96}, {t - 96, 0x90, 62, 90, 192}, {2 * t - 48, 0x90, 64, 80, 48},
+                                       {2 * t, 0x90, 65, 70, 40}};
+        PutTrack(0, 0, 3, notes, 3);
+        StoreAndRead();
+        EXPECT_EQ(DestinationTimeSignature.Numerator, sig.numerator);
+        EXPECT_EQ(DestinationTimeSignature.Denominator, sig.denominator);
+        EXPECT_EQ(BarTicks, sig.ticks);
+        EXPECT_EQ(TrackEvents(StyleData, 0, 3), notes);
+        EXPECT_EQ(StyleHeaders(0, 3).LengthTicks, 3 * t);
+    }
+}
+
+TEST_F(KorgWrite, ANoteEndingOnTheBarLineIsNoTieAndLetsTheBarBeCut) {
+    // 4/4: the note from tick 384 ends at 768, on the line: a plain note of length field 192.
+    PutTrack(0, 0, 3, {{384, 0x90, 64, 100, 384}, {768, 0x90, 40, 100, 96}}, 2);
+    EXPECT_EQ(Block(Build(), 0, 0, 3), (Bytes{0x00, 0x60, 0x00, 0x13, 0xC0, 0xE4, 0xC0, 0x80, 0x01, 0x60, 0x00, 0x13, 0x00,
+                                             0xE4, 0x30, 0x50, 0x80, 0x71, 0x01, 0x00}));
+    // Two parts of the same first bar (three more notes, so that sharing it pays), another
+    // second bar: the first bars are cut at the line the note ends on and shared.
+    const std::vector<Ev> first = {{0, 0x90, 60, 100, 96}, {96, 0x90, 62, 100, 96}, {192, 0x90, 63, 100, 96}, {384, 0x90, 64, 100, 384}};
+    for (std::uint8_t p = 0; p < 2; ++p) {
+        std::vector<Ev> events = first;
+        events.push_back({768, 0x90, static_cast<std::uint8_t>(40 + 3 * p), 100, 96});
+        PutTrack(p, 0, 3, events, 2);
+    }
+    const Bytes record = Build();
+    for (int p = 0; p < 2; ++p) {
+        const Bytes block = Block(record, p, 0, 3);
+        ASSERT_GE(block.size(), 4u);
+        EXPECT_EQ(Bytes(block.begin(), block.begin() + 4), (Bytes{0x00, 0x60, 0x00, 0xD3})) << "part " << p;
+    }
+}
+
+TEST_F(KorgWrite, BarsThatDifferInVelocityAloneKeepTheirOwn) {
+    // The same four notes in three parts: part 1 louder, part 2 differs only in a velocity's
+    // lowest bit, which the format does not keep (so it may share part 0's bar).
+    const auto bar = [](int velocity) {
+        std::vector<Ev> events;
+        for (int i = 0; i < 4; ++i) events.push_back({192 * i, 0x90, static_cast<std::uint8_t>(36 + i), static_cast<std::uint8_t>(velocity), 96});
+        return events;
+    };
+    PutTrack(0, 0, 0, bar(100));
+    PutTrack(1, 0, 0, bar(64));
+    PutTrack(2, 0, 0, bar(101));
+    PutTrack(3, 0, 0, bar(100));
+    StoreAndRead();
+    EXPECT_EQ(TrackEvents(StyleData, 0, 0), bar(100));
+    EXPECT_EQ(TrackEvents(StyleData, 1, 0), bar(64));
+    EXPECT_EQ(TrackEvents(StyleData, 2, 0), bar(100));
+    EXPECT_EQ(TrackEvents(StyleData, 3, 0), bar(100));
+}
+
+// The record holds one volume and pan per track number and no reverb or chorus: a track
+// whose mix differs starts with the controllers that set it, so every part keeps its own.
+TEST_F(KorgWrite, EachPartKeepsItsOwnMix) {
+    const std::vector<Ev> notes = {{0, 0x90, 48, 100, 96}};
+    PutTrack(0, 0, 3, notes);
+    PutTrack(4, 0, 3, notes);
+    TrackHeader& first = StyleHeaders(0, 3);
+    first.Volume = 90;
+    first.Pan = 64;
+    TrackHeader& intro = StyleHeaders(4, 3);
+    intro.Volume = 40;
+    intro.Pan = 20;
+    intro.Reverb = 50;
+    intro.Chorus = 0;
+    StoreAndRead();
+    // Part 0 gave the record its mix; its pan is the nearest of the record's 31 steps
+    // unless the track says it itself.
+    EXPECT_EQ(StyleHeaders(0, 3).Volume, 90);
+    EXPECT_EQ(TrackEvents(StyleData, 0, 3), (std::vector<Ev>{{0, 0xB0, 10, 64}, {0, 0x90, 48, 100, 96}}));
+    EXPECT_EQ(TrackEvents(StyleData, 4, 3),
+              (std::vector<Ev>{{0, 0xB0, 7, 40}, {0, 0xB0, 10, 20}, {0, 0xB0, 91, 50}, {0, 0xB0, 93, 0}, {0, 0x90, 48, 100, 96}}));
+}
+
+// Only a program change at the very start becomes the track's sound; a later one before the
+// first note keeps its time.
+TEST_F(KorgWrite, AProgramChangeBeforeTheFirstNoteKeepsItsTime) {
+    PutTrack(0, 0, 3, {{0, 0xC0, 20, 0, 0}, {96, 0xC0, 30, 0, 0}, {192, 0x90, 48, 100, 96}});
+    StoreAndRead();
+    EXPECT_EQ(StyleHeaders(0, 3).Sound, 20);
+    EXPECT_EQ(TrackEvents(StyleData, 0, 3), (std::vector<Ev>{{96, 0xC0, 30, 0, 0}, {192, 0x90, 48, 100, 96}}));
+}
+
+TEST_F(KorgWrite, OnlyBarsThatRecurAreShared) {
+    // Bars A, B, A, C: A (four notes) is used twice and becomes pattern 0; B and C (one note
+    // each) stay in the track.
+    std::vector<Ev> events;
+    for (int b : {0, 2})
+        for (int i = 0; i < 4; ++i) events.push_back({768 * b + 192 * i, 0x90, static_cast<std::uint8_t>(36 + 2 * (i % 2)), 100, 96});
+    events.push_back({768, 0x90, 38, 100, 96});
+    events.push_back({2304, 0x90, 42, 100, 96});
+    std::sort(events.begin(), events.end(), [](const Ev& a, const Ev& b) { return a.time < b.time; });
+    PutTrack(0, 0, 0, events, 4);
+    const Bytes record = Build();
+    const std::uint16_t p0 = Word(record, 8 + kKorgPatternTableAt);
+    const std::uint16_t p1 = Word(record, 8 + kKorgPatternTableAt + 2);
+    EXPECT_EQ(p1 - p0, 24) << "pattern 0: one measure, four notes, the end";
+    EXPECT_EQ(p1, record.size()) << "no second pattern";
+    EXPECT_EQ(Block(record, 0, 0, 0), (Bytes{0x00, 0x60, 0x00, 0xD3, 0x01, 0x60, 0x00, 0x13, 0x00, 0xE4, 0x30, 0x4C,
+                                             0x02, 0x60, 0x00, 0xD3, 0x03, 0x60, 0x00, 0x13, 0x00, 0xE4, 0x30, 0x54,
+                                             0x80, 0x71, 0x03, 0x00}));
+    StoreAndRead();
+    EXPECT_EQ(TrackEvents(StyleData, 0, 0), events);
+}
+
+TEST_F(KorgWrite, APatternOfTwoBarsIsCalledByAStartAndAContinuationMeasure) {
+    // A note tied over the bar line keeps the two bars together: every part that plays them
+    // calls one pattern of two bars.
+    const std::vector<Ev> events = {{0, 0x90, 36, 100, 40}, {600, 0x90, 49, 100, 400}, {1152, 0x90, 38, 100, 40}};
+    for (std::uint8_t p = 0; p < 3; ++p) PutTrack(p, 0, 0, events, 2);
+    const Bytes record = Build();
+    for (int p = 0; p < 3; ++p)
+        EXPECT_EQ(Block(record, p, 0, 0), (Bytes{0x00, 0x60, 0x00, 0xD3, 0x01, 0x60, 0x00, 0x93, 0x80, 0x71, 0x01, 0x00})) << p;
+    const std::uint16_t p0 = Word(record, 8 + kKorgPatternTableAt);
+    const std::uint16_t p1 = Word(record, 8 + kKorgPatternTableAt + 2);
+    EXPECT_EQ(Bytes(record.begin() + p0, record.begin() + p1),
+              (Bytes{0x00, 0x60, 0x00, 0x13, 0x00, 0xE4, 0x14, 0x48,               // bar 0, note 36
+                     0x2C, 0xE5, 0xFE, 0x63,                                       // the tied note at step 300
+                     0x01, 0x60, 0x00, 0x13, 0xFE, 0xE5, 0x74, 0x62,               // bar 1: its rest, 232 ticks
+                     0xC0, 0xE4, 0x14, 0x4C,                                       // note 38 at step 192
+                     0x80, 0x71, 0x01, 0x00}));
+    StoreAndRead();
+    for (int p = 0; p < 3; ++p) EXPECT_EQ(TrackEvents(StyleData, p, 0), events) << p;
+}
+
+// Offsets and the size are 16-bit: a record of up to 65,535 bytes is written and read back,
+// a record that would need more is refused with the reason and leaves the slot file alone.
+TEST_F(KorgWrite, ARecordFillsUpToTheLastByteItsOffsetsReach) {
+    // 15 notes a bar, every bar its own: 16 items a bar. 1,176 + 4 x (16 x 1,005 + 8 + 1)
+    // = 65,532, the largest size of 4-byte items below 65,536.
+    const auto fill = [](int lastBarNotes) {
+        std::vector<Ev> events;
+        const int bars = 1005;
+        for (int b = 0; b <= bars; ++b) {
+            const int n = b < bars ? 15 : lastBarNotes;
+            for (int i = 0; i < n; ++i)
+                events.push_back({768 * b + 48 * i, 0x90, static_cast<std::uint8_t>((b + i) % 128), 100,
+                                  2 * (1 + b / 128 + i)});
+        }
+        PutTrack(0, 0, 3, events, bars + 1);
+        return events;
+    };
+    const std::vector<Ev> events = fill(7);
+    BankStyleNames[0] = "FULL";
+    KorgSlotModified = true;
+    ASSERT_TRUE(StoreKorgSlot(0));
+    const Bytes full = ReadFile(KorgSlotPath(0));
+    EXPECT_EQ(full.size(), 65532u);
+    EXPECT_EQ(Word(full, 8 + kKorgSizeAt), 65532u);
+    ClearStyleData();
+    ASSERT_TRUE(ReadKorgSlot(0));
+    EXPECT_EQ(TrackEvents(StyleData, 0, 3), events);
+
+    ClearStyleData();
+    fill(8);
+    KorgSlotModified = true;
+    Fake().dialogs.messages.clear();
+    EXPECT_FALSE(StoreKorgSlot(0));
+    EXPECT_EQ(ReadFile(KorgSlotPath(0)), full);
+    ASSERT_FALSE(Fake().dialogs.messages.empty());
+    EXPECT_NE(Fake().dialogs.messages.back().text.find("65535"), std::string::npos);
 }
 
 TEST_F(KorgWrite, OtherDenominatorsKeepTheirTiming) {

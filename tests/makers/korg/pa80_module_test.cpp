@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <functional>
 
+#include "convert/format_detection.h"
 #include "convert/maker_module.h"
+#include "makers/korg/pa80_exchange.h"
 #include "convert/pipeline.h"
 #include "converter/converter.h"
 #include "frame/model_table.h"
@@ -61,6 +63,32 @@ TEST_F(Pa80Module, AFileThatIsNoPa80BankIsRefusedAtEveryEntry) {
         EXPECT_FALSE(c.run());
         EXPECT_FALSE(OnlyMessage().empty());
     }
+}
+
+// The load dialog offers the user program files: one brings its programs, and no set is
+// read from it (the unpacker is never asked).
+TEST_F(Pa80Module, AUserProgramFileIsLoadedAsProgramsNotAsASet) {
+    Bytes programs(900, 0x11);
+    const std::string mark = "KORF";
+    std::copy(mark.begin(), mark.end(), programs.begin() + 23);
+    ASSERT_EQ(DetectFileFormat(programs), 13);
+    WriteFile(folder_.File("MYBANK.PCG"), programs);
+    WriteFile(folder_.File("USER01.PCG"), programs);
+    DestinationModel = 13;
+    SourceModel = 13;
+    BankStyleNames[0] = "KEPT";
+    Pa80RunProcess = [](const std::vector<std::string>&, const std::string&, int) -> std::optional<int> {
+        ADD_FAILURE() << "the unpacker was asked for a program file";
+        return std::nullopt;
+    };
+    Fake().dialogs.fileAnswers.push_back({true, folder_.File("MYBANK.PCG"), 1});
+    EXPECT_TRUE(MakerFor(13).LoadStyle(13));
+    Pa80RunProcess = nullptr;
+    EXPECT_EQ(OnlyMessage(), "");
+    EXPECT_TRUE(UserSoundsLoaded);
+    EXPECT_EQ(KorgProgramImage[24], 0x11);
+    EXPECT_EQ(BankStyleNames[0], "KEPT");
+    EXPECT_EQ(KorgBankName, "MYBANK");
 }
 
 TEST_F(Pa80Module, EveryKorgModelCarriesEveryStep) {

@@ -2,7 +2,10 @@
 // track from the sound families of the main parts.
 #include <gtest/gtest.h>
 
+#include "convert/dispatchers.h"
+#include "convert/maker_module.h"
 #include "makers/korg/korg_test_support.h"
+#include "makers/makers.h"
 #include "state/korg_state.h"
 #include "state/records.h"
 
@@ -102,6 +105,20 @@ TEST(Pa80TrackBytes, OnlyThePa80SortTouchesTheStyleInformation) {
     SortKorgTracks(true, 13);
     ASSERT_EQ(KorgStyleInfo.size(), kKorgStyleInfoBytes);
     EXPECT_EQ(TrackByte(2), 2);
+}
+
+// The sort step of the conversion and of Functions > sort_tracks reaches the PA80 sort
+// through the registered Korg module, as it does for the i-series.
+TEST(Pa80TrackBytes, TheSortStepOfTheProgramSortsAPa80Style) {
+    PutPa80Style({{0, 6, 33}, {1, 6, 33}, {2, 6, 33}, {0, 3, 40}});
+    ResetMakerRegistry();
+    RegisterMakerModules();
+    std::int16_t silent = 1;
+    std::uint8_t model = 13;
+    SortTracks(silent, model);
+    EXPECT_EQ(StyleHeaders(0, 3).Sound, 33) << "the sort did not run";
+    EXPECT_EQ(TrackByte(3), 2);
+    ResetMakerRegistry();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // the backup, the lookup of a loaded style and the save that updates it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -226,6 +227,47 @@ TEST_F(RolandDatabase, SaveIntoAStyleFolderUpdatesTheDatabaseOnlyWhenWritten) {
     const Bytes smaller = Read("STYLE/MYSTYLE.STH");
     EXPECT_LT(smaller.size(), saved.size());
     EXPECT_EQ(smaller.size(), 3242u);
+}
+
+// The status lines a save shows, one after the other.
+class StatusRecorder : public FakeFeedback {
+public:
+    void StatusChanged(int page, const std::string& caption) override {
+        FakeFeedback::StatusChanged(page, caption);
+        captions.push_back(caption);
+    }
+    std::vector<std::string> captions;
+};
+
+TEST_F(RolandDatabase, ASaveIntoADiskWithoutDatabaseSaysTheStyleIsSaved) {
+    // The file loaded last was another one: the status line of the save names the file saved.
+    CurrentFileName = "/elsewhere/8BEAT.T160.STY";
+    testing::TempFolder disk;
+    std::filesystem::create_directory(disk.File("STYLE"));
+    PutTrack(2, 2, {{0, 0x90, 60, 90, 10}}, 480);
+    StatusRecorder recorder;
+    Platform platform;
+    platform.feedback = &recorder;
+    InstallPlatform(platform);
+    Fake().dialogs.fileAnswers.push_back({true, disk.File("STYLE/MINE.STH"), 1});
+    Fake().dialogs.messages.clear();
+    std::string extension = ".STH";
+    const bool saved = SaveRolandStyle(extension);
+    InstallFakePlatform();
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(std::filesystem::exists(disk.File("STYLE/MINE.STH")));
+    const auto named = [&](const std::string& name) {
+        return std::any_of(recorder.captions.begin(), recorder.captions.end(),
+                           [&](const std::string& c) { return c.find(name) != std::string::npos; });
+    };
+    EXPECT_TRUE(named("MINE.STH"));
+    EXPECT_FALSE(named("8BEAT"));
+    // The message keeps its words and says what is missing and that the style is saved.
+    ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
+    const std::string text = Fake().dialogs.messages.back().text;
+    EXPECT_NE(text.find("Style database not found!"), std::string::npos) << text;
+    EXPECT_NE(text.find("stldatab.dat"), std::string::npos) << text;
+    EXPECT_NE(text.find("saved as MINE.STH"), std::string::npos) << text;
 }
 
 }  // namespace

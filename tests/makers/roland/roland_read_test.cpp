@@ -97,7 +97,6 @@ TEST_F(RolandImport, FaultyFilesFailWithoutACrash) {
     const std::vector<Case> cases = {
         {"tempo word 0", 20, 0, false},   // (and 21 below)
         {"numerator 0 in the Original", 24 + 4 * 1, 0, false},
-        {"denominator 2^200", 24 + 4 * 1 + 1, 200, false},
         {"a pointer beyond the file", 58 + 4 * (48 * 2 + 3) + 2, 0x01, false},
     };
     for (const Case& c : cases) {
@@ -111,6 +110,118 @@ TEST_F(RolandImport, FaultyFilesFailWithoutACrash) {
     EXPECT_FALSE(Import(&image, kRolandE86Model));
     ASSERT_FALSE(Fake().dialogs.messages.empty());
     EXPECT_NE(Fake().dialogs.messages.back().text.find(ModelNames[8]), std::string::npos);
+}
+
+TEST_F(RolandImport, ProgramChangesKeepTheirThreeBytes) {
+    // Selector 2, program 33, variation 5: the import keeps program, variation and selector
+    // where the GS mapping reads them (data1, data2, the high length word).
+    PutTrack(2, 1, {{0, 0xC0, 33, 5, 2}, {0, 0x90, 36, 100, 96}}, 480);
+    ASSERT_TRUE(Import());
+    const TrackHeader& h = ImpData.Header(2, 1);
+    std::vector<std::array<int, 3>> programs;
+    for (std::int32_t i = 0; i < h.EventCount; ++i) {
+        const MidiEvent& e = ImpData.events[static_cast<std::size_t>(h.FirstEvent + i)];
+        if ((e.Status & 0xF0) == 0xC0) programs.push_back({e.Data1, e.Data2, e.LengthHigh});
+    }
+    EXPECT_EQ(programs, (std::vector<std::array<int, 3>>{{33, 5, 2}}));
+}
+
+TEST_F(RolandImport, ShortTracksRepeatAndAreCutAtThePartEnd) {
+    // A part of four bars (drums) with a three-bar track: the repetition starts at bar 4 and is
+    // cut at the part's end, in a main part and in a fill. An intro or ending track that
+    // divides its part repeats too.
+    struct Case {
+        const char* what;
+        std::uint8_t part;
+        std::vector<std::int32_t> times;
+    };
+    const std::vector<Case> cases = {
+        {"Original Basic", 2, {0, 1536, 2304}},
+        {"Fill to Variation Advanced", 9, {0, 1536, 2304}},
+        {"Ending Basic, not dividing", 10, {0, 1536}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rolandtest::SetUpDestination(kRolandG800Model);
+        PutTrack(c.part, 0, {{0, 0x90, 36, 100, 8}, {2304, 0x90, 38, 100, 8}}, 1920);
+        PutTrack(c.part, 2, {{0, 0x90, 60, 100, 96}, {1536, 0x90, 62, 100, 96}}, 1440);
+        ASSERT_TRUE(Import());
+        std::vector<std::int32_t> times;
+        for (const Ev& e : NotesOf(TrackEvents(ImpData, c.part, 2))) times.push_back(e.time);
+        EXPECT_EQ(times, c.times);
+    }
+    rolandtest::SetUpDestination(kRolandG800Model);
+    PutTrack(0, 0, {{0, 0x90, 36, 100, 8}, {2304, 0x90, 38, 100, 8}}, 1920);
+    PutTrack(0, 2, {{0, 0x90, 60, 100, 96}}, 960);
+    ASSERT_TRUE(Import());
+    EXPECT_EQ(NotesOf(TrackEvents(ImpData, 0, 2)).size(), 2u);
+}
+
+TEST_F(RolandImport, AnEndEventInTheLastBytesOfTheFileIsRead) {
+    // Original Advanced, track 7 is the last track the writer puts into the file: one bar in
+    // a part of two. The file is cut right after its end event (its size says so): the end
+    // event still gives the track its length, so it repeats.
+    PutTrack(3, 0, {{0, 0x90, 36, 100, 8}, {768, 0x90, 38, 100, 8}}, 960);
+    PutTrack(3, 7, {{0, 0x90, 60, 100, 96}}, 480);
+    Bytes image = rolandtest::SaveImage();
+    DestinationModel = kRolandG800Model;
+    std::int32_t sizeAt = 0;
+    const std::int32_t pointer = GetRolandTrackPointer(image, 1, 1, 7, 0);
+    GetRolandTrackSize(image, 1, 1, 7, 0, &sizeAt);
+    ASSERT_GT(pointer, 0);
+    ASSERT_EQ(static_cast<std::size_t>(pointer + GetRolandTrackSize(image, 1, 1, 7, 0)), image.size()) << "not the last track";
+    std::size_t end = static_cast<std::size_t>(pointer);
+    while (end + 6 <= image.size() && image[end + 1] != 143) end += 6;
+    image.resize(end + 6);
+    PutU16LE(image, static_cast<std::size_t>(sizeAt), static_cast<std::int32_t>(image.size()) - pointer);
+    ASSERT_TRUE(Import(&image));
+    const std::vector<Ev> notes = {{0, 0x90, 60, 100, 96}, {768, 0x90, 60, 100, 96}};
+    EXPECT_EQ(NotesOf(TrackEvents(ImpData, 3, 7)), notes);
+}
+
+TEST_F(RolandImport, NotesOfLengthZeroLastEightTicksOnTheDrumTrackAndGoElsewhere) {
+    PutTrack(2, 0, {{0, 0x90, 36, 100, 8}, {384, 0x90, 38, 100, 8}}, 480);
+    PutTrack(2, 2, {{0, 0x90, 60, 100, 0}, {384, 0x90, 64, 100, 96}}, 480);
+    Bytes image = rolandtest::SaveImage();
+    DestinationModel = kRolandG800Model;
+    // The drum notes are written with a duration of 1 tick: set the first one's to 0.
+    const std::int32_t pointer = GetRolandTrackPointer(image, 1, 0, 0, 0);
+    ASSERT_GT(pointer, 0);
+    std::size_t at = static_cast<std::size_t>(pointer);
+    while (image[at + 1] != 36) at += 6;
+    image[at + 5] = 0;
+    ASSERT_TRUE(Import(&image));
+    EXPECT_EQ(NotesOf(TrackEvents(ImpData, 2, 0)), (std::vector<Ev>{{0, 0x90, 36, 100, 8}, {384, 0x90, 38, 100, 2}}));
+    EXPECT_EQ(NotesOf(TrackEvents(ImpData, 2, 2)), (std::vector<Ev>{{384, 0x90, 64, 100, 96}}));
+}
+
+TEST_F(RolandImport, MeasureWordsGiveTheTimeSignature) {
+    Bytes image;
+    PutTrack(2, 2, {{0, 0x90, 60, 100, 96}}, 480);
+    ASSERT_TRUE(Import(&image));
+    struct Case {
+        const char* what;
+        std::uint8_t numerator, exponent;
+        bool imports;
+        int bars;   // of the one-bar 4/4 track (768 ticks) in the part's own measure
+    };
+    const std::vector<Case> cases = {
+        {"6/8", 6, 3, true, 2},    {"3/4", 3, 2, true, 2},          {"2/2", 2, 1, true, 1},
+        {"4/64", 4, 6, true, 16},  {"4/128", 4, 7, false, 0},       {"4/2^200", 4, 200, false, 0},
+        {"0/4", 0, 2, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes bad = image;
+        for (const std::size_t at : {24u + 4 * 1, 24u + 4 * 1 + 2}) {   // both levels of the Original
+            bad[at] = c.numerator;
+            bad[at + 1] = c.exponent;
+        }
+        EXPECT_EQ(Import(&bad), c.imports);
+        if (c.imports) {
+            EXPECT_EQ(ImpHeaders(2, 0).LengthBars, c.bars);
+        }
+    }
 }
 
 // A saved style cut short, of either kind: the load and the import refuse it with the damaged-file

@@ -148,6 +148,54 @@ TEST_F(RolandEncode, LongNotesBecomePiecesAndLongGapsNoOps) {
     EXPECT_NE(std::find(loaded.begin(), loaded.end(), Ev{960, 0x90, 62, 90, 16}), loaded.end());
 }
 
+TEST_F(RolandEncode, HeaderSettingsFillWhatTheEventsLeaveOpen) {
+    // Track 3 has no controller or program events: its header's sound, pan, volume, reverb and
+    // chorus start it, not the model's defaults. Track 4 has its own events, which win.
+    // Other controllers before the first note (an effect, the brightness) keep their last
+    // value; the header's resonance joins them.
+    PutTrack(2, 3, {{0, 0x90, 60, 100, 96}}, 480);
+    PutTrack(2, 4, {{0, 0xC0, 40, 0, 0}, {0, 0xB0, 10, 100}, {0, 0xB0, 94, 14}, {0, 0xB0, 74, 50}, {0, 0xB0, 74, 60},
+                    {0, 0x90, 62, 100, 96}}, 480);
+    for (const int slot : {3, 4}) {
+        TrackHeader& h = StyleHeaders(2, slot);
+        h.Sound = 33, h.BankSelectMsb = 0, h.BankSelectLsb = 2, h.Pan = 20, h.Volume = 90, h.Reverb = 10, h.Chorus = 5;
+        h.Resonance = 30;
+    }
+    const Bytes image = Image();
+    ASSERT_TRUE(rolandtest::LoadImage(image, kRolandG800Model));
+    const std::vector<Ev> three = TrackEvents(StyleData, 2, 3);
+    ASSERT_GE(three.size(), 5u);
+    const std::vector<Ev> settings = {{0, 0xB0, 10, 20}, {0, 0xB0, 11, 90}, {0, 0xB0, 91, 10}, {0, 0xB0, 93, 5}};
+    EXPECT_EQ(std::vector<Ev>(three.begin(), three.begin() + 4), settings);
+    EXPECT_EQ(three[4].status, 0xC0);
+    EXPECT_EQ(three[4].data1, 33);
+    const std::vector<Ev> four = TrackEvents(StyleData, 2, 4);
+    ASSERT_GE(four.size(), 5u);
+    EXPECT_EQ(four[0], (Ev{0, 0xB0, 10, 100}));
+    EXPECT_EQ(four[4].data1, 40);
+    const std::vector<Ev> sound = {{0, 0xB0, 94, 14}, {0, 0xB0, 74, 60}, {0, 0xB0, 71, 30}};
+    EXPECT_EQ(std::vector<Ev>(four.begin() + 5, four.begin() + 8), sound);
+    EXPECT_EQ(three[5], (Ev{0, 0xB0, 71, 30}));
+}
+
+TEST_F(RolandEncode, TheSettingsBeforeALateFirstNoteStartTheTrack) {
+    // The first note in bar 3 (960 Roland ticks after the start): the program still sounds
+    // from tick 0, the no-ops bridge the time after it. Of two program changes and two pans
+    // before the first note the later ones are what it sounds with.
+    PutTrack(2, 0, {{0, 0x90, 36, 100, 8}}, 1920);
+    PutTrack(2, 3, {{0, 0xC0, 5, 0, 0}, {0, 0xB0, 10, 20}, {0, 0xC0, 48, 0, 0}, {768, 0xB0, 10, 40}, {1536, 0x90, 60, 100, 96}}, 1920);
+    const Bytes image = Image();
+    ASSERT_TRUE(rolandtest::LoadImage(image, kRolandG800Model));
+    std::vector<Ev> programs;
+    for (const Ev& e : TrackEvents(StyleData, 2, 3))
+        if ((e.status & 0xF0) == 0xC0) programs.push_back(e);
+    ASSERT_EQ(programs.size(), 1u);
+    EXPECT_EQ(programs[0].time, 0);
+    EXPECT_EQ(programs[0].data1, 48);
+    EXPECT_EQ(TrackEvents(StyleData, 2, 3).front(), (Ev{0, 0xB0, 10, 40}));
+    EXPECT_EQ(NotesOf(TrackEvents(StyleData, 2, 3)), (std::vector<Ev>{{1536, 0x90, 60, 100, 96}}));
+}
+
 TEST_F(RolandEncode, TrackWithoutNotesIsAnEmptyEntry) {
     PutTrack(2, 4, {{0, 0xC0, 5, 0, 2}, {0, 0xB0, 7, 90}}, 480);
     PutTrack(2, 5, {{0, 0x90, 60, 100, 96}}, 480);
@@ -164,22 +212,26 @@ TEST_F(RolandEncode, OptimizeSizeShortensARepeatedOriginalAndSharesEqualTracks) 
         bars.push_back({768 * b, 0x90, 60, 100, 96});
         bars.push_back({768 * b + 384, 0x90, 64, 100, 96});
     }
+    // Track 2 of the major and of the minor chord. (Tracks of other numbers never share a
+    // block: each has its own default pan, reverb and chorus.)
     FillOtherParts();
     PutTrack(2, 2, bars, 1920);
-    PutTrack(2, 3, bars, 1920);
+    PutTrack(2, 10, bars, 1920);
     OptimizeSize = kTrue;
     const Bytes shortened = Image();
-    EXPECT_EQ(GetRolandTrackLength(shortened, 1, 0, 2, 0), 480);
-    EXPECT_EQ(GetRolandTrackPointer(shortened, 1, 0, 3, 0), GetRolandTrackPointer(shortened, 1, 0, 2, 0));
-    EXPECT_EQ(GetRolandTrackSize(shortened, 1, 0, 3, 0), GetRolandTrackSize(shortened, 1, 0, 2, 0));
+    // Both tracks are the loop, but one keeps the part's four bars: a part of loops only
+    // would load one bar long.
+    EXPECT_EQ(GetRolandTrackLength(shortened, 1, 0, 2, 0), 1920);
+    EXPECT_EQ(GetRolandTrackPointer(shortened, 1, 0, 2, 1), GetRolandTrackPointer(shortened, 1, 0, 2, 0));
+    EXPECT_EQ(GetRolandTrackSize(shortened, 1, 0, 2, 1), GetRolandTrackSize(shortened, 1, 0, 2, 0));
     rolandtest::SetUpDestination(kRolandG800Model);
     FillOtherParts();
     PutTrack(2, 2, bars, 1920);
-    PutTrack(2, 3, bars, 1920);
+    PutTrack(2, 10, bars, 1920);
     OptimizeSize = kFalse;
     const Bytes full = Image();
     EXPECT_EQ(GetRolandTrackLength(full, 1, 0, 2, 0), 1920);
-    EXPECT_NE(GetRolandTrackPointer(full, 1, 0, 3, 0), GetRolandTrackPointer(full, 1, 0, 2, 0));
+    EXPECT_NE(GetRolandTrackPointer(full, 1, 0, 2, 1), GetRolandTrackPointer(full, 1, 0, 2, 0));
     EXPECT_GT(full.size(), shortened.size());
     // The shortened track is repeated to its part again by the load, when another track
     // keeps the part four bars long.
@@ -195,15 +247,85 @@ TEST_F(RolandEncode, OptimizeSizeShortensARepeatedOriginalAndSharesEqualTracks) 
     EXPECT_EQ(NotesOf(TrackEvents(StyleData, 2, 2)), NotesOf(bars));
 }
 
+// Styles saved with OptimizeSize load back with every note where it was: the shared blocks
+// and the shortened loops give each track back as it was, on every model.
+TEST(RolandOptimizeSize, SavedStylesLoadBackAsTheyWere) {
+    std::vector<Ev> loop;   // one bar played four times
+    for (int b = 0; b < 4; ++b) loop.push_back({768 * b, 0x90, 60, 100, 96});
+    std::vector<Ev> softLoop = loop;
+    for (Ev& e : softLoop) e.data2 = 50;
+    const std::vector<Ev> everyOtherBar = {{0, 0x90, 62, 100, 96}, {1536, 0x90, 62, 100, 96}};
+    const std::vector<Ev> threeOfFour = {{0, 0x90, 64, 100, 96}, {768, 0x90, 64, 100, 96}, {1536, 0x90, 64, 100, 96}};
+    const std::vector<Ev> drums = {{0, 0x90, 36, 100, 2}, {768, 0x90, 38, 100, 2}, {1536, 0x90, 36, 100, 2}, {2304, 0x90, 38, 100, 2}};
+    struct Track {
+        std::uint8_t part, slot;
+        std::vector<Ev> events;
+        std::int32_t length;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Track> tracks;
+    };
+    const std::vector<Case> cases = {
+        {"tracks equal but for their velocities", {{2, 0, drums, 1920}, {2, 2, loop, 1920}, {2, 3, softLoop, 1920}}},
+        {"a fill track equal to a shortened main loop", {{2, 0, drums, 1920}, {2, 2, loop, 1920}, {6, 0, drums, 1920}, {6, 2, loop, 1920}}},
+        {"a loop with an empty bar", {{2, 0, drums, 1920}, {2, 2, everyOtherBar, 1920}}},
+        {"a loop whose last bar is empty", {{2, 0, drums, 1920}, {2, 2, threeOfFour, 1920}}},
+        {"a part of loops only", {{2, 2, loop, 1920}, {2, 3, loop, 1920}}},
+        {"length entries shorter than the tracks", {{0, 0, threeOfFour, 480}, {0, 2, loop, 480}, {10, 2, threeOfFour, 480}}},
+        {"equal Basic and Advanced tracks 4 and 5", {{2, 0, drums, 1920}, {3, 0, drums, 1920}, {2, 4, loop, 1920}, {4, 4, loop, 1920},
+                                                     {3, 5, loop, 1920}, {5, 5, loop, 1920}, {7, 5, loop, 1920}}},
+    };
+    for (std::uint8_t model = kRolandE86Model; model <= kRolandVaModel; ++model) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", model " + std::to_string(model));
+            rolandtest::SetUpDestination(model);
+            for (const Track& t : c.tracks) {
+                PutTrack(t.part, t.slot, t.events, t.length);
+                // The part is as long as the events, whatever the length entry says.
+                for (int s = 0; s < 24; ++s) StyleHeaders(t.part, s).LengthTicks = 3072, StyleHeaders(t.part, s).LengthBars = 4;
+            }
+            OptimizeSize = kTrue;
+            const Bytes image = rolandtest::SaveImage();
+            if (c.tracks.size() == 7) {
+                // The Advanced tracks 5 of Original and fill share one block on the
+                // E-600/500/300 (which writes no loops); elsewhere the Original's is a loop
+                // and the fill's is written on its own, as the load repeats only main tracks.
+                Bytes stl = image;
+                if (model >= kRolandG1000Model) MapRolandSthToStl(stl);
+                if (model == kRolandE500Model) {
+                    EXPECT_EQ(GetRolandTrackPointer(stl, 1, 1, 5, 0), GetRolandTrackPointer(stl, 3, 1, 5, 0));
+                } else {
+                    EXPECT_EQ(GetRolandTrackLength(stl, 1, 1, 5, 0), 480);
+                    EXPECT_NE(GetRolandTrackPointer(stl, 1, 1, 5, 0), GetRolandTrackPointer(stl, 3, 1, 5, 0));
+                }
+            }
+            std::vector<std::vector<Ev>> saved;
+            for (int p = 0; p < 12; ++p)
+                for (int s = 0; s < 24; ++s) saved.push_back(NotesOf(TrackEvents(StyleData, p, s)));
+            ASSERT_TRUE(rolandtest::LoadImage(image, model));
+            for (const Track& t : c.tracks) EXPECT_EQ(StyleHeaders(t.part, t.slot).LengthTicks, 3072) << "part " << int(t.part);
+            std::size_t k = 0;
+            for (int p = 0; p < 12; ++p)
+                for (int s = 0; s < 24; ++s) {
+                    std::vector<Ev> expected = saved[k++];
+                    if (s % 8 == 0)   // drum notes are written one Roland tick long
+                        for (Ev& e : expected) e.length = 2;
+                    EXPECT_EQ(NotesOf(TrackEvents(StyleData, p, s)), expected) << "part " << p << " slot " << s;
+                }
+        }
+    }
+}
+
 TEST_F(RolandEncode, SharedTracksOfAnSthNameTheirOwner) {
     rolandtest::SetUpDestination(kRolandG1000Model);
     FillOtherParts();
     PutTrack(2, 2, {{0, 0x90, 60, 100, 96}}, 480);
-    PutTrack(2, 3, {{0, 0x90, 60, 100, 96}}, 480);
+    PutTrack(2, 10, {{0, 0x90, 60, 100, 96}}, 480);
     OptimizeSize = kTrue;
     const Bytes image = Image();
     const std::int32_t owner = RolandTableIndex(1, 0, 2, 0);
-    const std::int32_t shared = RolandTableIndex(1, 0, 3, 0);
+    const std::int32_t shared = RolandTableIndex(1, 0, 2, 1);
     EXPECT_EQ((image[130 + 2 * owner] << 8) | image[131 + 2 * owner], 0x8000 + owner);
     EXPECT_EQ((image[130 + 2 * shared] << 8) | image[131 + 2 * shared], owner);
     EXPECT_EQ((image[128] << 8) | image[129], static_cast<int>(image.size()) - 3242);
@@ -235,6 +357,95 @@ TEST_F(RolandEncode, SpareSlotsByModel) {
               std::vector<std::uint8_t>(4, 0xFF));
 }
 
+TEST_F(RolandEncode, EmptyPartsTakeTheTracksAndMeasureOfTheirDonor) {
+    // Each part of the style a note of its own key in track 2; the donor's measure is 2/4.
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> filled;   // besides Original Basic
+        std::uint8_t empty;
+        std::uint8_t donor;
+    };
+    const std::vector<Case> cases = {
+        {"Fill to Original Basic from Fill to Variation Basic", {8}, 6, 8},
+        {"Fill to Original Advanced from Fill to Variation Advanced", {9}, 7, 9},
+        {"Fill to Variation Basic from Fill to Original Basic", {6}, 8, 6},
+        {"Fill to Variation Advanced from Fill to Original Advanced", {7}, 9, 7},
+        {"Fill to Original Advanced, no fill: Original Basic", {6, 8}, 7, 2},
+        {"Intro Advanced from Original Basic", {9}, 1, 2},
+        {"Ending Advanced from Original Basic", {0, 1}, 11, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rolandtest::SetUpDestination(kRolandG800Model);
+        PutTrack(2, 2, {{0, 0x90, 42, 100, 96}}, 480);
+        for (const std::uint8_t p : c.filled) PutTrack(p, 2, {{0, 0x90, static_cast<std::uint8_t>(40 + p), 100, 96}}, 480);
+        std::vector<std::uint8_t> header = RolandKeptHeader();
+        std::int32_t at = 0;
+        GetRolandPartMeasure(header, c.donor / 2, c.donor % 2, &at);
+        PutU16LE(header, static_cast<std::size_t>(at), 0x0202);
+        StoreRolandKeptHeader(header);
+        const Bytes image = Image();
+        EXPECT_EQ(GetRolandPartMeasure(image, c.empty / 2, c.empty % 2), 0x0202);
+        ASSERT_TRUE(rolandtest::LoadImage(image, kRolandG800Model));
+        EXPECT_EQ(NotesOf(TrackEvents(StyleData, c.empty, 2)),
+                  (std::vector<Ev>{{0, 0x90, static_cast<std::uint8_t>(40 + c.donor), 100, 96}}));
+    }
+}
+
+TEST(RolandSpareSlots, MeasureWordsOfTheSpareSlotsAreCopies) {
+    // Variation (slot 2) and Fill to Variation (slot 5), both levels, each a measure of its own;
+    // slots 3 and 6 carry the same words, in every model's layout.
+    for (std::uint8_t model = kRolandE86Model; model <= kRolandVaModel; ++model) {
+        SCOPED_TRACE(static_cast<int>(model));
+        rolandtest::SetUpDestination(model);
+        FillOtherParts();
+        // 2/4, 2/2, 2/8 and 4/8 (high byte the exponent): the one-bar tracks of 480 ticks are whole bars.
+        const std::vector<std::pair<std::uint8_t, std::int32_t>> measures = {{4, 0x0202}, {5, 0x0102}, {8, 0x0302}, {9, 0x0304}};
+        std::vector<std::uint8_t> header = RolandKeptHeader();
+        for (const auto& [part, word] : measures) {
+            std::int32_t at = 0;
+            GetRolandPartMeasure(header, part / 2, part % 2, &at);
+            PutU16LE(header, static_cast<std::size_t>(at), word);
+        }
+        StoreRolandKeptHeader(header);
+        Bytes image = rolandtest::SaveImage();
+        if (model >= kRolandG1000Model) MapRolandSthToStl(image);
+        const auto word = [&](std::size_t at) { return image[at] | image[at + 1] << 8; };
+        EXPECT_EQ(word(36), 0x0202);
+        EXPECT_EQ(word(38), 0x0102);
+        EXPECT_EQ(word(48), 0x0302);
+        EXPECT_EQ(word(50), 0x0304);
+    }
+}
+
+TEST_F(RolandEncode, G800PartSizeTableIsRebuiltWhateverTheKeptHeaderHeld) {
+    // A kept header whose bytes 3130-3193 hold anything (another model's data area): the
+    // G-800 file has its part sizes there, the rest zero.
+    std::vector<std::uint8_t> header = RolandKeptHeader();
+    header.resize(kRolandHeaderBytes, 0);
+    std::fill(header.begin() + 3130, header.begin() + 3194, 0xAA);
+    StoreRolandKeptHeader(header);
+    FillOtherParts();
+    std::vector<Ev> notes;
+    for (int i = 0; i < 40; ++i) notes.push_back({48 * i, 0x90, 60, 100, 24});
+    PutTrack(2, 2, notes, 1920);
+    const Bytes image = Image();
+    std::int32_t originalBasic = 0;
+    DestinationModel = kRolandG800Model;
+    for (std::uint8_t c = 0; c < 3; ++c)
+        for (std::uint8_t t = 0; t < 8; ++t)
+            if (GetRolandTrackPointer(image, 1, 0, t, c) != -1) originalBasic += GetRolandTrackSize(image, 1, 0, t, c);
+    ASSERT_GE(originalBasic, 64);
+    const auto word = [&](std::size_t at) { return image[at] << 8 | image[at + 1]; };
+    EXPECT_EQ(word(3130 + 2 * 1), originalBasic / 64);
+    EXPECT_EQ(word(3146 + 2 * 1), originalBasic / 64);
+    for (const std::size_t slot : {3u, 6u}) {
+        EXPECT_EQ(word(3130 + 2 * slot), 0);
+        EXPECT_EQ(word(3146 + 2 * slot), 0);
+    }
+    EXPECT_EQ(std::vector<std::uint8_t>(image.begin() + 3162, image.begin() + 3194), std::vector<std::uint8_t>(32, 0));
+}
+
 TEST_F(RolandEncode, E500WritesRestTracksForItsEmptyTracks) {
     rolandtest::SetUpDestination(kRolandE500Model);
     PutTrack(2, 2, {{0, 0x90, 60, 100, 96}}, 480);
@@ -262,6 +473,63 @@ TEST_F(RolandEncode, StylesBeyondTheFormatFailWithAReason) {
     std::string why;
     EXPECT_EQ(BuildRolandStyleFile(&why), 0);
     EXPECT_NE(why.find("145 bars"), std::string::npos) << why;
+}
+
+TEST_F(RolandEncode, TheLargestFileFitsAndOneNoteMoreFails) {
+    // Thirteen tracks of 16 bars, a note every 5 Roland ticks, fill the file to about 124 KB;
+    // one more track is tuned note by note (6 bytes each) to the last byte the format holds.
+    const auto fill = [](std::uint8_t key) {
+        std::vector<Ev> notes;
+        for (int i = 0; i < 1536; ++i) notes.push_back({8 * i, 0x90, static_cast<std::uint8_t>(key + i % 3), 100, 8});
+        return notes;
+    };
+    int crossing = 0;   // notes across a bar line: 9 bytes with their bar-section entry
+    int extra = 0;      // small tracks of one note
+    const auto build = [&](int tuning) {
+        rolandtest::SetUpDestination(kRolandE86Model);
+        OptimizeSize = kFalse;
+        FillOtherParts();
+        int n = 0;
+        for (std::uint8_t slot : {2, 3, 4, 5, 6, 10, 11, 12, 13, 14, 18, 19, 20}) PutTrack(2, slot, fill(static_cast<std::uint8_t>(40 + n++)), 7680);
+        std::vector<Ev> notes;
+        for (int i = 0; i < tuning; ++i) notes.push_back({8 * i, 0x90, 70, 100, 8});
+        for (int i = 0; i < crossing; ++i) notes.push_back({768 * (15 - i) - 8, 0x90, 71, 100, 16});
+        std::stable_sort(notes.begin(), notes.end(), [](const Ev& a, const Ev& b) { return a.time < b.time; });
+        PutTrack(2, 21, notes, 7680);
+        for (int i = 0; i < extra; ++i) PutTrack(3, static_cast<std::uint8_t>(2 + i), {{0, 0x90, 60, 100, 8}}, 7680);
+        std::string why;
+        const std::int32_t size = BuildRolandStyleFile(&why);
+        return std::make_pair(size, why);
+    };
+    const std::int32_t one = build(1).first;
+    ASSERT_GT(one, 100000);
+    ASSERT_LT(one, kRolandSaveBufferBytes);
+    ASSERT_EQ(build(1536).first, 0);
+    // A note more adds 6 bytes, or none where it takes the place of a no-op; a note across a
+    // bar line 9; a small track more some 150. Of the largest files one reaches the last byte.
+    int most = 1;
+    const auto largest = [&] {
+        most = 1;
+        int fails = 1536;
+        while (fails - most > 1) {
+            const int k = (most + fails) / 2;
+            (build(k).first > 0 ? most : fails) = k;
+        }
+        return build(most).first == 131073;
+    };
+    bool exact = false;
+    for (extra = 0; extra < 3 && !exact; ++extra)
+        for (crossing = 0; crossing < 2 && !exact; ++crossing) exact = largest();
+    ASSERT_TRUE(exact);
+    --extra, --crossing;
+    const auto [size, why] = build(most);
+    ASSERT_EQ(size, 131073) << why;   // bytes 0 to 131072, the highest pointer
+    const Bytes image(SaveBuffer.begin(), SaveBuffer.begin() + size);
+    ASSERT_TRUE(rolandtest::LoadImage(image, kRolandE86Model));
+    EXPECT_EQ(NotesOf(TrackEvents(StyleData, 2, 21)).size(), static_cast<std::size_t>(most + crossing));
+    const auto [tooBig, reason] = build(most + 1);
+    EXPECT_EQ(tooBig, 0);
+    EXPECT_NE(reason.find("131073 bytes"), std::string::npos) << reason;
 }
 
 TEST(RolandTemplates, CommittedTemplatesAreTheWritersOutput) {

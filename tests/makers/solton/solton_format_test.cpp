@@ -4,8 +4,10 @@
 
 #include <filesystem>
 
+#include "convert/convert_state.h"
 #include "convert/format_detection.h"
 #include "makers/solton/solton_test_support.h"
+#include "support/temp_folder.h"
 
 namespace qv {
 namespace {
@@ -355,6 +357,187 @@ TEST(SoltonRoundTrip, LoadSaveLoadSaveReachesAFixedPoint) {
         ASSERT_TRUE(LoadImage(second, model));
         const Bytes third = SaveImage();
         EXPECT_EQ(second, third);
+    }
+}
+
+// ---- Files our own save makes are found and loaded again, whatever sections are empty
+
+TEST(SoltonRoundTrip, SavedFilesAreDetectedAndLoadedWhateverSectionsAreEmpty) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> sd1Block;
+        bool mainNote;     // a note in main variation 1
+        bool endingNote;   // a note in the last ending only
+    };
+    const Case cases[] = {
+        {"empty style", {}, false, false},
+        {"only an ending", {}, false, true},
+        {"main and ending", {}, true, true},
+        {"SD1 block, empty main section", {1, 2, 3, 4}, false, true},
+        {"SD1 block whose record starts like a time word", {0xE0, 0, 0x90, 0}, true, false},
+        {"SD1 block, empty style", {0xE0, 0xE0, 0xE0, 0xE0, 5, 6, 7, 8}, false, false},
+    };
+    for (const std::uint8_t model : {kSoltonMs50Model, kKetronX1Model, kKetronSd1Model, kKetronXd9Model})
+        for (const Case& c : cases) {
+            if (!c.sd1Block.empty() && model != kKetronSd1Model) continue;
+            SCOPED_TRACE(std::to_string(model) + " " + c.what);
+            SetUpDestination(model);
+            Sd1ExtraBlock = c.sd1Block;
+            const std::uint8_t track = IsKetronModel(model) ? 2 : 1;
+            if (c.mainNote) PutTrack(0, 0, track, {{600, 0x90, 60, 100, 96}});
+            if (c.endingNote) PutTrack(static_cast<std::uint8_t>(EndingParts[model == kSoltonMs50Model ? 2 : 3]), 0, 0,
+                                       {{0, 0x90, 36, 100, 24}});
+            const Bytes image = SaveImage();
+            EXPECT_EQ(DetectFileFormat(image), model);
+            ASSERT_TRUE(LoadImage(image, model));
+            EXPECT_EQ(Sd1ExtraBlock, c.sd1Block);
+            if (c.mainNote) {
+                EXPECT_EQ(TrackEvents(StyleData, 0, track), (std::vector<Ev>{{600, 0x90, 60, 100, 96}}));
+            }
+            if (c.endingNote) {
+                EXPECT_EQ(TrackEvents(StyleData, EndingParts[model == kSoltonMs50Model ? 2 : 3], 0),
+                          (std::vector<Ev>{{0, 0x90, 36, 100, 24}}));
+            }
+        }
+}
+
+TEST(SoltonRoundTrip, AConvertedStyleIsSavedWithoutTheSd1BlockOfTheFileLoadedBefore) {
+    SetUpDestination(kKetronSd1Model);
+    Sd1ExtraBlock = {1, 2, 3, 4};
+    EXPECT_EQ(SaveImage().size(), 349u);   // the empty file and the block
+    ++ConversionsStarted;                  // another style took the buffer's place
+    EXPECT_EQ(SaveImage().size(), 345u);
+}
+
+TEST(SoltonRoundTrip, NotesOffTheGridEndOnTheStepNearestTheirOwnEnd) {
+    // Two notes in one step (ticks 5 and 7): each ends on the step nearest its own end; a
+    // note shorter than a step keeps one step.
+    SetUpDestination(kSoltonMs50Model);
+    PutTrack(0, 0, 1, {{5, 0x90, 60, 100, 10}, {96, 0x90, 62, 100, 3}, {288, 0x90, 62, 100, 1}});
+    PutTrack(0, 0, 2, {{7, 0x90, 64, 100, 10}, {193, 0x90, 65, 100, 1}});
+    ASSERT_TRUE(LoadImage(SaveImage(), kSoltonMs50Model));
+    EXPECT_EQ(TrackEvents(StyleData, 0, 1),
+              (std::vector<Ev>{{4, 0x90, 60, 100, 12}, {96, 0x90, 62, 100, 4}, {288, 0x90, 62, 100, 4}}));
+    EXPECT_EQ(TrackEvents(StyleData, 0, 2), (std::vector<Ev>{{4, 0x90, 64, 100, 12}, {192, 0x90, 65, 100, 4}}));
+}
+
+TEST(SoltonRoundTrip, KeepsWhatTheFileCanHold) {
+    struct Case {
+        const char* what;
+        std::uint8_t model;
+        std::uint8_t track;
+        std::vector<Ev> major;
+        std::vector<Ev> minor;
+    };
+    const std::vector<Ev> twice = {{0, 0x90, 60, 100, 96}, {96, 0xC0, 25, 0}, {96, 0xC0, 25, 0}, {192, 0x90, 62, 100, 96}};
+    const std::vector<Ev> once = {{0, 0x90, 60, 100, 96}, {96, 0xC0, 25, 0}, {192, 0x90, 62, 100, 96}};
+    const Case cases[] = {
+        {"a repeated program change, once in minor", kSoltonMs50Model, 2, twice, once},
+        {"a repeated program change, twice in both", kKetronX1Model, 3, twice, twice},
+        {"controllers of the Ketron drum track", kKetronX1Model, 0,
+         {{0, 0x90, 36, 100, 24}, {48, 0xB0, 11, 90}, {96, 0xE0, 0, 70}, {144, 0xB0, 1, 30}},
+         {{0, 0x90, 36, 100, 24}, {48, 0xB0, 11, 80}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUpDestination(c.model);
+        StyleHeaders(0, 0).LengthBars = 2;
+        PutTrack(0, 0, c.track, c.major);
+        PutTrack(0, 1, c.track, c.minor);
+        ASSERT_TRUE(LoadImage(SaveImage(), c.model));
+        EXPECT_EQ(TrackEvents(StyleData, 0, c.track), c.major);
+        EXPECT_EQ(TrackEvents(StyleData, 0, TracksPerChord + c.track), c.minor);
+    }
+}
+
+TEST(SoltonWriter, FillResetsGoOnlyIntoPartTracksThatPlay) {
+    SetUpDestination(kSoltonMs50Model);
+    PutTrack(0, 0, 3, {{0, 0x90, 60, 100, 96}, {96, 0xE0, 0, 80}});
+    PutTrack(6, 0, 3, {{0, 0x90, 60, 100, 96}});
+    SaveImage();
+    EXPECT_EQ(TrackEvents(StyleData, 6, 3), (std::vector<Ev>{{0, 0xE0, 0, 64}, {0, 0x90, 60, 100, 96}}));
+    for (const int slot : {TracksPerChord + 3, 2 * TracksPerChord + 3}) EXPECT_TRUE(TrackEvents(StyleData, 6, slot).empty());
+    EXPECT_TRUE(TrackEvents(StyleData, 7, 3).empty());
+}
+
+TEST(SoltonRoundTrip, KetronTempoStepsReachFromMinus63ToPlus64) {
+    for (const int step : {-63, -1, 1, 63, 64}) {
+        SCOPED_TRACE(step);
+        SetUpDestination(kKetronX1Model);
+        DestinationTempo = 120;
+        PutTrack(0, 0, 0, {{0, 0x90, 36, 100, 24}, {96, 0xF3, static_cast<std::uint8_t>(120 + step), 0}});
+        ASSERT_TRUE(LoadImage(SaveImage(), kKetronX1Model));
+        EXPECT_EQ(TrackEvents(StyleData, 0, 0).back(), (Ev{96, 0xF3, static_cast<std::uint8_t>(120 + step), 0}));
+    }
+}
+
+TEST(SoltonSave, TheHeaderTakesWhatTheTracksStartWith) {
+    // Volume and reverb: a controller at tick 0 is what a track starts with; the reverb is
+    // the mean over the part-tracks that play, an empty one does not count.
+    SetUpDestination(kKetronX1Model);
+    StyleHeaders(0, 2).Volume = 100;
+    StyleHeaders(0, 2).Reverb = 20;
+    StyleHeaders(1, 2).Reverb = 90;
+    StyleHeaders(2, 2).Reverb = 127;   // plays nothing
+    PutTrack(0, 0, 2, {{0, 0xB0, 7, 80}, {0, 0x90, 60, 100, 96}});
+    PutTrack(1, 0, 2, {{0, 0xB0, 91, 40}, {0, 0x90, 62, 100, 96}});
+    ASSERT_TRUE(LoadImage(SaveImage(), kKetronX1Model));
+    for (const int part : {0, 1}) {
+        SCOPED_TRACE(part);
+        EXPECT_EQ(StyleHeaders(part, 2).Volume, 80);
+        EXPECT_EQ(StyleHeaders(part, 2).Reverb, 30);
+    }
+
+    // The MS 40/50 kit is the one main variation 1's drum track starts with; a fill whose
+    // sound differs from the mains' and whose program change comes after its first note
+    // gets one at its start.
+    SetUpDestination(kSoltonMs50Model);
+    StyleHeaders(0, 0).Sound = 1;
+    PutTrack(0, 0, 0, {{0, 0xC0, 6, 0}, {0, 0x90, 36, 100, 24}});
+    PutTrack(1, 0, 0, {{0, 0x90, 36, 100, 24}});
+    for (std::uint8_t part = 0; part < 4; ++part) StyleHeaders(part, 2).Sound = 10;
+    StyleHeaders(6, 2).Sound = 20;
+    PutTrack(0, 0, 2, {{0, 0x90, 60, 100, 96}});
+    PutTrack(6, 0, 2, {{0, 0x90, 60, 100, 96}, {96, 0xC0, 20, 0}, {192, 0x90, 62, 100, 96}});
+    ASSERT_TRUE(LoadImage(SaveImage(), kSoltonMs50Model));
+    EXPECT_EQ(StyleHeaders(0, 0).Sound, 6);
+    EXPECT_EQ(StyleHeaders(1, 0).Sound, 6);
+    EXPECT_EQ(StyleHeaders(6, 2).Sound, 20);
+    EXPECT_EQ(StyleHeaders(0, 2).Sound, 10);
+
+    // A part-track that plays a single note keeps its own sound; one that plays nothing
+    // takes its sibling's.
+    SetUpDestination(kSoltonMs50Model);
+    StyleHeaders(1, 2).Sound = 10;
+    StyleHeaders(1, TracksPerChord + 2).Sound = 33;
+    StyleHeaders(1, 2 * TracksPerChord + 2).Sound = 44;
+    PutTrack(1, 0, 2, {{0, 0x90, 60, 100, 96}, {96, 0x90, 62, 100, 96}});
+    PutTrack(1, 1, 2, {{0, 0x90, 60, 100, 96}});
+    SaveImage();
+    EXPECT_EQ(StyleHeaders(1, 2 * TracksPerChord + 2).Sound, 10);
+    ASSERT_TRUE(LoadImage(SaveImage(), kSoltonMs50Model));
+    EXPECT_EQ(StyleHeaders(1, 2).Sound, 10);
+    EXPECT_EQ(StyleHeaders(1, TracksPerChord + 2).Sound, 33);
+}
+
+TEST(SoltonSave, TellsHowManyEventsTheFileCannotHold) {
+    testing::TempFolder folder;
+    for (const bool outOfRange : {false, true}) {
+        SCOPED_TRACE(outOfRange);
+        SetUpDestination(kKetronX1Model);
+        DestinationTempo = 120;
+        PutTrack(0, 0, 0, {{0, 0x90, 36, 100, 24}, {96, 0xF3, static_cast<std::uint8_t>(outOfRange ? 200 : 130), 0},
+                           {192, 0xF3, static_cast<std::uint8_t>(outOfRange ? 20 : 110), 0}});
+        const std::string path = folder.File(outOfRange ? "OUT.PAT" : "IN.PAT");
+        Fake().dialogs.fileAnswers.push_back({true, path, 1});
+        EXPECT_TRUE(SaveSoltonStyle());
+        EXPECT_TRUE(std::filesystem::exists(path));
+        if (!outOfRange) {
+            EXPECT_TRUE(Fake().dialogs.messages.empty());
+            continue;
+        }
+        ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
+        EXPECT_NE(Fake().dialogs.messages[0].text.find("without 2 events"), std::string::npos) << Fake().dialogs.messages[0].text;
     }
 }
 

@@ -384,7 +384,85 @@ TEST(SoltonImport, ReadsMs5PatternsWithTheirCopies) {
     EXPECT_TRUE(TrackEvents(ImpData, 3, 0).empty());
     EXPECT_FALSE(TrackEvents(ImpData, 2, 1).empty());
     EXPECT_TRUE(TrackEvents(ImpData, 2, 2).empty()) << "switched off in main variation 3";
-    EXPECT_TRUE(TrackEvents(ImpData, 3, 2).empty()) << "and so not copied further";
+    EXPECT_FALSE(TrackEvents(ImpData, 3, 2).empty()) << "main variation 4 decides its copy by itself";
+}
+
+// An MS 3/4/5 file of 2-bar main variations with the data records behind the header.
+Bytes Ms5File(const Bytes& data, const std::vector<std::pair<int, Bytes>>& words = {}) {
+    Bytes image = BuildEmptySoltonTemplate(kSoltonMs5Model);
+    image.resize(79);
+    image[21] = 2;
+    for (const auto& [word, bytes] : words) image[47 + 2 * word] = bytes[0], image[48 + 2 * word] = bytes[1];
+    image.insert(image.end(), data.begin(), data.end());
+    return image;
+}
+
+std::vector<Ev> ImportMs5(const Bytes& image, int part, int group, int track) {
+    SourcePartCount = 9;
+    ImpChordGroups = 3;
+    DestinationModel = 33;
+    EXPECT_NE(ImportSoltonImage(kSoltonMs5Model, image), 0);
+    std::vector<Ev> out;
+    for (const Ev& e : TrackEvents(ImpData, part, group * ImpTrackStride + track))
+        if (e.status == 0x90) out.push_back(e);
+    return out;
+}
+
+TEST(SoltonImport, Ms5ChordGroupsTakeTheirChordChanges) {
+    // Note values 4 (E), 3 (E flat) and 60 (upper C) on tracks 1 to 3, with the chord mask
+    // of the section select: major, minor and seventh notes of each.
+    struct Case {
+        const char* name;
+        std::uint8_t select;   // v of the section select: the chord mask in bits 0-2
+        std::uint8_t track;
+        std::uint8_t value;
+        std::array<int, 3> notes;   // major, minor, seventh; -1 not written
+    };
+    const Case cases[] = {
+        {"E for all groups", 0x20, 2, 4, {28, 27, 28}},
+        {"E for minor and seventh", 0x21, 2, 4, {-1, 28, 28}},
+        {"E flat for minor and seventh", 0x21, 2, 3, {-1, 27, 28}},
+        {"E flat for all groups", 0x20, 2, 3, {27, 27, 27}},
+        {"upper C, track 3", 0x20, 3, 60, {84, 84, 82}},
+        {"upper C, track 1", 0x20, 1, 60, {84, 84, 84}},
+        {"middle C, track 3", 0x20, 3, 48, {72, 72, 72}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetWorld();
+        const std::uint8_t b0 = static_cast<std::uint8_t>(0x30 + 0x10 * c.track + c.value / 4);
+        const std::uint8_t b1 = static_cast<std::uint8_t>(((c.value % 4) << 6) | 0x32);
+        const Bytes image = Ms5File({0xF0, 0x00, 0xC0, c.select, b0, b1, 0xE0, 0x18, b0, static_cast<std::uint8_t>(b1 & 0xC0), 0xFF, 0xFF});
+        for (int g = 0; g < 3; ++g) {
+            const std::vector<Ev> notes = ImportMs5(image, 0, g, c.track);
+            if (c.notes[static_cast<std::size_t>(g)] < 0) {
+                EXPECT_TRUE(notes.empty()) << "group " << g;
+                continue;
+            }
+            EXPECT_EQ(notes, (std::vector<Ev>{{0, 0x90, static_cast<std::uint8_t>(c.notes[static_cast<std::size_t>(g)]), 100, 96}}))
+                << "group " << g;
+        }
+    }
+}
+
+TEST(SoltonImport, Ms5DrumTablesTakeTheLastWordAndNoteOffsKeepToTheirMask) {
+    ResetWorld();
+    // Table C maps drum value 12 twice: the later word (to 40) holds.
+    const Bytes image = Ms5File({0xF0, 0x00, 0xC0, 0x00,   // common data, all groups
+                                 0x33, 0x32,               // drum value 12
+                                 0x42, 0x32,               // track 1 value 8, on in all groups
+                                 0xE0, 0x18, 0xC0, 0x06,   // time 96: a select for major only
+                                 0x42, 0x00,               // its note-off ends the major notes only
+                                 0xE0, 0x30, 0xC0, 0x01,   // time 192: minor and seventh
+                                 0x42, 0x00, 0xFF, 0xFF},
+                                {{0, {12, 10}}, {1, {12, 4}}});
+    EXPECT_EQ(ImportMs5(image, 2, 0, 0), (std::vector<Ev>{{0, 0x90, 40, 100, 8}}));
+    for (int part = 0; part < 4; ++part) {
+        SCOPED_TRACE(part);
+        EXPECT_EQ(ImportMs5(image, part, 0, 1), (std::vector<Ev>{{0, 0x90, 32, 100, 96}}));
+        EXPECT_EQ(ImportMs5(image, part, 1, 1), (std::vector<Ev>{{0, 0x90, 32, 100, 192}}));
+        EXPECT_EQ(ImportMs5(image, part, 2, 1), (std::vector<Ev>{{0, 0x90, 32, 100, 192}}));
+    }
 }
 
 }  // namespace

@@ -8,10 +8,12 @@
 
 namespace qv {
 
-// The exit code of the program, or no value when it cannot start, crashes, or has not ended
-// after timeoutMs (it is then killed). While it runs, pending window events other than user
-// input are processed every 100 ms or sooner.
-std::optional<int> RunPa80ProcessWithQt(const std::vector<std::string>& argv, const std::string& folder,
-                                        int timeoutMs);
+// The exit code of the program, or no value when it cannot start, crashes, or stalls: it is
+// awaited as long as it makes progress (runs, uses processor time or changes the files
+// of its folder), and killed once it has made none for idleMs, or after kPa80HardLimitFactor x
+// idleMs in all. While it runs, pending window events other than user input are processed
+// every 100 ms or sooner.
+inline constexpr int kPa80HardLimitFactor = 24;
+std::optional<int> RunPa80ProcessWithQt(const std::vector<std::string>& argv, const std::string& folder, int idleMs);
 
 }  // namespace qv

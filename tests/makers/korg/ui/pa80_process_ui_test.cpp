@@ -47,5 +47,26 @@ TEST(Pa80QtProcess, AProgramThatDoesNotEndIsStoppedAtTheLimit) {
     EXPECT_EQ(RunPa80ProcessWithQt({"/bin/sh", "-c", "exit 9"}, work.Path(), 5000), 9);
 }
 
+// A slow unpacker (a slower machine, a checking build) is awaited past the limit as long as
+// it works: it uses the processor, or it writes its files.
+TEST(Pa80QtProcess, AProgramThatKeepsWorkingIsAwaitedPastTheLimit) {
+    testing::TempFolder work;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(RunPa80ProcessWithQt({"/bin/sh", "-c", "end=$(($(date +%s) + 2)); while [ $(date +%s) -lt $end ]; do :; done; exit 1"},
+                                   work.Path(), 400),
+              1);
+    EXPECT_GE(clock.elapsed(), 1000);
+    EXPECT_EQ(RunPa80ProcessWithQt({"/bin/sh", "-c", "for i in 1 2 3 4 5 6 7 8; do sleep 0.2; echo x >> part.txt; done; exit 1"},
+                                   work.Path(), 700),
+              1);
+    // Working in a folder below its own counts as well; a pause as long as the limit does not.
+    std::filesystem::create_directory(work.File("Style00"));
+    EXPECT_EQ(RunPa80ProcessWithQt({"/bin/sh", "-c", "for i in 1 2 3 4 5 6; do sleep 0.2; echo x >> Style00/a; done; exit 1"},
+                                   work.Path(), 700),
+              1);
+    EXPECT_FALSE(RunPa80ProcessWithQt({"/bin/sh", "-c", "echo x > a.txt; sleep 20"}, work.Path(), 400).has_value());
+}
+
 }  // namespace
 }  // namespace qv
