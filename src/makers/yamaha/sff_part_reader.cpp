@@ -14,6 +14,7 @@
 #include "convert/convert_state.h"
 #include "state/converter_state.h"
 #include "state/program_state.h"
+#include "makers/yamaha/sff_write.h"
 #include "makers/yamaha/yamaha.h"
 #include "makers/yamaha/yamaha_tables.h"
 #include "midifile/smf_reader.h"
@@ -196,6 +197,26 @@ bool IsDrumNoteForTrack0(std::uint8_t note) {
 }
 
 }  // namespace
+
+void SettleSffSounds() {
+    for (int part = 0; part < DestinationPartCount; ++part) {
+        for (int slot = 0; slot < 16; ++slot) {
+            if (!StyleHeaders.Contains(part, slot)) continue;
+            TrackHeader& header = StyleHeaders(part, slot);
+            if (header.EventCount <= 1 || header.Sound < 0) continue;
+            const CasmRecord* record = CasmRecordAt(part, slot);
+            const bool rhythm = record != nullptr && IsRhythmChannel(record->DestChannel);
+            MidiEvent program;
+            program.Status = static_cast<std::uint8_t>(0xC0 | slot);
+            program.Data1 = static_cast<std::uint8_t>(header.Sound & 127);
+            program.Data2 = static_cast<std::uint8_t>(std::max<int>(header.BankSelectMsb, 0) & 127);
+            program.LengthLow = static_cast<std::int16_t>(std::max<int>(header.BankSelectLsb, 0) & 127);
+            SetHeaderSound(header, program, rhythm);
+            if (header.BankSelectLsb == 127) header.BankSelectLsb = 0;
+            header.Sound = static_cast<std::int16_t>(header.Sound & 127);
+        }
+    }
+}
 
 std::string SffPartSearchName(std::uint8_t part, bool fourVariations) {
     std::string name;
