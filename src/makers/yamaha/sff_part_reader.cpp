@@ -198,6 +198,33 @@ bool IsDrumNoteForTrack0(std::uint8_t note) {
 
 }  // namespace
 
+void RepairSffTrackNotes(std::uint8_t part, std::uint8_t slot) {
+    CheckNoteOverlaps(StyleData, part, slot, true);
+    CleanTrackNotes(StyleData, part, slot, kTrue);
+    // A zero-length note the cleaning gave 8 ticks may now reach past the part's end or
+    // into the next note of its key: it is cut here as every save cuts it, so that the
+    // style in memory is the one a save writes.
+    CheckNoteOverlaps(StyleData, part, slot, true);
+}
+
+void RepairConvertedSffNotes() {
+    for (int part = 0; part < DestinationPartCount; ++part) {
+        for (int slot = 0; slot < 16; ++slot) {
+            if (!StyleHeaders.Contains(part, slot) || StyleHeaders(part, slot).EventCount < 2) continue;
+            const auto p = static_cast<std::uint8_t>(part);
+            const auto o = static_cast<std::uint8_t>(slot);
+            const std::int32_t before = CountTrackNotes(p, o);
+            RepairSffTrackNotes(p, o);
+            const std::int32_t after = CountTrackNotes(p, o);
+            if (after < before)
+                LogError("SFF conversion: part " + std::to_string(part) + ", channel " + std::to_string(slot + 1) +
+                         ": " + std::to_string(before - after) + " of " + std::to_string(before) +
+                         " notes repeat the key of a note started at most 6 ticks earlier and are left out, "
+                         "as a load of the saved file leaves them out");
+        }
+    }
+}
+
 void SettleSffSounds() {
     for (int part = 0; part < DestinationPartCount; ++part) {
         for (int slot = 0; slot < 16; ++slot) {
@@ -749,12 +776,7 @@ std::int16_t ReadSffPart(std::uint8_t part, SffPartTarget target) {
                          (notesAfter == 0 ? ", and so is the channel" : ""));
         }
         if (StyleHeaders(part, o).EventCount < 2) continue;   // no note to repair
-        CheckNoteOverlaps(StyleData, part, static_cast<std::uint8_t>(o), true);
-        CleanTrackNotes(StyleData, part, static_cast<std::uint8_t>(o), kTrue);
-        // A zero-length note the cleaning gave 8 ticks may now reach past the part's end or
-        // into the next note of its key: it is cut here as every save cuts it, so that the
-        // style in memory is the one a save writes.
-        CheckNoteOverlaps(StyleData, part, static_cast<std::uint8_t>(o), true);
+        RepairSffTrackNotes(part, static_cast<std::uint8_t>(o));
     }
     return sound ? kTrue : kFalse;
 }

@@ -79,6 +79,11 @@ void ReorderSffPartsFor2Variations();
 void FoldStartSettings();
 void SettleShortNotes();
 void SettleSffSounds();
+// The note repairs of a load for one track (overlaps cut, zero-length notes lengthened,
+// repeated strikes of a key within 6 ticks dropped), and for every track of a converted
+// style, logging the notes that drops.
+void RepairSffTrackNotes(std::uint8_t part, std::uint8_t slot);
+void RepairConvertedSffNotes();
 void AdaptCasmAfterConversion();
 std::uint8_t CheckSffActiveTracks();
 void CheckSffChannels();

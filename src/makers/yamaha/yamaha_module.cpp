@@ -88,6 +88,7 @@ public:
             CheckSffChannels();
         }
         // The converted style is what a save and a load give back.
+        RepairConvertedSffNotes();
         SettleSffSounds();
         FoldStartSettings();
         SettleShortNotes();
