@@ -89,8 +89,8 @@ public:
         }
         // The converted style is what a save and a load give back.
         RepairConvertedSffNotes();
-        SettleSffSounds();
         FoldStartSettings();
+        SettleSffSounds();
         SettleShortNotes();
         return true;
     }
