@@ -21,6 +21,8 @@
 #include <tuple>
 
 #include "common/rounding.h"
+#include "common/strings.h"
+#include "common/text_helpers.h"
 #include "convert/style_roads.h"
 #include "makers/gem/gem.h"
 #include "makers/kawai/kawai.h"
@@ -303,6 +305,15 @@ const std::vector<Normalisation>& Normalisations() {
                  }
                  std::sort(track.items.begin(), track.items.end());
              }
+         }},
+        // ---- Yamaha SFF
+        {MakerId::Yamaha, {}, "SFF name in mixed case",
+         "the file's sequence name is the style name in mixed case with its blanks trimmed; the load reads it up "
+         "to its trailing blanks and zero bytes",
+         [](StyleView& v) {
+             std::string name = TrimBlanks(ProperCaseName(v.name));
+             while (!name.empty() && (name.back() == '\0' || name.back() == ' ')) name.pop_back();
+             v.name = name;
          }},
         // ---- GEM WK2/3, WK4, WK6/8 and Genesys
         {MakerId::Gem, {}, "name in the file's field",
