@@ -243,6 +243,10 @@ std::int32_t ReadPa80Track(const EventList& list, int element, int chordGroup, s
             lsbSeen = true;
             h.BankSelectLsb = e.Data2;
             continue;
+        } else if (destination && type == 11 && (e.Data1 == 0 || e.Data1 == 32)) {
+            // The style model keeps a bank with its program change (the file reader has put
+            // it there), never as events of their own: the writer drops them the same way.
+            continue;
         } else if (type == 11 && e.Data1 == 11 && !expressionSeen) {
             expressionSeen = true;
             h.Expression = e.Data2;
