@@ -707,11 +707,13 @@ const std::vector<Normalisation>& Normalisations() {
              std::replace(v.name.begin(), v.name.end(), '\0', ' ');
              PadName(v, 16);
          }},
-        {MakerId::Korg, {11, 12}, "velocity in 6 bits", "a note event keeps the velocity without its lowest bit",
+        {MakerId::Korg, {11, 12}, "velocity in 6 bits",
+         "a note event keeps the velocity without its lowest bit; a sounding note keeps at least 2",
          [](StyleView& v) {
              for (auto& [key, track] : v.tracks) {
                  for (Item& item : track.items)
-                     if (std::get<1>(item) == kNote) std::get<3>(item) &= 0x7E;
+                     if (std::get<1>(item) == kNote && std::get<3>(item) > 0)
+                         std::get<3>(item) = std::max(std::get<3>(item) & 0x7E, 2);
                  std::sort(track.items.begin(), track.items.end());
              }
          }},
@@ -766,6 +768,45 @@ const std::vector<Normalisation>& Normalisations() {
                  for (std::size_t i = 0; i < track.items.size(); ++i)
                      if (!dropped[i]) kept.push_back(track.items[i]);
                  track.items = std::move(kept);
+                 std::sort(track.items.begin(), track.items.end());
+             }
+         }},
+        // ---- Korg PA-80/60: the style folder's info and performance files, the element MIDI files.
+        {MakerId::Korg, {13}, "name field of 18 characters",
+         "the style info keeps the name the bank lists (trimmed of blanks) in a field of 18 characters, padded with "
+         "blanks",
+         [](StyleView& v) {
+             std::replace(v.name.begin(), v.name.end(), '\0', ' ');
+             const std::size_t first = v.name.find_first_not_of(' ');
+             v.name = first == std::string::npos ? std::string() : v.name.substr(first, v.name.find_last_not_of(' ') - first + 1);
+             v.name.resize(18, ' ');
+         }},
+        {MakerId::Korg, {13}, "one mix per track",
+         "the performance file holds one volume, pan, chorus and reverb per style track, for every part and chord "
+         "variation: those of the first part whose first chord variation plays the track",
+         [](StyleView& v) {
+             const int tracks = std::max<int>(TracksPerChord, 1);
+             std::map<int, std::array<std::int32_t, 4>> mix;
+             for (const auto& [key, track] : v.tracks)
+                 if (key.second < tracks && !mix.count(key.second))
+                     mix[key.second] = {track.settings[kVolume], track.settings[kPan], track.settings[kChorus],
+                                        track.settings[kReverb]};
+             for (auto& [key, track] : v.tracks) {
+                 const auto m = mix.find(key.second % tracks);
+                 if (m == mix.end()) continue;
+                 track.settings[kVolume] = m->second[0], track.settings[kPan] = m->second[1];
+                 track.settings[kChorus] = m->second[2], track.settings[kReverb] = m->second[3];
+             }
+         }},
+        {MakerId::Korg, {13}, "short notes ending on an odd tick",
+         "an element is a standard MIDI file: its reader makes a note shorter than 5 ticks that ends on an odd tick "
+         "one tick longer",
+         [](StyleView& v) {
+             for (auto& [key, track] : v.tracks) {
+                 for (Item& item : track.items)
+                     if (std::get<1>(item) == kNote && std::get<3>(item) > 0 && std::get<4>(item) < 5 &&
+                         (std::get<0>(item) + std::get<4>(item)) % 2 != 0)
+                         ++std::get<4>(item);
                  std::sort(track.items.begin(), track.items.end());
              }
          }},

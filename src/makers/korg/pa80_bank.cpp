@@ -694,10 +694,22 @@ bool WritePa80Style(int slot) {
             const auto set = [&perf](std::size_t i, int value) {
                 if (i < perf.size() && value >= 0 && value <= 255) perf[i] = static_cast<std::uint8_t>(value);
             };
-            set(at, source->Volume);
-            set(at + 1, source->Pan);
-            set(at + 15, source->Chorus);
-            set(at + 16, source->Reverb);
+            // The values the track starts with: a controller at tick 0 says more than the header.
+            int volume = source->Volume, pan = source->Pan, chorus = source->Chorus, reverb = source->Reverb;
+            for (std::int32_t i = 0; i + 1 < source->EventCount; ++i) {
+                const std::int64_t k = std::int64_t{source->FirstEvent} + i;
+                if (k < 0 || static_cast<std::size_t>(k) >= StyleEvents.size()) break;
+                const MidiEvent& e = StyleEvents[static_cast<std::size_t>(k)];
+                if (e.Time != 0 || (e.Status & 0xF0) != 0xB0) continue;
+                if (e.Data1 == 7) volume = e.Data2;
+                else if (e.Data1 == 10) pan = e.Data2;
+                else if (e.Data1 == 93) chorus = e.Data2;
+                else if (e.Data1 == 91) reverb = e.Data2;
+            }
+            set(at, volume);
+            set(at + 1, pan);
+            set(at + 15, chorus);
+            set(at + 16, reverb);
         }
         if (!WriteBytes(perfPath, perf)) {
             ShowMessage(64, "Error while writing Style Perf File!", 1, 0);
