@@ -781,23 +781,6 @@ const std::vector<Normalisation>& Normalisations() {
              v.name = first == std::string::npos ? std::string() : v.name.substr(first, v.name.find_last_not_of(' ') - first + 1);
              v.name.resize(18, ' ');
          }},
-        {MakerId::Korg, {13}, "one mix per track",
-         "the performance file holds one volume, pan, chorus and reverb per style track, for every part and chord "
-         "variation: those of the first part whose first chord variation plays the track",
-         [](StyleView& v) {
-             const int tracks = std::max<int>(TracksPerChord, 1);
-             std::map<int, std::array<std::int32_t, 4>> mix;
-             for (const auto& [key, track] : v.tracks)
-                 if (key.second < tracks && !mix.count(key.second))
-                     mix[key.second] = {track.settings[kVolume], track.settings[kPan], track.settings[kChorus],
-                                        track.settings[kReverb]};
-             for (auto& [key, track] : v.tracks) {
-                 const auto m = mix.find(key.second % tracks);
-                 if (m == mix.end()) continue;
-                 track.settings[kVolume] = m->second[0], track.settings[kPan] = m->second[1];
-                 track.settings[kChorus] = m->second[2], track.settings[kReverb] = m->second[3];
-             }
-         }},
         {MakerId::Korg, {13}, "short notes ending on an odd tick",
          "an element is a standard MIDI file: its reader makes a note shorter than 5 ticks that ends on an odd tick "
          "one tick longer",
