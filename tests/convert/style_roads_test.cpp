@@ -720,11 +720,13 @@ const std::vector<Normalisation>& Normalisations() {
              std::replace(v.name.begin(), v.name.end(), '\0', ' ');
              PadName(v, 16);
          }},
-        {MakerId::Korg, {11, 12}, "velocity in 6 bits", "a note event keeps the velocity without its lowest bit",
+        {MakerId::Korg, {11, 12}, "velocity in 6 bits",
+         "a note event keeps the velocity without its lowest bit; a sounding note keeps at least 2",
          [](StyleView& v) {
              for (auto& [key, track] : v.tracks) {
                  for (Item& item : track.items)
-                     if (std::get<1>(item) == kNote) std::get<3>(item) &= 0x7E;
+                     if (std::get<1>(item) == kNote && std::get<3>(item) > 0)
+                         std::get<3>(item) = std::max(std::get<3>(item) & 0x7E, 2);
                  std::sort(track.items.begin(), track.items.end());
              }
          }},
@@ -779,6 +781,28 @@ const std::vector<Normalisation>& Normalisations() {
                  for (std::size_t i = 0; i < track.items.size(); ++i)
                      if (!dropped[i]) kept.push_back(track.items[i]);
                  track.items = std::move(kept);
+                 std::sort(track.items.begin(), track.items.end());
+             }
+         }},
+        // ---- Korg PA-80/60: the style folder's info and performance files, the element MIDI files.
+        {MakerId::Korg, {13}, "name field of 18 characters",
+         "the style info keeps the name the bank lists (trimmed of blanks) in a field of 18 characters, padded with "
+         "blanks",
+         [](StyleView& v) {
+             std::replace(v.name.begin(), v.name.end(), '\0', ' ');
+             const std::size_t first = v.name.find_first_not_of(' ');
+             v.name = first == std::string::npos ? std::string() : v.name.substr(first, v.name.find_last_not_of(' ') - first + 1);
+             v.name.resize(18, ' ');
+         }},
+        {MakerId::Korg, {13}, "short notes ending on an odd tick",
+         "an element is a standard MIDI file: its reader makes a note shorter than 5 ticks that ends on an odd tick "
+         "one tick longer",
+         [](StyleView& v) {
+             for (auto& [key, track] : v.tracks) {
+                 for (Item& item : track.items)
+                     if (std::get<1>(item) == kNote && std::get<3>(item) > 0 && std::get<4>(item) < 5 &&
+                         (std::get<0>(item) + std::get<4>(item)) % 2 != 0)
+                         ++std::get<4>(item);
                  std::sort(track.items.begin(), track.items.end());
              }
          }},
@@ -919,7 +943,7 @@ struct Tally {
 
 // The destination models whose road still shows differences that are neither mended nor a
 // listed normalisation of their format (the open work; each prints its differences when run).
-constexpr std::uint8_t kNotYetWhole[] = {1, 2, 3, 5, 6, 7, 8, 9, 10, 13, 16, 20, 21, 24, 25, 26, 27, 33, 37, 38};
+constexpr std::uint8_t kNotYetWhole[] = {1, 2, 3, 5, 6, 7, 8, 9, 10, 16, 20, 21, 24, 25, 26, 27, 33, 37, 38};
 
 bool IsWholeRoad(std::uint8_t model) {
     return std::find(std::begin(kNotYetWhole), std::end(kNotYetWhole), model) == std::end(kNotYetWhole);

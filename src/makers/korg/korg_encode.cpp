@@ -26,6 +26,13 @@ namespace {
 
 constexpr std::int32_t kMaxCuts = 2001;
 
+// The velocity a note event codes: 6 bits, the lowest bit of the velocity dropped. A note
+// that sounds keeps at least 2, since a coded 0 would read back as a silent note.
+std::uint8_t CodedVelocity(std::uint8_t velocity) {
+    if (velocity == 0) return 0;
+    return static_cast<std::uint8_t>(std::max(std::min<int>(velocity, 127) / 2 * 2, 2));
+}
+
 struct Cut {
     std::uint8_t part = 0;
     std::uint8_t slot = 0;
@@ -200,7 +207,7 @@ private:
                 x.LengthHigh != y.LengthHigh)
                 return false;
             const bool note = IsNote(x);
-            if (note ? std::min<int>(x.Data2, 127) / 2 != std::min<int>(y.Data2, 127) / 2 : x.Data2 != y.Data2) return false;
+            if (note ? CodedVelocity(x.Data2) != CodedVelocity(y.Data2) : x.Data2 != y.Data2) return false;
         }
         return true;
     }
@@ -387,7 +394,7 @@ private:
                 if (type == 9) {
                     const std::int32_t length = std::clamp<std::int32_t>(NoteLength(e), 0, 2 * kKorgTieLength);
                     b[0] = static_cast<std::uint8_t>(item.tie ? kKorgTieStep : step % 256);
-                    b[1] = static_cast<std::uint8_t>(0x80 + (std::min<int>(e.Data2, 127) / 2) * 2 + (item.tie ? 1 : step / 256));
+                    b[1] = static_cast<std::uint8_t>(0x80 + CodedVelocity(e.Data2) + (item.tie ? 1 : step / 256));
                     b[2] = static_cast<std::uint8_t>((length / 2) % 256);
                     b[3] = static_cast<std::uint8_t>((e.Data1 & 0x7F) * 2 + length / 512);
                 } else if (type >= 10 && type <= 14) {

@@ -60,6 +60,13 @@ void ForTmpTrack(EventList& events, std::uint8_t part, std::uint8_t chordGroup, 
     }
 }
 
+// A velocity scaled by factor / 10: a note-on that sounded keeps sounding (a soft ghost note
+// or cymbal of velocity 1 would otherwise come out as velocity 0, a note end).
+std::uint8_t ScaledVelocity(const MidiEvent& e, int factor) {
+    const int scaled = std::clamp(factor * e.Data2 / 10, 0, 127);
+    return static_cast<std::uint8_t>(GetEventType(e.Status) == 9 && e.Data2 > 0 ? std::max(scaled, 1) : scaled);
+}
+
 // A reference-map build measures the bank's styles without a word: the program change it
 // puts in front of each track carries no kit bank, and the track's own kit follows it.
 void KitWarning() {
@@ -447,7 +454,7 @@ void MapGmDrumTrackToKorg(EventList& events, std::uint8_t part, std::uint8_t cho
             else if (kit / 128 == 4 && note == 39) factor = 10;
             else if (note == 49 || note == 51 || note == 52 || note == 55 || note == 57 || note == 59) factor = 9;
             else if (note == 56) factor = 7;
-            if (!keepVelocity) e.Data2 = static_cast<std::uint8_t>(std::clamp(factor * e.Data2 / 10, 0, 127));
+            if (!keepVelocity) e.Data2 = ScaledVelocity(e, factor);
         }
     });
 }
@@ -492,7 +499,7 @@ void MapGmSoundTrackToKorg(EventList& events, std::uint8_t part, std::uint8_t ch
         int factor = 12;
         if (std::find(std::begin(kSofter), std::end(kSofter), program) != std::end(kSofter)) factor = 9;
         else if (program == 24 || program == 25 || (program >= 32 && program <= 39) || program == 48) factor = 11;
-        e.Data2 = static_cast<std::uint8_t>(std::clamp(e.Data2 * factor / 10, 0, 127));
+        e.Data2 = ScaledVelocity(e, factor);
     });
 }
 

@@ -187,6 +187,25 @@ void Pa80HeaderPass(Headers& headers, const Events& events, int parts, int strid
     }
 }
 
+// The mix a slot's element file gives a track in front of its first note (volume, pan,
+// reverb and chorus at tick 0, as the writer puts them) goes into the track's header, the
+// first of each; true when the event was taken.
+bool TakeStartMix(TrackHeader& h, const MidiEvent& e, std::array<bool, 4>& seen) {
+    static constexpr std::uint8_t kNumbers[4] = {7, 10, 91, 93};
+    std::int16_t* fields[4] = {&h.Volume, &h.Pan, &h.Reverb, &h.Chorus};
+    for (std::size_t k = 0; k < 4; ++k) {
+        if (e.Data1 != kNumbers[k] || seen[k]) continue;
+        seen[k] = true;
+        *fields[k] = e.Data2;
+        return true;
+    }
+    return false;
+}
+
+// Marks the mix of every header as not given, so that the read shows which tracks set
+// their own.
+constexpr std::int16_t kMixNotGiven = -32768;
+
 TimeSignature SignatureOf(std::uint8_t x) {
     TimeSignature s;
     s.Numerator = static_cast<std::uint8_t>((x & 15) + 1);
@@ -228,6 +247,7 @@ std::int32_t ReadPa80Track(const EventList& list, int element, int chordGroup, s
     bool lsbSeen = false;
     bool expressionSeen = false;
     bool programSeen = false;
+    std::array<bool, 4> mixSeen{};
     bool failed = false;
     for (const MidiEvent& source : list) {
         if (IsEndMarker(source)) break;
@@ -242,6 +262,12 @@ std::int32_t ReadPa80Track(const EventList& list, int element, int chordGroup, s
         } else if (type == 11 && e.Data1 == 32 && !lsbSeen) {
             lsbSeen = true;
             h.BankSelectLsb = e.Data2;
+            continue;
+        } else if (destination && type == 11 && (e.Data1 == 0 || e.Data1 == 32)) {
+            // The style model keeps a bank with its program change (the file reader has put
+            // it there), never as events of their own: the writer drops them the same way.
+            continue;
+        } else if (destination && type == 11 && e.Time == 0 && !noteFound && TakeStartMix(h, e, mixSeen)) {
             continue;
         } else if (type == 11 && e.Data1 == 11 && !expressionSeen) {
             expressionSeen = true;
@@ -472,6 +498,7 @@ bool ReadPa80Slot(int slot) {
     bool empty = true;
     std::vector<MidiEvent> parsed;
     std::vector<MidiMetaEvent> meta;
+    for (TrackHeader& h : StyleHeaders.InOrder()) h.Volume = h.Pan = h.Reverb = h.Chorus = kMixNotGiven;
     for (int e = 0; e < 10; ++e)
         for (int v = 0; v < 6; ++v) {
             const std::vector<std::uint8_t> image =
@@ -522,8 +549,20 @@ bool ReadPa80Slot(int slot) {
         ShowMessage(16, "Style Info File not found!", 1, 0);
         LogError("Style Info missing , File: " + CurrentFileName + " Style Nr " + std::to_string(slot));
     }
-    // Without Perf.dat the mix values stay as the tracks were read.
+    // The performance file gives every track its mix; a track whose element file starts
+    // with its own keeps that. Without Perf.dat the mix values stay as the tracks were read.
+    std::vector<std::array<std::int16_t, 4>> own;
+    for (const TrackHeader& h : StyleHeaders.InOrder()) own.push_back({h.Volume, h.Pan, h.Reverb, h.Chorus});
     Pa80HeaderPass(StyleHeaders, StyleData, DestinationPartCount, TracksPerChord, DestinationTimeSignature, perf, fileEnds);
+    std::size_t k = 0;
+    for (TrackHeader& h : StyleHeaders.InOrder()) {
+        const std::array<std::int16_t, 4>& given = own[k++];
+        std::int16_t* fields[4] = {&h.Volume, &h.Pan, &h.Reverb, &h.Chorus};
+        for (std::size_t i = 0; i < 4; ++i) {
+            if (given[i] != kMixNotGiven) *fields[i] = given[i];
+            else if (*fields[i] == kMixNotGiven) *fields[i] = -1;
+        }
+    }
     if (KorgSlotModified) KorgSlotRepack = true;
     return true;
 }
@@ -541,6 +580,16 @@ std::vector<std::uint8_t> BuildPa80ElementMidi(int element, int variation) {
         expression.Data1 = 11;
         expression.Data2 = static_cast<std::uint8_t>(h->Expression & 127);
         merged.push_back(expression);
+        // The performance file holds one mix per style track; a part's own volume, pan and
+        // effect sends go in front of its events, where each element keeps its own.
+        if (h->EventCount > 1)
+            for (const auto& [number, value] : {std::pair<int, std::int32_t>{7, h->Volume}, {10, h->Pan}, {91, h->Reverb}, {93, h->Chorus}}) {
+                if (value < 0 || value > 127) continue;
+                MidiEvent mix = expression;
+                mix.Data1 = static_cast<std::uint8_t>(number);
+                mix.Data2 = static_cast<std::uint8_t>(value);
+                merged.push_back(mix);
+            }
         MidiEvent program;
         program.Status = static_cast<std::uint8_t>(0xC0 | c);
         program.Data1 = static_cast<std::uint8_t>(h->Sound & 127);
@@ -690,10 +739,22 @@ bool WritePa80Style(int slot) {
             const auto set = [&perf](std::size_t i, int value) {
                 if (i < perf.size() && value >= 0 && value <= 255) perf[i] = static_cast<std::uint8_t>(value);
             };
-            set(at, source->Volume);
-            set(at + 1, source->Pan);
-            set(at + 15, source->Chorus);
-            set(at + 16, source->Reverb);
+            // The values the track starts with: a controller at tick 0 says more than the header.
+            int volume = source->Volume, pan = source->Pan, chorus = source->Chorus, reverb = source->Reverb;
+            for (std::int32_t i = 0; i + 1 < source->EventCount; ++i) {
+                const std::int64_t k = std::int64_t{source->FirstEvent} + i;
+                if (k < 0 || static_cast<std::size_t>(k) >= StyleEvents.size()) break;
+                const MidiEvent& e = StyleEvents[static_cast<std::size_t>(k)];
+                if (e.Time != 0 || (e.Status & 0xF0) != 0xB0) continue;
+                if (e.Data1 == 7) volume = e.Data2;
+                else if (e.Data1 == 10) pan = e.Data2;
+                else if (e.Data1 == 93) chorus = e.Data2;
+                else if (e.Data1 == 91) reverb = e.Data2;
+            }
+            set(at, volume);
+            set(at + 1, pan);
+            set(at + 15, chorus);
+            set(at + 16, reverb);
         }
         if (!WriteBytes(perfPath, perf)) {
             ShowMessage(64, "Error while writing Style Perf File!", 1, 0);

@@ -143,6 +143,21 @@ TEST_F(KorgDestinationTrack, ChordNotesRangeAndVelocity) {
               (std::vector<Ev>{{0, 0xC0, 5, 0, 4}, {0, 0x99, 56, 70, 10}, {0, 0x99, 36, 127, 10}, {0, 0x99, 37, 55, 10}}));
 }
 
+TEST_F(KorgDestinationTrack, TheSoftestNoteStillSounds) {
+    // Scaled down, velocity 1 would be 0: a note end, the note lost. It stays 1, on every model.
+    for (const std::uint8_t model : {11, 12, 13}) {
+        DestinationModel = model;
+        SCOPED_TRACE(int{model});
+        const std::vector<Ev> drums = Run(0, 0, 0, {{0, 0x99, 49, 1, 12}, {8, 0x99, 56, 1, 12}, {16, 0x99, 38, 1, 12}}, 0, true);
+        ASSERT_EQ(drums.size(), 3u);
+        for (const Ev& e : drums) EXPECT_EQ(e.data2, 1) << e.time;
+        const std::vector<Ev> chord = Run(1, 0, 3, {{0, 0xC0, 8, 0, 0}, {0, 0x90, 64, 1, 10}, {8, 0x90, 67, 1, 10}}, 0, false);
+        ASSERT_EQ(chord.size(), 3u);
+        EXPECT_EQ(chord[1].data2, 1);
+        EXPECT_EQ(chord[2].data2, 1);
+    }
+}
+
 }  // namespace
 }  // namespace qv
 

@@ -201,6 +201,13 @@ TEST_F(KorgWrite, CodesOneNoteAsTheKeyboardDoes) {
     EXPECT_EQ(record.size(), 1176u + 12u);
 }
 
+TEST_F(KorgWrite, ANoteKeepsItsVelocityWithoutTheLowestBitAndTheSoftestStillSounds) {
+    PutTrack(0, 0, 0, {{0, 0x90, 49, 1, 12}, {96, 0x90, 38, 2, 12}, {192, 0x90, 36, 3, 12}, {288, 0x90, 42, 127, 12}});
+    StoreAndRead();
+    EXPECT_EQ(TrackEvents(StyleData, 0, 0),
+              (std::vector<Ev>{{0, 0x90, 49, 2, 12}, {96, 0x90, 38, 2, 12}, {192, 0x90, 36, 2, 12}, {288, 0x90, 42, 126, 12}}));
+}
+
 TEST_F(KorgWrite, SharesARecurringBarAsOnePattern) {
     const std::vector<Ev> drums = {{0, 0x99, 36, 100, 40}, {384, 0x99, 38, 100, 40}};
     PutTrack(0, 0, 0, drums);

@@ -143,6 +143,31 @@ TEST_F(Pa80Bank, AStoredSlotIsReadBackWithItsNotesSoundsAndMix) {
     EXPECT_EQ(KorgStyleInfo[element0 + 32 + 8 + 3], 121);
 }
 
+// The performance file holds one mix per style track, the element files one per part: a
+// part that mixes a track otherwise keeps its mix; a program change inside a track keeps its
+// bank and brings no bank select events back with it.
+TEST_F(Pa80Bank, EachPartKeepsItsMixAndAProgramChangeItsBank) {
+    PutStyle(0, "Mix Test");
+    const std::vector<Ev> second = {{0, 0x98, 36, 100, 96}, {96, 0xC8, 40, 121, 3}, {192, 0x98, 38, 90, 96}};
+    PutTrack(1, 0, 2, second, 1);
+    TrackHeader& other = StyleHeaders(1, 2);
+    other.Sound = 33, other.BankSelectMsb = 121, other.BankSelectLsb = 2, other.Expression = 90;
+    other.Volume = 60, other.Pan = 100, other.Chorus = 0, other.Reverb = 10;
+    ASSERT_TRUE(StoreKorgSlot(0));
+    ForgetStyle();
+    BankStyleNames[0] = "Mix Test";
+    ReadPa80Slot(0);
+    const auto mix = [](int part) {
+        const TrackHeader& h = StyleHeaders(part, 2);
+        return std::vector<int>{h.Volume, h.Pan, h.Chorus, h.Reverb};
+    };
+    EXPECT_EQ(mix(0), (std::vector<int>{110, 20, 5, 40}));
+    EXPECT_EQ(mix(1), (std::vector<int>{60, 100, 0, 10}));
+    EXPECT_EQ(TrackEvents(StyleData, 1, 2), second);
+    // A track the files give no mix of its own takes the performance file's.
+    EXPECT_EQ(StyleHeaders(2, 2).Volume, 110);
+}
+
 TEST_F(Pa80Bank, ANameThatDiffersFromTheBankListMarksTheSlotForTwoPacks) {
     PutStyle(0, "Swing");
     ASSERT_TRUE(StoreKorgSlot(0));
@@ -449,10 +474,12 @@ TEST_F(Pa80Bank, ASavedSetImportsAsASource) {
     EXPECT_EQ(TrimBlanks(StyleName), "Bossa Test");
     EXPECT_EQ(SourceTempo, 100);
     EXPECT_EQ(SourceTimeSignature.Numerator, 3);
-    // Chord groups major, minor and seventh take the element's variation 0 (an empty style's records).
+    // Chord groups major, minor and seventh take the element's variation 0 (an empty style's records),
+    // with the mix the element file starts the track with.
     for (int g = 0; g < 3; ++g)
         EXPECT_EQ(TrackEvents(ImpData, 0, g * 10 + 2),
-                  (std::vector<Ev>{{0, 0xB8, 11, 90}, {0, 0xB8, 0, 121}, {0, 0xC8, 33, 121, 2}, {0, 0x98, 36, 100, 192},
+                  (std::vector<Ev>{{0, 0xB8, 11, 90}, {0, 0xB8, 7, 110}, {0, 0xB8, 10, 20}, {0, 0xB8, 91, 40}, {0, 0xB8, 93, 5},
+                                   {0, 0xB8, 0, 121}, {0, 0xC8, 33, 121, 2}, {0, 0x98, 36, 100, 192},
                                    {192, 0x98, 38, 90, 96}, {384, 0xB8, 7, 80}}))
             << g;
     EXPECT_EQ(ImpHeaders(0, 2).Volume, 110);
