@@ -188,8 +188,10 @@ struct Note {
     std::int32_t length;
 };
 
-// The note-ons of a slot range of one part.
-inline std::vector<Note> Notes(const EventBuffer& buffer, int part, int firstSlot, int lastSlot) {
+// The note-ons of a slot range of one part; skipStatus: a status byte whose notes are left
+// out (0: none).
+inline std::vector<Note> Notes(const EventBuffer& buffer, int part, int firstSlot, int lastSlot,
+                               std::uint8_t skipStatus = 0) {
     std::vector<Note> notes;
     for (int slot = firstSlot; slot <= lastSlot; ++slot) {
         if (!buffer.HasHeader(part, slot)) continue;
@@ -198,7 +200,8 @@ inline std::vector<Note> Notes(const EventBuffer& buffer, int part, int firstSlo
             const std::size_t at = static_cast<std::size_t>(h.FirstEvent + i);
             if (h.FirstEvent < 0 || at >= buffer.events.size()) break;
             const MidiEvent& e = buffer.events[at];
-            if ((e.Status & 0xF0) == 0x90 && e.Data2 > 0) notes.push_back({e.Time, NoteLength(e)});
+            if ((e.Status & 0xF0) == 0x90 && e.Data2 > 0 && (skipStatus == 0 || e.Status != skipStatus))
+                notes.push_back({e.Time, NoteLength(e)});
         }
     }
     return notes;
@@ -431,8 +434,12 @@ inline void CheckConvertedStyle(std::uint8_t sourceModel) {
             const bool copiesMajor = MakerOf(DestinationModel) == MakerId::Technics;
             const int sourceGroup = group < ImpChordGroups && !copiesMajor ? group : 0;
             const int first = sourceGroup * ImpTrackStride;
-            const std::vector<Note> drums = Notes(ImpData, from, first, first + lastDrumTrack);
-            const std::vector<Note> others = Notes(ImpData, from, first + drumTracks, first + ImpTrackStride - 1);
+            // Such a Pegasus part also keeps the notes of its second channel (variation B only)
+            // for the next destination part.
+            const std::uint8_t nextPartsNotes = SecondDrumTrackGoesToNextPart(sourceModel, p) ? 0x91 : 0;
+            const std::vector<Note> drums = Notes(ImpData, from, first, first + lastDrumTrack, nextPartsNotes);
+            const std::vector<Note> others =
+                Notes(ImpData, from, first + drumTracks, first + ImpTrackStride - 1, nextPartsNotes);
             if (drums.empty() && others.empty()) continue;
             std::vector<Note> result = GroupNotes(StyleData, p, group);
             const std::vector<Note> crashes = KeyboardPlayedDrums(p, group);
