@@ -259,9 +259,9 @@ std::int32_t Encoder::WriteEvents(std::int32_t& pos, std::int32_t bar, const Tim
     const std::int32_t data2 = state_.programData2 < 0 ? 0 : state_.programData2;
     const std::int32_t bank = state_.programBank < 0 ? 0 : state_.programBank & 0xFF;
     Write(pos, 0, 230, c, 255, 10, static_cast<std::uint8_t>(pan));
-    // Volume is controller 7 and expression controller 11, each read back as itself.
-    Write(pos, 0, 230, c, 255, 7, static_cast<std::uint8_t>(volume));
-    if (state_.expression >= 0) Write(pos, 0, 230, c, 255, 11, static_cast<std::uint8_t>(state_.expression));
+    // The initial block's controller 11 is the volume; expression is a controller 11 of the
+    // track (written after the program change), volume changes in the track controller 7.
+    Write(pos, 0, 230, c, 255, 11, static_cast<std::uint8_t>(volume));
     Write(pos, 0, 230, c, 255, 91, static_cast<std::uint8_t>(reverb));
     Write(pos, 0, 230, c, 255, 93, static_cast<std::uint8_t>(chorus));
     // 3. The program change, then the other controllers of tick 0 (sound controllers,
@@ -277,6 +277,7 @@ std::int32_t Encoder::WriteEvents(std::int32_t& pos, std::int32_t bar, const Tim
     };
     std::vector<Entry> stream;
     std::vector<std::pair<std::uint8_t, std::uint8_t>> early;
+    if (state_.expression >= 0) early.emplace_back(11, static_cast<std::uint8_t>(state_.expression));
     for (const Entry& e : list_) {
         if (startSetting(e)) continue;
         if (e.time == 0 && e.code == 230 && e.data2 <= 127 && e.data2 != 1) {
