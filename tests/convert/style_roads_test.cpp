@@ -296,6 +296,43 @@ const std::vector<Normalisation>& Normalisations() {
                  if (s[kChorus] < 0) s[kChorus] = GetRolandDefaultChorus(t, s[kSound] % 128);
              }
          }},
+        {MakerId::Roland, {}, "Roland name in the file's field",
+         "a Roland file holds the name in a field of 8 characters (G-1000/EM-2000 and VA: 16), padded with blanks",
+         [](StyleView& view) {
+             view.name = view.name.substr(0, std::min<std::size_t>(view.name.size(), StyleNameLength));
+             PadName(view, StyleNameLength);
+         }},
+        {MakerId::Roland, {}, "Roland sound as program and variation",
+         "a Roland program change holds the program (0-127) and the variation apart: the track's sound comes back "
+         "as its program, the variation as bank MSB",
+         [](StyleView& view) {
+             for (auto& [key, track] : view.tracks) {
+                 std::int32_t& sound = track.settings[kSound];
+                 if (sound >= 128 && sound < 32640) sound %= 128;
+             }
+         }},
+        {MakerId::Roland, {}, "Roland bend and modulation at rest at the track's end",
+         "a Roland keyboard loops a track without resetting its controllers: the save puts a bend or a modulation "
+         "that is not at rest back to rest one Roland tick before the track's end",
+         [](StyleView& view) {
+             const auto RolandTicks = [](std::int32_t ticks) {
+                 const std::int32_t q = 5 * ticks / 8, r = 5 * ticks % 8;
+                 return r > 4 || (r == 4 && q % 2 == 1) ? q + 1 : q;
+             };
+             const auto RolandStyleTicks = [](std::int32_t ticks) { return 8 * ticks / 5 + (8 * ticks % 5 >= 3 ? 1 : 0); };
+             for (auto& [key, track] : view.tracks) {
+                 const std::int32_t at = RolandStyleTicks(RolandTicks(track.settings[kLength]) - 1);
+                 int bend = 8192, modulation = 0;
+                 for (const Item& item : track.items) {
+                     if (std::get<0>(item) > at) break;
+                     if (std::get<1>(item) == kPitchBend) bend = std::get<2>(item) + 128 * std::get<3>(item);
+                     if (std::get<1>(item) == kController && std::get<2>(item) == 1) modulation = std::get<3>(item);
+                 }
+                 if (modulation != 0) track.items.emplace_back(at, kController, 1, 0, 0);
+                 if (bend != 8192) track.items.emplace_back(at, kPitchBend, 0, 64, 0);
+                 std::sort(track.items.begin(), track.items.end());
+             }
+         }},
         // Roland: a Roland file counts 120 ticks to the quarter note (the style 192); RolandTicks
         // and RolandStyleTicks convert, rounded half to even.
         {MakerId::Roland, {}, "Roland tick grid",
