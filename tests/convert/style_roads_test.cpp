@@ -297,9 +297,10 @@ const std::vector<Normalisation>& Normalisations() {
              }
          }},
         {MakerId::Roland, {}, "Roland name in the file's field",
-         "a Roland file holds the name in a field of 8 characters (G-1000/EM-2000 and VA: 16), padded with blanks",
+         "a Roland file holds the name in a field of 8 characters (G-1000/EM-2000 and VA: 16), padded with blanks "
+         "(a zero byte ends it)",
          [](StyleView& view) {
-             view.name = view.name.substr(0, std::min<std::size_t>(view.name.size(), StyleNameLength));
+             view.name = view.name.substr(0, std::min<std::size_t>({view.name.size(), view.name.find('\0'), StyleNameLength}));
              PadName(view, StyleNameLength);
          }},
         {MakerId::Roland, {}, "Roland sound as program and variation",

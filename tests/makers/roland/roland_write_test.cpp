@@ -155,7 +155,7 @@ TEST_F(RolandEncode, HeaderSettingsFillWhatTheEventsLeaveOpen) {
     // order; the header's resonance joins them.
     PutTrack(2, 3, {{0, 0x90, 60, 100, 96}}, 480);
     PutTrack(2, 4, {{0, 0xC0, 40, 0, 0}, {0, 0xB0, 10, 100}, {0, 0xB0, 94, 14}, {0, 0xB0, 74, 50}, {0, 0xB0, 74, 60},
-                    {0, 0x90, 62, 100, 96}}, 480);
+                    {0, 0x90, 62, 100, 96}, {96, 0xB0, 11, 70}, {192, 0xB0, 7, 80}}, 480);
     for (const int slot : {3, 4}) {
         TrackHeader& h = StyleHeaders(2, slot);
         h.Sound = 33, h.BankSelectMsb = 0, h.BankSelectLsb = 2, h.Pan = 20, h.Volume = 90, h.Reverb = 10, h.Chorus = 5;
@@ -177,6 +177,12 @@ TEST_F(RolandEncode, HeaderSettingsFillWhatTheEventsLeaveOpen) {
     const std::vector<Ev> sound = {{0, 0xB0, 94, 14}, {0, 0xB0, 74, 50}, {0, 0xB0, 74, 60}, {0, 0xB0, 71, 30}};
     EXPECT_EQ(std::vector<Ev>(four.begin() + 5, four.begin() + 9), sound);
     EXPECT_EQ(three[5], (Ev{0, 0xB0, 71, 30}));
+    // Volume and expression come back apart, each at its tick; a later value is no start
+    // setting of the header.
+    EXPECT_NE(std::find(four.begin(), four.end(), Ev{96, 0xB0, 11, 70}), four.end());
+    EXPECT_NE(std::find(four.begin(), four.end(), Ev{192, 0xB0, 7, 80}), four.end());
+    EXPECT_EQ(StyleHeaders(2, 4).Volume, 90);
+    EXPECT_EQ(StyleHeaders(2, 4).Expression, -1);
 }
 
 TEST_F(RolandEncode, TheTickZeroSettingsStartTheTrackAndLaterOnesKeepTheirTick) {
