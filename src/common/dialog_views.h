@@ -57,6 +57,7 @@ struct PopupView {
     TwipsRect window;           // screen position and size
     TwipsRect list;             // list inside the window
     int preselected = -1;       // entry index selected at opening; -1 none
+    bool oneClick = false;      // the first click on an entry takes it (a list of choices)
 };
 
 struct PopupAnswer {

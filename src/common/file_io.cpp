@@ -12,9 +12,12 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <limits>
 
+#include "common/app_paths.h"
 #include "common/message_box.h"
+#include "common/paths.h"
 #include "common/platform.h"
 #include "state/program_state.h"
 #include "state/korg_state.h"
@@ -154,7 +157,9 @@ std::string GetFileFilter(std::string& pattern, const std::string& side) {
     const bool tyros = SffDeviceModel == "TYROS";
 
     if (p == ".CMP") {
-        std::string filter = "KN Series Composer File - .CMP|*.CMP";
+        // A loaded set is read through its composer file: the load names it among the set's files.
+        std::string filter = load ? "KN Series Composer File (of a set: the .CMP, not the .TM) - .CMP|*.CMP"
+                                  : "KN Series Composer File - .CMP|*.CMP";
         if (load) filter += std::string("|KN Series Sequencer File - ") + (DestinationModel < 5 ? ".SEQ|*.SEQ" : ".SQT|*.SQT");
         return filter;
     }
@@ -169,7 +174,9 @@ std::string GetFileFilter(std::string& pattern, const std::string& side) {
         switch (model) {
         case 11: return "Korg Style (i1-i5, ix300) - .STY|*.STY";
         case 12:
-            if (KorgI30UserBank != 0) return "Korg i30 User Style Bank - .STY|*.STY";
+            if (KorgI30UserBank != 0)
+                return load ? "Korg i30 User Style Bank (the .STY inside its NAME.SET folder) - .STY|*.STY"
+                            : "Korg i30 User Style Bank - .STY|*.STY";
             if (KorgI40UserBank != 0) return "Korg i40/i50 User Style Bank - .STY|*.STY";
             return "Korg Style (i30, i40, i50) - .STY|*.STY";
         case 13:
@@ -180,7 +187,8 @@ std::string GetFileFilter(std::string& pattern, const std::string& side) {
                 const std::string bank = "Korg Style (PA80 / PA60) - .STY|*.STY";
                 return SaveSet != 0 ? set + "|" + bank : bank + "|" + set;
             }
-            return "Korg Style (PA80 / PA60) - .STY|*.STY|Korg PA80/ PA60 User Programs - .PCG|*.PCG";
+            return "Korg Style (PA80 / PA60; of a set: SET/STYLE/USER01.STY) - .STY|*.STY"
+                   "|Korg PA80/ PA60 User Programs - .PCG|*.PCG";
         case 20:
             return std::string("Wersi Style (Pegasus, Perf., PhonX) - .STY|*.STY") +
                    (load ? "|Dump File (Pegasus, Perf., PhonX) - .DMP|*.DMP" : "");
@@ -215,6 +223,92 @@ std::string GetFileFilter(std::string& pattern, const std::string& side) {
     if (p == ".STS") return "Song To Style Project File - .STS|*.STS";
     if (p == ".MID") return std::string("Standard Midifile - .MID|*.MID") + (load ? "|Standard Midifile - .RMI|*.RMI" : "");
     return {};
+}
+
+namespace {
+
+// The dialog's answer as the path the save or load takes.
+std::string AnswerOfFileDialog(FileDialogRequest& request, bool tyrosSff) {
+    const FileDialogAnswer answer = Host().dialogs->ShowFileDialog(request);
+    std::string result;
+    if (answer.accepted) {
+        result = answer.path;
+        if (request.save && DestinationModel == kKorgPa80 && Contains(request.filter, "*.SET") &&
+            answer.filterIndex == 2) {
+            // The other form's filter left chosen: the save takes that form, the name its ending.
+            SaveSet = SaveSet != 0 ? kFalse : kTrue;
+            const std::string ending = SaveSet != 0 ? ".SET" : ".STY";
+            const std::string other = SaveSet != 0 ? ".STY" : ".SET";
+            if (result.size() >= 4 && UpperAscii(result.substr(result.size() - 4)) == other)
+                result = result.substr(0, result.size() - 4) + ending;
+        }
+        if (request.save && tyrosSff && result.size() >= 3 && answer.filterIndex < 2) {
+            const std::string tail = LowerAscii(result.substr(result.size() - 3));
+            if (tail == "sty" || tail == "sst" || tail == "bcs" || tail == "prs")
+                result = result.substr(0, result.size() - 3) + SffFileKind;
+        }
+    }
+    return result;
+}
+
+// The question before a save replaces a file.
+std::string ReplaceQuestion(const std::string& path) {
+    const std::size_t cut = path.rfind('/');
+    const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+    return "The file '" + name + "' exists already.|Replace it?";
+}
+
+// Asks before a save replaces a file; true for Yes. The question follows the user's own
+// choice of the name: it opens without a beep.
+bool AskToReplace(const std::string& path) {
+    const std::int16_t silent = MessageBoxSilent;
+    MessageBoxSilent = kTrue;
+    const bool yes = ShowMessage(48, ReplaceQuestion(path), 1, 4) == 6;
+    MessageBoxSilent = silent;
+    return yes;
+}
+
+bool IsInside(const std::string& folder, const std::string& root) {
+    if (folder.empty() || root.empty()) return false;
+    std::error_code ec;
+    const std::filesystem::path f = std::filesystem::weakly_canonical(folder, ec);
+    const std::filesystem::path r = std::filesystem::weakly_canonical(root, ec);
+    const std::string fs = f.generic_string(), rs = r.generic_string();
+    return fs == rs || (fs.size() > rs.size() && fs.compare(0, rs.size(), rs) == 0 && fs[rs.size()] == '/');
+}
+
+}  // namespace
+
+namespace {
+
+// A folder of the user's: one that exists and lies outside the program folder.
+bool IsUserFolder(const std::string& folder) {
+    std::error_code ec;
+    return !folder.empty() && std::filesystem::is_directory(folder, ec) && !IsInside(folder, AppPath);
+}
+
+}  // namespace
+
+std::string SaveFolderProposal(const std::string& initialFolder) {
+    // Callers with nothing remembered pass the program folder: any other is the user's.
+    if (!IsInside(initialFolder, AppPath)) return initialFolder;
+    // A style loaded as it is (not converted) goes back beside the file it came from.
+    const std::size_t cut = LastLoadedFile.rfind('/');
+    if (SourceModel == DestinationModel && cut != std::string::npos && IsUserFolder(LastLoadedFile.substr(0, cut)))
+        return LastLoadedFile.substr(0, cut);
+    // Else, a converted style, the user's own folder for the destination model; never the
+    // program folder, nor the folder of the source just loaded.
+    const std::string own = UserSaveFolder(DestinationModel);
+    return own.empty() ? initialFolder : own;
+}
+
+std::string LoadFolderProposal(const std::string& initialFolder) {
+    if (!IsInside(initialFolder, AppPath)) return initialFolder;
+    // Nothing remembered: the user's own files, not the program's data folder.
+    const std::string own = UserFilesFolder();
+    if (IsUserFolder(own)) return own;
+    const char* home = std::getenv("HOME");
+    return home != nullptr && IsUserFolder(home) ? std::string(home) : initialFolder;
 }
 
 std::string SelectFile(std::string& initialPath, std::string& pattern, std::string& title, bool longNames) {
@@ -271,30 +365,30 @@ std::string SelectFile(std::string& initialPath, std::string& pattern, std::stri
             request.filter = kAllFiles;
         }
         request.flags |= OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
+        request.initialFolder = LoadFolderProposal(request.initialFolder);
     }
 
-    const FileDialogAnswer answer = Host().dialogs->ShowFileDialog(request);
-    std::string result;
-    if (answer.accepted) {
-        result = answer.path;
-        if (request.save && DestinationModel == kKorgPa80 && Contains(request.filter, "*.SET") &&
-            answer.filterIndex == 2) {
-            // The other form's filter left chosen: the save takes that form, the name its ending.
-            SaveSet = SaveSet != 0 ? kFalse : kTrue;
-            const std::string ending = SaveSet != 0 ? ".SET" : ".STY";
-            const std::string other = SaveSet != 0 ? ".STY" : ".SET";
-            if (result.size() >= 4 && UpperAscii(result.substr(result.size() - 4)) == other)
-                result = result.substr(0, result.size() - 4) + ending;
-        }
-        if (request.save && tyrosSff && result.size() >= 3 && answer.filterIndex < 2) {
-            const std::string tail = LowerAscii(result.substr(result.size() - 3));
-            if (tail == "sty" || tail == "sst" || tail == "bcs" || tail == "prs")
-                result = result.substr(0, result.size() - 3) + SffFileKind;
-        }
+    // A save that would replace a file asks in the program's own box, whatever dialog chose
+    // the name; the dialog itself does not ask as well. No goes back to the dialog.
+    const bool askBeforeReplacing = request.save && (request.flags & OFN_OVERWRITEPROMPT) != 0;
+    if (request.save) {
+        request.initialFolder = SaveFolderProposal(request.initialFolder);
+        request.makeInitialFolder = request.initialFolder == UserSaveFolder(DestinationModel);
     }
-    Host().feedback->RepaintBackground();
-    return result;
+    std::error_code ec;
+    for (;;) {
+        std::string result = AnswerOfFileDialog(request, tyrosSff);
+        if (result.empty() || !askBeforeReplacing || !std::filesystem::is_regular_file(result, ec) ||
+            AskToReplace(result)) {
+            Host().feedback->RepaintBackground();
+            return result;
+        }
+        const std::size_t cut = result.rfind('/');
+        request.initialFolder = cut == std::string::npos ? request.initialFolder : result.substr(0, cut);
+        request.fileName = cut == std::string::npos ? result : result.substr(cut + 1);
+    }
 }
+
 
 std::int32_t GetDiskFree(const std::string& root) {
     const std::int64_t free = Host().files->FreeBytes(root);

@@ -45,6 +45,16 @@ std::int32_t SaveMemoryToFile(const std::string& path, std::int32_t n);
 std::string SelectFile(std::string& initialPath, std::string& pattern, std::string& title,
                        bool longNames = false);
 
+// The folder a save dialog opens in. A caller with nothing remembered passes the program
+// folder, which is no place for the user's files: then, for a style loaded as it is, the
+// folder of the file loaded, else (a converted style) the user's own folder for the
+// destination model (UserSaveFolder; the dialog makes it when it opens). Any other folder
+// stays.
+std::string SaveFolderProposal(const std::string& initialFolder);
+// The folder a load dialog opens in: for the program folder, the user's own folder
+// (UserFilesFolder) when it exists, else the home folder; any other folder stays.
+std::string LoadFolderProposal(const std::string& initialFolder);
+
 // The filter text of the file dialog for a pattern; side "Load" takes SourceModel and may
 // rewrite the pattern, any other side takes DestinationModel.
 std::string GetFileFilter(std::string& pattern, const std::string& side);

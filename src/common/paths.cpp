@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -38,6 +39,27 @@ std::string GetModelPath(std::uint8_t model, const std::string& defaultPath) {
     result = entry;
     if (result.back() != '/') result += '/';
     return result;
+}
+
+std::string UserFilesFolder() {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || *home != '/') return {};
+    std::string folder = home;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder + "/QuintVrd";
+}
+
+std::string UserSaveFolder(std::uint8_t model) {
+    const std::string root = UserFilesFolder();
+    if (root.empty()) return {};
+    std::string name = model < ModelNames.size() ? TrimBlanks(ModelNames[model]) : std::string();
+    for (char& c : name) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (c == '/' || c == '\\' || u < 32) c = '-';
+    }
+    while (!name.empty() && name.front() == '.') name.erase(name.begin());
+    if (name.empty()) name = "Model " + std::to_string(model);
+    return root + "/" + name;
 }
 
 std::string GetFileName(const std::string& path, bool withoutExtension) {

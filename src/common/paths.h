@@ -14,6 +14,12 @@ namespace qv {
 // remembered folder stored with a trailing "/" is stored without it afterwards.
 std::string GetModelPath(std::uint8_t model, const std::string& defaultPath);
 
+// The user's own folder for the styles of a model: ~/QuintVrd/<model name> (a "/" of the
+// name becomes "-"); "" when HOME is not known. Only the name is computed.
+std::string UserSaveFolder(std::uint8_t model);
+// The user's own folder that holds those of every model: ~/QuintVrd ("" without HOME).
+std::string UserFilesFolder();
+
 // The part after the last "/" (the whole path when it has none); with the flag, without
 // its extension.
 std::string GetFileName(const std::string& path, bool withoutExtension = false);

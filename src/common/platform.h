@@ -27,6 +27,7 @@ struct FileDialogRequest {
     int filterIndex = 0;            // 1-based entry to preselect; 0 = the first
     std::uint32_t flags = 0;        // OFN_ values of the dialog
     bool nameFollowsFilter = false; // a save whose filters are the forms it takes: the name takes the chosen one's ending
+    bool makeInitialFolder = false; // the initial folder is the user's own, made when the dialog opens
 };
 
 struct FileDialogAnswer {

@@ -132,6 +132,7 @@ bool Conversion::Run() {
 
 void Conversion::Prepare() {
     SetMousePointer(11);
+    RegroupDroppedNotes = 0;
     if (source_ != kMidiFileModel) {
         const int lastSlot = ImpTrackStride * std::max<int>(ImpChordGroups, 3);
         TmpHeaders.Dim(ImpHeaders.LastPart(), lastSlot);
@@ -267,6 +268,11 @@ bool ConvertStyle(std::uint8_t& sourceModel, std::uint8_t& destinationModel) {
     // that failed.
     if (!ok) {
         ShowMessage(48, MessageTexts[202] + "|" + conversion.FirstFailure() + "|" + MessageTexts[203] + "|" +
+                            ErrorLogPath());
+    } else if (RegroupDroppedNotes > 0) {
+        // The destination has fewer tracks than the source part's sounds need: what found no
+        // track is left out, and the user learns how much.
+        ShowMessage(48, std::to_string(RegroupDroppedNotes) + MessageTexts[204] + "|" + MessageTexts[205] + "|" +
                             ErrorLogPath());
     }
     if (sourceModel == kSongToStyleModel || sourceModel == kMidiFileModel) sourceModel = destinationModel;

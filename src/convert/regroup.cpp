@@ -17,6 +17,8 @@
 
 namespace qv {
 
+std::int32_t RegroupDroppedNotes = 0;
+
 namespace {
 
 constexpr int kPositions = 10;        // positions 0 to 9 of a chord group
@@ -179,10 +181,14 @@ void Regrouper::RegroupChordGroup(int g) {
         }
     }
     for (int p = b; p < kPositions; ++p)
-        if (!placed[static_cast<std::size_t>(p)] && HoldsEvents(scratch_, SlotOf(g, p)))
+        if (!placed[static_cast<std::size_t>(p)] && HoldsEvents(scratch_, SlotOf(g, p))) {
+            const EventList dropped = TrackEvents(scratch_, SlotOf(g, p));
+            RegroupDroppedNotes += static_cast<std::int32_t>(
+                std::count_if(dropped.begin(), dropped.end(), [](const MidiEvent& e) { return IsNoteOn(e); }));
             LogError("RegroupTmpPartTracks: part " + std::to_string(part_) + ", chord group " + std::to_string(g) +
                      ": the track from position " + std::to_string(p) + " (program " +
                      std::to_string(PositionProgram(g, p, split)) + ") finds no room in the destination and is dropped");
+        }
     const int lastTrack = std::min<int>(ImpTracksPerChord, kPositions);
     for (int p = d; p < lastTrack; ++p) Note(ClearTmpTrack(part_, static_cast<std::uint8_t>(SlotOf(g, p))));
 
@@ -303,6 +309,9 @@ void Regrouper::SplitTrackBySound(int g, int t, const Survey& survey) {
                                 events.begin() + static_cast<std::ptrdiff_t>(segStart + segCount));
         PlaceSegment(slot, segment, nullptr);
     } else if (notes) {
+        const auto from = events.begin() + static_cast<std::ptrdiff_t>(segStart);
+        RegroupDroppedNotes += static_cast<std::int32_t>(
+            std::count_if(from, from + static_cast<std::ptrdiff_t>(segCount), [](const MidiEvent& e) { return IsNoteOn(e); }));
         LogError("RegroupTmpPartTracks: part " + std::to_string(part_) + ", chord group " + std::to_string(g) +
                  ", track " + std::to_string(t) + ": the last segment (program " + std::to_string(last) +
                  ") finds no free position and is dropped");

@@ -16,6 +16,11 @@ namespace qv {
 // manager refused a track; every dropped segment or track is written to the error log.
 bool RegroupTmpPartTracks(std::uint8_t part);
 
+// The notes of the tracks and segments the regrouping dropped for want of room in the
+// destination since the counter was last set to 0 (the conversion sets it at its start and
+// tells the user the count).
+extern std::int32_t RegroupDroppedNotes;
+
 // Folds surplus pitched tracks of chord group `chordGroup` of the scratch part (positions
 // above `bassPosition`) into compatible tracks, decreasing `surplus` by one per merge.
 // Every pass marks one position as tried, so the fold ends after at most nine passes;

@@ -364,7 +364,7 @@ bool StoredOptionValue(const std::string& stored, bool defaultValue) {
     return defaultValue;
 }
 
-LoadChoice ChooseLoadEntry(std::uint8_t s, std::uint8_t d, bool sourceHas4, bool destHas4,
+LoadChoice ChooseLoadEntry(std::uint8_t s, std::uint8_t d, bool /*sourceHas4*/, bool /*destHas4*/,
                            const std::string& korgDeviceName) {
     LoadChoice c;
     const bool same = SameCompany(s, d);
@@ -378,7 +378,8 @@ LoadChoice ChooseLoadEntry(std::uint8_t s, std::uint8_t d, bool sourceHas4, bool
         c.statusWithName = withName;
     };
     if (s == d) {
-        if (d == 33 && sourceHas4 != destHas4) {
+        if (d == 33) {
+            // Either layout goes into the style in memory; the file itself says which it is.
             native(false);
         } else if (d == 12 && Has(korgDeviceName, "i40")) {
             native(false);
@@ -429,6 +430,36 @@ LoadChoice ChooseLoadEntry(std::uint8_t s, std::uint8_t d, bool sourceHas4, bool
         }
     }
     return c;
+}
+
+std::vector<std::uint8_t> MainsLeftOut(const std::function<bool(std::uint8_t part)>& partHasData,
+                                       const std::function<bool(std::uint8_t a, std::uint8_t b)>& samePart) {
+    std::vector<std::uint8_t> left;
+    const std::size_t sourceMains = SourcePartRoleCounts[0];
+    if (sourceMains == 0 || sourceMains >= SourceMainParts.size() || PartRoleCounts[0] >= sourceMains) return left;
+    const int parts = std::min<int>(DestinationPartCount, static_cast<int>(PartAssignment.size()));
+    for (std::size_t k = 1; k <= sourceMains; ++k) {
+        const std::uint8_t part = SourceMainParts[k];
+        if (part >= SourcePartCount || !partHasData(part)) continue;
+        bool taken = false;
+        for (int p = 0; p < parts && !taken; ++p) {
+            const std::uint8_t from = PartAssignment[static_cast<std::size_t>(p)];
+            taken = from == part || (samePart && from < SourcePartCount && samePart(part, from));
+        }
+        if (!taken) left.push_back(part);
+    }
+    return left;
+}
+
+std::string MainsLeftOutQuestion(const std::vector<std::string>& partNames, int destinationMains) {
+    std::string names;
+    for (std::size_t k = 0; k < partNames.size(); ++k) {
+        if (k > 0) names += k + 1 == partNames.size() ? " and " : ", ";
+        names += TrimBlanks(partNames[k]);
+    }
+    return "The destination has " + std::to_string(destinationMains) + " main variations, the source style more: " +
+           names + (partNames.size() == 1 ? " is" : " are") +
+           " not converted unless you assign them to a destination part.|Convert anyway?";
 }
 
 bool ReassignEmptyParts(const std::function<bool(std::uint8_t part)>& partHasData) {
@@ -521,8 +552,9 @@ std::vector<FormatChoice> SourceFormatChoices(int button, int group) {
     if (SourceModel == 33) current = SourceHas4Variations ? 133 : 33;
     if (SourceModel == 30) current = FreestyleNewFormat ? 130 : 30;
     for (FormatChoice& c : list) {
-        if (yamahaList && DestinationModel == 33)
-            c.visible = (DestHas4Variations && c.code < 100) || (!DestHas4Variations && c.code > 100);
+        // A Yamaha style into the Yamaha destination: both layouts, the destination's own
+        // first among equals, since a style read as the other layout loses parts.
+        if (yamahaList && DestinationModel == 33) c.visible = true;
         else c.visible = korgAll || c.code != DestinationModel;
         c.checked = c.code == current;
     }

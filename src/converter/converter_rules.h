@@ -101,6 +101,14 @@ struct LoadChoice {
     bool setI40UserBank = false;
     bool copyTimeSignature = false;   // SourceTimeSignature := DestinationTimeSignature afterwards
 };
+// The source's main parts that hold notes but that no destination part takes from, when
+// the destination has fewer main variations than the source: a conversion folds these away.
+// A main that holds the same music as a part that is taken (samePart) loses nothing.
+std::vector<std::uint8_t> MainsLeftOut(const std::function<bool(std::uint8_t part)>& partHasData,
+                                       const std::function<bool(std::uint8_t a, std::uint8_t b)>& samePart = {});
+// The question before such a conversion: which main variations of the source are left out.
+std::string MainsLeftOutQuestion(const std::vector<std::string>& partNames, int destinationMains);
+
 LoadChoice ChooseLoadEntry(std::uint8_t s, std::uint8_t d, bool sourceHas4, bool destHas4,
                            const std::string& korgDeviceName);
 
@@ -116,6 +124,9 @@ struct FormatChoice {
     bool visible = true;
     bool checked = false;
 };
+// What the source popup adds to the destination's own model, which it does not offer.
+inline const char* DestinationOwnEntrySuffix() { return "  (the destination: File > Load)"; }
+
 // The entries of maker button i for the source group (0 keyboards, 1 software arrangers),
 // the exit entry last. Empty for the two buttons that choose at once (see DirectFormatCode).
 std::vector<FormatChoice> SourceFormatChoices(int button, int group);

@@ -98,6 +98,11 @@ void SelectLanguage(std::string& currentLanguage) {
         view.entries.push_back(PopupEntry{QuintaverdeMain.PopUpEntry[i].Caption, static_cast<int>(i)});
     view.rows = static_cast<int>(view.entries.size());
     view.window = TwipsRect{5000, 3000, 0, 0};
+    // The window asks in both languages, is wide enough for its caption, and takes the
+    // language the user clicks, as a menu does.
+    view.caption = kLanguageQuestion;
+    view.list = TwipsRect{0, 0, kLanguageListWidthTwips, 0};
+    view.oneClick = true;
     const PopupAnswer answer = Host().dialogs->ShowPopupList(view);
     if (answer.accepted && !answer.closeBox && answer.selected >= 0 &&
         static_cast<std::size_t>(answer.selected) < QuintaverdeMain.PopUpEntry.size()) {

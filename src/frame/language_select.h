@@ -46,6 +46,10 @@ struct LanguageChangeSteps {
 };
 extern LanguageChangeSteps LanguageChange;
 
+// The caption of the language list (Windows-1252) and the width of its list in twips.
+inline constexpr const char* kLanguageQuestion = "Choose a language - Sprache w\xE4hlen";
+inline constexpr int kLanguageListWidthTwips = 3900;
+
 // Fills the shared popup menu (title 6) with a separator (key "-1") and the installed
 // languages (key: the character code of the first letter in capitals).
 void PrepareLanguagePopup(const std::vector<std::string>& installed);

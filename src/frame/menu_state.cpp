@@ -165,6 +165,13 @@ std::vector<MenuItemStateRow> PageMenuStates(const std::string& page, int m, con
     };
 }
 
+std::string DisabledMenuItemReason(const std::string& key) {
+    if (key == "lod_kn")
+        return "Loads the destination's own style on the main page: leave the module window with Exit first. "
+               "The converter loads other makers' styles with its maker buttons.";
+    return {};
+}
+
 void SetMenuForPage(const std::string& page) {
     const std::string modelName = DestinationModel < ModelNames.size() ? ModelNames[DestinationModel] : std::string();
     for (const MenuItemStateRow& row : PageMenuStates(page, DestinationModel, modelName))

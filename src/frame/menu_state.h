@@ -23,6 +23,10 @@ void UpdateMenuChecks();
 // for the destination's Korg model.
 void SetMenuItemState(const std::string& key, bool visible, bool enabled = true);
 
+// Why a menu item is greyed out, for the item's tip; "" when the item is enabled or needs
+// no word.
+std::string DisabledMenuItemReason(const std::string& key);
+
 // Applies the page and model table (PageMenuStates) through SetMenuItemState.
 void SetMenuForPage(const std::string& page);
 

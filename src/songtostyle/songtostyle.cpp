@@ -21,6 +21,7 @@
 #include "midifile/smf_reader.h"
 #include "midifile/smf_writer.h"
 #include "model/bar_ticks.h"
+#include "model/content_tests.h"
 #include "model/memory_manager.h"
 #include "model/song_split.h"
 #include "model/track_ops.h"
@@ -249,6 +250,27 @@ bool ConvertSongToStyle() {
     std::uint8_t source = kStsModel;
     std::uint8_t destination = DestinationModel;
     return ConvertStyle(source, destination);
+}
+
+std::vector<std::uint8_t> StsEmptyStyleParts() {
+    std::vector<std::uint8_t> parts;
+    const int count = std::min<int>(DestinationPartCount, kStsStylePartCount);
+    for (int p = 0; p < count; ++p)
+        if (!StylePartHasData(static_cast<std::uint8_t>(p))) parts.push_back(static_cast<std::uint8_t>(p));
+    return parts;
+}
+
+std::string StsEmptyPartsQuestion(const std::vector<std::uint8_t>& parts) {
+    if (parts.empty()) return {};
+    std::string names;
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        if (k > 0) names += ", ";
+        names += TrimBlanks(GetPartName(DestinationModel, parts[k]));
+    }
+    return std::string(parts.size() == 1 ? "This part holds" : "These parts hold") +
+           " no notes and will be saved empty: " + names +
+           ".|A part's start bar can be moved into the song (the song has " + std::to_string(StsWindow.mMaxBar) +
+           " bars), or song tracks given to it.|Save anyway?";
 }
 
 std::string StsProjectFileName(const std::string& songName) {

@@ -99,6 +99,11 @@ bool ChangeSongTrackType(int track, std::uint8_t type);
 // when no song is loaded or the conversion failed.
 bool ConvertSongToStyle();
 
+// The destination parts the conversion left without notes (after ConvertSongToStyle), and
+// the question that names them before the style is saved; empty when every part has notes.
+std::vector<std::uint8_t> StsEmptyStyleParts();
+std::string StsEmptyPartsQuestion(const std::vector<std::uint8_t>& parts);
+
 // Rebuilds the song's temporary MIDI file (the song renders as the destination model).
 bool NewSongMidifile();
 

@@ -151,6 +151,25 @@ void InitStsParts() {
             StsTrackSlots[static_cast<std::size_t>(b)][static_cast<std::size_t>(k % 8)] = -1;
         }
     }
+    if (StsWindow.mMaxBar > 0) FitStsPartsIntoSong(StsWindow.mMaxBar);
+}
+
+void FitStsPartsIntoSong(int maxBar) {
+    if (maxBar <= 0) return;
+    // The places above are made for a song of this many bars (the last ending's end).
+    constexpr int kLongSongBars = 72;
+    for (int b = 0; b < kStsStylePartCount; ++b) {
+        int length = PartByte(b, kStsLengthBars);
+        int start = PartWord(b, kStsStartBar);
+        if (start + length <= maxBar) continue;
+        if (length > maxBar) {
+            length = maxBar;
+            SetPartByte(b, kStsLengthBars, static_cast<std::uint8_t>(length));
+        }
+        // Scaled to the song, so that the parts keep their order, and inside it.
+        start = std::clamp(start * maxBar / kLongSongBars, 0, maxBar - length);
+        SetPartWord(b, kStsStartBar, static_cast<std::int16_t>(start));
+    }
 }
 
 void CheckPossibleConfigurations(int p) {

@@ -69,6 +69,9 @@ std::pair<std::uint8_t, std::uint8_t> DefaultKeyWindow(std::uint8_t songTrackTyp
 void InitStsTrackParas(int part, int track);
 // Gives parts 0 to 15 their default place, length and settings for the destination.
 void InitStsParts();
+// Moves every part that would reach past the end of a song of maxBar bars inside it (a
+// part longer than the song is shortened to it); the parts inside stay where they are.
+void FitStsPartsIntoSong(int maxBar);
 // Assigns the song tracks that hold events in part p's extraction to its style tracks.
 void CheckPossibleConfigurations(int part);
 

@@ -1,7 +1,14 @@
 // The file select dialog and its filter table.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
 #include "common/fake_platform.h"
+#include "common/paths.h"
+#include "support/temp_folder.h"
 #include "common/file_io.h"
 #include "frame/frame_state.h"
 #include "makers/korg/korg.h"
@@ -48,8 +55,9 @@ TEST_F(FileDialogTest, FilterTable) {
     };
     const Case cases[] = {
         {".CMP", "Save", 5, "", 0, "KN Series Composer File - .CMP|*.CMP", ".CMP"},
-        {".cmp", "Load", 5, "", 0, "KN Series Composer File - .CMP|*.CMP|KN Series Sequencer File - .SQT|*.SQT", ".cmp"},
-        {".CMP", "Load", 3, "", 0, "KN Series Composer File - .CMP|*.CMP|KN Series Sequencer File - .SEQ|*.SEQ", ".CMP"},
+        // A load says which file of a set or bank to open.
+        {".cmp", "Load", 5, "", 0, "KN Series Composer File (of a set: the .CMP, not the .TM) - .CMP|*.CMP|KN Series Sequencer File - .SQT|*.SQT", ".cmp"},
+        {".CMP", "Load", 3, "", 0, "KN Series Composer File (of a set: the .CMP, not the .TM) - .CMP|*.CMP|KN Series Sequencer File - .SEQ|*.SEQ", ".CMP"},
         {".RMP", "Save", 20, "", 0, "Quintaverde 2000 Reference Map - .RMP|*.RMP", ".RMP"},
         {".STH", "Load", 9, "", 0, "Roland G-1000 Style MSE-Format - .STH|*.STH|Roland G-1000 Style MSD-Format - .STL|*.STL", ".ST*"},
         {".STH", "Save", 10, "", 0, "Roland VA-7/ 76 Style MSE-Format - .STH|*.STH|Roland VA-7/ 76 Style MSD-Format - .STL|*.STL", ".STH"},
@@ -60,7 +68,8 @@ TEST_F(FileDialogTest, FilterTable) {
         {".STY", "Save", 12, "", 1, "Korg i30 User Style Bank - .STY|*.STY", ".STY"},
         {".STY", "Save", 12, "", 2, "Korg i40/i50 User Style Bank - .STY|*.STY", ".STY"},
         {".STY", "Save", 12, "", 0, "Korg Style (i30, i40, i50) - .STY|*.STY", ".STY"},
-        {".STY", "Load", 13, "", 0, "Korg Style (PA80 / PA60) - .STY|*.STY|Korg PA80/ PA60 User Programs - .PCG|*.PCG", ".STY"},
+        {".STY", "Load", 13, "", 0, "Korg Style (PA80 / PA60; of a set: SET/STYLE/USER01.STY) - .STY|*.STY|Korg PA80/ PA60 User Programs - .PCG|*.PCG", ".STY"},
+        {".STY", "Load", 12, "", 1, "Korg i30 User Style Bank (the .STY inside its NAME.SET folder) - .STY|*.STY", ".STY"},
         {".STY", "Save", 13, "", 0,
          "Korg Style (PA80 / PA60) - .STY|*.STY|Korg Style Set (PA80 / PA60) - .SET|*.SET", ".STY"},
         {".STY", "Load", 20, "", 0, "Wersi Style (Pegasus, Perf., PhonX) - .STY|*.STY|Dump File (Pegasus, Perf., PhonX) - .DMP|*.DMP", ".STY"},
@@ -244,6 +253,115 @@ TEST_F(FileDialogTest, CancelGivesEmptyAndRepaintsTheBackground) {
     std::string result;
     Run("/x/a.sty", ".STY", "Load", FileDialogAnswer{true, "/x/b.sty", 1}, &result);
     EXPECT_EQ(result, "/x/b.sty");
+}
+
+// A save onto a file that exists asks first: No goes back to the dialog (here cancelled,
+// or answered with another name), Yes replaces. Saves whose dialog asks nothing (a KN
+// set, whose files are named by the set) and loads never ask.
+TEST_F(FileDialogTest, ASaveOntoAnExistingFileAsksFirst) {
+    testing::TempFolder folder;
+    const std::string existing = folder.File("OLD.STY");
+    std::ofstream(existing) << "old";
+    struct Case {
+        int destination;
+        const char* pattern;
+        const char* title;
+        std::vector<FileDialogAnswer> dialogAnswers;
+        std::vector<int> messageAnswers;   // buttons: 0 Yes, 1 No
+        bool asked;
+        std::string result;
+        std::size_t dialogsShown;
+    };
+    const std::string other = folder.File("NEW.STY");
+    const Case cases[] = {
+        {6, ".STL", "Save", {{true, existing, 1}}, {0}, true, existing, 1},
+        {6, ".STL", "Save", {{true, existing, 1}}, {1}, true, "", 2},
+        {6, ".STL", "Save", {{true, existing, 1}, {true, other, 1}}, {1}, true, other, 2},
+        {6, ".STL", "Save", {{true, existing, 1}}, {}, true, existing, 1},   // Return: the name chosen
+        {6, ".STL", "Save", {{true, other, 1}}, {}, false, other, 1},
+        {5, ".CMP", "Save", {{true, existing, 1}}, {}, false, existing, 1},
+        {6, ".STL", "Load", {{true, existing, 1}}, {}, false, existing, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.title) + " " + c.pattern + " " + std::to_string(c.messageAnswers.size()));
+        ResetFakePlatform();
+        DestinationModel = static_cast<std::uint8_t>(c.destination);
+        SourceModel = static_cast<std::uint8_t>(c.destination);
+        for (const FileDialogAnswer& a : c.dialogAnswers) Fake().dialogs.fileAnswers.push_back(a);
+        for (int a : c.messageAnswers) Fake().dialogs.messageAnswers.push_back(MessageBoxAnswer{a, false});
+        std::string initial = folder.Path() + "/", pattern = c.pattern, title = c.title;
+        EXPECT_EQ(SelectFile(initial, pattern, title), c.result);
+        ASSERT_EQ(Fake().dialogs.messages.size(), c.asked ? 1u : 0u);
+        if (c.asked) {
+            EXPECT_NE(Fake().dialogs.messages[0].text.find("'OLD.STY' exists already"), std::string::npos);
+        }
+        ASSERT_EQ(Fake().dialogs.fileRequests.size(), c.dialogsShown);
+        // The dialog shown again offers the name that was not taken, in its folder.
+        if (c.dialogsShown == 2) {
+            EXPECT_EQ(Fake().dialogs.fileRequests[1].fileName, "OLD.STY");
+            EXPECT_EQ(Fake().dialogs.fileRequests[1].initialFolder, folder.Path());
+        }
+    }
+    std::ifstream in(existing);
+    std::string text;
+    in >> text;
+    EXPECT_EQ(text, "old");
+}
+
+// A caller with nothing remembered passes the program folder: a save proposes the folder
+// of a style loaded as it is, else the user's own folder for the model; a load the user's
+// files, else the home folder. Remembered folders stay.
+TEST_F(FileDialogTest, NothingRememberedIsNeverTheProgramFolder) {
+    testing::TempFolder home;
+    const std::optional<std::string> oldHome = std::getenv("HOME") ? std::optional<std::string>(std::getenv("HOME")) : std::nullopt;
+    setenv("HOME", home.Path().c_str(), 1);
+    const std::string oldAppPath = AppPath, oldLastLoaded = LastLoadedFile;
+    const std::vector<std::string> oldNames = ModelNames;
+    AppPath = home.Path() + "/program";
+    std::filesystem::create_directories(AppPath + "/init_ya");
+    std::filesystem::create_directories(home.Path() + "/styles");
+    ModelNames.assign(51, std::string());
+    ModelNames[20] = "Wersi Pegasus/ Wing";
+    ModelNames[33] = "Yamaha Style File Format";
+    const std::string loaded = home.Path() + "/styles/8BEAT.STY";
+    struct Case {
+        int source, destination;
+        std::string lastLoaded, initial;
+        std::string save, load;
+    };
+    const Case cases[] = {
+        {33, 20, loaded, AppPath + "/init_ya", home.Path() + "/QuintVrd/Wersi Pegasus- Wing", home.Path()},
+        {33, 33, loaded, AppPath, home.Path() + "/styles", home.Path()},
+        {33, 33, AppPath + "/init_ya/INIT.STY", AppPath, home.Path() + "/QuintVrd/Yamaha Style File Format", home.Path()},
+        {33, 20, loaded, "/somewhere/remembered", "/somewhere/remembered", "/somewhere/remembered"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.initial + " " + std::to_string(c.destination));
+        SourceModel = static_cast<std::uint8_t>(c.source);
+        DestinationModel = static_cast<std::uint8_t>(c.destination);
+        LastLoadedFile = c.lastLoaded;
+        EXPECT_EQ(SaveFolderProposal(c.initial), c.save);
+        EXPECT_EQ(LoadFolderProposal(c.initial), c.load);
+    }
+    // Once the user's own folder exists, loads with nothing remembered start there.
+    std::filesystem::create_directories(home.Path() + "/QuintVrd");
+    EXPECT_EQ(LoadFolderProposal(AppPath), home.Path() + "/QuintVrd");
+    // The save dialog is asked to make the proposed folder, not the core.
+    DestinationModel = 20;
+    Fake().dialogs.fileAnswers.push_back(FileDialogAnswer{});
+    std::string initial = AppPath + "/*.STE", pattern = ".STE", title = "Save";
+    SelectFile(initial, pattern, title);
+    EXPECT_TRUE(Fake().dialogs.fileRequests.back().makeInitialFolder);
+    EXPECT_EQ(Fake().dialogs.fileRequests.back().initialFolder, home.Path() + "/QuintVrd/Wersi Pegasus- Wing");
+    EXPECT_FALSE(std::filesystem::exists(home.Path() + "/QuintVrd/Wersi Pegasus- Wing"));
+    if (oldHome) {
+        setenv("HOME", oldHome->c_str(), 1);
+    } else {
+        unsetenv("HOME");
+    }
+    AppPath = oldAppPath;
+    LastLoadedFile = oldLastLoaded;
+    ModelNames = oldNames;
 }
 
 }  // namespace

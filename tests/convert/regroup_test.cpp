@@ -150,11 +150,19 @@ TEST(RegroupTmpPartTracks, LogsWhatFindsNoRoomAndEnds) {
     for (int t = 1; t < 9; ++t)
         PutEvents(TmpData, kPart, t, {Program(0, programs[t - 1]), NoteOn(0, static_cast<std::uint8_t>(40 + t)),
                                       Program(96, programs[t - 1] + 1), NoteOn(96, 60)});
+    RegroupDroppedNotes = 0;
     RegroupTmpPartTracks(kPart);
     EXPECT_TRUE(CheckTmpStructure());
     EXPECT_FALSE(KeysOf(TmpData, kPart, 1).empty());
     EXPECT_FALSE(KeysOf(TmpData, kPart, 2).empty());
     EXPECT_NE(testing::ErrorLogText().find("RegroupTmpPartTracks: part 0"), std::string::npos);
+    // What was dropped is counted, note by note, for the conversion to tell: at most the
+    // sixteen notes less those the two pitched positions of the destination kept (the fold
+    // also lets a partner's note on a held key go).
+    int kept = 0;
+    for (int t = 1; t < 3; ++t) kept += static_cast<int>(KeysOf(TmpData, kPart, t).size());
+    EXPECT_GE(RegroupDroppedNotes, 8);
+    EXPECT_LE(RegroupDroppedNotes, 16 - kept);
 }
 
 TEST(RegroupTmpPartTracks, RefusesTheScratchPartAndMissingBassPositions) {

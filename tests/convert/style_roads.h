@@ -226,6 +226,17 @@ inline int KeptChordGroups() {
     return groups;
 }
 
+// Whether the destination keeps a chord group of a part: a Ketron style's intros and
+// endings play no seventh variant of their own (the conversion's finishing clears it; the
+// keyboard plays their minor variant for a seventh chord).
+inline bool DestinationKeepsGroup(int part, int group) {
+    if (group != 2 || DestinationModel < 25 || DestinationModel > 27) return true;
+    auto inList = [part](const PartRoleList& list) {
+        return std::find(list.begin() + 1, list.end(), static_cast<std::uint8_t>(part)) != list.end();
+    };
+    return !(inList(IntroParts) || inList(EndingParts));
+}
+
 // Whether a track of a style part plays for the chords of a chord group: a Yamaha style
 // plays each of its sixteen tracks for the chords its channel rules let through; the other
 // makers keep the tracks of a chord group together.
@@ -376,10 +387,19 @@ inline std::string LogSince(std::uintmax_t from) {
 // The regrouping found no room for a track of the source part's major chord group and
 // dropped it, and said so in the log: its notes are gone on purpose.
 inline bool TrackDroppedForRoom(std::uint8_t sourcePart, int group) {
-    const std::string line = "RegroupTmpPartTracks: part " + std::to_string(sourcePart) + ", chord group " +
-                             std::to_string(group) + ": the track";
-    const std::size_t at = ConversionLog.find(line);
-    return at != std::string::npos && ConversionLog.find("is dropped", at) != std::string::npos;
+    const std::string head = "RegroupTmpPartTracks: part " + std::to_string(sourcePart) + ", chord group " +
+                             std::to_string(group);
+    // A whole track ("...: the track from position ...") or a track's last segment
+    // ("..., track T: the last segment ...").
+    for (std::size_t at = ConversionLog.find(head); at != std::string::npos; at = ConversionLog.find(head, at + 1)) {
+        const std::size_t end = ConversionLog.find('\n', at);
+        const std::string line = ConversionLog.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        const std::string rest = line.substr(head.size());
+        if ((rest.rfind(": the track", 0) == 0 || rest.rfind(", track ", 0) == 0) &&
+            line.find("dropped") != std::string::npos)
+            return true;
+    }
+    return false;
 }
 
 // Checks the style buffer against the import buffer after a conversion: every
@@ -401,7 +421,15 @@ inline void CheckConvertedStyle(std::uint8_t sourceModel) {
         const int lastDrumTrack = SecondDrumTrackGoesToNextPart(sourceModel, p) ? 0 : drumTracks - 1;
         bool filled = false;
         for (int group = 0; group < KeptChordGroups(); ++group) {
-            const int sourceGroup = group < ImpChordGroups ? group : 0;
+            if (!DestinationKeepsGroup(p, group)) {
+                EXPECT_TRUE(GroupNotes(StyleData, p, group).empty())
+                    << "destination part " << p << " plays a chord group its keyboard does not keep";
+                continue;
+            }
+            // A KN keyboard's minor and seventh patterns are its major one moved to the chord
+            // tones (the KN finishing step copies them).
+            const bool copiesMajor = MakerOf(DestinationModel) == MakerId::Technics;
+            const int sourceGroup = group < ImpChordGroups && !copiesMajor ? group : 0;
             const int first = sourceGroup * ImpTrackStride;
             const std::vector<Note> drums = Notes(ImpData, from, first, first + lastDrumTrack);
             const std::vector<Note> others = Notes(ImpData, from, first + drumTracks, first + ImpTrackStride - 1);

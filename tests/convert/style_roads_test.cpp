@@ -1021,8 +1021,15 @@ TEST_P(StyleRoads, DISABLED_EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
     RegisterMakerModules();
     InitModelNames();
     if (!HasModule(GetParam())) GTEST_SKIP() << "the maker has no module";
-    const std::vector<SourceFile> styles = YamahaStyles();
+    std::vector<SourceFile> styles = YamahaStyles();
     if (styles.empty()) GTEST_SKIP() << "no Yamaha style in " << TestDataFolder();
+#ifdef QV_SANITIZED_BUILD
+    // Under the sanitizers every fifth style takes the roads: the checks are the same, the run
+    // stays within the test time.
+    for (std::size_t i = 0, kept = 0; i < styles.size(); ++i)
+        if (i % 5 == 0) styles[kept++] = styles[i];
+    styles.resize((styles.size() + 4) / 5);
+#endif
     std::vector<std::uint8_t> destinations;
     for (std::uint8_t d : DestinationModels())
         if (MakerOf(d) == GetParam() && !NotYet(MakerStep::ConvertInto, d)) destinations.push_back(d);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "common/fake_platform.h"
 #include "convert/convert_state.h"
 #include "converter/converter.h"
@@ -258,7 +261,10 @@ TEST_F(ConverterRulesTest, LoadEntryPerModelPair) {
     const LoadChoice i30 = ChooseLoadEntry(12, 12, false, false, "i30");
     EXPECT_TRUE(i30.setI40UserBank);
     EXPECT_EQ(ChooseLoadEntry(33, 33, true, false, "").entry, LoadEntry::Native);
-    EXPECT_EQ(ChooseLoadEntry(33, 33, true, true, "").entry, LoadEntry::Refused);
+    // A Yamaha style of either layout goes into the Yamaha destination: the style's own
+    // layout (the same as the destination's) is no longer refused.
+    EXPECT_EQ(ChooseLoadEntry(33, 33, true, true, "").entry, LoadEntry::Native);
+    EXPECT_EQ(ChooseLoadEntry(33, 33, false, false, "").entry, LoadEntry::Native);
     EXPECT_FALSE(ChooseLoadEntry(37, 38, false, false, "").copyTimeSignature);
     // A Kawai import keeps the time signature it read from the file.
     EXPECT_FALSE(ChooseLoadEntry(37, 5, false, false, "").copyTimeSignature);
@@ -307,18 +313,14 @@ TEST_F(ConverterRulesTest, SourceFormatPopupLists) {
     EXPECT_EQ(korg[1].caption, "i40/50");
     for (const FormatChoice& c : korg) EXPECT_TRUE(c.visible) << c.caption;
 
+    // The Yamaha destination offers both layouts, its own among them, whichever it has.
     DestinationModel = 33;
-    DestHas4Variations = true;
-    auto yamaha = SourceFormatChoices(5, 0);
-    ASSERT_EQ(yamaha.size(), 3U);
-    EXPECT_TRUE(yamaha[0].visible);
-    EXPECT_FALSE(yamaha[1].visible);
-    EXPECT_TRUE(yamaha[2].visible);
-    DestHas4Variations = false;
-    yamaha = SourceFormatChoices(5, 0);
-    EXPECT_FALSE(yamaha[0].visible);
-    EXPECT_TRUE(yamaha[1].visible);
-    EXPECT_FALSE(yamaha[2].visible);
+    for (bool four : {true, false}) {
+        DestHas4Variations = four;
+        const auto yamaha = SourceFormatChoices(5, 0);
+        ASSERT_EQ(yamaha.size(), 3U);
+        for (const FormatChoice& c : yamaha) EXPECT_TRUE(c.visible) << c.caption << " four " << four;
+    }
 
     DestinationModel = 5;
     EXPECT_EQ(SourceFormatChoices(0, 0).size(), 7U);   // six Technics models and the exit
@@ -368,6 +370,47 @@ TEST_F(ConverterRulesTest, DefaultVolumesWithinElevenTo127) {
         const std::optional<int> v = ParseDefaultVolume(c.text);
         EXPECT_EQ(v.value_or(0), c.value);
     }
+}
+
+// A destination with fewer main variations than the source: the source mains with notes
+// that no destination part takes are named; a main without notes, or one assigned, is not.
+TEST_F(ConverterRulesTest, MainsLeftOutAreTheSourceMainsWithNotesNoDestinationPartTakes) {
+    SourceMainParts.fill(99);
+    for (std::uint8_t k = 0; k < 4; ++k) SourceMainParts[k + 1u] = k;
+    SourcePartRoleCounts = {4, 3, 5, 3};
+    SourcePartCount = 15;
+    DestinationPartCount = 8;
+    struct Case {
+        int destinationMains;
+        std::vector<std::uint8_t> assignment;   // destination part -> source part
+        std::vector<std::uint8_t> withNotes;
+        std::vector<std::uint8_t> left;
+    };
+    const Case cases[] = {
+        {2, {0, 1, 4, 5, 7, 8, 12, 13}, {0, 1, 2, 3}, {2, 3}},   // four mains folded into two
+        {2, {0, 1, 4, 5, 7, 8, 12, 13}, {0, 1, 3}, {3}},         // Main C holds nothing
+        {2, {0, 3, 4, 5, 7, 8, 12, 2}, {0, 1, 2, 3}, {1}},       // assigned by hand
+        {4, {0, 1, 4, 5, 7, 8, 12, 13}, {0, 1, 2, 3}, {}},       // as many mains: nothing folded
+    };
+    for (const Case& c : cases) {
+        PartRoleCounts[0] = static_cast<std::uint8_t>(c.destinationMains);
+        PartAssignment.fill(99);
+        for (std::size_t p = 0; p < c.assignment.size(); ++p) PartAssignment[p] = c.assignment[p];
+        const auto withNotes = c.withNotes;
+        const auto left = MainsLeftOut([&withNotes](std::uint8_t part) {
+            return std::find(withNotes.begin(), withNotes.end(), part) != withNotes.end();
+        });
+        EXPECT_EQ(left, c.left) << "mains " << c.destinationMains;
+    }
+    // A main holding the music of a part that is taken (Main D a copy of Main B) loses nothing.
+    PartRoleCounts[0] = 2;
+    PartAssignment.fill(99);
+    for (std::uint8_t p = 0; p < 8; ++p) PartAssignment[p] = std::array<std::uint8_t, 8>{0, 1, 4, 5, 7, 8, 12, 13}[p];
+    EXPECT_EQ(MainsLeftOut([](std::uint8_t) { return true; }, [](std::uint8_t a, std::uint8_t b) { return a == 3 && b == 1; }),
+              std::vector<std::uint8_t>{2});
+    const std::string question = MainsLeftOutQuestion({"Main C", "Main D"}, 2);
+    EXPECT_NE(question.find("2 main variations"), std::string::npos) << question;
+    EXPECT_NE(question.find("Main C and Main D are not converted"), std::string::npos) << question;
 }
 
 }  // namespace

@@ -117,6 +117,22 @@ TEST_F(LanguageSelectTest, ChoosingAnotherLanguageLoadsAndStoresIt) {
     EXPECT_EQ(Fake().dialogs.popups[0].entries.size(), 3u);
 }
 
+// The list says what it asks in both languages, is wide enough for that, and takes the
+// first click on a language, as a menu does.
+TEST_F(LanguageSelectTest, TheListAsksAndTakesTheFirstClick) {
+    InstallLanguage("help_eng", 'E', "Mode", "&File");
+    InstallLanguage("help_deu", 'D', "Modus", "&Datei");
+    std::string language;
+    SelectLanguage(language);
+    ASSERT_EQ(Fake().dialogs.popups.size(), 1u);
+    const PopupView& view = Fake().dialogs.popups[0];
+    EXPECT_NE(view.caption.find("language"), std::string::npos);
+    EXPECT_NE(view.caption.find("Sprache"), std::string::npos);
+    EXPECT_GE(view.list.width, 3000);
+    EXPECT_TRUE(view.oneClick);
+    EXPECT_EQ(view.preselected, -1);
+}
+
 TEST_F(LanguageSelectTest, NoChangeReadsAndStoresNothing) {
     InstallLanguage("help_eng", 'E', "Mode", "&File");
     InstallLanguage("help_deu", 'D', "Modus", "&Datei");

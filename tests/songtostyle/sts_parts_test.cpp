@@ -62,6 +62,39 @@ TEST_F(StsParts, DefaultsPlaceMainsIntrosAndFills) {
     EXPECT_EQ(Start(1), 24);
 }
 
+// A song shorter than the places the defaults are made for: every part lies inside it, in
+// the same order; parts already inside stay; a part longer than the song is cut to it.
+TEST_F(StsParts, DefaultsLieInsideAShortSong) {
+    for (int i = 0; i < 4; ++i) MainParts[static_cast<std::size_t>(i + 1)] = static_cast<std::uint8_t>(i);
+    PartRoleCounts[0] = 4;
+    IntroParts[1] = 4;
+    FillParts[1] = 5;
+    FillParts[2] = 6;
+    FillParts[3] = 7;
+    FillParts[4] = 8;
+    EndingParts[1] = 9;
+    EndingParts[2] = 10;
+    struct Case {
+        int bars;
+        std::vector<int> starts;   // parts 0 to 10
+    };
+    const Case cases[] = {
+        {72, {8, 16, 24, 32, 1, 46, 60, 32, 24, 68, 64}},
+        {40, {8, 16, 24, 32, 1, 25, 33, 32, 24, 36, 32}},
+        {6, {0, 1, 2, 2, 0, 3, 5, 2, 2, 2, 0}},
+    };
+    for (const Case& c : cases) {
+        StsWindow.mMaxBar = static_cast<std::int16_t>(c.bars);
+        InitStsParts();
+        for (int p = 0; p <= 10; ++p) {
+            EXPECT_EQ(Start(p), c.starts[static_cast<std::size_t>(p)]) << c.bars << " bars, part " << p;
+            EXPECT_LE(Start(p) + Length(p), c.bars) << c.bars << " bars, part " << p;
+            EXPECT_GE(Length(p), 1);
+        }
+    }
+    StsWindow.mMaxBar = 0;
+}
+
 TEST_F(StsParts, TrackSettingsFollowTheSongTrackType) {
     PutSong({{kStsDrums, 9, {}}, {kStsBass, 1, {}}, {kStsChord, 0, {}}, {kStsPad, 2, {}}, {kStsMelody, 3, {}}, {kStsDuplicate, 4, {}}}, 4);
     InitStsParts();

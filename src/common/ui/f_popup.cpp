@@ -1,5 +1,6 @@
 #include "common/ui/f_popup.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -48,7 +49,13 @@ F_Popup::F_Popup(const PopupView& view, QWidget* parent)
     const int columns = std::max(view.columns, 1);
     const int rows = std::max(view.rows, 1);
     const int rowHeight = std::max(metrics.height() + 2, TwipsToPixels(view.list.height) / rows);
-    const int columnWidth = std::max(widest + 8, TwipsToPixels(view.list.width) / columns);
+    int columnWidth = std::max(widest + 8, TwipsToPixels(view.list.width) / columns);
+    // A list of plain choices asks its question in the caption: the window is wide enough
+    // for the caption and the title bar's buttons, whatever the screen's twips.
+    if (view.oneClick && !view.caption.empty()) {
+        const int captionWidth = QFontMetrics(QApplication::font()).horizontalAdvance(windowTitle()) * 5 / 4 + 110;
+        columnWidth = std::max(columnWidth, captionWidth / columns);
+    }
     List1->setGridSize(QSize(columnWidth, rowHeight));
     const int frame = 2 * List1->frameWidth();
     // Half a row of slack: the list wraps when a row would touch its last pixel, and less
@@ -71,6 +78,8 @@ F_Popup::F_Popup(const PopupView& view, QWidget* parent)
         settingRow_ = false;
         List1_Click();   // the preselection counts as a click: it arms the list
     }
+    // A list of plain choices takes the first click.
+    if (view.oneClick && !click_.Armed()) click_.Click();
     List1->setFocus();
 }
 

@@ -1,5 +1,7 @@
 #include "common/ui/qt_dialog_host.h"
 
+#include "common/app_paths.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -52,7 +54,6 @@ bool FitForSaving(const QString& folder, const QString& programFolder) {
     return !folder.isEmpty() && info.isDir() && info.isWritable() && !Inside(folder, programFolder);
 }
 
-constexpr std::uint32_t kOfnOverwritePrompt = 0x2;
 constexpr std::uint32_t kOfnFileMustExist = 0x1000;
 
 }  // namespace
@@ -136,12 +137,16 @@ FileDialogAnswer QtDialogHost::ShowFileDialog(const FileDialogRequest& request) 
     if (request.save) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
-        dialog.setOption(QFileDialog::DontConfirmOverwrite, (request.flags & kOfnOverwritePrompt) == 0);
+        // A save that must not replace a file unasked asks in the program's own box once the
+        // name is chosen (SelectFile): the dialog does not ask as well.
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     } else {
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode((request.flags & kOfnFileMustExist) != 0 ? QFileDialog::ExistingFile
                                                                        : QFileDialog::AnyFile);
     }
+    // The user's own folder proposed for a first save is there when the dialog opens.
+    if (request.makeInitialFolder && !request.initialFolder.empty()) EnsureFolder(request.initialFolder);
     QString start = StartFolder(FromWindows1252(request.initialFolder));
     if (request.save)
         start = SaveStartFolder(start, QString::fromStdString(AppPath), LastChosenFolder(), QDir::homePath());

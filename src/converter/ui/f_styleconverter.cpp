@@ -64,6 +64,8 @@
 #include "midifile/smf_writer.h"
 #include "model/buffers.h"
 #include "model/content_tests.h"
+#include "midifile/smf_reader.h"
+#include "common/part_names.h"
 #include "state/gem_state.h"
 #include "platform/install_qt_platform.h"
 #include "platform/qt_feedback.h"
@@ -929,7 +931,13 @@ void F_StyleConverter::SourceFormatClick(int index) {
             menu.addAction(QStringLiteral("Style Data Format"))->setEnabled(false);
             menu.addSeparator();
             for (const FormatChoice& c : choices) {
-                if (!c.visible) continue;
+                if (!c.visible) {
+                    // The destination's own model is not a source here: the entry says where
+                    // its files are loaded instead.
+                    if (c.code >= 0 && c.code % 100 == DestinationModel)
+                        menu.addAction(FromWindows1252(c.caption + DestinationOwnEntrySuffix()))->setEnabled(false);
+                    continue;
+                }
                 QAction* action = menu.addAction(FromWindows1252(c.caption));
                 action->setData(c.code);
                 action->setCheckable(true);
@@ -1008,6 +1016,13 @@ void F_StyleConverter::LoadClick() {
             if (choice.setI40UserBank) KorgI40UserBank = kTrue, KorgI30UserBank = kFalse;
             if (d == 33) SffSourceNaming = true;
             result = MakerFor(d).LoadStyle(d) ? -1 : 0;
+            if (d == 33 && result != 0 && SffHasFourVariations(MidiMetaEvents) != SourceHas4Variations) {
+                // The file has the other layout than the one chosen: read as chosen, parts of
+                // it would be lost or copies of others. It is read again, from the bytes
+                // already in memory, as the layout it has.
+                SourceHas4Variations = SffHasFourVariations(MidiMetaEvents);
+                result = LoadSffFromFileBuffer(CurrentFileName) != 0 ? -1 : 0;
+            }
             SffSourceNaming = false;
             if (result != 0 && choice.copyTimeSignature) SourceTimeSignature = DestinationTimeSignature;
         } else {
@@ -1189,6 +1204,30 @@ void F_StyleConverter::ConvertClick() {
     if (!w.mStyleLoaded) {
         ShowMessage(48, MessageTexts[150], 1, 0);
         return;
+    }
+    // A file of the destination's own maker that its loader took straight into the style
+    // memory (a KN composer of another KN model, converted by the KN loader) is the style
+    // already: the import buffer holds nothing, and a conversion would overwrite the loaded
+    // parts with its empty parts.
+    if (ChooseLoadEntry(SourceModel, DestinationModel, SourceHas4Variations, DestHas4Variations, KorgDeviceName).entry ==
+        LoadEntry::Native) {
+        LogError("Convert: the source was loaded into the style memory; nothing to convert");
+        return;
+    }
+    // A destination with fewer main variations than the source leaves some out: the user
+    // hears which before it happens.
+    if (const std::vector<std::uint8_t> left = SameCompany(SourceModel, DestinationModel)
+                                                   ? std::vector<std::uint8_t>()
+                                                   : MainsLeftOut([](std::uint8_t part) { return ImpPartHasData(part); },
+                                                                  [](std::uint8_t a, std::uint8_t b) {
+                                                                      for (int slot = 0; slot <= ImpHeaders.LastSlot(); ++slot)
+                                                                          if (!TracksAreEqual(ImpData, a, slot, b, slot)) return false;
+                                                                      return true;
+                                                                  });
+        !left.empty()) {
+        std::vector<std::string> names;
+        for (std::uint8_t part : left) names.push_back(GetPartName(SourceModel, part));
+        if (ShowMessage(48, MainsLeftOutQuestion(names, PartRoleCounts[0]), 1, 1) != 1) return;
     }
     StyleName = PreviousStyleName;
     std::uint8_t s = SourceModel;

@@ -219,6 +219,15 @@ void QuintaverdeMain::RebuildMenuBar() {
             action->setChecked(item.Checked);
             action->setEnabled(item.Enabled);
             action->setVisible(item.Visible);
+            // A greyed-out item says why when the pointer rests on it.
+            if (!item.Enabled) {
+                const QString reason = FromWindows1252(DisabledMenuItemReason(item.Tag));
+                if (!reason.isEmpty()) {
+                    action->setToolTip(reason);
+                    action->setStatusTip(reason);
+                    menu->setToolTipsVisible(true);
+                }
+            }
             const int index = static_cast<int>(i);
             connect(action, &QAction::triggered, this, [this, title, index] { OnMenuTriggered(title, index); });
             actions_[static_cast<std::size_t>(title)].push_back(action);

@@ -760,6 +760,9 @@ void F_SongtoStyleConverter::btSave_Click() {
             ShowMessage(48, "The style could not be built from the song; see the error log.");
             return;
         }
+        // A part without notes is named before it is written empty.
+        if (const std::vector<std::uint8_t> empty = StsEmptyStyleParts(); !empty.empty())
+            if (ShowMessage(48, StsEmptyPartsQuestion(empty), 1, 1) != 1) return;
         SaveStyle();
     });
 }

@@ -936,13 +936,20 @@ TEST_F(KawaiSourceRoad, TheKawaiImportBeepsOnlyWhenNoConversionFollowsAtOnce) {
         if (immediate) SetImmediateConvert(converter, true);
         beeps.beeps = 0;
         Fake().dialogs.messages.clear();
+        // The Z1000 has six mains, the PSR-9000 four: the conversion names the two it leaves
+        // out first (convert), then asks whether to save (no).
+        Fake().dialogs.messageAnswers.clear();
+        if (immediate) Fake().dialogs.messageAnswers.push_back(MessageBoxAnswer{0, false});
         Fake().dialogs.messageAnswers.push_back(MessageBoxAnswer{1, false});   // no save after converting
         LoadKawai(converter, 37, al2);
         ASSERT_TRUE(StyleConverterWindow.mStyleLoaded);
         EXPECT_EQ(StyleNoteCount() > 0, immediate) << "converted at once or not";
         int boxes = 0;
         for (const MessageBoxView& box : Fake().dialogs.messages) boxes += !box.silent;
-        EXPECT_EQ(boxes, immediate ? 1 : 0);
+        EXPECT_EQ(boxes, immediate ? 2 : 0);
+        if (immediate) {
+            EXPECT_NE(Fake().dialogs.messages[0].text.find("not converted"), std::string::npos);
+        }
         EXPECT_EQ(beeps.beeps - boxes, immediate ? 0 : 1);
     }
     SetImmediateConvert(converter, false);

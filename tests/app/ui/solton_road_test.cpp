@@ -170,9 +170,12 @@ TEST_F(SoltonRoad, EveryModelConvertsSavesLoadsBackAcrossModelsAndIntoAYamahaSty
             ASSERT_TRUE(ImportAsSource(*converter, kModels[i].caption, saved[i]));
             if (PartsWithData().empty()) ClickAsUser(converter->btConvert);
             EXPECT_GE(PartsWithData().size(), 4u);
-            // A file loaded straight into the style asks whether to save it now (no answer: no).
+            // A file loaded straight into the style asks whether to save it now (no answer: no);
+            // a model of more tracks into one of fewer tells how many notes found no track.
             for (const auto& message : Fake().dialogs.messages)
-                if (message.text.find("has been converted") == std::string::npos) ADD_FAILURE() << "message: " << message.text;
+                if (message.text.find("has been converted") == std::string::npos &&
+                    message.text.find("notes found no track of the destination") == std::string::npos)
+                    ADD_FAILURE() << "message: " << message.text;
             ClickAsUser(converter->btExit);
         }
     }

@@ -152,6 +152,27 @@ TEST(F_Popup, PreselectedListAcceptsOneClick) {
     EXPECT_EQ(PopupCloseResult(PopupMode::Parts, popup.Answer(), view.entries), 2);
 }
 
+// A list of plain choices (the language list) takes the first click, and shows its whole
+// caption.
+TEST(F_Popup, AOneClickListTakesTheFirstClick) {
+    PopupView view;
+    view.caption = "Choose a language - Sprache w\xE4hlen";
+    view.entries = {PopupEntry{"-", 0}, PopupEntry{"English", 1}, PopupEntry{"Deutsch", 2}};
+    view.rows = 3;
+    view.list = TwipsRect{0, 0, 3900, 0};
+    view.oneClick = true;
+    F_Popup popup(view);
+    popup.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&popup));
+    EXPECT_EQ(popup.windowTitle(), QString::fromUtf8("Choose a language - Sprache w\u00e4hlen"));
+    EXPECT_GE(popup.width(), QFontMetrics(popup.font()).horizontalAdvance(popup.windowTitle()));
+    const QRect deutsch = popup.List1->visualItemRect(popup.List1->item(2));
+    QTest::mouseClick(popup.List1->viewport(), Qt::LeftButton, {}, deutsch.center());
+    EXPECT_FALSE(popup.isVisible());
+    EXPECT_TRUE(popup.Answer().accepted);
+    EXPECT_EQ(popup.Answer().selected, 2);
+}
+
 TEST(F_Popup, GroupsShowAsAGridAndNeedTwoClicksWithoutPreselection) {
     RealDialogs dialogs;
     DestinationModel = 11;

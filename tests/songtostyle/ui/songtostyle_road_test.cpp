@@ -16,10 +16,13 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include "common/fake_platform.h"
+#include "common/part_names.h"
+#include "model/content_tests.h"
 #include "common/platform.h"
 #include "common/strings.h"
 #include "frame/ui/module_bar.h"
@@ -148,6 +151,67 @@ TEST_F(SongToStyleRoad, ASongBecomesAProjectAndAStyleThatLoadsBack) {
         for (const MidiEvent& e : TrackEvents(StyleData, main, slot))
             if ((e.Status & 0xF0) == 0x90) notes = true;
     EXPECT_TRUE(notes) << "the main part holds the song's notes";
+}
+
+// A 40-bar song into the four-main Yamaha destination: every part's default place lies
+// inside the song, and the style saves with notes in every part, unasked. A song whose
+// second half is silent leaves parts without notes: Save Style names them first, Cancel
+// writes nothing, OK saves.
+TEST_F(SongToStyleRoad, PartsLieInsideAFortyBarSongAndEmptyPartsAreNamedBeforeSaving) {
+    F_SongtoStyleConverter& window = OpenConverter();
+    const auto write = [this](const std::string& name, const std::vector<SmfNote>& notes) {
+        const std::string path = Home().Path() + "/" + name;
+        const auto bytes = SmfImage(notes, "Forty Bars", 4, 2, {{0, 0}, {1, 33}, {2, 89}});
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return path;
+    };
+    AnswerFileDialog(write("FORTY.MID", KnownChordSong(40)));
+    Click(window.btLoad);
+    ASSERT_TRUE(StsSongLoaded);
+    // The song's length as the window counts it (the bar its end falls in included).
+    const int bars = StsWindow.mMaxBar;
+    ASSERT_TRUE(bars == 40 || bars == 41) << bars;
+    ASSERT_EQ(DestinationPartCount, 15);
+    for (int p = 0; p < DestinationPartCount; ++p) {
+        SCOPED_TRACE(GetPartName(DestinationModel, static_cast<std::uint8_t>(p)));
+        EXPECT_LE(PartWord(p, kStsStartBar) + PartByte(p, kStsLengthBars), bars);
+        EXPECT_EQ(window.Start[static_cast<std::size_t>(p)]->text().toInt(), PartWord(p, kStsStartBar) + 1);
+    }
+    Fake().dialogs.messages.clear();
+    const std::string style = Home().Path() + "/forty.sty";
+    AnswerFileDialog(style);
+    Click(window.btSave);
+    ASSERT_TRUE(std::filesystem::exists(style));
+    for (int p = 0; p < DestinationPartCount; ++p)
+        EXPECT_TRUE(StylePartHasData(static_cast<std::uint8_t>(p))) << GetPartName(DestinationModel, static_cast<std::uint8_t>(p));
+    for (const MessageBoxView& m : Fake().dialogs.messages) EXPECT_EQ(m.text.find("saved empty"), std::string::npos) << m.text;
+
+    // Notes in the first 20 bars, one drum beat in bar 40.
+    std::vector<SmfNote> half = KnownChordSong(20);
+    half.push_back({39 * 768, 9, 36, 48});
+    AnswerFileDialog(write("HALF.MID", half));
+    Click(window.btLoad);
+    ASSERT_EQ(StsWindow.mMaxBar, bars);
+    const std::string halfStyle = Home().Path() + "/half.sty";
+    Fake().dialogs.messages.clear();
+    AnswerFileDialog(halfStyle);
+    Fake().dialogs.messageAnswers.push_back(MessageBoxAnswer{1, false});   // Cancel
+    Click(window.btSave);
+    EXPECT_FALSE(std::filesystem::exists(halfStyle)) << "saved although cancelled";
+    const std::vector<std::uint8_t> empty = StsEmptyStyleParts();
+    ASSERT_FALSE(empty.empty());
+    ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
+    const std::string question = Fake().dialogs.messages[0].text;
+    EXPECT_NE(question.find("saved empty"), std::string::npos) << question;
+    for (std::uint8_t p : empty) EXPECT_NE(question.find(TrimBlanks(GetPartName(DestinationModel, p))), std::string::npos) << question;
+    for (int p = 0; p < DestinationPartCount; ++p) {
+        const bool named = std::find(empty.begin(), empty.end(), p) != empty.end();
+        EXPECT_EQ(named, !StylePartHasData(static_cast<std::uint8_t>(p))) << p;
+    }
+    AnswerFileDialog(halfStyle);
+    Fake().dialogs.messageAnswers.push_back(MessageBoxAnswer{0, false});   // OK
+    Click(window.btSave);
+    EXPECT_TRUE(std::filesystem::exists(halfStyle));
 }
 
 TEST_F(SongToStyleRoad, TheFileMenuLoadsASongAndClosingConvertsNothing) {

@@ -39,6 +39,9 @@ void AssembledProgram::SetUp() {
     oldConfigHome_ = Environment("XDG_CONFIG_HOME");
     oldDataHome_ = Environment("XDG_DATA_HOME");
     oldDataDir_ = Environment("QV_DATA_DIR");
+    oldHome_ = Environment("HOME");
+    // The user's own folders (proposed by the file dialogs) lie in the test's home.
+    setenv("HOME", home_->Path().c_str(), 1);
     const std::string config = home_->Path() + "/config";
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     setenv("XDG_DATA_HOME", (home_->Path() + "/data").c_str(), 1);
@@ -74,6 +77,7 @@ void AssembledProgram::TearDown() {
     RestoreEnvironment("QV_DATA_DIR", oldDataDir_);
     RestoreEnvironment("XDG_CONFIG_HOME", oldConfigHome_);
     RestoreEnvironment("XDG_DATA_HOME", oldDataHome_);
+    RestoreEnvironment("HOME", oldHome_);
     home_.reset();
 }
 

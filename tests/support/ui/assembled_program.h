@@ -49,6 +49,7 @@ private:
     std::optional<std::string> oldDataDir_;
     std::optional<std::string> oldConfigHome_;
     std::optional<std::string> oldDataHome_;
+    std::optional<std::string> oldHome_;
     int ended_ = 0;
 };
 
