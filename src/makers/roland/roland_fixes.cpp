@@ -116,8 +116,17 @@ void AdjustRolandProgramBanks(std::uint8_t part, std::uint8_t slot) {
             case kRolandVaModel: b = track == 0 && g == 51 ? 2 : 4; break;
             default: b = 0; break;
         }
-        e.Data2 = static_cast<std::uint8_t>(V);
         if (!(SourceModel == kMidiFileModel && e.LengthLow != 0)) e.LengthLow = static_cast<std::int16_t>(b);
+        // A sound the keyboard lacks would be another on the keyboard (its load fits it to its
+        // list): the style holds the one the keyboard plays.
+        if (track >= 1) {
+            int program = e.Data1, selector = e.LengthLow;
+            FitRolandSoundToList(program, V, selector);
+            e.Data1 = static_cast<std::uint8_t>(program);
+            e.LengthLow = static_cast<std::int16_t>(selector);
+            b = selector;
+        }
+        e.Data2 = static_cast<std::uint8_t>(V);
         if (first) {
             first = false;
             TrackHeader& h = StyleHeaders(part, slot);
