@@ -660,14 +660,14 @@ bool LookUpRolandStyleRecord(std::span<const std::uint8_t> database, const std::
     return false;
 }
 
-void FitRolandSoundToList(int& program, int& variation, int& selector) {
+void FitRolandSoundToList(bool drum, int& program, int& variation, int& selector) {
     if (DestinationModel == kRolandE500Model) return;
     // As a program change of a file of the destination model itself is fitted when it loads.
     const std::uint8_t fileModel = FileModel;
     FileModel = DestinationModel;
     Kit kit;
     bool kitSound = false;
-    FitProgram(false, program, variation, selector, kit, kitSound);
+    FitProgram(drum, program, variation, selector, kit, kitSound);
     FileModel = fileModel;
 }
 
