@@ -199,6 +199,20 @@ bool KetronTwoGroups(int part) {
 
 }  // namespace
 
+bool KawaiLinkBoxShown(std::uint8_t model, int partOffset) {
+    return IsKawaiModel(model) && KawaiIntroOrEnding(partOffset);
+}
+
+bool PartListHasRow(std::uint8_t model, int partInBank) {
+    return !(model == 21 && (partInBank == Role(IntroParts, 2) || partInBank == Role(EndingParts, 2)));
+}
+
+bool PartListAbbreviates(const std::string& modelName) {
+    for (const char* maker : {"Roland", "Solton", "Ketron", "Pegasus"})
+        if (modelName.find(maker) != std::string::npos) return true;
+    return false;
+}
+
 std::vector<PartFramePlace> Level1Layout(const EditorShape& s, bool ss) {
     const int model = s.model;
     const int cg = s.chordGroups;

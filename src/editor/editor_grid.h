@@ -81,6 +81,15 @@ struct TrackPage {
 };
 TrackPage TrackPageFor(std::uint8_t model, int chordGroups, int tracksPerChord, int partOffset, bool smallScreen);
 
+// Kawai styles link major and minor patterns on the intro and ending pages only: the link
+// box shows there and nowhere else.
+bool KawaiLinkBoxShown(std::uint8_t model, int partOffset);
+// The part list gives every part a row, but model 21 (Pegasus2 family) none to its second
+// intro and second ending.
+bool PartListHasRow(std::uint8_t model, int partInBank);
+// The part list shows short part names for the makers whose full names do not fit it.
+bool PartListAbbreviates(const std::string& modelName);
+
 // ---- Where the grid's controls stand, in twips inside the grid frame.
 struct GridRect {
     int left = 0;

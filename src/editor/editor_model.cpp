@@ -1,6 +1,7 @@
 #include "editor/editor_model.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -546,6 +547,29 @@ bool StyleEditorModel::ClearTracks() {
         }
     }
     return true;
+}
+
+std::vector<TrackCategoryEntry> TrackCategoryEntries(int checkedChannel) {
+    std::vector<TrackCategoryEntry> entries;
+    entries.push_back({"Track Category", -1, false});
+    entries.push_back({"-", -1, false});
+    static constexpr std::array<int, 8> kChannels = {9, 8, 10, 11, 12, 13, 14, 15};
+    for (std::size_t k = 0; k < kChannels.size(); ++k)
+        entries.push_back({GetTrackName(33, static_cast<std::uint8_t>(k)), kChannels[k], kChannels[k] == checkedChannel});
+    return entries;
+}
+
+int MoveSelectedTracksToChannel(int partCount, int channel) {
+    if (channel < 0 || channel > 255) return 0;
+    int moved = 0;
+    for (int p = 0; p < partCount; ++p)
+        for (int s = 0; s < 16; ++s) {
+            if (!EditTrackTable.Contains(p, s) || !EditTrackTable(p, s).Selected) continue;
+            EditTrackTable(p, s).DestChannel = static_cast<std::uint8_t>(channel);
+            if (CasmRecord* casm = CasmRecordAt(p, s)) casm->DestChannel = static_cast<std::uint8_t>(channel);
+            ++moved;
+        }
+    return moved;
 }
 
 }  // namespace qv

@@ -109,6 +109,18 @@ private:
     GridKind kind_ = GridKind::Label;
 };
 
+// The SFF track category menu: a title, a separator and the eight channel types (tags are the
+// destination channels 9, 8, 10 .. 15), the entry of the clicked track's channel checked.
+struct TrackCategoryEntry {
+    std::string caption;
+    int tag = -1;
+    bool checked = false;
+};
+std::vector<TrackCategoryEntry> TrackCategoryEntries(int checkedChannel);
+// Gives every selected SFF track (records of parts 0 .. partCount - 1, slots 0 to 15) the
+// destination channel, in its edit-track record and its channel record. Returns how many.
+int MoveSelectedTracksToChannel(int partCount, int channel);
+
 // Copies the SFF channel data of (part, slot) into its edit-track record; always true.
 bool TransferCasmToEditTrack(std::uint8_t part, std::uint8_t slot);
 

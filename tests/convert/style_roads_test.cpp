@@ -993,7 +993,15 @@ struct Tally {
     std::map<std::string, int> byRule;
 };
 
-class StyleRoads : public ::testing::TestWithParam<MakerId> {
+// The destination models whose road still shows differences that are neither mended nor a
+// listed normalisation of their format (the open work; each prints its differences when run).
+constexpr std::uint8_t kNotYetWhole[] = {1, 2, 3, 5, 6, 7, 8, 9, 10, 13, 16, 20, 21, 24, 25, 26, 27, 33, 37, 38};
+
+bool IsWholeRoad(std::uint8_t model) {
+    return std::find(std::begin(kNotYetWhole), std::end(kNotYetWhole), model) == std::end(kNotYetWhole);
+}
+
+class StyleRoads : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override {
         if (const char* old = getenv("QV_DATA_DIR")) oldDataDir_ = old;
@@ -1017,10 +1025,11 @@ std::vector<SourceFile> YamahaStyles() {
     return files;
 }
 
-TEST_P(StyleRoads, DISABLED_EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
+TEST_P(StyleRoads, EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
     RegisterMakerModules();
     InitModelNames();
-    if (!HasModule(GetParam())) GTEST_SKIP() << "the maker has no module";
+    const auto model = static_cast<std::uint8_t>(GetParam());
+    if (!HasModule(MakerOf(model))) GTEST_SKIP() << "no maker module serves model " << int{model};
     std::vector<SourceFile> styles = YamahaStyles();
     if (styles.empty()) GTEST_SKIP() << "no Yamaha style in " << TestDataFolder();
 #ifdef QV_SANITIZED_BUILD
@@ -1030,10 +1039,13 @@ TEST_P(StyleRoads, DISABLED_EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
         if (i % 5 == 0) styles[kept++] = styles[i];
     styles.resize((styles.size() + 4) / 5);
 #endif
-    std::vector<std::uint8_t> destinations;
-    for (std::uint8_t d : DestinationModels())
-        if (MakerOf(d) == GetParam() && !NotYet(MakerStep::ConvertInto, d)) destinations.push_back(d);
-    if (destinations.empty()) GTEST_SKIP() << "the maker takes no conversion";
+    // A model is a destination when its module gives it an empty style.
+    StartProgram(model, nullptr);
+    TemplateLoad = kTrue;
+    const bool destination = DestinationModel == model && MakerFor(model).LoadStyle(model);
+    TemplateLoad = kFalse;
+    if (!destination || NotYet(MakerStep::ConvertInto, model)) GTEST_SKIP() << "model " << int{model} << " takes no conversion";
+    const std::vector<std::uint8_t> destinations = {model};
 
     testing::TempFolder folder;
     int saves = 0;
@@ -1123,15 +1135,21 @@ TEST_P(StyleRoads, DISABLED_EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
     }
 }
 
-std::string MakerName(const ::testing::TestParamInfo<MakerId>& info) {
-    static const char* const names[] = {"None", "Technics", "Roland", "Korg", "Gem", "Wersi", "Solton", "Yamaha", "Kawai"};
-    return names[static_cast<int>(info.param)];
+// Every model number: a model that is no destination skips; a maker that registers later
+// joins with its models.
+std::vector<int> ModelsWhere(bool whole) {
+    std::vector<int> models;
+    for (int m = 0; m < 40; ++m)
+        if (IsWholeRoad(static_cast<std::uint8_t>(m)) == whole) models.push_back(m);
+    return models;
 }
 
-INSTANTIATE_TEST_SUITE_P(Makers, StyleRoads,
-                         ::testing::Values(MakerId::Yamaha, MakerId::Kawai, MakerId::Roland, MakerId::Korg,
-                                           MakerId::Solton, MakerId::Technics, MakerId::Gem, MakerId::Wersi),
-                         MakerName);
+std::string ModelName(const ::testing::TestParamInfo<int>& info) { return "Model" + std::to_string(info.param); }
+
+INSTANTIATE_TEST_SUITE_P(Destinations, StyleRoads, ::testing::ValuesIn(ModelsWhere(true)), ModelName);
+// The destinations whose road is not whole yet run only when asked for
+// (--gtest_also_run_disabled_tests): they print their differences.
+INSTANTIATE_TEST_SUITE_P(DISABLED_NotYetWhole, StyleRoads, ::testing::ValuesIn(ModelsWhere(false)), ModelName);
 
 }  // namespace
 }  // namespace qv

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "convert/track_names.h"
 #include "editor/editor_grid.h"
 #include "model/content_tests.h"
 #include "model/model_test_support.h"
@@ -593,6 +594,57 @@ TEST_F(EditorModelTest, SffEditBoxesFollowTheChannel) {
     m.linkPatterns = true;
     EXPECT_EQ(m.TickEditPart(2, true, [](int) { return false; }), StyleEditorModel::EditTick::Done);
     EXPECT_TRUE(EditTrackTable(2, 6).Selected);
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// The track category menu: the channel types in their order, and only the selected tracks
+// of rows 0 to 15 of the parts asked for move, in the table and in the channel records alike.
+TEST(EditorTrackCategory, EntriesAndTheMoveOfTheSelectedTracks) {
+    const std::vector<TrackCategoryEntry> entries = TrackCategoryEntries(12);
+    ASSERT_EQ(entries.size(), 10u);
+    EXPECT_EQ(entries[0].caption, "Track Category");
+    EXPECT_EQ(entries[1].caption, "-");
+    const std::vector<int> tags = {-1, -1, 9, 8, 10, 11, 12, 13, 14, 15};
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        EXPECT_EQ(entries[k].tag, tags[k]) << k;
+        EXPECT_EQ(entries[k].checked, tags[k] == 12) << k;
+        if (k >= 2) {
+            EXPECT_EQ(entries[k].caption, GetTrackName(33, static_cast<std::uint8_t>(k - 2))) << k;
+        }
+    }
+
+    ResetEditTrackTable();
+    EditTrackTable.Dim(3, 24);
+    CasmTable.assign(3, std::vector<CasmRecord>(24));
+    struct Track {
+        int part, slot;
+        bool selected, moves;
+    };
+    const Track tracks[] = {
+        {0, 0, true, true},    {1, 15, true, true},   // selected rows of the parts asked for
+        {0, 1, false, false},                          // not selected
+        {1, 16, true, false},                          // a row the grid never shows
+        {2, 3, true, false},                           // a part beyond the count
+    };
+    for (const Track& t : tracks) {
+        EditTrackTable(t.part, t.slot).Selected = t.selected;
+        EditTrackTable(t.part, t.slot).DestChannel = 9;
+        CasmTable[static_cast<std::size_t>(t.part)][static_cast<std::size_t>(t.slot)].DestChannel = 9;
+    }
+    EXPECT_EQ(MoveSelectedTracksToChannel(2, 13), 2);
+    for (const Track& t : tracks) {
+        const int want = t.moves ? 13 : 9;
+        EXPECT_EQ(EditTrackTable(t.part, t.slot).DestChannel, want) << t.part << "/" << t.slot;
+        EXPECT_EQ(CasmTable[static_cast<std::size_t>(t.part)][static_cast<std::size_t>(t.slot)].DestChannel, want)
+            << t.part << "/" << t.slot;
+    }
+    ResetEditTrackTable();
+    CasmTable.clear();
 }
 
 }  // namespace

@@ -104,15 +104,29 @@ TEST_F(MapCommands, AMapOfAnotherInstrumentLoadsOnlyWhenTheUserAgrees) {
 }
 
 TEST_F(MapCommands, AFileThatIsNoMapChangesNothing) {
-    SetMap({Element(1)}, "mine");
-    const std::string path = folder_.File("JUNK.RMP");
-    std::ofstream(path) << "Device = nothing here";
-    Choose(path);
-    RefMapNameBoxes boxes{"mine", ""};
-    EXPECT_FALSE(LoadMapFromWindow(0, boxes));
-    EXPECT_EQ(ReferenceMapWindow.mElementCounter, 1);
-    EXPECT_EQ(ReferenceMapWindow.mCurrentMapName, "mine");
-    ASSERT_FALSE(Fake().dialogs.messages.empty());
+    // A map cut inside its last element would otherwise load as a smaller whole map.
+    const std::vector<std::uint8_t> two = BuildRefMapImage(ModelNames[DestinationModel], kAllDevices, {Element(7), Element(8)}, 2);
+    const struct {
+        const char* what;
+        std::string bytes;
+    } files[] = {
+        {"junk", "Device = nothing here"},
+        {"cut inside an element", std::string(two.begin(), two.end() - 1)},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.what);
+        SetMap({Element(1)}, "mine");
+        Fake().dialogs.messages.clear();
+        const std::string path = folder_.File("JUNK.RMP");
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << f.bytes;
+        Choose(path);
+        RefMapNameBoxes boxes{"mine", ""};
+        EXPECT_FALSE(LoadMapFromWindow(0, boxes));
+        EXPECT_EQ(ReferenceMapWindow.mElementCounter, 1);
+        EXPECT_EQ(RefMapElements[0].SoundKey, 1);
+        EXPECT_EQ(ReferenceMapWindow.mCurrentMapName, "mine");
+        EXPECT_FALSE(Fake().dialogs.messages.empty());
+    }
 }
 
 TEST_F(MapCommands, MergingNamesBothMapsAndTheLoadAtStartNamesNothingItCannotRead) {

@@ -85,6 +85,11 @@ TEST_F(RefMapFile, TheHeaderDecidesWhetherToAsk) {
         b.resize(b.size() + extra, 0x55);
         return b;
     };
+    const auto cut = [&](std::size_t bytes) {
+        Bytes b = file("Technics KN5000", kAllDevices);
+        b.resize(b.size() - bytes);
+        return b;
+    };
     const auto text = [](const std::string& s) { return Bytes(s.begin(), s.end()); };
     struct Case {
         const char* what;
@@ -94,10 +99,13 @@ TEST_F(RefMapFile, TheHeaderDecidesWhetherToAsk) {
         RefMapFit fit;
         std::string line;
         int elements;
+        std::size_t leftOver = 0;   // bytes behind the last whole element: the map was cut
     };
     const Case cases[] = {
         {"same model, all devices", file("Technics KN5000", kAllDevices), "Technics KN5000", kAllDevices, false, RefMapFit::Fits, "", 2},
-        {"37 bytes past the last element are ignored", file("Technics KN5000", kAllDevices, 37), "Technics KN5000", kAllDevices, false, RefMapFit::Fits, "", 2},
+        {"37 bytes past the last element", file("Technics KN5000", kAllDevices, 37), "Technics KN5000", kAllDevices, false, RefMapFit::Fits, "", 2, 37},
+        {"cut inside the second element", cut(1), "Technics KN5000", kAllDevices, false, RefMapFit::Fits, "", 1, 79},
+        {"cut inside the first element", cut(150), "Technics KN5000", kAllDevices, false, RefMapFit::Fits, "", 0, 10},
         {"another model", file("Technics KN5000", kAllDevices), "Korg i30-i50", "i40", false, RefMapFit::OtherModel, "VersionId = Technics KN5000", 2},
         {"the chosen Korg device", file("Korg i30-i50", "i40"), "Korg i30-i50", "i40", false, RefMapFit::Fits, "", 2},
         {"another Korg device", file("Korg i30-i50", "i40"), "Korg i30-i50", "i30", false, RefMapFit::OtherDevice, "Device = i40", 2},
@@ -114,6 +122,7 @@ TEST_F(RefMapFile, TheHeaderDecidesWhetherToAsk) {
         const RefMapHeader h = ReadRefMapHeader(c.image, c.model, c.device, c.anywhere);
         EXPECT_EQ(h.fit, c.fit);
         EXPECT_EQ(h.questionLine, c.line);
+        EXPECT_EQ(h.leftOverBytes, c.leftOver);
         EXPECT_EQ(static_cast<int>(ReadRefMapElements(c.image, h).size()), c.fit == RefMapFit::NotAMap ? 0 : c.elements);
     }
 }
@@ -129,6 +138,7 @@ TEST_F(RefMapFile, EveryPrefixOfAMapIsRefusedOrReadsItsWholeElements) {
             EXPECT_EQ(h.fit, RefMapFit::NotAMap) << n;
         } else {
             EXPECT_EQ(ReadRefMapElements(prefix, h).size(), (n - head) / 80) << n;
+            EXPECT_EQ(h.leftOverBytes, (n - head) % 80) << n;
         }
     }
 }

@@ -2,6 +2,7 @@
 // tempi and parts; files that are short, cut or hostile are refused and change nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -78,6 +79,12 @@ TEST_F(StsProjects, RefusedFilesLeaveTheSongAsItWas) {
     const StsProject before = CurrentStsProject();
     auto header = [](int track, int field) { return kStsHeaderOffset + 52 * static_cast<std::size_t>(track) + static_cast<std::size_t>(field); };
     auto part = [](int p, int field) { return kStsPartOffset + 576 * static_cast<std::size_t>(p) + static_cast<std::size_t>(field); };
+    auto get32 = [](const std::vector<std::uint8_t>& b, std::size_t at) {
+        return static_cast<std::int32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24);
+    };
+    auto put32 = [](std::vector<std::uint8_t>& b, std::size_t at, std::int32_t v) {
+        for (std::size_t i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i));
+    };
     struct Case {
         const char* what;
         std::function<void(std::vector<std::uint8_t>&)> spoil;
@@ -100,6 +107,20 @@ TEST_F(StsProjects, RefusedFilesLeaveTheSongAsItWas) {
         {"style-track count 200", [&](auto& b) { b[part(4, 559)] = 200; }},
         {"negative start bar", [&](auto& b) { b[part(0, 1)] = 0x80; }},
         {"end marker missing", [](auto& b) { b[b.size() - 4] = 0x90; }},
+        {"song length -1 bar", [&](auto& b) { b[header(0, 36)] = 0xFF, b[header(0, 37)] = 0xFF; }},
+        {"style track 9 in the 17th track slot", [&](auto& b) { b[part(0, 32 * 16 + 24)] = 9; }},
+        // Track 1 holds no event at all; track 0 takes its events, end marker included,
+        // so that the blocks still follow each other and cover the section.
+        {"song track of 0 events", [&](auto& b) {
+             const std::int32_t first = get32(b, header(0, 4)), second = get32(b, header(1, 4));
+             put32(b, header(0, 4), first + second);
+             put32(b, header(1, 0), first + second);
+             put32(b, header(1, 4), 0);
+         }},
+        {"an end marker behind the last track", [](auto& b) {
+             const std::vector<std::uint8_t> last(b.end() - 12, b.end());
+             b.insert(b.end(), last.begin(), last.end());
+         }},
     };
     for (const Case& c : cases) {
         std::vector<std::uint8_t> bad = image;
@@ -115,6 +136,55 @@ TEST_F(StsProjects, RefusedFilesLeaveTheSongAsItWas) {
     }
     // Each refusal said why.
     EXPECT_GE(Fake().dialogs.messages.size(), std::size(cases) - 1);
+}
+
+// A song of no bars is a song all the same: only a negative length is refused.
+TEST_F(StsProjects, ASongOfNoBarsIsRead) {
+    const std::string path = folder_.File("nobars.sts");
+    ASSERT_TRUE(SaveStsProject(path));
+    std::vector<std::uint8_t> image = ReadFile(path);
+    image[kStsHeaderOffset + 36] = 0;
+    image[kStsHeaderOffset + 37] = 0;
+    StsProject project;
+    std::string why;
+    EXPECT_TRUE(ReadStsImage(image, project, why)) << why;
+    EXPECT_EQ(project.headers[0].LengthBars, 0);
+    WriteFile(path, image);
+    EXPECT_TRUE(LoadStsProject(path));
+    EXPECT_EQ(SongHeaders(0).LengthBars, 0);
+}
+
+// A project image of n events in 48 song tracks of one end marker each, the last track
+// holding every other event.
+std::vector<std::uint8_t> ProjectOfEvents(std::size_t n) {
+    std::vector<std::uint8_t> image(kStsEventOffset + n * kMidiEventBytes, 0);
+    image[64] = 4;
+    image[65] = 4;
+    MidiEvent end;
+    end.Time = kEndMarkerTime;
+    end.Status = kEndMarkerStatus;
+    const auto marker = MidiEventToBytes(end);
+    for (std::size_t t = 0; t < 48; ++t) {
+        TrackHeader h;
+        h.FirstEvent = static_cast<std::int32_t>(t);
+        h.EventCount = t < 47 ? 1 : static_cast<std::int32_t>(n - 47);
+        const auto bytes = TrackHeaderToBytes(h);
+        std::copy(bytes.begin(), bytes.end(), image.begin() + static_cast<std::ptrdiff_t>(kStsHeaderOffset + t * kTrackHeaderBytes));
+        const std::size_t at = t < 47 ? t : n - 1;
+        std::copy(marker.begin(), marker.end(), image.begin() + static_cast<std::ptrdiff_t>(kStsEventOffset + at * kMidiEventBytes));
+    }
+    return image;
+}
+
+TEST(StsProjectImage, TheSongBufferTakesExactlyTheMostEventsAndNotOneMore) {
+    StsProject project;
+    std::string why;
+    EXPECT_TRUE(ReadStsImage(ProjectOfEvents(48), project, why)) << why;
+    EXPECT_TRUE(ReadStsImage(ProjectOfEvents(kStsMaxEvents), project, why)) << why;
+    EXPECT_EQ(project.events.size(), kStsMaxEvents);
+    why.clear();
+    EXPECT_FALSE(ReadStsImage(ProjectOfEvents(kStsMaxEvents + 1), project, why));
+    EXPECT_NE(why.find("more events"), std::string::npos) << why;
 }
 
 }  // namespace

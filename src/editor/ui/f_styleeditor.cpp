@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPointer>
@@ -27,6 +28,7 @@
 
 #include "common/message_box.h"
 #include "common/part_names.h"
+#include "common/strings.h"
 #include "common/text_helpers.h"
 #include "convert/convert_state.h"
 #include "convert/parameter_texts.h"
@@ -189,7 +191,7 @@ PatternLabel::PatternLabel(F_StyleEditor* editor, int index, QWidget* parent) : 
 }
 
 void PatternLabel::mousePressEvent(QMouseEvent* event) {
-    editor_->PatternPressed(index_, event->position().toPoint() * kTwips);
+    editor_->PatternPressed(index_, event->position().toPoint() * kTwips, event->button());
 }
 void PatternLabel::mouseMoveEvent(QMouseEvent* event) {
     editor_->PatternMoved(index_, event->position().toPoint() * kTwips);
@@ -387,7 +389,7 @@ void F_StyleEditor::BuildFixedControls() {
         auto* combo = new QComboBox;
         combo->setObjectName(QStringLiteral("Tab1Combo_%1").arg(8 + r));
         combo->setProperty("paraTag", QString::fromLatin1(sffTags[static_cast<std::size_t>(r)]));
-        row(page2, QString::fromLatin1(sffTags[static_cast<std::size_t>(r)]), r, combo);
+        sffRowLabels_[static_cast<std::size_t>(r)] = row(page2, QString::fromLatin1(sffTags[static_cast<std::size_t>(r)]), r, combo);
         Tab1Combo[static_cast<std::size_t>(8 + r)] = combo;
     }
     for (int k : {8, 12})
@@ -405,6 +407,16 @@ void F_StyleEditor::BuildFixedControls() {
             StyleEditorWindow.mLastPlayIndex = -1;
         });
     }
+    // The bass flag of a TYROS channel, in the free line below NTT.
+    Tab1Check[2]->setParent(page2);
+    Tab1Check[2]->setText(QStringLiteral("Bass"));
+    Tab1Check[2]->setProperty("paraTag", QStringLiteral("BassFlag"));
+    Tab1Check[2]->hide();
+    connect(Tab1Check[2], &QCheckBox::clicked, this, [this](bool on) {
+        if (!model_.IsAnythingSelected()) return;
+        // The flag travels as NTT 128 + on; the notes play the same, so the play file stays.
+        WriteEditParameter("NTT", on ? "129" : "128", StyleConverterWindow.mToConvertBank);
+    });
     Tab1Check[1]->setText(QStringLiteral("Maps"));
     connect(Tab1Check[1], &QCheckBox::clicked, this, [this](bool on) {
         if (DestinationModel == 33 && FrmXGMaps != nullptr) FrmXGMaps->setVisible(on && StyleEditLevel == 2);
@@ -621,6 +633,11 @@ void F_StyleEditor::InitStyleEditor() {
     if (modelName.find("Korg") != std::string::npos) ctlLinkPatterns->setText(QStringLiteral("Link Chord Variations"));
     else if (modelName.find("Yamaha") != std::string::npos) ctlLinkPatterns->setText(QStringLiteral("Link tracks of same type"));
     else ctlLinkPatterns->setText(QStringLiteral("Link Maj - Min - 7th"));
+    // Kawai styles link major and minor on the intro and ending pages only.
+    if (tracks && (model == 37 || model == 38)) {
+        ctlLinkPatterns->setText(QStringLiteral("Link Major && Minor"));
+        ctlLinkPatterns->setVisible(KawaiLinkBoxShown(model, StyleEditorWindow.mPartOffset));
+    }
     ctlLinkPatterns->adjustSize();
     // The source bank box: Technics memory banks, the bank styles of a Korg bank.
     const bool korg = model >= 11 && model <= 13;
@@ -692,6 +709,16 @@ void F_StyleEditor::InitStyleEditor() {
         Tab1Check[1]->setText(QStringLiteral("Maps"));
         Tab1Check[1]->setGeometry(Tab1Check[1]->x(), Px(45 + 255 * 8), Tab1Check[1]->width(), Tab1Check[1]->height());
     }
+    // The SFF channel rows: a TYROS leaves a free line below NTT for its bass flag.
+    const bool tyros = model == 33 && SffDeviceModel == "TYROS";
+    for (int r = 0; r < 6; ++r) {
+        const int line = r + (tyros && r >= 4 ? 1 : 0);
+        sffRowLabels_[static_cast<std::size_t>(r)]->move(sffRowLabels_[static_cast<std::size_t>(r)]->x(), Px(60 + 255 * line));
+        QComboBox* combo = Tab1Combo[static_cast<std::size_t>(8 + r)];
+        combo->move(combo->x(), Px(45 + 255 * line));
+    }
+    Tab1Check[2]->setGeometry(Px(435), Tab1Combo[11]->y() + Px(255), Px(1500), Px(255));
+    Tab1Check[2]->setVisible(tyros);
     // The Kawai low limit stands on the accompaniment page; elsewhere box 4 is a row of the
     // maker page.
     QWidget* loLimitPage = kawai ? AccPage : Tab1Para[0]->parentWidget();
@@ -755,6 +782,8 @@ void F_StyleEditor::BuildGrid() {
         name->setFrame(false);
         name->setAlignment(Qt::AlignCenter);
         name->setText(Text(ReadParaTableText(static_cast<std::uint8_t>(stylePart), 64, StyleNameLength)).trimmed());
+        // Space and 0 typed into the name stop a playing pattern as well.
+        name->installEventFilter(this);
         connect(name, &QLineEdit::editingFinished, this, [name, stylePart] {
             WriteParaTableText(ToWindows1252(name->text()), static_cast<std::uint8_t>(stylePart), 64, StyleNameLength);
         });
@@ -997,16 +1026,39 @@ void F_StyleEditor::BuildPartList() {
     // A row is as tall as its text needs, at least the designed 195 twips.
     const int rowH = std::max(Px(195), QFontMetrics(FrmPartSelect->font()).height());
     const int firstRow = Px(225);
-    FrmPartSelect->resize(FrmPartSelect->width(), firstRow + count * rowH + Px(120));
+    int rows = 0;
+    for (int i = 0; i < count; ++i)
+        if (PartListHasRow(DestinationModel, i)) ++rows;
+    FrmPartSelect->resize(FrmPartSelect->width(), firstRow + rows * rowH + Px(120));
     FrmPartSelect->move(FrmPartSelect->x(), FrmTrackParas->geometry().bottom() + Px(90));
+    const std::string modelName = DestinationModel < ModelNames.size() ? ModelNames[DestinationModel] : std::string();
+    const bool shortNames = PartListAbbreviates(modelName);
+    std::vector<QString> captions;
+    // The names stand whole: the name column widens for the longest, the Edit column moves
+    // right with it and the grid keeps clear of the frame.
+    const QFontMetrics nameMetrics(FrmPartSelect->font());
+    int nameWidth = Px(1500);
     for (int i = 0; i < count; ++i) {
-        const int rowTop = firstRow + rowH * i;
+        std::string caption = GetPartName(DestinationModel, static_cast<std::uint8_t>(bank * count + i), shortNames);
+        if (caption.find("Bank") != std::string::npos && caption.size() > 7) caption = TrimBlanks(caption.substr(7));
+        captions.push_back(Text(caption));
+        nameWidth = std::max(nameWidth, nameMetrics.horizontalAdvance(captions.back()) + Px(60));
+    }
+    const int editLeft = Px(400) + nameWidth;
+    LbEdit->move(editLeft - Px(100), LbEdit->y());
+    FrmPartSelect->resize(std::max(Px(2360), editLeft + Px(460)), FrmPartSelect->height());
+    if (FrmParts->x() < FrmPartSelect->geometry().right() + Px(90)) FrmParts->move(FrmPartSelect->geometry().right() + Px(90), FrmParts->y());
+    int skipped = 0;
+    for (int i = 0; i < count; ++i) {
+        // A part without a row keeps hidden controls (on the row before), so that every part
+        // has its elements.
+        const bool hasRow = PartListHasRow(DestinationModel, i);
+        if (!hasRow) ++skipped;
+        const int rowTop = firstRow + rowH * std::max(0, i - skipped);
         const int part = bank * count + i;
-        std::string caption = GetPartName(DestinationModel, static_cast<std::uint8_t>(part), true);
-        if (caption.find("Bank") != std::string::npos && caption.size() > 7) caption = caption.substr(7);
-        auto* label = new QLabel(Text(caption), FrmPartSelect);
+        auto* label = new QLabel(captions[static_cast<std::size_t>(i)], FrmPartSelect);
         label->setObjectName(QStringLiteral("LbStylePart_%1").arg(i));
-        label->setGeometry(Px(300), rowTop, Px(1500), rowH);
+        label->setGeometry(Px(300), rowTop, nameWidth, rowH);
         label->setAutoFillBackground(true);
         // The colour follows the part's full name: the short one may have lost the word that
         // tells its kind ("A En1").
@@ -1014,12 +1066,12 @@ void F_StyleEditor::BuildPartList() {
         label->setStyleSheet(QStringLiteral("QLabel { background: %1; }").arg(ColourName(GetStylePartColor(fullName))));
         label->setEnabled(StylePartHasData(static_cast<std::uint8_t>(part)));
         label->installEventFilter(this);
-        label->show();
+        label->setVisible(hasRow);
         LbStylePart.push_back(label);
         auto* current = new QRadioButton(FrmPartSelect);
         current->setObjectName(QStringLiteral("OptCurrPart_%1").arg(i));
         current->setGeometry(Px(30), rowTop, Px(260), rowH);
-        current->setVisible(i == 0 || !SameGroup(partGroups_, i, i - 1));
+        current->setVisible(hasRow && (i == 0 || !SameGroup(partGroups_, i, i - 1)));
         current->setChecked(i == StyleEditorWindow.mCurrPart);
         connect(current, &QRadioButton::toggled, this, [this, i](bool on) {
             if (on && !building_) QTimer::singleShot(0, this, [this, i] { OptCurrPart_Click(i); });
@@ -1027,9 +1079,10 @@ void F_StyleEditor::BuildPartList() {
         OptCurrPart.push_back(current);
         auto* edit = new QCheckBox(FrmPartSelect);
         edit->setObjectName(QStringLiteral("OptEditPart_%1").arg(i));
-        edit->setGeometry(Px(1900), rowTop, Px(300), rowH);
+        edit->setGeometry(editLeft, rowTop, Px(300), rowH);
         edit->setAutoFillBackground(true);
-        edit->show();
+        edit->setVisible(hasRow);
+        edit->setEnabled(hasRow);
         // Only a user's click acts; the window sets the boxes from the selection quietly.
         connect(edit, &QCheckBox::clicked, this, [this, i](bool) { OptEditPart_Click(i); });
         OptEditPart.push_back(edit);
@@ -1044,6 +1097,15 @@ bool F_StyleEditor::eventFilter(QObject* watched, QEvent* event) {
             QTimer::singleShot(0, this, [this] { KeepInsideArea(); });
         if (frame->mdiArea() != nullptr && watched == frame->mdiArea()->viewport() && event->type() == QEvent::Resize)
             QTimer::singleShot(0, this, [this] { GrowToFit(); });
+    }
+    if (event->type() == QEvent::KeyPress && IsPlaying && watched->objectName().startsWith(QLatin1String("ctlPartName"))) {
+        // The window sees the key first: playback stops, and the name takes the character.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Space || key == Qt::Key_0) {
+            MidiStop();
+            IsPlaying = false;
+            SetPlayCaptions(-1);
+        }
     }
     if (event->type() == QEvent::KeyPress && !CmbKey.empty()) {
         // A note letter typed into a key box chooses the key in every key box.
@@ -1246,6 +1308,15 @@ void F_StyleEditor::ClearTrackParas() {
     for (QLineEdit* box : Tab1Para) box->clear();
     for (QCheckBox* box : ctlChord) box->setChecked(false);
     for (QCheckBox* box : ctlKey) box->setChecked(false);
+    // The group boxes go back to grey (no choice) and wait for the next track.
+    for (QCheckBox* box : ctlGroup) {
+        box->setCheckState(Qt::PartiallyChecked);
+        box->setEnabled(false);
+    }
+    {
+        const QSignalBlocker quiet(Tab1Check[2]);
+        Tab1Check[2]->setChecked(false);
+    }
     for (int p = 0; p < EditTrackTable.PartCount(); ++p)
         for (int s = 0; s < EditTrackTable.SlotCount(); ++s) EditTrackTable(p, s).Selected = false;
     model_.DeselectAll();
@@ -1287,6 +1358,7 @@ void F_StyleEditor::UpdateEditParameters(int index) {
             ctlChord[static_cast<std::size_t>(i)]->setChecked(on);
         }
         for (int k = 0; k < 12; ++k) ctlKey[static_cast<std::size_t>(k)]->setChecked(((static_cast<std::uint16_t>(r.KeyMute) >> k) & 1u) != 0);
+        for (QCheckBox* group : ctlGroup) group->setEnabled(true);
     }
     // A key byte from a file may lie outside the lists: the combo then shows nothing.
     const auto show = [](QComboBox* combo, int index) {
@@ -1299,6 +1371,8 @@ void F_StyleEditor::UpdateEditParameters(int index) {
     {
         const QSignalBlocker quiet0(Tab1Check[0]);
         const QSignalBlocker quiet1(Tab1Check[1]);
+        const QSignalBlocker quiet2(Tab1Check[2]);
+        if (DestinationModel == 33) Tab1Check[2]->setChecked((r.Ntt & 128) != 0);
         if (DestinationModel <= 5 || DestinationModel == 37) Tab1Check[0]->setChecked(r.Chorus > 0);
         if (DestinationModel == 37) Tab1Check[1]->setChecked(r.Reverb > 0);
     }
@@ -1346,10 +1420,12 @@ void F_StyleEditor::WriteParameterFromBox(QLineEdit* box) {
         value = static_cast<long long>(*v);
         box->setText(Text(NoteText(static_cast<int>(value))));
     } else {
-        const std::optional<double> v = ParseValueText("Numeric", text, -1, 127);
+        // The Kawai CP pianos take chorus and reverb as one of 16 effect types.
+        const bool effectType = DestinationModel == 38 && (tag == "Chorus" || tag == "Reverb");
+        const std::optional<double> v = ParseValueText("Numeric", text, effectType ? 0 : -1, effectType ? 15 : 127);
         value = v ? static_cast<long long>(*v) : -1;
         if (DestinationModel >= 6 && DestinationModel <= 10 && value == -1) value = tag == "Pan" ? 64 : tag == "Expression" ? 100 : tag == "Reverb" ? 50 : 0;
-        box->setText(value == -1 ? QStringLiteral("--") : QString::number(value));
+        box->setText(value == -1 && !effectType ? QStringLiteral("--") : QString::number(value));
     }
     WriteEditParameter(tag, std::to_string(value), StyleConverterWindow.mToConvertBank);
     StyleEditorWindow.mLastPlayIndex = -1;
@@ -1441,10 +1517,16 @@ void F_StyleEditor::LbPattern_Click(int index) {
     ShowMarks();
 }
 
-void F_StyleEditor::PatternPressed(int index, const QPoint& twipsPos) {
+void F_StyleEditor::PatternPressed(int index, const QPoint& twipsPos, Qt::MouseButton button) {
     const int level = StyleEditLevel == 1 ? 1 : 2;
     const int action = EditActionPerLevel[static_cast<std::size_t>(level)];
     mDragArmed = false;
+    mMenuPress = false;
+    if (button == Qt::RightButton && DestinationModel == 33 && level == 2) {
+        mMenuPress = true;
+        TrackCategoryMenu(index);
+        return;
+    }
     if (level == 1 && action < 2 && DestinationModel > 5 && DestinationModel != 33) {
         mDragging = true;
         mDragKind = GridKind::Label;
@@ -1493,6 +1575,10 @@ QWidget* F_StyleEditor::GridControlAt(const QPoint& globalPos) const {
 }
 
 void F_StyleEditor::PatternReleased(int index, const QPoint& globalPos) {
+    if (mMenuPress) {
+        mMenuPress = false;
+        return;
+    }
     if (!mDragging) {
         const bool armed = mDragArmed;
         mDragArmed = false;
@@ -1519,6 +1605,63 @@ void F_StyleEditor::PatternReleased(int index, const QPoint& globalPos) {
         return;
     }
     DropOn(target);
+}
+
+void F_StyleEditor::TrackCategoryMenu(int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= LbPattern.size() || LbPattern[static_cast<std::size_t>(index)] == nullptr)
+        return;
+    PatternLabel* clicked = LbPattern[static_cast<std::size_t>(index)];
+    const EditorShape& s = model_.Shape();
+    const PatternAddress a = DecodePattern(s, index);
+    const int channel = EditTrackTable.Contains(a.stylePart, a.slot) ? EditTrackTable(a.stylePart, a.slot).DestChannel : -1;
+    const std::vector<TrackCategoryEntry> entries = TrackCategoryEntries(channel);
+    QuintaverdeMain.PopUpEntry.clear();
+    for (const TrackCategoryEntry& e : entries)
+        QuintaverdeMain.PopUpEntry.push_back(MenuItem{e.caption, std::to_string(e.tag), e.checked, true, true});
+    PopupResult = -1;
+    if (!model_.IsSelected(GridKind::Label, index)) LbPattern_Click(index);
+    // The selected tracks of the shown columns stand out while the menu is up.
+    const auto highlight = [this](bool on) {
+        const int b = model_.Shape().LabelsPerColumn();
+        for (PatternLabel* label : LbPattern) {
+            if (label == nullptr || label->Index() >= shownParts_ * b || label->Index() % b >= 16) continue;
+            const bool lit = on && model_.IsSelected(GridKind::Label, label->Index());
+            label->setAutoFillBackground(lit);
+            if (lit) {
+                QPalette p = label->palette();
+                p.setColor(QPalette::Window, palette().color(QPalette::Highlight).lighter(160));
+                label->setPalette(p);
+            }
+        }
+    };
+    highlight(true);
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("TrackCategoryMenu"));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const TrackCategoryEntry& e = entries[i];
+        if (e.caption == "-") {
+            menu.addSeparator();
+            continue;
+        }
+        QAction* action = menu.addAction(Text(e.caption));
+        action->setData(e.tag);
+        action->setCheckable(true);
+        action->setChecked(e.checked);
+    }
+    // The menu stands left of the part column, the clicked track's entry near the label.
+    const QWidget* frame = clicked->parentWidget();
+    const QPoint labelTop = clicked->mapTo(page_, QPoint(0, 0));
+    const int x = (frame != nullptr ? frame->mapTo(page_, QPoint(0, 0)).x() : labelTop.x()) - Px(1500);
+    const int y = labelTop.y() + Px(270) - Px(255 * (std::max(channel, 8) - 8));
+    QAction* chosen = menu.exec(page_->mapToGlobal(QPoint(std::max(0, x), std::max(0, y))));
+    if (chosen != nullptr) PopupResult = static_cast<std::int16_t>(chosen->data().toInt());
+    if (PopupResult >= 0 && PopupResult != channel && ShowMessage(32, Message(189), 0, 4) == 6) {
+        MoveSelectedTracksToChannel(DestinationPartCount, PopupResult);
+        highlight(false);
+        StyleEditorWindow.mLastPlayIndex = -1;
+        RebuildLater();
+    }
+    highlight(false);
 }
 
 void F_StyleEditor::FramePressed(int index) {
@@ -1676,6 +1819,8 @@ void F_StyleEditor::ctlPartLen_Validate(int index) {
     }
     PlayPart = static_cast<std::int16_t>(index);
     StyleEditorWindow.mLastPlayIndex = -1;
+    // The play file follows the new length (and a running playback restarts with it).
+    NewMidifile();
 }
 
 void F_StyleEditor::SetPlayCaptions(int playing) {
@@ -1765,11 +1910,23 @@ void F_StyleEditor::keyPressEvent(QKeyEvent* event) {
         mDragSource = -1;
         return;
     }
-    if (event->key() == Qt::Key_Space && IsPlaying) {
-        MidiStop();
-        IsPlaying = false;
-        SetPlayCaptions(-1);
-        return;
+    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_0 || event->key() == Qt::Key_Return ||
+        event->key() == Qt::Key_Enter) {
+        // Space, 0 and Enter stop what plays, or replay the last pattern from a play button;
+        // the chord and key maps and the length fields keep these keys for themselves.
+        QWidget* focus = QApplication::focusWidget();
+        const QString name = focus != nullptr ? focus->objectName().section(QLatin1Char('_'), 0, 0) : QString();
+        if (name == QLatin1String("ctlChord") || name == QLatin1String("ctlKey") || name == QLatin1String("ctlPartLen")) return;
+        if (!name.contains(QLatin1String("Tab")) && IsPlaying) {
+            MidiStop();
+            IsPlaying = false;
+            SetPlayCaptions(-1);
+            return;
+        }
+        if (name == QLatin1String("btPlay")) {
+            btPlay_MouseDown(StyleEditorWindow.mLastPlayIndex);
+            return;
+        }
     }
     QWidget::keyPressEvent(event);
 }

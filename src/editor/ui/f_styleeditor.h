@@ -147,11 +147,14 @@ public:
     void RefreshAfterLoad();
 
     // Grid drags (the labels and frames call these).
-    void PatternPressed(int index, const QPoint& twipsPos);
+    void PatternPressed(int index, const QPoint& twipsPos, Qt::MouseButton button = Qt::LeftButton);
     void PatternMoved(int index, const QPoint& twipsPos);
     void PatternReleased(int index, const QPoint& globalPos);
     void PatternDraggedTo(const QPoint& globalPos);
     void FramePressed(int index);
+    // SFF styles at track level: the right button's menu moves the selected tracks to another
+    // destination channel (track category).
+    void TrackCategoryMenu(int index);
     void FrameReleased(int index, const QPoint& globalPos);
 
     StyleEditorModel& Model() { return model_; }
@@ -210,6 +213,8 @@ private:
     bool mDragPartSwitch = false;
     bool mSwitchPending = false;
     bool mInternalChange = false;
+    bool mMenuPress = false;
+    std::array<QLabel*, 6> sffRowLabels_{};   // labels of the SFF channel rows (Root Key .. RTR)   // the press opened the track category menu: its release is no click
 };
 
 // Installs the editor into the program: the module bar's window and every hook that

@@ -317,8 +317,8 @@ void AddStartControllers(const TrackHeader& h, int t, EventList& list) {
         ++at;
     for (const auto& [number, value] : settings) {
         if (value < 0 || value > 127) continue;
-        const bool own = std::any_of(list.begin(), list.end(), [number](const MidiEvent& e) {
-            return e.Time == 0 && GetEventType(e.Status) == 11 && e.Data1 == number;
+        const bool own = std::any_of(list.begin(), list.end(), [n = number](const MidiEvent& e) {
+            return e.Time == 0 && GetEventType(e.Status) == 11 && e.Data1 == n;
         });
         if (own) continue;
         MidiEvent e{};
