@@ -21,6 +21,8 @@
 #include <tuple>
 
 #include "common/rounding.h"
+#include "common/strings.h"
+#include "common/text_helpers.h"
 #include "convert/style_roads.h"
 #include "makers/gem/gem.h"
 #include "makers/kawai/kawai.h"
@@ -139,7 +141,7 @@ std::string TrackText(const std::pair<int, int>& key) {
 }
 
 // The differences between the style saved and the style loaded back, at most `limit` lines.
-std::vector<std::string> Differences(const StyleView& saved, const StyleView& loaded, std::size_t limit = 12) {
+std::vector<std::string> Differences(const StyleView& saved, const StyleView& loaded, std::size_t limit = 400) {
     std::vector<std::string> lines;
     auto say = [&](const std::string& line) {
         if (lines.size() < limit) lines.push_back(line);
@@ -162,6 +164,8 @@ std::vector<std::string> Differences(const StyleView& saved, const StyleView& lo
                             found->second.items.end(), std::back_inserter(lost));
         std::set_difference(found->second.items.begin(), found->second.items.end(), track.items.begin(),
                             track.items.end(), std::back_inserter(gained));
+        if (getenv("QV_ALL_LOST")) { for (auto& l : lost) say("LOST " + TrackText(key) + " " + ItemText(l)); for (auto& l : gained) say("GAINED " + TrackText(key) + " " + ItemText(l));
+          if (!lost.empty()) { for (auto& l : track.items) if (std::get<0>(l) < 40 || std::get<0>(l) > track.settings[kLength]-10 ) say("  SAVED " + ItemText(l)); for (auto& l : found->second.items) if (std::get<0>(l) < 40) say("  LOADED " + ItemText(l)); say("len " + std::to_string(track.settings[kLength]) + " vs " + std::to_string(found->second.settings[kLength]));} }
         if (!lost.empty() || !gained.empty())
             say(TrackText(key) + ": " + std::to_string(lost.size()) + " of " + std::to_string(track.items.size()) +
                 " events lost, " + std::to_string(gained.size()) + " gained" +
@@ -390,6 +394,15 @@ const std::vector<Normalisation>& Normalisations() {
                  }
                  std::sort(track.items.begin(), track.items.end());
              }
+         }},
+        // ---- Yamaha SFF
+        {MakerId::Yamaha, {}, "SFF name in mixed case",
+         "the file's sequence name is the style name in mixed case with its blanks trimmed; the load reads it up "
+         "to its trailing blanks and zero bytes",
+         [](StyleView& v) {
+             std::string name = TrimBlanks(ProperCaseName(v.name));
+             while (!name.empty() && (name.back() == '\0' || name.back() == ' ')) name.pop_back();
+             v.name = name;
          }},
         // ---- GEM WK2/3, WK4, WK6/8 and Genesys
         {MakerId::Gem, {}, "name in the file's field",

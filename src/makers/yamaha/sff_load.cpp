@@ -21,6 +21,7 @@
 #include "common/part_names.h"
 #include "state/program_state.h"
 #include "state/model_name.h"
+#include "makers/yamaha/sff_write.h"
 #include "makers/yamaha/yamaha.h"
 #include "makers/yamaha/yamaha_tables.h"
 #include "midifile/smf_reader.h"
@@ -225,6 +226,18 @@ std::string StyleNameWithoutExtension(std::string name) {
     return name;
 }
 
+std::string StylePanelCaption() {
+    if (SffDeviceModel != "TYROS") return "Style";
+    std::string kind;
+    if (SffFileKind == "sty") kind = "Common";
+    else if (SffFileKind == "bcs") kind = "Basic";
+    else if (SffFileKind == "sst") kind = "Session";
+    else if (SffFileKind == "prs") kind = "Pro ";
+    return "Style     (Type: " + kind + ")";
+}
+
+}  // namespace
+
 // A program change or a track controller at a track's first tick is the sound or value the
 // track starts with: the header takes it (the last one counts) and the event goes. The
 // MegaVoice replacement puts such program changes in front of the first note; a save
@@ -293,18 +306,6 @@ void SettleShortNotes() {
         }
     }
 }
-
-std::string StylePanelCaption() {
-    if (SffDeviceModel != "TYROS") return "Style";
-    std::string kind;
-    if (SffFileKind == "sty") kind = "Common";
-    else if (SffFileKind == "bcs") kind = "Basic";
-    else if (SffFileKind == "sst") kind = "Session";
-    else if (SffFileKind == "prs") kind = "Pro ";
-    return "Style     (Type: " + kind + ")";
-}
-
-}  // namespace
 
 std::string RomSoundListFileName(const std::string& device) {
     std::string name = device;

@@ -14,6 +14,7 @@
 #include "convert/convert_state.h"
 #include "state/converter_state.h"
 #include "state/program_state.h"
+#include "makers/yamaha/sff_write.h"
 #include "makers/yamaha/yamaha.h"
 #include "makers/yamaha/yamaha_tables.h"
 #include "midifile/smf_reader.h"
@@ -196,6 +197,53 @@ bool IsDrumNoteForTrack0(std::uint8_t note) {
 }
 
 }  // namespace
+
+void RepairSffTrackNotes(std::uint8_t part, std::uint8_t slot) {
+    CheckNoteOverlaps(StyleData, part, slot, true);
+    CleanTrackNotes(StyleData, part, slot, kTrue);
+    // A zero-length note the cleaning gave 8 ticks may now reach past the part's end or
+    // into the next note of its key: it is cut here as every save cuts it, so that the
+    // style in memory is the one a save writes.
+    CheckNoteOverlaps(StyleData, part, slot, true);
+}
+
+void RepairConvertedSffNotes() {
+    for (int part = 0; part < DestinationPartCount; ++part) {
+        for (int slot = 0; slot < 16; ++slot) {
+            if (!StyleHeaders.Contains(part, slot) || StyleHeaders(part, slot).EventCount < 2) continue;
+            const auto p = static_cast<std::uint8_t>(part);
+            const auto o = static_cast<std::uint8_t>(slot);
+            const std::int32_t before = CountTrackNotes(p, o);
+            RepairSffTrackNotes(p, o);
+            const std::int32_t after = CountTrackNotes(p, o);
+            if (after < before)
+                LogError("SFF conversion: part " + std::to_string(part) + ", channel " + std::to_string(slot + 1) +
+                         ": " + std::to_string(before - after) + " of " + std::to_string(before) +
+                         " notes repeat the key of a note started at most 6 ticks earlier and are left out, "
+                         "as a load of the saved file leaves them out");
+        }
+    }
+}
+
+void SettleSffSounds() {
+    for (int part = 0; part < DestinationPartCount; ++part) {
+        for (int slot = 0; slot < 16; ++slot) {
+            if (!StyleHeaders.Contains(part, slot)) continue;
+            TrackHeader& header = StyleHeaders(part, slot);
+            if (header.EventCount <= 1 || header.Sound < 0) continue;
+            const CasmRecord* record = CasmRecordAt(part, slot);
+            const bool rhythm = record != nullptr && IsRhythmChannel(record->DestChannel);
+            MidiEvent program;
+            program.Status = static_cast<std::uint8_t>(0xC0 | slot);
+            program.Data1 = static_cast<std::uint8_t>(header.Sound & 127);
+            program.Data2 = static_cast<std::uint8_t>(std::max<int>(header.BankSelectMsb, 0) & 127);
+            program.LengthLow = static_cast<std::int16_t>(std::max<int>(header.BankSelectLsb, 0) & 127);
+            SetHeaderSound(header, program, rhythm);
+            if (header.BankSelectLsb == 127) header.BankSelectLsb = 0;
+            header.Sound = static_cast<std::int16_t>(header.Sound & 127);
+        }
+    }
+}
 
 std::string SffPartSearchName(std::uint8_t part, bool fourVariations) {
     std::string name;
@@ -728,12 +776,7 @@ std::int16_t ReadSffPart(std::uint8_t part, SffPartTarget target) {
                          (notesAfter == 0 ? ", and so is the channel" : ""));
         }
         if (StyleHeaders(part, o).EventCount < 2) continue;   // no note to repair
-        CheckNoteOverlaps(StyleData, part, static_cast<std::uint8_t>(o), true);
-        CleanTrackNotes(StyleData, part, static_cast<std::uint8_t>(o), kTrue);
-        // A zero-length note the cleaning gave 8 ticks may now reach past the part's end or
-        // into the next note of its key: it is cut here as every save cuts it, so that the
-        // style in memory is the one a save writes.
-        CheckNoteOverlaps(StyleData, part, static_cast<std::uint8_t>(o), true);
+        RepairSffTrackNotes(part, static_cast<std::uint8_t>(o));
     }
     return sound ? kTrue : kFalse;
 }

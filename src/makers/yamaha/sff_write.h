@@ -72,6 +72,18 @@ void SwapSffParts(std::uint8_t partA, std::uint8_t partB);
 void ReorderSffPartsFor2Variations();
 
 // ---- Post-conversion fixes.
+// What a load makes of the tracks it reads, done to a converted style as well, so that it
+// saves and loads back as it is: a program change or track controller at a track's first
+// tick goes into the header; a note shorter than 5 ticks that ends on an odd tick is one
+// tick longer; a sound takes the device's own bank numbers from its sound list.
+void FoldStartSettings();
+void SettleShortNotes();
+void SettleSffSounds();
+// The note repairs of a load for one track (overlaps cut, zero-length notes lengthened,
+// repeated strikes of a key within 6 ticks dropped), and for every track of a converted
+// style, logging the notes that drops.
+void RepairSffTrackNotes(std::uint8_t part, std::uint8_t slot);
+void RepairConvertedSffNotes();
 void AdaptCasmAfterConversion();
 std::uint8_t CheckSffActiveTracks();
 void CheckSffChannels();

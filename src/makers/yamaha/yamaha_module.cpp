@@ -82,10 +82,16 @@ public:
         // last; a converted style has none of them (the finishing step has cleared the
         // kept trailer).
         if (!MidiMetaEvents.empty()) MidiMetaEvents[0].Text.clear();
-        if (context.midiFile || context.sourceModel == 28 || context.sourceModel == 32) return true;
-        AdaptCasmAfterConversion();
-        CheckSffActiveTracks();
-        CheckSffChannels();
+        if (!(context.midiFile || context.sourceModel == 28 || context.sourceModel == 32)) {
+            AdaptCasmAfterConversion();
+            CheckSffActiveTracks();
+            CheckSffChannels();
+        }
+        // The converted style is what a save and a load give back.
+        RepairConvertedSffNotes();
+        FoldStartSettings();
+        SettleSffSounds();
+        SettleShortNotes();
         return true;
     }
 

@@ -7,6 +7,8 @@
 #include <map>
 
 #include "common/file_io.h"
+#include "convert/finishing.h"
+#include "convert/maker_module.h"
 #include "convert/format_detection.h"
 #include "makers/yamaha/sff_write.h"
 #include "midifile/smf_reader.h"
@@ -491,6 +493,42 @@ PartNotes AllNotes() {
         for (int slot = 0; slot < 16; ++slot)
             if (sfftest::HasData(part, slot)) notes[{part, slot}] = sfftest::StyleTrackNotes(part, slot);
     return notes;
+}
+
+// A converted style is what a save and a load give back: what the load would change, the
+// finishing of the conversion changes already (and logs the notes it leaves out).
+TEST_F(SffRoundTripTest, AConvertedStyleComesBackAsTheConversionLeftIt) {
+    StyleName = "Converted";
+    MidiEvent modelParam;
+    modelParam.Status = 0xB8;
+    modelParam.Data1 = 94;
+    modelParam.Data2 = 30;
+    // The finishing sorts a lone track of a part onto the first rhythm channel: the tracks
+    // start there. Key 55 struck again 4 ticks after a 4-tick note; a 3-tick note that ends on an odd
+    // tick; a controller 94 at the first tick.
+    PutNotes(0, 8, {{0, 55, 84, 4}, {4, 55, 111, 570}, {96, 60, 90, 3}, {192, 62, 90, 48}}, {modelParam});
+    PutNotes(1, 8, {{0, 64, 100, 96}});
+    RegisterYamahaModule();
+    FinishContext context;
+    context.destinationModel = kSffModel;
+    context.sourceModel = 6;
+    std::string why;
+    ASSERT_TRUE(RunFinishingSteps(context, why)) << why;
+    ResetMakerRegistry();
+
+    const std::vector<std::array<int, 4>> settled = {{0, 55, 84, 4}, {96, 60, 90, 4}, {192, 62, 90, 48}};
+    EXPECT_EQ(sfftest::StyleTrackNotes(0, 8), settled);
+    EXPECT_EQ(StyleHeaders(0, 8).ModelParam1, 30);
+    EXPECT_EQ(StyleHeaders(0, 8).EventCount, 4) << "the controller went into the header";
+    const auto notes0 = sfftest::StyleTrackNotes(0, 8);
+    const auto notes1 = sfftest::StyleTrackNotes(1, 8);
+
+    const std::string path = Save("CONV.STY");
+    ASSERT_EQ(LoadYamahaStyleFile(path), kTrue);
+    EXPECT_EQ(sfftest::StyleTrackNotes(0, 8), notes0);
+    EXPECT_EQ(sfftest::StyleTrackNotes(1, 8), notes1);
+    EXPECT_EQ(StyleHeaders(0, 8).ModelParam1, 30);
+    EXPECT_EQ(StyleHeaders(0, 8).EventCount, 4);
 }
 
 TEST_F(SffRoundTripTest, RealStylesKeepTheirPartsAndNotes) {
