@@ -26,6 +26,7 @@
 #include "convert/style_roads.h"
 #include "makers/gem/gem.h"
 #include "makers/kawai/kawai.h"
+#include "makers/roland/roland.h"
 #include "makers/technics/technics.h"
 #include "makers/wersi/wersi.h"
 #include "model/note_reshape.h"
@@ -246,9 +247,97 @@ void KnPanBySlot(StyleView& view, int second, int third) {
     }
 }
 
+// The style in memory as the save left it: a maker's save that edits the style before it
+// writes it (and keeps the edits) names each such edit in a row that takes it from here.
+StyleView gAfterSave;
+
 const std::vector<Normalisation>& Normalisations() {
     static const std::vector<Normalisation> rows = {
         // (each maker's rows follow here, one block per maker)
+        // Roland: the save edits the style before it writes it, and the edits stay in the style
+        // (two rows, one per edit, taken from the style as the save left it).
+        {MakerId::Roland, {}, "Roland empty parts filled by the save",
+         "a Roland keyboard plays every part: the save gives an empty intro, fill or ending the tracks of its "
+         "donor part (Original Basic, or the other fill of the same kind), in the style too",
+         [](StyleView& view) {
+             for (const int part : {0, 1, 6, 7, 8, 9, 10, 11}) {
+                 const auto first = view.tracks.lower_bound({part, 0});
+                 if (first != view.tracks.end() && first->first.first == part) continue;
+                 for (const auto& [key, track] : gAfterSave.tracks)
+                     if (key.first == part) view.tracks[key] = track;
+             }
+         }},
+        {MakerId::Roland, {}, "Roland drums of minor and seventh (option drumsmami7)",
+         "with the option on, the save gives the minor and the seventh chord the major chord's drum track where "
+         "their lengths are equal, in the style too",
+         [](StyleView& view) {
+             if (DrumsMaMi7 == 0) return;
+             for (int part = 0; part < 12; ++part)
+                 for (const int slot : {8, 16}) {
+                     const auto major = gAfterSave.tracks.find({part, 0});
+                     const auto drums = gAfterSave.tracks.find({part, slot});
+                     const bool majorThere = major != gAfterSave.tracks.end(), drumsThere = drums != gAfterSave.tracks.end();
+                     if (majorThere != drumsThere || (majorThere && !(major->second == drums->second))) continue;
+                     if (drumsThere) view.tracks[{part, slot}] = drums->second;
+                     else view.tracks.erase({part, slot});
+                 }
+         }},
+        // Every Roland track starts with its pan, volume, reverb, chorus and program change (the
+        // initial block); the file has no "not set".
+        {MakerId::Roland, {}, "Roland start settings",
+         "a Roland track always starts with pan, volume, reverb, chorus and a program: where the style sets none, "
+         "the save writes the model's defaults (volume 110, program 0 with bank 0), which come back",
+         [](StyleView& view) {
+             for (auto& [key, track] : view.tracks) {
+                 const auto t = static_cast<std::uint8_t>(key.second % 8);
+                 auto& s = track.settings;
+                 if (s[kSound] < 0) s[kSound] = 0, s[kBankMsb] = 0, s[kBankLsb] = 0;
+                 if (s[kBankMsb] < 0) s[kBankMsb] = 0;
+                 if (s[kBankLsb] < 0) s[kBankLsb] = 0;
+                 if (s[kPan] < 0) s[kPan] = GetRolandDefaultPan(t);
+                 if (s[kVolume] < 0) s[kVolume] = 110;
+                 if (s[kReverb] < 0) s[kReverb] = GetRolandDefaultReverb(t);
+                 if (s[kChorus] < 0) s[kChorus] = GetRolandDefaultChorus(t, s[kSound] % 128);
+             }
+         }},
+        {MakerId::Roland, {}, "Roland name in the file's field",
+         "a Roland file holds the name in a field of 8 characters (G-1000/EM-2000 and VA: 16), padded with blanks "
+         "(a zero byte ends it)",
+         [](StyleView& view) {
+             view.name = view.name.substr(0, std::min<std::size_t>({view.name.size(), view.name.find('\0'), StyleNameLength}));
+             PadName(view, StyleNameLength);
+         }},
+        {MakerId::Roland, {}, "Roland sound as program and variation",
+         "a Roland program change holds the program (0-127) and the variation apart: the track's sound comes back "
+         "as its program, the variation as bank MSB",
+         [](StyleView& view) {
+             for (auto& [key, track] : view.tracks) {
+                 std::int32_t& sound = track.settings[kSound];
+                 if (sound >= 128 && sound < 32640) sound %= 128;
+             }
+         }},
+        {MakerId::Roland, {}, "Roland bend and modulation at rest at the track's end",
+         "a Roland keyboard loops a track without resetting its controllers: the save puts a bend or a modulation "
+         "that is not at rest back to rest one Roland tick before the track's end",
+         [](StyleView& view) {
+             const auto RolandTicks = [](std::int32_t ticks) {
+                 const std::int32_t q = 5 * ticks / 8, r = 5 * ticks % 8;
+                 return r > 4 || (r == 4 && q % 2 == 1) ? q + 1 : q;
+             };
+             const auto RolandStyleTicks = [](std::int32_t ticks) { return 8 * ticks / 5 + (8 * ticks % 5 >= 3 ? 1 : 0); };
+             for (auto& [key, track] : view.tracks) {
+                 const std::int32_t at = RolandStyleTicks(RolandTicks(track.settings[kLength]) - 1);
+                 int bend = 8192, modulation = 0;
+                 for (const Item& item : track.items) {
+                     if (std::get<0>(item) > at) break;
+                     if (std::get<1>(item) == kPitchBend) bend = std::get<2>(item) + 128 * std::get<3>(item);
+                     if (std::get<1>(item) == kController && std::get<2>(item) == 1) modulation = std::get<3>(item);
+                 }
+                 if (modulation != 0) track.items.emplace_back(at, kController, 1, 0, 0);
+                 if (bend != 8192) track.items.emplace_back(at, kPitchBend, 0, 64, 0);
+                 std::sort(track.items.begin(), track.items.end());
+             }
+         }},
         // Roland: a Roland file counts 120 ticks to the quarter note (the style 192); RolandTicks
         // and RolandStyleTicks convert, rounded half to even.
         {MakerId::Roland, {}, "Roland tick grid",
@@ -943,7 +1032,7 @@ struct Tally {
 
 // The destination models whose road still shows differences that are neither mended nor a
 // listed normalisation of their format (the open work; each prints its differences when run).
-constexpr std::uint8_t kNotYetWhole[] = {1, 2, 3, 5, 6, 7, 8, 9, 10, 16, 20, 21, 24, 25, 26, 27, 33};
+constexpr std::uint8_t kNotYetWhole[] = {1, 2, 3, 5, 16, 20, 21, 24, 25, 26, 27, 33};
 
 bool IsWholeRoad(std::uint8_t model) {
     return std::find(std::begin(kNotYetWhole), std::end(kNotYetWhole), model) == std::end(kNotYetWhole);
@@ -1024,6 +1113,7 @@ TEST_P(StyleRoads, EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
                 const StyleView converted = TakeStyle();
                 const std::string saveFolder = folder.File("S" + std::to_string(saves++));
                 const SaveOutcome outcome = SaveConverted(destination, saveFolder, "C" + std::to_string(saves));
+                gAfterSave = TakeStyle();
                 if (outcome.result == SaveResult::RefusedForSize) {
                     ++tally.refused;
                     continue;

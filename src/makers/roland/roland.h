@@ -150,6 +150,10 @@ bool SetRolandTrackExpression(std::uint8_t part, std::uint8_t slot);
 bool FixRolandBassPrograms(std::uint8_t part, std::uint8_t slot);
 std::uint8_t GetRolandBassReplacement(std::uint8_t program);
 void AdjustRolandProgramBanks(std::uint8_t part, std::uint8_t slot);
+// Fits a sound (program, variation, selector; a drum kit on the drum track) to the
+// destination's ROM list as the load fits a program change of the model's own file; the
+// E-600/500/300 keeps it.
+void FitRolandSoundToList(bool drum, int& program, int& variation, int& selector);
 // With the low-bass option on, folds the notes of a bass track (the second track of each
 // chord group) into 24 to 35; true when the track was a bass track and the option was on.
 bool FoldRolandLowBass(std::uint8_t part, std::uint8_t slot);

@@ -36,7 +36,7 @@ struct Entry {
 };
 
 struct TrackState {
-    std::int32_t pan = -1, volume = -1, reverb = -1, chorus = -1;
+    std::int32_t pan = -1, volume = -1, expression = -1, reverb = -1, chorus = -1;
     std::int32_t program = -1, programData2 = -1, programBank = -1;
     std::int32_t bend = 8192, modulation = 0;
 };
@@ -112,7 +112,7 @@ private:
         }
         if (ticks > 0) Write(pos, static_cast<std::uint8_t>(ticks), 128, c, 0, 0, 0);
     }
-    std::int32_t WriteEvents(std::int32_t& pos, std::int32_t bar, const TimeSignature& signature, std::int32_t F,
+    std::int32_t WriteEvents(std::int32_t& pos, std::int32_t bar, const TimeSignature& signature,
                              std::int32_t length, std::int32_t& eventPart);
 
     std::uint8_t type_, level_, track_, chord_, part_;
@@ -175,23 +175,24 @@ std::int32_t Encoder::ShortenLoop(std::span<const MidiEvent> events, std::int32_
 std::int32_t Encoder::StartState(std::span<const MidiEvent> events, bool& noteFound) {
     std::int32_t first = 0;
     noteFound = false;
-    // Before the first note the last value of each setting is the one the note sounds with
-    // (the others are not written); a setting first given after it starts the track.
+    // The last value of each setting at tick 0 is the one the track starts with; a value given
+    // later is written where it stands.
     for (const MidiEvent& e : events) {
         const int type = TypeOf(e);
         if (type == 15) break;
         const auto take = [&](std::int32_t& state, std::int32_t value) {
-            if (!noteFound || state < 0) state = value;
+            if (R(e.Time) == 0) state = value;
         };
         if (type == 9 && !noteFound) {
             noteFound = true;
             first = e.Time;
         } else if (type == 11) {
             if (e.Data1 == 10) take(state_.pan, e.Data2);
-            if (e.Data1 == 7 || e.Data1 == 11) take(state_.volume, e.Data2);
+            if (e.Data1 == 7) take(state_.volume, e.Data2);
+            if (e.Data1 == 11) take(state_.expression, e.Data2);
             if (e.Data1 == 91) take(state_.reverb, e.Data2);
             if (e.Data1 == 93) take(state_.chorus, e.Data2);
-        } else if (type == 12 && (!noteFound || state_.program < 0)) {
+        } else if (type == 12 && R(e.Time) == 0) {
             state_.program = e.Data1;
             state_.programData2 = e.Data2;
             state_.programBank = e.LengthLow;
@@ -239,29 +240,16 @@ void Encoder::Convert(std::int32_t T, const MidiEvent& e, std::int32_t length) {
     }
 }
 
-std::int32_t Encoder::WriteEvents(std::int32_t& pos, std::int32_t bar, const TimeSignature& signature, std::int32_t F,
+std::int32_t Encoder::WriteEvents(std::int32_t& pos, std::int32_t bar, const TimeSignature& signature,
                                   std::int32_t length, std::int32_t& eventPart) {
     const std::uint8_t c = static_cast<std::uint8_t>(GetModelTrackChannel(track_) + 16);
     const std::int32_t start = pos;
-    const std::int32_t A0 = list_.empty() ? 0 : list_.front().time;
     std::vector<Crossing> crossings;
     std::vector<std::uint8_t> aftertouch;
-    // 1. Lead-in, the first no-op with the time signature.
-    std::int32_t lead = A0;
-    bool firstNoOp = true;
-    const auto leadNoOp = [&](std::int32_t ticks) {
-        if (firstNoOp)
-            Write(pos, static_cast<std::uint8_t>(ticks), 128, c, signature.Numerator, signature.Denominator == 4 ? 2 : 3, 24);
-        else
-            Write(pos, static_cast<std::uint8_t>(ticks), 128, c, 0, 0, 0);
-        firstNoOp = false;
-    };
-    while (lead > 255) {
-        leadNoOp(255);
-        lead -= 255;
-    }
-    if (lead > 0) leadNoOp(lead);
-    if (A0 == 0 && DestinationModel == kRolandE500Model && track_ >= 1) Write(pos, 0, 128, c, 0, 0, 0);
+    // 1. The track starts at tick 0 with its settings: a style's events before its first note
+    // keep their own ticks.
+    if (DestinationModel == kRolandE500Model && track_ >= 1) Write(pos, 0, 128, c, 0, 0, 0);
+    else Write(pos, 0, 128, c, signature.Numerator, signature.Denominator == 4 ? 2 : 3, 24);
     // 2. Initial settings.
     const std::int32_t program = state_.program < 0 ? 0 : state_.program;
     const std::int32_t pan = state_.pan < 0 ? GetRolandDefaultPan(track_) : state_.pan;
@@ -271,32 +259,39 @@ std::int32_t Encoder::WriteEvents(std::int32_t& pos, std::int32_t bar, const Tim
     const std::int32_t data2 = state_.programData2 < 0 ? 0 : state_.programData2;
     const std::int32_t bank = state_.programBank < 0 ? 0 : state_.programBank & 0xFF;
     Write(pos, 0, 230, c, 255, 10, static_cast<std::uint8_t>(pan));
+    // The initial block's controller 11 is the volume; expression is a controller 11 of the
+    // track (written after the program change), volume changes in the track controller 7.
     Write(pos, 0, 230, c, 255, 11, static_cast<std::uint8_t>(volume));
     Write(pos, 0, 230, c, 255, 91, static_cast<std::uint8_t>(reverb));
     Write(pos, 0, 230, c, 255, 93, static_cast<std::uint8_t>(chorus));
-    // 3. The program change, then no-ops up to the first note. (The program change sits where
-    // the track starts, as in the style: placed before the first note only, it would sound
-    // from a later tick than the style's.)
-    // Other controllers before the first note (sound controllers, effects) keep their last
-    // value there, written with the program change; the header's resonance and brightness
-    // where the events give none.
+    // 3. The program change, then the other controllers of tick 0 (sound controllers,
+    // effects) in the track's order, and the header's resonance and brightness where tick 0
+    // gives none. Program changes and the start settings' controllers at tick 0 are the
+    // initial block.
+    const auto startSetting = [](const Entry& e) {
+        if (e.time != 0) return false;
+        if (e.code == 229) return true;
+        if (e.code != 230) return false;
+        const std::uint8_t n = e.data2;
+        return n == 0 || n == 32 || n == 7 || n == 10 || n == 11 || n == 91 || n == 93;
+    };
+    std::vector<Entry> stream;
     std::vector<std::pair<std::uint8_t, std::uint8_t>> early;
-    for (std::size_t k = 0; k < list_.size() && list_[k].code > 127 && list_[k].code != 143; ++k) {
-        const Entry& e = list_[k];
-        const std::uint8_t number = e.data2;
-        if (e.code != 230 || number == 0 || number == 1 || number == 7 || number == 10 || number == 11 || number == 32 ||
-            number == 91 || number == 93 || number > 127)
+    if (state_.expression >= 0) early.emplace_back(11, static_cast<std::uint8_t>(state_.expression));
+    for (const Entry& e : list_) {
+        if (startSetting(e)) continue;
+        if (e.time == 0 && e.code == 230 && e.data2 <= 127 && e.data2 != 1) {
+            early.emplace_back(e.data2, static_cast<std::uint8_t>(e.word2 & 0x7F));
             continue;
-        const auto known = std::find_if(early.begin(), early.end(), [&](const auto& p) { return p.first == number; });
-        if (known != early.end()) known->second = static_cast<std::uint8_t>(e.word2 & 0x7F);
-        else early.emplace_back(number, static_cast<std::uint8_t>(e.word2 & 0x7F));
+        }
+        stream.push_back(e);
     }
     const TrackHeader& header = StyleHeaders(part_, 8 * chord_ + track_);
     for (const auto& [number, value] : {std::pair<std::uint8_t, std::int16_t>{71, header.Resonance}, {74, header.Brightness}}) {
         const bool given = std::any_of(early.begin(), early.end(), [&](const auto& p) { return p.first == number; });
         if (!given && value >= 0 && value <= 127) early.emplace_back(number, static_cast<std::uint8_t>(value));
     }
-    std::int32_t toFirst = std::max(F - A0, 0);
+    std::int32_t toFirst = stream.empty() ? 0 : stream.front().time;
     const std::int32_t step = std::min(toFirst, 255);
     Write(pos, static_cast<std::uint8_t>(early.empty() ? step : 0), 229, c, static_cast<std::uint8_t>(bank),
           static_cast<std::uint8_t>(program), static_cast<std::uint8_t>(data2));
@@ -304,27 +299,16 @@ std::int32_t Encoder::WriteEvents(std::int32_t& pos, std::int32_t bar, const Tim
         Write(pos, static_cast<std::uint8_t>(k + 1 == early.size() ? step : 0), 230, c, 0, early[k].first, early[k].second);
     toFirst -= step;
     NoOps(pos, toFirst, c);
-    std::int32_t volumeState = state_.volume, panState = state_.pan, reverbState = state_.reverb, chorusState = state_.chorus;
-    std::int32_t programState = program + 128 * data2 + 16384 * bank;
     // 4. From the first note (or the end) on.
     std::size_t i = 0;
-    while (i < list_.size() && list_[i].code > 127 && list_[i].code != 143) ++i;
     std::int32_t bend = 8192;
     std::int32_t modulation = 0;
     bool noteWritten = false;
-    for (; i < list_.size(); ++i) {
-        const Entry& e = list_[i];
-        const std::int32_t gap = i + 1 < list_.size() ? list_[i + 1].time - e.time : 0;
+    for (; i < stream.size(); ++i) {
+        const Entry& e = stream[i];
+        const std::int32_t gap = i + 1 < stream.size() ? stream[i + 1].time - e.time : 0;
         Require(gap <= 32767, "a gap of more than 32767 ticks between two events");
         const std::uint8_t delta = static_cast<std::uint8_t>(gap < 255 ? gap : 255);
-        const auto changed = [&](std::int32_t& stateValue, std::int32_t value, std::uint8_t number) {
-            if (stateValue == value) {
-                if (delta > 0) Write(pos, delta, 128, c, 0, 0, 0);
-            } else {
-                stateValue = value;
-                Write(pos, delta, 230, c, 0, number, static_cast<std::uint8_t>(value));
-            }
-        };
         if (e.code <= 127) {
             std::int32_t duration = std::min<std::int32_t>(e.duration, length - e.time);
             duration = std::max(duration, 0);
@@ -338,21 +322,13 @@ std::int32_t Encoder::WriteEvents(std::int32_t& pos, std::int32_t bar, const Tim
                                      static_cast<std::uint8_t>((byte4 & 0x80) | (e.data2 & 0x7F)), end % bar});
             }
         } else if (e.code == 229) {
-            const std::int32_t key = e.data2 + 128 * e.word2 + 16384 * e.word1;
-            if (key == programState) {
-                if (delta > 0) Write(pos, delta, 128, c, 0, 0, 0);
-            } else {
-                programState = key;
-                Write(pos, delta, 229, c, static_cast<std::uint8_t>(e.word1), e.data2, static_cast<std::uint8_t>(e.word2));
-            }
+            // A program change is written even where it repeats the sound in force: the
+            // style holds it there.
+            Write(pos, delta, 229, c, static_cast<std::uint8_t>(e.word1), e.data2, static_cast<std::uint8_t>(e.word2));
         } else if (e.code == 230) {
             const std::uint8_t number = e.data2;
-            if (number == 7 || number == 11) changed(volumeState, e.word2, 11);
-            else if (number == 10) changed(panState, e.word2, 10);
-            else if (number == 91) changed(reverbState, e.word2, 91);
-            else if (number == 93) changed(chorusState, e.word2, 93);
-            else if (number == 1) changed(modulation, e.word2, 1);
-            else if (number == 0 || number == 32) {
+            if (number == 1) modulation = e.word2;
+            if (number == 0 || number == 32) {
                 if (delta > 0) Write(pos, delta, 128, c, 0, 0, 0);
             } else {
                 Write(pos, delta, 230, c, 0, number, static_cast<std::uint8_t>(e.word2));
@@ -490,14 +466,14 @@ std::int32_t Encoder::Run(std::int32_t& position, bool mayShorten) {
     }
     state_ = TrackState{};
     bool noteFound = false;
-    const std::int32_t F = R(StartState(events, noteFound));
+    StartState(events, noteFound);
     // A setting the track's events leave open is the one its header holds, before the
     // model's default: the header is what the style plays the track with.
     const TrackHeader& header = StyleHeaders(part_, 8 * chord_ + track_);
     const auto value = [](std::int32_t v) { return v >= 0 && v <= 127; };
     if (state_.pan < 0 && value(header.Pan)) state_.pan = header.Pan;
     if (state_.volume < 0 && value(header.Volume)) state_.volume = header.Volume;
-    if (state_.volume < 0 && value(header.Expression)) state_.volume = header.Expression;
+    if (state_.expression < 0 && value(header.Expression)) state_.expression = header.Expression;
     if (state_.reverb < 0 && value(header.Reverb)) state_.reverb = header.Reverb;
     if (state_.chorus < 0 && value(header.Chorus)) state_.chorus = header.Chorus;
     if (state_.program < 0 && header.Sound >= 0) {
@@ -505,7 +481,6 @@ std::int32_t Encoder::Run(std::int32_t& position, bool mayShorten) {
         state_.programData2 = value(header.BankSelectMsb) ? header.BankSelectMsb : 0;
         state_.programBank = header.BankSelectLsb >= 0 ? header.BankSelectLsb & 0xFF : 0;
     }
-    bool noteMet = false;
     for (const MidiEvent& e : events) {
         std::int32_t T = IsEndMarker(e) ? length : R(e.Time);
         if (T >= length) {
@@ -514,16 +489,13 @@ std::int32_t Encoder::Run(std::int32_t& position, bool mayShorten) {
             Add({length, 143, 0, 0, 0, 0});
             break;
         }
-        const bool note = TypeOf(e) == 9;
-        if (!note && T > 0 && (T < F || (T == F && !noteMet))) T = F - 1;
-        if (note) noteMet = true;
         Convert(T, e, length);
     }
     if (list_.empty() || list_.back().code != 143) Add({length, 143, 0, 0, 0, 0});
     std::stable_sort(list_.begin(), list_.end(), [](const Entry& a, const Entry& b) { return a.time < b.time; });
     const std::int32_t start = position;
     std::int32_t eventPart = 0;
-    const std::int32_t size = WriteEvents(position, bar, signature, F, length, eventPart);
+    const std::int32_t size = WriteEvents(position, bar, signature, length, eventPart);
     Require(size <= 65535, "a track of more than 65535 bytes");
     if (size == 0) {
         // A track without notes is an empty entry, so no reader takes the next track's data for it.

@@ -89,8 +89,17 @@ bool FoldRolandLowBass(std::uint8_t part, std::uint8_t slot) {
 void AdjustRolandProgramBanks(std::uint8_t part, std::uint8_t slot) {
     const std::uint8_t track = slot % 8;
     bool first = true;
+    // A drum kit the keyboard lacks is replaced, and the notes after it are those the load
+    // maps them to from the kit they were written for.
+    int kitProgram = -1, kitSelector = -1;
+    bool kitReplaced = false;
     for (MidiEvent& e : StyleTrackEvents(part, slot)) {
         if (IsEndMarker(e)) break;
+        if (kitReplaced && (e.Status & 0xF0) == 0x90) {
+            std::uint8_t key = e.Data1;
+            e.Data1 = MapRolandDrumNote(static_cast<std::uint8_t>(kitProgram), static_cast<std::uint8_t>(kitSelector), key);
+            continue;
+        }
         if (!IsProgram(e)) continue;
         const int g = e.Data1;
         int V = e.Data2;
@@ -116,8 +125,19 @@ void AdjustRolandProgramBanks(std::uint8_t part, std::uint8_t slot) {
             case kRolandVaModel: b = track == 0 && g == 51 ? 2 : 4; break;
             default: b = 0; break;
         }
-        e.Data2 = static_cast<std::uint8_t>(V);
         if (!(SourceModel == kMidiFileModel && e.LengthLow != 0)) e.LengthLow = static_cast<std::int16_t>(b);
+        // A sound the keyboard lacks would be another on the keyboard (its load fits it to its
+        // list): the style holds the one the keyboard plays.
+        {
+            int program = e.Data1, selector = e.LengthLow;
+            if (track == 0) kitProgram = program, kitSelector = selector;
+            FitRolandSoundToList(track == 0, program, V, selector);
+            if (track == 0) kitReplaced = program != kitProgram || selector != kitSelector;
+            e.Data1 = static_cast<std::uint8_t>(program);
+            e.LengthLow = static_cast<std::int16_t>(selector);
+            b = selector;
+        }
+        e.Data2 = static_cast<std::uint8_t>(V);
         if (first) {
             first = false;
             TrackHeader& h = StyleHeaders(part, slot);

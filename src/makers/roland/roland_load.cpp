@@ -564,9 +564,14 @@ std::int32_t LoadRolandTrack(std::span<const std::uint8_t> image, std::int32_t p
                 header.BankSelectLsb = static_cast<std::int16_t>(selector);
             }
         } else if (code == 230) {
-            append(0xB0, b[4] & 0x7F, b[5] & 0x7F, 0, 0);
+            // Controller 11 of the initial block (byte 3 = 255) is the track's volume; in the
+            // track it is expression.
+            const std::uint8_t number = b[3] == 255 && b[4] == 11 ? 7 : b[4];
+            append(0xB0, number & 0x7F, b[5] & 0x7F, 0, 0);
             const std::int16_t value = b[5] & 0x7F;
-            switch (b[4]) {
+            // The header holds what the track starts with: the initial block or tick 0.
+            const bool start = b[3] == 255 || T == 0;
+            switch (start ? number : 0) {
                 case 7: if (firstVolume) header.Volume = value; firstVolume = false; break;
                 case 10: if (firstPan) header.Pan = value; firstPan = false; break;
                 case 11: if (firstExpression) header.Expression = value; firstExpression = false; break;
@@ -653,6 +658,17 @@ bool LookUpRolandStyleRecord(std::span<const std::uint8_t> database, const std::
         return true;
     }
     return false;
+}
+
+void FitRolandSoundToList(bool drum, int& program, int& variation, int& selector) {
+    if (DestinationModel == kRolandE500Model) return;
+    // As a program change of a file of the destination model itself is fitted when it loads.
+    const std::uint8_t fileModel = FileModel;
+    FileModel = DestinationModel;
+    Kit kit;
+    bool kitSound = false;
+    FitProgram(drum, program, variation, selector, kit, kitSound);
+    FileModel = fileModel;
 }
 
 }  // namespace qv

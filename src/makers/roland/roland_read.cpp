@@ -100,7 +100,8 @@ std::int32_t DecodeRolandTrack(std::span<const std::uint8_t> image, std::int32_t
         } else if (code == 229) {
             append(time, 0xC0, b[4], b[5], 0, b[3]);
         } else if (code == 230) {
-            append(time, 0xB0, b[4], b[5], 0, 0);
+            // Controller 11 of the initial block (byte 3 = 255) is the track's volume.
+            append(time, 0xB0, b[3] == 255 && b[4] == 11 ? 7 : b[4], b[5], 0, 0);
         } else if (code == 235) {
             append(time, 0xE0, b[4], b[5], 0, 0);
         }

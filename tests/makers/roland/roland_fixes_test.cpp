@@ -96,6 +96,38 @@ TEST_F(RolandFixes, ProgramBanksOfTheDestination) {
     EXPECT_EQ(TrackEvents(StyleData, 2, 2)[1].length, 3);
 }
 
+TEST(RolandFixesFit, SoundsTheKeyboardLacksBecomeTheOnesItsLoadGivesBack) {
+    // An E-96 has no variation 104 of program 5 and no drum kit 88: the conversion gives the
+    // track the sound the keyboard's load would fit it to (the drum notes mapped from kit 88
+    // as that load maps them), so the saved style loads back as it was.
+    rolandtest::SetUpDestination(kRolandE86Model);
+    ASSERT_LT(FindRolandSoundIndex(128 * 104 + 5), 0);
+    ASSERT_LT(FindRolandSoundIndex(32640 + 88), 0);
+    PutTrack(2, 2, {{0, 0xC0, 5, 104, 0}, {0, 0x90, 60, 90, 96}});
+    PutTrack(2, 0, {{0, 0xC0, 88, 0, 0}, {0, 0x90, 36, 90, 2}, {384, 0x90, 40, 90, 2}});
+    AdjustRolandProgramBanks(2, 2);
+    AdjustRolandProgramBanks(2, 0);
+    const std::vector<Ev> sound = TrackEvents(StyleData, 2, 2);
+    EXPECT_EQ(sound[0].data1, 5);
+    EXPECT_EQ(sound[0].data2, 0);
+    const std::vector<Ev> drums = TrackEvents(StyleData, 2, 0);
+    EXPECT_LT(drums[0].data1, 88);
+    EXPECT_GE(FindRolandSoundIndex(32640 + drums[0].data1), 0);
+    for (const std::size_t i : {1u, 2u}) {
+        std::uint8_t key = i == 1 ? 36 : 40;
+        EXPECT_EQ(drums[i].data1, MapRolandDrumNote(88, 0, key)) << i;
+    }
+    ASSERT_TRUE(rolandtest::LoadImage(rolandtest::SaveImage(), kRolandE86Model));
+    const auto kept = [](const std::vector<Ev>& events) {
+        std::vector<Ev> out;
+        for (const Ev& e : events)
+            if (e.status == 0xC0 || e.status == 0x90) out.push_back(e);
+        return out;
+    };
+    EXPECT_EQ(kept(TrackEvents(StyleData, 2, 2)), kept(sound));
+    EXPECT_EQ(kept(TrackEvents(StyleData, 2, 0)), kept(drums));
+}
+
 TEST_F(RolandFixes, TrackCopiesKeepTheKeptHeaderInStep) {
     PutTrack(2, 2, {{0, 0x90, 60, 90, 10}}, 960);
     PutTrack(2, 3, {{0, 0x90, 62, 90, 10}}, 480);

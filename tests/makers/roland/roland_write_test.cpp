@@ -74,18 +74,18 @@ TEST_P(RolandWrite, SmallStyleSurvivesEncodeAndLoad) {
     const std::vector<Ev> chord = NotesOf(TrackEvents(StyleData, 2, 2));
     const std::vector<Ev> chordNotes = {{96, 0x90, 60, 70, 96}, {96, 0x90, 64, 70, 96}};
     EXPECT_EQ(chord, chordNotes);
-    // Every track starts with its initial settings: pan, volume (as expression), reverb,
+    // Every track starts with its initial settings: pan, volume (controller 7), reverb,
     // chorus, then the program change with the variation as bank MSB.
     const std::vector<Ev> head = TrackEvents(StyleData, 2, 2);
     ASSERT_GE(head.size(), 5u);
-    const std::vector<Ev> settings = {{0, 0xB0, 10, 32}, {0, 0xB0, 11, 110}, {0, 0xB0, 91, 90}, {0, 0xB0, 93, 15}};
+    const std::vector<Ev> settings = {{0, 0xB0, 10, 32}, {0, 0xB0, 7, 110}, {0, 0xB0, 91, 90}, {0, 0xB0, 93, 15}};
     EXPECT_EQ(std::vector<Ev>(head.begin(), head.begin() + 4), settings);
     EXPECT_EQ(head[4].status, 0xC0);
     EXPECT_EQ(head[4].data2, 8);
     EXPECT_EQ(StyleHeaders(2, 2).BankSelectMsb, 8);
-    // The bass's volume 100 became the initial block's controller 11 (and its header).
-    EXPECT_EQ(StyleHeaders(2, 1).Volume, -1);
-    EXPECT_EQ(StyleHeaders(2, 1).Expression, 100);
+    // The bass's volume 100 comes back as its volume, not as expression.
+    EXPECT_EQ(StyleHeaders(2, 1).Volume, 100);
+    EXPECT_EQ(StyleHeaders(2, 1).Expression, -1);
     // 300 ticks are 187.5 Roland ticks, written as 188 and read as 300.8.
     const std::vector<Ev> bass = {{0, 0x90, 36, 100, 301}, {384, 0x90, 43, 80, 200}};
     EXPECT_EQ(NotesOf(TrackEvents(StyleData, 2, 1)), bass);
@@ -151,11 +151,11 @@ TEST_F(RolandEncode, LongNotesBecomePiecesAndLongGapsNoOps) {
 TEST_F(RolandEncode, HeaderSettingsFillWhatTheEventsLeaveOpen) {
     // Track 3 has no controller or program events: its header's sound, pan, volume, reverb and
     // chorus start it, not the model's defaults. Track 4 has its own events, which win.
-    // Other controllers before the first note (an effect, the brightness) keep their last
-    // value; the header's resonance joins them.
+    // Other controllers of tick 0 (an effect, the brightness twice) stay as they are, in their
+    // order; the header's resonance joins them.
     PutTrack(2, 3, {{0, 0x90, 60, 100, 96}}, 480);
     PutTrack(2, 4, {{0, 0xC0, 40, 0, 0}, {0, 0xB0, 10, 100}, {0, 0xB0, 94, 14}, {0, 0xB0, 74, 50}, {0, 0xB0, 74, 60},
-                    {0, 0x90, 62, 100, 96}}, 480);
+                    {0, 0x90, 62, 100, 96}, {96, 0xB0, 11, 70}, {192, 0xB0, 7, 80}}, 480);
     for (const int slot : {3, 4}) {
         TrackHeader& h = StyleHeaders(2, slot);
         h.Sound = 33, h.BankSelectMsb = 0, h.BankSelectLsb = 2, h.Pan = 20, h.Volume = 90, h.Reverb = 10, h.Chorus = 5;
@@ -165,7 +165,7 @@ TEST_F(RolandEncode, HeaderSettingsFillWhatTheEventsLeaveOpen) {
     ASSERT_TRUE(rolandtest::LoadImage(image, kRolandG800Model));
     const std::vector<Ev> three = TrackEvents(StyleData, 2, 3);
     ASSERT_GE(three.size(), 5u);
-    const std::vector<Ev> settings = {{0, 0xB0, 10, 20}, {0, 0xB0, 11, 90}, {0, 0xB0, 91, 10}, {0, 0xB0, 93, 5}};
+    const std::vector<Ev> settings = {{0, 0xB0, 10, 20}, {0, 0xB0, 7, 90}, {0, 0xB0, 91, 10}, {0, 0xB0, 93, 5}};
     EXPECT_EQ(std::vector<Ev>(three.begin(), three.begin() + 4), settings);
     EXPECT_EQ(three[4].status, 0xC0);
     EXPECT_EQ(three[4].data1, 33);
@@ -173,26 +173,39 @@ TEST_F(RolandEncode, HeaderSettingsFillWhatTheEventsLeaveOpen) {
     ASSERT_GE(four.size(), 5u);
     EXPECT_EQ(four[0], (Ev{0, 0xB0, 10, 100}));
     EXPECT_EQ(four[4].data1, 40);
-    const std::vector<Ev> sound = {{0, 0xB0, 94, 14}, {0, 0xB0, 74, 60}, {0, 0xB0, 71, 30}};
-    EXPECT_EQ(std::vector<Ev>(four.begin() + 5, four.begin() + 8), sound);
+    ASSERT_GE(four.size(), 9u);
+    const std::vector<Ev> sound = {{0, 0xB0, 94, 14}, {0, 0xB0, 74, 50}, {0, 0xB0, 74, 60}, {0, 0xB0, 71, 30}};
+    EXPECT_EQ(std::vector<Ev>(four.begin() + 5, four.begin() + 9), sound);
     EXPECT_EQ(three[5], (Ev{0, 0xB0, 71, 30}));
+    // Volume and expression come back apart, each at its tick; a later value is no start
+    // setting of the header.
+    EXPECT_NE(std::find(four.begin(), four.end(), Ev{96, 0xB0, 11, 70}), four.end());
+    EXPECT_NE(std::find(four.begin(), four.end(), Ev{192, 0xB0, 7, 80}), four.end());
+    EXPECT_EQ(StyleHeaders(2, 4).Volume, 90);
+    EXPECT_EQ(StyleHeaders(2, 4).Expression, -1);
 }
 
-TEST_F(RolandEncode, TheSettingsBeforeALateFirstNoteStartTheTrack) {
-    // The first note in bar 3 (960 Roland ticks after the start): the program still sounds
-    // from tick 0, the no-ops bridge the time after it. Of two program changes and two pans
-    // before the first note the later ones are what it sounds with.
+TEST_F(RolandEncode, TheTickZeroSettingsStartTheTrackAndLaterOnesKeepTheirTick) {
+    // The first note in bar 3 (960 Roland ticks after the start): the program sounds from
+    // tick 0, the later of two program changes there. A pan of bar 2, before the first note,
+    // stays in bar 2, and a pan or program change that repeats the value in force is kept.
     PutTrack(2, 0, {{0, 0x90, 36, 100, 8}}, 1920);
-    PutTrack(2, 3, {{0, 0xC0, 5, 0, 0}, {0, 0xB0, 10, 20}, {0, 0xC0, 48, 0, 0}, {768, 0xB0, 10, 40}, {1536, 0x90, 60, 100, 96}}, 1920);
+    PutTrack(2, 3, {{0, 0xC0, 5, 0, 0}, {0, 0xB0, 10, 20}, {0, 0xC0, 48, 0, 0}, {768, 0xB0, 10, 40}, {1536, 0x90, 60, 100, 96},
+                    {1632, 0xB0, 10, 40}, {1632, 0xC0, 48, 0, 0}}, 1920);
     const Bytes image = Image();
     ASSERT_TRUE(rolandtest::LoadImage(image, kRolandG800Model));
     std::vector<Ev> programs;
     for (const Ev& e : TrackEvents(StyleData, 2, 3))
         if ((e.status & 0xF0) == 0xC0) programs.push_back(e);
-    ASSERT_EQ(programs.size(), 1u);
+    ASSERT_EQ(programs.size(), 2u);
     EXPECT_EQ(programs[0].time, 0);
     EXPECT_EQ(programs[0].data1, 48);
-    EXPECT_EQ(TrackEvents(StyleData, 2, 3).front(), (Ev{0, 0xB0, 10, 40}));
+    EXPECT_EQ(programs[1].time, 1632);
+    EXPECT_EQ(programs[1].data1, 48);
+    const std::vector<Ev> track = TrackEvents(StyleData, 2, 3);
+    EXPECT_EQ(track.front(), (Ev{0, 0xB0, 10, 20}));
+    for (const std::int32_t tick : {768, 1632})
+        EXPECT_NE(std::find(track.begin(), track.end(), Ev{tick, 0xB0, 10, 40}), track.end()) << tick;
     EXPECT_EQ(NotesOf(TrackEvents(StyleData, 2, 3)), (std::vector<Ev>{{1536, 0x90, 60, 100, 96}}));
 }
 
