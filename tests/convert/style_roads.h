@@ -480,7 +480,10 @@ inline void CheckConvertedStyle(std::uint8_t sourceModel) {
             // The assignment feeds each part from a source part by the layouts alone: a part
             // fed by a source part the style leaves empty (a user style without some fills,
             // a Pegasus style saved by us without a second intro or ending) stays empty.
-            if (PartAssignment[p] != kUnusedPart && Notes(ImpData, PartAssignment[p], 0, ImpTrackStride - 1).empty()) {
+            // (The E-600/500/300's Basic part plays what its Advanced part holds.)
+            const std::uint8_t feeds = DestinationModel == 7 && p % 2 == 0 && p + 1 < parts ? PartAssignment[p + 1]
+                                                                                          : PartAssignment[p];
+            if (feeds != kUnusedPart && Notes(ImpData, feeds, 0, ImpTrackStride - 1).empty()) {
                 EXPECT_TRUE(Notes(StyleData, p, 0, lastSlot).empty())
                     << "destination part " << int{p} << " plays though its source part is empty";
                 continue;
