@@ -36,6 +36,29 @@ int DefaultTrackCount(const EventBuffer& buffer) {
     return n;
 }
 
+// Runs longer than this are sorted by their time's bytes; shorter ones by comparison.
+constexpr std::size_t kRadixRun = 256;
+
+// A stable sort by time of a long run: four counting passes over the time's bytes, lowest
+// first (sign bit flipped, so negative times come first); a pass in which every event has
+// the same byte is left out. The order is the one a stable comparison sort gives.
+void RadixSortByTime(MidiEvent* run, std::size_t n) {
+    auto key = [](const MidiEvent& e) { return static_cast<std::uint32_t>(e.Time) ^ 0x80000000u; };
+    static thread_local EventList scratch;
+    if (scratch.size() < n) scratch.resize(n);
+    MidiEvent* from = run;
+    MidiEvent* to = scratch.data();
+    for (int shift = 0; shift < 32; shift += 8) {
+        std::size_t count[257] = {};
+        for (std::size_t i = 0; i < n; ++i) ++count[((key(from[i]) >> shift) & 0xFF) + 1];
+        if (count[((key(from[0]) >> shift) & 0xFF) + 1] == n) continue;
+        for (int b = 0; b < 256; ++b) count[b + 1] += count[b];
+        for (std::size_t i = 0; i < n; ++i) to[count[(key(from[i]) >> shift) & 0xFF]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != run) std::copy(from, from + n, run);
+}
+
 }  // namespace
 
 std::uint8_t GetEventType(std::uint8_t status) {
@@ -50,7 +73,11 @@ void SortEventsByTime(EventList& events, std::int32_t first, std::int32_t count)
     const auto earlier = [](const MidiEvent& a, const MidiEvent& b) { return a.Time < b.Time; };
     // Readers deliver runs that are nearly in order: sorted runs cost one pass.
     if (std::is_sorted(begin, stop, earlier)) return;
-    std::stable_sort(begin, stop, earlier);
+    const std::size_t n = end - static_cast<std::size_t>(first);
+    if (n > kRadixRun)
+        RadixSortByTime(&*begin, n);
+    else
+        std::stable_sort(begin, stop, earlier);
 }
 
 bool CleanTrackNotes(EventBuffer& buffer, std::uint8_t part, std::uint8_t track, std::int16_t zeroLengthFix) {

@@ -92,6 +92,12 @@ TEST_F(TrackOps, CopyEventsCopiesAscendingCutsAtTheSourceAndGrowsTheDestination)
     // Within one array, ascending order: the first event runs through the overlap.
     EXPECT_EQ(CopyEvents(source, 0, source, 1, 3), 3);
     for (const MidiEvent& e : source) EXPECT_EQ(e.Data1, 1);
+    // Backwards over an overlap each event moves once; a run onto itself stays.
+    EventList run = {Note(0, 1), Note(1, 2), Note(2, 3), Note(3, 4)};
+    EXPECT_EQ(CopyEvents(run, 1, run, 0, 3), 3);
+    EXPECT_EQ(CopyEvents(run, 0, run, 0, 4), 4);
+    const std::uint8_t moved[] = {2, 3, 4, 4};
+    for (std::size_t i = 0; i < run.size(); ++i) EXPECT_EQ(run[i].Data1, moved[i]) << i;
 }
 
 TEST_F(TrackOps, CopyStyleTrackTakesEventsAndHeaderAndKeepsItsPlace) {
