@@ -51,18 +51,14 @@ QV_HOT_LOOP bool ClosingCutsIn(const TrackHeader* headers, std::size_t count, st
     return false;
 }
 
-// Blocks starting behind p move by q; the block holding p grows by q. Without branches:
-// every header takes a step of q or of 0 in both fields (32-bit sums wrap as the casts
-// of the 64-bit sums would).
+// Blocks starting behind p move by q; the block holding p grows by q.
 QV_HOT_LOOP void MoveHeaders(TrackHeader* headers, std::size_t count, std::int64_t p, std::int64_t q) {
-    const auto step = static_cast<std::uint32_t>(q);
     for (std::size_t i = 0; i < count; ++i) {
         TrackHeader& h = headers[i];
-        const std::int64_t first = h.FirstEvent;
-        const bool moves = first > p;
-        const bool grows = !moves && first + h.EventCount > p;
-        h.FirstEvent = static_cast<std::int32_t>(static_cast<std::uint32_t>(h.FirstEvent) + (moves ? step : 0u));
-        h.EventCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(h.EventCount) + (grows ? step : 0u));
+        if (h.FirstEvent > p)
+            h.FirstEvent = static_cast<std::int32_t>(h.FirstEvent + q);
+        else if (BlockEnd(h) > p)
+            h.EventCount = static_cast<std::int32_t>(h.EventCount + q);
     }
 }
 
