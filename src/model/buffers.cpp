@@ -55,7 +55,7 @@ void HeaderTable::Dim(int lastPart, int lastSlot) {
     // A zero header is all zero bytes (the record has no padding): one block write.
     const std::size_t count = static_cast<std::size_t>(parts_) * static_cast<std::size_t>(slots_);
     headers_.resize(count);
-    std::memset(static_cast<void*>(headers_.data()), 0, count * sizeof(TrackHeader));
+    if (count > 0) std::memset(static_cast<void*>(headers_.data()), 0, count * sizeof(TrackHeader));
 }
 
 void HeaderTable::ReDimPreserve(int lastPart, int lastSlot) {
