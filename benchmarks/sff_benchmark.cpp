@@ -33,7 +33,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-const std::filesystem::path kProject = std::filesystem::path(__FILE__).parent_path().parent_path();
+// The project folder: the test sources' parent (a build through ccache may see __FILE__
+// relative to the build folder, which names no folder from where the program runs).
+const std::filesystem::path kProject = std::filesystem::path(QV_TEST_SOURCE_DIR).parent_path();
 
 Bytes ReadAll(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -138,7 +139,7 @@ private:
 
     void ReadTrack(ByteCursor body, std::size_t bodyStart, std::uint16_t track) {
         track_ = track;
-        for (auto& channel : pendingNotes_) channel.fill(-1);
+        ForgetPendingNotes();
         ClearBanks();
         sourceTime_ = 0;
         firstText_ = true;
@@ -302,7 +303,7 @@ private:
         if (type == 0x06 && SourceModel == kModelYamahaSff) {
             // The markers of a Yamaha style delimit its sections: notes still open keep
             // length 0, and banks start afresh.
-            for (auto& channel : pendingNotes_) channel.fill(-1);
+            ForgetPendingNotes();
             ClearBanks();
         }
 
@@ -443,6 +444,8 @@ private:
     std::int64_t sourceTime_ = 0;           // the file's own ticks
     bool firstText_ = true;
     std::array<std::array<std::int32_t, kNotes>, kChannels> pendingNotes_{};   // event index, -1 none
+    // Every entry -1 (all bits set) in one block write.
+    void ForgetPendingNotes() { std::memset(pendingNotes_.data(), 0xFF, sizeof pendingNotes_); }
     std::array<std::int16_t, kChannels> bankMsb_{};
     std::array<std::int16_t, kChannels> bankLsb_{};
     std::size_t eventStart_ = 0;            // file offset of the event being read (its delta time)

@@ -1,11 +1,15 @@
 #include "model/buffers.h"
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 
 #include "state/program_state.h"
 #include "model/memory_manager.h"
 
 namespace qv {
+
+static_assert(std::is_trivially_copyable_v<MidiEvent> && std::is_trivially_copyable_v<TrackHeader>);
 
 namespace {
 int Bound(int last) { return last < 0 ? 0 : std::min(last, 255) + 1; }
@@ -19,7 +23,8 @@ void EmptyEvents(EventList& events, std::int32_t usedEnd) {
         return;
     }
     const std::size_t used = static_cast<std::size_t>(std::max<std::int32_t>(usedEnd, 0));
-    std::fill_n(events.begin(), std::min(used, events.size()), MidiEvent{});
+    // A zero event is all zero bytes.
+    std::memset(static_cast<void*>(events.data()), 0, std::min(used, events.size()) * sizeof(MidiEvent));
 }
 }  // namespace
 
@@ -47,7 +52,10 @@ void HeaderTable::Dim(int lastPart, int lastSlot) {
     parts_ = Bound(lastPart);
     slots_ = Bound(lastSlot);
     if (parts_ == 0 || slots_ == 0) parts_ = slots_ = 0;
-    headers_.assign(static_cast<std::size_t>(parts_) * static_cast<std::size_t>(slots_), ZeroTrackHeader());
+    // A zero header is all zero bytes (the record has no padding): one block write.
+    const std::size_t count = static_cast<std::size_t>(parts_) * static_cast<std::size_t>(slots_);
+    headers_.resize(count);
+    if (count > 0) std::memset(static_cast<void*>(headers_.data()), 0, count * sizeof(TrackHeader));
 }
 
 void HeaderTable::ReDimPreserve(int lastPart, int lastSlot) {

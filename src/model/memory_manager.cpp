@@ -1,6 +1,7 @@
 #include "model/memory_manager.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -172,7 +173,12 @@ bool PutTrack(EventBuffer& buffer, const EventList& list, std::int32_t n, int pa
 
 void ClearData(EventBuffer& buffer) {
     auto& ev = buffer.events;
-    if (ev.size() < kMinBufferEvents) ev.assign(kMinBufferEvents, MidiEvent{});
+    if (ev.size() < kMinBufferEvents) {
+        // Every event zero; the array's room is kept (a zero event is all zero bytes).
+        const std::size_t held = ev.size();
+        ev.resize(kMinBufferEvents);
+        std::memset(static_cast<void*>(ev.data()), 0, held * sizeof(MidiEvent));
+    }
     if (ev.size() < buffer.headers.Size()) ev.resize(buffer.headers.Size());
     FillEmptyTracks(buffer.headers.InOrder().data(), buffer.headers.PartCount(), buffer.headers.SlotCount(),
                     ev.data(), buffer.kind);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "common/hot_loop.h"
 #include "state/program_state.h"
 #include "model/memory_manager.h"
 #include "model/track_ops.h"
@@ -36,6 +37,36 @@ int DefaultTrackCount(const EventBuffer& buffer) {
     return n;
 }
 
+// Runs longer than this are sorted by their time's bytes; shorter ones by comparison.
+constexpr std::size_t kRadixRun = 256;
+
+// A stable sort by time of a long run: four counting passes over the time's bytes, lowest
+// first (sign bit flipped, so negative times come first); a pass in which every event has
+// the same byte is left out. The order is the one a stable comparison sort gives.
+QV_HOT_LOOP void RadixSortByTime(MidiEvent* run, std::size_t n) {
+    auto key = [](const MidiEvent& e) { return static_cast<std::uint32_t>(e.Time) ^ 0x80000000u; };
+    static thread_local EventList scratch;
+    if (scratch.size() < n) scratch.resize(n);
+    MidiEvent* from = run;
+    MidiEvent* to = scratch.data();
+    for (int shift = 0; shift < 32; shift += 8) {
+        std::size_t count[257] = {};
+        for (std::size_t i = 0; i < n; ++i) ++count[((key(from[i]) >> shift) & 0xFF) + 1];
+        if (count[((key(from[0]) >> shift) & 0xFF) + 1] == n) continue;
+        for (int b = 0; b < 256; ++b) count[b + 1] += count[b];
+        for (std::size_t i = 0; i < n; ++i) to[count[(key(from[i]) >> shift) & 0xFF]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != run) std::copy(from, from + n, run);
+}
+
+// Whether the run is in order of time already.
+QV_HOT_LOOP bool InTimeOrder(const MidiEvent* run, std::size_t n) {
+    for (std::size_t i = 1; i < n; ++i)
+        if (run[i].Time < run[i - 1].Time) return false;
+    return true;
+}
+
 }  // namespace
 
 std::uint8_t GetEventType(std::uint8_t status) {
@@ -49,8 +80,12 @@ void SortEventsByTime(EventList& events, std::int32_t first, std::int32_t count)
     const auto stop = events.begin() + static_cast<std::ptrdiff_t>(end);
     const auto earlier = [](const MidiEvent& a, const MidiEvent& b) { return a.Time < b.Time; };
     // Readers deliver runs that are nearly in order: sorted runs cost one pass.
-    if (std::is_sorted(begin, stop, earlier)) return;
-    std::stable_sort(begin, stop, earlier);
+    const std::size_t n = end - static_cast<std::size_t>(first);
+    if (InTimeOrder(&*begin, n)) return;
+    if (n > kRadixRun)
+        RadixSortByTime(&*begin, n);
+    else
+        std::stable_sort(begin, stop, earlier);
 }
 
 bool CleanTrackNotes(EventBuffer& buffer, std::uint8_t part, std::uint8_t track, std::int16_t zeroLengthFix) {

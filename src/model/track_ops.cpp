@@ -122,10 +122,25 @@ std::int32_t CopyEvents(const EventList& source, std::int32_t sourceStart, Event
     const std::int64_t n = std::min<std::int64_t>(count, available);
     if (n <= 0) return 0;
     const std::size_t needed = static_cast<std::size_t>(destinationStart + n);
+    if (&source != &destination && destination.size() <= static_cast<std::size_t>(destinationStart)) {
+        // Appended behind the destination's end: the new events are taken as they are
+        // copied, not made zero first.
+        destination.resize(static_cast<std::size_t>(destinationStart));
+        const auto from = source.begin() + sourceStart;
+        destination.insert(destination.end(), from, from + n);
+        return static_cast<std::int32_t>(n);
+    }
     if (destination.size() < needed) destination.resize(needed);
-    // Ascending, index by index: when both runs lie in one array this order decides.
-    for (std::int64_t i = 0; i < n; ++i)
-        destination[static_cast<std::size_t>(destinationStart + i)] = source[static_cast<std::size_t>(sourceStart + i)];
+    // Ascending, index by index: when both runs lie in one array this order decides. Only a
+    // run copied forward onto its own tail repeats what it has just written; every other
+    // copy is a plain block move.
+    MidiEvent* const to = destination.data() + destinationStart;
+    const MidiEvent* const from = source.data() + sourceStart;
+    if (&source == &destination && to > from && to < from + n) {
+        for (std::int64_t i = 0; i < n; ++i) to[i] = from[i];
+    } else {
+        std::copy(from, from + n, to);
+    }
     return static_cast<std::int32_t>(n);
 }
 

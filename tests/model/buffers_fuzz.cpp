@@ -16,7 +16,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ResetFrameState();
     ResetFakePlatform();
     AppPath = "/nonexistent/quintvrd-fuzz";   // the error log goes nowhere
-    ResetModelState();
+    // Only the song buffer is written here: its table goes back to the emptied one the
+    // start leaves, and its events are replaced by the input's below. The other buffers,
+    // reset once, stay as they are.
+    static const HeaderTable emptiedSongHeaders = [] {
+        ResetModelState();
+        return SongHeaders;
+    }();
+    SongHeaders = emptiedSongHeaders;
 
     std::span<const std::uint8_t> bytes(data, size);
     for (int track = 0; track < SongTrackCount; ++track) {

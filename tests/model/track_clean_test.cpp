@@ -1,5 +1,7 @@
 #include "model/track_clean.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "model_test_support.h"
@@ -62,6 +64,44 @@ TEST(SortByTime, StableAndInPlace) {
     EXPECT_TRUE(IsEndMarker(track[2]));
     SortEventsByTime(track, 2, 100);   // a run past the end is cut there
     EXPECT_TRUE(IsEndMarker(track[2]));
+}
+
+TEST(SortByTime, LongRunsInTheOrderOfAStableSort) {
+    // Long runs take another way than short ones: the same order, equal times included.
+    struct Case {
+        const char* what;
+        std::size_t length;
+        std::int32_t times;   // times drawn from -times/2 .. times/2
+    };
+    const Case cases[] = {
+        {"just above the short runs", 257, 40},
+        {"many equal times", 5000, 7},
+        {"negative and wide times", 3000, 2000000000},
+        {"longer than the emptied buffer", 70000, 1 << 20},
+    };
+    std::uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EventList list(c.length + 2);
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            list[i].Time = static_cast<std::int32_t>(static_cast<std::int64_t>(next() % static_cast<std::uint32_t>(c.times)) - c.times / 2);
+            list[i].Data1 = static_cast<std::uint8_t>(i);
+            list[i].Data2 = static_cast<std::uint8_t>(i >> 8);
+            list[i].LengthLow = static_cast<std::int16_t>(i >> 16);
+        }
+        list[list.size() - 2].Time = kEndMarkerTime;
+        EventList expected = list;
+        std::stable_sort(expected.begin() + 1, expected.end() - 1,
+                         [](const MidiEvent& a, const MidiEvent& b) { return a.Time < b.Time; });
+        SortEventsByTime(list, 1, static_cast<std::int32_t>(c.length));
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            ASSERT_EQ(list[i].Time, expected[i].Time) << i;
+            ASSERT_EQ(list[i].Data1, expected[i].Data1) << i;
+            ASSERT_EQ(list[i].Data2, expected[i].Data2) << i;
+            ASSERT_EQ(list[i].LengthLow, expected[i].LengthLow) << i;
+        }
+    }
 }
 
 struct Kept {

@@ -77,6 +77,7 @@ TEST_F(TrackOps, StructureCheckNamesTheFirstBrokenBlock) {
 }
 
 TEST_F(TrackOps, CopyEventsCopiesAscendingCutsAtTheSourceAndGrowsTheDestination) {
+    const auto run0 = [] { return EventList{Note(0, 1), Note(1, 2), Note(2, 3), Note(3, 4)}; };
     EventList source = {Note(0, 1), Note(1, 2), Note(2, 3), Note(3, 4)};
     EventList destination(2);
     EXPECT_EQ(CopyEvents(source, 0, destination, 1, 0), 0);
@@ -92,6 +93,21 @@ TEST_F(TrackOps, CopyEventsCopiesAscendingCutsAtTheSourceAndGrowsTheDestination)
     // Within one array, ascending order: the first event runs through the overlap.
     EXPECT_EQ(CopyEvents(source, 0, source, 1, 3), 3);
     for (const MidiEvent& e : source) EXPECT_EQ(e.Data1, 1);
+    // Behind the destination's end: the gap in front of the copy is zero events.
+    EventList behind = {Note(5, 9)};
+    EXPECT_EQ(CopyEvents(run0(), 1, behind, 3, 2), 2);
+    ASSERT_EQ(behind.size(), 5u);
+    EXPECT_EQ(behind[0].Data1, 9);
+    EXPECT_EQ(behind[1].Time, 0);
+    EXPECT_EQ(behind[2].Status, 0);
+    EXPECT_EQ(behind[3].Data1, 2);
+    EXPECT_EQ(behind[4].Data1, 3);
+    // Backwards over an overlap each event moves once; a run onto itself stays.
+    EventList run = run0();
+    EXPECT_EQ(CopyEvents(run, 1, run, 0, 3), 3);
+    EXPECT_EQ(CopyEvents(run, 0, run, 0, 4), 4);
+    const std::uint8_t moved[] = {2, 3, 4, 4};
+    for (std::size_t i = 0; i < run.size(); ++i) EXPECT_EQ(run[i].Data1, moved[i]) << i;
 }
 
 TEST_F(TrackOps, CopyStyleTrackTakesEventsAndHeaderAndKeepsItsPlace) {
