@@ -16,8 +16,14 @@
 #include <QCheckBox>
 #include <QTest>
 #include <QTimer>
+#include <QLabel>
 
+#include "frame/ui/background.h"
+#include "state/yamaha_state.h"
+
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "common/fake_platform.h"
 #include "common/platform.h"
@@ -84,12 +90,13 @@ protected:
         });
     }
 
-    // Types a text into a box and leaves it with Enter.
+    // Types a text into a box and leaves it with Tab (Enter in the converter also stops
+    // what plays).
     static void TypeInto(QLineEdit* box, const QString& text) {
         box->setFocus();
         box->selectAll();
         QTest::keyClicks(box, text);
-        QTest::keyClick(box, Qt::Key_Return);
+        QTest::keyClick(box, Qt::Key_Tab);
         Settle();
     }
 
@@ -141,6 +148,108 @@ TEST_F(WindowsInStep, TheStyleDataMonitorOpensInsideTheMainWindowWithTheNotesOfT
     EXPECT_EQ(times.size(), indices.size());
     EXPECT_TRUE(statuses.first().startsWith("0x9")) << statuses.first().toStdString();
     EXPECT_EQ(statuses.last(), "0xF1");
+}
+
+}  // namespace
+}  // namespace qv::testing
+
+namespace qv::testing {
+namespace {
+
+// A part button of the converter, with the play-style window open: the window shows the
+// part that plays, whichever side it is on.
+TEST_F(WindowsInStep, APartPlayedFromTheConverterIsTheOneChosenInThePlayStyleWindow) {
+    F_StyleConverter& converter = StartConverter("Yamaha Style File Format");
+    F_Playstyle& playStyle = OpenPlayStyle(converter);
+    ASSERT_GE(DestinationPartCount, 4);
+    for (int part : {2, 3}) {
+        SCOPED_TRACE(part);
+        ClickAsUser(converter.btPlay[16 + part]);
+        EXPECT_EQ(PlayPart, part);
+        EXPECT_TRUE(playStyle.ctlPart[part]->isChecked());
+        for (int other = 0; other < 17; ++other) {
+            if (other != part) {
+                EXPECT_FALSE(playStyle.ctlPart[other]->isChecked()) << other;
+            }
+        }
+        EXPECT_TRUE(playStyle.ctlStyle[1]->isChecked());
+    }
+}
+
+// A tempo typed into the converter's box or the style panel's reaches the play-style window
+// while it plays the style in memory, and the part is rendered again at that tempo.
+TEST_F(WindowsInStep, ATempoTypedInTheConverterOrThePanelReachesThePlayStyleWindow) {
+    F_StyleConverter& converter = StartConverter("Yamaha Style File Format");
+    F_Playstyle& playStyle = OpenPlayStyle(converter);
+    ClickAsUser(converter.btPlay[17]);
+    ASSERT_EQ(PlayBank, 1);
+    ASSERT_TRUE(IsPlaying);
+    struct Case {
+        const char* where;
+        QLineEdit* box;
+        QString typed;
+        QString shown;
+    };
+    for (const Case& c : {Case{"converter", converter.ctlTempo, "150", "150"},
+                          Case{"panel", StylePanel()->Tempo, "97", "97"},
+                          Case{"converter, beyond the limit", converter.ctlTempo, "450", "300"}}) {
+        SCOPED_TRACE(c.where);
+        const std::vector<std::string>& commands = Fake().sequencer.commands;
+        const auto playsBefore = std::count_if(commands.begin(), commands.end(),
+                                               [](const std::string& command) { return command.rfind("play", 0) == 0; });
+        TypeInto(c.box, c.typed);
+        EXPECT_EQ(playStyle.ctlTempo->text(), c.shown);
+        EXPECT_EQ(DestinationTempo, c.shown.toInt());
+        EXPECT_GT(std::count_if(commands.begin(), commands.end(),
+                                [](const std::string& command) { return command.rfind("play", 0) == 0; }),
+                  playsBefore)
+            << "the part does not play again at the new tempo";
+    }
+}
+
+// A source of another maker loaded with the play-style window open: its "< Import" choice
+// can be taken at once.
+TEST_F(WindowsInStep, ASourceLoadedWithThePlayStyleWindowOpenCanBePlayedThere) {
+    const auto style = TestData("yamaha/8Beat.T160.STY");
+    if (!style) GTEST_SKIP() << "no shared test data";
+    F_StyleConverter& converter = StartConverter("Kawai Z 1000");
+    ASSERT_EQ(DestinationModel, 37);
+    F_Playstyle& playStyle = OpenPlayStyle(converter);
+    ASSERT_FALSE(playStyle.ctlStyle[0]->isEnabled());
+    // The user brings the converter to the front to load.
+    Window().MdiArea->setActiveSubWindow(Window().ModuleWindow(0));
+    Settle();
+    AnswerPopupMenu("4 Variations");
+    AnswerFileDialog(*style);
+    ClickAsUser(converter.btSourceFormat[5]);
+    ASSERT_TRUE(StyleConverterWindow.mStyleLoaded);
+    EXPECT_TRUE(playStyle.ctlStyle[0]->isEnabled());
+    // Played from there, the source's tracks are offered as it holds them.
+    Window().MdiArea->setActiveSubWindow(Window().ModuleWindow(5));
+    Settle();
+    ClickAsUser(playStyle.ctlStyle[0]);
+    EXPECT_EQ(PlayBank, 0);
+}
+
+// The SFF device chosen in the style panel: the mode line names it and long file names
+// follow the device.
+TEST_F(WindowsInStep, TheSffDeviceChosenInThePanelShowsInTheModeLine) {
+    StartConverter("Yamaha Style File Format");
+    QComboBox* devices = StylePanel()->CmbModel;
+    ASSERT_TRUE(devices->isVisible());
+    for (const QString& device : {QStringLiteral("TYROS"), QStringLiteral("PSR 8000")}) {
+        SCOPED_TRACE(device.toStdString());
+        const int at = devices->findText(device, Qt::MatchContains);
+        if (at < 0) continue;
+        const QString entry = devices->itemText(at);
+        devices->setCurrentIndex(at);
+        emit devices->activated(at);
+        Settle();
+        EXPECT_TRUE(Window().BackgroundPage->LbMode->text().endsWith("Yamaha " + entry))
+            << Window().BackgroundPage->LbMode->text().toStdString();
+        EXPECT_EQ(LongFileNames != 0, entry.toUpper().contains("TYROS") || entry.contains("9000") ||
+                                          entry.contains("100") || entry.contains("2000"));
+    }
 }
 
 }  // namespace
