@@ -19,6 +19,10 @@
 #include <QLabel>
 
 #include "frame/ui/background.h"
+#include "frame/commands.h"
+#include "state/korg_state.h"
+#include "frame/menu_state.h"
+#include "converter/converter_rules.h"
 #include "state/yamaha_state.h"
 
 #include <algorithm>
@@ -250,6 +254,39 @@ TEST_F(WindowsInStep, TheSffDeviceChosenInThePanelShowsInTheModeLine) {
         EXPECT_EQ(LongFileNames != 0, entry.toUpper().contains("TYROS") || entry.contains("9000") ||
                                           entry.contains("100") || entry.contains("2000"));
     }
+}
+
+}  // namespace
+}  // namespace qv::testing
+
+namespace qv::testing {
+namespace {
+
+// A Korg i30 slot renamed in the converter is listed under its new name in the style
+// panel; the converter shows the slot the panel chooses.
+TEST_F(WindowsInStep, AKorgSlotRenamedInTheConverterIsListedSoInThePanel) {
+    Start();
+    std::string korg;
+    for (const qv::MenuItem& item : QuintaverdeMain.Config) {
+        std::string key = item.Tag;
+        NormaliseCommandKey(key);
+        if (ConfigModelForKey(key) == 12 && item.Visible && item.Enabled) korg = item.Tag;
+    }
+    ASSERT_FALSE(korg.empty());
+    Choose(3, korg);
+    ASSERT_EQ(DestinationModel, 12);
+    ClickAsUser(Window().ModulesBar->btModuleSelect[0]);
+    QMdiSubWindow* frame = Window().ModuleWindow(0);
+    ASSERT_NE(frame, nullptr);
+    auto* converter = qobject_cast<F_StyleConverter*>(frame->widget());
+    ASSERT_NE(converter, nullptr);
+    QComboBox* slotList = StylePanel()->CmbStyleSelect;
+    ASSERT_GT(slotList->count(), 1);
+    const int slot = SelectedStyleIndex;
+    TypeInto(converter->ctlStyleName, "BALLAD");
+    EXPECT_TRUE(slotList->itemText(slot).endsWith("BALLAD")) << slotList->itemText(slot).toStdString();
+    EXPECT_TRUE(slotList->itemText(slot).startsWith(QString::fromStdString(KorgSlotLabel(12, slot))))
+        << slotList->itemText(slot).toStdString();
 }
 
 }  // namespace
