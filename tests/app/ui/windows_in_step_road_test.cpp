@@ -287,6 +287,27 @@ TEST_F(WindowsInStep, AKorgSlotRenamedInTheConverterIsListedSoInThePanel) {
     EXPECT_TRUE(slotList->itemText(slot).endsWith("BALLAD")) << slotList->itemText(slot).toStdString();
     EXPECT_TRUE(slotList->itemText(slot).startsWith(QString::fromStdString(KorgSlotLabel(12, slot))))
         << slotList->itemText(slot).toStdString();
+
+    // Back on a slot of another tempo chosen in the panel: the converter and the play-style
+    // window show its name and tempo.
+    F_Playstyle& playStyle = OpenPlayStyle(*converter);
+    const auto choose = [slotList](int index) {
+        slotList->setCurrentIndex(index);
+        Q_EMIT slotList->activated(index);
+        Settle();
+    };
+    TypeInto(StylePanel()->Tempo, "99");
+    const int other = slot == 1 ? 2 : 1;
+    choose(other);
+    ASSERT_EQ(SelectedStyleIndex, other);
+    TypeInto(StylePanel()->Tempo, "140");
+    ASSERT_EQ(playStyle.ctlTempo->text(), "140");
+    choose(slot);
+    ASSERT_EQ(SelectedStyleIndex, slot);
+    ASSERT_EQ(DestinationTempo, 99);
+    EXPECT_EQ(playStyle.ctlTempo->text(), QString::number(DestinationTempo));
+    EXPECT_EQ(converter->ctlTempo->text(), QString::number(DestinationTempo));
+    EXPECT_EQ(converter->ctlStyleName->text().trimmed(), QString::fromStdString(StyleName).trimmed());
 }
 
 }  // namespace
