@@ -235,24 +235,39 @@ TEST_F(WindowsInStep, ASourceLoadedWithThePlayStyleWindowOpenCanBePlayedThere) {
     EXPECT_EQ(PlayBank, 0);
 }
 
-// The SFF device chosen in the style panel: the mode line names it and long file names
+// The device chosen in the style panel: the mode line names it; for the SFF long file names
 // follow the device.
-TEST_F(WindowsInStep, TheSffDeviceChosenInThePanelShowsInTheModeLine) {
-    StartConverter("Yamaha Style File Format");
-    QComboBox* devices = StylePanel()->CmbModel;
-    ASSERT_TRUE(devices->isVisible());
-    for (const QString& device : {QStringLiteral("TYROS"), QStringLiteral("PSR 8000")}) {
-        SCOPED_TRACE(device.toStdString());
-        const int at = devices->findText(device, Qt::MatchContains);
-        if (at < 0) continue;
+TEST_F(WindowsInStep, TheDeviceChosenInThePanelShowsInTheModeLine) {
+    Start();
+    struct Case {
+        int model;
+        const char* maker;
+    };
+    for (const Case& c : {Case{33, "Yamaha "}, Case{11, "Korg "}, Case{12, "Korg "}, Case{38, "Kawai "}}) {
+        SCOPED_TRACE(c.model);
+        std::string key;
+        for (const qv::MenuItem& item : QuintaverdeMain.Config) {
+            std::string tag = item.Tag;
+            NormaliseCommandKey(tag);
+            if (ConfigModelForKey(tag) == c.model && item.Visible && item.Enabled) key = item.Tag;
+        }
+        if (key.empty()) continue;   // a model this build does not offer
+        Choose(3, key);
+        ASSERT_EQ(DestinationModel, c.model);
+        QComboBox* devices = StylePanel()->CmbModel;
+        ASSERT_GT(devices->count(), 1);
+        // Another device than the one in use.
+        const int at = devices->currentIndex() == devices->count() - 1 ? 0 : devices->count() - 1;
         const QString entry = devices->itemText(at);
         devices->setCurrentIndex(at);
         emit devices->activated(at);
         Settle();
-        EXPECT_TRUE(Window().BackgroundPage->LbMode->text().endsWith("Yamaha " + entry))
-            << Window().BackgroundPage->LbMode->text().toStdString();
-        EXPECT_EQ(LongFileNames != 0, entry.toUpper().contains("TYROS") || entry.contains("9000") ||
-                                          entry.contains("100") || entry.contains("2000"));
+        EXPECT_TRUE(Window().BackgroundPage->LbMode->text().endsWith(c.maker + entry))
+            << Window().BackgroundPage->LbMode->text().toStdString() << " for " << entry.toStdString();
+        if (c.model == 33) {
+            EXPECT_EQ(LongFileNames != 0, entry.toUpper().contains("TYROS") || entry.contains("9000") ||
+                                              entry.contains("100") || entry.contains("2000"));
+        }
     }
 }
 
