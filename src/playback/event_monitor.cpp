@@ -61,6 +61,17 @@ EventMonitorColumns ShowTrackEvents(int part, int chordGroup, int track) {
     return columns;
 }
 
+EventMonitorChoice EventMonitorFirstFilledTrack(int part) {
+    for (int g = 0; g < static_cast<int>(kEventMonitorGenus.size()); ++g)
+        for (int t = 0; t < static_cast<int>(kEventMonitorTracks.size()); ++t) {
+            std::int64_t first = 0;
+            std::int64_t count = 0;
+            HeaderRange(part, g * TracksPerChord + t, first, count);
+            if (count > 1) return {g, t};
+        }
+    return {};
+}
+
 EventMonitorColumns EventMonitorOpening() {
     EventMonitorColumns columns;
     std::int64_t first = 0;

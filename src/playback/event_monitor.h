@@ -23,5 +23,13 @@ struct EventMonitorColumns {
 EventMonitorColumns ShowTrackEvents(int part, int chordGroup, int track);
 // The listing the window opens with: only the index column of part 0, slot 0.
 EventMonitorColumns EventMonitorOpening();
+// The chord group and track the window opens on: the first of part 0, in the order of the
+// boxes (every track of the major group first), that holds more than its end marker; the
+// first of all when none does.
+struct EventMonitorChoice {
+    int chordGroup = 0;
+    int track = 0;
+};
+EventMonitorChoice EventMonitorFirstFilledTrack(int part);
 
 }  // namespace qv

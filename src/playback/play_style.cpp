@@ -296,6 +296,10 @@ void PlayStyleUnload() {
     }
 }
 
+void PlayStyleUpdateTrackChecks(PlayStyleView& view, int part) {
+    ApplyTrackChecks(view, static_cast<std::int16_t>(std::clamp(part, -1, 255)));
+}
+
 // ---- Commands
 
 bool PlayStyleBtPlayClick(PlayStyleView& view) {

@@ -114,6 +114,8 @@ void PlayStyleKeyValidate(PlayStyleView& view);                // CmbKey Validat
 // The window's key preview. Returns without acting while the tempo box has the focus.
 void PlayStyleKeyPress(PlayStyleView& view, char character, bool tempoBoxActive, bool keyBoxActive);
 void PlayStyleUnload();
+// The track and chord-group boxes brought in line with a part another window chose.
+void PlayStyleUpdateTrackChecks(PlayStyleView& view, int part);
 
 void ResetPlayStyle();
 

@@ -46,5 +46,29 @@ TEST_F(EventMonitorTest, ATrackOutsideTheTableListsNothing) {
     EXPECT_LE(EventMonitorOpening().ctlIndex.size(), StyleEvents.size() * 7 + 7);
 }
 
+// The window opens on the first track of part 0 that holds events, in the order of its
+// boxes: a style whose notes lie only in another chord group shows them at once.
+TEST_F(EventMonitorTest, OpensOnTheFirstTrackOfTheFirstPartThatHoldsEvents) {
+    using testing_midifile::Ev;
+    struct Case {
+        const char* what;
+        int group, track;        // where the notes go; -1: none
+        int openGroup, openTrack;
+    };
+    for (const Case& c : {Case{"major drums", 0, 0, 0, 0}, Case{"major bass only", 0, 1, 0, 1},
+                          Case{"minor drums only", 1, 0, 1, 0}, Case{"seventh acc 3 only", 2, 4, 2, 4},
+                          Case{"nothing", -1, -1, 0, 0}}) {
+        SCOPED_TRACE(c.what);
+        testing_playback::ResetPlaybackTest();
+        if (c.group >= 0)
+            testing_midifile::PutStyle(0, static_cast<std::uint8_t>(c.group), static_cast<std::uint8_t>(c.track),
+                                       {Ev(0, 0x99, 36, 100, 24, 0)}, 1);
+        const EventMonitorChoice opening = EventMonitorFirstFilledTrack(0);
+        EXPECT_EQ(opening.chordGroup, c.openGroup);
+        EXPECT_EQ(opening.track, c.openTrack);
+    }
+    EXPECT_EQ(EventMonitorFirstFilledTrack(500).track, 0);   // a part outside the table
+}
+
 }  // namespace
 }  // namespace qv

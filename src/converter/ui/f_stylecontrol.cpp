@@ -23,6 +23,15 @@
 #include "converter/converter_rules.h"
 #include "frame/frame_hooks.h"
 #include "frame/frame_state.h"
+#include "frame/refmap_autoload.h"
+#include "frame/startup.h"
+#include "convert/parameter_texts.h"
+#include "converter/ui/f_styleconverter.h"
+#include "editor/ui/f_styleeditor.h"
+#include "playback/play_style.h"
+#include "playback/playback_state.h"
+#include "playback/ui/f_playstyle.h"
+#include "state/yamaha_state.h"
 #include "frame/main_window_layout.h"
 #include "frame/settings_store.h"
 #include "frame/ui/quintaverde_main.h"
@@ -49,6 +58,21 @@ void PauseKeepingPaint(int ms) {
         QThread::msleep(10);
     }
 }
+
+// The main window's mode line names the device chosen; the keyboard picture is drawn anew.
+void ShowModeLine(std::uint8_t model) {
+    CallHook(Hooks().SetModeLabel, "SetModeLabel", ModeLabelCaption(model), ModeLabelPointSize(model));
+}
+
+void RedrawKeyboard(const QWidget* panel) {
+    const QWidget* area = panel->parentWidget();
+    if (area == nullptr) return;
+    if (auto* background = area->findChild<QWidget*>("Background", Qt::FindDirectChildrenOnly))
+        if (auto* keyboard = background->findChild<QWidget*>("PicKeyboard")) keyboard->update();
+}
+
+// The reference map remembered for the model (or its default map) replaces the current one.
+void LoadModelMap(std::uint8_t model) { AutoLoadReferenceMap(model); }
 
 }  // namespace
 
@@ -189,6 +213,12 @@ void F_StyleControl::CmbModelClick() {
         LoadStyle();
         std::uint8_t model = 33;
         LoadModelPicture(model);
+        ShowModeLine(33);
+        RedrawKeyboard(this);
+        LoadModelMap(33);
+        std::string upper = SffDeviceModel;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        LongFileNames = IsExtendedSffModel(upper) ? kTrue : kFalse;
         PauseKeepingPaint(400);
         ShowStatus(-1);
         SetMousePointer(0);
@@ -198,6 +228,8 @@ void F_StyleControl::CmbModelClick() {
     case 11:
         KorgDeviceName = entry;
         SaveSetting("Common", "KorgDeviceName", KorgDeviceName);
+        ShowModeLine(11);
+        LoadModelMap(11);
         break;
     case 12:
         if (entry != KorgDeviceName) {
@@ -205,11 +237,13 @@ void F_StyleControl::CmbModelClick() {
             KorgDeviceName = entry;
             SaveSetting("Common", "KorgDeviceName", KorgDeviceName);
             TemplateLoad = kTrue;
+            ShowModeLine(12);
             std::uint8_t model = 12;
             LoadModelPicture(model);
             KorgI30UserBank = kFalse;
             KorgI40UserBank = kFalse;
             LoadStyle();
+            LoadModelMap(12);
             TemplateLoad = kFalse;
             SetMousePointer(0);
         }
@@ -220,9 +254,11 @@ void F_StyleControl::CmbModelClick() {
             KawaiDeviceName = entry;
             SaveSetting("Common", "KawaiDeviceName", KawaiDeviceName);
             TemplateLoad = kTrue;
+            ShowModeLine(38);
             std::uint8_t model = 38;
             LoadModelPicture(model);
             LoadStyle();
+            LoadModelMap(38);
             TemplateLoad = kFalse;
             SetMousePointer(0);
         }
@@ -298,7 +334,24 @@ void F_StyleControl::CmbStyleSelectClick() {
         if (Hooks().RefreshConverterAfterLoad) Hooks().RefreshConverterAfterLoad();
     }
     ShowStyleInfo();
+    // The style editor shows the slot chosen.
+    if (F_StyleEditor* editor = F_StyleEditor::Open(); editor != nullptr && CurrentPage == 4) {
+        if (s < editor->CmbSrcBank->count()) {
+            const QSignalBlocker quiet(editor->CmbSrcBank);
+            editor->CmbSrcBank->setCurrentIndex(s);
+        }
+        editor->InitStyleEditor();
+    }
     StyleConverterWindow.mLastPlayIndex = -1;
+    if (F_StyleConverter* converter = OpenStyleConverter(); converter != nullptr && CurrentPage == 2) {
+        converter->ctlStyleName->setText(FromWindows1252(StyleName));
+        converter->ctlTempo->setText(QString::number(DestinationTempo));
+        StyleConverterWindow.ctlTempo = std::to_string(DestinationTempo);
+    }
+    // The play-style window plays the slot chosen at its tempo.
+    if (F_Playstyle* playStyle = F_Playstyle::Open(); playStyle != nullptr && PlayStyleWindowOpen) {
+        playStyle->TakeTempo(std::to_string(DestinationTempo), IsPlaying);
+    }
 }
 
 void F_StyleControl::FileNameValidate() {
@@ -337,6 +390,8 @@ void F_StyleControl::TempoValidate() {
     DestinationTempo = static_cast<std::int16_t>(tempo);
     ShowStyleInfo();
     StyleConverterWindow.mLastPlayIndex = -1;
+    if (F_Playstyle* playStyle = F_Playstyle::Open(); playStyle != nullptr && PlayStyleWindowOpen && PlayBank == 1)
+        playStyle->TakeTempo(Tempo->text().toStdString());
 }
 
 F_StyleControl* StylePanel() { return thePanel; }

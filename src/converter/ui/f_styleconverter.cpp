@@ -73,6 +73,8 @@
 #include "frame/main_window_layout.h"
 #include "playback/mci_control.h"
 #include "playback/playback_state.h"
+#include "playback/play_style.h"
+#include "playback/ui/f_playstyle.h"
 
 namespace qv {
 
@@ -1078,6 +1080,7 @@ void F_StyleConverter::AfterLoad(int result, bool same, bool native) {
         Engine.ApplyReferenceMap(std::string());
     if (result == -1) {
         for (int r = 0; r < SourcePartCount && r < 16; ++r) btPlay[r]->setVisible(!same && SrcPart[r]->isVisible());
+        if (F_Playstyle* playStyle = F_Playstyle::Open()) playStyle->SourceLoaded(same);
         PlayFileName.clear();
         if (IsPlaying) MidiStop();
     }
@@ -1141,18 +1144,40 @@ void F_StyleConverter::CmbSrcBankClick() {
     const std::uint8_t s = SourceModel;
     const int selection = CmbSrcBank->currentIndex();
     if (selection < 0) return;
+    // A Korg bank entry counts as chosen from an option: the play-style window does not
+    // start it by itself.
+    bool fromOption = w.mFromOptionClick;
     if (s <= 5) {
         if (selection != w.mFromConvertBank) {
             w.mFromConvertBank = static_cast<std::uint8_t>(selection);
             w.mLastPlayIndex = -1;
             UpdateSource(s, false, true);
+            if (F_Playstyle* playStyle = F_Playstyle::Open()) {
+                playStyle->ChooseBank(w.mFromConvertBank);
+                w.mFromOptionClick = true;
+            }
         }
+        fromOption = w.mFromOptionClick;
     } else if (s >= 11 && s <= 14) {
         // One style of the listed Korg bank or GEM WS file, by its entry.
         w.mLastPlayIndex = -1;
         const bool loaded = MakerFor(s).ImportStyleNumber(s, CmbSrcBank->itemData(selection).toInt());
         w.mStyleLoaded = loaded;
         if (loaded) AfterLoad(-1, SameCompany(s, DestinationModel), false);
+        fromOption = s != 14 || fromOption;
+    } else {
+        return;
+    }
+    if (F_Playstyle* playStyle = F_Playstyle::Open()) {
+        if (auto* frame = qobject_cast<QMdiSubWindow*>(playStyle->parentWidget())) frame->raise();
+        else playStyle->raise();
+        // The source that plays there is the one just chosen.
+        if (IsPlaying && PlayBank == 0 && !fromOption) {
+            PlayFileName.clear();
+            MidiStop();
+            IsPlaying = false;
+            playStyle->btPlay_Click();
+        }
     }
 }
 
@@ -1299,7 +1324,13 @@ void F_StyleConverter::StyleNameValidate() {
         if (TrimBlanks(text) != TrimBlanks(StyleName)) KorgSlotModified = true;
         StyleName = LimitStyleName(text, StyleNameLength);
         SetText(ctlStyleName, StyleName);
-        BankStyleNames[static_cast<std::size_t>(std::clamp<int>(SelectedStyleIndex, 0, 96))] = StyleName;
+        const int slot = std::clamp<int>(SelectedStyleIndex, 0, 96);
+        BankStyleNames[static_cast<std::size_t>(slot)] = StyleName;
+        // The style panel lists the slot under its new name.
+        if (F_StyleControl* panel = StylePanel(); panel != nullptr && slot < panel->CmbStyleSelect->count()) {
+            const QSignalBlocker quiet(panel->CmbStyleSelect);
+            panel->CmbStyleSelect->setItemText(slot, FromWindows1252(KorgSlotEntry(DestinationModel, slot, StyleName)));
+        }
         if (DestinationModel != 13)
             WriteParaTableText(StyleName + std::string(8, ' '), 0, StyleNameRow, length);
     }
@@ -1313,6 +1344,8 @@ void F_StyleConverter::TempoValidate() {
     DestinationTempo = static_cast<std::int16_t>(tempo);
     if (StyleConverterWindow.mLastPlayIndex > 15) StyleConverterWindow.mLastPlayIndex = 32;
     ShowStyleInfo();
+    if (F_Playstyle* playStyle = F_Playstyle::Open(); playStyle != nullptr && PlayStyleWindowOpen && PlayBank == 1)
+        playStyle->TakeTempo(Text(ctlTempo));
 }
 
 void F_StyleConverter::SrcTempoValidate() {
@@ -1391,6 +1424,8 @@ void F_StyleConverter::PlayMouseDown(int index) {
     w.mLastPlayIndex = static_cast<std::int16_t>(i);
     PlayPart = static_cast<std::int16_t>(i % 16);
     PlayBank = static_cast<std::int16_t>(i / 16);
+    if (F_Playstyle* playStyle = F_Playstyle::Open(); playStyle != nullptr && PlayStyleWindowOpen)
+        playStyle->ShowPartPlaying();
     const bool destination = i > 15;
     const int part = i % 16 + (destination ? w.mToConvertBank * DestinationPartCount : w.mFromConvertBank * SourcePartCount);
     CreateMidifile(destination ? DestinationModel : SourceModel, "", static_cast<std::int16_t>(part), kPlayPart);

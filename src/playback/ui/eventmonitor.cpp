@@ -41,11 +41,15 @@ EventMonitor::EventMonitor(QWidget* parent) : QWidget(parent, Qt::Window) {
     ctlIndex->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     layout->addLayout(columns, 1);
 
-    const EventMonitorColumns opening = EventMonitorOpening();
-    ctlIndex->setPlainText(Column(opening.ctlIndex));
     for (int i = 0; i < 30; ++i) cmbPart->addItem(QString::fromStdString(EventMonitorPartEntry(i)));
     for (const char* genus : kEventMonitorGenus) cmbGenus->addItem(genus);
     for (const char* track : kEventMonitorTracks) cmbTrack->addItem(track);
+    // It opens on the first part's first track that holds events, with all its columns: a
+    // style whose notes lie in another chord group than the first shows them at once.
+    const EventMonitorChoice opening = EventMonitorFirstFilledTrack(0);
+    cmbGenus->setCurrentIndex(opening.chordGroup);
+    cmbTrack->setCurrentIndex(opening.track);
+    Changed();
 
     const auto changed = [this] { Changed(); };
     connect(cmbPart, qOverload<int>(&QComboBox::currentIndexChanged), this, changed);

@@ -177,6 +177,33 @@ void F_Playstyle::ChoosePart(int index) {
     Run([&] { PlayStylePartClick(view_, index); });
 }
 
+void F_Playstyle::SourceLoaded(bool sameCompany) {
+    view_.styleEnabled[0] = !sameCompany;
+    if (PlayBank == 0) PlayStyleUpdateTrackChecks(view_, PlayPart);
+    ShowView();
+}
+
+void F_Playstyle::ShowPartPlaying() {
+    for (int i = 0; i < 17; ++i) view_.partSelected[static_cast<std::size_t>(i)] = i == PlayPart;
+    view_.styleSelected = {PlayBank == 0, PlayBank == 1};
+    PlayStyleUpdateTrackChecks(view_, PlayPart);
+    ShowView();
+}
+
+void F_Playstyle::ChooseBank(int index) {
+    if (index < 0 || index > 2) return;
+    Run([&] { PlayStyleBankClick(view_, index); });
+    for (int i = 0; i < 3; ++i) view_.bankSelected[static_cast<std::size_t>(i)] = i == PlayStyleIndex;
+    ShowView();
+}
+
+void F_Playstyle::TakeTempo(const std::string& text, bool render) {
+    view_.tempoText = text;
+    ctlTempo->setText(QString::fromStdString(text));
+    if (render) NewMidifile();
+    ShowView();
+}
+
 void F_Playstyle::btPlay_Click() {
     if (!PlayStyleBtPlayClick(view_)) {
         ShowView();

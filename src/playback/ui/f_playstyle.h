@@ -38,6 +38,19 @@ public:
     // set as a click sets it, and the window's part handling runs.
     void ChoosePart(int index);
 
+    // What the converter and the style panel change while the window is open.
+    // A source was loaded: the source option can be chosen unless source and destination
+    // are of one maker; while the source plays, the track boxes follow the part playing.
+    void SourceLoaded(bool sameCompany);
+    // The converter plays a part (PlayPart, PlayBank set): its button is selected and the
+    // track boxes follow it; nothing is rendered here.
+    void ShowPartPlaying();
+    // A bank chosen elsewhere: its button is set and the bank handling runs as for a click.
+    void ChooseBank(int index);
+    // The destination tempo changed elsewhere: the tempo box shows it; with render the
+    // part in play is rendered again with it.
+    void TakeTempo(const std::string& text, bool render = true);
+
     QGroupBox* FrmParts = nullptr;
     QGroupBox* FrmPlayAll = nullptr;
     QGroupBox* FrmHarm = nullptr;

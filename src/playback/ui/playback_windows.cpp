@@ -2,6 +2,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 #include "convert/convert_state.h"
 #include "frame/frame_hooks.h"
 #include "frame/main_window_layout.h"
@@ -14,6 +16,23 @@
 #include "playback/ui/f_playstyle.h"
 
 namespace qv {
+
+namespace {
+
+// A window of its own opens over the middle of the main window, and never larger than it.
+void PlaceInside(QWidget& window, const QWidget& main) {
+    const QRect area = main.frameGeometry();
+    // The frame the window system adds around the window's own area.
+    const QSize frame = window.frameGeometry().size() - window.geometry().size();
+    QSize size = window.size().boundedTo(area.size() - frame);
+    window.resize(size);
+    size += frame;
+    const int x = area.x() + std::max(0, (area.width() - size.width()) / 2);
+    const int y = area.y() + std::max(0, (area.height() - size.height()) / 2);
+    window.move(x, y);
+}
+
+}  // namespace
 
 void InstallPlaybackWindows(ui::QuintaverdeMain& mainWindow) {
     InstallMiditimer();
@@ -28,6 +47,7 @@ void InstallPlaybackWindows(ui::QuintaverdeMain& mainWindow) {
         if (monitor == nullptr) {
             monitor = new EventMonitor(main);
             monitor->setAttribute(Qt::WA_DeleteOnClose);
+            PlaceInside(*monitor, *main);
         }
         monitor->show();
         monitor->raise();

@@ -27,6 +27,9 @@
 #include "model/memory_manager.h"
 #include "convert/work_tracks.h"
 #include "playback/playback_state.h"
+#include "playback/ui/f_playstyle.h"
+#include <QRadioButton>
+#include <QSignalBlocker>
 
 namespace qv {
 namespace {
@@ -473,6 +476,40 @@ TEST_F(StyleConverterWindowTest, StoredImmediateConvertAndLanguageCaptions) {
     EXPECT_TRUE(StyleConverterWindow.mImmediateConvert);
     EXPECT_EQ(window.CompanyFrame->title(), QStringLiteral("Quellformate"));
     EXPECT_EQ(window.btExit->text(), QStringLiteral("Ende"));
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// Another memory bank of a Technics source, with the play-style window open: the window's
+// bank follows, and the bank box change counts as coming from an option (the next Convert
+// that no mouse press precedes is ignored).
+TEST_F(StyleConverterWindowTest, ATechnicsSourceBankIsTheBankOfThePlayStyleWindow) {
+    Register(MakerId::Technics);
+    CurrentPage = 2;
+    SourceModel = 3;
+    SourcePartCount = 10;
+    F_StyleConverter window;
+    {
+        const QSignalBlocker quiet(window.CmbSrcBank);
+        window.CmbSrcBank->clear();
+        window.CmbSrcBank->addItems({"Memory A", "Memory B", "Memory C"});
+        window.CmbSrcBank->setCurrentIndex(0);
+    }
+    StyleConverterWindow.mFromConvertBank = 0;
+    F_Playstyle playStyle;
+    ASSERT_TRUE(playStyle.ctlBank[0]->isChecked());
+    StyleConverterWindow.mFromOptionClick = false;
+    window.CmbSrcBank->setCurrentIndex(2);
+    window.CmbSrcBankClick();
+    EXPECT_EQ(StyleConverterWindow.mFromConvertBank, 2);
+    EXPECT_EQ(PlayStyleIndex, 2);
+    EXPECT_TRUE(playStyle.ctlBank[2]->isChecked());
+    EXPECT_FALSE(playStyle.ctlBank[0]->isChecked());
+    EXPECT_TRUE(StyleConverterWindow.mFromOptionClick);
 }
 
 }  // namespace
