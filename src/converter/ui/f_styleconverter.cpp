@@ -39,6 +39,7 @@
 #include "common/status_line.h"
 #include "common/text_helpers.h"
 #include "common/ui/fit_captions.h"
+#include "common/ui/status_caption.h"
 #include "convert/convert_state.h"
 #include "convert/dispatchers.h"
 #include "convert/maker_module.h"
@@ -340,7 +341,7 @@ F_StyleConverter::F_StyleConverter(QWidget* parent) : QWidget(parent) {
     // The status line of the converter page follows the status services.
     if (QtFeedback* feedback = InstalledQtFeedback())
         statusListener_ = feedback->AddStatusListener(2, [this](int, const std::string& caption) {
-            StatusInfo->setText(FromWindows1252(caption));
+            ShowStatusCaption(StatusInfo, caption);
         });
     btExit = new QPushButton(QStringLiteral("Exit"), this);
     btExit->setGeometry(TwipRect(9840, 7260, 1005, 315));
