@@ -222,6 +222,7 @@ F_StyleConverter::F_StyleConverter(QWidget* parent) : QWidget(parent) {
     SrcLabel->setGeometry(TwipRect(120, 180, 2445, 495));
     SrcLabel->setWordWrap(true);
     SrcLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);   // above the bank box, not behind it
+    SrcLabel->setAutoFillBackground(true);   // it stands on the frame's top line: the line stops behind it
     CmbSrcBank = new QComboBox(SrcFrame);
     CmbSrcBank->setGeometry(TwipRect(60, 450, 2175, 345));
     CmbSrcBank->hide();
@@ -259,6 +260,7 @@ F_StyleConverter::F_StyleConverter(QWidget* parent) : QWidget(parent) {
     DestLabel = new QLabel(QStringLiteral("Destination"), DestFrame);
     DestLabel->setGeometry(TwipRect(240, 180, 2265, 615));
     DestLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    DestLabel->setAutoFillBackground(true);   // as the source's label
     CmbDstBank = new QComboBox(DestFrame);
     CmbDstBank->setGeometry(TwipRect(75, 450, 2175, 345));
     connect(CmbDstBank, QOverload<int>::of(&QComboBox::activated), this, [this](int) { CmbDstBankClick(); });

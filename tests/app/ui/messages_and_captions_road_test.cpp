@@ -69,6 +69,23 @@ TEST_F(MessagesAndCaptions, ALongStatusIsReadableInFull) {
     EXPECT_TRUE(converter->StatusInfo->toolTip().isEmpty());
 }
 
+// The model labels of the converter's part frames stand on the frame's top line: they paint
+// their own background, so the line does not run through their text.
+TEST_F(MessagesAndCaptions, TheFrameLineDoesNotCrossTheModelLabels) {
+    Start();
+    QTest::mouseClick(Window().ModulesBar->btModuleSelect[0], Qt::LeftButton);
+    Settle();
+    auto* converter = qobject_cast<F_StyleConverter*>(Window().ModuleWindow(0)->widget());
+    ASSERT_NE(converter, nullptr);
+    for (QLabel* label : {converter->SrcLabel, converter->DestLabel}) {
+        SCOPED_TRACE(label->text().toStdString());
+        const QWidget* frame = label->parentWidget();
+        const int lineTop = frame->contentsRect().top();
+        if (label->y() >= lineTop) continue;   // wholly inside the frame
+        EXPECT_TRUE(label->autoFillBackground()) << "the frame line at " << lineTop << " crosses the label at " << label->y();
+    }
+}
+
 // The title names the destination as the main window's mode label does.
 TEST_F(MessagesAndCaptions, TheTitleNamesTheModelAsTheModeLabel) {
     Start();
