@@ -259,11 +259,12 @@ std::string ReplaceQuestion(const std::string& path) {
 }
 
 // Asks before a save replaces a file; true for Yes. The question follows the user's own
-// choice of the name: it opens without a beep.
+// choice of the name: it opens without a beep. No is the default button, so Return keeps
+// the file that is there.
 bool AskToReplace(const std::string& path) {
     const std::int16_t silent = MessageBoxSilent;
     MessageBoxSilent = kTrue;
-    const bool yes = ShowMessage(48, ReplaceQuestion(path), 1, 4) == 6;
+    const bool yes = ShowMessage(48, ReplaceQuestion(path), 2, 4) == 6;
     MessageBoxSilent = silent;
     return yes;
 }

@@ -57,7 +57,11 @@ void AdaptTextsToModel(std::string& makerWord) {
     const std::string modelName = DestinationModel < ModelNames.size() ? ModelNames[DestinationModel] : std::string();
     const std::size_t blank = modelName.find(' ');
     const std::string displayName = makerWord + " " + (blank == std::string::npos ? modelName : modelName.substr(blank + 1));
-    QuintaverdeMain.Caption = "* " + AppSettingsName + " * " + "- " + ProgramTexts[109] + ": " + displayName;
+    // The title names the model as the mode label of the main window does: for the Style
+    // File Format, the Yamaha instrument chosen, not the format.
+    const std::string titleName =
+        DestinationModel == 33 && !SffDeviceModel.empty() ? "Yamaha " + SffDeviceModel : displayName;
+    QuintaverdeMain.Caption = "* " + AppSettingsName + " * " + "- " + ProgramTexts[109] + ": " + titleName;
     const std::string menuName = Contains(displayName, "Format") ? "Yamaha SFF" : displayName;
 
     const bool technics = makerWord == "Technics";

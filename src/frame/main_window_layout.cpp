@@ -18,6 +18,28 @@ const std::vector<ModuleButton>& ModuleButtons() {
     return buttons;
 }
 
+namespace {
+
+std::string TrimmedText(int n) {
+    const std::string& text = n >= 0 && static_cast<std::size_t>(n) < ProgramTexts.size() ? ProgramTexts[static_cast<std::size_t>(n)] : std::string();
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return std::string();
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+}  // namespace
+
+std::string ModuleButtonCaption(const ModuleButton& button) {
+    const std::string text = TrimmedText(kModuleCaptionText + button.index);
+    return text.empty() ? std::string(button.caption) : text;
+}
+
+std::string StylePanelLabel(int text) {
+    const std::string caption = TrimmedText(text);
+    if (!caption.empty()) return caption;
+    return text == kTempoLabelText ? "Tempo" : "Style";
+}
+
 ModulePlacement ModulePlacementFor(int button) {
     switch (button) {
     case 0: return {true, false, true, 375, 0, "F_StyleConverter", "Style Converter", 2, "STYLECONVERT"};

@@ -31,6 +31,20 @@ struct ModuleButton {
 // The buttons in their order from top to bottom.
 const std::vector<ModuleButton>& ModuleButtons();
 
+// The program texts that name the module buttons (the text of button index i is
+// kModuleCaptionText + i) and the style panel's labels of the style name and the tempo.
+inline constexpr int kModuleCaptionText = 168;
+inline constexpr int kStyleLabelText = 174;
+inline constexpr int kTempoLabelText = 175;
+
+// A module button's caption in the language loaded; the design caption when the language
+// has no text for it. Windows-1252.
+std::string ModuleButtonCaption(const ModuleButton& button);
+
+// A label of the style panel in the language loaded (kStyleLabelText or kTempoLabelText);
+// the English word when the language has no text for it. Windows-1252.
+std::string StylePanelLabel(int text);
+
 // The module windows, by module button index.
 enum class ModuleWindow { StyleConverter = 0, SongToStyle = 1, StyleEditor = 2, DiskManager = 3, ImportExport = 4, PlayStyle = 5 };
 

@@ -87,8 +87,12 @@ void CreateMenuEntry(std::int16_t title, std::int16_t item, const std::string& r
         MenuItem& entry = list[index];
         entry.Caption = caption;
         if (title == 3 && key == "play_dev") {
-            entry.Caption = DestinationModel < ModelNames.size() ? MakerWord(ModelNames[DestinationModel]) : "";
-            if (SmallScreen != 0) entry.Caption = "Extern";
+            // The item says what it does in the language's words and names whose sounds:
+            // the maker of the destination model, or the external device on a small screen.
+            std::string device = DestinationModel < ModelNames.size() ? MakerWord(ModelNames[DestinationModel]) : "";
+            if (SmallScreen != 0) device = "Extern";
+            while (!device.empty() && device.back() == ' ') device.pop_back();
+            if (!device.empty()) entry.Caption = caption + " (" + device + ")";
         } else if (title == 3 && key == "play_gm" && SmallScreen != 0) {
             entry.Caption = "OAS System";
         }

@@ -277,7 +277,7 @@ TEST_F(FileDialogTest, ASaveOntoAnExistingFileAsksFirst) {
         {6, ".STL", "Save", {{true, existing, 1}}, {0}, true, existing, 1},
         {6, ".STL", "Save", {{true, existing, 1}}, {1}, true, "", 2},
         {6, ".STL", "Save", {{true, existing, 1}, {true, other, 1}}, {1}, true, other, 2},
-        {6, ".STL", "Save", {{true, existing, 1}}, {}, true, existing, 1},   // Return: the name chosen
+        {6, ".STL", "Save", {{true, existing, 1}}, {}, true, "", 2},   // Return: No, the file stays
         {6, ".STL", "Save", {{true, other, 1}}, {}, false, other, 1},
         {5, ".CMP", "Save", {{true, existing, 1}}, {}, false, existing, 1},
         {6, ".STL", "Load", {{true, existing, 1}}, {}, false, existing, 1},
@@ -294,6 +294,7 @@ TEST_F(FileDialogTest, ASaveOntoAnExistingFileAsksFirst) {
         ASSERT_EQ(Fake().dialogs.messages.size(), c.asked ? 1u : 0u);
         if (c.asked) {
             EXPECT_NE(Fake().dialogs.messages[0].text.find("'OLD.STY' exists already"), std::string::npos);
+            EXPECT_EQ(Fake().dialogs.messages[0].defaultButton, 1) << "No is the default";
         }
         ASSERT_EQ(Fake().dialogs.fileRequests.size(), c.dialogsShown);
         // The dialog shown again offers the name that was not taken, in its folder.

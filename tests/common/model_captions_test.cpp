@@ -4,6 +4,7 @@
 
 #include "frame/frame_state.h"
 #include "frame/model_names.h"
+#include "state/program_state.h"
 
 namespace qv {
 namespace {
@@ -24,9 +25,10 @@ std::vector<std::string> Captions(const std::vector<MenuItem>& items) {
 // the destination model with the maker word the start-up takes from its name.
 class ModelCaptionsTest : public ::testing::Test {
 protected:
-    void Adapt(int model) {
+    void Adapt(int model, const std::string& sffDevice = "") {
         ResetFrameState();
         InitModelNames();
+        SffDeviceModel = sffDevice;
         DestinationModel = static_cast<std::uint8_t>(model);
         QuintaverdeMain.File = Items({"Load KN 3000 Bank", "Save Bank", "Korg Bank", "Salva banca KN 3000"});
         QuintaverdeMain.Options = Items({"KN 3000 options", "Bank options"});
@@ -84,9 +86,10 @@ TEST_F(ModelCaptionsTest, KorgFileItemsNameUserStyleBanks) {
     EXPECT_EQ(Captions(QuintaverdeMain.Options), (std::vector<std::string>{"Korg i30-i50 options", "Bank options"}));
 }
 
+// The title names the instrument as the main window's mode label does, not the format.
 TEST_F(ModelCaptionsTest, YamahaStyleFileFormatIsShortInMenus) {
-    Adapt(33);
-    EXPECT_EQ(QuintaverdeMain.Caption, "* Quintaverde 2000 * - Destination: Yamaha Style File Format");
+    Adapt(33, "PSR-9000");
+    EXPECT_EQ(QuintaverdeMain.Caption, "* Quintaverde 2000 * - Destination: Yamaha PSR-9000");
     EXPECT_EQ(QuintaverdeMain.Help[0].Caption, "About Yamaha SFF");
     EXPECT_EQ(ProgramTexts[5], "The Yamaha SFF Style is full");
 }

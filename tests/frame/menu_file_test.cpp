@@ -144,6 +144,8 @@ TEST_F(MenuFileTest, HelpKeepsOneItemAndOtherTitlesIgnoreItems) {
     EXPECT_EQ(QuintaverdeMain.PopUpEntry[1].Tag, "");
 }
 
+// The device item keeps the menu file's words of what it does and names the maker whose
+// sounds it plays (a caption of the maker alone did not say what the item does).
 TEST_F(MenuFileTest, PlayDeviceCaptionFollowsTheModelAndScreen) {
     const struct Case {
         std::uint8_t model;
@@ -151,10 +153,10 @@ TEST_F(MenuFileTest, PlayDeviceCaptionFollowsTheModelAndScreen) {
         const char* device;
         const char* gm;
     } cases[] = {
-        {10, kFalse, "Roland ", "Play GM"},
-        {10, kTrue, "Extern", "OAS System"},
-        {5, kFalse, "Technics ", "Play GM"},
-        {30, kFalse, "", "Play GM"},   // "Freestyle" has no blank
+        {10, kFalse, "Device__ (Roland)", "Play GM"},
+        {10, kTrue, "Device__ (Extern)", "OAS System"},
+        {5, kFalse, "Device__ (Technics)", "Play GM"},
+        {30, kFalse, "Device__", "Play GM"},   // "Freestyle" has no blank: the record's words alone
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "model " << int(c.model) << " small " << c.smallScreen);

@@ -43,6 +43,7 @@ TEST_F(MapCommands, SaveThenLoadGivesTheSameMapUnderTheFilesName) {
     // A longer old file is replaced by exactly the new map.
     std::ofstream(path) << std::string(1000, 'x');
     Choose(path);
+    Answer(0);   // Yes: replace it
     ASSERT_TRUE(SaveReferenceMap(boxes));
     const std::string proposed = Fake().dialogs.fileRequests.back().fileName;
     EXPECT_EQ(proposed.find(':'), std::string::npos) << proposed;

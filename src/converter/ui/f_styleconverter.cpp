@@ -39,6 +39,7 @@
 #include "common/status_line.h"
 #include "common/text_helpers.h"
 #include "common/ui/fit_captions.h"
+#include "common/ui/status_caption.h"
 #include "convert/convert_state.h"
 #include "convert/dispatchers.h"
 #include "convert/maker_module.h"
@@ -223,6 +224,7 @@ F_StyleConverter::F_StyleConverter(QWidget* parent) : QWidget(parent) {
     SrcLabel->setGeometry(TwipRect(120, 180, 2445, 495));
     SrcLabel->setWordWrap(true);
     SrcLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);   // above the bank box, not behind it
+    SrcLabel->setAutoFillBackground(true);   // it stands on the frame's top line: the line stops behind it
     CmbSrcBank = new QComboBox(SrcFrame);
     CmbSrcBank->setGeometry(TwipRect(60, 450, 2175, 345));
     CmbSrcBank->hide();
@@ -260,6 +262,7 @@ F_StyleConverter::F_StyleConverter(QWidget* parent) : QWidget(parent) {
     DestLabel = new QLabel(QStringLiteral("Destination"), DestFrame);
     DestLabel->setGeometry(TwipRect(240, 180, 2265, 615));
     DestLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    DestLabel->setAutoFillBackground(true);   // as the source's label
     CmbDstBank = new QComboBox(DestFrame);
     CmbDstBank->setGeometry(TwipRect(75, 450, 2175, 345));
     connect(CmbDstBank, QOverload<int>::of(&QComboBox::activated), this, [this](int) { CmbDstBankClick(); });
@@ -342,7 +345,7 @@ F_StyleConverter::F_StyleConverter(QWidget* parent) : QWidget(parent) {
     // The status line of the converter page follows the status services.
     if (QtFeedback* feedback = InstalledQtFeedback())
         statusListener_ = feedback->AddStatusListener(2, [this](int, const std::string& caption) {
-            StatusInfo->setText(FromWindows1252(caption));
+            ShowStatusCaption(StatusInfo, caption);
         });
     btExit = new QPushButton(QStringLiteral("Exit"), this);
     btExit->setGeometry(TwipRect(9840, 7260, 1005, 315));

@@ -4,6 +4,7 @@
 #include <QPixmap>
 
 #include "common/paths.h"
+#include "common/ui/status_caption.h"
 #include "frame/main_window_layout.h"
 #include "platform/install_qt_platform.h"
 #include "platform/qt_feedback.h"
@@ -73,7 +74,7 @@ Background::Background(QWidget* parent) : QWidget(parent) {
     // The status line of the main page follows the status services.
     if (QtFeedback* feedback = InstalledQtFeedback()) {
         statusListener_ = feedback->AddStatusListener(1, [this](int, const std::string& caption) {
-            StatusInfo->setText(FromWindows1252(caption));
+            ShowStatusCaption(StatusInfo, caption);
         });
     }
 }

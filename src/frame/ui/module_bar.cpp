@@ -5,6 +5,7 @@
 #include <QStylePainter>
 
 #include "frame/main_window_layout.h"
+#include "platform/windows1252.h"
 
 namespace qv {
 namespace {
@@ -51,6 +52,12 @@ Modules::Modules(QWidget* parent) : QWidget(parent) {
         connect(button, &QPushButton::clicked, this, [this, index] { emit ModuleSelected(index); });
         btModuleSelect[static_cast<std::size_t>(b.index)] = button;
     }
+}
+
+void Modules::ShowCaptions() {
+    for (const ModuleButton& b : ModuleButtons())
+        if (QPushButton* button = btModuleSelect[static_cast<std::size_t>(b.index)])
+            button->setText(FromWindows1252(ModuleButtonCaption(b)));
 }
 
 }  // namespace qv

@@ -16,6 +16,9 @@ public:
     // Indexed by module (ModuleButtons() in main_window_layout.h); button 3 stays hidden.
     std::array<QPushButton*, 6> btModuleSelect{};
 
+    // Captions the buttons in the language loaded.
+    void ShowCaptions();
+
 signals:
     // btModuleSelect Click with the button's index.
     void ModuleSelected(int index);

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "common/message_box.h"
+#include "converter/ui/f_stylecontrol.h"
 #include "frame/commands.h"
 #include "frame/frame_hooks.h"
 #include "frame/frame_state.h"
@@ -44,6 +45,16 @@ const std::vector<MenuItem>* ItemsOfTitle(int title) {
 }
 
 constexpr std::int16_t kAnswerOk = 1;
+
+// The module bar and the style panel's labels in the language loaded: start-up and a
+// language change caption them together with the mode label.
+void ShowLanguageCaptions(Modules* bar) {
+    if (bar != nullptr) bar->ShowCaptions();
+    if (F_StyleControl* panel = StylePanel()) {
+        if (panel->FileNameLabel != nullptr) panel->FileNameLabel->setText(FromWindows1252(StylePanelLabel(kStyleLabelText)));
+        if (panel->Label3 != nullptr) panel->Label3->setText(FromWindows1252(StylePanelLabel(kTempoLabelText)));
+    }
+}
 
 }  // namespace
 
@@ -84,9 +95,11 @@ QuintaverdeMain::QuintaverdeMain(QWidget* parent) : QMainWindow(parent) {
     hooks.ShowModelPicture = [this](const ModelPicture& picture) { BackgroundPage->ShowModelPicture(picture, AppPath); };
     hooks.SetModeLabel = [this](const std::string& caption, int pointSize) {
         BackgroundPage->SetModeCaption(caption, pointSize);
+        ShowLanguageCaptions(ModulesBar);
     };
     LanguageChange.setModeLabel = [this](const std::string& caption) {
         BackgroundPage->LbMode->setText(FromWindows1252(caption));
+        ShowLanguageCaptions(ModulesBar);
     };
     RebuildMenuBar();
 }

@@ -574,8 +574,13 @@ void F_SongtoStyleConverter::InitSongToStyleConverter() {
     }
     const int h = height() * kTwipsPerPixel;
     // The title and header rows: names stretch, the tempo and Save keep to the right edge.
-    Place(Label3, 120, 60, 3600, 375);
-    Place(CtlSrcStyleName, 3800, 90, std::max(w - 5400, 1200), 315);
+    // The title takes the width its caption needs in the font the screen gives it (the
+    // substitute for a missing Arial can be wider); the style name box follows it.
+    const int titleWidth =
+        std::max(3600, (Label3->fontMetrics().horizontalAdvance(Label3->text()) + 6) * kTwipsPerPixel);
+    Place(Label3, 120, 60, titleWidth, 375);
+    const int nameLeft = std::max(3800, 120 + titleWidth + 80);
+    Place(CtlSrcStyleName, nameLeft, 90, std::max(w - 1600 - nameLeft, 1200), 315);
     Place(Label1, w - 1500, 120, 700, 285);
     Place(CtlSrcTempo, w - 800, 90, 650, 315);
     Place(btLoad, 120, 510, 1500, 400);

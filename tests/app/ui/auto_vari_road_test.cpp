@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/ui/status_caption.h"
 #include "common/error_log.h"
 #include "common/fake_platform.h"
 #include "common/part_names.h"
@@ -147,7 +148,7 @@ TEST_F(AutoVariRoad, ASaveThatMakesEqualPartsDifferentSaysSoOnce) {
     Save(converter, path);
 
     // The converter's own status line tells it, and names every part and track that changed.
-    const std::string status = converter.StatusInfo->text().toStdString();
+    const std::string status = FullStatusCaption(converter.StatusInfo).toStdString();
     EXPECT_EQ(status, GetStatusText(CurrentPage));
     // After the name of the written file, which every successful save shows.
     const std::string saved = "  Saved: " + path + ". ";
@@ -173,8 +174,8 @@ TEST_F(AutoVariRoad, ASaveThatMakesEqualPartsDifferentSaysSoOnce) {
 
     // Without equal parts the next save tells nothing of the option.
     Save(converter, Home().Path() + "/AGAIN.AL2");
-    EXPECT_EQ(converter.StatusInfo->text().toStdString().find("auto_vari"), std::string::npos)
-        << converter.StatusInfo->text().toStdString();
+    EXPECT_EQ(FullStatusCaption(converter.StatusInfo).toStdString().find("auto_vari"), std::string::npos)
+        << FullStatusCaption(converter.StatusInfo).toStdString();
     EXPECT_EQ(ReadLog(), log);
 }
 
@@ -192,7 +193,7 @@ TEST_F(AutoVariRoad, WithTheOptionOffNothingChangesAndNothingIsTold) {
 
     Save(converter, Home().Path() + "/PLAIN.AL2");
 
-    const std::string status = converter.StatusInfo->text().toStdString();
+    const std::string status = FullStatusCaption(converter.StatusInfo).toStdString();
     EXPECT_EQ(status.find("auto_vari"), std::string::npos) << status;
     EXPECT_EQ(ReadLog().find("auto_vari"), std::string::npos) << ReadLog();
     EXPECT_EQ(EqualPairs(), equal);

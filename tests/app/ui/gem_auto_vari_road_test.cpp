@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/ui/status_caption.h"
 #include "common/error_log.h"
 #include "common/fake_platform.h"
 #include "common/part_names.h"
@@ -118,7 +119,7 @@ TEST_F(GemAutoVariRoad, ASaveThatMakesEqualPartsDifferentSaysSoOnce) {
     Save(converter, path);
 
     // The converter's own status line tells it, once, and the log keeps it with the file.
-    const std::string status = converter.StatusInfo->text().toStdString();
+    const std::string status = FullStatusCaption(converter.StatusInfo).toStdString();
     EXPECT_EQ(status, GetStatusText(CurrentPage));
     // After the name of the written file, which every successful save shows.
     const std::string saved = "  Saved: " + path + ". ";
@@ -142,7 +143,7 @@ TEST_F(GemAutoVariRoad, ASaveThatMakesEqualPartsDifferentSaysSoOnce) {
     // The next save of the same style varies its file again and tells it again, once more.
     const std::string again = Home().Path() + "/AGAIN.U02";
     Save(converter, again);
-    EXPECT_EQ(converter.StatusInfo->text().toStdString(), "  Saved: " + again + ". " + status.substr(saved.size()));
+    EXPECT_EQ(FullStatusCaption(converter.StatusInfo).toStdString(), "  Saved: " + again + ". " + status.substr(saved.size()));
     EXPECT_EQ(Occurrences(ReadLog(), "auto_vari"), 2u) << ReadLog();
 
     LoadBack(converter, path);
@@ -166,7 +167,7 @@ TEST_F(GemAutoVariRoad, WithTheOptionOffNothingChangesAndNothingIsTold) {
     const std::string path = Home().Path() + "/PLAIN.U01";
     Save(converter, path);
 
-    const std::string status = converter.StatusInfo->text().toStdString();
+    const std::string status = FullStatusCaption(converter.StatusInfo).toStdString();
     EXPECT_EQ(status.find("auto_vari"), std::string::npos) << status;
     EXPECT_EQ(ReadLog().find("auto_vari"), std::string::npos) << ReadLog();
     LoadBack(converter, path);

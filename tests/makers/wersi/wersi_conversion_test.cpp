@@ -222,7 +222,10 @@ TEST_P(WersiWholeConversion, NotesAndSoundsComeBackWhereTheyStood) {
     std::uint8_t from = 33;
     std::uint8_t into = wersi;
     ASSERT_TRUE(ConvertStyle(from, into));
-    const std::string saved = Save(wersi, folder.File(wersi == kOasModel ? "Way.sto" : (wersi == kPegasusModel ? "WAY.STY" : "WAY.STE")));
+    const std::string target = folder.File(wersi == kOasModel ? "Way.sto" : (wersi == kPegasusModel ? "WAY.STY" : "WAY.STE"));
+    // The Pegasus file takes the source's name: the replace question is answered Yes.
+    if (std::filesystem::exists(target)) Fake().dialogs.messageAnswers.push_back({0, false});
+    const std::string saved = Save(wersi, target);
     ASSERT_FALSE(saved.empty()) << (Fake().dialogs.messages.empty() ? "" : Fake().dialogs.messages.back().text);
 
     // The saved file as the source of a Yamaha style.
