@@ -133,15 +133,7 @@ void ShowStyleInfo() {
         // The name of the style being edited or saved, as the loaders and the converter's
         // name box leave it.
         name = StyleSlotNames.empty() ? std::string() : StyleSlotNames[0];
-        caption = "Style";
-        if (DestinationModel == 33 && SffDeviceModel == "TYROS") {
-            std::string type;
-            if (SffFileKind == "sty") type = "Common";
-            else if (SffFileKind == "bcs") type = "Basic";
-            else if (SffFileKind == "sst") type = "Session";
-            else if (SffFileKind == "prs") type = "Pro ";
-            caption = "Style     (Type: " + type + ")";
-        }
+        caption = StylePanelStyleCaption();
     }
     StyleControl.Caption = caption;
     StyleControl.FileName = TrimBlanks(name);
@@ -151,6 +143,19 @@ void ShowStyleInfo() {
         ConverterDestination.ctlTempo = StyleControl.Tempo;
     }
     if (StyleInfoShown) StyleInfoShown();
+}
+
+std::string StylePanelStyleCaption() {
+    // The word in the language loaded (program text 174), English when the texts lack it.
+    std::string word = TrimBlanks(ProgramText(174));
+    if (word.empty()) word = "Style";
+    if (DestinationModel != 33 || SffDeviceModel != "TYROS") return word;
+    std::string type;
+    if (SffFileKind == "sty") type = "Common";
+    else if (SffFileKind == "bcs") type = "Basic";
+    else if (SffFileKind == "sst") type = "Session";
+    else if (SffFileKind == "prs") type = "Pro ";
+    return word + "     (Type: " + type + ")";
 }
 
 }  // namespace qv

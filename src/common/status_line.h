@@ -47,4 +47,8 @@ void ShowStyleInfo();
 // with the style panel, dropped by ResetStatusLineState.
 extern std::function<void()> StyleInfoShown;
 
+// The style panel's caption over the style name: "Style" in the language loaded, with the
+// file type of a TYROS style.
+std::string StylePanelStyleCaption();
+
 }  // namespace qv

@@ -12,19 +12,10 @@ namespace {
 
 using namespace roads;
 
-class ConversionMatrix : public ::testing::Test {
+class ConversionMatrix : public ::testing::Test, public RoadFixture {
 protected:
-    void SetUp() override {
-        if (const char* old = getenv("QV_DATA_DIR")) oldDataDir_ = old;
-        setenv("QV_DATA_DIR", DataFolder().c_str(), 1);
-    }
-    void TearDown() override {
-        ResetFrameHooks();
-        ResetMakerRegistry();
-        if (oldDataDir_) setenv("QV_DATA_DIR", oldDataDir_->c_str(), 1);
-        else unsetenv("QV_DATA_DIR");
-    }
-    std::optional<std::string> oldDataDir_;
+    void SetUp() override { EnterRoads(); }
+    void TearDown() override { LeaveRoads(); }
 };
 
 // Converts every file into every destination (in each of its layouts); with a save

@@ -561,4 +561,31 @@ inline std::vector<SourceFile> SavedAsSource(std::uint8_t destination, const std
     return readable;
 }
 
+// The set-up every road test shares: the program folder of the repository, and a user data
+// folder of the test's own, so that the error log the checks read holds this run's lines
+// alone (other test programs write theirs at the same time, and some empty the log).
+class RoadFixture {
+protected:
+    void EnterRoads() {
+        for (auto& [name, old] : saved_) {
+            if (const char* value = getenv(name)) old = value;
+        }
+        setenv("QV_DATA_DIR", DataFolder().c_str(), 1);
+        setenv("XDG_DATA_HOME", dataHome_.Path().c_str(), 1);
+    }
+    void LeaveRoads() {
+        ResetFrameHooks();
+        ResetMakerRegistry();
+        for (auto& [name, old] : saved_) {
+            if (old) setenv(name, old->c_str(), 1);
+            else unsetenv(name);
+        }
+    }
+
+private:
+    testing::TempFolder dataHome_;
+    std::pair<const char*, std::optional<std::string>> saved_[2] = {{"QV_DATA_DIR", std::nullopt},
+                                                                    {"XDG_DATA_HOME", std::nullopt}};
+};
+
 }  // namespace qv::roads

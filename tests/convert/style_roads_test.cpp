@@ -1038,19 +1038,10 @@ bool IsWholeRoad(std::uint8_t model) {
     return std::find(std::begin(kNotYetWhole), std::end(kNotYetWhole), model) == std::end(kNotYetWhole);
 }
 
-class StyleRoads : public ::testing::TestWithParam<int> {
+class StyleRoads : public ::testing::TestWithParam<int>, public RoadFixture {
 protected:
-    void SetUp() override {
-        if (const char* old = getenv("QV_DATA_DIR")) oldDataDir_ = old;
-        setenv("QV_DATA_DIR", DataFolder().c_str(), 1);
-    }
-    void TearDown() override {
-        ResetFrameHooks();
-        ResetMakerRegistry();
-        if (oldDataDir_) setenv("QV_DATA_DIR", oldDataDir_->c_str(), 1);
-        else unsetenv("QV_DATA_DIR");
-    }
-    std::optional<std::string> oldDataDir_;
+    void SetUp() override { EnterRoads(); }
+    void TearDown() override { LeaveRoads(); }
 };
 
 // The Yamaha styles of the shared test data.

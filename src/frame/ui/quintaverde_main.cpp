@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "common/status_line.h"
 #include "common/message_box.h"
 #include "converter/ui/f_stylecontrol.h"
 #include "frame/commands.h"
@@ -51,7 +52,7 @@ constexpr std::int16_t kAnswerOk = 1;
 void ShowLanguageCaptions(Modules* bar) {
     if (bar != nullptr) bar->ShowCaptions();
     if (F_StyleControl* panel = StylePanel()) {
-        if (panel->FileNameLabel != nullptr) panel->FileNameLabel->setText(FromWindows1252(StylePanelLabel(kStyleLabelText)));
+        if (panel->FileNameLabel != nullptr) panel->SetCaption(StylePanelStyleCaption());
         if (panel->Label3 != nullptr) panel->Label3->setText(FromWindows1252(StylePanelLabel(kTempoLabelText)));
     }
 }

@@ -77,7 +77,7 @@ TEST_F(ProgramHooks, TheStylePanelShowsTheSffDevicesAndFollowsALoad) {
     panel->CmbModel->setCurrentIndex(tyros);
     emit panel->CmbModel->activated(tyros);
     Settle();
-    EXPECT_TRUE(panel->FileNameLabel->text().startsWith(QStringLiteral("Style     (Type: ")));
+    EXPECT_TRUE(panel->FileNameLabel->text().startsWith(QStringLiteral("Style     (Type: "))) << panel->FileNameLabel->text().toStdString();
     EXPECT_GE(panel->FileNameLabel->width(), panel->FileNameLabel->sizeHint().width());
     for (const QWidget* control : {static_cast<QWidget*>(panel->FileNameLabel), static_cast<QWidget*>(panel->Tempo),
                                    static_cast<QWidget*>(panel->CmbModel)})
