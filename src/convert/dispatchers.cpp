@@ -1,5 +1,7 @@
 #include "convert/dispatchers.h"
 
+#include "model/style_fingerprint.h"
+
 #include <string>
 
 #include "convert/convert_state.h"
@@ -46,13 +48,14 @@ bool LoadStyle() {
         Engine.ApplyReferenceMap("From Dest");
     if (Engine.ForgetConverterSource) Engine.ForgetConverterSource();
     if (IsPlaying && Engine.NewMidifile) Engine.NewMidifile();
+    if (loaded) KeepStyleFingerprint();
     return loaded;
 }
 
 void SaveStyle() {
     const std::uint8_t model = DestinationModel;
     const MakerId maker = StyleStepMakerOf(model);
-    if (maker != MakerId::None) ModuleOf(maker).SaveStyle(model, RolandStyleExtension(model));
+    if (maker != MakerId::None && ModuleOf(maker).SaveStyle(model, RolandStyleExtension(model))) KeepStyleFingerprint();
     if (Engine.ShowStyleInfo) Engine.ShowStyleInfo();
 }
 

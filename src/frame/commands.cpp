@@ -1,5 +1,7 @@
 #include "frame/commands.h"
 
+#include "model/style_fingerprint.h"
+
 #include "common/strings.h"
 
 #include <array>
@@ -154,7 +156,19 @@ void SwitchCompressed() {
     CallHook(Hooks().SetTechnicsCompression, "SetTechnicsCompression", false, TechnicsCompressionBlocks(m));
 }
 
+void SaveDestinationStyle();
+
 void ChangeDestinationModel(int model) {
+    // The new model starts with its own empty style: a style with changes that are not saved
+    // is offered for saving first (No drops it, Cancel keeps the model).
+    if (model != DestinationModel && StyleChangedSinceKept()) {
+        const std::int16_t answer = ShowMessage(32, MessageTexts[206], 2, 3);
+        if (answer == 2) return;
+        if (answer == 6) {
+            SaveDestinationStyle();
+            if (StyleChangedSinceKept()) return;
+        }
+    }
     const int previous = DestinationModel;
     DestinationModel = static_cast<std::uint8_t>(model);
     if (model == previous) return;
@@ -218,6 +232,7 @@ void SaveDestinationStyle() {
         const bool saved = maker != MakerId::None && ModuleOf(maker).SaveStyle(model, RolandStyleExtension(model));
         if (Engine.ShowStyleInfo) Engine.ShowStyleInfo();
         if (!saved) return;
+        KeepStyleFingerprint();
         // What the save itself told (the parts the automatic variation changed) stays on the
         // line after the file's name.
         const std::string told = TrimBlanks(GetStatusText(StatusLabelPage(CurrentPage)));

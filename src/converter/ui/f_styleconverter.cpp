@@ -31,6 +31,7 @@
 #include <fstream>
 
 #include "common/error_log.h"
+#include "model/style_fingerprint.h"
 #include "common/file_io.h"
 #include "common/message_box.h"
 #include "common/paths.h"
@@ -1021,6 +1022,7 @@ void F_StyleConverter::LoadClick() {
             if (choice.setI40UserBank) KorgI40UserBank = kTrue, KorgI30UserBank = kFalse;
             if (d == 33) SffSourceNaming = true;
             result = MakerFor(d).LoadStyle(d) ? -1 : 0;
+            if (result != 0) KeepStyleFingerprint();
             if (d == 33 && result != 0 && SffHasFourVariations(MidiMetaEvents) != SourceHas4Variations) {
                 // The file has the other layout than the one chosen: read as chosen, parts of
                 // it would be lost or copies of others. It is read again, from the bytes

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 
 #include "converter/ui/f_stylecontrol.h"
+#include "common/fake_platform.h"
 #include "common/platform.h"
 #include "frame/commands.h"
 #include "frame/frame_state.h"
@@ -154,6 +155,63 @@ TEST_F(DestinationChange, TheTitleNamesTheNewModelAfterAMaximisedConverterClosed
     EXPECT_TRUE(title.contains(FromWindows1252(ModelNames[37]))) << title.toStdString();
     EXPECT_FALSE(title.contains(FromWindows1252(ModelNames[33]))) << title.toStdString();
     EXPECT_FALSE(Window().ModulesWindow->isMaximized());
+}
+
+}  // namespace
+}  // namespace qv::testing
+
+namespace qv::testing {
+namespace {
+
+// A style with changes that are not saved is offered for saving before the destination model
+// changes: Cancel keeps the model and the style, No lets them go; a style as loaded or saved
+// changes model without a question.
+TEST_F(DestinationChange, AChangedStyleIsOfferedForSavingBeforeTheModelChanges) {
+    Start();
+    const int start = DestinationModel;
+    const int other = start == 33 ? 24 : 33;
+    const std::string otherKey = ConfigKeyOf(other);
+    const std::string startKey = ConfigKeyOf(start);
+    ASSERT_FALSE(otherKey.empty());
+    ASSERT_FALSE(startKey.empty());
+    F_StyleControl* panel = StylePanel();
+    ASSERT_NE(panel, nullptr);
+
+    // As it started: no question.
+    Fake().dialogs.messages.clear();
+    Choose(3, otherKey);
+    EXPECT_EQ(DestinationModel, other);
+    EXPECT_TRUE(Fake().dialogs.messages.empty());
+    Choose(3, startKey);
+    ASSERT_EQ(DestinationModel, start);
+
+    // The user changes the tempo in the style panel.
+    auto changeTempo = [&](int tempo) {
+        panel->Tempo->setFocus();
+        panel->Tempo->selectAll();
+        QTest::keyClicks(panel->Tempo, QString::number(tempo));
+        QTest::keyClick(panel->Tempo, Qt::Key_Return);
+        Settle();
+        ASSERT_EQ(DestinationTempo, tempo);
+    };
+    changeTempo(DestinationTempo == 97 ? 98 : 97);
+    const std::int16_t changed = DestinationTempo;
+
+    // Cancel: the model and the changed style stay.
+    Fake().dialogs.messages.clear();
+    Fake().dialogs.messageAnswers.push_back({2, false});   // the third button
+    Choose(3, otherKey);
+    ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
+    EXPECT_NE(Fake().dialogs.messages[0].text.find("changes that are not saved"), std::string::npos);
+    EXPECT_EQ(DestinationModel, start);
+    EXPECT_EQ(DestinationTempo, changed);
+
+    // No: the style is dropped and the new model starts with its own.
+    Fake().dialogs.messages.clear();
+    Fake().dialogs.messageAnswers.push_back({1, false});   // the second button
+    Choose(3, otherKey);
+    EXPECT_EQ(Fake().dialogs.messages.size(), 1u);
+    EXPECT_EQ(DestinationModel, other);
 }
 
 }  // namespace

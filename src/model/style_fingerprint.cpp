@@ -1,0 +1,67 @@
+#include "model/style_fingerprint.h"
+
+#include <cstring>
+#include <string>
+
+#include "model/buffers.h"
+#include "state/program_state.h"
+
+namespace qv {
+
+namespace {
+
+std::uint64_t kept = 0;
+
+// FNV-1a over the bytes given.
+void Mix(std::uint64_t& hash, const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < size; ++i) {
+        hash ^= bytes[i];
+        hash *= 1099511628211ull;
+    }
+}
+
+template <typename T>
+void MixValue(std::uint64_t& hash, const T& value) {
+    Mix(hash, &value, sizeof value);
+}
+
+}  // namespace
+
+std::uint64_t StyleFingerprint() {
+    std::uint64_t hash = 14695981039346656037ull;
+    Mix(hash, StyleName.data(), StyleName.size());
+    MixValue(hash, DestinationTempo);
+    MixValue(hash, DestinationModel);
+    for (int part = 0; part <= StyleHeaders.LastPart(); ++part) {
+        for (int slot = 0; slot <= StyleHeaders.LastSlot(); ++slot) {
+            const TrackHeader& h = StyleHeaders(part, slot);
+            // The track's settings, not where its events lie in the buffer.
+            for (const auto value : {h.Sound, static_cast<std::int32_t>(h.Volume), static_cast<std::int32_t>(h.Expression),
+                                     static_cast<std::int32_t>(h.Pan), static_cast<std::int32_t>(h.Reverb),
+                                     static_cast<std::int32_t>(h.Chorus), h.LengthTicks,
+                                     static_cast<std::int32_t>(h.BankSelectMsb), static_cast<std::int32_t>(h.BankSelectLsb),
+                                     h.EventCount})
+                MixValue(hash, value);
+            if (h.FirstEvent < 0) continue;
+            for (std::int32_t i = 0; i < h.EventCount; ++i) {
+                const std::size_t at = static_cast<std::size_t>(h.FirstEvent) + static_cast<std::size_t>(i);
+                if (at >= StyleData.events.size()) break;
+                const MidiEvent& e = StyleData.events[at];
+                MixValue(hash, e.Time);
+                MixValue(hash, e.LengthLow);
+                MixValue(hash, e.LengthHigh);
+                MixValue(hash, e.Status);
+                MixValue(hash, e.Data1);
+                MixValue(hash, e.Data2);
+            }
+        }
+    }
+    return hash;
+}
+
+void KeepStyleFingerprint() { kept = StyleFingerprint(); }
+
+bool StyleChangedSinceKept() { return StyleFingerprint() != kept; }
+
+}  // namespace qv

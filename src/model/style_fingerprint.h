@@ -1,0 +1,17 @@
+// Whether the style in memory has changed since it was last loaded or saved: a fingerprint
+// of what the style holds (every track's events and settings, the name and the tempo) is
+// kept at each load and save and compared when the style is about to be replaced.
+#pragma once
+
+#include <cstdint>
+
+namespace qv {
+
+// The fingerprint of the style in memory.
+std::uint64_t StyleFingerprint();
+// Keeps the fingerprint of the style as it is now (after a load or a save).
+void KeepStyleFingerprint();
+// True when the style differs from the one last kept.
+bool StyleChangedSinceKept();
+
+}  // namespace qv
