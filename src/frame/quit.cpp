@@ -1,5 +1,7 @@
 #include "frame/quit.h"
 
+#include "model/style_fingerprint.h"
+
 #include <filesystem>
 #include <system_error>
 
@@ -49,8 +51,12 @@ std::string QuitQuestionText() {
 }
 
 void QueryUnload(std::int16_t& cancel) {
+    // A style with changes that are not saved is named in the question, and No is then the
+    // answer a Return gives.
+    const bool unsaved = StyleChangedSinceKept() && !MessageTexts[207].empty();
+    const std::string question = unsaved ? MessageTexts[207] + "|" + QuitQuestionText() : QuitQuestionText();
     if (!MessageTexts[33].empty() &&
-        ShowMessage(kIconQuestion, QuitQuestionText(), 1, kButtonsYesNo) != kAnswerYes) {
+        ShowMessage(kIconQuestion, question, unsaved ? 2 : 1, kButtonsYesNo) != kAnswerYes) {
         cancel = kTrue;
         return;
     }

@@ -1,4 +1,5 @@
 #include "frame/quit.h"
+#include "model/style_fingerprint.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,8 @@ protected:
         ResetFakePlatform();
         ResetFrameHooks();
         MessageTexts[33] = "Quit QUINTAVERDE now? VERDE!";
+        MessageTexts[207] = "Changes not saved.";
+        KeepStyleFingerprint();   // the style as loaded
         Hooks().EndProcess = [this] { ++ended_; };
         Hooks().KorgWorkFolder = [this] { return work_.Path(); };
     }
@@ -63,6 +66,24 @@ TEST_F(QuitTest, AnsweringNoKeepsTheProgramAndItsFiles) {
     ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
     EXPECT_EQ(Fake().dialogs.messages[0].text, "Quit QUINTAVERDE 2000 now? VERDE 2000!");
     EXPECT_EQ(Fake().dialogs.messages[0].defaultButton, 0);   // Yes
+}
+
+TEST_F(QuitTest, AStyleWithChangesThatAreNotSavedIsNamedAndNoIsTheDefault) {
+    StyleName += "x";   // the user changed the style
+    std::int16_t cancel = kFalse;
+    QueryUnload(cancel);   // Return: the default button
+    EXPECT_EQ(cancel, kTrue);
+    EXPECT_EQ(ended_, 0);
+    ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
+    EXPECT_EQ(Fake().dialogs.messages[0].text.rfind("Changes not saved.", 0), 0u) << Fake().dialogs.messages[0].text;
+    EXPECT_EQ(Fake().dialogs.messages[0].defaultButton, 1);   // No
+    // Saved (or loaded) again: the plain question.
+    KeepStyleFingerprint();
+    Fake().dialogs.messages.clear();
+    QueryUnload(cancel);
+    EXPECT_EQ(ended_, 1);
+    ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
+    EXPECT_EQ(Fake().dialogs.messages[0].text, "Quit QUINTAVERDE 2000 now? VERDE 2000!");
 }
 
 TEST_F(QuitTest, AnsweringYesRemovesTheTemporaryFilesAndEnds) {
