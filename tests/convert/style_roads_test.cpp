@@ -73,6 +73,28 @@ struct StyleView {
     bool operator==(const StyleView&) const = default;
 };
 
+// A program change or controller at tick 0 and the header value say the same: the value the
+// track starts with (the last of them, in the track's order). They move into the track's
+// settings; with `controllers` false only the program changes do.
+void TakeStartSettings(TrackView& track, bool controllers) {
+    std::erase_if(track.items, [&track, controllers](const Item& item) {
+        if (std::get<0>(item) != 0) return false;
+        if (std::get<1>(item) == kProgram) {
+            track.settings[kSound] = std::get<2>(item);
+            track.settings[kBankMsb] = std::get<3>(item);
+            track.settings[kBankLsb] = std::get<4>(item);
+            return true;
+        }
+        if (!controllers || std::get<1>(item) != kController) return false;
+        for (const auto& [number, setting] : kStartControllers)
+            if (std::get<2>(item) == number) {
+                track.settings[setting] = std::get<3>(item);
+                return true;
+            }
+        return false;
+    });
+}
+
 StyleView TakeStyle() {
     StyleView view;
     view.name = StyleName;
@@ -99,24 +121,7 @@ StyleView TakeStyle() {
                     default: track.items.emplace_back(e.Time, kOther, e.Status, e.Data1, e.Data2); break;
                 }
             }
-            // A controller or program change at tick 0 and the header value say the same: the
-            // value the track starts with (the last of them, in the track's order).
-            std::erase_if(track.items, [&track](const Item& item) {
-                if (std::get<0>(item) != 0) return false;
-                if (std::get<1>(item) == kProgram) {
-                    track.settings[kSound] = std::get<2>(item);
-                    track.settings[kBankMsb] = std::get<3>(item);
-                    track.settings[kBankLsb] = std::get<4>(item);
-                    return true;
-                }
-                if (std::get<1>(item) != kController) return false;
-                for (const auto& [number, setting] : kStartControllers)
-                    if (std::get<2>(item) == number) {
-                        track.settings[setting] = std::get<3>(item);
-                        return true;
-                    }
-                return false;
-            });
+            TakeStartSettings(track, true);
             if (track.items.empty()) continue;
             std::sort(track.items.begin(), track.items.end());
             view.tracks[{part, slot}] = std::move(track);
@@ -454,22 +459,7 @@ const std::vector<Normalisation>& Normalisations() {
                  std::stable_sort(track.items.begin(), track.items.end(),
                                   [](const Item& a, const Item& b) { return std::get<0>(a) < std::get<0>(b); });
                  // What the grid moves to tick 0 starts the track, as TakeStyle reads it.
-                 std::erase_if(track.items, [&track](const Item& item) {
-                     if (std::get<0>(item) != 0) return false;
-                     if (std::get<1>(item) == kProgram) {
-                         track.settings[kSound] = std::get<2>(item);
-                         track.settings[kBankMsb] = std::get<3>(item);
-                         track.settings[kBankLsb] = std::get<4>(item);
-                         return true;
-                     }
-                     if (std::get<1>(item) != kController) return false;
-                     for (const auto& [number, setting] : kStartControllers)
-                         if (std::get<2>(item) == number) {
-                             track.settings[setting] = std::get<3>(item);
-                             return true;
-                         }
-                     return false;
-                 });
+                 TakeStartSettings(track, true);
                  std::sort(track.items.begin(), track.items.end());
              }
          }},
@@ -513,22 +503,7 @@ const std::vector<Normalisation>& Normalisations() {
                  std::stable_sort(track.items.begin(), track.items.end(),
                                   [](const Item& a, const Item& b) { return std::get<0>(a) < std::get<0>(b); });
                  // What the grid moves to tick 0 starts the track, as TakeStyle reads it.
-                 std::erase_if(track.items, [&track](const Item& item) {
-                     if (std::get<0>(item) != 0) return false;
-                     if (std::get<1>(item) == kProgram) {
-                         track.settings[kSound] = std::get<2>(item);
-                         track.settings[kBankMsb] = std::get<3>(item);
-                         track.settings[kBankLsb] = std::get<4>(item);
-                         return true;
-                     }
-                     if (std::get<1>(item) != kController) return false;
-                     for (const auto& [number, setting] : kStartControllers)
-                         if (std::get<2>(item) == number) {
-                             track.settings[setting] = std::get<3>(item);
-                             return true;
-                         }
-                     return false;
-                 });
+                 TakeStartSettings(track, true);
                  std::sort(track.items.begin(), track.items.end());
              }
          }},
@@ -669,10 +644,10 @@ const std::vector<Normalisation>& Normalisations() {
                      track.items.erase(first);
                  }
                  // Further program changes that came onto tick 0 with the steps start the track too.
-                 std::erase_if(track.items, [&track](const Item& i) {
+                 std::erase_if(track.items, [&settings = track.settings](const Item& i) {
                      if (std::get<0>(i) != 0 || std::get<1>(i) != kProgram) return false;
-                     track.settings[kSound] = std::get<2>(i);
-                     track.settings[kBankMsb] = std::get<3>(i);
+                     settings[kSound] = std::get<2>(i);
+                     settings[kBankMsb] = std::get<3>(i);
                      return true;
                  });
                  if (DestinationModel == 24 && key.first == 0 && key.second == 0) kit = track.settings[kSound];
@@ -703,8 +678,8 @@ const std::vector<Normalisation>& Normalisations() {
              const int firstFill = ketron ? FillParts[1] : 6, lastFill = ketron ? FillParts[4] : 8;
              for (auto& [key, track] : v.tracks) {
                  if (key.first < firstFill || key.first > lastFill) continue;
-                 const auto starts = [&](int kind, int d1, int d2) {
-                     return std::any_of(track.items.begin(), track.items.end(), [&](const Item& i) {
+                 const auto starts = [&items = track.items](int kind, int d1, int d2) {
+                     return std::any_of(items.begin(), items.end(), [&](const Item& i) {
                          return std::get<0>(i) == 0 && std::get<1>(i) == kind && std::get<2>(i) == d1 && std::get<3>(i) == d2;
                      });
                  };
@@ -836,13 +811,7 @@ const std::vector<Normalisation>& Normalisations() {
                  }
                  std::sort(track.items.begin(), track.items.end());
                  // A program change that lands on tick 0 is the track's start sound.
-                 std::erase_if(track.items, [&track](const Item& item) {
-                     if (std::get<0>(item) != 0 || std::get<1>(item) != kProgram) return false;
-                     track.settings[kSound] = std::get<2>(item);
-                     track.settings[kBankMsb] = std::get<3>(item);
-                     track.settings[kBankLsb] = std::get<4>(item);
-                     return true;
-                 });
+                 TakeStartSettings(track, false);
                  // A note the steps bring up to the next strike of its key is one the slot
                  // reader's overlap check ends 2 ticks before that strike, or, when it would
                  // keep fewer than 3 ticks, lets take over the strike, which then is dropped.

@@ -288,7 +288,7 @@ std::int32_t Encoder::WriteEvents(std::int32_t& pos, std::int32_t bar, const Tim
     }
     const TrackHeader& header = StyleHeaders(part_, 8 * chord_ + track_);
     for (const auto& [number, value] : {std::pair<std::uint8_t, std::int16_t>{71, header.Resonance}, {74, header.Brightness}}) {
-        const bool given = std::any_of(early.begin(), early.end(), [&](const auto& p) { return p.first == number; });
+        const bool given = std::any_of(early.begin(), early.end(), [n = number](const auto& p) { return p.first == n; });
         if (!given && value >= 0 && value <= 127) early.emplace_back(number, static_cast<std::uint8_t>(value));
     }
     std::int32_t toFirst = stream.empty() ? 0 : stream.front().time;

@@ -130,7 +130,7 @@ TEST_F(KorgDecode, ImportRepeatsAShortTrackToThePartLengthAndCutsTheRest) {
         // The header program comes first, once.
         const std::vector<Ev> events = FromEvents(out, static_cast<std::size_t>(r.count));
         EXPECT_EQ(std::count_if(events.begin(), events.end(), [](const Ev& e) { return e.status == 0x90; }), notes) << required;
-        EXPECT_TRUE(std::all_of(events.begin(), events.end(), [&](const Ev& e) { return e.time < required; }));
+        EXPECT_TRUE(std::all_of(events.begin(), events.end(), [r = required](const Ev& e) { return e.time < r; }));
         (void)length;
     }
 }

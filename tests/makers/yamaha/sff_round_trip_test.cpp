@@ -286,8 +286,8 @@ TEST_P(SffRoundTrip, TheLoadKeepsEveryNoteTheFilePlaysOrSaysWhyNot) {
             std::string first;
             for (const auto& [time, note] : notes) {
                 // A key repeated within 6 ticks is joined with the one before it.
-                const bool kept = std::any_of(loaded.begin(), loaded.end(), [&](const auto& l) {
-                    return l.second == note && l.first <= time && l.first > time - 7;
+                const bool kept = std::any_of(loaded.begin(), loaded.end(), [t = time, k = note](const auto& l) {
+                    return l.second == k && l.first <= t && l.first > t - 7;
                 });
                 if (!kept && missing++ == 0) first = std::to_string(time) + " key " + std::to_string(note);
             }
