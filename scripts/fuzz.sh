@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQV_FUZZ=ON -DQV_BUILD_UI=OFF -DQV_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build build-fuzz -j "$(nproc)"
+cmake --build build-fuzz -j 6
 if [ $# -eq 0 ]; then ls build-fuzz/tests | grep '^fuzz_' ; exit 0; fi
 name=$1; seconds=${2:-300}
 corpus=$(find tests -type d -path "*/corpus/$name" | head -n 1)
