@@ -58,9 +58,17 @@ private:
     std::unordered_map<std::int32_t, std::int16_t> first_;
 };
 
-SoundListIndex& CurrentSoundListIndex() {
+SoundListIndex& TheSoundListIndex() {
     static SoundListIndex index;
-    index.Refresh();
+    return index;
+}
+
+// How many YamahaSoundListHeld live.
+int soundListHolds = 0;
+
+const SoundListIndex& CurrentSoundListIndex() {
+    SoundListIndex& index = TheSoundListIndex();
+    if (soundListHolds == 0) index.Refresh();
     return index;
 }
 
@@ -89,6 +97,12 @@ int PresetProgram(int program) {
 }
 
 }  // namespace
+
+YamahaSoundListHeld::YamahaSoundListHeld() {
+    if (soundListHolds++ == 0) TheSoundListIndex().Refresh();
+}
+
+YamahaSoundListHeld::~YamahaSoundListHeld() { --soundListHolds; }
 
 int SoundListField(const std::string& line, std::size_t firstColumn) {
     int value = 0;

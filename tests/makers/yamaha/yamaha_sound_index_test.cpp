@@ -75,5 +75,26 @@ TEST(YamahaSoundIndexTest, AnswersAsTheScanThroughEveryChangeOfTheList) {
     EXPECT_EQ(FindYamahaSoundIndex(5), -1) << "positions past 32766 are not searched";
 }
 
+TEST(YamahaSoundIndexTest, AHeldListIsComparedOnceAndAnsweredFromUntilTheLastHoldEnds) {
+    sfftest::ResetSffReaderWorld();
+    SffDeviceModel = "PSR-9000";
+    SoundList = {Line(1, 0, 0), Line(2, 0, 0)};
+    {
+        const YamahaSoundListHeld outer;
+        SoundList[0] = Line(3, 0, 0);   // not seen while held: no loop that holds it does this
+        EXPECT_EQ(FindYamahaSoundIndex(1), 0);
+        {
+            const YamahaSoundListHeld inner;
+            EXPECT_EQ(FindYamahaSoundIndex(3), -1);
+        }
+        EXPECT_EQ(FindYamahaSoundIndex(1), 0) << "the outer hold still lives";
+    }
+    EXPECT_EQ(FindYamahaSoundIndex(1), -1);
+    EXPECT_EQ(FindYamahaSoundIndex(3), 0);
+    const YamahaSoundListHeld again;   // a new hold takes the list as it is now
+    EXPECT_EQ(FindYamahaSoundIndex(3), 0);
+    EXPECT_EQ(FindYamahaSoundIndex(2), 1);
+}
+
 }  // namespace
 }  // namespace qv
