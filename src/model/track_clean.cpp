@@ -69,10 +69,6 @@ QV_HOT_LOOP bool InTimeOrder(const MidiEvent* run, std::size_t n) {
 
 }  // namespace
 
-std::uint8_t GetEventType(std::uint8_t status) {
-    return status >= 0x80 && status <= 0xEF ? static_cast<std::uint8_t>(status / 16) : status;
-}
-
 void SortEventsByTime(EventList& events, std::int32_t first, std::int32_t count) {
     if (first < 0 || count < 2 || static_cast<std::size_t>(first) >= events.size()) return;
     const std::size_t end = std::min(events.size(), static_cast<std::size_t>(first) + static_cast<std::size_t>(count));
