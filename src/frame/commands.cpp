@@ -25,6 +25,7 @@
 #include "frame/language_select.h"
 #include "frame/menu_state.h"
 #include "frame/quit.h"
+#include "frame/startup.h"
 
 namespace qv {
 namespace {
@@ -180,7 +181,20 @@ void ChangeDestinationModel(int model) {
     SongPlayFileName.clear();
     OasMode = 0;
     CallHook(Hooks().ResetModulesForModelChange, "ResetModulesForModelChange");
+    TemplateLoaded = true;
     CallHook(Hooks().InitProgram, "InitProgram");
+    // A PA-80/60 whose empty set will not unpack cannot be worked with: the model before
+    // comes back, and the user is told why.
+    if (model == 13 && !TemplateLoaded && previous != model) {
+        const std::string previousName =
+            static_cast<std::size_t>(previous) < ModelNames.size() ? ModelNames[static_cast<std::size_t>(previous)] : std::string();
+        ShowMessage(48, MessageTexts[210] + "||" + MessageTexts[211] + previousName + ".", 0, 0);
+        DestinationModel = static_cast<std::uint8_t>(previous);
+        UnloadMenuItems();
+        StoreSetting("Common", "VersionId", previousName);
+        CallHook(Hooks().ResetModulesForModelChange, "ResetModulesForModelChange");
+        CallHook(Hooks().InitProgram, "InitProgram");
+    }
 }
 
 void LoadDestinationStyle() {

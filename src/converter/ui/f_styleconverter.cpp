@@ -1,5 +1,7 @@
 #include "converter/ui/f_styleconverter.h"
 
+#include <functional>
+
 #include "common/strings.h"
 
 #include <QApplication>
@@ -506,6 +508,32 @@ void F_StyleConverter::AdaptStyleConverterToLanguage() {
     if (!ProgramTexts[102].empty()) LabelAutoPartAssign->setText(text(102));
     if (!ProgramTexts[103].empty()) FrmPartNameDisplayMode->setTitle(text(103));
     if (!ProgramTexts[104].empty()) btExit->setText(text(104));
+    // The other fixed captions, where the language file has them.
+    const auto take = [&text](int n, const std::function<void(const QString&)>& set) {
+        if (!ProgramTexts[static_cast<std::size_t>(n)].empty()) set(text(n).replace(QLatin1Char('|'), QLatin1Char('\n')));
+    };
+    take(168, [this](const QString& t) {
+        Label3->setText(t);
+        setWindowTitle(t);
+    });
+    take(175, [this](const QString& t) {
+        srcTempoLabel_->setText(t);
+        dstTempoLabel_->setText(t);
+    });
+    take(176, [this](const QString& t) {
+        SrcFrame->setTitle(t);
+        DestFrame->setTitle(t);
+    });
+    take(179, [this](const QString& t) { ctlRefMap->setText(t); });
+    take(116, [this](const QString& t) { ctlPartNameOption[0]->setText(t); });
+    take(180, [this](const QString& t) { ctlPartNameOption[1]->setText(t); });
+    take(181, [this](const QString& t) { btLoad->setText(t); });
+    take(182, [this](const QString& t) { btSave->setText(t); });
+    take(183, [this](const QString& t) { SrcGroup[0]->setText(t); });
+    take(184, [this](const QString& t) { SrcGroup[1]->setText(t); });
+    take(173, [this](const QString& t) { btPlayStyle->setToolTip(t); });
+    take(185, [this](const QString& t) { btConvert->setText(t); });
+    take(186, [this](const QString& t) { btReset->setText(t); });
     FitCaptions(this);
     PlaceNameRow();
     SetMenuForPage("styleconvert");

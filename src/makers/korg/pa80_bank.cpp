@@ -391,7 +391,9 @@ bool LoadPa80StyleBank(const std::string& path) {
     }
     if (Pa80SingleFileSet && SelectedStyleIndex > 15) SelectedStyleIndex = 0;
     if (SelectedStyleIndex < 0 || SelectedStyleIndex > 47) SelectedStyleIndex = 0;
-    ReadPa80Slot(SelectedStyleIndex);
+    // The empty set that makes the model's start cannot be used when its slot will not
+    // unpack: the caller keeps the model before.
+    if (!ReadPa80Slot(SelectedStyleIndex) && TemplateLoad != 0) return finish(false);
     DestinationStyleName = TrimBlanks(StyleName);
     ResetKorgCompanions();
     // The performance and global files of a set are kept for the save.

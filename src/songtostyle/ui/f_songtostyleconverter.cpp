@@ -1,4 +1,7 @@
 #include "songtostyle/ui/f_songtostyleconverter.h"
+#include <filesystem>
+#include <QHelpEvent>
+#include <QToolTip>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -125,6 +128,24 @@ void Play(const std::string& file, bool part) {
 
 // ---------------------------------------------------------------- song view
 
+QStringList SongBarChords(int bar) {
+    QStringList names;
+    if (!StsSongLoaded || bar < 0 || bar >= StsWindow.mMaxBar || BarTicks <= 0) return names;
+    const std::int64_t from = std::int64_t{bar} * BarTicks;
+    for (std::int64_t t = from; t < from + BarTicks; t += kStsChordStepTicks) {
+        const QString name = QString::fromStdString(ChordCaption(ChordAtTime(t)));
+        if (!name.isEmpty() && (names.isEmpty() || names.back() != name)) names.append(name);
+    }
+    return names;
+}
+
+QString SongBarChordText(int bar) {
+    const QStringList names = SongBarChords(bar);
+    if (names.isEmpty()) return {};
+    return FromWindows1252(ProgramTexts[187].empty() ? std::string("Bar") : ProgramTexts[187]) + QLatin1Char(' ') +
+           QString::number(bar + 1) + QStringLiteral(": ") + names.join(QStringLiteral(", "));
+}
+
 SongView::SongView(QWidget* parent) : QWidget(parent) {
     setObjectName("Picevents");
     setAutoFillBackground(true);
@@ -134,6 +155,25 @@ SongView::SongView(QWidget* parent) : QWidget(parent) {
 }
 
 int SongView::XOfBar(double bar) const { return 2 + static_cast<int>((bar - firstBar_) * barWidth_); }
+
+int SongView::BarAt(int x) const {
+    if (barWidth_ <= 0) return -1;
+    return firstBar_ + static_cast<int>(std::floor((x - 2) / barWidth_));
+}
+
+QString SongView::ChordsAt(const QPoint& at) const { return SongBarChordText(BarAt(at.x())); }
+
+bool SongView::event(QEvent* event) {
+    // The chords found in the bar under the pointer.
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QString text = ChordsAt(help->pos());
+        if (text.isEmpty()) QToolTip::hideText();
+        else QToolTip::showText(help->globalPos(), text, this);
+        return true;
+    }
+    return QWidget::event(event);
+}
 int SongView::YOfLane(int lane) const { return 14 + lane * laneDistance_ + laneDistance_ / 2; }
 
 void SongView::resizeEvent(QResizeEvent* event) {
@@ -682,6 +722,7 @@ void F_SongtoStyleConverter::ShowSong() {
     SetAllPartParas();
     InitSongToStyleConverter();
     ShowBeatLights();
+    if (!IsPlaying) ShowPositionChord();
 }
 
 void F_SongtoStyleConverter::SetAllPartParas() {
@@ -709,7 +750,13 @@ void F_SongtoStyleConverter::btLoad_Click() {
         const std::string path = SelectFile(start, pattern, title);
         if (path.empty() || path.back() == '/') return;
         const std::int32_t size = LoadFileToMemory(path);
-        if (size <= 0) return;
+        if (size <= 0) {
+            // An empty file reads without complaint: it holds no song either.
+            std::error_code error;
+            if (std::filesystem::is_regular_file(path, error) && std::filesystem::file_size(path, error) == 0 && !error)
+                ShowMessage(48, GetFileName(path) + MessageTexts[209], 0, 0);
+            return;
+        }
         if (IsPlaying) btStop_Click();
         F_MCIControl.midi_stop(true);
         SongPlayFileName.clear();
@@ -860,6 +907,7 @@ void StepBar(F_SongtoStyleConverter& w, int step) {
     SongToStylePlay.mLastClickTime = PlaybackClock();
     SongToStylePlay.mPosRequest = true;
     if (IsPlaying) return;
+    w.ShowPositionChord();
     if (next.outsideView) {
         if (next.scrollBack) StsWindow.mScrollBack = true;
         w.ClickTimer->start();
@@ -1119,6 +1167,7 @@ void F_SongtoStyleConverter::ctlPosition_Validate() {
     Picevents->firstBarAsked = StsFirstPaintBar(bar, StsWindow.mScrollBack, zoom);
     StsWindow.mScrollBack = false;
     Picevents->playBar = bar - 1;
+    if (!IsPlaying) ShowPositionChord();
     QWidget* focus = StsWindow.mFromArrowKey ? static_cast<QWidget*>(ctlPosition) : nullptr;
     StsWindow.mFromArrowKey = false;
     if (!IsPlaying) {
@@ -1165,8 +1214,18 @@ void F_SongtoStyleConverter::Zoom(int step) {
     Picevents->Rebuild();
 }
 
+void F_SongtoStyleConverter::ShowPositionChord() {
+    // While the song stands, the chord of the bar at the play position: the chords found
+    // are seen without playing (every chord of the bar in the tooltip).
+    const int bar = static_cast<int>(ValText(Bytes(ctlPosition->text()))) - 1;
+    const QStringList names = SongBarChords(bar);
+    LbChord->setText(names.isEmpty() ? QString() : names.front());
+    LbChord->setToolTip(SongBarChordText(bar));
+}
+
 void F_SongtoStyleConverter::ShowPlayState() {
-    LbChord->setText(Text(SongToStylePlay.LbChord));
+    if (IsPlaying) LbChord->setText(Text(SongToStylePlay.LbChord));
+    else ShowPositionChord();
     if (IsPlaying) {
         const double bar = SongToStylePlay.mBarOffset + (F_MCIControl.mLastPlayBar >= 0 ? F_MCIControl.mLastPlayBar : 0);
         Picevents->playBar = bar;
