@@ -139,6 +139,31 @@ QStringList SongBarChords(int bar) {
     return names;
 }
 
+QString SongChordSummary() {
+    if (!StsSongLoaded || StsWindow.mMaxBar <= 0) return {};
+    QStringList names;
+    int bars = 0;
+    for (int bar = 0; bar < StsWindow.mMaxBar; ++bar) {
+        const QStringList found = SongBarChords(bar);
+        if (!found.isEmpty()) ++bars;
+        for (const QString& name : found)
+            if (!names.contains(name)) names.append(name);
+    }
+    const auto text = [](int n, const char* english) {
+        return FromWindows1252(ProgramTexts[static_cast<std::size_t>(n)].empty() ? std::string(english)
+                                                                                  : ProgramTexts[static_cast<std::size_t>(n)]);
+    };
+    if (bars == 0)
+        return text(189, "No chords found: they are read from the tracks typed BAS, CHD and PAD; the button left of a lane changes its type.");
+    constexpr int kShownNames = 12;
+    QString list = QStringList(names.mid(0, kShownNames)).join(QStringLiteral(", "));
+    if (names.size() > kShownNames) list += QStringLiteral(", ...");
+    return text(188, "Chords found in %1 of %2 bars: %3. Point at a bar of the song to see its chords.")
+        .arg(bars)
+        .arg(StsWindow.mMaxBar)
+        .arg(list);
+}
+
 QString SongBarChordText(int bar) {
     const QStringList names = SongBarChords(bar);
     if (names.isEmpty()) return {};
@@ -765,6 +790,7 @@ void F_SongtoStyleConverter::btLoad_Click() {
         SongToStylePlay.mMaxBar = StsWindow.mMaxBar;
         StatusInfo->clear();
         ShowSong();
+        StatusInfo->setText(SongChordSummary());
         btPlay->setFocus();
     });
 }
@@ -1153,6 +1179,7 @@ void F_SongtoStyleConverter::LabelTrackType_Click(int lane) {
         if (IsPlaying) btStop_Click();
         ChangeSongTrackType(lane, type);
         ShowSong();
+        StatusInfo->setText(SongChordSummary());
     });
 }
 

@@ -65,6 +65,9 @@ private:
 // song view's tooltip shows for it ("Bar 3: C, Am"); empty where none was found.
 QStringList SongBarChords(int bar);
 QString SongBarChordText(int bar);
+// What the chord finder found in the whole song, for the status line: in how many bars,
+// which chords; or where chords are read from when none was found.
+QString SongChordSummary();
 
 class F_SongtoStyleConverter : public QWidget {
     Q_OBJECT

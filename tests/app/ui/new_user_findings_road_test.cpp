@@ -43,6 +43,7 @@
 #include "makers/korg/pa80_exchange.h"
 #include "platform/windows1252.h"
 #include "songtostyle/chords.h"
+#include "songtostyle/songtostyle.h"
 #include "songtostyle/ui/f_songtostyleconverter.h"
 #include "../../songtostyle/sts_test_support.h"
 #include "state/edit_track_table.h"
@@ -257,6 +258,10 @@ TEST_F(NewUserRoads, TheChordsFoundAreShownAndASongWithoutNotesIsNamed) {
     ASSERT_TRUE(StsSongLoaded);
     EXPECT_EQ(window.LbChord->text(), QStringLiteral("C")) << "bar 1 is C major";
     EXPECT_EQ(window.LbChord->toolTip(), QStringLiteral("Bar 1: C"));
+    // The status line sums up what was found.
+    EXPECT_EQ(window.StatusInfo->text(),
+              QStringLiteral("Chords found in 8 of %1 bars: C, Am, F, G. Point at a bar of the song to see its chords.")
+                  .arg(StsWindow.mMaxBar));
     // The forward button moves the play position a bar on: A minor.
     Click(window.btForward);
     EXPECT_EQ(window.ctlPosition->text(), QStringLiteral("2"));
@@ -267,6 +272,16 @@ TEST_F(NewUserRoads, TheChordsFoundAreShownAndASongWithoutNotesIsNamed) {
     EXPECT_EQ(view->BarAt(inBar3.x()), 2);
     EXPECT_EQ(view->ChordsAt(inBar3), QStringLiteral("Bar 3: F"));
     EXPECT_TRUE(Fake().dialogs.messages.empty());
+
+    // A song of one line of single notes has no chord: the status line says where chords
+    // are read from.
+    std::vector<sts_testing::SmfNote> line;
+    for (int i = 0; i < 16; ++i) line.push_back({i * 192, 0, static_cast<std::uint8_t>(72 + i % 5), 180, 100});
+    AnswerFileDialog(write("LINE.MID", sts_testing::SmfImage(line, "Line")));
+    Click(window.btLoad);
+    ASSERT_TRUE(StsSongLoaded);
+    EXPECT_TRUE(window.LbChord->text().isEmpty());
+    EXPECT_TRUE(window.StatusInfo->text().startsWith(QStringLiteral("No chords found"))) << window.StatusInfo->text().toStdString();
 
     // A MIDI file with no note, and a file of no bytes: each is named, no song is loaded.
     for (const std::string name : {"NONOTES.MID", "EMPTY.MID"}) {
