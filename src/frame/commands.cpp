@@ -184,16 +184,16 @@ void ChangeDestinationModel(int model) {
     TemplateLoaded = true;
     CallHook(Hooks().InitProgram, "InitProgram");
     // A PA-80/60 whose empty set will not unpack cannot be worked with: the model before
-    // comes back, and the user is told why.
+    // comes back, and then the user is told why, with that model on the screen.
     if (model == 13 && !TemplateLoaded && previous != model) {
         const std::string previousName =
             static_cast<std::size_t>(previous) < ModelNames.size() ? ModelNames[static_cast<std::size_t>(previous)] : std::string();
-        ShowMessage(48, MessageTexts[210] + "||" + MessageTexts[211] + previousName + ".", 0, 0);
         DestinationModel = static_cast<std::uint8_t>(previous);
         UnloadMenuItems();
         StoreSetting("Common", "VersionId", previousName);
         CallHook(Hooks().ResetModulesForModelChange, "ResetModulesForModelChange");
         CallHook(Hooks().InitProgram, "InitProgram");
+        ShowMessage(48, MessageTexts[210] + "||" + MessageTexts[211] + previousName + ".", 0, 0);
     }
 }
 
