@@ -962,7 +962,11 @@ void F_StyleConverter::SourceFormatClick(int index) {
         if (PopupChooser) code = PopupChooser(choices);
         else {
             QMenu menu(this);
-            menu.addAction(QStringLiteral("Style Data Format"))->setEnabled(false);
+            // The menu's title and its way out in the language loaded.
+            const auto text = [](std::size_t n, const char* english) {
+                return ProgramTexts[n].empty() ? QString::fromLatin1(english) : FromWindows1252(ProgramTexts[n]);
+            };
+            menu.addAction(text(190, "Style Data Format"))->setEnabled(false);
             menu.addSeparator();
             for (const FormatChoice& c : choices) {
                 if (!c.visible) {
@@ -972,7 +976,7 @@ void F_StyleConverter::SourceFormatClick(int index) {
                         menu.addAction(FromWindows1252(c.caption + DestinationOwnEntrySuffix()))->setEnabled(false);
                     continue;
                 }
-                QAction* action = menu.addAction(FromWindows1252(c.caption));
+                QAction* action = menu.addAction(c.code == -1 ? text(191, "    E&XIT >>") : FromWindows1252(c.caption));
                 action->setData(c.code);
                 action->setCheckable(true);
                 action->setChecked(c.checked);

@@ -11,7 +11,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QApplication>
+#include <QMenu>
 #include <QMenuBar>
+#include <QTest>
+#include <QTimer>
 #include <QPushButton>
 #include <stdlib.h>
 
@@ -160,6 +164,20 @@ TEST_F(ProgramHooks, GermanRecaptionsTheMenusTheModeLabelAndTheOpenConverter) {
     EXPECT_EQ(converter->ctlRefMap->text(), "Ref.-Tabelle");
     EXPECT_EQ(converter->ctlPartNameOption[1]->text(), "Komponist");
     EXPECT_EQ(converter->SrcGroup[1]->text(), "Software-\nArranger");
+    // The source format menu of a maker button: its title and its way out in German too.
+    QStringList entries;
+    QTimer::singleShot(50, [&entries] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr) return;
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator()) entries.append(action->text());
+        menu->close();
+    });
+    QTest::mouseClick(converter->btSourceFormat[5], Qt::LeftButton);
+    Settle();
+    ASSERT_GE(entries.size(), 3);
+    EXPECT_EQ(entries.front(), QString::fromUtf8("Style-Datenformat"));
+    EXPECT_EQ(entries.back(), QStringLiteral("    &ENDE >>"));
     EXPECT_EQ(Window().menuBar()->actions().at(0)->text(), "&Datei");
     EXPECT_TRUE(Window().BackgroundPage->LbMode->text().startsWith(FromWindows1252(ProgramTexts[109])));
     EXPECT_EQ(EndCalls(), 0);
