@@ -1,4 +1,5 @@
 #include "songtostyle/ui/f_songtostyleconverter.h"
+#include <QAbstractButton>
 #include <filesystem>
 #include <QHelpEvent>
 #include <QToolTip>
@@ -547,6 +548,18 @@ void F_SongtoStyleConverter::AdaptStsToLanguage() {
     btLoadProject->setToolTip(tip("lod_sts"));
     btSaveProject->setToolTip(tip("sav_sts"));
     btExit->setText(text(104, "Exit") + " > Main ");
+    // The window's other fixed captions.
+    Label3->setText(text(192, "Song to Style Converter"));
+    setWindowTitle(Label3->text());
+    btLoad->setText(text(193, "Load GM Song"));
+    btLoadProject->setText(text(181, "Load"));
+    btSaveProject->setText(text(182, "Save"));
+    btEditSong->setText(text(194, "> Edit Song "));
+    btSave->setText(text(13, "Save Style"));
+    ctlRefMap->setText(text(179, "Use Ref Map"));
+    frmEvents->setTitle(text(196, " Song Data "));
+    FrmPlayControl->setTitle(text(197, "Control Bar"));
+    if (!StsSongLoaded) CtlSrcStyleName->setText(text(198, "< No Song in Memory >"));
     if (isVisible() && CurrentPage == kPage) SetMenuForPage("SongToStyleConverter");
 }
 
@@ -652,16 +665,25 @@ void F_SongtoStyleConverter::InitSongToStyleConverter() {
     Place(FrmProject, 1680, 420, 2700, 540);
     Place(btLoadProject, 100, 180, 1200, 315);
     Place(btSaveProject, 1380, 180, 1200, 315);
-    Place(btEditSong, 4440, 510, 1400, 400);
-    Place(btSave, w - 1400, 510, 1250, 400);
-    Place(CtlDestStyleName, w - 2750, 540, 1300, 315);
-    Place(Label14, w - 3300, 570, 500, 285);
+    // Buttons and boxes take the width their captions need in the language loaded.
+    const auto needed = [](const QWidget* control, int least, int room) {
+        return std::max(least, (control->fontMetrics().horizontalAdvance(
+                                    static_cast<const QAbstractButton*>(control)->text().remove(QLatin1Char('&'))) + room) *
+                                   kTwipsPerPixel);
+    };
+    Place(btEditSong, 4440, 510, needed(btEditSong, 1400, 12), 400);
+    const int saveWidth = needed(btSave, 1250, 12);
+    Place(btSave, w - 150 - saveWidth, 510, saveWidth, 400);
+    Place(CtlDestStyleName, w - 250 - saveWidth - 1300, 540, 1300, 315);
+    Place(Label14, w - 250 - saveWidth - 1850, 570, 500, 285);
     Place(LbChord, 4440, 960, 1400, 285);
-    Place(ctlRefMap, w - 1400, 960, 1300, 285);
+    const int mapWidth = needed(ctlRefMap, 1300, 26);
+    Place(ctlRefMap, w - 100 - mapWidth, 960, mapWidth, 285);
     const int partsHeight = rows * rowStep + firstRow + 90;
     const int partsTop = h - partsHeight - 480;
     Place(FrmStyleParts, 60, partsTop, w - 150, partsHeight);
-    FrmStyleParts->setTitle(small ? QString() : QStringLiteral("Style Parts"));
+    FrmStyleParts->setTitle(small ? QString()
+                                  : ProgramTexts[176].empty() ? QStringLiteral("Style Parts") : Text(ProgramTexts[176]));
     const int barHeight = small ? 460 : 580;
     Place(FrmPlayControl, 60, partsTop - barHeight - 40, w - 150 - (small ? 135 : 0), barHeight);
     // The control bar, left to right: beat lights, transport, position, time signature,
@@ -736,7 +758,8 @@ void F_SongtoStyleConverter::ShowLanes() {
 }
 
 void F_SongtoStyleConverter::ShowSong() {
-    CtlSrcStyleName->setText(Text(SongToStyleWindow.CtlSrcStyleName));
+    CtlSrcStyleName->setText(!StsSongLoaded && !ProgramTexts[198].empty() ? Text(ProgramTexts[198])
+                                                                           : Text(SongToStyleWindow.CtlSrcStyleName));
     CtlDestStyleName->setText(Text(SongToStyleWindow.CtlDestStyleName));
     if (!SongToStyleWindow.CtlSrcTempo.empty()) CtlSrcTempo->setText(Text(SongToStyleWindow.CtlSrcTempo));
     if (!SongToStyleWindow.ctlPlayTempo.empty()) ctlPlayTempo->setText(Text(SongToStyleWindow.ctlPlayTempo));

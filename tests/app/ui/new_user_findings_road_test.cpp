@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QListWidget>
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -19,6 +20,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -26,6 +28,8 @@
 #include <vector>
 
 #include "common/fake_platform.h"
+#include "common/ui/fit_captions.h"
+#include "frame/language_select.h"
 #include "common/platform.h"
 #include "editor/ui/f_styleeditor.h"
 #include "frame/commands.h"
@@ -306,14 +310,20 @@ TEST_F(NewUserRoads, TheWkSelectorSaysWhichFolderToOpen) {
     ASSERT_EQ(DestinationModel, kGemWk4Model);
     QString info;
     bool blocksListed = true;
-    QTimer::singleShot(20, [&] {
+    // The selector waits for the user: a timer plays the user once it is up.
+    QTimer user;
+    user.setInterval(20);
+    QObject::connect(&user, &QTimer::timeout, [&] {
         auto* form = dynamic_cast<F_WKFileSelect*>(QApplication::activeModalWidget());
         if (form == nullptr) return;
+        user.stop();
         info = form->LbWKInfo->text();
         blocksListed = form->ctlWKBlocks->isEnabled();
         QTest::mouseClick(form->btCancel, Qt::LeftButton);
     });
+    user.start();
     Choose(0, "lod_kn");
+    user.stop();
     EXPECT_FALSE(blocksListed) << "the empty home folder holds no blocks";
     EXPECT_TRUE(info.contains(QStringLiteral(".ALL"))) << info.toStdString();
     EXPECT_TRUE(info.contains(QStringLiteral("Folder..."))) << info.toStdString();
@@ -343,6 +353,33 @@ TEST_F(NewUserRoads, APa80WhoseSetWillNotUnpackLeavesTheModelBefore) {
     Pa80UnpackerPath = QCoreApplication::applicationDirPath().toStdString() + "/../Vintrel";
     Choose(3, "select_pa80");
     EXPECT_EQ(DestinationModel, 13);
+}
+
+// With German loaded the song-to-style converter's own captions are German, and each
+// button and box is as wide as its caption.
+TEST_F(NewUserRoads, TheSongToStyleConverterSpeaksGerman) {
+    StartSff();
+    const std::vector<std::string> languages = InstalledLanguages();
+    const auto german = std::find(languages.begin(), languages.end(), "Deutsch");
+    ASSERT_NE(german, languages.end());
+    PopupAnswer answer;
+    answer.accepted = true;
+    answer.selected = 1 + static_cast<int>(german - languages.begin());   // behind the separator
+    Fake().dialogs.popupAnswers.push_back(answer);
+    Choose(3, "language");
+    ASSERT_EQ(LanguageName, "Deutsch");
+    auto& window = OpenModule<F_SongtoStyleConverter>(1);
+    EXPECT_EQ(window.Label3->text(), QStringLiteral("Song-to-Style Konverter"));
+    EXPECT_EQ(window.btLoad->text(), QStringLiteral("GM-Song laden"));
+    EXPECT_EQ(window.btLoadProject->text(), QStringLiteral("Laden"));
+    EXPECT_EQ(window.btSaveProject->text(), QStringLiteral("Speichern"));
+    EXPECT_EQ(window.btSave->text(), QStringLiteral("Style speichern"));
+    EXPECT_EQ(window.ctlRefMap->text(), QStringLiteral("Ref.-Tabelle"));
+    EXPECT_EQ(window.FrmPlayControl->title(), QStringLiteral("Steuerung"));
+    EXPECT_EQ(window.CtlSrcStyleName->text(), QStringLiteral("< Kein Song im Speicher >"));
+    for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{window.btLoad, window.btLoadProject, window.btSaveProject,
+                                                                             window.btEditSong, window.btSave, window.ctlRefMap})
+        EXPECT_GE(button->width(), CaptionWidthNeeded(button)) << button->text().toStdString();
 }
 
 }  // namespace
