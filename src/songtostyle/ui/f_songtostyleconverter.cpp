@@ -1,4 +1,5 @@
 #include "songtostyle/ui/f_songtostyleconverter.h"
+#include "common/ui/status_caption.h"
 #include <QAbstractButton>
 #include <filesystem>
 #include <QHelpEvent>
@@ -813,7 +814,7 @@ void F_SongtoStyleConverter::btLoad_Click() {
         SongToStylePlay.mMaxBar = StsWindow.mMaxBar;
         StatusInfo->clear();
         ShowSong();
-        StatusInfo->setText(SongChordSummary());
+        ShowStatusCaption(StatusInfo, ToWindows1252(SongChordSummary()));
         btPlay->setFocus();
     });
 }
@@ -1202,7 +1203,7 @@ void F_SongtoStyleConverter::LabelTrackType_Click(int lane) {
         if (IsPlaying) btStop_Click();
         ChangeSongTrackType(lane, type);
         ShowSong();
-        StatusInfo->setText(SongChordSummary());
+        ShowStatusCaption(StatusInfo, ToWindows1252(SongChordSummary()));
     });
 }
 

@@ -29,6 +29,7 @@
 
 #include "common/fake_platform.h"
 #include "common/ui/fit_captions.h"
+#include "common/ui/status_caption.h"
 #include "frame/language_select.h"
 #include "common/platform.h"
 #include "editor/ui/f_styleeditor.h"
@@ -263,7 +264,7 @@ TEST_F(NewUserRoads, TheChordsFoundAreShownAndASongWithoutNotesIsNamed) {
     EXPECT_EQ(window.LbChord->text(), QStringLiteral("C")) << "bar 1 is C major";
     EXPECT_EQ(window.LbChord->toolTip(), QStringLiteral("Bar 1: C"));
     // The status line sums up what was found.
-    EXPECT_EQ(window.StatusInfo->text(),
+    EXPECT_EQ(FullStatusCaption(window.StatusInfo),
               QStringLiteral("Chords found in 8 of %1 bars: C, Am, F, G. Point at a bar of the song to see its chords.")
                   .arg(StsWindow.mMaxBar));
     // The forward button moves the play position a bar on: A minor.
@@ -285,7 +286,8 @@ TEST_F(NewUserRoads, TheChordsFoundAreShownAndASongWithoutNotesIsNamed) {
     Click(window.btLoad);
     ASSERT_TRUE(StsSongLoaded);
     EXPECT_TRUE(window.LbChord->text().isEmpty());
-    EXPECT_TRUE(window.StatusInfo->text().startsWith(QStringLiteral("No chords found"))) << window.StatusInfo->text().toStdString();
+    EXPECT_TRUE(FullStatusCaption(window.StatusInfo).startsWith(QStringLiteral("No chords found")))
+        << FullStatusCaption(window.StatusInfo).toStdString();
 
     // A MIDI file with no note, and a file of no bytes: each is named, no song is loaded.
     for (const std::string name : {"NONOTES.MID", "EMPTY.MID"}) {
