@@ -382,6 +382,18 @@ TEST_F(NewUserRoads, TheSongToStyleConverterSpeaksGerman) {
     for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{window.btLoad, window.btLoadProject, window.btSaveProject,
                                                                              window.btEditSong, window.btSave, window.ctlRefMap})
         EXPECT_GE(button->width(), CaptionWidthNeeded(button)) << button->text().toStdString();
+
+    // So are the import/export window's, each inside its frame and as wide as it needs.
+    auto& impexp = OpenModule<F_ImportExport>(4);
+    EXPECT_EQ(impexp.OptImpExpMode[0]->text(), QStringLiteral("Import vom Sequenzer"));
+    EXPECT_EQ(impexp.FrmExportOptions->title(), QStringLiteral("Export-Optionen"));
+    EXPECT_EQ(impexp.ChkEmptyBars->text(), QString::fromUtf8("Leeren Takt zwischen\nParts einf\u00fcgen"));
+    EXPECT_EQ(impexp.FrmParts->title(), QStringLiteral("Style-Parts"));
+    for (QAbstractButton* button : impexp.findChildren<QAbstractButton*>()) {
+        if (button->isHidden()) continue;
+        EXPECT_GE(button->width(), CaptionWidthNeeded(button)) << button->text().toStdString();
+        EXPECT_TRUE(button->parentWidget()->rect().contains(button->geometry())) << button->text().toStdString();
+    }
 }
 
 }  // namespace
