@@ -336,7 +336,8 @@ void F_ImportExport::BuildPartList() {
 void F_ImportExport::ShowPartNames() {
     const int n = DestinationPartCount;
     for (int i = 0; i <= n && i < static_cast<int>(ChkStylePart.size()); ++i) {
-        ChkStylePart[static_cast<std::size_t>(i)]->setText(FromWindows1252(PartBoxCaption(i)));
+        const std::string& all = ProgramTexts[223];
+        ChkStylePart[static_cast<std::size_t>(i)]->setText(FromWindows1252(i == n && !all.empty() ? all : PartBoxCaption(i)));
         if (i < n) {
             const std::string code = PartCodeOf(i);
             ImportExportWindow.PartCodes[static_cast<std::size_t>(i)] = code;

@@ -389,6 +389,7 @@ TEST_F(NewUserRoads, TheSongToStyleConverterSpeaksGerman) {
     EXPECT_EQ(impexp.FrmExportOptions->title(), QStringLiteral("Export-Optionen"));
     EXPECT_EQ(impexp.ChkEmptyBars->text(), QString::fromUtf8("Leeren Takt zwischen\nParts einf\u00fcgen"));
     EXPECT_EQ(impexp.FrmParts->title(), QStringLiteral("Style-Parts"));
+    EXPECT_EQ(impexp.ChkStylePart.back()->text(), QStringLiteral("Alle Parts"));
     for (QAbstractButton* button : impexp.findChildren<QAbstractButton*>()) {
         if (button->isHidden()) continue;
         EXPECT_GE(button->width(), CaptionWidthNeeded(button)) << button->text().toStdString();
