@@ -26,6 +26,10 @@
 #include "frame/menu_state.h"
 #include "frame/quit.h"
 #include "frame/startup.h"
+#include "makers/korg/pa80_exchange.h"
+#include "common/app_paths.h"
+#include <filesystem>
+#include <system_error>
 
 namespace qv {
 namespace {
@@ -193,7 +197,17 @@ void ChangeDestinationModel(int model) {
         StoreSetting("Common", "VersionId", previousName);
         CallHook(Hooks().ResetModulesForModelChange, "ResetModulesForModelChange");
         CallHook(Hooks().InitProgram, "InitProgram");
-        ShowMessage(48, MessageTexts[210] + "||" + MessageTexts[211] + previousName + ".", 0, 0);
+        // What failed, as far as can be told: most often the unpacker program is not there.
+        const std::string unpacker = Pa80UnpackerPath.empty() ? ExecutableFolder() + "/Vintrel" : Pa80UnpackerPath;
+        std::error_code error;
+        std::string reason;
+        if (!std::filesystem::is_regular_file(unpacker, error)) {
+            reason = MessageTexts[213];
+            const std::size_t at = reason.find("%1");
+            if (at != std::string::npos) reason.replace(at, 2, unpacker);
+            reason = "|" + reason;
+        }
+        ShowMessage(48, MessageTexts[210] + reason + "||" + MessageTexts[211] + previousName + ".", 0, 0);
     }
 }
 

@@ -350,6 +350,7 @@ TEST_F(NewUserRoads, APa80WhoseSetWillNotUnpackLeavesTheModelBefore) {
     EXPECT_NE(messages[messages.size() - 2].text.find("unpack"), std::string::npos) << messages[messages.size() - 2].text;
     EXPECT_NE(messages.back().text.find("could not be set up"), std::string::npos) << messages.back().text;
     EXPECT_NE(messages.back().text.find(ModelNames[33]), std::string::npos) << messages.back().text;
+    EXPECT_NE(messages.back().text.find("no-such-unpacker was not found"), std::string::npos) << messages.back().text;
     EXPECT_EQ(EndCalls(), 0);
     // With the unpacker the switch goes through.
     Pa80UnpackerPath = QCoreApplication::applicationDirPath().toStdString() + "/../Vintrel";
