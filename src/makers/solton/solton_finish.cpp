@@ -192,6 +192,33 @@ void ClearKetronSevenths() {
     }
 }
 
+// A pattern file holds times in steps of 4 ticks and gives a step's program changes before
+// its notes: a track's program changes move to the start of their step, ahead of the step's
+// other events and in their own order, so that the style in memory plays the sounds its file
+// will. (Of several program changes in a track's first step the last is the sound it starts
+// with, which only their order tells.)
+void ProgramChangesToStepStarts() {
+    for (int part = 0; part < DestinationPartCount; ++part)
+        for (int slot = 0; slot < ChordGroups * TracksPerChord; ++slot) {
+            const TrackHeader* h = HeaderOf(part, slot);
+            if (!HasEvents(h) || h->FirstEvent < 0) continue;
+            const auto begin = StyleEvents.begin() + h->FirstEvent;
+            const auto end = begin + std::min<std::int32_t>(h->EventCount, static_cast<std::int32_t>(StyleEvents.size()) - h->FirstEvent);
+            for (auto run = begin; run != end;) {
+                const std::int32_t step = run->Time / 4;
+                auto next = run;
+                while (next != end && !IsEndMarker(*next) && next->Time / 4 == step) ++next;
+                if (next == run) {
+                    ++run;
+                    continue;
+                }
+                const auto programs = std::stable_partition(run, next, [](const MidiEvent& e) { return GetEventType(e.Status) == 12; });
+                for (auto e = run; e != programs; ++e) e->Time = step * 4;
+                run = next;
+            }
+        }
+}
+
 }  // namespace
 
 void FitTracksToMs50() {
@@ -384,6 +411,7 @@ void FinishSoltonConversion(std::uint8_t sourceModel) {
     }
     RemoveRedundantSoltonProgramChanges();
     FillEndCrashFlag = ExtractFillEndCrashes();
+    ProgramChangesToStepStarts();
     if (ketron && ComposerParaTable.Offsets() >= kSoltonParaRows) {
         const TrackHeader* h = HeaderOf(0, 0);
         ComposerParaTable.At(0, 215) = static_cast<std::uint8_t>(h == nullptr || h->Reverb < 0 ? 0 : std::min<int>(h->Reverb, 127));

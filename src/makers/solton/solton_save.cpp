@@ -277,7 +277,9 @@ void BuildSoltonHeader(std::uint8_t model) {
 void InsertSoltonProgramChanges() {
     const std::uint8_t model = DestinationModel;
     const bool ketron = IsKetronModel(model);
-    const int lastTrack = ketron ? 6 : 4;
+    // Every track, the Ketron's last one too: a fill or part whose track plays another sound
+    // than the header's record would otherwise load back with the record's.
+    const int lastTrack = TracksPerChord - 1;
     const int firstFill = FillParts[1];
     const int firstEnding = EndingParts[1];
     for (int p = 0; p < DestinationPartCount; ++p) {
@@ -290,12 +292,12 @@ void InsertSoltonProgramChanges() {
                 const TrackHeader* h = HeaderOf(p, v * TracksPerChord + t);
                 if (h == nullptr || h->EventCount < 2) continue;   // a single note needs its sound too
                 const std::int32_t sound = std::max<std::int32_t>(h->BankSelectMsb, 0) * 128 + (std::max<std::int32_t>(h->Sound, 0) % 128);
-                if (fill) {
+                // A fill plays after any main variation; it is also read with the record the
+                // loader takes for it (the SD1's fifth fill: the first intro's).
+                if (fill)
                     for (int m = 0; m < 4; ++m)
                         if (SoundWordOfTrack(model, static_cast<std::uint8_t>(m), keyTrack) != sound) differs = true;
-                } else if (SoundWordOfTrack(model, static_cast<std::uint8_t>(p), keyTrack) != sound) {
-                    differs = true;
-                }
+                if (SoundWordOfTrack(model, static_cast<std::uint8_t>(p), keyTrack) != sound) differs = true;
             }
             if (!differs) continue;
             for (int v = 0; v < 3; ++v) {
