@@ -192,12 +192,14 @@ void ClearKetronSevenths() {
     }
 }
 
+}  // namespace
+
 // A pattern file holds times in steps of 4 ticks and gives a step's program changes before
 // its notes: a track's program changes move to the start of their step, ahead of the step's
 // other events and in their own order, so that the style in memory plays the sounds its file
 // will. (Of several program changes in a track's first step the last is the sound it starts
 // with, which only their order tells.)
-void ProgramChangesToStepStarts() {
+void MoveProgramChangesToStepStarts() {
     for (int part = 0; part < DestinationPartCount; ++part)
         for (int slot = 0; slot < ChordGroups * TracksPerChord; ++slot) {
             const TrackHeader* h = HeaderOf(part, slot);
@@ -218,8 +220,6 @@ void ProgramChangesToStepStarts() {
             }
         }
 }
-
-}  // namespace
 
 void FitTracksToMs50() {
     const std::int32_t barTicks = std::max<std::int32_t>(BarTicks, 1);
@@ -411,7 +411,7 @@ void FinishSoltonConversion(std::uint8_t sourceModel) {
     }
     RemoveRedundantSoltonProgramChanges();
     FillEndCrashFlag = ExtractFillEndCrashes();
-    ProgramChangesToStepStarts();
+    MoveProgramChangesToStepStarts();
     if (ketron && ComposerParaTable.Offsets() >= kSoltonParaRows) {
         const TrackHeader* h = HeaderOf(0, 0);
         ComposerParaTable.At(0, 215) = static_cast<std::uint8_t>(h == nullptr || h->Reverb < 0 ? 0 : std::min<int>(h->Reverb, 127));
