@@ -196,9 +196,9 @@ void ClearKetronSevenths() {
 
 // A pattern file holds times in steps of 4 ticks and gives a step's program changes before
 // its notes: a track's program changes move to the start of their step, ahead of the step's
-// other events and in their own order, so that the style in memory plays the sounds its file
-// will. (Of several program changes in a track's first step the last is the sound it starts
-// with, which only their order tells.)
+// other events, so that the style in memory plays the sounds its file will. Of several there
+// the last is the one that sounds: the others become removed events, and a step holds one
+// program change that needs no order to tell the sound.
 void MoveProgramChangesToStepStarts() {
     for (int part = 0; part < DestinationPartCount; ++part)
         for (int slot = 0; slot < ChordGroups * TracksPerChord; ++slot) {
@@ -215,7 +215,10 @@ void MoveProgramChangesToStepStarts() {
                     continue;
                 }
                 const auto programs = std::stable_partition(run, next, [](const MidiEvent& e) { return GetEventType(e.Status) == 12; });
-                for (auto e = run; e != programs; ++e) e->Time = step * 4;
+                for (auto e = run; e != programs; ++e) {
+                    e->Time = step * 4;
+                    if (std::next(e) != programs) e->Status = 0xF8;
+                }
                 run = next;
             }
         }

@@ -101,14 +101,14 @@ TEST(SoltonSoundOrder, APartTrackWhoseRecordTellsAnotherSoundGetsItsProgramChang
 
 TEST(SoltonSoundOrder, AConvertedTracksProgramChangesGoToTheStartOfTheirStep) {
     // A track that plays three sounds in its first step (a folded track) and changes in a
-    // later step: the program changes go ahead of the step's notes, in their order, so the
-    // track starts with the last of the first step's, which a save and a load keep.
+    // later step: the program changes go ahead of the step's notes, where only the last of
+    // the first step's sounds; the track starts with it after a save and a load.
     SetUpDestination(kSoltonMs50Model);
     PutTrack(0, 0, 2,
              {{0, 0x90, 53, 100, 96}, {2, 0xC0, 5, 0}, {2, 0x90, 60, 100, 96}, {2, 0xC0, 0, 0}, {3, 0x90, 64, 100, 96},
               {9, 0x90, 62, 100, 20}, {10, 0xC0, 30, 0}, {12, 0x90, 65, 100, 20}});
     MoveProgramChangesToStepStarts();
-    const std::vector<Ev> moved = {{0, 0xC0, 5, 0},        {0, 0xC0, 0, 0},        {0, 0x90, 53, 100, 96},
+    const std::vector<Ev> moved = {{0, 0xC0, 0, 0},        {0, 0x90, 53, 100, 96},
                                    {2, 0x90, 60, 100, 96}, {3, 0x90, 64, 100, 96}, {8, 0xC0, 30, 0},
                                    {9, 0x90, 62, 100, 20}, {12, 0x90, 65, 100, 20}};
     EXPECT_EQ(TrackEvents(StyleData, 0, 2), moved);
