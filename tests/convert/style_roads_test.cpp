@@ -169,8 +169,6 @@ std::vector<std::string> Differences(const StyleView& saved, const StyleView& lo
                             found->second.items.end(), std::back_inserter(lost));
         std::set_difference(found->second.items.begin(), found->second.items.end(), track.items.begin(),
                             track.items.end(), std::back_inserter(gained));
-        if (getenv("QV_ALL_LOST")) { for (auto& l : lost) say("LOST " + TrackText(key) + " " + ItemText(l)); for (auto& l : gained) say("GAINED " + TrackText(key) + " " + ItemText(l));
-          if (!lost.empty()) { for (auto& l : track.items) if (std::get<0>(l) < 40 || std::get<0>(l) > track.settings[kLength]-10 ) say("  SAVED " + ItemText(l)); for (auto& l : found->second.items) if (std::get<0>(l) < 40) say("  LOADED " + ItemText(l)); say("len " + std::to_string(track.settings[kLength]) + " vs " + std::to_string(found->second.settings[kLength]));} }
         if (!lost.empty() || !gained.empty())
             say(TrackText(key) + ": " + std::to_string(lost.size()) + " of " + std::to_string(track.items.size()) +
                 " events lost, " + std::to_string(gained.size()) + " gained" +
