@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -35,6 +36,8 @@ std::string Warning(std::int64_t freeBytes, std::int64_t written) {
 }
 
 // ---- The flow with recording steps
+
+void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 class SaveFlow : public ::testing::Test {
 protected:
@@ -101,6 +104,26 @@ TEST_F(SaveFlow, RunsTheMakersStepsInOrderAndStopsWhereTheyRefuse) {
     EXPECT_EQ(Fake().feedback.beeps, 1);
     // Every road ends with the status line free.
     EXPECT_EQ(Fake().feedback.pointer, 0);
+}
+
+// The dialog asks before the name the user gave replaces a file; a name the maker's rules
+// changed is asked about by the flow, with No the default, and only Yes replaces the file.
+TEST_F(SaveFlow, AsksBeforeANameTheRulesChangedReplacesAFile) {
+    WriteFile(folder_.File("A.TST"), "old");
+    MessageTexts[125] = "Replace it?";
+    EXPECT_FALSE(Run(folder_.File("A")));
+    ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
+    EXPECT_EQ(Fake().dialogs.messages[0].text, "Replace it?\r\nA.TST");
+    EXPECT_EQ(ran_, (std::vector<std::string>{"name"}));
+    EXPECT_EQ(SizeOf(folder_.File("A.TST")), 3);
+    Fake().dialogs.messageAnswers.push_back({0});   // Yes
+    EXPECT_TRUE(Run(folder_.File("A")));
+    EXPECT_EQ(SizeOf(folder_.File("A.TST")), 1000);
+    // A maker whose rules ask themselves is not asked again.
+    steps_.askBeforeReplacingRenamed = false;
+    Fake().dialogs.messages.clear();
+    EXPECT_TRUE(Run(folder_.File("A")));
+    EXPECT_TRUE(Fake().dialogs.messages.empty());
 }
 
 // ---- Every maker's save on a disk short of space

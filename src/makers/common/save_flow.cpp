@@ -35,7 +35,8 @@ bool SavePathExists(const std::string& path) {
 }
 
 bool MayReplace(const std::string& path, const std::string& question) {
-    return !SavePathExists(path) || ShowMessage(48, question, 1, 4) != 7;
+    // As the file dialog's own question: No is the default, and only Yes replaces.
+    return !SavePathExists(path) || ShowMessage(48, question, 2, 4) == 6;
 }
 
 void WarnIfShortOfSpace(const std::string& folder, std::int64_t bytes) {
@@ -72,7 +73,13 @@ bool RunMakerSave(const MakerSaveSteps& steps) {
         chosen = SelectFile(initial, pattern, title, steps.longNamesInDialog && LongFileNames != 0);
     }
     if (chosen.empty() || chosen.back() == '/') return finish(false);
+    const std::string answered = chosen;
     if (steps.settleName && !steps.settleName(chosen)) return finish(false);
+    // The dialog asked about the name the user gave; one the maker's rules changed is asked
+    // about here, so that no file is replaced unasked.
+    if (steps.askBeforeReplacingRenamed && chosen != answered &&
+        !MayReplace(chosen, MessageTexts[125] + "|" + GetFileName(chosen)))
+        return finish(false);
     CurrentFileName = chosen;
     SetMousePointer(11);
     ShowStatus(steps.writeStatus);

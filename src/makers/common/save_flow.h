@@ -23,6 +23,9 @@ struct MakerSaveSteps {
     // The maker's rules for the chosen path (short names, capitals, its own file names); false
     // ends the save without a file, as when the user says No to replacing one.
     std::function<bool(std::string& chosen)> settleName;
+    // Whether a file at a name the rules changed is asked about before it is replaced (off for
+    // a maker whose rules ask themselves).
+    bool askBeforeReplacingRenamed = true;
     // The status line while the bytes are built and written.
     std::int16_t writeStatus = 161;
     // The bytes of the file in SaveBuffer; 0 or less when the style cannot be saved, the maker
@@ -55,7 +58,8 @@ void WarnIfShortOfSpace(const std::string& folder, std::int64_t bytes);
 bool SavePathExists(const std::string& path);
 
 // Asks before a save replaces a file the dialog did not ask about (a name the maker's rules
-// changed), with the question given; false when there is one and the user says No.
+// changed), with the question given; false when the file is there and the user does not say
+// Yes (No is the default).
 bool MayReplace(const std::string& path, const std::string& question);
 
 }  // namespace qv

@@ -28,11 +28,6 @@ namespace qv {
 namespace {
 
 
-bool Exists(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::exists(path, ec);
-}
-
 // The files of the folder whose extension is ext (case ignored), in name order.
 std::vector<std::string> FilesWithExtension(const std::string& folder, const std::string& ext) {
     std::vector<std::string> found;
@@ -241,13 +236,15 @@ bool SaveGemStyle() {
             return chosen.empty() ? chosen : GetFolder(chosen);
         };
     }
+    // The WK2/3 name rules ask about the file they replace, and a bank about its BANK.BNK.
+    steps.askBeforeReplacingRenamed = false;
     steps.settleName = [wk2, &replaced](std::string& chosen) {
         if (wk2) {
             chosen = MakeWk2FileName(chosen, &replaced);
             return !chosen.empty();
         }
-        if (!Exists(chosen + "/BANK.BNK") && FindFileNoCase(chosen, "BANK.BNK").empty()) return true;
-        return ShowMessage(48, MessageTexts[125], 1, 4) != 7;
+        const std::string bank = FindFileNoCase(chosen, "BANK.BNK");
+        return MayReplace(bank.empty() ? chosen + "/BANK.BNK" : bank, MessageTexts[125]);
     };
     steps.writeStatus = wk2 ? 161 : 101;
     // The flow counts the bank header with the bank, as the disk must hold both.

@@ -47,15 +47,15 @@ std::int32_t BuildKawaiImage() {
 bool SaveKawaiStyle() {
     MakerSaveSteps steps;
     steps.pattern = DestinationModel == kKawaiCpModel ? ".E51" : ".AL2";
-    // The Z1000 reads DOS names: 8 characters and the extension, in capitals. The file
-    // dialog asked about overwriting the name the user typed, not this one.
+    // The Z1000 reads DOS names: 8 characters and the extension, in capitals; the user is
+    // told when the file's name is not the one typed.
     std::string typed;
     steps.settleName = [&typed](std::string& chosen) {
         typed = chosen;
         if (LongFileNames != 0) return true;
         if (GetFileName(chosen, true).size() > 8) chosen = MakeShortFileName(chosen);
         chosen = UpperFileName(chosen);
-        return chosen == typed || MayReplace(chosen, MessageTexts[125] + "|" + GetFileName(chosen));
+        return true;
     };
     steps.build = [](const std::string& chosen) {
         const std::int32_t n = BuildKawaiImage();

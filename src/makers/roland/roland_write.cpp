@@ -400,10 +400,7 @@ bool SaveRolandStyle(std::string& extension) {
             }
         }
         chosen = GetFolder(chosen) + "/" + GetFileName(chosen, true) + extension;
-        if (LongFileNames == 0 && GetFileName(chosen, true).size() >= 9) {
-            chosen = MakeShortFileName(chosen);
-            if (!MayReplace(chosen, MessageTexts[125])) return false;
-        }
+        if (LongFileNames == 0 && GetFileName(chosen, true).size() >= 9) chosen = MakeShortFileName(chosen);
         return true;
     };
     steps.build = [&](const std::string&) {

@@ -341,10 +341,7 @@ bool SaveSoltonStyle() {
     MakerSaveSteps steps;
     steps.pattern = ".PAT";
     steps.settleName = [](std::string& chosen) {
-        if (LongFileNames == 0 && GetFileName(chosen, true).size() > 8) {
-            chosen = MakeShortFileName(chosen);
-            if (!MayReplace(chosen, MessageTexts[125])) return false;
-        }
+        if (LongFileNames == 0 && GetFileName(chosen, true).size() > 8) chosen = MakeShortFileName(chosen);
         const std::size_t slash = chosen.rfind('/');
         chosen = slash == std::string::npos ? UpperAscii(chosen) : chosen.substr(0, slash + 1) + UpperAscii(chosen.substr(slash + 1));
         return true;

@@ -126,9 +126,8 @@ bool SaveWersiStyle() {
     MakerSaveSteps steps;
     steps.pattern = DestinationModel == kPegasusModel ? ".STY" : (DestinationModel == kPegasus2Model ? ".STE" : ".sto");
     steps.settleName = [](std::string& chosen) {
-        if (LongFileNames != 0 || GetFileName(chosen, true).size() <= 8) return true;
-        chosen = MakeShortFileName(chosen);
-        return MayReplace(chosen, MessageTexts[125]);
+        if (LongFileNames == 0 && GetFileName(chosen, true).size() > 8) chosen = MakeShortFileName(chosen);
+        return true;
     };
     steps.build = [](const std::string& chosen) {
         std::string why;

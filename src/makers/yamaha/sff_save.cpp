@@ -56,10 +56,7 @@ bool SaveYamahaStyle() {
     steps.settleName = [](std::string& chosen) {
         if (SffDeviceModel == "TYROS" && chosen.size() >= 3) SffFileKind = LowerAscii(chosen.substr(chosen.size() - 3));
         if (LongFileNames != 0) return true;
-        if (GetFileName(chosen, true).size() >= 9) {
-            chosen = MakeShortFileName(chosen);
-            if (!MayReplace(chosen, MessageTexts[125])) return false;
-        }
+        if (GetFileName(chosen, true).size() >= 9) chosen = MakeShortFileName(chosen);
         chosen = UpperFileName(chosen);
         return true;
     };
