@@ -18,6 +18,8 @@ struct MakerRow {
     std::function<bool(const std::string& folder)> save;
     // The bytes the save wrote.
     std::function<std::int64_t(const std::string& folder)> written;
+    // Checks of the files of the first save, where a maker has them.
+    std::function<void(const std::string& folder)> check = {};
 };
 
 inline std::int64_t SizeOf(const std::string& path) {

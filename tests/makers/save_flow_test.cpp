@@ -188,6 +188,13 @@ std::vector<MakerRow> Makers() {
                             },
                             [](const std::string& folder) {
                                 return SizeOf(folder + "/ROCK/BANK.BNK") + SizeOf(folder + "/ROCK/HEADER.HDR");
+                            },
+                            // The two files are those the bank writer gives on its own.
+                            [](const std::string& folder) {
+                                ASSERT_TRUE(SaveGemStyleTo(folder + "/REF"));
+                                for (const char* file : {"/BANK.BNK", "/HEADER.HDR"})
+                                    EXPECT_EQ(gemtest::ReadFile(folder + "/ROCK" + file), gemtest::ReadFile(folder + "/REF" + file))
+                                        << file;
                             }});
     return rows;
 }
@@ -205,6 +212,7 @@ TEST(MakerSaves, EveryMakerWarnsOfADiskShortOfSpaceAndStillWrites) {
         ASSERT_TRUE(row.save(first.Path()));
         const std::int64_t written = row.written(first.Path());
         ASSERT_GT(written, 0);
+        if (row.check) row.check(first.Path());
         const std::int64_t rounded = (written - 1) / 1024 * 1024 + 1024;
         struct Case {
             std::int64_t freeBytes;
@@ -217,14 +225,10 @@ TEST(MakerSaves, EveryMakerWarnsOfADiskShortOfSpaceAndStillWrites) {
             Fake().dialogs.messages.clear();
             EXPECT_TRUE(row.save(folder.Path()));
             EXPECT_EQ(row.written(folder.Path()), written);
-            int warnings = 0;
-            for (const MessageBoxView& m : Fake().dialogs.messages) warnings += m.text.rfind(kShort, 0) == 0;
-            EXPECT_EQ(warnings, c.warned ? 1 : 0);
-            if (c.warned) {
-                const auto at = std::find_if(Fake().dialogs.messages.begin(), Fake().dialogs.messages.end(),
-                                             [](const MessageBoxView& m) { return m.text.rfind(kShort, 0) == 0; });
-                EXPECT_EQ(at->text, Warning(c.freeBytes, written));
-            }
+            std::vector<std::string> warnings;
+            for (const MessageBoxView& m : Fake().dialogs.messages)
+                if (m.text.rfind(kShort, 0) == 0) warnings.push_back(m.text);
+            EXPECT_EQ(warnings, c.warned ? std::vector<std::string>{Warning(c.freeBytes, written)} : std::vector<std::string>{});
         }
         Fake().files.freeBytes = std::int64_t{1} << 40;
     }
