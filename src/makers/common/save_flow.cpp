@@ -46,6 +46,22 @@ void WarnIfShortOfSpace(const std::string& folder, std::int64_t bytes) {
     if (needed > available) ShowMessage(48, MessageTexts[72] + " (" + std::to_string(available - bytes) + " Bytes)", 1, 0);
 }
 
+std::string AskSaveTarget(const std::string& proposed, const std::string& pattern, bool longNames) {
+    std::string folder = GetModelPath(static_cast<std::uint8_t>(ModelCount), AppPath);
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    std::string initial = folder + "/" + proposed;
+    std::string filter = pattern;
+    std::string title = GetStatusText(CurrentPage);
+    const std::string chosen = SelectFile(initial, filter, title, longNames);
+    return chosen.empty() || chosen.back() == '/' ? std::string() : chosen;
+}
+
+void RememberSaveFolder(const std::string& folder, const std::string& key) {
+    if (ModelPaths.size() <= static_cast<std::size_t>(ModelCount)) ModelPaths.resize(ModelCount + 1);
+    ModelPaths[ModelCount] = folder;
+    Host().settings->Save(AppSettingsName, "Path", key.empty() ? "Save " + ModelName(DestinationModel) : key, folder);
+}
+
 bool RunMakerSave(const MakerSaveSteps& steps) {
     ShowStatus(steps.dialogStatus, steps.dialogStatusText);
     SetMousePointer(0);
@@ -56,10 +72,10 @@ bool RunMakerSave(const MakerSaveSteps& steps) {
         return result;
     };
     if (StyleSlotNames.empty()) StyleSlotNames.resize(1);
-    std::string folder = GetModelPath(static_cast<std::uint8_t>(ModelCount), AppPath);
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     std::string chosen;
     if (steps.choose) {
+        std::string folder = GetModelPath(static_cast<std::uint8_t>(ModelCount), AppPath);
+        while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
         chosen = steps.choose(folder);
     } else {
         std::string proposed = steps.proposedName;
@@ -67,10 +83,7 @@ bool RunMakerSave(const MakerSaveSteps& steps) {
             proposed = TrimBlanks(StyleSlotNames[0]);
             proposed = CleanNameForModel(proposed, LongFileNames != 0);
         }
-        std::string initial = folder + "/" + proposed;
-        std::string pattern = steps.pattern;
-        std::string title = GetStatusText(CurrentPage);
-        chosen = SelectFile(initial, pattern, title, steps.longNamesInDialog && LongFileNames != 0);
+        chosen = AskSaveTarget(proposed, steps.pattern, steps.longNamesInDialog && LongFileNames != 0);
     }
     if (chosen.empty() || chosen.back() == '/') return finish(false);
     const std::string answered = chosen;
@@ -93,10 +106,7 @@ bool RunMakerSave(const MakerSaveSteps& steps) {
     WarnIfShortOfSpace(steps.diskFolder ? steps.diskFolder(chosen) : FolderOrRoot(chosen), bytes);
     const bool saved = steps.write ? steps.write(chosen, bytes) : SaveMemoryToFile(chosen, bytes) == bytes;
     if (saved) {
-        const std::string remembered = steps.rememberedFolder ? steps.rememberedFolder(chosen) : GetFolder(chosen);
-        if (ModelPaths.size() > static_cast<std::size_t>(ModelCount)) ModelPaths[ModelCount] = remembered;
-        const std::string key = steps.settingsKey.empty() ? "Save " + ModelName(DestinationModel) : steps.settingsKey;
-        Host().settings->Save(AppSettingsName, "Path", key, remembered);
+        RememberSaveFolder(steps.rememberedFolder ? steps.rememberedFolder(chosen) : GetFolder(chosen), steps.settingsKey);
         if (!steps.beep || steps.beep()) Host().feedback->Beep();
         if (steps.saved) steps.saved(chosen);
     }

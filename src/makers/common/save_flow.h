@@ -50,6 +50,14 @@ struct MakerSaveSteps {
 // Runs a save with the maker's steps; true when every byte was written.
 bool RunMakerSave(const MakerSaveSteps& steps);
 
+// The save dialog of every maker: it opens in the remembered save folder with the proposed
+// name; the path chosen, or "" when the user cancels or names no file.
+std::string AskSaveTarget(const std::string& proposed, const std::string& pattern, bool longNames);
+
+// Remembers the folder of a written style for the next save, in memory and in the settings
+// under the key (empty: "Save " + the destination model's name).
+void RememberSaveFolder(const std::string& folder, const std::string& key = std::string());
+
 // Warns when `bytes`, taken up to whole kibibytes, need more than the disk of `folder` has
 // free; the save goes on after it. A disk whose free space is unknown counts as roomy.
 void WarnIfShortOfSpace(const std::string& folder, std::int64_t bytes);
