@@ -22,6 +22,13 @@ namespace {
 // What a disk of unknown free space counts as having.
 constexpr std::int64_t kUnknownFreeBytes = 134217727;
 
+// The folder the save dialog opens in: the one remembered, else the program's.
+std::string SaveFolder() {
+    std::string folder = GetModelPath(static_cast<std::uint8_t>(ModelCount), AppPath);
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
+}
+
 std::string FolderOrRoot(const std::string& path) {
     const std::string folder = GetFolder(path);
     return folder.empty() ? std::string("/") : folder;
@@ -47,9 +54,7 @@ void WarnIfShortOfSpace(const std::string& folder, std::int64_t bytes) {
 }
 
 std::string AskSaveTarget(const std::string& proposed, const std::string& pattern, bool longNames) {
-    std::string folder = GetModelPath(static_cast<std::uint8_t>(ModelCount), AppPath);
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    std::string initial = folder + "/" + proposed;
+    std::string initial = SaveFolder() + "/" + proposed;
     std::string filter = pattern;
     std::string title = GetStatusText(CurrentPage);
     const std::string chosen = SelectFile(initial, filter, title, longNames);
@@ -74,9 +79,7 @@ bool RunMakerSave(const MakerSaveSteps& steps) {
     if (StyleSlotNames.empty()) StyleSlotNames.resize(1);
     std::string chosen;
     if (steps.choose) {
-        std::string folder = GetModelPath(static_cast<std::uint8_t>(ModelCount), AppPath);
-        while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-        chosen = steps.choose(folder);
+        chosen = steps.choose(SaveFolder());
     } else {
         std::string proposed = steps.proposedName;
         if (proposed.empty()) {

@@ -229,10 +229,7 @@ bool SaveGemStyle() {
                 return chosen;
             }
             // Without the selector the bank folder is named by its BANK.BNK.
-            std::string initial = folder + "/BANK.BNK";
-            std::string pattern = ".BNK";
-            std::string title = GetStatusText(CurrentPage);
-            const std::string chosen = SelectFile(initial, pattern, title);
+            const std::string chosen = AskSaveTarget("BANK.BNK", ".BNK", false);
             return chosen.empty() ? chosen : GetFolder(chosen);
         };
     }
