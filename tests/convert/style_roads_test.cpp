@@ -568,6 +568,26 @@ const std::vector<Normalisation>& Normalisations() {
              }
          }},
         // ---- Technics
+        // A set too big for the keyboard's memory is compressed: the save cuts long tracks of
+        // the first composers (six on KN1000 and KN2000, four on KN3000 and KN5000) and keeps
+        // the cut tracks and part lengths in the style (taken from the style as the save left it).
+        {MakerId::Technics, {}, "KN compression cuts",
+         "a set over the keyboard's memory (181, 232 or 340 blocks) is compressed: long tracks of the first composers "
+         "lose their second half (or all but one bar), the part takes the new length, and the user is told how many notes",
+         [](StyleView& view) {
+             const int treated = DestinationModel == kKn1000 || DestinationModel == kKn2000 ? 6 : 4;
+             for (int p = 0; p < treated; ++p) {
+                 const int part = KnComposerSlot(p);
+                 Tracks before, after;
+                 for (const auto& [key, track] : view.tracks)
+                     if (key.first == part) before[key] = track;
+                 for (const auto& [key, track] : gAfterSave.tracks)
+                     if (key.first == part) after[key] = track;
+                 if (before == after) continue;
+                 for (const auto& [key, track] : before) view.tracks.erase(key);
+                 for (const auto& [key, track] : after) view.tracks[key] = track;
+             }
+         }},
         {MakerId::Technics, {}, "KN half ticks", "a composer keeps times and note lengths in steps of 2 ticks (96 a quarter)",
          KnHalfTicks},
         {MakerId::Technics, {}, "KN bend steps", "a composer keeps a bend as one 7-bit step of the set's bend range; a repeated step is not kept",
@@ -1063,7 +1083,7 @@ struct Tally {
 
 // The destination models whose road still shows differences that are neither mended nor a
 // listed normalisation of their format (the open work; each prints its differences when run).
-constexpr std::uint8_t kNotYetWhole[] = {1, 16, 20, 21, 24, 25, 26, 27, 33};
+constexpr std::uint8_t kNotYetWhole[] = {16, 20, 21, 24, 25, 26, 27, 33};
 
 bool IsWholeRoad(std::uint8_t model) {
     return std::find(std::begin(kNotYetWhole), std::end(kNotYetWhole), model) == std::end(kNotYetWhole);
