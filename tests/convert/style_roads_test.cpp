@@ -575,6 +575,8 @@ const std::vector<Normalisation>& Normalisations() {
          "a set over the keyboard's memory (181, 232 or 340 blocks) is compressed: long tracks of the first composers "
          "lose their second half (or all but one bar), the part takes the new length, and the user is told how many notes",
          [](StyleView& view) {
+             // Only a save that cut tracks (level 2 and up; level 1 shares identical tracks).
+             if (CompressionLevel < 2) return;
              const int treated = DestinationModel == kKn1000 || DestinationModel == kKn2000 ? 6 : 4;
              for (int p = 0; p < treated; ++p) {
                  const int part = KnComposerSlot(p);
