@@ -1125,7 +1125,7 @@ struct Tally {
 
 // The destination models whose road still shows differences that are neither mended nor a
 // listed normalisation of their format (the open work; each prints its differences when run).
-constexpr std::uint8_t kNotYetWhole[] = {16, 20, 21, 24, 25, 26, 27, 33};
+constexpr std::uint8_t kNotYetWhole[] = {16, 24, 25, 26, 27, 33};
 
 bool IsWholeRoad(std::uint8_t model) {
     return std::find(std::begin(kNotYetWhole), std::end(kNotYetWhole), model) == std::end(kNotYetWhole);
