@@ -258,24 +258,29 @@ void KnPanBySlot(StyleView& view, int second, int third) {
     }
 }
 
-// The style in memory as the save left it: a maker's save that edits the style before it
-// writes it (and keeps the edits) names each such edit in a row that takes it from here.
-StyleView gAfterSave;
-
 const std::vector<Normalisation>& Normalisations() {
     static const std::vector<Normalisation> rows = {
         // (each maker's rows follow here, one block per maker)
-        // Roland: the save edits the style before it writes it, and the edits stay in the style
-        // (two rows, one per edit, taken from the style as the save left it).
+        // Roland: the save edits the style before it writes it, and the edits stay in the style.
         {MakerId::Roland, {}, "Roland empty parts filled by the save",
          "a Roland keyboard plays every part: the save gives an empty intro, fill or ending the tracks of its "
-         "donor part (Original Basic, or the other fill of the same kind), in the style too",
+         "donor part (a fill the other fill of its kind where that one holds data, otherwise Original Basic), "
+         "in the style too",
          [](StyleView& view) {
-             for (const int part : {0, 1, 6, 7, 8, 9, 10, 11}) {
+             const auto HasData = [&view](int part) {
                  const auto first = view.tracks.lower_bound({part, 0});
-                 if (first != view.tracks.end() && first->first.first == part) continue;
-                 for (const auto& [key, track] : gAfterSave.tracks)
-                     if (key.first == part) view.tracks[key] = track;
+                 return first != view.tracks.end() && first->first.first == part;
+             };
+             for (const int part : {0, 1, 6, 7, 8, 9, 10, 11}) {
+                 if (HasData(part)) continue;
+                 int donor = 2;
+                 if (part == 6 || part == 7) donor = part + 2;
+                 if (part == 8 || part == 9) donor = part - 2;
+                 if (donor != 2 && !HasData(donor)) donor = 2;
+                 Tracks copies;
+                 for (const auto& [key, track] : view.tracks)
+                     if (key.first == donor) copies[{part, key.second}] = track;
+                 view.tracks.merge(copies);
              }
          }},
         {MakerId::Roland, {}, "Roland drums of minor and seventh (option drumsmami7)",
@@ -285,11 +290,13 @@ const std::vector<Normalisation>& Normalisations() {
              if (DrumsMaMi7 == 0) return;
              for (int part = 0; part < 12; ++part)
                  for (const int slot : {8, 16}) {
-                     const auto major = gAfterSave.tracks.find({part, 0});
-                     const auto drums = gAfterSave.tracks.find({part, slot});
-                     const bool majorThere = major != gAfterSave.tracks.end(), drumsThere = drums != gAfterSave.tracks.end();
-                     if (majorThere != drumsThere || (majorThere && !(major->second == drums->second))) continue;
-                     if (drumsThere) view.tracks[{part, slot}] = drums->second;
+                     const auto major = view.tracks.find({part, 0});
+                     const auto drums = view.tracks.find({part, slot});
+                     // An empty drum track of the chord has the part's length, as the major's.
+                     const std::int32_t majorLength = major == view.tracks.end() ? -1 : major->second.settings[kLength];
+                     const std::int32_t drumsLength = drums == view.tracks.end() ? majorLength : drums->second.settings[kLength];
+                     if (majorLength != drumsLength) continue;
+                     if (major != view.tracks.end()) view.tracks[{part, slot}] = major->second;
                      else view.tracks.erase({part, slot});
                  }
          }},
@@ -1116,7 +1123,6 @@ TEST_P(StyleRoads, EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
                 const StyleView converted = TakeStyle();
                 const std::string saveFolder = folder.File("S" + std::to_string(saves++));
                 const SaveOutcome outcome = SaveConverted(destination, saveFolder, "C" + std::to_string(saves));
-                gAfterSave = TakeStyle();
                 if (outcome.result == SaveResult::RefusedForSize) {
                     ++tally.refused;
                     continue;
