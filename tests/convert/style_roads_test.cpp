@@ -59,7 +59,11 @@ constexpr std::pair<int, Setting> kStartControllers[] = {{7, kVolume},   {11, kE
 struct TrackView {
     std::array<std::int32_t, kSettingCount> settings{};
     std::vector<Item> items;   // sorted
-    bool operator==(const TrackView&) const = default;
+    // The program changes in the track's own order: several of them on one tick play one after
+    // the other, and a row that moves them onto tick 0 needs to know which one comes last.
+    // The comparison itself reads the settings and the items.
+    std::vector<Item> programsInOrder;
+    bool operator==(const TrackView& other) const { return settings == other.settings && items == other.items; }
 };
 
 // (part, slot) -> the track; slot = chord group x TracksPerChord + track. Only tracks that
@@ -121,6 +125,8 @@ StyleView TakeStyle() {
                     default: track.items.emplace_back(e.Time, kOther, e.Status, e.Data1, e.Data2); break;
                 }
             }
+            for (const Item& item : track.items)
+                if (std::get<1>(item) == kProgram) track.programsInOrder.push_back(item);
             TakeStartSettings(track, true);
             if (track.items.empty()) continue;
             std::sort(track.items.begin(), track.items.end());
@@ -574,8 +580,17 @@ const std::vector<Normalisation>& Normalisations() {
                  }
                  std::stable_sort(track.items.begin(), track.items.end(),
                                   [](const Item& a, const Item& b) { return std::get<0>(a) < std::get<0>(b); });
-                 // What the grid moves to tick 0 starts the track, as TakeStyle reads it.
+                 // What the grid moves to tick 0 starts the track, as TakeStyle reads it: of
+                 // several program changes on the first step the last in the track's order.
                  TakeStartSettings(track, true);
+                 const Item* last = nullptr;
+                 for (const Item& item : track.programsInOrder)
+                     if (std::get<0>(item) < 8) last = &item;
+                 if (last != nullptr && std::get<0>(*last) > 0) {
+                     track.settings[kSound] = std::get<2>(*last);
+                     track.settings[kBankMsb] = std::get<3>(*last);
+                     track.settings[kBankLsb] = std::get<4>(*last);
+                 }
                  std::sort(track.items.begin(), track.items.end());
              }
          }},
@@ -1022,6 +1037,19 @@ std::vector<SourceTrackNotes> SourceGroupTracks(std::uint8_t from, int group) {
     return tracks;
 }
 
+// The program changes' ticks of a track of the result.
+std::set<std::int32_t> ProgramTicks(int part, int slot) {
+    std::set<std::int32_t> ticks;
+    if (!StyleData.HasHeader(part, slot)) return ticks;
+    const TrackHeader& h = StyleData.Header(part, slot);
+    for (std::int32_t i = 0; i + 1 < h.EventCount; ++i) {
+        const std::size_t at = static_cast<std::size_t>(h.FirstEvent + i);
+        if (h.FirstEvent < 0 || at >= StyleData.events.size()) break;
+        if ((StyleData.events[at].Status & 0xF0) == 0xC0) ticks.insert(StyleData.events[at].Time);
+    }
+    return ticks;
+}
+
 // The notes of a result part that its source part does not play.
 int NotesAdded(int part, std::uint8_t from) {
     std::int32_t resultLength = 1;
@@ -1049,25 +1077,40 @@ int NotesAdded(int part, std::uint8_t from) {
         }
         // A track that plays for several chord groups (a Yamaha track for the major and the
         // seventh chord, built from the major group) is the lowest of them's.
-        std::vector<Note> result;
+        // Each note with the ticks it may come from. Where the converter folds two tracks into
+        // one that plays both sounds, two program changes never share a tick: the events at the
+        // second one move up to 4 ticks later, toward the next event. A third program change
+        // of that tick moves with them and then on again from their new tick: a note at a
+        // program change's tick comes from the tick of the program change before it, where
+        // that lies at most 4 ticks earlier, and so on back.
+        std::vector<std::pair<Note, std::vector<std::int32_t>>> result;
         for (int slot = 0; slot < ChordGroups * TracksPerChord; ++slot) {
             if (!SlotPlaysGroup(part, slot, group)) continue;
             bool lower = false;
             for (int g = 0; g < group; ++g) lower = lower || SlotPlaysGroup(part, slot, g);
             if (lower) continue;
-            const std::vector<Note> track = Notes(StyleData, part, slot, slot);
-            result.insert(result.end(), track.begin(), track.end());
+            const std::set<std::int32_t> programs = ProgramTicks(part, slot);
+            for (const Note& n : Notes(StyleData, part, slot, slot)) {
+                std::vector<std::int32_t> earlier;
+                for (std::int32_t at = n.time; programs.count(at) > 0;) {
+                    const auto before = programs.lower_bound(at);
+                    if (before == programs.begin() || at - *std::prev(before) > 4) break;
+                    at = *std::prev(before);
+                    earlier.push_back(at);
+                }
+                result.emplace_back(n, std::move(earlier));
+            }
         }
         int unexplained = 0;
-        for (const Note& n : result) {
+        for (const auto& [n, earlier] : result) {
             const bool played = std::any_of(sources.begin(), sources.end(), [&](const auto& tracks) {
                 return std::any_of(tracks.begin(), tracks.end(), [&](const SourceTrackNotes& t) {
-                    // Where the converter folds two tracks into one that plays both sounds,
-                    // two program changes never share a tick: the events at the second one
-                    // move up to 4 ticks later, toward the next event.
+                    const auto plays = [&t](std::int32_t time) {
+                        return t.times.count((time % t.length + t.length) % t.length) > 0;
+                    };
                     for (std::int32_t moved = 0; moved <= 4; ++moved)
-                        if (t.times.count(((n.time - moved) % t.length + t.length) % t.length) > 0) return true;
-                    return false;
+                        if (plays(n.time - moved)) return true;
+                    return std::any_of(earlier.begin(), earlier.end(), plays);
                 });
             });
             if (!played) ++unexplained;
@@ -1123,7 +1166,8 @@ struct Tally {
 
 // The destination models whose road still shows differences that are neither mended nor a
 // listed normalisation of their format (the open work; each prints its differences when run).
-constexpr std::uint8_t kNotYetWhole[] = {16, 33};
+// (None at present: a model that joins it again is listed by its number.)
+constexpr std::array<std::uint8_t, 0> kNotYetWhole{};
 
 bool IsWholeRoad(std::uint8_t model) {
     return std::find(std::begin(kNotYetWhole), std::end(kNotYetWhole), model) == std::end(kNotYetWhole);
