@@ -315,7 +315,7 @@ void PartCopy::CopyTrack(std::uint8_t k, std::uint8_t t) {
         if (keep) append(ev);
     }
 
-    if (t == 1 && nextSharesSource_) s_.noteSeen = false;
+    if (t == 1 && nextSharesSource_ && TypeDefault(1) < 3) s_.noteSeen = false;
     if (!s_.noteSeen) list.clear();
     if (list.empty() || !IsEndMarker(list.back())) {
         if (list.size() >= kMaxTrackEvents) Require(false, "track holds more than 4097 events");

@@ -25,6 +25,11 @@
 #include "frame/language_select.h"
 #include "frame/menu_state.h"
 #include "frame/quit.h"
+#include "frame/startup.h"
+#include "makers/korg/pa80_exchange.h"
+#include "common/app_paths.h"
+#include <filesystem>
+#include <system_error>
 
 namespace qv {
 namespace {
@@ -180,7 +185,30 @@ void ChangeDestinationModel(int model) {
     SongPlayFileName.clear();
     OasMode = 0;
     CallHook(Hooks().ResetModulesForModelChange, "ResetModulesForModelChange");
+    TemplateLoaded = true;
     CallHook(Hooks().InitProgram, "InitProgram");
+    // A PA-80/60 whose empty set will not unpack cannot be worked with: the model before
+    // comes back, and then the user is told why, with that model on the screen.
+    if (model == 13 && !TemplateLoaded && previous != model) {
+        const std::string previousName =
+            static_cast<std::size_t>(previous) < ModelNames.size() ? ModelNames[static_cast<std::size_t>(previous)] : std::string();
+        DestinationModel = static_cast<std::uint8_t>(previous);
+        UnloadMenuItems();
+        StoreSetting("Common", "VersionId", previousName);
+        CallHook(Hooks().ResetModulesForModelChange, "ResetModulesForModelChange");
+        CallHook(Hooks().InitProgram, "InitProgram");
+        // What failed, as far as can be told: most often the unpacker program is not there.
+        const std::string unpacker = Pa80UnpackerPath.empty() ? ExecutableFolder() + "/Vintrel" : Pa80UnpackerPath;
+        std::error_code error;
+        std::string reason;
+        if (!std::filesystem::is_regular_file(unpacker, error)) {
+            reason = MessageTexts[213];
+            const std::size_t at = reason.find("%1");
+            if (at != std::string::npos) reason.replace(at, 2, unpacker);
+            reason = "|" + reason;
+        }
+        ShowMessage(48, MessageTexts[210] + reason + "||" + MessageTexts[211] + previousName + ".", 0, 0);
+    }
 }
 
 void LoadDestinationStyle() {

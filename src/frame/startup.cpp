@@ -104,11 +104,14 @@ void CreateBuffers() {
 // of the previous model stays behind in the new model's buffer.
 void LoadTemplate() {
     const MakerId maker = StyleStepMakerOf(DestinationModel);
+    TemplateLoaded = true;
     if (maker == MakerId::None || !HasModule(maker)) ClearStyleData();
-    else LoadStyle();
+    else TemplateLoaded = LoadStyle();
 }
 
 }  // namespace
+
+bool TemplateLoaded = true;
 
 void ResetPartRoleLists() {
     FillBytes(MainParts, kUnusedPart);

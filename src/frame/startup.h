@@ -14,6 +14,9 @@ inline constexpr int kSmallScreenWidthPixels = 700;
 
 // The start-up procedure. The program folder is FindProgramFolder() (app_paths.h).
 void InitProgram();
+// Whether the last start-up loaded the destination model's empty style (true where the
+// model has none to load).
+extern bool TemplateLoaded;
 // Installs InitProgram as the frame's start-up hook.
 void InstallStartup();
 

@@ -26,6 +26,7 @@
 #include "model/track_clean.h"
 #include "model/track_ops.h"
 #include "model/track_queries.h"
+#include "state/converter_window_state.h"
 #include "state/program_state.h"
 #include "state/model_name.h"
 #include "state/technics_state.h"
@@ -198,7 +199,7 @@ void TakeMakerData(int p, const PartWindow& window, const MakerTexts& texts) {
                 continue;
             }
             // The name bytes of the image never reach the table: the record keeps the name
-            // of the defaults, and the row keeps its own channel and flags.
+            // of the defaults, and the row keeps its own source channel.
             CasmRecord record;
             InitCasmRecord(record, 0);
             auto image = CasmRecordToBytes(record);
@@ -206,6 +207,19 @@ void TakeMakerData(int p, const PartWindow& window, const MakerTexts& texts) {
                 if (i < 4 || i >= 8) image[i] = scratch[i];
             CasmRecordFromBytes(image, record);
             CopyCasmRecord(record, target);
+            // The fields the channel-data copy leaves alone travel in the texts too: a part
+            // imported back is the part that was exported (chord families, note flag, the
+            // table mark and the spare bytes).
+            target.PlaysMajor = record.PlaysMajor;
+            target.PlaysMinor = record.PlaysMinor;
+            target.PlaysSeventh = record.PlaysSeventh;
+            target.HasNotes = record.HasNotes;
+            target.CtabFound = record.CtabFound;
+            target.Spare3 = record.Spare3;
+            target.Spare15 = record.Spare15;
+            target.Spare35 = record.Spare35;
+            target.Spare38[0] = record.Spare38[0];
+            target.Spare38[1] = record.Spare38[1];
         } else {
             if (!StyleHeaders.Contains(row, l) && !GrowHeaderTable(StyleData, row, std::max(l, StyleHeaders.LastSlot())))
                 continue;
@@ -216,6 +230,35 @@ void TakeMakerData(int p, const PartWindow& window, const MakerTexts& texts) {
             header.ModelParam1 = found ? word(scratch[1]) : -1;
             header.ModelParam2 = found ? word(scratch[2]) : -1;
             header.ModelParam3 = found ? word(scratch[3]) : -1;
+        }
+    }
+}
+
+// The tracks of an imported part that stayed empty have no notes to be measured by: they
+// take the part's length, as the tracks of a loaded part have it, so that the part is
+// exported again as it was exported.
+void GiveEmptyTracksThePartLength() {
+    const int bankStart = DestinationPartCount * StyleConverterWindow.mToConvertBank;
+    for (int p = 0; p < DestinationPartCount && static_cast<std::size_t>(p) < ImportPartFound.size(); ++p) {
+        if (!ImportPartFound[static_cast<std::size_t>(p)]) continue;
+        const int part = bankStart + p;
+        if (!StyleHeaders.Contains(part, 0)) continue;
+        std::int16_t bars = 0;
+        std::int32_t ticks = 0;
+        for (int s = 0; s <= StyleHeaders.LastSlot(); ++s) {
+            if (!StyleHeaders.Contains(part, s)) continue;
+            const TrackHeader& h = StyleHeaders(part, s);
+            if (h.EventCount < 2) continue;
+            bars = std::max(bars, h.LengthBars);
+            ticks = std::max(ticks, h.LengthTicks);
+        }
+        if (bars <= 0) continue;
+        for (int s = 0; s <= StyleHeaders.LastSlot(); ++s) {
+            if (!StyleHeaders.Contains(part, s)) continue;
+            TrackHeader& h = StyleHeaders(part, s);
+            if (h.EventCount >= 2) continue;
+            h.LengthBars = bars;
+            h.LengthTicks = ticks;
         }
     }
 }
@@ -558,6 +601,7 @@ bool ImportStyleParts() {
     std::uint8_t source = kMidiFileModel;
     std::uint8_t destination = DestinationModel;
     const bool converted = ConvertStyle(source, destination);
+    if (converted) GiveEmptyTracksThePartLength();
     ImpHeaders.Dim(0, 24);
     ClearImpData();
     CurrentFileName = chosen;

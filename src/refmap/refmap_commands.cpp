@@ -217,6 +217,13 @@ bool SaveReferenceMap(RefMapNameBoxes& boxes) {
     const std::int32_t n = static_cast<std::int32_t>(SaveBuffer.size());
     const bool written = SaveMemoryToFile(path, n) == n;
     if (written) Beep();
+    // The first map saved for a device, while none is chosen to load at start, becomes the
+    // one loaded at start: the box beside the start option names it, and the option is on.
+    if (written && AutoLoadMapPath.empty()) {
+        AutoLoadMapPath = path;
+        SaveSetting("RefMaps", ReferenceMapKey(DestinationModel), path);
+        boxes.autoLoadName = GetFileName(path, true);
+    }
     ReferenceMapWindow.mCurrentMapName = GetFileName(path, true);
     boxes.mapName = ReferenceMapWindow.mCurrentMapName;
     Finish();

@@ -201,6 +201,17 @@ bool LoadGmSongImage(std::span<const std::uint8_t> image, const std::string& fil
         ForgetSong();
         return false;
     }
+    // A file without a single note holds no song to cut parts from: the user is told so.
+    const bool anyNote = std::any_of(events.begin(), events.end(), [](const MidiEvent& e) {
+        return (e.Status & 0xF0) == 0x90 && e.Status != kEndMarkerStatus && e.Data2 > 0;
+    });
+    if (!anyNote) {
+        ShowStatus(-1);
+        SetMousePointer(0);
+        ForgetSong();
+        ShowMessage(48, GetFileName(fileName) + MessageTexts[209], 0, 0);
+        return false;
+    }
     SongName = StsSongNameOf(GetMidifileInfo(MidiMetaEvents, GetFileName(fileName, true), 64));
     SongToStyleWindow.CtlSrcStyleName = SongName;
     SongToStyleWindow.CtlSrcTempo = std::to_string(SourceTempo);

@@ -5,6 +5,8 @@
 // maker that registers later joins the matrix with its files and its destinations.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "convert/style_roads.h"
 
 namespace qv {
@@ -113,14 +115,13 @@ int ConvertAll(const std::vector<SourceFile>& files, const std::vector<std::uint
 // is taken: the checks are the same, the run stays within the test time.
 class ConversionMatrixInto : public ConversionMatrix, public ::testing::WithParamInterface<MakerId> {};
 
-// The makers whose saved files do not yet convert onward whole: a Wersi Pegasus file saved by
-// us, read as a source, leaves some notes silent in other makers' styles without a word (open
-// work). Their files into their destinations run in the suite; the onward half runs on request
+// The makers whose saved files do not yet convert onward whole (open work; none at present).
+// Their files into their destinations run in the suite; the onward half runs on request
 // (--gtest_also_run_disabled_tests) and prints what it finds.
-constexpr MakerId kOnwardNotYetWhole[] = {MakerId::Wersi};
+constexpr std::array<MakerId, 0> kOnwardNotYetWhole{};
 
 bool OnwardWhole(MakerId maker) {
-    return std::find(std::begin(kOnwardNotYetWhole), std::end(kOnwardNotYetWhole), maker) == std::end(kOnwardNotYetWhole);
+    return std::find(kOnwardNotYetWhole.begin(), kOnwardNotYetWhole.end(), maker) == kOnwardNotYetWhole.end();
 }
 
 // The files into every destination of the maker, saved; then, when `onward`, each saved file

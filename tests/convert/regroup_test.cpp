@@ -350,6 +350,36 @@ TEST(FoldSurplusTracks, FoldsAsOftenAsTheSurplusAndEndsWhenNothingIsLeft) {
     EXPECT_EQ(KeysOf(TmpData, kScratch, 2), (std::vector<int>{60}));
 }
 
+TEST(FoldSurplusTracks, AThirdProgramOnOneTickMovesHalfwayToTheSecond) {
+    // Three strings that all start on tick 0 fold into one track, one fold at a time. The
+    // first fold moves the second program change (and its note) 4 ticks on, the next event
+    // being far; the second fold finds the third program on tick 0 with the next event 4
+    // ticks away and moves it halfway there. At tick 96 nothing follows: the programs stay.
+    SetUpWork({0, 3, 4, 4, 4}, {0, 3, 4});
+    PutScratch(WithBass({{2, 40, {Program(0, 40), NoteOn(0, 60), NoteOn(96, 61)}},
+                         {3, 41, {Program(0, 41), NoteOn(0, 62), NoteOn(96, 63)}},
+                         {4, 42, {Program(0, 42), NoteOn(0, 64), NoteOn(96, 65)}}}));
+    std::uint8_t surplus = 2;
+    EXPECT_TRUE(FoldSurplusTracks(kScratch, 0, 1, surplus));
+    EXPECT_TRUE(CheckTmpStructure());
+    int holding = 0;
+    for (int p = 2; p <= 4; ++p) {
+        if (TmpHeaders(kScratch, p).EventCount <= 1) continue;
+        ++holding;
+        std::vector<std::pair<int, int>> programs, notes;
+        for (const MidiEvent& ev : EventsOf(TmpData, kScratch, p)) {
+            if ((ev.Status & 0xF0) == 0xC0) programs.emplace_back(ev.Time, ev.Data1);
+            if ((ev.Status & 0xF0) == 0x90) notes.emplace_back(ev.Time, ev.Data1);
+        }
+        std::vector<int> programTicks, noteTicks;
+        for (const auto& [time, value] : programs) programTicks.push_back(time);
+        for (const auto& [time, value] : notes) noteTicks.push_back(time);
+        EXPECT_EQ(programTicks, (std::vector<int>{0, 2, 4, 96, 96, 96}));
+        EXPECT_EQ(noteTicks, (std::vector<int>{0, 2, 4, 96, 96, 96}));
+    }
+    EXPECT_EQ(holding, 1);
+}
+
 TEST(FoldSurplusTracks, StopsOnceTheLastKeptPositionIsDissolved) {
     // Three pitched tracks of three families above the bass, surplus 2; the position with
     // the fewest events goes first. Once that is position TracksPerChord (one lower for a

@@ -144,6 +144,9 @@ inline std::vector<SourceFile> ReadableAs(const fs::path& path) {
     // An empty file is no style of any model (its padding would pass for a KN800 file).
     if (head.empty()) return files;
     head.resize(1024, 0);
+    // The detection looks beside the file named as the one being read, as a load does.
+    const std::string nameBefore = CurrentFileName;
+    CurrentFileName = path.string();
     for (int m = 0; m < ModelCount; ++m) {
         const auto model = static_cast<std::uint8_t>(m);
         if (!HasModule(MakerOf(model))) continue;
@@ -151,6 +154,7 @@ inline std::vector<SourceFile> ReadableAs(const fs::path& path) {
         SourceModel = model;
         if (DetectFileFormat(head) == model) files.push_back({path, model});
     }
+    CurrentFileName = nameBefore;
     return files;
 }
 

@@ -59,7 +59,11 @@ constexpr std::pair<int, Setting> kStartControllers[] = {{7, kVolume},   {11, kE
 struct TrackView {
     std::array<std::int32_t, kSettingCount> settings{};
     std::vector<Item> items;   // sorted
-    bool operator==(const TrackView&) const = default;
+    // The program changes in the track's own order: several of them on one tick play one after
+    // the other, and a row that moves them onto tick 0 needs to know which one comes last.
+    // The comparison itself reads the settings and the items.
+    std::vector<Item> programsInOrder;
+    bool operator==(const TrackView& other) const { return settings == other.settings && items == other.items; }
 };
 
 // (part, slot) -> the track; slot = chord group x TracksPerChord + track. Only tracks that
@@ -121,6 +125,8 @@ StyleView TakeStyle() {
                     default: track.items.emplace_back(e.Time, kOther, e.Status, e.Data1, e.Data2); break;
                 }
             }
+            for (const Item& item : track.items)
+                if (std::get<1>(item) == kProgram) track.programsInOrder.push_back(item);
             TakeStartSettings(track, true);
             if (track.items.empty()) continue;
             std::sort(track.items.begin(), track.items.end());
@@ -169,8 +175,6 @@ std::vector<std::string> Differences(const StyleView& saved, const StyleView& lo
                             found->second.items.end(), std::back_inserter(lost));
         std::set_difference(found->second.items.begin(), found->second.items.end(), track.items.begin(),
                             track.items.end(), std::back_inserter(gained));
-        if (getenv("QV_ALL_LOST")) { for (auto& l : lost) say("LOST " + TrackText(key) + " " + ItemText(l)); for (auto& l : gained) say("GAINED " + TrackText(key) + " " + ItemText(l));
-          if (!lost.empty()) { for (auto& l : track.items) if (std::get<0>(l) < 40 || std::get<0>(l) > track.settings[kLength]-10 ) say("  SAVED " + ItemText(l)); for (auto& l : found->second.items) if (std::get<0>(l) < 40) say("  LOADED " + ItemText(l)); say("len " + std::to_string(track.settings[kLength]) + " vs " + std::to_string(found->second.settings[kLength]));} }
         if (!lost.empty() || !gained.empty())
             say(TrackText(key) + ": " + std::to_string(lost.size()) + " of " + std::to_string(track.items.size()) +
                 " events lost, " + std::to_string(gained.size()) + " gained" +
@@ -220,29 +224,140 @@ void KnHalfTicks(StyleView& view) {
         std::sort(track.items.begin(), track.items.end());
     }
 }
-// Technics: a bend is one 7-bit step of the set's bend range; a bend equal to the one
-// before it says nothing and is not kept.
-void KnBendSteps(StyleView& view) {
-    const int f = KnPitchBendRange == 0 ? 2 : KnPitchBendRange;
+// Technics: a composer keeps a pitch bend and a modulation as running values: a value equal
+// to the last one written is not written again. The last one written follows the track's
+// order, which the view does not keep for the events of one tick (it compares them in any
+// order). So for each tick the values the file holds are read in the order of the track
+// loaded back, and taken when they are what the running rule leaves of the tick's values in
+// some order; otherwise the rule runs over them as sorted (and the difference shows).
+struct KnRunning {
+    int kind;  // kPitchBend, or kController for the modulation (controller 1)
+    bool Is(const Item& item) const {
+        return std::get<1>(item) == kind && (kind == kPitchBend || std::get<2>(item) == 1);
+    }
+    int Value(const Item& item) const { return kind == kPitchBend ? std::get<3>(item) * 128 + std::get<2>(item) : std::get<3>(item); }
+    Item Make(std::int32_t tick, int v) const {
+        return kind == kPitchBend ? Item{tick, kPitchBend, v % 128, v / 128, 0} : Item{tick, kController, 1, v, 0};
+    }
+    bool Is(const MidiEvent& e) const { return kind == kPitchBend ? e.Status >> 4 == 0xE : (e.Status >> 4 == 0xB && e.Data1 == 1); }
+    int Value(const MidiEvent& e) const { return kind == kPitchBend ? e.Data2 * 128 + e.Data1 : e.Data2; }
+};
+
+// Whether writing `values` in some order after `last`, leaving out each value equal to the one
+// written before it, writes `written`.
+bool KnRunningMayWrite(std::vector<int> values, int last, const std::vector<int>& written) {
+    for (std::size_t i = 0; i < written.size(); ++i)
+        if (written[i] == (i == 0 ? last : written[i - 1])) return false;
+    for (const int w : written) {
+        const auto found = std::find(values.begin(), values.end(), w);
+        if (found == values.end()) return false;
+        values.erase(found);
+    }
+    // Each value left out repeats the last one before the tick or one written next to it.
+    return std::all_of(values.begin(), values.end(), [&](int v) {
+        return v == last || std::find(written.begin(), written.end(), v) != written.end();
+    });
+}
+
+void KnKeepRunningValues(StyleView& view, const KnRunning& r) {
     for (auto& [key, track] : view.tracks) {
-        std::vector<Item> kept;
-        int last = -1;
-        for (const Item& item : track.items) {
-            if (std::get<1>(item) != kPitchBend) {
-                kept.push_back(item);
-                continue;
+        std::map<std::int32_t, std::vector<int>> loaded;
+        if (StyleData.HasHeader(key.first, key.second)) {
+            const TrackHeader& h = StyleData.Header(key.first, key.second);
+            for (std::int32_t i = 0; h.FirstEvent >= 0 && i + 1 < h.EventCount; ++i) {
+                const std::size_t at = static_cast<std::size_t>(h.FirstEvent + i);
+                if (at >= StyleData.events.size()) break;
+                if (r.Is(StyleData.events[at])) loaded[StyleData.events[at].Time].push_back(r.Value(StyleData.events[at]));
             }
-            int v = (std::get<3>(item) - 64) / (3 * f) + 64;
-            v = std::clamp(v, static_cast<int>(RoundHalfEven(64.0 - 24.0 / f)), static_cast<int>(RoundHalfEven(64.0 + 24.0 / f)));
-            if (v == last) continue;
-            last = v;
-            const int wide = std::clamp(3 * f * (v * 128 - 8192) + 8192, 0, 16383);
-            kept.emplace_back(std::get<0>(item), kPitchBend, wide % 128, wide / 128, 0);
         }
+        std::vector<Item> kept;
+        std::map<std::int32_t, std::vector<int>> ticks;
+        for (const Item& item : track.items) {
+            if (r.Is(item)) ticks[std::get<0>(item)].push_back(r.Value(item));
+            else kept.push_back(item);
+        }
+        int last = -1;
+        for (const auto& [tick, values] : ticks) {
+            std::vector<int> written;
+            const auto file = loaded.find(tick);
+            if (file != loaded.end() && KnRunningMayWrite(values, last, file->second)) {
+                written = file->second;
+            } else {
+                for (const int v : values)
+                    if (v != (written.empty() ? last : written.back())) written.push_back(v);
+            }
+            if (!written.empty()) last = written.back();
+            for (const int v : written) kept.push_back(r.Make(tick, v));
+        }
+        std::sort(kept.begin(), kept.end());
         track.items = std::move(kept);
-        std::sort(track.items.begin(), track.items.end());
     }
 }
+
+// Technics: a bend is one 7-bit step of the set's bend range, a running value.
+void KnBendSteps(StyleView& view) {
+    const int f = KnPitchBendRange == 0 ? 2 : KnPitchBendRange;
+    for (auto& [key, track] : view.tracks)
+        for (Item& item : track.items) {
+            if (std::get<1>(item) != kPitchBend) continue;
+            int v = (std::get<3>(item) - 64) / (3 * f) + 64;
+            v = std::clamp(v, static_cast<int>(RoundHalfEven(64.0 - 24.0 / f)), static_cast<int>(RoundHalfEven(64.0 + 24.0 / f)));
+            const int wide = std::clamp(3 * f * (v * 128 - 8192) + 8192, 0, 16383);
+            item = Item{std::get<0>(item), kPitchBend, wide % 128, wide / 128, 0};
+        }
+    KnKeepRunningValues(view, KnRunning{kPitchBend});
+}
+// Technics: a set over the keyboard's memory is compressed by the save: long tracks of the
+// first composers (six on KN1000 and KN2000, four on KN3000 and KN5000) are cut at a bar, to
+// half their bars when these are even or else to one bar, as often as the set needs, and the
+// part takes the length of its longest track; the style keeps the cut tracks. How often a
+// track is cut depends on the blocks the whole set takes, so the cut is read from the style
+// loaded back: the part's new length, and for each track the shortest of the lengths the
+// rule cuts to that still holds what the track plays. The tracks are the converted ones cut
+// there.
+void KnCompressionCuts(StyleView& view) {
+    // Only a save that cut tracks (level 2 and up; level 1 shares identical tracks).
+    if (CompressionLevel < 2) return;
+    const StyleView loaded = TakeStyle();
+    const int tracks = std::max<int>(TracksPerChord, 1);
+    const int treated = DestinationModel == kKn1000 || DestinationModel == kKn2000 ? 6 : 4;
+    const auto partLength = [](const Tracks& all, int part) {
+        const auto first = all.lower_bound({part, 0});
+        return first != all.end() && first->first.first == part ? first->second.settings[kLength] : -1;
+    };
+    for (int p = 0; p < treated; ++p) {
+        const int part = KnComposerSlot(p);
+        const std::int32_t bar = 2 * KnColumnBarTicks(part);
+        const std::int32_t before = partLength(view.tracks, part), after = partLength(loaded.tracks, part);
+        if (bar <= 0 || before <= bar || before % bar != 0) continue;
+        // The lengths in bars the cuts go through: 8, 4, 2, 1; 6, 3, 1; 5, 1.
+        std::vector<std::int32_t> lengths;
+        for (std::int32_t b = before / bar; b >= 1; b = b == 1 ? 0 : b % 2 == 0 ? b / 2 : 1) lengths.push_back(b * bar);
+        if (std::find(lengths.begin(), lengths.end(), after) == lengths.end()) continue;
+        for (int t = 0; t < tracks; ++t) {
+            std::int32_t plays = 0;
+            for (const auto& [key, track] : loaded.tracks)
+                if (key.first == part && key.second % tracks == t)
+                    for (const Item& item : track.items) plays = std::max(plays, std::get<0>(item) + 1);
+            std::int32_t cut = lengths.front();
+            for (const std::int32_t length : lengths)
+                if (length >= plays) cut = length;
+            for (auto it = view.tracks.begin(); it != view.tracks.end();) {
+                if (it->first.first == part && it->first.second % tracks == t) {
+                    std::erase_if(it->second.items, [cut](const Item& item) { return std::get<0>(item) >= cut; });
+                    if (it->second.items.empty()) {
+                        it = view.tracks.erase(it);
+                        continue;
+                    }
+                }
+                ++it;
+            }
+        }
+        for (auto& [key, track] : view.tracks)
+            if (key.first == part) track.settings[kLength] = after;
+    }
+}
+
 // Technics: a composer's tracks are panned by their place in the composer (KN1000 to KN3000
 // by the keyboard, KN5000 by the record the conversion writes), not as a track brings it.
 void KnPanBySlot(StyleView& view, int second, int third) {
@@ -252,24 +367,29 @@ void KnPanBySlot(StyleView& view, int second, int third) {
     }
 }
 
-// The style in memory as the save left it: a maker's save that edits the style before it
-// writes it (and keeps the edits) names each such edit in a row that takes it from here.
-StyleView gAfterSave;
-
 const std::vector<Normalisation>& Normalisations() {
     static const std::vector<Normalisation> rows = {
         // (each maker's rows follow here, one block per maker)
-        // Roland: the save edits the style before it writes it, and the edits stay in the style
-        // (two rows, one per edit, taken from the style as the save left it).
+        // Roland: the save edits the style before it writes it, and the edits stay in the style.
         {MakerId::Roland, {}, "Roland empty parts filled by the save",
          "a Roland keyboard plays every part: the save gives an empty intro, fill or ending the tracks of its "
-         "donor part (Original Basic, or the other fill of the same kind), in the style too",
+         "donor part (a fill the other fill of its kind where that one holds data, otherwise Original Basic), "
+         "in the style too",
          [](StyleView& view) {
-             for (const int part : {0, 1, 6, 7, 8, 9, 10, 11}) {
+             const auto HasData = [&view](int part) {
                  const auto first = view.tracks.lower_bound({part, 0});
-                 if (first != view.tracks.end() && first->first.first == part) continue;
-                 for (const auto& [key, track] : gAfterSave.tracks)
-                     if (key.first == part) view.tracks[key] = track;
+                 return first != view.tracks.end() && first->first.first == part;
+             };
+             for (const int part : {0, 1, 6, 7, 8, 9, 10, 11}) {
+                 if (HasData(part)) continue;
+                 int donor = 2;
+                 if (part == 6 || part == 7) donor = part + 2;
+                 if (part == 8 || part == 9) donor = part - 2;
+                 if (donor != 2 && !HasData(donor)) donor = 2;
+                 Tracks copies;
+                 for (const auto& [key, track] : view.tracks)
+                     if (key.first == donor) copies[{part, key.second}] = track;
+                 view.tracks.merge(copies);
              }
          }},
         {MakerId::Roland, {}, "Roland drums of minor and seventh (option drumsmami7)",
@@ -279,11 +399,13 @@ const std::vector<Normalisation>& Normalisations() {
              if (DrumsMaMi7 == 0) return;
              for (int part = 0; part < 12; ++part)
                  for (const int slot : {8, 16}) {
-                     const auto major = gAfterSave.tracks.find({part, 0});
-                     const auto drums = gAfterSave.tracks.find({part, slot});
-                     const bool majorThere = major != gAfterSave.tracks.end(), drumsThere = drums != gAfterSave.tracks.end();
-                     if (majorThere != drumsThere || (majorThere && !(major->second == drums->second))) continue;
-                     if (drumsThere) view.tracks[{part, slot}] = drums->second;
+                     const auto major = view.tracks.find({part, 0});
+                     const auto drums = view.tracks.find({part, slot});
+                     // An empty drum track of the chord has the part's length, as the major's.
+                     const std::int32_t majorLength = major == view.tracks.end() ? -1 : major->second.settings[kLength];
+                     const std::int32_t drumsLength = drums == view.tracks.end() ? majorLength : drums->second.settings[kLength];
+                     if (majorLength != drumsLength) continue;
+                     if (major != view.tracks.end()) view.tracks[{part, slot}] = major->second;
                      else view.tracks.erase({part, slot});
                  }
          }},
@@ -458,8 +580,17 @@ const std::vector<Normalisation>& Normalisations() {
                  }
                  std::stable_sort(track.items.begin(), track.items.end(),
                                   [](const Item& a, const Item& b) { return std::get<0>(a) < std::get<0>(b); });
-                 // What the grid moves to tick 0 starts the track, as TakeStyle reads it.
+                 // What the grid moves to tick 0 starts the track, as TakeStyle reads it: of
+                 // several program changes on the first step the last in the track's order.
                  TakeStartSettings(track, true);
+                 const Item* last = nullptr;
+                 for (const Item& item : track.programsInOrder)
+                     if (std::get<0>(item) < 8) last = &item;
+                 if (last != nullptr && std::get<0>(*last) > 0) {
+                     track.settings[kSound] = std::get<2>(*last);
+                     track.settings[kBankMsb] = std::get<3>(*last);
+                     track.settings[kBankLsb] = std::get<4>(*last);
+                 }
                  std::sort(track.items.begin(), track.items.end());
              }
          }},
@@ -508,10 +639,16 @@ const std::vector<Normalisation>& Normalisations() {
              }
          }},
         // ---- Technics
+        {MakerId::Technics, {}, "KN compression cuts",
+         "a set over the keyboard's memory (181, 232 or 340 blocks) is compressed: long tracks of the first composers "
+         "lose their second half (or all but one bar), the part takes the new length, and the user is told how many notes",
+         KnCompressionCuts},
         {MakerId::Technics, {}, "KN half ticks", "a composer keeps times and note lengths in steps of 2 ticks (96 a quarter)",
          KnHalfTicks},
         {MakerId::Technics, {}, "KN bend steps", "a composer keeps a bend as one 7-bit step of the set's bend range; a repeated step is not kept",
          KnBendSteps},
+        {MakerId::Technics, {}, "KN modulation repeats", "a composer keeps the modulation as a running value: a repeat of the last one is not kept",
+         [](StyleView& view) { KnKeepRunningValues(view, KnRunning{kController}); }},
         {MakerId::Technics, {1}, "KN1000 tempo in steps of 2", "the KN1000 panel memory keeps the tempo halved",
          [](StyleView& view) { view.tempo -= view.tempo % 2; }},
         {MakerId::Technics, {1, 2, 3}, "KN pan by track", "KN1000 to KN3000 pan a composer track by its place in the composer",
@@ -900,6 +1037,19 @@ std::vector<SourceTrackNotes> SourceGroupTracks(std::uint8_t from, int group) {
     return tracks;
 }
 
+// The program changes' ticks of a track of the result.
+std::set<std::int32_t> ProgramTicks(int part, int slot) {
+    std::set<std::int32_t> ticks;
+    if (!StyleData.HasHeader(part, slot)) return ticks;
+    const TrackHeader& h = StyleData.Header(part, slot);
+    for (std::int32_t i = 0; i + 1 < h.EventCount; ++i) {
+        const std::size_t at = static_cast<std::size_t>(h.FirstEvent + i);
+        if (h.FirstEvent < 0 || at >= StyleData.events.size()) break;
+        if ((StyleData.events[at].Status & 0xF0) == 0xC0) ticks.insert(StyleData.events[at].Time);
+    }
+    return ticks;
+}
+
 // The notes of a result part that its source part does not play.
 int NotesAdded(int part, std::uint8_t from) {
     std::int32_t resultLength = 1;
@@ -927,25 +1077,40 @@ int NotesAdded(int part, std::uint8_t from) {
         }
         // A track that plays for several chord groups (a Yamaha track for the major and the
         // seventh chord, built from the major group) is the lowest of them's.
-        std::vector<Note> result;
+        // Each note with the ticks it may come from. Where the converter folds two tracks into
+        // one that plays both sounds, two program changes never share a tick: the events at the
+        // second one move up to 4 ticks later, toward the next event. A third program change
+        // of that tick moves with them and then on again from their new tick: a note at a
+        // program change's tick comes from the tick of the program change before it, where
+        // that lies at most 4 ticks earlier, and so on back.
+        std::vector<std::pair<Note, std::vector<std::int32_t>>> result;
         for (int slot = 0; slot < ChordGroups * TracksPerChord; ++slot) {
             if (!SlotPlaysGroup(part, slot, group)) continue;
             bool lower = false;
             for (int g = 0; g < group; ++g) lower = lower || SlotPlaysGroup(part, slot, g);
             if (lower) continue;
-            const std::vector<Note> track = Notes(StyleData, part, slot, slot);
-            result.insert(result.end(), track.begin(), track.end());
+            const std::set<std::int32_t> programs = ProgramTicks(part, slot);
+            for (const Note& n : Notes(StyleData, part, slot, slot)) {
+                std::vector<std::int32_t> earlier;
+                for (std::int32_t at = n.time; programs.count(at) > 0;) {
+                    const auto before = programs.lower_bound(at);
+                    if (before == programs.begin() || at - *std::prev(before) > 4) break;
+                    at = *std::prev(before);
+                    earlier.push_back(at);
+                }
+                result.emplace_back(n, std::move(earlier));
+            }
         }
         int unexplained = 0;
-        for (const Note& n : result) {
+        for (const auto& [n, earlier] : result) {
             const bool played = std::any_of(sources.begin(), sources.end(), [&](const auto& tracks) {
                 return std::any_of(tracks.begin(), tracks.end(), [&](const SourceTrackNotes& t) {
-                    // Where the converter folds two tracks into one that plays both sounds,
-                    // two program changes never share a tick: the events at the second one
-                    // move up to 4 ticks later, toward the next event.
+                    const auto plays = [&t](std::int32_t time) {
+                        return t.times.count((time % t.length + t.length) % t.length) > 0;
+                    };
                     for (std::int32_t moved = 0; moved <= 4; ++moved)
-                        if (t.times.count(((n.time - moved) % t.length + t.length) % t.length) > 0) return true;
-                    return false;
+                        if (plays(n.time - moved)) return true;
+                    return std::any_of(earlier.begin(), earlier.end(), plays);
                 });
             });
             if (!played) ++unexplained;
@@ -1001,7 +1166,8 @@ struct Tally {
 
 // The destination models whose road still shows differences that are neither mended nor a
 // listed normalisation of their format (the open work; each prints its differences when run).
-constexpr std::uint8_t kNotYetWhole[] = {1, 2, 3, 5, 16, 20, 21, 24, 25, 26, 27, 33};
+// (None at present: a model that joins it again is listed by its number.)
+constexpr std::array<std::uint8_t, 0> kNotYetWhole{};
 
 bool IsWholeRoad(std::uint8_t model) {
     return std::find(std::begin(kNotYetWhole), std::end(kNotYetWhole), model) == std::end(kNotYetWhole);
@@ -1073,7 +1239,6 @@ TEST_P(StyleRoads, EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
                 const StyleView converted = TakeStyle();
                 const std::string saveFolder = folder.File("S" + std::to_string(saves++));
                 const SaveOutcome outcome = SaveConverted(destination, saveFolder, "C" + std::to_string(saves));
-                gAfterSave = TakeStyle();
                 if (outcome.result == SaveResult::RefusedForSize) {
                     ++tally.refused;
                     continue;

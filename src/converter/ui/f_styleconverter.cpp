@@ -1,5 +1,7 @@
 #include "converter/ui/f_styleconverter.h"
 
+#include <functional>
+
 #include "common/strings.h"
 
 #include <QApplication>
@@ -506,6 +508,32 @@ void F_StyleConverter::AdaptStyleConverterToLanguage() {
     if (!ProgramTexts[102].empty()) LabelAutoPartAssign->setText(text(102));
     if (!ProgramTexts[103].empty()) FrmPartNameDisplayMode->setTitle(text(103));
     if (!ProgramTexts[104].empty()) btExit->setText(text(104));
+    // The other fixed captions, where the language file has them.
+    const auto take = [&text](int n, const std::function<void(const QString&)>& set) {
+        if (!ProgramTexts[static_cast<std::size_t>(n)].empty()) set(text(n).replace(QLatin1Char('|'), QLatin1Char('\n')));
+    };
+    take(168, [this](const QString& t) {
+        Label3->setText(t);
+        setWindowTitle(t);
+    });
+    take(175, [this](const QString& t) {
+        srcTempoLabel_->setText(t);
+        dstTempoLabel_->setText(t);
+    });
+    take(176, [this](const QString& t) {
+        SrcFrame->setTitle(t);
+        DestFrame->setTitle(t);
+    });
+    take(179, [this](const QString& t) { ctlRefMap->setText(t); });
+    take(116, [this](const QString& t) { ctlPartNameOption[0]->setText(t); });
+    take(180, [this](const QString& t) { ctlPartNameOption[1]->setText(t); });
+    take(181, [this](const QString& t) { btLoad->setText(t); });
+    take(182, [this](const QString& t) { btSave->setText(t); });
+    take(183, [this](const QString& t) { SrcGroup[0]->setText(t); });
+    take(184, [this](const QString& t) { SrcGroup[1]->setText(t); });
+    take(173, [this](const QString& t) { btPlayStyle->setToolTip(t); });
+    take(185, [this](const QString& t) { btConvert->setText(t); });
+    take(186, [this](const QString& t) { btReset->setText(t); });
     FitCaptions(this);
     PlaceNameRow();
     SetMenuForPage("styleconvert");
@@ -934,7 +962,11 @@ void F_StyleConverter::SourceFormatClick(int index) {
         if (PopupChooser) code = PopupChooser(choices);
         else {
             QMenu menu(this);
-            menu.addAction(QStringLiteral("Style Data Format"))->setEnabled(false);
+            // The menu's title and its way out in the language loaded.
+            const auto text = [](std::size_t n, const char* english) {
+                return ProgramTexts[n].empty() ? QString::fromLatin1(english) : FromWindows1252(ProgramTexts[n]);
+            };
+            menu.addAction(text(190, "Style Data Format"))->setEnabled(false);
             menu.addSeparator();
             for (const FormatChoice& c : choices) {
                 if (!c.visible) {
@@ -944,7 +976,7 @@ void F_StyleConverter::SourceFormatClick(int index) {
                         menu.addAction(FromWindows1252(c.caption + DestinationOwnEntrySuffix()))->setEnabled(false);
                     continue;
                 }
-                QAction* action = menu.addAction(FromWindows1252(c.caption));
+                QAction* action = menu.addAction(c.code == -1 ? text(191, "    E&XIT >>") : FromWindows1252(c.caption));
                 action->setData(c.code);
                 action->setCheckable(true);
                 action->setChecked(c.checked);

@@ -1550,7 +1550,9 @@ void F_StyleEditor::PatternPressed(int index, const QPoint& twipsPos, Qt::MouseB
 void F_StyleEditor::PatternMoved(int index, const QPoint& twipsPos) {
     if (StyleEditLevel == 1 || mDragging || !mDragArmed) return;
     if (QDateTime::currentMSecsSinceEpoch() - mMouseDownTime <= 200) return;
-    if (std::abs(mMouseDown.x() - twipsPos.x()) < 35 || std::abs(mMouseDown.y() - twipsPos.y()) < 35) return;
+    // A move of 35 twips either way starts the drag: a copy along one row of tracks (to the
+    // same slot of the next part) moves the pointer sideways only.
+    if (std::abs(mMouseDown.x() - twipsPos.x()) < 35 && std::abs(mMouseDown.y() - twipsPos.y()) < 35) return;
     mDragging = true;
     mDragArmed = false;
     mDragKind = GridKind::Label;

@@ -1,4 +1,6 @@
 #include "importexport/ui/f_importexport.h"
+#include <QAbstractButton>
+#include <functional>
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -215,6 +217,7 @@ F_ImportExport::F_ImportExport(QWidget* parent) : QWidget(parent) {
     });
     connect(btOkay, &QPushButton::clicked, this, [this] { btOkay_Click(); });
 
+    TakeLanguageCaptions();
     // The window sees every key of its controls first.
     for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
     FitCaptions(this);
@@ -225,6 +228,42 @@ F_ImportExport::F_ImportExport(QWidget* parent) : QWidget(parent) {
         right = std::max(right, frame->geometry().right() + Px(60));
     RectLeftBlock->resize(right - RectLeftBlock->x() + 1, RectLeftBlock->height());
     theWindow = this;
+}
+
+void F_ImportExport::TakeLanguageCaptions() {
+    // The fixed captions in the language loaded, where its file has them ("|" breaks a line).
+    const auto take = [](int n, const std::function<void(const QString&)>& set) {
+        const std::string& t = ProgramTexts[static_cast<std::size_t>(n)];
+        if (!t.empty()) set(FromWindows1252(t).replace(QLatin1Char('|'), QLatin1Char('\n')));
+    };
+    const auto button = [&take](int n, QAbstractButton* b) { take(n, [b](const QString& t) { b->setText(t); }); };
+    const auto frame = [&take](int n, QGroupBox* f) { take(n, [f](const QString& t) { f->setTitle(t); }); };
+    const auto label = [&take](int n, QLabel* l) { take(n, [l](const QString& t) { l->setText(t); }); };
+    button(199, OptImpExpMode[0]);
+    button(200, OptImpExpMode[1]);
+    frame(201, Frame1);
+    button(202, OptOneAll[0]);
+    button(203, OptOneAll[1]);
+    frame(204, FrmExportOptions);
+    label(205, Label2);
+    button(206, ChkPartName);
+    button(207, ChkSoundName);
+    button(208, ChkPartLength);
+    button(209, ChkSaveAsGm);
+    button(210, ChkEmptyBars);
+    button(211, ChkSaveAsSounding);
+    button(212, ChkShortFileNames);
+    frame(213, FrmImportOptions);
+    button(214, ChkPreviewTracks);
+    button(215, ChkLoadGm);
+    button(216, ChkGetTempo);
+    label(217, LbRecognizeParts);
+    take(218, [this](const QString& t) { CmbRecognizeParts->setItemText(3, t); });
+    label(219, LbRecognizePartsInfo);
+    frame(176, FrmParts);
+    label(220, Label1);
+    frame(221, FrmTrackGroups);
+    take(222, [this](const QString& t) { setWindowTitle(t); });
 }
 
 F_ImportExport::~F_ImportExport() {
@@ -297,7 +336,8 @@ void F_ImportExport::BuildPartList() {
 void F_ImportExport::ShowPartNames() {
     const int n = DestinationPartCount;
     for (int i = 0; i <= n && i < static_cast<int>(ChkStylePart.size()); ++i) {
-        ChkStylePart[static_cast<std::size_t>(i)]->setText(FromWindows1252(PartBoxCaption(i)));
+        const std::string& all = ProgramTexts[223];
+        ChkStylePart[static_cast<std::size_t>(i)]->setText(FromWindows1252(i == n && !all.empty() ? all : PartBoxCaption(i)));
         if (i < n) {
             const std::string code = PartCodeOf(i);
             ImportExportWindow.PartCodes[static_cast<std::size_t>(i)] = code;

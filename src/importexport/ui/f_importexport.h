@@ -80,6 +80,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The fixed captions from the language file loaded.
+    void TakeLanguageCaptions();
     void BuildPartList();
     void ShowPartNames();
     void ShowPartValues();

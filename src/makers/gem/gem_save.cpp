@@ -13,6 +13,7 @@
 #include "common/status_line.h"
 #include "common/strings.h"
 #include "convert/track_names.h"
+#include "makers/common/save_flow.h"
 #include "makers/gem/gem.h"
 #include "model/bar_ticks.h"
 #include "model/identical_parts.h"
@@ -26,11 +27,6 @@ namespace qv {
 
 namespace {
 
-
-bool Exists(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::exists(path, ec);
-}
 
 // The files of the folder whose extension is ext (case ignored), in name order.
 std::vector<std::string> FilesWithExtension(const std::string& folder, const std::string& ext) {
@@ -61,16 +57,6 @@ struct StyleSnapshot {
         BarTicks = barTicks;
     }
 };
-
-// A warning when the files to write, taken up to whole kibibytes, need more than the disk
-// holds; the writes are still tried. A disk whose free space is unknown counts as roomy.
-void WarnIfShortOfSpace(const std::string& folder, std::int32_t length, std::int32_t headerLength) {
-    const std::int32_t freeBytes = GetDiskFree(folder.empty() ? std::string("/") : folder);
-    const std::int64_t available = freeBytes < 0 ? 134217727 : freeBytes;
-    const std::int64_t total = std::int64_t{length} + headerLength;
-    if ((total - 1) / 1024 * 1024 + 1024 > available)
-        ShowMessage(48, MessageTexts[72] + " (" + std::to_string(available - total) + " Bytes)", 1, 0);
-}
 
 std::string BankNameField(const std::string& name) {
     std::string field = name.substr(0, std::min<std::size_t>(name.size(), 15));
@@ -106,6 +92,61 @@ std::int32_t BuildImages(std::int32_t& headerLength) {
     FileBuffer.assign(4097, 0);
     headerLength = WriteGemBankHeader(FileBuffer, length);
     return length;
+}
+
+// The files of the style in SaveBuffer (and the bank header in FileBuffer); 0 when the style
+// does not fit, the user having been told.
+std::int32_t BuildGemFiles(const std::string& target, std::int32_t& headerLength) {
+    std::int32_t length = 0;
+    {
+        const StyleSnapshot snapshot;
+        length = BuildImages(headerLength);
+    }
+    if (length <= 0) {
+        LogError("GEM save " + target + ": the style does not fit a WK2/3 file");
+        ShowMessage(48, "The style is too big for a " + ModelName(DestinationModel) +
+                            " file, even with the major chord group only; nothing was written.");
+    }
+    return length;
+}
+
+// A bank is saved into a folder: the path without a closing slash.
+std::string BankFolder(const std::string& target) {
+    std::string folder = target;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
+}
+
+std::string GemDiskFolder(const std::string& target) {
+    return DestinationModel == kGemWk2Model ? GetFolder(target) : BankFolder(target);
+}
+
+bool WriteGemFiles(const std::string& target, const std::string& replaced, std::int32_t length, std::int32_t headerLength) {
+    if (DestinationModel == kGemWk2Model) {
+        if (SaveMemoryToFile(target, length) != length) return false;
+        if (!replaced.empty() && replaced != target) RecycleFiles({replaced});
+        CurrentFileName = target;
+        if (const std::int32_t left = Wk2NotesLeftOut(); left > 0) {
+            LogError("GEM save " + target + ": over the WK2/3 memory with all chord groups; saved with one chord group per part, " +
+                     std::to_string(left) + " notes of the other chord groups left out");
+            ShowMessage(48, "The style is too big for a " + ModelName(DestinationModel) +
+                                " with all its chord groups: it was saved with one chord group per part.|" +
+                                std::to_string(left) + " notes of the other chord groups are not in the file.");
+        }
+        return true;
+    }
+    const std::string folder = BankFolder(target);
+    MakeFolderPath(folder + "/BANK.BNK");
+    const std::string bankPath = FindFileNoCase(folder, "BANK.BNK").empty() ? folder + "/BANK.BNK" : FindFileNoCase(folder, "BANK.BNK");
+    const std::string headerPath =
+        FindFileNoCase(folder, "HEADER.HDR").empty() ? folder + "/HEADER.HDR" : FindFileNoCase(folder, "HEADER.HDR");
+    const bool bankWritten = SaveMemoryToFile(bankPath, length) == length;
+    if (!bankWritten) return false;
+    SaveBuffer.assign(FileBuffer.begin(), FileBuffer.begin() + headerLength);
+    const bool headerWritten = SaveMemoryToFile(headerPath, headerLength) == headerLength;
+    // The style's own folder: File > Load and the selector find the bank there.
+    CurrentFileName = folder;
+    return headerWritten;
 }
 
 }  // namespace
@@ -162,107 +203,68 @@ std::string MakeWk2FileName(std::string path, std::string* replaced) {
 bool SaveGemStyleTo(const std::string& target, const std::string& replaced) {
     FileModel = DestinationModel;
     std::int32_t headerLength = 0;
-    std::int32_t length = 0;
-    {
-        const StyleSnapshot snapshot;
-        length = BuildImages(headerLength);
-    }
-    if (length <= 0) {
-        LogError("GEM save " + target + ": the style does not fit a WK2/3 file");
-        ShowMessage(48, "The style is too big for a " + ModelName(DestinationModel) +
-                            " file, even with the major chord group only; nothing was written.");
-        return false;
-    }
-    if (DestinationModel == kGemWk2Model) {
-        WarnIfShortOfSpace(GetFolder(target), length, 0);
-        if (SaveMemoryToFile(target, length) != length) return false;
-        if (!replaced.empty() && replaced != target) RecycleFiles({replaced});
-        CurrentFileName = target;
-        if (const std::int32_t left = Wk2NotesLeftOut(); left > 0) {
-            LogError("GEM save " + target + ": over the WK2/3 memory with all chord groups; saved with one chord group per part, " +
-                     std::to_string(left) + " notes of the other chord groups left out");
-            ShowMessage(48, "The style is too big for a " + ModelName(DestinationModel) +
-                                " with all its chord groups: it was saved with one chord group per part.|" +
-                                std::to_string(left) + " notes of the other chord groups are not in the file.");
-        }
-        return true;
-    }
-    std::string folder = target;
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    MakeFolderPath(folder + "/BANK.BNK");
-    const std::string bankPath = FindFileNoCase(folder, "BANK.BNK").empty() ? folder + "/BANK.BNK" : FindFileNoCase(folder, "BANK.BNK");
-    const std::string headerPath =
-        FindFileNoCase(folder, "HEADER.HDR").empty() ? folder + "/HEADER.HDR" : FindFileNoCase(folder, "HEADER.HDR");
-    WarnIfShortOfSpace(folder, length, headerLength);
-    const bool bankWritten = SaveMemoryToFile(bankPath, length) == length;
-    if (!bankWritten) return false;
-    SaveBuffer.assign(FileBuffer.begin(), FileBuffer.begin() + headerLength);
-    const bool headerWritten = SaveMemoryToFile(headerPath, headerLength) == headerLength;
-    // The style's own folder: File > Load and the selector find the bank there.
-    CurrentFileName = folder;
-    return headerWritten;
+    const std::int32_t length = BuildGemFiles(target, headerLength);
+    if (length <= 0) return false;
+    WarnIfShortOfSpace(GemDiskFolder(target), std::int64_t{length} + headerLength);
+    return WriteGemFiles(target, replaced, length, headerLength);
 }
 
 bool SaveGemStyle() {
-    ShowStatus(191);
-    SetMousePointer(0);
-    FileModel = DestinationModel;
-    if (StyleSlotNames.empty()) StyleSlotNames.resize(1);
-    std::string proposed = TrimBlanks(StyleSlotNames[0]);
-    proposed = CleanNameForModel(proposed, LongFileNames != 0);
-    std::string folder = GetModelPath(static_cast<std::uint8_t>(ModelCount), AppPath + "/");
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    std::string title = GetStatusText(CurrentPage);
-    const auto finish = [](bool result) {
-        SaveBuffer.assign(1025, 0);
-        SetMousePointer(0);
-        ShowStatus(-1);
-        return result;
-    };
-    std::string chosen;
+    const bool wk2 = DestinationModel == kGemWk2Model;
     std::string replaced;
-    if (DestinationModel == kGemWk2Model) {
-        std::string initial = folder + "/" + proposed;
-        std::string pattern = ".U0*";
-        chosen = SelectFile(initial, pattern, title);
-    } else if (GemHooks.SelectWkStyle) {
-        const std::uint8_t source = SourceModel;
-        SourceModel = static_cast<std::uint8_t>(ModelCount);
-        WkSelectorSaveMode = true;
-        chosen = GemHooks.SelectWkStyle(folder, true);
-        WkSelectorSaveMode = false;
-        SourceModel = source;
+    std::int32_t headerLength = 0;
+    MakerSaveSteps steps;
+    steps.longNamesInDialog = false;
+    if (wk2) {
+        steps.pattern = ".U0*";
     } else {
-        // Without the selector the bank folder is named by its BANK.BNK.
-        std::string initial = folder + "/BANK.BNK";
-        std::string pattern = ".BNK";
-        chosen = SelectFile(initial, pattern, title);
-        if (!chosen.empty()) chosen = GetFolder(chosen);
+        steps.choose = [](const std::string& folder) {
+            if (GemHooks.SelectWkStyle) {
+                const std::uint8_t source = SourceModel;
+                SourceModel = static_cast<std::uint8_t>(ModelCount);
+                WkSelectorSaveMode = true;
+                std::string chosen = GemHooks.SelectWkStyle(folder, true);
+                WkSelectorSaveMode = false;
+                SourceModel = source;
+                return chosen;
+            }
+            // Without the selector the bank folder is named by its BANK.BNK.
+            const std::string chosen = AskSaveTarget("BANK.BNK", ".BNK", false);
+            return chosen.empty() ? chosen : GetFolder(chosen);
+        };
     }
-    if (chosen.empty() || chosen.back() == '/') return finish(false);
-    if (DestinationModel == kGemWk2Model) {
-        chosen = MakeWk2FileName(chosen, &replaced);
-        if (chosen.empty()) return finish(false);
-    } else if (Exists(chosen + "/BANK.BNK") || !FindFileNoCase(chosen, "BANK.BNK").empty()) {
-        if (ShowMessage(48, MessageTexts[125], 1, 4) == 7) return finish(false);
-    }
-    SetMousePointer(11);
-    ShowStatus(DestinationModel == kGemWk2Model ? 161 : 101);
-    const bool saved = SaveGemStyleTo(chosen, replaced);
-    if (saved) {
-        // The WK2/3 file's folder, or the block folder that holds the bank's PSTYLES.002.
-        const std::string remembered = DestinationModel == kGemWk2Model ? GetFolder(chosen) : GetFolder(GetFolder(CurrentFileName));
-        if (ModelPaths.size() > static_cast<std::size_t>(ModelCount)) ModelPaths[ModelCount] = remembered;
-        Host().settings->Save(AppSettingsName, "Path", "Save " + ModelName(DestinationModel), remembered);
-        Host().feedback->Beep();
-    }
-    ResetCurrentDir(CurrentFileName);
-    finish(saved);
-    // Parts the "auto_vari" option changed in the written file are told once the status line
-    // is free again; a save that wrote nothing tells nothing of them.
-    if (saved) ReportVariedParts(chosen, GetTrackName, GetChordTypeName);
-    else ForgetVariedParts();
-    return saved;
+    // The WK2/3 name rules ask about the file they replace, and a bank about its BANK.BNK.
+    steps.askBeforeReplacingRenamed = false;
+    steps.settleName = [wk2, &replaced](std::string& chosen) {
+        if (wk2) {
+            chosen = MakeWk2FileName(chosen, &replaced);
+            return !chosen.empty();
+        }
+        const std::string bank = FindFileNoCase(chosen, "BANK.BNK");
+        return MayReplace(bank.empty() ? chosen + "/BANK.BNK" : bank, MessageTexts[125]);
+    };
+    steps.writeStatus = wk2 ? 161 : 101;
+    // The flow counts the bank header with the bank, as the disk must hold both.
+    steps.build = [&headerLength](const std::string& chosen) {
+        const std::int32_t length = BuildGemFiles(chosen, headerLength);
+        return length <= 0 ? length : length + headerLength;
+    };
+    steps.diskFolder = GemDiskFolder;
+    steps.write = [&](const std::string& chosen, std::int32_t bytes) {
+        return WriteGemFiles(chosen, replaced, bytes - headerLength, headerLength);
+    };
+    // The WK2/3 file's folder, or the block folder that holds the bank's PSTYLES.002.
+    steps.rememberedFolder = [wk2](const std::string& chosen) {
+        return wk2 ? GetFolder(chosen) : GetFolder(GetFolder(CurrentFileName));
+    };
+    steps.done = [](const std::string& chosen, bool saved) {
+        SaveBuffer.assign(1025, 0);
+        // Parts the "auto_vari" option changed in the written file are told once the status line
+        // is free again; a save that wrote nothing tells nothing of them.
+        if (saved) ReportVariedParts(chosen, GetTrackName, GetChordTypeName);
+        else ForgetVariedParts();
+    };
+    return RunMakerSave(steps);
 }
 
 void ShowGemMemInfo() {

@@ -14,6 +14,7 @@
 #include "convert/track_names.h"
 #include "state/program_state.h"
 #include "state/model_name.h"
+#include "makers/common/save_flow.h"
 #include "makers/kawai/kawai.h"
 #include "makers/kawai/kawai_tables.h"
 #include "state/yamaha_state.h"
@@ -23,12 +24,6 @@
 namespace qv {
 
 namespace {
-
-bool PathExists(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::exists(path, ec);
-}
-
 
 std::string UpperFileName(const std::string& path) {
     const std::size_t slash = path.rfind('/');
@@ -50,67 +45,31 @@ std::int32_t BuildKawaiImage() {
 }
 
 bool SaveKawaiStyle() {
-    ShowStatus(191);
-    std::string pattern = DestinationModel == kKawaiCpModel ? ".E51" : ".AL2";
-    SetMousePointer(0);
-    FileModel = DestinationModel;
-    if (StyleSlotNames.empty()) StyleSlotNames.resize(1);
-    std::string proposed = TrimBlanks(StyleSlotNames[0]);
-    proposed = CleanNameForModel(proposed, LongFileNames != 0);
-    std::string folder = GetModelPath(static_cast<std::uint8_t>(ModelCount), AppPath);
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-
-    const auto finish = [](bool result) {
-        ShowStatus(-1);
-        SetMousePointer(0);
-        return result;
-    };
-    std::string initial = folder + "/" + proposed;
-    std::string title = GetStatusText(CurrentPage);
-    std::string chosen = SelectFile(initial, pattern, title, LongFileNames != 0);
-    if (chosen.empty() || chosen.back() == '/') return finish(false);
-    // The Z1000 reads DOS names: 8 characters and the extension, in capitals. The file
-    // dialog asked about overwriting the name the user typed, not this one.
-    const std::string typed = chosen;
-    if (LongFileNames == 0) {
+    MakerSaveSteps steps;
+    steps.pattern = DestinationModel == kKawaiCpModel ? ".E51" : ".AL2";
+    // The Z1000 reads DOS names: 8 characters and the extension, in capitals; the user is
+    // told when the file's name is not the one typed.
+    std::string typed;
+    steps.settleName = [&typed](std::string& chosen) {
+        typed = chosen;
+        if (LongFileNames != 0) return true;
         if (GetFileName(chosen, true).size() > 8) chosen = MakeShortFileName(chosen);
         chosen = UpperFileName(chosen);
-        if (chosen != typed && PathExists(chosen) &&
-            ShowMessage(48, MessageTexts[125] + "|" + GetFileName(chosen), 1, 4) == 7)
-            return finish(false);
-    }
-    CurrentFileName = chosen;
-    SetMousePointer(11);
-    ShowStatus(161);
-    const std::int32_t n = BuildKawaiImage();
-    // Parts the "auto_vari" option changed are told once the status line is free again.
-    const auto finishBuilt = [&](bool result) {
-        finish(result);
-        ReportVariedParts(chosen, GetTrackName, GetChordTypeName);
-        return result;
+        return true;
     };
-    if (n <= 0) {
-        LogError("Kawai save " + chosen + ": the style is too big for the file's track directory");
-        ShowMessage(48, "The style is too big for a Kawai style file; remove some tracks or parts.");
-        return finishBuilt(false);
-    }
-    const std::int32_t freeBytes = GetDiskFree(GetFolder(chosen).empty() ? std::string("/") : GetFolder(chosen));
-    const std::int64_t available = freeBytes < 0 ? 134217727 : freeBytes;
-    const std::int64_t needed = (std::int64_t{n} - 1) / 1024 * 1024 + 1024;
-    if (needed > available)
-        ShowMessage(48, MessageTexts[72] + " (" + std::to_string(available - n) + " Bytes)", 1, 0);
-
-    const bool saved = SaveMemoryToFile(chosen, n) == n;
-    if (saved) {
-        if (ModelPaths.size() > static_cast<std::size_t>(ModelCount)) ModelPaths[ModelCount] = GetFolder(chosen);
-        Host().settings->Save(AppSettingsName, "Path", "Save " + ModelName(DestinationModel), GetFolder(chosen));
-        Host().feedback->Beep();
+    steps.build = [](const std::string& chosen) {
+        const std::int32_t n = BuildKawaiImage();
+        if (n <= 0) {
+            LogError("Kawai save " + chosen + ": the style is too big for the file's track directory");
+            ShowMessage(48, "The style is too big for a Kawai style file; remove some tracks or parts.");
+        }
+        return n;
+    };
+    steps.saved = [&typed](const std::string& chosen) {
         if (chosen != typed)
             ShowMessage(64, "The " + ModelName(DestinationModel) +
                                 " reads file names of 8 characters in capitals: the style was saved as|" +
                                 GetFileName(chosen));
-    }
-    if (saved) {
         // The file has no minor chord group for mains and fills: say what stays behind.
         std::int32_t left = 0;
         for (std::uint8_t part = 0; part < DestinationPartCount; ++part)
@@ -128,9 +87,10 @@ bool SaveKawaiStyle() {
                                 " style has a minor chord group for intros and endings only.|" + std::to_string(left) +
                                 " notes of the minor chord group of the mains and fills are not in the file.");
         }
-    }
-    ResetCurrentDir(chosen);
-    return finishBuilt(saved);
+    };
+    // Parts the "auto_vari" option changed are told once the status line is free again.
+    steps.done = [](const std::string& chosen, bool) { ReportVariedParts(chosen, GetTrackName, GetChordTypeName); };
+    return RunMakerSave(steps);
 }
 
 void ShowKawaiMemInfo() {

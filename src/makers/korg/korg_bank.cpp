@@ -19,6 +19,7 @@
 #include "common/text_helpers.h"
 #include "convert/convert_state.h"
 #include "convert/format_detection.h"
+#include "makers/common/save_flow.h"
 #include "makers/korg/korg.h"
 #include "makers/korg/korg_tables.h"
 #include "makers/korg/pa80_bank.h"
@@ -848,54 +849,41 @@ std::string KorgSavedText(const std::string& path, const std::vector<std::string
 
 bool SaveKorgStyleBank() {
     const std::uint8_t model = DestinationModel;
-    const auto finish = [](bool result) {
-        ShowStatus(-1);
-        SetMousePointer(0);
-        return result;
-    };
     if (model == kKorgPa80Model) return SavePa80Destination();
     if (!IsKorgIModel(model)) {
         ShowMessage(48, ModelName(model) + ": this format is not available.", 1, 0);
         return false;
     }
-    ShowStatus(101, ReplaceAll(ProgramTexts[13], "Style", "User Style Bank"));
-    SetMousePointer(0);
-    FileModel = model;
-    std::string proposed = KorgProposedBankName();
-    std::string folder = GetModelPath(static_cast<std::uint8_t>(ModelCount), AppPath);
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    std::string initial = folder + "/" + proposed;
-    std::string pattern = ".STY";
-    std::string title = GetStatusText(CurrentPage);
-    std::string chosen = SelectFile(initial, pattern, title);
-    if (chosen.empty() || chosen.back() == '/') return finish(false);
-    if (KorgSlotModified && !StoreKorgSlot(SelectedStyleIndex)) return finish(false);
-    if (!FitKorgStyleGroups(model)) return finish(false);
-    if (LongFileNames == 0 && GetFileName(chosen, true).size() > 8) chosen = MakeShortFileName(chosen);
-    chosen = UpperFileName(chosen);
-    if (KorgDeviceName.find("i30") != std::string::npos) {
-        std::string parent = GetFolder(chosen);
-        if (UpperAscii(parent).find(".SET") != std::string::npos) parent = GetFolder(parent);
-        const std::string name = GetFileName(chosen, true);
-        const std::string setFolder = (parent.empty() ? std::string() : parent + "/") + name + ".SET";
-        EnsureFolder(setFolder);
-        chosen = setFolder + "/" + name + ".STY";
-    }
-    CurrentFileName = chosen;
-    SetMousePointer(11);
-    ShowStatus(161);
-    const std::vector<std::uint8_t> bank = AssembleKorgBank(model);
-    if (bank.empty()) return finish(false);
-    const auto total = static_cast<std::int32_t>(bank.size());
-    const std::int32_t freeBytes = GetDiskFree(GetFolder(chosen).empty() ? std::string("/") : GetFolder(chosen));
-    const std::int64_t available = freeBytes < 0 ? 134217727 : freeBytes;
-    if ((std::int64_t{total} - 1) / 1024 * 1024 + 1024 > available)
-        ShowMessage(48, MessageTexts[72] + " (" + std::to_string(available - total) + " Bytes)", 1, 0);
-    const bool saved = WriteWhole(chosen, bank);
-    if (saved) {
+    std::vector<std::uint8_t> bank;
+    MakerSaveSteps steps;
+    steps.dialogStatus = 101;
+    steps.dialogStatusText = ReplaceAll(ProgramTexts[13], "Style", "User Style Bank");
+    steps.pattern = ".STY";
+    steps.proposedName = KorgProposedBankName();
+    steps.longNamesInDialog = false;
+    steps.settingsKey = ModelName(model) + "Save ";
+    steps.settleName = [model](std::string& chosen) {
+        if (KorgSlotModified && !StoreKorgSlot(SelectedStyleIndex)) return false;
+        if (!FitKorgStyleGroups(model)) return false;
+        if (LongFileNames == 0 && GetFileName(chosen, true).size() > 8) chosen = MakeShortFileName(chosen);
+        chosen = UpperFileName(chosen);
+        if (KorgDeviceName.find("i30") != std::string::npos) {
+            std::string parent = GetFolder(chosen);
+            if (UpperAscii(parent).find(".SET") != std::string::npos) parent = GetFolder(parent);
+            const std::string name = GetFileName(chosen, true);
+            const std::string setFolder = (parent.empty() ? std::string() : parent + "/") + name + ".SET";
+            EnsureFolder(setFolder);
+            chosen = setFolder + "/" + name + ".STY";
+        }
+        return true;
+    };
+    steps.build = [&bank, model](const std::string&) {
+        bank = AssembleKorgBank(model);
+        return static_cast<std::int32_t>(bank.size());
+    };
+    steps.write = [&bank](const std::string& chosen, std::int32_t) { return WriteWhole(chosen, bank); };
+    steps.saved = [model](const std::string& chosen) {
         ShowStyleInfo();
-        if (ModelPaths.size() > static_cast<std::size_t>(ModelCount)) ModelPaths[ModelCount] = GetFolder(chosen);
-        Host().settings->Save(AppSettingsName, "Path", ModelName(model) + "Save ", GetFolder(chosen));
         // File > Load opens where the bank was just written (an i30 bank: inside its set folder).
         if (model < ModelPaths.size()) {
             ModelPaths[model] = GetFolder(chosen);
@@ -907,10 +895,9 @@ bool SaveKorgStyleBank() {
         KorgBankFromTemplate = false;
         const std::vector<std::string> beside = SaveKorgCompanions(chosen);
         CurrentFileName = chosen;
-        Host().feedback->Beep();
         ShowMessage(64, KorgSavedText(chosen, beside), 0, MessageArg(), "Save");
-    }
-    return finish(saved);
+    };
+    return RunMakerSave(steps);
 }
 
 void RemoveKorgProgramChanges() {

@@ -19,6 +19,7 @@
 #include "common/strings.h"
 #include "convert/convert_state.h"
 #include "convert/format_detection.h"
+#include "makers/common/save_flow.h"
 #include "makers/korg/korg.h"
 #include "makers/korg/pa80_exchange.h"
 #include "midifile/smf_reader.h"
@@ -391,7 +392,9 @@ bool LoadPa80StyleBank(const std::string& path) {
     }
     if (Pa80SingleFileSet && SelectedStyleIndex > 15) SelectedStyleIndex = 0;
     if (SelectedStyleIndex < 0 || SelectedStyleIndex > 47) SelectedStyleIndex = 0;
-    ReadPa80Slot(SelectedStyleIndex);
+    // The empty set that makes the model's start cannot be used when its slot will not
+    // unpack: the caller keeps the model before.
+    if (!ReadPa80Slot(SelectedStyleIndex) && TemplateLoad != 0) return finish(false);
     DestinationStyleName = TrimBlanks(StyleName);
     ResetKorgCompanions();
     // The performance and global files of a set are kept for the save.
@@ -881,13 +884,8 @@ bool SavePa80Destination() {
     ShowStatus(101, "Save User Style Bank");
     SetMousePointer(0);
     FileModel = 13;
-    std::string folder = GetModelPath(static_cast<std::uint8_t>(ModelCount), AppPath);
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    std::string initial = folder + "/" + Pa80ProposedBankName();
-    std::string pattern = ".STY";
-    std::string title = GetStatusText(CurrentPage);
-    const std::string chosen = SelectFile(initial, pattern, title);
-    if (chosen.empty() || chosen.back() == '/') {
+    const std::string chosen = AskSaveTarget(Pa80ProposedBankName(), ".STY", false);
+    if (chosen.empty()) {
         ShowStatus(-1);
         return false;
     }
@@ -971,8 +969,7 @@ bool SavePa80StyleBank(const std::string& chosenPath) {
     KorgBankFromTemplate = false;
     ShowStyleInfo();
     const std::string folder = SaveSet != 0 ? GetFolder(setFolder) : GetFolder(written);
-    if (ModelPaths.size() > static_cast<std::size_t>(ModelCount)) ModelPaths[ModelCount] = folder;
-    Host().settings->Save(AppSettingsName, "Path", ModelName(13) + "Save ", folder);
+    RememberSaveFolder(folder, ModelName(13) + "Save ");
     if (ModelPaths.size() > 13) {
         ModelPaths[13] = folder;
         Host().settings->Save(AppSettingsName, "Path", ModelName(13), folder);

@@ -16,6 +16,7 @@
 #include "common/strings.h"
 #include "convert/convert_state.h"
 #include "convert/track_lookup.h"
+#include "makers/common/save_flow.h"
 #include "makers/roland/roland.h"
 #include "makers/roland/roland_tables.h"
 #include "model/bar_ticks.h"
@@ -29,11 +30,6 @@ namespace qv {
 namespace {
 
 constexpr int kNoShare = -1;
-
-bool PathExists(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::exists(path, ec);
-}
 
 int ShareIndex(int track, int level, int type, int chord) { return 36 * track + 18 * level + 3 * type + chord; }
 
@@ -384,76 +380,49 @@ std::int32_t BuildRolandStyleFile(std::string* why) {
 }
 
 bool SaveRolandStyle(std::string& extension) {
-    ShowStatus(191);
-    SetMousePointer(0);
-    FileModel = DestinationModel;
-    if (StyleSlotNames.empty()) StyleSlotNames.resize(1);
-    std::string proposed = TrimBlanks(StyleSlotNames[0]);
-    proposed = CleanNameForModel(proposed, LongFileNames != 0);
-    std::string folder = GetModelPath(static_cast<std::uint8_t>(ModelCount), AppPath);
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    const auto finish = [](bool result) {
-        ShowStatus(-1);
-        SetMousePointer(0);
-        return result;
-    };
-    std::string initial = folder + "/" + proposed;
-    std::string title = GetStatusText(CurrentPage);
-    std::string pattern = extension;
-    std::string chosen = SelectFile(initial, pattern, title);
-    if (chosen.empty() || chosen.back() == '/') return finish(false);
-    if (chosen.size() >= 4 && chosen.substr(chosen.size() - 4) == ".STL") extension = ".STL";
+    const std::uint8_t model = DestinationModel;
     bool database = false;
     std::string databaseFolder;
-    const std::uint8_t model = DestinationModel;
-    if ((extension == ".STH" || extension == ".STL") && model >= kRolandG1000Model) {
-        if (extension == ".STH" || UpperAscii(GetFileName(GetFolder(chosen))) == "STYLE") {
-            extension = ".STH";
-            database = true;
-            databaseFolder = GetFolder(GetFolder(chosen));
-        } else {
-            extension = ".STL";
-        }
-    }
-    chosen = GetFolder(chosen) + "/" + GetFileName(chosen, true) + extension;
-    if (LongFileNames == 0 && GetFileName(chosen, true).size() >= 9) {
-        chosen = MakeShortFileName(chosen);
-        if (PathExists(chosen) && ShowMessage(48, MessageTexts[125], 1, 4) == 7) return finish(false);
-    }
-    if (extension == ".STL" && model > kRolandG800Model) DestinationModel = kRolandG800Model;
     // The status line names the file being written, not the one loaded before.
     const std::string previousFileName = CurrentFileName;
-    CurrentFileName = chosen;
-    SetMousePointer(11);
-    ShowStatus(161);
-    std::string why;
-    const std::int32_t size = BuildRolandStyleFile(&why);
-    DestinationModel = model;
-    if (size <= 0) {
-        CurrentFileName = previousFileName;
-        ShowMessage(48, "The style does not fit a Roland style file: " + why);
-        return finish(false);
-    }
-    const std::int32_t freeBytes = GetDiskFree(GetFolder(chosen).empty() ? std::string("/") : GetFolder(chosen));
-    const std::int64_t available = freeBytes < 0 ? 134217727 : freeBytes;
-    const std::int64_t needed = (std::int64_t{size} - 1) / 1024 * 1024 + 1024;
-    if (needed > available) ShowMessage(48, MessageTexts[72] + " (" + std::to_string(available - size) + " Bytes)", 1, 0);
-    CurrentFileName = chosen;
-    const bool saved = SaveMemoryToFile(chosen, size) == size;
-    if (saved) {
-        if (ModelPaths.size() > static_cast<std::size_t>(ModelCount)) ModelPaths[ModelCount] = GetFolder(chosen);
-        const std::string modelName = model < ModelNames.size() ? ModelNames[model] : std::string();
-        // Stored under the key the start of the program reads the save folder from.
-        Host().settings->Save(AppSettingsName, "Path", "Save " + modelName, GetFolder(chosen));
-        if (!database) Host().feedback->Beep();
+    MakerSaveSteps steps;
+    steps.pattern = extension;
+    steps.longNamesInDialog = false;
+    steps.settleName = [&](std::string& chosen) {
+        if (chosen.size() >= 4 && chosen.substr(chosen.size() - 4) == ".STL") extension = ".STL";
+        if ((extension == ".STH" || extension == ".STL") && model >= kRolandG1000Model) {
+            if (extension == ".STH" || UpperAscii(GetFileName(GetFolder(chosen))) == "STYLE") {
+                extension = ".STH";
+                database = true;
+                databaseFolder = GetFolder(GetFolder(chosen));
+            } else {
+                extension = ".STL";
+            }
+        }
+        chosen = GetFolder(chosen) + "/" + GetFileName(chosen, true) + extension;
+        if (LongFileNames == 0 && GetFileName(chosen, true).size() >= 9) chosen = MakeShortFileName(chosen);
+        return true;
+    };
+    steps.build = [&](const std::string&) {
+        if (extension == ".STL" && model > kRolandG800Model) DestinationModel = kRolandG800Model;
+        std::string why;
+        const std::int32_t size = BuildRolandStyleFile(&why);
+        DestinationModel = model;
+        if (size <= 0) {
+            CurrentFileName = previousFileName;
+            ShowMessage(48, "The style does not fit a Roland style file: " + why);
+        }
+        return size;
+    };
+    steps.beep = [&] { return !database; };
+    steps.saved = [&](const std::string& chosen) {
         std::string name;
         if (ComposerParaTable.Contains(0, 9))
             for (long i = 2; i <= 9; ++i) name += static_cast<char>(ComposerParaTable.At(0, i));
         // Only a file that was written goes into the disk's database.
         if (database) UpdateRolandStyleDatabase(databaseFolder, GetFileName(chosen), name, StyleSlotCountries[0], StyleSlotGenres[0]);
-    }
-    ResetCurrentDir(chosen);
-    return finish(saved);
+    };
+    return RunMakerSave(steps);
 }
 
 void ShowRolandMemInfo() {

@@ -205,6 +205,10 @@ void MapSoltonTrackSounds();
 void FinishSoltonConversion(std::uint8_t sourceModel);
 bool ExtractFillEndCrashes();
 void SortSoltonTracks(bool quiet, std::uint8_t model, std::uint8_t firstPart, std::uint8_t lastPart);
+// A track's program changes move to the start of their 4-tick step, ahead of the step's other
+// events, and the last of a step's is kept (the others become removed events): what the
+// pattern data plays.
+void MoveProgramChangesToStepStarts();
 
 // ---- Joining the program (solton_module.cpp)
 void RegisterSoltonModule();

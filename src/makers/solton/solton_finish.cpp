@@ -194,6 +194,36 @@ void ClearKetronSevenths() {
 
 }  // namespace
 
+// A pattern file holds times in steps of 4 ticks and gives a step's program changes before
+// its notes: a track's program changes move to the start of their step, ahead of the step's
+// other events, so that the style in memory plays the sounds its file will. Of several there
+// the last is the one that sounds: the others become removed events, and a step holds one
+// program change that needs no order to tell the sound.
+void MoveProgramChangesToStepStarts() {
+    for (int part = 0; part < DestinationPartCount; ++part)
+        for (int slot = 0; slot < ChordGroups * TracksPerChord; ++slot) {
+            const TrackHeader* h = HeaderOf(part, slot);
+            if (!HasEvents(h) || h->FirstEvent < 0) continue;
+            const auto begin = StyleEvents.begin() + h->FirstEvent;
+            const auto end = begin + std::min<std::int32_t>(h->EventCount, static_cast<std::int32_t>(StyleEvents.size()) - h->FirstEvent);
+            for (auto run = begin; run != end;) {
+                const std::int32_t step = run->Time / 4;
+                auto next = run;
+                while (next != end && !IsEndMarker(*next) && next->Time / 4 == step) ++next;
+                if (next == run) {
+                    ++run;
+                    continue;
+                }
+                const auto programs = std::stable_partition(run, next, [](const MidiEvent& e) { return GetEventType(e.Status) == 12; });
+                for (auto e = run; e != programs; ++e) {
+                    e->Time = step * 4;
+                    if (std::next(e) != programs) e->Status = 0xF8;
+                }
+                run = next;
+            }
+        }
+}
+
 void FitTracksToMs50() {
     const std::int32_t barTicks = std::max<std::int32_t>(BarTicks, 1);
     for (int p = 0; p < DestinationPartCount; ++p)
@@ -384,6 +414,7 @@ void FinishSoltonConversion(std::uint8_t sourceModel) {
     }
     RemoveRedundantSoltonProgramChanges();
     FillEndCrashFlag = ExtractFillEndCrashes();
+    MoveProgramChangesToStepStarts();
     if (ketron && ComposerParaTable.Offsets() >= kSoltonParaRows) {
         const TrackHeader* h = HeaderOf(0, 0);
         ComposerParaTable.At(0, 215) = static_cast<std::uint8_t>(h == nullptr || h->Reverb < 0 ? 0 : std::min<int>(h->Reverb, 127));

@@ -13,6 +13,7 @@
 #include "common/platform.h"
 #include "common/status_line.h"
 #include "common/strings.h"
+#include "makers/common/save_flow.h"
 #include "makers/solton/solton.h"
 #include "makers/solton/solton_tables.h"
 #include "model/bar_ticks.h"
@@ -27,11 +28,6 @@
 namespace qv {
 
 namespace {
-
-bool PathExists(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::exists(path, ec);
-}
 
 std::uint8_t& Row(long row) { return ComposerParaTable.At(0, row); }
 
@@ -277,7 +273,9 @@ void BuildSoltonHeader(std::uint8_t model) {
 void InsertSoltonProgramChanges() {
     const std::uint8_t model = DestinationModel;
     const bool ketron = IsKetronModel(model);
-    const int lastTrack = ketron ? 6 : 4;
+    // Every track, the Ketron's last one too: a fill or part whose track plays another sound
+    // than the header's record would otherwise load back with the record's.
+    const int lastTrack = TracksPerChord - 1;
     const int firstFill = FillParts[1];
     const int firstEnding = EndingParts[1];
     for (int p = 0; p < DestinationPartCount; ++p) {
@@ -290,12 +288,12 @@ void InsertSoltonProgramChanges() {
                 const TrackHeader* h = HeaderOf(p, v * TracksPerChord + t);
                 if (h == nullptr || h->EventCount < 2) continue;   // a single note needs its sound too
                 const std::int32_t sound = std::max<std::int32_t>(h->BankSelectMsb, 0) * 128 + (std::max<std::int32_t>(h->Sound, 0) % 128);
-                if (fill) {
+                // A fill plays after any main variation; it is also read with the record the
+                // loader takes for it (the SD1's fifth fill: the first intro's).
+                if (fill)
                     for (int m = 0; m < 4; ++m)
                         if (SoundWordOfTrack(model, static_cast<std::uint8_t>(m), keyTrack) != sound) differs = true;
-                } else if (SoundWordOfTrack(model, static_cast<std::uint8_t>(p), keyTrack) != sound) {
-                    differs = true;
-                }
+                if (SoundWordOfTrack(model, static_cast<std::uint8_t>(p), keyTrack) != sound) differs = true;
             }
             if (!differs) continue;
             for (int v = 0; v < 3; ++v) {
@@ -337,63 +335,36 @@ std::int32_t BuildSoltonImage() {
 }
 
 bool SaveSoltonStyle() {
-    ShowStatus(191);
-    SetMousePointer(0);
-    FileModel = DestinationModel;
-    const auto finish = [](bool result) {
-        ShowStatus(-1);
-        SetMousePointer(0);
-        return result;
-    };
     if (DestinationModel == kSoltonMs5Model) {
         // The MS 3/4/5 pattern coding is read only: nothing can be written for it.
         ShowMessage(48, "Solton MS 3/4/5 patterns can be loaded and converted, but not saved.");
-        return finish(false);
+        return false;
     }
-    if (StyleSlotNames.empty()) StyleSlotNames.resize(1);
-    std::string proposed = TrimBlanks(StyleSlotNames[0]);
-    proposed = CleanNameForModel(proposed, LongFileNames != 0);
-    std::string folder = GetModelPath(static_cast<std::uint8_t>(ModelCount), AppPath);
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    std::string initial = folder + "/" + proposed;
-    std::string pattern = ".PAT";
-    std::string title = GetStatusText(CurrentPage);
-    std::string chosen = SelectFile(initial, pattern, title, LongFileNames != 0);
-    if (chosen.empty() || chosen.back() == '/') return finish(false);
-    if (LongFileNames == 0 && GetFileName(chosen, true).size() > 8) {
-        chosen = MakeShortFileName(chosen);
-        if (PathExists(chosen) && ShowMessage(48, MessageTexts[125], 1, 4) == 7) return finish(false);
-    }
-    const std::size_t slash = chosen.rfind('/');
-    chosen = slash == std::string::npos ? UpperAscii(chosen) : chosen.substr(0, slash + 1) + UpperAscii(chosen.substr(slash + 1));
-    CurrentFileName = chosen;
-    SetMousePointer(11);
-    ShowStatus(161);
-    const std::int32_t n = BuildSoltonImage();
-    // Parts the "auto_vari" option changed are told once the status line is free again.
-    const auto finishBuilt = [&](bool result) {
-        finish(result);
-        ReportVariedParts(chosen, GetTrackName, GetChordTypeName);
-        return result;
+    MakerSaveSteps steps;
+    steps.pattern = ".PAT";
+    steps.settleName = [](std::string& chosen) {
+        if (LongFileNames == 0 && GetFileName(chosen, true).size() > 8) chosen = MakeShortFileName(chosen);
+        const std::size_t slash = chosen.rfind('/');
+        chosen = slash == std::string::npos ? UpperAscii(chosen) : chosen.substr(0, slash + 1) + UpperAscii(chosen.substr(slash + 1));
+        return true;
     };
-    if (n <= 0) {
-        LogError("Pattern save " + chosen + ": the style does not fit a pattern file");
-        ShowMessage(48, "The style is too big for a pattern file; remove some tracks or parts.");
-        return finishBuilt(false);
-    }
-    const bool saved = SaveMemoryToFile(chosen, n) == n;
-    if (saved) {
-        if (ModelPaths.size() > static_cast<std::size_t>(ModelCount)) ModelPaths[ModelCount] = GetFolder(chosen);
-        const std::string modelName = DestinationModel < ModelNames.size() ? ModelNames[DestinationModel] : std::string();
-        Host().settings->Save(AppSettingsName, "Path", "Save " + modelName, GetFolder(chosen));
-        Host().feedback->Beep();
+    steps.build = [](const std::string& chosen) {
+        const std::int32_t n = BuildSoltonImage();
+        if (n <= 0) {
+            LogError("Pattern save " + chosen + ": the style does not fit a pattern file");
+            ShowMessage(48, "The style is too big for a pattern file; remove some tracks or parts.");
+        }
+        return n;
+    };
+    steps.saved = [](const std::string& chosen) {
         if (SoltonEventsLeftOut > 0)
             ShowMessage(48, "The file " + chosen + " was saved without " + std::to_string(SoltonEventsLeftOut) +
                                 " events a pattern file cannot hold (times past its end, tempo steps, banks or notes out of "
                                 "its range); the error log keeps the details.");
-    }
-    ResetCurrentDir(chosen);
-    return finishBuilt(saved);
+    };
+    // Parts the "auto_vari" option changed are told once the status line is free again.
+    steps.done = [](const std::string& chosen, bool) { ReportVariedParts(chosen, GetTrackName, GetChordTypeName); };
+    return RunMakerSave(steps);
 }
 
 void ShowSoltonMemInfo() {

@@ -245,7 +245,13 @@ private:
                 const std::int32_t units = t / 4;
                 Put(pos++, static_cast<std::uint8_t>((ketron_ ? 0xE0 : 0xC0) + (units >> 8)));
                 Put(pos++, static_cast<std::uint8_t>(units & 0xFF));
-                std::stable_sort(records_.begin(), records_.end(), [](const Record& a, const Record& b) { return a.key < b.key; });
+                // Notes come behind the other events of the step, grouped by their group word.
+                // The other events keep the order they were met in: of two program changes (or
+                // two values of one controller) of a track in one step, the reader must meet
+                // the later one last, or the track plays on with the earlier one.
+                std::stable_partition(records_.begin(), records_.end(), [](const Record& r) { return r.key < 0x10000; });
+                const auto notes = std::find_if(records_.begin(), records_.end(), [](const Record& r) { return r.key >= 0x10000; });
+                std::stable_sort(notes, records_.end(), [](const Record& a, const Record& b) { return a.key < b.key; });
                 std::int32_t lastGroup = -1;
                 for (const Record& r : records_) {
                     const std::int32_t group = r.key & 0xFFFF;
@@ -309,6 +315,16 @@ private:
         }
     }
 
+    // Whether writing `later` before `earlier` of the same slot changes what the slot plays:
+    // events of one kind that set the same value (program, one controller, bend, tempo).
+    static bool Overtakes(const MidiEvent& later, const MidiEvent& earlier) {
+        const std::uint8_t type = GetEventType(later.Status);
+        if (type == 9 || type != GetEventType(earlier.Status) || IsEndMarker(earlier)) return false;
+        if (later.Status == 0xF3 || earlier.Status == 0xF3) return later.Status == earlier.Status;
+        if (type == 11) return later.Data1 == earlier.Data1;
+        return type == 12 || type == 14;
+    }
+
     void Encode(std::int32_t index, int s, std::int32_t t) {
         MidiEvent& e = StyleEvents[static_cast<std::size_t>(index)];
         const std::uint8_t type = GetEventType(e.Status);
@@ -337,13 +353,18 @@ private:
                 const MidiEvent& x = StyleEvents[static_cast<std::size_t>(xi)];
                 if (x.Time / 4 != t / 4) break;
                 if (marks_[static_cast<std::size_t>(xi)] != 0) continue;
-                if (x.Time != e.Time || GetEventType(x.Status) != type || x.Data2 != e.Data2 || x.LengthLow != e.LengthLow ||
-                    x.LengthHigh != e.LengthHigh)
+                const bool same = x.Time == e.Time && GetEventType(x.Status) == type && x.Data2 == e.Data2 &&
+                                  x.LengthLow == e.LengthLow && x.LengthHigh == e.LengthHigh &&
+                                  (note ? x.Data1 == ReadBack(e.Data1, track, variant, w | (1 << (partBit + variant)), partBit)
+                                        : x.Data1 == e.Data1) &&
+                                  (type != 11 || (x.Status & 0xF0) == 0xB0);
+                if (!same) {
+                    // An event of the slot still to be written that the record would overtake
+                    // (an earlier program change, an earlier value of the same controller)
+                    // keeps the record from standing for the slot's event.
+                    if (!note && Overtakes(e, x)) break;
                     continue;
-                if (note ? x.Data1 != ReadBack(e.Data1, track, variant, w | (1 << (partBit + variant)), partBit)
-                         : x.Data1 != e.Data1)
-                    continue;
-                if (type == 11 && (x.Status & 0xF0) != 0xB0) continue;
+                }
                 w |= 1 << (partBit + variant);
                 marks_[static_cast<std::size_t>(xi)] = 1;
                 // One record stands for one event of each slot: a second equal event of

@@ -117,6 +117,24 @@ void ShortenKnComposers(std::int32_t limit) {
     }
 }
 
+namespace {
+
+// The part of a cut composer takes the length its record now gives, as a load reads it: the
+// style keeps what the set keeps.
+void SetCutPartLength(int s) {
+    if (!ComposerParaTable.Contains(s, kKnRowBars)) return;
+    const std::int32_t barTicks = KnBarTicks(ComposerParaTable.At(s, kKnRowTimeSignature));
+    if (barTicks <= 0) return;
+    const int bars = (ComposerParaTable.At(s, kKnRowBars) & 127) + 1;
+    for (int slot = 0; slot < ChordGroups * TracksPerChord; ++slot) {
+        if (!StyleHeaders.Contains(s, slot)) continue;
+        StyleHeaders(s, slot).LengthBars = static_cast<std::int16_t>(bars);
+        StyleHeaders(s, slot).LengthTicks = bars * barTicks;
+    }
+}
+
+}  // namespace
+
 void SetKnPartLengths(int level) {
     if (level > 1) {
         for (int p = 0; p < TreatedComposers(); ++p) {
@@ -186,6 +204,7 @@ bool SetTechnicsCompression(int mode, std::int32_t limit) {
                     ScaleKnTrackPitchBends(s, g * TracksPerChord + t);
                 }
             }
+            SetCutPartLength(s);
         }
         FileModel = fileModel;
         EncodeKnComposers();

@@ -16,6 +16,7 @@
 #include "common/platform.h"
 #include "common/status_line.h"
 #include "common/strings.h"
+#include "makers/common/save_flow.h"
 #include "makers/technics/technics.h"
 #include "state/converter_state.h"
 #include "state/program_state.h"
@@ -254,13 +255,7 @@ bool SaveTechnicsFile(const std::string& extension, bool followOn) {
     if (!followOn) {
         std::string name = StyleSlotNames.empty() ? std::string() : TrimBlanks(StyleSlotNames[0]);
         CleanNameForModel(name);
-        CurrentFileName = (KnFileSetNumber > 0 ? TwoDigits(KnFileSetNumber) : std::string()) + name;
-        std::string folder = GetModelPath(static_cast<std::uint8_t>(ModelCount), AppPath + "/");
-        while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-        std::string start = folder + "/" + CurrentFileName;
-        std::string pattern = extension;
-        std::string title = GetStatusText(CurrentPage);
-        CurrentFileName = SelectFile(start, pattern, title);
+        CurrentFileName = AskSaveTarget((KnFileSetNumber > 0 ? TwoDigits(KnFileSetNumber) : std::string()) + name, extension, false);
     }
     if (CurrentFileName.empty() || CurrentFileName.back() == '/') return false;
     std::string stem = GetFileName(CurrentFileName, true);
@@ -298,11 +293,7 @@ bool SaveTechnicsFile(const std::string& extension, bool followOn) {
             KnFileSetNumber = -1;
             StyleSlotNames[CurrentStyleSlot] = saved;
         }
-        if (ModelPaths.size() <= static_cast<std::size_t>(ModelCount)) ModelPaths.resize(ModelCount + 1);
-        ModelPaths[ModelCount] = folder;
-        const std::string modelName = DestinationModel < ModelNames.size() ? ModelNames[DestinationModel] : std::string();
-        // The key start-up reads the save folder under.
-        Host().settings->Save(AppSettingsName, "Path", "Save " + modelName, folder);
+        RememberSaveFolder(folder);
         ShowStyleInfo();
     }
     return written;

@@ -130,6 +130,14 @@ struct FillLoopState {
 };
 FillLoopState KeepFillLoop() { return {FillLengthsDiffer, ShortFillTicks, ShortFillPart}; }
 
+// The note-ons of the track gathered in WersiTrackEvents go to the second channel.
+void MarkSecondChannelNotes(std::int32_t n) {
+    for (std::int32_t i = 0; i < n && static_cast<std::size_t>(i) < WersiTrackEvents.size(); ++i) {
+        MidiEvent& e = WersiTrackEvents[static_cast<std::size_t>(i)];
+        if ((e.Status & 0xF0) == 0x90) e.Status = 0x91;
+    }
+}
+
 }  // namespace
 
 void SetWersiPartLayout(std::uint8_t model) {
@@ -538,6 +546,11 @@ bool ImportWersiImage(std::uint8_t model, std::span<const std::uint8_t> image) {
                         sound = -1;   // no sound given for the slot
                     }
                     n = ScanWersiTrackSounds(key, count, sound);
+                    // A Pegasus plays track 7 on its second channel: its notes are the ones
+                    // that a destination part sharing its source with the next one leaves to
+                    // that next part. They carry that channel from the import on, as the
+                    // conversion to GS gives it them.
+                    if (model != kOasModel && t == 7) MarkSecondChannelNotes(n);
                 }
                 if (WersiTrackEvents.size() <= static_cast<std::size_t>(n) + 1) WersiTrackEvents.resize(static_cast<std::size_t>(n) + 2);
                 SetEndMarker(WersiTrackEvents, n, static_cast<std::uint8_t>(g * ImpTrackStride + t));

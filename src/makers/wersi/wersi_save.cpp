@@ -11,6 +11,7 @@
 #include "common/platform.h"
 #include "common/status_line.h"
 #include "common/strings.h"
+#include "makers/common/save_flow.h"
 #include "makers/wersi/wersi.h"
 #include "model/memory_manager.h"
 #include "model/track_ops.h"
@@ -21,11 +22,6 @@
 namespace qv {
 
 namespace {
-
-bool PathExists(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::exists(path, ec);
-}
 
 // How many of the style's notes the file written into SaveBuffer does not hold: the file
 // is read back and its notes counted against the style's.
@@ -127,53 +123,28 @@ std::int32_t BuildWersiImage(std::string& why) {
 }
 
 bool SaveWersiStyle() {
-    ShowStatus(191);
-    SetMousePointer(0);
-    const auto finish = [](bool result) {
-        ShowStatus(-1);
-        SetMousePointer(0);
-        return result;
+    MakerSaveSteps steps;
+    steps.pattern = DestinationModel == kPegasusModel ? ".STY" : (DestinationModel == kPegasus2Model ? ".STE" : ".sto");
+    steps.settleName = [](std::string& chosen) {
+        if (LongFileNames == 0 && GetFileName(chosen, true).size() > 8) chosen = MakeShortFileName(chosen);
+        return true;
     };
-    const std::string extension = DestinationModel == kPegasusModel ? ".STY" : (DestinationModel == kPegasus2Model ? ".STE" : ".sto");
-    FileModel = DestinationModel;
-    if (StyleSlotNames.empty()) StyleSlotNames.resize(1);
-    std::string proposed = TrimBlanks(StyleSlotNames[0]);
-    proposed = CleanNameForModel(proposed, LongFileNames != 0);
-    std::string folder = GetModelPath(static_cast<std::uint8_t>(ModelCount), AppPath);
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    std::string initial = folder + "/" + proposed;
-    std::string pattern = extension;
-    std::string title = GetStatusText(CurrentPage);
-    std::string chosen = SelectFile(initial, pattern, title, LongFileNames != 0);
-    if (chosen.empty() || chosen.back() == '/') return finish(false);
-    if (LongFileNames == 0 && GetFileName(chosen, true).size() > 8) {
-        chosen = MakeShortFileName(chosen);
-        if (PathExists(chosen) && ShowMessage(48, MessageTexts[125], 1, 4) == 7) return finish(false);
-    }
-    CurrentFileName = chosen;
-    SetMousePointer(11);
-    ShowStatus(161);
-    std::string why;
-    const std::int32_t n = BuildWersiImage(why);
-    if (n <= 0) {
-        LogError("Wersi save " + chosen + ": " + why);
-        ShowMessage(48, "The style cannot be saved: " + why + ".");
-        return finish(false);
-    }
-    const bool saved = SaveMemoryToFile(chosen, n) == n;
-    if (saved && !WersiWriterReduction.empty()) {
+    steps.build = [](const std::string& chosen) {
+        std::string why;
+        const std::int32_t n = BuildWersiImage(why);
+        if (n <= 0) {
+            LogError("Wersi save " + chosen + ": " + why);
+            ShowMessage(48, "The style cannot be saved: " + why + ".");
+        }
+        return n;
+    };
+    steps.saved = [](const std::string& chosen) {
+        if (WersiWriterReduction.empty()) return;
         // The style did not fit whole: the user learns what the file lacks.
         LogError("Wersi save " + chosen + ": shortened to fit: " + WersiWriterReduction);
         ShowMessage(48, "The style is saved shortened to fit the file: " + WersiWriterReduction + ".");
-    }
-    if (saved) {
-        if (ModelPaths.size() > static_cast<std::size_t>(ModelCount)) ModelPaths[ModelCount] = GetFolder(chosen);
-        const std::string modelName = DestinationModel < ModelNames.size() ? ModelNames[DestinationModel] : std::string();
-        Host().settings->Save(AppSettingsName, "Path", "Save " + modelName, GetFolder(chosen));
-        Host().feedback->Beep();
-    }
-    ResetCurrentDir(chosen);
-    return finish(saved);
+    };
+    return RunMakerSave(steps);
 }
 
 void ShowWersiMemInfo() {

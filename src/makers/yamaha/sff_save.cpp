@@ -14,6 +14,7 @@
 #include "convert/convert_state.h"
 #include "common/name_cleaning.h"
 #include "state/program_state.h"
+#include "makers/common/save_flow.h"
 #include "makers/yamaha/sff_write.h"
 #include "makers/yamaha/yamaha.h"
 
@@ -36,20 +37,11 @@ std::string UpperFileName(const std::string& path) {
     return result;
 }
 
-bool PathExists(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::exists(path, ec);
-}
-
 }  // namespace
 
 bool SaveYamahaStyle() {
     if (DestHas4Variations && !DeviceHas4Variations && SffEditor.ShowVariationAssignDialog)
         SffEditor.ShowVariationAssignDialog();
-    ShowStatus(191);
-    std::string pattern = ".STY";
-    const std::string defaultPath = AppPath + "/*.STY";
-    FileModel = DestinationModel;
     if (StyleSlotNames.empty()) StyleSlotNames.resize(1);
     std::string& styleName = StyleSlotNames[0];
     if (LongFileNames == 0) {
@@ -57,64 +49,29 @@ bool SaveYamahaStyle() {
         for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         if (upper.find(".S") != std::string::npos) styleName = GetFileName(styleName, true);
     }
+    MakerSaveSteps steps;
     std::string proposed = Trimmed(styleName);
-    CurrentFileName = CleanNameForModel(proposed, LongFileNames != 0);
-    std::string folder = GetModelPath(static_cast<std::uint8_t>(ModelCount), defaultPath);
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    if (SffDeviceModel == "TYROS") pattern = "." + (SffFileKind.empty() ? std::string("sty") : SffFileKind);
-
-    auto finish = [](bool result) {
-        ShowStatus(-1);
-        SetMousePointer(0);
-        return result;
+    steps.proposedName = CleanNameForModel(proposed, LongFileNames != 0);
+    steps.pattern = SffDeviceModel == "TYROS" ? "." + (SffFileKind.empty() ? std::string("sty") : SffFileKind) : ".STY";
+    steps.settleName = [](std::string& chosen) {
+        if (SffDeviceModel == "TYROS" && chosen.size() >= 3) SffFileKind = LowerAscii(chosen.substr(chosen.size() - 3));
+        if (LongFileNames != 0) return true;
+        if (GetFileName(chosen, true).size() >= 9) chosen = MakeShortFileName(chosen);
+        chosen = UpperFileName(chosen);
+        return true;
     };
-
-    std::string initial = folder + "/" + CurrentFileName;
-    std::string title = GetStatusText(CurrentPage);
-    const std::string chosen = SelectFile(initial, pattern, title, LongFileNames != 0);
-    if (chosen.empty() || chosen.back() == '/') return false;
-    CurrentFileName = chosen;
-    if (SffDeviceModel == "TYROS" && CurrentFileName.size() >= 3)
-        SffFileKind = LowerAscii(CurrentFileName.substr(CurrentFileName.size() - 3));
-
-    if (LongFileNames == 0) {
-        if (GetFileName(CurrentFileName, true).size() >= 9) {
-            CurrentFileName = MakeShortFileName(CurrentFileName);
-            if (PathExists(CurrentFileName) && ShowMessage(48, MessageTexts[125], 1, 4) == 7) return finish(false);
+    steps.build = [](const std::string&) {
+        const std::int32_t n = WriteSffFile();
+        if (n > kSffSizeWarningBytes) {
+            const std::string text =
+                std::string("The style is bigger than 64 KByte, it will possibly not run on some ") +
+                "instruments; maybe first go to the Style Editor and remove some tracks and/or parts to reduce size?|| " +
+                "Do you want to continue saving?";
+            if (ShowMessage(48, text, 0, 4, "Memory Info", true) == 7) return 0;
         }
-        CurrentFileName = UpperFileName(CurrentFileName);
-    }
-
-    SetMousePointer(11);
-    ShowStatus(161);
-    const std::int32_t n = WriteSffFile();
-    if (n > kSffSizeWarningBytes) {
-        const std::string text =
-            std::string("The style is bigger than 64 KByte, it will possibly not run on some ") +
-            "instruments; maybe first go to the Style Editor and remove some tracks and/or parts to reduce size?|| " +
-            "Do you want to continue saving?";
-        if (ShowMessage(48, text, 0, 4, "Memory Info", true) == 7) return finish(false);
-    }
-
-    const std::int32_t freeBytes = GetDiskFree(GetFolder(CurrentFileName).empty() ? std::string("/")
-                                                                                   : GetFolder(CurrentFileName));
-    const std::int64_t available = freeBytes < 0 ? 134217727 : freeBytes;
-    const std::int64_t needed = (std::int64_t{n} - 1) / 1024 * 1024 + 1024;
-    if (available < needed) {
-        ShowMessage(48, MessageTexts[72] + " (" + std::to_string(available - n) + " Bytes)", 0, 0);
-    }
-
-    const bool saved = n > 0 && SaveMemoryToFile(CurrentFileName, n) == n;
-    if (saved) {
-        const std::string savedFolder = GetFolder(CurrentFileName);
-        if (ModelPaths.size() > static_cast<std::size_t>(ModelCount)) ModelPaths[ModelCount] = savedFolder;
-        const std::string modelName =
-            DestinationModel < ModelNames.size() ? ModelNames[DestinationModel] : std::string();
-        // The key start-up reads the save folder under (LoadPathSettings).
-        Host().settings->Save(AppSettingsName, "Path", "Save " + modelName, savedFolder);
-        Host().feedback->Beep();
-    }
-    return finish(saved);
+        return n;
+    };
+    return RunMakerSave(steps);
 }
 
 void ShowYamahaMemInfo() {

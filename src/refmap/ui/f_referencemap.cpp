@@ -296,7 +296,18 @@ void F_ReferenceMap::SetMapFlags() {
     const RefMapFlags flags = qv::SetMapFlags(RefTab->currentIndex());
     ctlMapName->setReadOnly(flags.nameReadOnly);
     for (std::size_t i = 0; i < 4; ++i) ctlApplyMap[i]->setEnabled(flags.applyBoxes);
+    // The start option shows what happens at the next start: without a chosen map nothing
+    // is loaded, so the box is not ticked then (the stored option stays), and the name box
+    // says how to choose one.
     ctlApplyMap[4]->setEnabled(flags.autoLoadBox);
+    const bool locked = mLockEvents;
+    mLockEvents = true;
+    ctlApplyMap[4]->setChecked(flags.autoLoadBox && AutoLoadMapOnStart != kFalse);
+    mLockEvents = locked;
+    const QString hint = flags.autoLoadBox ? QString() : FromWindows1252(MessageTexts[212]);
+    ctlAutoLoadMap->setPlaceholderText(hint);
+    ctlAutoLoadMap->setToolTip(hint);
+    ctlApplyMap[4]->setToolTip(hint);
 }
 
 void F_ReferenceMap::FillRefValueList(bool valuesOnly) {
@@ -437,6 +448,7 @@ void F_ReferenceMap::SaveMapClick() {
     RefMapNameBoxes boxes = Boxes();
     SaveReferenceMap(boxes);
     TakeBoxes(boxes);
+    SetMapFlags();
 }
 
 void F_ReferenceMap::CreateMapClick() {

@@ -1,4 +1,9 @@
 #include "songtostyle/ui/f_songtostyleconverter.h"
+#include "common/ui/status_caption.h"
+#include <QAbstractButton>
+#include <filesystem>
+#include <QHelpEvent>
+#include <QToolTip>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -125,6 +130,49 @@ void Play(const std::string& file, bool part) {
 
 // ---------------------------------------------------------------- song view
 
+QStringList SongBarChords(int bar) {
+    QStringList names;
+    if (!StsSongLoaded || bar < 0 || bar >= StsWindow.mMaxBar || BarTicks <= 0) return names;
+    const std::int64_t from = std::int64_t{bar} * BarTicks;
+    for (std::int64_t t = from; t < from + BarTicks; t += kStsChordStepTicks) {
+        const QString name = QString::fromStdString(ChordCaption(ChordAtTime(t)));
+        if (!name.isEmpty() && (names.isEmpty() || names.back() != name)) names.append(name);
+    }
+    return names;
+}
+
+QString SongChordSummary() {
+    if (!StsSongLoaded || StsWindow.mMaxBar <= 0) return {};
+    QStringList names;
+    int bars = 0;
+    for (int bar = 0; bar < StsWindow.mMaxBar; ++bar) {
+        const QStringList found = SongBarChords(bar);
+        if (!found.isEmpty()) ++bars;
+        for (const QString& name : found)
+            if (!names.contains(name)) names.append(name);
+    }
+    const auto text = [](int n, const char* english) {
+        return FromWindows1252(ProgramTexts[static_cast<std::size_t>(n)].empty() ? std::string(english)
+                                                                                  : ProgramTexts[static_cast<std::size_t>(n)]);
+    };
+    if (bars == 0)
+        return text(189, "No chords found: they are read from the tracks typed BAS, CHD and PAD; the button left of a lane changes its type.");
+    constexpr int kShownNames = 12;
+    QString list = QStringList(names.mid(0, kShownNames)).join(QStringLiteral(", "));
+    if (names.size() > kShownNames) list += QStringLiteral(", ...");
+    return text(188, "Chords found in %1 of %2 bars: %3. Point at a bar of the song to see its chords.")
+        .arg(bars)
+        .arg(StsWindow.mMaxBar)
+        .arg(list);
+}
+
+QString SongBarChordText(int bar) {
+    const QStringList names = SongBarChords(bar);
+    if (names.isEmpty()) return {};
+    return FromWindows1252(ProgramTexts[187].empty() ? std::string("Bar") : ProgramTexts[187]) + QLatin1Char(' ') +
+           QString::number(bar + 1) + QStringLiteral(": ") + names.join(QStringLiteral(", "));
+}
+
 SongView::SongView(QWidget* parent) : QWidget(parent) {
     setObjectName("Picevents");
     setAutoFillBackground(true);
@@ -134,6 +182,25 @@ SongView::SongView(QWidget* parent) : QWidget(parent) {
 }
 
 int SongView::XOfBar(double bar) const { return 2 + static_cast<int>((bar - firstBar_) * barWidth_); }
+
+int SongView::BarAt(int x) const {
+    if (barWidth_ <= 0) return -1;
+    return firstBar_ + static_cast<int>(std::floor((x - 2) / barWidth_));
+}
+
+QString SongView::ChordsAt(const QPoint& at) const { return SongBarChordText(BarAt(at.x())); }
+
+bool SongView::event(QEvent* event) {
+    // The chords found in the bar under the pointer.
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QString text = ChordsAt(help->pos());
+        if (text.isEmpty()) QToolTip::hideText();
+        else QToolTip::showText(help->globalPos(), text, this);
+        return true;
+    }
+    return QWidget::event(event);
+}
 int SongView::YOfLane(int lane) const { return 14 + lane * laneDistance_ + laneDistance_ / 2; }
 
 void SongView::resizeEvent(QResizeEvent* event) {
@@ -482,6 +549,18 @@ void F_SongtoStyleConverter::AdaptStsToLanguage() {
     btLoadProject->setToolTip(tip("lod_sts"));
     btSaveProject->setToolTip(tip("sav_sts"));
     btExit->setText(text(104, "Exit") + " > Main ");
+    // The window's other fixed captions.
+    Label3->setText(text(192, "Song to Style Converter"));
+    setWindowTitle(Label3->text());
+    btLoad->setText(text(193, "Load GM Song"));
+    btLoadProject->setText(text(181, "Load"));
+    btSaveProject->setText(text(182, "Save"));
+    btEditSong->setText(text(194, "> Edit Song "));
+    btSave->setText(text(13, "Save Style"));
+    ctlRefMap->setText(text(179, "Use Ref Map"));
+    frmEvents->setTitle(text(196, " Song Data "));
+    FrmPlayControl->setTitle(text(197, "Control Bar"));
+    if (!StsSongLoaded) CtlSrcStyleName->setText(text(198, "< No Song in Memory >"));
     if (isVisible() && CurrentPage == kPage) SetMenuForPage("SongToStyleConverter");
 }
 
@@ -587,16 +666,25 @@ void F_SongtoStyleConverter::InitSongToStyleConverter() {
     Place(FrmProject, 1680, 420, 2700, 540);
     Place(btLoadProject, 100, 180, 1200, 315);
     Place(btSaveProject, 1380, 180, 1200, 315);
-    Place(btEditSong, 4440, 510, 1400, 400);
-    Place(btSave, w - 1400, 510, 1250, 400);
-    Place(CtlDestStyleName, w - 2750, 540, 1300, 315);
-    Place(Label14, w - 3300, 570, 500, 285);
+    // Buttons and boxes take the width their captions need in the language loaded.
+    const auto needed = [](const QWidget* control, int least, int room) {
+        return std::max(least, (control->fontMetrics().horizontalAdvance(
+                                    static_cast<const QAbstractButton*>(control)->text().remove(QLatin1Char('&'))) + room) *
+                                   kTwipsPerPixel);
+    };
+    Place(btEditSong, 4440, 510, needed(btEditSong, 1400, 12), 400);
+    const int saveWidth = needed(btSave, 1250, 12);
+    Place(btSave, w - 150 - saveWidth, 510, saveWidth, 400);
+    Place(CtlDestStyleName, w - 250 - saveWidth - 1300, 540, 1300, 315);
+    Place(Label14, w - 250 - saveWidth - 1850, 570, 500, 285);
     Place(LbChord, 4440, 960, 1400, 285);
-    Place(ctlRefMap, w - 1400, 960, 1300, 285);
+    const int mapWidth = needed(ctlRefMap, 1300, 26);
+    Place(ctlRefMap, w - 100 - mapWidth, 960, mapWidth, 285);
     const int partsHeight = rows * rowStep + firstRow + 90;
     const int partsTop = h - partsHeight - 480;
     Place(FrmStyleParts, 60, partsTop, w - 150, partsHeight);
-    FrmStyleParts->setTitle(small ? QString() : QStringLiteral("Style Parts"));
+    FrmStyleParts->setTitle(small ? QString()
+                                  : ProgramTexts[176].empty() ? QStringLiteral("Style Parts") : Text(ProgramTexts[176]));
     const int barHeight = small ? 460 : 580;
     Place(FrmPlayControl, 60, partsTop - barHeight - 40, w - 150 - (small ? 135 : 0), barHeight);
     // The control bar, left to right: beat lights, transport, position, time signature,
@@ -671,7 +759,8 @@ void F_SongtoStyleConverter::ShowLanes() {
 }
 
 void F_SongtoStyleConverter::ShowSong() {
-    CtlSrcStyleName->setText(Text(SongToStyleWindow.CtlSrcStyleName));
+    CtlSrcStyleName->setText(!StsSongLoaded && !ProgramTexts[198].empty() ? Text(ProgramTexts[198])
+                                                                           : Text(SongToStyleWindow.CtlSrcStyleName));
     CtlDestStyleName->setText(Text(SongToStyleWindow.CtlDestStyleName));
     if (!SongToStyleWindow.CtlSrcTempo.empty()) CtlSrcTempo->setText(Text(SongToStyleWindow.CtlSrcTempo));
     if (!SongToStyleWindow.ctlPlayTempo.empty()) ctlPlayTempo->setText(Text(SongToStyleWindow.ctlPlayTempo));
@@ -682,6 +771,7 @@ void F_SongtoStyleConverter::ShowSong() {
     SetAllPartParas();
     InitSongToStyleConverter();
     ShowBeatLights();
+    if (!IsPlaying) ShowPositionChord();
 }
 
 void F_SongtoStyleConverter::SetAllPartParas() {
@@ -709,7 +799,13 @@ void F_SongtoStyleConverter::btLoad_Click() {
         const std::string path = SelectFile(start, pattern, title);
         if (path.empty() || path.back() == '/') return;
         const std::int32_t size = LoadFileToMemory(path);
-        if (size <= 0) return;
+        if (size <= 0) {
+            // An empty file reads without complaint: it holds no song either.
+            std::error_code error;
+            if (std::filesystem::is_regular_file(path, error) && std::filesystem::file_size(path, error) == 0 && !error)
+                ShowMessage(48, GetFileName(path) + MessageTexts[209], 0, 0);
+            return;
+        }
         if (IsPlaying) btStop_Click();
         F_MCIControl.midi_stop(true);
         SongPlayFileName.clear();
@@ -718,6 +814,7 @@ void F_SongtoStyleConverter::btLoad_Click() {
         SongToStylePlay.mMaxBar = StsWindow.mMaxBar;
         StatusInfo->clear();
         ShowSong();
+        ShowStatusCaption(StatusInfo, ToWindows1252(SongChordSummary()));
         btPlay->setFocus();
     });
 }
@@ -860,6 +957,7 @@ void StepBar(F_SongtoStyleConverter& w, int step) {
     SongToStylePlay.mLastClickTime = PlaybackClock();
     SongToStylePlay.mPosRequest = true;
     if (IsPlaying) return;
+    w.ShowPositionChord();
     if (next.outsideView) {
         if (next.scrollBack) StsWindow.mScrollBack = true;
         w.ClickTimer->start();
@@ -1105,6 +1203,7 @@ void F_SongtoStyleConverter::LabelTrackType_Click(int lane) {
         if (IsPlaying) btStop_Click();
         ChangeSongTrackType(lane, type);
         ShowSong();
+        ShowStatusCaption(StatusInfo, ToWindows1252(SongChordSummary()));
     });
 }
 
@@ -1119,6 +1218,7 @@ void F_SongtoStyleConverter::ctlPosition_Validate() {
     Picevents->firstBarAsked = StsFirstPaintBar(bar, StsWindow.mScrollBack, zoom);
     StsWindow.mScrollBack = false;
     Picevents->playBar = bar - 1;
+    if (!IsPlaying) ShowPositionChord();
     QWidget* focus = StsWindow.mFromArrowKey ? static_cast<QWidget*>(ctlPosition) : nullptr;
     StsWindow.mFromArrowKey = false;
     if (!IsPlaying) {
@@ -1165,8 +1265,18 @@ void F_SongtoStyleConverter::Zoom(int step) {
     Picevents->Rebuild();
 }
 
+void F_SongtoStyleConverter::ShowPositionChord() {
+    // While the song stands, the chord of the bar at the play position: the chords found
+    // are seen without playing (every chord of the bar in the tooltip).
+    const int bar = static_cast<int>(ValText(Bytes(ctlPosition->text()))) - 1;
+    const QStringList names = SongBarChords(bar);
+    LbChord->setText(names.isEmpty() ? QString() : names.front());
+    LbChord->setToolTip(SongBarChordText(bar));
+}
+
 void F_SongtoStyleConverter::ShowPlayState() {
-    LbChord->setText(Text(SongToStylePlay.LbChord));
+    if (IsPlaying) LbChord->setText(Text(SongToStylePlay.LbChord));
+    else ShowPositionChord();
     if (IsPlaying) {
         const double bar = SongToStylePlay.mBarOffset + (F_MCIControl.mLastPlayBar >= 0 ? F_MCIControl.mLastPlayBar : 0);
         Picevents->playBar = bar;

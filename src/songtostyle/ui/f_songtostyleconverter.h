@@ -4,6 +4,7 @@
 // button, part type). Its commands run the converter's work (songtostyle.h).
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 
 #include <array>
@@ -39,12 +40,16 @@ public:
     // The x of a bar's start and the y of a lane's middle, in pixels.
     int XOfBar(double bar) const;
     int YOfLane(int lane) const;
+    // The bar under an x (from 0), and the chords found in it as its tooltip shows them.
+    int BarAt(int x) const;
+    QString ChordsAt(const QPoint& at) const;
     int zoom = 0;           // 0 to 4
     int firstBarAsked = 0;  // the first bar shown at a zoom level above 0
     int selectedPart = -1;
     double playBar = 0;     // the play line, in bars from the song's start
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -55,6 +60,14 @@ private:
     double barWidth_ = 0;
     int laneDistance_ = 10;
 };
+
+// The chord names found in a bar of the song (from 0), each change once, and the line the
+// song view's tooltip shows for it ("Bar 3: C, Am"); empty where none was found.
+QStringList SongBarChords(int bar);
+QString SongBarChordText(int bar);
+// What the chord finder found in the whole song, for the status line: in how many bars,
+// which chords; or where chords are read from when none was found.
+QString SongChordSummary();
 
 class F_SongtoStyleConverter : public QWidget {
     Q_OBJECT
@@ -98,6 +111,8 @@ public:
     void SetAllPartParas();
     // The play displays follow the sequencer controller.
     void ShowPlayState();
+    // The chord of the bar at the play position, shown while the song stands.
+    void ShowPositionChord();
 
     QLabel* Label3 = nullptr;
     QLineEdit* CtlSrcStyleName = nullptr;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -15,6 +16,7 @@
 #include "frame/commands.h"
 #include "frame/frame_state.h"
 #include "frame/ui/module_bar.h"
+#include "makers/korg/pa80_exchange.h"
 #include "platform/windows1252.h"
 #include "state/program_state.h"
 
@@ -31,6 +33,11 @@ using DestinationChange = AssembledProgram;
 // start model chosen back after each: the menus are rebuilt while the chosen menu is still
 // handling the click, and start-up runs again for the new model each time.
 TEST_F(DestinationChange, EveryModelOfTheConfigMenuInTurnAndBack) {
+    // The PA-80/60 starts from an empty set that the unpacker built beside the program opens.
+    Pa80UnpackerPath = QCoreApplication::applicationDirPath().toStdString() + "/../Vintrel";
+    struct ClearPath {
+        ~ClearPath() { Pa80UnpackerPath.clear(); }
+    } clearPath;
     Start();
     const int start = DestinationModel;
     std::string startKey;

@@ -4,12 +4,18 @@
 // open windows.
 #include "support/ui/assembled_program.h"
 
+#include <QCheckBox>
+#include <QRadioButton>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QApplication>
+#include <QMenu>
 #include <QMenuBar>
+#include <QTest>
+#include <QTimer>
 #include <QPushButton>
 #include <stdlib.h>
 
@@ -147,13 +153,31 @@ TEST_F(ProgramHooks, GermanRecaptionsTheMenusTheModeLabelAndTheOpenConverter) {
     EXPECT_EQ(converter->btMoreOptions->text(), FromWindows1252(ProgramTexts[101]));
     EXPECT_EQ(converter->LabelAutoPartAssign->text(), "Parts automatisch zuordnen");
     EXPECT_EQ(converter->FrmPartNameDisplayMode->title(), FromWindows1252(ProgramTexts[103]));
-    // The language files have no text for these: they keep the window's own captions.
-    EXPECT_EQ(converter->btLoad->text(), "Load");
-    EXPECT_EQ(converter->btSave->text(), "Save");
-    EXPECT_EQ(converter->btConvert->text(), "&Convert >");
-    EXPECT_EQ(converter->btReset->text(), "&Reset");
-    EXPECT_EQ(converter->SrcFrame->title(), "Style Parts");
-    EXPECT_EQ(converter->DestFrame->title(), "Style Parts");
+    // The window's other fixed captions are German too.
+    EXPECT_EQ(converter->btLoad->text(), "Laden");
+    EXPECT_EQ(converter->btSave->text(), "Speichern");
+    EXPECT_EQ(converter->btConvert->text(), "&Konvertieren >");
+    EXPECT_EQ(converter->btReset->text(), QString::fromUtf8("&Zur\u00fccksetzen"));
+    EXPECT_EQ(converter->SrcFrame->title(), "Style-Parts");
+    EXPECT_EQ(converter->DestFrame->title(), "Style-Parts");
+    EXPECT_EQ(converter->Label3->text(), "Style Konverter");
+    EXPECT_EQ(converter->ctlRefMap->text(), "Ref.-Tabelle");
+    EXPECT_EQ(converter->ctlPartNameOption[1]->text(), "Komponist");
+    EXPECT_EQ(converter->SrcGroup[1]->text(), "Software-\nArranger");
+    // The source format menu of a maker button: its title and its way out in German too.
+    QStringList entries;
+    QTimer::singleShot(50, [&entries] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr) return;
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator()) entries.append(action->text());
+        menu->close();
+    });
+    QTest::mouseClick(converter->btSourceFormat[5], Qt::LeftButton);
+    Settle();
+    ASSERT_GE(entries.size(), 3);
+    EXPECT_EQ(entries.front(), QString::fromUtf8("Style-Datenformat"));
+    EXPECT_EQ(entries.back(), QStringLiteral("    &ENDE >>"));
     EXPECT_EQ(Window().menuBar()->actions().at(0)->text(), "&Datei");
     EXPECT_TRUE(Window().BackgroundPage->LbMode->text().startsWith(FromWindows1252(ProgramTexts[109])));
     EXPECT_EQ(EndCalls(), 0);

@@ -34,6 +34,7 @@
 #include "refmap/refmap_commands.h"
 #include "refmap/refmap_file.h"
 #include "refmap/ui/f_referencemap.h"
+#include "state/program_state.h"
 #include "state/refmap_state.h"
 
 namespace qv::testing {
@@ -392,6 +393,71 @@ TEST_F(RefMapRoad, ABadMapFileIsNamedAndLeavesTheCurrentMapAlone) {
             for (int i = 0; i < 3; ++i) EXPECT_EQ(RefMapElements[static_cast<std::size_t>(i)].MaxValue[K::Velocity], 100 + i);
         }
     }
+}
+
+// The start option shows what the next start does: while no map is chosen for the start
+// nothing loads, so its box is not ticked and the name box says how to choose one. The
+// first map saved becomes the one loaded at start: named beside the option, ticked, and
+// loaded when the model is chosen again.
+TEST_F(RefMapRoad, TheFirstMapSavedIsLoadedAtStartAndTheOptionShowsIt) {
+    const std::string styles = Home().Path() + "/factory";
+    std::filesystem::create_directories(styles);
+    const std::string first = WriteStyle(styles, "ROCK", {100, 110, 120});
+    InstallQtPlatform();
+    Host().settings->Save("Quintaverde 2000", "Common", "VersionId", "Yamaha Style File Format");
+    Start();
+    ASSERT_EQ(DestinationModel, 33);
+    ASSERT_NE(AutoLoadMapOnStart, kFalse);   // the option is on by default
+    // A start without a map chosen for it (a test run before in the same process may have
+    // left one in the settings: it is forgotten, and the model chosen anew).
+    if (!GetSetting("RefMaps", SffDeviceModel).empty()) {
+        Host().settings->Delete("Quintaverde 2000", "RefMaps", SffDeviceModel);
+        Choose(3, ConfigKeyOf(37));
+        Choose(3, ConfigKeyOf(33));
+    }
+    ASSERT_TRUE(AutoLoadMapPath.empty());
+    const std::string saved = RefMapFolder() + "/STARTMAP.RMP";
+    bool ran = false;
+    WithModalDialog([&](QWidget* dialog) {
+        auto* window = qobject_cast<F_ReferenceMap*>(dialog);
+        ASSERT_NE(window, nullptr);
+        ran = true;
+        ASSERT_EQ(window->RefTab->currentIndex(), 2);
+        EXPECT_FALSE(window->ctlApplyMap[4]->isEnabled());
+        EXPECT_FALSE(window->ctlApplyMap[4]->isChecked()) << "nothing loads at start, yet the box is ticked";
+        EXPECT_TRUE(window->ctlAutoLoadMap->text().isEmpty());
+        EXPECT_TRUE(window->ctlAutoLoadMap->placeholderText().contains(QStringLiteral("...")))
+            << window->ctlAutoLoadMap->placeholderText().toStdString();
+
+        window->RefTab->setCurrentIndex(0);
+        QCoreApplication::processEvents();
+        AnswerFileDialog(first);
+        ClickAsUser(window->btFillList);
+        ClickAsUser(window->btCreateMap);
+        ASSERT_GT(ReferenceMapWindow.mElementCounter, 0);
+        window->ctlMapName->setText(QStringLiteral("STARTMAP"));
+        AnswerFileDialog(saved);
+        ClickAsUser(window->btSaveMap);
+        ASSERT_TRUE(std::filesystem::exists(saved));
+
+        window->RefTab->setCurrentIndex(2);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window->ctlAutoLoadMap->text(), QStringLiteral("STARTMAP"));
+        EXPECT_TRUE(window->ctlApplyMap[4]->isEnabled());
+        EXPECT_TRUE(window->ctlApplyMap[4]->isChecked());
+        EXPECT_TRUE(window->ctlAutoLoadMap->placeholderText().isEmpty());
+        ClickAsUser(window->btExit);
+    });
+    Choose(2, "make_reference");
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(GetSetting("RefMaps", SffDeviceModel), saved);
+
+    // Another model, then the SFF model again: the saved map is loaded as at a start.
+    Choose(3, ConfigKeyOf(37));
+    EXPECT_EQ(ReferenceMapWindow.mCurrentMapName, "");
+    Choose(3, ConfigKeyOf(33));
+    ASSERT_EQ(DestinationModel, 33);
+    EXPECT_EQ(ReferenceMapWindow.mCurrentMapName, "STARTMAP");
 }
 
 // A file in the folder that is no style of the model is left out of a new map, and the user

@@ -102,6 +102,21 @@ TEST_F(GemWrite, Wk2RoundTripKeepsNotesProgramsAndControllers) {
     EXPECT_EQ(StyleHeaders(0, 0).LengthBars, 4);
 }
 
+TEST_F(GemWrite, Wk2ProgramChangesOnOneStepKeepTheirOrder) {
+    // Three sounds folded into one track take turns on tick 2: the file's first step holds
+    // them in the track's order, so the last program change of the step stays the last, and
+    // the one before the first note names the track's sound.
+    SetUpDestination(kGemWk2Model);
+    PutTrack(0, 0, 2, {{2, 0xC0, 57, 0, 0}, {2, 0x90, 60, 90, 40}, {2, 0xC0, 60, 0, 0}, {2, 0x90, 64, 90, 40},
+                       {2, 0xC0, 56, 0, 0}, {2, 0x90, 67, 90, 40}, {104, 0xC0, 57, 0, 0}, {104, 0x90, 62, 90, 40}});
+    ASSERT_TRUE(SaveAndLoad("ORDER.U01"));
+    EXPECT_EQ(StyleHeaders(0, 2).Sound, 57);
+    const std::vector<Ev> expected = {{0, 0x90, 60, 90, 40}, {0, 0xC0, 60, 0, 0}, {0, 0x90, 64, 90, 40},
+                                      {0, 0xC0, 56, 0, 0}, {0, 0x90, 67, 90, 40}, {104, 0xC0, 57, 0, 0},
+                                      {104, 0x90, 62, 90, 40}};
+    EXPECT_EQ(TrackEvents(StyleData, 0, 2), expected);
+}
+
 TEST_F(GemWrite, BankRoundTripInBothRecordModes) {
     for (const std::int16_t compressed : {std::int16_t{0}, std::int16_t{-1}}) {
         SCOPED_TRACE(compressed);

@@ -40,6 +40,8 @@ protected:
     void TearDown() override {
         Pa80RunProcess = nullptr;
         Pa80UnpackerPath.clear();
+        // The hook points into this fixture: it must not outlive it.
+        KorgHooks.ShowSlots = nullptr;
     }
 
     // A small converted style in slot `slot`: a bass line on track 2 of Variation 1 (two

@@ -72,6 +72,15 @@ TEST_F(KnEncode, EventsBecomeCodesWithinTheirQuarter) {
          {note, Event(2, 0xB0, 1, 30), Event(4, 0xB0, 1, 30), Event(6, 0xB0, 64, 64), Event(8, 0xB0, 64, 63),
           Event(10, 0xB0, 7, 100), Event(12, 0xD0, 0, 77)},
          Cat({{144, 0, 60, 100, 0, 1, 209, 1, 30, 211, 3, 127, 211, 4, 0, 208, 6, 77}, Steps(4), {131}})},
+        // Running values follow the track's order, also among the events of one tick: a
+        // style made from a finer grid has two bends on one tick, the later one is heard.
+        {"bends of one tick in the track's order, a repeat of the one before it dropped",
+         {note, Event(2, 0xE0, 0, 112), Event(2, 0xE0, 0, 100), Event(4, 0xE0, 0, 118), Event(4, 0xE0, 0, 112),
+          Event(6, 0xE0, 0, 100), Event(6, 0xE0, 0, 100)},
+         Cat({{144, 0, 60, 100, 0, 1, 210, 1, 72, 210, 1, 70, 210, 2, 73, 210, 2, 72, 210, 3, 70}, Steps(4), {131}})},
+        {"modulation of one tick in the track's order",
+         {note, Event(2, 0xB0, 1, 40), Event(2, 0xB0, 1, 30), Event(4, 0xB0, 1, 40), Event(4, 0xB0, 1, 40)},
+         Cat({{144, 0, 60, 100, 0, 1, 209, 1, 40, 209, 1, 30, 209, 2, 40}, Steps(4), {131}})},
         {"the first program change is the composer's sound",
          {Event(0, 0xC0, 5, 0), note, Event(96, 0xC0, 7, 0)}, Cat({{144, 0, 60, 100, 0, 1}, Steps(4), {131}})},
         {"events after the track end follow the last step",

@@ -125,6 +125,7 @@ TEST_F(KnCompress, LongTracksAreCutUntilTheSetFits) {
     for (int c = 0; c < 6; ++c) {
         ComposerParaTable.At(c, kKnRowBars) = 3;
         for (int t = 0; t < 5; ++t) Put(c, t, 4, 6, static_cast<std::uint8_t>(40 + 5 * c + t));
+        for (int k = 0; k < 15; ++k) StyleHeaders(c, k).LengthBars = 4, StyleHeaders(c, k).LengthTicks = 4 * 768;
     }
     Fake().dialogs.messageAnswers.push_back({0});
     ASSERT_GT(BuildKnComposerBlocks(), 0);
@@ -138,6 +139,12 @@ TEST_F(KnCompress, LongTracksAreCutUntilTheSetFits) {
     EXPECT_EQ(TrackEvents(0, 1).size(), 48u);
     EXPECT_EQ(TrackEvents(0, 6).size(), 48u);
     EXPECT_EQ(TrackEvents(1, 1).size(), 96u);
+    // The style keeps the parts' new lengths, as the saved set loads back: every chord group.
+    for (int k = 0; k < 15; ++k) {
+        EXPECT_EQ(StyleHeaders(0, k).LengthBars, 2) << k;
+        EXPECT_EQ(StyleHeaders(0, k).LengthTicks, 2 * 768) << k;
+        EXPECT_EQ(StyleHeaders(1, k).LengthTicks, 4 * 768) << k;
+    }
     // The user is told how many notes the cuts took: 6 x 5 tracks x 96 notes x 3 chord groups
     // were played.
     std::int64_t kept = 0;

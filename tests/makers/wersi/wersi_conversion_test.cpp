@@ -43,6 +43,7 @@
 #include "midifile/smf_reader.h"
 #include "model/buffers.h"
 #include "model/memory_manager.h"
+#include "model/track_ops.h"
 #include "support/temp_folder.h"
 
 namespace qv {
@@ -290,6 +291,87 @@ TEST_P(WersiWholeConversion, NotesAndSoundsComeBackWhereTheyStood) {
             }
         }
     }
+}
+
+// A Pegasus main A with a bass on track 2 and a line on track 7 (the keyboard's second
+// channel), read as a source and converted into a Roland style, whose track 1 is the bass and
+// whose mains come two from each Pegasus main. Track 7 plays only in the second of the two
+// parts that main A feeds, and the import marks its notes so; the bass plays in both.
+TEST_F(WersiWholeConversion, APegasusMainFeedingTwoPartsKeepsItsBassInBoth) {
+    testing::TempFolder folder;
+    const std::string path = folder.File("TWO.STY");
+    constexpr std::int32_t kBass[] = {0, 384, 768, 1152};
+    constexpr std::int32_t kSecond[] = {96, 480, 864, 1248};
+    {
+        StartProgram(kPegasusModel);
+        ASSERT_EQ(DestinationModel, kPegasusModel);
+        const auto put = [](std::uint8_t track, std::uint8_t program, const std::int32_t* times, std::uint8_t note) {
+            EventList list;
+            std::int32_t n = 0;
+            SetEvent(list, n++, 0, 0xC0, program, 0);
+            for (int i = 0; i < 4; ++i) SetEvent(list, n++, times[i], 0x90, note, 100, 0, 90);
+            SetEndMarker(list, n, track);
+            ASSERT_TRUE(PutStyleTrack(list, n + 1, 0, 0, track));
+        };
+        constexpr std::int32_t kDrums[] = {48, 240, 432, 624};
+        put(0, 0, kDrums, 36);
+        put(2, 37, kBass, 40);   // a Pegasus bass sound
+        put(7, 1, kSecond, 72);
+        for (int slot = 0; slot < 8 * ChordGroups; ++slot) {
+            StyleHeaders(0, slot).LengthBars = 2;
+            StyleHeaders(0, slot).LengthTicks = 2 * BarTicks;
+        }
+        std::string why;
+        const std::int32_t size = BuildWersiImage(why);
+        ASSERT_GT(size, 0) << why;
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(SaveBuffer.data()), size);
+    }
+
+    constexpr std::uint8_t kRoland = 6;
+    StartProgram(kRoland);
+    ASSERT_EQ(DestinationModel, kRoland);
+    ASSERT_TRUE(Import(kPegasusModel, path));
+    const auto statuses = [](std::uint8_t slot) {
+        std::vector<int> found;
+        const TrackHeader& h = ImpData.Header(0, slot);
+        for (std::int32_t i = 0; i + 1 < h.EventCount; ++i) {
+            const MidiEvent& e = ImpData.events[static_cast<std::size_t>(h.FirstEvent + i)];
+            if ((e.Status & 0xF0) == 0x90) found.push_back(e.Status);
+        }
+        return found;
+    };
+    EXPECT_EQ(statuses(7), std::vector<int>(4, 0x91));
+    EXPECT_EQ(statuses(2), std::vector<int>(4, 0x90));
+
+    std::uint8_t from = kPegasusModel;
+    std::uint8_t into = kRoland;
+    ASSERT_TRUE(ConvertStyle(from, into));
+    const auto startsAt = [](int part, std::int32_t time) {
+        for (int slot = 0; slot < StyleHeaders.SlotCount(); ++slot) {
+            const TrackHeader& h = StyleHeaders(part, slot);
+            for (std::int32_t i = 0; i + 1 < h.EventCount; ++i) {
+                const MidiEvent& e = StyleEvents[static_cast<std::size_t>(h.FirstEvent + i)];
+                if ((e.Status & 0xF0) == 0x90 && e.Data2 > 0 && e.Time == time) return true;
+            }
+        }
+        return false;
+    };
+    int pairs = 0;
+    for (int p = 0; p + 1 < DestinationPartCount; ++p) {
+        if (PartAssignment[static_cast<std::size_t>(p)] != 0 || PartAssignment[static_cast<std::size_t>(p + 1)] != 0) continue;
+        SCOPED_TRACE("destination parts " + std::to_string(p) + " and " + std::to_string(p + 1));
+        ++pairs;
+        for (const std::int32_t t : kBass) {
+            EXPECT_TRUE(startsAt(p, t)) << "a bass note at " << t << " is lost in the first part";
+            EXPECT_TRUE(startsAt(p + 1, t)) << "a bass note at " << t << " is lost in the second part";
+        }
+        for (const std::int32_t t : kSecond) {
+            EXPECT_FALSE(startsAt(p, t)) << "the first part plays the second channel at " << t;
+            EXPECT_TRUE(startsAt(p + 1, t)) << "the second part lacks the second channel at " << t;
+        }
+        ++p;
+    }
+    EXPECT_EQ(pairs, 1) << "main A feeds two destination parts once";
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, WersiWholeConversion, ::testing::Values(kPegasusModel, kPegasus2Model, kOasModel),

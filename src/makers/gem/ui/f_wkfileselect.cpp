@@ -72,7 +72,10 @@ F_WKFileSelect::F_WKFileSelect(const std::string& startFolder, bool saveMode, st
     lists->addWidget(ctlWKBlocks, 1);
     lists->addWidget(ctlStyleList, 2);
     layout->addLayout(lists, 1);
-    LbWKInfo = new QLabel(FromWindows1252(MessageTexts[143]), this);
+    // Where the styles lie: the folder to open holds the blocks, each block its styles.
+    QString info = FromWindows1252(MessageTexts[143]);
+    if (!MessageTexts[208].empty()) info += QLatin1Char('\n') + FromWindows1252(MessageTexts[208]);
+    LbWKInfo = new QLabel(info, this);
     LbWKInfo->setWordWrap(true);
     layout->addWidget(LbWKInfo);
     auto* buttons = new QHBoxLayout;

@@ -1,0 +1,120 @@
+#include "makers/common/save_flow.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "common/error_log.h"
+#include "common/file_io.h"
+#include "common/message_box.h"
+#include "common/name_cleaning.h"
+#include "common/paths.h"
+#include "common/platform.h"
+#include "common/status_line.h"
+#include "common/strings.h"
+#include "state/model_name.h"
+#include "state/program_state.h"
+#include "state/yamaha_state.h"
+
+namespace qv {
+
+namespace {
+
+// What a disk of unknown free space counts as having.
+constexpr std::int64_t kUnknownFreeBytes = 134217727;
+
+// The folder the save dialog opens in: the one remembered, else the program's.
+std::string SaveFolder() {
+    std::string folder = GetModelPath(static_cast<std::uint8_t>(ModelCount), AppPath);
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
+}
+
+std::string FolderOrRoot(const std::string& path) {
+    const std::string folder = GetFolder(path);
+    return folder.empty() ? std::string("/") : folder;
+}
+
+}  // namespace
+
+bool SavePathExists(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::exists(path, ec);
+}
+
+bool MayReplace(const std::string& path, const std::string& question) {
+    // As the file dialog's own question: No is the default, and only Yes replaces.
+    return !SavePathExists(path) || ShowMessage(48, question, 2, 4) == 6;
+}
+
+void WarnIfShortOfSpace(const std::string& folder, std::int64_t bytes) {
+    const std::int32_t freeBytes = GetDiskFree(folder.empty() ? std::string("/") : folder);
+    const std::int64_t available = freeBytes < 0 ? kUnknownFreeBytes : freeBytes;
+    const std::int64_t needed = (bytes - 1) / 1024 * 1024 + 1024;
+    if (needed > available) ShowMessage(48, MessageTexts[72] + " (" + std::to_string(available - bytes) + " Bytes)", 1, 0);
+}
+
+std::string AskSaveTarget(const std::string& proposed, const std::string& pattern, bool longNames) {
+    std::string initial = SaveFolder() + "/" + proposed;
+    std::string filter = pattern;
+    std::string title = GetStatusText(CurrentPage);
+    const std::string chosen = SelectFile(initial, filter, title, longNames);
+    return chosen.empty() || chosen.back() == '/' ? std::string() : chosen;
+}
+
+void RememberSaveFolder(const std::string& folder, const std::string& key) {
+    if (ModelPaths.size() <= static_cast<std::size_t>(ModelCount)) ModelPaths.resize(ModelCount + 1);
+    ModelPaths[ModelCount] = folder;
+    Host().settings->Save(AppSettingsName, "Path", key.empty() ? "Save " + ModelName(DestinationModel) : key, folder);
+}
+
+bool RunMakerSave(const MakerSaveSteps& steps) {
+    ShowStatus(steps.dialogStatus, steps.dialogStatusText);
+    SetMousePointer(0);
+    FileModel = DestinationModel;
+    const auto finish = [](bool result) {
+        ShowStatus(-1);
+        SetMousePointer(0);
+        return result;
+    };
+    if (StyleSlotNames.empty()) StyleSlotNames.resize(1);
+    std::string chosen;
+    if (steps.choose) {
+        chosen = steps.choose(SaveFolder());
+    } else {
+        std::string proposed = steps.proposedName;
+        if (proposed.empty()) {
+            proposed = TrimBlanks(StyleSlotNames[0]);
+            proposed = CleanNameForModel(proposed, LongFileNames != 0);
+        }
+        chosen = AskSaveTarget(proposed, steps.pattern, steps.longNamesInDialog && LongFileNames != 0);
+    }
+    if (chosen.empty() || chosen.back() == '/') return finish(false);
+    const std::string answered = chosen;
+    if (steps.settleName && !steps.settleName(chosen)) return finish(false);
+    // The dialog asked about the name the user gave; one the maker's rules changed is asked
+    // about here, so that no file is replaced unasked.
+    if (steps.askBeforeReplacingRenamed && chosen != answered &&
+        !MayReplace(chosen, MessageTexts[125] + "|" + GetFileName(chosen)))
+        return finish(false);
+    CurrentFileName = chosen;
+    SetMousePointer(11);
+    ShowStatus(steps.writeStatus);
+    const std::int32_t bytes = steps.build(chosen);
+    const auto done = [&](bool result) {
+        finish(result);
+        if (steps.done) steps.done(chosen, result);
+        return result;
+    };
+    if (bytes <= 0) return done(false);
+    WarnIfShortOfSpace(steps.diskFolder ? steps.diskFolder(chosen) : FolderOrRoot(chosen), bytes);
+    const bool saved = steps.write ? steps.write(chosen, bytes) : SaveMemoryToFile(chosen, bytes) == bytes;
+    if (saved) {
+        RememberSaveFolder(steps.rememberedFolder ? steps.rememberedFolder(chosen) : GetFolder(chosen), steps.settingsKey);
+        if (!steps.beep || steps.beep()) Host().feedback->Beep();
+        if (steps.saved) steps.saved(chosen);
+    }
+    ResetCurrentDir(CurrentFileName);
+    return done(saved);
+}
+
+}  // namespace qv

@@ -1,0 +1,60 @@
+// File > Save through the assembled program on a disk short of space: for the makers whose
+// saves once skipped the check as for those that had it, the warning in the language's own
+// text, and the file written all the same.
+#include "support/ui/assembled_program.h"
+
+#include <filesystem>
+#include <string>
+
+#include "common/fake_platform.h"
+#include "common/platform.h"
+#include "state/program_state.h"
+
+namespace qv::testing {
+namespace {
+
+class SaveSpaceRoad : public AssembledProgram {};
+
+TEST_F(SaveSpaceRoad, EverySaveWarnsOfADiskShortOfSpaceInTheLanguagesTextAndStillWrites) {
+    Start();
+    ASSERT_FALSE(MessageTexts[72].empty()) << "the language files give the warning";
+    // The disk answers as the scripted one does: 100 bytes free.
+    Platform disk;
+    disk.files = &Fake().files;
+    InstallPlatform(disk);
+    struct Row {
+        const char* key;
+        int model;
+        const char* file;
+    };
+    const Row rows[] = {
+        {"select_pegasus", 20, "ROAD.STY"}, {"select_pegaplus", 21, "ROAD.STE"}, {"select_oas", 22, "ROAD.sto"},
+        {"select_ms50", 24, "ROAD.PAT"},    {"select_x1", 25, "ROAD.PAT"},       {"select_z1000", 37, "ROAD.AL2"},
+        {"select_wk2", 16, "ROAD.U01"},     {"select_g800", 8, "ROAD.STL"},      {"select_sff", 33, "ROAD.STY"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.key);
+        Choose(3, row.key);
+        ASSERT_EQ(DestinationModel, row.model);
+        const std::string folder = Home().Path() + "/" + row.key;
+        std::filesystem::create_directories(folder);
+        const std::string path = folder + "/" + row.file;
+        Fake().files.freeBytes = 100;
+        Fake().dialogs.messages.clear();
+        AnswerFileDialog(path);
+        Choose(0, "sav_kn");
+        ASSERT_TRUE(std::filesystem::exists(path));
+        const std::int64_t size = static_cast<std::int64_t>(std::filesystem::file_size(path));
+        int warnings = 0;
+        for (const MessageBoxView& m : Fake().dialogs.messages) {
+            if (m.text.rfind(MessageTexts[72], 0) != 0) continue;
+            ++warnings;
+            EXPECT_EQ(m.text, MessageTexts[72] + " (" + std::to_string(100 - size) + " Bytes)");
+        }
+        EXPECT_EQ(warnings, 1);
+    }
+    Fake().files.freeBytes = std::int64_t{1} << 40;
+}
+
+}  // namespace
+}  // namespace qv::testing
