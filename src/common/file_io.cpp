@@ -95,8 +95,9 @@ int OpenTemporaryBeside(const std::string& target, std::string& tempPath) {
     return -1;
 }
 
-// Writes the bytes to a temporary file and renames it over the target.
-bool ReplaceFile(const std::string& path, const std::uint8_t* bytes, std::size_t size) {
+// Writes the bytes to a temporary file and renames it over the target. A durable write
+// reaches the disk before the rename, so that a crash leaves the old file or the new one.
+bool ReplaceFile(const std::string& path, const std::uint8_t* bytes, std::size_t size, bool durable) {
     const std::string target = SaveTarget(path);
     struct stat old {};
     const bool hadOld = stat(target.c_str(), &old) == 0;
@@ -106,7 +107,7 @@ bool ReplaceFile(const std::string& path, const std::uint8_t* bytes, std::size_t
     if (fd < 0) return false;
     bool ok = WriteAll(fd, bytes, size);
     if (ok && hadOld) ok = fchmod(fd, old.st_mode & 07777) == 0;
-    ok = ok && fsync(fd) == 0;
+    ok = ok && (!durable || fsync(fd) == 0);
     ok = (close(fd) == 0) && ok;
     ok = ok && rename(tempPath.c_str(), target.c_str()) == 0;
     if (!ok) unlink(tempPath.c_str());
@@ -141,14 +142,22 @@ std::int32_t LoadFileToMemory(const std::string& path) {
     return static_cast<std::int32_t>(size);
 }
 
-std::int32_t SaveMemoryToFile(const std::string& path, std::int32_t n) {
+namespace {
+
+std::int32_t SaveBufferTo(const std::string& path, std::int32_t n, bool durable) {
     if (n == 0) return 0;
     const bool ok = n > 0 && static_cast<std::size_t>(n) <= SaveBuffer.size() && !path.empty() &&
-                    ReplaceFile(path, SaveBuffer.data(), static_cast<std::size_t>(n));
+                    ReplaceFile(path, SaveBuffer.data(), static_cast<std::size_t>(n), durable);
     if (ok) return n;
     if (TemplateLoad == kFalse) ShowFileFailure(path, 169);
     return 0;
 }
+
+}  // namespace
+
+std::int32_t SaveMemoryToFile(const std::string& path, std::int32_t n) { return SaveBufferTo(path, n, true); }
+
+std::int32_t SaveWorkFile(const std::string& path, std::int32_t n) { return SaveBufferTo(path, n, false); }
 
 std::string GetFileFilter(std::string& pattern, const std::string& side) {
     const bool load = side == "Load";

@@ -38,6 +38,10 @@ std::int32_t LoadFileToMemory(const std::string& path);
 // old file whole. n = 0 writes nothing and returns 0 without a message.
 std::int32_t SaveMemoryToFile(const std::string& path, std::int32_t n);
 
+// The same for a file of the program's own work folder, which it builds again from the
+// user's files: the bytes are not forced to the disk before the file is replaced.
+std::int32_t SaveWorkFile(const std::string& path, std::int32_t n);
+
 // The file select dialog. The initial path is a folder, usually followed by a proposed
 // name; the pattern an extension with its dot (".STY"), "" for all files; an empty title
 // becomes "File Select". Pattern and title are changed as the dialog saw them. Returns the

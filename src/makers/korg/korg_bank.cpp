@@ -81,6 +81,13 @@ bool WriteWhole(const std::string& path, std::span<const std::uint8_t> bytes) {
     return n > 0 && SaveMemoryToFile(path, n) == n;
 }
 
+// A slot record of the work folder: the folder is rebuilt from the user's bank at each load.
+bool WriteSlot(std::int32_t slot, std::span<const std::uint8_t> bytes) {
+    SaveBuffer.assign(bytes.begin(), bytes.end());
+    const auto n = static_cast<std::int32_t>(bytes.size());
+    return n > 0 && SaveWorkFile(KorgSlotPath(slot), n) == n;
+}
+
 std::string BackupPath(std::int32_t slot) { return KorgWorkFolderPath + "/STYLE" + std::to_string(slot + 200) + ".TMP"; }
 
 std::uint8_t HeaderByte(long at) { return ComposerParaTable.Contains(0, at) ? ComposerParaTable.At(0, at) : 0; }
@@ -223,7 +230,7 @@ void FillSlots(std::span<const std::uint8_t> bank, Placement& place) {
                 place.convertRead = true;
             }
             KorgSlotSizes[slotIndex(n)] = static_cast<std::int32_t>(record.size());
-            if (!WriteWhole(KorgSlotPath(n), record)) break;
+            if (!WriteSlot(n, record)) break;
         }
         return;
     }
@@ -257,13 +264,13 @@ void FillSlots(std::span<const std::uint8_t> bank, Placement& place) {
             KorgSlotSizes[slotIndex(target)] = static_cast<std::int32_t>(record.size());
             BankStyleNames[slotIndex(target)] = shortName + "    ";
             place.convertRead = true;
-            if (!WriteWhole(KorgSlotPath(target), record)) break;
+            if (!WriteSlot(target, record)) break;
             continue;
         }
         if (KorgDeviceName == "i30") {
             const int k = KorgI40UserBank != 0 ? 16 * g + i : i;
             KorgSlotSizes[slotIndex(base + k)] = size;
-            if (!WriteWhole(KorgSlotPath(base + k), record)) break;
+            if (!WriteSlot(base + k, record)) break;
             if (KorgI40UserBank != 0 && k % 16 == 15) break;
         } else if (IsI40Device()) {
             if (KorgI30UserBank != 0 && i / 16 != g) continue;
@@ -272,7 +279,7 @@ void FillSlots(std::span<const std::uint8_t> bank, Placement& place) {
             for (std::size_t c = 0; c < 16 && c < record.size(); ++c) record[c] = static_cast<std::uint8_t>(name[c]);
             BankStyleNames[slotIndex(base + k)] = name;
             KorgSlotSizes[slotIndex(base + k)] = size;
-            if (!WriteWhole(KorgSlotPath(base + k), record)) break;
+            if (!WriteSlot(base + k, record)) break;
             if (k == 15) break;
         }
     }
@@ -799,7 +806,7 @@ bool FitKorgStyleGroups(std::uint8_t model) {
             if (slot == SelectedStyleIndex || KorgSlotSizes[static_cast<std::size_t>(slot)] <= n) continue;
             std::vector<std::uint8_t> empty = model == 11 ? EmptyKorgRecord(11, "No Data") : std::vector<std::uint8_t>(static_cast<std::size_t>(n), 0);
             for (std::size_t i = 0; i < 16 && model == 12; ++i) empty[i] = static_cast<std::uint8_t>(kNoData16[i]);
-            if (!WriteWhole(KorgSlotPath(slot), empty)) continue;
+            if (!WriteSlot(slot, empty)) continue;
             KorgSlotSizes[static_cast<std::size_t>(slot)] = static_cast<std::int32_t>(empty.size());
             BankStyleNames[static_cast<std::size_t>(slot)] = "No Data";
             if (KorgHooks.SetSlotEntry) KorgHooks.SetSlotEntry(slot, std::to_string(slot + 101).substr(1) + " No Data");

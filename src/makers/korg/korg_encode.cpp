@@ -474,7 +474,7 @@ std::int32_t WriteKorgIStyle(std::int32_t slot, bool noSharedPatterns) {
     }
     SaveBuffer.assign(record.begin(), record.end());
     const auto size = static_cast<std::int32_t>(record.size());
-    if (SaveMemoryToFile(KorgSlotPath(slot), size) != size) return finish(0);
+    if (SaveWorkFile(KorgSlotPath(slot), size) != size) return finish(0);
     KorgSlotSizes[s] = size;
     return finish(size);
 }
