@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <random>
 
 #include <unistd.h>
@@ -61,6 +62,18 @@ std::string FindEntryNoCase(const std::string& folder, const std::string& name) 
     return {};
 }
 
+// Whether the file starts as a program this system starts does: an ELF image or a script
+// with its interpreter line. Anything else (a copy of another system's program, a text)
+// fails to start.
+bool LooksRunnable(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    char head[4] = {};
+    in.read(head, sizeof head);
+    const std::streamsize got = in.gcount();
+    return (got == 4 && head[0] == '\x7f' && head[1] == 'E' && head[2] == 'L' && head[3] == 'F') ||
+           (got >= 2 && head[0] == '#' && head[1] == '!');
+}
+
 std::string UnpackerPath() {
     if (!Pa80UnpackerPath.empty()) return Pa80UnpackerPath;
     const std::string folder = ExecutableFolder();
@@ -105,12 +118,15 @@ Pa80ExchangeResult RunPa80Unpacker(const std::string& workFolder, int bank, int 
     {
         std::error_code ec;
         const bool present = !program.empty() && fs::is_regular_file(program, ec);
-        if (!present || ::access(program.c_str(), X_OK) != 0) {
+        const char* fault = !present                                   ? "was not found"
+                            : ::access(program.c_str(), X_OK) != 0    ? "is there but not executable for this user"
+                            : !LooksRunnable(program)                 ? "is there but is no program this system runs"
+                                                                      : nullptr;
+        if (fault != nullptr) {
             answer.result = 3;
             answer.program = program.empty() ? std::string("Vintrel") : program;
             answer.programMissing = !present;
-            LogError("PA80 unpacker " + answer.program +
-                     (present ? " is there but cannot be run (not executable for this user)" : " was not found"));
+            LogError("PA80 unpacker " + answer.program + " " + fault);
             return answer;
         }
     }

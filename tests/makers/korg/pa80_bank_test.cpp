@@ -415,9 +415,13 @@ TEST_F(Pa80Bank, AnUnpackerThatIsMissingOrCannotRunIsNamedNotReportedAsATimeOut)
     MessageTexts[214] = "[not runnable %1]";
     MessageTexts[215] = "[no unpack]";
     MessageTexts[216] = "[no write]";
+    // A copy of the unpacker without its executable bit, and a text that has one.
     const std::string notExecutable = out_.File("Vintrel-copy");
-    WriteFile(notExecutable, Bytes(64, 'x'));
+    fs::copy_file(QV_VINTREL_PATH, notExecutable);
     fs::permissions(notExecutable, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+    const std::string noProgram = out_.File("Vintrel-text");
+    WriteFile(noProgram, Bytes(64, 'x'));
+    fs::permissions(noProgram, fs::perms::owner_all, fs::perm_options::replace);
     struct Case {
         std::string program;
         std::string reason;
@@ -426,6 +430,7 @@ TEST_F(Pa80Bank, AnUnpackerThatIsMissingOrCannotRunIsNamedNotReportedAsATimeOut)
         {out_.File("no-such-unpacker"), "[missing " + out_.File("no-such-unpacker") + "]"},
         {out_.Path(), "[missing " + out_.Path() + "]"},  // a folder is no program
         {notExecutable, "[not runnable " + notExecutable + "]"},
+        {noProgram, "[not runnable " + noProgram + "]"},
     };
     fs::create_directories(Work(Pa80SlotFolderName(5)));  // a slot read makes its folder first
     std::vector<std::string> listing;
