@@ -55,7 +55,10 @@ void RunRoad(benchmark::State& state, Road road, const std::vector<SourceFile>* 
             StartProgram(road.destination, road.layout);
             AutoVari = kFalse;
             const bool read = LoadSource((*styles)[i]);
-            const std::string saveFolder = *folder + "/S" + std::to_string(road.destination) + "_" + std::to_string(saves++);
+            // A folder of its own for every run: the two layouts of a model share its number.
+            const std::string saveFolder = *folder + "/S" + std::to_string(road.destination) +
+                                           (road.layout != nullptr ? std::string("_") + road.layout->value : std::string()) +
+                                           "_" + std::to_string(saves++);
             state.ResumeTiming();
             if (!read) {
                 ++failures;

@@ -51,18 +51,10 @@ bool ProgramIsDrumSound(std::uint8_t status, std::uint8_t part, int track) {
 
 }  // namespace
 
-void EnsureImageRoom(MidiImage& image, std::int32_t position, std::size_t n) {
-    const std::size_t at = position < 0 ? 0 : static_cast<std::size_t>(position);
+void GrowImage(MidiImage& image, std::size_t end) {
     std::size_t size = image.size();
-    while (size < at + n) size += kImageGrowStep;
+    while (size < end) size += kImageGrowStep;
     if (size != image.size()) image.resize(size, 0);
-}
-
-void PutImageByte(MidiImage& image, std::int32_t& position, std::uint8_t value) {
-    if (position < 0) position = 0;
-    EnsureImageRoom(image, position, 1);
-    image[static_cast<std::size_t>(position)] = value;
-    ++position;
 }
 
 void WriteDeltaTime(MidiImage& image, std::int32_t& position, std::int32_t delta) {

@@ -16,10 +16,20 @@ using MidiImage = std::vector<std::uint8_t>;
 inline constexpr std::size_t kImageGrowStep = 1024;
 inline constexpr std::size_t kImageMargin = 256;
 
+// The growth of EnsureImageRoom, for an image short of room.
+void GrowImage(MidiImage& image, std::size_t end);
 // Makes room for n more bytes at the position (growing in steps of 1024, contents kept).
-void EnsureImageRoom(MidiImage& image, std::int32_t position, std::size_t n);
+inline void EnsureImageRoom(MidiImage& image, std::int32_t position, std::size_t n) {
+    const std::size_t at = position < 0 ? 0 : static_cast<std::size_t>(position);
+    if (at + n > image.size()) GrowImage(image, at + n);
+}
 // Writes one byte at the position (growing the image when needed) and advances it.
-void PutImageByte(MidiImage& image, std::int32_t& position, std::uint8_t value);
+inline void PutImageByte(MidiImage& image, std::int32_t& position, std::uint8_t value) {
+    if (position < 0) position = 0;
+    EnsureImageRoom(image, position, 1);
+    image[static_cast<std::size_t>(position)] = value;
+    ++position;
+}
 
 // A delta time: 0-127 one byte; 128-16255 two; 16256-2064511 three (128 + d / 16384,
 // 128 + (d AND 16383) / 128, d AND 127); above that the variable-length quantity of the

@@ -133,14 +133,16 @@ bool ShiftEvents(EventBuffer& buffer, std::int32_t position, std::int32_t count)
     return true;
 }
 
+bool RefusePut(EventBuffer& buffer, std::int32_t n, std::size_t listSize, int part, int slot) {
+    LogRefusal(buffer.kind, "put of " + std::to_string(n) + " events (list of " + std::to_string(listSize) +
+                                ") into part " + std::to_string(part) + " slot " + std::to_string(slot) + " refused");
+    ShowCopyIncomplete(buffer.kind);
+    return false;
+}
+
 bool PutTrack(EventBuffer& buffer, const EventList& list, std::int32_t n, int part, int slot) {
-    if (!buffer.HasHeader(part, slot) || n < 1 || static_cast<std::size_t>(n) > list.size()) {
-        LogRefusal(buffer.kind, "put of " + std::to_string(n) + " events (list of " + std::to_string(list.size()) +
-                                    ") into part " + std::to_string(part) + " slot " + std::to_string(slot) +
-                                    " refused");
-        ShowCopyIncomplete(buffer.kind);
-        return false;
-    }
+    if (!buffer.HasHeader(part, slot) || n < 1 || static_cast<std::size_t>(n) > list.size())
+        return RefusePut(buffer, n, list.size(), part, slot);
     // A list that is the buffer's own array would move under the shift.
     EventList ownCopy;
     const EventList* source = &list;

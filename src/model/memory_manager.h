@@ -24,6 +24,9 @@ bool ShiftEvents(EventBuffer& buffer, std::int32_t position, std::int32_t count)
 // buffer's copy-incomplete message, when the put was refused or the copy fell short; for
 // the import and song buffers, otherwise the result of their structure check.
 bool PutTrack(EventBuffer& buffer, const EventList& list, std::int32_t n, int part, int slot);
+// The refusal of a put of n events from a list of listSize: logged, the copy-incomplete
+// message shown, false.
+bool RefusePut(EventBuffer& buffer, std::int32_t n, std::size_t listSize, int part, int slot);
 // Makes every header of the table describe an empty track, in layout order from index 0.
 void ClearData(EventBuffer& buffer);
 // Makes the header table hold at least parts 0..lastPart and slots 0..lastSlot, keeping

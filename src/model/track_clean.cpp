@@ -40,21 +40,31 @@ int DefaultTrackCount(const EventBuffer& buffer) {
 // Runs longer than this are sorted by their time's bytes; shorter ones by comparison.
 constexpr std::size_t kRadixRun = 256;
 
-// A stable sort by time of a long run: four counting passes over the time's bytes, lowest
-// first (sign bit flipped, so negative times come first); a pass in which every event has
-// the same byte is left out. The order is the one a stable comparison sort gives.
+// A stable sort by time of a long run: one counting pass over the run for all four bytes
+// of the time, then a pass a byte, lowest first (sign bit flipped, so negative times come
+// first); a byte that every event has the same is left out. The order is the one a stable
+// comparison sort gives.
 QV_HOT_LOOP void RadixSortByTime(MidiEvent* run, std::size_t n) {
     auto key = [](const MidiEvent& e) { return static_cast<std::uint32_t>(e.Time) ^ 0x80000000u; };
     static thread_local EventList scratch;
     if (scratch.size() < n) scratch.resize(n);
+    std::size_t count[4][257] = {};
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t k = key(run[i]);
+        ++count[0][(k & 0xFF) + 1];
+        ++count[1][((k >> 8) & 0xFF) + 1];
+        ++count[2][((k >> 16) & 0xFF) + 1];
+        ++count[3][(k >> 24) + 1];
+    }
+    const std::uint32_t firstKey = key(run[0]);
     MidiEvent* from = run;
     MidiEvent* to = scratch.data();
-    for (int shift = 0; shift < 32; shift += 8) {
-        std::size_t count[257] = {};
-        for (std::size_t i = 0; i < n; ++i) ++count[((key(from[i]) >> shift) & 0xFF) + 1];
-        if (count[((key(from[0]) >> shift) & 0xFF) + 1] == n) continue;
-        for (int b = 0; b < 256; ++b) count[b + 1] += count[b];
-        for (std::size_t i = 0; i < n; ++i) to[count[(key(from[i]) >> shift) & 0xFF]++] = from[i];
+    for (int byte = 0; byte < 4; ++byte) {
+        const int shift = 8 * byte;
+        std::size_t* const c = count[byte];
+        if (c[((firstKey >> shift) & 0xFF) + 1] == n) continue;
+        for (int b = 0; b < 256; ++b) c[b + 1] += c[b];
+        for (std::size_t i = 0; i < n; ++i) to[c[(key(from[i]) >> shift) & 0xFF]++] = from[i];
         std::swap(from, to);
     }
     if (from != run) std::copy(from, from + n, run);
@@ -68,10 +78,6 @@ QV_HOT_LOOP bool InTimeOrder(const MidiEvent* run, std::size_t n) {
 }
 
 }  // namespace
-
-std::uint8_t GetEventType(std::uint8_t status) {
-    return status >= 0x80 && status <= 0xEF ? static_cast<std::uint8_t>(status / 16) : status;
-}
 
 void SortEventsByTime(EventList& events, std::int32_t first, std::int32_t count) {
     if (first < 0 || count < 2 || static_cast<std::size_t>(first) >= events.size()) return;

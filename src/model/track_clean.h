@@ -8,7 +8,9 @@
 namespace qv {
 
 // 8 to 14 for a channel message (status / 16), the status byte itself otherwise.
-std::uint8_t GetEventType(std::uint8_t status);
+inline std::uint8_t GetEventType(std::uint8_t status) {
+    return status >= 0x80 && status <= 0xEF ? static_cast<std::uint8_t>(status / 16) : status;
+}
 
 // Orders events[first .. first+count-1] by time, stably, in place. The run is cut where
 // the list ends.

@@ -62,14 +62,23 @@ bool CopyTrack(EventBuffer& buffer, int sourcePart, int sourceSlot, int destinat
     if (!buffer.HasHeader(sourcePart, sourceSlot)) return PutTrack(buffer, EventList(), 0, destinationPart, destinationSlot);
     const TrackHeader source = buffer.Header(sourcePart, sourceSlot);
     const std::int32_t n = source.EventCount;
-    EventList list;
-    CopyEvents(buffer.events, source.FirstEvent, list, 0, n);
-    if (buffer.kind == BufferKind::Song && static_cast<std::int64_t>(list.size()) == n) {
+    // The events the copy takes out of the array: the track's, cut at the array's end.
+    const std::int64_t available = static_cast<std::int64_t>(buffer.events.size()) - source.FirstEvent;
+    const std::int64_t taken = n < 1 || source.FirstEvent < 0 || available <= 0 ? 0 : std::min<std::int64_t>(n, available);
+    if (buffer.kind == BufferKind::Song && taken == n) {
         auto& ev = buffer.events;
         const std::int64_t lastIndex = static_cast<std::int64_t>(ev.size()) - 1;
         if (static_cast<std::int64_t>(GetEventEnd(buffer)) + n >= lastIndex - kSongCopyReserve)
             ev.resize(ev.size() + static_cast<std::size_t>(n + kSongCopyGrowth));
     }
+    // A put that is refused anyway needs no copy of the events.
+    if (!buffer.HasHeader(destinationPart, destinationSlot) || n < 1 || taken < n)
+        return RefusePut(buffer, n, static_cast<std::size_t>(taken), destinationPart, destinationSlot);
+    // The events go through a list kept from call to call (the put moves the array under
+    // them); it only grows, so copying track after track does not allocate each time.
+    static EventList list;
+    if (list.size() < static_cast<std::size_t>(n)) list.resize(static_cast<std::size_t>(n));
+    std::copy_n(buffer.events.data() + source.FirstEvent, n, list.data());
     if (!PutTrack(buffer, list, n, destinationPart, destinationSlot)) return false;
     TrackHeader& destination = buffer.Header(destinationPart, destinationSlot);
     const std::int32_t first = destination.FirstEvent;

@@ -1102,7 +1102,9 @@ int NotesAdded(int part, std::uint8_t from) {
             }
         }
         int unexplained = 0;
-        for (const auto& [n, earlier] : result) {
+        for (const auto& entry : result) {
+            const Note& n = entry.first;
+            const std::vector<std::int32_t>& earlier = entry.second;
             const bool played = std::any_of(sources.begin(), sources.end(), [&](const auto& tracks) {
                 return std::any_of(tracks.begin(), tracks.end(), [&](const SourceTrackNotes& t) {
                     const auto plays = [&t](std::int32_t time) {

@@ -3,6 +3,9 @@
 // the arrays, whatever the headers claim.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <span>
 
 #include "common/fake_platform.h"
@@ -13,9 +16,19 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace qv;
+    // Refusals are logged, a few hundred lines an input: the log of this run is a link to
+    // /dev/null in a scratch folder, so that its lines are written but not kept.
+    static const bool logFolder = [] {
+        std::error_code ec;
+        std::filesystem::create_directories("/tmp/qv_buffers_fuzz/quintvrd", ec);
+        std::filesystem::remove("/tmp/qv_buffers_fuzz/quintvrd/errors.txt", ec);
+        std::filesystem::create_symlink("/dev/null", "/tmp/qv_buffers_fuzz/quintvrd/errors.txt", ec);
+        return setenv("XDG_DATA_HOME", "/tmp/qv_buffers_fuzz", 1) == 0;
+    }();
+    (void)logFolder;
     ResetFrameState();
     ResetFakePlatform();
-    AppPath = "/nonexistent/quintvrd-fuzz";   // the error log goes nowhere
+    AppPath = "/nonexistent/quintvrd-fuzz";
     // Only the song buffer is written here: its table goes back to the emptied one the
     // start leaves, and its events are replaced by the input's below. The other buffers,
     // reset once, stay as they are.
@@ -31,7 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         TrackHeaderFromBytes(bytes, SongHeaders(track));
         bytes = bytes.subspan(kTrackHeaderBytes);
     }
-    EventList events;
+    // The input's events, read into a list whose room stays from input to input.
+    static EventList events;
+    events.clear();
     while (bytes.size() >= kMidiEventBytes && events.size() < 4096) {
         MidiEvent e;
         MidiEventFromBytes(bytes, e);

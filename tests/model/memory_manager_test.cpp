@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <stdlib.h>
 
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "common/error_log.h"
 #include "model_test_support.h"
+#include "support/temp_folder.h"
 
 namespace qv {
 namespace {
@@ -431,6 +437,56 @@ TEST_F(MemoryManager, HeadersThatPointOutsideTheArrayAreRefusedNotFollowed) {
         EXPECT_EQ(SongHeaders(47).FirstEvent, c.first);
         EXPECT_EQ(SongHeaders(2).FirstEvent, 2);
     }
+}
+
+// A refused track copy logs the events it could take from the array, and a song copy whose
+// whole track lies in the array makes room behind the event end first, refused or not.
+TEST_F(MemoryManager, RefusedTrackCopyLogsWhatItCouldTakeAndGrowsTheSongAsBefore) {
+    qv::testing::TempFolder home;
+    setenv("XDG_DATA_HOME", home.Path().c_str(), 1);
+    auto log = [] {
+        std::ifstream in(ErrorLogPath(), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    struct Case {
+        const char* what;
+        std::int32_t first, count;
+        std::size_t arraySize;   // the song array before the copy
+        std::uint8_t destination;
+        const char* logged;
+        std::size_t arrayAfter;
+    };
+    const Case cases[] = {
+        {"track running past the array", 65530, 100, kMinBufferEvents, 2,
+         "put of 100 events (list of 7) into part 0 slot 2 refused", kMinBufferEvents},
+        {"negative count", 5, -3, kMinBufferEvents, 2, "put of -3 events (list of 0) into part 0 slot 2 refused",
+         kMinBufferEvents},
+        {"track beyond the array", 70000, 1, kMinBufferEvents, 2,
+         "put of 1 events (list of 0) into part 0 slot 2 refused", kMinBufferEvents},
+        {"no such destination", 47, 1, kMinBufferEvents, 60, "put of 1 events (list of 1) into part 0 slot 60 refused",
+         kMinBufferEvents},
+        {"no such destination, song short of room", 47, 1, 100, 60,
+         "put of 1 events (list of 1) into part 0 slot 60 refused", 100 + 1 + 4096},
+        {"empty track, song short of room", 47, 0, 100, 2, "put of 0 events (list of 0) into part 0 slot 2 refused",
+         100 + 0 + 4096},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetAll();
+        SongEvents.resize(c.arraySize);
+        SongHeaders(47).FirstEvent = c.first;
+        SongHeaders(47).EventCount = c.count;
+        const std::size_t logBefore = log().size();
+        EXPECT_FALSE(CopySongTrack(47, c.destination));
+        EXPECT_NE(log().find(c.logged, logBefore), std::string::npos) << log().substr(logBefore);
+        EXPECT_EQ(LastMessage(), "Song data copy incomplete!");
+        EXPECT_EQ(SongEvents.size(), c.arrayAfter);
+        EXPECT_EQ(SongHeaders(2).FirstEvent, 2);
+        EXPECT_EQ(SongHeaders(2).EventCount, 1);
+    }
+    unsetenv("XDG_DATA_HOME");
 }
 
 }  // namespace

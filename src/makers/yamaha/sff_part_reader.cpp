@@ -226,6 +226,7 @@ void RepairConvertedSffNotes() {
 }
 
 void SettleSffSounds() {
+    const YamahaSoundListHeld soundList;
     for (int part = 0; part < DestinationPartCount; ++part) {
         for (int slot = 0; slot < 16; ++slot) {
             if (!StyleHeaders.Contains(part, slot)) continue;
@@ -593,6 +594,7 @@ bool PutSffStyleTrack(const EventList& events, std::int32_t n, std::uint8_t part
 }
 
 std::int16_t ReadSffPart(std::uint8_t part, SffPartTarget target) {
+    const YamahaSoundListHeld soundList;   // the part's sounds are looked up in one unchanged list
     const bool destination = IntoStyleBuffer(target);
     target = destination ? SffPartTarget::StyleBuffer : SffPartTarget::ImportBuffer;
     const bool four = destination ? DestHas4Variations : SourceHas4Variations;

@@ -114,6 +114,16 @@ std::int16_t MapMegaVoiceNoteToGs(std::int16_t key, std::uint8_t note, std::uint
 // ---- Sound lookup and translation.
 
 std::int16_t FindYamahaSoundIndex(std::int32_t code);
+// While one of these lives, FindYamahaSoundIndex takes SoundList as it was when the first
+// of them began, without comparing it again on every call: for loops that look up many
+// sounds and change no sound list.
+class YamahaSoundListHeld {
+public:
+    YamahaSoundListHeld();
+    ~YamahaSoundListHeld();
+    YamahaSoundListHeld(const YamahaSoundListHeld&) = delete;
+    YamahaSoundListHeld& operator=(const YamahaSoundListHeld&) = delete;
+};
 // The number in three columns of a sound-list line from firstColumn (1-based), leading
 // blanks skipped; 0 when there is none.
 int SoundListField(const std::string& line, std::size_t firstColumn);

@@ -1,6 +1,9 @@
 // Yamaha sound codes: finding a code in the device's ROM sound list, and translating GS
 // sounds into the preset or XG voices of the selected device.
 #include <algorithm>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "convert/convert_state.h"
 #include "state/program_state.h"
@@ -20,14 +23,53 @@ const YamahaSoundRow* FindRow(const Rows& rows, std::int32_t gsKey) {
 
 std::int32_t Code(const YamahaSoundRow& row) { return row.msb * 16384 + row.lsb * 128 + row.program; }
 
-std::int16_t SearchSoundList(int program, int lsb, int msb) {
-    const std::size_t count = std::min<std::size_t>(SoundList.size(), 32767);
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::string& line = SoundList[i];
-        if (SoundListField(line, 1) == program && SoundListField(line, 5) == lsb && SoundListField(line, 9) == msb)
-            return static_cast<std::int16_t>(i);
+// The first position of every (program, LSB, MSB) in SoundList, as the scan from the top
+// finds it. The table keeps a copy of the list it was built from and is built again when
+// the list differs: the list is a plain vector that many places fill, and comparing it is
+// far cheaper than the scans a search with its retries makes.
+class SoundListIndex {
+public:
+    std::int16_t Find(int program, int lsb, int msb) const {
+        if (program < 0 || lsb < 0 || msb < 0 || program > kFieldMax || lsb > kFieldMax || msb > kFieldMax) return -1;
+        const auto it = first_.find(Key(program, lsb, msb));
+        return it == first_.end() ? std::int16_t{-1} : it->second;
     }
-    return -1;
+
+    void Refresh() {
+        if (built_ && lines_ == SoundList) return;
+        lines_ = SoundList;
+        first_.clear();
+        const std::size_t count = std::min<std::size_t>(lines_.size(), 32767);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::string& line = lines_[i];
+            first_.try_emplace(Key(SoundListField(line, 1), SoundListField(line, 5), SoundListField(line, 9)),
+                               static_cast<std::int16_t>(i));
+        }
+        built_ = true;
+    }
+
+private:
+    // A field is at most three digits.
+    static constexpr int kFieldMax = 999;
+    static std::int32_t Key(int program, int lsb, int msb) { return (msb * 1000 + lsb) * 1000 + program; }
+
+    bool built_ = false;
+    std::vector<std::string> lines_;
+    std::unordered_map<std::int32_t, std::int16_t> first_;
+};
+
+SoundListIndex& TheSoundListIndex() {
+    static SoundListIndex index;
+    return index;
+}
+
+// How many YamahaSoundListHeld live.
+int soundListHolds = 0;
+
+const SoundListIndex& CurrentSoundListIndex() {
+    SoundListIndex& index = TheSoundListIndex();
+    if (soundListHolds == 0) index.Refresh();
+    return index;
 }
 
 // Programs that devices other than the PSR-7000 play with another preset.
@@ -56,6 +98,12 @@ int PresetProgram(int program) {
 
 }  // namespace
 
+YamahaSoundListHeld::YamahaSoundListHeld() {
+    if (soundListHolds++ == 0) TheSoundListIndex().Refresh();
+}
+
+YamahaSoundListHeld::~YamahaSoundListHeld() { --soundListHolds; }
+
 int SoundListField(const std::string& line, std::size_t firstColumn) {
     int value = 0;
     bool digits = false;
@@ -78,10 +126,11 @@ std::int16_t FindYamahaSoundIndex(std::int32_t code) {
     if (lsb == 127) lsb = 112;
     const int msb = code / 16384;
     int retries = 0;
+    const SoundListIndex& index = CurrentSoundListIndex();
     // Every rule either ends the search or moves towards an end: the kit reductions stop
     // when they no longer change the program, the LSB steps stop after 16 tries.
     for (int pass = 0; pass < 64; ++pass) {
-        const std::int16_t found = SearchSoundList(program, lsb, msb);
+        const std::int16_t found = index.Find(program, lsb, msb);
         if (found >= 0) return found;
         if (msb == 127 && program >= 60) {
             program %= 20;

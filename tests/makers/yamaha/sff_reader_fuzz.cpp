@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <span>
+#include <system_error>
 #include <vector>
 
 #include "common/fake_platform.h"
@@ -45,7 +47,15 @@ void TakeImage(const std::uint8_t* data, std::size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // Log lines of damaged inputs go to a scratch folder, not to the user's log.
-    static const bool logFolder = [] { return setenv("XDG_DATA_HOME", "/tmp/qv_sff_reader_fuzz", 0) == 0; }();
+    // The log itself is a link to /dev/null: its lines are written, not kept (a long run would
+    // fill the disk).
+    static const bool logFolder = [] {
+        std::error_code ec;
+        std::filesystem::create_directories("/tmp/qv_sff_reader_fuzz/quintvrd", ec);
+        std::filesystem::remove("/tmp/qv_sff_reader_fuzz/quintvrd/errors.txt", ec);
+        std::filesystem::create_symlink("/dev/null", "/tmp/qv_sff_reader_fuzz/quintvrd/errors.txt", ec);
+        return setenv("XDG_DATA_HOME", "/tmp/qv_sff_reader_fuzz", 0) == 0;
+    }();
     (void)logFolder;
     if (size > (1u << 20)) return 0;
     // Every input starts from the reset world: the first here, the others where the input
