@@ -357,6 +357,7 @@ F_StyleConverter::F_StyleConverter(QWidget* parent) : QWidget(parent) {
     // The frame and the engine reach the open converter through the hooks that
     // InstallStyleConverterModule installs.
     theConverter = this;
+    TakeDesignLayout();
 
     // Load event.
     if (SourceModel == 39) SourceModel = DestinationModel;
@@ -499,7 +500,42 @@ void F_StyleConverter::InitConverterWindow(std::uint8_t s, std::uint8_t d) {
     DrawAssignments();
 }
 
+void F_StyleConverter::TakeDesignLayout() {
+    designWidth_ = width();
+    designSpans_.clear();
+    for (QWidget* control : findChildren<QWidget*>()) {
+        if (control->isWindow()) continue;
+        designSpans_.push_back({control, control->x(), control->width(), control->minimumWidth(), control->maximumWidth(),
+                                control->height()});
+    }
+}
+
+void F_StyleConverter::RestoreDesignWidths() {
+    // Only what fitting captions changes goes back: the places and widths across, and the
+    // height of a word-wrapped label. The source bank box and the lamp frames take their
+    // widths from the model and the playing part, not from captions.
+    for (const DesignSpan& span : designSpans_) {
+        QWidget* control = span.control.data();
+        if (control == nullptr) continue;
+        const bool ownWidth = control == CmbSrcBank || control == SrcLEDRectangle || control == DstLedRectangle;
+        const int width = ownWidth ? control->width() : span.width;
+        const auto* label = qobject_cast<QLabel*>(control);
+        const int height = label != nullptr && label->wordWrap() ? span.height : control->height();
+        if (!ownWidth) {
+            control->setMinimumWidth(span.minimumWidth);
+            control->setMaximumWidth(span.maximumWidth);
+        }
+        control->setGeometry(span.x, control->y(), width, height);
+    }
+    if (minimumWidth() == maximumWidth()) setFixedWidth(designWidth_);
+    else resize(designWidth_, height());
+    if (SourceModel >= 11 && SourceModel <= 13 && CmbSrcBank->isVisibleTo(this)) FitSourceBankBox(2175);
+}
+
 void F_StyleConverter::AdaptStyleConverterToLanguage() {
+    // The captions of the language now loaded are fitted from the designed layout, so that a
+    // shorter language gives back the room a longer one took.
+    RestoreDesignWidths();
     const auto text = [](int n) { return FromWindows1252(ProgramTexts[static_cast<std::size_t>(n)]); };
     if (!ProgramTexts[98].empty()) CompanyFrame->setTitle(text(98));
     if (!ProgramTexts[99].empty()) SrcGroupFrame->setTitle(text(99));
@@ -536,6 +572,11 @@ void F_StyleConverter::AdaptStyleConverterToLanguage() {
     take(186, [this](const QString& t) { btReset->setText(t); });
     FitCaptions(this);
     PlaceNameRow();
+    // The module frame gives back what the window no longer needs.
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()); frame != nullptr && !frame->isMaximized()) {
+        const int spare = frame->contentsRect().width() - width();
+        if (spare > 0) frame->resize(frame->width() - spare, frame->height());
+    }
     SetMenuForPage("styleconvert");
 }
 

@@ -4,6 +4,7 @@
 // StyleConverterWindow (converter_window_state.h); this class shows and edits them.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -183,6 +184,20 @@ private:
     void PlaceNameRow();
     // The source bank box, wide enough for the longest entry a Korg bank lists.
     void FitSourceBankBox(int designWidthTwips);
+    // The horizontal layout as designed, before any caption was fitted: a language change
+    // starts from it, so that the window takes the size the new captions need, narrower too.
+    struct DesignSpan {
+        QPointer<QWidget> control;
+        int x = 0;
+        int width = 0;
+        int minimumWidth = 0;
+        int maximumWidth = 0;
+        int height = 0;   // word-wrapped labels grow in height when fitted
+    };
+    void TakeDesignLayout();
+    void RestoreDesignWidths();
+    std::vector<DesignSpan> designSpans_;
+    int designWidth_ = 0;
     QLabel* srcTempoLabel_ = nullptr;
     QLabel* dstTempoLabel_ = nullptr;
     bool settingOptions_ = false;

@@ -150,9 +150,6 @@ void ShowPa80SlotList() {
     KorgHooks.ShowSlots(entries, SelectedStyleIndex, SlotLabel(SelectedStyleIndex));
 }
 
-// The name of the result file without its extension ("Err3"), as the messages show it.
-std::string ResultStem(const std::string& name) { return name.substr(0, std::min<std::size_t>(name.size(), 4)); }
-
 TrackHeader* StyleHeader(int part, int slot) {
     return StyleHeaders.Contains(part, slot) ? &StyleHeaders(part, slot) : nullptr;
 }
@@ -482,13 +479,11 @@ bool ReadPa80Slot(int slot) {
     if (r.result != 0) {
         LogError("Unpacking PA80 style U" + std::to_string(bank + 1) + "-" + std::to_string(style + 101).substr(1) + " of " +
                  KorgWorkFolderPath + ": " +
-                 (r.result == 2 ? "the unpacker made no progress for " + std::to_string(kPa80UnpackerTimeoutMs / 1000) +
-                                      " s, or could not be started (" + (Pa80UnpackerPath.empty() ? std::string("Vintrel") : Pa80UnpackerPath) + ")"
-                                : "the unpacker reported " + r.resultFile));
+                 (r.result == 2   ? "the unpacker made no progress for " + std::to_string(kPa80UnpackerTimeoutMs / 1000) + " s"
+                  : r.result == 3 ? "the unpacker program " + r.program + (r.programMissing ? " was not found" : " cannot be run")
+                                  : "the unpacker reported " + r.resultFile));
         FileSize = 0;
-        ShowMessage(64, r.result == 2 ? std::string("Time Out !! Could not unpack PA-80 Style File")
-                                      : "Error while unpacking PA-80 Style File (" + ResultStem(r.resultFile) + ")",
-                    1, 0);
+        ShowMessage(64, Pa80ExchangeFailureText(r, false), 1, 0);
         SetMousePointer(0);
         ShowStatus(-1);
         return false;
@@ -684,9 +679,7 @@ bool WritePa80Style(int slot) {
         fs::create_directories(folder, ec);
         const Pa80ExchangeResult r = RunPa80Unpacker(KorgWorkFolderPath, slot / 16, style, 1);
         if (r.result != 0) {
-            ShowMessage(64, r.result == 2 ? std::string("Time Out !! Could not unpack PA-80 Style File")
-                                          : "Error while unpacking PA-80 Style File (" + ResultStem(r.resultFile) + ")",
-                        1, 0);
+            ShowMessage(64, Pa80ExchangeFailureText(r, false), 1, 0);
             return false;
         }
     }
@@ -778,9 +771,7 @@ bool WritePa80Style(int slot) {
     const Pa80ExchangeResult r = RunPa80Unpacker(KorgWorkFolderPath, slot / 16, empty ? style + 48 : style, 2);
     if (r.result != 0) {
         FileSize = 0;
-        ShowMessage(64, r.result == 2 ? std::string("Time Out !! Could not write PA-80 Style")
-                                      : "Error while writing PA-80 Style (" + ResultStem(r.resultFile) + ")",
-                    1, 0);
+        ShowMessage(64, Pa80ExchangeFailureText(r, true), 1, 0);
         SetMousePointer(0);
         ShowStatus(-1);
         return false;

@@ -4,9 +4,14 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <random>
 
+#include <unistd.h>
+
 #include "common/app_paths.h"
+#include "common/error_log.h"
+#include "state/program_state.h"
 
 namespace qv {
 
@@ -57,6 +62,18 @@ std::string FindEntryNoCase(const std::string& folder, const std::string& name) 
     return {};
 }
 
+// Whether the file starts as a program this system starts does: an ELF image or a script
+// with its interpreter line. Anything else (a copy of another system's program, a text)
+// fails to start.
+bool LooksRunnable(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    char head[4] = {};
+    in.read(head, sizeof head);
+    const std::streamsize got = in.gcount();
+    return (got == 4 && head[0] == '\x7f' && head[1] == 'E' && head[2] == 'L' && head[3] == 'F') ||
+           (got >= 2 && head[0] == '#' && head[1] == '!');
+}
+
 std::string UnpackerPath() {
     if (!Pa80UnpackerPath.empty()) return Pa80UnpackerPath;
     const std::string folder = ExecutableFolder();
@@ -95,6 +112,24 @@ std::string Pa80SlotFolderName(int slot) {
 Pa80ExchangeResult RunPa80Unpacker(const std::string& workFolder, int bank, int selector, int job) {
     Pa80ExchangeResult answer;
     if (bank < 0 || bank > 2) return answer;
+    // A program that is not there, or not one that may be run, is told apart from a time-out
+    // before anything in the work folder is touched.
+    const std::string program = UnpackerPath();
+    {
+        std::error_code ec;
+        const bool present = !program.empty() && fs::is_regular_file(program, ec);
+        const char* fault = !present                                   ? "was not found"
+                            : ::access(program.c_str(), X_OK) != 0    ? "is there but not executable for this user"
+                            : !LooksRunnable(program)                 ? "is there but is no program this system runs"
+                                                                      : nullptr;
+        if (fault != nullptr) {
+            answer.result = 3;
+            answer.program = program.empty() ? std::string("Vintrel") : program;
+            answer.programMissing = !present;
+            LogError("PA80 unpacker " + answer.program + " " + fault);
+            return answer;
+        }
+    }
     const std::string setName = "PaTemp0" + std::to_string(bank + 1) + ".sty";
     const std::string exchange = MakeExchangeFolder(workFolder);
     if (exchange.empty()) return answer;
@@ -113,9 +148,8 @@ Pa80ExchangeResult RunPa80Unpacker(const std::string& workFolder, int bank, int 
         if (!ec) moved.push_back(folder);
     }
 
-    const std::string program = UnpackerPath();
     std::optional<int> exitCode;
-    if (Pa80RunProcess && !program.empty())
+    if (Pa80RunProcess)
         exitCode = Pa80RunProcess({program, setName, std::to_string(bank), std::to_string(selector), std::to_string(job)},
                                   exchange, kPa80UnpackerTimeoutMs);
 
@@ -147,11 +181,23 @@ Pa80ExchangeResult RunPa80Unpacker(const std::string& workFolder, int bank, int 
     }
     if (answer.result == 0) {
         fs::rename(exchange + "/" + setName, workFolder + "/" + (workSet.empty() ? setName : workSet), ec);
-        if (ec) answer = {1, "Err " + setName};
+        if (ec) answer = {1, "Err " + setName, {}, false};
     }
     // A folder that could not move back stays in the exchange folder rather than be lost.
     if (allBack) fs::remove_all(exchange, ec);
     return answer;
+}
+
+std::string Pa80ExchangeFailureText(const Pa80ExchangeResult& r, bool writing) {
+    if (r.result == 2) return writing ? "Time Out !! Could not write PA-80 Style" : "Time Out !! Could not unpack PA-80 Style File";
+    if (r.result != 3) {
+        return std::string(writing ? "Error while writing PA-80 Style (" : "Error while unpacking PA-80 Style File (") +
+               r.resultFile.substr(0, std::min<std::size_t>(r.resultFile.size(), 4)) + ")";
+    }
+    std::string reason = MessageTexts[r.programMissing ? 213 : 214];
+    const std::size_t at = reason.find("%1");
+    if (at != std::string::npos) reason.replace(at, 2, r.program);
+    return MessageTexts[writing ? 216 : 215] + "|" + reason;
 }
 
 }  // namespace qv

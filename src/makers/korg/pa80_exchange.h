@@ -62,8 +62,11 @@ extern std::string Pa80UnpackerPath;
 inline constexpr int kPa80UnpackerTimeoutMs = 25000;
 
 struct Pa80ExchangeResult {
-    int result = 2;           // 0 done, 1 the unpacker reported an error, 2 no answer in time
+    int result = 2;           // 0 done, 1 the unpacker reported an error, 2 no answer in time,
+                              // 3 the unpacker program is not there or cannot be run
     std::string resultFile;   // for 1: the name of its result file ("Err3.txt"), or "Exit<code>"
+    std::string program;      // for 3: the path the unpacker program was looked for at
+    bool programMissing = false;  // for 3: nothing runnable is there at all (else: not executable)
 };
 
 // RunPa80Unpacker: one job on the bank copy "PaTemp0" + (bank + 1) + ".sty" of workFolder
@@ -73,6 +76,12 @@ struct Pa80ExchangeResult {
 // answer for it. After the job the style folders move back, the bank copy is replaced by
 // the job's set only on success, and the exchange folder is removed.
 Pa80ExchangeResult RunPa80Unpacker(const std::string& workFolder, int bank, int selector, int job);
+
+// What the user is told when a job did not succeed (result 1 to 3), for unpacking
+// (writing false) or writing a style: a time-out keeps its "Time Out !!" text, the
+// unpacker's own error names its result file, and a program that is not there or cannot be
+// run is named with its path, in the language loaded. The details go to the error log.
+std::string Pa80ExchangeFailureText(const Pa80ExchangeResult& r, bool writing);
 
 // The style folder name of a slot (0-47): "Style" + bank digit + hexadecimal style digit.
 std::string Pa80SlotFolderName(int slot);

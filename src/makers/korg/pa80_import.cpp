@@ -119,14 +119,9 @@ bool ImportPa80StyleFile(const std::string& chosen) {
         }
         ShowStatus(101, "Unpacking " + GetFileName(path) + " ... ");
         const Pa80ExchangeResult r = RunPa80Unpacker(folder, b, 99, 1);
-        if (r.result == 2) {
+        if (r.result != 0) {
             FileSize = 0;
-            ShowMessage(64, "Time Out !! Could not unpack PA-80 Style File", 1, 0);
-            return finish(false);
-        }
-        if (r.result == 1) {
-            FileSize = 0;
-            ShowMessage(64, "Error while unpacking PA-80 Style File (" + r.resultFile.substr(0, 4) + ")", 1, 0);
+            ShowMessage(64, Pa80ExchangeFailureText(r, false), 1, 0);
             return finish(false);
         }
         banks = b + 1;

@@ -295,13 +295,21 @@ void F_ReferenceMap::UpdateFileList(bool showFolders) {
 void F_ReferenceMap::SetMapFlags() {
     const RefMapFlags flags = qv::SetMapFlags(RefTab->currentIndex());
     ctlMapName->setReadOnly(flags.nameReadOnly);
-    for (std::size_t i = 0; i < 4; ++i) ctlApplyMap[i]->setEnabled(flags.applyBoxes);
+    // An apply box shows what happens: without a map nothing is applied, so it is greyed and
+    // not ticked then (the stored option stays), and says how to get a map.
+    const bool locked = mLockEvents;
+    mLockEvents = true;
+    const QString applyHint = flags.applyBoxes ? QString() : FromWindows1252(MessageTexts[217]);
+    for (std::size_t i = 0; i < 4; ++i) {
+        ctlApplyMap[i]->setEnabled(flags.applyBoxes);
+        ctlApplyMap[i]->setChecked(flags.applyBoxes && RefMapApplyFlags[kRefApplyBoxes[i].flag] != kFalse);
+        ctlApplyMap[i]->setToolTip(applyHint);
+    }
+    Label5->setToolTip(applyHint);
     // The start option shows what happens at the next start: without a chosen map nothing
     // is loaded, so the box is not ticked then (the stored option stays), and the name box
     // says how to choose one.
     ctlApplyMap[4]->setEnabled(flags.autoLoadBox);
-    const bool locked = mLockEvents;
-    mLockEvents = true;
     ctlApplyMap[4]->setChecked(flags.autoLoadBox && AutoLoadMapOnStart != kFalse);
     mLockEvents = locked;
     const QString hint = flags.autoLoadBox ? QString() : FromWindows1252(MessageTexts[212]);

@@ -403,6 +403,46 @@ TEST_F(ConverterRoad, TheWholeConverterIsSeenWhateverSourceAndLanguage) {
     EXPECT_GE(converter.width(), widthBefore);
 }
 
+// A language chosen from the menu that needs less room than the one before: the converter
+// and its frame take the size the captions now loaded need, the size they had before.
+TEST_F(ConverterRoad, BackToEnglishTheConverterTakesItsEnglishSizeAgain) {
+    F_StyleConverter& converter = StartConverter();
+    ASSERT_EQ(LanguageName, "English");
+    QMdiSubWindow* frame = Window().ModuleWindow(0);
+    ASSERT_NE(frame, nullptr);
+    Settle();
+    const QSize english = converter.size();
+    const QSize englishFrame = frame->size();
+    const auto chooseLanguage = [this](const std::string& language) {
+        const std::vector<std::string> languages = InstalledLanguages();
+        const auto found = std::find(languages.begin(), languages.end(), language);
+        ASSERT_NE(found, languages.end());
+        PopupAnswer answer;
+        answer.accepted = true;
+        answer.selected = 1 + static_cast<int>(found - languages.begin());
+        Fake().dialogs.popupAnswers.push_back(answer);
+        Choose(3, "language");
+        Settle();
+        ASSERT_EQ(LanguageName, language);
+    };
+    chooseLanguage("Deutsch");
+    ASSERT_GT(converter.width(), english.width()) << "the German captions need more room";
+    ExpectEveryVisibleChildInside(converter);
+    chooseLanguage("English");
+    EXPECT_EQ(converter.size(), english);
+    EXPECT_EQ(frame->size(), englishFrame);
+    EXPECT_TRUE(frame->contentsRect().contains(converter.geometry()));
+    ExpectEveryVisibleChildInside(converter);
+    // And German once more: the same German size as the first time.
+    const int germanWidth = [&] {
+        chooseLanguage("Deutsch");
+        return converter.width();
+    }();
+    chooseLanguage("English");
+    EXPECT_EQ(converter.size(), english);
+    EXPECT_GT(germanWidth, english.width());
+}
+
 // The Yamaha save dialog, from File > Save and from the converter's Save button alike,
 // opens in the folder of the last save, also after the model was chosen anew; before the
 // first save, in the folder the style was loaded from.

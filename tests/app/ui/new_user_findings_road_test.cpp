@@ -348,6 +348,10 @@ TEST_F(NewUserRoads, APa80WhoseSetWillNotUnpackLeavesTheModelBefore) {
     const auto& messages = Fake().dialogs.messages;
     ASSERT_GE(messages.size(), 2u);
     EXPECT_NE(messages[messages.size() - 2].text.find("unpack"), std::string::npos) << messages[messages.size() - 2].text;
+    // A program that is not there is no time-out: the unpack message names it too.
+    EXPECT_EQ(messages[messages.size() - 2].text.find("Time Out"), std::string::npos) << messages[messages.size() - 2].text;
+    EXPECT_NE(messages[messages.size() - 2].text.find("no-such-unpacker was not found"), std::string::npos)
+        << messages[messages.size() - 2].text;
     EXPECT_NE(messages.back().text.find("could not be set up"), std::string::npos) << messages.back().text;
     EXPECT_NE(messages.back().text.find(ModelNames[33]), std::string::npos) << messages.back().text;
     EXPECT_NE(messages.back().text.find("no-such-unpacker was not found"), std::string::npos) << messages.back().text;

@@ -284,7 +284,13 @@ TEST_F(Pa80Road, ChoosingAnotherSlotInThePanelStoresTheOneLeftAndReadsTheChosenO
     EXPECT_EQ(SelectedStyleIndex, 1);
     EXPECT_EQ(slotList->currentIndex(), 1);
     EXPECT_TRUE(StyleNoteList() == second);
-    EXPECT_FALSE(Fake().dialogs.messages.empty());
+    ASSERT_FALSE(Fake().dialogs.messages.empty());
+    // The message names the program that is not there; it is no time-out.
+    const std::string& told = Fake().dialogs.messages.back().text;
+    ASSERT_FALSE(MessageTexts[215].empty());
+    EXPECT_NE(told.find(MessageTexts[215]), std::string::npos) << told;
+    EXPECT_NE(told.find(Home().Path() + "/no-such-unpacker was not found"), std::string::npos) << told;
+    EXPECT_EQ(told.find("Time Out"), std::string::npos) << told;
 }
 
 TEST_F(Pa80Road, TheQuitCleanUpRemovesThePa80WorkFilesAndNothingElse) {

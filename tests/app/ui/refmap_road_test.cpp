@@ -31,8 +31,10 @@
 #include "frame/ui/module_bar.h"
 #include "makers/yamaha/sff_test_style.h"
 #include "platform/install_qt_platform.h"
+#include "platform/windows1252.h"
 #include "refmap/refmap_commands.h"
 #include "refmap/refmap_file.h"
+#include "refmap/refmap_window.h"
 #include "refmap/ui/f_referencemap.h"
 #include "state/program_state.h"
 #include "state/refmap_state.h"
@@ -425,6 +427,19 @@ TEST_F(RefMapRoad, TheFirstMapSavedIsLoadedAtStartAndTheOptionShowsIt) {
         ASSERT_EQ(window->RefTab->currentIndex(), 2);
         EXPECT_FALSE(window->ctlApplyMap[4]->isEnabled());
         EXPECT_FALSE(window->ctlApplyMap[4]->isChecked()) << "nothing loads at start, yet the box is ticked";
+        // No map: nothing is applied, so no apply box looks ticked, each says how to get a
+        // map, and the stored options (on by default) stay.
+        ASSERT_NE(RefMapApplyFlags[0], kFalse);
+        ASSERT_NE(RefMapApplyFlags[1], kFalse);
+        const auto storedFlags = RefMapApplyFlags;
+        for (std::size_t i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_FALSE(window->ctlApplyMap[i]->isEnabled());
+            EXPECT_FALSE(window->ctlApplyMap[i]->isChecked()) << "no map is applied, yet the box is ticked";
+            EXPECT_EQ(window->ctlApplyMap[i]->toolTip(), FromWindows1252(MessageTexts[217]));
+        }
+        EXPECT_FALSE(MessageTexts[217].empty());
+        EXPECT_EQ(RefMapApplyFlags, storedFlags);
         EXPECT_TRUE(window->ctlAutoLoadMap->text().isEmpty());
         EXPECT_TRUE(window->ctlAutoLoadMap->placeholderText().contains(QStringLiteral("...")))
             << window->ctlAutoLoadMap->placeholderText().toStdString();
@@ -446,6 +461,14 @@ TEST_F(RefMapRoad, TheFirstMapSavedIsLoadedAtStartAndTheOptionShowsIt) {
         EXPECT_TRUE(window->ctlApplyMap[4]->isEnabled());
         EXPECT_TRUE(window->ctlApplyMap[4]->isChecked());
         EXPECT_TRUE(window->ctlAutoLoadMap->placeholderText().isEmpty());
+        // With the map the apply boxes show the stored options again.
+        EXPECT_EQ(RefMapApplyFlags, storedFlags);
+        for (std::size_t i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_TRUE(window->ctlApplyMap[i]->isEnabled());
+            EXPECT_EQ(window->ctlApplyMap[i]->isChecked(), storedFlags[kRefApplyBoxes[i].flag] != kFalse);
+            EXPECT_TRUE(window->ctlApplyMap[i]->toolTip().isEmpty());
+        }
         ClickAsUser(window->btExit);
     });
     Choose(2, "make_reference");

@@ -403,6 +403,64 @@ TEST_F(Pa80Bank, AFileOfAnotherKindOrAFailingUnpackerChangesNothing) {
     EXPECT_TRUE(KorgSlotModified);
 }
 
+// An unpacker program that is not there, or is there but may not be run, is named with the
+// path it was looked for at, in the language loaded; it is no time-out, and nothing in the
+// work folder or the style in memory changes.
+TEST_F(Pa80Bank, AnUnpackerThatIsMissingOrCannotRunIsNamedNotReportedAsATimeOut) {
+    PutStyle(0, "Bossa Test");
+    Fake().dialogs.fileAnswers.push_back({true, out_.File("SRC.STY"), 1});
+    ASSERT_TRUE(SaveKorgStyleBank());
+    PutStyle(0, "Kept");
+    MessageTexts[213] = "[missing %1]";
+    MessageTexts[214] = "[not runnable %1]";
+    MessageTexts[215] = "[no unpack]";
+    MessageTexts[216] = "[no write]";
+    // A copy of the unpacker without its executable bit, and a text that has one.
+    const std::string notExecutable = out_.File("Vintrel-copy");
+    fs::copy_file(QV_VINTREL_PATH, notExecutable);
+    fs::permissions(notExecutable, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+    const std::string noProgram = out_.File("Vintrel-text");
+    WriteFile(noProgram, Bytes(64, 'x'));
+    fs::permissions(noProgram, fs::perms::owner_all, fs::perm_options::replace);
+    struct Case {
+        std::string program;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {out_.File("no-such-unpacker"), "[missing " + out_.File("no-such-unpacker") + "]"},
+        {out_.Path(), "[missing " + out_.Path() + "]"},  // a folder is no program
+        {notExecutable, "[not runnable " + notExecutable + "]"},
+        {noProgram, "[not runnable " + noProgram + "]"},
+    };
+    fs::create_directories(Work(Pa80SlotFolderName(5)));  // a slot read makes its folder first
+    std::vector<std::string> listing;
+    for (const auto& entry : fs::directory_iterator(work_.Path())) listing.push_back(entry.path().filename().string());
+    listing.push_back("source");  // the import's own folder, made before it unpacks
+    std::sort(listing.begin(), listing.end());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        Pa80UnpackerPath = c.program;
+        const std::size_t events = TrackEvents(StyleData, 0, 2).size();
+        Fake().dialogs.messages.clear();
+        EXPECT_FALSE(ReadPa80Slot(5));
+        EXPECT_FALSE(StoreKorgSlot(0));
+        SourcePartCount = 10;
+        EXPECT_FALSE(ImportPa80StyleFile(out_.File("SRC02.STY")));
+        const auto& messages = Fake().dialogs.messages;
+        ASSERT_EQ(messages.size(), 3u);
+        EXPECT_EQ(messages[0].text, "[no unpack]\r\n" + c.reason);
+        EXPECT_EQ(messages[1].text, "[no write]\r\n" + c.reason);
+        EXPECT_EQ(messages[2].text, "[no unpack]\r\n" + c.reason);
+        for (const auto& m : messages) EXPECT_EQ(m.text.find("Time Out"), std::string::npos) << m.text;
+        EXPECT_EQ(TrackEvents(StyleData, 0, 2).size(), events);
+        std::vector<std::string> now;
+        for (const auto& entry : fs::directory_iterator(work_.Path())) now.push_back(entry.path().filename().string());
+        std::sort(now.begin(), now.end());
+        EXPECT_EQ(now, listing);
+    }
+    for (int i = 213; i <= 216; ++i) MessageTexts[static_cast<std::size_t>(i)].clear();
+}
+
 // ---- Import mode of the track reader
 
 TEST(Pa80TrackImport, KeysRangesAndBanksOfTheImportedTrack) {

@@ -151,9 +151,16 @@ TEST_F(Pa80Exchange, FailuresAreTheUnpackersOwnAndLeaveTheBankCopyAlone) {
     EXPECT_EQ(ReadBytes(Path("PaTemp01.sty")), set);
     EXPECT_TRUE(fs::exists(Path("Style03/Info.dat")));
 
-    // No unpacker to run: no answer, and the exchange leaves nothing behind.
+    // No unpacker program: it is named, not taken for a time-out, and the exchange leaves
+    // nothing behind.
     Pa80UnpackerPath = work_.File("no-such-program");
-    EXPECT_EQ(RunPa80Unpacker(work_.Path(), 0, 3, 1).result, 2);
+    r = RunPa80Unpacker(work_.Path(), 0, 3, 1);
+    EXPECT_EQ(r.result, 3);
+    EXPECT_EQ(r.program, work_.File("no-such-program"));
+    EXPECT_TRUE(r.programMissing);
+    EXPECT_EQ(Listing(), std::vector<std::string>({"Okay.txt", "PaTemp01.sty", "Style03"}));
+    // No way to run it: no answer.
+    Pa80UnpackerPath = QV_VINTREL_PATH;
     Pa80RunProcess = nullptr;
     EXPECT_EQ(RunPa80Unpacker(work_.Path(), 0, 3, 1).result, 2);
     EXPECT_EQ(Listing(), std::vector<std::string>({"Okay.txt", "PaTemp01.sty", "Style03"}));
