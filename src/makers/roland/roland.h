@@ -92,7 +92,18 @@ std::string RolandRomSoundListName(std::uint8_t model);
 bool LoadRolandRomSoundList(const std::string& folder);
 // Fills SoundList, SoundGroupStarts and the group names from a list text.
 void ParseRolandRomSoundList(std::span<const std::uint8_t> text, std::uint8_t model);
+// The SoundList line of a sound key (program + 128 x variation + 32768 x selector): the
+// first line that names it, -1 when none does.
 std::int32_t FindRolandSoundIndex(std::int32_t key);
+// While one lives, the lookups take SoundList as unchanged: a caller that asks for many keys
+// in a row and changes no list line holds it.
+class RolandSoundListHeld {
+public:
+    RolandSoundListHeld();
+    ~RolandSoundListHeld();
+    RolandSoundListHeld(const RolandSoundListHeld&) = delete;
+    RolandSoundListHeld& operator=(const RolandSoundListHeld&) = delete;
+};
 std::int32_t GetRolandSoundKey(std::int32_t index);
 // The number in columns first .. first + 2 (counted from 1) of a list line; 0 when blank.
 std::int32_t RolandColumn(const std::string& line, std::size_t first);

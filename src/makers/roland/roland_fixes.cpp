@@ -87,6 +87,7 @@ bool FoldRolandLowBass(std::uint8_t part, std::uint8_t slot) {
 }
 
 void AdjustRolandProgramBanks(std::uint8_t part, std::uint8_t slot) {
+    const RolandSoundListHeld soundList;
     const std::uint8_t track = slot % 8;
     bool first = true;
     // A drum kit the keyboard lacks is replaced, and the notes after it are those the load
@@ -174,6 +175,7 @@ std::int32_t GetRolandEditorSound(std::uint8_t part, std::uint8_t slot) {
 }
 
 void SortRolandTracks(bool quiet, std::uint8_t) {
+    const RolandSoundListHeld soundList;
     const auto done = [quiet] {
         if (!quiet) Host().feedback->Beep();
         SetMousePointer(0);

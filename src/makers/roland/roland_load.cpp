@@ -109,6 +109,7 @@ struct Kit {
 // fitting). Every search is bounded: it ends with the sound as it stands when the list
 // offers none of the fallbacks.
 void FitProgram(bool drum, int& program, int& variation, int& selector, Kit& fileKit, bool& kitSound) {
+    const RolandSoundListHeld soundList;   // many keys are tried against one unchanged list
     const std::uint8_t dest = DestinationModel;
     kitSound = false;
     if (drum && FileModel == kRolandE500Model && dest != kRolandE500Model && program == 116) {
@@ -368,6 +369,7 @@ std::int16_t LoadRolandStyleFile(const std::string& path) {
 }
 
 std::int16_t LoadRolandImage(std::span<const std::uint8_t> image, const std::string& path) {
+    const RolandSoundListHeld soundList;   // the file's sounds are fitted to one unchanged list
     unknownCodeLinesLeft = kUnknownCodeLines;
     const std::size_t slot = std::min<std::size_t>(CurrentStyleSlot, 2);
     StyleSlotCountries[slot].clear();

@@ -1,6 +1,8 @@
 // The ROM sound list of the Roland destination, the sound-key lookup and the key of a line.
 #include <algorithm>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "common/error_log.h"
 #include "common/file_io.h"
@@ -104,6 +106,73 @@ bool LoadRolandRomSoundList(const std::string& folder) {
     return true;
 }
 
+namespace {
+
+// The first line of SoundList for each (program, variation, selector) and for each
+// (program, variation), as the scan from the top finds them. The table keeps a copy of the
+// list it was built from and is built again when the list differs: the list is a plain
+// vector that many places fill, and a sound's fitting asks for many keys in a row.
+class RolandSoundIndex {
+public:
+    void Refresh() {
+        if (built_ && lines_ == SoundList) return;
+        lines_ = SoundList;
+        bySelector_.clear();
+        byVariation_.clear();
+        firstOfProgram_.clear();
+        for (std::size_t i = 0; i < lines_.size(); ++i) {
+            const std::string& line = lines_[i];
+            if (line.empty()) continue;
+            const std::int32_t program = RolandColumn(line, 1), variation = RolandColumn(line, 5);
+            const auto index = static_cast<std::int32_t>(i);
+            bySelector_.try_emplace(Key(program, variation, RolandColumn(line, 9)), index);
+            byVariation_.try_emplace(Key(program, variation, 0), index);
+            firstOfProgram_.try_emplace(program, index);
+        }
+        built_ = true;
+    }
+
+    std::int32_t Find(std::int32_t program, std::int32_t variation, std::int32_t selector, bool e500) const {
+        if (e500 && program == 53) return Lookup(firstOfProgram_, program);
+        if (selector > kColumnMax && !e500) return -1;
+        return e500 ? Lookup(byVariation_, Key(program, variation, 0))
+                    : Lookup(bySelector_, Key(program, variation, selector));
+    }
+
+private:
+    // A column holds three digits.
+    static constexpr std::int32_t kColumnMax = 999;
+    static std::int64_t Key(std::int64_t program, std::int64_t variation, std::int64_t selector) {
+        return (program * 1000 + variation) * 1000 + selector;
+    }
+    template <typename Map, typename K>
+    static std::int32_t Lookup(const Map& map, K key) {
+        const auto it = map.find(key);
+        return it == map.end() ? -1 : it->second;
+    }
+
+    bool built_ = false;
+    std::vector<std::string> lines_;
+    std::unordered_map<std::int64_t, std::int32_t> bySelector_, byVariation_;
+    std::unordered_map<std::int32_t, std::int32_t> firstOfProgram_;
+};
+
+RolandSoundIndex& TheRolandSoundIndex() {
+    static RolandSoundIndex index;
+    return index;
+}
+
+// How many RolandSoundListHeld live.
+int rolandListHolds = 0;
+
+}  // namespace
+
+RolandSoundListHeld::RolandSoundListHeld() {
+    if (rolandListHolds++ == 0) TheRolandSoundIndex().Refresh();
+}
+
+RolandSoundListHeld::~RolandSoundListHeld() { --rolandListHolds; }
+
 std::int32_t FindRolandSoundIndex(std::int32_t key) {
     if (key < 0) return -1;
     const std::int32_t program = key % 128 + 1;
@@ -111,14 +180,9 @@ std::int32_t FindRolandSoundIndex(std::int32_t key) {
     std::int32_t selector = key / 32768;
     const bool e500 = DestinationModel == kRolandE500Model;
     if (!e500 && selector == 0) selector = 1;
-    for (std::size_t i = 0; i < SoundList.size(); ++i) {
-        const std::string& line = SoundList[i];
-        if (line.empty() || RolandColumn(line, 1) != program) continue;
-        if (e500 && program == 53) return static_cast<std::int32_t>(i);
-        if (RolandColumn(line, 5) != variation) continue;
-        if (e500 || RolandColumn(line, 9) == selector) return static_cast<std::int32_t>(i);
-    }
-    return -1;
+    RolandSoundIndex& index = TheRolandSoundIndex();
+    if (rolandListHolds == 0) index.Refresh();
+    return index.Find(program, variation, selector, e500);
 }
 
 std::int32_t GetRolandSoundKey(std::int32_t index) {

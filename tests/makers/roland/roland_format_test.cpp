@@ -2,6 +2,8 @@
 // recognition and the ROM sound lists.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "convert/format_detection.h"
 #include "makers/roland/roland.h"
 #include "makers/roland/roland_tables.h"
@@ -182,6 +184,60 @@ TEST_F(RolandSoundList, KeysAndLookups) {
     DestinationModel = 7;   // the E-600/500/300 compares no selector; program 53 by its number alone
     EXPECT_EQ(FindRolandSoundIndex(0 + 32768 * 2), 0);
     EXPECT_EQ(FindRolandSoundIndex(52), 3);
+}
+
+// The first line a scan from the top finds for a key, as the lookup must answer.
+std::int32_t ScanForRolandKey(std::int32_t key) {
+    const std::int32_t program = key % 128 + 1, variation = (key / 128) % 256;
+    const bool e500 = DestinationModel == 7;
+    std::int32_t selector = key / 32768;
+    if (!e500 && selector == 0) selector = 1;
+    for (std::size_t i = 0; i < SoundList.size(); ++i) {
+        const std::string& line = SoundList[i];
+        if (line.empty() || RolandColumn(line, 1) != program) continue;
+        if (e500 && program == 53) return static_cast<std::int32_t>(i);
+        if (RolandColumn(line, 5) == variation && (e500 || RolandColumn(line, 9) == selector))
+            return static_cast<std::int32_t>(i);
+    }
+    return -1;
+}
+
+TEST_F(RolandSoundList, LookupsAnswerAsAScanThroughEveryChangeOfTheList) {
+    Parse("  1   0   1 Piano\r\n", 9);
+    const auto line = [](int program, int variation, int selector) {
+        char text[40];
+        std::snprintf(text, sizeof text, "%3d %3d %3d Sound", program, variation, selector);
+        return std::string(text);
+    };
+    const auto expectScan = [](const char* what) {
+        SCOPED_TRACE(what);
+        for (const std::uint8_t model : {9, 7})
+            for (int selector = 0; selector < 4; ++selector)
+                for (int variation = 0; variation < 4; ++variation)
+                    for (int program = 0; program < 6; ++program) {
+                        DestinationModel = model;
+                        const std::int32_t key = program + 128 * variation + 32768 * selector;
+                        ASSERT_EQ(FindRolandSoundIndex(key), ScanForRolandKey(key)) << int(model) << " " << key;
+                    }
+        DestinationModel = 9;
+        EXPECT_EQ(FindRolandSoundIndex(52 + 32768 * 1200), -1) << "a selector wider than its column";
+    };
+    // Repeated keys (the first counts), empty and short lines, letters where digits belong.
+    SoundList = {line(1, 0, 1), line(1, 0, 1), "", "  2", "  3   1", "  4   x   2", line(53, 3, 2), line(53, 0, 1)};
+    for (int i = 0; i < 150; ++i) SoundList.push_back(line(1 + i % 6, (i / 6) % 4, (i / 24) % 4));
+    expectScan("first list");
+    SoundList[0] = line(2, 0, 1);
+    expectScan("a line changed in place");
+    SoundList.erase(SoundList.begin() + 1, SoundList.begin() + 40);
+    expectScan("lines taken out");
+    SoundList.insert(SoundList.begin(), line(6, 3, 3));
+    expectScan("a line put in front");
+    {
+        const RolandSoundListHeld held;
+        EXPECT_EQ(FindRolandSoundIndex(5 + 128 * 3 + 32768 * 3), 0);
+    }
+    SoundList.clear();
+    expectScan("an empty list");
 }
 
 TEST_F(RolandSoundList, KitsAfterAMapFormOneGroupAndTheNextMapStartsAnother) {
