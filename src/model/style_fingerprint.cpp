@@ -4,6 +4,7 @@
 #include <string>
 
 #include "model/buffers.h"
+#include "state/korg_state.h"
 #include "state/program_state.h"
 
 namespace qv {
@@ -30,7 +31,17 @@ void MixValue(std::uint64_t& hash, const T& value) {
 
 std::uint64_t StyleFingerprint() {
     std::uint64_t hash = 14695981039346656037ull;
-    Mix(hash, StyleName.data(), StyleName.size());
+    // The destination style's names as the panel shows and the saves write them, not
+    // StyleName: that also serves the converter, which empties it for its next source.
+    Mix(hash, DestinationStyleName.data(), DestinationStyleName.size());
+    const auto mixNames = [&hash](const auto& names) {
+        for (const std::string& name : names) {
+            Mix(hash, name.data(), name.size());
+            MixValue(hash, name.size());
+        }
+    };
+    mixNames(StyleSlotNames);
+    mixNames(BankStyleNames);
     MixValue(hash, DestinationTempo);
     MixValue(hash, DestinationModel);
     for (int part = 0; part <= StyleHeaders.LastPart(); ++part) {

@@ -69,7 +69,8 @@ TEST_F(QuitTest, AnsweringNoKeepsTheProgramAndItsFiles) {
 }
 
 TEST_F(QuitTest, AStyleWithChangesThatAreNotSavedIsNamedAndNoIsTheDefault) {
-    StyleName += "x";   // the user changed the style
+    if (StyleSlotNames.empty()) StyleSlotNames.resize(1);
+    StyleSlotNames[0] += "x";   // the user renamed the style
     std::int16_t cancel = kFalse;
     QueryUnload(cancel);   // Return: the default button
     EXPECT_EQ(cancel, kTrue);
