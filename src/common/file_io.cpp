@@ -304,7 +304,8 @@ std::string SaveFolderProposal(const std::string& initialFolder) {
     if (!IsInside(initialFolder, AppPath)) return initialFolder;
     // A style loaded as it is (not converted) goes back beside the file it came from.
     const std::size_t cut = LastLoadedFile.rfind('/');
-    if (SourceModel == DestinationModel && cut != std::string::npos && IsUserFolder(LastLoadedFile.substr(0, cut)))
+    if (SourceModel == DestinationModel && !StyleConvertedSinceLoad && cut != std::string::npos &&
+        IsUserFolder(LastLoadedFile.substr(0, cut)))
         return LastLoadedFile.substr(0, cut);
     // Else, a converted style, the user's own folder for the destination model; never the
     // program folder, nor the folder of the source just loaded.

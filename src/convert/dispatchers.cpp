@@ -48,7 +48,10 @@ bool LoadStyle() {
         Engine.ApplyReferenceMap("From Dest");
     if (Engine.ForgetConverterSource) Engine.ForgetConverterSource();
     if (IsPlaying && Engine.NewMidifile) Engine.NewMidifile();
-    if (loaded) KeepStyleFingerprint();
+    if (loaded) {
+        KeepStyleFingerprint();
+        StyleConvertedSinceLoad = false;
+    }
     return loaded;
 }
 

@@ -264,6 +264,9 @@ bool ConvertStyle(std::uint8_t& sourceModel, std::uint8_t& destinationModel) {
     RunningGuard guard;
     Conversion conversion(sourceModel, destinationModel);
     const bool ok = conversion.Run();
+    // A style converted from a file of the destination's own format (Yamaha into Yamaha) is a
+    // new style all the same: its first save does not go beside the source.
+    if (ok) StyleConvertedSinceLoad = true;
     // A conversion that could not be done whole says so; the error log keeps every step
     // that failed.
     if (!ok) {

@@ -226,6 +226,7 @@ std::int16_t UseXgVoices = kFalse;
 std::string VersionText;
 std::int16_t StsPartsInitialised = kFalse;
 std::string LastLoadedFile;
+bool StyleConvertedSinceLoad = false;
 std::int16_t BuffersAllocated = kFalse;
 std::vector<std::int16_t> SoundGroupPositions;
 
@@ -293,6 +294,7 @@ void ResetFrameState() {
     VersionText.clear();
     StsPartsInitialised = kFalse;
     LastLoadedFile.clear();
+    StyleConvertedSinceLoad = false;
     BuffersAllocated = kFalse;
     SoundGroupPositions.clear();
 }

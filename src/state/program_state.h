@@ -217,6 +217,7 @@ extern std::int16_t UseXgVoices;
 extern std::string VersionText;               // "1.99", shown by the program information box
 extern std::int16_t StsPartsInitialised;      // false: the song-to-style converter sets its parts up again
 extern std::string LastLoadedFile;            // the style file loaded last into the destination
+extern bool StyleConvertedSinceLoad;          // the destination style came from a conversion, not a file of its own
 
 // ---- Start-up and the destination maker's tables.
 extern std::int16_t BuffersAllocated;         // true once start-up created the event buffers

@@ -335,15 +335,19 @@ TEST_F(FileDialogTest, NothingRememberedIsNeverTheProgramFolder) {
         {33, 33, loaded, AppPath, home.Path() + "/styles", home.Path()},
         {33, 33, AppPath + "/init_ya/INIT.STY", AppPath, home.Path() + "/QuintVrd/Yamaha Style File Format", home.Path()},
         {33, 20, loaded, "/somewhere/remembered", "/somewhere/remembered", "/somewhere/remembered"},
+        // A Yamaha style converted into Yamaha is a new style: not beside its source.
+        {-33, 33, loaded, AppPath, home.Path() + "/QuintVrd/Yamaha Style File Format", home.Path()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.initial + " " + std::to_string(c.destination));
-        SourceModel = static_cast<std::uint8_t>(c.source);
+        SourceModel = static_cast<std::uint8_t>(std::abs(c.source));
+        StyleConvertedSinceLoad = c.source < 0;   // a negative source: the style was converted
         DestinationModel = static_cast<std::uint8_t>(c.destination);
         LastLoadedFile = c.lastLoaded;
         EXPECT_EQ(SaveFolderProposal(c.initial), c.save);
         EXPECT_EQ(LoadFolderProposal(c.initial), c.load);
     }
+    StyleConvertedSinceLoad = false;
     // Once the user's own folder exists, loads with nothing remembered start there.
     std::filesystem::create_directories(home.Path() + "/QuintVrd");
     EXPECT_EQ(LoadFolderProposal(AppPath), home.Path() + "/QuintVrd");

@@ -169,7 +169,9 @@ protected:
 TEST_F(Pipeline, ConvertsEveryPartThroughTheWorkBufferIntoTheStyle) {
     std::uint8_t source = kSource;
     std::uint8_t destination = kDestination;
+    StyleConvertedSinceLoad = false;
     ASSERT_TRUE(ConvertStyle(source, destination));
+    EXPECT_TRUE(StyleConvertedSinceLoad) << "a converted style's first save proposes the user's folder";
     EXPECT_EQ(source, kSource);
     ASSERT_TRUE(CheckStyleStructure());
 

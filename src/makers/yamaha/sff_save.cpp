@@ -53,7 +53,14 @@ bool SaveYamahaStyle() {
     std::string proposed = Trimmed(styleName);
     steps.proposedName = CleanNameForModel(proposed, LongFileNames != 0);
     steps.pattern = SffDeviceModel == "TYROS" ? "." + (SffFileKind.empty() ? std::string("sty") : SffFileKind) : ".STY";
-    steps.settleName = [](std::string& chosen) {
+    steps.settleName = [pattern = steps.pattern](std::string& chosen) {
+        // A name that ends in none of the style file endings (a style named "JazzClub.S120"
+        // keeps its dot, and the dialog then adds no ending) gets the dialog's ending.
+        const std::size_t slash = chosen.rfind('/'), dot = chosen.rfind('.');
+        const std::string ending = dot != std::string::npos && (slash == std::string::npos || dot > slash)
+                                       ? LowerAscii(chosen.substr(dot + 1))
+                                       : std::string();
+        if (ending != "sty" && ending != "prs" && ending != "bcs" && ending != "sst") chosen += pattern;
         if (SffDeviceModel == "TYROS" && chosen.size() >= 3) SffFileKind = LowerAscii(chosen.substr(chosen.size() - 3));
         if (LongFileNames != 0) return true;
         if (GetFileName(chosen, true).size() >= 9) chosen = MakeShortFileName(chosen);

@@ -71,6 +71,24 @@ TEST_F(SffSaveTest, ShortNamesAreCutToEightCharactersInUpperCase) {
     }
 }
 
+TEST_F(SffSaveTest, ANameWithoutAStyleEndingGetsTheDialogsEnding) {
+    LongFileNames = -1;
+    struct Case {
+        const char* chosen;
+        const char* written;
+    };
+    // A style named after its source file keeps the dot of "S120"; the dialog adds no ending.
+    const Case cases[] = {{"JazzClub.S120", "JazzClub.S120.STY"}, {"Plain", "Plain.STY"},
+                          {"Kept.sty", "Kept.sty"}, {"Kept2.PRS", "Kept2.PRS"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        Answer(folder_.File(c.chosen));
+        ASSERT_TRUE(SaveYamahaStyle());
+        EXPECT_EQ(CurrentFileName, folder_.File(c.written));
+        EXPECT_TRUE(std::filesystem::exists(folder_.File(c.written)));
+    }
+}
+
 TEST_F(SffSaveTest, AnExistingShortNameIsOnlyReplacedWhenTheUserAgrees) {
     LongFileNames = 0;
     { std::ofstream(folder_.File("NINECHAR.STY")) << "old"; }
