@@ -260,10 +260,12 @@ std::string AnswerOfFileDialog(FileDialogRequest& request, bool tyrosSff) {
     return result;
 }
 
-// The question before a save replaces a file.
+// The question before a save replaces a file, in the language loaded, as every maker's save
+// asks it: the question, then the file's name.
 std::string ReplaceQuestion(const std::string& path) {
     const std::size_t cut = path.rfind('/');
     const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+    if (MessageTexts.size() > 125 && !MessageTexts[125].empty()) return MessageTexts[125] + "|" + name;
     return "The file '" + name + "' exists already.|Replace it?";
 }
 

@@ -140,7 +140,9 @@ TEST_F(MessagesAndCaptions, TheReplaceQuestionKeepsTheFileByDefault) {
     EXPECT_EQ(SelectFile(folder, pattern, title), "");   // the dialog shown again is cancelled
     ASSERT_FALSE(Fake().dialogs.messages.empty());
     const MessageBoxView& question = Fake().dialogs.messages.back();
-    ASSERT_NE(question.text.find("'OLD.STY' exists already"), std::string::npos) << question.text;
+    // The language's question, as every maker's save asks it, then the file's name.
+    ASSERT_FALSE(MessageTexts[125].empty());
+    ASSERT_EQ(question.text, MessageTexts[125] + "\r\nOLD.STY") << question.text;
     ASSERT_EQ(question.buttons.size(), 2u);
     EXPECT_EQ(question.defaultButton, 1) << "No";
     EXPECT_EQ(std::filesystem::file_size(existing), 3u);

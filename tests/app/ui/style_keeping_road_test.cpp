@@ -250,7 +250,7 @@ TEST_F(StyleKeepingRoad, ASaveNeverReplacesAFileUnasked) {
     EXPECT_TRUE(first.save);
     EXPECT_EQ(first.initialFolder, UserSaveFolder(20)) << "not the source's folder";
     EXPECT_EQ(first.initialFolder.rfind(Home().Path() + "/QuintVrd/", 0), 0u) << first.initialFolder;
-    EXPECT_NE(MessageTextsShown().find("exists already"), std::string::npos) << MessageTextsShown();
+    EXPECT_NE(MessageTextsShown().find(MessageTexts[125]), std::string::npos) << MessageTextsShown();
     EXPECT_EQ(std::filesystem::file_size(*style), original) << "the source file was replaced";
 
     // Saved into the proposed folder, then File > Save onto the same file: asked again, Yes.
@@ -263,7 +263,7 @@ TEST_F(StyleKeepingRoad, ASaveNeverReplacesAFileUnasked) {
     AnswerFileDialog(wersiFile);
     Fake().dialogs.messageAnswers.push_back(MessageBoxAnswer{0, false});   // Yes
     ClickAsUser(converter.btSave);
-    EXPECT_NE(MessageTextsShown().find("'ROAD.STY' exists already"), std::string::npos) << MessageTextsShown();
+    EXPECT_NE(MessageTextsShown().find(MessageTexts[125] + "\r\nROAD.STY"), std::string::npos) << MessageTextsShown();
     EXPECT_TRUE(std::filesystem::exists(wersiFile));
 }
 
