@@ -174,7 +174,9 @@ std::string MakeWk2FileName(std::string path, std::string* replaced) {
         path = prefix + stem + "." + ext;
     }
     bool search = true;
-    if (ext.size() == 3 && ext.compare(0, 2, "U0") == 0 && ext[2] >= '1' && ext[2] <= '8') {
+    // The file system tells "u01" from "U01": the saves themselves write ".u0" and a digit, so
+    // a name typed either way is the file of that number, and its replacement is asked about.
+    if (ext.size() == 3 && UpperAscii(ext).compare(0, 2, "U0") == 0 && ext[2] >= '1' && ext[2] <= '8') {
         search = false;
         const std::vector<std::string> found = FilesWithExtension(folder, ext);
         if (!found.empty()) {

@@ -146,6 +146,16 @@ TEST_F(GemRoad, SaveThroughTheFileDialogFollowsTheNameRules) {
     std::string listing;
     for (const auto& entry : std::filesystem::directory_iterator(folder_.File(""))) listing += entry.path().filename().string() + " ";
     EXPECT_TRUE(std::filesystem::exists(folder_.File("NEW.u02"))) << listing;
+    // The name of a file the saves wrote (".u02"), typed as it is: the same question, and
+    // button 1 replaces it rather than taking the next number.
+    Fake().dialogs.messages.clear();
+    Fake().dialogs.fileAnswers.push_back({true, folder_.File("NEW.u02"), 1});
+    Fake().dialogs.messageAnswers.push_back({0});
+    ASSERT_TRUE(SaveGemStyle());
+    ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
+    EXPECT_NE(Fake().dialogs.messages[0].text.find("NEW.u02"), std::string::npos) << Fake().dialogs.messages[0].text;
+    EXPECT_FALSE(std::filesystem::exists(folder_.File("NEW.u03")));
+    EXPECT_EQ(CurrentFileName, folder_.File("NEW.u02"));
 }
 
 // A save needs its files' bytes taken up to whole kibibytes: with less free space the user is
