@@ -79,28 +79,6 @@ protected:
         return *converter;
     }
 
-    // Clicks a control where the user sees it: whatever lies on top of it there gets the click.
-    void ClickAsUser(QWidget* control) {
-        QWidget* top = control->window();
-        const QPoint at = control->mapTo(top, control->rect().center());
-        QWidget* hit = top->childAt(at);
-        EXPECT_EQ(hit, control) << "covered by " << (hit != nullptr ? hit->metaObject()->className() : "nothing");
-        QTest::mouseClick(hit != nullptr ? hit : control, Qt::LeftButton, {}, hit != nullptr ? hit->mapFrom(top, at) : QPoint());
-        Settle();
-    }
-
-    // Picks the entry of the next popup menu whose caption starts with `caption`, as a user
-    // does: the entry is highlighted and Return pressed.
-    static void AnswerPopupMenu(const QString& caption) {
-        QTimer::singleShot(0, [caption] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (menu == nullptr) return;
-            for (QAction* action : menu->actions())
-                if (action->text().startsWith(caption)) menu->setActiveAction(action);
-            QTest::keyClick(menu, Qt::Key_Return);
-        });
-    }
-
     // Loads a real SFF style as the converter's Yamaha source (the other variation count
     // than the destination, so the load goes into the style in memory).
     bool LoadYamahaStyle(F_StyleConverter& converter, const std::string& path) {

@@ -98,15 +98,6 @@ protected:
         return {};
     }
 
-    void ClickAsUser(QWidget* control) {
-        QWidget* top = control->window();
-        const QPoint at = control->mapTo(top, control->rect().center());
-        QWidget* hit = top->childAt(at);
-        EXPECT_EQ(hit, control) << "covered by " << (hit != nullptr ? hit->metaObject()->className() : "nothing");
-        QTest::mouseClick(hit != nullptr ? hit : control, Qt::LeftButton, {}, hit != nullptr ? hit->mapFrom(top, at) : QPoint());
-        Settle();
-    }
-
     // Picks the entry of the next popup menu whose caption contains `caption`.
     static void AnswerPopupMenu(const QString& caption) {
         QTimer::singleShot(0, [caption] {

@@ -119,15 +119,6 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    static void AnswerPopupMenu(const QString& caption) {
-        QTimer::singleShot(0, [caption] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (menu == nullptr) return;
-            for (QAction* action : menu->actions())
-                if (action->text().startsWith(caption)) menu->setActiveAction(action);
-            QTest::keyClick(menu, Qt::Key_Return);
-        });
-    }
 };
 
 TEST_F(RefMapRoad, AMapBuiltFromAFolderIsEditedSavedLoadedWithTheModelAndApplied) {

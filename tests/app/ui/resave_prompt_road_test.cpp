@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "app/ui/save_road_rows.h"
 #include "common/fake_platform.h"
 #include "converter/ui/f_stylecontrol.h"
 #include "frame/ui/module_bar.h"
@@ -23,17 +24,7 @@ class ResavePromptRoad : public AssembledProgram {};
 
 TEST_F(ResavePromptRoad, AStyleSavedAndLoadedBackChangesModelWithoutAQuestion) {
     Start();
-    struct Row {
-        const char* key;
-        int model;
-        const char* file;
-    };
-    const Row rows[] = {
-        {"select_pegasus", 20, "ROAD.STY"}, {"select_pegaplus", 21, "ROAD.STE"}, {"select_oas", 22, "ROAD.sto"},
-        {"select_ms50", 24, "ROAD.PAT"},    {"select_x1", 25, "ROAD.PAT"},       {"select_z1000", 37, "ROAD.AL2"},
-        {"select_wk2", 16, "ROAD.U01"},     {"select_g800", 8, "ROAD.STL"},      {"select_sff", 33, "ROAD.STY"},
-    };
-    for (const Row& row : rows) {
+    for (const SaveRoadRow& row : SaveRoadRows()) {
         SCOPED_TRACE(row.key);
         Choose(3, row.key);
         ASSERT_EQ(DestinationModel, row.model);
@@ -46,8 +37,7 @@ TEST_F(ResavePromptRoad, AStyleSavedAndLoadedBackChangesModelWithoutAQuestion) {
         AnswerFileDialog(path);
         Choose(0, "lod_kn");
         // The converter opened on the style loaded.
-        QTest::mouseClick(Window().ModulesBar->btModuleSelect[0], Qt::LeftButton);
-        Settle();
+        ClickAsUser(Window().ModulesBar->btModuleSelect[0]);
         Fake().dialogs.messages.clear();
         Choose(3, "select_kn2000");
         for (const MessageBoxView& m : Fake().dialogs.messages)

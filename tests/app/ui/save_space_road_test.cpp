@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/ui/save_road_rows.h"
 #include "common/fake_platform.h"
 #include "common/platform.h"
 #include "state/program_state.h"
@@ -22,17 +23,7 @@ TEST_F(SaveSpaceRoad, EverySaveWarnsOfADiskShortOfSpaceInTheLanguagesTextAndStil
     Platform disk;
     disk.files = &Fake().files;
     InstallPlatform(disk);
-    struct Row {
-        const char* key;
-        int model;
-        const char* file;
-    };
-    const Row rows[] = {
-        {"select_pegasus", 20, "ROAD.STY"}, {"select_pegaplus", 21, "ROAD.STE"}, {"select_oas", 22, "ROAD.sto"},
-        {"select_ms50", 24, "ROAD.PAT"},    {"select_x1", 25, "ROAD.PAT"},       {"select_z1000", 37, "ROAD.AL2"},
-        {"select_wk2", 16, "ROAD.U01"},     {"select_g800", 8, "ROAD.STL"},      {"select_sff", 33, "ROAD.STY"},
-    };
-    for (const Row& row : rows) {
+    for (const SaveRoadRow& row : SaveRoadRows()) {
         SCOPED_TRACE(row.key);
         Choose(3, row.key);
         ASSERT_EQ(DestinationModel, row.model);

@@ -67,14 +67,6 @@ constexpr PatternModel kModels[] = {{24, "40/50"}, {25, "X1"}, {26, "SD1"}, {27,
 
 class SoltonRoad : public AssembledProgram {
 protected:
-    void ClickAsUser(QWidget* control) {
-        QWidget* top = control->window();
-        const QPoint at = control->mapTo(top, control->rect().center());
-        QWidget* hit = top->childAt(at);
-        EXPECT_EQ(hit, control) << "covered by " << (hit != nullptr ? hit->metaObject()->className() : "nothing");
-        QTest::mouseClick(hit != nullptr ? hit : control, Qt::LeftButton, {}, hit != nullptr ? hit->mapFrom(top, at) : QPoint());
-        Settle();
-    }
     // Picks the entry of the next popup menu that contains `caption`.
     static void AnswerPopupMenu(const QString& caption) {
         QTimer::singleShot(0, [caption] {

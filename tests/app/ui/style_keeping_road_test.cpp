@@ -65,14 +65,6 @@ std::map<std::string, PartNotes> StyleByPartName() {
 
 class StyleKeepingRoad : public AssembledProgram {
 protected:
-    void ClickAsUser(QWidget* control) {
-        QWidget* top = control->window();
-        const QPoint at = control->mapTo(top, control->rect().center());
-        QWidget* hit = top->childAt(at);
-        EXPECT_EQ(hit, control) << "covered by " << (hit != nullptr ? hit->metaObject()->className() : "nothing");
-        QTest::mouseClick(hit != nullptr ? hit : control, Qt::LeftButton, {}, hit != nullptr ? hit->mapFrom(top, at) : QPoint());
-        Settle();
-    }
     // Picks the entry of the next popup menu whose caption starts with `caption`; the
     // captions of the entries shown are kept.
     void AnswerPopupMenu(const QString& caption) {

@@ -74,26 +74,6 @@ protected:
         return *playStyle;
     }
 
-    void ClickAsUser(QWidget* control) {
-        QWidget* top = control->window();
-        const QPoint at = control->mapTo(top, control->rect().center());
-        QWidget* hit = top->childAt(at);
-        EXPECT_EQ(hit, control) << "covered by " << (hit != nullptr ? hit->metaObject()->className() : "nothing");
-        QTest::mouseClick(hit != nullptr ? hit : control, Qt::LeftButton, {}, hit != nullptr ? hit->mapFrom(top, at) : QPoint());
-        Settle();
-    }
-
-    // Picks the entry of the next popup menu whose caption starts with `caption`.
-    static void AnswerPopupMenu(const QString& caption) {
-        QTimer::singleShot(0, [caption] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (menu == nullptr) return;
-            for (QAction* action : menu->actions())
-                if (action->text().startsWith(caption)) menu->setActiveAction(action);
-            QTest::keyClick(menu, Qt::Key_Return);
-        });
-    }
-
     // Types a text into a box and leaves it with Tab (Enter in the converter also stops
     // what plays).
     static void TypeInto(QLineEdit* box, const QString& text) {

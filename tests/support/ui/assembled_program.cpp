@@ -1,10 +1,12 @@
 #include "support/ui/assembled_program.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMenu>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -79,6 +81,25 @@ void AssembledProgram::TearDown() {
     RestoreEnvironment("XDG_DATA_HOME", oldDataHome_);
     RestoreEnvironment("HOME", oldHome_);
     home_.reset();
+}
+
+void AssembledProgram::ClickAsUser(QWidget* control) {
+    QWidget* top = control->window();
+    const QPoint at = control->mapTo(top, control->rect().center());
+    QWidget* hit = top->childAt(at);
+    EXPECT_EQ(hit, control) << "covered by " << (hit != nullptr ? hit->metaObject()->className() : "nothing");
+    QTest::mouseClick(hit != nullptr ? hit : control, Qt::LeftButton, {}, hit != nullptr ? hit->mapFrom(top, at) : QPoint());
+    Settle();
+}
+
+void AssembledProgram::AnswerPopupMenu(const QString& caption) {
+    QTimer::singleShot(0, [caption] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr) return;
+        for (QAction* action : menu->actions())
+            if (action->text().startsWith(caption)) menu->setActiveAction(action);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
 }
 
 void AssembledProgram::Settle() {

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QString>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -36,6 +37,12 @@ protected:
     static void AnswerFileDialog(const std::string& path);
     // A file of the shared real-world test data, or nullopt when that folder is missing.
     static std::optional<std::string> TestData(const std::string& relative);
+    // Clicks a control where the user sees it: whatever lies on top of it there gets the click
+    // (and the test fails when that is not the control).
+    static void ClickAsUser(QWidget* control);
+    // Picks the entry of the next popup menu whose caption starts with `caption`, as a user
+    // does: the entry is highlighted and Return pressed.
+    static void AnswerPopupMenu(const QString& caption);
 
     ui::QuintaverdeMain& Window() { return *window_; }
     const TempFolder& Home() const { return *home_; }

@@ -32,25 +32,6 @@ namespace {
 
 class RolandInTheProgram : public AssembledProgram {
 protected:
-    void ClickAsUser(QWidget* control) {
-        QWidget* top = control->window();
-        const QPoint at = control->mapTo(top, control->rect().center());
-        QWidget* hit = top->childAt(at);
-        EXPECT_EQ(hit, control) << "covered by " << (hit != nullptr ? hit->metaObject()->className() : "nothing");
-        QTest::mouseClick(hit != nullptr ? hit : control, Qt::LeftButton, {}, hit != nullptr ? hit->mapFrom(top, at) : QPoint());
-        Settle();
-    }
-
-    static void AnswerPopupMenu(const QString& caption) {
-        QTimer::singleShot(0, [caption] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (menu == nullptr) return;
-            for (QAction* action : menu->actions())
-                if (action->text().startsWith(caption)) menu->setActiveAction(action);
-            QTest::keyClick(menu, Qt::Key_Return);
-        });
-    }
-
     F_StyleConverter* OpenConverter() {
         ClickAsUser(Window().ModulesBar->btModuleSelect[0]);
         QMdiSubWindow* frame = Window().ModuleWindow(0);

@@ -59,16 +59,6 @@ protected:
         return *converter;
     }
 
-    static void AnswerPopupMenu(const QString& caption) {
-        QTimer::singleShot(0, [caption] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (menu == nullptr) return;
-            for (QAction* action : menu->actions())
-                if (action->text().startsWith(caption)) menu->setActiveAction(action);
-            QTest::keyClick(menu, Qt::Key_Return);
-        });
-    }
-
     static void Click(QWidget* control) {
         QTest::mouseClick(control, Qt::LeftButton);
         Settle();
