@@ -315,6 +315,9 @@ void PartCopy::CopyTrack(std::uint8_t k, std::uint8_t t) {
         if (keep) append(ev);
     }
 
+    // The second drum track of a part whose source also feeds the next part plays in that
+    // next part only; where the destination's track 1 is no drum track (type 3 and up: the
+    // bass of a Roland, GEM or Solton style), it plays in both.
     if (t == 1 && nextSharesSource_ && TypeDefault(1) < 3) s_.noteSeen = false;
     if (!s_.noteSeen) list.clear();
     if (list.empty() || !IsEndMarker(list.back())) {
