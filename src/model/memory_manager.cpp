@@ -4,6 +4,8 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/error_log.h"
 #include "common/hot_loop.h"
@@ -168,6 +170,70 @@ bool PutTrack(EventBuffer& buffer, const EventList& list, std::int32_t n, int pa
     if (copied != n) {
         ShowCopyIncomplete(buffer.kind);
         return false;
+    }
+    if (buffer.kind == BufferKind::Imp || buffer.kind == BufferKind::Song) return CheckStructure(buffer);
+    return true;
+}
+
+bool PutTracks(EventBuffer& buffer, int part, int firstSlot, std::span<const TrackPut> puts) {
+    if (puts.empty()) return true;
+    // The batch takes the one shift only when the slots' blocks lie back to back inside the
+    // used events, each with at least its end marker, and every list may be copied as it is.
+    const std::int64_t arraySize = static_cast<std::int64_t>(buffer.events.size());
+    bool together = EventEnd64(buffer) <= arraySize;
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+    std::int64_t newTotal = 0;
+    for (std::size_t i = 0; together && i < puts.size(); ++i) {
+        const int slot = firstSlot + static_cast<int>(i);
+        const TrackPut& put = puts[i];
+        if (!buffer.HasHeader(part, slot) || put.events == nullptr || put.events == &buffer.events || put.count < 1 ||
+            static_cast<std::size_t>(put.count) > put.events->size()) {
+            together = false;
+            break;
+        }
+        const TrackHeader& h = buffer.Header(part, slot);
+        if (i == 0) start = end = h.FirstEvent;
+        if (h.FirstEvent != end || h.EventCount < 1 || BlockEnd(h) > arraySize) together = false;
+        end = BlockEnd(h);
+        newTotal += put.count;
+    }
+    if (!together || start < 0) {
+        for (std::size_t i = 0; i < puts.size(); ++i) {
+            static const EventList none;
+            const EventList& list = puts[i].events != nullptr ? *puts[i].events : none;
+            if (!PutTrack(buffer, list, puts[i].count, part, firstSlot + static_cast<int>(i))) return false;
+        }
+        return true;
+    }
+    // For the shift the slots are one block: the first header holds all their events, the
+    // others stand empty at its end (and so move with the events behind it).
+    std::vector<TrackHeader*> slots;
+    std::vector<std::pair<std::int32_t, std::int32_t>> before;
+    slots.reserve(puts.size());
+    before.reserve(puts.size());
+    for (std::size_t i = 0; i < puts.size(); ++i) {
+        TrackHeader& h = buffer.Header(part, firstSlot + static_cast<int>(i));
+        slots.push_back(&h);
+        before.emplace_back(h.FirstEvent, h.EventCount);
+        h.FirstEvent = static_cast<std::int32_t>(i == 0 ? start : end);
+        h.EventCount = static_cast<std::int32_t>(i == 0 ? end - start : 0);
+    }
+    if (newTotal > kMaxEvents || !ShiftEvents(buffer, static_cast<std::int32_t>(start),
+                                              static_cast<std::int32_t>(newTotal - (end - start)))) {
+        for (std::size_t i = 0; i < slots.size(); ++i) {
+            slots[i]->FirstEvent = before[i].first;
+            slots[i]->EventCount = before[i].second;
+        }
+        ShowCopyIncomplete(buffer.kind);
+        return false;
+    }
+    std::int64_t at = start;
+    for (std::size_t i = 0; i < puts.size(); ++i) {
+        slots[i]->FirstEvent = static_cast<std::int32_t>(at);
+        slots[i]->EventCount = puts[i].count;
+        std::copy_n(puts[i].events->begin(), puts[i].count, buffer.events.begin() + at);
+        at += puts[i].count;
     }
     if (buffer.kind == BufferKind::Imp || buffer.kind == BufferKind::Song) return CheckStructure(buffer);
     return true;

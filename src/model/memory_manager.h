@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "model/buffers.h"
 
@@ -24,6 +25,16 @@ bool ShiftEvents(EventBuffer& buffer, std::int32_t position, std::int32_t count)
 // buffer's copy-incomplete message, when the put was refused or the copy fell short; for
 // the import and song buffers, otherwise the result of their structure check.
 bool PutTrack(EventBuffer& buffer, const EventList& list, std::int32_t n, int part, int slot);
+// One track of a PutTracks: the first count events of *events.
+struct TrackPut {
+    const EventList* events = nullptr;
+    std::int32_t count = 0;
+};
+// Puts puts[i] into (part, firstSlot + i) for every i, with the result of PutTrack called
+// for each in turn, but with one shift of the events behind the slots instead of one a
+// track (a load fills a part's tracks one after another). Slots whose blocks do not lie
+// back to back are put one by one.
+bool PutTracks(EventBuffer& buffer, int part, int firstSlot, std::span<const TrackPut> puts);
 // The refusal of a put of n events from a list of listSize: logged, the copy-incomplete
 // message shown, false.
 bool RefusePut(EventBuffer& buffer, std::int32_t n, std::size_t listSize, int part, int slot);

@@ -39,6 +39,12 @@ std::vector<std::int32_t> Counts(const EventBuffer& b) {
     return v;
 }
 
+// The bytes of the events up to the event end.
+std::vector<std::uint8_t> UsedEventBytes(const EventBuffer& b) {
+    const auto* first = reinterpret_cast<const std::uint8_t*>(b.events.data());
+    return std::vector<std::uint8_t>(first, first + static_cast<std::size_t>(GetEventEnd(b)) * sizeof(MidiEvent));
+}
+
 TEST_F(MemoryManager, StartShapeHoldsOneMarkerPerHeaderInOrder) {
     struct Case {
         EventBuffer* buffer;
@@ -104,6 +110,65 @@ TEST_F(MemoryManager, PutGrowsAndShrinksATrackAndMovesTheLaterOnes) {
     EXPECT_EQ(Firsts(TmpData), (std::vector<std::int32_t>{0, 1, 2}));
     EXPECT_EQ(GetTmpEventEnd(), 3);
     EXPECT_TRUE(LayoutHolds(TmpData));
+}
+
+// Several tracks put at once leave the buffer exactly as the same puts one by one: the
+// blocks behind move once by the sum, and a layout the single shift cannot take (a block
+// out of place, a list shorter than its count) goes the one-by-one way with its refusals.
+TEST_F(MemoryManager, PuttingAPartsTracksTogetherEqualsPuttingThemOneByOne) {
+    const EventList four = Track({Note(0, 60), Note(10, 62), Note(20, 64), Note(30, 65)});
+    const EventList one = Track({Note(5, 40)});
+    const EventList marker{Marker()};
+    struct Case {
+        const char* name;
+        EventBuffer* buffer;
+        int part;
+        int firstSlot;
+        std::vector<TrackPut> puts;
+        bool breakLayout;   // slot firstSlot + 1 claims one event more than its block
+        bool result;
+    };
+    const std::vector<Case> cases = {
+        {"style tracks grow", &StyleData, 2, 0, {{&four, 5}, {&one, 2}, {&marker, 1}, {&one, 2}}, false, true},
+        {"style tracks shrink and grow", &StyleData, 3, 4, {{&marker, 1}, {&one, 2}, {&four, 5}}, false, true},
+        {"last slots of the last part", &StyleData, 96, 12, {{&four, 5}, {&one, 2}, {&four, 5}}, false, true},
+        {"import buffer checks its structure", &ImpData, 0, 1, {{&one, 2}, {&four, 5}}, false, true},
+        {"import list without its marker", &ImpData, 0, 0, {{&one, 2}, {&four, 4}}, false, false},
+        {"song tracks", &SongData, 0, 10, {{&four, 5}, {&marker, 1}, {&one, 2}}, false, true},
+        {"list shorter than its count", &StyleData, 1, 0, {{&one, 2}, {&one, 3}, {&four, 5}}, false, false},
+        {"a block out of place", &TmpData, 0, 0, {{&four, 5}, {&one, 2}, {&marker, 1}}, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto prepare = [&] {
+            ResetAll();
+            // Something already in the part and behind it, so that the blocks truly move.
+            ASSERT_TRUE(PutTrack(*c.buffer, four, 5, c.part, c.firstSlot + 1));
+            if (c.buffer->HasHeader(c.part + 1, 0)) {
+                ASSERT_TRUE(PutTrack(*c.buffer, one, 2, c.part + 1, 0));
+            }
+            if (c.breakLayout) ++c.buffer->Header(c.part, c.firstSlot + 1).EventCount;
+        };
+        prepare();
+        bool oneByOne = true;
+        for (std::size_t i = 0; i < c.puts.size() && oneByOne; ++i)
+            oneByOne = PutTrack(*c.buffer, *c.puts[i].events, c.puts[i].count, c.part, c.firstSlot + static_cast<int>(i));
+        const std::vector<std::int32_t> firsts = Firsts(*c.buffer);
+        const std::vector<std::int32_t> counts = Counts(*c.buffer);
+        const std::vector<std::uint8_t> events = UsedEventBytes(*c.buffer);
+        const std::size_t messages = MessageCount();
+
+        prepare();
+        EXPECT_EQ(PutTracks(*c.buffer, c.part, c.firstSlot, c.puts), c.result);
+        EXPECT_EQ(oneByOne, c.result);
+        EXPECT_EQ(Firsts(*c.buffer), firsts);
+        EXPECT_EQ(Counts(*c.buffer), counts);
+        EXPECT_EQ(UsedEventBytes(*c.buffer), events);
+        EXPECT_EQ(MessageCount(), messages);
+        if (c.result && !c.breakLayout) {
+            EXPECT_TRUE(LayoutHolds(*c.buffer));
+        }
+    }
 }
 
 TEST_F(MemoryManager, EveryPutAddressesItsSlotByTheBuffersStride) {

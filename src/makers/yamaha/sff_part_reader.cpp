@@ -650,12 +650,18 @@ std::int16_t ReadSffPart(std::uint8_t part, SffPartTarget target) {
         for (int c = 0; c < 16; ++c)
             if (CasmRecord* row = CasmRecordAt(part, c)) *row = records[static_cast<std::size_t>(c)];
 
-    // 6. The tracks.
+    // 6. The tracks: a chord group's eight are read, then put into the buffer together.
     const int groups = destination ? std::min<int>(ChordGroups, 2) : ImpChordGroups;
     const std::int32_t sectionLength = section.end - section.start;
+    static std::array<EventList, 8> groupEvents;
+    std::array<TrackHeader, 8> groupHeaders;
+    std::array<std::int32_t, 8> groupCounts{};
+    std::array<std::int32_t, 8> groupLengths{};
+    std::array<TrackPut, 8> puts;
     for (int g = 0; g < groups; ++g) {
+        const int firstSlot = destination ? g * TracksPerChord : g * ImpTrackStride;
         for (int t = 0; t < 8; ++t) {
-            const int slot = destination ? g * TracksPerChord + t : g * ImpTrackStride + t;
+            const int slot = firstSlot + t;
             std::int32_t n = ReadChannelEvents(walk, static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(t),
                                                section.start, records, header, part, false, target);
             EventList& events = TrackEvents();
@@ -675,51 +681,50 @@ std::int16_t ReadSffPart(std::uint8_t part, SffPartTarget target) {
                 const std::int64_t bars = end <= 0 ? 1 : (end - 1) / barTicks + 1;
                 length = static_cast<std::int32_t>(std::min<std::int64_t>(bars * barTicks, sectionLength));
             }
-            if (!destination) {
+            // The track's events stay in the group's list; the next read takes the other list's room.
+            const std::size_t k = static_cast<std::size_t>(t);
+            events.swap(groupEvents[k]);
+            groupHeaders[k] = header;
+            groupCounts[k] = n;
+            groupLengths[k] = length;
+            puts[k] = TrackPut{&groupEvents[k], n + 1};
+        }
+        if (!destination) {
+            for (int t = 0; t < 8; ++t) {
+                const int slot = firstSlot + t;
                 if (!ImpHeaders.Contains(part, slot)) return 0;
-                ImpHeaders(part, slot).LengthTicks = length;
-                ImpHeaders(part, slot).LengthBars = static_cast<std::int16_t>(length / barTicks);
-                // An empty track over an empty slot only takes the new end marker; the
-                // store's structure check over the whole buffer is spared (the part's own
-                // check follows below).
-                const TrackHeader& held = ImpHeaders(part, slot);
-                if (n == 0 && held.EventCount == 1 && held.FirstEvent >= 0 &&
-                    static_cast<std::size_t>(held.FirstEvent) < ImpEvents.size()) {
-                    ImpEvents[static_cast<std::size_t>(held.FirstEvent)] = events[0];
-                } else if (!PutImpTrack(events, n + 1, part, static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(t))) {
-                    return 0;
-                }
-            } else {
-                if (!StyleHeaders.Contains(part, slot)) return 0;
-                // An empty track over an empty slot only takes the new end marker: the store
-                // would shift no event and move no header.
-                TrackHeader& held = StyleHeaders(part, slot);
-                if (n == 0 && held.EventCount == 1 && held.FirstEvent >= 0 &&
-                    static_cast<std::size_t>(held.FirstEvent) < StyleEvents.size()) {
-                    StyleEvents[static_cast<std::size_t>(held.FirstEvent)] = events[0];
-                    const std::int32_t firstEvent = held.FirstEvent;
-                    held = header;
-                    held.FirstEvent = firstEvent;
-                    held.EventCount = 1;
-                } else if (!PutSffStyleTrack(events, n + 1, part, static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(t),
-                                             header)) {
-                    return 0;
-                }
-                TrackHeader& stored = StyleHeaders(part, slot);
-                const bool rhythm = slot < 16 && IsRhythmChannel(records[static_cast<std::size_t>(slot)].DestChannel);
-                if (stored.Sound == -1 && n > 0) {
-                    LogError("SFF Part to Internal, File: " + CurrentFileName + "Kein Sound-Eintrag f\xfcr Part " +
-                             std::to_string(part) + ", Track " + std::to_string(slot) + " gefunden");
-                    stored.Sound = 0;
-                    stored.BankSelectLsb = 0;
-                    if (rhythm) stored.BankSelectMsb = 127;
-                }
-                if (stored.BankSelectLsb == 127) stored.BankSelectLsb = 0;
-                if (stored.Sound >= 0) stored.Sound &= 127;
-                if (n == 0) stored.Sound = -1;
-                stored.LengthTicks = length;
-                stored.LengthBars = static_cast<std::int16_t>(length / barTicks);
+                ImpHeaders(part, slot).LengthTicks = groupLengths[static_cast<std::size_t>(t)];
+                ImpHeaders(part, slot).LengthBars = static_cast<std::int16_t>(groupLengths[static_cast<std::size_t>(t)] / barTicks);
             }
+            if (!PutTracks(ImpData, part, firstSlot, puts)) return 0;
+            continue;
+        }
+        for (int t = 0; t < 8; ++t)
+            if (!StyleHeaders.Contains(part, firstSlot + t)) return 0;
+        if (!PutTracks(StyleData, part, firstSlot, puts)) return 0;
+        for (int t = 0; t < 8; ++t) {
+            const int slot = firstSlot + t;
+            const std::size_t k = static_cast<std::size_t>(t);
+            const std::int32_t n = groupCounts[k];
+            TrackHeader& stored = StyleHeaders(part, slot);
+            const std::int32_t firstEvent = stored.FirstEvent;
+            const std::int32_t eventCount = stored.EventCount;
+            stored = groupHeaders[k];
+            stored.FirstEvent = firstEvent;
+            stored.EventCount = eventCount;
+            const bool rhythm = slot < 16 && IsRhythmChannel(records[static_cast<std::size_t>(slot)].DestChannel);
+            if (stored.Sound == -1 && n > 0) {
+                LogError("SFF Part to Internal, File: " + CurrentFileName + "Kein Sound-Eintrag f\xfcr Part " +
+                         std::to_string(part) + ", Track " + std::to_string(slot) + " gefunden");
+                stored.Sound = 0;
+                stored.BankSelectLsb = 0;
+                if (rhythm) stored.BankSelectMsb = 127;
+            }
+            if (stored.BankSelectLsb == 127) stored.BankSelectLsb = 0;
+            if (stored.Sound >= 0) stored.Sound &= 127;
+            if (n == 0) stored.Sound = -1;
+            stored.LengthTicks = groupLengths[k];
+            stored.LengthBars = static_cast<std::int16_t>(groupLengths[k] / barTicks);
         }
     }
 
