@@ -184,7 +184,10 @@ std::int32_t ReadSffMidiData(std::span<const std::uint8_t> file) {
     }
     // Styles saved by keyboards hold one track; files edited elsewhere may hold several.
     // The part reader walks one time-ordered list, so the tracks are merged.
-    EventList merged;
+    // The merged list takes the room the last read's list left behind.
+    static EventList merged;
+    merged.clear();
+    merged.reserve(ParsedTrackEvents.size());
     for (const MidiTrackBlock& block : layout.blocks) {
         if (block.EventCount <= 0 || block.FirstEvent < 0) continue;
         const std::size_t first = static_cast<std::size_t>(block.FirstEvent);
@@ -205,7 +208,7 @@ std::int32_t ReadSffMidiData(std::span<const std::uint8_t> file) {
         if (division != static_cast<std::uint32_t>(TicksPerQuarter)) KeepEventsBeforeTheirMarker(file, merged);
     }
     SetEndMarker(merged, static_cast<std::int32_t>(merged.size()), 0);
-    ParsedTrackEvents = std::move(merged);
+    ParsedTrackEvents.swap(merged);
     return position;
 }
 

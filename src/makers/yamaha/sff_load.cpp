@@ -250,8 +250,23 @@ void FoldStartSettings() {
             if (header.FirstEvent < 0 || header.EventCount <= 1) continue;
             const std::size_t first = static_cast<std::size_t>(header.FirstEvent);
             const std::size_t end = std::min(StyleEvents.size(), first + static_cast<std::size_t>(header.EventCount));
+            // Most tracks hold nothing to fold: they are left as they are without a copy.
+            const auto folds = [](const MidiEvent& e) {
+                if (e.Time != 0) return false;
+                const std::uint8_t type = GetEventType(e.Status);
+                if (type == 0xC) return true;
+                if (type != 0xB) return false;
+                switch (e.Data1) {
+                    case 0: case 32: case 7: case 11: case 10: case 71: case 74: case 91: case 93: case 94: return true;
+                    default: return false;
+                }
+            };
+            if (std::none_of(StyleEvents.begin() + static_cast<std::ptrdiff_t>(first),
+                             StyleEvents.begin() + static_cast<std::ptrdiff_t>(end), folds))
+                continue;
             TrackHeader folded = header;
-            EventList kept;
+            static EventList kept;   // its room stays from track to track
+            kept.clear();
             for (std::size_t i = first; i < end; ++i) {
                 const MidiEvent& e = StyleEvents[i];
                 const std::uint8_t type = GetEventType(e.Status);

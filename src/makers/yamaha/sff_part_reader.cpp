@@ -294,20 +294,27 @@ std::int16_t FallbackPart(std::uint8_t part, std::uint8_t sourceModel, std::uint
     return FallbackByLists(part, sourceModel == destinationModel);
 }
 
+namespace {
+// A chunk tag as the big-endian word its four bytes read as.
+constexpr std::int64_t TagWord(std::string_view tag) {
+    return (std::int64_t{static_cast<std::uint8_t>(tag[0])} << 24) | (static_cast<std::uint8_t>(tag[1]) << 16) |
+           (static_cast<std::uint8_t>(tag[2]) << 8) | static_cast<std::uint8_t>(tag[3]);
+}
+}  // namespace
+
 void ReadSffChannelCasm(const std::string& block, std::uint8_t channel, std::uint8_t root, CasmRecord& record) {
     record.ChannelName = "No CASM ";
-    const bool tyros = DestinationModel == kSffModel && SffDeviceModel == "TYROS";
     bool hasCntt = false;
     const std::int64_t size = static_cast<std::int64_t>(block.size());
     std::int64_t pos = StrU32BE(block, 4) + 8;
     // Each chunk eats at least its 8-byte head, so the walk ends.
     while (pos >= 0 && pos < size - 4) {
         if (size - pos < 8) break;
-        const std::string tag = block.substr(static_cast<std::size_t>(pos), 4);
+        const std::int64_t tag = StrU32BE(block, static_cast<std::size_t>(pos));
         const std::int64_t length = StrU32BE(block, static_cast<std::size_t>(pos) + 4);
         const std::size_t at = static_cast<std::size_t>(pos);
-        const bool ctab = tag == kTagCtab && length >= kCtabDataLength && size - pos >= 35;
-        const bool ctb2 = tag == kTagCtb2 && length >= kCtb2MinLength && size - pos >= 42;
+        const bool ctab = tag == TagWord(kTagCtab) && length >= kCtabDataLength && size - pos >= 35;
+        const bool ctb2 = tag == TagWord(kTagCtb2) && length >= kCtb2MinLength && size - pos >= 42;
         if ((ctab || ctb2) && ByteAt(block, at + kCtabSourceChannel) == channel) {
             record.SourceChannel = ByteAt(block, at + kCtabSourceChannel);
             record.ChannelName = block.substr(at + kCtabName, 8);
@@ -347,7 +354,7 @@ void ReadSffChannelCasm(const std::string& block, std::uint8_t channel, std::uin
                 record.PlaysMinor = TestBit(record.ChordMuteLow, 8) ? kTrue : kFalse;
                 record.PlaysSeventh = TestBit(record.ChordMuteLow, 19) ? kTrue : kFalse;
             }
-        } else if (tag == kTagCntt && DestinationModel == kSffModel) {
+        } else if (tag == TagWord(kTagCntt) && DestinationModel == kSffModel) {
             // The destination keeps the table the Cntt chunk gives (a save writes it back).
             hasCntt = true;
             if (size - pos >= 10 && ByteAt(block, at + kCnttSourceChannel) == channel)
@@ -355,7 +362,7 @@ void ReadSffChannelCasm(const std::string& block, std::uint8_t channel, std::uin
         }
         pos += length + 8;
     }
-    if (tyros && !hasCntt && record.NTT == 3) record.NTT = 129;
+    if (!hasCntt && record.NTT == 3 && DestinationModel == kSffModel && SffDeviceModel == "TYROS") record.NTT = 129;
 }
 
 void OpenFallbackMutes(std::vector<CasmRecord>& records) {
@@ -387,15 +394,36 @@ void PreparePartWalk(PartWalk& walk, std::int32_t initEnd, std::int32_t partStar
     const std::size_t count = ParsedTrackEvents.size();
     walk.stop = count;
     walk.firstBeyondInit = count;
-    for (std::size_t index = 0; index < count; ++index) {
+    auto stops = [&](const MidiEvent& e) { return e.Status == kEndMarkerStatus || e.Time >= partEnd; };
+    // The initialisation area at the list's start.
+    std::size_t index = 0;
+    for (; index < count; ++index) {
         const MidiEvent& e = ParsedTrackEvents[index];
-        if (IsEndMarker(e) || e.Status == kEndMarkerStatus || e.Time >= partEnd) {
+        if (stops(e)) {
             walk.stop = index;
-            break;
+            return;
         }
-        if (e.Time >= initEnd && walk.firstBeyondInit == count) walk.firstBeyondInit = index;
-        if (!(e.Time < initEnd || e.Time >= partStart) || e.Status < 0x80) continue;
-        walk.channelEvents[e.Status & 15].push_back(static_cast<std::uint32_t>(index));
+        if (e.Time >= initEnd) break;
+        if (e.Status >= 0x80) walk.channelEvents[e.Status & 15].push_back(static_cast<std::uint32_t>(index));
+    }
+    walk.firstBeyondInit = index;
+    // The list is in time order (the reader leaves it so): the events between the area and
+    // the part are passed over in one search, up to the first that starts the part or
+    // stops the walk.
+    const std::int32_t from = std::min(partStart, partEnd);
+    const auto first = ParsedTrackEvents.begin() + static_cast<std::ptrdiff_t>(index);
+    index = static_cast<std::size_t>(
+        std::lower_bound(first, ParsedTrackEvents.end(), from,
+                         [](const MidiEvent& e, std::int32_t time) { return e.Time < time; }) -
+        ParsedTrackEvents.begin());
+    for (; index < count; ++index) {
+        const MidiEvent& e = ParsedTrackEvents[index];
+        if (stops(e)) {
+            walk.stop = index;
+            return;
+        }
+        if (e.Time >= partStart && e.Status >= 0x80)
+            walk.channelEvents[e.Status & 15].push_back(static_cast<std::uint32_t>(index));
     }
 }
 

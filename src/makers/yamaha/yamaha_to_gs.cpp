@@ -270,6 +270,22 @@ std::uint8_t MapYamahaSoundsToGs(EventList& events, std::uint8_t part, std::uint
     std::int32_t h = -1;
     std::int32_t sound = 0;
     std::uint8_t result = 0;
+    if (sffTarget && !mega) {
+        // A Yamaha destination keeps a track without a MegaVoice sound as it is: unless a
+        // program change of the track selects one, there is nothing to map.
+        bool selectsMega = false;
+        for (std::size_t i = span.first; i < span.end && !selectsMega; ++i) {
+            const MidiEvent& source = events[i];
+            const std::uint8_t type = GetEventType(source.Status);
+            if (type == kEndMarkerStatus) break;
+            if (type != 0xC) continue;
+            std::int32_t k = (source.LengthLow & 127) * 16384 + source.Data2 * 128 + source.Data1;
+            std::int16_t ignored = 0;
+            AdjustYamahaSoundKey(k, ignored);
+            selectsMega = (((k & 0x7FFF) / 128) & 127) == 8;
+        }
+        if (!selectsMega) return 0;
+    }
     const CasmRecord* record = CasmRecordAt(part, span.slot);
     // One list for every call: its room stays from track to track.
     static EventList list;

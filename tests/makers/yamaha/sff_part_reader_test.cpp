@@ -562,6 +562,37 @@ TEST_F(SffPartReaderTest, MegaVoiceTracksOfTheDestinationBecomeOrdinarySounds) {
     EXPECT_EQ(CasmRecordAt(0, 11)->DestChannel, 11);
 }
 
+// A track that changes to a MegaVoice sound in the middle of its section: from that
+// program change on, the notes play ordinary sounds, each change of sound brought by a
+// program change in front of its note.
+TEST_F(SffPartReaderTest, AChangeToAMegaVoiceInsideTheSectionIsMappedFromThere) {
+    sfftest::SffTrack t;
+    t.Head("Mega");
+    t.Program(0, 12, 25, 0, 0);   // a steel guitar
+    t.Marker(kBar, "Main A");
+    t.Note(kBar, 12, 50, 90, 48);
+    t.Program(kBar + 192, 12, 1, 8, 0);   // the MegaVoice guitar
+    t.Note(kBar + 192, 12, 60, 10, 48);   // soft: the nylon guitar
+    const Bytes casm = sfftest::Casm({sfftest::Cseg("Main A", {sfftest::Ctab(Channel(12, 12))})});
+    const Bytes file = sfftest::SffFile(t, 2 * kBar, casm);
+    auto programs = [] {
+        const TrackHeader& h = StyleHeaders(0, 12);
+        std::vector<std::array<int, 3>> found;
+        for (std::int32_t i = h.FirstEvent; i < h.FirstEvent + h.EventCount; ++i) {
+            const MidiEvent& e = StyleEvents[static_cast<std::size_t>(i)];
+            if ((e.Status & 0xF0) == 0xC0) found.push_back({e.Time, e.Data1, e.Data2});
+        }
+        return found;
+    };
+    ASSERT_EQ(Load(file), kTrue);
+    EXPECT_EQ(programs(), (std::vector<std::array<int, 3>>{{192, 24, 0}}));
+    EXPECT_EQ(Notes(StyleData, 0, 12), (std::vector<int>{50, 60}));
+
+    SffDeviceModel = "TYROS";   // plays MegaVoices itself: the change stays as the file has it
+    ASSERT_EQ(Load(file, "TYROS.STY"), kTrue);
+    EXPECT_EQ(programs(), (std::vector<std::array<int, 3>>{{192, 1, 8}}));
+}
+
 TEST_F(SffPartReaderTest, FindSameSoundTrackJoinsASoundOrTakesAFreeChannel) {
     ChordGroups = 3;
     TracksPerChord = 8;
