@@ -300,6 +300,8 @@ private:
 
         if (type == 0x51 && data.size() >= 3) TakeTempo(data);
         if (type == 0x58 && data.size() >= 2) TakeTimeSignature(data);
+        if (type == 0x06 && layout_.blocks.size() == 1)
+            layout_.eventsBeforeMarkers.push_back(nextEvent_ - static_cast<std::size_t>(layout_.blocks[0].FirstEvent));
         if (type == 0x06 && SourceModel == kModelYamahaSff) {
             // The markers of a Yamaha style delimit its sections: notes still open keep
             // length 0, and banks start afresh.

@@ -44,6 +44,9 @@ struct MidiTrackLayout {
     std::vector<MidiTrackBlock> blocks;
     std::uint32_t clampedValues = 0;
     std::size_t firstClampedAt = 0;
+    // For each marker (meta event 6) of the first track chunk, in file order: how many
+    // events the read had stored from that chunk before it.
+    std::vector<std::size_t> eventsBeforeMarkers;
 };
 
 // What a failed read reports: what was wrong and the file offset where it was found.

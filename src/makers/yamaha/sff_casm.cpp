@@ -73,80 +73,10 @@ void SettleLastSectionEnd() {
     if (settled < endOfTrack->Time) endOfTrack->Time = static_cast<std::int32_t>(settled);
 }
 
-// For each marker of the file's first track chunk, in file order: how many events the MIDI
-// reader stores before it (a note is stored at its note-on; note-offs, meta events and
-// system-exclusive messages store no event). Empty when the chunk cannot be walked.
-std::vector<std::size_t> EventsBeforeMarkers(std::span<const std::uint8_t> file) {
-    std::vector<std::size_t> counts;
-    if (file.size() < 14) return {};
-    std::size_t at = 8 + std::size_t{U32BEAt(file, 4)};
-    while (at <= file.size() && file.size() - at >= 8 && !TagAt(file, at, "MTrk")) {
-        const std::uint64_t skip = U32BEAt(file, at + 4);
-        if (skip > file.size() - at - 8) return {};
-        at += 8 + static_cast<std::size_t>(skip);
-    }
-    if (at > file.size() || file.size() - at < 8) return {};
-    const std::size_t end = std::min<std::size_t>(file.size(), at + 8 + U32BEAt(file, at + 4));
-    std::size_t p = at + 8;
-    std::size_t stored = 0;
-    std::uint8_t running = 0;
-    auto varLength = [&](std::uint64_t& value) {
-        value = 0;
-        for (int i = 0; i < 4; ++i) {
-            if (p >= end) return false;
-            const std::uint8_t b = file[p++];
-            value = (value << 7) | (b & 0x7F);
-            if ((b & 0x80) == 0) return true;
-        }
-        return false;
-    };
-    while (p < end) {
-        std::uint64_t delta = 0;
-        if (!varLength(delta) || p >= end) break;
-        std::uint8_t status = file[p];
-        if (status == 0xFF) {
-            if (end - p < 2) break;
-            const std::uint8_t type = file[p + 1];
-            p += 2;
-            std::uint64_t length = 0;
-            if (!varLength(length) || length > end - p) break;
-            p += static_cast<std::size_t>(length);
-            if (type == 0x06) counts.push_back(stored);
-            if (type == 0x2F) break;
-            continue;
-        }
-        if (status == 0xF0 || status == 0xF7) {
-            while (p < end && file[p] != 0xF7) ++p;
-            ++p;
-            continue;
-        }
-        if (status > 0xF0) {   // a stray system byte stores nothing
-            ++p;
-            continue;
-        }
-        if (status >= 0x80) {
-            running = status;
-            ++p;
-        } else if (running == 0) {
-            break;
-        } else {
-            status = running;
-        }
-        const std::uint8_t kind = status & 0xF0;
-        const bool oneByte = kind == 0xC0 || kind == 0xD0;
-        if (end - p < (oneByte ? 1u : 2u)) break;
-        const bool noteOff = kind == 0x80 || (kind == 0x90 && file[p + 1] == 0);
-        if (!noteOff) ++stored;
-        p += oneByte ? 1 : 2;
-    }
-    return counts;
-}
-
 // Scaling a file's ticks to 192 a quarter can put an event that stands just before a marker
 // onto the marker's tick, and the section that starts there would take it. Such an event
 // goes one tick before the marker (a note keeps its end).
-void KeepEventsBeforeTheirMarker(std::span<const std::uint8_t> file, EventList& events) {
-    const std::vector<std::size_t> counts = EventsBeforeMarkers(file);
+void KeepEventsBeforeTheirMarker(const std::vector<std::size_t>& counts, EventList& events) {
     std::size_t marker = 0;
     for (const MidiMetaEvent& m : MidiMetaEvents) {
         if (!IsMeta(m, 0x06)) continue;
@@ -205,7 +135,7 @@ std::int32_t ReadSffMidiData(std::span<const std::uint8_t> file) {
     if (layout.blocks.size() == 1) {
         SettleLastSectionEnd();
         const std::uint32_t division = file.size() >= 14 ? (std::uint32_t{file[12]} << 8) | file[13] : 192;
-        if (division != static_cast<std::uint32_t>(TicksPerQuarter)) KeepEventsBeforeTheirMarker(file, merged);
+        if (division != static_cast<std::uint32_t>(TicksPerQuarter)) KeepEventsBeforeTheirMarker(layout.eventsBeforeMarkers, merged);
     }
     SetEndMarker(merged, static_cast<std::int32_t>(merged.size()), 0);
     ParsedTrackEvents.swap(merged);
