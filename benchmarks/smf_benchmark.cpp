@@ -35,7 +35,7 @@ void ResetState() {
 }
 
 qv::MidiEvent Event(std::int32_t time, std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
-    qv::MidiEvent e;
+    qv::MidiEvent e{};
     e.Time = time;
     e.Status = status;
     e.Data1 = data1;

@@ -32,23 +32,33 @@ bool WriteAll(int fd, const std::string& bytes) {
 std::string ErrorLogPath() { return UserDataFolder() + "/errors.txt"; }
 
 std::string FormatLogLine(std::time_t when, const std::string& text) {
-    std::tm parts{};
-    localtime_r(&when, &parts);
-    std::ostringstream line;
-    line.imbue(std::locale::classic());   // the same format whatever locale the windows set
-    line << std::put_time(&parts, "%x %X") << ' ' << text;
-    return line.str();
+    // Refusals can log hundreds of lines a second: the date and time of the last second
+    // logged is kept rather than formatted again for every line.
+    thread_local std::time_t cachedWhen = 0;
+    thread_local std::string cachedStamp;
+    if (cachedStamp.empty() || when != cachedWhen) {
+        std::tm parts{};
+        localtime_r(&when, &parts);
+        std::ostringstream stamp;
+        stamp.imbue(std::locale::classic());   // the same format whatever locale the windows set
+        stamp << std::put_time(&parts, "%x %X") << ' ';
+        cachedStamp = stamp.str();
+        cachedWhen = when;
+    }
+    return cachedStamp + text;
 }
 
 void LogError(const std::string& text) {
     const std::string line = FormatLogLine(std::time(nullptr), text) + "\r\n";
+    const std::string path = ErrorLogPath();
+    auto openLog = [&path] { return open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666); };
+    // The folder is made only when the log cannot be opened without it.
+    int fd = openLog();
+    if (fd < 0 && errno == ENOENT && EnsureFolder(UserDataFolder())) fd = openLog();
     bool written = false;
-    if (EnsureFolder(UserDataFolder())) {
-        const int fd = open(ErrorLogPath().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            written = WriteAll(fd, line);   // one write: the line is appended whole
-            written = (close(fd) == 0) && written;
-        }
+    if (fd >= 0) {
+        written = WriteAll(fd, line);   // one write: the line is appended whole
+        written = (close(fd) == 0) && written;
     }
     if (!written) std::fprintf(stderr, "quintvrd: error log not writable: %s", line.c_str());
 }

@@ -110,6 +110,7 @@ WrappedLines CountWrappedLines(const std::string& text, int areaWidthTwips, cons
     WrappedLines result;
     std::int64_t width = 0;   // last measured width in pixels
     std::size_t start = 0;
+    std::string piece;   // the text measured; its room is kept from character to character
     while (start < length) {
         std::size_t pos = start;
         bool overflow = false;
@@ -119,7 +120,8 @@ WrappedLines CountWrappedLines(const std::string& text, int areaWidthTwips, cons
                 lineBreak = true;
                 break;
             }
-            width = measurePixels(text.substr(start, pos - start + 1));
+            piece.assign(text, start, pos - start + 1);
+            width = measurePixels(piece);
             ++pos;
             if (area <= 13 * width) {
                 overflow = true;

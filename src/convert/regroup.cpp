@@ -273,7 +273,7 @@ void Regrouper::SplitTrackBySound(int g, int t, const Survey& survey) {
                         ++carried;
                     }
                     const std::size_t copied = segCount - carried;
-                    MidiEvent bend;
+                    MidiEvent bend{};
                     bend.Time = ev.Time;
                     bend.Status = 0xE0;
                     bend.Data1 = static_cast<std::uint8_t>((bendValue / 128) & 127);
@@ -378,7 +378,7 @@ EventList MergeList(std::uint8_t part, int slot) {
 }
 
 MidiEvent ProgramEvent(std::int32_t time, std::int32_t value) {
-    MidiEvent pc;
+    MidiEvent pc{};
     pc.Time = time;
     pc.Status = 0xC0;
     pc.Data1 = static_cast<std::uint8_t>(value % 128);

@@ -487,7 +487,7 @@ bool PartCopy::Note(MidiEvent& ev, TrackHeader& header, EventList& inserted) {
     if (IsRoland(dest_)) {
         const int program = header.Sound & 127;
         auto insert = [&](std::uint8_t controller, int value) {
-            MidiEvent cc;
+            MidiEvent cc{};
             cc.Time = ev.Time;
             cc.Status = 0xB0;
             cc.Data1 = controller;

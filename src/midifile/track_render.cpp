@@ -212,7 +212,7 @@ void PutStartProgram(RenderJob& job, std::int32_t sound) {
         msb = (s / 128) & 127;
         lsb = s / 16384;
     }
-    MidiEvent e;
+    MidiEvent e{};
     e.Time = 0;
     e.Status = static_cast<std::uint8_t>(0xC0 + job.Channel());
     e.Data1 = static_cast<std::uint8_t>(s & 127);

@@ -54,7 +54,7 @@ struct RenderJob {
         ++count;
     }
     void PutEvent(std::int32_t time, std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
-        MidiEvent e;
+        MidiEvent e{};
         e.Time = time;
         e.Status = status;
         e.Data1 = data1;

@@ -19,7 +19,8 @@ int Bound(int last) { return last < 0 ? 0 : std::min(last, 255) + 1; }
 // spares a reset the allocation and the writing of the whole array.
 void EmptyEvents(EventList& events, std::int32_t usedEnd) {
     if (events.size() != kMinBufferEvents) {
-        events.assign(kMinBufferEvents, MidiEvent{});
+        events.clear();
+        ResizeEvents(events, kMinBufferEvents);
         return;
     }
     const std::size_t used = static_cast<std::size_t>(std::max<std::int32_t>(usedEnd, 0));
@@ -27,6 +28,20 @@ void EmptyEvents(EventList& events, std::int32_t usedEnd) {
     std::memset(static_cast<void*>(events.data()), 0, std::min(used, events.size()) * sizeof(MidiEvent));
 }
 }  // namespace
+
+void ResizeEvents(EventList& events, std::size_t n) {
+    if (n <= events.size()) {
+        events.resize(n);
+        return;
+    }
+    // The array still grows by at least half when it must move.
+    if (events.capacity() < n) events.reserve(std::max(n, events.capacity() + events.capacity() / 2));
+    static const EventList zeros(8192);
+    while (events.size() < n) {
+        const std::size_t k = std::min(n - events.size(), zeros.size());
+        events.insert(events.end(), zeros.begin(), zeros.begin() + static_cast<std::ptrdiff_t>(k));
+    }
+}
 
 TrackHeader ZeroTrackHeader() {
     TrackHeader h;

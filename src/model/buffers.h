@@ -100,6 +100,12 @@ extern HeaderTable& TmpHeaders;
 extern EventList& SongEvents;
 extern HeaderTable& SongHeaders;
 
+// Makes the list n events long: a longer list is cut, a shorter one gets zero events.
+// The new events are copied from a block of zero events, so that a build with
+// instrumentation grows an array with a few block copies instead of a loop that
+// initialises event after event.
+void ResizeEvents(EventList& events, std::size_t n);
+
 inline constexpr int SongTrackCount = 48;
 // Emptying makes every event array at least this long (indexes 0 to 65536).
 inline constexpr std::size_t kMinBufferEvents = 65537;

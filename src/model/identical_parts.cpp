@@ -129,7 +129,7 @@ void InsertCountIn(int part, int drumSlot, std::int32_t count) {
     std::int32_t next = 0;
     auto addNotesBefore = [&](std::int64_t time) {
         for (; next < count && static_cast<std::int64_t>(next) * kQuarter < time; ++next) {
-            MidiEvent note;
+            MidiEvent note{};
             note.Time = next * kQuarter;
             note.Status = 0x90;
             note.Data1 = kClosedHiHat;

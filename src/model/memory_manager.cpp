@@ -125,7 +125,7 @@ bool ShiftEvents(EventBuffer& buffer, std::int32_t position, std::int32_t count)
         return false;
     }
     if (q > 0 && static_cast<std::int64_t>(buffer.events.size()) <= end + q)
-        buffer.events.resize(static_cast<std::size_t>(std::min(end + q + kShiftGrowth + 1, kMaxEvents)));
+        ResizeEvents(buffer.events, static_cast<std::size_t>(std::min(end + q + kShiftGrowth + 1, kMaxEvents)));
     MoveHeaders(headers, headerCount, p, q);
     auto& ev = buffer.events;
     if (q > 0)
@@ -244,10 +244,10 @@ void ClearData(EventBuffer& buffer) {
     if (ev.size() < kMinBufferEvents) {
         // Every event zero; the array's room is kept (a zero event is all zero bytes).
         const std::size_t held = ev.size();
-        ev.resize(kMinBufferEvents);
+        ResizeEvents(ev, kMinBufferEvents);
         std::memset(static_cast<void*>(ev.data()), 0, held * sizeof(MidiEvent));
     }
-    if (ev.size() < buffer.headers.Size()) ev.resize(buffer.headers.Size());
+    if (ev.size() < buffer.headers.Size()) ResizeEvents(ev, buffer.headers.Size());
     FillEmptyTracks(buffer.headers.InOrder().data(), buffer.headers.PartCount(), buffer.headers.SlotCount(),
                     ev.data(), buffer.kind);
 }

@@ -74,7 +74,7 @@ std::int32_t ProgramValue(const MidiEvent& e) {
 }
 
 MidiEvent StateEvent(std::uint8_t status, std::uint8_t data1, std::uint8_t data2, std::int16_t lengthLow) {
-    MidiEvent e;
+    MidiEvent e{};
     e.Status = status;
     e.Data1 = data1;
     e.Data2 = data2;

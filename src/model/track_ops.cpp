@@ -69,7 +69,7 @@ bool CopyTrack(EventBuffer& buffer, int sourcePart, int sourceSlot, int destinat
         auto& ev = buffer.events;
         const std::int64_t lastIndex = static_cast<std::int64_t>(ev.size()) - 1;
         if (static_cast<std::int64_t>(GetEventEnd(buffer)) + n >= lastIndex - kSongCopyReserve)
-            ev.resize(ev.size() + static_cast<std::size_t>(n + kSongCopyGrowth));
+            ResizeEvents(ev, ev.size() + static_cast<std::size_t>(n + kSongCopyGrowth));
     }
     // A put that is refused anyway needs no copy of the events.
     if (!buffer.HasHeader(destinationPart, destinationSlot) || n < 1 || taken < n)
@@ -77,7 +77,7 @@ bool CopyTrack(EventBuffer& buffer, int sourcePart, int sourceSlot, int destinat
     // The events go through a list kept from call to call (the put moves the array under
     // them); it only grows, so copying track after track does not allocate each time.
     static EventList list;
-    if (list.size() < static_cast<std::size_t>(n)) list.resize(static_cast<std::size_t>(n));
+    if (list.size() < static_cast<std::size_t>(n)) ResizeEvents(list, static_cast<std::size_t>(n));
     std::copy_n(buffer.events.data() + source.FirstEvent, n, list.data());
     if (!PutTrack(buffer, list, n, destinationPart, destinationSlot)) return false;
     TrackHeader& destination = buffer.Header(destinationPart, destinationSlot);

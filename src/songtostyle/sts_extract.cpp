@@ -153,7 +153,7 @@ void ExtractPart(int p) {
             }
         }
         auto setup = [&](std::uint8_t status, std::uint8_t d1, std::uint8_t d2, std::int16_t lengthLow = 0) {
-            MidiEvent e;
+            MidiEvent e{};
             e.Status = static_cast<std::uint8_t>(status | channel);
             e.Data1 = d1;
             e.Data2 = d2;
@@ -168,11 +168,11 @@ void ExtractPart(int p) {
         for (const auto& [number, value] : controllers)
             if (value >= 0) setup(0xB0, number, static_cast<std::uint8_t>(value));
         const std::int64_t tail = std::max<std::int64_t>(w.end - w.start - 4, 0);
-        MidiEvent modulation;
+        MidiEvent modulation{};
         modulation.Status = static_cast<std::uint8_t>(0xB0 | channel);
         modulation.Data1 = 1;
         put(modulation, tail);
-        MidiEvent bend;
+        MidiEvent bend{};
         bend.Status = static_cast<std::uint8_t>(0xE0 | channel);
         bend.Data2 = 64;
         put(bend, tail);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <span>
 #include <string>
 
@@ -14,15 +15,20 @@ namespace qv {
 // One event: a note is stored once, as a note-on with its length
 // (LengthHigh * 16384 + LengthLow); a program change carries its bank select
 // (Data2 = MSB, LengthLow = LSB).
+// The record is trivial, so that arrays of events grow, fill and copy as blocks of bytes
+// (an instrumented build would otherwise initialise element after element): an event is
+// zero when it is value-initialised (MidiEvent e{}, MidiEvent{}, a vector's new elements),
+// and holds no set value when it is merely declared.
 struct MidiEvent {
-    std::int32_t Time = 0;          // ticks at 192 per quarter; 0x7FFFFFFF in the end marker
-    std::int16_t LengthLow = 0;     // note length modulo 16384
-    std::int16_t LengthHigh = 0;    // note length divided by 16384
-    std::uint8_t Status = 0;        // status byte with channel; 0xF1 in the end marker
-    std::uint8_t Data1 = 0;
-    std::uint8_t Data2 = 0;
-    std::uint8_t Spare = 0;
+    std::int32_t Time;          // ticks at 192 per quarter; 0x7FFFFFFF in the end marker
+    std::int16_t LengthLow;     // note length modulo 16384
+    std::int16_t LengthHigh;    // note length divided by 16384
+    std::uint8_t Status;        // status byte with channel; 0xF1 in the end marker
+    std::uint8_t Data1;
+    std::uint8_t Data2;
+    std::uint8_t Spare;
 };
+static_assert(std::is_trivial_v<MidiEvent>);
 static_assert(sizeof(MidiEvent) == 12);
 static_assert(offsetof(MidiEvent, Status) == 8);
 

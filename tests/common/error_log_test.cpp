@@ -97,6 +97,10 @@ TEST_F(UserFoldersTest, LogLineUsesTheClassicDateAndTime) {
     tzset();
     EXPECT_EQ(FormatLogLine(0, "start"), "01/01/70 00:00:00 start");
     EXPECT_EQ(FormatLogLine(1700000000, ""), "11/14/23 22:13:20 ");
+    // Lines of one second share its stamp; the next second gets its own.
+    EXPECT_EQ(FormatLogLine(1700000000, "again"), "11/14/23 22:13:20 again");
+    EXPECT_EQ(FormatLogLine(1700000001, "next"), "11/14/23 22:13:21 next");
+    EXPECT_EQ(FormatLogLine(0, "back"), "01/01/70 00:00:00 back");
 }
 
 TEST_F(UserFoldersTest, LogThatCannotBeWrittenDoesNotStopTheCaller) {

@@ -17,7 +17,7 @@ namespace qv::testing {
 
 inline MidiEvent Ev(std::int32_t time, std::uint8_t status, std::uint8_t data1, std::uint8_t data2 = 0,
                     std::int32_t length = 0) {
-    MidiEvent ev;
+    MidiEvent ev{};
     ev.Time = time;
     ev.Status = status;
     ev.Data1 = data1;

@@ -52,7 +52,7 @@ inline void ResetAll() {
 
 inline MidiEvent Ev(std::int32_t time, std::uint8_t status, std::uint8_t data1 = 0, std::uint8_t data2 = 0,
                     std::int16_t lengthLow = 0, std::int16_t lengthHigh = 0) {
-    MidiEvent e;
+    MidiEvent e{};
     e.Time = time;
     e.Status = status;
     e.Data1 = data1;

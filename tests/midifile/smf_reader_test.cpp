@@ -668,7 +668,7 @@ TEST_F(SmfReaderTest, GrowsListsInStepsAndKeepsWhatLiesBeyondTheRead) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        MidiEvent stale;
+        MidiEvent stale{};
         stale.Status = 0x77;
         std::vector<MidiEvent> events(c.allocated, stale);
         std::vector<MidiMetaEvent> records(11, MidiMetaEvent{5, "old"});

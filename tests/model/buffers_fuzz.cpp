@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static EventList events;
     events.clear();
     while (bytes.size() >= kMidiEventBytes && events.size() < 4096) {
-        MidiEvent e;
+        MidiEvent e{};
         MidiEventFromBytes(bytes, e);
         events.push_back(e);
         bytes = bytes.subspan(kMidiEventBytes);

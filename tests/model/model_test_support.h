@@ -25,7 +25,7 @@ inline void ResetAll() {
 }
 
 inline MidiEvent Note(std::int32_t time, std::uint8_t key, std::int32_t length = 96, std::uint8_t status = 0x90) {
-    MidiEvent e;
+    MidiEvent e{};
     e.Time = time;
     e.Status = status;
     e.Data1 = key;
@@ -35,7 +35,7 @@ inline MidiEvent Note(std::int32_t time, std::uint8_t key, std::int32_t length =
 }
 
 inline MidiEvent Event(std::int32_t time, std::uint8_t status, std::uint8_t data1 = 0, std::uint8_t data2 = 0) {
-    MidiEvent e;
+    MidiEvent e{};
     e.Time = time;
     e.Status = status;
     e.Data1 = data1;

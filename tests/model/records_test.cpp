@@ -82,7 +82,7 @@ TEST(RecordImages, TrackHeaderExactBytesAndRoundTrip) {
 }
 
 TEST(RecordImages, MidiEventExactBytesAndRoundTrip) {
-    MidiEvent e;
+    MidiEvent e{};
     e.Time = 0x00012345;
     SetNoteLength(e, 20000);
     e.Status = 0x93;
@@ -92,7 +92,7 @@ TEST(RecordImages, MidiEventExactBytesAndRoundTrip) {
     const std::array<std::uint8_t, 12> expected = {0x45, 0x23, 0x01, 0x00, 0x20, 0x0E,
                                                    0x01, 0x00, 0x93, 0x3C, 0x64, 0x5A};
     EXPECT_EQ(MidiEventToBytes(e), expected);
-    MidiEvent back;
+    MidiEvent back{};
     ASSERT_TRUE(MidiEventFromBytes(expected, back));
     EXPECT_EQ(MidiEventToBytes(back), expected);
     EXPECT_EQ(NoteLength(back), 20000);

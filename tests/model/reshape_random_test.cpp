@@ -27,7 +27,7 @@ public:
 
     MidiEvent AnyEvent(std::int32_t maxTime, int channel) {
         static constexpr std::uint8_t kControllers[] = {7, 10, 11, 71, 74, 91, 93, 64, 1, 99};
-        MidiEvent e;
+        MidiEvent e{};
         e.Time = Below(maxTime);
         const int kind = Below(10);
         if (kind < 6) {

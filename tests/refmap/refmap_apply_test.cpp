@@ -37,7 +37,7 @@ protected:
         EventList list;
         int time = 0;
         for (const Ev& e : events) {
-            MidiEvent m;
+            MidiEvent m{};
             m.Time = time;
             time += 48;
             m.Status = static_cast<std::uint8_t>(e.status);

@@ -121,7 +121,7 @@ TEST_F(BuildMap, AMapFromStylesWrittenByOurWriterCountsKitsNotesAndSounds) {
 // event of a drum track back as it was except the adjusted velocities.
 TEST_F(BuildMap, ApplyingToAnSffStyleKeepsDrumProgramChangesAndLongNotes) {
     sfftest::ResetSffWriterWorld();
-    MidiEvent kit;
+    MidiEvent kit{};
     kit.Status = 0xC1;
     kit.Data1 = 8;        // a kit program
     kit.Data2 = 127;      // bank MSB

@@ -48,7 +48,7 @@ const World& StyleWorld() {
                 const std::uint8_t d1[] = {16, 36, 40, 7, 91, 42, 5, 38};
                 const std::uint8_t d2[] = {8, 20, 120, 90, 40, 64, 0, 100};
                 for (int i = 0; i < 8; ++i) {
-                    qv::MidiEvent e;
+                    qv::MidiEvent e{};
                     e.Time = i * 24;
                     e.Status = static_cast<std::uint8_t>(status[i] | ch);
                     e.Data1 = d1[i];

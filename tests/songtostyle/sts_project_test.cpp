@@ -160,7 +160,7 @@ std::vector<std::uint8_t> ProjectOfEvents(std::size_t n) {
     std::vector<std::uint8_t> image(kStsEventOffset + n * kMidiEventBytes, 0);
     image[64] = 4;
     image[65] = 4;
-    MidiEvent end;
+    MidiEvent end{};
     end.Time = kEndMarkerTime;
     end.Status = kEndMarkerStatus;
     const auto marker = MidiEventToBytes(end);

@@ -73,7 +73,7 @@ inline void StartProgram(std::uint8_t destination) {
 }
 
 inline MidiEvent Event(std::int32_t time, std::uint8_t status, std::uint8_t d1 = 0, std::uint8_t d2 = 0, std::int32_t length = 0) {
-    MidiEvent e;
+    MidiEvent e{};
     e.Time = time;
     e.Status = status;
     e.Data1 = d1;
@@ -99,7 +99,7 @@ inline void PutSong(const std::vector<SongTrack>& tracks, std::int16_t bars) {
     BarTicks = 768;
     for (std::size_t t = 0; t < tracks.size(); ++t) {
         EventList list = tracks[t].events;
-        MidiEvent end;
+        MidiEvent end{};
         end.Time = kEndMarkerTime;
         end.Status = kEndMarkerStatus;
         list.push_back(end);

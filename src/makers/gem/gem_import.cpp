@@ -385,7 +385,7 @@ void MapWkDrumsToGs(EventList& events, std::uint8_t part, std::uint8_t chordGrou
                     list.back().Data1 = static_cast<std::uint8_t>(kit % 128);
                     list.back().Data2 = static_cast<std::uint8_t>(kit / 128);
                 } else {
-                    MidiEvent pc;
+                    MidiEvent pc{};
                     pc.Time = e.Time;
                     pc.Status = 0xC0;
                     pc.Data1 = static_cast<std::uint8_t>(kit % 128);

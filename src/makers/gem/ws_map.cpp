@@ -188,7 +188,7 @@ void MapWsSoundsToGs(EventList& events, std::uint8_t part, std::uint8_t chordGro
                             list.back().Data1 = d1;
                             list.back().Data2 = d2;
                         } else {
-                            MidiEvent pc;
+                            MidiEvent pc{};
                             pc.Time = e.Time;
                             pc.Status = 0xC0;
                             pc.Data1 = d1;

@@ -87,7 +87,7 @@ std::uint8_t Scale(std::uint8_t velocity, std::int32_t factor) {
 }
 
 MidiEvent ProgramTo(std::int32_t time, std::int32_t kit) {
-    MidiEvent e;
+    MidiEvent e{};
     e.Time = time;
     e.Status = 0xC0;
     e.Data1 = static_cast<std::uint8_t>(kit % 128);

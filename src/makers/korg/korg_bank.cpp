@@ -633,7 +633,7 @@ bool ReadKorgSlot(std::int32_t slot, bool convert) {
                     return false;
                 }
                 SlotTrackEvents.resize(static_cast<std::size_t>(n));
-                MidiEvent marker;
+                MidiEvent marker{};
                 marker.Time = kEndMarkerTime;
                 marker.Status = kEndMarkerStatus;
                 marker.Data2 = static_cast<std::uint8_t>(t);

@@ -91,7 +91,7 @@ private:
     bool Push(std::int32_t time, std::uint8_t status, std::uint8_t data1, std::uint8_t data2, std::int32_t length = 0,
               std::int16_t lengthLow = -1) {
         if (out_.size() >= kMaxDecodedEvents) return false;
-        MidiEvent e;
+        MidiEvent e{};
         e.Time = time;
         e.Status = status;
         e.Data1 = data1;

@@ -49,7 +49,7 @@ struct Item {
     Kind kind = Event;
     std::int32_t sortTime = 0;    // order in the list (stable among equal times)
     std::int32_t codeTime = 0;    // the time whose step is coded
-    MidiEvent event;
+    MidiEvent event{};
     bool tie = false;             // the continuation of a tied note
     std::uint8_t measureByte = 0;
     std::int32_t pattern = 255;   // 255: a plain bar
@@ -166,7 +166,7 @@ private:
                     w = (trackLength - groupStart) / bt;
                 }
                 if (!crossing && w >= groupLength_ && cuts_.size() < KorgPatternHeaders.size()) {
-                    MidiEvent marker;
+                    MidiEvent marker{};
                     marker.Time = kEndMarkerTime;
                     marker.Status = kEndMarkerStatus;
                     marker.Data2 = static_cast<std::uint8_t>(cuts_.size() & 0xFF);
@@ -316,7 +316,7 @@ private:
                 return e.Time == 0 && (e.Status & 0xF0) == 0xB0 && e.Data1 == m.controller;
             });
             if (own) continue;
-            MidiEvent cc;
+            MidiEvent cc{};
             cc.Status = 0xB0;
             cc.Data1 = static_cast<std::uint8_t>(m.controller);
             cc.Data2 = static_cast<std::uint8_t>(std::min(m.value, 127));
@@ -502,7 +502,7 @@ void InsertKorgTrackPrograms() {
                 if (!StyleHeaders.Contains(p, slot) || StyleHeaders(p, slot).EventCount < 2) continue;
                 const TrackHeader& h = StyleHeaders(p, slot);
                 const std::int32_t at = h.FirstEvent;
-                MidiEvent pc;
+                MidiEvent pc{};
                 pc.Status = 0xC0;
                 pc.Data1 = static_cast<std::uint8_t>(std::max(h.Sound, 0) & 0x7F);
                 pc.LengthLow = static_cast<std::int16_t>(std::max<int>(h.BankSelectLsb, 0) & 0xFF);

@@ -390,7 +390,7 @@ bool ImportKorgIStyle(std::uint8_t p, std::int32_t entry) {
                 }
             }
             decoded.resize(static_cast<std::size_t>(result.count));
-            MidiEvent marker;
+            MidiEvent marker{};
             marker.Time = kEndMarkerTime;
             marker.Status = kEndMarkerStatus;
             marker.Data2 = static_cast<std::uint8_t>(k);

@@ -14,7 +14,7 @@ constexpr std::int32_t kPatternEntries = 2001;
 constexpr std::size_t kPatternEvents = 65537;
 
 MidiEvent EndMarker(std::int32_t entry) {
-    MidiEvent e;
+    MidiEvent e{};
     e.Time = kEndMarkerTime;
     e.Status = kEndMarkerStatus;
     e.Data1 = static_cast<std::uint8_t>(entry / 128);

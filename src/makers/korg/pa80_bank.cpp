@@ -573,7 +573,7 @@ std::vector<std::uint8_t> BuildPa80ElementMidi(int element, int variation) {
         const TrackHeader* h = StyleHeader(element, variation * TracksPerChord + t);
         if (h == nullptr) continue;
         const std::uint8_t c = Pa80TrackChannel(t);
-        MidiEvent expression;
+        MidiEvent expression{};
         expression.Status = static_cast<std::uint8_t>(0xB0 | c);
         expression.Data1 = 11;
         expression.Data2 = static_cast<std::uint8_t>(h->Expression & 127);
@@ -588,7 +588,7 @@ std::vector<std::uint8_t> BuildPa80ElementMidi(int element, int variation) {
                 mix.Data2 = static_cast<std::uint8_t>(value);
                 merged.push_back(mix);
             }
-        MidiEvent program;
+        MidiEvent program{};
         program.Status = static_cast<std::uint8_t>(0xC0 | c);
         program.Data1 = static_cast<std::uint8_t>(h->Sound & 127);
         program.Data2 = static_cast<std::uint8_t>(h->BankSelectMsb & 127);

@@ -231,7 +231,7 @@ void FitTracksToMs50() {
             TrackHeader* header = HeaderOf(p, h);
             if (!HasEvents(header)) continue;
             EventList list(StyleEvents.begin() + header->FirstEvent, StyleEvents.begin() + header->FirstEvent + header->EventCount);
-            MidiEvent bend;
+            MidiEvent bend{};
             bend.Time = std::max<std::int32_t>(BarsOf(p) * barTicks - 4, 0);
             bend.Status = 0xE0;
             bend.Data2 = 64;

@@ -264,7 +264,7 @@ private:
                 if (d.note && accompaniment) note = SoltonReadNote(note, v, (variants & 1) != 0, (variants & 2) != 0, keyTrack >= seventhFrom);
                 const std::int32_t key = part * 24 + v * 8 + keyTrack;
                 if (key > 640) continue;
-                MidiEvent e;
+                MidiEvent e{};
                 e.Time = time_;
                 e.Status = d.status;
                 e.Data1 = note;

@@ -209,7 +209,7 @@ std::int32_t ScanSoltonTrackSounds(std::int32_t key, std::int32_t count, EventLi
                 sound = SoundWordOfTrack(header, fileModel, static_cast<std::uint8_t>(part), keyTrack);
                 programSeen = true;
                 if (!destination) {
-                    MidiEvent pc;
+                    MidiEvent pc{};
                     pc.Time = e.Time;
                     pc.Status = 0xC0;
                     pc.Data1 = static_cast<std::uint8_t>(sound & 0x7F);

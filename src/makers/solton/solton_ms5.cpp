@@ -202,7 +202,7 @@ private:
                     std::uint8_t data2, std::int32_t length) {
         const int key = part * 24 + variant * 8 + track;
         if (key < 0 || key > 640 || events_ >= kMaxEvents) return SIZE_MAX;
-        MidiEvent e;
+        MidiEvent e{};
         e.Time = time;
         e.Status = status;
         e.Data1 = data1;

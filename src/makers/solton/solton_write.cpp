@@ -189,7 +189,7 @@ private:
                     // keeps no track without notes.
                     const TrackHeader& h = StyleHeaders(part, slot);
                     if (h.EventCount < 2) continue;
-                    MidiEvent e;
+                    MidiEvent e{};
                     e.Status = modulation ? 0xB0 : 0xE0;
                     e.Data1 = modulation ? 1 : 0;
                     e.Data2 = modulation ? 0 : 64;

@@ -33,7 +33,7 @@ int RecordLength(std::uint8_t x) {
 bool IsEnd(std::uint8_t x) { return x == 0 || x == 130 || x == 131 || x == 255; }
 
 MidiEvent At(std::int32_t time, std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
-    MidiEvent e;
+    MidiEvent e{};
     e.Time = time;
     e.Status = status;
     e.Data1 = data1;

@@ -84,7 +84,7 @@ public:
                 base += 96;
             } else if (code == 0x80) {
                 const std::int32_t tempo = form_ == KnStreamForm::Older ? 2 * b(2) : 128 * b(3) + b(2);
-                MidiEvent e;
+                MidiEvent e{};
                 e.Time = time;
                 e.Status = 0xF3;
                 e.Data1 = static_cast<std::uint8_t>((tempo * 32 / 128) & 0x7F);
@@ -119,7 +119,7 @@ public:
 
 private:
     void Put(std::int32_t time, std::uint8_t status, std::uint8_t d1, std::uint8_t d2, std::int32_t length = 0) {
-        MidiEvent e;
+        MidiEvent e{};
         e.Time = time;
         e.Status = status;
         e.Data1 = d1;

@@ -22,7 +22,7 @@ std::array<std::array<ProgramTrack, 3>, 24> ProgramHeaders{};
 namespace {
 
 MidiEvent ProgramEndMarker(std::uint8_t chordGroup) {
-    MidiEvent e;
+    MidiEvent e{};
     e.Time = kEndMarkerTime;
     e.Status = kEndMarkerStatus;
     e.Data2 = chordGroup;

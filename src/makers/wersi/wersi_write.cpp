@@ -330,7 +330,7 @@ void InsertWersiTrackSettings() {
                         said = (e.Status & 0xF0) == 0xB0 && e.Data1 == s.controller;
                     }
                     if (said) continue;
-                    MidiEvent e;
+                    MidiEvent e{};
                     e.Status = 0xB0;
                     e.Data1 = s.controller;
                     e.Data2 = static_cast<std::uint8_t>(value);

@@ -234,7 +234,7 @@ void SettleSffSounds() {
             if (header.EventCount <= 1 || header.Sound < 0) continue;
             const CasmRecord* record = CasmRecordAt(part, slot);
             const bool rhythm = record != nullptr && IsRhythmChannel(record->DestChannel);
-            MidiEvent program;
+            MidiEvent program{};
             program.Status = static_cast<std::uint8_t>(0xC0 | slot);
             program.Data1 = static_cast<std::uint8_t>(header.Sound & 127);
             program.Data2 = static_cast<std::uint8_t>(std::max<int>(header.BankSelectMsb, 0) & 127);
@@ -576,7 +576,7 @@ std::int32_t ReadChannelEvents(const PartWalk& walk, std::uint8_t chordGroup, st
             header.BankSelectLsb = 0;
             header.BankSelectMsb = rhythm ? 127 : 0;
         } else {
-            MidiEvent program;
+            MidiEvent program{};
             program.Status = static_cast<std::uint8_t>(0xC0 | (firstNoteChannel & 15));
             out.insert(out.begin(), program);
             SortEventsByTime(out, 0, static_cast<std::int32_t>(out.size()));

@@ -328,7 +328,7 @@ std::uint8_t MapYamahaSoundsToGs(EventList& events, std::uint8_t part, std::uint
             // program 127) and does not become the header's sound: nothing plays with it,
             // and the next note that sounds brings its own program change, as h is -1 then.
             if (type == 9 && sound >= 0 && sound != h) {
-                MidiEvent program;
+                MidiEvent program{};
                 program.Time = source.Time;
                 std::uint8_t status = static_cast<std::uint8_t>(0xC0 | channel);
                 if (!sffTarget && (sound & 127) > 115 && channel > 8) status = static_cast<std::uint8_t>(status - 8);

@@ -34,7 +34,7 @@ protected:
         }
         EventList list;
         for (const Ev& e : events) {
-            MidiEvent m;
+            MidiEvent m{};
             m.Time = e.time;
             m.Status = e.status;
             m.Data1 = e.data1;

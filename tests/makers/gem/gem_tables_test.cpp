@@ -71,7 +71,7 @@ TEST(GemTables, DrumAndSoundTracksOfTheWorkBuffer) {
         ASSERT_TRUE(PutTmpTrack(events, static_cast<std::int32_t>(events.size()), 0, 0, track));
     };
     const auto ev = [](std::int32_t time, std::uint8_t status, std::uint8_t d1, std::uint8_t d2) {
-        MidiEvent e;
+        MidiEvent e{};
         e.Time = time;
         e.Status = status;
         e.Data1 = d1;

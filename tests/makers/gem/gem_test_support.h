@@ -92,7 +92,7 @@ inline void PrintTo(const Ev& e, std::ostream* os) {
 inline void PutTrack(std::uint8_t part, std::uint8_t g, std::uint8_t t, const std::vector<Ev>& events, std::int16_t bars = 1) {
     EventList list;
     for (const Ev& e : events) {
-        MidiEvent m;
+        MidiEvent m{};
         m.Time = e.time;
         m.Status = e.status;
         m.Data1 = e.data1;

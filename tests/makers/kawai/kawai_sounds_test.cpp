@@ -158,7 +158,7 @@ std::vector<Ev> ConvertTmp(std::uint8_t chordGroup, std::uint8_t destinationPart
                            std::vector<Ev> events) {
     EventList list;
     for (const Ev& e : events) {
-        MidiEvent m;
+        MidiEvent m{};
         m.Time = e.time;
         m.Status = e.status;
         m.Data1 = e.data1;
@@ -229,13 +229,13 @@ TEST(KawaiMaps, KawaiTracksToGs) {
         TmpHeaders.Dim(14, 20);
         ClearTmpData();
         EventList list;
-        MidiEvent m;
+        MidiEvent m{};
         m.Status = c.program.status;
         m.Data1 = c.program.data1;
         m.Data2 = c.program.data2;
         m.LengthLow = static_cast<std::int16_t>(c.program.length);
         list.push_back(m);
-        MidiEvent note;
+        MidiEvent note{};
         note.Time = 10;
         note.Status = 0x90;
         note.Data1 = 61;

@@ -91,7 +91,7 @@ inline void PutTrack(std::uint8_t part, std::uint8_t g, std::uint8_t t, const st
                      std::int32_t lengthTicks = 768) {
     EventList list;
     for (const Ev& e : events) {
-        MidiEvent m;
+        MidiEvent m{};
         m.Time = e.time;
         m.Status = e.status;
         m.Data1 = e.data1;

@@ -72,7 +72,7 @@ void ReadRecord(std::span<const std::uint8_t> record, std::uint8_t model, bool w
                                                                    static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(t), shift, 0);
                 if (r.count < 0) continue;
                 events.resize(static_cast<std::size_t>(r.count));
-                qv::MidiEvent marker;
+                qv::MidiEvent marker{};
                 marker.Time = qv::kEndMarkerTime;
                 marker.Status = qv::kEndMarkerStatus;
                 events.push_back(marker);

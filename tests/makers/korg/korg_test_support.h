@@ -94,7 +94,7 @@ inline void PrintTo(const Ev& e, std::ostream* os) {
 }
 
 inline MidiEvent ToEvent(const Ev& e) {
-    MidiEvent m;
+    MidiEvent m{};
     m.Time = e.time;
     m.Status = e.status;
     m.Data1 = e.data1;

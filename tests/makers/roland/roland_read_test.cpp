@@ -312,12 +312,12 @@ protected:
         return TrackEvents(TmpData, 2, track);
     }
     static MidiEvent Program(std::uint8_t program, std::uint8_t variation, std::int16_t selector = 0) {
-        MidiEvent e;
+        MidiEvent e{};
         e.Status = 0xC0, e.Data1 = program, e.Data2 = variation, e.LengthHigh = selector;
         return e;
     }
     static MidiEvent Note(std::uint8_t key, std::int32_t time = 0) {
-        MidiEvent e;
+        MidiEvent e{};
         e.Time = time, e.Status = 0x90, e.Data1 = key, e.Data2 = 100;
         SetNoteLength(e, 10);
         return e;

@@ -103,7 +103,7 @@ inline void SetKeptLength(std::uint8_t part, std::uint8_t slot, std::int32_t rol
 inline void PutTrack(std::uint8_t part, std::uint8_t slot, const std::vector<Ev>& events, std::int32_t rolandTicks = 480) {
     EventList list;
     for (const Ev& e : events) {
-        MidiEvent m;
+        MidiEvent m{};
         m.Time = e.time;
         m.Status = e.status;
         m.Data1 = e.data1;

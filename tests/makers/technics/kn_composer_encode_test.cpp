@@ -12,7 +12,7 @@ using namespace technicstest;
 
 MidiEvent Event(std::int32_t time, std::uint8_t status, std::uint8_t data1, std::uint8_t data2, std::int16_t length = 0,
                 std::int16_t tag = 0) {
-    MidiEvent e;
+    MidiEvent e{};
     e.Time = time;
     e.Status = status;
     e.Data1 = data1;

@@ -17,7 +17,7 @@ namespace {
 using namespace technicstest;
 
 MidiEvent Note(std::int32_t time, std::uint8_t key, std::uint8_t velocity = 100) {
-    MidiEvent e;
+    MidiEvent e{};
     e.Time = time;
     e.Status = 0x90;
     e.Data1 = key;
@@ -32,7 +32,7 @@ std::uint8_t AlterationFor(int major, int variant) {
 }
 
 MidiEvent End() {
-    MidiEvent e;
+    MidiEvent e{};
     e.Time = kEndMarkerTime;
     e.Status = kEndMarkerStatus;
     return e;

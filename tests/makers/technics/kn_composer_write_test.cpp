@@ -12,7 +12,7 @@ namespace {
 using namespace technicstest;
 
 MidiEvent Note(std::int32_t time, std::uint8_t key, std::int16_t length = 96) {
-    MidiEvent e;
+    MidiEvent e{};
     e.Time = time;
     e.Status = 0x90;
     e.Data1 = key;
@@ -22,7 +22,7 @@ MidiEvent Note(std::int32_t time, std::uint8_t key, std::int16_t length = 96) {
 }
 
 MidiEvent End() {
-    MidiEvent e;
+    MidiEvent e{};
     e.Time = kEndMarkerTime;
     e.Status = kEndMarkerStatus;
     return e;

@@ -11,7 +11,7 @@ namespace {
 using namespace technicstest;
 
 MidiEvent Note(std::int32_t time, std::uint8_t key) {
-    MidiEvent e;
+    MidiEvent e{};
     e.Time = time;
     e.Status = 0x90;
     e.Data1 = key;
@@ -21,7 +21,7 @@ MidiEvent Note(std::int32_t time, std::uint8_t key) {
 }
 
 MidiEvent End() {
-    MidiEvent e;
+    MidiEvent e{};
     e.Time = kEndMarkerTime;
     e.Status = kEndMarkerStatus;
     return e;

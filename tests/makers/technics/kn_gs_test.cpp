@@ -32,7 +32,7 @@ std::ostream& operator<<(std::ostream& os, const E& e) {
 EventList ListOf(const std::vector<E>& events, std::uint8_t slot) {
     EventList list;
     for (const E& e : events) {
-        MidiEvent m;
+        MidiEvent m{};
         m.Time = e.time;
         m.Status = e.status;
         m.Data1 = e.data1;

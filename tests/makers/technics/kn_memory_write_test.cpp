@@ -55,7 +55,7 @@ TEST_F(KnMemoryWrite, SoundMemoryNamesAreCentredInTheFileOnly) {
 }
 
 MidiEvent Note(std::int32_t time, std::uint8_t key) {
-    MidiEvent e;
+    MidiEvent e{};
     e.Time = time;
     e.Status = 0x90;
     e.Data1 = key;
@@ -67,7 +67,7 @@ MidiEvent Note(std::int32_t time, std::uint8_t key) {
 // The style programs written and read back by the loader.
 TEST_F(KnMemoryWrite, StyleProgramsRoundTrip) {
     Load(kKn5000);
-    MidiEvent end;
+    MidiEvent end{};
     end.Time = kEndMarkerTime;
     end.Status = kEndMarkerStatus;
     EventList notes;
@@ -106,11 +106,11 @@ TEST_F(KnMemoryWrite, StyleProgramsRoundTrip) {
 TEST_F(KnMemoryWrite, StyleProgramChangesRoundTrip) {
     Load(kKn5000);
     const auto program = [](std::int32_t time, std::uint8_t number, std::uint8_t data2, std::int16_t bank) {
-        MidiEvent e;
+        MidiEvent e{};
         e.Time = time, e.Status = 0xC0, e.Data1 = number, e.Data2 = data2, e.LengthLow = bank;
         return e;
     };
-    MidiEvent end;
+    MidiEvent end{};
     end.Time = kEndMarkerTime;
     end.Status = kEndMarkerStatus;
     const EventList changes = {program(200, 9, 0, 2), program(400, 0, 0, 0), program(600, 33, 1, 0), program(610, 120, 1, 5)};

@@ -10,7 +10,7 @@ namespace {
 using namespace technicstest;
 
 MidiEvent Bend(std::int32_t time, std::uint8_t stored, std::uint8_t status = 0xE0) {
-    MidiEvent e;
+    MidiEvent e{};
     e.Time = time;
     e.Status = status;
     e.Data2 = stored;
@@ -18,7 +18,7 @@ MidiEvent Bend(std::int32_t time, std::uint8_t stored, std::uint8_t status = 0xE
 }
 
 MidiEvent End() {
-    MidiEvent e;
+    MidiEvent e{};
     e.Time = kEndMarkerTime;
     e.Status = kEndMarkerStatus;
     return e;

@@ -28,7 +28,7 @@ std::ostream& operator<<(std::ostream& os, const Ev& e) {
 }
 
 MidiEvent Make(const Ev& e, std::int16_t lengthLow = -1) {
-    MidiEvent m;
+    MidiEvent m{};
     m.Time = e.time;
     m.Status = e.status;
     m.Data1 = e.d1;

@@ -413,7 +413,7 @@ TEST_F(KnSoundMemoryDown, MemorySoundKitsOfAKn3000FileInAKn2000) {
     ComposerParaTable.At(3, 25) = 6;
     ComposerParaTable.At(3, 24) = 5;  // a preset kit: left alone
     auto event = [](std::int32_t time, std::uint8_t status, std::uint8_t data1) {
-        MidiEvent e;
+        MidiEvent e{};
         e.Time = time, e.Status = status, e.Data1 = data1, e.Data2 = 100;
         return e;
     };

@@ -9,7 +9,7 @@ namespace qv {
 namespace {
 
 MidiEvent Note(int time, int note) {
-    MidiEvent e;
+    MidiEvent e{};
     e.Time = time;
     e.Status = 0x90;
     e.Data1 = static_cast<std::uint8_t>(note);
@@ -18,7 +18,7 @@ MidiEvent Note(int time, int note) {
     return e;
 }
 MidiEvent Program(int program, int msb = 0, int lsb = 0) {
-    MidiEvent e;
+    MidiEvent e{};
     e.Status = 0xC0;
     e.Data1 = static_cast<std::uint8_t>(program);
     e.Data2 = static_cast<std::uint8_t>(msb);

@@ -36,7 +36,7 @@ struct NoteSpec {
 inline void PutNotes(int part, int slot, const std::vector<NoteSpec>& notes, std::vector<MidiEvent> others = {}) {
     EventList list = std::move(others);
     for (const NoteSpec& n : notes) {
-        MidiEvent e;
+        MidiEvent e{};
         e.Time = n.time;
         e.Status = static_cast<std::uint8_t>(0x90 + (slot & 15));
         e.Data1 = static_cast<std::uint8_t>(n.note);

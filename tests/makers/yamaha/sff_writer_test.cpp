@@ -499,7 +499,7 @@ PartNotes AllNotes() {
 // finishing of the conversion changes already (and logs the notes it leaves out).
 TEST_F(SffRoundTripTest, AConvertedStyleComesBackAsTheConversionLeftIt) {
     StyleName = "Converted";
-    MidiEvent modelParam;
+    MidiEvent modelParam{};
     modelParam.Status = 0xB8;
     modelParam.Data1 = 94;
     modelParam.Data2 = 30;

@@ -169,7 +169,7 @@ void PutImport(std::uint8_t track, const std::vector<MidiEvent>& events) {
 }
 
 MidiEvent Ev(int time, int status, int d1, int d2, int lengthLow = 0) {
-    MidiEvent e;
+    MidiEvent e{};
     e.Time = time;
     e.Status = static_cast<std::uint8_t>(status);
     e.Data1 = static_cast<std::uint8_t>(d1);

@@ -81,7 +81,7 @@ protected:
         ClearStyleData();
         EventList track;
         for (int beat = 0; beat < 4; ++beat) {
-            MidiEvent e;
+            MidiEvent e{};
             e.Time = beat * 192;
             e.Status = 0x90;
             e.Data1 = static_cast<std::uint8_t>(40 + slot);
@@ -95,11 +95,11 @@ protected:
         StyleHeaders(0, 2).LengthBars = 1;
         // A drum track on the kit of the standard GS set (Korg kit 0 of bank 4).
         EventList drums;
-        MidiEvent kit;
+        MidiEvent kit{};
         kit.Status = 0xC0;
         kit.LengthLow = 4;
         drums.push_back(kit);
-        MidiEvent kick;
+        MidiEvent kick{};
         kick.Status = 0x99;
         kick.Data1 = 36;
         kick.Data2 = 90;
