@@ -45,11 +45,16 @@ std::string FormatLogLine(std::time_t when, const std::string& text) {
         cachedStamp = stamp.str();
         cachedWhen = when;
     }
-    return cachedStamp + text;
+    std::string line;
+    line.reserve(cachedStamp.size() + text.size() + 2);   // room for the caller's line end
+    line += cachedStamp;
+    line += text;
+    return line;
 }
 
 void LogError(const std::string& text) {
-    const std::string line = FormatLogLine(std::time(nullptr), text) + "\r\n";
+    std::string line = FormatLogLine(std::time(nullptr), text);
+    line += "\r\n";
     const std::string path = ErrorLogPath();
     auto openLog = [&path] { return open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666); };
     // The folder is made only when the log cannot be opened without it.

@@ -79,10 +79,6 @@ bool ReadsAsNumber(const MessageArg& arg, std::int32_t& value) {
     return true;
 }
 
-bool IsCrLf(const std::string& text, std::size_t pos) {
-    return pos + 1 < text.size() && text[pos] == '\r' && text[pos + 1] == '\n';
-}
-
 }  // namespace
 
 std::string GetButtonCaptions(int set, const std::string& language, std::array<std::int16_t, 5>& results) {
@@ -108,36 +104,48 @@ WrappedLines CountWrappedLines(const std::string& text, int areaWidthTwips, cons
     const std::int64_t area = areaWidthTwips;
     const std::size_t length = text.size();
     WrappedLines result;
-    std::int64_t width = 0;   // last measured width in pixels
+    std::int64_t width = 0;   // the last width measured in pixels
     std::size_t start = 0;
-    std::string piece;   // the text measured; its room is kept from character to character
+    std::string piece;        // the text measured; its room is kept from measure to measure
+    auto measure = [&](std::size_t end) {   // the width of text[start, end)
+        piece.assign(text, start, end - start);
+        return static_cast<std::int64_t>(measurePixels(piece));
+    };
     while (start < length) {
-        std::size_t pos = start;
+        std::size_t segmentEnd = text.find("\r\n", start);
+        const bool lineBreak = segmentEnd != std::string::npos;
+        if (!lineBreak) segmentEnd = length;
+        // pos: just behind the first character that does not fit. A beginning of a line is
+        // never narrower than a shorter one, so the first that does not fit is found by
+        // halving the span instead of measuring character after character.
+        std::size_t pos = segmentEnd;
         bool overflow = false;
-        bool lineBreak = false;
-        for (;;) {
-            if (IsCrLf(text, pos)) {
-                lineBreak = true;
-                break;
-            }
-            piece.assign(text, start, pos - start + 1);
-            width = measurePixels(piece);
-            ++pos;
-            if (area <= 13 * width) {
+        if (segmentEnd > start) {
+            const std::int64_t whole = measure(segmentEnd);
+            if (area <= 13 * whole) {
                 overflow = true;
-                break;
+                std::size_t low = start + 1;
+                std::size_t high = segmentEnd;
+                while (low < high) {
+                    const std::size_t mid = low + (high - low) / 2;
+                    if (area <= 13 * measure(mid)) high = mid;
+                    else low = mid + 1;
+                }
+                pos = low;
+                width = measure(pos);
+            } else {
+                width = whole;
             }
-            if (pos >= length) break;
         }
-        if (lineBreak) {
-            start = pos + 2;
+        if (!overflow) {
+            if (!lineBreak) break;   // the rest fits
+            start = segmentEnd + 2;
             if (start < length) ++result.lines;
             continue;
         }
-        if (!overflow) break;   // the rest fits
-        // pos is just behind the character that did not fit: break at the last blank before
-        // it (the blank starts the next line), else inside the run at the first character
-        // that did not fit, and at least one character further on.
+        // Break at the last blank before the character that did not fit (the blank starts
+        // the next line), else inside the run at that character, and at least one
+        // character further on.
         std::size_t breakAt = std::min(pos, length - 1);
         while (breakAt > start && text[breakAt] != ' ') --breakAt;
         if (breakAt == start) breakAt = std::max(pos - 1, start + 1);

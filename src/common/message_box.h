@@ -72,7 +72,8 @@ struct WrappedLines {
 };
 // How many lines the text (lines separated by CR LF) takes in an area of the given width in
 // twips, counting 13 twips to a pixel. A run without blanks that is wider than the area is
-// broken at the last character that fits, so the count always ends.
+// broken at the last character that fits, so the count always ends. The measure must not
+// give a beginning of a line less width than a shorter beginning (true of every font).
 WrappedLines CountWrappedLines(const std::string& text, int areaWidthTwips, const TextMeasure& measurePixels);
 
 // Length of the longest run of characters without a blank; 0 for an empty text.

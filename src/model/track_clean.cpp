@@ -1,6 +1,7 @@
 #include "model/track_clean.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "common/hot_loop.h"
@@ -40,6 +41,18 @@ int DefaultTrackCount(const EventBuffer& buffer) {
 // Runs longer than this are sorted by their time's bytes; shorter ones by comparison.
 constexpr std::size_t kRadixRun = 256;
 
+// Copies one event as two machine words: a build with address checks turns a copy of the
+// whole 12-byte record into a call per event, which the sort's passes would make millions of.
+inline void MoveEvent(MidiEvent& to, const MidiEvent& from) {
+    static_assert(sizeof(MidiEvent) == 12);
+    std::uint64_t head;
+    std::uint32_t tail;
+    std::memcpy(&head, &from, 8);
+    std::memcpy(&tail, reinterpret_cast<const unsigned char*>(&from) + 8, 4);
+    std::memcpy(&to, &head, 8);
+    std::memcpy(reinterpret_cast<unsigned char*>(&to) + 8, &tail, 4);
+}
+
 // A stable sort by time of a long run: one counting pass over the run for all four bytes
 // of the time, then a pass a byte, lowest first (sign bit flipped, so negative times come
 // first); a byte that every event has the same is left out. The order is the one a stable
@@ -64,7 +77,7 @@ QV_HOT_LOOP void RadixSortByTime(MidiEvent* run, std::size_t n) {
         std::size_t* const c = count[byte];
         if (c[((firstKey >> shift) & 0xFF) + 1] == n) continue;
         for (int b = 0; b < 256; ++b) c[b + 1] += c[b];
-        for (std::size_t i = 0; i < n; ++i) to[c[(key(from[i]) >> shift) & 0xFF]++] = from[i];
+        for (std::size_t i = 0; i < n; ++i) MoveEvent(to[c[(key(from[i]) >> shift) & 0xFF]++], from[i]);
         std::swap(from, to);
     }
     if (from != run) std::copy(from, from + n, run);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <string>
 #include <vector>
 
@@ -171,6 +173,70 @@ TEST(CountWrappedLines, CountsBreaksAndWrapsAndAlwaysEnds) {
         const WrappedLines wrapped = CountWrappedLines(c.text, c.area, SevenPixels);
         EXPECT_EQ(wrapped.lines, c.lines);
         EXPECT_EQ(wrapped.centred, c.centred);
+    }
+}
+
+// The count measured character by character, as a line is typed: the reference the
+// count by halving must agree with on any text and area.
+WrappedLines CountByCharacters(const std::string& text, int areaWidthTwips, const TextMeasure& measurePixels) {
+    const std::int64_t area = areaWidthTwips;
+    const std::size_t length = text.size();
+    WrappedLines result;
+    std::int64_t width = 0;
+    std::size_t start = 0;
+    while (start < length) {
+        std::size_t pos = start;
+        bool overflow = false;
+        bool lineBreak = false;
+        for (;;) {
+            if (pos + 1 < length && text[pos] == '\r' && text[pos + 1] == '\n') {
+                lineBreak = true;
+                break;
+            }
+            width = measurePixels(text.substr(start, pos - start + 1));
+            ++pos;
+            if (area <= 13 * width) {
+                overflow = true;
+                break;
+            }
+            if (pos >= length) break;
+        }
+        if (lineBreak) {
+            start = pos + 2;
+            if (start < length) ++result.lines;
+            continue;
+        }
+        if (!overflow) break;
+        std::size_t breakAt = std::min(pos, length - 1);
+        while (breakAt > start && text[breakAt] != ' ') --breakAt;
+        if (breakAt == start) breakAt = std::max(pos - 1, start + 1);
+        start = breakAt;
+        if (start < length) ++result.lines;
+    }
+    result.centred = result.lines == 1 && area > 13 * width;
+    return result;
+}
+
+TEST(CountWrappedLines, AgreesWithMeasuringCharacterByCharacter) {
+    // Characters of different widths, as a proportional font has them.
+    const TextMeasure proportional = [](const std::string& s) {
+        int w = 0;
+        for (char c : s) w += c == ' ' ? 3 : c == 'm' ? 11 : c == 'i' ? 2 : 7;
+        return w;
+    };
+    const TextMeasure fixed = SevenPixels;
+    std::mt19937 random(20261213);
+    const std::string alphabet = "aim  \r\nbx";
+    for (int round = 0; round < 3000; ++round) {
+        std::string text(random() % 60, ' ');
+        for (char& c : text) c = alphabet[random() % alphabet.size()];
+        const int area = static_cast<int>(random() % 1500);
+        for (const TextMeasure* measure : {&proportional, &fixed}) {
+            const WrappedLines expected = CountByCharacters(text, area, *measure);
+            const WrappedLines got = CountWrappedLines(text, area, *measure);
+            ASSERT_EQ(got.lines, expected.lines) << '"' << text << "\" area " << area;
+            ASSERT_EQ(got.centred, expected.centred) << '"' << text << "\" area " << area;
+        }
     }
 }
 
