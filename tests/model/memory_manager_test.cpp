@@ -4,6 +4,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -286,6 +287,9 @@ TEST_F(MemoryManager, WorkBufferGrowsBeforeOpeningRoom) {
     EXPECT_EQ(TmpEvents.size() - 1, 72148u);
     EXPECT_EQ(TmpEvents[70099].Data1, 7);
     EXPECT_EQ(TmpHeaders(0, 0).EventCount, 70099);
+    // The room the growth added is zero events.
+    const auto* added = reinterpret_cast<const std::uint8_t*>(TmpEvents.data() + 70100);
+    EXPECT_TRUE(std::all_of(added, added + (TmpEvents.size() - 70100) * sizeof(MidiEvent), [](std::uint8_t b) { return b == 0; }));
 }
 
 TEST_F(MemoryManager, EveryBufferGrowsPastItsFirstSizeInsteadOfOverflowing) {
@@ -437,6 +441,9 @@ TEST_F(MemoryManager, EmptyingASmallArrayMakesItNewAndZero) {
     EXPECT_EQ(SongEvents[3].LengthLow, 0);
     EXPECT_EQ(SongEvents[48].Status, 0);
     EXPECT_EQ(SongEvents[47].Data2, 47);
+    // Behind the 48 markers every event is zero, byte for byte.
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(SongEvents.data() + 48);
+    EXPECT_TRUE(std::all_of(bytes, bytes + (SongEvents.size() - 48) * sizeof(MidiEvent), [](std::uint8_t b) { return b == 0; }));
 }
 
 TEST_F(MemoryManager, HeaderTablesDimensionZeroedAndKeepWhatFitsOnRedim) {
