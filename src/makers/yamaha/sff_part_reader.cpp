@@ -302,8 +302,13 @@ constexpr std::int64_t TagWord(std::string_view tag) {
 }
 }  // namespace
 
-void ReadSffChannelCasm(const std::string& block, std::uint8_t channel, std::uint8_t root, CasmRecord& record) {
-    record.ChannelName = "No CASM ";
+namespace {
+
+// Walks the chunks of a CSEG block once: a Ctab or Ctb2 chunk fills the record recordOf
+// gives for its source channel (none: the chunk is passed over), a Cntt chunk sets its
+// channel's note transposition table. Tells whether the block holds a Cntt chunk.
+template <typename RecordOf>
+bool WalkCasmChunks(const std::string& block, std::uint8_t root, RecordOf recordOf) {
     bool hasCntt = false;
     const std::int64_t size = static_cast<std::int64_t>(block.size());
     std::int64_t pos = StrU32BE(block, 4) + 8;
@@ -315,8 +320,10 @@ void ReadSffChannelCasm(const std::string& block, std::uint8_t channel, std::uin
         const std::size_t at = static_cast<std::size_t>(pos);
         const bool ctab = tag == TagWord(kTagCtab) && length >= kCtabDataLength && size - pos >= 35;
         const bool ctb2 = tag == TagWord(kTagCtb2) && length >= kCtb2MinLength && size - pos >= 42;
-        if ((ctab || ctb2) && ByteAt(block, at + kCtabSourceChannel) == channel) {
-            record.SourceChannel = ByteAt(block, at + kCtabSourceChannel);
+        const std::uint8_t channel = ByteAt(block, at + kCtabSourceChannel);
+        if ((ctab || ctb2) && recordOf(channel) != nullptr) {
+            CasmRecord& record = *recordOf(channel);
+            record.SourceChannel = channel;
             record.ChannelName = block.substr(at + kCtabName, 8);
             std::uint8_t dest = ByteAt(block, at + kCtabDestChannel);
             // Only channels 9 to 16 (8 to 15) can carry an accompaniment part.
@@ -357,12 +364,33 @@ void ReadSffChannelCasm(const std::string& block, std::uint8_t channel, std::uin
         } else if (tag == TagWord(kTagCntt) && DestinationModel == kSffModel) {
             // The destination keeps the table the Cntt chunk gives (a save writes it back).
             hasCntt = true;
-            if (size - pos >= 10 && ByteAt(block, at + kCnttSourceChannel) == channel)
-                record.NTT = ByteAt(block, at + kCnttNtt);
+            if (size - pos >= 10)
+                if (CasmRecord* record = recordOf(ByteAt(block, at + kCnttSourceChannel)))
+                    record->NTT = ByteAt(block, at + kCnttNtt);
         }
         pos += length + 8;
     }
+    return hasCntt;
+}
+
+// A TYROS destination reads table 3 of a block without Cntt chunk as 129.
+void SettleTyrosNtt(CasmRecord& record, bool hasCntt) {
     if (!hasCntt && record.NTT == 3 && DestinationModel == kSffModel && SffDeviceModel == "TYROS") record.NTT = 129;
+}
+
+}  // namespace
+
+void ReadSffChannelCasm(const std::string& block, std::uint8_t channel, std::uint8_t root, CasmRecord& record) {
+    record.ChannelName = "No CASM ";
+    const bool hasCntt = WalkCasmChunks(block, root, [&](std::uint8_t c) { return c == channel ? &record : nullptr; });
+    SettleTyrosNtt(record, hasCntt);
+}
+
+void ReadSffBlockCasm(const std::string& block, std::uint8_t root, std::vector<CasmRecord>& records) {
+    for (CasmRecord& record : records) record.ChannelName = "No CASM ";
+    const bool hasCntt = WalkCasmChunks(
+        block, root, [&](std::uint8_t c) { return c < records.size() ? &records[c] : nullptr; });
+    for (CasmRecord& record : records) SettleTyrosNtt(record, hasCntt);
 }
 
 void OpenFallbackMutes(std::vector<CasmRecord>& records) {
@@ -671,8 +699,8 @@ std::int16_t ReadSffPart(std::uint8_t part, SffPartTarget target) {
         const std::int16_t hasNotes = records[c].HasNotes;
         InitCasmRecord(records[c], c);
         records[c].HasNotes = hasNotes;
-        if (block >= 0) ReadSffChannelCasm(CasmBlocks[static_cast<std::size_t>(block)], c, 0, records[c]);
     }
+    if (block >= 0) ReadSffBlockCasm(CasmBlocks[static_cast<std::size_t>(block)], 0, records);
     if (byFallback) OpenFallbackMutes(records);
     if (destination)
         for (int c = 0; c < 16; ++c)

@@ -84,6 +84,8 @@ bool PutSffStyleTrack(const EventList& events, std::int32_t n, std::uint8_t part
                       std::uint8_t track, const TrackHeader& header);
 std::int16_t FallbackPart(std::uint8_t part, std::uint8_t sourceModel, std::uint8_t destinationModel);
 void ReadSffChannelCasm(const std::string& block, std::uint8_t channel, std::uint8_t root, CasmRecord& record);
+// The same for every channel the records hold (record c is channel c), in one walk over the block.
+void ReadSffBlockCasm(const std::string& block, std::uint8_t root, std::vector<CasmRecord>& records);
 std::int32_t ReadSffChannelEvents(std::uint8_t chordGroup, std::uint8_t track, std::int32_t& initEnd,
                                   std::int32_t partStart, std::int32_t partEnd, std::vector<CasmRecord>& records,
                                   TrackHeader& header, std::uint8_t part, bool scanOnly = false,

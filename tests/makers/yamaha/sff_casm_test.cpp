@@ -238,6 +238,49 @@ TEST_F(SffCasmTest, DamagedBlocksEndTheWalk) {
     }
 }
 
+// The part reader reads a block's channels in one walk: every record is the one the
+// channel's own walk gives, whatever the chunks (Ctab, Ctb2, a second Ctab of a channel,
+// a bad destination, a channel above 15, Cntt).
+TEST_F(SffCasmTest, OneWalkOverTheBlockGivesEveryChannelItsOwnRecord) {
+    DestinationModel = kSffModel;
+    std::vector<sfftest::Bytes> chunks;
+    for (int c : {9, 10, 11, 13, 15, 20, 10}) {
+        CtabFields f;
+        f.sourceChannel = c;
+        f.name = "Ch" + std::to_string(c) + (chunks.size() == 6 ? "again" : "");
+        f.destChannel = c == 13 ? 3 : (c & 7) | 8;   // 3: no accompaniment channel
+        f.keyMute = c == 11 ? 0x0FFE : 0x0FFF;
+        f.chordMuteLow = 0x80000 * (c % 2) + 0x101;
+        f.ntt = c == 15 ? 3 : 1;
+        f.ntr = c % 3;
+        chunks.push_back(c == 11 ? sfftest::Ctb2(f) : sfftest::Ctab(f));
+    }
+    chunks.push_back(sfftest::Cntt(9, 2));
+    const std::string block = sfftest::BlockText(sfftest::Cseg("Main A", chunks));
+    for (const char* device : {"TYROS", "PSR-9000"}) {
+        SCOPED_TRACE(device);
+        SffDeviceModel = device;
+        for (bool withCntt : {true, false}) {
+            const std::string read = withCntt ? block : sfftest::BlockText(sfftest::Cseg("Main A", {chunks.begin(), chunks.end() - 1}));
+            std::vector<CasmRecord> together(16);
+            for (std::uint8_t c = 0; c < 16; ++c) InitCasmRecord(together[c], c);
+            ReadSffBlockCasm(read, 0, together);
+            for (std::uint8_t c = 0; c < 16; ++c) {
+                SCOPED_TRACE(static_cast<int>(c));
+                CasmRecord alone;
+                InitCasmRecord(alone, c);
+                ReadSffChannelCasm(read, c, 0, alone);
+                EXPECT_EQ(CasmRecordToBytes(together[c]), CasmRecordToBytes(alone));
+                EXPECT_EQ(together[c].ChannelName, alone.ChannelName);
+            }
+            EXPECT_EQ(together[10].ChannelName, "Ch10agai");
+            EXPECT_EQ(together[15].NTT, withCntt || std::string(device) != "TYROS" ? 3 : 129);
+            EXPECT_EQ(together[9].NTT, withCntt ? 2 : 1);
+            EXPECT_EQ(together[2].ChannelName, "No CASM ");
+        }
+    }
+}
+
 TEST_F(SffCasmTest, TyrosTakesTheBassTableFromCnttOrMarksIt) {
     DestinationModel = kSffModel;
     SffDeviceModel = "TYROS";
