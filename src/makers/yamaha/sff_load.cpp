@@ -238,6 +238,37 @@ std::string StylePanelCaption() {
 
 }  // namespace
 
+namespace {
+
+// Whether an event is a start setting the header takes (a program change or a track
+// controller at the track's first tick); if so, the header takes it.
+bool FoldIntoHeader(const MidiEvent& e, TrackHeader& header) {
+    if (e.Time != 0) return false;
+    const std::uint8_t type = GetEventType(e.Status);
+    if (type == 0xC) {
+        header.Sound = e.Data1;
+        header.BankSelectMsb = e.Data2;
+        header.BankSelectLsb = static_cast<std::int16_t>(e.LengthLow & 127);
+        return true;
+    }
+    if (type != 0xB) return false;
+    switch (e.Data1) {
+        case 0: header.BankSelectMsb = e.Data2; return true;
+        case 32: header.BankSelectLsb = e.Data2; return true;
+        case 7: header.Volume = e.Data2; return true;
+        case 11: header.Expression = e.Data2; return true;
+        case 10: header.Pan = e.Data2; return true;
+        case 71: header.Resonance = e.Data2; return true;
+        case 74: header.Brightness = e.Data2; return true;
+        case 91: header.Reverb = e.Data2; return true;
+        case 93: header.Chorus = e.Data2; return true;
+        case 94: header.ModelParam1 = e.Data2; return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
 // A program change or a track controller at a track's first tick is the sound or value the
 // track starts with: the header takes it (the last one counts) and the event goes. The
 // MegaVoice replacement puts such program changes in front of the first note; a save
@@ -248,51 +279,17 @@ void FoldStartSettings() {
             if (!StyleHeaders.Contains(part, slot)) continue;
             const TrackHeader header = StyleHeaders(part, slot);
             if (header.FirstEvent < 0 || header.EventCount <= 1) continue;
-            const std::size_t first = static_cast<std::size_t>(header.FirstEvent);
-            const std::size_t end = std::min(StyleEvents.size(), first + static_cast<std::size_t>(header.EventCount));
+            const auto first = StyleEvents.begin() + header.FirstEvent;
+            const auto end = StyleEvents.begin() + static_cast<std::ptrdiff_t>(std::min(
+                StyleEvents.size(), static_cast<std::size_t>(header.FirstEvent) + static_cast<std::size_t>(header.EventCount)));
             // Most tracks hold nothing to fold: they are left as they are without a copy.
-            const auto folds = [](const MidiEvent& e) {
-                if (e.Time != 0) return false;
-                const std::uint8_t type = GetEventType(e.Status);
-                if (type == 0xC) return true;
-                if (type != 0xB) return false;
-                switch (e.Data1) {
-                    case 0: case 32: case 7: case 11: case 10: case 71: case 74: case 91: case 93: case 94: return true;
-                    default: return false;
-                }
-            };
-            if (std::none_of(StyleEvents.begin() + static_cast<std::ptrdiff_t>(first),
-                             StyleEvents.begin() + static_cast<std::ptrdiff_t>(end), folds))
-                continue;
             TrackHeader folded = header;
+            if (std::none_of(first, end, [&folded](const MidiEvent& e) { return FoldIntoHeader(e, folded); })) continue;
+            folded = header;
             static EventList kept;   // its room stays from track to track
             kept.clear();
-            for (std::size_t i = first; i < end; ++i) {
-                const MidiEvent& e = StyleEvents[i];
-                const std::uint8_t type = GetEventType(e.Status);
-                bool fold = e.Time == 0 && (type == 0xC || type == 0xB);
-                if (fold && type == 0xC) {
-                    folded.Sound = e.Data1;
-                    folded.BankSelectMsb = e.Data2;
-                    folded.BankSelectLsb = static_cast<std::int16_t>(e.LengthLow & 127);
-                } else if (fold) {
-                    switch (e.Data1) {
-                        case 0: folded.BankSelectMsb = e.Data2; break;
-                        case 32: folded.BankSelectLsb = e.Data2; break;
-                        case 7: folded.Volume = e.Data2; break;
-                        case 11: folded.Expression = e.Data2; break;
-                        case 10: folded.Pan = e.Data2; break;
-                        case 71: folded.Resonance = e.Data2; break;
-                        case 74: folded.Brightness = e.Data2; break;
-                        case 91: folded.Reverb = e.Data2; break;
-                        case 93: folded.Chorus = e.Data2; break;
-                        case 94: folded.ModelParam1 = e.Data2; break;
-                        default: fold = false; break;
-                    }
-                }
-                if (!fold) kept.push_back(e);
-            }
-            if (kept.size() == end - first) continue;
+            for (auto e = first; e != end; ++e)
+                if (!FoldIntoHeader(*e, folded)) kept.push_back(*e);
             const auto count = static_cast<std::int32_t>(kept.size());
             PutSffStyleTrack(kept, count, static_cast<std::uint8_t>(part), 0, static_cast<std::uint8_t>(slot), folded);
         }

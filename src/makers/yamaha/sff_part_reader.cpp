@@ -637,15 +637,22 @@ std::int16_t FindSameSoundTrack(std::uint8_t part, std::uint8_t slot, std::int32
     return -1;
 }
 
+namespace {
+// A stored header takes the settings of another (sound, levels, length, ...) and keeps
+// its place in the buffer.
+void TakeSettings(TrackHeader& stored, const TrackHeader& settings) {
+    const std::int32_t firstEvent = stored.FirstEvent;
+    const std::int32_t eventCount = stored.EventCount;
+    stored = settings;
+    stored.FirstEvent = firstEvent;
+    stored.EventCount = eventCount;
+}
+}  // namespace
+
 bool PutSffStyleTrack(const EventList& events, std::int32_t n, std::uint8_t part, std::uint8_t chordGroup,
                       std::uint8_t track, const TrackHeader& header) {
     if (!PutStyleTrack(events, n, part, chordGroup, track)) return false;
-    TrackHeader& stored = StyleHeaders(part, StyleData.SlotOf(chordGroup, track));
-    const std::int32_t firstEvent = stored.FirstEvent;
-    const std::int32_t eventCount = stored.EventCount;
-    stored = header;
-    stored.FirstEvent = firstEvent;
-    stored.EventCount = eventCount;
+    TakeSettings(StyleHeaders(part, StyleData.SlotOf(chordGroup, track)), header);
     return true;
 }
 
@@ -763,11 +770,7 @@ std::int16_t ReadSffPart(std::uint8_t part, SffPartTarget target) {
             const std::size_t k = static_cast<std::size_t>(t);
             const std::int32_t n = groupCounts[k];
             TrackHeader& stored = StyleHeaders(part, slot);
-            const std::int32_t firstEvent = stored.FirstEvent;
-            const std::int32_t eventCount = stored.EventCount;
-            stored = groupHeaders[k];
-            stored.FirstEvent = firstEvent;
-            stored.EventCount = eventCount;
+            TakeSettings(stored, groupHeaders[k]);
             const bool rhythm = slot < 16 && IsRhythmChannel(records[static_cast<std::size_t>(slot)].DestChannel);
             if (stored.Sound == -1 && n > 0) {
                 LogError("SFF Part to Internal, File: " + CurrentFileName + "Kein Sound-Eintrag f\xfcr Part " +

@@ -111,6 +111,16 @@ std::int32_t AdjustYamahaSoundKey(std::int32_t& key, std::int16_t& transposition
     return key;
 }
 
+namespace {
+// The 15-bit sound key a program change selects (bank LSB, MSB, program) after the two
+// corrections, with the transposition they ask for.
+std::int32_t ProgramKey(const MidiEvent& program, std::int16_t& transposition) {
+    std::int32_t key = (program.LengthLow & 127) * 16384 + program.Data2 * 128 + program.Data1;
+    AdjustYamahaSoundKey(key, transposition);
+    return key & 0x7FFF;
+}
+}  // namespace
+
 std::int16_t MapMegaVoiceNoteToGs(std::int16_t key, std::uint8_t note, std::uint8_t velocity, std::uint8_t& lowNote,
                                   std::uint8_t& highNote, std::uint8_t& lowVelocity, std::uint8_t& highVelocity,
                                   float& velocityFactor, std::int16_t& transposition) {
@@ -279,10 +289,8 @@ std::uint8_t MapYamahaSoundsToGs(EventList& events, std::uint8_t part, std::uint
             const std::uint8_t type = GetEventType(source.Status);
             if (type == kEndMarkerStatus) break;
             if (type != 0xC) continue;
-            std::int32_t k = (source.LengthLow & 127) * 16384 + source.Data2 * 128 + source.Data1;
             std::int16_t ignored = 0;
-            AdjustYamahaSoundKey(k, ignored);
-            selectsMega = (((k & 0x7FFF) / 128) & 127) == 8;
+            selectsMega = ((ProgramKey(source, ignored) / 128) & 127) == 8;
         }
         if (!selectsMega) return 0;
     }
@@ -300,9 +308,7 @@ std::uint8_t MapYamahaSoundsToGs(EventList& events, std::uint8_t part, std::uint
         }
         MidiEvent e = source;
         if (type == 0xC) {
-            std::int32_t k = (source.LengthLow & 127) * 16384 + source.Data2 * 128 + source.Data1;
-            AdjustYamahaSoundKey(k, transposition);
-            key = k & 0x7FFF;
+            key = ProgramKey(source, transposition);
             const std::uint8_t msb = static_cast<std::uint8_t>((key / 128) & 127);
             if (msb == 8) {
                 mega = true;

@@ -332,14 +332,7 @@ TEST_F(ConverterRoad, TheWholeConverterIsSeenWhateverSourceAndLanguage) {
     int models = 0;
     for (const std::string language : {"English", "Deutsch"}) {
         if (language != LanguageName) {
-            const std::vector<std::string> languages = InstalledLanguages();
-            const auto found = std::find(languages.begin(), languages.end(), language);
-            ASSERT_NE(found, languages.end());
-            PopupAnswer answer;
-            answer.accepted = true;
-            answer.selected = 1 + static_cast<int>(found - languages.begin());
-            Fake().dialogs.popupAnswers.push_back(answer);
-            Choose(3, "language");
+            ChooseLanguage(language);
             ASSERT_EQ(LanguageName, language);
         }
         for (int group = 0; group < 2; ++group) {
@@ -392,14 +385,7 @@ TEST_F(ConverterRoad, BackToEnglishTheConverterTakesItsEnglishSizeAgain) {
     const QSize english = converter.size();
     const QSize englishFrame = frame->size();
     const auto chooseLanguage = [this](const std::string& language) {
-        const std::vector<std::string> languages = InstalledLanguages();
-        const auto found = std::find(languages.begin(), languages.end(), language);
-        ASSERT_NE(found, languages.end());
-        PopupAnswer answer;
-        answer.accepted = true;
-        answer.selected = 1 + static_cast<int>(found - languages.begin());
-        Fake().dialogs.popupAnswers.push_back(answer);
-        Choose(3, "language");
+        ChooseLanguage(language);
         Settle();
         ASSERT_EQ(LanguageName, language);
     };

@@ -110,14 +110,7 @@ TEST_F(MessagesAndCaptions, TheDeviceSoundsItemSaysWhatItDoes) {
 // In German the module bar and the style panel's labels are German as well.
 TEST_F(MessagesAndCaptions, TheModuleBarAndStylePanelFollowTheLanguage) {
     Start();
-    const std::vector<std::string> languages = InstalledLanguages();
-    const auto found = std::find(languages.begin(), languages.end(), "Deutsch");
-    ASSERT_NE(found, languages.end());
-    PopupAnswer answer;
-    answer.accepted = true;
-    answer.selected = 1 + static_cast<int>(found - languages.begin());
-    Fake().dialogs.popupAnswers.push_back(answer);
-    Choose(3, "language");
+    ChooseLanguage("Deutsch");
     Settle();
     ASSERT_EQ(LanguageName, "Deutsch");
     EXPECT_EQ(Window().ModulesBar->btModuleSelect[0]->text(), QStringLiteral("Style Konverter"));

@@ -366,14 +366,7 @@ TEST_F(NewUserRoads, APa80WhoseSetWillNotUnpackLeavesTheModelBefore) {
 // button and box is as wide as its caption.
 TEST_F(NewUserRoads, TheSongToStyleConverterSpeaksGerman) {
     StartSff();
-    const std::vector<std::string> languages = InstalledLanguages();
-    const auto german = std::find(languages.begin(), languages.end(), "Deutsch");
-    ASSERT_NE(german, languages.end());
-    PopupAnswer answer;
-    answer.accepted = true;
-    answer.selected = 1 + static_cast<int>(german - languages.begin());   // behind the separator
-    Fake().dialogs.popupAnswers.push_back(answer);
-    Choose(3, "language");
+    ChooseLanguage("Deutsch");
     ASSERT_EQ(LanguageName, "Deutsch");
     auto& window = OpenModule<F_SongtoStyleConverter>(1);
     EXPECT_EQ(window.Label3->text(), QStringLiteral("Song-to-Style Konverter"));

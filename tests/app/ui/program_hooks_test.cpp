@@ -132,14 +132,7 @@ TEST_F(ProgramHooks, GermanRecaptionsTheMenusTheModeLabelAndTheOpenConverter) {
     const QString englishExit = converter->btExit->text();
     ASSERT_EQ(englishFrame, FromWindows1252(ProgramTexts[98]));
 
-    const std::vector<std::string> languages = InstalledLanguages();
-    const auto german = std::find(languages.begin(), languages.end(), "Deutsch");
-    ASSERT_NE(german, languages.end());
-    PopupAnswer answer;
-    answer.accepted = true;
-    answer.selected = 1 + static_cast<int>(german - languages.begin());   // behind the separator
-    Fake().dialogs.popupAnswers.push_back(answer);
-    Choose(3, "language");
+    ChooseLanguage("Deutsch");
     ASSERT_EQ(LanguageName, "Deutsch");
 
     ASSERT_EQ(OpenStyleConverter(), converter) << "the converter stays open";
@@ -189,14 +182,7 @@ TEST_F(ProgramHooks, ALanguageChangeKeepsTheDeviceOnTheModeLine) {
     Start();
     // Picks an installed language from the Config menu's popup, as a user does.
     const auto chooseLanguage = [this](const std::string& name) {
-        const std::vector<std::string> languages = InstalledLanguages();
-        const auto found = std::find(languages.begin(), languages.end(), name);
-        ASSERT_NE(found, languages.end()) << name;
-        PopupAnswer answer;
-        answer.accepted = true;
-        answer.selected = 1 + static_cast<int>(found - languages.begin());   // behind the separator
-        Fake().dialogs.popupAnswers.push_back(answer);
-        Choose(3, "language");
+        ChooseLanguage(name);
         ASSERT_EQ(LanguageName, name);
     };
     std::vector<std::string> keys;

@@ -28,9 +28,7 @@ TEST_F(ResavePromptRoad, AStyleSavedAndLoadedBackChangesModelWithoutAQuestion) {
         SCOPED_TRACE(row.key);
         Choose(3, row.key);
         ASSERT_EQ(DestinationModel, row.model);
-        const std::string folder = Home().Path() + "/" + row.key;
-        std::filesystem::create_directories(folder);
-        const std::string path = folder + "/" + row.file;
+        const std::string path = SaveRoadTarget(Home().Path(), row);
         AnswerFileDialog(path);
         Choose(0, "sav_kn");
         ASSERT_TRUE(std::filesystem::exists(path));

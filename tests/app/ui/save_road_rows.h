@@ -2,6 +2,8 @@
 // menu's key, the model and a file name of the model's own kind.
 #pragma once
 
+#include <filesystem>
+#include <string>
 #include <vector>
 
 namespace qv::testing {
@@ -19,6 +21,13 @@ inline const std::vector<SaveRoadRow>& SaveRoadRows() {
         {"select_wk2", 16, "ROAD.U01"},     {"select_g800", 8, "ROAD.STL"},      {"select_sff", 33, "ROAD.STY"},
     };
     return rows;
+}
+
+// The file a row saves to: its name in a folder of its own under home, made here.
+inline std::string SaveRoadTarget(const std::string& home, const SaveRoadRow& row) {
+    const std::string folder = home + "/" + row.key;
+    std::filesystem::create_directories(folder);
+    return folder + "/" + row.file;
 }
 
 }  // namespace qv::testing

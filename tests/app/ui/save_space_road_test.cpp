@@ -27,9 +27,7 @@ TEST_F(SaveSpaceRoad, EverySaveWarnsOfADiskShortOfSpaceInTheLanguagesTextAndStil
         SCOPED_TRACE(row.key);
         Choose(3, row.key);
         ASSERT_EQ(DestinationModel, row.model);
-        const std::string folder = Home().Path() + "/" + row.key;
-        std::filesystem::create_directories(folder);
-        const std::string path = folder + "/" + row.file;
+        const std::string path = SaveRoadTarget(Home().Path(), row);
         Fake().files.freeBytes = 100;
         Fake().dialogs.messages.clear();
         AnswerFileDialog(path);

@@ -9,13 +9,16 @@
 #include <QTimer>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include "app/assembly.h"
 #include "common/fake_platform.h"
 #include "common/platform.h"
 #include "frame/frame_hooks.h"
 #include "frame/frame_state.h"
+#include "frame/language_select.h"
 #include "platform/install_qt_platform.h"
 #include "platform/qt_settings_store.h"
 
@@ -146,6 +149,17 @@ void AssembledProgram::Choose(int section, const std::string& key) {
     EXPECT_FALSE(menuGone) << "the menu of " << key << " was deleted while it handled the click";
     if (menuGone) return;
     Settle();
+}
+
+void AssembledProgram::ChooseLanguage(const std::string& name) {
+    const std::vector<std::string> languages = InstalledLanguages();
+    const auto found = std::find(languages.begin(), languages.end(), name);
+    ASSERT_NE(found, languages.end()) << name << " is not installed";
+    PopupAnswer answer;
+    answer.accepted = true;
+    answer.selected = 1 + static_cast<int>(found - languages.begin());   // behind the separator
+    Fake().dialogs.popupAnswers.push_back(answer);
+    Choose(3, "language");
 }
 
 void AssembledProgram::AnswerFileDialog(const std::string& path) {

@@ -33,6 +33,8 @@ protected:
     QAction* MenuItem(int section, const std::string& key) const;
     // Triggers a menu item the way a click does and lets the program handle it.
     void Choose(int section, const std::string& key);
+    // Picks an installed language by its name from the Config menu's language list.
+    void ChooseLanguage(const std::string& name);
     // Answers the next file dialog with this path.
     static void AnswerFileDialog(const std::string& path);
     // A file of the shared real-world test data, or nullopt when that folder is missing.

@@ -24,16 +24,6 @@ protected:
         QMdiSubWindow* frame = Window().ModuleWindow(0);
         return frame != nullptr ? qobject_cast<F_StyleConverter*>(frame->widget()) : nullptr;
     }
-    // Chooses the entry of the next popup list that starts with the caption.
-    static void AnswerPopupMenu(const QString& caption) {
-        QTimer::singleShot(0, [caption] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (menu == nullptr) return;
-            for (QAction* action : menu->actions())
-                if (action->text().startsWith(caption)) menu->setActiveAction(action);
-            QTest::keyClick(menu, Qt::Key_Return);
-        });
-    }
     // The notes of the style in memory.
     static int StyleNotes() {
         int notes = 0;
