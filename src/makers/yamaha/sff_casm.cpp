@@ -91,6 +91,24 @@ void KeepEventsBeforeTheirMarker(const std::vector<std::size_t>& counts, EventLi
     }
 }
 
+// The same at the end of the track: an event the file holds before its End of Track can
+// be scaled onto the tick where the last section ends, which would leave it out of every
+// section. It goes one tick before that end, unless the last section is shorter than a tick.
+void KeepEventsBeforeTheEnd(EventList& events) {
+    std::int64_t end = -1;
+    std::int64_t lastMarker = -1;
+    for (const MidiMetaEvent& m : MidiMetaEvents) {
+        if (IsMeta(m, 0x2F)) end = m.Time;
+        if (IsMeta(m, 0x06)) lastMarker = std::max<std::int64_t>(lastMarker, m.Time);
+    }
+    if (end <= 0 || end - 1 < lastMarker) return;
+    for (std::size_t i = events.size(); i-- > 0 && events[i].Time >= end;) {
+        MidiEvent& e = events[i];
+        if (GetEventType(e.Status) == 9) SetNoteLength(e, NoteLength(e) + static_cast<std::int32_t>(e.Time - (end - 1)));
+        e.Time = static_cast<std::int32_t>(end - 1);
+    }
+}
+
 }  // namespace
 
 std::int32_t ReadSffMidiData(std::span<const std::uint8_t> file) {
@@ -135,7 +153,10 @@ std::int32_t ReadSffMidiData(std::span<const std::uint8_t> file) {
     if (layout.blocks.size() == 1) {
         SettleLastSectionEnd();
         const std::uint32_t division = file.size() >= 14 ? (std::uint32_t{file[12]} << 8) | file[13] : 192;
-        if (division != static_cast<std::uint32_t>(TicksPerQuarter)) KeepEventsBeforeTheirMarker(layout.eventsBeforeMarkers, merged);
+        if (division != static_cast<std::uint32_t>(TicksPerQuarter)) {
+            KeepEventsBeforeTheirMarker(layout.eventsBeforeMarkers, merged);
+            KeepEventsBeforeTheEnd(merged);
+        }
     }
     SetEndMarker(merged, static_cast<std::int32_t>(merged.size()), 0);
     ParsedTrackEvents.swap(merged);

@@ -432,7 +432,11 @@ void PreparePartWalk(PartWalk& walk, std::int32_t initEnd, std::int32_t partStar
             return;
         }
         if (e.Time >= initEnd) break;
-        if (e.Status >= 0x80) walk.channelEvents[e.Status & 15].push_back(static_cast<std::uint32_t>(index));
+        // The area sets the channels up; a note in it belongs to the section it lies in (a
+        // part that starts at the first tick), never to every part.
+        const bool note = GetEventType(e.Status) == 9 || GetEventType(e.Status) == 8;
+        if (e.Status >= 0x80 && (!note || e.Time >= partStart))
+            walk.channelEvents[e.Status & 15].push_back(static_cast<std::uint32_t>(index));
     }
     walk.firstBeyondInit = index;
     // The list is in time order (the reader leaves it so): the events between the area and
@@ -833,6 +837,13 @@ std::int16_t ReadSffPart(std::uint8_t part, SffPartTarget target) {
                     if (CasmRecord* record = CasmRecordAt(part, o)) record->DestChannel = static_cast<std::uint8_t>(channel);
             }
             const std::int32_t notesAfter = CountTrackNotes(part, o);
+            // A track whose every note is gone is no track: what it still holds (a
+            // controller, the MegaVoice sound) plays nothing, and a load of the saved file
+            // would not read it.
+            if (notesAfter == 0 && notesBefore > 0) {
+                ClearStyleTrack(part, static_cast<std::uint8_t>(o));
+                StyleHeaders(part, o).Sound = -1;
+            }
             // The player should know why notes of the file are gone.
             if (notesAfter < notesBefore)
                 LogError("SFF file " + CurrentFileName + ": part " + std::to_string(part) + ", channel " +

@@ -517,6 +517,59 @@ TEST(SffKeepsEvents, ANoteJustBeforeAMarkerStaysInItsSection) {
     ASSERT_EQ(sfftest::StyleTrackNotes(1, 10).size(), 1u);
 }
 
+TEST(SffKeepsEvents, ANoteJustBeforeTheEndOfTrackStaysInTheLastSection) {
+    // 1920 ticks a quarter; the track ends 4 ticks before Main B's bar is full, and the
+    // last note starts 4 ticks before that: both scale to tick 2304, Main B's end.
+    SffTrack t;
+    const int bar = 7680;
+    t.Head("End");
+    t.Program(0, 10, 33, 0, 0);
+    t.Marker(bar, "Main A");
+    t.Note(bar, 10, 40, 90, 480);
+    t.Marker(2 * bar, "Main B");
+    t.Note(2 * bar, 10, 42, 90, 480);
+    t.Note(3 * bar - 8, 10, 43, 90, 4);
+    Bytes file = sfftest::MidiHead(1, 1920);
+    sfftest::Append(file, t.Chunk(3 * bar - 4));
+    sfftest::Append(file, sfftest::Casm({sfftest::Cseg("Main A,Main B", {sfftest::Ctab(Rules(10))})}));
+    const Bytes saved = SaveTwice(file, "TYROS");
+    ASSERT_TRUE(Load(file, "END.STY", "TYROS"));
+    const auto mainB = sfftest::StyleTrackNotes(1, 10);
+    ASSERT_EQ(mainB.size(), 2u);
+    EXPECT_EQ(mainB[1][0], kBar - 1);
+    EXPECT_EQ(mainB[1][1], 43);
+    EXPECT_EQ(StyleHeaders(1, 10).LengthTicks, kBar);
+}
+
+TEST(SffKeepsEvents, ANoteOnTheFirstTickOfAStyleWithoutSetUpBarBelongsToItsPartOnly) {
+    // Main A starts at tick 0, so its first note lies in the set-up area as well: it is
+    // Main A's, not a note of every part.
+    for (const bool noteFirst : {false, true}) {
+        SCOPED_TRACE(noteFirst ? "the note ahead of every marker" : "the note behind the Main A marker");
+        SffTrack t;
+        if (noteFirst) t.Note(0, 10, 40, 90, 96);
+        t.Head("NoSetUp");
+        t.Program(0, 10, 33, 0, 0);
+        t.Marker(0, "Main A");
+        if (!noteFirst) t.Note(0, 10, 40, 90, 96);
+        t.Note(384, 10, 41, 90, 96);
+        t.Marker(kBar, "Main B");
+        t.Note(kBar + 192, 10, 45, 90, 96);
+        const Bytes file = sfftest::SffFile(t, 2 * kBar, sfftest::Casm({sfftest::Cseg("Main A,Main B", {sfftest::Ctab(Rules(10))})}));
+        ASSERT_TRUE(Load(file, "NOSETUP.STY", "TYROS"));
+        // (Times and keys: the MIDI reader ends a note still open at a marker, so the note
+        // ahead of every marker keeps no length of its own.)
+        auto starts = [](int part) {
+            std::vector<std::pair<int, int>> notes;
+            for (const auto& n : sfftest::StyleTrackNotes(part, 10)) notes.emplace_back(n[0], n[1]);
+            return notes;
+        };
+        EXPECT_EQ(starts(0), (std::vector<std::pair<int, int>>{{0, 40}, {384, 41}}));
+        EXPECT_EQ(starts(1), (std::vector<std::pair<int, int>>{{192, 45}}));
+        EXPECT_EQ(StyleHeaders(1, 10).Sound, 33) << "the set-up's sound still serves every part";
+    }
+}
+
 TEST(SffKeepsEvents, AMegaVoiceTrackWithoutAFreeChannelKeepsItsNotes) {
     SffTrack t;
     t.Head("Mega");
@@ -533,6 +586,32 @@ TEST(SffKeepsEvents, AMegaVoiceTrackWithoutAFreeChannelKeepsItsNotes) {
     EXPECT_EQ(sfftest::StyleTrackNotes(0, 11).size(), 2u);
     EXPECT_NE(StyleHeaders(0, 11).BankSelectMsb, 8) << "a replacement sound";
     EXPECT_EQ(CasmRecordAt(0, 11)->DestChannel, 11) << "every other channel is taken";
+}
+
+TEST(SffKeepsEvents, AMegaVoiceTrackThatKeepsNoNoteIsNoTrack) {
+    // Main B plays only the bass's fret noises (keys above 95), which a device without
+    // MegaVoices has no sound for, and a modulation at its start; Main A plays bass notes.
+    SffTrack t;
+    t.Head("Noise");
+    t.Program(0, 10, 16, 8, 0);   // a MegaVoice bass
+    t.Controller(0, 10, 1, 40);
+    t.Marker(kBar, "Main A");
+    t.Note(kBar, 10, 40, 70, 48);
+    t.Marker(2 * kBar, "Main B");
+    t.Note(2 * kBar, 10, 100, 70, 48);
+    t.Note(2 * kBar + 96, 10, 101, 70, 48);
+    const Bytes file = sfftest::SffFile(t, 3 * kBar, sfftest::Casm({sfftest::Cseg("Main A,Main B", {sfftest::Ctab(Rules(10))})}));
+    std::filesystem::remove(ErrorLogPath());
+    ASSERT_TRUE(Load(file, "NOISE.STY", "PSR-9000"));
+    EXPECT_EQ(sfftest::StyleTrackNotes(0, 10).size(), 1u);
+    EXPECT_EQ(StyleHeaders(1, 10).EventCount, 1) << "nothing of the track is left";
+    EXPECT_EQ(StyleHeaders(1, 10).Sound, -1);
+    EXPECT_NE(ReadLog().find(": part 1, channel 11 plays a MegaVoice sound"), std::string::npos);
+    const Bytes saved = SaveTwice(file, "PSR-9000");
+    EXPECT_EQ(StyleHeaders(1, 10).EventCount, 1);
+    // On a device with MegaVoices the noises stay.
+    ASSERT_TRUE(Load(file, "NOISE.STY", "TYROS"));
+    EXPECT_EQ(sfftest::StyleTrackNotes(1, 10).size(), 2u);
 }
 
 TEST(SffKeepsEvents, ATrackLengthThatRunsIntoTheCasmKeepsTheCasm) {
