@@ -91,9 +91,10 @@ void KeepEventsBeforeTheirMarker(const std::vector<std::size_t>& counts, EventLi
     }
 }
 
-// The same at the end of the track: an event the file holds before its End of Track can
-// be scaled onto the tick where the last section ends, which would leave it out of every
-// section. It goes one tick before that end, unless the last section is shorter than a tick.
+// The same at the end of the track: every event of the track stands before its End of
+// Track, but one on the End of Track's own tick, or scaled onto it, would lie where the last
+// section ends and so in no section. It goes one tick before that end (a note keeps its
+// end), unless the last section is shorter than a tick.
 void KeepEventsBeforeTheEnd(EventList& events) {
     std::int64_t end = -1;
     std::int64_t lastMarker = -1;
@@ -153,10 +154,8 @@ std::int32_t ReadSffMidiData(std::span<const std::uint8_t> file) {
     if (layout.blocks.size() == 1) {
         SettleLastSectionEnd();
         const std::uint32_t division = file.size() >= 14 ? (std::uint32_t{file[12]} << 8) | file[13] : 192;
-        if (division != static_cast<std::uint32_t>(TicksPerQuarter)) {
-            KeepEventsBeforeTheirMarker(layout.eventsBeforeMarkers, merged);
-            KeepEventsBeforeTheEnd(merged);
-        }
+        if (division != static_cast<std::uint32_t>(TicksPerQuarter)) KeepEventsBeforeTheirMarker(layout.eventsBeforeMarkers, merged);
+        KeepEventsBeforeTheEnd(merged);
     }
     SetEndMarker(merged, static_cast<std::int32_t>(merged.size()), 0);
     ParsedTrackEvents.swap(merged);

@@ -541,6 +541,40 @@ TEST(SffKeepsEvents, ANoteJustBeforeTheEndOfTrackStaysInTheLastSection) {
     EXPECT_EQ(StyleHeaders(1, 10).LengthTicks, kBar);
 }
 
+TEST(SffKeepsEvents, SettingsOnTheTickOfTheEndOfTrackStayInTheLastSection) {
+    // The last section resets its pitch bend and expression on the End of Track's own tick
+    // (in the file, before the End of Track): at 192 ticks a quarter and at 1920.
+    for (const int division : {192, 1920}) {
+        SCOPED_TRACE(division);
+        const int bar = 4 * division;
+        SffTrack t;
+        t.Head("Reset");
+        t.Program(0, 12, 48, 0, 0);
+        t.Marker(bar, "Main A");
+        t.Note(bar, 12, 60, 90, division);
+        t.Marker(2 * bar, "Fill In BA");
+        t.Note(2 * bar, 12, 62, 90, division);
+        t.Raw(2 * bar + division, {0xEC, 0x00, 0x50});
+        t.Raw(3 * bar, {0xEC, 0x00, 0x40});
+        t.Controller(3 * bar, 12, 11, 127);
+        t.Controller(3 * bar, 12, 1, 0);
+        Bytes file = sfftest::MidiHead(1, division);
+        sfftest::Append(file, t.Chunk(3 * bar));
+        sfftest::Append(file, sfftest::Casm({sfftest::Cseg("Main A,Fill In BA", {sfftest::Ctab(Rules(12))})}));
+        for (const char* device : {"TYROS", "PSR-9000"}) {
+            SCOPED_TRACE(device);
+            ASSERT_TRUE(Load(file, "RESET.STY", device));
+            const int fill = DestHas4Variations ? 11 : 6;
+            ASSERT_EQ(StyleHeaders(fill, 12).LengthTicks, kBar);
+            const std::vector<std::array<int, 4>> expected = {
+                {0, 0x9C, 62, 90}, {192, 0xEC, 0, 0x50}, {kBar - 1, 0xEC, 0, 0x40}, {kBar - 1, 0xBC, 11, 127}, {kBar - 1, 0xBC, 1, 0}};
+            EXPECT_EQ(TrackEvents(fill, 12), expected);
+            SaveTwice(file, device);
+            EXPECT_EQ(TrackEvents(fill, 12), expected);
+        }
+    }
+}
+
 TEST(SffKeepsEvents, ANoteOnTheFirstTickOfAStyleWithoutSetUpBarBelongsToItsPartOnly) {
     // Main A starts at tick 0, so its first note lies in the set-up area as well: it is
     // Main A's, not a note of every part.
