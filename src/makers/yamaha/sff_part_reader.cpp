@@ -574,9 +574,13 @@ std::int32_t ReadChannelEvents(const PartWalk& walk, std::uint8_t chordGroup, st
             }
         } else if (type == 0xB && ControllerIndex(e.Data1) >= 0) {
             std::int32_t& at = controllerAt[static_cast<std::size_t>(ControllerIndex(e.Data1))];
-            if (destination && (inInit || e.Time == 0)) {
+            const bool bankSelect = e.Data1 == 0 || e.Data1 == 32;
+            if (destination && (inInit || e.Time == 0) && bankSelect && !CarriedByProgramChange(index)) {
+                // A bank select that no program change takes selects no sound: the track
+                // starts with the sound it had, and a later program change carries the bank.
+            } else if (destination && (inInit || e.Time == 0)) {
                 SetHeaderController(header, e.Data1, e.Data2);
-            } else if (destination && (e.Data1 == 0 || e.Data1 == 32) && CarriedByProgramChange(index)) {
+            } else if (destination && bankSelect && CarriedByProgramChange(index)) {
                 // Written back with the program change that carries it.
             } else if (inInit && at == -1) {
                 at = static_cast<std::int32_t>(out.size());

@@ -413,6 +413,53 @@ TEST(SffKeepsEvents, BankSelectsDoNotPileUp) {
     EXPECT_EQ(count, 2);
 }
 
+TEST(SffKeepsEvents, ABankSelectWithoutAProgramChangeSelectsNoSound) {
+    // Main B starts with a bank select of its own; only where a program change follows does
+    // the sound change. The set-up selects a drum kit (rhythm channel 10) and a bank-112
+    // strings sound (channel 13).
+    struct Case {
+        const char* what;
+        int channel;
+        bool programFollows;
+        int sound, msb, lsb;   // Main B's sound after the load
+    };
+    const Case cases[] = {
+        {"rhythm, bank 0 alone", 9, false, 0, 127, 0},
+        {"rhythm, bank 0 and a kit", 9, true, 25, 127, 0},
+        {"strings, bank 8 alone", 12, false, 48, 0, 112},
+        {"strings, bank 8 and a program", 12, true, 50, 8, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SffTrack t;
+        t.Head("Bank");
+        t.Program(0, c.channel, c.channel == 9 ? 0 : 48, c.channel == 9 ? 127 : 0, c.channel == 9 ? 0 : 112);
+        t.Marker(kBar, "Main A");
+        t.Note(kBar, c.channel, 60, 90, 48);
+        t.Marker(2 * kBar, "Main B");
+        const int bank = c.channel == 9 ? 0 : 8;
+        if (c.programFollows) {
+            t.Program(2 * kBar, c.channel, c.channel == 9 ? 25 : 50, bank, 0);
+        } else {
+            t.Controller(2 * kBar, c.channel, 0, bank);
+            t.Controller(2 * kBar, c.channel, 32, 0);
+        }
+        t.Note(2 * kBar, c.channel, 62, 90, 48);
+        CtabFields rules = Rules(c.channel);
+        rules.destChannel = c.channel == 9 ? 9 : 13;
+        const Bytes file = sfftest::SffFile(t, 3 * kBar, sfftest::Casm({sfftest::Cseg("Main A,Main B", {sfftest::Ctab(rules)})}));
+        for (int load = 0; load < 2; ++load) {
+            SCOPED_TRACE(load == 0 ? "first load" : "after a save");
+            if (load == 0) ASSERT_TRUE(Load(file, "BANK.STY", "TYROS"));
+            else SaveTwice(file, "TYROS");
+            const TrackHeader& h = StyleHeaders(1, c.channel);
+            EXPECT_EQ(h.Sound, c.sound);
+            EXPECT_EQ(h.BankSelectMsb, c.msb);
+            EXPECT_EQ(h.BankSelectLsb, c.lsb);
+        }
+    }
+}
+
 TEST(SffKeepsEvents, NewerChannelRulesAreWrittenInRangeAndKeptInCnttOrCtb2) {
     SffTrack t;
     t.Head("Rules");
@@ -687,3 +734,4 @@ TEST(SffKeepsEvents, TheStyleNameLosesOnlyAFileExtension) {
 
 }  // namespace
 }  // namespace qv
+
