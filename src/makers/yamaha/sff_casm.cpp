@@ -178,7 +178,7 @@ bool ParseSffCasm(std::span<const std::uint8_t> file, std::int32_t position, Sff
     // database) right behind the MIDI data: no CASM blocks then, and the sections are kept.
     if (!TagAt(file, start, kTagCasm)) {
         data.trailerFound = true;
-        if (file.size() - start <= kMaxSffTrailerBytes) data.trailer = Bytes(file, start, file.size());
+        data.trailer = Bytes(file, start, file.size());
         return true;
     }
     const std::uint64_t length = U32BEAt(file, start + 4);
@@ -214,32 +214,12 @@ bool ParseSffCasm(std::span<const std::uint8_t> file, std::int32_t position, Sff
         data.blocks.push_back(Bytes(file, at + 8, at + 8 + static_cast<std::size_t>(n)));
         at += 8 + static_cast<std::size_t>(n);
     }
-    // What follows the CASM chunk: an MHhd chunk with the chunk behind it, or everything
-    // to the end of the file (one-touch settings and music database sections).
-    std::size_t trailerEnd = file.size();
-    if (TagAt(file, at, kTagMhhd)) {
-        trailerEnd = at;
-        for (int chunk = 0; chunk < 2 && trailerEnd < file.size(); ++chunk) {
-            if (file.size() - trailerEnd < 8) {
-                data.failure = "chunk head at " + Hex(trailerEnd) + " cut by the end of the file";
-                return false;
-            }
-            const std::uint64_t n = U32BEAt(file, trailerEnd + 4);
-            if (n > file.size() - trailerEnd - 8) {
-                data.failure = "chunk at " + Hex(trailerEnd) + " claims " + Number(n) + " bytes, " +
-                               Number(file.size() - trailerEnd - 8) + " left";
-                return false;
-            }
-            trailerEnd += 8 + static_cast<std::size_t>(n);
-        }
-    }
+    // What follows the CASM chunk (one-touch settings, a music database, chunks of newer
+    // keyboards) is kept as it stands, to the end of the file, and written back behind the
+    // CASM chunk of a save.
     if (at < file.size()) {
         data.trailerFound = true;
-        // A trailer too long to keep is dropped whole: a cut one would make a broken file
-        // when the style is saved again.
-        if (trailerEnd - at <= kMaxSffTrailerBytes) data.trailer = Bytes(file, at, trailerEnd);
-        else LogError("SFF file " + CurrentFileName + ": " + Number(trailerEnd - at) +
-                      " bytes behind the CASM chunk are not kept");
+        data.trailer = Bytes(file, at, file.size());
     }
     return true;
 }

@@ -53,11 +53,6 @@ void PatchU32(std::int32_t at, std::uint32_t v) {
     PutU32(p, v);
 }
 
-std::string UpperText(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // The name a part carries in the file: its SFF part name, cut to 10 characters.
 std::string SectionName(std::uint8_t part) {
     std::string name;
@@ -566,10 +561,10 @@ std::int32_t WriteSffFile() {
     }
     PatchU32(casmAt + 4, static_cast<std::uint32_t>(position - casmAt - 8));
 
-    const std::string device = UpperText(SffDeviceModel);
-    const bool keepTrailer = (SffTrailer.rfind(kTagMhhd, 0) == 0 && device == "PSR-8000") ||
-                             (SffTrailer.rfind(kTagOts, 0) == 0 && (device == "TYROS" || device == "PSR-9000PRO"));
-    if (keepTrailer) PutText(position, SffTrailer);
+    // The chunks of the file read last that the program does not read (one-touch
+    // settings, music database and any other) go back behind the CASM chunk as they were,
+    // whatever the device: they are the user's. A converted style carries none.
+    PutText(position, SffTrailer);
     return position;
 }
 

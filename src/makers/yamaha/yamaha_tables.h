@@ -21,13 +21,10 @@ inline constexpr std::string_view kTagSdec = "Sdec";
 inline constexpr std::string_view kTagCtab = "Ctab";
 inline constexpr std::string_view kTagCtb2 = "Ctb2";
 inline constexpr std::string_view kTagCntt = "Cntt";
-inline constexpr std::string_view kTagMhhd = "MHhd";
-inline constexpr std::string_view kTagOts = "OTS";
 
-// At most 17 CSEG blocks; a block and the kept trailer hold at most 32767 bytes.
+// At most 17 CSEG blocks of at most 32767 bytes each.
 inline constexpr std::size_t kMaxCasmBlocks = 17;
 inline constexpr std::size_t kMaxCasmBlockBytes = 32767;
-inline constexpr std::size_t kMaxSffTrailerBytes = 32767;
 
 // A Ctab chunk: tag, length (27), then the channel's settings. Offsets from the tag.
 inline constexpr std::uint32_t kCtabDataLength = 27;

@@ -43,9 +43,11 @@ TEST_F(SffCasmTest, SplitsBlocksAndKeepsWhatFollowsTheChunk) {
         {"nothing behind", {}, false, 0},
         {"one-touch settings and a music database", [&] { Bytes b = ots; sfftest::Append(b, sfftest::Chunk("FNRc", Bytes(9, 3))); return b; }(),
          true, ots.size() + 17},
-        {"MHhd keeps itself and the chunk behind it only",
+        {"MHhd, the chunk behind it and whatever follows",
          [&] { Bytes b = mhhd; sfftest::Append(b, mtrk); sfftest::Append(b, Bytes(5, 9)); return b; }(), true,
-         mhhd.size() + mtrk.size()},
+         mhhd.size() + mtrk.size() + 5},
+        {"more than 32767 bytes", [&] { Bytes b = ots; sfftest::Append(b, sfftest::Chunk("MDB ", Bytes(40000, 4))); return b; }(),
+         true, ots.size() + 40008},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -59,9 +61,7 @@ TEST_F(SffCasmTest, SplitsBlocksAndKeepsWhatFollowsTheChunk) {
         EXPECT_EQ(data.casmLength, static_cast<std::int32_t>(casm.size() - 8));
         EXPECT_EQ(data.trailerFound, c.found);
         EXPECT_EQ(data.trailer.size(), c.trailerBytes);
-        if (c.trailerBytes > 0) {
-            EXPECT_EQ(data.trailer.substr(0, 4), std::string(c.behind.begin(), c.behind.begin() + 4));
-        }
+        EXPECT_EQ(data.trailer, std::string(c.behind.begin(), c.behind.end())) << "kept as it stands";
     }
 }
 

@@ -164,6 +164,22 @@ void ExpectSameStyle(const Snapshot& first, const Snapshot& again) {
     }
 }
 
+// The bytes behind the CASM chunk (behind the last track when there is none): the chunks
+// of a style file that the program does not read.
+Bytes BehindCasm(const Bytes& file) {
+    auto u32 = [&](std::size_t at) {
+        return at + 4 <= file.size() ? (std::size_t{file[at]} << 24) | (std::size_t{file[at + 1]} << 16) |
+                                           (std::size_t{file[at + 2]} << 8) | file[at + 3]
+                                     : file.size();
+    };
+    std::size_t at = 8 + u32(4);
+    while (at + 8 <= file.size() && std::string(file.begin() + static_cast<std::ptrdiff_t>(at), file.begin() + static_cast<std::ptrdiff_t>(at) + 4) == "MTrk")
+        at += 8 + u32(at + 4);
+    if (at + 8 <= file.size() && std::string(file.begin() + static_cast<std::ptrdiff_t>(at), file.begin() + static_cast<std::ptrdiff_t>(at) + 4) == "CASM")
+        at += 8 + u32(at + 4);
+    return Bytes(file.begin() + static_cast<std::ptrdiff_t>(std::min(at, file.size())), file.end());
+}
+
 class SffRoundTrip : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
@@ -190,6 +206,8 @@ TEST_P(SffRoundTrip, EveryStyleSavesTwiceToTheSameBytesAndKeepsWhatItHeld) {
         const std::string name = StyleName;
         const std::int16_t tempo = DestinationTempo;
         const Bytes saved = Save();
+        // One-touch settings, music database and whatever else follows the CASM chunk.
+        EXPECT_TRUE(BehindCasm(saved) == BehindCasm(original)) << "the chunks behind the CASM chunk are not kept";
         ASSERT_TRUE(Load(saved, path, device));
         // The file's sequence name is the style name in proper case (the writer's name rule).
         EXPECT_EQ(TrimBlanks(StyleName), TrimBlanks(ProperCaseName(name)));

@@ -289,17 +289,19 @@ TEST_F(SffWriterTest, AnEmptyStyleHasTheFixedEventsAndAnEmptyCasm) {
     EXPECT_EQ(image[casm - 2], 0x2F);
 }
 
-TEST_F(SffWriterTest, TyrosWritesCnttChunksAndKeepsTheMatchingTrailer) {
+TEST_F(SffWriterTest, TyrosWritesCnttChunksAndEveryDeviceKeepsTheTrailer) {
+    // The chunks behind the CASM chunk of the file read last are the user's (one-touch
+    // settings, a music database): every device gets them back.
     struct Case {
         const char* device;
         std::string trailer;
         bool cntt;
-        bool kept;
     };
     const Case cases[] = {
-        {"TYROS", "OTS trailer", true, true},        {"TYROS", "MHhd trailer", true, false},
-        {"PSR-8000", "MHhd trailer", false, true},   {"PSR-8000", "OTS trailer", false, false},
-        {"PSR-9000PRO", "OTS trailer", false, true}, {"PSR-9000", "OTS trailer", false, false},
+        {"TYROS", "OTS trailer", true},        {"TYROS", "MHhd trailer", true},
+        {"PSR-8000", "MHhd trailer", false},   {"PSR-8000", "OTS trailer", false},
+        {"PSR-9000PRO", "OTS trailer", false}, {"PSR-9000", "OTS trailer", false},
+        {"PSR-9000", "", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.device) + " " + c.trailer);
@@ -320,7 +322,8 @@ TEST_F(SffWriterTest, TyrosWritesCnttChunksAndKeepsTheMatchingTrailer) {
         }
         const bool endsWithTrailer = image.size() >= c.trailer.size() &&
                                      std::equal(c.trailer.begin(), c.trailer.end(), image.end() - static_cast<std::ptrdiff_t>(c.trailer.size()));
-        EXPECT_EQ(endsWithTrailer, c.kept);
+        EXPECT_TRUE(endsWithTrailer);
+        EXPECT_EQ(image.size(), Find(image, "CASM") + 8 + U32At(image, Find(image, "CASM") + 4) + c.trailer.size());
     }
 }
 
