@@ -198,13 +198,21 @@ bool IsDrumNoteForTrack0(std::uint8_t note) {
 
 }  // namespace
 
-void RepairSffTrackNotes(std::uint8_t part, std::uint8_t slot) {
+std::int32_t RepairSffTrackNotes(std::uint8_t part, std::uint8_t slot) {
+    const std::int32_t before = CountTrackNotes(part, slot);
     CheckNoteOverlaps(StyleData, part, slot, true);
     CleanTrackNotes(StyleData, part, slot, kTrue);
     // A zero-length note the cleaning gave 8 ticks may now reach past the part's end or
     // into the next note of its key: it is cut here as every save cuts it, so that the
     // style in memory is the one a save writes.
     CheckNoteOverlaps(StyleData, part, slot, true);
+    return std::max(0, before - CountTrackNotes(part, slot));
+}
+
+std::string SffNotesLeftOutText(std::int32_t part, std::int32_t slot, std::int32_t lost, std::int32_t before) {
+    return ": part " + std::to_string(part) + ", channel " + std::to_string(slot + 1) + ": " + std::to_string(lost) +
+           " of " + std::to_string(before) +
+           " notes start at most 6 ticks after a note of the same key (or behind the track's end) and are left out";
 }
 
 void RepairConvertedSffNotes() {
@@ -214,13 +222,10 @@ void RepairConvertedSffNotes() {
             const auto p = static_cast<std::uint8_t>(part);
             const auto o = static_cast<std::uint8_t>(slot);
             const std::int32_t before = CountTrackNotes(p, o);
-            RepairSffTrackNotes(p, o);
-            const std::int32_t after = CountTrackNotes(p, o);
-            if (after < before)
-                LogError("SFF conversion: part " + std::to_string(part) + ", channel " + std::to_string(slot + 1) +
-                         ": " + std::to_string(before - after) + " of " + std::to_string(before) +
-                         " notes repeat the key of a note started at most 6 ticks earlier and are left out, "
-                         "as a load of the saved file leaves them out");
+            const std::int32_t lost = RepairSffTrackNotes(p, o);
+            if (lost > 0)
+                LogError("SFF conversion" + SffNotesLeftOutText(part, slot, lost, before) +
+                         ", as a load of the saved file leaves them out");
         }
     }
 }
@@ -857,7 +862,11 @@ std::int16_t ReadSffPart(std::uint8_t part, SffPartTarget target) {
                          (notesAfter == 0 ? ", and so is the channel" : ""));
         }
         if (StyleHeaders(part, o).EventCount < 2) continue;   // no note to repair
-        RepairSffTrackNotes(part, static_cast<std::uint8_t>(o));
+        const std::int32_t before = CountTrackNotes(part, o);
+        const std::int32_t lost = RepairSffTrackNotes(part, static_cast<std::uint8_t>(o));
+        // The player should know why notes of the file are gone (a MegaVoice replacement
+        // can bring two keys of the file onto one).
+        if (lost > 0) LogError("SFF file " + CurrentFileName + SffNotesLeftOutText(part, o, lost, before));
     }
     return sound ? kTrue : kFalse;
 }

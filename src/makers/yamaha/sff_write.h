@@ -80,9 +80,9 @@ void FoldStartSettings();
 void SettleShortNotes();
 void SettleSffSounds();
 // The note repairs of a load for one track (overlaps cut, zero-length notes lengthened,
-// repeated strikes of a key within 6 ticks dropped), and for every track of a converted
-// style, logging the notes that drops.
-void RepairSffTrackNotes(std::uint8_t part, std::uint8_t slot);
+// repeated strikes of a key within 6 ticks dropped; returns the number of notes they left
+// out), and for every track of a converted style, logging the notes that drops.
+std::int32_t RepairSffTrackNotes(std::uint8_t part, std::uint8_t slot);
 void RepairConvertedSffNotes();
 void AdaptCasmAfterConversion();
 std::uint8_t CheckSffActiveTracks();

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 #include <tuple>
 
@@ -222,8 +223,10 @@ TEST_P(SffRoundTrip, EveryStyleSavesTwiceToTheSameBytesAndKeepsWhatItHeld) {
 }
 
 // The notes (time in the section, key) that the file plays on each channel of each part's
-// section, as the MIDI reader gave them.
-std::map<std::pair<int, int>, std::vector<std::pair<std::int32_t, int>>> FileNotes() {
+// section, as the MIDI reader gave them. The channels that play a MegaVoice (bank 8) go to
+// megaVoiceChannels.
+std::map<std::pair<int, int>, std::vector<std::pair<std::int32_t, int>>> FileNotes(
+    std::set<std::pair<int, int>>& megaVoiceChannels) {
     std::map<std::pair<int, int>, std::vector<std::pair<std::int32_t, int>>> notes;
     auto isMarker = [](const MidiMetaEvent& m) {
         return m.Text.size() >= 2 && std::uint8_t(m.Text[0]) == 0xFF && std::uint8_t(m.Text[1]) == 0x06;
@@ -246,8 +249,6 @@ std::map<std::pair<int, int>, std::vector<std::pair<std::int32_t, int>>> FileNot
             }
         }
         if (start < 0) continue;
-        // A device without MegaVoices plays a MegaVoice channel (bank 8) with other sounds
-        // on other keys: the notes of such a channel are not compared.
         std::array<bool, 16> megaVoice{};
         for (const MidiEvent& e : ParsedTrackEvents) {
             if (e.Status == kEndMarkerStatus || e.Time >= end) break;
@@ -255,9 +256,10 @@ std::map<std::pair<int, int>, std::vector<std::pair<std::int32_t, int>>> FileNot
         }
         for (const MidiEvent& e : ParsedTrackEvents) {
             if (e.Status == kEndMarkerStatus || e.Time >= end) break;
-            if (SffDeviceModel != "TYROS" && megaVoice[e.Status & 15]) continue;
-            if (e.Time >= start && (e.Status >> 4) == 0x9)
+            if (e.Time >= start && (e.Status >> 4) == 0x9) {
                 notes[{part, e.Status & 15}].emplace_back(e.Time - start, e.Data1);
+                if (megaVoice[e.Status & 15]) megaVoiceChannels.insert({part, e.Status & 15});
+            }
         }
     }
     return notes;
@@ -283,7 +285,8 @@ TEST_P(SffRoundTrip, TheLoadKeepsEveryNoteTheFilePlaysOrSaysWhyNot) {
         std::filesystem::remove(ErrorLogPath());
         ASSERT_TRUE(Load(original, path, device));
         const std::string log = ReadLog();
-        for (const auto& [key, notes] : FileNotes()) {
+        std::set<std::pair<int, int>> megaVoiceChannels;
+        for (const auto& [key, notes] : FileNotes(megaVoiceChannels)) {
             const auto [part, channel] = key;
             SCOPED_TRACE("part " + std::to_string(part) + " channel " + std::to_string(channel + 1));
             std::vector<std::pair<std::int32_t, int>> loaded;
@@ -297,9 +300,21 @@ TEST_P(SffRoundTrip, TheLoadKeepsEveryNoteTheFilePlaysOrSaysWhyNot) {
             }
             // Notes the load leaves out on purpose are named in the log with their part and
             // channel.
-            const std::string named = ": part " + std::to_string(part) + ", channel " + std::to_string(channel + 1) + " ";
-            if (log.find(named) != std::string::npos) continue;
+            const std::string named = ": part " + std::to_string(part) + ", channel " + std::to_string(channel + 1);
+            if (log.find(named + " ") != std::string::npos || log.find(named + ":") != std::string::npos) continue;
             EXPECT_FALSE(loaded.empty()) << "the channel is gone without a word in the log";
+            if (device != "TYROS" && megaVoiceChannels.count(key) != 0) {
+                // A device without MegaVoices plays such a channel with other sounds on other
+                // keys: what is compared is that no note is gone unnamed (a key repeated
+                // within 6 ticks counts once).
+                int played = 0;
+                for (std::size_t i = 0; i < notes.size(); ++i)
+                    played += std::none_of(notes.begin(), notes.begin() + static_cast<std::ptrdiff_t>(i), [&](const auto& o) {
+                        return o.second == notes[i].second && o.first > notes[i].first - 7;
+                    });
+                EXPECT_GE(static_cast<int>(loaded.size()), played) << "MegaVoice notes are gone without a word in the log";
+                continue;
+            }
             int missing = 0;
             std::string first;
             for (const auto& [time, note] : notes) {
@@ -711,6 +726,38 @@ TEST(SffKeepsEvents, AMegaVoiceTrackThatKeepsNoNoteIsNoTrack) {
     // On a device with MegaVoices the noises stay.
     ASSERT_TRUE(Load(file, "NOISE.STY", "TYROS"));
     EXPECT_EQ(sfftest::StyleTrackNotes(1, 10).size(), 2u);
+}
+
+TEST(SffKeepsEvents, NotesTheLoadLeavesOutAreNamedWithTheirRule) {
+    // Channel 11 strikes key 60 again 3 ticks after itself; channel 12 plays a MegaVoice
+    // guitar whose soft key 60 and louder key 72 become one key 60 on a device without
+    // MegaVoices.
+    SffTrack t;
+    t.Head("Joined");
+    t.Program(0, 10, 0, 0, 0);
+    t.Program(0, 11, 1, 8, 0);
+    t.Marker(kBar, "Main A");
+    t.Note(kBar, 10, 60, 90, 48);
+    t.Note(kBar + 3, 10, 60, 90, 48);
+    t.Note(kBar + 192, 10, 64, 90, 48);
+    t.Note(kBar, 11, 60, 10, 48);
+    t.Note(kBar, 11, 72, 70, 48);
+    const Bytes file = sfftest::SffFile(t, 2 * kBar, sfftest::Casm({sfftest::Cseg("Main A", {sfftest::Ctab(Rules(10)), sfftest::Ctab(Rules(11))})}));
+    struct Case {
+        const char* device;
+        int channel11, channel12;   // notes kept
+    };
+    for (const Case& c : {Case{"TYROS", 2, 2}, Case{"PSR-9000", 2, 1}}) {
+        SCOPED_TRACE(c.device);
+        std::filesystem::remove(ErrorLogPath());
+        ASSERT_TRUE(Load(file, "JOINED.STY", c.device));
+        EXPECT_EQ(sfftest::StyleTrackNotes(0, 10).size(), static_cast<std::size_t>(c.channel11));
+        EXPECT_EQ(sfftest::StyleTrackNotes(0, 11).size(), static_cast<std::size_t>(c.channel12));
+        const std::string log = ReadLog();
+        EXPECT_NE(log.find(": part 0, channel 11: 1 of 3 notes start at most 6 ticks after a note of the same key"),
+                  std::string::npos) << log;
+        EXPECT_EQ(log.find(": part 0, channel 12:") != std::string::npos, c.channel12 < 2) << log;
+    }
 }
 
 TEST(SffKeepsEvents, ATrackLengthThatRunsIntoTheCasmKeepsTheCasm) {
