@@ -308,8 +308,12 @@ TEST_F(Pipeline, ReportsAMissingConverterButConvertsWhatItCan) {
 }
 
 TEST_F(Pipeline, ReportsAPartThatCannotBeCopied) {
-    // 100 bars of 3/4 hold 57,600 ticks: more than a length in ticks can hold.
-    ImpHeaders(1, 0).LengthBars = 100;
+    // A track of more events than a style track keeps.
+    EventList notes;
+    for (int i = 0; i < 4098; ++i) notes.push_back(NoteOn(i * 2, 60, 1));
+    PutEvents(ImpData, 1, 2, notes);
+    // A long part is no failure: 100 bars of 3/4 hold 57,600 ticks.
+    ImpHeaders(0, 0).LengthBars = 100;
     std::uint8_t source = kSource;
     std::uint8_t destination = kDestination;
     EXPECT_FALSE(ConvertStyle(source, destination));
@@ -318,6 +322,7 @@ TEST_F(Pipeline, ReportsAPartThatCannotBeCopied) {
     EXPECT_NE(log.find("ConvertStyle: part 1 could not be copied into the style"), std::string::npos);
     // The other parts are converted all the same.
     EXPECT_EQ(KeysOf(StyleData, 2, 1), (std::vector<int>{40, 43}));
+    EXPECT_EQ(StyleHeaders(2, 1).LengthTicks, 100 * 576);
     ASSERT_TRUE(CheckStyleStructure());
 }
 
