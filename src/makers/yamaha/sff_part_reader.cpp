@@ -432,6 +432,10 @@ void PreparePartWalk(PartWalk& walk, std::int32_t initEnd, std::int32_t partStar
             return;
         }
         if (e.Time >= initEnd) break;
+        // The area sets every part up; a note in it is no set-up but plays where it stands:
+        // in a part that starts there, and in no other.
+        const bool note = GetEventType(e.Status) == 9 || GetEventType(e.Status) == 8;
+        if (note && e.Time < partStart) continue;
         if (e.Status >= 0x80) walk.channelEvents[e.Status & 15].push_back(static_cast<std::uint32_t>(index));
     }
     walk.firstBeyondInit = index;
@@ -785,6 +789,22 @@ std::int16_t ReadSffPart(std::uint8_t part, SffPartTarget target) {
             stored.LengthTicks = groupLengths[k];
             stored.LengthBars = static_cast<std::int16_t>(groupLengths[k] / barTicks);
         }
+    }
+    // The tracks of a section play together for its one length: where each track's events
+    // set its length, the part takes the longest of them, so that a track whose events end
+    // early is not a shorter loop of its own.
+    if (sectionLength > kLongSection) {
+        HeaderTable& headers = destination ? StyleHeaders : ImpHeaders;
+        const int stride = destination ? TracksPerChord : ImpTrackStride;
+        std::int32_t longest = 0;
+        for (int g = 0; g < groups; ++g)
+            for (int t = 0; t < 8; ++t) longest = std::max(longest, headers(part, g * stride + t).LengthTicks);
+        for (int g = 0; g < groups; ++g)
+            for (int t = 0; t < 8; ++t) {
+                TrackHeader& h = headers(part, g * stride + t);
+                h.LengthTicks = longest;
+                h.LengthBars = static_cast<std::int16_t>(longest / barTicks);
+            }
     }
 
     if (!destination) {

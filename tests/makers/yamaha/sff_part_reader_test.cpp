@@ -171,17 +171,18 @@ TEST_F(SffPartReaderTest, ImportKeepsTheBassRuleInEveryChordGroup) {
     EXPECT_EQ(Notes(ImpData, 0, 2 * ImpTrackStride + 3), (std::vector<int>{70}));
 }
 
-TEST_F(SffPartReaderTest, SectionLengthsFollowTheMarkersAndLongSectionsTheirTracks) {
+TEST_F(SffPartReaderTest, SectionLengthsFollowTheMarkersAndLongSectionsTheirLongestTrack) {
     // Main A runs `bars` bars; Main B, the last section, two bars up to the end of the
     // track. In Main A the bass plays in its first and in its last bar, the chord only
-    // in its first: a section longer than 15,360 ticks (20 bars) takes each track's
-    // length from its own last event, rounded up to whole bars.
+    // in its first: a section longer than 15,360 ticks (20 bars) takes its length from the
+    // last event of its longest track, rounded up to whole bars, and every track plays for
+    // that length (the chord is no one-bar loop of its own).
     struct Case {
         int bars;
         int bassBars;
         int chordBars;
     };
-    const Case cases[] = {{21, 21, 1}, {20, 20, 20}, {3, 3, 3}};
+    const Case cases[] = {{21, 21, 21}, {20, 20, 20}, {3, 3, 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bars);
         SetUp();
@@ -210,7 +211,8 @@ TEST_F(SffPartReaderTest, SectionLengthsFollowTheMarkersAndLongSectionsTheirTrac
 
 TEST_F(SffPartReaderTest, ALongSectionsTrackKeepsAnEventOnItsLastBarLine) {
     // Main A runs 24 bars. The bass plays last exactly on the bar line that opens bar 21,
-    // the chord ends exactly there, the pad holds a controller on that bar line.
+    // the chord ends exactly there, the pad holds a controller on that bar line: the part
+    // takes 21 bars, every track with it.
     sfftest::SffTrack t;
     t.Head("Bar line");
     for (int c : {10, 11, 12}) t.Program(0, c, 33 + c, 0, 112);
@@ -229,12 +231,12 @@ TEST_F(SffPartReaderTest, ALongSectionsTrackKeepsAnEventOnItsLastBarLine) {
     const Bytes file = sfftest::SffFile(t, mainA + 26 * kBar, casm);
     ASSERT_EQ(Import(file), kTrue);
     EXPECT_EQ(ImpHeaders(0, 2).LengthTicks, 21 * kBar);
-    EXPECT_EQ(ImpHeaders(0, 3).LengthTicks, 20 * kBar);
+    EXPECT_EQ(ImpHeaders(0, 3).LengthTicks, 21 * kBar);
     EXPECT_EQ(ImpHeaders(0, 4).LengthTicks, 21 * kBar);
     ASSERT_EQ(Load(file), kTrue);
     EXPECT_EQ(StyleHeaders(0, 10).LengthTicks, 21 * kBar);
     EXPECT_EQ(StyleHeaders(0, 10).LengthBars, 21);
-    EXPECT_EQ(StyleHeaders(0, 11).LengthTicks, 20 * kBar);
+    EXPECT_EQ(StyleHeaders(0, 11).LengthTicks, 21 * kBar);
     EXPECT_EQ(StyleHeaders(0, 12).LengthTicks, 21 * kBar);
     const std::vector<MidiEvent> bass = TrackEvents(StyleData, 0, 10);
     ASSERT_EQ(bass.size(), 2u);
