@@ -307,6 +307,42 @@ TEST_F(Pipeline, ReportsAMissingConverterButConvertsWhatItCan) {
     EXPECT_EQ(DestinationTempo, 96);
 }
 
+// A style of start settings alone converts to a style of start settings: the parts arrive
+// empty with their sounds, the conversion is whole, and the user learns why nothing plays.
+// Where the parts that feed the destination hold one note, nothing is said.
+TEST_F(Pipeline, ASourceWithoutNotesConvertsToAStyleWithoutNotesAndSaysSo) {
+    MessageTexts[218] = "no notes to convert";
+    struct Case {
+        const char* what;
+        bool note;       // source part 1 keeps one note
+        bool part1Fed;   // source part 1 feeds destination part 1
+        bool told;
+    };
+    const Case cases[] = {{"no note at all", false, true, true},
+                          {"a note in a part that feeds", true, true, false},
+                          {"a note in a part that feeds nothing", true, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearImpData();
+        PutEvents(ImpData, 0, 1, {Control(0, 7, 90), Program(0, 33)});
+        PutEvents(ImpData, 1, 2, {Program(0, 0)});
+        if (c.note) PutEvents(ImpData, 1, 3, {NoteOn(96, 60)});
+        PartAssignment[1] = c.part1Fed ? 1 : 99;
+        Fake().dialogs.messages.clear();
+        std::uint8_t source = kSource;
+        std::uint8_t destination = kDestination;
+        EXPECT_TRUE(ConvertStyle(source, destination));
+        ASSERT_TRUE(CheckStyleStructure());
+        EXPECT_EQ(StyleHeaders(0, 1).Sound, 34) << "the start settings arrive";
+        EXPECT_EQ(StyleHeaders(0, 1).EventCount, 1);
+        ASSERT_EQ(Fake().dialogs.messages.size(), c.told ? 1u : 0u);
+        if (c.told) {
+            EXPECT_EQ(Fake().dialogs.messages[0].text, "no notes to convert");
+        }
+    }
+    MessageTexts[218].clear();
+}
+
 TEST_F(Pipeline, ReportsAPartThatCannotBeCopied) {
     // A track of more events than a style track keeps.
     EventList notes;

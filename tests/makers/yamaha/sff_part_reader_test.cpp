@@ -171,6 +171,37 @@ TEST_F(SffPartReaderTest, ImportKeepsTheBassRuleInEveryChordGroup) {
     EXPECT_EQ(Notes(ImpData, 0, 2 * ImpTrackStride + 3), (std::vector<int>{70}));
 }
 
+TEST_F(SffPartReaderTest, ANoteOfTheSetUpAreaPlaysOnlyInThePartThatStartsThere) {
+    // Main A starts at tick 0, so the set-up area is that tick: its program changes set up
+    // every part, but the notes Main A starts there are Main A's alone.
+    sfftest::SffTrack t;
+    t.Head("No set-up bar");
+    t.Program(0, 9, 0, 127, 0);
+    t.Program(0, 11, 0, 0, 112);
+    t.Marker(0, "Main A");
+    t.Note(0, 9, 36, 100, 10);
+    t.Note(0, 11, 64, 80, 180);
+    t.Note(192, 11, 67, 80, 180);
+    t.Marker(kBar, "Main B");
+    t.Note(kBar + 96, 11, 72, 80, 180);
+    const Bytes casm = sfftest::Casm(
+        {sfftest::Cseg("Main A,Main B", {sfftest::Ctab(Channel(9, 9)), sfftest::Ctab(Channel(11, 11))})});
+    const Bytes file = sfftest::SffFile(t, 2 * kBar, casm);
+    ASSERT_EQ(Import(file), kTrue);
+    EXPECT_EQ(Notes(ImpData, 0, 0), (std::vector<int>{36}));
+    EXPECT_EQ(Notes(ImpData, 0, 3), (std::vector<int>{64, 67}));
+    EXPECT_TRUE(Notes(ImpData, 1, 0).empty());
+    EXPECT_EQ(Notes(ImpData, 1, 3), (std::vector<int>{72}));
+    ASSERT_EQ(Load(file), kTrue);
+    EXPECT_EQ(Notes(StyleData, 0, 9), (std::vector<int>{36}));
+    EXPECT_EQ(Notes(StyleData, 0, 11), (std::vector<int>{64, 67}));
+    EXPECT_TRUE(Notes(StyleData, 1, 9).empty());
+    EXPECT_EQ(Notes(StyleData, 1, 11), (std::vector<int>{72}));
+    // The set-up still reaches Main B: its chord track starts with the program of the area.
+    EXPECT_EQ(StyleHeaders(1, 11).Sound, 0);
+    EXPECT_EQ(StyleHeaders(1, 11).BankSelectLsb, 112);
+}
+
 TEST_F(SffPartReaderTest, SectionLengthsFollowTheMarkersAndLongSectionsTheirLongestTrack) {
     // Main A runs `bars` bars; Main B, the last section, two bars up to the end of the
     // track. In Main A the bass plays in its first and in its last bar, the chord only
