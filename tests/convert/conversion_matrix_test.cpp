@@ -47,7 +47,7 @@ int ConvertAll(const std::vector<SourceFile>& files, const std::vector<std::uint
                     // A saved style without notes may be no style to its maker (a Korg slot
                     // without pattern data is an empty slot): the import may refuse it, telling
                     // the user why.
-                    if (file.playsNotes == false && !Fake().dialogs.messages.empty()) continue;
+                    if (file.playsNotes == false && RefusedForNoPatternData()) continue;
                     ADD_FAILURE() << "the source is not read" << MessagesShown();
                     continue;
                 }

@@ -360,6 +360,12 @@ inline bool LoadSource(const SourceFile& file) {
     return true;
 }
 
+// Whether the import just refused the file as a style without pattern data, and said so (a
+// Korg bank keeps a style without notes as an empty slot).
+inline bool RefusedForNoPatternData() {
+    return !Fake().dialogs.messages.empty() && Fake().dialogs.messages.back().text == MessageTexts[6];
+}
+
 // The parts of a role that the automatic assignment leaves without a source on purpose,
 // though the source plays that role: a destination of three or more intros gets nothing
 // for its second intro from a source without a second one (the step that gives it the

@@ -1143,7 +1143,7 @@ void ConvertHome(const SourceFile& saved) {
         if (!LoadSource(saved)) {
             // A style without notes may be no style to its maker (a Korg slot without pattern
             // data is an empty slot): the import may refuse it, telling the user why.
-            if (saved.playsNotes == false && !Fake().dialogs.messages.empty()) continue;
+            if (saved.playsNotes == false && RefusedForNoPatternData()) continue;
             ADD_FAILURE() << saved.path << " is not read as a source" << MessagesShown();
             continue;
         }
