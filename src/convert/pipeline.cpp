@@ -83,7 +83,7 @@ private:
 
 public:
     const std::string& FirstFailure() const { return firstFailure_; }
-    // Whether a part of the work buffer that feeds the destination holds a note.
+    // Whether a source part of the import that feeds the destination holds a note.
     bool FedByNotes() const;
 
 private:
@@ -250,13 +250,13 @@ bool Conversion::FedByNotes() const {
     const int parts = std::min<int>(DestinationPartCount, static_cast<int>(kPartAssignmentSize));
     for (int p = 0; p < parts; ++p) {
         const std::uint8_t from = PartAssignment[static_cast<std::size_t>(p)];
-        if (from == kNoSource || !TmpHeaders.Contains(from, 0)) continue;
-        for (int slot = 0; slot <= TmpHeaders.LastSlot(); ++slot) {
-            const TrackHeader& h = TmpHeaders(from, slot);
+        if (from == kNoSource || !ImpHeaders.Contains(from, 0)) continue;
+        for (int slot = 0; slot <= ImpHeaders.LastSlot(); ++slot) {
+            const TrackHeader& h = ImpHeaders(from, slot);
             for (std::int32_t i = 0; h.FirstEvent >= 0 && i + 1 < h.EventCount; ++i) {
                 const std::size_t at = static_cast<std::size_t>(h.FirstEvent) + static_cast<std::size_t>(i);
-                if (at >= TmpEvents.size()) break;
-                if (GetEventType(TmpEvents[at].Status) == 9 && TmpEvents[at].Data2 > 0) return true;
+                if (at >= ImpEvents.size()) break;
+                if (GetEventType(ImpEvents[at].Status) == 9) return true;
             }
         }
     }
