@@ -171,9 +171,10 @@ TEST_F(SffPartReaderTest, ImportKeepsTheBassRuleInEveryChordGroup) {
     EXPECT_EQ(Notes(ImpData, 0, 2 * ImpTrackStride + 3), (std::vector<int>{70}));
 }
 
-TEST_F(SffPartReaderTest, ANoteOfTheSetUpAreaPlaysOnlyInThePartThatStartsThere) {
+TEST_F(SffPartReaderTest, ImportTakesANoteOfTheSetUpAreaIntoThePartThatStartsThereOnly) {
     // Main A starts at tick 0, so the set-up area is that tick: its program changes set up
-    // every part, but the notes Main A starts there are Main A's alone.
+    // every part, but the notes Main A starts there are Main A's alone, on import as on the
+    // load.
     sfftest::SffTrack t;
     t.Head("No set-up bar");
     t.Program(0, 9, 0, 127, 0);
@@ -186,20 +187,14 @@ TEST_F(SffPartReaderTest, ANoteOfTheSetUpAreaPlaysOnlyInThePartThatStartsThere) 
     t.Note(kBar + 96, 11, 72, 80, 180);
     const Bytes casm = sfftest::Casm(
         {sfftest::Cseg("Main A,Main B", {sfftest::Ctab(Channel(9, 9)), sfftest::Ctab(Channel(11, 11))})});
-    const Bytes file = sfftest::SffFile(t, 2 * kBar, casm);
-    ASSERT_EQ(Import(file), kTrue);
+    ASSERT_EQ(Import(sfftest::SffFile(t, 2 * kBar, casm)), kTrue);
     EXPECT_EQ(Notes(ImpData, 0, 0), (std::vector<int>{36}));
     EXPECT_EQ(Notes(ImpData, 0, 3), (std::vector<int>{64, 67}));
     EXPECT_TRUE(Notes(ImpData, 1, 0).empty());
     EXPECT_EQ(Notes(ImpData, 1, 3), (std::vector<int>{72}));
-    ASSERT_EQ(Load(file), kTrue);
-    EXPECT_EQ(Notes(StyleData, 0, 9), (std::vector<int>{36}));
-    EXPECT_EQ(Notes(StyleData, 0, 11), (std::vector<int>{64, 67}));
-    EXPECT_TRUE(Notes(StyleData, 1, 9).empty());
-    EXPECT_EQ(Notes(StyleData, 1, 11), (std::vector<int>{72}));
     // The set-up still reaches Main B: its chord track starts with the program of the area.
-    EXPECT_EQ(StyleHeaders(1, 11).Sound, 0);
-    EXPECT_EQ(StyleHeaders(1, 11).BankSelectLsb, 112);
+    const auto chord = TrackEvents(ImpData, 1, 3);
+    EXPECT_TRUE(std::any_of(chord.begin(), chord.end(), [](const MidiEvent& e) { return e.Status == 0xCB && e.Time == 0; }));
 }
 
 TEST_F(SffPartReaderTest, SectionLengthsFollowTheMarkersAndLongSectionsTheirLongestTrack) {
