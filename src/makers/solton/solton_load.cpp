@@ -245,7 +245,7 @@ std::int32_t ScanSoltonTrackSounds(std::int32_t key, std::int32_t count, EventLi
         }
         if (type == 12 && destination) sound = e.Data2 * 128 + e.Data1;
         // Notes outside the key range of the SD1's restricted sounds do not sound on the X1.
-        if (restrictNotes && type == 9 && IsKetronRestrictedSound(sound) && (e.Data1 < 20 || e.Data1 > 94)) return;
+        if (restrictNotes && type == 9 && OutsideKetronKeyRange(sound, e.Data1)) return;
         add(e);
     };
     // The events of the key, from the parse's index when the list is still the parsed one.
