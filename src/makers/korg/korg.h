@@ -81,6 +81,10 @@ std::vector<std::uint8_t> ConvertKorgRecordToI3(std::span<const std::uint8_t> re
 // An empty style: every table entry and the size equal the header's length.
 std::vector<std::uint8_t> EmptyKorgRecord(std::uint8_t model, const std::string& name, std::int16_t tempo = 120);
 
+// Whether a style name is the one of an empty slot: blank, or "No Data" in any case (NUL
+// bytes read as blanks).
+bool IsKorgEmptySlotName(const std::string& name);
+
 // ---- Decoding pattern tracks (korg_decode.cpp)
 
 struct KorgDecodeResult {

@@ -83,10 +83,20 @@ public:
         }
         position_ = kKorgRecordHeaderBytes + shift_;
         data_.assign(static_cast<std::size_t>(position_), 0);
+        // A record without any track data is an empty slot to every reader: a style of its
+        // own name that plays nothing keeps one empty bar in its first track.
+        bool anyTrack = false;
+        ForEachTrack([&](std::uint8_t p, std::uint8_t slot) { anyTrack = anyTrack || StyleHeaders(p, slot).EventCount >= 2; });
+        const bool keepEmptyBar = !anyTrack && !IsKorgEmptySlotName(HeaderName());
         bool ok = true;
         ForEachTrack([&](std::uint8_t p, std::uint8_t slot) {
             if (!ok) return;
             const std::int32_t entry = shift_ + KorgTrackEntryOffset(p, slot / TracksPerChord, slot % TracksPerChord);
+            if (keepEmptyBar && p == 0 && slot == 0) {
+                std::vector<Item> items = {MeasureItem(0, 255, 0), EndItem()};
+                ok = Encode(items, entry, 1, failure);
+                return;
+            }
             if (StyleHeaders(p, slot).EventCount < 2) {
                 PutEntry(entry, position_);
                 return;
@@ -120,6 +130,19 @@ private:
                     const int slot = g * TracksPerChord + t;
                     if (StyleHeaders.Contains(p, slot)) f(p, static_cast<std::uint8_t>(slot));
                 }
+    }
+
+    // The style's name as the header holds it.
+    std::string HeaderName() const {
+        const std::size_t n = std::min<std::size_t>(header_.size(), shift_ == 0 ? 10 : 16);
+        return std::string(header_.begin(), header_.begin() + static_cast<std::ptrdiff_t>(n));
+    }
+
+    static Item EndItem() {
+        Item end;
+        end.kind = Item::End;
+        end.sortTime = kEndMarkerTime;
+        return end;
     }
 
     void PutEntry(std::int32_t at, std::int32_t value) {
@@ -353,10 +376,7 @@ private:
         }
         bars = std::max(bars, lastMeasure + 1);
         for (std::int32_t b = lastMeasure + 1; b < bars; ++b) items.push_back(MeasureItem(b, 255, 0));
-        Item end;
-        end.kind = Item::End;
-        end.sortTime = kEndMarkerTime;
-        items.push_back(end);
+        items.push_back(EndItem());
         return items;
     }
 
@@ -366,10 +386,7 @@ private:
         for (std::int32_t b = 0; b < c.bars; ++b) items.push_back(MeasureItem(b, 255, 0));
         const TrackHeader& h = KorgPatternHeaders[static_cast<std::size_t>(cut)];
         for (std::int32_t i = 0; i + 1 < h.EventCount; ++i) AddEvent(items, KorgPatternEvents[static_cast<std::size_t>(h.FirstEvent + i)], 0);
-        Item end;
-        end.kind = Item::End;
-        end.sortTime = kEndMarkerTime;
-        items.push_back(end);
+        items.push_back(EndItem());
         return items;
     }
 

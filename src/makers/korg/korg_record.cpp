@@ -2,6 +2,7 @@
 // layouts and the empty record.
 #include <algorithm>
 
+#include "common/strings.h"
 #include "makers/korg/korg.h"
 #include "makers/korg/korg_tables.h"
 
@@ -30,6 +31,13 @@ void PutName(std::vector<std::uint8_t>& record, const std::string& name, std::si
 }
 
 }  // namespace
+
+bool IsKorgEmptySlotName(const std::string& name) {
+    std::string text = name;
+    std::replace(text.begin(), text.end(), '\0', ' ');
+    const std::string trimmed = UpperAscii(TrimBlanks(text));
+    return trimmed.empty() || trimmed == "NO DATA";
+}
 
 std::int32_t KorgTrackEntryOffset(int part, int slot, int track) {
     if (part < 4) return kKorgTrackTableAt + 72 * part + 12 * slot + 2 * track;
