@@ -88,13 +88,11 @@ public:
         bool anyTrack = false;
         ForEachTrack([&](std::uint8_t p, std::uint8_t slot) { anyTrack = anyTrack || StyleHeaders(p, slot).EventCount >= 2; });
         const bool keepEmptyBar = !anyTrack && !IsKorgEmptySlotName(HeaderName());
-        bool ok = true;
         ForEachTrack([&](std::uint8_t p, std::uint8_t slot) {
-            if (!ok) return;
             const std::int32_t entry = shift_ + KorgTrackEntryOffset(p, slot / TracksPerChord, slot % TracksPerChord);
             if (keepEmptyBar && p == 0 && slot == 0) {
                 std::vector<Item> items = {MeasureItem(0, 255, 0), EndItem()};
-                ok = Encode(items, entry, 1, failure);
+                Encode(items, entry, 1);
                 return;
             }
             if (StyleHeaders(p, slot).EventCount < 2) {
@@ -104,21 +102,26 @@ public:
             Host().feedback->YieldEvents();
             std::int32_t bars = 0;
             std::vector<Item> items = TrackItems(p, slot, bars);
-            ok = Encode(items, entry, bars, failure);
+            Encode(items, entry, bars);
         });
-        if (!ok) return false;
         for (std::int32_t n = 0; n < patternCount_; ++n) {
             const auto owner = std::find_if(cuts_.begin(), cuts_.end(), [&](const Cut& c) { return c.owner && c.number == n; });
             if (owner == cuts_.end()) continue;
             std::vector<Item> items = PatternItems(static_cast<std::int32_t>(owner - cuts_.begin()));
-            if (!Encode(items, shift_ + kKorgPatternTableAt + 2 * n, owner->bars, failure)) return false;
+            Encode(items, shift_ + kKorgPatternTableAt + 2 * n, owner->bars);
         }
         for (std::int32_t n = patternCount_; n <= kKorgMaxPatterns; ++n) PutEntry(shift_ + kKorgPatternTableAt + 2 * n, position_);
+        if (position_ > kKorgRecordMaxBytes) {
+            failure = "the style needs " + std::to_string(position_) + " bytes, more than " + std::to_string(kKorgRecordMaxBytes);
+            return false;
+        }
         std::copy(header_.begin(), header_.begin() + std::min<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(header_.size()), kKorgRecordHeaderBytes + shift_), data_.begin());
         return true;
     }
 
     const std::vector<std::uint8_t>& Record() const { return data_; }
+    // The record was built to its end but passes the 16-bit offsets.
+    bool TooBig() const { return position_ > kKorgRecordMaxBytes; }
     const std::vector<std::uint8_t>& Header() const { return header_; }
 
 private:
@@ -390,7 +393,7 @@ private:
         return items;
     }
 
-    bool Encode(std::vector<Item>& items, std::int32_t entry, std::int32_t bars, std::string& failure) {
+    void Encode(std::vector<Item>& items, std::int32_t entry, std::int32_t bars) {
         std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.sortTime < b.sortTime; });
         PutEntry(entry, position_);
         for (const Item& item : items) {
@@ -425,14 +428,11 @@ private:
                     continue;
                 }
             }
-            if (position_ + 4 > kKorgRecordMaxBytes) {
-                failure = "the style needs more than " + std::to_string(kKorgRecordMaxBytes) + " bytes";
-                return false;
-            }
+            // A record past the 16-bit offsets is still built to its end: its size says how
+            // much is too much.
             data_.insert(data_.end(), b, b + 4);
             position_ += 4;
         }
-        return true;
     }
 
     std::int32_t groupLength_;
@@ -457,13 +457,30 @@ std::vector<std::uint8_t> HeaderOfSlotInMemory() {
 
 }  // namespace
 
-std::vector<std::uint8_t> BuildKorgIRecord(bool noSharedPatterns, std::string& failure) {
+std::vector<std::uint8_t> BuildKorgIRecord(bool noSharedPatterns, std::string& failure, std::int32_t* size) {
     const std::vector<std::uint8_t> header = HeaderOfSlotInMemory();
     Builder twoBars(2, noSharedPatterns, header);
-    if (!twoBars.Build(failure)) return {};
+    std::string twoBarsFailure;
+    const bool twoBarsBuilt = twoBars.Build(twoBarsFailure);
     Builder oneBar(1, noSharedPatterns, header);
-    if (!oneBar.Build(failure)) return {};
-    const Builder& chosen = oneBar.Record().size() <= twoBars.Record().size() ? oneBar : twoBars;
+    std::string oneBarFailure;
+    const bool oneBarBuilt = oneBar.Build(oneBarFailure);
+    // What the material cannot be coded in fails both builds alike.
+    if (!oneBarBuilt && !oneBar.TooBig()) {
+        failure = oneBarFailure;
+        return {};
+    }
+    if (!twoBarsBuilt && !twoBars.TooBig()) {
+        failure = twoBarsFailure;
+        return {};
+    }
+    const bool oneBarChosen = oneBar.Record().size() <= twoBars.Record().size();
+    const Builder& chosen = oneBarChosen ? oneBar : twoBars;
+    if (size != nullptr) *size = static_cast<std::int32_t>(chosen.Record().size());
+    if (chosen.TooBig()) {
+        failure = oneBarChosen ? oneBarFailure : twoBarsFailure;
+        return {};
+    }
     // The header in memory keeps the tables of the record written.
     for (std::size_t i = 0; i < chosen.Header().size(); ++i)
         if (ComposerParaTable.Contains(0, static_cast<long>(i))) ComposerParaTable.At(0, static_cast<long>(i)) = chosen.Header()[i];
@@ -483,10 +500,11 @@ std::int32_t WriteKorgIStyle(std::int32_t slot, bool noSharedPatterns) {
         return size;
     };
     std::string failure;
-    const std::vector<std::uint8_t> record = BuildKorgIRecord(noSharedPatterns, failure);
+    std::int32_t needed = 0;
+    const std::vector<std::uint8_t> record = BuildKorgIRecord(noSharedPatterns, failure, &needed);
     if (record.empty()) {
         LogError("Tracks To Pattern - " + name + ", " + failure);
-        ShowMessage(48, "Error in Create Pattern Structure|" + failure);
+        ShowMessage(48, "Error in Create Pattern Structure|" + (needed > kKorgRecordMaxBytes ? KorgRecordTooBigText(needed) : failure));
         return finish(0);
     }
     SaveBuffer.assign(record.begin(), record.end());

@@ -291,7 +291,24 @@ TEST_F(KorgBank, AMissingSlotFileLeavesTheDirectoryTrueAndAnOversizedGroupIsRepo
     Fake().dialogs.messages.clear();
     EXPECT_TRUE(AssembleKorgBank(12).empty());
     ASSERT_FALSE(Fake().dialogs.messages.empty());
-    EXPECT_NE(Fake().dialogs.messages.back().text.find("65500"), std::string::npos);
+    const std::int32_t total = KorgSlotSizes[0] + KorgSlotSizes[1] + 80000;
+    EXPECT_EQ(KorgGroupBytes(12, 0), total);
+    EXPECT_EQ(Fake().dialogs.messages.back().text,
+              FillInKorgText(MessageTexts[231], {"1", "4", std::to_string(total), std::to_string(total - 65500), "65500"}));
+
+    // A group whose other styles cannot make room (its first slot alone is too big): the save
+    // says by how much, without asking, and writes nothing.
+    for (int c = 1; c < 4; ++c) {
+        WriteFile(KorgSlotPath(c), Bytes(kKorgEmptyI30Record, 0));
+        KorgSlotSizes[static_cast<std::size_t>(c)] = kKorgEmptyI30Record;
+    }
+    WriteFile(KorgSlotPath(0), Bytes(65600, 0));
+    KorgSlotSizes[0] = 65600;
+    Fake().dialogs.messages.clear();
+    EXPECT_FALSE(Save(out_.File("HUGE.STY")));
+    EXPECT_FALSE(std::filesystem::exists(out_.File("HUGE.SET")));
+    ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
+    EXPECT_EQ(Fake().dialogs.messages.back().text, FillInKorgText(MessageTexts[231], {"1", "4", "65600", "100", "65500"}));
 }
 
 TEST_F(KorgBank, AStoredDeviceOfAnotherModelFallsBackToTheModelsOwn) {
