@@ -528,12 +528,18 @@ inline SaveOutcome SaveConverted(std::uint8_t destination, const std::string& fo
     Fake().dialogs.messageAnswers.clear();
     Fake().dialogs.fileAnswers.clear();
     const std::string last = Fake().dialogs.messages.empty() ? std::string() : Fake().dialogs.messages.back().text;
-    // A style that does not fit the keyboard's memory even compressed (KN), or a Pegasus
-    // style over the file's 32767 bytes after the writer's reductions, is refused, and
-    // nothing of it is written.
+    // A style that does not fit the keyboard's memory even compressed (KN), a Pegasus style
+    // over the file's 32767 bytes after the writer's reductions, or a Roland style over the
+    // 131073 bytes of its file, is refused, and nothing of it is written.
+    // A numbered text with fills (%1, ...) is told by what it says up to its first fill.
+    const auto says = [&last](const std::string& text) {
+        const std::string head = text.substr(0, text.find('%'));
+        return !head.empty() && last.rfind(head, 0) == 0;
+    };
     const bool tooBig = (MakerOf(destination) == MakerId::Technics && last == MessageTexts[57]) ||
                         (MakerOf(destination) == MakerId::Wersi &&
-                         last.find("does not fit the file's 32767 bytes") != std::string::npos);
+                         last.find("does not fit the file's 32767 bytes") != std::string::npos) ||
+                        (MakerOf(destination) == MakerId::Roland && says(MessageTexts[241]));
     if (!stored && tooBig) {
         EXPECT_TRUE(fs::is_empty(folder)) << "a refused style left files in " << folder;
         return {SaveResult::RefusedForSize, MessagesShown()};
