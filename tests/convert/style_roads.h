@@ -44,6 +44,7 @@
 #include "frame/startup.h"
 #include "makers/korg/korg.h"
 #include "makers/makers.h"
+#include "makers/roland/roland.h"
 #include "makers/solton/solton.h"
 #include "makers/yamaha/yamaha.h"
 #include "midifile/smf_reader.h"
@@ -564,10 +565,11 @@ inline SaveOutcome SaveConverted(std::uint8_t destination, const std::string& fo
     Fake().dialogs.messageAnswers.clear();
     Fake().dialogs.fileAnswers.clear();
     const std::string last = Fake().dialogs.messages.empty() ? std::string() : Fake().dialogs.messages.back().text;
-    // A style that does not fit the keyboard's memory even compressed (KN), a Pegasus style
-    // over the file's 32767 bytes after the writer's reductions, or a Roland style over the
-    // 131073 bytes of its file, is refused, and nothing of it is written.
-    // A numbered text with fills (%1, ...) is told by what it says up to its first fill.
+    // A style that does not fit the keyboard's memory even compressed (KN), a Pegasus
+    // style over the file's 32767 bytes after the writer's reductions, a Solton or Ketron
+    // style with a part longer than a pattern file's times reach, or a Roland style over the
+    // 131073 bytes of its file, is refused, and nothing of it is written. A numbered text
+    // with fills (%1, ...) is told by what it says up to its first fill.
     const auto says = [&last](const std::string& text) {
         const std::string head = text.substr(0, text.find('%'));
         return !head.empty() && last.rfind(head, 0) == 0;
@@ -575,7 +577,8 @@ inline SaveOutcome SaveConverted(std::uint8_t destination, const std::string& fo
     const bool tooBig = (MakerOf(destination) == MakerId::Technics && last == MessageTexts[57]) ||
                         (MakerOf(destination) == MakerId::Wersi &&
                          last.find("does not fit the file's 32767 bytes") != std::string::npos) ||
-                        (MakerOf(destination) == MakerId::Roland && says(MessageTexts[241]));
+                        (MakerOf(destination) == MakerId::Solton && says(MessageTexts[240])) ||
+                        (MakerOf(destination) == MakerId::Roland && says(MessageTexts[kRolandTooBigText]));
     if (!stored && tooBig) {
         EXPECT_TRUE(fs::is_empty(folder)) << "a refused style left files in " << folder;
         return {SaveResult::RefusedForSize, MessagesShown()};

@@ -766,7 +766,7 @@ const std::vector<Normalisation>& Normalisations() {
         {MakerId::Solton, {}, "first program is the sound",
          "a pattern file names a track's sound in its header: the loader takes the first program change before the "
          "track's first note (in its step or earlier) as the sound; the MS 40/50 has one drum kit for the style, "
-         "that of main variation 1",
+         "that of the first drum track that plays (main variation 1's where it has drums)",
          [](StyleView& v) {
              const int tracks = std::max<int>(TracksPerChord, 1);
              std::int32_t kit = -1;
@@ -789,7 +789,8 @@ const std::vector<Normalisation>& Normalisations() {
                      settings[kBankMsb] = std::get<3>(i);
                      return true;
                  });
-                 if (DestinationModel == 24 && key.first == 0 && key.second == 0) kit = track.settings[kSound];
+                 const bool plays = firstNote != INT32_MAX;
+                 if (DestinationModel == 24 && kit < 0 && key.second % tracks == 0 && plays) kit = track.settings[kSound];
              }
              if (DestinationModel != 24 || kit < 0) return;
              for (auto& [key, track] : v.tracks)

@@ -185,8 +185,12 @@ struct RolandBuildFailure {
 // Builds the file image in SaveBuffer for DestinationModel; the file size, 0 when the style
 // does not fit the format (failure says what did not fit).
 std::int32_t BuildRolandStyleFile(RolandBuildFailure* failure = nullptr);
-// The message of a failed build in the user's language: what does not fit and by how much.
+// The message of a failed build in the user's language: what does not fit and by how much
+// (message text kRolandTooBigText with its fills), or another limit of the format after the
+// heading kRolandLimitText.
 std::string RolandBuildFailureText(const RolandBuildFailure& failure);
+inline constexpr int kRolandLimitText = 252;
+inline constexpr int kRolandTooBigText = 253;
 bool SaveRolandStyle(std::string& extension);
 void ShowRolandMemInfo();
 void FillRolandSpareSlots(std::vector<std::uint8_t>& image);

@@ -439,8 +439,8 @@ bool SaveRolandStyle(std::string& extension) {
 
 std::string RolandBuildFailureText(const RolandBuildFailure& failure) {
     // A limit other than the file's size: the limit as the log says it.
-    if (failure.bytesNeeded <= kRolandSaveBufferBytes) return MessageTexts[240] + failure.why;
-    std::string text = MessageTexts[241];
+    if (failure.bytesNeeded <= kRolandSaveBufferBytes) return MessageTexts[kRolandLimitText] + failure.why;
+    std::string text = MessageTexts[kRolandTooBigText];
     const std::string fills[] = {std::to_string(failure.bytesNeeded),
                                  std::to_string(failure.bytesNeeded - kRolandSaveBufferBytes),
                                  std::to_string(kRolandSaveBufferBytes),

@@ -649,10 +649,10 @@ TEST_F(RolandEncode, ATooBigStyleIsRefusedWithWhatDoesNotFitAndByHowMuch) {
     failure.bytesNeeded = 131173;
     failure.part = 11, failure.chord = 2, failure.track = 5;
     DestinationModel = kRolandE500Model;
-    MessageTexts[241] = "%1 bytes, %2 more than %3: %4, %5, %6.";
+    MessageTexts[kRolandTooBigText] = "%1 bytes, %2 more than %3: %4, %5, %6.";
     EXPECT_EQ(RolandBuildFailureText(failure), "131173 bytes, 100 more than 131073: Ending Advanced, 7th, ACC4.");
     // Another limit of the format: the heading and the limit.
-    MessageTexts[240] = "Does not fit: ";
+    MessageTexts[kRolandLimitText] = "Does not fit: ";
     EXPECT_EQ(RolandBuildFailureText({"more than 145 bars", 0, 2, 0, 3}), "Does not fit: more than 145 bars");
 }
 
