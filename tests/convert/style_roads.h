@@ -8,6 +8,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -551,6 +552,25 @@ inline std::string MessagesShown() {
     return said;
 }
 
+// Whether a message holds a text of the language files whose places (%1, %2, ...) were
+// filled in: every piece of the text between its places stands in the message, in order.
+inline bool SaysText(const std::string& said, const std::string& text) {
+    if (text.empty()) return false;
+    std::size_t from = 0, at = 0;
+    while (at <= text.size()) {
+        std::size_t mark = text.find('%', at);
+        while (mark != std::string::npos && (mark + 1 >= text.size() || !std::isdigit(static_cast<unsigned char>(text[mark + 1]))))
+            mark = text.find('%', mark + 1);
+        const std::string piece = text.substr(at, mark == std::string::npos ? std::string::npos : mark - at);
+        const std::size_t found = said.find(piece, from);
+        if (found == std::string::npos) return false;
+        from = found + piece.size();
+        if (mark == std::string::npos) return true;
+        at = mark + 2;
+    }
+    return true;
+}
+
 // The converter's Save: the writer asks for the file's name (folder/NAME.STY). A KN set is
 // named by its set number (at most 20 sets a folder), so each save takes a folder of its
 // own; a KN1000 asks to compress a style too big for its memory: yes. The written file is
@@ -565,20 +585,19 @@ inline SaveOutcome SaveConverted(std::uint8_t destination, const std::string& fo
     Fake().dialogs.messageAnswers.clear();
     Fake().dialogs.fileAnswers.clear();
     const std::string last = Fake().dialogs.messages.empty() ? std::string() : Fake().dialogs.messages.back().text;
-    // A style that does not fit the keyboard's memory even compressed (KN), a Pegasus
-    // style over the file's 32767 bytes after the writer's reductions, a Solton or Ketron
-    // style with a part longer than a pattern file's times reach, or a Roland style over the
-    // 131073 bytes of its file, is refused, and nothing of it is written. A numbered text
-    // with fills (%1, ...) is told by what it says up to its first fill.
-    const auto says = [&last](const std::string& text) {
-        const std::string head = text.substr(0, text.find('%'));
-        return !head.empty() && last.rfind(head, 0) == 0;
-    };
+    // A style that does not fit the keyboard's memory even compressed (KN), a Pegasus style
+    // over the file's 32767 bytes after the writer's reductions, a Solton or Ketron style with
+    // a part longer than a pattern file's times reach, a Korg style over what one record or
+    // a group of the bank holds, or a Roland style over the 131073 bytes of its file, is
+    // refused, and nothing of it is written.
     const bool tooBig = (MakerOf(destination) == MakerId::Technics && last == MessageTexts[57]) ||
                         (MakerOf(destination) == MakerId::Wersi &&
                          last.find("does not fit the file's 32767 bytes") != std::string::npos) ||
-                        (MakerOf(destination) == MakerId::Solton && says(MessageTexts[240])) ||
-                        (MakerOf(destination) == MakerId::Roland && says(MessageTexts[kRolandTooBigText]));
+                        (MakerOf(destination) == MakerId::Solton && !MessageTexts[240].empty() &&
+                         last.rfind(MessageTexts[240].substr(0, MessageTexts[240].find("%1")), 0) == 0) ||
+                        (MakerOf(destination) == MakerId::Korg &&
+                         (SaysText(last, MessageTexts[230]) || SaysText(last, MessageTexts[231]))) ||
+                        (MakerOf(destination) == MakerId::Roland && SaysText(last, MessageTexts[kRolandTooBigText]));
     if (!stored && tooBig) {
         EXPECT_TRUE(fs::is_empty(folder)) << "a refused style left files in " << folder;
         return {SaveResult::RefusedForSize, MessagesShown()};
