@@ -554,8 +554,10 @@ inline std::string MessagesShown() {
 
 // Whether a message holds a text of the language files whose places (%1, %2, ...) were
 // filled in: every piece of the text between its places stands in the message, in order.
-inline bool SaysText(const std::string& said, const std::string& text) {
+// A "|" of the text is the line break the message box shows.
+inline bool SaysText(const std::string& said, std::string text) {
     if (text.empty()) return false;
+    for (std::size_t bar = text.find('|'); bar != std::string::npos; bar = text.find('|', bar + 2)) text.replace(bar, 1, "\r\n");
     std::size_t from = 0, at = 0;
     while (at <= text.size()) {
         std::size_t mark = text.find('%', at);
