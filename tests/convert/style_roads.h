@@ -45,6 +45,7 @@
 #include "frame/startup.h"
 #include "makers/korg/korg.h"
 #include "makers/makers.h"
+#include "makers/roland/roland.h"
 #include "makers/solton/solton.h"
 #include "makers/yamaha/yamaha.h"
 #include "midifile/smf_reader.h"
@@ -566,8 +567,10 @@ inline std::string MessagesShown() {
 
 // Whether a message holds a text of the language files whose places (%1, %2, ...) were
 // filled in: every piece of the text between its places stands in the message, in order.
-inline bool SaysText(const std::string& said, const std::string& text) {
+// A "|" of the text is the line break the message box shows.
+inline bool SaysText(const std::string& said, std::string text) {
     if (text.empty()) return false;
+    for (std::size_t bar = text.find('|'); bar != std::string::npos; bar = text.find('|', bar + 2)) text.replace(bar, 1, "\r\n");
     std::size_t from = 0, at = 0;
     while (at <= text.size()) {
         std::size_t mark = text.find('%', at);
@@ -599,15 +602,17 @@ inline SaveOutcome SaveConverted(std::uint8_t destination, const std::string& fo
     const std::string last = Fake().dialogs.messages.empty() ? std::string() : Fake().dialogs.messages.back().text;
     // A style that does not fit the keyboard's memory even compressed (KN), a Pegasus style
     // over the file's 32767 bytes after the writer's reductions, a Solton or Ketron style with
-    // a part longer than a pattern file's times reach, or a Korg style over what one record or
-    // a group of the bank holds, is refused, and nothing of it is written.
+    // a part longer than a pattern file's times reach, a Korg style over what one record or
+    // a group of the bank holds, or a Roland style over the 131073 bytes of its file, is
+    // refused, and nothing of it is written.
     const bool tooBig = (MakerOf(destination) == MakerId::Technics && last == MessageTexts[57]) ||
                         (MakerOf(destination) == MakerId::Wersi &&
                          last.find("does not fit the file's 32767 bytes") != std::string::npos) ||
                         (MakerOf(destination) == MakerId::Solton && !MessageTexts[240].empty() &&
                          last.rfind(MessageTexts[240].substr(0, MessageTexts[240].find("%1")), 0) == 0) ||
                         (MakerOf(destination) == MakerId::Korg &&
-                         (SaysText(last, MessageTexts[230]) || SaysText(last, MessageTexts[231])));
+                         (SaysText(last, MessageTexts[230]) || SaysText(last, MessageTexts[231]))) ||
+                        (MakerOf(destination) == MakerId::Roland && SaysText(last, MessageTexts[kRolandTooBigText]));
     if (!stored && tooBig) {
         EXPECT_TRUE(fs::is_empty(folder)) << "a refused style left files in " << folder;
         return {SaveResult::RefusedForSize, MessagesShown()};

@@ -174,14 +174,33 @@ std::int32_t GetRolandEditorSound(std::uint8_t part, std::uint8_t slot);
 
 // ---- Writing (roland_write.cpp, roland_encode.cpp)
 
+// What a build that fails tells: the limit of the format the style passes (for the log)
+// and, for a file beyond the 131073 bytes a Roland style file holds, the bytes it would
+// take and the first track that lies beyond them (style part, chord group, track).
+struct RolandBuildFailure {
+    std::string why;
+    std::int32_t bytesNeeded = 0;
+    std::uint8_t part = 0, chord = 0, track = 0;
+};
 // Builds the file image in SaveBuffer for DestinationModel; the file size, 0 when the style
-// does not fit the format (why says what did not fit).
-std::int32_t BuildRolandStyleFile(std::string* why = nullptr);
+// does not fit the format (failure says what did not fit).
+std::int32_t BuildRolandStyleFile(RolandBuildFailure* failure = nullptr);
+// The message of a failed build in the user's language: what does not fit and by how much
+// (message text kRolandTooBigText with its fills), or another limit of the format after the
+// heading kRolandLimitText.
+std::string RolandBuildFailureText(const RolandBuildFailure& failure);
+inline constexpr int kRolandLimitText = 252;
+inline constexpr int kRolandTooBigText = 253;
 bool SaveRolandStyle(std::string& extension);
 void ShowRolandMemInfo();
 void FillRolandSpareSlots(std::vector<std::uint8_t>& image);
+// Places a track's data block at the data position of SaveBuffer and advances the position
+// past it; a block that does not end within the 131073 bytes of a Roland style file is
+// counted but not stored (false).
+bool PlaceRolandBlock(std::int32_t& position, std::span<const std::uint8_t> block);
 // Encodes one track at the data position of SaveBuffer; the data size, or -1 when the
-// track does not fit the format's limits (why says which).
+// track does not fit the format's limits (why says which). A track that lies beyond the
+// file's 131073 bytes is counted, not stored (see PlaceRolandBlock).
 // With OptimizeSize a repeated main track may be written as its loop; mayShorten false keeps
 // its whole length (the track that keeps its part's length).
 std::int32_t EncodeRolandTrack(std::uint8_t partType, std::uint8_t level, std::uint8_t track, std::uint8_t chord,

@@ -99,17 +99,18 @@ private:
         Require(list_.size() < kRolandMaxListEntries, "more than " + std::to_string(kRolandMaxListEntries) + " events");
         list_.push_back(entry);
     }
+    // The track's data block is built apart and placed into the file by the caller; pos
+    // counts from the block's start. A block beyond the 65535 bytes its size entry holds
+    // stops the encoding.
     void Write(std::int32_t& pos, std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::uint8_t b3, std::uint8_t b4,
                std::uint8_t b5) {
-        Require(pos >= 0 && pos + 6 <= kRolandSaveBufferBytes, "the file grows beyond the 131073 bytes a Roland style file holds");
-        if (SaveBuffer.size() < static_cast<std::size_t>(kRolandSaveBufferBytes)) SaveBuffer.resize(kRolandSaveBufferBytes, 0);
         const std::uint8_t bytes[6] = {b0, b1, b2, b3, b4, b5};
-        std::copy(bytes, bytes + 6, SaveBuffer.begin() + pos);
-        pos += 6;
+        for (const std::uint8_t b : bytes) Byte(pos, b);
     }
     void Byte(std::int32_t& pos, std::int32_t value) {
-        Require(pos >= 0 && pos + 1 <= kRolandSaveBufferBytes, "the file grows beyond the 131073 bytes a Roland style file holds");
-        SaveBuffer[static_cast<std::size_t>(pos++)] = static_cast<std::uint8_t>(value & 0xFF);
+        Require(pos >= 0 && pos < kRolandMaxTrackBytes, "a track of more than 65535 bytes");
+        if (block_.size() <= static_cast<std::size_t>(pos)) block_.resize(static_cast<std::size_t>(pos) + 1, 0);
+        block_[static_cast<std::size_t>(pos++)] = static_cast<std::uint8_t>(value & 0xFF);
     }
     void NoOps(std::int32_t& pos, std::int32_t ticks, std::uint8_t c) {
         while (ticks > 254) {
@@ -124,6 +125,7 @@ private:
     std::uint8_t type_, level_, track_, chord_, part_;
     std::vector<Entry> list_;
     TrackState state_;
+    std::vector<std::uint8_t> block_;
 };
 
 std::int32_t Encoder::ShortenLoop(std::span<const MidiEvent> track, std::int32_t length, std::int32_t bar) const {
@@ -379,7 +381,7 @@ std::int32_t Encoder::WriteEvents(std::int32_t& pos, std::int32_t bar, const Tim
             tickOffset[static_cast<std::size_t>(b)] = static_cast<std::int32_t>(time % bar);
             byteOffset[static_cast<std::size_t>(b)] = at - start;
         }
-        time += SaveBuffer[static_cast<std::size_t>(at)];
+        time += block_[static_cast<std::size_t>(at)];
     }
     const bool sth = DestinationModel >= kRolandG1000Model;
     std::size_t nextCrossing = 0;
@@ -506,8 +508,9 @@ std::int32_t Encoder::Run(std::int32_t& position, bool mayShorten) {
     std::stable_sort(list_.begin(), list_.end(), [](const Entry& a, const Entry& b) { return a.time < b.time; });
     const std::int32_t start = position;
     std::int32_t eventPart = 0;
-    const std::int32_t size = WriteEvents(position, bar, signature, length, eventPart);
-    Require(size <= 65535, "a track of more than 65535 bytes");
+    std::int32_t end = 0;
+    const std::int32_t size = WriteEvents(end, bar, signature, length, eventPart);
+    PlaceRolandBlock(position, std::span<const std::uint8_t>(block_).first(static_cast<std::size_t>(size)));
     if (size == 0) {
         // A track without notes is an empty entry, so no reader takes the next track's data for it.
         PutU32LE(SaveBuffer, static_cast<std::size_t>(pointerAt), 0xFFFFFFFFu);
@@ -523,6 +526,16 @@ std::int32_t Encoder::Run(std::int32_t& position, bool mayShorten) {
 }
 
 }  // namespace
+
+bool PlaceRolandBlock(std::int32_t& position, std::span<const std::uint8_t> block) {
+    const bool fits = position >= 0 && position + static_cast<std::int64_t>(block.size()) <= kRolandSaveBufferBytes;
+    if (fits) {
+        if (SaveBuffer.size() < static_cast<std::size_t>(kRolandSaveBufferBytes)) SaveBuffer.resize(kRolandSaveBufferBytes, 0);
+        std::copy(block.begin(), block.end(), SaveBuffer.begin() + position);
+    }
+    position += static_cast<std::int32_t>(block.size());
+    return fits;
+}
 
 std::int32_t PlannedRolandTrackLength(std::uint8_t partType, std::uint8_t level, std::uint8_t track, std::uint8_t chord) {
     try {

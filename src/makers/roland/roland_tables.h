@@ -80,6 +80,7 @@ inline constexpr int kRolandMaxBars = 145;
 inline constexpr std::size_t kRolandMaxCrossings = 256;
 inline constexpr std::size_t kRolandMaxAftertouch = 256;
 inline constexpr std::int32_t kRolandSaveBufferBytes = 131073;
+inline constexpr std::int32_t kRolandMaxTrackBytes = 65535;   // a size entry's 16 bits
 
 // The 17 sound-group names of one sound map.
 inline constexpr std::array<const char*, 17> kRolandGroupNames = {

@@ -9,6 +9,7 @@
 #include "common/file_io.h"
 #include "common/message_box.h"
 #include "common/name_cleaning.h"
+#include "common/part_names.h"
 #include "common/paths.h"
 #include "common/platform.h"
 #include "common/rounding.h"
@@ -16,6 +17,7 @@
 #include "common/strings.h"
 #include "convert/convert_state.h"
 #include "convert/track_lookup.h"
+#include "convert/track_names.h"
 #include "makers/common/save_flow.h"
 #include "makers/roland/roland.h"
 #include "makers/roland/roland_tables.h"
@@ -192,11 +194,11 @@ void FillRolandSpareSlots(std::vector<std::uint8_t>& image) {
                 }
 }
 
-std::int32_t BuildRolandStyleFile(std::string* why) {
-    std::string failure;
-    const auto fail = [&](const std::string& what) {
-        if (why != nullptr) *why = what;
-        LogError("Roland save: " + what);
+std::int32_t BuildRolandStyleFile(RolandBuildFailure* failure) {
+    RolandBuildFailure problem;
+    const auto fail = [&]() {
+        LogError("Roland save: " + problem.why);
+        if (failure != nullptr) *failure = problem;
         return 0;
     };
     std::array<std::int32_t, 13> partLengths{};
@@ -308,8 +310,8 @@ std::int32_t BuildRolandStyleFile(std::string* why) {
                         PutU16BE(SaveBuffer, static_cast<std::size_t>(lengthAt), GetRolandTrackLength(SaveBuffer, ey, el, et, ec));
                     } else if (TrackHasEvents(part, slot)) {
                         const std::int32_t size =
-                            EncodeRolandTrack(type, level, track, chord, position, failure, keeper[part] != slot);
-                        if (size < 0) return fail(failure);
+                            EncodeRolandTrack(type, level, track, chord, position, problem.why, keeper[part] != slot);
+                        if (size < 0) return fail();
                         partSizes[part] += size;
                     } else if (e500 && (t <= 3 || (t <= 5 && l == 1))) {
                         // A rest track: no-ops over the part length, the end and empty bar records.
@@ -325,31 +327,35 @@ std::int32_t BuildRolandStyleFile(std::string* why) {
                         const std::int32_t bar = std::max<std::int32_t>(StyleToRolandTicks(GetBarTicks(s)), 1);
                         const std::int32_t L = partLengths[part];
                         const std::int32_t start = position;
-                        const std::int64_t bytes = 6 * ((L + 239) / 240 + 1) + 6 * ((bar + L - 1) / bar);
-                        if (position + bytes > kRolandSaveBufferBytes) return fail("the file grows beyond the 131073 bytes a Roland style file holds");
-                        for (std::int32_t time = 0; time < L; time += 240) {
-                            const std::uint8_t ticks = static_cast<std::uint8_t>(std::min(240, L - time));
-                            const std::uint8_t ev[6] = {ticks, 128, 0, 0, 0, 0};
-                            std::copy_n(ev, 6, SaveBuffer.begin() + position);
-                            position += 6;
-                        }
-                        const std::uint8_t end[6] = {0, 143, 0, 0, 0, 0};
-                        std::copy_n(end, 6, SaveBuffer.begin() + position);
-                        position += 6;
-                        for (std::int32_t b = 0; b < (bar + L - 1) / bar; ++b) {
-                            const std::uint8_t record[6] = {0, 0, 0, 0, 0, 255};
-                            std::copy_n(record, 6, SaveBuffer.begin() + position);
-                            position += 6;
-                        }
+                        std::vector<std::uint8_t> rest;
+                        for (std::int32_t time = 0; time < L; time += 240)
+                            rest.insert(rest.end(), {static_cast<std::uint8_t>(std::min(240, L - time)), 128, 0, 0, 0, 0});
+                        rest.insert(rest.end(), {0, 143, 0, 0, 0, 0});
+                        for (std::int32_t b = 0; b < (bar + L - 1) / bar; ++b) rest.insert(rest.end(), {0, 0, 0, 0, 0, 255});
+                        PlaceRolandBlock(position, rest);
                         PutU32LE(SaveBuffer, static_cast<std::size_t>(pointerAt), static_cast<std::uint32_t>(start));
                         PutU16LE(SaveBuffer, static_cast<std::size_t>(sizeAt), position - start);
                         PutU16BE(SaveBuffer, static_cast<std::size_t>(lengthAt), bar);
                     } else {
                         writeEmpty();
                     }
+                    if (position > kRolandSaveBufferBytes && problem.bytesNeeded == 0) {
+                        problem.bytesNeeded = position;
+                        problem.part = part, problem.chord = chord, problem.track = track;
+                    }
                 }
             }
         }
+    }
+    if (position > kRolandSaveBufferBytes) {
+        // Counted to its end, so that the user learns by how much it is too big.
+        problem.bytesNeeded = position;
+        problem.why = "the file takes " + std::to_string(position) + " bytes, " +
+                      std::to_string(position - kRolandSaveBufferBytes) + " more than the " +
+                      std::to_string(kRolandSaveBufferBytes) + " bytes a Roland style file holds; the first track beyond them: part " +
+                      std::to_string(problem.part) + ", chord " + std::to_string(problem.chord) + ", track " +
+                      std::to_string(problem.track);
+        return fail();
     }
     if (model == kRolandG800Model) {
         for (std::uint8_t type = 0; type < 6; ++type) {
@@ -411,12 +417,12 @@ bool SaveRolandStyle(std::string& extension) {
     };
     steps.build = [&](const std::string&) {
         if (extension == ".STL" && model > kRolandG800Model) DestinationModel = kRolandG800Model;
-        std::string why;
-        const std::int32_t size = BuildRolandStyleFile(&why);
+        RolandBuildFailure failure;
+        const std::int32_t size = BuildRolandStyleFile(&failure);
         DestinationModel = model;
         if (size <= 0) {
             CurrentFileName = previousFileName;
-            ShowMessage(48, "The style does not fit a Roland style file: " + why);
+            ShowMessage(48, RolandBuildFailureText(failure));
         }
         return size;
     };
@@ -429,6 +435,24 @@ bool SaveRolandStyle(std::string& extension) {
         if (database) UpdateRolandStyleDatabase(databaseFolder, GetFileName(chosen), name, StyleSlotCountries[0], StyleSlotGenres[0]);
     };
     return RunMakerSave(steps);
+}
+
+std::string RolandBuildFailureText(const RolandBuildFailure& failure) {
+    // A limit other than the file's size: the limit as the log says it.
+    if (failure.bytesNeeded <= kRolandSaveBufferBytes) return MessageTexts[kRolandLimitText] + failure.why;
+    std::string text = MessageTexts[kRolandTooBigText];
+    const std::string fills[] = {std::to_string(failure.bytesNeeded),
+                                 std::to_string(failure.bytesNeeded - kRolandSaveBufferBytes),
+                                 std::to_string(kRolandSaveBufferBytes),
+                                 GetPartName(DestinationModel, failure.part),
+                                 GetChordTypeName(DestinationModel, failure.chord),
+                                 GetTrackName(DestinationModel, failure.track)};
+    for (std::size_t k = 0; k < std::size(fills); ++k) {
+        const std::string mark = "%" + std::to_string(k + 1);
+        const std::size_t at = text.find(mark);
+        if (at != std::string::npos) text.replace(at, mark.size(), fills[k]);
+    }
+    return text;
 }
 
 void ShowRolandMemInfo() {

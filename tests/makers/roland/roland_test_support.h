@@ -133,9 +133,9 @@ inline std::vector<Ev> TrackEvents(const EventBuffer& buffer, int part, int slot
 
 // The file image of the style in memory, by our writer.
 inline Bytes SaveImage() {
-    std::string why;
-    const std::int32_t n = BuildRolandStyleFile(&why);
-    EXPECT_GT(n, 0) << why;
+    RolandBuildFailure failure;
+    const std::int32_t n = BuildRolandStyleFile(&failure);
+    EXPECT_GT(n, 0) << failure.why;
     return Bytes(SaveBuffer.begin(), SaveBuffer.begin() + std::max(n, 0));
 }
 

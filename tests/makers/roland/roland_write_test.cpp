@@ -546,66 +546,114 @@ TEST_F(RolandEncode, StylesBeyondTheFormatFailWithAReason) {
     std::vector<Ev> notes;
     for (int b = 0; b < 150; ++b) notes.push_back({192 * b, 0x90, 60, 100, 96});
     PutTrack(2, 2, notes, 150 * 120);
-    std::string why;
-    EXPECT_EQ(BuildRolandStyleFile(&why), 0);
-    EXPECT_NE(why.find("145 bars"), std::string::npos) << why;
+    RolandBuildFailure failure;
+    EXPECT_EQ(BuildRolandStyleFile(&failure), 0);
+    EXPECT_NE(failure.why.find("145 bars"), std::string::npos) << failure.why;
+    EXPECT_EQ(failure.bytesNeeded, 0);
 }
 
 TEST_F(RolandEncode, TheLargestFileFitsAndOneNoteMoreFails) {
     // Thirteen tracks of 16 bars, a note every 5 Roland ticks, fill the file to about 124 KB;
     // one more track is tuned note by note (6 bytes each) to the last byte the format holds.
+    // On the E-600/500/300 the file ends with the rest tracks of its empty tracks, so there
+    // the one note more pushes a rest track beyond the end.
     const auto fill = [](std::uint8_t key) {
         std::vector<Ev> notes;
         for (int i = 0; i < 1536; ++i) notes.push_back({8 * i, 0x90, static_cast<std::uint8_t>(key + i % 3), 100, 8});
         return notes;
     };
-    int crossing = 0;   // notes across a bar line: 9 bytes with their bar-section entry
-    int extra = 0;      // small tracks of one note
-    const auto build = [&](int tuning) {
-        rolandtest::SetUpDestination(kRolandE86Model);
-        OptimizeSize = kFalse;
-        FillOtherParts();
-        int n = 0;
-        for (std::uint8_t slot : {2, 3, 4, 5, 6, 10, 11, 12, 13, 14, 18, 19, 20}) PutTrack(2, slot, fill(static_cast<std::uint8_t>(40 + n++)), 7680);
-        std::vector<Ev> notes;
-        for (int i = 0; i < tuning; ++i) notes.push_back({8 * i, 0x90, 70, 100, 8});
-        for (int i = 0; i < crossing; ++i) notes.push_back({768 * (15 - i) - 8, 0x90, 71, 100, 16});
-        std::stable_sort(notes.begin(), notes.end(), [](const Ev& a, const Ev& b) { return a.time < b.time; });
-        PutTrack(2, 21, notes, 7680);
-        for (int i = 0; i < extra; ++i) PutTrack(3, static_cast<std::uint8_t>(2 + i), {{0, 0x90, 60, 100, 8}}, 7680);
-        std::string why;
-        const std::int32_t size = BuildRolandStyleFile(&why);
-        return std::make_pair(size, why);
+    struct Slot {
+        std::uint8_t part, slot;
     };
-    const std::int32_t one = build(1).first;
-    ASSERT_GT(one, 100000);
-    ASSERT_LT(one, kRolandSaveBufferBytes);
-    ASSERT_EQ(build(1536).first, 0);
-    // A note more adds 6 bytes, or none where it takes the place of a no-op; a note across a
-    // bar line 9; a small track more some 150. Of the largest files one reaches the last byte.
-    int most = 1;
-    const auto largest = [&] {
-        most = 1;
-        int fails = 1536;
-        while (fails - most > 1) {
-            const int k = (most + fails) / 2;
-            (build(k).first > 0 ? most : fails) = k;
-        }
-        return build(most).first == 131073;
+    struct Case {
+        const char* what;
+        std::uint8_t model;
+        std::vector<Slot> filled;   // the thirteen big tracks
+        Slot tuned;
+        std::vector<Slot> small;    // small tracks of one note, added as the tuning needs
+        bool restTrackLast;         // the track beyond the end is a rest track
     };
-    bool exact = false;
-    for (extra = 0; extra < 3 && !exact; ++extra)
-        for (crossing = 0; crossing < 2 && !exact; ++crossing) exact = largest();
-    ASSERT_TRUE(exact);
-    --extra, --crossing;
-    const auto [size, why] = build(most);
-    ASSERT_EQ(size, 131073) << why;   // bytes 0 to 131072, the highest pointer
-    const Bytes image(SaveBuffer.begin(), SaveBuffer.begin() + size);
-    ASSERT_TRUE(rolandtest::LoadImage(image, kRolandE86Model));
-    EXPECT_EQ(NotesOf(TrackEvents(StyleData, 2, 21)).size(), static_cast<std::size_t>(most + crossing));
-    const auto [tooBig, reason] = build(most + 1);
-    EXPECT_EQ(tooBig, 0);
-    EXPECT_NE(reason.find("131073 bytes"), std::string::npos) << reason;
+    const std::vector<Case> cases = {
+        {"E-96/86/66", kRolandE86Model,
+         {{2, 2}, {2, 3}, {2, 4}, {2, 5}, {2, 6}, {2, 10}, {2, 11}, {2, 12}, {2, 13}, {2, 14}, {2, 18}, {2, 19}, {2, 20}},
+         {2, 21}, {{3, 2}, {3, 3}, {3, 4}}, false},
+        {"E-600/500/300, rest tracks last", kRolandE500Model,
+         {{2, 1}, {2, 2}, {2, 3}, {2, 9}, {2, 10}, {2, 11}, {2, 17}, {2, 18}, {2, 19}, {3, 1}, {3, 2}, {3, 3}, {3, 9}},
+         {3, 10}, {{4, 1}, {4, 2}, {4, 3}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int crossing = 0;   // notes across a bar line: 9 bytes with their bar-section entry
+        int extra = 0;      // small tracks of one note
+        const auto build = [&](int tuning) {
+            rolandtest::SetUpDestination(c.model);
+            OptimizeSize = kFalse;
+            // Every other part a note in track 2 of its own, so that no part is filled from
+            // Original Basic.
+            for (const std::uint8_t p : {0, 1, 6, 7, 8, 9, 10, 11})
+                PutTrack(p, 2, {{0, 0x90, static_cast<std::uint8_t>(40 + p), 90, 48}}, 480);
+            int n = 0;
+            for (const Slot& f : c.filled) PutTrack(f.part, f.slot, fill(static_cast<std::uint8_t>(40 + n++)), 7680);
+            std::vector<Ev> notes;
+            for (int i = 0; i < tuning; ++i) notes.push_back({8 * i, 0x90, 70, 100, 8});
+            for (int i = 0; i < crossing; ++i) notes.push_back({768 * (15 - i) - 8, 0x90, 71, 100, 16});
+            std::stable_sort(notes.begin(), notes.end(), [](const Ev& a, const Ev& b) { return a.time < b.time; });
+            PutTrack(c.tuned.part, c.tuned.slot, notes, 7680);
+            for (int i = 0; i < extra; ++i) PutTrack(c.small[static_cast<std::size_t>(i)].part, c.small[static_cast<std::size_t>(i)].slot, {{0, 0x90, 60, 100, 8}}, 7680);
+            // The part lengths the E-600/500/300's drum tracks give: 16 bars.
+            for (const std::uint8_t p : {2, 3, 4}) StyleHeaders(p, 0).LengthBars = 16;
+            RolandBuildFailure failure;
+            const std::int32_t size = BuildRolandStyleFile(&failure);
+            return std::make_pair(size, failure);
+        };
+        const std::int32_t one = build(1).first;
+        ASSERT_GT(one, 100000);
+        ASSERT_LT(one, kRolandSaveBufferBytes);
+        ASSERT_EQ(build(1536).first, 0);
+        // A note more adds 6 bytes, or none where it takes the place of a no-op; a note across a
+        // bar line 9; a small track more some 150. Of the largest files one reaches the last byte.
+        int most = 1;
+        const auto largest = [&] {
+            most = 1;
+            int fails = 1536;
+            while (fails - most > 1) {
+                const int k = (most + fails) / 2;
+                (build(k).first > 0 ? most : fails) = k;
+            }
+            return build(most).first == 131073;
+        };
+        bool exact = false;
+        for (extra = 0; extra <= static_cast<int>(c.small.size()) && !exact; ++extra)
+            for (crossing = 0; crossing < 2 && !exact; ++crossing) exact = largest();
+        ASSERT_TRUE(exact);
+        --extra, --crossing;
+        const auto [size, fitting] = build(most);
+        ASSERT_EQ(size, 131073) << fitting.why;   // bytes 0 to 131072, the highest pointer
+        const Bytes image(SaveBuffer.begin(), SaveBuffer.begin() + size);
+        ASSERT_TRUE(rolandtest::LoadImage(image, c.model));
+        EXPECT_EQ(NotesOf(TrackEvents(StyleData, c.tuned.part, c.tuned.slot)).size(), static_cast<std::size_t>(most + crossing));
+        // One note more: refused, with the bytes the file would take (a note is 6 bytes, or 9
+        // across a bar line) and the first track that lies beyond them.
+        const auto [tooBig, failure] = build(most + 1);
+        EXPECT_EQ(tooBig, 0);
+        EXPECT_GT(failure.bytesNeeded, 131073) << failure.why;
+        EXPECT_LE(failure.bytesNeeded, 131073 + 9) << failure.why;
+        EXPECT_EQ(TrackIsEmpty(StyleData, failure.part, static_cast<std::uint8_t>(8 * failure.chord + failure.track)),
+                  c.restTrackLast)
+            << failure.why;
+    }
+}
+
+TEST_F(RolandEncode, ATooBigStyleIsRefusedWithWhatDoesNotFitAndByHowMuch) {
+    RolandBuildFailure failure;
+    failure.bytesNeeded = 131173;
+    failure.part = 11, failure.chord = 2, failure.track = 5;
+    DestinationModel = kRolandE500Model;
+    MessageTexts[kRolandTooBigText] = "%1 bytes, %2 more than %3: %4, %5, %6.";
+    EXPECT_EQ(RolandBuildFailureText(failure), "131173 bytes, 100 more than 131073: Ending Advanced, 7th, ACC4.");
+    // Another limit of the format: the heading and the limit.
+    MessageTexts[kRolandLimitText] = "Does not fit: ";
+    EXPECT_EQ(RolandBuildFailureText({"more than 145 bars", 0, 2, 0, 3}), "Does not fit: more than 145 bars");
 }
 
 TEST(RolandTemplates, CommittedTemplatesAreTheWritersOutput) {
