@@ -44,6 +44,9 @@ extern std::string KorgWorkFolderPath;                            // folder of t
 // folder only when none can be made.
 std::string KorgDefaultWorkFolder();
 extern EventList SlotTrackEvents;
+// The notes the last slot read could not keep (ReadKorgSlot): a repeat of a key within 2
+// ticks joined to the note before it, a note that starts after its part's end.
+extern std::int32_t KorgSlotNotesDropped;
 
 // What the Korg destination asks of the style panel it does not own. An empty function
 // does nothing.
@@ -88,6 +91,8 @@ std::string FillInKorgText(std::string text, std::initializer_list<std::string> 
 // four slots (first slot `first`, 0-based) does not fit the bank (`total` bytes).
 std::string KorgRecordTooBigText(std::int32_t size);
 std::string KorgGroupTooBigText(int first, std::int32_t total);
+// The message that the read of style `name` dropped `notes` notes.
+std::string KorgNotesDroppedText(const std::string& name, std::int32_t notes);
 
 // Whether a style name is the one of an empty slot: blank, or "No Data" in any case (NUL
 // bytes read as blanks).
@@ -218,7 +223,9 @@ bool LoadKorgStyleBank();
 bool LoadKorgStyleBankFile(const std::string& path);
 // ReadKorgSlot / StoreKorgSlot (slot list, bank loader, bank writer). ReadKorgSlot is true
 // when the slot was read, an empty slot included; false for a missing file or a record the
-// decoder could not read (message shown; the style in memory may hold part of it).
+// decoder could not read (message shown; the style in memory may hold part of it). Notes the
+// read cannot keep are counted in KorgSlotNotesDropped, logged and, outside a template or
+// reference load, told to the user.
 bool ReadKorgSlot(std::int32_t slot, bool convert = false);
 bool StoreKorgSlot(std::int32_t slot);
 // The bank file of the slots in memory (models 11 and 12); empty when a slot file is missing

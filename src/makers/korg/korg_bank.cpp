@@ -365,6 +365,18 @@ bool LoadKorgProgramFileOnly(const std::string& path) {
     return true;
 }
 
+// The notes of a track that the overlap repair took out (they stay as disabled events).
+std::int32_t NotesDroppedByRepair(int part, int slot) {
+    const TrackHeader& h = StyleHeaders(part, slot);
+    std::int32_t n = 0;
+    for (std::int32_t i = 0; i < h.EventCount; ++i) {
+        const std::int64_t at = std::int64_t{h.FirstEvent} + i;
+        if (at < 0 || static_cast<std::size_t>(at) >= StyleEvents.size()) break;
+        if (StyleEvents[static_cast<std::size_t>(at)].Status == kDisabledNoteStatus) ++n;
+    }
+    return n;
+}
+
 }  // namespace
 
 std::vector<std::string> KorgDeviceNames(std::uint8_t model) {
@@ -599,6 +611,7 @@ bool ReadKorgSlot(std::int32_t slot, bool convert) {
     DestinationTempo = static_cast<std::int16_t>(HeaderByte(hb + kKorgTempoAt) + 30);
     DestinationTimeSignature = KorgSignatureOf(HeaderByte(hb + kKorgSignatureAt));
     BarTicks = GetBarTicks(DestinationTimeSignature);
+    KorgSlotNotesDropped = 0;
     for (int p = 0; p < DestinationPartCount && p < kKorgParts; ++p) {
         for (int g = 0; g < ChordGroups && (g < 2 || p < 4); ++g) {
             std::int32_t decodedLength = 0;
@@ -653,8 +666,14 @@ bool ReadKorgSlot(std::int32_t slot, bool convert) {
                 StyleHeaders(p, trackSlot).LengthTicks = length;
                 StyleHeaders(p, trackSlot).LengthBars = static_cast<std::int16_t>(length / BarTicks);
                 CheckNoteOverlaps(StyleData, static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(trackSlot), true);
+                KorgSlotNotesDropped += NotesDroppedByRepair(p, trackSlot);
             }
         }
+    }
+    if (KorgSlotNotesDropped > 0) {
+        LogError("Korg slot " + std::to_string(slot + 1) + " '" + TrimBlanks(StyleName) + "': " +
+                 std::to_string(KorgSlotNotesDropped) + " notes repeat their key within 2 ticks or start after their part");
+        if (TemplateLoad == 0 && !ReferenceLoad) ShowMessage(64, KorgNotesDroppedText(StyleName, KorgSlotNotesDropped), 0, 0);
     }
     if (convert) {
         // The sounds of the slot's variant become the destination's: the header's six track

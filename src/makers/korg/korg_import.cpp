@@ -373,8 +373,6 @@ bool ImportKorgIStyle(std::uint8_t p, std::int32_t entry) {
                     const std::int32_t h = SourceByte(SlotTableAt(r, p, ChordSlot(r, p, g))) / 2;
                     transposition = h <= 6 ? -h : 12 - h;
                 }
-                // The decoder takes the part's length as a 16-bit value.
-                if (partLength > 32767) return false;
                 result = DecodeKorgTrack(KorgSourceImage, style, position, decoded, partLength, p, g, t, shift, transposition);
                 if (result.count < 0) {
                     ShowMessage(48, "Error, please load again");
@@ -413,18 +411,10 @@ bool ImportKorgIStyle(std::uint8_t p, std::int32_t entry) {
     }
     if (!CheckImpStructure()) return false;
     std::int32_t bars = partLength / BarTicks;
-    if (oddBar > 192 && partLength > 0) {
-        TimeSignature s;
-        if ((BarTicks / 96) % 2 == 0) {
-            s.Numerator = static_cast<std::uint8_t>(BarTicks / 192);
-            s.Denominator = 4;
-        } else {
-            s.Numerator = static_cast<std::uint8_t>(BarTicks / 96);
-            s.Denominator = 8;
-        }
-        s.BeatCount = static_cast<std::uint8_t>(s.Numerator - 1);
-        SourceTimeSignature = s;
-    }
+    // A bar of another length inside a track leaves the style's time signature as its header
+    // gives it: 6/8 stays 6/8 (it is not made 3/4), 2/2 stays 2/2. The bar is logged.
+    if (oddBar != 0) LogError("Korg import, part " + std::to_string(p) + ": a bar of " + std::to_string(oddBar) +
+                              " ticks in a style of " + std::to_string(BarTicks) + "-tick bars");
     partLength = BarTicks * bars;
     if (!intro) groupLength = {partLength, partLength, partLength};
     const bool technics = DestinationModel < 6;

@@ -21,6 +21,7 @@ std::string KorgBankName;
 bool KorgBankFromTemplate = false;
 std::string KorgWorkFolderPath;
 EventList SlotTrackEvents;
+std::int32_t KorgSlotNotesDropped = 0;
 KorgWindowHooks KorgHooks;
 
 std::string KorgDefaultWorkFolder() {
@@ -53,6 +54,7 @@ void ResetKorgModuleState() {
     KorgWorkFolderPath.clear();
     UserSoundsLoaded = false;
     SlotTrackEvents.clear();
+    KorgSlotNotesDropped = 0;
     KorgHooks = KorgWindowHooks{};
     KorgProgramImage.assign(kKorgProgramImageBytes, 0);
     ResetKorgCompanions();

@@ -18,6 +18,7 @@
 #include "makers/makers.h"
 #include "makers/yamaha/sff_test_support.h"
 #include "makers/yamaha/yamaha.h"
+#include "model/bar_ticks.h"
 
 namespace qv {
 namespace {
@@ -212,6 +213,58 @@ TEST_F(KorgBank, AStyleWithoutNotesKeepsItsNameAndImportsAsASource) {
         ImpTracksPerChord = 6;
         ASSERT_TRUE(ImportKorgStyleFile(model, path));
         EXPECT_EQ(TrimBlanks(StyleName), "SILENT");
+    }
+}
+
+// A style imported from a bank keeps the time signature its record gives, also where a
+// track holds a bar of another length, and every bar of a long part.
+TEST_F(KorgBank, AnImportedStyleKeepsItsTimeSignatureAndEveryBar) {
+    const struct {
+        int numerator, denominator, bars;
+        bool oddBar;   // the track's first bar is a bar of 7/8
+    } cases[] = {{6, 8, 2, false}, {6, 8, 2, true}, {9, 8, 1, false}, {2, 2, 1, false}, {3, 4, 1, false}, {4, 4, 60, false}};
+    // The last part the import reads (Fill 2): what its bars say is what the style keeps.
+    constexpr std::uint8_t kPart = 9;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.numerator << "/" << c.denominator << ", " << c.bars << " bars"
+                                          << (c.oddBar ? ", a bar of 7/8" : ""));
+        Destination(12);
+        DestinationTimeSignature = TimeSignature{static_cast<std::uint8_t>(c.numerator), static_cast<std::uint8_t>(c.numerator - 1),
+                                                 static_cast<std::uint8_t>(c.denominator)};
+        BarTicks = GetBarTicks(DestinationTimeSignature);
+        const std::int32_t bar = BarTicks;
+        SelectedStyleIndex = 0;
+        ClearStyleData();
+        PutTrack(kPart, 0, 2, {{0, 0x90, 40, 100, 96}, {(c.bars - 1) * bar + 96, 0x90, 43, 100, 96}}, c.bars);
+        BankStyleNames[0] = "METER";
+        KorgSlotModified = true;
+        ASSERT_TRUE(StoreKorgSlot(0));
+        Bytes bank = AssembleKorgBank(12);
+        const std::size_t record = 224;
+        if (c.oddBar) {
+            const std::size_t block = record + Word(bank, record + 8 + static_cast<std::size_t>(KorgTrackEntryOffset(kPart, 0, 2)));
+            ASSERT_EQ(bank[block + 1], 0x60);   // the first bar's measure event
+            bank[block + 3] = 0x26;
+        }
+        DestinationModel = 33;
+        SourceModel = 12;
+        SourcePartCount = 10;
+        ImpChordGroups = 6;
+        ImpTracksPerChord = 6;
+        SourceIntroParts.fill(kUnusedPart);
+        SourceEndingParts.fill(kUnusedPart);
+        SourceIntroParts[1] = 4;
+        SourceIntroParts[2] = 5;
+        SourceEndingParts[1] = 6;
+        SourceEndingParts[2] = 7;
+        ASSERT_TRUE(ListKorgSourceImage(12, bank));
+        ASSERT_TRUE(ImportKorgStyleEntry(12, 0));
+        EXPECT_EQ(SourceTimeSignature.Numerator, c.numerator);
+        EXPECT_EQ(SourceTimeSignature.Denominator, c.denominator);
+        EXPECT_EQ(ImpHeaders(kPart, 2).LengthTicks, c.bars * bar);
+        const std::vector<Ev> notes = TrackEvents(ImpData, kPart, 2);
+        ASSERT_FALSE(notes.empty());
+        EXPECT_EQ(notes.back().time, (c.bars - 1) * bar + 96 + (c.oddBar ? 672 - bar : 0));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "makers/korg/korg_test_support.h"
 #include "common/strings.h"
 #include "model/bar_ticks.h"
+#include "model/note_reshape.h"
 
 namespace qv {
 namespace {
@@ -261,6 +262,29 @@ TEST_F(KorgWrite, StyleReadBackHoldsItsEventsWhereTheyStood) {
     KorgSlotModified = true;
     ASSERT_TRUE(StoreKorgSlot(0));
     EXPECT_EQ(ReadFile(KorgSlotPath(0)), first);
+}
+
+// The slot reader repairs a key struck again while it sounds: the note before ends 2 ticks
+// before the strike, or, less than 3 ticks before, takes the strike over; the read says how
+// many notes it so dropped.
+TEST_F(KorgWrite, ARepeatOfAKeyWithinTwoTicksIsJoinedAndTheReadSaysSo) {
+    PutTrack(0, 0, 3, {{0, 0x90, 60, 100, 96}, {2, 0x90, 60, 90, 96}, {200, 0x90, 62, 100, 96}, {250, 0x90, 62, 80, 40}});
+    StoreAndRead();
+    EXPECT_EQ(TrackEvents(StyleData, 0, 3), (std::vector<Ev>{{0, 0x90, 60, 100, 98},
+                                                             {2, kDisabledNoteStatus, 60, 90, 0},
+                                                             {200, 0x90, 62, 100, 48},
+                                                             {250, 0x90, 62, 80, 40}}));
+    EXPECT_EQ(KorgSlotNotesDropped, 1);
+    ASSERT_FALSE(Fake().dialogs.messages.empty());
+    EXPECT_EQ(Fake().dialogs.messages.back().text, KorgNotesDroppedText("ROUND TRIP", 1));
+    EXPECT_NE(Fake().dialogs.messages.back().text.find("'ROUND TRIP' was read with 1 notes fewer"), std::string::npos);
+    // A read without such a repeat says nothing.
+    ClearStyleData();
+    PutTrack(0, 0, 3, {{0, 0x90, 60, 100, 96}, {200, 0x90, 62, 100, 96}});
+    Fake().dialogs.messages.clear();
+    StoreAndRead();
+    EXPECT_EQ(KorgSlotNotesDropped, 0);
+    EXPECT_TRUE(Fake().dialogs.messages.empty());
 }
 
 TEST_F(KorgWrite, BarsTooLongForTheStepCountAreRefusedAndTheSlotStaysModified) {
