@@ -146,6 +146,9 @@ void SetWersiSourceLayout(std::uint8_t model);
 
 // ---- Writer and save (wersi_write.cpp, wersi_save.cpp)
 
+// The header a file slot keeps for internal track t: main A's, with the sound of the last
+// part that plays the track where main A hardly plays it (fewer than 2 events).
+TrackHeader WersiSlotHeader(std::uint8_t track);
 void FillWersiHeader(std::uint8_t model);
 void InsertWersiProgramChanges();
 // Puts a controller at the start of every track whose level, pan, effect or tone setting

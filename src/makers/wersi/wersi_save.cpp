@@ -103,7 +103,7 @@ std::int32_t BuildWersiImage(std::string& why) {
         } else {
             for (std::uint8_t t = 0; t < 8; ++t) {
                 const std::uint8_t s = GetWersiTrackSlot(t, model);
-                const TrackHeader& h = StyleHeaders(0, t);
+                const TrackHeader h = WersiSlotHeader(t);
                 // A track without a bank takes the first sound of the list.
                 const std::int32_t index = h.BankSelectMsb < 0 || h.Sound < 0 ? 0 : (h.Sound & 127) + 128 * h.BankSelectMsb;
                 const std::int32_t code = MapOasSoundIndexToCode(index, t, OasMode);

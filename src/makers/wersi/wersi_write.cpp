@@ -159,20 +159,26 @@ void OasStamp(Image& image, std::int32_t ticks) {
 
 }  // namespace
 
-void FillWersiHeader(std::uint8_t model) {
-    for (int t = 0; t < TracksPerChord && t < 8; ++t) {
-        if (StyleHeaders(0, t).EventCount >= 3) continue;
-        for (int p = 0; p < DestinationPartCount; ++p) {
-            for (int g = 0; g < ChordGroups; ++g) {
-                const TrackHeader& h = StyleHeaders(p, 8 * g + t);
-                if (h.EventCount > 2) {
-                    StyleHeaders(0, t).Sound = h.Sound;
-                    StyleHeaders(0, t).BankSelectMsb = h.BankSelectMsb;
-                    break;
-                }
+TrackHeader WersiSlotHeader(std::uint8_t track) {
+    TrackHeader slot = StyleHeaders(0, track);
+    if (slot.EventCount >= 3) return slot;
+    // Main A hardly plays the track: the slot takes the sound of the last part that plays
+    // it (in its first chord group that does). Main A's own header stays as it is, so the
+    // program check gives main A's few events their own sound back.
+    for (int p = 0; p < DestinationPartCount; ++p) {
+        for (int g = 0; g < ChordGroups; ++g) {
+            const TrackHeader& h = StyleHeaders(p, 8 * g + track);
+            if (h.EventCount > 2) {
+                slot.Sound = h.Sound;
+                slot.BankSelectMsb = h.BankSelectMsb;
+                break;
             }
         }
     }
+    return slot;
+}
+
+void FillWersiHeader(std::uint8_t model) {
     const TimeSignature& ts = DestinationTimeSignature;
     const std::uint8_t tempo = static_cast<std::uint8_t>(std::clamp<int>(DestinationTempo, 0, 255));
     if (model == kPegasusModel) {
@@ -190,7 +196,7 @@ void FillWersiHeader(std::uint8_t model) {
         for (int i = 0; i < 4; ++i) Para(44 + i) = static_cast<std::uint8_t>((static_cast<std::uint32_t>(bits) >> (8 * i)) & 0xFF);
     }
     for (std::uint8_t t = 0; t < 8; ++t) {
-        const TrackHeader& h = StyleHeaders(0, t);
+        const TrackHeader h = WersiSlotHeader(t);
         const std::uint8_t s = GetWersiTrackSlot(t, model);
         const std::uint8_t volume = ByteOf(h.Volume, 100);
         const std::uint8_t pan = ByteOf(h.Pan, 64);
