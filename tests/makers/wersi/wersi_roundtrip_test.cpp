@@ -193,6 +193,37 @@ TEST(WersiRoundTrip, AHardlyUsedTrackOfMainAKeepsItsSound) {
     }
 }
 
+// Whatever a save writes is read back as a conversion source: a style without notes, one
+// of a single note, and one of long parts.
+TEST(WersiImport, EverySavedStyleIsReadAsASource) {
+    const struct {
+        const char* what;
+        std::vector<Note> notes;
+        std::int16_t bars;
+    } cases[] = {
+        {"no notes", {}, 1},
+        {"one note", {{0, 60, 100, 96}}, 1},
+        {"long parts", {{0, 60, 100, 96}, {40 * 768, 62, 100, 96}, {63 * 768 + 700, 64, 100, 60}}, 64},
+    };
+    for (std::uint8_t model : kModels) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::to_string(model) + ", " + c.what);
+            LoadTemplate(model);
+            if (!c.notes.empty()) PutNotes(0, 0, 3, c.notes, c.bars);
+            const Bytes image = Build();
+            if (!ImportWersiImage(model, image)) {
+                ADD_FAILURE() << "not read";
+                continue;
+            }
+            std::size_t notes = 0;
+            const TrackHeader& h = ImpHeaders(0, 3);
+            for (std::int32_t i = 0; i < h.EventCount; ++i)
+                if ((ImpEvents[static_cast<std::size_t>(h.FirstEvent + i)].Status & 0xF0) == 0x90) ++notes;
+            EXPECT_EQ(notes, c.notes.size());
+        }
+    }
+}
+
 TEST(WersiRecords, ByteFormsOfWaitsTempoAndMasks) {
     // .STE: a wait of 5000 ticks; the same note in chord types 0, 1 and 4 of main A and B.
     LoadTemplate(kPegasus2Model);
