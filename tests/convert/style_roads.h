@@ -42,9 +42,11 @@
 #include "frame/refmap_autoload.h"
 #include "frame/sound_lists.h"
 #include "frame/startup.h"
+#include "makers/gem/gem.h"
 #include "makers/korg/korg.h"
 #include "makers/makers.h"
 #include "makers/solton/solton.h"
+#include "makers/wersi/wersi.h"
 #include "makers/yamaha/yamaha.h"
 #include "midifile/smf_reader.h"
 #include "model/buffers.h"
@@ -514,10 +516,34 @@ inline std::string MessagesShown() {
     return said;
 }
 
+// Whether a message shown is message text `number` with its %1, %2, ... filled in: its
+// pieces between the places stand in the message in their order (a "|" shows as a line
+// break).
+inline bool SaysMessage(const std::string& shown, std::size_t number) {
+    std::string text;
+    for (const char c : MessageTexts[number]) text += c == '|' ? std::string("\r\n") : std::string(1, c);
+    if (text.empty()) return false;
+    std::size_t at = 0;
+    std::size_t from = 0;
+    for (;;) {
+        std::size_t place = text.find('%', from);
+        while (place != std::string::npos && (place + 1 >= text.size() || text[place + 1] < '1' || text[place + 1] > '9'))
+            place = text.find('%', place + 1);
+        const std::string piece = text.substr(from, place == std::string::npos ? std::string::npos : place - from);
+        const std::size_t found = shown.find(piece, at);
+        // The first piece opens the message.
+        if (found == std::string::npos || (from == 0 && found != 0)) return false;
+        at = found + piece.size();
+        if (place == std::string::npos) return at == shown.size();
+        from = place + 2;
+    }
+}
+
 // The converter's Save: the writer asks for the file's name (folder/NAME.STY). A KN set is
 // named by its set number (at most 20 sets a folder), so each save takes a folder of its
 // own; a KN1000 asks to compress a style too big for its memory: yes. The written file is
-// CurrentFileName afterwards.
+// CurrentFileName afterwards. A style too big for the keyboard is refused with the maker's
+// message that says what does not fit and by how much.
 inline SaveOutcome SaveConverted(std::uint8_t destination, const std::string& folder, const std::string& name) {
     fs::create_directories(folder);
     Fake().dialogs.fileAnswers.push_back({true, folder + "/" + name + ".STY", 1});
@@ -528,12 +554,13 @@ inline SaveOutcome SaveConverted(std::uint8_t destination, const std::string& fo
     Fake().dialogs.messageAnswers.clear();
     Fake().dialogs.fileAnswers.clear();
     const std::string last = Fake().dialogs.messages.empty() ? std::string() : Fake().dialogs.messages.back().text;
-    // A style that does not fit the keyboard's memory even compressed (KN), or a Pegasus
-    // style over the file's 32767 bytes after the writer's reductions, is refused, and
-    // nothing of it is written.
+    // A style that does not fit the keyboard's memory even compressed (KN), a Pegasus style
+    // over the file's 32767 bytes after the writer's reductions, or a WK2/3 style over the
+    // file's 65000 bytes with one chord group per part, is refused, and nothing of it is
+    // written.
     const bool tooBig = (MakerOf(destination) == MakerId::Technics && last == MessageTexts[57]) ||
-                        (MakerOf(destination) == MakerId::Wersi &&
-                         last.find("does not fit the file's 32767 bytes") != std::string::npos);
+                        (MakerOf(destination) == MakerId::Wersi && SaysMessage(last, kWersiRefusedText)) ||
+                        (MakerOf(destination) == MakerId::Gem && SaysMessage(last, kWk2RefusedText));
     if (!stored && tooBig) {
         EXPECT_TRUE(fs::is_empty(folder)) << "a refused style left files in " << folder;
         return {SaveResult::RefusedForSize, MessagesShown()};
