@@ -453,10 +453,12 @@ const std::vector<Normalisation>& Normalisations() {
              };
              const auto RolandStyleTicks = [](std::int32_t ticks) { return 8 * ticks / 5 + (8 * ticks % 5 >= 3 ? 1 : 0); };
              for (auto& [key, track] : view.tracks) {
-                 const std::int32_t at = RolandStyleTicks(RolandTicks(track.settings[kLength]) - 1);
+                 // The file's last tick: what lands there in Roland ticks plays before the rest.
+                 const std::int32_t last = RolandTicks(track.settings[kLength]) - 1;
+                 const std::int32_t at = RolandStyleTicks(last);
                  int bend = 8192, modulation = 0;
                  for (const Item& item : track.items) {
-                     if (std::get<0>(item) > at) break;
+                     if (RolandTicks(std::get<0>(item)) > last) break;
                      if (std::get<1>(item) == kPitchBend) bend = std::get<2>(item) + 128 * std::get<3>(item);
                      if (std::get<1>(item) == kController && std::get<2>(item) == 1) modulation = std::get<3>(item);
                  }
@@ -1141,8 +1143,12 @@ void ConvertHome(const SourceFile& saved) {
         if (layout.maker != MakerId::Yamaha) continue;
         SCOPED_TRACE(std::string("back into Yamaha, ") + layout.what);
         StartProgram(kYamahaModel, &layout);
+        Fake().dialogs.messages.clear();
         if (!LoadSource(saved)) {
-            ADD_FAILURE() << saved.path << " is not read as a source";
+            // A style without notes may be no style to its maker (a Korg slot without pattern
+            // data is an empty slot): the import may refuse it, telling the user why.
+            if (saved.playsNotes == false && RefusedForNoPatternData()) continue;
+            ADD_FAILURE() << saved.path << " is not read as a source" << MessagesShown();
             continue;
         }
         const std::uintmax_t logSize = LogSize();
@@ -1152,7 +1158,7 @@ void ConvertHome(const SourceFile& saved) {
             ADD_FAILURE() << "the conversion fails" << MessagesShown() << "\n" << ConversionLog;
             continue;
         }
-        CheckConvertedStyle(saved.model);
+        CheckConvertedStyle(saved.model, saved.playsNotes);
         const int parts = std::min<int>(DestinationPartCount, static_cast<int>(kPartAssignmentSize));
         for (int p = 0; p < parts; ++p) {
             const std::uint8_t from = PartAssignment[static_cast<std::size_t>(p)];
@@ -1241,6 +1247,7 @@ TEST_P(StyleRoads, EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
                     continue;
                 }
                 const StyleView converted = TakeStyle();
+                const bool playsNotes = StylePlaysNotes();
                 const std::string saveFolder = folder.File("S" + std::to_string(saves++));
                 const SaveOutcome outcome = SaveConverted(destination, saveFolder, "C" + std::to_string(saves));
                 if (outcome.result == SaveResult::RefusedForSize) {
@@ -1282,12 +1289,13 @@ TEST_P(StyleRoads, EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
                     }
                 }
                 if (NotYet(MakerStep::ImportStyle, destination)) continue;
-                const std::vector<SourceFile> asSource = SavedAsSource(destination, savedPath);
+                std::vector<SourceFile> asSource = SavedAsSource(destination, savedPath);
                 if (asSource.empty()) {
                     ADD_FAILURE() << savedPath << " is read as a source by no model of its maker";
                     ++tally.wayBackFailed;
                     continue;
                 }
+                asSource.front().playsNotes = playsNotes;
                 const int failuresBefore = FailuresSoFar();
                 ConvertHome(asSource.front());
                 if (FailuresSoFar() > failuresBefore) ++tally.wayBackFailed;
