@@ -591,12 +591,15 @@ inline SaveOutcome SaveConverted(std::uint8_t destination, const std::string& fo
     Fake().dialogs.fileAnswers.clear();
     const std::string last = Fake().dialogs.messages.empty() ? std::string() : Fake().dialogs.messages.back().text;
     // A style that does not fit the keyboard's memory even compressed (KN), a Pegasus style
-    // over the file's 32767 bytes after the writer's reductions, or a WK2/3 style over the
-    // file's 65000 bytes with one chord group per part, is refused, and nothing of it is
+    // over the file's 32767 bytes after the writer's reductions, a WK2/3 style over the
+    // file's 65000 bytes with one chord group per part, or a Solton or Ketron style with a
+    // part longer than a pattern file's times reach, is refused, and nothing of it is
     // written.
     const bool tooBig = (MakerOf(destination) == MakerId::Technics && last == MessageTexts[57]) ||
                         (MakerOf(destination) == MakerId::Wersi && SaysMessage(last, kWersiRefusedText)) ||
-                        (MakerOf(destination) == MakerId::Gem && SaysMessage(last, kWk2RefusedText));
+                        (MakerOf(destination) == MakerId::Gem && SaysMessage(last, kWk2RefusedText)) ||
+                        (MakerOf(destination) == MakerId::Solton && !MessageTexts[240].empty() &&
+                         last.rfind(MessageTexts[240].substr(0, MessageTexts[240].find("%1")), 0) == 0);
     if (!stored && tooBig) {
         EXPECT_TRUE(fs::is_empty(folder)) << "a refused style left files in " << folder;
         return {SaveResult::RefusedForSize, MessagesShown()};

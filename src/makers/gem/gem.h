@@ -105,8 +105,8 @@ struct Wk2WriteSizes {
 };
 const Wk2WriteSizes& LastWk2Write();
 // The message texts a WK2/3 save tells a cut or refused style with (in the user's language).
-inline constexpr std::size_t kWk2RefusedText = 246;
-inline constexpr std::size_t kWk2ShortenedText = 247;
+inline constexpr std::size_t kWk2RefusedText = 254;
+inline constexpr std::size_t kWk2ShortenedText = 255;
 std::int32_t WriteGemBankFile();
 std::int32_t WriteGemBankHeader(std::vector<std::uint8_t>& buffer, std::int32_t bankLength);
 // The longest part the writers take, in ticks.

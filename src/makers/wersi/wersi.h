@@ -177,9 +177,12 @@ struct WersiFileCut {
 };
 extern WersiFileCut WersiWriterCut;
 // The message texts a save tells a cut or refused style with (in the user's language).
-inline constexpr std::size_t kWersiShortenedText = 240;
-inline constexpr std::size_t kWersiRefusedText = 244;
-inline constexpr std::size_t kSteLongNotesText = 245;
+inline constexpr std::size_t kWersiShortenedText = 248;
+inline constexpr std::size_t kWersiChordTypesText = 249;
+inline constexpr std::size_t kWersiMainsCutText = 250;
+inline constexpr std::size_t kWersiMainsAndFillsCutText = 251;
+inline constexpr std::size_t kWersiRefusedText = 252;
+inline constexpr std::size_t kSteLongNotesText = 253;
 // Builds the whole file image of the style into SaveBuffer without changing the style in
 // memory; its length, or 0 with the reason in why when the style does not fit the format.
 std::int32_t BuildWersiImage(std::string& why);

@@ -70,8 +70,8 @@ std::string CutText(std::uint8_t model) {
         if (!types.empty()) types += ", ";
         types += TrimBlanks(GetChordTypeName(model, static_cast<std::uint8_t>(c)));
     }
-    std::string text = MessageWith(241, {types});
-    if (cut.mainBars > 0) text += ", " + MessageWith(cut.fillsCut ? 243 : 242, {std::to_string(cut.mainBars)});
+    std::string text = MessageWith(kWersiChordTypesText, {types});
+    if (cut.mainBars > 0) text += ", " + MessageWith(cut.fillsCut ? kWersiMainsAndFillsCutText : kWersiMainsCutText, {std::to_string(cut.mainBars)});
     return text;
 }
 
