@@ -8,6 +8,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -552,27 +553,26 @@ inline std::string MessagesShown() {
     return said;
 }
 
-// Whether a message shown is message text `number` with its %1, %2, ... filled in: its
-// pieces between the places stand in the message in their order (a "|" shows as a line
-// break).
-inline bool SaysMessage(const std::string& shown, std::size_t number) {
+// Whether a message holds a text of the language files whose places (%1, %2, ...) were
+// filled in: every piece of the text between its places stands in the message, in order (a
+// "|" of the text shows as a line break).
+inline bool SaysText(const std::string& said, const std::string& languageText) {
     std::string text;
-    for (const char c : MessageTexts[number]) text += c == '|' ? std::string("\r\n") : std::string(1, c);
+    for (const char c : languageText) text += c == '|' ? std::string("\r\n") : std::string(1, c);
     if (text.empty()) return false;
-    std::size_t at = 0;
-    std::size_t from = 0;
-    for (;;) {
-        std::size_t place = text.find('%', from);
-        while (place != std::string::npos && (place + 1 >= text.size() || text[place + 1] < '1' || text[place + 1] > '9'))
-            place = text.find('%', place + 1);
-        const std::string piece = text.substr(from, place == std::string::npos ? std::string::npos : place - from);
-        const std::size_t found = shown.find(piece, at);
-        // The first piece opens the message.
-        if (found == std::string::npos || (from == 0 && found != 0)) return false;
-        at = found + piece.size();
-        if (place == std::string::npos) return at == shown.size();
-        from = place + 2;
+    std::size_t from = 0, at = 0;
+    while (at <= text.size()) {
+        std::size_t mark = text.find('%', at);
+        while (mark != std::string::npos && (mark + 1 >= text.size() || !std::isdigit(static_cast<unsigned char>(text[mark + 1]))))
+            mark = text.find('%', mark + 1);
+        const std::string piece = text.substr(at, mark == std::string::npos ? std::string::npos : mark - at);
+        const std::size_t found = said.find(piece, from);
+        if (found == std::string::npos) return false;
+        from = found + piece.size();
+        if (mark == std::string::npos) return true;
+        at = mark + 2;
     }
+    return true;
 }
 
 // The converter's Save: the writer asks for the file's name (folder/NAME.STY). A KN set is
@@ -592,14 +592,16 @@ inline SaveOutcome SaveConverted(std::uint8_t destination, const std::string& fo
     const std::string last = Fake().dialogs.messages.empty() ? std::string() : Fake().dialogs.messages.back().text;
     // A style that does not fit the keyboard's memory even compressed (KN), a Pegasus style
     // over the file's 32767 bytes after the writer's reductions, a WK2/3 style over the
-    // file's 65000 bytes with one chord group per part, or a Solton or Ketron style with a
-    // part longer than a pattern file's times reach, is refused, and nothing of it is
-    // written.
+    // file's 65000 bytes with one chord group per part, a Solton or Ketron style with a part
+    // longer than a pattern file's times reach, or a Korg style over what one record or a
+    // group of the bank holds, is refused, and nothing of it is written.
     const bool tooBig = (MakerOf(destination) == MakerId::Technics && last == MessageTexts[57]) ||
-                        (MakerOf(destination) == MakerId::Wersi && SaysMessage(last, kWersiRefusedText)) ||
-                        (MakerOf(destination) == MakerId::Gem && SaysMessage(last, kWk2RefusedText)) ||
+                        (MakerOf(destination) == MakerId::Wersi && SaysText(last, MessageTexts[kWersiRefusedText])) ||
+                        (MakerOf(destination) == MakerId::Gem && SaysText(last, MessageTexts[kWk2RefusedText])) ||
                         (MakerOf(destination) == MakerId::Solton && !MessageTexts[240].empty() &&
-                         last.rfind(MessageTexts[240].substr(0, MessageTexts[240].find("%1")), 0) == 0);
+                         last.rfind(MessageTexts[240].substr(0, MessageTexts[240].find("%1")), 0) == 0) ||
+                        (MakerOf(destination) == MakerId::Korg &&
+                         (SaysText(last, MessageTexts[230]) || SaysText(last, MessageTexts[231])));
     if (!stored && tooBig) {
         EXPECT_TRUE(fs::is_empty(folder)) << "a refused style left files in " << folder;
         return {SaveResult::RefusedForSize, MessagesShown()};
