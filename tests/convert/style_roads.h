@@ -43,10 +43,12 @@
 #include "frame/refmap_autoload.h"
 #include "frame/sound_lists.h"
 #include "frame/startup.h"
+#include "makers/gem/gem.h"
 #include "makers/korg/korg.h"
 #include "makers/makers.h"
 #include "makers/roland/roland.h"
 #include "makers/solton/solton.h"
+#include "makers/wersi/wersi.h"
 #include "makers/yamaha/yamaha.h"
 #include "midifile/smf_reader.h"
 #include "model/buffers.h"
@@ -589,7 +591,8 @@ inline bool SaysText(const std::string& said, std::string text) {
 // The converter's Save: the writer asks for the file's name (folder/NAME.STY). A KN set is
 // named by its set number (at most 20 sets a folder), so each save takes a folder of its
 // own; a KN1000 asks to compress a style too big for its memory: yes. The written file is
-// CurrentFileName afterwards.
+// CurrentFileName afterwards. A style too big for the keyboard is refused with the maker's
+// message that says what does not fit and by how much.
 inline SaveOutcome SaveConverted(std::uint8_t destination, const std::string& folder, const std::string& name) {
     fs::create_directories(folder);
     Fake().dialogs.fileAnswers.push_back({true, folder + "/" + name + ".STY", 1});
@@ -601,13 +604,14 @@ inline SaveOutcome SaveConverted(std::uint8_t destination, const std::string& fo
     Fake().dialogs.fileAnswers.clear();
     const std::string last = Fake().dialogs.messages.empty() ? std::string() : Fake().dialogs.messages.back().text;
     // A style that does not fit the keyboard's memory even compressed (KN), a Pegasus style
-    // over the file's 32767 bytes after the writer's reductions, a Solton or Ketron style with
-    // a part longer than a pattern file's times reach, a Korg style over what one record or
-    // a group of the bank holds, or a Roland style over the 131073 bytes of its file, is
-    // refused, and nothing of it is written.
+    // over the file's 32767 bytes after the writer's reductions, a WK2/3 style over the
+    // file's 65000 bytes with one chord group per part, a Solton or Ketron style with a part
+    // longer than a pattern file's times reach, a Korg style over what one record or a group
+    // of the bank holds, or a Roland style over the 131073 bytes of its file, is refused, and
+    // nothing of it is written.
     const bool tooBig = (MakerOf(destination) == MakerId::Technics && last == MessageTexts[57]) ||
-                        (MakerOf(destination) == MakerId::Wersi &&
-                         last.find("does not fit the file's 32767 bytes") != std::string::npos) ||
+                        (MakerOf(destination) == MakerId::Wersi && SaysText(last, MessageTexts[kWersiRefusedText])) ||
+                        (MakerOf(destination) == MakerId::Gem && SaysText(last, MessageTexts[kWk2RefusedText])) ||
                         (MakerOf(destination) == MakerId::Solton && !MessageTexts[240].empty() &&
                          last.rfind(MessageTexts[240].substr(0, MessageTexts[240].find("%1")), 0) == 0) ||
                         (MakerOf(destination) == MakerId::Korg &&

@@ -784,30 +784,32 @@ const std::vector<Normalisation>& Normalisations() {
         {MakerId::Wersi, {20, 21}, "Wersi shortened to fit 32767 bytes",
          "a style too big for the file loses chord types and main bars as the save told the user",
          [](StyleView& v) {
-             const std::string& told = WersiWriterReduction;
-             if (told.empty()) return;
-             const bool pegasus2 = told.find("Sus, Dim and 5b7") != std::string::npos || told.find("the mains cut") != std::string::npos ||
-                                   told.find("major chord type") != std::string::npos;
-             std::set<int> kept = {0, 1, 2, 3, 4, 5, 6, 7};
-             if (told.find("only the chord types Maj and Ma7") != std::string::npos) kept = {0, 2};
-             if (told.find("only the chord type Maj kept") != std::string::npos) kept = {0};
-             if (told.find("Sus, Dim and 5b7") != std::string::npos) kept = {0, 1, 4};
-             if (told.find("only the major chord type kept") != std::string::npos) kept = {0};
-             int bars = 0;
-             for (const char* cut : {"main A and B cut to ", "the mains cut to "})
-                 if (const std::size_t at = told.find(cut); at != std::string::npos) bars = std::atoi(told.c_str() + at + std::strlen(cut));
-             std::erase_if(v.tracks, [&](const auto& entry) { return !kept.count(entry.first.second / TracksPerChord); });
-             if (bars <= 0) return;
+             const WersiFileCut& cut = WersiWriterCut;
+             if (!cut.cut) return;
+             std::erase_if(v.tracks, [&cut](const auto& entry) {
+                 return (cut.keptChordTypes & (1 << (entry.first.second / TracksPerChord))) == 0;
+             });
+             if (cut.mainBars <= 0) return;
              // The file part of the mains (and on a Pegasus also of the fills) ends there.
-             const std::int32_t end = bars * BarTicks;
+             const std::int32_t end = cut.mainBars * BarTicks;
              for (auto it = v.tracks.begin(); it != v.tracks.end();) {
                  auto& [key, track] = *it;
                  const bool mains = key.first <= 1;
-                 if (mains || (!pegasus2 && key.first <= 3)) {
+                 if (mains || (cut.fillsCut && key.first <= 3)) {
                      std::erase_if(track.items, [end](const Item& item) { return std::get<0>(item) >= end; });
                      if (mains) track.settings[kLength] = end;
                  }
                  it = track.items.empty() ? v.tracks.erase(it) : std::next(it);
+             }
+         }},
+        {MakerId::Wersi, {21}, "Wersi Pegasus2 note of at most 4095 ticks",
+         "a .STE note record holds the length in 12 bits; a longer note is saved 4095 ticks long, as the save tells "
+         "the user",
+         [](StyleView& v) {
+             for (auto& [key, track] : v.tracks) {
+                 for (Item& item : track.items)
+                     if (std::get<1>(item) == kNote) std::get<4>(item) = std::min(std::get<4>(item), kMaxSteNoteLength);
+                 std::sort(track.items.begin(), track.items.end());
              }
          }},
 

@@ -117,4 +117,21 @@ bool RunMakerSave(const MakerSaveSteps& steps) {
     return done(saved);
 }
 
+std::string MessageWith(std::size_t number, std::initializer_list<std::string> values) {
+    std::string text = number < MessageTexts.size() ? MessageTexts[number] : std::string();
+    std::string out;
+    out.reserve(text.size() + 32);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+        const std::size_t k = static_cast<std::size_t>(next - '1');
+        if (text[i] == '%' && next >= '1' && next <= '9' && k < values.size()) {
+            out += *(values.begin() + k);
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
 }  // namespace qv

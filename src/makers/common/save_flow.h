@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 namespace qv {
@@ -69,5 +70,9 @@ bool SavePathExists(const std::string& path);
 // changed), with the question given; false when the file is there and the user does not say
 // Yes (No is the default).
 bool MayReplace(const std::string& path, const std::string& question);
+
+// Message text `number` of the user's language with %1, %2, ... replaced by the values, in
+// the order given (a save telling what does not fit and by how much).
+std::string MessageWith(std::size_t number, std::initializer_list<std::string> values);
 
 }  // namespace qv

@@ -92,6 +92,21 @@ std::int32_t WriteWk2StyleFile();
 // The notes the last WK2/3 write left out: a style over the keyboard's memory is written
 // again with one chord group per part, and the notes of the others are not in the file.
 std::int32_t Wk2NotesLeftOut();
+// The bytes a WK2/3 file holds at most (the keyboard's memory for a style).
+inline constexpr std::int32_t kWk2FileLimit = 65000;
+// What the last WK2/3 write needed: the bytes of the style with all its chord groups, and
+// with one chord group per part where it was written so (0: not tried), and the notes that
+// one chord group per part leaves out. A style over kWk2FileLimit even with one chord group
+// per part is not written.
+struct Wk2WriteSizes {
+    std::int32_t allGroups = 0;
+    std::int32_t oneGroup = 0;
+    std::int32_t notesLeftOut = 0;
+};
+const Wk2WriteSizes& LastWk2Write();
+// The message texts a WK2/3 save tells a cut or refused style with (in the user's language).
+inline constexpr std::size_t kWk2RefusedText = 254;
+inline constexpr std::size_t kWk2ShortenedText = 255;
 std::int32_t WriteGemBankFile();
 std::int32_t WriteGemBankHeader(std::vector<std::uint8_t>& buffer, std::int32_t bankLength);
 // The longest part the writers take, in ticks.

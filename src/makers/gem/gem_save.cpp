@@ -103,9 +103,11 @@ std::int32_t BuildGemFiles(const std::string& target, std::int32_t& headerLength
         length = BuildImages(headerLength);
     }
     if (length <= 0) {
-        LogError("GEM save " + target + ": the style does not fit a WK2/3 file");
-        ShowMessage(48, "The style is too big for a " + ModelName(DestinationModel) +
-                            " file, even with the major chord group only; nothing was written.");
+        const std::int32_t needed = LastWk2Write().oneGroup;
+        const std::string told = MessageWith(kWk2RefusedText, {ModelName(DestinationModel), std::to_string(needed),
+                                                   std::to_string(kWk2FileLimit), std::to_string(needed - kWk2FileLimit)});
+        LogError("GEM save " + target + ": " + told);
+        ShowMessage(48, told);
     }
     return length;
 }
@@ -126,12 +128,12 @@ bool WriteGemFiles(const std::string& target, const std::string& replaced, std::
         if (SaveMemoryToFile(target, length) != length) return false;
         if (!replaced.empty() && replaced != target) RecycleFiles({replaced});
         CurrentFileName = target;
-        if (const std::int32_t left = Wk2NotesLeftOut(); left > 0) {
-            LogError("GEM save " + target + ": over the WK2/3 memory with all chord groups; saved with one chord group per part, " +
-                     std::to_string(left) + " notes of the other chord groups left out");
-            ShowMessage(48, "The style is too big for a " + ModelName(DestinationModel) +
-                                " with all its chord groups: it was saved with one chord group per part.|" +
-                                std::to_string(left) + " notes of the other chord groups are not in the file.");
+        if (LastWk2Write().oneGroup > 0) {
+            const std::string told =
+                MessageWith(kWk2ShortenedText, {ModelName(DestinationModel), std::to_string(LastWk2Write().allGroups),
+                                  std::to_string(kWk2FileLimit), std::to_string(Wk2NotesLeftOut())});
+            LogError("GEM save " + target + ": " + told);
+            ShowMessage(48, told);
         }
         return true;
     }

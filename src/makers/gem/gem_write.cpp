@@ -22,7 +22,6 @@ namespace qv {
 
 namespace {
 
-constexpr std::int32_t kWk2Limit = 65000;
 constexpr std::size_t kMargin = 2048;
 constexpr std::size_t kGrowth = 16384;
 
@@ -85,7 +84,7 @@ void MakeAutomaticVariations() {
     FindIdenticalPartsInRange(14, 15);
 }
 
-std::int32_t notesLeftOut = 0;
+Wk2WriteSizes lastWk2Write;
 
 // The notes of the chord groups that KeepFirstChordGroup(0, 15) is about to empty.
 std::int32_t NotesOutsideFirstChordGroups() {
@@ -184,7 +183,6 @@ void WriteBlockRecords(bool wk2, std::int32_t bars, Writer& w) {
                 if (e.Time != T) break;
                 if (wk2) EncodeWk2Event(e, static_cast<std::uint8_t>(t), w);
                 else EncodeWkEvent(e, static_cast<std::uint8_t>(t), w);
-                if (wk2 && w.pos > kWk2Limit) break;
             }
         }
         // No event left before the part end: the loop ends whatever the part's length.
@@ -200,7 +198,6 @@ void WriteBlockRecords(bool wk2, std::int32_t bars, Writer& w) {
             next = std::min(next, TmpEvents[static_cast<std::size_t>(first[k] + cursor[k])].Time);
         }
         T = next;
-        if (wk2 && w.pos > kWk2Limit) break;
     }
     if (wk2) {
         while (bar < bars) barStart(++bar);
@@ -382,9 +379,12 @@ std::int32_t WriteWk2StyleFile() {
     std::vector<bool> flags;
     // The record of varied parts covers both passes: the second one keeps what the first changed.
     ForgetVariedParts();
-    notesLeftOut = 0;
+    lastWk2Write = Wk2WriteSizes{};
+    // Each pass writes the whole style, so that what it needs is known: a style over the
+    // keyboard's memory is written again with one chord group per part, and one over it even
+    // so is not written.
     for (int pass = 1; pass <= 2; ++pass) {
-        if (pass == 2) notesLeftOut = NotesOutsideFirstChordGroups();
+        if (pass == 2) lastWk2Write.notesLeftOut = NotesOutsideFirstChordGroups();
         if (pass == 2 || MajOnlyAll != 0) KeepFirstChordGroup(0, 15);
         else if (MajOnlyVari != 0) KeepFirstChordGroup(0, 3);
         if (AutoVari != 0) MakeAutomaticVariations();
@@ -395,7 +395,6 @@ std::int32_t WriteWk2StyleFile() {
         for (long i = 0; i < 256; ++i)
             SaveBuffer[static_cast<std::size_t>(i)] = ComposerParaTable.Contains(0, i) ? ComposerParaTable.At(0, i) : 0;
         w.pos = 196;
-        bool restart = false;
         for (int k = 0; k < 16; ++k) {
             const std::uint8_t p = kOrder[static_cast<std::size_t>(k)];
             if (k % 4 == 0) w.Put({B(k / 4), 0, 0, 31, B((DestinationTempo + 1) / 2), 0, 0, 0, 0});
@@ -414,25 +413,18 @@ std::int32_t WriteWk2StyleFile() {
                 WriteBlockRecords(true, bars, w);
                 if (w.pos - start <= 256)
                     for (int i = 0; i < 4; ++i) SaveBuffer[static_cast<std::size_t>(start + i)] = 0xFF;
-                if (w.pos > kWk2Limit) break;
             }
             if (k % 4 == 3) w.Put({0xFF});
-            if (w.pos > kWk2Limit) {
-                // The file would not fit the keyboard's memory: first again with one chord
-                // group per part; a style that does not fit that way either is not written.
-                if (pass == 1) restart = true;
-                else return 0;
-                break;
-            }
         }
-        if (restart) continue;
         w.Put({0xFF});
-        return w.pos;
+        (pass == 1 ? lastWk2Write.allGroups : lastWk2Write.oneGroup) = w.pos;
+        if (w.pos <= kWk2FileLimit) return w.pos;
     }
     return 0;
 }
 
-std::int32_t Wk2NotesLeftOut() { return notesLeftOut; }
+std::int32_t Wk2NotesLeftOut() { return lastWk2Write.oneGroup > 0 ? lastWk2Write.notesLeftOut : 0; }
+const Wk2WriteSizes& LastWk2Write() { return lastWk2Write; }
 
 std::int32_t WriteGemBankFile() {
     static constexpr std::array<std::uint8_t, 16> kOrder = {0, 8, 4, 12, 1, 9, 5, 13, 2, 10, 6, 14, 3, 11, 7, 15};

@@ -131,6 +131,11 @@ std::int32_t KawaiColumn(const std::string& line, std::size_t first);
 std::int32_t MapKawaiGm2ToGs(std::int32_t program, std::int32_t bank, bool toGs);
 std::int32_t FindKawaiSoundForGs(std::int32_t& key);
 inline std::int32_t MapGmKitToKawai(std::int32_t program) { return program & 127; }
+// The kit a Kawai model plays for a kit program: the Z 1000 has no kits between its first
+// three (0, 8 and 16), so a program below 24 plays the one of its group of eight.
+inline std::int32_t KawaiKitOf(std::uint8_t model, std::int32_t kit) {
+    return model == kKawaiZ1000Model && kit >= 0 && kit < 24 ? (kit & 24) : kit;
+}
 inline std::int32_t MapGmDrumNoteToKawai(std::int32_t note, std::int32_t) { return note; }
 inline std::int32_t MapKawaiKitToGs(std::int32_t program) { return program >= 25 && program <= 31 ? 25 : program; }
 inline std::int32_t FoldKawaiBankToGs(std::int32_t key) { return (key / 128) < 90 ? key : (key & 127); }

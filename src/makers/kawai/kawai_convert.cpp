@@ -99,7 +99,8 @@ std::int32_t FindKawaiSoundForGs(std::int32_t& key) {
 void MapGmDrumTrackToKawai(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track) {
     ForTmpTrack(events, part, chordGroup, track, [](MidiEvent& e) {
         if ((e.Status & 0xF0) != 0xC0) return;
-        e.Data1 = static_cast<std::uint8_t>(MapGmKitToKawai(e.Data1 & 127));
+        // A kit the destination lacks would load back as the kit it plays.
+        e.Data1 = static_cast<std::uint8_t>(KawaiKitOf(DestinationModel, MapGmKitToKawai(e.Data1 & 127)));
         e.Data2 = 0;
         e.LengthLow = 127;
     });

@@ -188,7 +188,7 @@ private:
         const bool drum = t_ <= 1;
         std::int32_t bank = (Of205() && drum && dest == kKawaiCpModel) ? 120 : drum ? 0 : b[0];
         std::int32_t sound = b[1];
-        if (dest == kKawaiZ1000Model && drum && sound < 24) sound &= 24;
+        if (drum) sound = KawaiKitOf(dest, sound);
         if (!drum) {
             for (int correction = 0; correction < 3 && FindKawaiSoundIndex(sound + 128 * bank) < 0; ++correction) {
                 if (correction == 0) {

@@ -189,8 +189,8 @@ std::int32_t BuildRolandStyleFile(RolandBuildFailure* failure = nullptr);
 // (message text kRolandTooBigText with its fills), or another limit of the format after the
 // heading kRolandLimitText.
 std::string RolandBuildFailureText(const RolandBuildFailure& failure);
-inline constexpr int kRolandLimitText = 252;
-inline constexpr int kRolandTooBigText = 253;
+inline constexpr int kRolandLimitText = 219;
+inline constexpr int kRolandTooBigText = 220;
 bool SaveRolandStyle(std::string& extension);
 void ShowRolandMemInfo();
 void FillRolandSpareSlots(std::vector<std::uint8_t>& image);

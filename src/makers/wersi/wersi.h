@@ -36,6 +36,7 @@ inline constexpr std::int32_t kStoHeaderBytes = 2768;
 inline constexpr std::int32_t kWersiParaRows = 3073;   // ComposerParaTable bytes 0 to 3072
 inline constexpr std::int32_t kWersiFileLimit = 32767; // .STY and .STE images
 inline constexpr std::int32_t kWersiMergeLimit = 32256;
+inline constexpr std::int32_t kMaxSteNoteLength = 4095;  // 12 bits of a .STE note record
 
 std::int32_t WersiHeaderBytes(std::uint8_t model);
 // The track slot of internal track t (0 to 7) in the numbering of the model's files; 0
@@ -146,6 +147,9 @@ void SetWersiSourceLayout(std::uint8_t model);
 
 // ---- Writer and save (wersi_write.cpp, wersi_save.cpp)
 
+// The header a file slot keeps for internal track t: main A's, with the sound of the last
+// part that plays the track where main A hardly plays it (fewer than 2 events).
+TrackHeader WersiSlotHeader(std::uint8_t track);
 void FillWersiHeader(std::uint8_t model);
 void InsertWersiProgramChanges();
 // Puts a controller at the start of every track whose level, pan, effect or tone setting
@@ -155,9 +159,30 @@ void InsertWersiTrackSettings();
 std::int32_t WritePegasusParts();
 std::int32_t WritePegasus2Parts();
 std::int32_t WriteOasParts();
-// What the last .STY or .STE write left out to make the style fit the file (empty: all
-// of it is written), or, after a refusal, why the style does not fit.
-extern std::string WersiWriterReduction;
+// What the last .STY or .STE write could not put into the file: a style over the file's
+// 32767 bytes is written with fewer chord types and shorter mains, or refused; a .STE note
+// is at most 4095 ticks long.
+struct WersiFileCut {
+    bool cut = false;                   // written with fewer chord types or shorter mains
+    bool refused = false;               // too big even so: no file
+    std::int32_t needed = 0;            // bytes of the whole style
+    std::int32_t written = 0;           // bytes of the last image built (the file's, when one is written)
+    std::uint8_t keptChordTypes = 0xFF; // bit c: chord type c is in the file
+    std::int32_t mainBars = 0;          // the mains cut to this many bars; 0: not cut
+    bool fillsCut = false;              // .STY: main B and the fills end with main A too
+    std::int64_t notesInStyle = 0;      // notes of the style, and how many of them the file lacks
+    std::int64_t notesLeftOut = 0;
+    std::int32_t longNotes = 0;         // .STE notes longer than kMaxSteNoteLength, and their parts
+    std::vector<std::uint8_t> longNoteParts;
+};
+extern WersiFileCut WersiWriterCut;
+// The message texts a save tells a cut or refused style with (in the user's language).
+inline constexpr std::size_t kWersiShortenedText = 248;
+inline constexpr std::size_t kWersiChordTypesText = 249;
+inline constexpr std::size_t kWersiMainsCutText = 250;
+inline constexpr std::size_t kWersiMainsAndFillsCutText = 251;
+inline constexpr std::size_t kWersiRefusedText = 252;
+inline constexpr std::size_t kSteLongNotesText = 253;
 // Builds the whole file image of the style into SaveBuffer without changing the style in
 // memory; its length, or 0 with the reason in why when the style does not fit the format.
 std::int32_t BuildWersiImage(std::string& why);

@@ -6,12 +6,12 @@
 namespace qv {
 
 EventList WersiTrackEvents;
-std::string WersiWriterReduction;
+WersiFileCut WersiWriterCut;
 
 void ResetWersiModuleState() {
     ResetWersiState();
     WersiTrackEvents.clear();
-    WersiWriterReduction.clear();
+    WersiWriterCut = WersiFileCut{};
 }
 
 std::int32_t WersiHeaderBytes(std::uint8_t model) {

@@ -513,7 +513,8 @@ bool ImportWersiImage(std::uint8_t model, std::span<const std::uint8_t> image) {
         LogError("Wersi style " + CurrentFileName + ": " + why);
         return finish(false);
     }
-    if (count == 0) return finish(false);
+    // A file without events is a style without notes, as the program's own save writes an
+    // empty style: it is read as one (the destination load reads it so too).
     ShowStatus(101, ProgramTexts[38] + " " + GetFileName(CurrentFileName) + " ...");
     StyleName.assign(16, ' ');
     const std::size_t nameAt = model == kPegasusModel ? 8 : 12;

@@ -7,14 +7,17 @@
 #include "common/file_io.h"
 #include "common/message_box.h"
 #include "common/name_cleaning.h"
+#include "common/part_names.h"
 #include "common/paths.h"
 #include "common/platform.h"
 #include "common/status_line.h"
 #include "common/strings.h"
+#include "convert/track_names.h"
 #include "makers/common/save_flow.h"
 #include "makers/wersi/wersi.h"
 #include "model/memory_manager.h"
 #include "model/track_ops.h"
+#include "state/model_name.h"
 #include "state/program_state.h"
 #include "state/wersi_state.h"
 #include "state/yamaha_state.h"
@@ -23,9 +26,9 @@ namespace qv {
 
 namespace {
 
-// How many of the style's notes the file written into SaveBuffer does not hold: the file
-// is read back and its notes counted against the style's.
-std::string NotesLeftOut(std::int32_t length, std::uint8_t model) {
+// How many notes the style holds and how many of them the file written into SaveBuffer
+// does not: the file is read back and its notes counted against the style's.
+void CountNotesLeftOut(std::int32_t length, std::uint8_t model) {
     std::int64_t inStyle = 0;
     for (int p = 0; p < DestinationPartCount && p < 8; ++p)
         for (int c = 0; c < TracksPerChord * ChordGroups; ++c) {
@@ -54,8 +57,33 @@ std::string NotesLeftOut(std::int32_t length, std::uint8_t model) {
         const MidiEvent& e = ParsedTrackEvents[static_cast<std::size_t>(i)];
         if (e.Status >= 0x90 && e.Status <= 0x9F) ++inFile;
     }
-    const std::int64_t left = std::max<std::int64_t>(inStyle - inFile, 0);
-    return "; " + std::to_string(left) + " of " + std::to_string(inStyle) + " notes are left out";
+    WersiWriterCut.notesInStyle = inStyle;
+    WersiWriterCut.notesLeftOut = std::max<std::int64_t>(inStyle - inFile, 0);
+}
+
+// What the writer took out to make the style fit, in the user's language.
+std::string CutText(std::uint8_t model) {
+    const WersiFileCut& cut = WersiWriterCut;
+    std::string types;
+    for (int c = 0; c < ChordGroups && c < 8; ++c) {
+        if ((cut.keptChordTypes & (1 << c)) == 0) continue;
+        if (!types.empty()) types += ", ";
+        types += TrimBlanks(GetChordTypeName(model, static_cast<std::uint8_t>(c)));
+    }
+    std::string text = MessageWith(kWersiChordTypesText, {types});
+    if (cut.mainBars > 0) text += ", " + MessageWith(cut.fillsCut ? kWersiMainsAndFillsCutText : kWersiMainsCutText, {std::to_string(cut.mainBars)});
+    return text;
+}
+
+// The notes a .STE record cannot hold whole, and the parts that play them.
+std::string LongNotesText(std::uint8_t model) {
+    std::string parts;
+    for (const std::uint8_t p : WersiWriterCut.longNoteParts) {
+        if (!parts.empty()) parts += ", ";
+        parts += TrimBlanks(GetPartName(model, p));
+    }
+    return MessageWith(kSteLongNotesText, {std::to_string(WersiWriterCut.longNotes), std::to_string(kMaxSteNoteLength),
+                             ModelName(model), parts});
 }
 
 }  // namespace
@@ -83,6 +111,7 @@ std::int32_t BuildWersiImage(std::string& why) {
     headers = StyleHeaders.InOrder();
     const std::uint8_t keptSource = SourceModel;
     SourceModel = model;
+    WersiWriterCut = WersiFileCut{};
     const std::uint8_t kept164 = ComposerParaTable.At(0, 164);
     const std::uint8_t kept165 = ComposerParaTable.At(0, 165);
     FillWersiHeader(model);
@@ -103,7 +132,7 @@ std::int32_t BuildWersiImage(std::string& why) {
         } else {
             for (std::uint8_t t = 0; t < 8; ++t) {
                 const std::uint8_t s = GetWersiTrackSlot(t, model);
-                const TrackHeader& h = StyleHeaders(0, t);
+                const TrackHeader h = WersiSlotHeader(t);
                 // A track without a bank takes the first sound of the list.
                 const std::int32_t index = h.BankSelectMsb < 0 || h.Sound < 0 ? 0 : (h.Sound & 127) + 128 * h.BankSelectMsb;
                 const std::int32_t code = MapOasSoundIndexToCode(index, t, OasMode);
@@ -111,9 +140,11 @@ std::int32_t BuildWersiImage(std::string& why) {
                 SaveBuffer[2481u + 4u * s] = static_cast<std::uint8_t>(code & 255);
             }
         }
-        if (!WersiWriterReduction.empty()) WersiWriterReduction += NotesLeftOut(length, model);
+        if (WersiWriterCut.cut) CountNotesLeftOut(length, model);
     } else {
-        why = WersiWriterReduction.empty() ? "the style does not fit the file's 32767 bytes" : WersiWriterReduction;
+        const WersiFileCut& cut = WersiWriterCut;
+        why = MessageWith(kWersiRefusedText, {ModelName(model), std::to_string(cut.needed), std::to_string(kWersiFileLimit),
+                                CutText(model), std::to_string(cut.written), std::to_string(cut.written - kWersiFileLimit)});
     }
     StyleEvents.resize(eventsSize);
     std::copy(kept.begin(), kept.end(), StyleEvents.begin());
@@ -134,15 +165,23 @@ bool SaveWersiStyle() {
         const std::int32_t n = BuildWersiImage(why);
         if (n <= 0) {
             LogError("Wersi save " + chosen + ": " + why);
-            ShowMessage(48, "The style cannot be saved: " + why + ".");
+            ShowMessage(48, why);
         }
         return n;
     };
     steps.saved = [](const std::string& chosen) {
-        if (WersiWriterReduction.empty()) return;
         // The style did not fit whole: the user learns what the file lacks.
-        LogError("Wersi save " + chosen + ": shortened to fit: " + WersiWriterReduction);
-        ShowMessage(48, "The style is saved shortened to fit the file: " + WersiWriterReduction + ".");
+        const WersiFileCut& cut = WersiWriterCut;
+        const std::uint8_t model = DestinationModel;
+        std::string told;
+        if (cut.cut)
+            told = MessageWith(kWersiShortenedText, {ModelName(model), std::to_string(cut.needed), std::to_string(kWersiFileLimit),
+                                     std::to_string(cut.written), CutText(model), std::to_string(cut.notesLeftOut),
+                                     std::to_string(cut.notesInStyle)});
+        if (cut.longNotes > 0) told += (told.empty() ? "" : "||") + LongNotesText(model);
+        if (told.empty()) return;
+        LogError("Wersi save " + chosen + ": " + told);
+        ShowMessage(48, told);
     };
     return RunMakerSave(steps);
 }

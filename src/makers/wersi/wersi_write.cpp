@@ -56,12 +56,11 @@ struct MergeSteps {
     std::function<void(std::int32_t now, std::int32_t lastHandled)> beforeFirstAtTime;   // .STY wait
     std::function<void(Channel&, std::int32_t index)> encode;
     std::function<void(std::int32_t next, std::int32_t lastHandled)> afterNext;          // .STE/.STO
-    std::function<bool()> tooBig;                                                       // .STY reduction
     std::function<void()> beforeNext;   // the events of the current time are all given
 };
 
-// The merge loop of one file part; false when the part was abandoned (too big).
-bool MergePart(std::vector<Channel>& channels, std::int32_t length, const MergeSteps& steps, std::int32_t& lastHandled) {
+// The merge loop of one file part.
+void MergePart(std::vector<Channel>& channels, std::int32_t length, const MergeSteps& steps, std::int32_t& lastHandled) {
     std::int32_t now = 0;
     lastHandled = 0;
     for (Channel& c : channels) c.cursor = 0;
@@ -92,12 +91,10 @@ bool MergePart(std::vector<Channel>& channels, std::int32_t length, const MergeS
             const MidiEvent& e = StyleEvents[static_cast<std::size_t>(c.first + c.cursor)];
             if (!IsEndMarker(e)) next = std::min<std::int64_t>(next, e.Time);
         }
-        if (steps.tooBig && steps.tooBig()) return false;
         if (next == INT64_MAX || next >= length) break;
         if (steps.afterNext) steps.afterNext(static_cast<std::int32_t>(next), lastHandled);
         now = static_cast<std::int32_t>(next);
     }
-    return true;
 }
 
 std::vector<Channel> ChannelsOf(int base, int count, std::uint8_t model, bool pegasus2) {
@@ -159,20 +156,26 @@ void OasStamp(Image& image, std::int32_t ticks) {
 
 }  // namespace
 
-void FillWersiHeader(std::uint8_t model) {
-    for (int t = 0; t < TracksPerChord && t < 8; ++t) {
-        if (StyleHeaders(0, t).EventCount >= 3) continue;
-        for (int p = 0; p < DestinationPartCount; ++p) {
-            for (int g = 0; g < ChordGroups; ++g) {
-                const TrackHeader& h = StyleHeaders(p, 8 * g + t);
-                if (h.EventCount > 2) {
-                    StyleHeaders(0, t).Sound = h.Sound;
-                    StyleHeaders(0, t).BankSelectMsb = h.BankSelectMsb;
-                    break;
-                }
+TrackHeader WersiSlotHeader(std::uint8_t track) {
+    TrackHeader slot = StyleHeaders(0, track);
+    if (slot.EventCount >= 3) return slot;
+    // Main A hardly plays the track: the slot takes the sound of the last part that plays
+    // it (in its first chord group that does). Main A's own header stays as it is, so the
+    // program check gives main A's few events their own sound back.
+    for (int p = 0; p < DestinationPartCount; ++p) {
+        for (int g = 0; g < ChordGroups; ++g) {
+            const TrackHeader& h = StyleHeaders(p, 8 * g + track);
+            if (h.EventCount > 2) {
+                slot.Sound = h.Sound;
+                slot.BankSelectMsb = h.BankSelectMsb;
+                break;
             }
         }
     }
+    return slot;
+}
+
+void FillWersiHeader(std::uint8_t model) {
     const TimeSignature& ts = DestinationTimeSignature;
     const std::uint8_t tempo = static_cast<std::uint8_t>(std::clamp<int>(DestinationTempo, 0, 255));
     if (model == kPegasusModel) {
@@ -190,7 +193,7 @@ void FillWersiHeader(std::uint8_t model) {
         for (int i = 0; i < 4; ++i) Para(44 + i) = static_cast<std::uint8_t>((static_cast<std::uint32_t>(bits) >> (8 * i)) & 0xFF);
     }
     for (std::uint8_t t = 0; t < 8; ++t) {
-        const TrackHeader& h = StyleHeaders(0, t);
+        const TrackHeader h = WersiSlotHeader(t);
         const std::uint8_t s = GetWersiTrackSlot(t, model);
         const std::uint8_t volume = ByteOf(h.Volume, 100);
         const std::uint8_t pan = ByteOf(h.Pan, 64);
@@ -347,9 +350,11 @@ std::int32_t WritePegasusParts() {
     bool otherTypes = true;
     bool reduced = false;
     Image image;
-    bool done = false;
     std::int32_t result = 0;
-    while (!done) {
+    WersiWriterCut = WersiFileCut{};
+    // Each pass writes the whole image; one too big for the file is written again with one
+    // reduction more, so that the user learns what the whole style and each step needed.
+    for (;;) {
         image.bytes.assign(static_cast<std::size_t>(kStyHeaderBytes), 0);
         for (int d = 0; d < 8; ++d) {
             if (RemoveMinor != 0) Para(36 + 8 * d + 1) = 0;
@@ -364,9 +369,8 @@ std::int32_t WritePegasusParts() {
             }
             if (!hasData) Para(164 + d) = 1;
         }
-        bool abandoned = false;
         static constexpr std::array<int, 3> kBase = {0, 4, 6};
-        for (int i = 0; i < 3 && !abandoned; ++i) {
+        for (int i = 0; i < 3; ++i) {
             WriteDirectory(24 + 4 * i, (image.Position() - 224) / 4);
             std::vector<Channel> channels = ChannelsOf(kBase[static_cast<std::size_t>(i)], i == 0 ? 256 : 128, kPegasusModel, false);
             for (Channel& c : channels) {
@@ -404,22 +408,18 @@ std::int32_t WritePegasusParts() {
                     image.Put({x, e.Data1, e.Data2, 0x30});
                 }
             };
-            steps.tooBig = [&] { return image.Position() > kWersiFileLimit; };
             std::int32_t last = 0;
-            if (!MergePart(channels, length, steps, last)) {
-                abandoned = true;
-                break;
-            }
+            MergePart(channels, length, steps, last);
             if (last < length) StyWait(image, length - last);
             image.Put({0, 0, 0, 0x50});
-            if (image.Position() > kWersiFileLimit) abandoned = true;
         }
-        if (!abandoned) {
-            done = true;
+        if (WersiWriterCut.needed == 0) WersiWriterCut.needed = image.Position();
+        WersiWriterCut.written = image.Position();
+        if (image.Position() <= kWersiFileLimit) {
             result = image.Position();
             break;
         }
-        // Reduction: one action per abandoned pass.
+        // Reduction: one action per pass too big for the file.
         if (!reduced) {
             reduced = true;
             otherTypes = false;
@@ -432,20 +432,20 @@ std::int32_t WritePegasusParts() {
                 chordType2 = false;
             }
         } else {
-            done = true;
             result = 0;   // still too big: no file
+            break;
         }
     }
     RemoveMinor = userRemoveMinor;
-    WersiWriterReduction.clear();
     if (reduced) {
-        std::string what = chordType2 ? "only the chord types Maj and Ma7 kept" : "only the chord type Maj kept";
-        if (Para(164) != keptMainBars) what += ", main A and B cut to " + std::to_string(Para(164)) + " bars";
-        if (result > 0)
-            WersiWriterReduction = what + " (a Pegasus file holds at most " + std::to_string(kWersiFileLimit) + " bytes)";
-        else
-            WersiWriterReduction = "the style does not fit the file's " + std::to_string(kWersiFileLimit) +
-                                   " bytes, even with " + what + ". Shorten the parts or thin out their controllers and notes";
+        WersiWriterCut.cut = result > 0;
+        WersiWriterCut.refused = result <= 0;
+        WersiWriterCut.keptChordTypes = chordType2 ? 0x05 : 0x01;
+        // Main A's length is the length of the whole first file part: main B and the fills too.
+        if (Para(164) != keptMainBars) {
+            WersiWriterCut.mainBars = Para(164);
+            WersiWriterCut.fillsCut = true;
+        }
     }
     if (result > 0) {
         Para(4) = static_cast<std::uint8_t>((result - 8) & 0xFF);
@@ -469,6 +469,8 @@ std::int32_t WritePegasus2Pass(int leftOut, std::int32_t mainBars) {
     image.bytes.reserve(static_cast<std::size_t>(kWersiFileLimit) + 1024);
     image.bytes.assign(static_cast<std::size_t>(kSteHeaderBytes), 0);
     std::vector<bool> written(StyleEvents.size(), false);
+    WersiWriterCut.longNotes = 0;
+    WersiWriterCut.longNoteParts.clear();
     for (int i = 0; i < 4; ++i) {
         WriteDirectory(48 + 4 * i, image.Position() / 4 - 16);
         const int base = 2 * i;
@@ -503,7 +505,7 @@ std::int32_t WritePegasus2Pass(int leftOut, std::int32_t mainBars) {
             const int y = c.byte;
             const int type = GetEventType(e.Status);
             if (IsNote(e)) {
-                const std::int32_t l = std::clamp(NoteLength(e), 0, 4095);
+                const std::int32_t l = std::clamp(NoteLength(e), 0, kMaxSteNoteLength);
                 image.Put({16 * y + 1, e.Data1 & 127, e.Data2 & 127, 0, 16 * (l % 16), l / 16, 0, 0});
             } else if (type == 11 || type == 12 || type == 14 || type == 13) {
                 const int code = type == 11 ? 2 : (type == 12 ? 3 : (type == 14 ? 4 : 5));
@@ -567,7 +569,17 @@ std::int32_t WritePegasus2Pass(int leftOut, std::int32_t mainBars) {
         if (last < length) SteWait(image, length - last);
         marker(length, last);
         image.Put({0xEF, 0, 0, 0});
+        // The notes written that a record cannot hold whole: they sound kMaxSteNoteLength long.
+        for (const Channel& c : channels)
+            for (std::int32_t j = 0; j < c.count; ++j) {
+                const std::size_t at = static_cast<std::size_t>(c.first + j);
+                if (!written[at] || !IsNote(StyleEvents[at]) || NoteLength(StyleEvents[at]) <= kMaxSteNoteLength) continue;
+                ++WersiWriterCut.longNotes;
+                std::vector<std::uint8_t>& parts = WersiWriterCut.longNoteParts;
+                if (std::find(parts.begin(), parts.end(), c.part) == parts.end()) parts.push_back(static_cast<std::uint8_t>(c.part));
+            }
     }
+    std::sort(WersiWriterCut.longNoteParts.begin(), WersiWriterCut.longNoteParts.end());
     SaveBuffer.assign(image.bytes.begin(), image.bytes.end());
     return image.Position();
 }
@@ -575,35 +587,31 @@ std::int32_t WritePegasus2Pass(int leftOut, std::int32_t mainBars) {
 }  // namespace
 
 std::int32_t WritePegasus2Parts() {
-    WersiWriterReduction.clear();
+    WersiWriterCut = WersiFileCut{};
     std::int32_t mainBars = PartBars(0);
     std::int32_t n = WritePegasus2Pass(0, mainBars);
+    WersiWriterCut.needed = n;
     if (n <= kWersiFileLimit) return n;
-    const std::int32_t full = n;
     // Too big for the file: the chord types made from the others go first, then the mains
     // are halved while longer than 2 bars, last only the major chord type is kept.
     int leftOut = kMadeChordTypes;
-    std::string what = "chord types Sus, Dim and 5b7 left out";
     n = WritePegasus2Pass(leftOut, mainBars);
     while (n > kWersiFileLimit && mainBars > 2) {
         mainBars /= 2;
         n = WritePegasus2Pass(leftOut, mainBars);
     }
-    if (mainBars != PartBars(0)) what += ", the mains cut to " + std::to_string(mainBars) + " bars";
     if (n > kWersiFileLimit) {
         leftOut |= kSourceChordTypes;
-        what = "only the major chord type kept, the mains cut to " + std::to_string(mainBars) + " bars";
         n = WritePegasus2Pass(leftOut, mainBars);
     }
+    WersiWriterCut.written = n;
+    WersiWriterCut.keptChordTypes = static_cast<std::uint8_t>(0x3F & ~leftOut);
+    if (mainBars != PartBars(0)) WersiWriterCut.mainBars = mainBars;
     if (n > kWersiFileLimit) {
-        WersiWriterReduction = "the style does not fit the file's " + std::to_string(kWersiFileLimit) + " bytes: it needs " +
-                               std::to_string(full) + ", and still " + std::to_string(n) +
-                               " with only its major chord type and mains of " + std::to_string(mainBars) +
-                               " bars. Shorten the parts or thin out their controllers and notes";
+        WersiWriterCut.refused = true;
         return 0;
     }
-    WersiWriterReduction = what + " (the style needs " + std::to_string(full) + " bytes, the file holds " +
-                           std::to_string(kWersiFileLimit) + ")";
+    WersiWriterCut.cut = true;
     return n;
 }
 

@@ -15,6 +15,7 @@
 #include "common/file_io.h"
 #include "convert/convert_state.h"
 #include "frame/frame_state.h"
+#include "frame/language_files.h"
 #include "frame/model_names.h"
 #include "frame/sound_lists.h"
 #include "makers/gem/gem.h"
@@ -68,6 +69,14 @@ inline void SetUpDestination(std::uint8_t model) {
     DestinationModel = model;
     SourceModel = model;
     LoadShippedList(model);
+}
+
+// The message texts of a language, as the program reads them at its start.
+inline void LoadLanguage(const std::string& name) {
+    AppPath = DataFolder();
+    LanguageName = name;
+    HelpFolder = HelpFolderFor(name);
+    LoadMessageTexts(LanguageFilePath("alert"));
 }
 
 struct Ev {

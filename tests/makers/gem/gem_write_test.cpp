@@ -253,27 +253,65 @@ TEST_F(GemWrite, StartSettingsTheTrackRecordsCannotHoldComeBackAsControllers) {
 }
 
 // Over the WK2/3 memory with its three chord groups but not with one: the file holds each
-// part's first chord group that plays, and the user is told how many notes stayed behind.
+// part's first chord group that plays, and the user is told how many bytes the style needs
+// and how many notes stayed behind, in each language of the program.
 TEST_F(GemWrite, Wk2StyleOverTheMemoryKeepsOneChordGroupAndTellsTheNotesLeftOut) {
-    SetUpDestination(kGemWk2Model);
-    std::vector<Ev> dense;
-    for (int i = 0; i < 400; ++i) dense.push_back({i * 24, 0x90, static_cast<std::uint8_t>(40 + i % 40), 80, 12});
-    for (std::uint8_t p = 0; p < 16; ++p) {
-        PutTrack(p, 0, 1, {{0, 0x90, 60, 80, 96}}, 16);
-        for (std::uint8_t g = 1; g < 3; ++g) PutTrack(p, g, 1, dense, 16);
+    for (const char* language : {"English", "Deutsch"}) {
+        SCOPED_TRACE(language);
+        SetUpDestination(kGemWk2Model);
+        LoadLanguage(language);
+        std::vector<Ev> dense;
+        for (int i = 0; i < 400; ++i) dense.push_back({i * 24, 0x90, static_cast<std::uint8_t>(40 + i % 40), 80, 12});
+        for (std::uint8_t p = 0; p < 16; ++p) {
+            PutTrack(p, 0, 1, {{0, 0x90, 60, 80, 96}}, 16);
+            for (std::uint8_t g = 1; g < 3; ++g) PutTrack(p, g, 1, dense, 16);
+        }
+        // Part 15 plays in its minor group only: that group is the one it keeps.
+        ClearStyleTrack(15, 1);
+        const std::string path = folder_.File(std::string("OVER") + language[0] + ".U01");
+        ASSERT_TRUE(SaveGemStyleTo(path));
+        EXPECT_EQ(Wk2NotesLeftOut(), 15 * 800 + 400);
+        EXPECT_GT(LastWk2Write().allGroups, kWk2FileLimit);
+        EXPECT_LE(LastWk2Write().oneGroup, kWk2FileLimit);
+        EXPECT_EQ(std::filesystem::file_size(path), static_cast<std::uintmax_t>(LastWk2Write().oneGroup));
+        ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
+        const std::string said = Fake().dialogs.messages[0].text;
+        const std::string& text = MessageTexts[kWk2ShortenedText];
+        EXPECT_EQ(said.rfind(text.substr(0, text.find('%')), 0), 0u) << said;
+        EXPECT_NE(said.find("\n12400 "), std::string::npos) << said;
+        EXPECT_NE(said.find(std::to_string(LastWk2Write().allGroups)), std::string::npos) << said;
+        EXPECT_NE(said.find("65000"), std::string::npos) << said;
+        SourceModel = kGemWk2Model;
+        ASSERT_TRUE(LoadGemStyleFile(path));
+        EXPECT_EQ(TrackEvents(StyleData, 0, 1), (std::vector<Ev>{{0, 0x90, 60, 80, 96}}));
+        EXPECT_TRUE(TrackEvents(StyleData, 0, 5 + 1).empty());
+        EXPECT_EQ(TrackEvents(StyleData, 15, 5 + 1).size(), dense.size());
+        EXPECT_TRUE(TrackEvents(StyleData, 15, 10 + 1).empty());
     }
-    // Part 15 plays in its minor group only: that group is the one it keeps.
-    ClearStyleTrack(15, 1);
-    ASSERT_TRUE(SaveGemStyleTo(folder_.File("OVER.U01")));
-    EXPECT_EQ(Wk2NotesLeftOut(), 15 * 800 + 400);
-    ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
-    EXPECT_NE(Fake().dialogs.messages[0].text.find("\n12400 notes "), std::string::npos) << Fake().dialogs.messages[0].text;
-    SourceModel = kGemWk2Model;
-    ASSERT_TRUE(LoadGemStyleFile(folder_.File("OVER.U01")));
-    EXPECT_EQ(TrackEvents(StyleData, 0, 1), (std::vector<Ev>{{0, 0x90, 60, 80, 96}}));
-    EXPECT_TRUE(TrackEvents(StyleData, 0, 5 + 1).empty());
-    EXPECT_EQ(TrackEvents(StyleData, 15, 5 + 1).size(), dense.size());
-    EXPECT_TRUE(TrackEvents(StyleData, 15, 10 + 1).empty());
+}
+
+// Over the WK2/3 memory even with one chord group per part: nothing is written, and the
+// user learns how many bytes the style needs and how many too many that are.
+TEST_F(GemWrite, Wk2StyleOverTheMemoryWithOneChordGroupIsRefusedAndSaysByHowMuch) {
+    for (const char* language : {"English", "Deutsch"}) {
+        SCOPED_TRACE(language);
+        SetUpDestination(kGemWk2Model);
+        LoadLanguage(language);
+        std::vector<Ev> dense;
+        for (int i = 0; i < 800; ++i) dense.push_back({i * 12, 0x90, static_cast<std::uint8_t>(40 + i % 40), 80, 12});
+        for (std::uint8_t p = 0; p < 16; ++p) PutTrack(p, 0, 1, dense, 16);
+        const std::string path = folder_.File(std::string("HUGE") + language[0] + ".U01");
+        EXPECT_FALSE(SaveGemStyleTo(path));
+        EXPECT_FALSE(std::filesystem::exists(path));
+        const std::int32_t needed = LastWk2Write().oneGroup;
+        EXPECT_GT(needed, kWk2FileLimit);
+        ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
+        const std::string said = Fake().dialogs.messages[0].text;
+        const std::string& text = MessageTexts[kWk2RefusedText];
+        EXPECT_EQ(said.rfind(text.substr(0, text.find('%')), 0), 0u) << said;
+        EXPECT_NE(said.find(std::to_string(needed)), std::string::npos) << said;
+        EXPECT_NE(said.find(std::to_string(needed - kWk2FileLimit)), std::string::npos) << "by how much: " << said;
+    }
 }
 
 }  // namespace

@@ -206,6 +206,26 @@ TEST(KawaiMaps, GsTracksToKawai) {
               (std::vector<Ev>{{0, 0xC0, 25, 0, 127}, {0, 0x90, 36, 90, 0}}));
 }
 
+// A drum kit becomes one the destination plays, as its own load reads the kit back: the
+// Z 1000 has kits 0, 8 and 16 below 24, the CP every kit number.
+TEST(KawaiMaps, DrumKitsTheDestinationPlays) {
+    const struct {
+        std::uint8_t model;
+        std::uint8_t kit, expected;
+    } cases[] = {
+        {kKawaiZ1000Model, 1, 0},  {kKawaiZ1000Model, 7, 0},   {kKawaiZ1000Model, 8, 8},
+        {kKawaiZ1000Model, 9, 8},  {kKawaiZ1000Model, 23, 16}, {kKawaiZ1000Model, 24, 24},
+        {kKawaiZ1000Model, 25, 25}, {kKawaiCpModel, 1, 1},     {kKawaiCpModel, 9, 9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("model " + std::to_string(c.model) + ", kit " + std::to_string(c.kit));
+        SetUpDestination(c.model);
+        EXPECT_EQ(ConvertTmp(0, 0, false, true, {{0, 0xC0, c.kit, 0, 0}, {96, 0xC0, c.kit, 0, 0}}),
+                  (std::vector<Ev>{{0, 0xC0, c.expected, 0, 127}, {96, 0xC0, c.expected, 0, 127}}));
+        EXPECT_EQ(KawaiKitOf(c.model, c.kit), c.expected);
+    }
+}
+
 TEST(KawaiMaps, KawaiTracksToGs) {
     const struct {
         const char* what;

@@ -11,6 +11,7 @@
 #include "common/file_io.h"
 #include "convert/convert_state.h"
 #include "frame/frame_state.h"
+#include "frame/language_files.h"
 #include "frame/model_names.h"
 #include "frame/sound_lists.h"
 #include "makers/wersi/wersi.h"
@@ -216,47 +217,174 @@ TEST(WersiSteRecords, MasksNameOnlyWhatEachSubPartHolds) {
     }
 }
 
+// The message texts of a language, as the program reads them at its start.
+void LoadLanguage(const std::string& name) {
+    LanguageName = name;
+    HelpFolder = HelpFolderFor(name);
+    LoadMessageTexts(LanguageFilePath("alert"));
+}
+
+// Whether the message opens with message text `number` (up to its first value).
+bool Opens(const std::string& shown, std::size_t number) {
+    const std::string& text = MessageTexts[number];
+    return !text.empty() && shown.rfind(text.substr(0, text.find('%')), 0) == 0;
+}
+
 // A Pegasus2 style too big for the file's 32767 bytes: first the chord types made from
-// the others go, and the user learns what and how many notes; a style that does not fit
-// even with the major chord type alone is refused with the reason, and nothing is written.
+// the others go, and the user learns what, how many bytes and how many notes; a style that
+// does not fit even with the major chord type alone is refused, told by how much, and
+// nothing is written. In each language of the program.
 TEST(WersiSteSize, ShortenedSavesTellWhatTheyLeftOutAndRefusalsSayWhy) {
     struct Case {
         int groups;        // chord groups with notes of their own
         int notesPerBar;
         bool saved;
-        const char* said;
+    };
+    const Case cases[] = {{6, 400, true}, {1, 2000, false}};
+    for (const char* language : {"English", "Deutsch"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(language) + (c.saved ? ", shortened" : ", refused"));
+            LoadTemplate(kPegasus2Model);
+            LoadLanguage(language);
+            testing::TempFolder folder;
+            for (int g = 0; g < c.groups; ++g) {
+                std::vector<Ev> notes;
+                for (int i = 0; i < c.notesPerBar * 2; ++i)
+                    notes.push_back({i * 1536 / (c.notesPerBar * 2), 0x90, static_cast<std::uint8_t>(36 + (i + g) % 60),
+                                     static_cast<std::uint8_t>(40 + g), 20});
+                PutTrack(0, static_cast<std::uint8_t>(g), 3, notes, 2);
+            }
+            StyleSlotNames = {"BIG"};
+            const std::string path = folder.File("BIG.STE");
+            Fake().dialogs.fileAnswers.push_back({true, path, 1});
+            Fake().dialogs.messages.clear();
+            EXPECT_EQ(SaveWersiStyle(), c.saved);
+            ASSERT_FALSE(Fake().dialogs.messages.empty());
+            const std::string said = Fake().dialogs.messages.back().text;
+            const WersiFileCut& cut = WersiWriterCut;
+            EXPECT_GT(cut.needed, 32767);
+            EXPECT_NE(said.find(std::to_string(cut.needed)), std::string::npos) << said;
+            EXPECT_NE(said.find("32767"), std::string::npos) << said;
+            EXPECT_EQ(std::filesystem::exists(path), c.saved);
+            if (!c.saved) {
+                EXPECT_TRUE(Opens(said, kWersiRefusedText)) << said;
+                EXPECT_NE(said.find(std::to_string(cut.written - 32767)), std::string::npos) << "by how much: " << said;
+                continue;
+            }
+            EXPECT_TRUE(Opens(said, kWersiShortenedText)) << said;
+            EXPECT_EQ(cut.keptChordTypes, 0x13) << "Mj7, Ma7 and mi7 kept";
+            EXPECT_NE(said.find("Mj7, Ma7, mi7"), std::string::npos) << said;
+            EXPECT_GT(cut.notesLeftOut, 0);
+            EXPECT_NE(said.find(std::to_string(cut.notesLeftOut)), std::string::npos) << "how many notes: " << said;
+            EXPECT_NE(said.find(std::to_string(cut.written)), std::string::npos) << said;
+            const std::int32_t size = LoadFileToMemory(path);
+            ASSERT_GT(size, 0);
+            EXPECT_EQ(size, cut.written);
+            EXPECT_LE(size, 32767);
+            ASSERT_TRUE(LoadBack(Bytes(FileBuffer.begin(), FileBuffer.begin() + size), kPegasus2Model));
+            for (std::uint8_t g : {1, 4}) EXPECT_FALSE(EventsOf(0, g, 3).empty()) << int(g);
+            for (std::uint8_t g : {2, 3, 5}) EXPECT_TRUE(EventsOf(0, g, 3).empty()) << int(g);
+        }
+    }
+}
+
+// A Pegasus style too big for the file's 32767 bytes: written again without the chord
+// types but Maj and Ma7, then with main A (the length of main B and the fills too) halved
+// while longer than 2 bars, then with Maj alone; a style too big even so is refused. The
+// user's option to leave out the minor chord type is his again after the save.
+TEST(WersiStySize, ReductionsInTheirOrderAndWhatTheUserIsTold) {
+    struct Case {
+        const char* what;
+        int groups;
+        int notes;   // per chord group
+        std::int16_t bars;
+        bool saved;
+        std::uint8_t kept;
+        std::int32_t mainBars;
     };
     const Case cases[] = {
-        {6, 400, true, "chord types Sus, Dim and 5b7 left out"},
-        {1, 2000, false, "does not fit the file's 32767 bytes"},
+        {"eight chord types", 8, 1200, 8, true, 0x05, 0},
+        {"a long main A", 1, 9000, 8, true, 0x05, 4},
+        {"too big even so", 1, 9000, 2, false, 0x01, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.said);
-        LoadTemplate(kPegasus2Model);
-        testing::TempFolder folder;
+        SCOPED_TRACE(c.what);
+        LoadTemplate(kPegasusModel);
+        LoadLanguage("English");
+        RemoveMinor = 0;
+        const std::int32_t ticks = c.bars * 768;
         for (int g = 0; g < c.groups; ++g) {
             std::vector<Ev> notes;
-            for (int i = 0; i < c.notesPerBar * 2; ++i)
-                notes.push_back({i * 1536 / (c.notesPerBar * 2), 0x90, static_cast<std::uint8_t>(36 + (i + g) % 60),
-                                 static_cast<std::uint8_t>(40 + g), 20});
-            PutTrack(0, static_cast<std::uint8_t>(g), 3, notes, 2);
+            for (int i = 0; i < c.notes; ++i)
+                notes.push_back({static_cast<std::int32_t>(std::int64_t{i} * ticks / c.notes), 0x90,
+                                 static_cast<std::uint8_t>(36 + (i + g) % 60), 100, 20});
+            PutTrack(0, static_cast<std::uint8_t>(g), 3, notes, c.bars);
         }
+        PutTrack(2, 0, 3, {{0, 0x90, 60, 100, 20}, {5 * 768, 0x90, 62, 100, 20}}, c.bars);
+        testing::TempFolder folder;
         StyleSlotNames = {"BIG"};
-        const std::string path = folder.File("BIG.STE");
+        const std::string path = folder.File("BIG.STY");
         Fake().dialogs.fileAnswers.push_back({true, path, 1});
         Fake().dialogs.messages.clear();
         EXPECT_EQ(SaveWersiStyle(), c.saved);
+        EXPECT_EQ(RemoveMinor, 0);
+        const WersiFileCut& cut = WersiWriterCut;
+        EXPECT_EQ(cut.keptChordTypes, c.kept);
+        EXPECT_EQ(cut.mainBars, c.mainBars);
         ASSERT_FALSE(Fake().dialogs.messages.empty());
-        EXPECT_NE(Fake().dialogs.messages.back().text.find(c.said), std::string::npos) << Fake().dialogs.messages.back().text;
+        const std::string said = Fake().dialogs.messages.back().text;
+        EXPECT_TRUE(Opens(said, c.saved ? kWersiShortenedText : kWersiRefusedText)) << said;
+        EXPECT_NE(said.find(std::to_string(cut.needed)), std::string::npos) << said;
         EXPECT_EQ(std::filesystem::exists(path), c.saved);
-        if (!c.saved) continue;
-        EXPECT_NE(Fake().dialogs.messages.back().text.find(" of "), std::string::npos) << "how many notes are left out";
+        if (!c.saved) {
+            EXPECT_NE(said.find(std::to_string(cut.written - 32767)), std::string::npos) << "by how much: " << said;
+            continue;
+        }
         const std::int32_t size = LoadFileToMemory(path);
-        ASSERT_GT(size, 0);
-        EXPECT_LE(size, 32767);
-        ASSERT_TRUE(LoadBack(Bytes(FileBuffer.begin(), FileBuffer.begin() + size), kPegasus2Model));
-        for (std::uint8_t g : {1, 4}) EXPECT_FALSE(EventsOf(0, g, 3).empty()) << int(g);
-        for (std::uint8_t g : {2, 3, 5}) EXPECT_TRUE(EventsOf(0, g, 3).empty()) << int(g);
+        EXPECT_EQ(size, cut.written);
+        ASSERT_TRUE(LoadBack(Bytes(FileBuffer.begin(), FileBuffer.begin() + size), kPegasusModel));
+        for (int g = 0; g < c.groups; ++g)
+            EXPECT_EQ(EventsOf(0, static_cast<std::uint8_t>(g), 3).empty(), (c.kept & (1 << g)) == 0) << g;
+        const std::int32_t end = (c.mainBars > 0 ? c.mainBars : c.bars) * 768;
+        EXPECT_EQ(StyleHeaders(0, 3).LengthTicks, end);
+        // Fill A is written up to main A's length.
+        EXPECT_EQ(EventsOf(2, 0, 3).size(), end > 5 * 768 ? 2u : 1u);
+    }
+}
+
+// A .STE note record holds 4095 ticks: a longer note is saved that long, and the user
+// learns how many notes and in which parts; the .STY and .STO keep the length.
+TEST(WersiNoteLength, PegasusTwoNotesLongerThanTheRecordHoldsAreToldAndShortened) {
+    for (const std::uint8_t model : {kPegasusModel, kPegasus2Model, kOasModel}) {
+        SCOPED_TRACE(int(model));
+        LoadTemplate(model);
+        LoadLanguage("English");
+        const std::uint8_t fill = model == kOasModel ? 4 : 2;
+        PutTrack(0, 0, 3, {{0, 0x90, 60, 100, 4095}, {768, 0x90, 62, 100, 4096}, {1536, 0x90, 64, 100, 6140}}, 8);
+        PutTrack(fill, 0, 4, {{0, 0x90, 67, 100, 4608}}, 8);
+        testing::TempFolder folder;
+        StyleSlotNames = {"LONG"};
+        const std::string path = folder.File("LONG.STE");
+        Fake().dialogs.fileAnswers.push_back({true, path, 1});
+        Fake().dialogs.messages.clear();
+        ASSERT_TRUE(SaveWersiStyle());
+        const std::int32_t size = LoadFileToMemory(path);
+        ASSERT_TRUE(LoadBack(Bytes(FileBuffer.begin(), FileBuffer.begin() + size), model));
+        const std::int32_t most = model == kPegasus2Model ? 4095 : 1 << 30;
+        EXPECT_EQ(EventsOf(0, 0, 3), (std::vector<Ev>{{0, 0x90, 60, 100, 4095},
+                                                      {768, 0x90, 62, 100, std::min(4096, most)},
+                                                      {1536, 0x90, 64, 100, std::min(6140, most)}}));
+        EXPECT_EQ(EventsOf(fill, 0, 4), (std::vector<Ev>{{0, 0x90, 67, 100, std::min(4608, most)}}));
+        if (model != kPegasus2Model) {
+            EXPECT_TRUE(Fake().dialogs.messages.empty());
+            continue;
+        }
+        EXPECT_EQ(WersiWriterCut.longNotes, 3);
+        ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
+        const std::string said = Fake().dialogs.messages.back().text;
+        EXPECT_TRUE(Opens(said, kSteLongNotesText)) << said;
+        EXPECT_NE(said.find("3 notes"), std::string::npos) << said;
+        EXPECT_NE(said.find("(Main, Fill 1)"), std::string::npos) << said;
     }
 }
 

@@ -165,6 +165,65 @@ TEST(WersiRoundTrip, SavingDoesNotChangeTheStyle) {
     for (std::size_t i = 0; i < before.size(); ++i) EXPECT_TRUE(std::memcmp(&StyleEvents[i], &before[i], sizeof(MidiEvent)) == 0);
 }
 
+// Main A plays a track with one note only: the file's slot takes the sound of the last part
+// that plays the track more, and main A's note keeps its own sound (a program change in
+// front of it), as every other part keeps its own.
+TEST(WersiRoundTrip, AHardlyUsedTrackOfMainAKeepsItsSound) {
+    for (std::uint8_t model : {kPegasusModel, kPegasus2Model}) {
+        SCOPED_TRACE(int(model));
+        LoadTemplate(model);
+        PutNotes(0, 0, 4, {{0, 60, 100, 96}});
+        PutNotes(2, 0, 4, {{0, 62, 100, 96}, {384, 64, 100, 96}});
+        PutNotes(4, 0, 4, {{0, 65, 100, 96}, {384, 67, 100, 96}});
+        const struct {
+            std::uint8_t part;
+            std::int16_t sound, bank;
+        } sounds[] = {{0, 37, 0}, {2, 1, 2}, {4, 9, 1}};
+        for (const auto& x : sounds) {
+            StyleHeaders(x.part, 4).Sound = x.sound;
+            StyleHeaders(x.part, 4).BankSelectMsb = x.bank;
+        }
+        const Bytes image = Build();
+        EXPECT_EQ(ReadWersiTrackSound(image, 4, model), 9 + 128 * 1);
+        ASSERT_TRUE(LoadBack(image, model));
+        for (const auto& x : sounds) {
+            EXPECT_EQ(StyleHeaders(x.part, 4).Sound, x.sound) << "part " << int(x.part);
+            EXPECT_EQ(StyleHeaders(x.part, 4).BankSelectMsb, x.bank) << "part " << int(x.part);
+        }
+    }
+}
+
+// Whatever a save writes is read back as a conversion source: a style without notes, one
+// of a single note, and one of long parts.
+TEST(WersiImport, EverySavedStyleIsReadAsASource) {
+    const struct {
+        const char* what;
+        std::vector<Note> notes;
+        std::int16_t bars;
+    } cases[] = {
+        {"no notes", {}, 1},
+        {"one note", {{0, 60, 100, 96}}, 1},
+        {"long parts", {{0, 60, 100, 96}, {40 * 768, 62, 100, 96}, {63 * 768 + 700, 64, 100, 60}}, 64},
+    };
+    for (std::uint8_t model : kModels) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::to_string(model) + ", " + c.what);
+            LoadTemplate(model);
+            if (!c.notes.empty()) PutNotes(0, 0, 3, c.notes, c.bars);
+            const Bytes image = Build();
+            if (!ImportWersiImage(model, image)) {
+                ADD_FAILURE() << "not read";
+                continue;
+            }
+            std::size_t notes = 0;
+            const TrackHeader& h = ImpHeaders(0, 3);
+            for (std::int32_t i = 0; i < h.EventCount; ++i)
+                if ((ImpEvents[static_cast<std::size_t>(h.FirstEvent + i)].Status & 0xF0) == 0x90) ++notes;
+            EXPECT_EQ(notes, c.notes.size());
+        }
+    }
+}
+
 TEST(WersiRecords, ByteFormsOfWaitsTempoAndMasks) {
     // .STE: a wait of 5000 ticks; the same note in chord types 0, 1 and 4 of main A and B.
     LoadTemplate(kPegasus2Model);
