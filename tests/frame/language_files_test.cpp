@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <regex>
+#include <set>
 #include <span>
 #include <string>
 #include <utility>
@@ -209,6 +215,49 @@ TEST_F(LanguageFilesTest, LanguageFilesAreFoundWithoutRegardToCase) {
     LoadMessageTexts(LanguageFilePath("alert"));
     EXPECT_EQ(MessageTexts[1], "x");
     EXPECT_EQ(quits_, 0);
+}
+
+// The texts the program ships: each number once in a file, the same numbers in every language,
+// and a text for every number the code reads by its literal. Texts are added by several people
+// at once; a number taken twice would show one of the two texts where the other was meant.
+TEST(ShippedLanguageFiles, EveryNumberHasOneTextInEveryLanguageAndEveryUsedNumberHasOne) {
+    const std::filesystem::path data = std::filesystem::path(QV_TEST_SOURCE_DIR) / ".." / "data";
+    const auto numbers = [](const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::map<int, int> seen;
+        for (const auto& record : ParseRecordFile(bytes).records) ++seen[record.first];
+        return seen;
+    };
+    // The numbers the code reads as MessageTexts[N] or ProgramTexts[N].
+    std::map<std::string, std::set<int>> used;
+    const std::regex literal(R"((MessageTexts|ProgramTexts)\[(\d+)\])");
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(std::filesystem::path(QV_TEST_SOURCE_DIR) / ".." / "src")) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path());
+        const std::string code((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (std::sregex_iterator it(code.begin(), code.end(), literal), end; it != end; ++it)
+            used[(*it)[1]].insert(std::stoi((*it)[2]));
+    }
+    const struct {
+        const char* stem;
+        const char* texts;
+    } files[] = {{"alert", "MessageTexts"}, {"progtext", "ProgramTexts"}};
+    for (const auto& file : files) {
+        const std::map<int, int> english = numbers(data / "help_eng" / (std::string(file.stem) + ".Eri"));
+        const std::map<int, int> german = numbers(data / "help_deu" / (std::string(file.stem) + ".Dri"));
+        ASSERT_FALSE(english.empty()) << file.stem;
+        for (const auto* language : {&english, &german})
+            for (const auto& [number, count] : *language)
+                EXPECT_EQ(count, 1) << file.stem << (language == &english ? " (English)" : " (German)") << ": text "
+                                    << number << " is given " << count << " times";
+        for (const auto& [number, count] : english)
+            EXPECT_TRUE(german.count(number)) << file.stem << ": text " << number << " has no German text";
+        for (const auto& [number, count] : german)
+            EXPECT_TRUE(english.count(number)) << file.stem << ": text " << number << " has no English text";
+        for (const int number : used[file.texts])
+            EXPECT_TRUE(english.count(number)) << file.texts << "[" << number << "] is read but no file gives it";
+    }
 }
 
 }  // namespace
