@@ -291,6 +291,18 @@ inline std::vector<Note> KeyboardPlayedDrums(int part, int group) {
     return drums;
 }
 
+// A Solton or Ketron fill plays one bar (a doubled one with a double fill): the conversion
+// keeps the last bar of a longer source part and moves it to the start. The source's notes
+// of that bar, moved the same way, are what the fill plays.
+inline void KeepWhatASoltonFillPlays(int p, std::uint8_t from, std::vector<Note>& notes) {
+    if (DestinationModel < 24 || DestinationModel > 27 || !ImpHeaders.Contains(from, 0) || !StyleHeaders.Contains(p, 0)) return;
+    if (std::find(FillParts.begin() + 1, FillParts.end(), static_cast<std::uint8_t>(p)) == FillParts.end()) return;
+    const std::int32_t cut = ImpHeaders(from, 0).LengthTicks - StyleHeaders(p, 0).LengthBars * BarTicks;
+    if (cut <= 0) return;
+    std::erase_if(notes, [cut](const Note& n) { return n.time < cut; });
+    for (Note& n : notes) n.time -= cut;
+}
+
 // A Wersi Pegasus source part that also feeds the next destination part of its role
 // (second main, intro, ending, fill) plays its second drum track there, not here: the copy
 // keeps that track's notes for the next part on purpose.
@@ -474,9 +486,10 @@ inline void CheckConvertedStyle(std::uint8_t sourceModel, std::optional<bool> so
             // Such a Pegasus part also keeps the notes of its second channel (variation B only)
             // for the next destination part.
             const std::uint8_t nextPartsNotes = SecondDrumTrackGoesToNextPart(sourceModel, p) ? 0x91 : 0;
-            const std::vector<Note> drums = Notes(ImpData, from, first, first + lastDrumTrack, nextPartsNotes);
-            const std::vector<Note> others =
-                Notes(ImpData, from, first + drumTracks, first + ImpTrackStride - 1, nextPartsNotes);
+            std::vector<Note> drums = Notes(ImpData, from, first, first + lastDrumTrack, nextPartsNotes);
+            std::vector<Note> others = Notes(ImpData, from, first + drumTracks, first + ImpTrackStride - 1, nextPartsNotes);
+            KeepWhatASoltonFillPlays(p, from, drums);
+            KeepWhatASoltonFillPlays(p, from, others);
             if (drums.empty() && others.empty()) continue;
             std::vector<Note> result = GroupNotes(StyleData, p, group);
             const std::vector<Note> crashes = KeyboardPlayedDrums(p, group);
