@@ -265,13 +265,9 @@ std::map<std::pair<int, int>, std::vector<std::pair<std::int32_t, int>>> FileNot
     return notes;
 }
 
-std::string ReadLog() {
-    std::ifstream in(ErrorLogPath(), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 TEST_P(SffRoundTrip, TheLoadKeepsEveryNoteTheFilePlaysOrSaysWhyNot) {
     const std::string device = GetParam();
+    const sfftest::PrivateErrorLog errors;
     for (const auto& entry : std::filesystem::directory_iterator(YamahaFolder())) {
         const std::string path = entry.path().string();
         SCOPED_TRACE(path);
@@ -282,9 +278,9 @@ TEST_P(SffRoundTrip, TheLoadKeepsEveryNoteTheFilePlaysOrSaysWhyNot) {
         Bytes head(1024, 0);
         std::copy_n(original.begin(), std::min<std::size_t>(original.size(), 1024), head.begin());
         if (DetectFileFormat(head) != kSffModel) continue;
-        std::filesystem::remove(ErrorLogPath());
+        errors.Clear();
         ASSERT_TRUE(Load(original, path, device));
-        const std::string log = ReadLog();
+        const std::string log = errors.Read();
         std::set<std::pair<int, int>> megaVoiceChannels;
         for (const auto& [key, notes] : FileNotes(megaVoiceChannels)) {
             const auto [part, channel] = key;
@@ -715,12 +711,12 @@ TEST(SffKeepsEvents, AMegaVoiceTrackThatKeepsNoNoteIsNoTrack) {
     t.Note(2 * kBar, 10, 100, 70, 48);
     t.Note(2 * kBar + 96, 10, 101, 70, 48);
     const Bytes file = sfftest::SffFile(t, 3 * kBar, sfftest::Casm({sfftest::Cseg("Main A,Main B", {sfftest::Ctab(Rules(10))})}));
-    std::filesystem::remove(ErrorLogPath());
+    const sfftest::PrivateErrorLog errors;
     ASSERT_TRUE(Load(file, "NOISE.STY", "PSR-9000"));
     EXPECT_EQ(sfftest::StyleTrackNotes(0, 10).size(), 1u);
     EXPECT_EQ(StyleHeaders(1, 10).EventCount, 1) << "nothing of the track is left";
     EXPECT_EQ(StyleHeaders(1, 10).Sound, -1);
-    EXPECT_NE(ReadLog().find(": part 1, channel 11 plays a MegaVoice sound"), std::string::npos);
+    EXPECT_NE(errors.Read().find(": part 1, channel 11 plays a MegaVoice sound"), std::string::npos);
     const Bytes saved = SaveTwice(file, "PSR-9000");
     EXPECT_EQ(StyleHeaders(1, 10).EventCount, 1);
     // On a device with MegaVoices the noises stay.
@@ -747,13 +743,14 @@ TEST(SffKeepsEvents, NotesTheLoadLeavesOutAreNamedWithTheirRule) {
         const char* device;
         int channel11, channel12;   // notes kept
     };
+    const sfftest::PrivateErrorLog errors;
     for (const Case& c : {Case{"TYROS", 2, 2}, Case{"PSR-9000", 2, 1}}) {
         SCOPED_TRACE(c.device);
-        std::filesystem::remove(ErrorLogPath());
+        errors.Clear();
         ASSERT_TRUE(Load(file, "JOINED.STY", c.device));
         EXPECT_EQ(sfftest::StyleTrackNotes(0, 10).size(), static_cast<std::size_t>(c.channel11));
         EXPECT_EQ(sfftest::StyleTrackNotes(0, 11).size(), static_cast<std::size_t>(c.channel12));
-        const std::string log = ReadLog();
+        const std::string log = errors.Read();
         EXPECT_NE(log.find(": part 0, channel 11: 1 of 3 notes start at most 6 ticks after a note of the same key"),
                   std::string::npos) << log;
         EXPECT_EQ(log.find(": part 0, channel 12:") != std::string::npos, c.channel12 < 2) << log;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +21,8 @@
 #include "midifile/smf_reader.h"
 #include "model/buffers.h"
 #include "model/track_channels.h"
+#include "common/error_log.h"
+#include "support/temp_folder.h"
 
 namespace qv::sfftest {
 
@@ -202,6 +205,32 @@ inline Bytes SffFile(const SffTrack& track, int endTime, const Bytes& casm = {},
     Append(file, trailer);
     return file;
 }
+
+// The error log lives in the user's data folder, which tests running side by side share: a
+// test that reads the log gives itself a folder of its own while this lives.
+class PrivateErrorLog {
+public:
+    PrivateErrorLog() {
+        if (const char* value = std::getenv("XDG_DATA_HOME")) old_ = value;
+        setenv("XDG_DATA_HOME", home_.Path().c_str(), 1);
+    }
+    ~PrivateErrorLog() {
+        if (old_) setenv("XDG_DATA_HOME", old_->c_str(), 1);
+        else unsetenv("XDG_DATA_HOME");
+    }
+    PrivateErrorLog(const PrivateErrorLog&) = delete;
+    PrivateErrorLog& operator=(const PrivateErrorLog&) = delete;
+    // The log as written so far; Clear starts it afresh.
+    std::string Read() const {
+        std::ifstream in(ErrorLogPath(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    void Clear() const { std::filesystem::remove(ErrorLogPath()); }
+
+private:
+    qv::testing::TempFolder home_;
+    std::optional<std::string> old_;
+};
 
 // Every subsystem the SFF reader touches, back to its start state.
 inline void ResetSffReaderWorld() {
