@@ -606,13 +606,14 @@ inline SaveOutcome SaveConverted(std::uint8_t destination, const std::string& fo
     // A style that does not fit the keyboard's memory even compressed (KN), a Pegasus style
     // over the file's 32767 bytes after the writer's reductions, a WK2/3 style over the
     // file's 65000 bytes with one chord group per part, a Solton or Ketron style with a part
-    // longer than a pattern file's times reach, or a Korg style over what one record or a
-    // group of the bank holds, is refused, and nothing of it is written.
+    // longer than a pattern file's times reach or more pattern data than a section of it
+    // holds, or a Korg style over what one record or a group of the bank holds, is refused,
+    // and nothing of it is written.
     const bool tooBig = (MakerOf(destination) == MakerId::Technics && last == MessageTexts[57]) ||
                         (MakerOf(destination) == MakerId::Wersi && SaysText(last, MessageTexts[kWersiRefusedText])) ||
                         (MakerOf(destination) == MakerId::Gem && SaysText(last, MessageTexts[kWk2RefusedText])) ||
-                        (MakerOf(destination) == MakerId::Solton && !MessageTexts[240].empty() &&
-                         last.rfind(MessageTexts[240].substr(0, MessageTexts[240].find("%1")), 0) == 0) ||
+                        (MakerOf(destination) == MakerId::Solton &&
+                         (SaysText(last, MessageTexts[240]) || SaysText(last, MessageTexts[242]))) ||
                         (MakerOf(destination) == MakerId::Korg &&
                          (SaysText(last, MessageTexts[230]) || SaysText(last, MessageTexts[231])));
     if (!stored && tooBig) {

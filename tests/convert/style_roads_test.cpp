@@ -112,6 +112,21 @@ const std::vector<MakerDataCapture>& MakerDataCaptures() {
         // ---- Wersi
 
         // ---- Solton MS 40/50 and Ketron
+        // The pattern header beside the tracks: the crash the keyboard plays by itself at the end
+        // of the intros and fills (and its velocity), the track flags (the tracks that play chord
+        // tones only, and the bits no step sets), the MS 40/50 style kind and the Ketron sound
+        // classes.
+        {MakerId::Solton, {}, "pattern header flags",
+         [] {
+             const bool ms50 = DestinationModel == 24;
+             const auto byte = [](long at) { return static_cast<int>(ComposerParaTable.At(0, at)); };
+             std::ostringstream text;
+             text << "fill crash " << FillEndCrashFlag << ", velocity " << static_cast<int>(FillEndCrashVelocity) << "\n";
+             text << "track flags " << (byte(ms50 ? 72 : 238) & 0xFE) << "\n";
+             if (ms50) text << "style kind " << (byte(66) >> 4) << "\n";
+             else text << "sound classes " << byte(237) << "\n";
+             return text.str();
+         }},
 
         // ---- Kawai
 

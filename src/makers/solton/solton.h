@@ -122,6 +122,16 @@ std::int32_t WriteKetronSections();
 // Events the last run of a section writer left out because the pattern coding cannot hold
 // them (times, tempo steps, banks, notes of the second drum track).
 extern std::int32_t SoltonEventsLeftOut;
+// The first section the last run of a section writer could not write because its data
+// outgrow the 16-bit length of its directory entry (parts 0 when none), and its bytes.
+struct SoltonOversizeSection {
+    std::uint8_t firstPart = 0;
+    std::uint8_t parts = 0;
+    std::size_t bytes = 0;
+};
+extern SoltonOversizeSection SoltonSectionTooBig;
+// The most bytes a section's directory entry can give.
+inline constexpr std::size_t kSoltonMaxSectionBytes = 0xFFFF;
 
 // The largest file image a save makes.
 inline constexpr std::size_t kSoltonMaxFileBytes = 98305;
@@ -152,6 +162,10 @@ bool SaveSoltonStyle();
 // What a save says of parts whose events reach past the last time a pattern file holds:
 // which parts and by how many bars (language texts 240 and 241); empty when the style fits.
 std::string SoltonPartsTooLong();
+// What a save says of a style whose pattern data outgrow a section (language text 242).
+std::string SoltonSectionTooBigText();
+// A language text with %1, %2, ... replaced by the values in their order.
+std::string FillInSoltonText(std::string text, std::initializer_list<std::string> values);
 // Header, program changes and pattern data of the style into SaveBuffer; the file length,
 // 0 when nothing can be written (model 23, or a style too big for the file).
 std::int32_t BuildSoltonImage();

@@ -393,11 +393,11 @@ void FitAcrossModels(std::span<const std::uint8_t> header, std::uint8_t fileMode
     }
 }
 
-void ReportLoadError(const std::string& path) { ShowMessage(48, "Error while loading " + path); }
+void ReportLoadError(const std::string& path) { ShowMessage(48, FillInSoltonText(MessageTexts[245], {path})); }
 
 // A file cut short (a broken copy or download) says so, rather than a bare loading error.
 void ReportCutShort(const std::string& path) {
-    ShowMessage(48, "The file " + path + " is cut short: its patterns reach past its end. Nothing was loaded.");
+    ShowMessage(48, FillInSoltonText(MessageTexts[246], {path}));
 }
 
 }  // namespace
@@ -490,9 +490,7 @@ std::int16_t LoadSoltonImage(std::span<const std::uint8_t> image, const std::str
     if (TemplateLoad == 0 && FileModel != SourceModel) {
         // A file of another model of the family comes in through the converter, which fits it
         // to this model: the message says where.
-        WrongFormat(IsSoltonFamilyModel(FileModel) ? "To bring it into this model, open the Style Converter, press "
-                                                     "Solton/Ketron and choose " + ModelName(FileModel) + "."
-                                                   : std::string());
+        WrongFormat(IsSoltonFamilyModel(FileModel) ? FillInSoltonText(MessageTexts[247], {ModelName(FileModel)}) : std::string());
         return finish(kFalse);
     }
     if (!IsSoltonFamilyModel(FileModel) || !IsSoltonFamilyModel(DestinationModel)) {

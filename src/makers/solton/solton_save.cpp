@@ -183,8 +183,9 @@ void GiveEmptyTracksSounds(std::uint8_t model) {
     }
 }
 
-// The text with %1, %2, ... replaced by the values in their order.
-std::string FilledIn(std::string text, std::initializer_list<std::string> values) {
+}  // namespace
+
+std::string FillInSoltonText(std::string text, std::initializer_list<std::string> values) {
     int n = 1;
     for (const std::string& value : values) {
         const std::string mark = "%" + std::to_string(n++);
@@ -194,7 +195,12 @@ std::string FilledIn(std::string text, std::initializer_list<std::string> values
     return text;
 }
 
-}  // namespace
+std::string SoltonSectionTooBigText() {
+    const SoltonOversizeSection& s = SoltonSectionTooBig;
+    std::string parts = GetPartName(DestinationModel, s.firstPart);
+    if (s.parts > 1) parts += " - " + GetPartName(DestinationModel, static_cast<std::uint8_t>(s.firstPart + s.parts - 1));
+    return FillInSoltonText(MessageTexts[242], {parts, std::to_string(s.bytes), std::to_string(kSoltonMaxSectionBytes)});
+}
 
 std::string SoltonPartsTooLong() {
     const std::int32_t barTicks = std::max<std::int32_t>(GetBarTicks(DestinationTimeSignature), 1);
@@ -215,10 +221,10 @@ std::string SoltonPartsTooLong() {
             }
         }
         if (latest > kSoltonLastCodedTick)
-            parts += "|" + FilledIn(MessageTexts[241], {GetPartName(DestinationModel, static_cast<std::uint8_t>(p)),
+            parts += "|" + FillInSoltonText(MessageTexts[241], {GetPartName(DestinationModel, static_cast<std::uint8_t>(p)),
                                                         std::to_string(bars), std::to_string(bars - fitting)});
     }
-    return parts.empty() ? std::string() : FilledIn(MessageTexts[240], {std::to_string(fitting)}) + parts;
+    return parts.empty() ? std::string() : FillInSoltonText(MessageTexts[240], {std::to_string(fitting)}) + parts;
 }
 
 // The header keeps one chorus and one reverb per track: the mean of what the part-tracks
@@ -384,7 +390,7 @@ std::int32_t BuildSoltonImage() {
 bool SaveSoltonStyle() {
     if (DestinationModel == kSoltonMs5Model) {
         // The MS 3/4/5 pattern coding is read only: nothing can be written for it.
-        ShowMessage(48, "Solton MS 3/4/5 patterns can be loaded and converted, but not saved.");
+        ShowMessage(48, MessageTexts[244]);
         return false;
     }
     MakerSaveSteps steps;
@@ -406,15 +412,13 @@ bool SaveSoltonStyle() {
         const std::int32_t n = BuildSoltonImage();
         if (n <= 0) {
             LogError("Pattern save " + chosen + ": the style does not fit a pattern file");
-            ShowMessage(48, "The style is too big for a pattern file; remove some tracks or parts.");
+            ShowMessage(48, SoltonSectionTooBigText());
         }
         return n;
     };
     steps.saved = [](const std::string& chosen) {
         if (SoltonEventsLeftOut > 0)
-            ShowMessage(48, "The file " + chosen + " was saved without " + std::to_string(SoltonEventsLeftOut) +
-                                " events a pattern file cannot hold (times past its end, tempo steps, banks or notes out of "
-                                "its range); the error log keeps the details.");
+            ShowMessage(48, FillInSoltonText(MessageTexts[243], {chosen, std::to_string(SoltonEventsLeftOut)}));
     };
     // Parts the "auto_vari" option changed are told once the status line is free again.
     steps.done = [](const std::string& chosen, bool) { ReportVariedParts(chosen, GetTrackName, GetChordTypeName); };

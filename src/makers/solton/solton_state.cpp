@@ -15,6 +15,7 @@ std::uint8_t LastMs5DrumKit = 0;
 std::vector<std::uint8_t> Sd1ExtraBlock;
 std::uint32_t Sd1BlockConversion = 0;
 std::int32_t SoltonEventsLeftOut = 0;
+SoltonOversizeSection SoltonSectionTooBig;
 bool SoltonBankWarningShown = false;
 bool Ms50UserBankWarningShown = false;
 bool KetronKitWarningShown = false;
@@ -38,6 +39,7 @@ void ResetSoltonState() {
     Sd1ExtraBlock.clear();
     Sd1BlockConversion = 0;
     SoltonEventsLeftOut = 0;
+    SoltonSectionTooBig = {};
     SoltonBankWarningShown = false;
     Ms50UserBankWarningShown = false;
     KetronKitWarningShown = false;

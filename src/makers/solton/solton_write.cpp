@@ -60,6 +60,7 @@ public:
     // Returns the file length, 0 when the style cannot be written.
     std::int32_t Run() {
         SoltonEventsLeftOut = 0;
+        SoltonSectionTooBig = {};
         CleanUp();
         InsertFillResets();
         marks_.assign(StyleEvents.size(), 0);
@@ -81,9 +82,10 @@ public:
             const std::size_t start = pos;
             if (!WriteSection(sections[k], pos)) return 0;
             const std::size_t length = pos - start;
-            if (length > 0xFFFF) {
+            if (length > kSoltonMaxSectionBytes) {
                 LogError("Pattern save " + CurrentFileName + ": section " + std::to_string(k) + " of " +
                          std::to_string(length) + " bytes does not fit its 16-bit directory entry");
+                SoltonSectionTooBig = {sections[k].firstPart, sections[k].parts, length};
                 return 0;
             }
             if (!ketron_) {

@@ -7,7 +7,6 @@
 
 #include "convert/convert_state.h"
 #include "convert/format_detection.h"
-#include "frame/language_files.h"
 #include "makers/solton/solton_test_support.h"
 #include "support/temp_folder.h"
 
@@ -592,7 +591,6 @@ TEST(SoltonSave, RefusesPartsWhoseEventsReachPastTheLastTimeAFileHolds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SetUpDestination(c.model);
-        LoadMessageTexts(DataFolder() + "/help_eng/alert.Eri");
         for (int s = 0; s < 3 * TracksPerChord; ++s) StyleHeaders(0, s).LengthBars = static_cast<std::int16_t>(c.bars);
         const std::uint8_t track = IsKetronModel(c.model) ? 2 : 1;
         PutTrack(0, 0, track, {{0, 0x90, 60, 100, 96}, {c.last, c.lastStatus, 7, 100, c.lastStatus == 0x90 ? 4 : 0}});
@@ -606,6 +604,27 @@ TEST(SoltonSave, RefusesPartsWhoseEventsReachPastTheLastTimeAFileHolds) {
         EXPECT_NE(said.find(c.refusal), std::string::npos) << said;
         EXPECT_NE(said.find("at most 21 bars"), std::string::npos) << said;
     }
+}
+
+// A section's directory entry gives its length in 16 bits: main variations whose pattern data
+// take more are refused whole, with the parts and the bytes.
+TEST(SoltonSave, RefusesMainVariationsWhosePatternDataOutgrowTheirSection) {
+    SetUpDestination(kKetronX1Model);
+    for (std::uint8_t part = 0; part < 4; ++part) {
+        for (int s = 0; s < 3 * TracksPerChord; ++s) StyleHeaders(part, s).LengthBars = 16;
+        std::vector<Ev> notes;
+        for (std::int32_t t = 0; t < 16 * 768; t += 4) notes.push_back({t, 0x90, static_cast<std::uint8_t>(40 + part), 100, 4});
+        PutTrack(part, 0, 2, notes);
+    }
+    testing::TempFolder folder;
+    const std::string path = folder.File("BIG.PAT");
+    Fake().dialogs.fileAnswers.push_back({true, path, 1});
+    EXPECT_FALSE(SaveSoltonStyle());
+    EXPECT_FALSE(std::filesystem::exists(path));
+    ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
+    const std::string& said = Fake().dialogs.messages[0].text;
+    EXPECT_NE(said.find("Arrangement A - Arrangement D take 79874 bytes"), std::string::npos) << said;
+    EXPECT_NE(said.find("holds 65535 bytes"), std::string::npos) << said;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "common/sound_lists.h"
 #include "convert/convert_state.h"
 #include "frame/frame_state.h"
+#include "frame/language_files.h"
 #include "frame/model_names.h"
 #include "frame/sound_lists.h"
 #include "makers/solton/solton.h"
@@ -52,6 +53,8 @@ inline void ResetWorld() {
     InitModelNames();
     ImpTrackStride = 10;
     AutoVari = 0;
+    // What the user is told comes from the language files, as in the program.
+    LoadMessageTexts(DataFolder() + "/help_eng/alert.Eri");
 }
 
 // A destination of the model with an empty style (our template in memory).
