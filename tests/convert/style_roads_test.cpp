@@ -40,16 +40,23 @@ using namespace roads;
 
 // One event: tick, kind and values. Channel messages are compared without their channel:
 // the channel a track plays on is the maker's choice of layout.
+// The marks the program leaves in a track are events too: a removed event (status 0xF8: a
+// note the keyboard plays by itself, a program change or controller the header states) and
+// a disabled note (merged into the note before it by the overlap repair).
 using Item = std::tuple<std::int32_t, int, int, int, int>;
-enum Kind { kNote = 0, kProgram = 1, kController = 2, kPitchBend = 3, kOther = 4 };
+enum Kind { kNote = 0, kProgram = 1, kController = 2, kPitchBend = 3, kOther = 4, kRemoved = 5, kDisabled = 6 };
 
-// The header values of a track that a keyboard plays it with.
+// The header values of a track that a keyboard plays it with, and the fields of the header
+// whose meaning the destination's maker gives (track type, bars, model parameters).
 enum Setting {
     kSound, kBankMsb, kBankLsb, kVolume, kExpression, kPan, kReverb, kChorus, kResonance, kBrightness, kLength,
+    kType, kBars, kModelParam, kModelParam1, kModelParam2, kModelParam3,
     kSettingCount
 };
-constexpr const char* kSettingNames[kSettingCount] = {"sound", "bank MSB", "bank LSB", "volume", "expression", "pan",
-                                                      "reverb", "chorus", "resonance", "brightness", "length"};
+constexpr const char* kSettingNames[kSettingCount] = {
+    "sound",  "bank MSB", "bank LSB",   "volume", "expression",        "pan",
+    "reverb", "chorus",   "resonance",  "brightness", "length",        "track type",
+    "bars",   "model parameter", "model parameter 1", "model parameter 2", "model parameter 3"};
 
 // The controllers whose value at tick 0 is the track's start setting.
 constexpr std::pair<int, Setting> kStartControllers[] = {{7, kVolume},   {11, kExpression}, {10, kPan},
@@ -67,7 +74,7 @@ struct TrackView {
 };
 
 // (part, slot) -> the track; slot = chord group x TracksPerChord + track. Only tracks that
-// hold events: an empty track plays nothing, whatever its header says.
+// hold events (start settings too): an empty track plays nothing, whatever its header says.
 using Tracks = std::map<std::pair<int, int>, TrackView>;
 
 // Data a maker keeps beside the tracks (a record table, header flags), one text per kind of
@@ -77,6 +84,7 @@ using MakerData = std::map<std::string, std::string>;
 struct StyleView {
     std::string name;
     std::int32_t tempo = 0;
+    std::array<std::int32_t, 3> timeSignature{};   // numerator, beat count, denominator
     Tracks tracks;
     MakerData makerData;
     bool operator==(const StyleView&) const = default;
@@ -175,6 +183,8 @@ StyleView TakeStyle() {
     StyleView view;
     view.name = StyleName;
     view.tempo = DestinationTempo;
+    view.timeSignature = {DestinationTimeSignature.Numerator, DestinationTimeSignature.BeatCount,
+                          DestinationTimeSignature.Denominator};
     for (const MakerDataCapture& c : MakerDataCaptures())
         if (Applies(c, DestinationModel)) view.makerData[c.name] = c.capture();
     const int slots = ChordGroups * TracksPerChord;
@@ -184,13 +194,22 @@ StyleView TakeStyle() {
             const TrackHeader& h = StyleData.Header(part, slot);
             if (h.EventCount <= 1 || h.FirstEvent < 0) continue;
             TrackView track;
-            track.settings = {h.Sound,  h.BankSelectMsb, h.BankSelectLsb, h.Volume,    h.Expression, h.Pan,
-                              h.Reverb, h.Chorus,        h.Resonance,     h.Brightness, h.LengthTicks};
+            track.settings = {h.Sound,     h.BankSelectMsb, h.BankSelectLsb, h.Volume,      h.Expression,  h.Pan,
+                              h.Reverb,    h.Chorus,        h.Resonance,     h.Brightness,  h.LengthTicks, h.TrackType,
+                              h.LengthBars, h.ModelParam,   h.ModelParam1,   h.ModelParam2, h.ModelParam3};
             for (std::int32_t i = 0; i + 1 < h.EventCount; ++i) {
                 const std::size_t at = static_cast<std::size_t>(h.FirstEvent + i);
                 if (at >= StyleData.events.size()) break;
                 const MidiEvent& e = StyleData.events[at];
-                if (IsEndMarker(e) || e.Status == 0xF8 || e.Status == kDisabledNoteStatus) continue;
+                if (IsEndMarker(e)) continue;
+                if (e.Status == 0xF8) {
+                    track.items.emplace_back(e.Time, kRemoved, e.Data1, e.Data2, NoteLength(e));
+                    continue;
+                }
+                if (e.Status == kDisabledNoteStatus) {
+                    track.items.emplace_back(e.Time, kDisabled, e.Data1, e.Data2, NoteLength(e));
+                    continue;
+                }
                 switch (e.Status >> 4) {
                     case 0x9: track.items.emplace_back(e.Time, kNote, e.Data1, e.Data2, NoteLength(e)); break;
                     case 0xC: track.items.emplace_back(e.Time, kProgram, e.Data1, e.Data2, e.LengthLow); break;
@@ -201,8 +220,8 @@ StyleView TakeStyle() {
             }
             for (const Item& item : track.items)
                 if (std::get<1>(item) == kProgram) track.programsInOrder.push_back(item);
+            // A track that holds only its start settings is kept: the settings are what it holds.
             TakeStartSettings(track, true);
-            if (track.items.empty()) continue;
             std::sort(track.items.begin(), track.items.end());
             view.tracks[{part, slot}] = std::move(track);
         }
@@ -211,7 +230,8 @@ StyleView TakeStyle() {
 }
 
 std::string ItemText(const Item& item) {
-    static const char* const kinds[] = {"note", "program", "controller", "pitch bend", "other"};
+    static const char* const kinds[] = {"note", "program", "controller", "pitch bend", "other", "removed",
+                                        "disabled note"};
     std::ostringstream out;
     out << "tick " << std::get<0>(item) << " " << kinds[std::get<1>(item)] << " " << std::get<2>(item) << " "
         << std::get<3>(item) << " " << std::get<4>(item);
@@ -234,6 +254,12 @@ std::vector<std::string> Differences(const StyleView& saved, const StyleView& lo
     if (saved.name != loaded.name) say("name '" + saved.name + "' comes back as '" + loaded.name + "'");
     if (saved.tempo != loaded.tempo)
         say("tempo " + std::to_string(saved.tempo) + " comes back as " + std::to_string(loaded.tempo));
+    if (saved.timeSignature != loaded.timeSignature) {
+        const auto text = [](const std::array<std::int32_t, 3>& t) {
+            return std::to_string(t[0]) + "/" + std::to_string(t[2]) + " (beat count " + std::to_string(t[1]) + ")";
+        };
+        say("time signature " + text(saved.timeSignature) + " comes back as " + text(loaded.timeSignature));
+    }
     for (const auto& [key, track] : saved.tracks) {
         const auto found = loaded.tracks.find(key);
         if (found == loaded.tracks.end()) {
@@ -303,6 +329,24 @@ struct Normalisation {
         std::sort(track.items.begin(), track.items.end());
     }
 }
+
+// The marks of one kind (removed events, disabled notes) left out of every track.
+void LeaveOut(StyleView& view, int kind) {
+    for (auto& [key, track] : view.tracks)
+        std::erase_if(track.items, [kind](const Item& item) { return std::get<1>(item) == kind; });
+}
+// Every track's type by its place in its chord group, as a load gives it: drums (type 0) for
+// the first `drumTracks` places, the bass (3) for the place after them, 4 for the others;
+// drumTracks < 0: type 4 for every track.
+void TypeByPlace(StyleView& view, int drumTracks) {
+    for (auto& [key, track] : view.tracks) {
+        const int t = key.second % std::max<int>(TracksPerChord, 1);
+        track.settings[kType] = drumTracks < 0 ? 4 : t < drumTracks ? 0 : t == drumTracks ? 3 : 4;
+    }
+}
+constexpr const char* kDisabledNotesReason =
+    "the file holds notes only: a note the overlap repair merged into the note before it (a disabled note) is not "
+    "written";
 
 // Technics: a KN composer keeps times and note lengths in half ticks (96 to a quarter).
 void KnHalfTicks(StyleView& view) {
@@ -464,6 +508,8 @@ const std::vector<Normalisation>& Normalisations() {
     static const std::vector<Normalisation> rows = {
         // (each maker's rows follow here, one block per maker)
         // Roland: the save edits the style before it writes it, and the edits stay in the style.
+        {MakerId::Roland, {}, "Roland disabled notes", kDisabledNotesReason,
+         [](StyleView& v) { LeaveOut(v, kDisabled); }},
         {MakerId::Roland, {}, "Roland empty parts filled by the save",
          "a Roland keyboard plays every part: the save gives an empty intro, fill or ending the tracks of its "
          "donor part (a fill the other fill of its kind where that one holds data, otherwise Original Basic), "
@@ -618,6 +664,10 @@ const std::vector<Normalisation>& Normalisations() {
              }
          }},
         // ---- Yamaha SFF
+        {MakerId::Yamaha, {}, "SFF disabled notes", kDisabledNotesReason, [](StyleView& v) { LeaveOut(v, kDisabled); }},
+        {MakerId::Yamaha, {}, "SFF track type",
+         "an SFF file holds no track type: the load gives every track type 4, as the empty style has it",
+         [](StyleView& v) { TypeByPlace(v, -1); }},
         {MakerId::Yamaha, {}, "SFF name in mixed case",
          "the file's sequence name is the style name in mixed case with its blanks trimmed; the load reads it up "
          "to its trailing blanks and zero bytes",
@@ -627,6 +677,11 @@ const std::vector<Normalisation>& Normalisations() {
              v.name = name;
          }},
         // ---- GEM WK2/3, WK4, WK6/8 and Genesys
+        {MakerId::Gem, {}, "disabled notes", kDisabledNotesReason, [](StyleView& v) { LeaveOut(v, kDisabled); }},
+        {MakerId::Gem, {}, "track type by place",
+         "a GEM file holds no track type: the load gives a track the type of its place, drums for tracks 0 and 1, the "
+         "bass for track 2",
+         [](StyleView& v) { TypeByPlace(v, 2); }},
         {MakerId::Gem, {}, "name in the file's field",
          "a WK2/3 file holds 8 characters of the name, a bank 15, ended by a zero byte; the load reads them into "
          "16 places",
@@ -702,6 +757,7 @@ const std::vector<Normalisation>& Normalisations() {
              }
          }},
         // ---- Kawai Z 1000 and CP
+        {MakerId::Kawai, {}, "disabled notes", kDisabledNotesReason, [](StyleView& v) { LeaveOut(v, kDisabled); }},
         {MakerId::Kawai, {}, "name in the file's field",
          "the Z 1000 holds 12 characters of the name, the CP 18; the load reads the field into 18 places",
          [](StyleView& v) {
@@ -734,6 +790,7 @@ const std::vector<Normalisation>& Normalisations() {
              }
          }},
         // ---- Technics
+        {MakerId::Technics, {}, "KN disabled notes", kDisabledNotesReason, [](StyleView& v) { LeaveOut(v, kDisabled); }},
         {MakerId::Technics, {}, "KN compression cuts",
          "a set over the keyboard's memory (181, 232 or 340 blocks) is compressed: long tracks of the first composers "
          "lose their second half (or all but one bar), the part takes the new length, and the user is told how many notes",
@@ -751,6 +808,11 @@ const std::vector<Normalisation>& Normalisations() {
         {MakerId::Technics, {5}, "KN5000 pan by track", "the KN5000 composer record the conversion writes pans its tracks by their place",
          [](StyleView& view) { KnPanBySlot(view, 12, 116); }},
         // ---- Wersi
+        {MakerId::Wersi, {}, "Wersi disabled notes", kDisabledNotesReason, [](StyleView& v) { LeaveOut(v, kDisabled); }},
+        {MakerId::Wersi, {}, "Wersi track type by place",
+         "a Wersi file holds no track type: the load gives a track the type of its place, drums for tracks 0 and 1, "
+         "the bass for track 2",
+         [](StyleView& v) { TypeByPlace(v, 2); }},
         {MakerId::Wersi, {20, 21}, "Wersi name field",
          "the Pegasus files keep the name in a field of 10 characters, padded with blanks",
          [](StyleView& v) { PadName(v, 10); }},
@@ -829,6 +891,14 @@ const std::vector<Normalisation>& Normalisations() {
          }},
 
         // ---- Solton MS 40/50 (24) and Ketron X1, SD1, XD9 (25, 26, 27) pattern files.
+        {MakerId::Solton, {}, "removed events and disabled notes",
+         "the pattern data holds a record for a real event only: a removed event (a program change or controller the "
+         "header states, a drum note the keyboard adds by a header flag) and a disabled note (merged into the note "
+         "before it by the overlap repair) are not written",
+         [](StyleView& v) {
+             LeaveOut(v, kRemoved);
+             LeaveOut(v, kDisabled);
+         }},
         {MakerId::Solton, {24}, "name of 8 characters", "the MS 40/50 header holds the name in 8 characters, blank-padded",
          [](StyleView& v) { PadName(v, 8); }},
         {MakerId::Solton, {25, 26, 27}, "name of 10 characters", "the Ketron header holds the name in 10 characters, blank-padded",
@@ -1007,6 +1077,7 @@ const std::vector<Normalisation>& Normalisations() {
          }},
 
         // ---- Korg i-series (i1-i5/ix300, i30-i50): the style record's own limits.
+        {MakerId::Korg, {}, "disabled notes", kDisabledNotesReason, [](StyleView& v) { LeaveOut(v, kDisabled); }},
         {MakerId::Korg, {11}, "name field of 10 characters",
          "the record keeps the name in a field of 10 characters, padded with blanks",
          [](StyleView& v) {
@@ -1230,6 +1301,8 @@ int NotesAdded(int part, std::uint8_t from) {
     return added;
 }
 
+constexpr std::uint8_t kYamahaModel = 33;
+
 // How many failures the running test has recorded so far.
 int FailuresSoFar() {
     const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
@@ -1239,7 +1312,6 @@ int FailuresSoFar() {
     return failures;
 }
 
-constexpr std::uint8_t kYamahaModel = 33;
 
 // The saved file imported as a source and converted into each Yamaha layout.
 void ConvertHome(const SourceFile& saved) {
@@ -1418,11 +1490,16 @@ TEST(RoadComparison, NamesEachDifferenceOfTheStyleLoadedBack) {
     StyleView saved;
     saved.name = "Style";
     saved.tempo = 120;
+    saved.timeSignature = {4, 3, 4};
     TrackView track;
     track.settings.fill(-1);
     track.settings[kSound] = 5;
     track.settings[kLength] = 768;
     track.items = {{0, kNote, 36, 100, 48}, {384, kNote, 38, 90, 48}};
+    TrackView startOnly = track;
+    startOnly.items.clear();
+    saved.tracks[{0, 1}] = startOnly;
+    track.items.emplace_back(700, kRemoved, 49, 90, 12);
     saved.tracks[{0, 0}] = track;
     saved.makerData["table"] = "record 1\nrecord 2\nrecord 3\n";
     struct Case {
@@ -1433,12 +1510,20 @@ TEST(RoadComparison, NamesEachDifferenceOfTheStyleLoadedBack) {
     const Case cases[] = {
         {"name", [](StyleView& v) { v.name = "Other"; }, "name 'Style' comes back as 'Other'"},
         {"tempo", [](StyleView& v) { v.tempo = 121; }, "tempo 120 comes back as 121"},
+        {"time signature", [](StyleView& v) { v.timeSignature = {3, 2, 4}; },
+         "time signature 4/4 (beat count 3) comes back as 3/4 (beat count 2)"},
+        {"header field", [](StyleView& v) { v.tracks[{0, 0}].settings[kModelParam2] = 3; },
+         "part 0 major track 0: model parameter 2 -1 comes back as 3"},
         {"setting", [](StyleView& v) { v.tracks[{0, 0}].settings[kSound] = 6; }, "part 0 major track 0: sound 5 comes back as 6"},
         {"event", [](StyleView& v) { std::get<2>(v.tracks[{0, 0}].items[1]) = 40; },
-         "part 0 major track 0: 1 of 2 events lost, 1 gained; first lost: tick 384 note 38 90 48; first gained: tick 384 note 40 90 48"},
-        {"track lost", [](StyleView& v) { v.tracks.clear(); }, "part 0 major track 0 (2 events) comes back empty"},
+         "part 0 major track 0: 1 of 3 events lost, 1 gained; first lost: tick 384 note 38 90 48; first gained: tick 384 note 40 90 48"},
+        {"track lost", [](StyleView& v) { v.tracks.erase({0, 0}); }, "part 0 major track 0 (3 events) comes back empty"},
+        {"track of start settings lost", [](StyleView& v) { v.tracks.erase({0, 1}); },
+         "part 0 major track 1 (0 events) comes back empty"},
+        {"removed event lost", [](StyleView& v) { v.tracks[{0, 0}].items.pop_back(); },
+         "part 0 major track 0: 1 of 3 events lost, 0 gained; first lost: tick 700 removed 49 90 12"},
         {"track gained", [](StyleView& v) { v.tracks[{1, 0}] = v.tracks[{0, 0}]; },
-         "part 1 major track 0 comes back with 2 events it did not have"},
+         "part 1 major track 0 comes back with 3 events it did not have"},
         {"maker data line", [](StyleView& v) { v.makerData["table"] = "record 1\nrecord 9\nrecord 8\n"; },
          "table: 2 of 3 lines differ; line 2 'record 2' comes back as 'record 9'"},
         {"maker data line lost", [](StyleView& v) { v.makerData["table"] = "record 1\nrecord 2\n"; },
