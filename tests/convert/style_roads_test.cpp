@@ -649,6 +649,17 @@ const std::vector<Normalisation>& Normalisations() {
          KnBendSteps},
         {MakerId::Technics, {}, "KN modulation repeats", "a composer keeps the modulation as a running value: a repeat of the last one is not kept",
          [](StyleView& view) { KnKeepRunningValues(view, KnRunning{kController}); }},
+        {MakerId::Technics, {}, "KN sustain on or off",
+         "a composer keeps the sustain pedal (controller 64) as on or off: a value with bit 6 set reads back as 127, "
+         "any other as 0",
+         [](StyleView& view) {
+             for (auto& [key, track] : view.tracks) {
+                 for (Item& item : track.items)
+                     if (std::get<1>(item) == kController && std::get<2>(item) == 64)
+                         std::get<3>(item) = (std::get<3>(item) & 64) != 0 ? 127 : 0;
+                 std::sort(track.items.begin(), track.items.end());
+             }
+         }},
         {MakerId::Technics, {1}, "KN1000 tempo in steps of 2", "the KN1000 panel memory keeps the tempo halved",
          [](StyleView& view) { view.tempo -= view.tempo % 2; }},
         {MakerId::Technics, {1, 2, 3}, "KN pan by track", "KN1000 to KN3000 pan a composer track by its place in the composer",
