@@ -409,6 +409,21 @@ inline bool TrackDroppedForRoom(std::uint8_t sourcePart, int group) {
     return false;
 }
 
+// The conversion cut a destination part to the most its keyboard holds, and said so in the
+// log ("... part P of B bars keeps its first K bars (T ticks; ..."): the ticks it kept, or -1.
+inline std::int32_t PartKeptTicks(int part) {
+    const std::string head = "part " + std::to_string(part) + " of ";
+    for (std::size_t at = ConversionLog.find(head); at != std::string::npos; at = ConversionLog.find(head, at + 1)) {
+        const std::size_t end = ConversionLog.find('\n', at);
+        const std::string line = ConversionLog.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        const std::size_t kept = line.find(" bars keeps its first ");
+        const std::size_t open = line.find(" bars (", kept == std::string::npos ? 0 : kept);
+        if (kept == std::string::npos || open == std::string::npos) continue;
+        return std::atoi(line.c_str() + open + 7);
+    }
+    return -1;
+}
+
 // Checks the style buffer against the import buffer after a conversion: every
 // destination part the source can fill is filled, and what the kept parts played stays.
 inline void CheckConvertedStyle(std::uint8_t sourceModel) {
@@ -441,9 +456,13 @@ inline void CheckConvertedStyle(std::uint8_t sourceModel) {
             // Such a Pegasus part also keeps the notes of its second channel (variation B only)
             // for the next destination part.
             const std::uint8_t nextPartsNotes = SecondDrumTrackGoesToNextPart(sourceModel, p) ? 0x91 : 0;
-            const std::vector<Note> drums = Notes(ImpData, from, first, first + lastDrumTrack, nextPartsNotes);
-            const std::vector<Note> others =
-                Notes(ImpData, from, first + drumTracks, first + ImpTrackStride - 1, nextPartsNotes);
+            std::vector<Note> drums = Notes(ImpData, from, first, first + lastDrumTrack, nextPartsNotes);
+            std::vector<Note> others = Notes(ImpData, from, first + drumTracks, first + ImpTrackStride - 1, nextPartsNotes);
+            // A part cut to the most its keyboard holds keeps the notes of its first bars.
+            if (const std::int32_t kept = PartKeptTicks(p); kept >= 0) {
+                std::erase_if(drums, [kept](const Note& n) { return n.time >= kept; });
+                std::erase_if(others, [kept](const Note& n) { return n.time >= kept; });
+            }
             if (drums.empty() && others.empty()) continue;
             std::vector<Note> result = GroupNotes(StyleData, p, group);
             const std::vector<Note> crashes = KeyboardPlayedDrums(p, group);
@@ -531,7 +550,7 @@ inline SaveOutcome SaveConverted(std::uint8_t destination, const std::string& fo
     // A style that does not fit the keyboard's memory even compressed (KN), or a Pegasus
     // style over the file's 32767 bytes after the writer's reductions, is refused, and
     // nothing of it is written.
-    const bool tooBig = (MakerOf(destination) == MakerId::Technics && last == MessageTexts[57]) ||
+    const bool tooBig = (MakerOf(destination) == MakerId::Technics && last.rfind(MessageTexts[57], 0) == 0) ||
                         (MakerOf(destination) == MakerId::Wersi &&
                          last.find("does not fit the file's 32767 bytes") != std::string::npos);
     if (!stored && tooBig) {
