@@ -430,10 +430,12 @@ const std::vector<Normalisation>& Normalisations() {
              };
              const auto RolandStyleTicks = [](std::int32_t ticks) { return 8 * ticks / 5 + (8 * ticks % 5 >= 3 ? 1 : 0); };
              for (auto& [key, track] : view.tracks) {
-                 const std::int32_t at = RolandStyleTicks(RolandTicks(track.settings[kLength]) - 1);
+                 // The file's last tick: what lands there in Roland ticks plays before the rest.
+                 const std::int32_t last = RolandTicks(track.settings[kLength]) - 1;
+                 const std::int32_t at = RolandStyleTicks(last);
                  int bend = 8192, modulation = 0;
                  for (const Item& item : track.items) {
-                     if (std::get<0>(item) > at) break;
+                     if (RolandTicks(std::get<0>(item)) > last) break;
                      if (std::get<1>(item) == kPitchBend) bend = std::get<2>(item) + 128 * std::get<3>(item);
                      if (std::get<1>(item) == kController && std::get<2>(item) == 1) modulation = std::get<3>(item);
                  }

@@ -50,7 +50,13 @@ struct Crossing {
 
 std::int32_t R(double styleTicks) { return static_cast<std::int32_t>(RoundHalfEven(styleTicks * 0.625)); }
 
-int TypeOf(const MidiEvent& e) { return IsEndMarker(e) ? 15 : e.Status >> 4; }
+// The event type by the status's high four bits; 15 only for the end marker, so that a
+// walk over the track stops there and at no other event of the system range (a note the
+// overlap repair disabled is one): those have type 0 and are not written.
+int TypeOf(const MidiEvent& e) {
+    if (IsEndMarker(e)) return 15;
+    return e.Status >= 0xF0 ? 0 : e.Status >> 4;
+}
 
 TimeSignature SignatureOf(std::int32_t measure) {
     TimeSignature s;
@@ -120,12 +126,17 @@ private:
     TrackState state_;
 };
 
-std::int32_t Encoder::ShortenLoop(std::span<const MidiEvent> events, std::int32_t length, std::int32_t bar) const {
+std::int32_t Encoder::ShortenLoop(std::span<const MidiEvent> track, std::int32_t length, std::int32_t bar) const {
+    // Only the events the file holds take part.
+    std::vector<MidiEvent> events;
+    for (const MidiEvent& e : track) {
+        if (IsEndMarker(e)) break;
+        if (TypeOf(e) != 0) events.push_back(e);
+    }
     std::size_t anchor = events.size();
     for (std::size_t i = 0; i < events.size(); ++i) {
         const MidiEvent& e = events[i];
         const int type = TypeOf(e);
-        if (type == 15) break;
         if (type == 9 || type == 14 || (type == 11 && e.Data1 == 1)) {
             anchor = i;
             break;
@@ -133,7 +144,7 @@ std::int32_t Encoder::ShortenLoop(std::span<const MidiEvent> events, std::int32_
     }
     if (anchor == events.size()) return length;   // nothing to anchor a loop to
     std::int32_t L = bar * (R(events[anchor].Time) / bar + 1);
-    for (std::size_t i = 0; i < events.size() && !IsEndMarker(events[i]) && R(events[i].Time) < L; ++i) {
+    for (std::size_t i = 0; i < events.size() && R(events[i].Time) < L; ++i) {
         const MidiEvent& e = events[i];
         if (TypeOf(e) != 9) continue;
         const double end = static_cast<double>(e.Time) + NoteLength(e);
@@ -143,7 +154,7 @@ std::int32_t Encoder::ShortenLoop(std::span<const MidiEvent> events, std::int32_
     // L is taken only when that gives back every event of the track, at its own time, and
     // nothing more (an empty bar inside the loop or at its end counts).
     std::size_t end = anchor;
-    while (end < events.size() && !IsEndMarker(events[end]) && R(events[end].Time) < length) ++end;
+    while (end < events.size() && R(events[end].Time) < length) ++end;
     while (L < length - bar) {
         std::size_t stop = anchor;
         while (stop < end && R(events[stop].Time) < L) ++stop;
@@ -415,7 +426,7 @@ std::int32_t Encoder::PlannedLength(std::int32_t bar) const {
     // written as long as its part, or in whole bars up to its last event.
     std::int32_t last = -1;
     for (const MidiEvent& e : Events())
-        if (!IsEndMarker(e)) last = std::max(last, R(e.Time));
+        if (TypeOf(e) != 15 && TypeOf(e) != 0) last = std::max(last, R(e.Time));
     if (last >= length) {
         length = std::max(length, R(StyleHeaders(part_, 8 * chord_ + track_).LengthTicks));
         if (last >= length) length = (last / bar + 1) * bar;

@@ -86,66 +86,93 @@ bool FoldRolandLowBass(std::uint8_t part, std::uint8_t slot) {
     return true;
 }
 
+namespace {
+
+// The model's variation and selector numbers of a program (before the fitting to its list).
+// keepSelector: a selector the source gave stays.
+void SetRolandBankNumbers(std::uint8_t track, int program, int& variation, int& selector, bool keepSelector) {
+    const int g = program;
+    int L = 0;
+    if (DestinationModel == kRolandE500Model) {
+        if (track >= 1) {
+            if (g == 3 || g == 12) variation = 8;
+            else if (g == 11 || g == 15 || g == 19 || g == 20 || g == 57 || g == 106) {
+                variation = 0;
+                L = 64;
+            } else if (g == 24 && variation == 24) variation = 31;
+            else if (g == 52) variation = 32;
+            else if (g == 104) variation = 1;
+        } else if (g == 0 || g == 8 || g == 26 || g == 40) {
+            L = 64;
+        }
+    }
+    int b = 0;
+    switch (DestinationModel) {
+        case kRolandE500Model: b = L; break;
+        case kRolandG800Model: b = 2; break;
+        case kRolandG1000Model: b = track == 0 && g == 51 ? 2 : 3; break;
+        case kRolandVaModel: b = track == 0 && g == 51 ? 2 : 4; break;
+        default: b = 0; break;
+    }
+    if (!keepSelector) selector = b;
+}
+
+// Maps the drum notes of a track from a kit the keyboard lacks to the kit that replaced it,
+// as the load maps them; from the event `from` on.
+void MapNotesFromKit(std::span<MidiEvent> events, std::size_t from, int kit, int selector) {
+    for (std::size_t i = from; i < events.size() && !IsEndMarker(events[i]); ++i)
+        if ((events[i].Status & 0xF0) == 0x90)
+            events[i].Data1 = MapRolandDrumNote(static_cast<std::uint8_t>(kit), static_cast<std::uint8_t>(selector), events[i].Data1);
+}
+
+}  // namespace
+
 void AdjustRolandProgramBanks(std::uint8_t part, std::uint8_t slot) {
     const RolandSoundListHeld soundList;
     const std::uint8_t track = slot % 8;
+    const std::span<MidiEvent> events = StyleTrackEvents(part, slot);
+    // Fits one sound: the model's numbers, then the nearest sound of its list (its load fits
+    // a sound it lacks to the list: the style holds the one the keyboard plays). A drum kit
+    // the keyboard lacks is replaced, and the notes after it (from `next`) are those the
+    // load maps them to from the kit they were written for; up to the next program change.
+    const auto fit = [&](int& program, int& variation, int& selector, bool keepSelector, std::size_t next) {
+        SetRolandBankNumbers(track, program, variation, selector, keepSelector);
+        const int kit = program, kitSelector = selector;
+        FitRolandSoundToList(track == 0, program, variation, selector);
+        if (track != 0 || (program == kit && selector == kitSelector)) return;
+        std::size_t end = next;
+        while (end < events.size() && !IsEndMarker(events[end]) && !IsProgram(events[end])) ++end;
+        MapNotesFromKit(events.first(end), next, kit, kitSelector);
+    };
     bool first = true;
-    // A drum kit the keyboard lacks is replaced, and the notes after it are those the load
-    // maps them to from the kit they were written for.
-    int kitProgram = -1, kitSelector = -1;
-    bool kitReplaced = false;
-    for (MidiEvent& e : StyleTrackEvents(part, slot)) {
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        MidiEvent& e = events[i];
         if (IsEndMarker(e)) break;
-        if (kitReplaced && (e.Status & 0xF0) == 0x90) {
-            std::uint8_t key = e.Data1;
-            e.Data1 = MapRolandDrumNote(static_cast<std::uint8_t>(kitProgram), static_cast<std::uint8_t>(kitSelector), key);
-            continue;
-        }
         if (!IsProgram(e)) continue;
-        const int g = e.Data1;
-        int V = e.Data2;
-        int L = 0;
-        if (DestinationModel == kRolandE500Model) {
-            if (track >= 1) {
-                if (g == 3 || g == 12) V = 8;
-                else if (g == 11 || g == 15 || g == 19 || g == 20 || g == 57 || g == 106) {
-                    V = 0;
-                    L = 64;
-                } else if (g == 24 && V == 24) V = 31;
-                else if (g == 52) V = 32;
-                else if (g == 104) V = 1;
-            } else if (g == 0 || g == 8 || g == 26 || g == 40) {
-                L = 64;
-            }
-        }
-        int b = 0;
-        switch (DestinationModel) {
-            case kRolandE500Model: b = L; break;
-            case kRolandG800Model: b = 2; break;
-            case kRolandG1000Model: b = track == 0 && g == 51 ? 2 : 3; break;
-            case kRolandVaModel: b = track == 0 && g == 51 ? 2 : 4; break;
-            default: b = 0; break;
-        }
-        if (!(SourceModel == kMidiFileModel && e.LengthLow != 0)) e.LengthLow = static_cast<std::int16_t>(b);
-        // A sound the keyboard lacks would be another on the keyboard (its load fits it to its
-        // list): the style holds the one the keyboard plays.
-        {
-            int program = e.Data1, selector = e.LengthLow;
-            if (track == 0) kitProgram = program, kitSelector = selector;
-            FitRolandSoundToList(track == 0, program, V, selector);
-            if (track == 0) kitReplaced = program != kitProgram || selector != kitSelector;
-            e.Data1 = static_cast<std::uint8_t>(program);
-            e.LengthLow = static_cast<std::int16_t>(selector);
-            b = selector;
-        }
-        e.Data2 = static_cast<std::uint8_t>(V);
+        int program = e.Data1, variation = e.Data2, selector = e.LengthLow;
+        fit(program, variation, selector, SourceModel == kMidiFileModel && e.LengthLow != 0, i + 1);
+        e.Data1 = static_cast<std::uint8_t>(program);
+        e.Data2 = static_cast<std::uint8_t>(variation);
+        e.LengthLow = static_cast<std::int16_t>(selector);
         if (first) {
             first = false;
             TrackHeader& h = StyleHeaders(part, slot);
-            h.BankSelectMsb = static_cast<std::int16_t>(V);
-            h.BankSelectLsb = static_cast<std::int16_t>(b);
+            h.BankSelectMsb = static_cast<std::int16_t>(variation);
+            h.BankSelectLsb = static_cast<std::int16_t>(selector);
         }
     }
+    // A track without a program change plays the header's sound: the save writes it as the
+    // track's program change, so it takes the keyboard's numbers as a program change would.
+    if (!first || events.size() < 2) return;
+    TrackHeader& h = StyleHeaders(part, slot);
+    if (h.Sound < 0) return;
+    int program = h.Sound % 128;
+    int variation = h.BankSelectMsb >= 0 && h.BankSelectMsb <= 127 ? h.BankSelectMsb : 0;
+    int selector = h.BankSelectLsb >= 0 ? h.BankSelectLsb & 0xFF : 0;
+    fit(program, variation, selector, false, 0);
+    h.Sound = h.Sound - h.Sound % 128 + program;
+    h.BankSelectMsb = static_cast<std::int16_t>(variation);
+    h.BankSelectLsb = static_cast<std::int16_t>(selector);
 }
 
 void CopyRolandPart(std::uint8_t sourcePart, std::uint8_t destinationPart, bool pairFlag) {

@@ -51,6 +51,12 @@ bool TracksShareOneBlock(const std::vector<std::uint8_t>& header, int typeA, int
     const TrackHeader& a = StyleHeaders(partA, slotA);
     const TrackHeader& b = StyleHeaders(partB, slotB);
     if (a.EventCount != b.EventCount || a.FirstEvent < 0 || b.FirstEvent < 0) return false;
+    // The block's initial settings come from the header where the events leave a setting
+    // open, so the headers must say the same too.
+    if (a.Sound != b.Sound || a.BankSelectMsb != b.BankSelectMsb || a.BankSelectLsb != b.BankSelectLsb ||
+        a.Volume != b.Volume || a.Expression != b.Expression || a.Pan != b.Pan || a.Reverb != b.Reverb ||
+        a.Chorus != b.Chorus || a.Resonance != b.Resonance || a.Brightness != b.Brightness)
+        return false;
     const auto size = static_cast<std::int64_t>(StyleEvents.size());
     if (a.FirstEvent + std::int64_t{a.EventCount} > size || b.FirstEvent + std::int64_t{b.EventCount} > size) return false;
     const auto ta = static_cast<std::uint8_t>(typeA), la = static_cast<std::uint8_t>(levelA);

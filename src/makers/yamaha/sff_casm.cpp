@@ -91,6 +91,25 @@ void KeepEventsBeforeTheirMarker(const std::vector<std::size_t>& counts, EventLi
     }
 }
 
+// The same at the end of the track: every event of the track stands before its End of
+// Track, but one on the End of Track's own tick, or scaled onto it, would lie where the last
+// section ends and so in no section. It goes one tick before that end (a note keeps its
+// end), unless the last section is shorter than a tick.
+void KeepEventsBeforeTheEnd(EventList& events) {
+    std::int64_t end = -1;
+    std::int64_t lastMarker = -1;
+    for (const MidiMetaEvent& m : MidiMetaEvents) {
+        if (IsMeta(m, 0x2F)) end = m.Time;
+        if (IsMeta(m, 0x06)) lastMarker = std::max<std::int64_t>(lastMarker, m.Time);
+    }
+    if (end <= 0 || end - 1 < lastMarker) return;
+    for (std::size_t i = events.size(); i-- > 0 && events[i].Time >= end;) {
+        MidiEvent& e = events[i];
+        if (GetEventType(e.Status) == 9) SetNoteLength(e, NoteLength(e) + static_cast<std::int32_t>(e.Time - (end - 1)));
+        e.Time = static_cast<std::int32_t>(end - 1);
+    }
+}
+
 }  // namespace
 
 std::int32_t ReadSffMidiData(std::span<const std::uint8_t> file) {
@@ -136,6 +155,7 @@ std::int32_t ReadSffMidiData(std::span<const std::uint8_t> file) {
         SettleLastSectionEnd();
         const std::uint32_t division = file.size() >= 14 ? (std::uint32_t{file[12]} << 8) | file[13] : 192;
         if (division != static_cast<std::uint32_t>(TicksPerQuarter)) KeepEventsBeforeTheirMarker(layout.eventsBeforeMarkers, merged);
+        KeepEventsBeforeTheEnd(merged);
     }
     SetEndMarker(merged, static_cast<std::int32_t>(merged.size()), 0);
     ParsedTrackEvents.swap(merged);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "common/error_log.h"
 #include "state/program_state.h"
 #include "makers/yamaha/sff_write.h"
 #include "makers/yamaha/yamaha.h"
@@ -147,22 +148,47 @@ void ShareEqualNeighbours(int part) {
     }
 }
 
-void ReduceChannels(int part, int count) {
-    for (int k = 1; k <= 7 && count > 16; ++k) {
+const char* const kFamilyNames[3] = {"major", "minor", "seventh"};
+
+// Folds versions of one family into the major version of their track while the part needs
+// more than sixteen channels; returns the count left. The first round is the one that
+// keeps the most (a seventh version with its major version's sound, bass and sub rhythm
+// aside); the wider rounds are logged, since the folded version's own notes are gone.
+struct ReduceRound {
+    int family;        // 2 seventh, 1 minor
+    bool sameSound;
+    bool everyTrack;   // the bass and the sub rhythm too
+    bool logged;
+};
+constexpr std::array<ReduceRound, 5> kReduceRounds = {{
+    {2, true, false, false},
+    {1, true, false, true},
+    {2, true, true, true},
+    {1, true, true, true},
+    {2, false, true, true},
+}};
+
+int ReduceChannels(int part, int count, const ReduceRound& round) {
+    for (int k = round.everyTrack ? 0 : 1; k <= 7 && count > 16; ++k) {
         const int major = (8 + 3 * k) % 24;
         CasmRecord& rm = *CasmRecordAt(part, major);
-        if (!Serves(rm, 0) || !HoldsEvents(part, major) || rm.DestChannel == 10) continue;
+        if (!Serves(rm, 0) || !HoldsEvents(part, major) || (!round.everyTrack && rm.DestChannel == 10)) continue;
         for (int j = 0; j < 3 && count > 16; ++j) {
             const int slot = (major + j) % 24;
             const CasmRecord& r = *CasmRecordAt(part, slot);
             if (r.DestChannel != rm.DestChannel) break;
-            if (HoldsEvents(part, slot) && SoundKey(part, slot) == SoundKey(part, major) && Serves(r, 2) &&
-                !Serves(r, 0)) {
-                FoldInto(part, major, slot, false, rm.DestChannel);
-                --count;
-            }
+            if (!HoldsEvents(part, slot) || (round.sameSound && SoundKey(part, slot) != SoundKey(part, major)) ||
+                !Serves(r, round.family) || Serves(r, 0))
+                continue;
+            if (round.logged)
+                LogError("SFF conversion: part " + std::to_string(part) + ", track " + std::to_string(k) + ": the " +
+                         kFamilyNames[round.family] + " version (" + std::to_string(StyleHeaders(part, slot).EventCount - 1) +
+                         " events) plays the major version's notes, since the part needs more than sixteen channels");
+            FoldInto(part, major, slot, round.family == 1, rm.DestChannel);
+            --count;
         }
     }
+    return count;
 }
 
 bool PartHasSffSlots(int part) {
@@ -176,9 +202,10 @@ void AdaptCasmAfterConversion() {
         for (int part = 0; part < DestinationPartCount; ++part) {
             if (!PartHasSffSlots(part)) continue;
             FoldEqualVersions(part, pass);
-            const int count = ChannelsNeeded(part);
+            int count = ChannelsNeeded(part);
             ShareEqualNeighbours(part);
-            if (count > 16) ReduceChannels(part, count);
+            for (const ReduceRound& round : kReduceRounds)
+                if (count > 16) count = ReduceChannels(part, count, round);
         }
     }
 }
@@ -203,6 +230,15 @@ std::uint8_t CheckSffActiveTracks() {
             }
         }
         for (std::uint8_t t = 0; t < 8; ++t) SwapSffTracks(p, static_cast<std::uint8_t>(16 + t), p, t);
+        // An SFF part holds sixteen channels; a save writes nothing of the slots above.
+        for (int slot = 16; slot < 24; ++slot) {
+            if (!HoldsEvents(part, slot)) continue;
+            LogError("SFF conversion: part " + std::to_string(part) + ": a track of " +
+                     std::to_string(StyleHeaders(part, slot).EventCount - 1) +
+                     " events finds no channel of the sixteen an SFF part holds and is left out");
+            ClearStyleTrack(p, static_cast<std::uint8_t>(slot));
+            InitCasmRecord(*CasmRecordAt(part, slot), static_cast<std::uint8_t>(slot & 15));
+        }
         int count = 0;
         for (int slot = 0; slot < 24; ++slot)
             if (HoldsEvents(part, slot)) ++count;

@@ -432,7 +432,11 @@ void PreparePartWalk(PartWalk& walk, std::int32_t initEnd, std::int32_t partStar
             return;
         }
         if (e.Time >= initEnd) break;
-        if (e.Status >= 0x80) walk.channelEvents[e.Status & 15].push_back(static_cast<std::uint32_t>(index));
+        // The area sets the channels up; a note in it belongs to the section it lies in (a
+        // part that starts at the first tick), never to every part.
+        const bool note = GetEventType(e.Status) == 9 || GetEventType(e.Status) == 8;
+        if (e.Status >= 0x80 && (!note || e.Time >= partStart))
+            walk.channelEvents[e.Status & 15].push_back(static_cast<std::uint32_t>(index));
     }
     walk.firstBeyondInit = index;
     // The list is in time order (the reader leaves it so): the events between the area and
@@ -570,9 +574,13 @@ std::int32_t ReadChannelEvents(const PartWalk& walk, std::uint8_t chordGroup, st
             }
         } else if (type == 0xB && ControllerIndex(e.Data1) >= 0) {
             std::int32_t& at = controllerAt[static_cast<std::size_t>(ControllerIndex(e.Data1))];
-            if (destination && (inInit || e.Time == 0)) {
+            const bool bankSelect = e.Data1 == 0 || e.Data1 == 32;
+            if (destination && (inInit || e.Time == 0) && bankSelect && !CarriedByProgramChange(index)) {
+                // A bank select that no program change takes selects no sound: the track
+                // starts with the sound it had, and a later program change carries the bank.
+            } else if (destination && (inInit || e.Time == 0)) {
                 SetHeaderController(header, e.Data1, e.Data2);
-            } else if (destination && (e.Data1 == 0 || e.Data1 == 32) && CarriedByProgramChange(index)) {
+            } else if (destination && bankSelect && CarriedByProgramChange(index)) {
                 // Written back with the program change that carries it.
             } else if (inInit && at == -1) {
                 at = static_cast<std::int32_t>(out.size());
@@ -833,6 +841,13 @@ std::int16_t ReadSffPart(std::uint8_t part, SffPartTarget target) {
                     if (CasmRecord* record = CasmRecordAt(part, o)) record->DestChannel = static_cast<std::uint8_t>(channel);
             }
             const std::int32_t notesAfter = CountTrackNotes(part, o);
+            // A track whose every note is gone is no track: what it still holds (a
+            // controller, the MegaVoice sound) plays nothing, and a load of the saved file
+            // would not read it.
+            if (notesAfter == 0 && notesBefore > 0) {
+                ClearStyleTrack(part, static_cast<std::uint8_t>(o));
+                StyleHeaders(part, o).Sound = -1;
+            }
             // The player should know why notes of the file are gone.
             if (notesAfter < notesBefore)
                 LogError("SFF file " + CurrentFileName + ": part " + std::to_string(part) + ", channel " +

@@ -86,6 +86,15 @@ TEST_F(RolandFixes, ProgramBanksOfTheDestination) {
         EXPECT_EQ(program.length, c.selector) << int(c.model) << " " << int(c.program);
         EXPECT_EQ(program.data2, c.expectedVariation) << int(c.model) << " " << int(c.program);
         EXPECT_EQ(StyleHeaders(2, c.slot).BankSelectLsb, c.selector);
+        // A track without a program change: the save writes its header's sound as the
+        // track's program change, so the header takes the same numbers.
+        PutTrack(2, c.slot, {{0, 0x90, 60, 90, 10}});
+        TrackHeader& h = StyleHeaders(2, c.slot);
+        h.Sound = c.program, h.BankSelectMsb = c.variation, h.BankSelectLsb = 7;
+        AdjustRolandProgramBanks(2, c.slot);
+        EXPECT_EQ(h.Sound, c.program) << "no program change, " << int(c.model) << " " << int(c.program);
+        EXPECT_EQ(h.BankSelectMsb, c.expectedVariation) << "no program change, " << int(c.model) << " " << int(c.program);
+        EXPECT_EQ(h.BankSelectLsb, c.selector) << "no program change, " << int(c.model) << " " << int(c.program);
     }
     // A style from a MIDI file keeps its own selectors; 0 is replaced.
     DestinationModel = 9;
@@ -126,6 +135,25 @@ TEST(RolandFixesFit, SoundsTheKeyboardLacksBecomeTheOnesItsLoadGivesBack) {
     };
     EXPECT_EQ(kept(TrackEvents(StyleData, 2, 2)), kept(sound));
     EXPECT_EQ(kept(TrackEvents(StyleData, 2, 0)), kept(drums));
+
+    // The same sounds in the headers of tracks without a program change.
+    rolandtest::SetUpDestination(kRolandE86Model);
+    PutTrack(2, 2, {{0, 0x90, 60, 90, 96}});
+    PutTrack(2, 0, {{0, 0x90, 36, 90, 2}, {384, 0x90, 40, 90, 2}});
+    StyleHeaders(2, 2).Sound = 5, StyleHeaders(2, 2).BankSelectMsb = 104;
+    StyleHeaders(2, 0).Sound = 88, StyleHeaders(2, 0).BankSelectMsb = 0;
+    AdjustRolandProgramBanks(2, 2);
+    AdjustRolandProgramBanks(2, 0);
+    EXPECT_EQ(StyleHeaders(2, 2).Sound, 5);
+    EXPECT_EQ(StyleHeaders(2, 2).BankSelectMsb, 0);
+    EXPECT_EQ(StyleHeaders(2, 0).Sound, drums[0].data1);
+    EXPECT_EQ(kept(TrackEvents(StyleData, 2, 0)), std::vector<Ev>(drums.begin() + 1, drums.end()));
+    const std::vector<Ev> headerDrums = TrackEvents(StyleData, 2, 0);
+    ASSERT_TRUE(rolandtest::LoadImage(rolandtest::SaveImage(), kRolandE86Model));
+    EXPECT_EQ(StyleHeaders(2, 2).Sound, 5);
+    EXPECT_EQ(StyleHeaders(2, 2).BankSelectMsb, 0);
+    EXPECT_EQ(StyleHeaders(2, 0).Sound, drums[0].data1);
+    EXPECT_EQ(kept(TrackEvents(StyleData, 2, 0)), (std::vector<Ev>{drums[0], drums[1], drums[2]}));
 }
 
 TEST_F(RolandFixes, TrackCopiesKeepTheKeptHeaderInStep) {

@@ -209,6 +209,49 @@ TEST_F(RolandEncode, TheTickZeroSettingsStartTheTrackAndLaterOnesKeepTheirTick) 
     EXPECT_EQ(NotesOf(TrackEvents(StyleData, 2, 3)), (std::vector<Ev>{{1536, 0x90, 60, 100, 96}}));
 }
 
+TEST_F(RolandEncode, NotesTheOverlapRepairDisabledAreLeftOutAndEndNothing) {
+    // A note the overlap repair disabled (status 0xFE) stays in the track but is no event of
+    // the file: the events after it are written as if it were not there.
+    constexpr std::uint8_t kDisabled = 0xFE;
+    std::vector<Ev> loop;   // one bar played four times
+    for (int b = 0; b < 4; ++b) loop.push_back({768 * b, 0x90, 60, 100, 96});
+    struct Case {
+        const char* what;
+        std::vector<Ev> events;
+        std::vector<Ev> expected;          // the settings and notes loaded back
+        std::int32_t lengthEntry;          // of Original Basic track 3, Roland ticks
+    };
+    std::vector<Ev> loopWithDisabled = loop;
+    loopWithDisabled.insert(loopWithDisabled.begin() + 2, {800, kDisabled, 60, 100, 0});
+    std::vector<Ev> loopLoaded = {{0, 0xB0, 10, 96}, {0, 0xB0, 7, 110}};   // the track's defaults
+    loopLoaded.insert(loopLoaded.end(), loop.begin(), loop.end());
+    const std::vector<Case> cases = {
+        {"before the tick-0 settings",
+         {{0, kDisabled, 60, 100, 0}, {0, 0xB0, 7, 52}, {0, 0xB0, 10, 30}, {0, 0x90, 60, 100, 96}},
+         {{0, 0xB0, 10, 30}, {0, 0xB0, 7, 52}, {0, 0x90, 60, 100, 96}}, 1920},
+        {"at the track's end", {{0, 0x90, 60, 100, 96}, {3072, kDisabled, 62, 100, 0}},
+         {{0, 0xB0, 10, 96}, {0, 0xB0, 7, 110}, {0, 0x90, 60, 100, 96}}, 1920},
+        {"inside a loop", loopWithDisabled, loopLoaded, 480},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rolandtest::SetUpDestination(kRolandG800Model);
+        FillOtherParts();
+        PutTrack(2, 1, {{0, 0x90, 36, 100, 96}, {2304, 0x90, 38, 100, 96}}, 1920);   // keeps the part 4 bars long
+        PutTrack(2, 3, c.events, 1920);
+        for (int s = 0; s < 24; ++s) StyleHeaders(2, s).LengthTicks = 3072;
+        OptimizeSize = kTrue;
+        const Bytes image = Image();
+        DestinationModel = kRolandG800Model;
+        EXPECT_EQ(GetRolandTrackLength(image, 1, 0, 3, 0), c.lengthEntry);
+        ASSERT_TRUE(rolandtest::LoadImage(image, kRolandG800Model));
+        std::vector<Ev> loaded;
+        for (const Ev& e : TrackEvents(StyleData, 2, 3))
+            if (e.status == 0x90 || (e.status == 0xB0 && (e.data1 == 7 || e.data1 == 10))) loaded.push_back(e);
+        EXPECT_EQ(loaded, c.expected);
+    }
+}
+
 TEST_F(RolandEncode, TrackWithoutNotesIsAnEmptyEntry) {
     PutTrack(2, 4, {{0, 0xC0, 5, 0, 2}, {0, 0xB0, 7, 90}}, 480);
     PutTrack(2, 5, {{0, 0x90, 60, 100, 96}}, 480);
@@ -328,6 +371,26 @@ TEST(RolandOptimizeSize, SavedStylesLoadBackAsTheyWere) {
                 }
         }
     }
+}
+
+TEST_F(RolandEncode, TracksOfEqualEventsButOtherHeadersKeepTheirOwnBlocks) {
+    // Where the events leave a setting open, the header gives it: a block the two tracks
+    // shared would start both with the first one's settings.
+    FillOtherParts();
+    const std::vector<Ev> notes = {{0, 0x90, 60, 100, 96}, {384, 0x90, 64, 100, 96}};
+    PutTrack(2, 2, notes, 480);
+    PutTrack(2, 10, notes, 480);
+    StyleHeaders(2, 2).Pan = 20, StyleHeaders(2, 2).Volume = 60;
+    StyleHeaders(2, 10).Pan = 100, StyleHeaders(2, 10).Volume = 90;
+    OptimizeSize = kTrue;
+    const Bytes image = Image();
+    DestinationModel = kRolandG800Model;
+    EXPECT_NE(GetRolandTrackPointer(image, 1, 0, 2, 1), GetRolandTrackPointer(image, 1, 0, 2, 0));
+    ASSERT_TRUE(rolandtest::LoadImage(image, kRolandG800Model));
+    EXPECT_EQ(StyleHeaders(2, 2).Pan, 20);
+    EXPECT_EQ(StyleHeaders(2, 2).Volume, 60);
+    EXPECT_EQ(StyleHeaders(2, 10).Pan, 100);
+    EXPECT_EQ(StyleHeaders(2, 10).Volume, 90);
 }
 
 TEST_F(RolandEncode, SharedTracksOfAnSthNameTheirOwner) {

@@ -413,6 +413,53 @@ TEST(SffKeepsEvents, BankSelectsDoNotPileUp) {
     EXPECT_EQ(count, 2);
 }
 
+TEST(SffKeepsEvents, ABankSelectWithoutAProgramChangeSelectsNoSound) {
+    // Main B starts with a bank select of its own; only where a program change follows does
+    // the sound change. The set-up selects a drum kit (rhythm channel 10) and a bank-112
+    // strings sound (channel 13).
+    struct Case {
+        const char* what;
+        int channel;
+        bool programFollows;
+        int sound, msb, lsb;   // Main B's sound after the load
+    };
+    const Case cases[] = {
+        {"rhythm, bank 0 alone", 9, false, 0, 127, 0},
+        {"rhythm, bank 0 and a kit", 9, true, 25, 127, 0},
+        {"strings, bank 8 alone", 12, false, 48, 0, 112},
+        {"strings, bank 8 and a program", 12, true, 50, 8, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SffTrack t;
+        t.Head("Bank");
+        t.Program(0, c.channel, c.channel == 9 ? 0 : 48, c.channel == 9 ? 127 : 0, c.channel == 9 ? 0 : 112);
+        t.Marker(kBar, "Main A");
+        t.Note(kBar, c.channel, 60, 90, 48);
+        t.Marker(2 * kBar, "Main B");
+        const int bank = c.channel == 9 ? 0 : 8;
+        if (c.programFollows) {
+            t.Program(2 * kBar, c.channel, c.channel == 9 ? 25 : 50, bank, 0);
+        } else {
+            t.Controller(2 * kBar, c.channel, 0, bank);
+            t.Controller(2 * kBar, c.channel, 32, 0);
+        }
+        t.Note(2 * kBar, c.channel, 62, 90, 48);
+        CtabFields rules = Rules(c.channel);
+        rules.destChannel = c.channel == 9 ? 9 : 13;
+        const Bytes file = sfftest::SffFile(t, 3 * kBar, sfftest::Casm({sfftest::Cseg("Main A,Main B", {sfftest::Ctab(rules)})}));
+        for (int load = 0; load < 2; ++load) {
+            SCOPED_TRACE(load == 0 ? "first load" : "after a save");
+            if (load == 0) ASSERT_TRUE(Load(file, "BANK.STY", "TYROS"));
+            else SaveTwice(file, "TYROS");
+            const TrackHeader& h = StyleHeaders(1, c.channel);
+            EXPECT_EQ(h.Sound, c.sound);
+            EXPECT_EQ(h.BankSelectMsb, c.msb);
+            EXPECT_EQ(h.BankSelectLsb, c.lsb);
+        }
+    }
+}
+
 TEST(SffKeepsEvents, NewerChannelRulesAreWrittenInRangeAndKeptInCnttOrCtb2) {
     SffTrack t;
     t.Head("Rules");
@@ -517,6 +564,93 @@ TEST(SffKeepsEvents, ANoteJustBeforeAMarkerStaysInItsSection) {
     ASSERT_EQ(sfftest::StyleTrackNotes(1, 10).size(), 1u);
 }
 
+TEST(SffKeepsEvents, ANoteJustBeforeTheEndOfTrackStaysInTheLastSection) {
+    // 1920 ticks a quarter; the track ends 4 ticks before Main B's bar is full, and the
+    // last note starts 4 ticks before that: both scale to tick 2304, Main B's end.
+    SffTrack t;
+    const int bar = 7680;
+    t.Head("End");
+    t.Program(0, 10, 33, 0, 0);
+    t.Marker(bar, "Main A");
+    t.Note(bar, 10, 40, 90, 480);
+    t.Marker(2 * bar, "Main B");
+    t.Note(2 * bar, 10, 42, 90, 480);
+    t.Note(3 * bar - 8, 10, 43, 90, 4);
+    Bytes file = sfftest::MidiHead(1, 1920);
+    sfftest::Append(file, t.Chunk(3 * bar - 4));
+    sfftest::Append(file, sfftest::Casm({sfftest::Cseg("Main A,Main B", {sfftest::Ctab(Rules(10))})}));
+    const Bytes saved = SaveTwice(file, "TYROS");
+    ASSERT_TRUE(Load(file, "END.STY", "TYROS"));
+    const auto mainB = sfftest::StyleTrackNotes(1, 10);
+    ASSERT_EQ(mainB.size(), 2u);
+    EXPECT_EQ(mainB[1][0], kBar - 1);
+    EXPECT_EQ(mainB[1][1], 43);
+    EXPECT_EQ(StyleHeaders(1, 10).LengthTicks, kBar);
+}
+
+TEST(SffKeepsEvents, SettingsOnTheTickOfTheEndOfTrackStayInTheLastSection) {
+    // The last section resets its pitch bend and expression on the End of Track's own tick
+    // (in the file, before the End of Track): at 192 ticks a quarter and at 1920.
+    for (const int division : {192, 1920}) {
+        SCOPED_TRACE(division);
+        const int bar = 4 * division;
+        SffTrack t;
+        t.Head("Reset");
+        t.Program(0, 12, 48, 0, 0);
+        t.Marker(bar, "Main A");
+        t.Note(bar, 12, 60, 90, division);
+        t.Marker(2 * bar, "Fill In BA");
+        t.Note(2 * bar, 12, 62, 90, division);
+        t.Raw(2 * bar + division, {0xEC, 0x00, 0x50});
+        t.Raw(3 * bar, {0xEC, 0x00, 0x40});
+        t.Controller(3 * bar, 12, 11, 127);
+        t.Controller(3 * bar, 12, 1, 0);
+        Bytes file = sfftest::MidiHead(1, division);
+        sfftest::Append(file, t.Chunk(3 * bar));
+        sfftest::Append(file, sfftest::Casm({sfftest::Cseg("Main A,Fill In BA", {sfftest::Ctab(Rules(12))})}));
+        for (const char* device : {"TYROS", "PSR-9000"}) {
+            SCOPED_TRACE(device);
+            ASSERT_TRUE(Load(file, "RESET.STY", device));
+            const int fill = DestHas4Variations ? 11 : 6;
+            ASSERT_EQ(StyleHeaders(fill, 12).LengthTicks, kBar);
+            const std::vector<std::array<int, 4>> expected = {
+                {0, 0x9C, 62, 90}, {192, 0xEC, 0, 0x50}, {kBar - 1, 0xEC, 0, 0x40}, {kBar - 1, 0xBC, 11, 127}, {kBar - 1, 0xBC, 1, 0}};
+            EXPECT_EQ(TrackEvents(fill, 12), expected);
+            SaveTwice(file, device);
+            EXPECT_EQ(TrackEvents(fill, 12), expected);
+        }
+    }
+}
+
+TEST(SffKeepsEvents, ANoteOnTheFirstTickOfAStyleWithoutSetUpBarBelongsToItsPartOnly) {
+    // Main A starts at tick 0, so its first note lies in the set-up area as well: it is
+    // Main A's, not a note of every part.
+    for (const bool noteFirst : {false, true}) {
+        SCOPED_TRACE(noteFirst ? "the note ahead of every marker" : "the note behind the Main A marker");
+        SffTrack t;
+        if (noteFirst) t.Note(0, 10, 40, 90, 96);
+        t.Head("NoSetUp");
+        t.Program(0, 10, 33, 0, 0);
+        t.Marker(0, "Main A");
+        if (!noteFirst) t.Note(0, 10, 40, 90, 96);
+        t.Note(384, 10, 41, 90, 96);
+        t.Marker(kBar, "Main B");
+        t.Note(kBar + 192, 10, 45, 90, 96);
+        const Bytes file = sfftest::SffFile(t, 2 * kBar, sfftest::Casm({sfftest::Cseg("Main A,Main B", {sfftest::Ctab(Rules(10))})}));
+        ASSERT_TRUE(Load(file, "NOSETUP.STY", "TYROS"));
+        // (Times and keys: the MIDI reader ends a note still open at a marker, so the note
+        // ahead of every marker keeps no length of its own.)
+        auto starts = [](int part) {
+            std::vector<std::pair<int, int>> notes;
+            for (const auto& n : sfftest::StyleTrackNotes(part, 10)) notes.emplace_back(n[0], n[1]);
+            return notes;
+        };
+        EXPECT_EQ(starts(0), (std::vector<std::pair<int, int>>{{0, 40}, {384, 41}}));
+        EXPECT_EQ(starts(1), (std::vector<std::pair<int, int>>{{192, 45}}));
+        EXPECT_EQ(StyleHeaders(1, 10).Sound, 33) << "the set-up's sound still serves every part";
+    }
+}
+
 TEST(SffKeepsEvents, AMegaVoiceTrackWithoutAFreeChannelKeepsItsNotes) {
     SffTrack t;
     t.Head("Mega");
@@ -533,6 +667,32 @@ TEST(SffKeepsEvents, AMegaVoiceTrackWithoutAFreeChannelKeepsItsNotes) {
     EXPECT_EQ(sfftest::StyleTrackNotes(0, 11).size(), 2u);
     EXPECT_NE(StyleHeaders(0, 11).BankSelectMsb, 8) << "a replacement sound";
     EXPECT_EQ(CasmRecordAt(0, 11)->DestChannel, 11) << "every other channel is taken";
+}
+
+TEST(SffKeepsEvents, AMegaVoiceTrackThatKeepsNoNoteIsNoTrack) {
+    // Main B plays only the bass's fret noises (keys above 95), which a device without
+    // MegaVoices has no sound for, and a modulation at its start; Main A plays bass notes.
+    SffTrack t;
+    t.Head("Noise");
+    t.Program(0, 10, 16, 8, 0);   // a MegaVoice bass
+    t.Controller(0, 10, 1, 40);
+    t.Marker(kBar, "Main A");
+    t.Note(kBar, 10, 40, 70, 48);
+    t.Marker(2 * kBar, "Main B");
+    t.Note(2 * kBar, 10, 100, 70, 48);
+    t.Note(2 * kBar + 96, 10, 101, 70, 48);
+    const Bytes file = sfftest::SffFile(t, 3 * kBar, sfftest::Casm({sfftest::Cseg("Main A,Main B", {sfftest::Ctab(Rules(10))})}));
+    std::filesystem::remove(ErrorLogPath());
+    ASSERT_TRUE(Load(file, "NOISE.STY", "PSR-9000"));
+    EXPECT_EQ(sfftest::StyleTrackNotes(0, 10).size(), 1u);
+    EXPECT_EQ(StyleHeaders(1, 10).EventCount, 1) << "nothing of the track is left";
+    EXPECT_EQ(StyleHeaders(1, 10).Sound, -1);
+    EXPECT_NE(ReadLog().find(": part 1, channel 11 plays a MegaVoice sound"), std::string::npos);
+    const Bytes saved = SaveTwice(file, "PSR-9000");
+    EXPECT_EQ(StyleHeaders(1, 10).EventCount, 1);
+    // On a device with MegaVoices the noises stay.
+    ASSERT_TRUE(Load(file, "NOISE.STY", "TYROS"));
+    EXPECT_EQ(sfftest::StyleTrackNotes(1, 10).size(), 2u);
 }
 
 TEST(SffKeepsEvents, ATrackLengthThatRunsIntoTheCasmKeepsTheCasm) {
@@ -574,3 +734,4 @@ TEST(SffKeepsEvents, TheStyleNameLosesOnlyAFileExtension) {
 
 }  // namespace
 }  // namespace qv
+

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <random>
 
+#include "common/error_log.h"
 #include "common/fake_platform.h"
 #include "makers/yamaha/sff_write.h"
 #include "sff_test_style.h"
@@ -89,10 +93,53 @@ TEST_F(SffFixesTest, AnEmptyRhythmSlotIsKeptFreeForDrumVersions) {
     EXPECT_EQ(Tag(0, 10), 60);
 }
 
-TEST_F(SffFixesTest, MoreThanSixteenTracksKeepTheRestInTheUpperSlots) {
+std::string ReadLog() {
+    std::ifstream in(ErrorLogPath(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+int Occurrences(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+TEST_F(SffFixesTest, TracksBeyondTheSixteenChannelsAreLeftOutAndNamed) {
+    // The save writes sixteen channels: what stays above them would be lost without a word.
+    std::filesystem::remove(ErrorLogPath());
     for (int slot = 0; slot < 24; ++slot) Tagged(0, slot, 8 + slot % 8, 30 + slot);
-    EXPECT_EQ(CheckSffActiveTracks(), 24);
-    for (int slot = 0; slot < 24; ++slot) EXPECT_TRUE(sfftest::HasData(0, slot)) << slot;
+    EXPECT_EQ(CheckSffActiveTracks(), 16);
+    for (int slot = 0; slot < 16; ++slot) EXPECT_TRUE(sfftest::HasData(0, slot)) << slot;
+    for (int slot = 16; slot < 24; ++slot) EXPECT_FALSE(sfftest::HasData(0, slot)) << slot;
+    EXPECT_EQ(Occurrences(ReadLog(), "part 0: a track of 1 events finds no channel"), 8);
+}
+
+TEST_F(SffFixesTest, APartOfMoreThanSixteenChannelsFoldsVersionsBeforeItLosesOne) {
+    // Eight tracks in three versions each, every version with notes of its own: 24
+    // channels. Folding the seventh versions with their major version's sound (the bass's
+    // aside) leaves 18; two minor versions follow, and the part fits.
+    std::filesystem::remove(ErrorLogPath());
+    for (int k = 0; k < 8; ++k)
+        for (int family = 0; family < 3; ++family) {
+            const int slot = (8 + 3 * k + family) % 24;
+            Track(0, slot, 8 + k, {{0, 40 + 3 * k + family, 100, 48}, {96, 41 + 3 * k + family, 100, 48}}, 10 + k);
+            Family(0, slot, family);
+        }
+    AdaptCasmAfterConversion();
+    CheckSffActiveTracks();
+    EXPECT_EQ(DataTracks(0), 16);
+    for (int slot = 16; slot < 24; ++slot) EXPECT_FALSE(sfftest::HasData(0, slot)) << slot;
+    int sevenths = 0, minors = 0;
+    for (int t = 0; t < 16; ++t) {
+        const CasmRecord& r = *CasmRecordAt(0, t);
+        if (!sfftest::HasData(0, t) || r.PlaysMajor != -1) continue;
+        sevenths += r.PlaysSeventh == -1;
+        minors += r.PlaysMinor == -1;
+    }
+    EXPECT_EQ(sevenths, 6);
+    EXPECT_EQ(minors, 2);
+    const std::string log = ReadLog();
+    EXPECT_EQ(Occurrences(log, "version (2 events) plays the major version's notes"), 2) << log;
+    EXPECT_EQ(Occurrences(log, "finds no channel"), 0);
 }
 
 TEST_F(SffFixesTest, ChannelRulesFollowTheNotesThePartAndTheDevice) {

@@ -546,12 +546,16 @@ TEST_F(SffRoundTripTest, RealStylesKeepTheirPartsAndNotes) {
         if (DetectFileFormat(head) != kSffModel) continue;
         if (LoadYamahaStyleFile(path) != kTrue) continue;
         ++styles;
+        // A style may hold no note at all (an empty one a style editor saved); one whose file
+        // plays notes must keep some.
+        const bool filePlays = std::any_of(ParsedTrackEvents.begin(), ParsedTrackEvents.end(),
+                                           [](const MidiEvent& e) { return (e.Status & 0xF0) == 0x90 && !IsEndMarker(e); });
         DeviceHas4Variations = DestHas4Variations;
         const bool four = DestHas4Variations;
         // The writer repairs note overlaps in the style it writes: compare with that style.
         const std::string copy = Save("COPY" + std::to_string(styles) + ".STY");
         const PartNotes first = AllNotes();
-        ASSERT_FALSE(first.empty());
+        ASSERT_EQ(first.empty(), !filePlays);
         ASSERT_EQ(LoadYamahaStyleFile(copy), kTrue);
         EXPECT_EQ(DestHas4Variations, four);
         const PartNotes second = AllNotes();
