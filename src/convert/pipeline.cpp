@@ -25,6 +25,7 @@
 #include "state/technics_state.h"
 #include "model/buffers.h"
 #include "model/memory_manager.h"
+#include "model/track_clean.h"
 #include "model/track_ops.h"
 
 namespace qv {
@@ -82,6 +83,8 @@ private:
 
 public:
     const std::string& FirstFailure() const { return firstFailure_; }
+    // Whether a source part of the import that feeds the destination holds a note.
+    bool FedByNotes() const;
 
 private:
     std::string firstFailure_;
@@ -243,6 +246,23 @@ void Conversion::DestinationPart(std::uint8_t p) {
         Fail("Technics composer parts not written for part " + std::to_string(stylePart));
 }
 
+bool Conversion::FedByNotes() const {
+    const int parts = std::min<int>(DestinationPartCount, static_cast<int>(kPartAssignmentSize));
+    for (int p = 0; p < parts; ++p) {
+        const std::uint8_t from = PartAssignment[static_cast<std::size_t>(p)];
+        if (from == kNoSource || !ImpHeaders.Contains(from, 0)) continue;
+        for (int slot = 0; slot <= ImpHeaders.LastSlot(); ++slot) {
+            const TrackHeader& h = ImpHeaders(from, slot);
+            for (std::int32_t i = 0; h.FirstEvent >= 0 && i + 1 < h.EventCount; ++i) {
+                const std::size_t at = static_cast<std::size_t>(h.FirstEvent) + static_cast<std::size_t>(i);
+                if (at >= ImpEvents.size()) break;
+                if (GetEventType(ImpEvents[at].Status) == 9) return true;
+            }
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 bool ConversionRunning() { return running; }
@@ -277,6 +297,10 @@ bool ConvertStyle(std::uint8_t& sourceModel, std::uint8_t& destinationModel) {
         // track is left out, and the user learns how much.
         ShowMessage(48, std::to_string(RegroupDroppedNotes) + MessageTexts[204] + "|" + MessageTexts[205] + "|" +
                             ErrorLogPath());
+    } else if (sourceModel != kSongToStyleModel && sourceModel != kMidiFileModel && !conversion.FedByNotes()) {
+        // A style of start settings alone (a test style, a style begun and not yet
+        // recorded) converts to one; the user learns why the result plays nothing.
+        ShowMessage(64, MessageTexts[218]);
     }
     if (sourceModel == kSongToStyleModel || sourceModel == kMidiFileModel) sourceModel = destinationModel;
     SetMousePointer(0);

@@ -89,6 +89,16 @@ void SetParaByte(long position, std::int64_t value, const char* what) {
 
 int RoundToInt(double value) { return static_cast<int>(RoundHalfEven(value)); }
 
+// The length in bars of a source part: that of its longest track. Most sources give every
+// track the part's length; a long Yamaha section gives each track the bars its own events
+// take, so its first track (often an empty one) may be far shorter than the part.
+std::int16_t SourcePartBars(std::uint8_t sourcePart) {
+    Require(ImpHeaders.Contains(sourcePart, 0), "source part " + std::to_string(sourcePart) + " outside the import headers");
+    std::int16_t bars = ImpHeaders(sourcePart, 0).LengthBars;
+    for (int slot = 1; slot <= ImpHeaders.LastSlot(); ++slot) bars = std::max(bars, ImpHeaders(sourcePart, slot).LengthBars);
+    return bars;
+}
+
 TrackHeader& StyleHeader(std::uint8_t part, int slot) {
     Require(StyleHeaders.Contains(part, slot),
             "style track " + std::to_string(part) + "/" + std::to_string(slot) + " outside the header table");
@@ -328,10 +338,9 @@ void PartCopy::CopyTrack(std::uint8_t k, std::uint8_t t) {
     PutStyleTrack(list, s_.storedEvents, s_.partIndex, k, t);
 
     if (ImpHeaders.Contains(s_.sourcePart, 0)) {
-        const std::int16_t bars = ImpHeaders(s_.sourcePart, 0).LengthBars;
+        const std::int16_t bars = SourcePartBars(s_.sourcePart);
         header.LengthBars = bars;
-        header.LengthTicks =
-            Narrow16(static_cast<std::int64_t>(bars) * GetBarTicks(SourceTimeSignature), "length in ticks");
+        header.LengthTicks = static_cast<std::int32_t>(bars) * GetBarTicks(SourceTimeSignature);
     } else {
         // MIDI-file parts get their lengths from their notes (LengthsFromNotes).
         Require(s_.sourceModel == kMidiFileModel, "source part " + std::to_string(s_.sourcePart) + " outside the import headers");
@@ -543,10 +552,7 @@ void PartCopy::LengthsFromNotes(std::uint8_t k) {
 // ---- Completion steps
 
 void CompleteRolandTrack(StyleCopyState& s) {
-    Require(ImpHeaders.Contains(s.sourcePart, 0), "source part outside the import headers");
-    const std::int16_t ticks = Narrow16(
-        static_cast<std::int64_t>(GetBarTicks(SourceTimeSignature)) * ImpHeaders(s.sourcePart, 0).LengthBars,
-        "length in ticks");
+    const std::int32_t ticks = GetBarTicks(SourceTimeSignature) * std::int32_t{SourcePartBars(s.sourcePart)};
     const int length = RoundToInt(ticks * 0.625);
     MakerModule& maker = MakerFor(DestinationModel);
     const std::optional<std::int32_t> lengthPosition =

@@ -42,8 +42,13 @@ int ConvertAll(const std::vector<SourceFile>& files, const std::vector<std::uint
                 if (layout != nullptr) {
                     EXPECT_EQ(DestinationPartCount, layout->parts);
                 }
+                Fake().dialogs.messages.clear();
                 if (!LoadSource(file)) {
-                    ADD_FAILURE() << "the source is not read";
+                    // A saved style without notes may be no style to its maker (a Korg slot
+                    // without pattern data is an empty slot): the import may refuse it, telling
+                    // the user why.
+                    if (file.playsNotes == false && RefusedForNoPatternData()) continue;
+                    ADD_FAILURE() << "the source is not read" << MessagesShown();
                     continue;
                 }
                 std::uint8_t s = SourceModel;
@@ -58,8 +63,9 @@ int ConvertAll(const std::vector<SourceFile>& files, const std::vector<std::uint
                 EXPECT_TRUE(ConvertStyle(s, d));
                 ConversionLog = LogSince(logSize);
                 ++conversions;
-                CheckConvertedStyle(file.model);
+                CheckConvertedStyle(file.model, file.playsNotes);
                 if (saveFolder == nullptr || NotYet(MakerStep::SaveStyle, destination)) continue;
+                const bool playsNotes = StylePlaysNotes();
                 const std::string folder = saveFolder->File("S" + std::to_string(saveCount++));
                 const SaveOutcome outcome = SaveConverted(destination, folder, "C" + std::to_string(saved.size()));
                 if (outcome.result == SaveResult::RefusedForSize) {
@@ -98,6 +104,7 @@ int ConvertAll(const std::vector<SourceFile>& files, const std::vector<std::uint
                 }
                 std::vector<SourceFile> readable = SavedAsSource(destination, savedPath);
                 EXPECT_FALSE(readable.empty()) << savedPath << " is read by no registered model of its maker";
+                for (SourceFile& f : readable) f.playsNotes = playsNotes;
                 saved.insert(saved.end(), readable.begin(), readable.end());
             }
         }

@@ -307,9 +307,49 @@ TEST_F(Pipeline, ReportsAMissingConverterButConvertsWhatItCan) {
     EXPECT_EQ(DestinationTempo, 96);
 }
 
+// A style of start settings alone converts to a style of start settings: the parts arrive
+// empty with their sounds, the conversion is whole, and the user learns why nothing plays.
+// Where the parts that feed the destination hold one note, nothing is said.
+TEST_F(Pipeline, ASourceWithoutNotesConvertsToAStyleWithoutNotesAndSaysSo) {
+    MessageTexts[218] = "no notes to convert";
+    struct Case {
+        const char* what;
+        bool note;       // source part 1 keeps one note
+        bool part1Fed;   // source part 1 feeds destination part 1
+        bool told;
+    };
+    const Case cases[] = {{"no note at all", false, true, true},
+                          {"a note in a part that feeds", true, true, false},
+                          {"a note in a part that feeds nothing", true, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearImpData();
+        PutEvents(ImpData, 0, 1, {Control(0, 7, 90), Program(0, 33)});
+        PutEvents(ImpData, 1, 2, {Program(0, 0)});
+        if (c.note) PutEvents(ImpData, 1, 3, {NoteOn(96, 60)});
+        PartAssignment[1] = c.part1Fed ? 1 : 99;
+        Fake().dialogs.messages.clear();
+        std::uint8_t source = kSource;
+        std::uint8_t destination = kDestination;
+        EXPECT_TRUE(ConvertStyle(source, destination));
+        ASSERT_TRUE(CheckStyleStructure());
+        EXPECT_EQ(StyleHeaders(0, 1).Sound, 34) << "the start settings arrive";
+        EXPECT_EQ(StyleHeaders(0, 1).EventCount, 1);
+        ASSERT_EQ(Fake().dialogs.messages.size(), c.told ? 1u : 0u);
+        if (c.told) {
+            EXPECT_EQ(Fake().dialogs.messages[0].text, "no notes to convert");
+        }
+    }
+    MessageTexts[218].clear();
+}
+
 TEST_F(Pipeline, ReportsAPartThatCannotBeCopied) {
-    // 100 bars of 3/4 hold 57,600 ticks: more than a length in ticks can hold.
-    ImpHeaders(1, 0).LengthBars = 100;
+    // A track of more events than a style track keeps.
+    EventList notes;
+    for (int i = 0; i < 4098; ++i) notes.push_back(NoteOn(i * 2, 60, 1));
+    PutEvents(ImpData, 1, 2, notes);
+    // A long part is no failure: 100 bars of 3/4 hold 57,600 ticks.
+    ImpHeaders(0, 0).LengthBars = 100;
     std::uint8_t source = kSource;
     std::uint8_t destination = kDestination;
     EXPECT_FALSE(ConvertStyle(source, destination));
@@ -318,6 +358,7 @@ TEST_F(Pipeline, ReportsAPartThatCannotBeCopied) {
     EXPECT_NE(log.find("ConvertStyle: part 1 could not be copied into the style"), std::string::npos);
     // The other parts are converted all the same.
     EXPECT_EQ(KeysOf(StyleData, 2, 1), (std::vector<int>{40, 43}));
+    EXPECT_EQ(StyleHeaders(2, 1).LengthTicks, 100 * 576);
     ASSERT_TRUE(CheckStyleStructure());
 }
 

@@ -161,8 +161,10 @@ TEST(CopyTmpDataToStyleData, FailsWithALogLineWhereAPartDoesNotFit) {
     const Case cases[] = {
         {"4,097 kept events", 4096, 1, true},
         {"4,098 kept events", 4097, 1, false},
-        {"42 bars of 4/4", 1, 42, true},
-        {"43 bars of 4/4", 1, 43, false},
+        // A part's length is no 16-bit number: a 60-bar Yamaha main is a part like any other.
+        {"43 bars of 4/4", 1, 43, true},
+        {"60 bars of 4/4", 1, 60, true},
+        {"255 bars of 4/4", 1, 255, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -180,6 +182,41 @@ TEST(CopyTmpDataToStyleData, FailsWithALogLineWhereAPartDoesNotFit) {
         if (c.ok) {
             EXPECT_EQ(StyleHeaders(0, 2).EventCount, c.notes + 1);
             EXPECT_EQ(StyleHeaders(0, 2).LengthTicks, 768 * c.bars);
+        }
+    }
+}
+
+// Every destination track takes the length of the source part, which is its longest track:
+// a source whose first track is shorter (an empty drum track of a long Yamaha section keeps
+// one bar) must not cut the part, whose other tracks play all its bars.
+TEST(CopyTmpDataToStyleData, EveryTrackTakesTheLengthOfTheLongestSourceTrack) {
+    struct Case {
+        const char* what;
+        std::uint8_t destination;
+        std::uint8_t sourceModel;
+    };
+    const Case cases[] = {{"GEM", 16, 33}, {"Roland", 6, 33}, {"SFF", 33, 33}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUpCopy(c.destination);
+        if (c.destination == 6) RegisterRolandModule();
+        ImpHeaders(0, 0).LengthBars = 1;
+        ImpHeaders(0, 3).LengthBars = 32;
+        ImpHeaders(0, 13).LengthBars = 30;
+        PutEvents(TmpData, 0, 0, {NoteOn(0, 36)});
+        PutEvents(TmpData, 0, 3, {Program(0, 5), NoteOn(0, 60), NoteOn(24000, 62)});
+        ASSERT_TRUE(Copy(c.sourceModel));
+        for (int slot = 0; slot < 3 * TracksPerChord; ++slot) {
+            SCOPED_TRACE(slot);
+            EXPECT_EQ(StyleHeaders(0, slot).LengthBars, 32);
+            EXPECT_EQ(StyleHeaders(0, slot).LengthTicks, 32 * 768);
+        }
+        if (c.destination == 6) {
+            std::vector<std::uint8_t> header(4096, 0);
+            for (long i = 0; i < 4096 && i < ComposerParaTable.Offsets(); ++i)
+                header[static_cast<std::size_t>(i)] = ComposerParaTable.At(0, i);
+            EXPECT_EQ(GetRolandTrackLength(header, 0, 0, 2, 0), 32 * 480);
+            ResetMakerRegistry();
         }
     }
 }

@@ -134,6 +134,9 @@ inline bool NotYet(MakerStep step, std::uint8_t model) {
 struct SourceFile {
     fs::path path;
     std::uint8_t model;
+    // Whether the style in the file plays notes, where the test knows it (a file the program
+    // saved: the style it saved); a real file of the test data says it through its import.
+    std::optional<bool> playsNotes = std::nullopt;
 };
 
 // The registered source models that read the file. Formats without a magic of their own
@@ -357,6 +360,12 @@ inline bool LoadSource(const SourceFile& file) {
     return true;
 }
 
+// Whether the import just refused the file as a style without pattern data, and said so (a
+// Korg bank keeps a style without notes as an empty slot).
+inline bool RefusedForNoPatternData() {
+    return !Fake().dialogs.messages.empty() && Fake().dialogs.messages.back().text == MessageTexts[6];
+}
+
 // The parts of a role that the automatic assignment leaves without a source on purpose,
 // though the source plays that role: a destination of three or more intros gets nothing
 // for its second intro from a source without a second one (the step that gives it the
@@ -424,13 +433,35 @@ inline std::int32_t PartKeptTicks(int part) {
     return -1;
 }
 
-// Checks the style buffer against the import buffer after a conversion: every
-// destination part the source can fill is filled, and what the kept parts played stays.
-inline void CheckConvertedStyle(std::uint8_t sourceModel) {
+// Whether a part of an event buffer holds a note, in any of its slots.
+inline bool PartPlaysNotes(const EventBuffer& buffer, int part) {
+    return buffer.HasHeader(part, 0) && !Notes(buffer, part, 0, buffer.headers.SlotCount() - 1).empty();
+}
+
+// Whether the style in memory plays a note in any of its parts.
+inline bool StylePlaysNotes() {
+    for (int p = 0; p < DestinationPartCount; ++p)
+        if (PartPlaysNotes(StyleData, p)) return true;
+    return false;
+}
+
+// Checks the style buffer against the import buffer after a conversion: the import read
+// notes where its source plays them (`sourcePlaysNotes`, where the caller knows it), every
+// destination part the source can fill is filled, and what the kept parts played stays. A
+// source whose parts that feed the destination play no note (a test style of set-up events
+// alone) converts to a style without notes.
+inline void CheckConvertedStyle(std::uint8_t sourceModel, std::optional<bool> sourcePlaysNotes = std::nullopt) {
     const int parts = std::min<int>(DestinationPartCount, static_cast<int>(kPartAssignmentSize));
     const int lastSlot = StyleHeaders.SlotCount() - 1;
     const int drumTracks = SourceConverterRoute(sourceModel).drumTracks;
+    if (sourcePlaysNotes) {
+        bool imported = false;
+        for (int part = 0; part <= ImpHeaders.LastPart(); ++part) imported = imported || PartPlaysNotes(ImpData, part);
+        EXPECT_EQ(imported, *sourcePlaysNotes)
+            << (*sourcePlaysNotes ? "the import read no notes" : "the import read notes its source does not play");
+    }
     int filledParts = 0;
+    bool fedByNotes = false;
     for (int p = 0; p < parts; ++p) {
         std::uint8_t from = PartAssignment[static_cast<std::size_t>(p)];
         // The Roland E-600/500/300 plays both levels of a part from one set of tracks: the
@@ -438,6 +469,7 @@ inline void CheckConvertedStyle(std::uint8_t sourceModel) {
         const bool sharedBasic = DestinationModel == 7 && p % 2 == 0 && p + 1 < parts;
         if (sharedBasic) from = PartAssignment[static_cast<std::size_t>(p + 1)];
         if (from == kUnusedPart) continue;
+        fedByNotes = fedByNotes || PartPlaysNotes(ImpData, from);
         // Each chord group of the destination part is built from the source's group of
         // that chord, or from its major group where the source has no other.
         const int lastDrumTrack = SecondDrumTrackGoesToNextPart(sourceModel, p) ? 0 : drumTracks - 1;
@@ -478,7 +510,11 @@ inline void CheckConvertedStyle(std::uint8_t sourceModel) {
         }
         if (filled) ++filledParts;
     }
-    EXPECT_GT(filledParts, 0) << "the import read no notes";
+    if (fedByNotes) {
+        EXPECT_GT(filledParts, 0) << "no destination part got the notes of the source parts that feed it";
+    } else {
+        EXPECT_FALSE(StylePlaysNotes()) << "a style converted from parts without notes plays notes";
+    }
 
     // Every destination part of a role (main, intro, fill, ending) the source
     // has notes for is filled, whatever the two layouts, except the few the assignment

@@ -1130,8 +1130,12 @@ void ConvertHome(const SourceFile& saved) {
         if (layout.maker != MakerId::Yamaha) continue;
         SCOPED_TRACE(std::string("back into Yamaha, ") + layout.what);
         StartProgram(kYamahaModel, &layout);
+        Fake().dialogs.messages.clear();
         if (!LoadSource(saved)) {
-            ADD_FAILURE() << saved.path << " is not read as a source";
+            // A style without notes may be no style to its maker (a Korg slot without pattern
+            // data is an empty slot): the import may refuse it, telling the user why.
+            if (saved.playsNotes == false && RefusedForNoPatternData()) continue;
+            ADD_FAILURE() << saved.path << " is not read as a source" << MessagesShown();
             continue;
         }
         const std::uintmax_t logSize = LogSize();
@@ -1141,7 +1145,7 @@ void ConvertHome(const SourceFile& saved) {
             ADD_FAILURE() << "the conversion fails" << MessagesShown() << "\n" << ConversionLog;
             continue;
         }
-        CheckConvertedStyle(saved.model);
+        CheckConvertedStyle(saved.model, saved.playsNotes);
         const int parts = std::min<int>(DestinationPartCount, static_cast<int>(kPartAssignmentSize));
         for (int p = 0; p < parts; ++p) {
             const std::uint8_t from = PartAssignment[static_cast<std::size_t>(p)];
@@ -1230,6 +1234,7 @@ TEST_P(StyleRoads, EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
                     continue;
                 }
                 const StyleView converted = TakeStyle();
+                const bool playsNotes = StylePlaysNotes();
                 const std::string saveFolder = folder.File("S" + std::to_string(saves++));
                 const SaveOutcome outcome = SaveConverted(destination, saveFolder, "C" + std::to_string(saves));
                 if (outcome.result == SaveResult::RefusedForSize) {
@@ -1271,12 +1276,13 @@ TEST_P(StyleRoads, EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
                     }
                 }
                 if (NotYet(MakerStep::ImportStyle, destination)) continue;
-                const std::vector<SourceFile> asSource = SavedAsSource(destination, savedPath);
+                std::vector<SourceFile> asSource = SavedAsSource(destination, savedPath);
                 if (asSource.empty()) {
                     ADD_FAILURE() << savedPath << " is read as a source by no model of its maker";
                     ++tally.wayBackFailed;
                     continue;
                 }
+                asSource.front().playsNotes = playsNotes;
                 const int failuresBefore = FailuresSoFar();
                 ConvertHome(asSource.front());
                 if (FailuresSoFar() > failuresBefore) ++tally.wayBackFailed;

@@ -55,6 +55,7 @@ TEST_F(YamahaStyles, ExportedAndImportedBackTheyKeepEveryNote) {
     const auto folder = TestData("yamaha");
     if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no test data at " << folder;
     int styles = 0;
+    int withNotes = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         const std::string path = entry.path().string();
         for (const std::int16_t allParts : {kTrue, kFalse}) {
@@ -68,7 +69,8 @@ TEST_F(YamahaStyles, ExportedAndImportedBackTheyKeepEveryNote) {
             // The one normalisation of the round trip: in the file, the next part begins
             // where a part ends, so a note that runs past the end of its part ends there.
             const StyleContent before = TakeContent(true);
-            ASSERT_FALSE(before.notes.empty());
+            // A test style of set-up events alone exports and comes back without a note.
+            withNotes += allParts && !before.notes.empty() ? 1 : 0;
             ExpAllParts = allParts;
             ExpPartRecognizeMode = 0;
             const std::string out = folder_.File(std::to_string(styles) + (allParts ? "all" : "one"));
@@ -82,6 +84,7 @@ TEST_F(YamahaStyles, ExportedAndImportedBackTheyKeepEveryNote) {
         }
     }
     EXPECT_GT(styles, 2);
+    EXPECT_GT(withNotes, 2);
 }
 
 }  // namespace

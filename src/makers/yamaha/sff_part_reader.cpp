@@ -794,6 +794,22 @@ std::int16_t ReadSffPart(std::uint8_t part, SffPartTarget target) {
             stored.LengthBars = static_cast<std::int16_t>(groupLengths[k] / barTicks);
         }
     }
+    // The tracks of a section play together for its one length: where each track's events
+    // set its length, the part takes the longest of them, so that a track whose events end
+    // early is not a shorter loop of its own.
+    if (sectionLength > kLongSection) {
+        HeaderTable& headers = destination ? StyleHeaders : ImpHeaders;
+        const int stride = destination ? TracksPerChord : ImpTrackStride;
+        std::int32_t longest = 0;
+        for (int g = 0; g < groups; ++g)
+            for (int t = 0; t < 8; ++t) longest = std::max(longest, headers(part, g * stride + t).LengthTicks);
+        for (int g = 0; g < groups; ++g)
+            for (int t = 0; t < 8; ++t) {
+                TrackHeader& h = headers(part, g * stride + t);
+                h.LengthTicks = longest;
+                h.LengthBars = static_cast<std::int16_t>(longest / barTicks);
+            }
+    }
 
     if (!destination) {
         // 8. A second rhythm track with kick, snare or tom notes becomes the first.

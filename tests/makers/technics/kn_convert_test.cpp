@@ -89,6 +89,20 @@ int NotesOfPart(int part, int chordGroup, int fromTrack) {
     return n;
 }
 
+// The notes of an import part, over all its chord groups.
+int ImportedNotes(int part) {
+    int n = 0;
+    for (int slot = 0; slot <= ImpHeaders.LastSlot(); ++slot) {
+        if (!ImpData.HasHeader(part, slot)) continue;
+        const TrackHeader& h = ImpData.Header(part, slot);
+        for (std::int32_t i = 0; h.FirstEvent >= 0 && i + 1 < h.EventCount; ++i) {
+            const MidiEvent& e = ImpEvents[static_cast<std::size_t>(h.FirstEvent + i)];
+            if ((e.Status & 0xF0) == 0x90 && e.Data2 > 0) ++n;
+        }
+    }
+    return n;
+}
+
 // Drums on channel 9 (GS standard kit), bass on 10 (GS 33), a piano chord on 11; Main A
 // plays a bar of kick and snare, Main B a bar of hi-hats.
 Bytes YamahaStyle() {
@@ -234,7 +248,8 @@ TEST_F(KnConvert, AConvertedStyleSurvivesSaveAndLoad) {
 }
 
 // Every real Yamaha style of the test data converts into the KN1000 and the KN5000, and its
-// main parts play.
+// main parts play where the source parts that feed them play (a test style of set-up events
+// alone has no note to give).
 TEST_F(KnConvert, RealYamahaStylesConvertIntoKnDestinations) {
     const std::filesystem::path folder = std::filesystem::path(QV_TESTDATA_DIR) / "yamaha";
     std::error_code ec;
@@ -256,9 +271,14 @@ TEST_F(KnConvert, RealYamahaStylesConvertIntoKnDestinations) {
             ASSERT_TRUE(ImportAndConvert(entry.path().string()));
             ++converted;
             int notes = 0;
+            int sourceNotes = 0;
             for (std::uint8_t part : MainParts)
-                if (part != kUnusedPart && part < DestinationPartCount) notes += NotesOfPart(part, 0, 0);
-            EXPECT_GT(notes, 0);
+                if (part != kUnusedPart && part < DestinationPartCount) {
+                    notes += NotesOfPart(part, 0, 0);
+                    const std::uint8_t from = PartAssignment[part];
+                    if (from != kUnusedPart) sourceNotes += ImportedNotes(from);
+                }
+            EXPECT_EQ(notes > 0, sourceNotes > 0) << notes << " notes in the main parts, " << sourceNotes << " in their sources";
             // Every drum program change is a KN kit change; every drum note a note of a KN kit.
             for (int p = 0; p < DestinationPartCount; ++p)
                 for (const MidiEvent& e : Events(p, 0, 0))

@@ -171,17 +171,44 @@ TEST_F(SffPartReaderTest, ImportKeepsTheBassRuleInEveryChordGroup) {
     EXPECT_EQ(Notes(ImpData, 0, 2 * ImpTrackStride + 3), (std::vector<int>{70}));
 }
 
-TEST_F(SffPartReaderTest, SectionLengthsFollowTheMarkersAndLongSectionsTheirTracks) {
+TEST_F(SffPartReaderTest, ImportTakesANoteOfTheSetUpAreaIntoThePartThatStartsThereOnly) {
+    // Main A starts at tick 0, so the set-up area is that tick: its program changes set up
+    // every part, but the notes Main A starts there are Main A's alone, on import as on the
+    // load.
+    sfftest::SffTrack t;
+    t.Head("No set-up bar");
+    t.Program(0, 9, 0, 127, 0);
+    t.Program(0, 11, 0, 0, 112);
+    t.Marker(0, "Main A");
+    t.Note(0, 9, 36, 100, 10);
+    t.Note(0, 11, 64, 80, 180);
+    t.Note(192, 11, 67, 80, 180);
+    t.Marker(kBar, "Main B");
+    t.Note(kBar + 96, 11, 72, 80, 180);
+    const Bytes casm = sfftest::Casm(
+        {sfftest::Cseg("Main A,Main B", {sfftest::Ctab(Channel(9, 9)), sfftest::Ctab(Channel(11, 11))})});
+    ASSERT_EQ(Import(sfftest::SffFile(t, 2 * kBar, casm)), kTrue);
+    EXPECT_EQ(Notes(ImpData, 0, 0), (std::vector<int>{36}));
+    EXPECT_EQ(Notes(ImpData, 0, 3), (std::vector<int>{64, 67}));
+    EXPECT_TRUE(Notes(ImpData, 1, 0).empty());
+    EXPECT_EQ(Notes(ImpData, 1, 3), (std::vector<int>{72}));
+    // The set-up still reaches Main B: its chord track starts with the program of the area.
+    const auto chord = TrackEvents(ImpData, 1, 3);
+    EXPECT_TRUE(std::any_of(chord.begin(), chord.end(), [](const MidiEvent& e) { return e.Status == 0xCB && e.Time == 0; }));
+}
+
+TEST_F(SffPartReaderTest, SectionLengthsFollowTheMarkersAndLongSectionsTheirLongestTrack) {
     // Main A runs `bars` bars; Main B, the last section, two bars up to the end of the
     // track. In Main A the bass plays in its first and in its last bar, the chord only
-    // in its first: a section longer than 15,360 ticks (20 bars) takes each track's
-    // length from its own last event, rounded up to whole bars.
+    // in its first: a section longer than 15,360 ticks (20 bars) takes its length from the
+    // last event of its longest track, rounded up to whole bars, and every track plays for
+    // that length (the chord is no one-bar loop of its own).
     struct Case {
         int bars;
         int bassBars;
         int chordBars;
     };
-    const Case cases[] = {{21, 21, 1}, {20, 20, 20}, {3, 3, 3}};
+    const Case cases[] = {{21, 21, 21}, {20, 20, 20}, {3, 3, 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bars);
         SetUp();
@@ -210,7 +237,8 @@ TEST_F(SffPartReaderTest, SectionLengthsFollowTheMarkersAndLongSectionsTheirTrac
 
 TEST_F(SffPartReaderTest, ALongSectionsTrackKeepsAnEventOnItsLastBarLine) {
     // Main A runs 24 bars. The bass plays last exactly on the bar line that opens bar 21,
-    // the chord ends exactly there, the pad holds a controller on that bar line.
+    // the chord ends exactly there, the pad holds a controller on that bar line: the part
+    // takes 21 bars, every track with it.
     sfftest::SffTrack t;
     t.Head("Bar line");
     for (int c : {10, 11, 12}) t.Program(0, c, 33 + c, 0, 112);
@@ -229,12 +257,12 @@ TEST_F(SffPartReaderTest, ALongSectionsTrackKeepsAnEventOnItsLastBarLine) {
     const Bytes file = sfftest::SffFile(t, mainA + 26 * kBar, casm);
     ASSERT_EQ(Import(file), kTrue);
     EXPECT_EQ(ImpHeaders(0, 2).LengthTicks, 21 * kBar);
-    EXPECT_EQ(ImpHeaders(0, 3).LengthTicks, 20 * kBar);
+    EXPECT_EQ(ImpHeaders(0, 3).LengthTicks, 21 * kBar);
     EXPECT_EQ(ImpHeaders(0, 4).LengthTicks, 21 * kBar);
     ASSERT_EQ(Load(file), kTrue);
     EXPECT_EQ(StyleHeaders(0, 10).LengthTicks, 21 * kBar);
     EXPECT_EQ(StyleHeaders(0, 10).LengthBars, 21);
-    EXPECT_EQ(StyleHeaders(0, 11).LengthTicks, 20 * kBar);
+    EXPECT_EQ(StyleHeaders(0, 11).LengthTicks, 21 * kBar);
     EXPECT_EQ(StyleHeaders(0, 12).LengthTicks, 21 * kBar);
     const std::vector<MidiEvent> bass = TrackEvents(StyleData, 0, 10);
     ASSERT_EQ(bass.size(), 2u);
