@@ -102,6 +102,15 @@ bool PatternDataAt(const ImageBytes& b, std::size_t at, std::uint8_t timeWord) {
     return b.Is(at, timeWord) || (b.Is(at, 0xFF) && b.Is(at + 1, 0xFF));
 }
 
+// Whether the sections of a directory that end at `end` end the file: the image ends there,
+// or it is the head of a shorter file (zeros past its end) whose last section closes with
+// 0xFF 0xFF just before them.
+bool SectionsEndTheImage(std::span<const std::uint8_t> image, std::size_t end) {
+    if (end == image.size()) return true;
+    if (end < 2 || end > image.size() || image[end - 2] != 0xFF || image[end - 1] != 0xFF) return false;
+    return std::all_of(image.begin() + static_cast<std::ptrdiff_t>(end), image.end(), [](std::uint8_t b) { return b == 0; });
+}
+
 // The sections of a Ketron directory (25 to 64) end exactly at the end of the file when the
 // data starts at the offset: the directory tells the X1/X4 and XD9/XD3 layouts apart.
 bool KetronSectionsEndTheFile(std::span<const std::uint8_t> image, std::size_t start) {
@@ -113,7 +122,7 @@ bool KetronSectionsEndTheFile(std::span<const std::uint8_t> image, std::size_t s
         if (entry + 4 >= image.size()) return false;
         end += image[entry + 3] * 256u + image[entry + 4];
     }
-    return end == image.size() && PatternDataAt(b, start, 0xE0);
+    return SectionsEndTheImage(image, end) && PatternDataAt(b, start, 0xE0);
 }
 
 // The same for the six sections of an MS 40/50 directory (15 to 26) behind offset 103.
@@ -122,7 +131,7 @@ bool Ms50SectionsEndTheFile(std::span<const std::uint8_t> image) {
     if (image.size() < 105 || !b.IsZeroOrFull(101) || !b.IsZeroOrFull(102)) return false;
     std::size_t end = 103;
     for (std::size_t k = 0; k < 6; ++k) end += image[15 + 2 * k] * 256u + image[16 + 2 * k];
-    return end == image.size() && PatternDataAt(b, 103, 0xC0);
+    return SectionsEndTheImage(image, end) && PatternDataAt(b, 103, 0xC0);
 }
 
 std::uint8_t DetectPatternFile(std::span<const std::uint8_t> image) {

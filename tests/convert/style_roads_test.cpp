@@ -70,12 +70,69 @@ struct TrackView {
 // hold events: an empty track plays nothing, whatever its header says.
 using Tracks = std::map<std::pair<int, int>, TrackView>;
 
+// Data a maker keeps beside the tracks (a record table, header flags), one text per kind of
+// data, a line per record or value: kind name -> text (see MakerDataCaptures).
+using MakerData = std::map<std::string, std::string>;
+
 struct StyleView {
     std::string name;
     std::int32_t tempo = 0;
     Tracks tracks;
+    MakerData makerData;
     bool operator==(const StyleView&) const = default;
 };
+
+// ---- The data a maker keeps beside the tracks, where its file holds it. A capture reads one
+// kind of it from the style in memory as a text, a line per record or value (the differences
+// name the first line that differs); TakeStyle keeps the text under the capture's name when
+// the destination is one of the capture's models (`models` empty: every model of the maker).
+// Where the format holds only some of it, a normalisation row edits the text as the format
+// forces, like any other row.
+struct MakerDataCapture {
+    MakerId maker;
+    std::vector<std::uint8_t> models;
+    const char* name;
+    std::function<std::string()> capture;
+};
+
+const std::vector<MakerDataCapture>& MakerDataCaptures() {
+    static const std::vector<MakerDataCapture> captures = {
+        // (each maker's captures follow here, one block per maker)
+
+        // ---- Yamaha SFF
+
+        // ---- Roland
+
+        // ---- Korg
+
+        // ---- Technics
+
+        // ---- GEM
+
+        // ---- Wersi
+
+        // ---- Solton MS 40/50 and Ketron
+
+        // ---- Kawai
+
+    };
+    return captures;
+}
+
+// Whether a row (a capture or a normalisation) serves a destination model.
+template <typename Row>
+bool Applies(const Row& row, std::uint8_t model) {
+    return row.maker == MakerOf(model) &&
+           (row.models.empty() || std::find(row.models.begin(), row.models.end(), model) != row.models.end());
+}
+
+// The lines of a maker-data text.
+std::vector<std::string> TextLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
 
 // A program change or controller at tick 0 and the header value say the same: the value the
 // track starts with (the last of them, in the track's order). They move into the track's
@@ -103,6 +160,8 @@ StyleView TakeStyle() {
     StyleView view;
     view.name = StyleName;
     view.tempo = DestinationTempo;
+    for (const MakerDataCapture& c : MakerDataCaptures())
+        if (Applies(c, DestinationModel)) view.makerData[c.name] = c.capture();
     const int slots = ChordGroups * TracksPerChord;
     for (int part = 0; part < DestinationPartCount; ++part) {
         for (int slot = 0; slot < slots; ++slot) {
@@ -184,6 +243,25 @@ std::vector<std::string> Differences(const StyleView& saved, const StyleView& lo
     for (const auto& [key, track] : loaded.tracks)
         if (!saved.tracks.count(key))
             say(TrackText(key) + " comes back with " + std::to_string(track.items.size()) + " events it did not have");
+    for (const auto& [kind, text] : saved.makerData) {
+        const auto found = loaded.makerData.find(kind);
+        if (found == loaded.makerData.end()) {
+            say(kind + " does not come back");
+            continue;
+        }
+        if (found->second == text) continue;
+        const std::vector<std::string> was = TextLines(text), is = TextLines(found->second);
+        std::size_t first = 0, differing = 0;
+        for (std::size_t i = std::max(was.size(), is.size()); i-- > 0;) {
+            const std::string a = i < was.size() ? was[i] : "(none)", b = i < is.size() ? is[i] : "(none)";
+            if (a != b) ++differing, first = i;
+        }
+        say(kind + ": " + std::to_string(differing) + " of " + std::to_string(was.size()) + " lines differ; line " +
+            std::to_string(first + 1) + " '" + (first < was.size() ? was[first] : "(none)") + "' comes back as '" +
+            (first < is.size() ? is[first] : "(none)") + "'");
+    }
+    for (const auto& [kind, text] : loaded.makerData)
+        if (!saved.makerData.count(kind)) say(kind + " comes back though the style did not hold it");
     return lines;
 }
 
@@ -755,7 +833,7 @@ const std::vector<Normalisation>& Normalisations() {
         {MakerId::Solton, {}, "first program is the sound",
          "a pattern file names a track's sound in its header: the loader takes the first program change before the "
          "track's first note (in its step or earlier) as the sound; the MS 40/50 has one drum kit for the style, "
-         "that of main variation 1",
+         "that of the first drum track that plays (main variation 1's where it has drums)",
          [](StyleView& v) {
              const int tracks = std::max<int>(TracksPerChord, 1);
              std::int32_t kit = -1;
@@ -778,7 +856,8 @@ const std::vector<Normalisation>& Normalisations() {
                      settings[kBankMsb] = std::get<3>(i);
                      return true;
                  });
-                 if (DestinationModel == 24 && key.first == 0 && key.second == 0) kit = track.settings[kSound];
+                 const bool plays = firstNote != INT32_MAX;
+                 if (DestinationModel == 24 && kit < 0 && key.second % tracks == 0 && plays) kit = track.settings[kSound];
              }
              if (DestinationModel != 24 || kit < 0) return;
              for (auto& [key, track] : v.tracks)
@@ -996,10 +1075,6 @@ const std::vector<Normalisation>& Normalisations() {
     return rows;
 }
 
-bool Applies(const Normalisation& n, std::uint8_t model) {
-    return n.maker == MakerOf(model) &&
-           (n.models.empty() || std::find(n.models.begin(), n.models.end(), model) != n.models.end());
-}
 
 // ---- The way back: the result of converting a saved file into Yamaha plays no note that
 // its source part did not play, chord group by chord group. A track shorter than its part
@@ -1293,6 +1368,48 @@ TEST_P(StyleRoads, EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
             std::cout << ", failed " << tally.failed << ", refused as too big " << tally.refused
                       << ", failed on the way back " << tally.wayBackFailed << "\n";
         }
+    }
+}
+
+// The comparison names each kind of difference a save and a load may make, and only that one.
+TEST(RoadComparison, NamesEachDifferenceOfTheStyleLoadedBack) {
+    StyleView saved;
+    saved.name = "Style";
+    saved.tempo = 120;
+    TrackView track;
+    track.settings.fill(-1);
+    track.settings[kSound] = 5;
+    track.settings[kLength] = 768;
+    track.items = {{0, kNote, 36, 100, 48}, {384, kNote, 38, 90, 48}};
+    saved.tracks[{0, 0}] = track;
+    saved.makerData["table"] = "record 1\nrecord 2\nrecord 3\n";
+    struct Case {
+        const char* what;
+        std::function<void(StyleView&)> change;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"name", [](StyleView& v) { v.name = "Other"; }, "name 'Style' comes back as 'Other'"},
+        {"tempo", [](StyleView& v) { v.tempo = 121; }, "tempo 120 comes back as 121"},
+        {"setting", [](StyleView& v) { v.tracks[{0, 0}].settings[kSound] = 6; }, "part 0 major track 0: sound 5 comes back as 6"},
+        {"event", [](StyleView& v) { std::get<2>(v.tracks[{0, 0}].items[1]) = 40; },
+         "part 0 major track 0: 1 of 2 events lost, 1 gained; first lost: tick 384 note 38 90 48; first gained: tick 384 note 40 90 48"},
+        {"track lost", [](StyleView& v) { v.tracks.clear(); }, "part 0 major track 0 (2 events) comes back empty"},
+        {"track gained", [](StyleView& v) { v.tracks[{1, 0}] = v.tracks[{0, 0}]; },
+         "part 1 major track 0 comes back with 2 events it did not have"},
+        {"maker data line", [](StyleView& v) { v.makerData["table"] = "record 1\nrecord 9\nrecord 8\n"; },
+         "table: 2 of 3 lines differ; line 2 'record 2' comes back as 'record 9'"},
+        {"maker data line lost", [](StyleView& v) { v.makerData["table"] = "record 1\nrecord 2\n"; },
+         "table: 1 of 3 lines differ; line 3 'record 3' comes back as '(none)'"},
+        {"maker data lost", [](StyleView& v) { v.makerData.clear(); }, "table does not come back"},
+    };
+    EXPECT_TRUE(Differences(saved, saved).empty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StyleView loaded = saved;
+        c.change(loaded);
+        EXPECT_FALSE(loaded == saved);
+        EXPECT_EQ(Differences(saved, loaded), std::vector<std::string>{c.said});
     }
 }
 

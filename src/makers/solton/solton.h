@@ -149,6 +149,9 @@ std::int32_t ScanSoltonTrackSounds(std::int32_t key, std::int32_t count, EventLi
 // ---- Save (solton_save.cpp)
 
 bool SaveSoltonStyle();
+// What a save says of parts whose events reach past the last time a pattern file holds:
+// which parts and by how many bars (language texts 240 and 241); empty when the style fits.
+std::string SoltonPartsTooLong();
 // Header, program changes and pattern data of the style into SaveBuffer; the file length,
 // 0 when nothing can be written (model 23, or a style too big for the file).
 std::int32_t BuildSoltonImage();

@@ -269,7 +269,7 @@ void MapKetronSoundsToGs(EventList& events, std::uint8_t part, std::uint8_t chor
             e.Data2 = static_cast<std::uint8_t>((r / 128) & 0x7F);
             e.LengthLow = 0;
         } else if (IsNote(e)) {
-            if (IsKetronRestrictedSound(sound) && (e.Data1 < 20 || e.Data1 > 94)) return true;
+            if (OutsideKetronKeyRange(sound, e.Data1)) return true;
             if (!keepNotes) {
                 if (shift != 0) e.Data1 = Fold(e.Data1 + shift);
                 e.Data2 = RaiseVelocity(e.Data2);

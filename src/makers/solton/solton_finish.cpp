@@ -11,6 +11,7 @@
 #include "model/bar_ticks.h"
 #include "model/identical_parts.h"
 #include "model/memory_manager.h"
+#include "model/note_range.h"
 #include "model/part_reshape.h"
 #include "model/track_clean.h"
 #include "model/track_ops.h"
@@ -29,6 +30,15 @@ std::int32_t BarsOf(int part) {
 }
 
 bool HasEvents(const TrackHeader* h) { return h != nullptr && h->EventCount > 1; }
+
+// Every track header of a part takes the part's length in bars.
+void SetPartBars(int part, std::int32_t bars) {
+    for (int s = 0; s < ChordGroups * TracksPerChord; ++s)
+        if (TrackHeader* h = HeaderOf(part, s)) {
+            h->LengthBars = static_cast<std::int16_t>(bars);
+            h->LengthTicks = bars * BarTicks;
+        }
+}
 
 std::int32_t SoundKey(const TrackHeader& h) { return std::max<std::int32_t>(h.BankSelectMsb, 0) * 128 + std::max<std::int32_t>(h.Sound, 0); }
 
@@ -192,6 +202,43 @@ void ClearKetronSevenths() {
     }
 }
 
+// A Ketron keyboard plays the sounds of a restricted key range (guitars with their noises
+// above it) only from key 20 to 94: notes of such a sound move by octaves into that range,
+// or the keyboard plays them as noises or not at all. The sound a note plays is the track's
+// header sound until a program change of the track.
+void FoldRestrictedKeyRanges() {
+    for (int part = 0; part < DestinationPartCount; ++part)
+        for (int slot = 0; slot < ChordGroups * TracksPerChord; ++slot) {
+            const TrackHeader* h = HeaderOf(part, slot);
+            if (!HasEvents(h) || h->FirstEvent < 0) continue;
+            std::int32_t sound = SoundKey(*h);
+            const std::int32_t end = std::min<std::int32_t>(h->FirstEvent + h->EventCount, static_cast<std::int32_t>(StyleEvents.size()));
+            for (std::int32_t i = h->FirstEvent; i < end; ++i) {
+                MidiEvent& e = StyleEvents[static_cast<std::size_t>(i)];
+                const std::uint8_t type = GetEventType(e.Status);
+                if (IsEndMarker(e)) break;
+                if (type == 12) sound = e.Data2 * 128 + e.Data1;
+                if ((type == 8 || type == 9) && OutsideKetronKeyRange(sound, e.Data1)) {
+                    std::uint8_t note = e.Data1;
+                    e.Data1 = FoldNoteIntoRange(kKetronRestrictedLowKey, kKetronRestrictedHighKey, note);
+                }
+            }
+        }
+}
+
+// The header of track 0 gives a part's length (the file's bar count of the part). A part
+// whose drum track holds nothing has the length of its longest track, not the one its empty
+// drum track kept from the template; every track of the part takes it.
+void GivePartsTheirLength() {
+    for (int p = 0; p < DestinationPartCount; ++p) {
+        if (HasEvents(HeaderOf(p, 0))) continue;
+        std::int32_t bars = 0;
+        for (int s = 1; s < ChordGroups * TracksPerChord; ++s)
+            if (const TrackHeader* h = HeaderOf(p, s); HasEvents(h)) bars = std::max<std::int32_t>(bars, h->LengthBars);
+        if (bars > 0) SetPartBars(p, bars);
+    }
+}
+
 }  // namespace
 
 // A pattern file holds times in steps of 4 ticks and gives a step's program changes before
@@ -297,6 +344,7 @@ void FinishSoltonConversion(std::uint8_t sourceModel) {
     const std::uint8_t model = DestinationModel;
     const bool ketron = Ketron();
     const int slots = 3 * TracksPerChord;
+    GivePartsTheirLength();
     // Two-four into four-four when every part before the endings has an even bar count.
     if (BarTicks == 384) {
         bool even = true;
@@ -327,9 +375,15 @@ void FinishSoltonConversion(std::uint8_t sourceModel) {
     // Main variations as long as the longest of them.
     std::int32_t longest = 0;
     for (int m = 0; m < PartRoleCounts[0]; ++m) longest = std::max(longest, BarsOf(m));
+    // The repeat leaves the length of a track without events as it was, and the header of
+    // track 0 gives the part's length (the file's bar count): a main variation without drums
+    // would keep its old length. Every track of the part takes the new one.
     for (int m = 0; m < PartRoleCounts[0]; ++m)
-        if (BarsOf(m) > 0 && BarsOf(m) < longest)
-            RepeatPartToLength(static_cast<std::uint8_t>(m), static_cast<std::uint8_t>(BarsOf(m)), static_cast<std::uint8_t>(std::min(longest, 255)));
+        if (BarsOf(m) > 0 && BarsOf(m) < longest) {
+            const auto bars = static_cast<std::uint8_t>(std::min(longest, 255));
+            RepeatPartToLength(static_cast<std::uint8_t>(m), static_cast<std::uint8_t>(BarsOf(m)), bars);
+            SetPartBars(m, bars);
+        }
     for (int f = 0; f < PartRoleCounts[2]; ++f) {
         const int q = FillParts[1] + f;
         const std::int32_t bars = BarsOf(q);
@@ -415,6 +469,7 @@ void FinishSoltonConversion(std::uint8_t sourceModel) {
     RemoveRedundantSoltonProgramChanges();
     FillEndCrashFlag = ExtractFillEndCrashes();
     MoveProgramChangesToStepStarts();
+    if (ketron) FoldRestrictedKeyRanges();
     if (ketron && ComposerParaTable.Offsets() >= kSoltonParaRows) {
         const TrackHeader* h = HeaderOf(0, 0);
         ComposerParaTable.At(0, 215) = static_cast<std::uint8_t>(h == nullptr || h->Reverb < 0 ? 0 : std::min<int>(h->Reverb, 127));

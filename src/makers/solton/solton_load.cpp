@@ -245,7 +245,7 @@ std::int32_t ScanSoltonTrackSounds(std::int32_t key, std::int32_t count, EventLi
         }
         if (type == 12 && destination) sound = e.Data2 * 128 + e.Data1;
         // Notes outside the key range of the SD1's restricted sounds do not sound on the X1.
-        if (restrictNotes && type == 9 && IsKetronRestrictedSound(sound) && (e.Data1 < 20 || e.Data1 > 94)) return;
+        if (restrictNotes && type == 9 && OutsideKetronKeyRange(sound, e.Data1)) return;
         add(e);
     };
     // The events of the key, from the parse's index when the list is still the parsed one.
@@ -785,11 +785,9 @@ std::int16_t ImportSoltonImage(std::uint8_t sourceModel, std::span<const std::ui
         FillCrashVelocity = padded[kKetronCrashVelocityAt];
     }
     BarTicks = GetBarTicks(SourceTimeSignature);
+    // A file of a style without events (every section empty) is a style all the same: it
+    // comes in with its parts empty, as the keyboard shows it.
     const std::int32_t count = ParseSoltonPattern(image, sourceModel);
-    if (count == 0) {
-        ShowMessage(48, "The file " + CurrentFileName + " holds no patterns: there is nothing to convert.");
-        return finish(kFalse);
-    }
     ShowStatus(101, ProgramTexts[38] + " " + GetFileName(CurrentFileName) + " ...");
     StyleName.assign(16, ' ');
     const std::size_t width = sourceModel == kSoltonMs50Model ? 8 : 10;

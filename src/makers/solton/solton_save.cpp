@@ -9,6 +9,7 @@
 #include "common/file_io.h"
 #include "common/message_box.h"
 #include "common/name_cleaning.h"
+#include "common/part_names.h"
 #include "common/paths.h"
 #include "common/platform.h"
 #include "common/status_line.h"
@@ -182,7 +183,43 @@ void GiveEmptyTracksSounds(std::uint8_t model) {
     }
 }
 
+// The text with %1, %2, ... replaced by the values in their order.
+std::string FilledIn(std::string text, std::initializer_list<std::string> values) {
+    int n = 1;
+    for (const std::string& value : values) {
+        const std::string mark = "%" + std::to_string(n++);
+        for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + value.size()))
+            text.replace(at, mark.size(), value);
+    }
+    return text;
+}
+
 }  // namespace
+
+std::string SoltonPartsTooLong() {
+    const std::int32_t barTicks = std::max<std::int32_t>(GetBarTicks(DestinationTimeSignature), 1);
+    const std::int32_t fitting = (kSoltonLastCodedTick + 1) / barTicks;
+    std::string parts;
+    for (int p = 0; p < DestinationPartCount; ++p) {
+        const std::int32_t bars = Bars(p);
+        const std::int64_t length = static_cast<std::int64_t>(std::max<std::int32_t>(bars, 0)) * barTicks;
+        std::int32_t latest = -1;
+        for (int slot = 0; slot < ChordGroups * TracksPerChord; ++slot) {
+            const TrackHeader* h = HeaderOf(p, slot);
+            if (h == nullptr || h->EventCount < 2 || h->FirstEvent < 0) continue;
+            const std::int32_t last = std::min<std::int32_t>(h->FirstEvent + h->EventCount, static_cast<std::int32_t>(StyleEvents.size()));
+            for (std::int32_t i = h->FirstEvent; i < last; ++i) {
+                const MidiEvent& e = StyleEvents[static_cast<std::size_t>(i)];
+                if (IsEndMarker(e) || e.Status == 0xF8 || e.Time >= length) continue;
+                latest = std::max(latest, e.Time);
+            }
+        }
+        if (latest > kSoltonLastCodedTick)
+            parts += "|" + FilledIn(MessageTexts[241], {GetPartName(DestinationModel, static_cast<std::uint8_t>(p)),
+                                                        std::to_string(bars), std::to_string(bars - fitting)});
+    }
+    return parts.empty() ? std::string() : FilledIn(MessageTexts[240], {std::to_string(fitting)}) + parts;
+}
 
 // The header keeps one chorus and one reverb per track: the mean of what the part-tracks
 // that play it start with.
@@ -218,9 +255,19 @@ void BuildSoltonHeader(std::uint8_t model) {
         Row(68) = static_cast<std::uint8_t>(Nibble(AverageTrackReverb(4)) * 16);
         Row(69) = static_cast<std::uint8_t>(Nibble(AverageTrackReverb(0)));
         Row(kMs50FlagsAt) = static_cast<std::uint8_t>((Row(kMs50FlagsAt) & 0xFE) | (FillEndCrashFlag ? 1 : 0));
-        // The kit of the style: the one main variation 1's drum track starts with.
-        std::int32_t kit = ProgramOf(0, 0);
-        if (const TrackHeader* h = HeaderOf(0, 0))
+        // The kit of the style: the one the first drum track that plays starts with (main
+        // variation 1's, unless the style's main variations play no drums).
+        int kitSlot = 0;
+        int kitPart = 0;
+        for (int p = 0; p < DestinationPartCount && !Plays(kitPart, kitSlot); ++p)
+            for (int v = 0; v < 3; ++v)
+                if (Plays(p, v * TracksPerChord)) {
+                    kitPart = p;
+                    kitSlot = v * TracksPerChord;
+                    break;
+                }
+        std::int32_t kit = ProgramOf(kitPart, kitSlot);
+        if (const TrackHeader* h = HeaderOf(kitPart, kitSlot))
             for (std::int32_t i = h->FirstEvent; i < h->FirstEvent + h->EventCount && i < static_cast<std::int32_t>(StyleEvents.size()); ++i) {
                 const MidiEvent& e = StyleEvents[static_cast<std::size_t>(i)];
                 if (e.Time == 0 && (e.Status & 0xF0) == 0xC0) kit = e.Data1 & 0x7F;
@@ -349,6 +396,13 @@ bool SaveSoltonStyle() {
         return true;
     };
     steps.build = [](const std::string& chosen) {
+        // A part whose events reach past the last time the pattern data holds is not cut:
+        // the user is told which and by how many bars, and nothing is written.
+        if (const std::string tooLong = SoltonPartsTooLong(); !tooLong.empty()) {
+            LogError("Pattern save " + chosen + ": parts longer than a pattern file holds");
+            ShowMessage(48, tooLong);
+            return 0;
+        }
         const std::int32_t n = BuildSoltonImage();
         if (n <= 0) {
             LogError("Pattern save " + chosen + ": the style does not fit a pattern file");

@@ -80,10 +80,21 @@ inline constexpr std::array<std::uint8_t, 12> kSoltonKitToKetron = {0, 8, 16, 24
 inline constexpr std::array<std::uint8_t, 24> kX1KitPrograms = {0,  8,  9,   16,  24,  25,  27,  28,  29,  32,  40,  48,
                                                                56, 64, 65,  72,  120, 121, 122, 123, 124, 125, 126, 127};
 
+// The pattern data holds a time as its step of 4 ticks in 12 bits: an event later than the
+// last tick of step 4095 cannot be written.
+inline constexpr std::int32_t kSoltonLastStep = 4095;
+inline constexpr std::int32_t kSoltonLastCodedTick = kSoltonLastStep * 4 + 3;
+
 // Sounds whose notes below 20 or above 94 do not sound (Ketron restricted key range).
+inline constexpr std::uint8_t kKetronRestrictedLowKey = 20;
+inline constexpr std::uint8_t kKetronRestrictedHighKey = 94;
 inline bool IsKetronRestrictedSound(std::int32_t s) {
     return (s >= 24 && s <= 28) || (s >= 152 && s <= 159) || (s >= 224 && s <= 229) || s == 234 || s == 236 ||
            s == 237 || (s >= 1304 && s <= 1306) || (s >= 1308 && s <= 1311);
+}
+// Whether a note of the sound lies outside the keys the keyboard plays it on.
+inline bool OutsideKetronKeyRange(std::int32_t sound, std::uint8_t note) {
+    return IsKetronRestrictedSound(sound) && (note < kKetronRestrictedLowKey || note > kKetronRestrictedHighKey);
 }
 
 

@@ -21,9 +21,6 @@ namespace qv {
 
 namespace {
 
-// Highest time a 12-bit field in units of 4 ticks can hold.
-constexpr std::int32_t kMaxCodedTime = 4095 * 4;
-
 struct Section {
     std::uint8_t firstPart;
     std::uint8_t parts;
@@ -223,7 +220,7 @@ private:
         std::int32_t t = 0;
         for (;;) {
             // Events past the part's end, or later than the coding can hold, are not written.
-            if (t >= sectionLength || t > kMaxCodedTime) break;
+            if (t >= sectionLength || t > kSoltonLastCodedTick) break;
             records_.clear();
             for (int s = 0; s < slots; ++s) {
                 const std::size_t k = static_cast<std::size_t>(s);
@@ -265,7 +262,7 @@ private:
             }
             if (next == INT_MAX) break;
             // Later events that fall behind every part of the section are counted as left out.
-            if (next > kMaxCodedTime && next < sectionLength) ++dropped_;
+            if (next > kSoltonLastCodedTick && next < sectionLength) ++dropped_;
             t = next;
         }
         Put(pos++, 0xFF);
@@ -380,7 +377,7 @@ private:
             // earliest event of the step, which may lie up to 3 ticks before this note.
             // A note keeps at least one step, and its end goes to the nearest step.
             const std::int32_t end =
-                std::min(length <= 0 ? e.Time / 4 : std::max((length + e.Time + 2) / 4, e.Time / 4 + 1), 4095);
+                std::min(length <= 0 ? e.Time / 4 : std::max((length + e.Time + 2) / 4, e.Time / 4 + 1), kSoltonLastStep);
             const std::uint8_t n = e.Data1 & 0x7F;
             const std::uint8_t v = e.Data2 & 0x7F;
             if (ketron_) {

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <tuple>
 
 #include "convert/convert_state.h"
 #include "convert/format_detection.h"
+#include "frame/language_files.h"
 #include "makers/solton/solton_test_support.h"
 #include "support/temp_folder.h"
 
@@ -389,6 +391,22 @@ TEST(SoltonRoundTrip, SavedFilesAreDetectedAndLoadedWhateverSectionsAreEmpty) {
                                        {{0, 0x90, 36, 100, 24}});
             const Bytes image = SaveImage();
             EXPECT_EQ(DetectFileFormat(image), model);
+            // The file chooser sees the first 1024 bytes, zeros past a shorter file.
+            Bytes head = image;
+            head.resize(1024, 0);
+            EXPECT_EQ(DetectFileFormat(head), model);
+            // As a conversion source too, an empty style included: its parts come in empty.
+            {
+                const auto keep = std::make_tuple(StyleHeaders.InOrder(), StyleEvents, ComposerParaTable, DestinationModel);
+                DestinationModel = 33;
+                SourcePartCount = SoltonLayout(model).parts;
+                ImpChordGroups = 3;
+                EXPECT_NE(ImportSoltonImage(model, image), 0);
+                EXPECT_EQ(Fake().dialogs.messages.size(), 0u);
+                const std::uint8_t ending = static_cast<std::uint8_t>(EndingParts[model == kSoltonMs50Model ? 2 : 3]);
+                EXPECT_EQ(ImpHeaders(ending, 0).EventCount > 2, c.endingNote);
+                std::tie(StyleHeaders.InOrder(), StyleEvents, ComposerParaTable, DestinationModel) = keep;
+            }
             ASSERT_TRUE(LoadImage(image, model));
             EXPECT_EQ(Sd1ExtraBlock, c.sd1Block);
             if (c.mainNote) {
@@ -505,6 +523,16 @@ TEST(SoltonSave, TheHeaderTakesWhatTheTracksStartWith) {
     EXPECT_EQ(StyleHeaders(6, 2).Sound, 20);
     EXPECT_EQ(StyleHeaders(0, 2).Sound, 10);
 
+    // Main variations without drums: the kit is the one of the first drum track that plays.
+    SetUpDestination(kSoltonMs50Model);
+    StyleHeaders(4, TracksPerChord).Sound = 2;
+    PutTrack(0, 0, 1, {{0, 0x90, 40, 100, 96}});
+    PutTrack(4, 1, 0, {{0, 0x90, 36, 100, 24}});
+    PutTrack(5, 0, 0, {{0, 0xC0, 3, 0}, {0, 0x90, 36, 100, 24}});
+    ASSERT_TRUE(LoadImage(SaveImage(), kSoltonMs50Model));
+    EXPECT_EQ(StyleHeaders(4, TracksPerChord).Sound, 2);
+    EXPECT_EQ(StyleHeaders(5, 0).Sound, 2);
+
     // A part-track that plays a single note keeps its own sound; one that plays nothing
     // takes its sibling's.
     SetUpDestination(kSoltonMs50Model);
@@ -538,6 +566,45 @@ TEST(SoltonSave, TellsHowManyEventsTheFileCannotHold) {
         }
         ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
         EXPECT_NE(Fake().dialogs.messages[0].text.find("without 2 events"), std::string::npos) << Fake().dialogs.messages[0].text;
+    }
+}
+
+// A pattern file holds times up to the last tick of step 4095 (16,383 ticks): a part whose
+// events reach further is refused whole, with the parts and the bars too many, not cut.
+TEST(SoltonSave, RefusesPartsWhoseEventsReachPastTheLastTimeAFileHolds) {
+    struct Case {
+        const char* what;
+        std::uint8_t model;
+        int bars;
+        std::int32_t last;          // time of the part's last event
+        std::uint8_t lastStatus;    // 0xF8: a removed event
+        const char* refusal;        // what the message names, nullptr: saved
+    };
+    const Case cases[] = {
+        {"21 bars of 4/4, a note in the last bar", kKetronX1Model, 21, 16000, 0x90, nullptr},
+        {"a note on the last step", kKetronX1Model, 22, 16383, 0x90, nullptr},
+        {"a note one tick later", kKetronX1Model, 22, 16384, 0x90, "Arrangement A: 22 bars, 1 too many"},
+        {"a controller past it", kSoltonMs50Model, 32, 20000, 0xB0, "Arrangement A: 32 bars, 11 too many"},
+        {"a removed event past it", kKetronXd9Model, 32, 20000, 0xF8, nullptr},
+        {"a long part whose events end in time", kKetronSd1Model, 32, 12000, 0x90, nullptr},
+    };
+    testing::TempFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUpDestination(c.model);
+        LoadMessageTexts(DataFolder() + "/help_eng/alert.Eri");
+        for (int s = 0; s < 3 * TracksPerChord; ++s) StyleHeaders(0, s).LengthBars = static_cast<std::int16_t>(c.bars);
+        const std::uint8_t track = IsKetronModel(c.model) ? 2 : 1;
+        PutTrack(0, 0, track, {{0, 0x90, 60, 100, 96}, {c.last, c.lastStatus, 7, 100, c.lastStatus == 0x90 ? 4 : 0}});
+        const std::string path = folder.File(std::string("L") + std::to_string(&c - cases) + ".PAT");
+        Fake().dialogs.fileAnswers.push_back({true, path, 1});
+        EXPECT_EQ(SaveSoltonStyle(), c.refusal == nullptr);
+        EXPECT_EQ(std::filesystem::exists(path), c.refusal == nullptr);
+        if (c.refusal == nullptr) continue;
+        ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
+        const std::string& said = Fake().dialogs.messages[0].text;
+        EXPECT_NE(said.find(c.refusal), std::string::npos) << said;
+        EXPECT_NE(said.find("at most 21 bars"), std::string::npos) << said;
     }
 }
 

@@ -1,0 +1,231 @@
+// The finishing of a conversion into a Solton or Ketron style, on small styles built in code:
+// the lengths the pattern files hold, the levels, the header's flags and the keys the
+// keyboard plays a sound on.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "makers/solton/solton_tables.h"
+#include "makers/solton/solton_test_support.h"
+
+namespace qv {
+namespace {
+
+using namespace soltontest;
+
+// A destination of the model holding what a conversion leaves: 4/4, no double fill asked.
+void SetUpConverted(std::uint8_t model) {
+    SetUpDestination(model);
+    SourceTimeSignature = TimeSignature{4, 3, 4};
+    DestinationTimeSignature = SourceTimeSignature;
+    BarTicks = 768;
+    StyleName = "Pop";
+    AllowDoubleFill = 0;
+    ComposerParaTable.At(0, IsKetronModel(model) ? kKetronFlagsAt : kMs50FlagsAt) = 0xFF;
+}
+
+// Every track of the part is `bars` long.
+void SetBars(int part, int bars) {
+    for (int s = 0; s < ChordGroups * TracksPerChord; ++s) {
+        StyleHeaders(part, s).LengthBars = static_cast<std::int16_t>(bars);
+        StyleHeaders(part, s).LengthTicks = bars * 768;
+    }
+}
+
+// A note at each of the times, 48 ticks long.
+std::vector<Ev> NotesAt(std::uint8_t note, std::initializer_list<std::int32_t> times) {
+    std::vector<Ev> events;
+    for (const std::int32_t t : times) events.push_back({t, 0x90, note, 100, 48});
+    return events;
+}
+
+std::vector<std::int32_t> TimesOf(int part, int slot) {
+    std::vector<std::int32_t> times;
+    for (const Ev& e : TrackEvents(StyleData, part, slot))
+        if ((e.status & 0xF0) == 0x90) times.push_back(e.time);
+    return times;
+}
+
+std::vector<std::int32_t> NotesOf(int part, int slot) {
+    std::vector<std::int32_t> notes;
+    for (const Ev& e : TrackEvents(StyleData, part, slot))
+        if ((e.status & 0xF0) == 0x90) notes.push_back(e.data1);
+    return notes;
+}
+
+// The bar counts of every track header of the part, which must all be the part's.
+void ExpectPartBars(int part, int bars) {
+    for (int s = 0; s < ChordGroups * TracksPerChord; ++s) EXPECT_EQ(StyleHeaders(part, s).LengthBars, bars) << "part " << part << " slot " << s;
+}
+
+TEST(SoltonFinish, FitsLengthsLevelsFlagsAndKeysToThePatternFile) {
+    using Ms = std::uint8_t;
+    struct Case {
+        const char* what;
+        std::uint8_t model;
+        std::uint8_t source;
+        std::function<void()> build;
+        std::function<void()> check;
+    };
+    const Case cases[] = {
+        {"main variations of 2, 4 and 3 bars, one without drums, all play 4 bars", kSoltonMs50Model, 33,
+         [] {
+             SetBars(0, 2);
+             PutTrack(0, 0, 0, NotesAt(36, {0, 768}));
+             PutTrack(0, 0, 1, NotesAt(40, {0, 768}));
+             SetBars(1, 4);
+             PutTrack(1, 0, 0, NotesAt(36, {0, 768, 1536, 2304}));
+             SetBars(2, 3);
+             PutTrack(2, 0, 1, NotesAt(43, {0, 768, 1536}));
+             SetBars(3, 4);
+             PutTrack(3, 0, 0, NotesAt(36, {0}));
+         },
+         [] {
+             for (int m = 0; m < 4; ++m) ExpectPartBars(m, 4);
+             EXPECT_EQ(TimesOf(0, 1), (std::vector<std::int32_t>{0, 768, 1536, 2304}));
+             EXPECT_EQ(TimesOf(2, 1), (std::vector<std::int32_t>{0, 768, 1536, 2304}));
+         }},
+        {"a part whose drum track holds nothing takes its longest track's length", kKetronX1Model, 33,
+         [] {
+             SetBars(4, 1);
+             StyleHeaders(4, 2).LengthBars = 2;
+             StyleHeaders(4, 2).LengthTicks = 1536;
+             PutTrack(4, 0, 2, NotesAt(40, {0, 1200}));
+         },
+         [] {
+             ExpectPartBars(4, 2);
+             EXPECT_EQ(TimesOf(4, 2), (std::vector<std::int32_t>{0, 1200}));
+         }},
+        {"fills of 1, 2 and 3 bars keep their last bar", kSoltonMs50Model, 33,
+         [] {
+             SetBars(6, 1);
+             PutTrack(6, 0, 0, NotesAt(38, {0, 400}));
+             SetBars(7, 2);
+             PutTrack(7, 0, 0, NotesAt(38, {0, 700, 768 + 96}));
+             SetBars(8, 3);
+             PutTrack(8, 0, 0, NotesAt(38, {0, 768, 1536 + 48}));
+         },
+         [] {
+             ExpectPartBars(6, 1);
+             ExpectPartBars(7, 1);
+             ExpectPartBars(8, 1);
+             EXPECT_EQ(TimesOf(6, 0), (std::vector<std::int32_t>{0, 400}));
+             EXPECT_EQ(TimesOf(7, 0), (std::vector<std::int32_t>{96}));
+             EXPECT_EQ(TimesOf(8, 0), (std::vector<std::int32_t>{48}));
+         }},
+        {"a double fill: 8/4, halved bars, a 3-bar fill keeps its last two bars as one", kSoltonMs50Model, 33,
+         [] {
+             AllowDoubleFill = 1;
+             Fake().dialogs.messageAnswers.push_back(MessageBoxAnswer{0, false});
+             for (const int main : {0, 1, 2, 3}) SetBars(main, 2);
+             PutTrack(0, 0, 0, NotesAt(36, {0, 768}));
+             for (const int fill : {6, 7, 8}) SetBars(fill, 3);
+             PutTrack(6, 0, 0, NotesAt(38, {0, 768 + 48, 1536 + 48}));
+         },
+         [] {
+             EXPECT_EQ(DestinationTimeSignature.Numerator, 8);
+             EXPECT_EQ(BarTicks, 1536);
+             ExpectPartBars(0, 1);
+             ExpectPartBars(6, 1);
+             EXPECT_EQ(TimesOf(0, 0), (std::vector<std::int32_t>{0, 768}));
+             EXPECT_EQ(TimesOf(6, 0), (std::vector<std::int32_t>{48, 768 + 48}));
+         }},
+        {"drums at 96 and the other tracks at 76, MS 40/50 kit 0", kSoltonMs50Model, 33,
+         [] { PutTrack(0, 0, 0, NotesAt(36, {0})); },
+         [] {
+             EXPECT_EQ(StyleHeaders(0, 0).Volume, 96);
+             EXPECT_EQ(StyleHeaders(4, 5).Volume, 96);
+             EXPECT_EQ(StyleHeaders(0, 1).Volume, 76);
+         }},
+        {"the MS 40/50 brush kit 7 keeps its drums at 76", kSoltonMs50Model, 33,
+         [] {
+             StyleHeaders(0, 0).Sound = 7;
+             PutTrack(0, 0, 0, NotesAt(36, {0}));
+         },
+         [] { EXPECT_EQ(StyleHeaders(0, 0).Volume, 76); }},
+        {"the Ketron kit 56 keeps its drums at 76, the second drum track too", kKetronX1Model, 33,
+         [] {
+             StyleHeaders(0, 0).Sound = 56;
+             PutTrack(0, 0, 0, NotesAt(36, {0}));
+         },
+         [] {
+             EXPECT_EQ(StyleHeaders(0, 0).Volume, 76);
+             EXPECT_EQ(StyleHeaders(0, 1).Volume, 76);
+         }},
+        {"Ketron kit 0: drums at 96, the second drum track at 76", kKetronX1Model, 33,
+         [] { PutTrack(0, 0, 0, NotesAt(36, {0})); },
+         [] {
+             EXPECT_EQ(StyleHeaders(0, 0).Volume, 96);
+             EXPECT_EQ(StyleHeaders(0, 1).Volume, 76);
+         }},
+        {"an MS 3/4/5 source gives its drums 80", kSoltonMs50Model, kSoltonMs5Model,
+         [] { PutTrack(0, 0, 0, NotesAt(36, {0})); },
+         [] { EXPECT_EQ(StyleHeaders(0, 0).Volume, 80); }},
+        {"MS 40/50 flag byte: the template's bits cleared, chord-tone bits by the main variations", kSoltonMs50Model, 33,
+         [] {
+             PutTrack(0, 0, 2, NotesAt(62, {0}));   // D: not a chord tone
+             PutTrack(6, 0, 3, NotesAt(62, {0}));   // a fill does not count
+             FillEndCrashFlag = true;
+         },
+         [] {
+             EXPECT_EQ(ComposerParaTable.At(0, kMs50FlagsAt), 0x0C);
+             EXPECT_FALSE(FillEndCrashFlag);
+         }},
+        {"Ketron flag bytes: the template's bits cleared, chord-tone and sound-class bits; chorus by sound", kKetronX1Model, 33,
+         [] {
+             PutTrack(1, 1, 3, NotesAt(62, {0}));   // D in a minor variation
+             StyleHeaders(0, 4).Sound = 33;          // a sound of the class list
+             PutTrack(0, 0, 4, NotesAt(60, {0}));
+             StyleHeaders(0, 5).Sound = 62;          // in the class list, and played with chorus
+             PutTrack(0, 0, 5, NotesAt(60, {0}));
+             ComposerParaTable.At(0, kKetronClassBitsAt) = 0xFF;
+         },
+         [] {
+             EXPECT_EQ(ComposerParaTable.At(0, kKetronFlagsAt), 0x78);
+             EXPECT_EQ(ComposerParaTable.At(0, kKetronClassBitsAt), 0x0C);
+             EXPECT_EQ(StyleHeaders(0, 5).Chorus, 64);
+             EXPECT_NE(StyleHeaders(0, 4).Chorus, 64);
+         }},
+        {"four crashes at the fills' ends are left to the keyboard", kKetronX1Model, 33,
+         [] {
+             for (const Ms fill : {7, 8, 9, 10}) PutTrack(fill, 0, 0, {{0, 0x90, 36, 100, 48}, {760, 0x90, 49, Ms(80 + fill), 8}});
+         },
+         [] {
+             EXPECT_TRUE(FillEndCrashFlag);
+             EXPECT_EQ(FillEndCrashVelocity, 88);
+             for (const Ms fill : {7, 8, 9, 10}) EXPECT_EQ(NotesOf(fill, 0), (std::vector<std::int32_t>{36}));
+         }},
+        {"three crashes stay in the fills", kKetronX1Model, 33,
+         [] {
+             for (const Ms fill : {7, 8, 9}) PutTrack(fill, 0, 0, {{0, 0x90, 36, 100, 48}, {760, 0x90, 49, 90, 8}});
+         },
+         [] {
+             EXPECT_FALSE(FillEndCrashFlag);
+             EXPECT_EQ(NotesOf(7, 0), (std::vector<std::int32_t>{36, 49}));
+         }},
+        {"notes of a guitar move by octaves into the keys the Ketron plays it on", kKetronX1Model, 33,
+         [] {
+             StyleHeaders(0, 3).Sound = 25;
+             PutTrack(0, 0, 3, {{0, 0x90, 100, 90, 48}, {96, 0x90, 19, 90, 48}, {192, 0x90, 94, 90, 48},
+                                {288, 0xC0, 30, 0}, {384, 0x90, 100, 90, 48}});
+             StyleHeaders(1, 4).Sound = 30;
+             PutTrack(1, 0, 4, {{0, 0x90, 100, 90, 48}, {96, 0xC0, 24, 0}, {192, 0x90, 100, 90, 48}});
+         },
+         [] {
+             EXPECT_EQ(NotesOf(0, 3), (std::vector<std::int32_t>{88, 31, 94, 100}));
+             EXPECT_EQ(NotesOf(1, 4), (std::vector<std::int32_t>{100, 88}));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUpConverted(c.model);
+        c.build();
+        FinishSoltonConversion(c.source);
+        c.check();
+    }
+}
+
+}  // namespace
+}  // namespace qv
