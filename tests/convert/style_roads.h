@@ -8,6 +8,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -290,6 +291,18 @@ inline std::vector<Note> KeyboardPlayedDrums(int part, int group) {
     return drums;
 }
 
+// A Solton or Ketron fill plays one bar (a doubled one with a double fill): the conversion
+// keeps the last bar of a longer source part and moves it to the start. The source's notes
+// of that bar, moved the same way, are what the fill plays.
+inline void KeepWhatASoltonFillPlays(int p, std::uint8_t from, std::vector<Note>& notes) {
+    if (DestinationModel < 24 || DestinationModel > 27 || !ImpHeaders.Contains(from, 0) || !StyleHeaders.Contains(p, 0)) return;
+    if (std::find(FillParts.begin() + 1, FillParts.end(), static_cast<std::uint8_t>(p)) == FillParts.end()) return;
+    const std::int32_t cut = ImpHeaders(from, 0).LengthTicks - StyleHeaders(p, 0).LengthBars * BarTicks;
+    if (cut <= 0) return;
+    std::erase_if(notes, [cut](const Note& n) { return n.time < cut; });
+    for (Note& n : notes) n.time -= cut;
+}
+
 // A Wersi Pegasus source part that also feeds the next destination part of its role
 // (second main, intro, ending, fill) plays its second drum track there, not here: the copy
 // keeps that track's notes for the next part on purpose.
@@ -495,6 +508,8 @@ inline void CheckConvertedStyle(std::uint8_t sourceModel, std::optional<bool> so
                 std::erase_if(drums, [kept](const Note& n) { return n.time >= kept; });
                 std::erase_if(others, [kept](const Note& n) { return n.time >= kept; });
             }
+            KeepWhatASoltonFillPlays(p, from, drums);
+            KeepWhatASoltonFillPlays(p, from, others);
             if (drums.empty() && others.empty()) continue;
             std::vector<Note> result = GroupNotes(StyleData, p, group);
             const std::vector<Note> crashes = KeyboardPlayedDrums(p, group);
@@ -569,6 +584,25 @@ inline std::string MessagesShown() {
     return said;
 }
 
+// Whether a message holds a text of the language files whose places (%1, %2, ...) were
+// filled in: every piece of the text between its places stands in the message, in order.
+inline bool SaysText(const std::string& said, const std::string& text) {
+    if (text.empty()) return false;
+    std::size_t from = 0, at = 0;
+    while (at <= text.size()) {
+        std::size_t mark = text.find('%', at);
+        while (mark != std::string::npos && (mark + 1 >= text.size() || !std::isdigit(static_cast<unsigned char>(text[mark + 1]))))
+            mark = text.find('%', mark + 1);
+        const std::string piece = text.substr(at, mark == std::string::npos ? std::string::npos : mark - at);
+        const std::size_t found = said.find(piece, from);
+        if (found == std::string::npos) return false;
+        from = found + piece.size();
+        if (mark == std::string::npos) return true;
+        at = mark + 2;
+    }
+    return true;
+}
+
 // The converter's Save: the writer asks for the file's name (folder/NAME.STY). A KN set is
 // named by its set number (at most 20 sets a folder), so each save takes a folder of its
 // own; a KN1000 asks to compress a style too big for its memory: yes. The written file is
@@ -583,15 +617,25 @@ inline SaveOutcome SaveConverted(std::uint8_t destination, const std::string& fo
     Fake().dialogs.messageAnswers.clear();
     Fake().dialogs.fileAnswers.clear();
     const std::string last = Fake().dialogs.messages.empty() ? std::string() : Fake().dialogs.messages.back().text;
+<<<<<<< HEAD
     // A style that does not fit the keyboard's memory even compressed (KN), a Pegasus
     // style over the file's 32767 bytes after the writer's reductions, or a Solton or Ketron
     // style with a part longer than a pattern file's times reach, is refused, and nothing of
     // it is written.
     const bool tooBig = (MakerOf(destination) == MakerId::Technics && last.rfind(MessageTexts[57], 0) == 0) ||
+=======
+    // A style that does not fit the keyboard's memory even compressed (KN), a Pegasus style
+    // over the file's 32767 bytes after the writer's reductions, a Solton or Ketron style with
+    // a part longer than a pattern file's times reach, or a Korg style over what one record or
+    // a group of the bank holds, is refused, and nothing of it is written.
+    const bool tooBig = (MakerOf(destination) == MakerId::Technics && last == MessageTexts[57]) ||
+>>>>>>> main
                         (MakerOf(destination) == MakerId::Wersi &&
                          last.find("does not fit the file's 32767 bytes") != std::string::npos) ||
                         (MakerOf(destination) == MakerId::Solton && !MessageTexts[240].empty() &&
-                         last.rfind(MessageTexts[240].substr(0, MessageTexts[240].find("%1")), 0) == 0);
+                         last.rfind(MessageTexts[240].substr(0, MessageTexts[240].find("%1")), 0) == 0) ||
+                        (MakerOf(destination) == MakerId::Korg &&
+                         (SaysText(last, MessageTexts[230]) || SaysText(last, MessageTexts[231])));
     if (!stored && tooBig) {
         EXPECT_TRUE(fs::is_empty(folder)) << "a refused style left files in " << folder;
         return {SaveResult::RefusedForSize, MessagesShown()};

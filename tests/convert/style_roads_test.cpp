@@ -1003,7 +1003,7 @@ const std::vector<Normalisation>& Normalisations() {
          }},
         {MakerId::Korg, {11, 12}, "steps of 2 ticks",
          "positions and lengths count steps of 2 ticks: a time is rounded down to its step, a note's length too; "
-         "a note tied over a bar line keeps its end (rounded down to its step)",
+         "a note tied over a bar line keeps its end (rounded down to its step); what lands on tick 0 starts the track",
          [](StyleView& v) {
              const std::int32_t bar = std::max<std::int32_t>(BarTicks, 1);
              for (auto& [key, track] : v.tracks) {
@@ -1017,11 +1017,25 @@ const std::vector<Normalisation>& Normalisations() {
                      std::get<0>(item) = t - t % 2;
                  }
                  std::sort(track.items.begin(), track.items.end());
-                 // A program change that lands on tick 0 is the track's start sound.
-                 TakeStartSettings(track, false);
-                 // A note the steps bring up to the next strike of its key is one the slot
-                 // reader's overlap check ends 2 ticks before that strike, or, when it would
-                 // keep fewer than 3 ticks, lets take over the strike, which then is dropped.
+                 // A program change or controller on tick 1 lands on tick 0 and starts the track,
+                 // after those of tick 0: the writer codes a track in time order. Of several
+                 // program changes the last in that order is the sound.
+                 const Item* last = nullptr;
+                 for (const Item& item : track.programsInOrder)
+                     if (std::get<0>(item) < 2 && (last == nullptr || std::get<0>(item) >= std::get<0>(*last))) last = &item;
+                 TakeStartSettings(track, true);
+                 if (last != nullptr && std::get<0>(*last) > 0) {
+                     track.settings[kSound] = std::get<2>(*last);
+                     track.settings[kBankMsb] = std::get<3>(*last);
+                     track.settings[kBankLsb] = std::get<4>(*last);
+                 }
+             }
+         }},
+        {MakerId::Korg, {11, 12}, "repeats of a key the slot reader repairs",
+         "the slot reader ends a note still sounding when its key is struck again 2 ticks before the strike; a note "
+         "that would keep fewer than 3 ticks takes over the strike, which is dropped (the load says how many)",
+         [](StyleView& v) {
+             for (auto& [key, track] : v.tracks) {
                  std::vector<bool> dropped(track.items.size(), false);
                  for (std::size_t i = 0; i < track.items.size(); ++i) {
                      Item& a = track.items[i];

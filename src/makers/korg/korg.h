@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <vector>
@@ -81,6 +82,17 @@ std::vector<std::uint8_t> ConvertKorgRecordToI3(std::span<const std::uint8_t> re
 // An empty style: every table entry and the size equal the header's length.
 std::vector<std::uint8_t> EmptyKorgRecord(std::uint8_t model, const std::string& name, std::int16_t tempo = 120);
 
+// A text of the language files with its places %1, %2, ... filled in.
+std::string FillInKorgText(std::string text, std::initializer_list<std::string> values);
+// The message that a style does not fit a record (`size` bytes), and the one that a group of
+// four slots (first slot `first`, 0-based) does not fit the bank (`total` bytes).
+std::string KorgRecordTooBigText(std::int32_t size);
+std::string KorgGroupTooBigText(int first, std::int32_t total);
+
+// Whether a style name is the one of an empty slot: blank, or "No Data" in any case (NUL
+// bytes read as blanks).
+bool IsKorgEmptySlotName(const std::string& name);
+
 // ---- Decoding pattern tracks (korg_decode.cpp)
 
 struct KorgDecodeResult {
@@ -112,8 +124,9 @@ bool CheckKorgPatternStructure();
 // ---- Encoding and writing (korg_encode.cpp)
 
 // Builds the record of the style in memory (header from ComposerParaTable column 0) and
-// returns it; empty when it cannot be coded (reason in `failure`).
-std::vector<std::uint8_t> BuildKorgIRecord(bool noSharedPatterns, std::string& failure);
+// returns it; empty when it cannot be coded (reason in `failure`). `size` receives the bytes
+// the record takes, also when that is more than a record can hold.
+std::vector<std::uint8_t> BuildKorgIRecord(bool noSharedPatterns, std::string& failure, std::int32_t* size = nullptr);
 // WriteKorgIStyle: builds the record and writes it as the slot file; its size, 0 on failure
 // (message shown, nothing written).
 std::int32_t WriteKorgIStyle(std::int32_t slot, bool noSharedPatterns = false);
@@ -211,7 +224,10 @@ bool StoreKorgSlot(std::int32_t slot);
 // The bank file of the slots in memory (models 11 and 12); empty when a slot file is missing
 // and nothing could be assembled.
 std::vector<std::uint8_t> AssembleKorgBank(std::uint8_t model);
-// FitKorgStyleGroups; false when the user refused to empty styles.
+// The bytes group `group` of four slots takes in the bank (model 11: with the bank's header).
+std::int32_t KorgGroupBytes(std::uint8_t model, int group);
+// FitKorgStyleGroups; false when the user refused to empty styles, or when a group cannot be
+// brought within the bank's limit (the user is told by how much it is over).
 bool FitKorgStyleGroups(std::uint8_t model);
 // The name the save dialog proposes for the bank in memory (no folder, no extension).
 std::string KorgProposedBankName();

@@ -766,15 +766,10 @@ std::vector<std::uint8_t> AssembleKorgBank(std::uint8_t model) {
             if (model == 12 && static_cast<std::int32_t>(record.size()) <= kKorgShortRecord) record.clear();
         }
         const auto size = static_cast<std::int32_t>(record.size());
-        if (model == 12 && size > 0 && groupSum + size > kKorgGroupLimit) {
-            ShowMessage(48, "The styles " + std::to_string(c / 4 * 4 + 1) + " to " + std::to_string(c / 4 * 4 + 4) +
-                                " need more than " + std::to_string(kKorgGroupLimit) + " bytes together; style " +
-                                std::to_string(c + 1) + " does not fit into the bank.",
-                        1, 0);
-            return {};
-        }
-        if (model == 11 && kKorgI3BankHeader + groupSum + size > kKorgGroupLimit) {
-            ShowMessage(48, "The four styles need more than " + std::to_string(kKorgGroupLimit) + " bytes together.", 1, 0);
+        // A group over the bank's limit is refused whole: no style of it is left out silently.
+        if ((model == 12 && size > 0 && groupSum + size > kKorgGroupLimit) ||
+            (model == 11 && kKorgI3BankHeader + groupSum + size > kKorgGroupLimit)) {
+            ShowMessage(48, KorgGroupTooBigText(c / 4 * 4, std::max(KorgGroupBytes(model, c / 4), groupSum + size)), 1, 0);
             return {};
         }
         groupSum += size;
@@ -788,14 +783,35 @@ std::vector<std::uint8_t> AssembleKorgBank(std::uint8_t model) {
     return out;
 }
 
+std::int32_t KorgGroupBytes(std::uint8_t model, int group) {
+    std::int32_t total = model == 11 ? kKorgI3BankHeader : 0;
+    for (int c = 4 * group; c < 4 * group + 4 && c < kKorgBankSlots; ++c) {
+        const std::int32_t s = KorgSlotSizes[static_cast<std::size_t>(c)];
+        // An empty i30-i50 slot takes no room in the bank.
+        if (model == 12 && (s <= kKorgShortRecord || (c >= 16 && KorgDeviceName != "i30"))) continue;
+        total += s;
+    }
+    return total;
+}
+
 bool FitKorgStyleGroups(std::uint8_t model) {
     const int groups = model == 11 ? 1 : IsI40Device() ? 4 : 12;
     const std::int32_t n = model == 11 ? kKorgRecordHeaderBytes : kKorgEmptyI30Record;
     bool asked = false;
     for (int g = 0; g < groups; ++g) {
-        std::int32_t total = model == 11 ? kKorgI3BankHeader : 0;
-        for (int c = 4 * g; c < 4 * g + 4; ++c) total += KorgSlotSizes[static_cast<std::size_t>(c)];
+        const std::int32_t total = KorgGroupBytes(model, g);
         if (total <= kKorgGroupLimit) continue;
+        // Only the group's other styles can make room (never its first slot nor the style
+        // being edited); where none can, the bank cannot be saved and the user learns by how much.
+        bool roomPossible = false;
+        for (int e = 3; e >= 1; --e) {
+            const int slot = 4 * g + e;
+            if (slot != SelectedStyleIndex && KorgSlotSizes[static_cast<std::size_t>(slot)] > n) roomPossible = true;
+        }
+        if (!roomPossible) {
+            ShowMessage(48, KorgGroupTooBigText(4 * g, total), 1, 0);
+            return false;
+        }
         if (!asked) {
             if (ShowMessage(48, MessageTexts[model == 11 ? 178 : 179], 1, 4) != 6) return false;
             asked = true;
@@ -964,8 +980,10 @@ std::string KorgMemoryInfo() {
         const std::vector<TrackHeader> headers = StyleHeaders.InOrder();
         const ByteTable2D table = ComposerParaTable;
         std::string failure;
-        const std::vector<std::uint8_t> record = BuildKorgIRecord(false, failure);
-        if (!record.empty()) sizes[static_cast<std::size_t>(SelectedStyleIndex)] = static_cast<std::int32_t>(record.size());
+        std::int32_t needed = 0;
+        // A style too big for its record counts with all it needs.
+        BuildKorgIRecord(false, failure, &needed);
+        if (needed > 0) sizes[static_cast<std::size_t>(SelectedStyleIndex)] = needed;
         StyleEvents = events;
         StyleHeaders.InOrder() = headers;
         ComposerParaTable = table;

@@ -83,10 +83,18 @@ public:
         }
         position_ = kKorgRecordHeaderBytes + shift_;
         data_.assign(static_cast<std::size_t>(position_), 0);
-        bool ok = true;
+        // A record without any track data is an empty slot to every reader: a style of its
+        // own name that plays nothing keeps one empty bar in its first track.
+        bool anyTrack = false;
+        ForEachTrack([&](std::uint8_t p, std::uint8_t slot) { anyTrack = anyTrack || StyleHeaders(p, slot).EventCount >= 2; });
+        const bool keepEmptyBar = !anyTrack && !IsKorgEmptySlotName(HeaderName());
         ForEachTrack([&](std::uint8_t p, std::uint8_t slot) {
-            if (!ok) return;
             const std::int32_t entry = shift_ + KorgTrackEntryOffset(p, slot / TracksPerChord, slot % TracksPerChord);
+            if (keepEmptyBar && p == 0 && slot == 0) {
+                std::vector<Item> items = {MeasureItem(0, 255, 0), EndItem()};
+                Encode(items, entry, 1);
+                return;
+            }
             if (StyleHeaders(p, slot).EventCount < 2) {
                 PutEntry(entry, position_);
                 return;
@@ -94,21 +102,26 @@ public:
             Host().feedback->YieldEvents();
             std::int32_t bars = 0;
             std::vector<Item> items = TrackItems(p, slot, bars);
-            ok = Encode(items, entry, bars, failure);
+            Encode(items, entry, bars);
         });
-        if (!ok) return false;
         for (std::int32_t n = 0; n < patternCount_; ++n) {
             const auto owner = std::find_if(cuts_.begin(), cuts_.end(), [&](const Cut& c) { return c.owner && c.number == n; });
             if (owner == cuts_.end()) continue;
             std::vector<Item> items = PatternItems(static_cast<std::int32_t>(owner - cuts_.begin()));
-            if (!Encode(items, shift_ + kKorgPatternTableAt + 2 * n, owner->bars, failure)) return false;
+            Encode(items, shift_ + kKorgPatternTableAt + 2 * n, owner->bars);
         }
         for (std::int32_t n = patternCount_; n <= kKorgMaxPatterns; ++n) PutEntry(shift_ + kKorgPatternTableAt + 2 * n, position_);
+        if (position_ > kKorgRecordMaxBytes) {
+            failure = "the style needs " + std::to_string(position_) + " bytes, more than " + std::to_string(kKorgRecordMaxBytes);
+            return false;
+        }
         std::copy(header_.begin(), header_.begin() + std::min<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(header_.size()), kKorgRecordHeaderBytes + shift_), data_.begin());
         return true;
     }
 
     const std::vector<std::uint8_t>& Record() const { return data_; }
+    // The record was built to its end but passes the 16-bit offsets.
+    bool TooBig() const { return position_ > kKorgRecordMaxBytes; }
     const std::vector<std::uint8_t>& Header() const { return header_; }
 
 private:
@@ -120,6 +133,19 @@ private:
                     const int slot = g * TracksPerChord + t;
                     if (StyleHeaders.Contains(p, slot)) f(p, static_cast<std::uint8_t>(slot));
                 }
+    }
+
+    // The style's name as the header holds it.
+    std::string HeaderName() const {
+        const std::size_t n = std::min<std::size_t>(header_.size(), shift_ == 0 ? 10 : 16);
+        return std::string(header_.begin(), header_.begin() + static_cast<std::ptrdiff_t>(n));
+    }
+
+    static Item EndItem() {
+        Item end;
+        end.kind = Item::End;
+        end.sortTime = kEndMarkerTime;
+        return end;
     }
 
     void PutEntry(std::int32_t at, std::int32_t value) {
@@ -353,10 +379,7 @@ private:
         }
         bars = std::max(bars, lastMeasure + 1);
         for (std::int32_t b = lastMeasure + 1; b < bars; ++b) items.push_back(MeasureItem(b, 255, 0));
-        Item end;
-        end.kind = Item::End;
-        end.sortTime = kEndMarkerTime;
-        items.push_back(end);
+        items.push_back(EndItem());
         return items;
     }
 
@@ -366,14 +389,11 @@ private:
         for (std::int32_t b = 0; b < c.bars; ++b) items.push_back(MeasureItem(b, 255, 0));
         const TrackHeader& h = KorgPatternHeaders[static_cast<std::size_t>(cut)];
         for (std::int32_t i = 0; i + 1 < h.EventCount; ++i) AddEvent(items, KorgPatternEvents[static_cast<std::size_t>(h.FirstEvent + i)], 0);
-        Item end;
-        end.kind = Item::End;
-        end.sortTime = kEndMarkerTime;
-        items.push_back(end);
+        items.push_back(EndItem());
         return items;
     }
 
-    bool Encode(std::vector<Item>& items, std::int32_t entry, std::int32_t bars, std::string& failure) {
+    void Encode(std::vector<Item>& items, std::int32_t entry, std::int32_t bars) {
         std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.sortTime < b.sortTime; });
         PutEntry(entry, position_);
         for (const Item& item : items) {
@@ -408,14 +428,11 @@ private:
                     continue;
                 }
             }
-            if (position_ + 4 > kKorgRecordMaxBytes) {
-                failure = "the style needs more than " + std::to_string(kKorgRecordMaxBytes) + " bytes";
-                return false;
-            }
+            // A record past the 16-bit offsets is still built to its end: its size says how
+            // much is too much.
             data_.insert(data_.end(), b, b + 4);
             position_ += 4;
         }
-        return true;
     }
 
     std::int32_t groupLength_;
@@ -440,13 +457,30 @@ std::vector<std::uint8_t> HeaderOfSlotInMemory() {
 
 }  // namespace
 
-std::vector<std::uint8_t> BuildKorgIRecord(bool noSharedPatterns, std::string& failure) {
+std::vector<std::uint8_t> BuildKorgIRecord(bool noSharedPatterns, std::string& failure, std::int32_t* size) {
     const std::vector<std::uint8_t> header = HeaderOfSlotInMemory();
     Builder twoBars(2, noSharedPatterns, header);
-    if (!twoBars.Build(failure)) return {};
+    std::string twoBarsFailure;
+    const bool twoBarsBuilt = twoBars.Build(twoBarsFailure);
     Builder oneBar(1, noSharedPatterns, header);
-    if (!oneBar.Build(failure)) return {};
-    const Builder& chosen = oneBar.Record().size() <= twoBars.Record().size() ? oneBar : twoBars;
+    std::string oneBarFailure;
+    const bool oneBarBuilt = oneBar.Build(oneBarFailure);
+    // What the material cannot be coded in fails both builds alike.
+    if (!oneBarBuilt && !oneBar.TooBig()) {
+        failure = oneBarFailure;
+        return {};
+    }
+    if (!twoBarsBuilt && !twoBars.TooBig()) {
+        failure = twoBarsFailure;
+        return {};
+    }
+    const bool oneBarChosen = oneBar.Record().size() <= twoBars.Record().size();
+    const Builder& chosen = oneBarChosen ? oneBar : twoBars;
+    if (size != nullptr) *size = static_cast<std::int32_t>(chosen.Record().size());
+    if (chosen.TooBig()) {
+        failure = oneBarChosen ? oneBarFailure : twoBarsFailure;
+        return {};
+    }
     // The header in memory keeps the tables of the record written.
     for (std::size_t i = 0; i < chosen.Header().size(); ++i)
         if (ComposerParaTable.Contains(0, static_cast<long>(i))) ComposerParaTable.At(0, static_cast<long>(i)) = chosen.Header()[i];
@@ -466,10 +500,11 @@ std::int32_t WriteKorgIStyle(std::int32_t slot, bool noSharedPatterns) {
         return size;
     };
     std::string failure;
-    const std::vector<std::uint8_t> record = BuildKorgIRecord(noSharedPatterns, failure);
+    std::int32_t needed = 0;
+    const std::vector<std::uint8_t> record = BuildKorgIRecord(noSharedPatterns, failure, &needed);
     if (record.empty()) {
         LogError("Tracks To Pattern - " + name + ", " + failure);
-        ShowMessage(48, "Error in Create Pattern Structure|" + failure);
+        ShowMessage(48, "Error in Create Pattern Structure|" + (needed > kKorgRecordMaxBytes ? KorgRecordTooBigText(needed) : failure));
         return finish(0);
     }
     SaveBuffer.assign(record.begin(), record.end());

@@ -2,6 +2,8 @@
 // layouts and the empty record.
 #include <algorithm>
 
+#include "common/strings.h"
+#include "state/program_state.h"
 #include "makers/korg/korg.h"
 #include "makers/korg/korg_tables.h"
 
@@ -30,6 +32,33 @@ void PutName(std::vector<std::uint8_t>& record, const std::string& name, std::si
 }
 
 }  // namespace
+
+std::string FillInKorgText(std::string text, std::initializer_list<std::string> values) {
+    int n = 1;
+    for (const std::string& value : values) {
+        const std::string mark = "%" + std::to_string(n++);
+        const std::size_t at = text.find(mark);
+        if (at != std::string::npos) text.replace(at, mark.size(), value);
+    }
+    return text;
+}
+
+std::string KorgRecordTooBigText(std::int32_t size) {
+    return FillInKorgText(MessageTexts[230], {std::to_string(size), std::to_string(size - kKorgRecordMaxBytes),
+                                              std::to_string(kKorgRecordMaxBytes)});
+}
+
+std::string KorgGroupTooBigText(int first, std::int32_t total) {
+    return FillInKorgText(MessageTexts[231], {std::to_string(first + 1), std::to_string(first + 4), std::to_string(total),
+                                              std::to_string(total - kKorgGroupLimit), std::to_string(kKorgGroupLimit)});
+}
+
+bool IsKorgEmptySlotName(const std::string& name) {
+    std::string text = name;
+    std::replace(text.begin(), text.end(), '\0', ' ');
+    const std::string trimmed = UpperAscii(TrimBlanks(text));
+    return trimmed.empty() || trimmed == "NO DATA";
+}
 
 std::int32_t KorgTrackEntryOffset(int part, int slot, int track) {
     if (part < 4) return kKorgTrackTableAt + 72 * part + 12 * slot + 2 * track;

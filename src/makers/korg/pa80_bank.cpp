@@ -767,6 +767,9 @@ bool WritePa80Style(int slot) {
             WriteBytes(file.empty() ? folder + "/SE" + std::to_string(p) + "CV" + std::to_string(v) + ".mid" : file, image);
         }
     }
+    // A style without notes is removed from the bank only where it stands as an empty slot;
+    // one of its own name is kept as it is.
+    if (empty && !IsKorgEmptySlotName(CleanPa80SlotName(listed))) empty = false;
     if (style > 0 && UpperAscii(listed).find("NO DATA") != std::string::npos) empty = true;
     const Pa80ExchangeResult r = RunPa80Unpacker(KorgWorkFolderPath, slot / 16, empty ? style + 48 : style, 2);
     if (r.result != 0) {

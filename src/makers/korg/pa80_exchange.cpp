@@ -11,6 +11,7 @@
 
 #include "common/app_paths.h"
 #include "common/error_log.h"
+#include "makers/korg/korg.h"
 #include "state/program_state.h"
 
 namespace qv {
@@ -194,10 +195,7 @@ std::string Pa80ExchangeFailureText(const Pa80ExchangeResult& r, bool writing) {
         return std::string(writing ? "Error while writing PA-80 Style (" : "Error while unpacking PA-80 Style File (") +
                r.resultFile.substr(0, std::min<std::size_t>(r.resultFile.size(), 4)) + ")";
     }
-    std::string reason = MessageTexts[r.programMissing ? 213 : 214];
-    const std::size_t at = reason.find("%1");
-    if (at != std::string::npos) reason.replace(at, 2, r.program);
-    return MessageTexts[writing ? 216 : 215] + "|" + reason;
+    return MessageTexts[writing ? 216 : 215] + "|" + FillInKorgText(MessageTexts[r.programMissing ? 213 : 214], {r.program});
 }
 
 }  // namespace qv

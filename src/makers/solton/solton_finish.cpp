@@ -353,14 +353,12 @@ void FinishSoltonConversion(std::uint8_t sourceModel) {
         if (even) {
             BarTicks = 768;
             DestinationTimeSignature = TimeSignature{4, 3, 4};
-            for (int p = 0; p < DestinationPartCount; ++p)
-                if (TrackHeader* h = HeaderOf(p, 0)) {
-                    h->LengthBars = static_cast<std::int16_t>((h->LengthBars + 1) / 2);
-                    h->LengthTicks = h->LengthBars * 768;
-                }
+            for (int p = 0; p < DestinationPartCount; ++p) SetPartBars(p, (BarsOf(p) + 1) / 2);
         }
     }
-    BarTicks = GetBarTicks(SourceTimeSignature);
+    // The bar of the style from here on: the source's, or the four-four bar it became. The
+    // lengthening and trimming below count in it.
+    BarTicks = GetBarTicks(DestinationTimeSignature);
     if (model == kSoltonMs50Model && ComposerParaTable.Offsets() >= kSoltonParaRows) {
         const std::string name = UpperAscii(StyleName);
         const TrackHeader* drums = HeaderOf(0, 0);
@@ -403,14 +401,16 @@ void FinishSoltonConversion(std::uint8_t sourceModel) {
         }
     }
     if (doubleFill) {
-        if (SourceTimeSignature.Numerator <= 8) {
-            DestinationTimeSignature.Numerator = static_cast<std::uint8_t>(2 * SourceTimeSignature.Numerator);
+        // The bar doubles from the style's bar (a two-four source already made four-four).
+        const TimeSignature single = DestinationTimeSignature;
+        if (single.Numerator <= 8) {
+            DestinationTimeSignature.Numerator = static_cast<std::uint8_t>(2 * single.Numerator);
             DestinationTimeSignature.BeatCount = static_cast<std::uint8_t>(DestinationTimeSignature.Numerator - 1);
-        } else if (SourceTimeSignature.Denominator == 4) {
+        } else if (single.Denominator == 4) {
             DestinationTimeSignature.Denominator = 8;
         }
         for (int q = IntroParts[1]; q < FillParts[1] && q < 30; ++q)
-            if (BarsOf(q) % 2 == 1) OffsetStylePartTimes(static_cast<std::uint8_t>(q), GetBarTicks(SourceTimeSignature));
+            if (BarsOf(q) % 2 == 1) OffsetStylePartTimes(static_cast<std::uint8_t>(q), GetBarTicks(single));
         for (int p = 0; p < DestinationPartCount; ++p)
             for (int s = 0; s < slots; ++s)
                 if (TrackHeader* h = HeaderOf(p, s)) h->LengthBars = static_cast<std::int16_t>((h->LengthBars + 1) / 2);

@@ -386,11 +386,11 @@ void ShowTechnicsMemInfo();
 // The most bars a composer holds.
 inline constexpr int kKnMaxComposerBars = 31;
 // The message texts that tell the cuts and a set too big for the memory.
-inline constexpr std::size_t kKnTextComposerBars = 230;
-inline constexpr std::size_t kKnTextComposerBarsCut = 231;
-inline constexpr std::size_t kKnTextMemoryCuts = 232;
-inline constexpr std::size_t kKnTextTrackCut = 233;
-inline constexpr std::size_t kKnTextTooBig = 234;
+inline constexpr std::size_t kKnTextComposerBars = 245;
+inline constexpr std::size_t kKnTextComposerBarsCut = 246;
+inline constexpr std::size_t kKnTextMemoryCuts = 247;
+inline constexpr std::size_t kKnTextTrackCut = 248;
+inline constexpr std::size_t kKnTextTooBig = 249;
 
 // One cut: a composer column whose track (0-4; -1 the composer's own length) keeps its first
 // keptTicks of fromTicks, and the notes it lost over its chord groups.

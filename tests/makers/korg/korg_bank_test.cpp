@@ -179,6 +179,42 @@ TEST_F(KorgBank, AnI3BankIsListedAndItsStyleImportedWithTheHeadersProgramAndMix)
     EXPECT_EQ(TrackEvents(ImpData, 0, 2), (std::vector<Ev>{{0, 0xB0, 10, 63}, {0, 0xC0, 0, 0, 0}, {0, 0x90, 43, 100, 96}}));
 }
 
+// A style that plays nothing is still a style of the bank: it keeps its name when the bank
+// is loaded again and imports as a source; a slot of the empty slot's name stays empty.
+TEST_F(KorgBank, AStyleWithoutNotesKeepsItsNameAndImportsAsASource) {
+    for (const std::uint8_t model : {std::uint8_t{11}, std::uint8_t{12}}) {
+        SCOPED_TRACE(int{model});
+        Destination(model);
+        const std::int32_t header = kKorgRecordHeaderBytes + KorgLayoutShift(model);
+        for (const auto& [slot, name] : {std::pair<int, const char*>{0, "SILENT"}, {1, "No Data"}}) {
+            SelectedStyleIndex = static_cast<std::int16_t>(slot);
+            ClearStyleData();
+            BankStyleNames[static_cast<std::size_t>(slot)] = name;
+            KorgSlotModified = true;
+            ASSERT_TRUE(StoreKorgSlot(slot));
+        }
+        EXPECT_GT(KorgSlotSizes[0], header);
+        EXPECT_EQ(KorgSlotSizes[1], header);
+        const std::string path = out_.File(model == 11 ? "SILENT3.STY" : "SILENT30.STY");
+        WriteFile(path, AssembleKorgBank(model));
+        SelectedStyleIndex = 0;
+        SourceModel = model;
+        ASSERT_TRUE(LoadKorgStyleBankFile(path));
+        EXPECT_EQ(TrimBlanks(BankStyleNames[0]), "SILENT");
+        EXPECT_EQ(TrimBlanks(StyleName), "SILENT");
+        EXPECT_EQ(TrimBlanks(BankStyleNames[1]), "No Data");
+        EXPECT_TRUE(TrackEvents(StyleData, 0, 0).empty());
+
+        DestinationModel = 33;
+        SourceModel = model;
+        SourcePartCount = 10;
+        ImpChordGroups = 6;
+        ImpTracksPerChord = 6;
+        ASSERT_TRUE(ImportKorgStyleFile(model, path));
+        EXPECT_EQ(TrimBlanks(StyleName), "SILENT");
+    }
+}
+
 TEST_F(KorgBank, AnI3BankGoesIntoAGroupOfAnI30Bank) {
     Destination(11);
     StoreStyle(0, "ONE", 40);
@@ -255,7 +291,24 @@ TEST_F(KorgBank, AMissingSlotFileLeavesTheDirectoryTrueAndAnOversizedGroupIsRepo
     Fake().dialogs.messages.clear();
     EXPECT_TRUE(AssembleKorgBank(12).empty());
     ASSERT_FALSE(Fake().dialogs.messages.empty());
-    EXPECT_NE(Fake().dialogs.messages.back().text.find("65500"), std::string::npos);
+    const std::int32_t total = KorgSlotSizes[0] + KorgSlotSizes[1] + 80000;
+    EXPECT_EQ(KorgGroupBytes(12, 0), total);
+    EXPECT_EQ(Fake().dialogs.messages.back().text,
+              FillInKorgText(MessageTexts[231], {"1", "4", std::to_string(total), std::to_string(total - 65500), "65500"}));
+
+    // A group whose other styles cannot make room (its first slot alone is too big): the save
+    // says by how much, without asking, and writes nothing.
+    for (int c = 1; c < 4; ++c) {
+        WriteFile(KorgSlotPath(c), Bytes(kKorgEmptyI30Record, 0));
+        KorgSlotSizes[static_cast<std::size_t>(c)] = kKorgEmptyI30Record;
+    }
+    WriteFile(KorgSlotPath(0), Bytes(65600, 0));
+    KorgSlotSizes[0] = 65600;
+    Fake().dialogs.messages.clear();
+    EXPECT_FALSE(Save(out_.File("HUGE.STY")));
+    EXPECT_FALSE(std::filesystem::exists(out_.File("HUGE.SET")));
+    ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
+    EXPECT_EQ(Fake().dialogs.messages.back().text, FillInKorgText(MessageTexts[231], {"1", "4", "65600", "100", "65500"}));
 }
 
 TEST_F(KorgBank, AStoredDeviceOfAnotherModelFallsBackToTheModelsOwn) {

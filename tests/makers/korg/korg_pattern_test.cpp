@@ -450,8 +450,11 @@ TEST_F(KorgWrite, ARecordFillsUpToTheLastByteItsOffsetsReach) {
     Fake().dialogs.messages.clear();
     EXPECT_FALSE(StoreKorgSlot(0));
     EXPECT_EQ(ReadFile(KorgSlotPath(0)), full);
+    // The user learns by how much the style is too big.
     ASSERT_FALSE(Fake().dialogs.messages.empty());
-    EXPECT_NE(Fake().dialogs.messages.back().text.find("65535"), std::string::npos);
+    EXPECT_NE(Fake().dialogs.messages.back().text.find(FillInKorgText(MessageTexts[230], {"65536", "1", "65535"})),
+              std::string::npos)
+        << Fake().dialogs.messages.back().text;
 }
 
 TEST_F(KorgWrite, OtherDenominatorsKeepTheirTiming) {

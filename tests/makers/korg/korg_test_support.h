@@ -19,6 +19,7 @@
 #include "common/status_line.h"
 #include "convert/convert_state.h"
 #include "frame/frame_state.h"
+#include "frame/language_files.h"
 #include "frame/model_names.h"
 #include "makers/korg/korg.h"
 #include "makers/korg/korg_tables.h"
@@ -62,11 +63,20 @@ inline void ResetWorld() {
     ImpTrackStride = 10;
 }
 
+// The English message texts of the program's data, as a user's program has them.
+inline void LoadEnglishMessages() {
+    AppPath = DataFolder();
+    LanguageName = "English";
+    HelpFolder = HelpFolderFor(LanguageName);
+    LoadMessageTexts(LanguageFilePath("alert"));
+}
+
 // An i-series destination with its empty template loaded, the slot files in `work`.
 inline void SetUpDestination(std::uint8_t model, const std::string& work, const std::string& device = "") {
     ResetWorld();
     AppPath = DataFolder();
     ModelPaths.assign(ModelCount + 1, std::string());
+    LoadEnglishMessages();
     KorgWorkFolderPath = work;
     KorgDeviceName = device.empty() ? (model == 11 ? "i1 - i3" : "i30") : device;
     DestinationModel = model;

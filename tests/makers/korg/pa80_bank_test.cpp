@@ -190,7 +190,8 @@ TEST_F(Pa80Bank, AnEmptyOrNoDataStyleIsRemovedFromItsBank) {
         bool withNotes;
         bool removed;
     } cases[] = {
-        {20, "Empty", false, true},
+        {20, "No Data", false, true},       // an empty slot stays empty
+        {22, "Empty", false, false},        // a style of its own name keeps it without notes
         {21, "no data here", true, true},   // the name empties a style that is not first in its bank
         {16, "No Data", true, false},       // ... but not the first
     };

@@ -87,6 +87,25 @@ TEST(SoltonFinish, FitsLengthsLevelsFlagsAndKeysToThePatternFile) {
              EXPECT_EQ(TimesOf(0, 1), (std::vector<std::int32_t>{0, 768, 1536, 2304}));
              EXPECT_EQ(TimesOf(2, 1), (std::vector<std::int32_t>{0, 768, 1536, 2304}));
          }},
+        {"a two-four style of even parts becomes four-four, its mains made equal in four-four bars", kKetronX1Model, 33,
+         [] {
+             SourceTimeSignature = DestinationTimeSignature = TimeSignature{2, 1, 4};
+             BarTicks = 384;
+             for (int p = 0; p < 15; ++p) SetBars(p, 2);
+             for (int s = 0; s < 24; ++s) StyleHeaders(0, s).LengthBars = 4;
+             PutTrack(0, 0, 2, NotesAt(40, {0, 384, 768, 1152}));
+             PutTrack(1, 0, 2, NotesAt(43, {0, 384}));
+             PutTrack(7, 0, 0, NotesAt(38, {0, 400}));
+         },
+         [] {
+             EXPECT_EQ(DestinationTimeSignature.Numerator, 4);
+             EXPECT_EQ(BarTicks, 768);
+             ExpectPartBars(0, 2);
+             ExpectPartBars(1, 2);
+             ExpectPartBars(7, 1);
+             EXPECT_EQ(TimesOf(1, 2), (std::vector<std::int32_t>{0, 384, 768, 1152}));
+             EXPECT_EQ(TimesOf(7, 0), (std::vector<std::int32_t>{0, 400}));
+         }},
         {"a part whose drum track holds nothing takes its longest track's length", kKetronX1Model, 33,
          [] {
              SetBars(4, 1);
