@@ -617,19 +617,11 @@ inline SaveOutcome SaveConverted(std::uint8_t destination, const std::string& fo
     Fake().dialogs.messageAnswers.clear();
     Fake().dialogs.fileAnswers.clear();
     const std::string last = Fake().dialogs.messages.empty() ? std::string() : Fake().dialogs.messages.back().text;
-<<<<<<< HEAD
-    // A style that does not fit the keyboard's memory even compressed (KN), a Pegasus
-    // style over the file's 32767 bytes after the writer's reductions, or a Solton or Ketron
-    // style with a part longer than a pattern file's times reach, is refused, and nothing of
-    // it is written.
-    const bool tooBig = (MakerOf(destination) == MakerId::Technics && last.rfind(MessageTexts[57], 0) == 0) ||
-=======
     // A style that does not fit the keyboard's memory even compressed (KN), a Pegasus style
     // over the file's 32767 bytes after the writer's reductions, a Solton or Ketron style with
     // a part longer than a pattern file's times reach, or a Korg style over what one record or
     // a group of the bank holds, is refused, and nothing of it is written.
-    const bool tooBig = (MakerOf(destination) == MakerId::Technics && last == MessageTexts[57]) ||
->>>>>>> main
+    const bool tooBig = (MakerOf(destination) == MakerId::Technics && last.rfind(MessageTexts[57], 0) == 0) ||
                         (MakerOf(destination) == MakerId::Wersi &&
                          last.find("does not fit the file's 32767 bytes") != std::string::npos) ||
                         (MakerOf(destination) == MakerId::Solton && !MessageTexts[240].empty() &&
