@@ -434,6 +434,21 @@ inline bool TrackDroppedForRoom(std::uint8_t sourcePart, int group) {
     return false;
 }
 
+// The conversion cut a destination part to the most its keyboard holds, and said so in the
+// log ("... part P of B bars keeps its first K bars (T ticks; ..."): the ticks it kept, or -1.
+inline std::int32_t PartKeptTicks(int part) {
+    const std::string head = "part " + std::to_string(part) + " of ";
+    for (std::size_t at = ConversionLog.find(head); at != std::string::npos; at = ConversionLog.find(head, at + 1)) {
+        const std::size_t end = ConversionLog.find('\n', at);
+        const std::string line = ConversionLog.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        const std::size_t kept = line.find(" bars keeps its first ");
+        const std::size_t open = line.find(" bars (", kept == std::string::npos ? 0 : kept);
+        if (kept == std::string::npos || open == std::string::npos) continue;
+        return std::atoi(line.c_str() + open + 7);
+    }
+    return -1;
+}
+
 // Whether a part of an event buffer holds a note, in any of its slots.
 inline bool PartPlaysNotes(const EventBuffer& buffer, int part) {
     return buffer.HasHeader(part, 0) && !Notes(buffer, part, 0, buffer.headers.SlotCount() - 1).empty();
@@ -491,6 +506,11 @@ inline void CheckConvertedStyle(std::uint8_t sourceModel, std::optional<bool> so
             const std::uint8_t nextPartsNotes = SecondDrumTrackGoesToNextPart(sourceModel, p) ? 0x91 : 0;
             std::vector<Note> drums = Notes(ImpData, from, first, first + lastDrumTrack, nextPartsNotes);
             std::vector<Note> others = Notes(ImpData, from, first + drumTracks, first + ImpTrackStride - 1, nextPartsNotes);
+            // A part cut to the most its keyboard holds keeps the notes of its first bars.
+            if (const std::int32_t kept = PartKeptTicks(p); kept >= 0) {
+                std::erase_if(drums, [kept](const Note& n) { return n.time >= kept; });
+                std::erase_if(others, [kept](const Note& n) { return n.time >= kept; });
+            }
             KeepWhatASoltonFillPlays(p, from, drums);
             KeepWhatASoltonFillPlays(p, from, others);
             if (drums.empty() && others.empty()) continue;

@@ -447,51 +447,28 @@ void KnBendSteps(StyleView& view) {
 // Technics: a set over the keyboard's memory is compressed by the save: long tracks of the
 // first composers (six on KN1000 and KN2000, four on KN3000 and KN5000) are cut at a bar, to
 // half their bars when these are even or else to one bar, as often as the set needs, and the
-// part takes the length of its longest track; the style keeps the cut tracks. How often a
-// track is cut depends on the blocks the whole set takes, so the cut is read from the style
-// loaded back: the part's new length, and for each track the shortest of the lengths the
-// rule cuts to that still holds what the track plays. The tracks are the converted ones cut
-// there.
+// composer takes the length of its longest track; the style keeps the cut tracks. How often
+// a track is cut depends on the blocks the whole set takes: the compression records each cut
+// (composer, track, the length kept), and the tracks saved are cut where it says.
 void KnCompressionCuts(StyleView& view) {
-    // Only a save that cut tracks (level 2 and up; level 1 shares identical tracks).
-    if (CompressionLevel < 2) return;
-    const StyleView loaded = TakeStyle();
     const int tracks = std::max<int>(TracksPerChord, 1);
-    const int treated = DestinationModel == kKn1000 || DestinationModel == kKn2000 ? 6 : 4;
-    const auto partLength = [](const Tracks& all, int part) {
-        const auto first = all.lower_bound({part, 0});
-        return first != all.end() && first->first.first == part ? first->second.settings[kLength] : -1;
-    };
-    for (int p = 0; p < treated; ++p) {
-        const int part = KnComposerSlot(p);
-        const std::int32_t bar = 2 * KnColumnBarTicks(part);
-        const std::int32_t before = partLength(view.tracks, part), after = partLength(loaded.tracks, part);
-        if (bar <= 0 || before <= bar || before % bar != 0) continue;
-        // The lengths in bars the cuts go through: 8, 4, 2, 1; 6, 3, 1; 5, 1.
-        std::vector<std::int32_t> lengths;
-        for (std::int32_t b = before / bar; b >= 1; b = b == 1 ? 0 : b % 2 == 0 ? b / 2 : 1) lengths.push_back(b * bar);
-        if (std::find(lengths.begin(), lengths.end(), after) == lengths.end()) continue;
-        for (int t = 0; t < tracks; ++t) {
-            std::int32_t plays = 0;
-            for (const auto& [key, track] : loaded.tracks)
-                if (key.first == part && key.second % tracks == t)
-                    for (const Item& item : track.items) plays = std::max(plays, std::get<0>(item) + 1);
-            std::int32_t cut = lengths.front();
-            for (const std::int32_t length : lengths)
-                if (length >= plays) cut = length;
-            for (auto it = view.tracks.begin(); it != view.tracks.end();) {
-                if (it->first.first == part && it->first.second % tracks == t) {
-                    std::erase_if(it->second.items, [cut](const Item& item) { return std::get<0>(item) >= cut; });
-                    if (it->second.items.empty()) {
-                        it = view.tracks.erase(it);
-                        continue;
-                    }
-                }
-                ++it;
-            }
+    for (const KnCut& cut : KnCuts) {
+        if (cut.why != KnCut::Why::Memory) continue;
+        if (cut.track < 0) {
+            for (auto& [key, track] : view.tracks)
+                if (key.first == cut.column) track.settings[kLength] = cut.keptTicks;
+            continue;
         }
-        for (auto& [key, track] : view.tracks)
-            if (key.first == part) track.settings[kLength] = after;
+        for (auto it = view.tracks.begin(); it != view.tracks.end();) {
+            if (it->first.first == cut.column && it->first.second % tracks == cut.track) {
+                std::erase_if(it->second.items, [&cut](const Item& item) { return std::get<0>(item) >= cut.keptTicks; });
+                if (it->second.items.empty()) {
+                    it = view.tracks.erase(it);
+                    continue;
+                }
+            }
+            ++it;
+        }
     }
 }
 
@@ -793,7 +770,8 @@ const std::vector<Normalisation>& Normalisations() {
         {MakerId::Technics, {}, "KN disabled notes", kDisabledNotesReason, [](StyleView& v) { LeaveOut(v, kDisabled); }},
         {MakerId::Technics, {}, "KN compression cuts",
          "a set over the keyboard's memory (181, 232 or 340 blocks) is compressed: long tracks of the first composers "
-         "lose their second half (or all but one bar), the part takes the new length, and the user is told how many notes",
+         "lose their second half (or all but one bar), the part takes the new length; the save records each cut and "
+         "tells the user which tracks lost how many notes",
          KnCompressionCuts},
         {MakerId::Technics, {}, "KN half ticks", "a composer keeps times and note lengths in steps of 2 ticks (96 a quarter)",
          KnHalfTicks},
@@ -801,6 +779,17 @@ const std::vector<Normalisation>& Normalisations() {
          KnBendSteps},
         {MakerId::Technics, {}, "KN modulation repeats", "a composer keeps the modulation as a running value: a repeat of the last one is not kept",
          [](StyleView& view) { KnKeepRunningValues(view, KnRunning{kController}); }},
+        {MakerId::Technics, {}, "KN sustain on or off",
+         "a composer keeps the sustain pedal (controller 64) as on or off: a value with bit 6 set reads back as 127, "
+         "any other as 0",
+         [](StyleView& view) {
+             for (auto& [key, track] : view.tracks) {
+                 for (Item& item : track.items)
+                     if (std::get<1>(item) == kController && std::get<2>(item) == 64)
+                         std::get<3>(item) = (std::get<3>(item) & 64) != 0 ? 127 : 0;
+                 std::sort(track.items.begin(), track.items.end());
+             }
+         }},
         {MakerId::Technics, {1}, "KN1000 tempo in steps of 2", "the KN1000 panel memory keeps the tempo halved",
          [](StyleView& view) { view.tempo -= view.tempo % 2; }},
         {MakerId::Technics, {1, 2, 3}, "KN pan by track", "KN1000 to KN3000 pan a composer track by its place in the composer",

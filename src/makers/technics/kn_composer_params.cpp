@@ -214,14 +214,15 @@ void WriteKnComposerParts(int slot, bool midiFileSource) {
     const std::int32_t end = GetTrackEndTime(StyleData, static_cast<std::uint8_t>(slot));
     if (BarTicks > 0 && (end < static_cast<std::int64_t>(BarTicks) * row13 || midiFileSource)) row13 = (end - 1) / BarTicks;
     // A part the conversion made longer than its source part (a short main repeated to the
-    // length of the others) keeps its length: the composer holds up to 31 bars.
+    // length of the others) keeps its length, within what a composer holds (below).
     std::int32_t partTicks = 0;
     for (int t = 0; t < TracksPerChord; ++t)
         if (StyleHeaders.Contains(slot, t) && StyleHeaders(slot, t).EventCount > 1)
             partTicks = std::max(partTicks, StyleHeaders(slot, t).LengthTicks);
     if (BarTicks > 0 && partTicks > static_cast<std::int64_t>(BarTicks) * (row13 + 1))
-        row13 = std::min<std::int32_t>((partTicks - 1) / BarTicks, 30);
+        row13 = (partTicks - 1) / BarTicks;
     Row(slot, kKnRowBars) = static_cast<std::uint8_t>(std::clamp(row13, 0, 255));
+    FitKnComposerLength(slot);
 }
 
 void AdaptKnPartNotes(int slot) {

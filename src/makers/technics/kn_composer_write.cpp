@@ -116,11 +116,9 @@ void EncodeComposersOf(const KnWriterModel& m) {
             const std::string clear = "(Clear)      ";
             for (std::size_t i = 0; i < clear.size(); ++i) Row(s, kKnRowName + static_cast<int>(i)) = static_cast<std::uint8_t>(clear[i]);
         }
-        int bars = Row(s, kKnRowBars) + 1;
-        if (bars > 31) {
-            bars = 1;
-            Row(s, kKnRowBars) = 0;
-        }
+        // A composer longer than the keyboard holds keeps its first bars (the style too).
+        FitKnComposerLength(s);
+        const int bars = Row(s, kKnRowBars) + 1;
         const std::int32_t quarters = KnColumnBarTicks(s) / 96;
         KnTrackEndTicks = bars * quarters * 192;
         for (int t = 0; t < 5; ++t) {
@@ -143,6 +141,7 @@ void ResetKnWriterState() {
     for (auto& string : KnTrackStrings) string.clear();
     KnTrackShareMap.fill(-1);
     CompressionLevel = 0;
+    KnCuts.clear();
     KnTargetFreeBytes = 0;
     StyleProgramBlockCount = 0;
     for (auto& composer : KnBarPointers)
@@ -333,7 +332,7 @@ std::int16_t BuildKnComposerBlocks() {
             // Asked once: a compressed set that still takes too many blocks is refused
             // rather than asked about again and again.
             if (Compressed != 0) {
-                ShowMessage(48, MessageTexts[57]);
+                ShowMessage(48, MessageTexts[57] + KnTooBigText(m.limit));
                 return -1;
             }
             const std::int16_t answer = ShowMessage(64,
@@ -427,7 +426,10 @@ bool SaveComposer(const std::string& /*extension*/) {
     Host().feedback->SetMousePointer(11);
     const KnWriterModel m = KnWriterModelOf(DestinationModel);
     const std::int64_t others = static_cast<std::int64_t>(std::max(SequenceDataLength, 0)) + m.others;
+    // The cuts the compression makes in this save are recorded afresh.
+    std::erase_if(KnCuts, [](const KnCut& cut) { return cut.why == KnCut::Why::Memory; });
     const std::int16_t n = PrepareKnComposerRecords();
+    TellKnComposerBarsCuts();
     if (n < 0) return false;
     const std::int32_t length = (m.fixed + n * m.blockBytes + 1023) / 1024 * 1024;
     if (m.model != kKn1000) {

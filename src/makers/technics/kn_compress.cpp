@@ -2,6 +2,7 @@
 // then long tracks cut to half their length (or one bar) until the set fits; and the memory
 // info of a KN destination.
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "common/error_log.h"
@@ -26,22 +27,28 @@ std::vector<std::uint8_t>& StringOf(int p, int t) { return KnTrackStrings[static
 
 std::int32_t Count(std::int32_t limit) { return CountKnComposerBlocks(0, Payload(), limit); }
 
-// The notes the treated composers play, every chord group.
-std::int64_t TreatedNotes() {
+// The notes a composer track plays, every chord group.
+std::int64_t TrackNotes(int column, int track) {
     std::int64_t notes = 0;
-    for (int p = 0; p < TreatedComposers(); ++p) {
-        const int s = KnComposerSlot(p);
-        for (int k = 0; k < ChordGroups * TracksPerChord; ++k) {
-            if (!StyleHeaders.Contains(s, k)) continue;
-            const TrackHeader& h = StyleHeaders(s, k);
-            for (std::int32_t i = 0; i < h.EventCount; ++i) {
-                const std::int64_t at = static_cast<std::int64_t>(h.FirstEvent) + i;
-                if (at < 0 || at >= static_cast<std::int64_t>(StyleEvents.size())) break;
-                const MidiEvent& e = StyleEvents[static_cast<std::size_t>(at)];
-                if ((e.Status & 0xF0) == 0x90 && e.Data2 > 0) ++notes;
-            }
+    for (int g = 0; g < std::min<int>(ChordGroups, 3); ++g) {
+        const int k = g * TracksPerChord + track;
+        if (track >= TracksPerChord || !StyleHeaders.Contains(column, k)) continue;
+        const TrackHeader& h = StyleHeaders(column, k);
+        for (std::int32_t i = 0; i < h.EventCount; ++i) {
+            const std::int64_t at = static_cast<std::int64_t>(h.FirstEvent) + i;
+            if (at < 0 || at >= static_cast<std::int64_t>(StyleEvents.size())) break;
+            const MidiEvent& e = StyleEvents[static_cast<std::size_t>(at)];
+            if ((e.Status & 0xF0) == 0x90 && e.Data2 > 0) ++notes;
         }
     }
+    return notes;
+}
+
+// The notes of every track of the treated composers, composer by composer.
+std::vector<std::array<std::int64_t, 5>> TreatedNotes() {
+    std::vector<std::array<std::int64_t, 5>> notes(static_cast<std::size_t>(TreatedComposers()));
+    for (int p = 0; p < TreatedComposers(); ++p)
+        for (int t = 0; t < 5; ++t) notes[static_cast<std::size_t>(p)][static_cast<std::size_t>(t)] = TrackNotes(KnComposerSlot(p), t);
     return notes;
 }
 
@@ -95,6 +102,9 @@ std::int32_t ShortenKnTrack(int p, int t, bool countOnly) {
     const std::int32_t target = (steps / e) % 2 == 0 ? steps / 2 : e;
     std::int32_t counted = 0;
     const std::size_t k = Walk(string, target, counted);
+    // A step is a quarter of 192 ticks; the notes are counted once the cut track is back in
+    // the style.
+    RecordKnTrackCut(s, t, steps * 192, counted * 192, 0);
     const std::size_t d = static_cast<std::size_t>(Payload());
     std::vector<std::uint8_t> cut(string.begin(), string.begin() + static_cast<std::ptrdiff_t>(k));
     cut.push_back(131);
@@ -144,7 +154,10 @@ void SetKnPartLengths(int level) {
             std::int32_t longest = 0;
             for (int t = 0; t < 5; ++t) longest = std::max(longest, ShortenKnTrack(p, t, true));
             const std::int32_t bars = std::max<std::int32_t>(1, longest / quarters);
+            const int before = ComposerParaTable.At(s, kKnRowBars) + 1;
             ComposerParaTable.At(s, kKnRowBars) = static_cast<std::uint8_t>(std::min(bars, 256) - 1);
+            const std::int32_t bar = quarters * 192;
+            if (std::min(bars, 256) < before) RecordKnTrackCut(s, -1, before * bar, std::min(bars, 256) * bar, 0);
         }
     }
     Compressed = kTrue;
@@ -160,6 +173,7 @@ bool SetTechnicsCompression(int mode, std::int32_t limit) {
     }
     CompressionLevel = 0;
     if (mode == 0) {
+        std::erase_if(KnCuts, [](const KnCut& cut) { return cut.why == KnCut::Why::Memory; });
         if (ShowMessage(32, MessageTexts[98], 0, 1) != kOk) {
             MenuChecks();
             Host().feedback->SetMousePointer(0);
@@ -183,7 +197,12 @@ bool SetTechnicsCompression(int mode, std::int32_t limit) {
         return true;
     }
     CompressionLevel = 2;
-    const std::int64_t notesBefore = TreatedNotes();
+    const std::vector<std::array<std::int64_t, 5>> notesBefore = TreatedNotes();
+    // A style that does not fit even cut is refused whole: it stays as it was.
+    const EventList eventsBefore = StyleEvents;
+    const HeaderTable headersBefore = StyleHeaders;
+    const ByteTable2D parasBefore = ComposerParaTable;
+    const std::vector<KnCut> cutsBefore = KnCuts;
     // Decoding the cut tracks back into the style memory and encoding them again can take a
     // few blocks more than the cut strings did: then the tracks are cut again, a few rounds
     // at most, and a style that still does not fit is refused.
@@ -209,21 +228,32 @@ bool SetTechnicsCompression(int mode, std::int32_t limit) {
         FileModel = fileModel;
         EncodeKnComposers();
         if (Count(limit) <= limit) {
-            // Cutting drops notes: the user is told how many.
-            const std::int64_t notesAfter = TreatedNotes();
-            std::string cut;
-            if (notesAfter < notesBefore) {
-                cut = "|" + std::to_string(notesBefore - notesAfter) + " of " + std::to_string(notesBefore) +
-                      " notes were cut to fit the memory.";
-                LogError("SetTechnicsCompression: compression level " + std::to_string(CompressionLevel) + " cut " +
-                         std::to_string(notesBefore - notesAfter) + " of " + std::to_string(notesBefore) +
-                         " notes of the first composers");
+            // Cutting drops notes: the record of the cuts takes them, and the user is told
+            // from it which tracks lost how many.
+            const std::vector<std::array<std::int64_t, 5>> notesAfter = TreatedNotes();
+            for (KnCut& cut : KnCuts) {
+                if (cut.why != KnCut::Why::Memory || cut.track < 0) continue;
+                for (int p = 0; p < TreatedComposers(); ++p)
+                    if (KnComposerSlot(p) == cut.column) {
+                        const auto at = static_cast<std::size_t>(p);
+                        const auto t = static_cast<std::size_t>(cut.track);
+                        cut.notes += std::max<std::int64_t>(0, notesBefore[at][t] - notesAfter[at][t]);
+                    }
+                LogError("SetTechnicsCompression: compression level " + std::to_string(CompressionLevel) + " cut track " +
+                         std::to_string(cut.track) + " of composer " + std::to_string(cut.column) + " from " +
+                         std::to_string(cut.fromTicks) + " to " + std::to_string(cut.keptTicks) + " ticks, " +
+                         std::to_string(cut.notes) + " notes left out");
             }
-            ShowMessage(64, MessageTexts[58] + "|(Compression Level " + std::to_string(CompressionLevel) + ")" + cut);
+            ShowMessage(64, MessageTexts[58] + "|(Compression Level " + std::to_string(CompressionLevel) + ")" +
+                                KnCutsText(KnCut::Why::Memory));
             return true;
         }
     }
-    ShowMessage(48, MessageTexts[57]);
+    StyleEvents = eventsBefore;
+    StyleHeaders = headersBefore;
+    ComposerParaTable = parasBefore;
+    KnCuts = cutsBefore;
+    ShowMessage(48, MessageTexts[57] + KnTooBigText(limit));
     Host().feedback->SetMousePointer(0);
     return false;
 }

@@ -144,6 +144,9 @@ void SortTechnicsTracks(bool fromConversion, std::uint8_t model) {
                         std::swap(Row(column, KnSoundRow(s) + x), Row(column, KnSoundRow(r) + x));
                     }
                     std::swap(sound[j][s], sound[j][r]);
+                    // Which tracks play travels with them: the older models' copies below
+                    // fill only a track that plays nothing after the swaps.
+                    std::vector<bool>::swap(present[j][s], present[j][r]);
                 }
             }
         }

@@ -316,7 +316,8 @@ extern std::int16_t StyleProgramBlockCount;
 // Bar pointers 0-7 (4 bytes each) of track t of file composer p (0-11).
 extern std::array<std::array<std::array<std::uint8_t, 33>, 6>, 13> KnBarPointers;
 
-// Clears the writers' buffers, the compression level and the last set save's result.
+// Clears the writers' buffers, the compression level and its cuts, and the last set save's
+// result.
 void ResetKnWriterState();
 bool SaveComposer(const std::string& extension);
 std::int16_t PrepareKnComposerRecords();
@@ -379,6 +380,47 @@ void ShortenKnComposers(std::int32_t limit);
 std::int32_t ShortenKnTrack(int p, int t, bool countOnly);
 void SetKnPartLengths(int level);
 void ShowTechnicsMemInfo();
+
+// ---- What a style loses to fit the keyboard (kn_cuts.cpp)
+
+// The most bars a composer holds.
+inline constexpr int kKnMaxComposerBars = 31;
+// The message texts that tell the cuts and a set too big for the memory.
+inline constexpr std::size_t kKnTextComposerBars = 233;
+inline constexpr std::size_t kKnTextComposerBarsCut = 234;
+inline constexpr std::size_t kKnTextMemoryCuts = 235;
+inline constexpr std::size_t kKnTextTrackCut = 236;
+inline constexpr std::size_t kKnTextTooBig = 237;
+
+// One cut: a composer column whose track (0-4; -1 the composer's own length) keeps its first
+// keptTicks of fromTicks, and the notes it lost over its chord groups.
+struct KnCut {
+    enum class Why : std::uint8_t { ComposerBars, Memory };
+    Why why;
+    int column;
+    int track;
+    std::int32_t fromTicks;
+    std::int32_t keptTicks;
+    std::int64_t notes;
+};
+// The cuts of the last conversion not yet told, and of the last save's compression.
+extern std::vector<KnCut> KnCuts;
+// Drops the events of a composer track from keptTicks on, in every chord group; returns the
+// notes dropped.
+std::int64_t CutKnComposerTrack(int column, int track, std::int32_t keptTicks);
+// A composer longer than kKnMaxComposerBars keeps its first half, halved again until it fits;
+// the events behind go and the cut is recorded.
+void FitKnComposerLength(int column);
+// Records a cut of the compression; a track cut again keeps its first length and the shorter
+// kept length.
+void RecordKnTrackCut(int column, int track, std::int32_t fromTicks, std::int32_t keptTicks, std::int64_t notes);
+// The lines that tell the recorded cuts of one kind ("" when there are none).
+std::string KnCutsText(KnCut::Why why);
+// What does not fit the memory and by how much: the blocks the encoded tracks take against
+// the limit, and the composers that take the most.
+std::string KnTooBigText(std::int32_t limit);
+// Tells the composers cut to their most bars, once, and forgets them.
+void TellKnComposerBarsCuts();
 
 // ---- A converted style in the KN image (kn_composer_params.cpp)
 

@@ -135,6 +135,7 @@ public:
                 for (int t = 0; t < 5; ++t) SetKnTrackHeaderFromRecord(p + parts * context.toConvertBank, g, t);
         // A style of another maker: the save puts its tempo and name into the panel memory.
         if (context.sourceModel >= 6) ConvertedFromOtherMaker = true;
+        TellKnComposerBarsCuts();
         return true;
     }
 };

@@ -132,6 +132,42 @@ TEST_F(KnComposerParams, TrackParametersTimeSignatureAndLength) {
     EXPECT_EQ(ComposerParaTable.At(0, kKnRowTimeSignature), 6);
 }
 
+// A part longer than a composer holds (31 bars) keeps its first half, halved until it fits:
+// the notes behind go, the part takes the new length, and the cut is recorded to be told.
+TEST_F(KnComposerParams, APartLongerThanAComposerKeepsItsFirstHalf) {
+    struct Case {
+        int bars;
+        int kept;
+    };
+    for (const Case& c : {Case{31, 31}, Case{32, 16}, Case{40, 20}, Case{65, 16}}) {
+        SCOPED_TRACE(c.bars);
+        Load(kKn2000);
+        SourceModel = 33;
+        BarTicks = 768;
+        SourceTimeSignature = {4, 3, 4};
+        ImpHeaders(PartAssignment[0], 0).LengthBars = static_cast<std::int16_t>(c.bars);
+        EventList notes;
+        for (int bar = 0; bar < c.bars; ++bar) notes.push_back(Note(bar * 768 + 96, 60));
+        Put(0, 1, notes);
+        for (int k = 0; k < 5; ++k) StyleHeaders(0, k).LengthTicks = c.bars * 768;
+        WriteKnComposerParts(0, false);
+        EXPECT_EQ(ComposerParaTable.At(0, kKnRowBars), c.kept - 1);
+        EXPECT_EQ(TrackEvents(0, 1).size(), static_cast<std::size_t>(c.kept));
+        if (c.kept == c.bars) {
+            EXPECT_TRUE(KnCuts.empty());
+            continue;
+        }
+        EXPECT_EQ(StyleHeaders(0, 1).LengthTicks, c.kept * 768);
+        EXPECT_EQ(StyleHeaders(0, 0).LengthBars, c.kept);
+        ASSERT_EQ(KnCuts.size(), 1u);
+        EXPECT_EQ(KnCuts[0].why, KnCut::Why::ComposerBars);
+        EXPECT_EQ(KnCuts[0].column, 0);
+        EXPECT_EQ(KnCuts[0].fromTicks, c.bars * 768);
+        EXPECT_EQ(KnCuts[0].keptTicks, c.kept * 768);
+        EXPECT_EQ(KnCuts[0].notes, c.bars - c.kept);
+    }
+}
+
 // The chord copies are tagged so that the encoder pairs them: the minor E of a C major
 // pattern becomes an alteration of one semitone down.
 TEST_F(KnComposerParams, ChordCopiesPairWithTheirMajorNotes) {

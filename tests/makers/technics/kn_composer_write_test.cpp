@@ -79,20 +79,55 @@ TEST_F(KnComposerWrite, UncompressedEveryTrackHasItsHomeBlock) {
 }
 
 // A composer keeps up to 31 bars; a longer one is written as one bar.
-TEST_F(KnComposerWrite, ComposerLengthsAboveThirtyOneBarsBecomeOneBar) {
+// A composer holds 31 bars: a longer one keeps its first half, halved until it fits, and
+// the notes behind go (once they all piled up on its last step of one bar).
+TEST_F(KnComposerWrite, ComposerLengthsAboveThirtyOneBarsKeepTheirFirstHalf) {
     struct Case {
         std::uint8_t row;
         std::uint8_t written;
     };
-    for (const Case& c : {Case{0, 0}, Case{30, 30}, Case{31, 0}, Case{200, 0}}) {
+    for (const Case& c : {Case{0, 0}, Case{30, 30}, Case{31, 15}, Case{62, 30}, Case{200, 24}}) {
         SCOPED_TRACE(int(c.row));
         Load(kKn3000);
+        MessageTexts[kKnTextComposerBars] = "At most %1 bars:";
+        MessageTexts[kKnTextComposerBarsCut] = "%1 %2/%3 -%4";
+        WriteComposerColumnName(1, "Long", 16);
         ComposerParaTable.At(1, kKnRowBars) = c.row;
+        // One note in every bar (4/4) on track 2.
+        EventList notes;
+        for (int bar = 0; bar <= c.row; ++bar) notes.push_back(Note(bar * 768, static_cast<std::uint8_t>(40 + bar % 40)));
+        Put(1, 2, notes);
         ASSERT_GE(BuildKnComposerBlocks(), 150);
         EXPECT_EQ(ComposerParaTable.At(1, kKnRowBars), c.written);
         // The empty track of the composer counts the steps of its bars (4/4: 4 a bar).
         const std::vector<std::uint8_t>& drums = KnTrackStrings[1];
         EXPECT_EQ(std::count(drums.begin(), drums.end(), std::uint8_t{129}), 4 * (c.written + 1));
+        // The style keeps the notes of the bars kept, each at its own time.
+        const std::vector<Ev> kept = TrackEvents(1, 2);
+        ASSERT_EQ(kept.size(), c.written + 1u);
+        EXPECT_EQ(kept.back().time, c.written * 768);
+        EXPECT_EQ(TrackEvents(1, 5 + 2).size(), c.written + 1u);
+        const bool cut = c.written != c.row;
+        if (cut) {
+            EXPECT_EQ(StyleHeaders(1, 2).LengthTicks, (c.written + 1) * 768);
+        }
+        // The save tells what it cut, and only once.
+        const auto told = [] {
+            std::vector<std::string> texts;
+            for (const auto& m : Fake().dialogs.messages)
+                if (m.text.rfind("At most", 0) == 0) texts.push_back(m.text);
+            return texts;
+        };
+        Fake().dialogs.messages.clear();
+        Save();
+        ASSERT_EQ(told().size(), cut ? 1u : 0u);
+        if (cut) {
+            EXPECT_EQ(told()[0], "At most 31 bars:\r\nLong " + std::to_string(c.written + 1) + "/" +
+                                     std::to_string(c.row + 1) + " -" + std::to_string(3 * (c.row - c.written)));
+        }
+        Fake().dialogs.messages.clear();
+        Save();
+        EXPECT_TRUE(told().empty());
     }
 }
 

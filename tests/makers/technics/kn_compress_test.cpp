@@ -2,6 +2,9 @@
 // length, and the memory info.
 #include <gtest/gtest.h>
 
+#include <map>
+
+#include "common/strings.h"
 #include "makers/technics/technics_test_support.h"
 #include "model/memory_manager.h"
 
@@ -34,6 +37,9 @@ protected:
         ASSERT_TRUE(LoadTemplate(model));
         MessageTexts[58] = "Compressed";
         MessageTexts[57] = "Too big";
+        MessageTexts[kKnTextMemoryCuts] = "lost %1:";
+        MessageTexts[kKnTextTrackCut] = "%1/%2 %3 of %4 bars -%5";
+        MessageTexts[kKnTextTooBig] = "need %1 of %2, %3 over: %4";
     }
     // `perQuarter` notes in every quarter of `bars` bars of 4/4 as track t of a column.
     void Put(int column, int track, int bars, int perQuarter, std::uint8_t key) {
@@ -145,17 +151,37 @@ TEST_F(KnCompress, LongTracksAreCutUntilTheSetFits) {
         EXPECT_EQ(StyleHeaders(0, k).LengthTicks, 2 * 768) << k;
         EXPECT_EQ(StyleHeaders(1, k).LengthTicks, 4 * 768) << k;
     }
-    // The user is told how many notes the cuts took: 6 x 5 tracks x 96 notes x 3 chord groups
-    // were played.
-    std::int64_t kept = 0;
+    // The compression recorded each cut: which composer and track, to what length, how many
+    // notes (every chord group); and the composer's new length. Composer 0's drums lost 3 of
+    // their 4 bars, its other tracks 2; composer 1 was not cut.
+    std::map<std::pair<int, int>, KnCut> cuts;
+    for (const KnCut& cut : KnCuts) {
+        EXPECT_EQ(cut.why, KnCut::Why::Memory);
+        EXPECT_TRUE(cuts.emplace(std::make_pair(cut.column, cut.track), cut).second) << cut.column << " " << cut.track;
+    }
+    ASSERT_TRUE(cuts.count({0, 0}) && cuts.count({0, 1}) && cuts.count({0, -1}));
+    EXPECT_EQ(cuts.at({0, 0}).keptTicks, 768);
+    EXPECT_EQ(cuts.at({0, 0}).fromTicks, 4 * 768);
+    EXPECT_EQ(cuts.at({0, 0}).notes, 3 * 72);
+    EXPECT_EQ(cuts.at({0, 1}).keptTicks, 2 * 768);
+    EXPECT_EQ(cuts.at({0, 1}).notes, 3 * 48);
+    EXPECT_EQ(cuts.at({0, -1}).keptTicks, 2 * 768);
+    ASSERT_TRUE(cuts.count({1, 0}));
+    EXPECT_EQ(cuts.at({1, 0}).keptTicks, 2 * 768);
+    for (int t : {-1, 1, 2, 3, 4}) EXPECT_EQ(cuts.count({1, t}), 0u) << t;
+    // The notes the record names are the notes the style lost.
+    std::int64_t kept = 0, recorded = 0;
     for (int c = 0; c < 6; ++c)
         for (int k = 0; k < 15; ++k)
             for (const Ev& e : TrackEvents(c, k)) kept += (e.status & 0xF0) == 0x90 && e.data2 > 0;
-    ASSERT_LT(kept, 8640);
-    const std::string told = "\r\n" + std::to_string(8640 - kept) + " of 8640 notes were cut to fit the memory.";
+    for (const auto& [key, cut] : cuts) recorded += cut.notes;
+    EXPECT_EQ(recorded, 8640 - kept);
+    // The user is told from the record.
     ASSERT_FALSE(Fake().dialogs.messages.empty());
     const std::string& last = Fake().dialogs.messages.back().text;
-    EXPECT_EQ(last.substr(last.size() - std::min(last.size(), told.size())), told) << last;
+    EXPECT_NE(last.find("\r\nlost " + std::to_string(recorded) + ":"), std::string::npos) << last;
+    EXPECT_NE(last.find("\r\n" + TrimBlanks(ComposerColumnName(0)) + "/1 1 of 4 bars -216"), std::string::npos) << last;
+    EXPECT_NE(last.find("\r\n" + TrimBlanks(ComposerColumnName(0)) + "/2 2 of 4 bars -144"), std::string::npos) << last;
 }
 
 // Only the main patterns (composers 0-5 on the KN1000) are cut: an intro and an ending are
@@ -174,16 +200,34 @@ TEST_F(KnCompress, IntrosAndEndingsAreKeptWholeAndASetTheyOverfillIsRefused) {
             ComposerParaTable.At(p, kKnRowBars) = 3;
             for (int t = 0; t < 5; ++t) Put(p, t, 4, 6, static_cast<std::uint8_t>(30 + 5 * p + t));
         }
+        for (int p = 0; p < 10; ++p) WriteComposerColumnName(p, p == 6 ? "Intro" : p == 9 ? "Ending" : "Main", 16);
         for (int p : c.longParts) {
             ComposerParaTable.At(p, kKnRowBars) = 7;
             for (int t = 0; t < 5; ++t) Put(p, t, 8, 6, static_cast<std::uint8_t>(70 + 5 * (p - 6) + t));
         }
         Fake().dialogs.messageAnswers.push_back({0});
         EXPECT_EQ(BuildKnComposerBlocks() > 0, c.fits) << c.what;
-        EXPECT_EQ(Fake().dialogs.messages.back().text == "Too big", !c.fits) << c.what;
-        // Refused only after every main was cut down to its one bar.
+        const std::string& told = Fake().dialogs.messages.back().text;
+        EXPECT_EQ(told.rfind("Too big", 0) == 0, !c.fits) << c.what;
+        // Refused only after every main was cut down to its one bar; the user learns how many
+        // blocks even that takes, how many too many, and which composers take the most.
         if (!c.fits) {
             for (int p = 0; p < 6; ++p) EXPECT_EQ(StepsOf(String(p, 1)), 4) << c.what << " main " << p;
+            const std::int32_t blocks = CountKnComposerBlocks(0, 91, 181);
+            ASSERT_GT(blocks, 181);
+            const auto own = [this](int p) {
+                std::size_t n = 0;
+                for (int t = 0; t < 5; ++t) n += String(p, t).size() / 91;
+                return std::to_string(n);
+            };
+            EXPECT_EQ(told, "Too big\r\nneed " + std::to_string(blocks) + " of 181, " + std::to_string(blocks - 181) +
+                                " over: Intro (" + own(6) + "), Ending (" + own(9) + "), Main (" + own(0) + ")");
+            // The style stays whole: nothing of it was saved.
+            for (int p = 0; p < 6; ++p) {
+                EXPECT_EQ(ComposerParaTable.At(p, kKnRowBars), 3) << c.what << " main " << p;
+                EXPECT_EQ(TrackEvents(p, 1).size(), 96u) << c.what << " main " << p;
+            }
+            EXPECT_TRUE(KnCuts.empty());
         } else {
             EXPECT_LT(StepsOf(String(0, 1)), 16) << c.what;
         }

@@ -133,6 +133,29 @@ TEST_F(KnSort, CancelIsRecognisedOnTheKn2000AndTheOlderLayoutIsRefused) {
     EXPECT_EQ(Fake().dialogs.messages.back().text, MessageTexts[28]);
 }
 
+TEST_F(KnSort, OnTheKn1000ATrackMovedIntoAnEmptySlotKeepsItsSound) {
+    ResetWorld();
+    ASSERT_TRUE(LoadTemplate(kKn1000));
+    // Piano (1) in three composers, 5 and 30 in two each: 30 goes to track 4. Composer 0
+    // plays 30 on track 2 and has tracks 3 and 4 empty; composer 7 plays 40 on track 4.
+    Play(1, 2, 1, 60);
+    Play(2, 2, 1, 61);
+    Play(3, 2, 1, 62);
+    Play(1, 3, 5, 63);
+    Play(2, 3, 5, 64);
+    Play(0, 2, 30, 65);
+    Play(1, 4, 30, 66);
+    Play(7, 4, 40, 67);
+    CurrentBank = 0;
+    SortTechnicsTracks(true, kKn1000);
+    // Composer 0's notes moved to track 4 with their sound; the copy of composer 7's sound
+    // goes only to a track that plays nothing.
+    EXPECT_EQ(Key(0, 4), 65);
+    EXPECT_EQ(Program(0, 4), 30);
+    EXPECT_EQ(Key(0, 2), -1);
+    EXPECT_EQ(Program(7, 4), 40);
+}
+
 TEST_F(KnSort, SoundListLookups) {
     EXPECT_EQ(FindKnSoundEntry(7, 0), 7);
     EXPECT_EQ(FindKnSoundEntry(130, 0), SoundGroupStarts[16] + 2);   // a user sound of the KN5000

@@ -95,7 +95,13 @@ TEST_F(Kn1000ConvertRoad, ALongStyleThatCannotFitTheKn1000IsRefusedAndNothingIsW
     Click(converter->btSave);
     ASSERT_EQ(Fake().dialogs.messages.size(), 2u);
     EXPECT_NE(Fake().dialogs.messages[0].text.find("(max. 181)"), std::string::npos) << Fake().dialogs.messages[0].text;
-    EXPECT_EQ(Fake().dialogs.messages[1].text, MessageTexts[57]);
+    // It says what does not fit and by how much: the blocks even the cut set needs, the
+    // keyboard's 181, and the composers that take the most.
+    const std::string& refused = Fake().dialogs.messages[1].text;
+    const std::string& tooBig = MessageTexts[kKnTextTooBig];
+    ASSERT_FALSE(tooBig.empty());
+    EXPECT_EQ(refused.rfind(MessageTexts[57] + "\r\n" + tooBig.substr(0, tooBig.find("%1")), 0), 0u) << refused;
+    EXPECT_NE(refused.find(" 181"), std::string::npos) << refused;
     EXPECT_TRUE(FilesIn(folder).empty());
     EXPECT_EQ(PartsWithData(), converted);
     EXPECT_EQ(EndCalls(), 0);
