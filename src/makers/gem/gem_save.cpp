@@ -41,6 +41,9 @@ std::vector<std::string> FilesWithExtension(const std::string& folder, const std
     return found;
 }
 
+// The question before a WK2/3 file that leaves notes out is written.
+constexpr int kWk2NotesLeftOutQuestion = 247;
+
 // The style buffer and the work buffer as before the save: the writers reduce parts to one
 // chord group, vary equal parts and insert program changes on their way, and none of that
 // is to stay in the style the user goes on editing.
@@ -126,13 +129,10 @@ bool WriteGemFiles(const std::string& target, const std::string& replaced, std::
         if (SaveMemoryToFile(target, length) != length) return false;
         if (!replaced.empty() && replaced != target) RecycleFiles({replaced});
         CurrentFileName = target;
-        if (const std::int32_t left = Wk2NotesLeftOut(); left > 0) {
+        // The user heard of the notes left out before the write.
+        if (const std::int32_t left = Wk2NotesLeftOut(); left > 0)
             LogError("GEM save " + target + ": over the WK2/3 memory with all chord groups; saved with one chord group per part, " +
                      std::to_string(left) + " notes of the other chord groups left out");
-            ShowMessage(48, "The style is too big for a " + ModelName(DestinationModel) +
-                                " with all its chord groups: it was saved with one chord group per part.|" +
-                                std::to_string(left) + " notes of the other chord groups are not in the file.");
-        }
         return true;
     }
     const std::string folder = BankFolder(target);
@@ -250,6 +250,14 @@ bool SaveGemStyle() {
     steps.build = [&headerLength](const std::string& chosen) {
         const std::int32_t length = BuildGemFiles(chosen, headerLength);
         return length <= 0 ? length : length + headerLength;
+    };
+    // A WK2/3 style too big with all its chord groups is built with one per part: the notes
+    // that leaves out are told before the write, with the choice to stop.
+    steps.confirm = [wk2](const std::string&) {
+        const std::int32_t left = wk2 ? Wk2NotesLeftOut() : 0;
+        return left <= 0 ||
+               ShowMessage(48, FilledMessageText(kWk2NotesLeftOutQuestion, {ModelName(DestinationModel), std::to_string(left)}),
+                           1, 4) == 6;
     };
     steps.diskFolder = GemDiskFolder;
     steps.write = [&](const std::string& chosen, std::int32_t bytes) {
