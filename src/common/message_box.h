@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "common/dialog_views.h"
 
@@ -46,6 +47,10 @@ void ResetMessageBoxState();
 std::int16_t ShowMessage(const MessageArg& icon, const std::string& text, int defaultButton = 0,
                          const MessageArg& buttons = MessageArg(), const std::string& title = std::string(),
                          bool refreshBackground = false, bool showCheckBox = false);
+
+// The message text of this number with its place holders %1 to %9 replaced by the values in
+// order (a language's text may leave a value out, or name them in another order).
+std::string FilledMessageText(int number, const std::vector<std::string>& values);
 
 // ---- The parts of the layout, for tests and for the window layer.
 

@@ -47,21 +47,37 @@ void AdaptTexts(Texts& texts, const std::string& menuName, bool technics) {
     }
 }
 
-}  // namespace
+// The maker word as the captions show it: trimmed, "TECHNICS" and "ROLAND" in any case
+// written "Technics" and "Roland".
+std::string ShownMakerWord(const std::string& makerWord) {
+    std::string word = TrimBlanks(makerWord);
+    if (EqualsNoCase(word, "TECHNICS")) word = "Technics";
+    else if (EqualsNoCase(word, "ROLAND")) word = "Roland";
+    return word;
+}
 
-void AdaptTextsToModel(std::string& makerWord) {
-    makerWord = TrimBlanks(makerWord);
-    if (EqualsNoCase(makerWord, "TECHNICS")) makerWord = "Technics";
-    else if (EqualsNoCase(makerWord, "ROLAND")) makerWord = "Roland";
-
+// The maker word and the model's name after its first blank.
+std::string DisplayName(const std::string& shownMakerWord) {
     const std::string modelName = DestinationModel < ModelNames.size() ? ModelNames[DestinationModel] : std::string();
     const std::size_t blank = modelName.find(' ');
-    const std::string displayName = makerWord + " " + (blank == std::string::npos ? modelName : modelName.substr(blank + 1));
+    return shownMakerWord + " " + (blank == std::string::npos ? modelName : modelName.substr(blank + 1));
+}
+
+}  // namespace
+
+std::string ProgramCaption(const std::string& makerWord) {
     // The title names the model as the mode label of the main window does: for the Style
     // File Format, the Yamaha instrument chosen, not the format.
-    const std::string titleName =
-        DestinationModel == 33 && !SffDeviceModel.empty() ? "Yamaha " + SffDeviceModel : displayName;
-    QuintaverdeMain.Caption = "* " + AppSettingsName + " * " + "- " + ProgramTexts[109] + ": " + titleName;
+    const std::string titleName = DestinationModel == 33 && !SffDeviceModel.empty()
+                                      ? "Yamaha " + SffDeviceModel
+                                      : DisplayName(ShownMakerWord(makerWord));
+    return "* " + AppSettingsName + " * " + "- " + ProgramTexts[109] + ": " + titleName;
+}
+
+void AdaptTextsToModel(std::string& makerWord) {
+    makerWord = ShownMakerWord(makerWord);
+    const std::string displayName = DisplayName(makerWord);
+    QuintaverdeMain.Caption = ProgramCaption(makerWord);
     const std::string menuName = Contains(displayName, "Format") ? "Yamaha SFF" : displayName;
 
     const bool technics = makerWord == "Technics";

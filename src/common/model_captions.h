@@ -11,4 +11,9 @@ namespace qv {
 // "Roland", and the caller's variable receives the result.
 void AdaptTextsToModel(std::string& makerWord);
 
+// The main window's caption: the program's name and the destination model as the mode label
+// names it (for the Yamaha Style File Format, the instrument chosen in the style panel).
+// makerWord as for AdaptTextsToModel.
+std::string ProgramCaption(const std::string& makerWord);
+
 }  // namespace qv

@@ -35,9 +35,11 @@ namespace qv {
 namespace {
 
 constexpr std::int16_t kAnswerYes = 6;
+constexpr std::int16_t kAnswerCancel = 2;
 constexpr int kIconQuestion = 32;
 constexpr int kIconInformation = 64;
 constexpr int kButtonsYesNo = 4;
+constexpr int kButtonsYesNoCancel = 3;
 
 void LogUnknownKey(const std::string& key) { LogError(std::string(kUnknownMenuKeyText) + key + "'"); }
 
@@ -161,19 +163,10 @@ void SwitchCompressed() {
     CallHook(Hooks().SetTechnicsCompression, "SetTechnicsCompression", false, TechnicsCompressionBlocks(m));
 }
 
-void SaveDestinationStyle();
-
 void ChangeDestinationModel(int model) {
     // The new model starts with its own empty style: a style with changes that are not saved
     // is offered for saving first (No drops it, Cancel keeps the model).
-    if (model != DestinationModel && StyleChangedSinceKept()) {
-        const std::int16_t answer = ShowMessage(32, MessageTexts[206], 2, 3);
-        if (answer == 2) return;
-        if (answer == 6) {
-            SaveDestinationStyle();
-            if (StyleChangedSinceKept()) return;
-        }
-    }
+    if (model != DestinationModel && !MayReplaceStyleInMemory(206)) return;
     const int previous = DestinationModel;
     DestinationModel = static_cast<std::uint8_t>(model);
     if (model == previous) return;
@@ -212,6 +205,9 @@ void ChangeDestinationModel(int model) {
 }
 
 void LoadDestinationStyle() {
+    // The style loaded replaces the one in memory: its changes that are not saved are asked
+    // about first, as before a change of model.
+    if (!MayReplaceStyleInMemory(kReplaceStyleQuestion)) return;
     Guarded([] {
         SourceModel = DestinationModel;
         TemplateLoad = kFalse;
@@ -236,39 +232,66 @@ std::string SavedFileText(const std::string& path) {
     return "Saved: " + (set == std::string::npos ? path : path.substr(0, set + 4));
 }
 
-void SaveDestinationStyle() {
+// Takes over what the page holds typed but not yet in the style, then saves the style in
+// memory. The song-to-style page has no edits of the style in memory.
+bool SaveStyleInMemoryFromPage() {
     switch (CurrentPage) {
     case 2:
         Guarded([] { CallHook(Hooks().TakeOverConverterEdits, "TakeOverConverterEdits"); });
         break;
-    case 3:
-        Guarded([] { CallHook(Hooks().SaveSongToStyle, "SaveSongToStyle"); });
-        return;   // the song-to-style converter saves on its own
     case 4:
         Guarded([] { CallHook(Hooks().TakeOverEditorEdits, "TakeOverEditorEdits"); });
+        break;
+    case 3:
         break;
     default:
         Guarded([] { CallHook(Hooks().TakeOverPanelEdits, "TakeOverPanelEdits"); });
         break;
     }
-    Guarded([] {
-        // The save of the destination's maker, as SaveStyle hands it on, with its result: a
-        // written file is named on the status line. A save that failed has said why and leaves
-        // the line as it is.
-        const std::uint8_t model = DestinationModel;
-        const MakerId maker = StyleStepMakerOf(model);
-        const bool saved = maker != MakerId::None && ModuleOf(maker).SaveStyle(model, RolandStyleExtension(model));
-        if (Engine.ShowStyleInfo) Engine.ShowStyleInfo();
-        if (!saved) return;
-        KeepStyleFingerprint();
-        // What the save itself told (the parts the automatic variation changed) stays on the
-        // line after the file's name.
-        const std::string told = TrimBlanks(GetStatusText(StatusLabelPage(CurrentPage)));
-        ShowStatus(101, SavedFileText(CurrentFileName) + (told.empty() ? std::string() : ". " + told));
-    });
+    bool saved = false;
+    Guarded([&saved] { saved = SaveStyleAndNameTheFile(); });
+    return saved;
+}
+
+void SaveDestinationStyle() {
+    if (CurrentPage == 3) {
+        // The song-to-style converter converts the song's parts and saves them on its own.
+        Guarded([] { CallHook(Hooks().SaveSongToStyle, "SaveSongToStyle"); });
+        return;
+    }
+    SaveStyleInMemoryFromPage();
 }
 
 }  // namespace
+
+bool SaveStyleAndNameTheFile() {
+    // The save of the destination's maker, as SaveStyle hands it on, with its result: a
+    // written file is named on the status line. A save that failed has said why and leaves
+    // the line as it is.
+    const std::uint8_t model = DestinationModel;
+    const MakerId maker = StyleStepMakerOf(model);
+    const bool saved = maker != MakerId::None && ModuleOf(maker).SaveStyle(model, RolandStyleExtension(model));
+    if (Engine.ShowStyleInfo) Engine.ShowStyleInfo();
+    if (!saved) return false;
+    KeepStyleFingerprint();
+    // What the save itself told (the parts the automatic variation changed) stays on the
+    // line after the file's name.
+    const std::string told = TrimBlanks(GetStatusText(StatusLabelPage(CurrentPage)));
+    ShowStatus(101, SavedFileText(CurrentFileName) + (told.empty() ? std::string() : ". " + told));
+    return true;
+}
+
+bool MayReplaceStyleInMemory(int questionNo) {
+    if (!StyleChangedSinceKept()) return true;
+    const std::int16_t answer =
+        ShowMessage(kIconQuestion, MessageTexts[static_cast<std::size_t>(questionNo)], 2, kButtonsYesNoCancel);
+    if (answer == kAnswerCancel) return false;
+    if (answer != kAnswerYes) return true;
+    // Saved as the style in memory, whichever window is open; a save that wrote nothing
+    // (the dialog cancelled) keeps the style.
+    SaveStyleInMemoryFromPage();
+    return !StyleChangedSinceKept();
+}
 
 void InstallFrameCommands() {
     LanguageFileQuitCommand = [] {

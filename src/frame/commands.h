@@ -33,6 +33,21 @@ void DoToolsCommand(std::int16_t index);
 // an index without an entry changes nothing.
 void StorePopupChoice(std::int16_t index);
 
+// The number of the message that asks before a load replaces a style with changes that
+// are not saved.
+inline constexpr int kReplaceStyleQuestion = 7;
+
+// Before the style in memory is replaced (a load, a model change, a conversion into it):
+// when it has changes that are not saved, the message with this number asks whether to
+// save it first. Yes saves it, and the replacement goes on only when it was written; No
+// goes on without saving; Cancel keeps it. True when the replacement may go on.
+bool MayReplaceStyleInMemory(int questionNo);
+
+// Saves the style in memory with the destination maker's save. A written file is named
+// on the status line and the style counts as saved; false when nothing was written (the
+// save has said why).
+bool SaveStyleAndNameTheFile();
+
 // ---- The main window's click handlers and the decisions behind the dispatchers.
 
 enum class MenuDispatcher { File, Options, Functions, Config, Help, Tools, Popup, None };

@@ -45,13 +45,6 @@ bool Contains(const std::string& text, const char* part) { return text.find(part
 
 std::string SystemFile(const char* name) { return AppPath + "/system/" + name; }
 
-// The destination model's name up to and including its first blank; "" when it has none.
-std::string MakerWordOf(std::uint8_t model) {
-    const std::string name = model < ModelNames.size() ? ModelNames[model] : std::string();
-    const std::size_t blank = name.find(' ');
-    return blank == std::string::npos ? std::string() : name.substr(0, blank + 1);
-}
-
 void ChooseLanguage() {
     LanguageName = GetSetting("Common", "Language");
     if (LanguageName.empty()) SelectLanguage(LanguageName);
@@ -139,6 +132,12 @@ std::string FitKorgDeviceName(int model, const std::string& deviceName) {
     if (model == 11 && (Contains(deviceName, "i40") || deviceName == "i30")) return "i1 - i3";
     if (model == 12 && (Contains(deviceName, "ix300") || deviceName == "i3")) return "i30";
     return deviceName;
+}
+
+std::string MakerWordOf(std::uint8_t model) {
+    const std::string name = model < ModelNames.size() ? ModelNames[model] : std::string();
+    const std::size_t blank = name.find(' ');
+    return blank == std::string::npos ? std::string() : name.substr(0, blank + 1);
 }
 
 std::string ModeLabelCaption(int model) {

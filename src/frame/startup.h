@@ -39,6 +39,8 @@ std::string FitKorgDeviceName(int model, const std::string& deviceName);
 // (Yamaha, Korg and Kawai show their device names), and its font size in points.
 std::string ModeLabelCaption(int model);
 int ModeLabelPointSize(int model);
+// The model's name up to and including its first blank; "" when it has none.
+std::string MakerWordOf(std::uint8_t model);
 
 // The style panel's controls as start-up leaves them (sizes in twips).
 struct StylePanelStartLayout {

@@ -12,31 +12,23 @@ namespace qv {
 namespace {
 
 std::uint64_t kept = 0;
-
-// FNV-1a over the bytes given.
-void Mix(std::uint64_t& hash, const void* data, std::size_t size) {
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    for (std::size_t i = 0; i < size; ++i) {
-        hash ^= bytes[i];
-        hash *= 1099511628211ull;
-    }
-}
+bool forgotten = false;
 
 template <typename T>
 void MixValue(std::uint64_t& hash, const T& value) {
-    Mix(hash, &value, sizeof value);
+    MixIntoFingerprint(hash, &value, sizeof value);
 }
 
 }  // namespace
 
 std::uint64_t StyleFingerprint() {
-    std::uint64_t hash = 14695981039346656037ull;
+    std::uint64_t hash = kFingerprintStart;
     // The destination style's names as the panel shows and the saves write them, not
     // StyleName: that also serves the converter, which empties it for its next source.
-    Mix(hash, DestinationStyleName.data(), DestinationStyleName.size());
+    MixIntoFingerprint(hash, DestinationStyleName.data(), DestinationStyleName.size());
     const auto mixNames = [&hash](const auto& names) {
         for (const std::string& name : names) {
-            Mix(hash, name.data(), name.size());
+            MixIntoFingerprint(hash, name.data(), name.size());
             MixValue(hash, name.size());
         }
     };
@@ -71,8 +63,22 @@ std::uint64_t StyleFingerprint() {
     return hash;
 }
 
-void KeepStyleFingerprint() { kept = StyleFingerprint(); }
+// FNV-1a over the bytes given.
+void MixIntoFingerprint(std::uint64_t& hash, const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < size; ++i) {
+        hash ^= bytes[i];
+        hash *= 1099511628211ull;
+    }
+}
 
-bool StyleChangedSinceKept() { return StyleFingerprint() != kept; }
+void KeepStyleFingerprint() {
+    kept = StyleFingerprint();
+    forgotten = false;
+}
+
+void ForgetStyleFingerprint() { forgotten = true; }
+
+bool StyleChangedSinceKept() { return forgotten || StyleFingerprint() != kept; }
 
 }  // namespace qv

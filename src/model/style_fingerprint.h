@@ -3,6 +3,7 @@
 // kept at each load and save and compared when the style is about to be replaced.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace qv {
@@ -13,5 +14,12 @@ std::uint64_t StyleFingerprint();
 void KeepStyleFingerprint();
 // True when the style differs from the one last kept.
 bool StyleChangedSinceKept();
+// The style counts as changed until the next keep, whatever it holds (a bank whose other
+// slots hold changes not saved, while the slot in memory reads as saved).
+void ForgetStyleFingerprint();
+
+// A fingerprint of other data: start with kFingerprintStart and mix in each piece.
+inline constexpr std::uint64_t kFingerprintStart = 14695981039346656037ull;
+void MixIntoFingerprint(std::uint64_t& hash, const void* data, std::size_t size);
 
 }  // namespace qv

@@ -9,6 +9,7 @@
 #include "common/rounding.h"
 #include "midifile/smf_writer.h"
 #include "model/buffers.h"
+#include "model/style_fingerprint.h"
 #include "model/memory_manager.h"
 #include "model/note_range.h"
 #include "model/note_reshape.h"
@@ -336,6 +337,47 @@ bool MoveStsTrackToTemp(std::uint8_t p, std::uint8_t t) {
         return fail("work track " + std::to_string(target) + " of part " + std::to_string(p));
     if (ImpHeaders.Contains(p, t)) ImpHeaders(p, t).LengthBars = PartByte(p, kStsLengthBars);
     return true;
+}
+
+bool StsStyleTracksHoldNotes() {
+    const int parts = std::min<int>(DestinationPartCount, kStsPartCount);
+    for (int p = 0; p < parts; ++p)
+        for (int t = 0; t < kStsTrackSlotCount; ++t) {
+            const std::int16_t s = StsTrackSlots[static_cast<std::size_t>(p)][static_cast<std::size_t>(t)];
+            if (s < 0 || s >= kStsUsedSongTracks) continue;
+            const auto [first, count] = ImpTrackRange(p, s);
+            for (std::int64_t i = first; i < first + count; ++i) {
+                const MidiEvent& e = ImpEvents[static_cast<std::size_t>(i)];
+                if ((e.Status & 0xF0) == 0x90 && e.Data2 > 0 && !IsEndMarker(e)) return true;
+            }
+        }
+    return false;
+}
+
+std::uint64_t StsWorkFingerprint() {
+    std::uint64_t hash = kFingerprintStart;
+    const auto mix = [&hash](const auto& value) { MixIntoFingerprint(hash, &value, sizeof value); };
+    for (const std::string* text : {&SongToStyleWindow.CtlDestStyleName, &SongToStyleWindow.CtlSrcTempo}) {
+        MixIntoFingerprint(hash, text->data(), text->size());
+        mix(text->size());
+    }
+    mix(SourceTimeSignature);
+    mix(DestinationModel);
+    mix(StsTrackSlots);
+    mix(StsPartTable);
+    for (int p = 0; p < kStsPartCount; ++p)
+        for (int slot = 0; slot <= ImpHeaders.LastSlot(); ++slot) {
+            const auto [first, count] = ImpTrackRange(p, slot);
+            mix(count);
+            for (std::int64_t i = first; i < first + count; ++i) {
+                const MidiEvent& e = ImpEvents[static_cast<std::size_t>(i)];
+                for (const std::int32_t v : {e.Time, static_cast<std::int32_t>(e.LengthLow), static_cast<std::int32_t>(e.LengthHigh),
+                                             static_cast<std::int32_t>(e.Status), static_cast<std::int32_t>(e.Data1),
+                                             static_cast<std::int32_t>(e.Data2)})
+                    mix(v);
+            }
+        }
+    return hash;
 }
 
 }  // namespace qv

@@ -24,6 +24,15 @@ int StsTargetSlot(std::uint8_t destinationModel, int styleTrack);
 // (written to the error log).
 bool MoveStsTrackToTemp(std::uint8_t part, std::uint8_t styleTrack);
 
+// Whether any style track the conversion takes (the parts of the destination, each style
+// track's assigned song track) holds a note: without one the style built is empty.
+bool StsStyleTracksHoldNotes();
+
+// A fingerprint of what a conversion of the song is made from (the parts cut out of the song,
+// the track assignment, the part table, the name, tempo and time signature handed over, the
+// destination): equal fingerprints make equal styles.
+std::uint64_t StsWorkFingerprint();
+
 // A key window of at least an octave: an inverted window is turned round, a narrower one
 // widened upwards (downwards at the top of the keyboard), so that folding always lands.
 std::pair<std::uint8_t, std::uint8_t> StsKeyWindow(std::uint8_t low, std::uint8_t high);

@@ -9,6 +9,7 @@
 
 #include "common/fake_platform.h"
 #include "frame/frame_state.h"
+#include "state/program_state.h"
 
 namespace qv {
 namespace {
@@ -336,6 +337,32 @@ TEST(ShowMessage, CheckBoxClearsTheMegaVoiceWarningOnlyForThatQuestionInTheEdito
     Fake().dialogs.messageAnswers.push_back({0, false});
     ShowMessage(0, "MegaVoice", 0, 4, "T", false, true);
     EXPECT_EQ(MegaVoiceWarning, kTrue);
+}
+
+// The place holders of a language's text take the values in order; one that has no value,
+// a "%" of the text itself and a value that holds a place holder stay as they are.
+TEST(FilledMessageText, PutsTheValuesInTheirPlaces) {
+    ResetAll();
+    struct Case {
+        std::string text;
+        std::vector<std::string> values;
+        std::string filled;
+    };
+    const Case cases[] = {
+        {"%1 holds %2 notes, not %3: read with its %2.", {"A.STY", "4", "2"}, "A.STY holds 4 notes, not 2: read with its 4."},
+        {"Der %2 liest %1", {"x", "Z 1000"}, "Der Z 1000 liest x"},
+        {"%1 and %3", {"a", "b"}, "a and %3"},
+        {"100% of %1%", {"%2", "b"}, "100% of %2%"},
+        {"at the end %", {"a"}, "at the end %"},
+        {"", {"a"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        MessageTexts[240] = c.text;
+        EXPECT_EQ(FilledMessageText(240, c.values), c.filled);
+    }
+    EXPECT_EQ(FilledMessageText(-1, {"a"}), "");
+    EXPECT_EQ(FilledMessageText(100000, {"a"}), "");
 }
 
 }  // namespace

@@ -15,12 +15,15 @@
 #include <algorithm>
 
 #include "common/error_log.h"
+#include "model/style_fingerprint.h"
+#include "common/model_captions.h"
 #include "common/status_line.h"
 #include "common/text_helpers.h"
 #include "convert/convert_state.h"
 #include "convert/dispatchers.h"
 #include "converter/converter.h"
 #include "converter/converter_rules.h"
+#include "frame/commands.h"
 #include "frame/frame_hooks.h"
 #include "frame/frame_state.h"
 #include "frame/refmap_autoload.h"
@@ -62,6 +65,9 @@ void PauseKeepingPaint(int ms) {
 // The main window's mode line names the device chosen; the keyboard picture is drawn anew.
 void ShowModeLine(std::uint8_t model) {
     CallHook(Hooks().SetModeLabel, "SetModeLabel", ModeLabelCaption(model), ModeLabelPointSize(model));
+    // The window's title names the device the mode line names.
+    QuintaverdeMain.Caption = ProgramCaption(MakerWordOf(model));
+    if (Hooks().MenuChanged) Hooks().MenuChanged();
 }
 
 void RedrawKeyboard(const QWidget* panel) {
@@ -204,6 +210,26 @@ void F_StyleControl::ResetForModelChange() {
 
 void F_StyleControl::CmbModelClick() {
     const std::string entry = ToWindows1252(CmbModel->currentText());
+    // The choices that load the model's empty template (or start the model afresh) replace
+    // the style in memory: changes there that are not saved are asked about first, and
+    // Cancel leaves the box on the device in force.
+    const bool replaces = DestinationModel == 33 || (DestinationModel == 12 && entry != KorgDeviceName) ||
+                          (DestinationModel == 38 && entry != KawaiDeviceName) ||
+                          (DestinationModel == 22 && !TemplateLoad && CmbModel->currentIndex() >= 0 &&
+                           CmbModel->currentIndex() <= 1 && CmbModel->currentIndex() != OasMode);
+    if (replaces && !MayReplaceStyleInMemory(kReplaceStyleQuestion)) {
+        const QSignalBlocker quiet(CmbModel);
+        if (DestinationModel == 22) {
+            CmbModel->setCurrentIndex(OasMode);
+        } else {
+            const std::string& device =
+                DestinationModel == 33 ? SffDeviceModel : DestinationModel == 12 ? KorgDeviceName : KawaiDeviceName;
+            const int at = CmbModel->findText(FromWindows1252(device));
+            if (at >= 0) CmbModel->setCurrentIndex(at);
+            else CmbModel->setEditText(FromWindows1252(device));
+        }
+        return;
+    }
     switch (DestinationModel) {
     case 33: {
         SffDeviceModel = entry;
@@ -283,6 +309,9 @@ void F_StyleControl::CmbStyleSelectClick() {
     if (TemplateLoad || s < 0 || s == SelectedStyleIndex || s > 96) return;
     const bool iSeries = IsKorgIModel(DestinationModel);
     const bool pa80 = DestinationModel == kKorgPa80Model;
+    // The style in memory is one slot of the bank: reading another one changes nothing of
+    // the bank. A bank saved stays saved, and one with changes not saved stays changed.
+    const bool unsaved = StyleChangedSinceKept();
     // The i-series or PA80 slot being left is stored first; a slot that cannot be stored is
     // kept selected (the writer has said why).
     if ((iSeries || pa80) && KorgSlotModified && !StoreKorgSlot(SelectedStyleIndex)) {
@@ -341,6 +370,10 @@ void F_StyleControl::CmbStyleSelectClick() {
             editor->CmbSrcBank->setCurrentIndex(s);
         }
         editor->InitStyleEditor();
+    }
+    if (iSeries || pa80) {
+        if (unsaved) ForgetStyleFingerprint();
+        else KeepStyleFingerprint();
     }
     StyleConverterWindow.mLastPlayIndex = -1;
     if (F_StyleConverter* converter = OpenStyleConverter(); converter != nullptr && CurrentPage == 2) {

@@ -87,6 +87,9 @@ namespace {
 // The converter window while it exists (there is at most one).
 QPointer<F_StyleConverter> theConverter;
 
+// The message that a Yamaha file was read with the main variations it holds, not as chosen.
+constexpr int kLayoutReadAsFileHoldsIt = 13;
+
 constexpr int kTwips = 15;
 int Px(int twips) { return twips / kTwips; }
 QRect TwipRect(int left, int top, int width, int height) { return QRect(Px(left), Px(top), Px(width), Px(height)); }
@@ -1091,17 +1094,24 @@ void F_StyleConverter::LoadClick() {
             break;
         }
         if (choice.entry == LoadEntry::Native) {
+            // The file goes straight into the style memory: changes there that are not saved
+            // are asked about first.
+            if (!MayReplaceStyleInMemory(kReplaceStyleQuestion)) break;
             if (choice.setI30UserBank) KorgI30UserBank = kTrue, KorgI40UserBank = kFalse;
             if (choice.setI40UserBank) KorgI40UserBank = kTrue, KorgI30UserBank = kFalse;
             if (d == 33) SffSourceNaming = true;
             result = MakerFor(d).LoadStyle(d) ? -1 : 0;
-            if (result != 0) KeepStyleFingerprint();
             if (d == 33 && result != 0 && SffHasFourVariations(MidiMetaEvents) != SourceHas4Variations) {
                 // The file has the other layout than the one chosen: read as chosen, parts of
                 // it would be lost or copies of others. It is read again, from the bytes
-                // already in memory, as the layout it has.
+                // already in memory, as the layout it has, and the user is told so.
+                const bool chosenFour = SourceHas4Variations;
                 SourceHas4Variations = SffHasFourVariations(MidiMetaEvents);
                 result = LoadSffFromFileBuffer(CurrentFileName) != 0 ? -1 : 0;
+                if (result != 0)
+                    layoutNote_ = FilledMessageText(kLayoutReadAsFileHoldsIt, {GetFileName(CurrentFileName),
+                                                                                SourceHas4Variations ? "4" : "2",
+                                                                                chosenFour ? "4" : "2"});
             }
             SffSourceNaming = false;
             if (result != 0 && choice.copyTimeSignature) SourceTimeSignature = DestinationTimeSignature;
@@ -1156,6 +1166,13 @@ void F_StyleConverter::AfterLoad(int result, bool same, bool native) {
     if (native && ApplyRefForStyleConvert && Engine.CurrentMapName && !Engine.CurrentMapName().empty() &&
         Engine.ApplyReferenceMap)
         Engine.ApplyReferenceMap(std::string());
+    if (native && result != 0) {
+        // The style in memory is the file as read (with the map applied): nothing to save yet.
+        KeepStyleFingerprint();
+        // Taken in through the converter, the style is a source for a new style: its first
+        // save proposes the user's folder, not the folder of the file read.
+        StyleConvertedSinceLoad = true;
+    }
     if (result == -1) {
         for (int r = 0; r < SourcePartCount && r < 16; ++r) btPlay[r]->setVisible(!same && SrcPart[r]->isVisible());
         if (F_Playstyle* playStyle = F_Playstyle::Open()) playStyle->SourceLoaded(same);
@@ -1196,13 +1213,19 @@ void F_StyleConverter::AfterLoad(int result, bool same, bool native) {
 }
 
 void F_StyleConverter::AskSaveAfterLoad(std::uint8_t s, std::uint8_t d) {
+    // A note on how the file was read comes first, in the same box.
+    const std::string note = layoutNote_.empty() ? std::string() : layoutNote_ + "||";
+    layoutNote_.clear();
     // No offer to save what the destination cannot write yet.
-    if (!MakerFor(d).NotAvailableYet(MakerStep::SaveStyle, d).empty()) return;
+    if (!MakerFor(d).NotAvailableYet(MakerStep::SaveStyle, d).empty()) {
+        if (!note.empty()) ShowMessage(64, note.substr(0, note.size() - 2), 1, 0);
+        return;
+    }
     MessageBoxSilent = kTrue;
-    const std::int16_t answer = ShowMessage(32, SaveQuestionAfterLoad(s, d), 1, 4);
+    const std::int16_t answer = ShowMessage(32, note + SaveQuestionAfterLoad(s, d), 1, 4);
     if (answer == 6) {
         if (d != 11 && d != 12) MessageBoxSilent = kFalse;
-        SaveStyle();
+        SaveStyleAndNameTheFile();
     }
     MessageBoxSilent = kFalse;
 }
@@ -1363,10 +1386,10 @@ void F_StyleConverter::ConvertClick() {
     bool korgSlotButtons = false;
     const std::string question = SaveQuestionAfterConvert(SourceModel, DestinationModel, korgSlotButtons);
     if (!korgSlotButtons) {
-        if (ShowMessage(32, question, 1, 4) == 6) SaveStyle();
+        if (ShowMessage(32, question, 1, 4) == 6) SaveStyleAndNameTheFile();
     } else {
         const std::int16_t answer = ShowMessage(32, question, 1, MessageTexts[164]);
-        if (answer == 1) SaveStyle();
+        if (answer == 1) SaveStyleAndNameTheFile();
         else if (answer == 2 && StylePanel() != nullptr) {
             // Another slot first: the user picks it in the style panel.
             StylePanel()->raise();

@@ -197,6 +197,9 @@ private:
     void TakeDesignLayout();
     void RestoreDesignWidths();
     std::vector<DesignSpan> designSpans_;
+    // How a Yamaha file of the other layout than the one chosen was read, told with the
+    // question after the load; empty when it was read as chosen.
+    std::string layoutNote_;
     int designWidth_ = 0;
     QLabel* srcTempoLabel_ = nullptr;
     QLabel* dstTempoLabel_ = nullptr;

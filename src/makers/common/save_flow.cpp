@@ -106,6 +106,7 @@ bool RunMakerSave(const MakerSaveSteps& steps) {
         return result;
     };
     if (bytes <= 0) return done(false);
+    if (steps.confirm && !steps.confirm(chosen)) return done(false);
     WarnIfShortOfSpace(steps.diskFolder ? steps.diskFolder(chosen) : FolderOrRoot(chosen), bytes);
     const bool saved = steps.write ? steps.write(chosen, bytes) : SaveMemoryToFile(chosen, bytes) == bytes;
     if (saved) {

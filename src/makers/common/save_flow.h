@@ -32,6 +32,10 @@ struct MakerSaveSteps {
     // The bytes of the file in SaveBuffer; 0 or less when the style cannot be saved, the maker
     // having said why. Required.
     std::function<std::int32_t(const std::string& chosen)> build;
+    // Once the bytes are built and before anything is written: what the user must know of
+    // the file (what it leaves out, the name it takes), told in one box that lets the user
+    // stop; false ends the save without a file.
+    std::function<bool(const std::string& chosen)> confirm;
     // The folder whose disk must hold the bytes (default: the chosen file's folder).
     std::function<std::string(const std::string& chosen)> diskFolder;
     // Writes the bytes (default: the first `bytes` of SaveBuffer to the chosen path).

@@ -128,13 +128,10 @@ bool WriteGemFiles(const std::string& target, const std::string& replaced, std::
         if (SaveMemoryToFile(target, length) != length) return false;
         if (!replaced.empty() && replaced != target) RecycleFiles({replaced});
         CurrentFileName = target;
-        if (LastWk2Write().oneGroup > 0) {
-            const std::string told =
-                MessageWith(kWk2ShortenedText, {ModelName(DestinationModel), std::to_string(LastWk2Write().allGroups),
-                                  std::to_string(kWk2FileLimit), std::to_string(Wk2NotesLeftOut())});
-            LogError("GEM save " + target + ": " + told);
-            ShowMessage(48, told);
-        }
+        // The user heard of the notes left out before the write.
+        if (const std::int32_t left = Wk2NotesLeftOut(); left > 0)
+            LogError("GEM save " + target + ": over the WK2/3 memory with all chord groups; saved with one chord group per part, " +
+                     std::to_string(left) + " notes of the other chord groups left out");
         return true;
     }
     const std::string folder = BankFolder(target);
@@ -252,6 +249,16 @@ bool SaveGemStyle() {
     steps.build = [&headerLength](const std::string& chosen) {
         const std::int32_t length = BuildGemFiles(chosen, headerLength);
         return length <= 0 ? length : length + headerLength;
+    };
+    // A WK2/3 style too big with all its chord groups is built with one per part: the notes
+    // that leaves out are told before the write, with the choice to stop.
+    steps.confirm = [wk2](const std::string&) {
+        const std::int32_t left = wk2 ? Wk2NotesLeftOut() : 0;
+        return left <= 0 ||
+               ShowMessage(48, MessageWith(kWk2ShortenedText,
+                                             {ModelName(DestinationModel), std::to_string(LastWk2Write().allGroups),
+                                              std::to_string(kWk2FileLimit), std::to_string(left)}),
+                           1, 4) == 6;
     };
     steps.diskFolder = GemDiskFolder;
     steps.write = [&](const std::string& chosen, std::int32_t bytes) {

@@ -31,6 +31,27 @@ std::string UpperFileName(const std::string& path) {
     return path.substr(0, slash + 1) + UpperAscii(path.substr(slash + 1));
 }
 
+// The messages of the save: the name the file takes, and the question on the notes left out.
+constexpr int kKawaiNotesLeftOutQuestion = 11;
+constexpr int kKawaiSavedAsText = 12;
+
+// The notes of the minor chord group of the parts whose file layout has none (the mains and
+// fills): the file cannot hold them.
+std::int32_t KawaiNotesLeftOut() {
+    std::int32_t left = 0;
+    for (std::uint8_t part = 0; part < DestinationPartCount; ++part)
+        for (std::uint8_t track = 0; track < 8; ++track) {
+            if (KawaiPointerPosition(DestinationModel, part, track, 1) >= 0 || !StyleHeaders.Contains(part, 8 + track)) continue;
+            const TrackHeader& h = StyleHeaders(part, 8 + track);
+            for (std::int32_t i = 0; i < h.EventCount; ++i) {
+                const std::size_t at = static_cast<std::size_t>(h.FirstEvent + i);
+                if (at >= StyleEvents.size()) break;
+                left += (StyleEvents[at].Status & 0xF0) == 0x90 && StyleEvents[at].Data2 > 0;
+            }
+        }
+    return left;
+}
+
 }  // namespace
 
 std::int32_t BuildKawaiImage() {
@@ -65,31 +86,28 @@ bool SaveKawaiStyle() {
         }
         return n;
     };
-    steps.saved = [&typed](const std::string& chosen) {
-        if (chosen != typed)
-            ShowMessage(64, "The " + ModelName(DestinationModel) +
-                                " reads file names of 8 characters in capitals: the style was saved as|" +
-                                GetFileName(chosen));
-        // The file has no minor chord group for mains and fills: say what stays behind.
-        std::int32_t left = 0;
-        for (std::uint8_t part = 0; part < DestinationPartCount; ++part)
-            for (std::uint8_t track = 0; track < 8; ++track) {
-                if (KawaiPointerPosition(DestinationModel, part, track, 1) >= 0 || !StyleHeaders.Contains(part, 8 + track)) continue;
-                const TrackHeader& h = StyleHeaders(part, 8 + track);
-                for (std::int32_t i = 0; i < h.EventCount; ++i) {
-                    const std::size_t at = static_cast<std::size_t>(h.FirstEvent + i);
-                    if (at >= StyleEvents.size()) break;
-                    left += (StyleEvents[at].Status & 0xF0) == 0x90 && StyleEvents[at].Data2 > 0;
-                }
-            }
-        if (left > 0) {
-            ShowMessage(48, "A " + ModelName(DestinationModel) +
-                                " style has a minor chord group for intros and endings only.|" + std::to_string(left) +
-                                " notes of the minor chord group of the mains and fills are not in the file.");
+    // Before the write, in one box: the name the file takes when it is not the one typed, and
+    // the notes the file cannot hold (the minor chord group of the mains and fills), with
+    // the choice to stop.
+    steps.confirm = [&typed](const std::string& chosen) {
+        const std::string renamed =
+            chosen != typed ? FilledMessageText(kKawaiSavedAsText, {ModelName(DestinationModel), GetFileName(chosen)})
+                            : std::string();
+        const std::int32_t left = KawaiNotesLeftOut();
+        if (left == 0) {
+            if (!renamed.empty()) ShowMessage(64, renamed);
+            return true;
         }
+        const std::string question =
+            FilledMessageText(kKawaiNotesLeftOutQuestion, {ModelName(DestinationModel), std::to_string(left)});
+        return ShowMessage(48, renamed.empty() ? question : renamed + "||" + question, 1, 4) == 6;
     };
-    // Parts the "auto_vari" option changed are told once the status line is free again.
-    steps.done = [](const std::string& chosen, bool) { ReportVariedParts(chosen, GetTrackName, GetChordTypeName); };
+    // Parts the "auto_vari" option changed are told once the status line is free again; a save
+    // that wrote nothing tells nothing of them.
+    steps.done = [](const std::string& chosen, bool saved) {
+        if (saved) ReportVariedParts(chosen, GetTrackName, GetChordTypeName);
+        else ForgetVariedParts();
+    };
     return RunMakerSave(steps);
 }
 

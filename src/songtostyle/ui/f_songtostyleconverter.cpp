@@ -38,6 +38,7 @@
 #include "convert/convert_state.h"
 #include "convert/dispatchers.h"
 #include "convert/gs_sound_search.h"
+#include "frame/commands.h"
 #include "frame/frame_hooks.h"
 #include "frame/language_select.h"
 #include "frame/main_window_layout.h"
@@ -47,6 +48,7 @@
 #include "midifile/smf_writer.h"
 #include "model/bar_ticks.h"
 #include "model/buffers.h"
+#include "model/style_fingerprint.h"
 #include "platform/install_qt_platform.h"
 #include "platform/qt_feedback.h"
 #include "platform/windows1252.h"
@@ -77,6 +79,35 @@ QPointer<F_SongtoStyleConverter> theWindow;
 
 QString Text(const std::string& bytes) { return FromWindows1252(bytes); }
 std::string Bytes(const QString& text) { return ToWindows1252(text); }
+
+// The messages of leaving the window with a song: whether to take its style into the
+// style in memory, that the style there has changes not saved, and that the song's parts
+// hold no notes.
+constexpr int kTakeSongStyleQuestion = 8;
+constexpr int kStyleNotSavedText = 9;
+constexpr int kSongPartsEmptyText = 10;
+
+// The style in memory as the last conversion of the song left it, and what that conversion
+// was made from (0: none since the start).
+std::uint64_t songStyleFingerprint = 0;
+std::uint64_t songWorkFingerprint = 0;
+
+// Notes the style in memory as this window's conversion of the song as it stands.
+void NoteSongStyleInMemory() {
+    songStyleFingerprint = StyleFingerprint();
+    songWorkFingerprint = StsWorkFingerprint();
+}
+
+bool StyleInMemoryHoldsNotes() {
+    for (const TrackHeader& h : StyleHeaders.InOrder())
+        for (std::int32_t i = 0; h.FirstEvent >= 0 && i < h.EventCount; ++i) {
+            const std::size_t at = static_cast<std::size_t>(h.FirstEvent) + static_cast<std::size_t>(i);
+            if (at >= StyleEvents.size()) break;
+            const MidiEvent& e = StyleEvents[at];
+            if ((e.Status & 0xF0) == 0x90 && e.Data2 > 0 && !IsEndMarker(e)) return true;
+        }
+    return false;
+}
 
 QColor TypeColour(std::uint8_t type) {
     switch (type) {
@@ -290,7 +321,7 @@ void SongView::paintEvent(QPaintEvent*) {
 
 // ---------------------------------------------------------------- window
 
-F_SongtoStyleConverter::F_SongtoStyleConverter(QWidget* parent) : QWidget(parent) {
+F_SongtoStyleConverter::F_SongtoStyleConverter(QWidget* parent) : QWidget(parent), styleTempo_(DestinationTempo) {
     theWindow = this;
     setObjectName("F_SongtoStyleConverter");
     setWindowTitle("Song to Style Converter");
@@ -437,7 +468,7 @@ F_SongtoStyleConverter::F_SongtoStyleConverter(QWidget* parent) : QWidget(parent
     // The status line of the song-to-style page follows the status services.
     if (QtFeedback* feedback = InstalledQtFeedback())
         statusListener_ = feedback->AddStatusListener(kPage, [this](int, const std::string& caption) {
-            StatusInfo->setText(Text(caption));
+            ShowStatusCaption(StatusInfo, caption);
         });
     btExit = new QPushButton("Exit > Main ", this);
     btExit->setObjectName("btExit");
@@ -856,17 +887,60 @@ void F_SongtoStyleConverter::btSaveProject_Click() {
 void F_SongtoStyleConverter::btSave_Click() {
     Command([this] {
         if (!StsSongLoaded) return;
+        // The style is built in the style memory: work there that is not saved (and is not
+        // this window's) is asked about first, and saved with its own tempo on a Yes.
+        const std::int16_t windowTempo = DestinationTempo;
+        DestinationTempo = styleTempo_;
+        const bool mayReplace = StyleFingerprint() == songStyleFingerprint || MayReplaceStyleInMemory(kReplaceStyleQuestion);
+        DestinationTempo = windowTempo;
+        if (!mayReplace) return;
         SongToStyleWindow.CtlDestStyleName = Bytes(CtlDestStyleName->text());
         SongToStyleWindow.CtlSrcTempo = Bytes(CtlSrcTempo->text());
         if (!ConvertSongToStyle()) {
             ShowMessage(48, "The style could not be built from the song; see the error log.");
             return;
         }
+        styleTempo_ = DestinationTempo;
+        NoteSongStyleInMemory();
         // A part without notes is named before it is written empty.
         if (const std::vector<std::uint8_t> empty = StsEmptyStyleParts(); !empty.empty())
             if (ShowMessage(48, StsEmptyPartsQuestion(empty), 1, 1) != 1) return;
-        SaveStyle();
+        // A written file is named, and the style in memory counts as saved.
+        SaveStyleAndNameTheFile();
+        NoteSongStyleInMemory();
     });
+}
+
+bool F_SongtoStyleConverter::TakeSongStyleIntoMemory() {
+    // The style made from the song goes into the style in memory, for the editor and the
+    // other windows to go on with. A style in memory that holds notes of its own (not this
+    // window's last conversion) is replaced only when the user says so, and a song whose
+    // parts hold no notes replaces nothing.
+    if (!StsSongLoaded) return true;
+    // Already there, as the song stands (Save Style made it): nothing to build again.
+    if (StyleFingerprint() == songStyleFingerprint && StsWorkFingerprint() == songWorkFingerprint) return true;
+    if (!StsStyleTracksHoldNotes()) {
+        ShowMessage(64, MessageTexts[kSongPartsEmptyText], 1, 0);
+        return true;
+    }
+    const std::int16_t windowTempo = DestinationTempo;
+    DestinationTempo = styleTempo_;
+    const bool own = StyleInMemoryHoldsNotes() && StyleFingerprint() != songStyleFingerprint;
+    const bool unsaved = StyleChangedSinceKept();
+    DestinationTempo = windowTempo;
+    if (own) {
+        const std::string question =
+            (unsaved ? MessageTexts[kStyleNotSavedText] + "|" : std::string()) + MessageTexts[kTakeSongStyleQuestion];
+        // Unsaved work is kept when Return answers.
+        const std::int16_t answer = ShowMessage(32, question, unsaved ? 2 : 1, 3);
+        if (answer == 2) return false;
+        if (answer != 6) return true;
+    }
+    if (ConvertSongToStyle()) {
+        styleTempo_ = DestinationTempo;
+        NoteSongStyleInMemory();
+    }
+    return true;
 }
 
 void F_SongtoStyleConverter::btExit_Click() {
@@ -874,7 +948,7 @@ void F_SongtoStyleConverter::btExit_Click() {
         SongToStyleWindow.CtlDestStyleName = Bytes(CtlDestStyleName->text());
         SongToStyleWindow.CtlSrcTempo = Bytes(CtlSrcTempo->text());
         SourceModel = kStsModel;
-        if (!SongName.empty()) ConvertSongToStyle();
+        if (!SongName.empty() && !TakeSongStyleIntoMemory()) return;
         mExitRunning = true;
         if (QWidget* frame = parentWidget()) frame->close();
         else close();
@@ -1299,9 +1373,11 @@ void F_SongtoStyleConverter::resizeEvent(QResizeEvent* event) {
 }
 
 void F_SongtoStyleConverter::closeEvent(QCloseEvent* event) {
-    // Closing converts nothing: only Exit hands the parts to the conversion.
+    // Closing converts nothing: only Exit hands the parts to the conversion. The style in
+    // memory gets its own tempo back when it was not replaced.
     if (!closed_) {
         closed_ = true;
+        DestinationTempo = styleTempo_;
         if (IsPlaying) {
             F_MCIControl.midi_stop();
             IsPlaying = false;
@@ -1316,6 +1392,8 @@ void F_SongtoStyleConverter::closeEvent(QCloseEvent* event) {
 
 void InstallSongToStyleModule(ui::QuintaverdeMain& main) {
     InstallSongToStyleHooks();
+    songStyleFingerprint = 0;
+    songWorkFingerprint = 0;
     main.SetModuleWindowFactory(static_cast<int>(ModuleWindow::SongToStyle), [] { return new F_SongtoStyleConverter(); });
     FrameHooks& hooks = Hooks();
     hooks.LayOutSongToStyle = [](int) {

@@ -182,6 +182,12 @@ private:
     void Command(const std::function<void()>& step);
     void UnderlinePart(int part);
     void ShowLanes();
+    // Leaving with a song: takes the style made from it into the style in memory where that
+    // is asked for. False when the user chose to stay in the window.
+    bool TakeSongStyleIntoMemory();
+    // The tempo of the style in memory: the window's tempo box sets the program's tempo
+    // while the window is open, and the style keeps its own until a conversion replaces it.
+    std::int16_t styleTempo_ = 0;
     bool mExitRunning = false;
     bool closed_ = false;
     bool laying_ = false;

@@ -153,6 +153,10 @@ TEST_F(SoltonRoad, EveryModelConvertsSavesLoadsBackAcrossModelsAndIntoAYamahaSty
             SCOPED_TRACE(std::string(kModels[i].caption) + " into " + into.caption);
             Fake().dialogs.messages.clear();
             LoadFile(saved[i]);
+            // The conversion before left the style in memory unsaved: the load asked first (no
+            // answer: No, the load goes on).
+            std::erase_if(Fake().dialogs.messages,
+                          [](const MessageBoxView& m) { return m.text.rfind(MessageTexts[9], 0) == 0; });
             ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
             EXPECT_NE(Fake().dialogs.messages[0].text.find(kModels[i].caption), std::string::npos)
                 << Fake().dialogs.messages[0].text;
@@ -166,7 +170,8 @@ TEST_F(SoltonRoad, EveryModelConvertsSavesLoadsBackAcrossModelsAndIntoAYamahaSty
             // a model of more tracks into one of fewer tells how many notes found no track.
             for (const auto& message : Fake().dialogs.messages)
                 if (message.text.find("has been converted") == std::string::npos &&
-                    message.text.find("notes found no track of the destination") == std::string::npos)
+                    message.text.find("notes found no track of the destination") == std::string::npos &&
+                    message.text.rfind(MessageTexts[9], 0) != 0)
                     ADD_FAILURE() << "message: " << message.text;
             ClickAsUser(converter->btExit);
         }

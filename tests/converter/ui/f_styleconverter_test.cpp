@@ -25,6 +25,7 @@
 #include "makers/yamaha/yamaha.h"
 #include "model/buffers.h"
 #include "model/memory_manager.h"
+#include "model/style_fingerprint.h"
 #include "convert/work_tracks.h"
 #include "playback/playback_state.h"
 #include "playback/ui/f_playstyle.h"
@@ -227,6 +228,7 @@ TEST_F(StyleConverterWindowTest, ANativeLoadNeverConvertsAndAsksToSave) {
         DestinationModel = static_cast<std::uint8_t>(c.destination);
         SourceModel = static_cast<std::uint8_t>(c.destination);
         F_StyleConverter window;
+        KeepStyleFingerprint();   // the style in memory as loaded: nothing to ask before the load
         Fake().dialogs.messageAnswers.push_back({0});   // Yes to the save question
         StyleConverterWindow.mImmediateConvert = true;
         window.ChooseSourceModel(c.source);

@@ -253,8 +253,8 @@ TEST_F(GemWrite, StartSettingsTheTrackRecordsCannotHoldComeBackAsControllers) {
 }
 
 // Over the WK2/3 memory with its three chord groups but not with one: the file holds each
-// part's first chord group that plays, and the user is told how many bytes the style needs
-// and how many notes stayed behind, in each language of the program.
+// part's first chord group that plays, and the user is told before the write how many bytes
+// the style needs and how many notes stay behind, in each language of the program.
 TEST_F(GemWrite, Wk2StyleOverTheMemoryKeepsOneChordGroupAndTellsTheNotesLeftOut) {
     for (const char* language : {"English", "Deutsch"}) {
         SCOPED_TRACE(language);
@@ -269,6 +269,12 @@ TEST_F(GemWrite, Wk2StyleOverTheMemoryKeepsOneChordGroupAndTellsTheNotesLeftOut)
         // Part 15 plays in its minor group only: that group is the one it keeps.
         ClearStyleTrack(15, 1);
         const std::string path = folder_.File(std::string("OVER") + language[0] + ".U01");
+        // The user is asked before the write and may stop it: No writes nothing.
+        Fake().dialogs.messageAnswers.push_back({1, false});
+        EXPECT_FALSE(SaveGemStyleTo(path));
+        ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
+        EXPECT_FALSE(std::filesystem::exists(path)) << "written before the user said Yes";
+        Fake().dialogs.messages.clear();
         ASSERT_TRUE(SaveGemStyleTo(path));
         EXPECT_EQ(Wk2NotesLeftOut(), 15 * 800 + 400);
         EXPECT_GT(LastWk2Write().allGroups, kWk2FileLimit);

@@ -1,0 +1,520 @@
+// Roads on which the style in memory could be replaced while it holds work that is not
+// saved, taken as a user takes them in the assembled program: a track cleared in the style
+// editor, then File > Load, the converter's load of the destination's own file or the style
+// panel's model box; leaving the song-to-style window. And what the screen says around
+// saving and loading: the "Saved" line of the save roads and no question right after a
+// save, the folder of a converted style's first save, the window's title, the Yamaha layout
+// read, and the Kawai save's notes left out.
+#include "support/ui/assembled_program.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTest>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../../songtostyle/sts_test_support.h"
+#include "common/fake_platform.h"
+#include "common/message_box.h"
+#include "common/paths.h"
+#include "common/platform.h"
+#include "common/status_line.h"
+#include "common/strings.h"
+#include "common/ui/status_caption.h"
+#include "makers/korg/pa80_exchange.h"
+#include "platform/windows1252.h"
+#include "converter/converter_window_state.h"
+#include "converter/ui/f_stylecontrol.h"
+#include "converter/ui/f_styleconverter.h"
+#include "editor/ui/f_styleeditor.h"
+#include "frame/commands.h"
+#include "frame/frame_state.h"
+#include "frame/ui/background.h"
+#include "frame/ui/module_bar.h"
+#include "model/buffers.h"
+#include "model/content_tests.h"
+#include "songtostyle/songtostyle.h"
+#include "songtostyle/ui/f_songtostyleconverter.h"
+#include "state/program_state.h"
+#include "state/yamaha_state.h"
+
+namespace qv::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Answers of a Yes/No/Cancel box, by button position.
+constexpr int kYes = 0;
+constexpr int kNo = 1;
+constexpr int kCancel = 2;
+
+// Every note-on of the style in memory, as (part, slot, time, key).
+using StyleNotes = std::vector<std::array<int, 4>>;
+
+StyleNotes NotesInMemory() {
+    StyleNotes notes;
+    for (int part = 0; part <= StyleHeaders.LastPart(); ++part)
+        for (int slot = 0; slot <= StyleHeaders.LastSlot(); ++slot) {
+            const TrackHeader& h = StyleHeaders(part, slot);
+            for (std::int32_t i = 0; h.FirstEvent >= 0 && i < h.EventCount; ++i) {
+                const MidiEvent& e = StyleEvents[static_cast<std::size_t>(h.FirstEvent + i)];
+                if ((e.Status & 0xF0) == 0x90 && e.Data2 > 0 && !IsEndMarker(e))
+                    notes.push_back({part, slot, e.Time, e.Data1});
+            }
+        }
+    return notes;
+}
+
+class UnsavedWorkRoad : public AssembledProgram {
+protected:
+    void SetUp() override {
+        AssembledProgram::SetUp();
+        F_StyleEditor::PauseStepMilliseconds = 0;
+    }
+    void TearDown() override {
+        F_StyleEditor::PauseStepMilliseconds = 20;
+        AssembledProgram::TearDown();
+    }
+
+    void StartSff() {
+        Host().settings->Save("Quintaverde 2000", "Common", "VersionId", "Yamaha Style File Format");
+        Start();
+        ASSERT_EQ(DestinationModel, 33);
+    }
+    // A copy of a shared style in the test's home, so that no save can touch the original.
+    std::string CopyOfStyle(const std::string& name) {
+        const auto original = TestData("yamaha/" + name);
+        if (!original) return {};
+        fs::create_directories(Home().Path() + "/styles");
+        const std::string copy = Home().Path() + "/styles/" + name;
+        fs::copy_file(*original, copy, fs::copy_options::overwrite_existing);
+        return copy;
+    }
+    void LoadByMenu(const std::string& path) {
+        AnswerFileDialog(path);
+        Choose(0, "lod_kn");
+    }
+    template <typename W>
+    W& OpenModule(int button) {
+        ClickAsUser(Window().ModulesBar->btModuleSelect[static_cast<std::size_t>(button)]);
+        QMdiSubWindow* frame = Window().ModuleWindow(button);
+        auto* window = frame != nullptr ? qobject_cast<W*>(frame->widget()) : nullptr;
+        if (window == nullptr) throw std::runtime_error("the module bar opened no such window");
+        return *window;
+    }
+    // Clears the first pattern that holds notes in the style editor, with the Delete key and
+    // a Yes, and leaves the editor. The style in memory then differs from the file.
+    void ClearATrackInTheEditor() {
+        auto& editor = OpenModule<F_StyleEditor>(2);
+        const StyleNotes before = NotesInMemory();
+        int label = -1;
+        for (std::size_t i = 0; i < editor.LbPattern.size() && label < 0; ++i)
+            if (editor.LbPattern[i] != nullptr && editor.Model().LabelHasData(static_cast<int>(i))) label = static_cast<int>(i);
+        ASSERT_GE(label, 0);
+        QTest::mouseClick(editor.LbPattern[static_cast<std::size_t>(label)], Qt::LeftButton);
+        Fake().dialogs.messageAnswers.push_back({kYes, false});
+        QTest::keyClick(&editor, Qt::Key_Delete);
+        Settle();
+        ClickAsUser(editor.btExit);
+        ASSERT_LT(NotesInMemory().size(), before.size()) << "the editor cleared nothing";
+    }
+    std::string WriteSong(const std::string& name, const std::vector<sts_testing::SmfNote>& notes) {
+        const std::string path = Home().Path() + "/" + name;
+        const auto bytes = sts_testing::SmfImage(notes, name);
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return path;
+    }
+    F_SongtoStyleConverter& OpenSongToStyleWithSong(const std::vector<sts_testing::SmfNote>& notes) {
+        auto& window = OpenModule<F_SongtoStyleConverter>(1);
+        AnswerFileDialog(WriteSong("SONG.MID", notes));
+        ClickAsUser(window.btLoad);
+        if (!StsSongLoaded) throw std::runtime_error("the song was not loaded");
+        return window;
+    }
+    bool SongToStyleOpen() { return Window().ModuleWindow(1) != nullptr; }
+    // Whether File > Quit names changes that are not saved (No keeps the program running).
+    bool QuitNamesUnsavedWork() {
+        Fake().dialogs.messages.clear();
+        Fake().dialogs.messageAnswers.push_back({kNo, false});
+        Choose(0, "quit");
+        EXPECT_EQ(EndCalls(), 0);
+        return Fake().dialogs.messages.size() == 1 &&
+               Fake().dialogs.messages[0].text.find(MessageTexts[207]) != std::string::npos;
+    }
+    // A message text as the box shows it: "|" breaks the line.
+    static std::string AsShown(std::string text) {
+        for (std::size_t at = text.find('|'); at != std::string::npos; at = text.find('|', at))
+            text.replace(at, 1, "\r\n");
+        return text;
+    }
+    static std::string Shown() {
+        std::string all;
+        for (const MessageBoxView& m : Fake().dialogs.messages) all += m.text + "\n";
+        return all;
+    }
+};
+
+// A track cleared in the style editor, then a road that puts another style into memory:
+// each asks first, Cancel keeps the edit, No loads, Yes saves the edit first.
+TEST_F(UnsavedWorkRoad, ALoadOverAnEditedStyleAsksFirst) {
+    const std::string first = CopyOfStyle("8Beat.T160.STY");
+    const std::string other = CopyOfStyle("KoolShuffle.STY");
+    if (first.empty() || other.empty()) GTEST_SKIP() << "no shared test data";
+    StartSff();
+    LoadByMenu(first);
+    ClearATrackInTheEditor();
+    const StyleNotes edited = NotesInMemory();
+    const std::string question = MessageTexts[kReplaceStyleQuestion];
+    ASSERT_FALSE(question.empty());
+
+    struct Road {
+        const char* name;
+        std::function<void()> take;
+    };
+    F_StyleControl* panel = StylePanel();
+    ASSERT_NE(panel, nullptr);
+    const std::vector<Road> roads = {
+        {"File > Load", [&] { LoadByMenu(other); }},
+        {"the converter's load of a Yamaha file",
+         [&] {
+             auto& converter = OpenModule<F_StyleConverter>(0);
+             AnswerPopupMenu(QStringLiteral("2 Variations"));
+             AnswerFileDialog(other);
+             ClickAsUser(converter.btSourceFormat[5]);
+             ClickAsUser(converter.btExit);
+         }},
+        {"the style panel's model box",
+         [&] {
+             const int at = panel->CmbModel->findText(QStringLiteral("PSR-8000"));
+             ASSERT_GE(at, 0);
+             panel->CmbModel->setCurrentIndex(at);
+             Q_EMIT panel->CmbModel->activated(at);
+             Settle();
+         }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        Fake().dialogs.messages.clear();
+        Fake().dialogs.messageAnswers.push_back({kCancel, false});
+        road.take();
+        Fake().dialogs.fileAnswers.clear();
+        ASSERT_FALSE(Fake().dialogs.messages.empty()) << "replaced without a question";
+        EXPECT_EQ(Fake().dialogs.messages[0].text, AsShown(question));
+        EXPECT_EQ(NotesInMemory(), edited) << "Cancel did not keep the edited style";
+    }
+    EXPECT_EQ(SffDeviceModel, "PSR-9000") << "Cancel left the model box on the device not taken";
+
+    // No: the other file is loaded, the edit is dropped and nothing is saved.
+    Fake().dialogs.messageAnswers.push_back({kNo, false});
+    const std::size_t requests = Fake().dialogs.fileRequests.size();
+    LoadByMenu(other);
+    EXPECT_NE(NotesInMemory(), edited);
+    ASSERT_EQ(Fake().dialogs.fileRequests.size(), requests + 1);
+    EXPECT_FALSE(Fake().dialogs.fileRequests.back().save);
+    EXPECT_FALSE(QuitNamesUnsavedWork());
+
+    // Yes: the edit is saved first, then the load goes on; the saved file holds the edit.
+    LoadByMenu(first);
+    ClearATrackInTheEditor();
+    const StyleNotes again = NotesInMemory();
+    const std::string saved = Home().Path() + "/EDITED.STY";
+    Fake().dialogs.messageAnswers.push_back({kYes, false});
+    AnswerFileDialog(saved);
+    LoadByMenu(other);
+    ASSERT_TRUE(fs::exists(saved));
+    EXPECT_NE(NotesInMemory(), again);
+    LoadByMenu(saved);
+    EXPECT_EQ(NotesInMemory(), again);
+}
+
+// Leaving the song-to-style window with a song loaded, over a style with unsaved edits:
+// Cancel stays in the window, No leaves it and keeps the style, Yes takes the song's style.
+TEST_F(UnsavedWorkRoad, LeavingSongToStyleReplacesTheStyleOnlyWhenAsked) {
+    const std::string first = CopyOfStyle("8Beat.T160.STY");
+    if (first.empty()) GTEST_SKIP() << "no shared test data";
+    StartSff();
+    LoadByMenu(first);
+    ClearATrackInTheEditor();
+    const StyleNotes edited = NotesInMemory();
+    const std::int16_t tempo = DestinationTempo;
+
+    auto* window = &OpenSongToStyleWithSong(sts_testing::KnownChordSong(8));
+    ASSERT_NE(DestinationTempo, tempo) << "the song's tempo is the style's: pick another song";
+    Fake().dialogs.messages.clear();
+    Fake().dialogs.messageAnswers.push_back({kCancel, false});
+    ClickAsUser(window->btExit);
+    ASSERT_EQ(Fake().dialogs.messages.size(), 1u) << "left without a question";
+    const std::string asked = Fake().dialogs.messages[0].text;
+    EXPECT_NE(asked.find(AsShown(MessageTexts[9])), std::string::npos) << asked;   // names the unsaved changes
+    EXPECT_NE(asked.find(AsShown(MessageTexts[8])), std::string::npos) << asked;
+    EXPECT_EQ(Fake().dialogs.messages[0].defaultButton, kNo) << "Return would drop the unsaved work";
+    EXPECT_TRUE(SongToStyleOpen());
+    EXPECT_EQ(NotesInMemory(), edited);
+
+    Fake().dialogs.messageAnswers.push_back({kNo, false});
+    ClickAsUser(window->btExit);
+    EXPECT_FALSE(SongToStyleOpen());
+    EXPECT_EQ(NotesInMemory(), edited) << "No replaced the style in memory";
+    EXPECT_EQ(DestinationTempo, tempo) << "the style kept the song's tempo";
+    EXPECT_TRUE(QuitNamesUnsavedWork()) << "the edit counts as saved";
+
+    // Opened again with nothing done there, and left with Yes: the song's style is taken.
+    window = &OpenModule<F_SongtoStyleConverter>(1);
+    ASSERT_TRUE(StsSongLoaded);
+    Fake().dialogs.messages.clear();
+    Fake().dialogs.messageAnswers.push_back({kYes, false});
+    ClickAsUser(window->btExit);
+    EXPECT_EQ(Fake().dialogs.messages.size(), 1u) << Shown();
+    EXPECT_FALSE(SongToStyleOpen());
+    EXPECT_NE(NotesInMemory(), edited);
+    EXPECT_FALSE(NotesInMemory().empty());
+    // The song's style is not saved: the program says so before it is replaced.
+    EXPECT_TRUE(QuitNamesUnsavedWork());
+
+    // The window's own style in memory is taken again without a question.
+    window = &OpenModule<F_SongtoStyleConverter>(1);
+    Fake().dialogs.messages.clear();
+    ClickAsUser(window->btExit);
+    EXPECT_TRUE(Fake().dialogs.messages.empty()) << Shown();
+    EXPECT_FALSE(SongToStyleOpen());
+}
+
+// A style in memory without notes (the model's empty style) is replaced by the song's style
+// as the window is left, without a question; a song whose parts hold no notes replaces
+// nothing, and the user is told.
+TEST_F(UnsavedWorkRoad, LeavingSongToStyleNeverLeavesAnEmptyStyleUnsaid) {
+    StartSff();
+    ASSERT_TRUE(NotesInMemory().empty());
+    auto* window = &OpenSongToStyleWithSong(sts_testing::KnownChordSong(8));
+    Fake().dialogs.messages.clear();
+    ClickAsUser(window->btExit);
+    EXPECT_TRUE(Fake().dialogs.messages.empty()) << Shown();
+    EXPECT_FALSE(SongToStyleOpen());
+    const StyleNotes taken = NotesInMemory();
+    ASSERT_FALSE(taken.empty());
+
+    // A long song that plays only in its last bars, after every part's place.
+    std::vector<sts_testing::SmfNote> late = sts_testing::KnownChordSong(80);
+    std::erase_if(late, [](const sts_testing::SmfNote& n) { return n.time < 74 * 768; });
+    window = &OpenSongToStyleWithSong(late);
+    Fake().dialogs.messages.clear();
+    Fake().dialogs.messageAnswers.push_back({kYes, false});
+    ClickAsUser(window->btExit);
+    EXPECT_NE(Shown().find(AsShown(MessageTexts[10])), std::string::npos) << Shown();
+    EXPECT_FALSE(SongToStyleOpen());
+    EXPECT_EQ(NotesInMemory(), taken) << "replaced by a style without notes";
+}
+
+// Every save road names the file it wrote on its window's status line, and the style saved
+// counts as saved: no question about unsaved changes follows. The converter's offer to save
+// a Yamaha file taken into the Yamaha destination, song-to-style's Save Style (and leaving
+// the window then), File > Save and the converter's Save of a PA-80/60 bank.
+TEST_F(UnsavedWorkRoad, EverySaveSaysWhereItWroteAndLeavesNothingUnsaved) {
+    const std::string style = CopyOfStyle("8Beat.T160.STY");
+    if (style.empty()) GTEST_SKIP() << "no shared test data";
+    StartSff();
+    const auto statusOf = [](int page) { return TrimBlanks(GetStatusText(StatusLabelPage(page))); };
+
+    // The converter's load of a Yamaha file, and Yes to "Save it now?".
+    auto& converter = OpenModule<F_StyleConverter>(0);
+    const std::string now = Home().Path() + "/NOW.STY";
+    AnswerPopupMenu(QStringLiteral("4 Variations"));
+    AnswerFileDialog(style);
+    Fake().dialogs.messageAnswers.push_back({kYes, false});
+    AnswerFileDialog(now);
+    ClickAsUser(converter.btSourceFormat[5]);
+    ASSERT_TRUE(fs::exists(now));
+    EXPECT_EQ(statusOf(2), "Saved: " + now);
+    ClickAsUser(converter.btExit);
+    EXPECT_FALSE(QuitNamesUnsavedWork()) << "after the save offered by the converter";
+
+    // Song-to-style's Save Style, then leaving the window.
+    auto& songs = OpenSongToStyleWithSong(sts_testing::KnownChordSong(8));
+    const std::string fromSong = Home().Path() + "/SONG.STY";
+    AnswerFileDialog(fromSong);
+    Fake().dialogs.messages.clear();
+    ClickAsUser(songs.btSave);
+    EXPECT_EQ(Shown().find(AsShown(MessageTexts[9])), std::string::npos) << "the saved style counts as changed";
+    ASSERT_TRUE(fs::exists(fromSong));
+    EXPECT_EQ(TrimBlanks(ToWindows1252(FullStatusCaption(songs.StatusInfo))), "Saved: " + fromSong);
+    EXPECT_FALSE(QuitNamesUnsavedWork()) << "after Save Style";
+    Fake().dialogs.messages.clear();
+    ClickAsUser(songs.btExit);
+    EXPECT_TRUE(Fake().dialogs.messages.empty()) << Shown();
+    EXPECT_FALSE(QuitNamesUnsavedWork()) << "after leaving the window whose style was saved";
+}
+
+// A PA-80/60 bank saved with the converter's Save or with File > Save counts as saved, also
+// once another slot of it is chosen in the style panel; a slot changed and left for another
+// keeps the bank changed, also when the first slot is chosen again.
+TEST_F(UnsavedWorkRoad, APa80BankSavedStaysSavedWhateverSlotIsShown) {
+    const std::string style = CopyOfStyle("8Beat.T160.STY");
+    if (style.empty()) GTEST_SKIP() << "no shared test data";
+    Pa80UnpackerPath = QV_VINTREL_PATH;
+    Start();
+    Choose(3, "select_pa80");
+    ASSERT_EQ(DestinationModel, 13);
+    F_StyleControl* panel = StylePanel();
+    ASSERT_NE(panel, nullptr);
+    const auto chooseSlot = [panel](int slot) {
+        panel->CmbStyleSelect->setCurrentIndex(slot);
+        Q_EMIT panel->CmbStyleSelect->activated(slot);
+        Settle();
+        ASSERT_EQ(SelectedStyleIndex, slot);
+    };
+    auto& converter = OpenModule<F_StyleConverter>(0);
+    AnswerPopupMenu(QStringLiteral("2 Variations"));
+    AnswerFileDialog(style);
+    ClickAsUser(converter.btSourceFormat[5]);
+    ClickAsUser(converter.btConvert);
+    ASSERT_TRUE(QuitNamesUnsavedWork()) << "the converted style counts as saved";
+    AnswerFileDialog(Home().Path() + "/ROAD.STY");
+    ClickAsUser(converter.btSave);
+    ASSERT_TRUE(fs::exists(Home().Path() + "/ROAD.SET/STYLE/USER01.STY"));
+    EXPECT_FALSE(QuitNamesUnsavedWork()) << "after the converter's Save";
+    ClickAsUser(converter.btExit);
+    chooseSlot(1);
+    EXPECT_FALSE(QuitNamesUnsavedWork()) << "another slot of the saved bank";
+    chooseSlot(0);
+    EXPECT_FALSE(QuitNamesUnsavedWork()) << "the first slot again";
+
+    // A name typed into slot 1: a change of the bank, kept while other slots are shown.
+    panel->FileName->setFocus();
+    panel->FileName->selectAll();
+    QTest::keyClicks(panel->FileName, QStringLiteral("RENAMED"));
+    QTest::keyClick(panel->FileName, Qt::Key_Return);
+    Settle();
+    ASSERT_TRUE(QuitNamesUnsavedWork()) << "a name typed is a change";
+    chooseSlot(1);
+    EXPECT_TRUE(QuitNamesUnsavedWork()) << "the bank's change was forgotten";
+    chooseSlot(0);
+    EXPECT_TRUE(QuitNamesUnsavedWork()) << "the bank's change was forgotten";
+    AnswerFileDialog(Home().Path() + "/AGAIN.STY");
+    Choose(0, "sav_kn");
+    ASSERT_TRUE(fs::exists(Home().Path() + "/AGAIN.SET/STYLE/USER01.STY"));
+    EXPECT_FALSE(QuitNamesUnsavedWork()) << "after File > Save";
+    Pa80UnpackerPath.clear();
+}
+
+// The converter's load of a file of the destination's own maker (a four-main Yamaha file,
+// read as the "2 Variations" the user picked) says how the file was read, in the box that
+// offers to save it; the first save of it proposes the user's folder for the model, not the
+// folder of the file read.
+TEST_F(UnsavedWorkRoad, TheConvertersLoadOfAYamahaFileSaysHowItWasReadAndSavesIntoTheUsersFolder) {
+    const std::string style = CopyOfStyle("8Beat.T160.STY");
+    if (style.empty()) GTEST_SKIP() << "no shared test data";
+    StartSff();
+    ASSERT_TRUE(DestHas4Variations);
+    auto& converter = OpenModule<F_StyleConverter>(0);
+    AnswerPopupMenu(QStringLiteral("2 Variations"));
+    AnswerFileDialog(style);
+    Fake().dialogs.messages.clear();
+    Fake().dialogs.messageAnswers.push_back({kYes, false});
+    const std::size_t requests = Fake().dialogs.fileRequests.size();
+    ClickAsUser(converter.btSourceFormat[5]);
+    ASSERT_EQ(Fake().dialogs.messages.size(), 1u) << Shown();
+    const std::string told = Fake().dialogs.messages[0].text;
+    EXPECT_EQ(told.rfind(AsShown(FilledMessageText(13, {GetFileName(CurrentFileName), "4", "2"})), 0), 0u) << told;
+    EXPECT_NE(told.find(AsShown(MessageTexts[79])), std::string::npos) << told;
+    ASSERT_EQ(Fake().dialogs.fileRequests.size(), requests + 2);   // the load's, the save's
+    const FileDialogRequest& save = Fake().dialogs.fileRequests.back();
+    EXPECT_TRUE(save.save);
+    EXPECT_EQ(save.initialFolder, UserSaveFolder(33)) << "not the folder of the file read";
+
+    // A file of the layout chosen is read without a note.
+    const std::string two = CopyOfStyle("KoolShuffle.STY");
+    AnswerPopupMenu(QStringLiteral("4 Variations"));
+    AnswerFileDialog(two);
+    Fake().dialogs.messages.clear();
+    Fake().dialogs.messageAnswers.push_back({kNo, false});   // the question over the style not saved
+    Fake().dialogs.messageAnswers.push_back({kNo, false});   // no save
+    ClickAsUser(converter.btSourceFormat[5]);
+    ASSERT_FALSE(Fake().dialogs.messages.empty());
+    EXPECT_EQ(Fake().dialogs.messages.back().text.find(GetFileName(CurrentFileName)), std::string::npos)
+        << Fake().dialogs.messages.back().text;
+}
+
+// The window's title follows the Yamaha instrument chosen in the style panel, as the mode
+// line does.
+TEST_F(UnsavedWorkRoad, TheTitleFollowsTheYamahaModelBox) {
+    StartSff();
+    F_StyleControl* panel = StylePanel();
+    ASSERT_NE(panel, nullptr);
+    for (const QString& device : {QStringLiteral("PSR-8000"), QStringLiteral("PSR-9000")}) {
+        const int at = panel->CmbModel->findText(device);
+        ASSERT_GE(at, 0) << device.toStdString();
+        panel->CmbModel->setCurrentIndex(at);
+        Q_EMIT panel->CmbModel->activated(at);
+        Settle();
+        EXPECT_TRUE(Window().BackgroundPage->LbMode->text().endsWith(QStringLiteral("Yamaha ") + device));
+        EXPECT_TRUE(Window().windowTitle().endsWith(QStringLiteral("Yamaha ") + device)) << Window().windowTitle().toStdString();
+    }
+}
+
+// The Kawai Z 1000 file has no minor chord group for mains and fills: before the file is
+// written the user hears how many notes that leaves out, with the name the file takes, in
+// one box; No writes nothing.
+TEST_F(UnsavedWorkRoad, TheKawaiSaveTellsWhatTheFileLeavesOutBeforeWriting) {
+    const std::string style = CopyOfStyle("8Beat.T160.STY");
+    if (style.empty()) GTEST_SKIP() << "no shared test data";
+    Start();
+    Choose(3, "select_z1000");
+    ASSERT_EQ(DestinationModel, 37);
+    auto& converter = OpenModule<F_StyleConverter>(0);
+    AnswerPopupMenu(QStringLiteral("4 Variations"));
+    AnswerFileDialog(style);
+    ClickAsUser(converter.btSourceFormat[5]);
+    ClickAsUser(converter.btConvert);   // a question on mains left out converts by default
+    ASSERT_TRUE(Fake().dialogs.messageAnswers.empty());
+    ClickAsUser(converter.btExit);
+
+    const std::string typed = Home().Path() + "/LongStyleName.AL2";
+    const std::string shortName = Home().Path() + "/LONGSTYL.AL2";
+    Fake().dialogs.messages.clear();
+    Fake().dialogs.messageAnswers.push_back({kNo, false});
+    AnswerFileDialog(typed);
+    Choose(0, "sav_kn");
+    ASSERT_EQ(Fake().dialogs.messages.size(), 1u) << Shown();
+    const std::string told = Fake().dialogs.messages[0].text;
+    EXPECT_NE(told.find("notes of the minor chord group"), std::string::npos) << told;
+    EXPECT_NE(told.find(AsShown(FilledMessageText(12, {ModelNames[37], GetFileName(shortName)}))), std::string::npos) << told;
+    EXPECT_FALSE(fs::exists(shortName)) << "written before the user said Yes";
+    EXPECT_FALSE(fs::exists(typed));
+
+    Fake().dialogs.messages.clear();
+    Fake().dialogs.messageAnswers.push_back({kYes, false});
+    AnswerFileDialog(typed);
+    Choose(0, "sav_kn");
+    EXPECT_EQ(Fake().dialogs.messages.size(), 1u) << Shown();
+    EXPECT_TRUE(fs::exists(shortName));
+}
+
+// The question before a load replaces a changed style is the language's own.
+TEST_F(UnsavedWorkRoad, TheLoadQuestionSpeaksTheLanguageChosen) {
+    const std::string first = CopyOfStyle("8Beat.T160.STY");
+    if (first.empty()) GTEST_SKIP() << "no shared test data";
+    StartSff();
+    const std::string english = MessageTexts[kReplaceStyleQuestion];
+    ChooseLanguage("Deutsch");
+    ASSERT_EQ(LanguageName, "Deutsch");
+    LoadByMenu(first);
+    ClearATrackInTheEditor();
+    Fake().dialogs.messages.clear();
+    Fake().dialogs.messageAnswers.push_back({kCancel, false});
+    LoadByMenu(first);
+    Fake().dialogs.fileAnswers.clear();
+    ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
+    EXPECT_EQ(Fake().dialogs.messages[0].text, AsShown(MessageTexts[kReplaceStyleQuestion]));
+    EXPECT_EQ(Fake().dialogs.messages[0].text.rfind("Der Style im Speicher", 0), 0u) << Fake().dialogs.messages[0].text;
+    EXPECT_NE(MessageTexts[kReplaceStyleQuestion], english);
+}
+
+}  // namespace
+}  // namespace qv::testing
