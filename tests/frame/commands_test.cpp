@@ -529,6 +529,8 @@ TEST_F(CommandsTest, ClicksReachTheDispatcherOfTheirMenuWithACopyOfTheTag) {
     EXPECT_EQ(QuintaverdeMain.File[0].Tag, " LOD_KN ");
     EXPECT_EQ(calls_, (std::vector<std::string>{"LoadStyle 7", "SortTracks 7 0", "ShowEventMonitor"}));
     EXPECT_EQ(MarkFileName, kTrue);
+    // The load above asked first about the style in memory; the info box is what Help shows.
+    Fake().dialogs.messages.clear();
     MenuClick(4, 0);
     ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
     EXPECT_EQ(Fake().dialogs.messages[0].title, "Program Info");

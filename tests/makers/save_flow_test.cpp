@@ -60,6 +60,10 @@ protected:
             SaveBuffer.assign(4096, 7);
             return bytes_;
         };
+        steps_.confirm = [this](const std::string& chosen) {
+            ran_.push_back("confirm " + GetFileName(chosen));
+            return confirm_;
+        };
         steps_.saved = [this](const std::string&) { ran_.push_back("saved"); };
         steps_.done = [this](const std::string&, bool saved) { ran_.push_back(saved ? "done saved" : "done"); };
     }
@@ -70,6 +74,7 @@ protected:
     MakerSaveSteps steps_;
     std::vector<std::string> ran_;
     bool settle_ = true;
+    bool confirm_ = true;
     std::int32_t bytes_ = 1000;
     testing::TempFolder folder_;
 };
@@ -77,7 +82,7 @@ protected:
 TEST_F(SaveFlow, RunsTheMakersStepsInOrderAndStopsWhereTheyRefuse) {
     using Ran = std::vector<std::string>;
     ASSERT_TRUE(Run(folder_.File("A")));
-    EXPECT_EQ(ran_, (Ran{"name", "build A.TST", "saved", "done saved"}));
+    EXPECT_EQ(ran_, (Ran{"name", "build A.TST", "confirm A.TST", "saved", "done saved"}));
     EXPECT_EQ(SizeOf(folder_.File("A.TST")), 1000);
     EXPECT_EQ(CurrentFileName, folder_.File("A.TST"));
     EXPECT_EQ(ModelPaths[ModelCount], folder_.Path());
@@ -102,6 +107,15 @@ TEST_F(SaveFlow, RunsTheMakersStepsInOrderAndStopsWhereTheyRefuse) {
     EXPECT_FALSE(std::filesystem::exists(folder_.File("C.TST")));
     EXPECT_TRUE(Fake().dialogs.messages.empty());
     EXPECT_EQ(Fake().feedback.beeps, 1);
+    // What the maker tells before the write lets the user stop: nothing is written, and no
+    // disk is measured for it.
+    ran_.clear();
+    bytes_ = 1000;
+    confirm_ = false;
+    EXPECT_FALSE(Run(folder_.File("D")));
+    EXPECT_EQ(ran_, (Ran{"name", "build D.TST", "confirm D.TST", "done"}));
+    EXPECT_FALSE(std::filesystem::exists(folder_.File("D.TST")));
+    EXPECT_TRUE(Fake().dialogs.messages.empty());
     // Every road ends with the status line free.
     EXPECT_EQ(Fake().feedback.pointer, 0);
 }

@@ -28,6 +28,7 @@
 #include "common/status_line.h"
 #include "common/strings.h"
 #include "common/ui/status_caption.h"
+#include "state/korg_state.h"
 #include "makers/korg/pa80_exchange.h"
 #include "platform/windows1252.h"
 #include "converter/converter_window_state.h"
@@ -40,6 +41,8 @@
 #include "frame/ui/module_bar.h"
 #include "model/buffers.h"
 #include "model/content_tests.h"
+#include "model/memory_manager.h"
+#include "model/track_ops.h"
 #include "songtostyle/songtostyle.h"
 #include "songtostyle/ui/f_songtostyleconverter.h"
 #include "state/program_state.h"
@@ -400,6 +403,22 @@ TEST_F(UnsavedWorkRoad, APa80BankSavedStaysSavedWhateverSlotIsShown) {
     Choose(0, "sav_kn");
     ASSERT_TRUE(fs::exists(Home().Path() + "/AGAIN.SET/STYLE/USER01.STY"));
     EXPECT_FALSE(QuitNamesUnsavedWork()) << "after File > Save";
+
+    // Notes put into the empty slot 2, which is then left for the empty slot 3: the style in
+    // memory reads as slot 2 did before, and the bank still holds the change.
+    chooseSlot(1);
+    ASSERT_FALSE(QuitNamesUnsavedWork());
+    EventList track(1);
+    track[0].Status = 0x90;
+    track[0].Data1 = 60;
+    track[0].Data2 = 100;
+    track[0].LengthLow = 96;
+    SetEndMarker(track, 1, 2);
+    ASSERT_TRUE(PutStyleTrack(track, 2, 0, 0, 2));
+    KorgSlotModified = true;
+    ASSERT_TRUE(QuitNamesUnsavedWork());
+    chooseSlot(2);
+    EXPECT_TRUE(QuitNamesUnsavedWork()) << "the notes put into slot 2 count as saved";
     Pa80UnpackerPath.clear();
 }
 

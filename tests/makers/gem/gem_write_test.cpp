@@ -270,12 +270,16 @@ TEST_F(GemWrite, Wk2StyleOverTheMemoryKeepsOneChordGroupAndTellsTheNotesLeftOut)
         ClearStyleTrack(15, 1);
         const std::string path = folder_.File(std::string("OVER") + language[0] + ".U01");
         // The user is asked before the write and may stop it: No writes nothing.
+        const auto save = [&] {
+            Fake().dialogs.messages.clear();
+            Fake().dialogs.fileAnswers.push_back({true, path, 1});
+            return SaveGemStyle();
+        };
         Fake().dialogs.messageAnswers.push_back({1, false});
-        EXPECT_FALSE(SaveGemStyleTo(path));
+        EXPECT_FALSE(save());
         ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
         EXPECT_FALSE(std::filesystem::exists(path)) << "written before the user said Yes";
-        Fake().dialogs.messages.clear();
-        ASSERT_TRUE(SaveGemStyleTo(path));
+        ASSERT_TRUE(save());
         EXPECT_EQ(Wk2NotesLeftOut(), 15 * 800 + 400);
         EXPECT_GT(LastWk2Write().allGroups, kWk2FileLimit);
         EXPECT_LE(LastWk2Write().oneGroup, kWk2FileLimit);
@@ -293,6 +297,7 @@ TEST_F(GemWrite, Wk2StyleOverTheMemoryKeepsOneChordGroupAndTellsTheNotesLeftOut)
         EXPECT_TRUE(TrackEvents(StyleData, 0, 5 + 1).empty());
         EXPECT_EQ(TrackEvents(StyleData, 15, 5 + 1).size(), dense.size());
         EXPECT_TRUE(TrackEvents(StyleData, 15, 10 + 1).empty());
+        std::filesystem::remove(path);   // the next language's file takes the same number
     }
 }
 

@@ -1,11 +1,14 @@
 // The Kawai writer's bytes, and writer -> reader round trips through whole files.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "common/bytes.h"
 #include "common/file_io.h"
 #include "convert/convert_state.h"
 #include "convert/format_detection.h"
 #include "frame/frame_state.h"
+#include "frame/language_files.h"
 #include "makers/kawai/kawai.h"
 #include "makers/kawai/kawai_tables.h"
 #include "makers/kawai/kawai_test_support.h"
@@ -244,12 +247,16 @@ TEST(KawaiRoundTrip, LoadSaveLoadSaveReachesAFixedPoint) {
     }
 }
 
-// Mains and fills have no minor chord group in the file: the save tells how many notes stay
-// behind; the intro's minor group is written and says nothing.
+// Mains and fills have no minor chord group in the file: the save tells before the write how
+// many notes stay behind; the intro's minor group is written and says nothing.
 TEST(KawaiSave, TellsHowManyNotesTheFileCannotHold) {
     for (std::uint8_t model : {kKawaiZ1000Model, kKawaiCpModel}) {
         SCOPED_TRACE(model == kKawaiCpModel ? "CP" : "Z1000");
         SetUpDestination(model);
+        AppPath = DataFolder();
+        LanguageName = "English";
+        HelpFolder = HelpFolderFor(LanguageName);
+        LoadMessageTexts(LanguageFilePath("alert"));
         testing::TempFolder folder;
         const std::uint8_t intro = model == kKawaiCpModel ? 4 : 6;
         const std::uint8_t fill = model == kKawaiCpModel ? 6 : 7;
@@ -264,9 +271,15 @@ TEST(KawaiSave, TellsHowManyNotesTheFileCannotHold) {
         EXPECT_TRUE(Fake().dialogs.messages.empty());
         PutTrack(0, 1, 3, {{0, 0x90, 63, 100, 96}, {96, 0x90, 63, 0, 96}, {192, 0xB0, 7, 90}});
         PutTrack(fill, 1, 5, {{0, 0x90, 63, 100, 96}, {96, 0x90, 65, 100, 96}});
+        // Told before the write, with the choice to stop: No writes nothing.
+        Fake().dialogs.messageAnswers.push_back({1, false});
+        EXPECT_FALSE(save("B.AL2"));
+        EXPECT_FALSE(std::filesystem::exists(folder.File("B.AL2")));
         ASSERT_TRUE(save("B.AL2"));
         ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
-        EXPECT_NE(Fake().dialogs.messages[0].text.find("\n3 notes "), std::string::npos) << Fake().dialogs.messages[0].text;
+        EXPECT_NE(Fake().dialogs.messages[0].text.find(": 3 notes of the minor chord group"), std::string::npos)
+            << Fake().dialogs.messages[0].text;
+        EXPECT_TRUE(std::filesystem::exists(folder.File("B.AL2")));
     }
 }
 
