@@ -186,7 +186,8 @@ std::int16_t MapMegaVoiceNoteToGs(std::int16_t key, std::uint8_t note, std::uint
             else if (v <= 120) band(28, 0, 56, 120);
             else band(31, -48, 121, 127);
         } else {
-            high(p == 4 ? -1 : 120, -48, 96, 127);
+            // The keys from 96 up play the guitar's noises (fret, slide, strum): GS fret noise.
+            high(120, -48, 96, 127);
         }
     } else if (p >= 16 && p <= 19) {
         const std::int16_t base = static_cast<std::int16_t>(p + 16);
@@ -205,7 +206,9 @@ std::int16_t MapMegaVoiceNoteToGs(std::int16_t key, std::uint8_t note, std::uint
                 else band(24, 0, 81, 120);
             }
         } else {
-            high(-1, 0, 96, 127);
+            // The keys from 96 up play the bass's noises (slide, fret, slap): GS fret noise,
+            // brought into its keys as the guitars' noises.
+            high(120, -48, 96, 127);
         }
     }
     lowNote = row.lowNote;
