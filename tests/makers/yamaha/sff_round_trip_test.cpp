@@ -698,9 +698,10 @@ TEST(SffKeepsEvents, AMegaVoiceTrackWithoutAFreeChannelKeepsItsNotes) {
     EXPECT_EQ(CasmRecordAt(0, 11)->DestChannel, 11) << "every other channel is taken";
 }
 
-TEST(SffKeepsEvents, AMegaVoiceTrackThatKeepsNoNoteIsNoTrack) {
-    // Main B plays only the bass's fret noises (keys above 95), which a device without
-    // MegaVoices has no sound for, and a modulation at its start; Main A plays bass notes.
+TEST(SffKeepsEvents, AMegaVoiceBassKeepsItsNoisesAsFretNoise) {
+    // Main B plays only the bass's noises (keys above 95), and a modulation at its start;
+    // Main A plays bass notes. A device without MegaVoices plays the noises with its fret
+    // noise, four octaves down: no note of the file is lost.
     SffTrack t;
     t.Head("Noise");
     t.Program(0, 10, 16, 8, 0);   // a MegaVoice bass
@@ -714,11 +715,14 @@ TEST(SffKeepsEvents, AMegaVoiceTrackThatKeepsNoNoteIsNoTrack) {
     const sfftest::PrivateErrorLog errors;
     ASSERT_TRUE(Load(file, "NOISE.STY", "PSR-9000"));
     EXPECT_EQ(sfftest::StyleTrackNotes(0, 10).size(), 1u);
-    EXPECT_EQ(StyleHeaders(1, 10).EventCount, 1) << "nothing of the track is left";
-    EXPECT_EQ(StyleHeaders(1, 10).Sound, -1);
-    EXPECT_NE(errors.Read().find(": part 1, channel 11 plays a MegaVoice sound"), std::string::npos);
+    const auto noises = sfftest::StyleTrackNotes(1, 10);
+    ASSERT_EQ(noises.size(), 2u);
+    EXPECT_EQ(noises[0][1], 52);
+    EXPECT_EQ(noises[1][1], 53);
+    EXPECT_EQ(StyleHeaders(1, 10).Sound, 120);
+    EXPECT_EQ(errors.Read().find("plays a MegaVoice sound"), std::string::npos) << "no note is left out";
     const Bytes saved = SaveTwice(file, "PSR-9000");
-    EXPECT_EQ(StyleHeaders(1, 10).EventCount, 1);
+    EXPECT_EQ(sfftest::StyleTrackNotes(1, 10).size(), 2u);
     // On a device with MegaVoices the noises stay.
     ASSERT_TRUE(Load(file, "NOISE.STY", "TYROS"));
     EXPECT_EQ(sfftest::StyleTrackNotes(1, 10).size(), 2u);
