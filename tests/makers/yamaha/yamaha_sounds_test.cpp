@@ -140,6 +140,7 @@ TEST_F(YamahaSoundsTest, MegaVoiceNotesChooseTheirSound) {
         {"program 2, odd LSB", 5, 16384 + 8 * 128 + 2, 60, 50, 1049, 0, 127.0f / 89},
         {"program 4 above 95 plays fret noise", 5, 8 * 128 + 4, 100, 64, 120, -48, 0.7f},
         {"bass noise", 5, 8 * 128 + 16, 108, 64, 120, -48, 0.7f},
+        {"bass noise, lowest key", 5, 8 * 128 + 17, 96, 64, 120, -48, 0.7f},
         {"bass noise, top key", 5, 8 * 128 + 19, 127, 127, 120, -48, 0.7f},
         {"bass, last played key", 5, 8 * 128 + 18, 95, 64, 34, 0, 127.0f / 80},
         {"program 5 above 95", 5, 8 * 128 + 5, 100, 64, 120, -48, 0.7f},
