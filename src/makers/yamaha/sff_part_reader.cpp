@@ -151,9 +151,14 @@ void SetHeaderController(TrackHeader& header, std::uint8_t controller, std::uint
     }
 }
 
+// Whether a program change of a rhythm channel selects the drum kit its bank MSB 0 stands
+// for. A kit's bank LSB is 0: bank MSB 0 with another LSB selects a voice of the normal
+// banks (a piano or harp some styles play on a rhythm channel), and stays so.
+bool ReadsAsDrumKit(const MidiEvent& e, bool rhythm) { return rhythm && e.Data2 == 0 && (e.LengthLow & 127) == 0; }
+
 void SetHeaderSound(TrackHeader& header, const MidiEvent& e, bool rhythm) {
     header.Sound = e.Data1;
-    header.BankSelectMsb = (rhythm && e.Data2 == 0) ? 127 : e.Data2;
+    header.BankSelectMsb = ReadsAsDrumKit(e, rhythm) ? 127 : e.Data2;
     header.BankSelectLsb = static_cast<std::int16_t>(e.LengthLow & 127);
     const std::int32_t code = header.BankSelectMsb * 16384 + header.BankSelectLsb * 128 + header.Sound;
     const std::int16_t index = FindYamahaSoundIndex(code);
@@ -571,7 +576,7 @@ std::int32_t ReadChannelEvents(const PartWalk& walk, std::uint8_t chordGroup, st
             } else if (inSection && e.Time == 0 && programAt >= 0) {
                 MidiEvent& remembered = out[static_cast<std::size_t>(programAt)];
                 remembered.Data1 = e.Data1;
-                remembered.Data2 = (rhythm && e.Data2 == 0) ? 127 : e.Data2;
+                remembered.Data2 = ReadsAsDrumKit(e, rhythm) ? 127 : e.Data2;
                 remembered.LengthLow = e.LengthLow;
                 programAt = -1;
             } else {

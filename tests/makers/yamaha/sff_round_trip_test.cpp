@@ -489,6 +489,42 @@ TEST(SffKeepsEvents, ABankSelectWithoutAProgramChangeSelectsNoSound) {
     }
 }
 
+TEST(SffKeepsEvents, ARhythmChannelKeepsTheVoiceOfANormalBank) {
+    // Some styles play a piano or a harp on a rhythm channel: bank MSB 0 with a bank LSB of
+    // a keyboard voice. Only a bank of 0 and 0 reads as the channel's drum kit.
+    struct Case {
+        const char* what;
+        int channel, program, msb, lsb;
+        int sound, soundMsb, soundLsb;   // the sound after the load and after two saves
+    };
+    const Case cases[] = {
+        {"piano on rhythm 1", 8, 0, 0, 113, 0, 0, 113},
+        {"harp on rhythm 2", 9, 46, 0, 112, 46, 0, 112},
+        {"bank 0 and 0 is a kit", 9, 25, 0, 0, 25, 127, 0},
+        {"a kit", 8, 0, 127, 0, 0, 127, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SffTrack t;
+        t.Head("Voice");
+        t.Program(0, c.channel, c.program, c.msb, c.lsb);
+        t.Marker(kBar, "Main A");
+        t.Note(kBar, c.channel, 72, 90, 48);
+        t.Note(kBar + 192, c.channel, 76, 90, 48);
+        const Bytes file = sfftest::SffFile(t, 2 * kBar, sfftest::Casm({sfftest::Cseg("Main A", {sfftest::Ctab(Rules(c.channel))})}));
+        for (int load = 0; load < 2; ++load) {
+            SCOPED_TRACE(load == 0 ? "first load" : "after two saves");
+            if (load == 0) ASSERT_TRUE(Load(file, "VOICE.STY", "TYROS"));
+            else SaveTwice(file, "TYROS");
+            const TrackHeader& h = StyleHeaders(0, c.channel);
+            EXPECT_EQ(h.Sound, c.sound);
+            EXPECT_EQ(h.BankSelectMsb, c.soundMsb);
+            EXPECT_EQ(h.BankSelectLsb, c.soundLsb);
+            EXPECT_EQ(sfftest::StyleTrackNotes(0, c.channel).size(), 2u);
+        }
+    }
+}
+
 TEST(SffKeepsEvents, NewerChannelRulesAreWrittenInRangeAndKeptInCnttOrCtb2) {
     SffTrack t;
     t.Head("Rules");
