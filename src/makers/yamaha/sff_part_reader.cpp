@@ -197,6 +197,19 @@ std::int32_t CountTrackNotes(std::uint8_t part, int slot) {
     return notes;
 }
 
+// Whether a track of the style buffer plays a MegaVoice (bank MSB 8): its header's sound or
+// a program change of its own.
+bool SelectsMegaVoice(std::uint8_t part, int slot) {
+    const TrackHeader& h = StyleHeaders(part, slot);
+    if (h.BankSelectMsb == 8) return true;
+    for (std::int32_t i = 0; i + 1 < h.EventCount; ++i) {
+        const std::size_t at = static_cast<std::size_t>(h.FirstEvent + i);
+        if (h.FirstEvent < 0 || at >= StyleEvents.size()) break;
+        if (GetEventType(StyleEvents[at].Status) == 0xC && StyleEvents[at].Data2 == 8) return true;
+    }
+    return false;
+}
+
 bool IsDrumNoteForTrack0(std::uint8_t note) {
     return (note >= 33 && note <= 36) || note == 38 || (note >= 40 && note <= 49);
 }
@@ -852,9 +865,11 @@ std::int16_t ReadSffPart(std::uint8_t part, SffPartTarget target) {
     // 9. Finishing the part in the style buffer.
     const bool sound = CheckStyleStructure();
     for (int o = 0; o < 3 * TracksPerChord; ++o) {
+        bool megaVoice = false;   // the device plays the track's MegaVoice with other sounds
         if (!StyleHeaders.Contains(part, o)) continue;
         if (SffDeviceModel != "TYROS" && TracksPerChord > 0) {
             const std::int32_t notesBefore = CountTrackNotes(part, o);
+            megaVoice = SelectsMegaVoice(part, o);
             const std::uint8_t replaced =
                 MapYamahaSoundsToGs(StyleEvents, part, static_cast<std::uint8_t>(o / TracksPerChord),
                                     static_cast<std::uint8_t>(o % TracksPerChord), true);
@@ -887,7 +902,9 @@ std::int16_t ReadSffPart(std::uint8_t part, SffPartTarget target) {
         const std::int32_t lost = RepairSffTrackNotes(part, static_cast<std::uint8_t>(o));
         // The player should know why notes of the file are gone (a MegaVoice replacement
         // can bring two keys of the file onto one).
-        if (lost > 0) LogError("SFF file " + CurrentFileName + SffNotesLeftOutText(part, o, lost, before));
+        if (lost > 0)
+            LogError("SFF file " + CurrentFileName + SffNotesLeftOutText(part, o, lost, before) +
+                     (megaVoice ? ", where the sounds that replace the MegaVoice bring keys of the file onto one" : ""));
     }
     return sound ? kTrue : kFalse;
 }

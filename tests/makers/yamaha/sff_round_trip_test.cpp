@@ -794,6 +794,14 @@ TEST(SffKeepsEvents, NotesTheLoadLeavesOutAreNamedWithTheirRule) {
         EXPECT_NE(log.find(": part 0, channel 11: 1 of 3 notes start at most 6 ticks after a note of the same key"),
                   std::string::npos) << log;
         EXPECT_EQ(log.find(": part 0, channel 12:") != std::string::npos, c.channel12 < 2) << log;
+        // The joined keys are named with the MegaVoice replacement that brings them together.
+        EXPECT_EQ(log.find("channel 12: 1 of 2 notes start at most 6 ticks after a note of the same key (or behind "
+                           "the track's end) and are left out, where the sounds that replace the MegaVoice bring "
+                           "keys of the file onto one") != std::string::npos,
+                  c.channel12 < 2) << log;
+        EXPECT_EQ(log.find("channel 11: 1 of 3 notes start at most 6 ticks after a note of the same key (or behind "
+                           "the track's end) and are left out, where"),
+                  std::string::npos) << "channel 11 plays no MegaVoice";
     }
 }
 
