@@ -331,6 +331,11 @@ std::uint8_t MapYamahaSoundsToGs(EventList& events, std::uint8_t part, std::uint
                                              source.Data2, lowNote, highNote, lowVelocity, highVelocity, factor,
                                              transposition);
                 if (sound == 248 && sffTarget) sound = 8192;
+                // A Yamaha device without MegaVoices keeps the track on its channel with an
+                // ordinary sound: the bass's and program 4's noise keys have none there and
+                // are left out (the load names them); only the GS form plays them as fret noise.
+                const int program = key & 127;
+                if (sffTarget && lookup >= 96 && (program == 4 || (program >= 16 && program <= 19))) sound = -1;
             }
             const std::uint8_t channel = source.Status & 15;
             // A sound of -1 drops the note. It gets no program change (-1 would read as

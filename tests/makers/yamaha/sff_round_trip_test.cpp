@@ -734,16 +734,16 @@ TEST(SffKeepsEvents, AMegaVoiceTrackWithoutAFreeChannelKeepsItsNotes) {
     EXPECT_EQ(CasmRecordAt(0, 11)->DestChannel, 11) << "every other channel is taken";
 }
 
-TEST(SffKeepsEvents, AMegaVoiceBassKeepsItsNoisesAsFretNoise) {
-    // Main B plays only the bass's noises (keys above 95), and a modulation at its start;
-    // Main A plays bass notes. A device without MegaVoices plays the noises with its fret
-    // noise, four octaves down: no note of the file is lost.
+TEST(SffKeepsEvents, AMegaVoiceTrackThatKeepsNoNoteIsNoTrack) {
+    // Main B plays only the bass's fret noises (keys above 95), which a device without
+    // MegaVoices has no sound for, and a modulation at its start; Main A plays bass notes.
     SffTrack t;
     t.Head("Noise");
     t.Program(0, 10, 16, 8, 0);   // a MegaVoice bass
     t.Controller(0, 10, 1, 40);
     t.Marker(kBar, "Main A");
     t.Note(kBar, 10, 40, 70, 48);
+    t.Note(kBar + 192, 10, 108, 70, 48);   // a noise among Main A's bass notes
     t.Marker(2 * kBar, "Main B");
     t.Note(2 * kBar, 10, 100, 70, 48);
     t.Note(2 * kBar + 96, 10, 101, 70, 48);
@@ -751,14 +751,15 @@ TEST(SffKeepsEvents, AMegaVoiceBassKeepsItsNoisesAsFretNoise) {
     const sfftest::PrivateErrorLog errors;
     ASSERT_TRUE(Load(file, "NOISE.STY", "PSR-9000"));
     EXPECT_EQ(sfftest::StyleTrackNotes(0, 10).size(), 1u);
-    const auto noises = sfftest::StyleTrackNotes(1, 10);
-    ASSERT_EQ(noises.size(), 2u);
-    EXPECT_EQ(noises[0][1], 52);
-    EXPECT_EQ(noises[1][1], 53);
-    EXPECT_EQ(StyleHeaders(1, 10).Sound, 120);
-    EXPECT_EQ(errors.Read().find("plays a MegaVoice sound"), std::string::npos) << "no note is left out";
+    // Main A's bass stays a bass on its channel: the noise alone is left out, and named.
+    EXPECT_NE(StyleHeaders(0, 10).Sound, 120);
+    EXPECT_EQ(CasmRecordAt(0, 10)->DestChannel, 10);
+    EXPECT_NE(errors.Read().find(": part 0, channel 11 plays a MegaVoice sound"), std::string::npos);
+    EXPECT_EQ(StyleHeaders(1, 10).EventCount, 1) << "nothing of the track is left";
+    EXPECT_EQ(StyleHeaders(1, 10).Sound, -1);
+    EXPECT_NE(errors.Read().find(": part 1, channel 11 plays a MegaVoice sound"), std::string::npos);
     const Bytes saved = SaveTwice(file, "PSR-9000");
-    EXPECT_EQ(sfftest::StyleTrackNotes(1, 10).size(), 2u);
+    EXPECT_EQ(StyleHeaders(1, 10).EventCount, 1);
     // On a device with MegaVoices the noises stay.
     ASSERT_TRUE(Load(file, "NOISE.STY", "TYROS"));
     EXPECT_EQ(sfftest::StyleTrackNotes(1, 10).size(), 2u);
