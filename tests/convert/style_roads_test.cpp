@@ -455,8 +455,14 @@ void KnCompressionCuts(StyleView& view) {
     for (const KnCut& cut : KnCuts) {
         if (cut.why != KnCut::Why::Memory) continue;
         if (cut.track < 0) {
-            for (auto& [key, track] : view.tracks)
-                if (key.first == cut.column) track.settings[kLength] = cut.keptTicks;
+            // The composer's bar count follows its length: bars of the length the style was
+            // saved with.
+            for (auto& [key, track] : view.tracks) {
+                if (key.first != cut.column) continue;
+                std::int32_t& bars = track.settings[kBars];
+                if (bars > 0 && track.settings[kLength] > 0) bars = cut.keptTicks / (track.settings[kLength] / bars);
+                track.settings[kLength] = cut.keptTicks;
+            }
             continue;
         }
         for (auto it = view.tracks.begin(); it != view.tracks.end();) {
@@ -770,7 +776,7 @@ const std::vector<Normalisation>& Normalisations() {
         {MakerId::Technics, {}, "KN disabled notes", kDisabledNotesReason, [](StyleView& v) { LeaveOut(v, kDisabled); }},
         {MakerId::Technics, {}, "KN compression cuts",
          "a set over the keyboard's memory (181, 232 or 340 blocks) is compressed: long tracks of the first composers "
-         "lose their second half (or all but one bar), the part takes the new length; the save records each cut and "
+         "lose their second half (or all but one bar), the part takes the new length and its bars; the save records each cut and "
          "tells the user which tracks lost how many notes",
          KnCompressionCuts},
         {MakerId::Technics, {}, "KN half ticks", "a composer keeps times and note lengths in steps of 2 ticks (96 a quarter)",
@@ -1527,6 +1533,51 @@ TEST(RoadComparison, NamesEachDifferenceOfTheStyleLoadedBack) {
         EXPECT_FALSE(loaded == saved);
         EXPECT_EQ(Differences(saved, loaded), std::vector<std::string>{c.said});
     }
+}
+
+// The KN compression row cuts what the compressor's record says: a composer cut to a shorter
+// length takes the bars of that length (by its own bar: 4/4 and 3/4), a cut track loses the
+// events from its kept length on, and nothing else changes.
+TEST(RoadNormalisation, KnCompressionCutsTakeTheRecordedLengthAndItsBars) {
+    const auto row = std::find_if(Normalisations().begin(), Normalisations().end(),
+                                  [](const Normalisation& n) { return std::string(n.name) == "KN compression cuts"; });
+    ASSERT_NE(row, Normalisations().end());
+    const std::vector<KnCut> cutsBefore = KnCuts;
+    const auto tracksBefore = TracksPerChord;
+    TracksPerChord = 5;
+    StyleView saved;
+    const auto put = [&saved](int part, int slot, int bar, int bars) {
+        TrackView t;
+        t.settings.fill(-1);
+        t.settings[kBars] = bars;
+        t.settings[kLength] = bars * bar;
+        t.items = {{0, kNote, 36, 100, 48}, {bar, kNote, 38, 90, 48}, {2 * bar, kNote, 40, 90, 48}};
+        saved.tracks[{part, slot}] = t;
+    };
+    put(0, 0, 768, 8);
+    put(0, 1, 768, 8);
+    put(0, 6, 768, 8);
+    put(1, 0, 576, 8);
+    put(2, 0, 768, 4);
+    KnCuts = {{KnCut::Why::Memory, 0, 1, 8 * 768, 768, 2}, {KnCut::Why::Memory, 0, -1, 8 * 768, 2 * 768, 0},
+              {KnCut::Why::Memory, 1, -1, 8 * 576, 4 * 576, 0}, {KnCut::Why::ComposerBars, 2, -1, 4 * 768, 768, 0}};
+    StyleView expected = saved;
+    row->apply(expected);
+    for (const auto& key : {std::pair{0, 0}, std::pair{0, 1}, std::pair{0, 6}}) {
+        EXPECT_EQ(expected.tracks[key].settings[kBars], 2) << key.second;
+        EXPECT_EQ(expected.tracks[key].settings[kLength], 2 * 768) << key.second;
+    }
+    const auto in = [](const StyleView& v, int part, int slot) -> const TrackView& { return v.tracks.at({part, slot}); };
+    EXPECT_EQ(in(expected, 1, 0).settings[kBars], 4);
+    EXPECT_EQ(in(expected, 1, 0).settings[kLength], 4 * 576);
+    // Track 1 of every chord group keeps its first bar; the other tracks keep their notes.
+    EXPECT_EQ(in(expected, 0, 1).items.size(), 1u);
+    EXPECT_EQ(in(expected, 0, 6).items.size(), 1u);
+    EXPECT_EQ(in(expected, 0, 0).items, in(saved, 0, 0).items);
+    // A cut of the composer's 31 bars is the conversion's, not the save's: the style saved has it.
+    EXPECT_EQ(in(expected, 2, 0).settings, in(saved, 2, 0).settings);
+    KnCuts = cutsBefore;
+    TracksPerChord = tracksBefore;
 }
 
 // Every model number: a model that is no destination skips; a maker that registers later
