@@ -28,6 +28,7 @@
 #include "makers/kawai/kawai.h"
 #include "makers/roland/roland.h"
 #include "makers/technics/technics.h"
+#include "makers/technics/technics_tables.h"
 #include "makers/wersi/wersi.h"
 #include "model/note_reshape.h"
 
@@ -114,6 +115,23 @@ const std::vector<MakerDataCapture>& MakerDataCaptures() {
         // ---- Korg
 
         // ---- Technics
+        // The composer records beside the note data: each composer's rows (by its column) from
+        // its time signature on (the rows before it point at its note-data blocks).
+        {MakerId::Technics, {},
+         "KN composer records",
+         [] {
+             std::ostringstream text;
+             const KnWriterModel m = KnWriterModelOf(DestinationModel);
+             for (int p = 0; p < m.composers; ++p) {
+                 const int column = KnComposerSlot(p);
+                 if (!ComposerParaTable.Contains(column, kKnComposerRows - 1)) continue;
+                 text << "composer " << column << ":";
+                 for (int row = kKnRowTimeSignature; row < kKnComposerRows; ++row)
+                     text << " " << static_cast<int>(ComposerParaTable.At(column, row));
+                 text << "\n";
+             }
+             return text.str();
+         }},
 
         // ---- GEM
 
@@ -444,6 +462,30 @@ void KnBendSteps(StyleView& view) {
         }
     KnKeepRunningValues(view, KnRunning{kPitchBend});
 }
+// Technics: the composer records of the maker data, a line per composer column ("composer
+// 12: " and its rows 12 to 95); `edit` gets each column and its rows by row number.
+void KnEditComposerRecords(StyleView& view, const std::function<void(int, std::vector<int>&)>& edit) {
+    const auto found = view.makerData.find("KN composer records");
+    if (found == view.makerData.end()) return;
+    std::istringstream in(found->second);
+    std::ostringstream out;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string word;
+        int column = -1;
+        char colon = 0;
+        fields >> word >> column >> colon;
+        std::vector<int> rows(kKnRowTimeSignature, 0);
+        for (int v = 0; fields >> v;) rows.push_back(v);
+        edit(column, rows);
+        out << "composer " << column << ":";
+        for (std::size_t r = kKnRowTimeSignature; r < rows.size(); ++r) out << " " << rows[r];
+        out << "\n";
+    }
+    found->second = out.str();
+}
+
 // Technics: a set over the keyboard's memory is compressed by the save: long tracks of the
 // first composers (six on KN1000 and KN2000, four on KN3000 and KN5000) are cut at a bar, to
 // half their bars when these are even or else to one bar, as often as the set needs, and the
@@ -455,8 +497,20 @@ void KnCompressionCuts(StyleView& view) {
     for (const KnCut& cut : KnCuts) {
         if (cut.why != KnCut::Why::Memory) continue;
         if (cut.track < 0) {
-            for (auto& [key, track] : view.tracks)
-                if (key.first == cut.column) track.settings[kLength] = cut.keptTicks;
+            // The composer's bar count follows its length: bars of the length the style was
+            // saved with.
+            int keptBars = -1;
+            for (auto& [key, track] : view.tracks) {
+                if (key.first != cut.column) continue;
+                std::int32_t& bars = track.settings[kBars];
+                if (bars > 0 && track.settings[kLength] > 0) keptBars = bars = cut.keptTicks / (track.settings[kLength] / bars);
+                track.settings[kLength] = cut.keptTicks;
+            }
+            // The composer record's bar count (row 13: bars - 1) too.
+            if (keptBars > 0)
+                KnEditComposerRecords(view, [&](int column, std::vector<int>& rows) {
+                    if (column == cut.column && rows.size() > kKnRowBars) rows[kKnRowBars] = keptBars - 1;
+                });
             continue;
         }
         for (auto it = view.tracks.begin(); it != view.tracks.end();) {
@@ -770,7 +824,7 @@ const std::vector<Normalisation>& Normalisations() {
         {MakerId::Technics, {}, "KN disabled notes", kDisabledNotesReason, [](StyleView& v) { LeaveOut(v, kDisabled); }},
         {MakerId::Technics, {}, "KN compression cuts",
          "a set over the keyboard's memory (181, 232 or 340 blocks) is compressed: long tracks of the first composers "
-         "lose their second half (or all but one bar), the part takes the new length; the save records each cut and "
+         "lose their second half (or all but one bar), the part takes the new length and its bars; the save records each cut and "
          "tells the user which tracks lost how many notes",
          KnCompressionCuts},
         {MakerId::Technics, {}, "KN half ticks", "a composer keeps times and note lengths in steps of 2 ticks (96 a quarter)",
@@ -789,6 +843,35 @@ const std::vector<Normalisation>& Normalisations() {
                          std::get<3>(item) = (std::get<3>(item) & 64) != 0 ? 127 : 0;
                  std::sort(track.items.begin(), track.items.end());
              }
+         }},
+        {MakerId::Technics, {2, 3, 5}, "KN composer names centred",
+         "a KN2000 to KN5000 composer record holds its name centred within the model's name length (16 or 13 "
+         "characters), blanks after it",
+         [](StyleView& view) {
+             const int width = std::clamp<int>(StyleNameLength, 0, kKnNameWidth);
+             KnEditComposerRecords(view, [width](int, std::vector<int>& rows) {
+                 if (rows.size() < static_cast<std::size_t>(kKnRowName + kKnNameWidth)) return;
+                 std::string name;
+                 for (int i = 0; i < width; ++i) name += static_cast<char>(rows[static_cast<std::size_t>(kKnRowName + i)]);
+                 const std::size_t first = name.find_first_not_of(' ');
+                 name = first == std::string::npos ? std::string() : name.substr(first, name.find_last_not_of(' ') - first + 1);
+                 // Placed from the 1-based position (w - w mod 2) / 2 + 1 - (1 - w mod 2 + n) / 2.
+                 const int n = static_cast<int>(name.size());
+                 const int at = name.empty() ? 0 : (width - width % 2) / 2 - (1 - width % 2 + n) / 2;
+                 std::string centred = std::string(static_cast<std::size_t>(std::max(at, 0)), ' ') + name;
+                 centred.resize(kKnNameWidth, ' ');
+                 for (int i = 0; i < kKnNameWidth; ++i)
+                     rows[static_cast<std::size_t>(kKnRowName + i)] = static_cast<unsigned char>(centred[static_cast<std::size_t>(i)]);
+             });
+         }},
+        {MakerId::Technics, {1, 2, 3}, "KN composer record pan",
+         "the composer writer sets the pan byte of tracks 1-4 in a composer record: 64 on KN1000 and KN2000, 0 on KN3000",
+         [](StyleView& view) {
+             KnEditComposerRecords(view, [](int, std::vector<int>& rows) {
+                 for (int t = 1; t < 5; ++t)
+                     if (static_cast<std::size_t>(KnSoundRow(t) + 2) < rows.size())
+                         rows[static_cast<std::size_t>(KnSoundRow(t) + 2)] = DestinationModel == kKn3000 ? 0 : 64;
+             });
          }},
         {MakerId::Technics, {1}, "KN1000 tempo in steps of 2", "the KN1000 panel memory keeps the tempo halved",
          [](StyleView& view) { view.tempo -= view.tempo % 2; }},
@@ -1527,6 +1610,102 @@ TEST(RoadComparison, NamesEachDifferenceOfTheStyleLoadedBack) {
         EXPECT_FALSE(loaded == saved);
         EXPECT_EQ(Differences(saved, loaded), std::vector<std::string>{c.said});
     }
+}
+
+// A line of the KN composer records: rows 12 to 95 of a composer column in 4/4 of `bars` bars,
+// named `name` from row 64.
+std::string KnRecordLine(int column, int bars, const std::string& name) {
+    std::vector<int> rows(kKnComposerRows, 0);
+    rows[kKnRowTimeSignature] = 7;
+    rows[kKnRowBars] = bars - 1;
+    for (int i = 0; i < kKnNameWidth; ++i)
+        rows[static_cast<std::size_t>(kKnRowName + i)] = i < static_cast<int>(name.size()) ? name[static_cast<std::size_t>(i)] : ' ';
+    std::string line = "composer " + std::to_string(column) + ":";
+    for (int r = kKnRowTimeSignature; r < kKnComposerRows; ++r) line += " " + std::to_string(rows[static_cast<std::size_t>(r)]);
+    return line + "\n";
+}
+
+const Normalisation& NormalisationNamed(const std::string& name) {
+    const auto row = std::find_if(Normalisations().begin(), Normalisations().end(),
+                                  [&name](const Normalisation& n) { return name == n.name; });
+    if (row == Normalisations().end()) throw std::runtime_error("no row " + name);
+    return *row;
+}
+
+// A KN2000 to KN5000 composer record holds its name centred within the model's name length.
+TEST(RoadNormalisation, KnComposerNamesAreCentredInTheModelsNameLength) {
+    struct Case {
+        int width;
+        const char* name;
+        const char* saved;
+    };
+    const Case cases[] = {
+        {16, "Main A", "     Main A"},
+        {13, "Main A", "   Main A"},
+        {13, "Intro 1", "   Intro 1"},
+        {16, "  Intro  ", "     Intro"},
+        {13, "Intro", "    Intro"},
+        {13, "", ""},
+        {13, "Main Var Adv 2x", "Main Var Adv "},
+        {16, "Fill In 12345678", "Fill In 12345678"},
+    };
+    const std::uint8_t widthBefore = StyleNameLength;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " in " + std::to_string(c.width));
+        StyleNameLength = static_cast<std::uint8_t>(c.width);
+        StyleView view;
+        view.makerData["KN composer records"] = KnRecordLine(3, 2, c.name);
+        NormalisationNamed("KN composer names centred").apply(view);
+        EXPECT_EQ(view.makerData["KN composer records"], KnRecordLine(3, 2, c.saved));
+    }
+    StyleNameLength = widthBefore;
+}
+
+// The KN compression row cuts what the compressor's record says: a composer cut to a shorter
+// length takes the bars of that length (by its own bar: 4/4 and 3/4), a cut track loses the
+// events from its kept length on, and nothing else changes.
+TEST(RoadNormalisation, KnCompressionCutsTakeTheRecordedLengthAndItsBars) {
+    const Normalisation* row = &NormalisationNamed("KN compression cuts");
+    const std::vector<KnCut> cutsBefore = KnCuts;
+    const auto tracksBefore = TracksPerChord;
+    TracksPerChord = 5;
+    StyleView saved;
+    const auto put = [&saved](int part, int slot, int bar, int bars) {
+        TrackView t;
+        t.settings.fill(-1);
+        t.settings[kBars] = bars;
+        t.settings[kLength] = bars * bar;
+        t.items = {{0, kNote, 36, 100, 48}, {bar, kNote, 38, 90, 48}, {2 * bar, kNote, 40, 90, 48}};
+        saved.tracks[{part, slot}] = t;
+    };
+    put(0, 0, 768, 8);
+    put(0, 1, 768, 8);
+    put(0, 6, 768, 8);
+    put(1, 0, 576, 8);
+    put(2, 0, 768, 4);
+    saved.makerData["KN composer records"] = KnRecordLine(0, 8, "Main A") + KnRecordLine(1, 8, "Main B") + KnRecordLine(2, 4, "Intro");
+    KnCuts = {{KnCut::Why::Memory, 0, 1, 8 * 768, 768, 2}, {KnCut::Why::Memory, 0, -1, 8 * 768, 2 * 768, 0},
+              {KnCut::Why::Memory, 1, -1, 8 * 576, 4 * 576, 0}, {KnCut::Why::ComposerBars, 2, -1, 4 * 768, 768, 0}};
+    StyleView expected = saved;
+    row->apply(expected);
+    for (const auto& key : {std::pair{0, 0}, std::pair{0, 1}, std::pair{0, 6}}) {
+        EXPECT_EQ(expected.tracks[key].settings[kBars], 2) << key.second;
+        EXPECT_EQ(expected.tracks[key].settings[kLength], 2 * 768) << key.second;
+    }
+    const auto in = [](const StyleView& v, int part, int slot) -> const TrackView& { return v.tracks.at({part, slot}); };
+    EXPECT_EQ(in(expected, 1, 0).settings[kBars], 4);
+    EXPECT_EQ(in(expected, 1, 0).settings[kLength], 4 * 576);
+    // Track 1 of every chord group keeps its first bar; the other tracks keep their notes.
+    EXPECT_EQ(in(expected, 0, 1).items.size(), 1u);
+    EXPECT_EQ(in(expected, 0, 6).items.size(), 1u);
+    EXPECT_EQ(in(expected, 0, 0).items, in(saved, 0, 0).items);
+    // A cut of the composer's 31 bars is the conversion's, not the save's: the style saved has it.
+    EXPECT_EQ(in(expected, 2, 0).settings, in(saved, 2, 0).settings);
+    // The composer records count the bars the parts keep.
+    EXPECT_EQ(expected.makerData["KN composer records"],
+              KnRecordLine(0, 2, "Main A") + KnRecordLine(1, 4, "Main B") + KnRecordLine(2, 4, "Intro"));
+    KnCuts = cutsBefore;
+    TracksPerChord = tracksBefore;
 }
 
 // Every model number: a model that is no destination skips; a maker that registers later
