@@ -835,8 +835,8 @@ const std::vector<Normalisation>& Normalisations() {
              }
          }},
         {MakerId::Wersi, {22}, "Wersi OAS sound per track slot",
-         "the Open Art System file keeps one sound per track slot (main A's, or for a track main A "
-         "hardly plays the sound of the last part that plays it) and holds no program changes",
+         "the Open Art System file keeps one sound per track slot (the sound main A's track starts with, or for "
+         "a track main A hardly plays that of the last part that plays it) and holds no program changes",
          [](StyleView& v) {
              for (int t = 0; t < TracksPerChord; ++t) {
                  std::optional<std::pair<std::int32_t, std::int32_t>> sound;
