@@ -136,6 +136,18 @@ const std::vector<MakerDataCapture>& MakerDataCaptures() {
         // ---- GEM
 
         // ---- Wersi
+        // The .STY chord-type table: a byte per part and chord type (header bytes 36 to 99).
+        {MakerId::Wersi, {20}, "Wersi chord-type table",
+         [] {
+             std::ostringstream text;
+             const int slot = CurrentStyleSlot < ComposerParaTable.Slots() ? CurrentStyleSlot : 0;
+             for (int d = 0; d < 8; ++d) {
+                 text << "part " << d << ":";
+                 for (int c = 0; c < 8; ++c) text << " " << static_cast<int>(ComposerParaTable.At(slot, 36 + 8 * d + c));
+                 text << "\n";
+             }
+             return text.str();
+         }},
 
         // ---- Solton MS 40/50 and Ketron
         // The pattern header beside the tracks: the crash the keyboard plays by itself at the end
@@ -906,8 +918,8 @@ const std::vector<Normalisation>& Normalisations() {
              }
          }},
         {MakerId::Wersi, {22}, "Wersi OAS sound per track slot",
-         "the Open Art System file keeps one sound per track slot (main A's, or for a track main A "
-         "hardly plays the sound of the last part that plays it) and holds no program changes",
+         "the Open Art System file keeps one sound per track slot (the sound main A's track starts with, or for "
+         "a track main A hardly plays that of the last part that plays it) and holds no program changes",
          [](StyleView& v) {
              for (int t = 0; t < TracksPerChord; ++t) {
                  std::optional<std::pair<std::int32_t, std::int32_t>> sound;
@@ -931,13 +943,29 @@ const std::vector<Normalisation>& Normalisations() {
              }
          }},
         {MakerId::Wersi, {20, 21}, "Wersi shortened to fit 32767 bytes",
-         "a style too big for the file loses chord types and main bars as the save told the user",
+         "a style too big for the file loses chord types and main bars as the save told the user (the .STY "
+         "chord-type table names none of the chord types left out): the file holds "
+         "the mains' length in bars (the .STY part header, the .STE main length), so the mains come back that many "
+         "bars long",
          [](StyleView& v) {
              const WersiFileCut& cut = WersiWriterCut;
              if (!cut.cut) return;
              std::erase_if(v.tracks, [&cut](const auto& entry) {
                  return (cut.keptChordTypes & (1 << (entry.first.second / TracksPerChord))) == 0;
              });
+             // The .STY chord-type table names no chord type the file leaves out.
+             if (const auto table = v.makerData.find("Wersi chord-type table"); table != v.makerData.end()) {
+                 std::istringstream in(table->second);
+                 std::ostringstream out;
+                 std::string word;
+                 for (int d = 0; d < 8 && in >> word >> word; ++d) {
+                     out << "part " << d << ":";
+                     for (int c = 0, value = 0; c < 8 && in >> value; ++c)
+                         out << " " << ((cut.keptChordTypes & (1 << c)) != 0 ? value : 0);
+                     out << "\n";
+                 }
+                 table->second = out.str();
+             }
              if (cut.mainBars <= 0) return;
              // The file part of the mains (and on a Pegasus also of the fills) ends there.
              const std::int32_t end = cut.mainBars * BarTicks;
@@ -946,7 +974,10 @@ const std::vector<Normalisation>& Normalisations() {
                  const bool mains = key.first <= 1;
                  if (mains || (cut.fillsCut && key.first <= 3)) {
                      std::erase_if(track.items, [end](const Item& item) { return std::get<0>(item) >= end; });
-                     if (mains) track.settings[kLength] = end;
+                     if (mains) {
+                         track.settings[kLength] = end;
+                         track.settings[kBars] = cut.mainBars;
+                     }
                  }
                  it = track.items.empty() ? v.tracks.erase(it) : std::next(it);
              }
