@@ -26,6 +26,7 @@
 #include "convert/style_roads.h"
 #include "makers/gem/gem.h"
 #include "makers/kawai/kawai.h"
+#include "makers/korg/korg.h"
 #include "makers/roland/roland.h"
 #include "makers/technics/technics.h"
 #include "makers/technics/technics_tables.h"
@@ -113,6 +114,9 @@ const std::vector<MakerDataCapture>& MakerDataCaptures() {
         // ---- Roland
 
         // ---- Korg
+        // The notes the i-series slot reader's overlap repair left out, as the load counts them for
+        // the user's message.
+        {MakerId::Korg, {11, 12}, "notes the load says it dropped", [] { return std::to_string(KorgSlotNotesDropped); }},
 
         // ---- Technics
         // The composer records beside the note data: each composer's rows (by its column) from
@@ -1233,37 +1237,45 @@ const std::vector<Normalisation>& Normalisations() {
                  }
              }
          }},
-        {MakerId::Korg, {11, 12}, "repeats of a key the slot reader repairs",
-         "the slot reader ends a note still sounding when its key is struck again 2 ticks before the strike; a note "
-         "that would keep fewer than 3 ticks takes over the strike, which is dropped (the load says how many)",
+        {MakerId::Korg, {11, 12}, "overlap repair of the slot reader",
+         "the slot reader ends a note still sounding when its key is struck again, 2 ticks before the strike; a note "
+         "that would keep fewer than 3 ticks takes over the strike, which stays as a disabled note; a note that starts "
+         "past its part is disabled, one that ends past it is cut; the load tells the user how many notes it disabled",
          [](StyleView& v) {
+             int disabled = 0;
              for (auto& [key, track] : v.tracks) {
-                 std::vector<bool> dropped(track.items.size(), false);
-                 for (std::size_t i = 0; i < track.items.size(); ++i) {
-                     Item& a = track.items[i];
-                     if (std::get<1>(a) != kNote || dropped[i]) continue;
-                     for (std::size_t j = i + 1; j < track.items.size(); ++j) {
-                         const Item& b = track.items[j];
-                         if (dropped[j] || std::get<1>(b) != kNote || std::get<2>(b) != std::get<2>(a) ||
-                             std::get<0>(b) == std::get<0>(a))
-                             continue;
-                         const std::int32_t gap = std::get<0>(b) - std::get<0>(a);
-                         if (gap > std::get<4>(a)) break;
+                 const std::int32_t partLength = track.settings[kLength];
+                 std::array<Item*, 128> last{};
+                 for (Item& c : track.items) {
+                     if (std::get<1>(c) != kNote || std::get<2>(c) < 0 || std::get<2>(c) > 127) continue;
+                     Item*& previous = last[static_cast<std::size_t>(std::get<2>(c))];
+                     bool keptPrevious = false;
+                     if (previous != nullptr && std::get<0>(c) > std::get<0>(*previous) &&
+                         std::get<0>(*previous) + std::get<4>(*previous) >= std::get<0>(c)) {
+                         const std::int32_t gap = std::get<0>(c) - std::get<0>(*previous);
                          if (gap >= 3) {
-                             std::get<4>(a) = gap > 10 ? gap - 2 : gap;
+                             std::get<4>(*previous) = gap > 10 ? gap - 2 : gap;
                          } else {
-                             std::get<4>(a) = std::max(std::get<0>(b) + std::get<4>(b) - std::get<0>(a), 0);
-                             dropped[j] = true;
+                             std::get<4>(*previous) = std::max(std::get<0>(c) + std::get<4>(c) - std::get<0>(*previous), 0);
+                             std::get<1>(c) = kDisabled;
+                             keptPrevious = true;
+                             ++disabled;
                          }
-                         break;
                      }
+                     if (partLength > 0 && std::get<0>(c) + std::get<4>(c) > partLength) {
+                         if (std::get<0>(c) >= partLength) {
+                             if (std::get<1>(c) == kNote) ++disabled;
+                             std::get<1>(c) = kDisabled;
+                             std::get<4>(c) = 0;
+                         } else {
+                             std::get<4>(c) = partLength - std::get<0>(c);
+                         }
+                     }
+                     if (!keptPrevious) previous = &c;
                  }
-                 std::vector<Item> kept;
-                 for (std::size_t i = 0; i < track.items.size(); ++i)
-                     if (!dropped[i]) kept.push_back(track.items[i]);
-                 track.items = std::move(kept);
                  std::sort(track.items.begin(), track.items.end());
              }
+             v.makerData["notes the load says it dropped"] = std::to_string(disabled);
          }},
         // ---- Korg PA-80/60: the style folder's info and performance files, the element MIDI files.
         {MakerId::Korg, {13}, "name field of 18 characters",
