@@ -684,6 +684,15 @@ const std::vector<Normalisation>& Normalisations() {
                  return entry.first.second / TracksPerChord != keep[entry.first.first];
              });
          }},
+        {MakerId::Gem, {kGemWk2Model}, "no silent long notes",
+         "a WK2/3 note of 256 steps or more starts with a note-on record (status 0x9n, type 0), which with velocity 0 "
+         "is the end of a note: a silent note that long is not written",
+         [](StyleView& v) {
+             for (auto& [key, track] : v.tracks)
+                 std::erase_if(track.items, [](const Item& item) {
+                     return std::get<1>(item) == kNote && std::get<3>(item) == 0 && std::get<4>(item) >= 2048;
+                 });
+         }},
         {MakerId::Gem, {kGemWk2Model}, "24 steps a quarter",
          "a WK2/3 file counts times and lengths in steps of 8 ticks, a note at least one step; a note of 256 steps "
          "or more ends on a step of its own, at the part end at the latest",

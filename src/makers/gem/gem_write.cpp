@@ -347,6 +347,10 @@ std::int32_t CollectGemBlockTracks(std::uint8_t p, std::uint8_t c, std::vector<b
             MidiEvent e = StyleEvents[at];
             if (e.Status == kEndMarkerStatus) break;
             const std::uint8_t type = GetEventType(e.Status);
+            // A WK2/3 note of 256 steps or more starts with a note-on record, which with
+            // velocity 0 is a note end: a silent note that long is not written, lest it end
+            // a sounding note of its key.
+            if (DestinationModel == kGemWk2Model && type == 9 && e.Data2 == 0 && LengthOf(e) >= 2048) continue;
             if (DestinationModel == kGemWk2Model && type == 12) {
                 MidiEvent bank = e;
                 bank.Status = static_cast<std::uint8_t>(0xB0 | (e.Status & 0x0F));

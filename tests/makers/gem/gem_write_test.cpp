@@ -82,10 +82,11 @@ TEST_F(GemWrite, Wk2RoundTripKeepsNotesProgramsAndControllers) {
     SetUpDestination(kGemWk2Model);
     DestinationTempo = 121;
     // Two bars: short notes, a note of 2047 and one of 2048 ticks (across bars), a program
-    // change with its bank, a controller; drums on track 0.
+    // change with its bank, a controller; drums on track 0. A silent note of 2048 ticks has
+    // no record of its own (its note-on would end the note of its key before it).
     PutTrack(0, 0, 0, {{0, 0x99, 36, 100, 1}, {384, 0x99, 38, 90, 1}}, 4);
     PutTrack(0, 0, 2, {{0, 0xC0, 5, 2, 0}, {0, 0x90, 60, 80, 96}, {96, 0xB0, 7, 100, 0}, {192, 0x90, 64, 70, 2047},
-                       {200, 0x90, 67, 70, 2048}},
+                       {200, 0x90, 67, 70, 2048}, {400, 0x90, 67, 0, 2048}},
              4);
     PutTrack(1, 1, 1, {{0, 0x90, 40, 100, 3}}, 1);
     ASSERT_TRUE(SaveAndLoad("STYLE.U01"));
