@@ -109,7 +109,8 @@ inline constexpr std::size_t kWk2RefusedText = 254;
 inline constexpr std::size_t kWk2ShortenedText = 255;
 std::int32_t WriteGemBankFile();
 std::int32_t WriteGemBankHeader(std::vector<std::uint8_t>& buffer, std::int32_t bankLength);
-// The longest part the writers take, in ticks.
+// The longest part the writers take, in ticks: the readers take times up to 32767 ticks, and
+// this many are whole bars of 4/4 and of 3/4.
 inline constexpr std::int32_t kGemMaxPartTicks = 32256;
 
 // ---- Saving (gem_save.cpp)

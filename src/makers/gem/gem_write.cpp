@@ -213,10 +213,11 @@ std::int32_t BarsOf(int p, int slot) {
     return std::clamp<std::int32_t>(StyleHeaders(p, slot).LengthBars, 1, 255);
 }
 
-// Parts longer than the time fields hold are written up to their last whole bar that fits.
+// A GEM file's times are read as a signed 16-bit word: a part longer than the writers take
+// is written up to its last whole bar that ends by then.
 std::int32_t FittingBars(std::int32_t bars) {
     const std::int32_t barTicks = std::max<std::int32_t>(BarTicks, 1);
-    return std::clamp<std::int32_t>(bars, 1, std::max<std::int32_t>(1, 65534 / barTicks));
+    return std::clamp<std::int32_t>(bars, 1, std::max<std::int32_t>(1, kGemMaxPartTicks / barTicks));
 }
 
 }  // namespace

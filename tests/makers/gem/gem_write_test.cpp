@@ -183,13 +183,19 @@ TEST_F(GemWrite, SavingLeavesTheStyleInMemoryAsItWas) {
 }
 
 TEST_F(GemWrite, PartsLongerThanTheWritersTimeLimitEnd) {
-    SetUpDestination(kGemWk4Model);
-    // 60 bars of 4/4 (46080 ticks) with a note in the last bar.
-    PutTrack(12, 0, 2, {{0, 0x90, 60, 80, 96}, {59 * 768, 0x90, 62, 80, 96}}, 60);
-    SaveBuffer.assign(0x20001, 0);
-    const std::int32_t n = WriteGemBankFile();
-    EXPECT_GT(n, 0);
-    EXPECT_GT(GemBlockSize[5 + 3 * 3], 60 * 6) << "one bar-start record per bar";
+    // 60 bars of 4/4 (46080 ticks) with a note in bar 42 and one in the last bar: the file's
+    // times are read as a signed 16-bit word, so the part is written up to bar 42 (32256
+    // ticks) and the file loads back, in a WK2/3 file and in a bank.
+    for (const std::uint8_t model : {kGemWk2Model, kGemWk4Model}) {
+        SCOPED_TRACE(static_cast<int>(model));
+        SetUpDestination(model);
+        PutTrack(12, 0, 2, {{0, 0x90, 60, 80, 96}, {41 * 768, 0x90, 64, 80, 96}, {59 * 768, 0x90, 62, 80, 96}}, 60);
+        ASSERT_TRUE(SaveAndLoad(model == kGemWk2Model ? "LONG.U01" : "LONG"));
+        EXPECT_EQ(TrackEvents(StyleData, 12, 2), (std::vector<Ev>{{0, 0x90, 60, 80, 96}, {41 * 768, 0x90, 64, 80, 96}}));
+        EXPECT_EQ(StyleHeaders(12, 2).LengthTicks, kGemMaxPartTicks);
+        EXPECT_EQ(StyleHeaders(12, 2).LengthBars, 42);
+        ResetWorld();
+    }
 }
 
 TEST_F(GemWrite, OversizedWk2StyleIsRefusedAndTheOldFileStays) {
