@@ -295,11 +295,12 @@ inline std::vector<Note> KeyboardPlayedDrums(int part, int group) {
     return drums;
 }
 
-// A Solton or Ketron fill plays one bar (a doubled one with a double fill): the conversion
-// keeps the last bar of a longer source part and moves it to the start. The source's notes
-// of that bar, moved the same way, are what the fill plays.
-inline void KeepWhatASoltonFillPlays(int p, std::uint8_t from, std::vector<Note>& notes) {
-    if (DestinationModel < 24 || DestinationModel > 27 || !ImpHeaders.Contains(from, 0) || !StyleHeaders.Contains(p, 0)) return;
+// A Solton or Ketron fill plays one bar (a doubled one with a double fill), and so does a
+// GEM fill: the conversion keeps the last bar of a longer source part and moves it to the
+// start. The source's notes of that bar, moved the same way, are what the fill plays.
+inline void KeepWhatAOneBarFillPlays(int p, std::uint8_t from, std::vector<Note>& notes) {
+    const bool oneBarFills = (DestinationModel >= 24 && DestinationModel <= 27) || MakerOf(DestinationModel) == MakerId::Gem;
+    if (!oneBarFills || !ImpHeaders.Contains(from, 0) || !StyleHeaders.Contains(p, 0)) return;
     if (std::find(FillParts.begin() + 1, FillParts.end(), static_cast<std::uint8_t>(p)) == FillParts.end()) return;
     const std::int32_t cut = ImpHeaders(from, 0).LengthTicks - StyleHeaders(p, 0).LengthBars * BarTicks;
     if (cut <= 0) return;
@@ -529,8 +530,8 @@ inline void CheckConvertedStyle(std::uint8_t sourceModel, std::optional<bool> so
                 std::erase_if(drums, [kept](const Note& n) { return n.time >= kept; });
                 std::erase_if(others, [kept](const Note& n) { return n.time >= kept; });
             }
-            KeepWhatASoltonFillPlays(p, from, drums);
-            KeepWhatASoltonFillPlays(p, from, others);
+            KeepWhatAOneBarFillPlays(p, from, drums);
+            KeepWhatAOneBarFillPlays(p, from, others);
             if (drums.empty() && others.empty()) continue;
             std::vector<Note> result = GroupNotes(StyleData, p, group);
             const std::vector<Note> crashes = KeyboardPlayedDrums(p, group);

@@ -739,6 +739,19 @@ const std::vector<Normalisation>& Normalisations() {
         {MakerId::Gem, {kGemWk2Model}, "tempo in steps of 2",
          "a WK2/3 file holds half the tempo in a byte; an odd tempo is saved as the next even one",
          [](StyleView& v) { v.tempo = (v.tempo + 1) / 2 * 2; }},
+        {MakerId::Gem, {}, "parts cut to the file's times",
+         "a GEM file's times are a signed 16-bit word: a part longer than 32256 ticks is written up to its last "
+         "whole bar by then, and the load gives its tracks that length",
+         [](StyleView& v) {
+             const std::int32_t bar = std::max<std::int32_t>(BarTicks, 1);
+             const std::int32_t cut = std::max<std::int32_t>(1, kGemMaxPartTicks / bar) * bar;
+             for (auto& [key, track] : v.tracks) {
+                 if (track.settings[kLength] <= cut) continue;
+                 std::erase_if(track.items, [cut](const Item& item) { return std::get<0>(item) >= cut; });
+                 track.settings[kLength] = cut;
+                 track.settings[kBars] = cut / bar;
+             }
+         }},
         {MakerId::Gem, {kGemWk2Model}, "one chord group over the WK2/3 memory",
          "a WK2/3 style over 65000 bytes is saved with the first chord group of each part that plays (the save "
          "tells how many notes that leaves out)",
@@ -753,6 +766,15 @@ const std::vector<Normalisation>& Normalisations() {
              std::erase_if(v.tracks, [&keep](const auto& entry) {
                  return entry.first.second / TracksPerChord != keep[entry.first.first];
              });
+         }},
+        {MakerId::Gem, {kGemWk2Model}, "no silent long notes",
+         "a WK2/3 note of 256 steps or more starts with a note-on record (status 0x9n, type 0), which with velocity 0 "
+         "is the end of a note: a silent note that long is not written",
+         [](StyleView& v) {
+             for (auto& [key, track] : v.tracks)
+                 std::erase_if(track.items, [](const Item& item) {
+                     return std::get<1>(item) == kNote && std::get<3>(item) == 0 && std::get<4>(item) >= 2048;
+                 });
          }},
         {MakerId::Gem, {kGemWk2Model}, "24 steps a quarter",
          "a WK2/3 file counts times and lengths in steps of 8 ticks, a note at least one step; a note of 256 steps "

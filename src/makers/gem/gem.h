@@ -49,14 +49,18 @@ std::int32_t MapGemSoundNumber(std::int32_t sound);
 // ---- WK2/3 files (gem_wk2.cpp); the image is WorkBuffer
 
 // Fills the block directory; false when the walk stops before the file's clean end (the
-// blocks found so far stay).
-bool ScanWk2Blocks();
+// blocks found so far stay). The tempo goes to the destination's field for the native load
+// (intoStyle), else to the source's.
+bool ScanWk2Blocks(bool intoStyle = false);
 std::int32_t GetWk2BlockOffset(std::uint8_t part, std::uint8_t chordGroup);
 std::int32_t GetWk2PartLength(std::uint8_t part);
 // Decodes track t of the block at offset into GemTrackEvents; the number of events (no end
 // marker), 0 without a note, -1 for a damaged block. barTicks receives the block's bar.
+// intoStyle: the native load, which fills the style buffer (a program change before the first
+// note names the track's sound in its header, the time signature is the destination's); an
+// import (of any destination) gives the first note a program change of its own instead.
 std::int32_t ReadWk2BlockEvents(std::int32_t offset, std::uint8_t track, std::uint8_t part, std::uint8_t chordGroup,
-                                std::int32_t partLength, std::int16_t& barTicks);
+                                std::int32_t partLength, std::int16_t& barTicks, bool intoStyle = false);
 // The time signature of a block's bar-length byte.
 TimeSignature Wk2TimeSignature(std::uint8_t barByte);
 
@@ -109,7 +113,8 @@ inline constexpr std::size_t kWk2RefusedText = 254;
 inline constexpr std::size_t kWk2ShortenedText = 255;
 std::int32_t WriteGemBankFile();
 std::int32_t WriteGemBankHeader(std::vector<std::uint8_t>& buffer, std::int32_t bankLength);
-// The longest part the writers take, in ticks.
+// The longest part the writers take, in ticks: the readers take times up to 32767 ticks, and
+// this many are whole bars of 4/4 and of 3/4.
 inline constexpr std::int32_t kGemMaxPartTicks = 32256;
 
 // ---- Saving (gem_save.cpp)

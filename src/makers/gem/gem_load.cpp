@@ -255,7 +255,7 @@ bool LoadGemImages(const std::vector<std::uint8_t>& image, const std::vector<std
     if (fileModel == kGemWk2Model) {
         // The head up to the first section's block number; an empty style ends at 237.
         // A file cut short, or one whose block chain does not reach its end, is damaged.
-        if (image.size() < 206 || !ScanWk2Blocks()) {
+        if (image.size() < 206 || !ScanWk2Blocks(true)) {
             ShowMessage(48, MessageTexts[201] + "|" + GetFileName(filePath));
             return finish(false);
         }
@@ -304,7 +304,7 @@ bool LoadGemImages(const std::vector<std::uint8_t>& image, const std::vector<std
                 const std::int32_t o = fileModel == kGemWk2Model ? GetWk2BlockOffset(p, v) : GetWkBlockOffset(p, v);
                 std::int32_t n = 0;
                 if (o >= 0) {
-                    n = fileModel == kGemWk2Model ? ReadWk2BlockEvents(o, t, p, v, L, BarTicks)
+                    n = fileModel == kGemWk2Model ? ReadWk2BlockEvents(o, t, p, v, L, BarTicks, true)
                                                   : ReadWkBlockEvents(o, t, p, v, L, BarTicks);
                     if (fileModel == kGemWk2Model) BarTicks = GetBarTicks(DestinationTimeSignature);
                     if (n < 0) {

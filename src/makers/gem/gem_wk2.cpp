@@ -65,12 +65,12 @@ TimeSignature Wk2TimeSignature(std::uint8_t x) {
     return s;
 }
 
-bool ScanWk2Blocks() {
+bool ScanWk2Blocks(bool intoStyle) {
     GemBlockOffset.fill(-1);
     GemBlockSize.fill(0);
     if (ImageSize() < kHeadBytes) return false;
     const std::int16_t tempo = static_cast<std::int16_t>(2 * At(200));
-    if (DestinationModel == kGemWk2Model) DestinationTempo = tempo; else SourceTempo = tempo;
+    if (intoStyle) DestinationTempo = tempo; else SourceTempo = tempo;
     std::int32_t section = At(196);
     if (section > 3) return false;
     std::int32_t q = 205;
@@ -111,12 +111,12 @@ std::int32_t GetWk2PartLength(std::uint8_t p) {
 }
 
 std::int32_t ReadWk2BlockEvents(std::int32_t o, std::uint8_t t, std::uint8_t p, std::uint8_t v, std::int32_t L,
-                                std::int16_t& B) {
+                                std::int16_t& B, bool intoStyle) {
     if (o < 0 || o + 16 > ImageSize()) return -1;
     const std::int32_t bars = At(o + 10);
     const std::uint8_t x = At(o + 8);
     B = static_cast<std::int16_t>(8 * x);
-    if (DestinationModel == kGemWk2Model) DestinationTimeSignature = Wk2TimeSignature(x); else SourceTimeSignature = Wk2TimeSignature(x);
+    if (intoStyle) DestinationTimeSignature = Wk2TimeSignature(x); else SourceTimeSignature = Wk2TimeSignature(x);
     const std::int32_t shift = ShiftOf(At(o + 11));
     std::int32_t q = o + 16;
     std::int32_t n = 0;
@@ -138,9 +138,9 @@ std::int32_t ReadWk2BlockEvents(std::int32_t o, std::uint8_t t, std::uint8_t p, 
     };
     // The import plays drum notes as hits of one tick; the style in memory keeps the lengths
     // the file holds, so that a save writes back what was loaded.
-    const bool drumHits = t == 0 && DestinationModel != kGemWk2Model;
+    const bool drumHits = t == 0 && !intoStyle;
     const auto writeNote = [&](std::int32_t T, std::uint8_t key, std::uint8_t velocity, std::int32_t length) {
-        if (DestinationModel != kGemWk2Model && !programFlag) {
+        if (!intoStyle && !programFlag) {
             const std::int32_t s = ImpHeaders.Contains(p, t) ? ImpHeaders(p, t).Sound : 0;
             const std::int32_t sound = s < 0 ? 0 : s;
             if (!put(T, 0xC0, static_cast<std::uint8_t>(sound % 128), static_cast<std::uint8_t>((sound / 128) & 255), 0, 0))
@@ -208,7 +208,7 @@ std::int32_t ReadWk2BlockEvents(std::int32_t o, std::uint8_t t, std::uint8_t p, 
                 other = true;
             }
             if (other) {
-                if (h == 12 && DestinationModel == kGemWk2Model && !noteFlag) {
+                if (h == 12 && intoStyle && !noteFlag) {
                     const int column = TracksPerChord * v + t;
                     if (StyleHeaders.Contains(p, column)) {
                         StyleHeaders(p, column).Sound = 128 * d2 + d1;

@@ -213,10 +213,11 @@ std::int32_t BarsOf(int p, int slot) {
     return std::clamp<std::int32_t>(StyleHeaders(p, slot).LengthBars, 1, 255);
 }
 
-// Parts longer than the time fields hold are written up to their last whole bar that fits.
+// A GEM file's times are read as a signed 16-bit word: a part longer than the writers take
+// is written up to its last whole bar that ends by then.
 std::int32_t FittingBars(std::int32_t bars) {
     const std::int32_t barTicks = std::max<std::int32_t>(BarTicks, 1);
-    return std::clamp<std::int32_t>(bars, 1, std::max<std::int32_t>(1, 65534 / barTicks));
+    return std::clamp<std::int32_t>(bars, 1, std::max<std::int32_t>(1, kGemMaxPartTicks / barTicks));
 }
 
 }  // namespace
@@ -347,6 +348,10 @@ std::int32_t CollectGemBlockTracks(std::uint8_t p, std::uint8_t c, std::vector<b
             MidiEvent e = StyleEvents[at];
             if (e.Status == kEndMarkerStatus) break;
             const std::uint8_t type = GetEventType(e.Status);
+            // A WK2/3 note of 256 steps or more starts with a note-on record, which with
+            // velocity 0 is a note end: a silent note that long is not written, lest it end
+            // a sounding note of its key.
+            if (DestinationModel == kGemWk2Model && type == 9 && e.Data2 == 0 && LengthOf(e) >= 2048) continue;
             if (DestinationModel == kGemWk2Model && type == 12) {
                 MidiEvent bank = e;
                 bank.Status = static_cast<std::uint8_t>(0xB0 | (e.Status & 0x0F));

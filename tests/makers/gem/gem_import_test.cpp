@@ -18,11 +18,12 @@ class GemImport : public ::testing::Test {
 protected:
     void TearDown() override { ResetWorld(); }
 
-    // Saves the style in memory and imports the file (or bank folder) for a Yamaha destination.
-    bool SaveAndImport(std::uint8_t model, const std::string& name) {
+    // Saves the style in memory and imports the file (or bank folder), for a Yamaha destination
+    // unless another is given.
+    bool SaveAndImport(std::uint8_t model, const std::string& name, std::uint8_t destination = 33) {
         const std::string path = folder_.File(name);
         if (!SaveGemStyleTo(path)) return false;
-        DestinationModel = 33;
+        DestinationModel = destination;
         SourceModel = model;
         return ImportGemStyleFile(model, model == kGemWk2Model ? path : path + "/BANK.BNK");
     }
@@ -48,28 +49,34 @@ protected:
     testing::TempFolder folder_;
 };
 
+// For a WK2/3 destination as for any other: the import fills the import buffer, and the
+// program change before a track's first note stays there (it names no header of the style).
 TEST_F(GemImport, Wk2FileOfOurWriterImportsEveryPartWithItsSounds) {
-    SetUpDestination(kGemWk2Model);
-    DestinationTempo = 110;
-    PutTrack(0, 0, 0, {{0, 0x99, 36, 100, 1}, {384, 0x99, 38, 90, 1}}, 1);
-    PutTrack(0, 0, 2, {{0, 0xC0, 33, 0, 0}, {0, 0x90, 48, 80, 96}, {96, 0xB0, 7, 100, 0}}, 1);
-    // An intro recorded in minor only: its major group is derived from that recording.
-    PutTrack(4, 1, 3, {{0, 0x90, 63, 90, 48}, {192, 0x90, 67, 90, 48}}, 1);
-    ASSERT_TRUE(SaveAndImport(kGemWk2Model, "IMPORT.U01"));
-    EXPECT_EQ(SourceTempo, 110);
-    EXPECT_EQ(TrackEvents(ImpData, 0, 0), (std::vector<Ev>{{0, 0xC0, 0, 0, 0}, {0, 0x90, 36, 100, 1}, {384, 0x90, 38, 90, 1}}));
-    EXPECT_EQ(TrackEvents(ImpData, 0, 2), (std::vector<Ev>{{0, 0xC0, 33, 0, 0}, {0, 0x90, 48, 80, 96}, {96, 0xB0, 7, 100, 0}}));
-    EXPECT_EQ(ImpHeaders(0, 2).LengthTicks, 768);
-    // Minor as written; major moves the minor third up to the major one.
-    const std::vector<Ev> minor = TrackEvents(ImpData, 4, ImpTrackStride + 3);
-    ASSERT_EQ(minor.size(), 3u);
-    EXPECT_EQ(minor[1].data1, 63);
-    const std::vector<Ev> major = TrackEvents(ImpData, 4, 3);
-    ASSERT_EQ(major.size(), 3u);
-    EXPECT_EQ(major[1].data1, 64);
-    EXPECT_EQ(major[2].data1, 67);
-    // A part the style does not hold stays empty.
-    EXPECT_TRUE(TrackEvents(ImpData, 12, 1).empty());
+    for (const std::uint8_t destination : {std::uint8_t{33}, kGemWk2Model}) {
+        SCOPED_TRACE(static_cast<int>(destination));
+        SetUpDestination(kGemWk2Model);
+        DestinationTempo = 110;
+        PutTrack(0, 0, 0, {{0, 0x99, 36, 100, 1}, {384, 0x99, 38, 90, 1}}, 1);
+        PutTrack(0, 0, 2, {{0, 0xC0, 33, 0, 0}, {0, 0x90, 48, 80, 96}, {96, 0xB0, 7, 100, 0}}, 1);
+        // An intro recorded in minor only: its major group is derived from that recording.
+        PutTrack(4, 1, 3, {{0, 0x90, 63, 90, 48}, {192, 0x90, 67, 90, 48}}, 1);
+        ASSERT_TRUE(SaveAndImport(kGemWk2Model, "IMPORT.U01", destination));
+        EXPECT_EQ(SourceTempo, 110);
+        EXPECT_EQ(TrackEvents(ImpData, 0, 0), (std::vector<Ev>{{0, 0xC0, 0, 0, 0}, {0, 0x90, 36, 100, 1}, {384, 0x90, 38, 90, 1}}));
+        EXPECT_EQ(TrackEvents(ImpData, 0, 2), (std::vector<Ev>{{0, 0xC0, 33, 0, 0}, {0, 0x90, 48, 80, 96}, {96, 0xB0, 7, 100, 0}}));
+        EXPECT_EQ(ImpHeaders(0, 2).LengthTicks, 768);
+        // Minor as written; major moves the minor third up to the major one.
+        const std::vector<Ev> minor = TrackEvents(ImpData, 4, ImpTrackStride + 3);
+        ASSERT_EQ(minor.size(), 3u);
+        EXPECT_EQ(minor[1].data1, 63);
+        const std::vector<Ev> major = TrackEvents(ImpData, 4, 3);
+        ASSERT_EQ(major.size(), 3u);
+        EXPECT_EQ(major[1].data1, 64);
+        EXPECT_EQ(major[2].data1, 67);
+        // A part the style does not hold stays empty.
+        EXPECT_TRUE(TrackEvents(ImpData, 12, 1).empty());
+        ResetWorld();
+    }
 }
 
 TEST_F(GemImport, BankOfOurWriterImportsTempoTimeAndTracks) {

@@ -82,10 +82,11 @@ TEST_F(GemWrite, Wk2RoundTripKeepsNotesProgramsAndControllers) {
     SetUpDestination(kGemWk2Model);
     DestinationTempo = 121;
     // Two bars: short notes, a note of 2047 and one of 2048 ticks (across bars), a program
-    // change with its bank, a controller; drums on track 0.
+    // change with its bank, a controller; drums on track 0. A silent note of 2048 ticks has
+    // no record of its own (its note-on would end the note of its key before it).
     PutTrack(0, 0, 0, {{0, 0x99, 36, 100, 1}, {384, 0x99, 38, 90, 1}}, 4);
     PutTrack(0, 0, 2, {{0, 0xC0, 5, 2, 0}, {0, 0x90, 60, 80, 96}, {96, 0xB0, 7, 100, 0}, {192, 0x90, 64, 70, 2047},
-                       {200, 0x90, 67, 70, 2048}},
+                       {200, 0x90, 67, 70, 2048}, {400, 0x90, 67, 0, 2048}},
              4);
     PutTrack(1, 1, 1, {{0, 0x90, 40, 100, 3}}, 1);
     ASSERT_TRUE(SaveAndLoad("STYLE.U01"));
@@ -182,13 +183,19 @@ TEST_F(GemWrite, SavingLeavesTheStyleInMemoryAsItWas) {
 }
 
 TEST_F(GemWrite, PartsLongerThanTheWritersTimeLimitEnd) {
-    SetUpDestination(kGemWk4Model);
-    // 60 bars of 4/4 (46080 ticks) with a note in the last bar.
-    PutTrack(12, 0, 2, {{0, 0x90, 60, 80, 96}, {59 * 768, 0x90, 62, 80, 96}}, 60);
-    SaveBuffer.assign(0x20001, 0);
-    const std::int32_t n = WriteGemBankFile();
-    EXPECT_GT(n, 0);
-    EXPECT_GT(GemBlockSize[5 + 3 * 3], 60 * 6) << "one bar-start record per bar";
+    // 60 bars of 4/4 (46080 ticks) with a note in bar 42 and one in the last bar: the file's
+    // times are read as a signed 16-bit word, so the part is written up to bar 42 (32256
+    // ticks) and the file loads back, in a WK2/3 file and in a bank.
+    for (const std::uint8_t model : {kGemWk2Model, kGemWk4Model}) {
+        SCOPED_TRACE(static_cast<int>(model));
+        SetUpDestination(model);
+        PutTrack(12, 0, 2, {{0, 0x90, 60, 80, 96}, {41 * 768, 0x90, 64, 80, 96}, {59 * 768, 0x90, 62, 80, 96}}, 60);
+        ASSERT_TRUE(SaveAndLoad(model == kGemWk2Model ? "LONG.U01" : "LONG"));
+        EXPECT_EQ(TrackEvents(StyleData, 12, 2), (std::vector<Ev>{{0, 0x90, 60, 80, 96}, {41 * 768, 0x90, 64, 80, 96}}));
+        EXPECT_EQ(StyleHeaders(12, 2).LengthTicks, kGemMaxPartTicks);
+        EXPECT_EQ(StyleHeaders(12, 2).LengthBars, 42);
+        ResetWorld();
+    }
 }
 
 TEST_F(GemWrite, OversizedWk2StyleIsRefusedAndTheOldFileStays) {
