@@ -647,7 +647,7 @@ inline SaveOutcome SaveConverted(std::uint8_t destination, const std::string& fo
     // over the file's 32767 bytes after the writer's reductions, a WK2/3 style over the
     // file's 65000 bytes with one chord group per part, a Solton or Ketron style with a part
     // longer than a pattern file's times reach or more pattern data than a section of it
-    // holds, a Korg style over what one record or a group of the bank holds, or a Roland
+    // holds, a Korg style over what one record or a group of the bank holds or of bars longer than its step count reaches, or a Roland
     // style over the 131073 bytes of its file, is refused, and nothing of it is written.
     const bool tooBig = (MakerOf(destination) == MakerId::Technics &&
                          SaysText(last, MessageTexts[57] + "|" + MessageTexts[kKnTextTooBig])) ||
@@ -656,7 +656,8 @@ inline SaveOutcome SaveConverted(std::uint8_t destination, const std::string& fo
                         (MakerOf(destination) == MakerId::Solton &&
                          (SaysText(last, MessageTexts[240]) || SaysText(last, MessageTexts[242]))) ||
                         (MakerOf(destination) == MakerId::Korg &&
-                         (SaysText(last, MessageTexts[230]) || SaysText(last, MessageTexts[231]))) ||
+                         (SaysText(last, MessageTexts[230]) || SaysText(last, MessageTexts[231]) ||
+                          SaysText(last, MessageTexts[224]))) ||
                         (MakerOf(destination) == MakerId::Roland && SaysText(last, MessageTexts[kRolandTooBigText]));
     if (!stored && tooBig) {
         EXPECT_TRUE(fs::is_empty(folder)) << "a refused style left files in " << folder;

@@ -90,6 +90,8 @@ std::string FillInKorgText(std::string text, std::initializer_list<std::string> 
 // The message that a style does not fit a record (`size` bytes), and the one that a group of
 // four slots (first slot `first`, 0-based) does not fit the bank (`total` bytes).
 std::string KorgRecordTooBigText(std::int32_t size);
+// The refusal of a style whose bars are longer than the record's step count reaches.
+std::string KorgBarTooLongText(const TimeSignature& signature, std::int32_t barTicks);
 std::string KorgGroupTooBigText(int first, std::int32_t total);
 // The message that the read of style `name` dropped `notes` notes.
 std::string KorgNotesDroppedText(const std::string& name, std::int32_t notes);

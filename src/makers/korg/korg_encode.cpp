@@ -504,7 +504,13 @@ std::int32_t WriteKorgIStyle(std::int32_t slot, bool noSharedPatterns) {
     const std::vector<std::uint8_t> record = BuildKorgIRecord(noSharedPatterns, failure, &needed);
     if (record.empty()) {
         LogError("Tracks To Pattern - " + name + ", " + failure);
-        ShowMessage(48, "Error in Create Pattern Structure|" + (needed > kKorgRecordMaxBytes ? KorgRecordTooBigText(needed) : failure));
+        // What does not fit, and by how much, in the user's language: the record's bytes or
+        // the bar's steps; another failure keeps its own description.
+        const std::int32_t bar = KorgBarTicksOf(static_cast<std::uint8_t>(KorgSignatureByte(DestinationTimeSignature) & 0x3F));
+        std::string told = failure;
+        if (needed > kKorgRecordMaxBytes) told = KorgRecordTooBigText(needed);
+        else if (bar > kKorgLongestBar) told = KorgBarTooLongText(DestinationTimeSignature, bar);
+        ShowMessage(48, "Error in Create Pattern Structure|" + told);
         return finish(0);
     }
     SaveBuffer.assign(record.begin(), record.end());

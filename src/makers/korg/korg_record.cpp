@@ -48,6 +48,12 @@ std::string KorgRecordTooBigText(std::int32_t size) {
                                               std::to_string(kKorgRecordMaxBytes)});
 }
 
+std::string KorgBarTooLongText(const TimeSignature& signature, std::int32_t barTicks) {
+    return FillInKorgText(MessageTexts[224], {std::to_string(signature.Numerator) + "/" + std::to_string(signature.Denominator),
+                                              std::to_string(barTicks), std::to_string(barTicks - kKorgLongestBar),
+                                              std::to_string(kKorgLongestBar)});
+}
+
 std::string KorgGroupTooBigText(int first, std::int32_t total) {
     return FillInKorgText(MessageTexts[231], {std::to_string(first + 1), std::to_string(first + 4), std::to_string(total),
                                               std::to_string(total - kKorgGroupLimit), std::to_string(kKorgGroupLimit)});

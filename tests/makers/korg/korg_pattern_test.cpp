@@ -298,6 +298,9 @@ TEST_F(KorgWrite, BarsTooLongForTheStepCountAreRefusedAndTheSlotStaysModified) {
     EXPECT_EQ(ReadFile(KorgSlotPath(0)), before);
     ASSERT_FALSE(Fake().dialogs.messages.empty());
     EXPECT_NE(Fake().dialogs.messages.back().text.find("Error in Create Pattern Structure"), std::string::npos);
+    // The user learns what does not fit and by how much: 1152 ticks, 132 more than 1020.
+    EXPECT_NE(Fake().dialogs.messages.back().text.find(KorgBarTooLongText(DestinationTimeSignature, 1152)), std::string::npos);
+    EXPECT_NE(Fake().dialogs.messages.back().text.find("(6/4) lasts 1152 ticks, 132 ticks more"), std::string::npos);
 }
 
 TEST_F(KorgWrite, EveryBarLengthReadsBackWithItsNotesTiesAndLastSteps) {
