@@ -113,6 +113,15 @@ inline constexpr std::size_t kWk2RefusedText = 254;
 inline constexpr std::size_t kWk2ShortenedText = 255;
 std::int32_t WriteGemBankFile();
 std::int32_t WriteGemBankHeader(std::vector<std::uint8_t>& buffer, std::int32_t bankLength);
+// The parts the last write cut to kGemMaxPartTicks: part, bars it has, bars written.
+struct GemPartCut {
+    std::uint8_t part = 0;
+    std::int32_t bars = 0;
+    std::int32_t written = 0;
+};
+const std::vector<GemPartCut>& LastGemPartCuts();
+// The message text that tells the parts a save cut (in the user's language).
+inline constexpr std::size_t kGemPartsCutText = 221;
 // The longest part the writers take, in ticks: the readers take times up to 32767 ticks, and
 // this many are whole bars of 4/4 and of 3/4.
 inline constexpr std::int32_t kGemMaxPartTicks = 32256;

@@ -8,6 +8,7 @@
 #include "common/file_io.h"
 #include "common/message_box.h"
 #include "common/name_cleaning.h"
+#include "common/part_names.h"
 #include "common/paths.h"
 #include "common/platform.h"
 #include "common/status_line.h"
@@ -123,6 +124,20 @@ std::string GemDiskFolder(const std::string& target) {
     return DestinationModel == kGemWk2Model ? GetFolder(target) : BankFolder(target);
 }
 
+// Parts longer than a GEM file's times reach were written up to a bar within them: the user
+// learns which, and how many of their bars the file holds.
+void TellPartsCut(const std::string& target) {
+    const std::vector<GemPartCut>& cuts = LastGemPartCuts();
+    if (cuts.empty()) return;
+    std::string parts;
+    for (const GemPartCut& c : cuts)
+        parts += (parts.empty() ? "" : ", ") + TrimBlanks(GetPartName(DestinationModel, c.part)) + ": " +
+                 std::to_string(c.written) + " / " + std::to_string(c.bars);
+    const std::string told = MessageWith(kGemPartsCutText, {ModelName(DestinationModel), std::to_string(kGemMaxPartTicks), parts});
+    LogError("GEM save " + target + ": " + told);
+    ShowMessage(64, told);
+}
+
 bool WriteGemFiles(const std::string& target, const std::string& replaced, std::int32_t length, std::int32_t headerLength) {
     if (DestinationModel == kGemWk2Model) {
         if (SaveMemoryToFile(target, length) != length) return false;
@@ -207,7 +222,9 @@ bool SaveGemStyleTo(const std::string& target, const std::string& replaced) {
     const std::int32_t length = BuildGemFiles(target, headerLength);
     if (length <= 0) return false;
     WarnIfShortOfSpace(GemDiskFolder(target), std::int64_t{length} + headerLength);
-    return WriteGemFiles(target, replaced, length, headerLength);
+    if (!WriteGemFiles(target, replaced, length, headerLength)) return false;
+    TellPartsCut(target);
+    return true;
 }
 
 bool SaveGemStyle() {
@@ -262,7 +279,9 @@ bool SaveGemStyle() {
     };
     steps.diskFolder = GemDiskFolder;
     steps.write = [&](const std::string& chosen, std::int32_t bytes) {
-        return WriteGemFiles(chosen, replaced, bytes - headerLength, headerLength);
+        if (!WriteGemFiles(chosen, replaced, bytes - headerLength, headerLength)) return false;
+        TellPartsCut(chosen);
+        return true;
     };
     // The WK2/3 file's folder, or the block folder that holds the bank's PSTYLES.002.
     steps.rememberedFolder = [wk2](const std::string& chosen) {

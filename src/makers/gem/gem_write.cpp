@@ -213,11 +213,16 @@ std::int32_t BarsOf(int p, int slot) {
     return std::clamp<std::int32_t>(StyleHeaders(p, slot).LengthBars, 1, 255);
 }
 
+std::vector<GemPartCut> lastCuts;
+
 // A GEM file's times are read as a signed 16-bit word: a part longer than the writers take
-// is written up to its last whole bar that ends by then.
-std::int32_t FittingBars(std::int32_t bars) {
+// is written up to its last whole bar that ends by then (and the cut is kept for the user).
+std::int32_t FittingBars(std::uint8_t part, std::int32_t bars) {
     const std::int32_t barTicks = std::max<std::int32_t>(BarTicks, 1);
-    return std::clamp<std::int32_t>(bars, 1, std::max<std::int32_t>(1, kGemMaxPartTicks / barTicks));
+    const std::int32_t fitting = std::clamp<std::int32_t>(bars, 1, std::max<std::int32_t>(1, kGemMaxPartTicks / barTicks));
+    if (fitting < bars && std::none_of(lastCuts.begin(), lastCuts.end(), [part](const GemPartCut& c) { return c.part == part; }))
+        lastCuts.push_back({part, bars, fitting});
+    return fitting;
 }
 
 }  // namespace
@@ -390,6 +395,7 @@ std::int32_t WriteWk2StyleFile() {
     // so is not written.
     for (int pass = 1; pass <= 2; ++pass) {
         if (pass == 2) lastWk2Write.notesLeftOut = NotesOutsideFirstChordGroups();
+        lastCuts.clear();
         if (pass == 2 || MajOnlyAll != 0) KeepFirstChordGroup(0, 15);
         else if (MajOnlyVari != 0) KeepFirstChordGroup(0, 3);
         if (AutoVari != 0) MakeAutomaticVariations();
@@ -413,7 +419,7 @@ std::int32_t WriteWk2StyleFile() {
                 std::uint8_t mask = 0;
                 for (int t = 0; t < 5 && t < static_cast<int>(flags.size()); ++t)
                     if (flags[static_cast<std::size_t>(t)]) mask = static_cast<std::uint8_t>(mask | (1 << t));
-                const std::int32_t bars = FittingBars(BarsOf(p, 0));
+                const std::int32_t bars = FittingBars(p, BarsOf(p, 0));
                 w.Put({0, 0, 0, 0, mask, 0, 0, 0, B(BarTicks / 8), 24, B(bars), 0, 0, 0, 0, 0});
                 WriteBlockRecords(true, bars, w);
                 if (w.pos - start <= 256)
@@ -430,6 +436,7 @@ std::int32_t WriteWk2StyleFile() {
 
 std::int32_t Wk2NotesLeftOut() { return lastWk2Write.oneGroup > 0 ? lastWk2Write.notesLeftOut : 0; }
 const Wk2WriteSizes& LastWk2Write() { return lastWk2Write; }
+const std::vector<GemPartCut>& LastGemPartCuts() { return lastCuts; }
 
 std::int32_t WriteGemBankFile() {
     static constexpr std::array<std::uint8_t, 16> kOrder = {0, 8, 4, 12, 1, 9, 5, 13, 2, 10, 6, 14, 3, 11, 7, 15};
@@ -439,6 +446,7 @@ std::int32_t WriteGemBankFile() {
     ForgetVariedParts();
     if (AutoVari != 0) MakeAutomaticVariations();
     BarTicks = GetBarTicks(DestinationTimeSignature);
+    lastCuts.clear();
     Writer w;
     const auto kept = [&](int number, std::string& block) {
         const std::int32_t size = static_cast<std::int32_t>(block.size());
@@ -462,7 +470,7 @@ std::int32_t WriteGemBankFile() {
             std::uint8_t mask = 0;
             for (int t = 0; t < 8 && t < static_cast<int>(flags.size()); ++t)
                 if (flags[static_cast<std::size_t>(t)]) mask = static_cast<std::uint8_t>(mask | (1 << t));
-            const std::int32_t bars = FittingBars(BarsOf(p, c * TracksPerChord));
+            const std::int32_t bars = FittingBars(p, BarsOf(p, c * TracksPerChord));
             w.Put({3, ModelByte1(model), 1, 0x0D, ModelByte4(model), 1, 0, 0x0E, 0, 0, 0, 0, 0, 0, mask, 0, B(bars), 0,
                    B(c > 0 ? 4 : 0), B(c > 0 ? 1 : 0)});
             WriteBlockRecords(false, bars, w);

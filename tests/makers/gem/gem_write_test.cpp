@@ -4,12 +4,16 @@
 
 #include <filesystem>
 
+#include "common/fake_platform.h"
 #include "common/file_io.h"
+#include "common/part_names.h"
+#include "common/strings.h"
 #include "convert/format_detection.h"
 #include "makers/gem/gem.h"
 #include "makers/gem/gem_test_support.h"
 #include "model/content_tests.h"
 #include "model/memory_manager.h"
+#include "state/model_name.h"
 #include "state/program_state.h"
 #include "support/temp_folder.h"
 
@@ -185,12 +189,17 @@ TEST_F(GemWrite, SavingLeavesTheStyleInMemoryAsItWas) {
 TEST_F(GemWrite, PartsLongerThanTheWritersTimeLimitEnd) {
     // 60 bars of 4/4 (46080 ticks) with a note in bar 42 and one in the last bar: the file's
     // times are read as a signed 16-bit word, so the part is written up to bar 42 (32256
-    // ticks) and the file loads back, in a WK2/3 file and in a bank.
+    // ticks), the user learns so, and the file loads back, in a WK2/3 file and in a bank.
     for (const std::uint8_t model : {kGemWk2Model, kGemWk4Model}) {
         SCOPED_TRACE(static_cast<int>(model));
         SetUpDestination(model);
         PutTrack(12, 0, 2, {{0, 0x90, 60, 80, 96}, {41 * 768, 0x90, 64, 80, 96}, {59 * 768, 0x90, 62, 80, 96}}, 60);
+        MessageTexts[kGemPartsCutText] = "%1 %2: %3";
+        Fake().dialogs.messages.clear();
         ASSERT_TRUE(SaveAndLoad(model == kGemWk2Model ? "LONG.U01" : "LONG"));
+        ASSERT_FALSE(Fake().dialogs.messages.empty());
+        EXPECT_EQ(Fake().dialogs.messages.front().text,
+                  ModelName(model) + " 32256: " + TrimBlanks(GetPartName(model, 12)) + ": 42 / 60");
         EXPECT_EQ(TrackEvents(StyleData, 12, 2), (std::vector<Ev>{{0, 0x90, 60, 80, 96}, {41 * 768, 0x90, 64, 80, 96}}));
         EXPECT_EQ(StyleHeaders(12, 2).LengthTicks, kGemMaxPartTicks);
         EXPECT_EQ(StyleHeaders(12, 2).LengthBars, 42);

@@ -67,13 +67,18 @@ TEST_F(RolandImport, ShortMainTracksRepeatToThePartAndIntrosDoNot) {
 
 TEST_F(RolandImport, PartsLongerThanSixteenBarsAreCut) {
     std::vector<Ev> long24;
-    for (int b = 0; b < 24; ++b) long24.push_back({768 * b, 0x90, 36, 100, 8});
+    for (int b = 0; b < 24; ++b) {
+        if (b == 16) long24.push_back({768 * b, 0xB0, 91, 40, 0});
+        long24.push_back({768 * b, 0x90, 36, 100, 8});
+    }
     PutTrack(2, 0, long24, 24 * 480);
     PutTrack(2, 2, {{0, 0x90, 60, 100, 96}, {768, 0x90, 62, 100, 96}}, 960);
     ASSERT_TRUE(Import());
-    // Events up to 16 bars are read (the note at the end of bar 16 lies outside the part); the
-    // two-bar track repeats to 16 bars.
+    // Events up to 16 bars are read, the controller exactly at the part's length too (the note
+    // at the end of bar 16 lies outside the part); the two-bar track repeats to 16 bars.
     EXPECT_EQ(NotesOf(TrackEvents(ImpData, 2, 0)).size(), 16u);
+    const std::vector<Ev> drums = TrackEvents(ImpData, 2, 0);
+    EXPECT_NE(std::find(drums.begin(), drums.end(), Ev{16 * 768, 0xB0, 91, 40, 0}), drums.end());
     EXPECT_EQ(NotesOf(TrackEvents(ImpData, 2, 2)).size(), 16u);
     EXPECT_EQ(ImpHeaders(2, 0).LengthBars, 16);
 }
@@ -177,6 +182,44 @@ TEST_F(RolandImport, AnEndEventInTheLastBytesOfTheFileIsRead) {
     ASSERT_TRUE(Import(&image));
     const std::vector<Ev> notes = {{0, 0x90, 60, 100, 96}, {768, 0x90, 60, 100, 96}};
     EXPECT_EQ(NotesOf(TrackEvents(ImpData, 3, 7)), notes);
+}
+
+// The bounds of the native load: a track is read up to and including its end tick, to the
+// last byte of the file, and a short main track repeats up to (not onto) the part's end.
+TEST_F(RolandImport, TheLoadReadsEveryEventWithinItsBounds) {
+    PutTrack(2, 0, {{0, 0x90, 36, 100, 8}, {768, 0x90, 38, 100, 8}}, 960);
+    PutTrack(2, 2, {{0, 0x90, 60, 100, 96}}, 480);
+    PutTrack(10, 0, {{0, 0x90, 36, 100, 8}}, 480);
+    PutTrack(10, 3, {{0, 0x90, 64, 100, 96}, {1536, 0xB0, 91, 40, 0}}, 960);
+    PutTrack(3, 0, {{0, 0x90, 36, 100, 8}}, 480);
+    PutTrack(3, 7, {{0, 0x90, 60, 100, 96}, {384, 0x90, 62, 100, 96}}, 480);
+    Bytes image = rolandtest::SaveImage();
+    DestinationModel = kRolandG800Model;
+    // Our writer gives a track a bar more for an event on its last tick; another file's
+    // track ends on it.
+    std::int32_t lengthAt = 0;
+    ASSERT_EQ(GetRolandTrackLength(image, 5, 0, 3, 0, &lengthAt), 1440);
+    PutU16BE(image, static_cast<std::size_t>(lengthAt), 960);
+    // Original Advanced, track 7 is the last track in the file: cut it before its end event,
+    // so that its last note lies in the file's last 6 bytes.
+    std::int32_t sizeAt = 0;
+    const std::int32_t pointer = GetRolandTrackPointer(image, 1, 1, 7, 0);
+    GetRolandTrackSize(image, 1, 1, 7, 0, &sizeAt);
+    ASSERT_GT(pointer, 0);
+    ASSERT_EQ(static_cast<std::size_t>(pointer + GetRolandTrackSize(image, 1, 1, 7, 0)), image.size()) << "not the last track";
+    std::size_t end = static_cast<std::size_t>(pointer);
+    while (end + 6 <= image.size() && image[end + 1] != 143) end += 6;
+    image.resize(end);
+    ASSERT_GT(image.size(), 4097u);
+    ASSERT_EQ(image[image.size() - 5], 62) << "a note in the last 6 bytes";
+    PutU16LE(image, static_cast<std::size_t>(sizeAt), static_cast<std::int32_t>(image.size()) - pointer);
+    ASSERT_TRUE(rolandtest::LoadImage(image, kRolandG800Model));
+    EXPECT_EQ(NotesOf(TrackEvents(StyleData, 3, 7)), (std::vector<Ev>{{0, 0x90, 60, 100, 96}, {384, 0x90, 62, 100, 96}}));
+    // A one-bar track of a two-bar Original: its copy lands on bar 2, none on the part's end.
+    EXPECT_EQ(NotesOf(TrackEvents(StyleData, 2, 2)), (std::vector<Ev>{{0, 0x90, 60, 100, 96}, {768, 0x90, 60, 100, 96}}));
+    // An event on its track's end tick is read.
+    const std::vector<Ev> ending = TrackEvents(StyleData, 10, 3);
+    EXPECT_NE(std::find(ending.begin(), ending.end(), Ev{1536, 0xB0, 91, 40, 0}), ending.end());
 }
 
 TEST_F(RolandImport, NotesOfLengthZeroLastEightTicksOnTheDrumTrackAndGoElsewhere) {

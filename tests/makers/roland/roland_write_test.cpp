@@ -3,6 +3,8 @@
 // slots, the templates and the writer's limits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "common/file_io.h"
 #include "convert/format_detection.h"
 #include "makers/roland/roland.h"
@@ -641,6 +643,35 @@ TEST_F(RolandEncode, TheLargestFileFitsAndOneNoteMoreFails) {
         EXPECT_EQ(TrackIsEmpty(StyleData, failure.part, static_cast<std::uint8_t>(8 * failure.chord + failure.track)),
                   c.restTrackLast)
             << failure.why;
+    }
+}
+
+// A track's block is stored only where it ends within the file's 131073 bytes (the save
+// buffer holds no more); one that reaches past them is counted and leaves the buffer as it
+// was, the bytes it would share with the file's end included.
+TEST(RolandPlaceBlock, ABlockIsStoredOnlyWhereItEndsWithinTheFile) {
+    struct Case {
+        const char* what;
+        std::int32_t position;
+        std::size_t bytes;
+        bool stored;
+    };
+    const std::vector<Case> cases = {
+        {"ends on the last byte", kRolandSaveBufferBytes - 6, 6, true},
+        {"one byte past the end", kRolandSaveBufferBytes - 5, 6, false},
+        {"starts on the last byte", kRolandSaveBufferBytes - 1, 6, false},
+        {"starts past the end", kRolandSaveBufferBytes + 10, 6, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SaveBuffer.assign(kRolandSaveBufferBytes, 0);
+        const std::vector<std::uint8_t> block(c.bytes, 0xAB);
+        std::int32_t position = c.position;
+        EXPECT_EQ(PlaceRolandBlock(position, block), c.stored);
+        EXPECT_EQ(position, c.position + static_cast<std::int32_t>(c.bytes)) << "counted either way";
+        ASSERT_EQ(SaveBuffer.size(), static_cast<std::size_t>(kRolandSaveBufferBytes));
+        const auto written = std::count(SaveBuffer.end() - 12, SaveBuffer.end(), std::uint8_t{0xAB});
+        EXPECT_EQ(written, c.stored ? 6 : 0);
     }
 }
 
