@@ -629,7 +629,7 @@ inline SaveOutcome SaveConverted(std::uint8_t destination, const std::string& fo
     // longer than a pattern file's times reach or more pattern data than a section of it
     // holds, a Korg style over what one record or a group of the bank holds, or a Roland
     // style over the 131073 bytes of its file, is refused, and nothing of it is written.
-    const bool tooBig = (MakerOf(destination) == MakerId::Technics && last == MessageTexts[57]) ||
+    const bool tooBig = (MakerOf(destination) == MakerId::Technics && SaysText(last, MessageTexts[57])) ||
                         (MakerOf(destination) == MakerId::Wersi && SaysText(last, MessageTexts[kWersiRefusedText])) ||
                         (MakerOf(destination) == MakerId::Gem && SaysText(last, MessageTexts[kWk2RefusedText])) ||
                         (MakerOf(destination) == MakerId::Solton &&
