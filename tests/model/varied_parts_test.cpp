@@ -204,5 +204,26 @@ TEST_F(VariedPartsReport, ASaveReportsItsChangesOnce) {
     EXPECT_FALSE(ReportVariedParts("/styles/ROAD.AL2", GetTrackName, GetChordTypeName));
 }
 
+// In the language loaded the status line tells it in that language's words; the error log
+// keeps its English line.
+TEST_F(VariedPartsReport, TheStatusSpeaksTheLanguageAndTheLogStaysEnglish) {
+    const std::string kept = ProgramTexts[229];
+    ProgramTexts[229] = "Automatische Variationen haben gleiche Parts verschieden gemacht:|wie|geleert|ausgeschaltet|"
+                        "Perkussionsnoten der Schlagzeugspur stummgeschaltet|Spur|Akkordgruppe";
+    FillPart(0, {20, 61, 33});
+    FillPart(1, {20, 61, 33});
+    FindIdenticalParts();
+    ASSERT_TRUE(ReportVariedParts("/styles/ROAD.AL2", GetTrackName, GetChordTypeName));
+    ProgramTexts[229] = kept;
+    const std::string status = GetStatusText(CurrentPage);
+    EXPECT_EQ(status.find("  Automatische Variationen haben gleiche Parts verschieden gemacht: Variation 1 (wie Variation 2): geleert "), 0u)
+        << status;
+    const std::string log = Log();
+    EXPECT_NE(log.find("Save /styles/ROAD.AL2: Automatic Variations made equal parts different: Variation 1 (same as Variation 2): "
+                       "emptied "),
+              std::string::npos) << log;
+    EXPECT_EQ(log.find("Automatische"), std::string::npos) << log;
+}
+
 }  // namespace
 }  // namespace qv
