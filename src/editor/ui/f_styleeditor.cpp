@@ -610,6 +610,11 @@ void F_StyleEditor::AdaptStyleEditorToLanguage() {
     set(btDelete, 167);
     if (FrmParts != nullptr && !Program(176).empty()) FrmParts->setTitle(Text(Program(176)));
     for (QWidget* widget : page_->findChildren<QWidget*>()) CaptionAgain(widget);
+    // The edit mark keeps to the right end of its box and is as wide as its caption.
+    if (LbEdit != nullptr && FrmPartSelect != nullptr) {
+        const int width = std::max(Px(500), LbEdit->fontMetrics().horizontalAdvance(LbEdit->text()) + 8);
+        LbEdit->setGeometry(FrmPartSelect->width() - Px(60) - width, LbEdit->y(), width, LbEdit->height());
+    }
     if (ParaTab != nullptr) {
         ParaTab->setTabText(0, Caption(kEditorCaptions, 4, "Play"));
         ParaTab->setTabText(1, Caption(kEditorCaptions, 5, "Sound"));

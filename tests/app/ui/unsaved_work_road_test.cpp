@@ -582,6 +582,11 @@ TEST_F(UnsavedWorkRoad, TheEditorTheWkSelectorAndTheSaveStatusSpeakGerman) {
         EXPECT_EQ(editor.FrmTrackParas->title(), QStringLiteral("Spur-Parameter"));
         EXPECT_EQ(editor.ParaTab->tabText(1), QStringLiteral("Klang"));
         noEnglish(editor, "the style editor at track level");
+        // Each German caption is read whole in its place.
+        for (QLabel* label : editor.findChildren<QLabel*>()) {
+            if (!label->property("captionField").isValid() || !label->isVisibleTo(&editor)) continue;
+            EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text())) << label->text().toStdString();
+        }
         ClickAsUser(editor.OptLevel[0]);
         Settle();
         noEnglish(editor, "the style editor at part level");
