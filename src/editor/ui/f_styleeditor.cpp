@@ -610,11 +610,8 @@ void F_StyleEditor::AdaptStyleEditorToLanguage() {
     set(btDelete, 167);
     if (FrmParts != nullptr && !Program(176).empty()) FrmParts->setTitle(Text(Program(176)));
     for (QWidget* widget : page_->findChildren<QWidget*>()) CaptionAgain(widget);
-    // The edit mark keeps to the right end of its box and is as wide as its caption.
-    if (LbEdit != nullptr && FrmPartSelect != nullptr) {
-        const int width = std::max(Px(500), LbEdit->fontMetrics().horizontalAdvance(LbEdit->text()) + 8);
-        LbEdit->setGeometry(FrmPartSelect->width() - Px(60) - width, LbEdit->y(), width, LbEdit->height());
-    }
+    // The edit mark is as wide as its caption; the part list's box holds it (BuildPartList).
+    if (LbEdit != nullptr) LbEdit->resize(std::max(Px(500), LbEdit->fontMetrics().horizontalAdvance(LbEdit->text()) + 8), LbEdit->height());
     if (ParaTab != nullptr) {
         ParaTab->setTabText(0, Caption(kEditorCaptions, 4, "Play"));
         ParaTab->setTabText(1, Caption(kEditorCaptions, 5, "Sound"));
@@ -1088,7 +1085,7 @@ void F_StyleEditor::BuildPartList() {
     }
     const int editLeft = Px(400) + nameWidth;
     LbEdit->move(editLeft - Px(100), LbEdit->y());
-    FrmPartSelect->resize(std::max(Px(2360), editLeft + Px(460)), FrmPartSelect->height());
+    FrmPartSelect->resize(std::max({Px(2360), editLeft + Px(460), LbEdit->geometry().right() + 1 + Px(40)}), FrmPartSelect->height());
     if (FrmParts->x() < FrmPartSelect->geometry().right() + Px(90)) FrmParts->move(FrmPartSelect->geometry().right() + Px(90), FrmParts->y());
     int skipped = 0;
     for (int i = 0; i < count; ++i) {

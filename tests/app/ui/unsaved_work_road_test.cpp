@@ -582,7 +582,9 @@ TEST_F(UnsavedWorkRoad, TheEditorTheWkSelectorAndTheSaveStatusSpeakGerman) {
         EXPECT_EQ(editor.FrmTrackParas->title(), QStringLiteral("Spur-Parameter"));
         EXPECT_EQ(editor.ParaTab->tabText(1), QStringLiteral("Klang"));
         noEnglish(editor, "the style editor at track level");
-        // Each German caption is read whole in its place.
+        // Each German caption is read whole in its place, the edit mark inside its box.
+        EXPECT_TRUE(editor.FrmPartSelect->rect().contains(editor.LbEdit->geometry()));
+        EXPECT_GE(editor.LbEdit->width(), editor.LbEdit->fontMetrics().horizontalAdvance(editor.LbEdit->text()));
         for (QLabel* label : editor.findChildren<QLabel*>()) {
             if (!label->property("captionField").isValid() || !label->isVisibleTo(&editor)) continue;
             EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text())) << label->text().toStdString();
