@@ -3,6 +3,9 @@
 #include "app/program_hooks.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 #include "common/app_paths.h"
 #include "common/platform.h"
@@ -117,6 +120,31 @@ void ResetProgramState() {
     ResetImportExportModuleState();
 }
 
+namespace {
+
+// Qt's own translations (the Debian package qt6-translations-l10n): loaded for German, taken
+// out again for English. Without the package the toolkit's texts stay English.
+QTranslator* toolkitTranslator = nullptr;
+
+void SetToolkitLanguage(const std::string& languageName) {
+    if (toolkitTranslator != nullptr) {
+        QCoreApplication::removeTranslator(toolkitTranslator);
+        delete toolkitTranslator;
+        toolkitTranslator = nullptr;
+    }
+    if (languageName.rfind("Deu", 0) != 0) return;
+    auto* translator = new QTranslator;
+    if (translator->load(QLocale(QLocale::German), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(translator);
+        toolkitTranslator = translator;
+    } else {
+        delete translator;
+    }
+}
+
+}  // namespace
+
 std::unique_ptr<ui::QuintaverdeMain> AssembleProgram() {
     ResetProgramState();
     AppPath = FindProgramFolder();
@@ -146,11 +174,13 @@ std::unique_ptr<ui::QuintaverdeMain> AssembleProgram() {
     Pa80RunProcess = RunPa80ProcessWithQt;
     InstallSongToStyleModule(window);
     InstallProgramHooks(window);
+    LanguageChange.setToolkitLanguage = SetToolkitLanguage;
     return owned;
 }
 
 void DisassembleProgram() {
     ui::RemoveStartupWindowHooks();
+    SetToolkitLanguage("English");
 }
 
 }  // namespace qv

@@ -1,5 +1,6 @@
 #include "common/text_helpers.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -119,6 +120,19 @@ void Wait(std::int16_t count) {
     if (count <= 0) return;
     const int steps = count > kLongest ? kLongest : count;
     std::this_thread::sleep_for(std::chrono::milliseconds(steps * 20));
+}
+
+std::string ProgramTextField(int number, int index, std::string_view fallback) {
+    if (number < 0 || static_cast<std::size_t>(number) >= ProgramTexts.size() || index < 0) return std::string(fallback);
+    const std::string& record = ProgramTexts[static_cast<std::size_t>(number)];
+    std::size_t start = 0;
+    for (int k = 0; k < index; ++k) {
+        const std::size_t bar = record.find('|', start);
+        if (bar == std::string::npos) return std::string(fallback);
+        start = bar + 1;
+    }
+    const std::size_t end = std::min(record.find('|', start), record.size());
+    return end > start ? record.substr(start, end - start) : std::string(fallback);
 }
 
 }  // namespace qv

@@ -49,6 +49,11 @@ std::string ProperCaseName(std::string_view text);
 // without entries.
 std::int16_t CountElements(std::span<const std::string> list);
 
+// Field index (0 first) of program text record number, whose fields are parted by "|": the
+// captions of one window in one record. The English fallback where the record is missing or
+// the field is absent or empty.
+std::string ProgramTextField(int number, int index, std::string_view fallback);
+
 // Pauses the calling thread for count x 20 milliseconds (count 1 to 1638; a larger count
 // pauses as 1638, a count below 1 not at all). No window events are processed meanwhile.
 void Wait(std::int16_t count);

@@ -1,6 +1,7 @@
 #include "editor/editor_grid.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 
 #include "convert/track_names.h"
@@ -366,6 +367,11 @@ GridRect Level2Label(const EditorShape& s, int group, int track, int tracksPerGr
 }
 
 bool Level2TrackHidden(const EditorShape& s, int column, int track) { return s.model == 7 && column % 2 == 0 && track >= 4; }
+
+std::string SffChannelCode(int channel) {
+    static constexpr std::array<const char*, 8> kCodes = {"R1", "R2", "BA", "C1", "C2", "PD", "P1", "P2"};
+    return kCodes[static_cast<std::size_t>(channel & 7)];
+}
 
 std::vector<TrackNameLabel> TrackNameColumn(const EditorShape& s, int lines, bool ss) {
     std::vector<TrackNameLabel> names;

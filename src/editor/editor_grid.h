@@ -133,6 +133,11 @@ bool Level2TrackHidden(const EditorShape& shape, int column, int track);
 // The column of track names beside the tracks level: one label per track row, level with
 // the pattern labels of column 0 (a second row of labels, the first column's height + 300
 // lower, beside the second row of columns of the Kawai pages of six).
+// The two-letter code of an SFF destination channel (its low three bits): 8 "R1" (rhythm 1),
+// 9 "R2" (rhythm 2), 10 "BA", 11 "C1", 12 "C2", 13 "PD", 14 "P1", 15 "P2"; the same roles
+// as GetTrackName(33, channel AND 7) names.
+std::string SffChannelCode(int channel);
+
 struct TrackNameLabel {
     int element = 0;   // row k + 8 x second row
     int top = 0;

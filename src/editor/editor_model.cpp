@@ -553,7 +553,8 @@ std::vector<TrackCategoryEntry> TrackCategoryEntries(int checkedChannel) {
     std::vector<TrackCategoryEntry> entries;
     entries.push_back({"Track Category", -1, false});
     entries.push_back({"-", -1, false});
-    static constexpr std::array<int, 8> kChannels = {9, 8, 10, 11, 12, 13, 14, 15};
+    // Entry k names GetTrackName(33, k): the channel whose low three bits are k.
+    static constexpr std::array<int, 8> kChannels = {8, 9, 10, 11, 12, 13, 14, 15};
     for (std::size_t k = 0; k < kChannels.size(); ++k)
         entries.push_back({GetTrackName(33, static_cast<std::uint8_t>(k)), kChannels[k], kChannels[k] == checkedChannel});
     return entries;

@@ -1,4 +1,5 @@
 #include "frame/commands.h"
+#include "common/text_helpers.h"
 
 #include "model/style_fingerprint.h"
 
@@ -224,12 +225,12 @@ void LoadDestinationStyle() {
     Guarded([] { ShowStatus(-1); });
 }
 
-// "Saved: " and the path; a bank file inside a .SET folder tree is named by its set folder.
+// "Saved: " (in the language loaded) and the path; a bank file inside a .SET folder tree is named by its set folder.
 std::string SavedFileText(const std::string& path) {
     std::string upper = path;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     const std::size_t set = upper.rfind(".SET/");
-    return "Saved: " + (set == std::string::npos ? path : path.substr(0, set + 4));
+    return ProgramTextField(228, 0, "Saved: ") + (set == std::string::npos ? path : path.substr(0, set + 4));
 }
 
 // Takes over what the page holds typed but not yet in the style, then saves the style in

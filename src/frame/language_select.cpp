@@ -72,6 +72,7 @@ void ApplyLanguage(const std::string& name) {
     LoadProgramTexts(LanguageFilePath("progtext"));
     LoadMessageTexts(LanguageFilePath("alert"));
     LoadMenuTexts(LanguageFilePath("menu"));
+    if (LanguageChange.setToolkitLanguage) LanguageChange.setToolkitLanguage(LanguageName);
     ShowStatus(-1);
     const std::string modelName = DestinationModel < ModelNames.size() ? ModelNames[DestinationModel] : std::string();
     const std::size_t blank = modelName.find(' ');

@@ -54,6 +54,7 @@ void ChooseLanguage() {
         LanguageName = "English";
         HelpFolder = HelpFolderFor(LanguageName);
     }
+    if (LanguageChange.setToolkitLanguage) LanguageChange.setToolkitLanguage(LanguageName);
 }
 
 // Small screens stay small for the rest of the run, whatever the screen does later.

@@ -6,6 +6,7 @@
 #include "common/error_log.h"
 #include "common/part_names.h"
 #include "common/status_line.h"
+#include "common/text_helpers.h"
 #include "state/program_state.h"
 #include "state/module_calls.h"
 #include "model/buffers.h"
@@ -337,6 +338,12 @@ std::string PartLabel(int part) {
 }
 
 // "ACC2 (Maj, Minor), PERC (Maj)": the tracks by slot, each with its chord groups.
+// The words of the report: the fields of program text record 229 (the option as the menu
+// names it), English where the language file gives none.
+// The error log is written in English whatever the language.
+bool englishWords = false;
+std::string Word(int field, const char* english) { return englishWords ? std::string(english) : ProgramTextField(229, field, english); }
+
 std::string TrackList(const std::vector<int>& tracks, SlotLabel trackName, SlotLabel chordName) {
     const int perChord = std::max<int>(TracksPerChord, 1);
     std::vector<int> slots;
@@ -345,7 +352,7 @@ std::string TrackList(const std::vector<int>& tracks, SlotLabel trackName, SlotL
     std::string text;
     for (int slot : slots) {
         std::string name = trackName != nullptr ? trackName(DestinationModel, static_cast<std::uint8_t>(slot)) : std::string();
-        if (name.empty()) name = "track " + std::to_string(slot + 1);
+        if (name.empty()) name = Word(5, "track") + " " + std::to_string(slot + 1);
         std::string groups;
         std::vector<int> seen;
         for (int t : tracks) {
@@ -353,7 +360,7 @@ std::string TrackList(const std::vector<int>& tracks, SlotLabel trackName, SlotL
             if (t % perChord != slot || ChordGroups < 2 || std::find(seen.begin(), seen.end(), g) != seen.end()) continue;
             seen.push_back(g);
             std::string group = chordName != nullptr ? chordName(DestinationModel, static_cast<std::uint8_t>(g)) : std::string();
-            if (group.empty()) group = "chord group " + std::to_string(g + 1);
+            if (group.empty()) group = Word(6, "chord group") + " " + std::to_string(g + 1);
             groups += (groups.empty() ? "" : ", ") + group;
         }
         text += (text.empty() ? "" : ", ") + name + (groups.empty() ? "" : " (" + groups + ")");
@@ -365,16 +372,16 @@ std::string TrackList(const std::vector<int>& tracks, SlotLabel trackName, SlotL
 
 std::string DescribeVariedParts(const std::vector<VariedPart>& varied, SlotLabel trackName, SlotLabel chordName) {
     if (varied.empty()) return {};
-    std::string text = "Option auto_vari made equal parts different:";
+    std::string text = Word(0, "Automatic Variations made equal parts different:");
     bool firstPart = true;
     for (const VariedPart& v : varied) {
         text += firstPart ? " " : "; ";
         firstPart = false;
-        text += PartLabel(v.part) + " (same as " + PartLabel(v.twin) + ")";
+        text += PartLabel(v.part) + " (" + Word(1, "same as") + " " + PartLabel(v.twin) + ")";
         std::vector<std::string> what;
-        if (!v.emptiedTracks.empty()) what.push_back("emptied " + TrackList(v.emptiedTracks, trackName, chordName));
-        if (!v.markedTracks.empty()) what.push_back("switched off " + TrackList(v.markedTracks, trackName, chordName));
-        if (v.percussionMuted) what.push_back("muted the percussion notes of its drum track");
+        if (!v.emptiedTracks.empty()) what.push_back(Word(2, "emptied") + " " + TrackList(v.emptiedTracks, trackName, chordName));
+        if (!v.markedTracks.empty()) what.push_back(Word(3, "switched off") + " " + TrackList(v.markedTracks, trackName, chordName));
+        if (v.percussionMuted) what.push_back(Word(4, "muted the percussion notes of its drum track"));
         for (std::size_t i = 0; i < what.size(); ++i) text += (i == 0 ? ": " : ", ") + what[i];
     }
     return text;
@@ -382,10 +389,13 @@ std::string DescribeVariedParts(const std::vector<VariedPart>& varied, SlotLabel
 
 bool ReportVariedParts(const std::string& fileName, SlotLabel trackName, SlotLabel chordName) {
     const std::string text = DescribeVariedParts(variedParts, trackName, chordName);
-    variedParts.clear();
     if (text.empty()) return false;
     ShowStatus(101, text);
-    LogError("Save " + fileName + ": " + text);
+    englishWords = true;
+    const std::string english = DescribeVariedParts(variedParts, trackName, chordName);
+    englishWords = false;
+    variedParts.clear();
+    LogError("Save " + fileName + ": " + english);
     return true;
 }
 

@@ -48,6 +48,13 @@ std::string ProposedName(const std::string& nameBox) {
     return EndsWith(nameBox, ".RMP") ? nameBox : GetFileName(nameBox, true) + ".RMP";
 }
 
+// A refusal of a map file: the message of this number naming the file, the English text
+// where the language file gives none.
+std::string Refusal(int number, const std::string& english, const std::string& path) {
+    const std::string text = FilledMessageText(number, {path});
+    return text.empty() ? english + "|" + path : text;
+}
+
 // Reads the chosen file; 0 when it can't be read or is empty. The reader names a file it
 // cannot read; an empty one is named here, so no refused file ends without a word.
 std::int32_t ReadMapFile(const std::string& path) {
@@ -55,7 +62,7 @@ std::int32_t ReadMapFile(const std::string& path) {
     FileSize = size;
     std::error_code ec;
     if (size == 0 && std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) == 0 && !ec)
-        ShowMessage(48, "The file is empty:|" + path);
+        ShowMessage(48, Refusal(15, "The file is empty:", path));
     return size;
 }
 
@@ -84,16 +91,16 @@ void ShowNameOnConverters(const std::string& name) {
 
 std::string RefMapFolder() { return UserDataFolder() + "/maps"; }
 
-bool AcceptRefMapHeader(const RefMapHeader& header, bool withLine) {
+bool AcceptRefMapHeader(const RefMapHeader& header, bool withLine, const std::string& path) {
     if (header.fit == RefMapFit::NotAMap) {
         LogError("reference map refused: no \"VersionId = \" and \"Device = \" lines ending in a line feed");
-        ShowMessage(48, "This file is not a reference map.");
+        ShowMessage(48, Refusal(4, "This file is not a reference map:", path));
         return false;
     }
     // A map cut short inside an element would be taken as a smaller whole map.
     if (header.leftOverBytes != 0) {
         LogError("reference map refused: " + std::to_string(header.leftOverBytes) + " bytes behind the last whole element");
-        ShowMessage(48, "This reference map is damaged or cut short.|It was not loaded.");
+        ShowMessage(48, Refusal(5, "This reference map is damaged or cut short and was not loaded:", path));
         return false;
     }
     if (header.fit == RefMapFit::Fits) return true;
@@ -120,7 +127,7 @@ bool LoadReferenceMap() {
     }
     SetMousePointer(11);
     const RefMapHeader header = ReadRefMapHeader(FileBytes(size), ModelName(), RefMapDeviceName(DestinationModel), false);
-    if (AcceptRefMapHeader(header, true)) {
+    if (AcceptRefMapHeader(header, true, path)) {
         TakeRefMapElements(FileBytes(size), header);
         ReferenceMapWindow.mCurrentMapName = GetFileName(path, true);
         ShowNameOnConverters(ReferenceMapWindow.mCurrentMapName);
@@ -146,7 +153,7 @@ bool LoadMapFromWindow(int index, RefMapNameBoxes& boxes) {
     }
     const RefMapHeader header = ReadRefMapHeader(FileBytes(size), ModelName(), RefMapDeviceName(DestinationModel), false);
     bool replaced = false;
-    if (AcceptRefMapHeader(header, true)) {
+    if (AcceptRefMapHeader(header, true, path)) {
         if (index == 2) {
             AutoLoadMapPath = path;
             SaveSetting("RefMaps", ReferenceMapKey(DestinationModel), path);
@@ -177,7 +184,7 @@ bool MergeReferenceMap(RefMapNameBoxes& boxes) {
     }
     SetMousePointer(11);
     const RefMapHeader header = ReadRefMapHeader(FileBytes(size), ModelName(), RefMapDeviceName(DestinationModel), true);
-    if (!AcceptRefMapHeader(header, false)) {
+    if (!AcceptRefMapHeader(header, false, path)) {
         Finish();
         return false;
     }

@@ -33,8 +33,9 @@ struct RefMapWindowLinks {
 extern RefMapWindowLinks RefMapLinks;
 
 // Asks about a file made for another model or device (withLine: the header line in
-// brackets below the question); a file that is no map gets a message. True: go on.
-bool AcceptRefMapHeader(const RefMapHeader& header, bool withLine);
+// brackets below the question); a file that is no map, or is cut short, gets a message that
+// names it (path). True: go on.
+bool AcceptRefMapHeader(const RefMapHeader& header, bool withLine, const std::string& path);
 
 // Replaces the current map by the elements of a map file image (header already read).
 void TakeRefMapElements(std::span<const std::uint8_t> file, const RefMapHeader& header);

@@ -194,5 +194,20 @@ TEST(Wait, PausesTwentyMillisecondsPerCount) {
     EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - again).count(), 50);
 }
 
+// A record holds the captions of a window, parted by "|": a field the record lacks, or leaves
+// empty, is the English one; blanks inside a field are kept.
+TEST(ProgramTextField, TakesTheFieldOrTheEnglishFallback) {
+    const std::string kept = ProgramTexts[250];
+    ProgramTexts[250] = "Ebene| Part-Auswahl||Spur";
+    const struct { int number; int index; const char* expected; } cases[] = {
+        {250, 0, "Ebene"}, {250, 1, " Part-Auswahl"}, {250, 2, "English"}, {250, 3, "Spur"},
+        {250, 4, "English"}, {250, -1, "English"}, {-1, 0, "English"}, {256, 0, "English"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ProgramTextField(c.number, c.index, "English"), c.expected) << c.number << "/" << c.index;
+    ProgramTexts[250] = "";
+    EXPECT_EQ(ProgramTextField(250, 0, "English"), "English");
+    ProgramTexts[250] = kept;
+}
+
 }  // namespace
 }  // namespace qv

@@ -609,12 +609,17 @@ TEST(EditorTrackCategory, EntriesAndTheMoveOfTheSelectedTracks) {
     ASSERT_EQ(entries.size(), 10u);
     EXPECT_EQ(entries[0].caption, "Track Category");
     EXPECT_EQ(entries[1].caption, "-");
-    const std::vector<int> tags = {-1, -1, 9, 8, 10, 11, 12, 13, 14, 15};
+    const std::vector<int> tags = {-1, -1, 8, 9, 10, 11, 12, 13, 14, 15};
+    // The menu, the grid's channel code and the delete question name a channel alike:
+    // 8 is rhythm 1, 9 rhythm 2.
+    const std::vector<std::string> codes = {"", "", "R1", "R2", "BA", "C1", "C2", "PD", "P1", "P2"};
     for (std::size_t k = 0; k < entries.size(); ++k) {
         EXPECT_EQ(entries[k].tag, tags[k]) << k;
         EXPECT_EQ(entries[k].checked, tags[k] == 12) << k;
         if (k >= 2) {
             EXPECT_EQ(entries[k].caption, GetTrackName(33, static_cast<std::uint8_t>(k - 2))) << k;
+            EXPECT_EQ(entries[k].caption, GetTrackName(33, static_cast<std::uint8_t>(tags[k] & 7))) << k;
+            EXPECT_EQ(SffChannelCode(tags[k]), codes[k]) << k;
         }
     }
 

@@ -161,14 +161,14 @@ TEST_F(VariedPartsReport, TheLineNamesPartsTracksAndTheOption) {
         {8, 7, {kPerChord + 3}, {}, false},
     };
     EXPECT_EQ(DescribeVariedParts(varied, GetTrackName, GetChordTypeName),
-              "Option auto_vari made equal parts different: Variation 2 (same as Variation 3): emptied ACC2 "
+              "Automatic Variations made equal parts different: Variation 2 (same as Variation 3): emptied ACC2 "
               "(Maj, Minor), PERC (Maj), muted the percussion notes of its drum track; Fill 2 (same as Fill 1): "
               "emptied ACC1 (Minor)");
     // Without labels the slots and chord groups are counted; one chord group needs no name.
     ChordGroups = 1;
     DestinationModel = 36;
     EXPECT_EQ(DescribeVariedParts({{3, 0, {4}, {}, false}}, GetTrackName, GetChordTypeName),
-              "Option auto_vari made equal parts different: part 4 (same as part 1): emptied track 5");
+              "Automatic Variations made equal parts different: part 4 (same as part 1): emptied track 5");
     EXPECT_EQ(DescribeVariedParts({}, GetTrackName, GetChordTypeName), "");
 }
 
@@ -181,10 +181,12 @@ TEST_F(VariedPartsReport, ASaveReportsItsChangesOnce) {
 
     ASSERT_TRUE(ReportVariedParts("/styles/ROAD.AL2", GetTrackName, GetChordTypeName));
     const std::string status = GetStatusText(CurrentPage);
-    EXPECT_NE(status.find("auto_vari"), std::string::npos) << status;
+    // The option is named as the menu names it, never by its setting's key.
+    EXPECT_NE(status.find("Automatic Variations"), std::string::npos) << status;
+    EXPECT_EQ(status.find("auto_vari"), std::string::npos) << status;
     EXPECT_NE(status.find("Variation 1 (same as Variation 2): emptied ACCsub (Maj)"), std::string::npos) << status;
     const std::string log = Log();
-    EXPECT_NE(log.find("Save /styles/ROAD.AL2: Option auto_vari made equal parts different: Variation 1"),
+    EXPECT_NE(log.find("Save /styles/ROAD.AL2: Automatic Variations made equal parts different: Variation 1"),
               std::string::npos) << log;
     EXPECT_TRUE(VariedParts().empty());
 
@@ -200,6 +202,27 @@ TEST_F(VariedPartsReport, ASaveReportsItsChangesOnce) {
     FindIdenticalParts();
     ForgetVariedParts();
     EXPECT_FALSE(ReportVariedParts("/styles/ROAD.AL2", GetTrackName, GetChordTypeName));
+}
+
+// In the language loaded the status line tells it in that language's words; the error log
+// keeps its English line.
+TEST_F(VariedPartsReport, TheStatusSpeaksTheLanguageAndTheLogStaysEnglish) {
+    const std::string kept = ProgramTexts[229];
+    ProgramTexts[229] = "Automatische Variationen haben gleiche Parts verschieden gemacht:|wie|geleert|ausgeschaltet|"
+                        "Perkussionsnoten der Schlagzeugspur stummgeschaltet|Spur|Akkordgruppe";
+    FillPart(0, {20, 61, 33});
+    FillPart(1, {20, 61, 33});
+    FindIdenticalParts();
+    ASSERT_TRUE(ReportVariedParts("/styles/ROAD.AL2", GetTrackName, GetChordTypeName));
+    ProgramTexts[229] = kept;
+    const std::string status = GetStatusText(CurrentPage);
+    EXPECT_EQ(status.find("  Automatische Variationen haben gleiche Parts verschieden gemacht: Variation 1 (wie Variation 2): geleert "), 0u)
+        << status;
+    const std::string log = Log();
+    EXPECT_NE(log.find("Save /styles/ROAD.AL2: Automatic Variations made equal parts different: Variation 1 (same as Variation 2): "
+                       "emptied "),
+              std::string::npos) << log;
+    EXPECT_EQ(log.find("Automatische"), std::string::npos) << log;
 }
 
 }  // namespace

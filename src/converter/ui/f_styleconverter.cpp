@@ -267,6 +267,9 @@ F_StyleConverter::F_StyleConverter(QWidget* parent) : QWidget(parent) {
     DestFrame->setGeometry(TwipRect(7590, 570, 3300, 6645));
     DestLabel = new QLabel(QStringLiteral("Destination"), DestFrame);
     DestLabel->setGeometry(TwipRect(240, 180, 2265, 615));
+    // A long title (Wersi Pegasus 2, Genesys) takes a second line rather than growing under
+    // the Save button.
+    DestLabel->setWordWrap(true);
     DestLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     DestLabel->setAutoFillBackground(true);   // as the source's label
     CmbDstBank = new QComboBox(DestFrame);

@@ -15,6 +15,7 @@
 #include "editor/track_parameters.h"
 #include "state/korg_state.h"
 #include "frame/settings_store.h"
+#include "common/text_helpers.h"
 #include "common/utilities.h"
 #include "platform/windows1252.h"
 #include "state/program_state.h"
@@ -85,25 +86,28 @@ bool GroupsMatch(const std::string& was, const std::string& candidate) {
     }
     return false;
 }
+// The window's captions: the fields of program text record 230, English where the language
+// file gives none.
+QString Caption(int field, const char* english) { return FromWindows1252(ProgramTextField(230, field, english)); }
 }  // namespace
 
 F_SoundSelect::F_SoundSelect(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("F_SoundSelect"));
-    setWindowTitle(QStringLiteral("Sound Select"));
+    setWindowTitle(Caption(0, "Sound Select"));
     setModal(true);
-    LbBank = new QLabel(QStringLiteral("Bank"), this);
+    LbBank = new QLabel(Caption(1, "Bank"), this);
     LstBanks = new QListWidget(this);
     LstBanks->setObjectName(QStringLiteral("LstBanks"));
-    LbGroups = new QLabel(QStringLiteral("Groups"), this);
+    LbGroups = new QLabel(Caption(2, "Groups"), this);
     LstGroups = new QListWidget(this);
     LstGroups->setObjectName(QStringLiteral("LstGroups"));
-    LbSounds = new QLabel(DestinationModel >= 11 && DestinationModel <= 13 ? QStringLiteral("Programs") : QStringLiteral("Sounds"), this);
-    ctlShowProgs = new QCheckBox(QStringLiteral("Show ProgNr"), this);
+    LbSounds = new QLabel(DestinationModel >= 11 && DestinationModel <= 13 ? Caption(4, "Programs") : Caption(3, "Sounds"), this);
+    ctlShowProgs = new QCheckBox(Caption(5, "Show ProgNr"), this);
     LstSounds = new QListWidget(this);
     LstSounds->setObjectName(QStringLiteral("LstSounds"));
-    btOkay = new QPushButton(QStringLiteral("Okay"), this);
+    btOkay = new QPushButton(Caption(6, "Okay"), this);
     btOkay->setObjectName(QStringLiteral("btOkay"));
-    btCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    btCancel = new QPushButton(Caption(7, "Cancel"), this);
     btCancel->setObjectName(QStringLiteral("btCancel"));
 
     const int s = PopupResult;

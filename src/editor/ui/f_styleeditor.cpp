@@ -1,5 +1,6 @@
 #include "editor/ui/f_styleeditor.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -7,6 +8,8 @@
 #include <QDateTime>
 #include <QEventLoop>
 #include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -25,6 +28,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "common/message_box.h"
 #include "common/part_names.h"
@@ -88,6 +92,34 @@ std::string Message(int n) {
     return n >= 0 && n < static_cast<int>(MessageTexts.size()) ? MessageTexts[static_cast<std::size_t>(n)] : std::string();
 }
 
+// The captions of the editor's own controls come from program text record 224 (boxes,
+// pages, rows and labels) and 225 (the link box and the maker page's check boxes), one field
+// each; English where the language file gives none.
+constexpr int kEditorCaptions = 224;
+constexpr int kEditorChecks = 225;
+QString Caption(int record, int field, const char* english) { return Text(ProgramTextField(record, field, english)); }
+
+// Gives a label, button or box its caption and remembers where it comes from, so that a
+// change of language captions it anew (CaptionAgain).
+template <class W>
+W* Captioned(W* widget, int field, const char* english) {
+    widget->setProperty("captionField", field);
+    widget->setProperty("captionEnglish", QByteArray(english));
+    if constexpr (std::is_base_of_v<QGroupBox, W>) widget->setTitle(Caption(kEditorCaptions, field, english));
+    else widget->setText(Caption(kEditorCaptions, field, english));
+    return widget;
+}
+
+void CaptionAgain(QWidget* widget) {
+    const QVariant field = widget->property("captionField");
+    if (!field.isValid()) return;
+    const QByteArray english = widget->property("captionEnglish").toByteArray();
+    const QString text = Caption(kEditorCaptions, field.toInt(), english.constData());
+    if (auto* box = qobject_cast<QGroupBox*>(widget)) box->setTitle(text);
+    else if (auto* label = qobject_cast<QLabel*>(widget)) label->setText(text);
+    else if (auto* button = qobject_cast<QAbstractButton*>(widget)) button->setText(text);
+}
+
 std::string CleanName(std::string name) {
     std::replace(name.begin(), name.end(), '\0', ' ');
     return name;
@@ -128,7 +160,6 @@ constexpr int kGridMinHeight = 6900;
 constexpr int kTrackNameWidth = 480;
 
 // The short channel names of an SFF track by the low bits of its destination channel.
-const char* const kSffChannelCodes[8] = {"R2", "R1", "BA", "C1", "C2", "PD", "P1", "P2"};
 
 struct ParaBox {
     const char* caption;
@@ -270,10 +301,10 @@ void F_StyleEditor::BuildFixedControls() {
         QTimer::singleShot(0, this, [this, index] { CmbSrcBank_Click(index); });
     });
 
-    FrmLevel = new QGroupBox(QStringLiteral("Level"), page_);
+    FrmLevel = Captioned(new QGroupBox(page_), 0, "Level");
     FrmLevel->setGeometry(Px(120), Px(840), Px(2300), Px(735));
     for (int i = 0; i < 2; ++i) {
-        OptLevel[static_cast<std::size_t>(i)] = new QRadioButton(i == 0 ? QStringLiteral("Parts") : QStringLiteral("Tracks"), FrmLevel);
+        OptLevel[static_cast<std::size_t>(i)] = Captioned(new QRadioButton(FrmLevel), 1 + i, i == 0 ? "Parts" : "Tracks");
         OptLevel[static_cast<std::size_t>(i)]->setObjectName(QStringLiteral("OptLevel_%1").arg(i));
         OptLevel[static_cast<std::size_t>(i)]->setGeometry(Px(180), Px(200 + 240 * i), Px(1800), Px(240));
         connect(OptLevel[static_cast<std::size_t>(i)], &QRadioButton::toggled, this, [this, i](bool on) {
@@ -281,7 +312,7 @@ void F_StyleEditor::BuildFixedControls() {
         });
     }
 
-    FrmTrackParas = new QGroupBox(QStringLiteral("Track Parameters"), page_);
+    FrmTrackParas = Captioned(new QGroupBox(page_), 3, "Track Parameters");
     FrmTrackParas->setGeometry(Px(60), Px(1650), Px(2360), Px(3150));
     LbTrackSound = new QLabel(FrmTrackParas);
     LbTrackSound->setObjectName(QStringLiteral("LbTrackSound"));
@@ -302,10 +333,10 @@ void F_StyleEditor::BuildFixedControls() {
     }
     auto* page0 = new QWidget;
     auto* page1 = new QWidget;
-    ParaTab->addTab(page0, QStringLiteral("Play"));
-    ParaTab->addTab(page1, QStringLiteral("Sound"));
-    const auto row = [](QWidget* page, const QString& caption, int r, QWidget* field) {
-        auto* label = new QLabel(caption, page);
+    ParaTab->addTab(page0, Caption(kEditorCaptions, 4, "Play"));
+    ParaTab->addTab(page1, Caption(kEditorCaptions, 5, "Sound"));
+    const auto row = [](QWidget* page, int caption, const char* english, int r, QWidget* field) {
+        auto* label = caption < 0 ? new QLabel(QString::fromLatin1(english), page) : Captioned(new QLabel(page), caption, english);
         label->setGeometry(Px(60), Px(60 + 255 * r), Px(1100), Px(240));
         field->setParent(page);
         field->setGeometry(Px(1150), Px(45 + 255 * r), Px(1000), Px(255));
@@ -314,7 +345,7 @@ void F_StyleEditor::BuildFixedControls() {
     Tab0Para[0] = new QLineEdit;
     Tab0Para[0]->setObjectName(QStringLiteral("Tab0Para_0"));
     Tab0Para[0]->setProperty("paraTag", QStringLiteral("VeloOffset"));
-    row(page0, QStringLiteral("Velocity"), 0, Tab0Para[0]);
+    row(page0, 6, "Velocity", 0, Tab0Para[0]);
     for (int i = 0; i < 3; ++i) {
         Tab0Combo[static_cast<std::size_t>(i)] = new QComboBox;
         Tab0Combo[static_cast<std::size_t>(i)]->setObjectName(QStringLiteral("Tab0Combo_%1").arg(i));
@@ -322,17 +353,17 @@ void F_StyleEditor::BuildFixedControls() {
     for (const char* o : {"+3", "+2", "+1", "0", "-1", "-2", "-3"}) Tab0Combo[0]->addItem(QString::fromLatin1(o));
     for (const auto& [t, v] : kQuantise) Tab0Combo[1]->addItem(QString::fromLatin1(t), v);
     for (const auto& [t, v] : kShift) Tab0Combo[2]->addItem(QString::fromLatin1(t), v);
-    row(page0, QStringLiteral("Octave"), 1, Tab0Combo[0]);
-    row(page0, QStringLiteral("Quant."), 2, Tab0Combo[1]);
-    row(page0, QStringLiteral("Shift"), 3, Tab0Combo[2]);
+    row(page0, 7, "Octave", 1, Tab0Combo[0]);
+    row(page0, 8, "Quant.", 2, Tab0Combo[1]);
+    row(page0, 9, "Shift", 3, Tab0Combo[2]);
     Tab0Para[4] = new QLineEdit;
     Tab0Para[4]->setObjectName(QStringLiteral("Tab0Para_4"));
     Tab0Para[4]->setProperty("paraTag", QStringLiteral("HiLimit"));
     Tab0Para[5] = new QLineEdit;
     Tab0Para[5]->setObjectName(QStringLiteral("Tab0Para_5"));
     Tab0Para[5]->setProperty("paraTag", QStringLiteral("LoLimit"));
-    row(page0, QStringLiteral("Hi Limit"), 4, Tab0Para[4]);
-    row(page0, QStringLiteral("Lo Limit"), 5, Tab0Para[5]);
+    row(page0, 10, "Hi Limit", 4, Tab0Para[4]);
+    row(page0, 11, "Lo Limit", 5, Tab0Para[5]);
     connect(Tab0Combo[0], qOverload<int>(&QComboBox::activated), this, [this](int) {
         WriteEditParameter("Octave", Tab0Combo[0]->currentText().toStdString(), StyleConverterWindow.mToConvertBank);
         StyleEditorWindow.mLastPlayIndex = -1;
@@ -350,7 +381,7 @@ void F_StyleEditor::BuildFixedControls() {
     for (int i = 0; i < 8; ++i) {
         Tab1Para[static_cast<std::size_t>(i)] = new QLineEdit;
         Tab1Para[static_cast<std::size_t>(i)]->setObjectName(QStringLiteral("Tab1Para_%1").arg(i));
-        Tab1LbPara[static_cast<std::size_t>(i)] = row(page1, QString(), i, Tab1Para[static_cast<std::size_t>(i)]);
+        Tab1LbPara[static_cast<std::size_t>(i)] = row(page1, -1, "", i, Tab1Para[static_cast<std::size_t>(i)]);
         QLineEdit* box = Tab1Para[static_cast<std::size_t>(i)];
         connect(box, &QLineEdit::editingFinished, this, [this, box] { WriteParameterFromBox(box); });
     }
@@ -365,7 +396,7 @@ void F_StyleEditor::BuildFixedControls() {
     Tab1Combo[0]->setObjectName(QStringLiteral("Tab1Combo_0"));
     for (const std::string& n : NoteNames) Tab1Combo[0]->addItem(Text(n));
     Tab1Combo[0]->setProperty("paraTag", QStringLiteral("Wrap Key"));
-    Tab1LbWrap = row(page1, QStringLiteral("Wrap Key"), 4, Tab1Combo[0]);
+    Tab1LbWrap = row(page1, 12, "Wrap Key", 4, Tab1Combo[0]);
     // The Kawai accompaniment page: wrap key, turn, accompaniment mode and low limit.
     AccPage = new QWidget;
     ParaTab->addTab(AccPage, QStringLiteral("Acc"));
@@ -375,7 +406,7 @@ void F_StyleEditor::BuildFixedControls() {
         auto* combo = new QComboBox;
         combo->setObjectName(QStringLiteral("Tab1Combo_%1").arg(1 + r));
         combo->setProperty("paraTag", QString::fromLatin1(accTags[static_cast<std::size_t>(r)]));
-        row(AccPage, QString::fromLatin1(accCaptions[static_cast<std::size_t>(r)]), r, combo);
+        row(AccPage, -1, accCaptions[static_cast<std::size_t>(r)], r, combo);
         Tab1Combo[static_cast<std::size_t>(1 + r)] = combo;
     }
     for (const std::string& n : NoteNames) Tab1Combo[1]->addItem(Text(n));
@@ -389,7 +420,7 @@ void F_StyleEditor::BuildFixedControls() {
         auto* combo = new QComboBox;
         combo->setObjectName(QStringLiteral("Tab1Combo_%1").arg(8 + r));
         combo->setProperty("paraTag", QString::fromLatin1(sffTags[static_cast<std::size_t>(r)]));
-        sffRowLabels_[static_cast<std::size_t>(r)] = row(page2, QString::fromLatin1(sffTags[static_cast<std::size_t>(r)]), r, combo);
+        sffRowLabels_[static_cast<std::size_t>(r)] = row(page2, -1, sffTags[static_cast<std::size_t>(r)], r, combo);
         Tab1Combo[static_cast<std::size_t>(8 + r)] = combo;
     }
     for (int k : {8, 12})
@@ -409,7 +440,7 @@ void F_StyleEditor::BuildFixedControls() {
     }
     // The bass flag of a TYROS channel, in the free line below NTT.
     Tab1Check[2]->setParent(page2);
-    Tab1Check[2]->setText(QStringLiteral("Bass"));
+    Tab1Check[2]->setText(Caption(kEditorChecks, 9, "Bass"));
     Tab1Check[2]->setProperty("paraTag", QStringLiteral("BassFlag"));
     Tab1Check[2]->hide();
     connect(Tab1Check[2], &QCheckBox::clicked, this, [this](bool on) {
@@ -417,7 +448,7 @@ void F_StyleEditor::BuildFixedControls() {
         // The flag travels as NTT 128 + on; the notes play the same, so the play file stays.
         WriteEditParameter("NTT", on ? "129" : "128", StyleConverterWindow.mToConvertBank);
     });
-    Tab1Check[1]->setText(QStringLiteral("Maps"));
+    Tab1Check[1]->setText(Caption(kEditorChecks, 8, "Maps"));
     connect(Tab1Check[1], &QCheckBox::clicked, this, [this](bool on) {
         if (DestinationModel == 33 && FrmXGMaps != nullptr) FrmXGMaps->setVisible(on && StyleEditLevel == 2);
         if (DestinationModel == 37 || DestinationModel == 38) {
@@ -432,20 +463,20 @@ void F_StyleEditor::BuildFixedControls() {
         StyleEditorWindow.mLastPlayIndex = -1;
     });
 
-    FrmPartSelect = new QGroupBox(QStringLiteral(" Part Select"), page_);
+    FrmPartSelect = Captioned(new QGroupBox(page_), 13, " Part Select");
     FrmPartSelect->setGeometry(Px(60), Px(5400), Px(2360), Px(1600));
-    LbEdit = new QLabel(QStringLiteral(" Edit"), FrmPartSelect);
+    LbEdit = Captioned(new QLabel(FrmPartSelect), 14, " Edit");
     LbEdit->setObjectName(QStringLiteral("LbEdit"));
     LbEdit->setGeometry(Px(1800), Px(0), Px(500), Px(210));
     LbEdit->setFrameShape(QFrame::Box);
     LbEdit->setStyleSheet(QStringLiteral("QLabel { color: #0000FF; background: #E0E0E0; }"));
-    LbEdit->setToolTip(QStringLiteral("Edit the selected tracks in every part"));
+    LbEdit->setToolTip(Caption(kEditorCaptions, 16, "Edit the selected tracks in every part"));
     LbEdit->setCursor(Qt::PointingHandCursor);
     LbEdit->installEventFilter(this);
 
-    FrmParts = new QGroupBox(QStringLiteral("Style Parts"), page_);
+    FrmParts = new QGroupBox(Text(Program(176).empty() ? "Style Parts" : Program(176)), page_);
     FrmParts->setGeometry(Px(2500), Px(30), Px(8300), Px(6900));
-    ctlLinkPatterns = new QCheckBox(QStringLiteral("Link Patterns"), FrmParts);
+    ctlLinkPatterns = new QCheckBox(Caption(kEditorChecks, 0, "Link Patterns"), FrmParts);
     ctlLinkPatterns->setObjectName(QStringLiteral("ctlLinkPatterns"));
     ctlLinkPatterns->setGeometry(Px(2370), Px(0), Px(2800), Px(255));
     connect(ctlLinkPatterns, &QCheckBox::toggled, this, [this](bool on) {
@@ -489,13 +520,13 @@ void F_StyleEditor::BuildFixedControls() {
         });
     });
 
-    FrmXGMaps = new QGroupBox(QStringLiteral("Chord Map / Key Map"), FrmParts);
+    FrmXGMaps = Captioned(new QGroupBox(FrmParts), 18, "Chord Map / Key Map");
     FrmXGMaps->setObjectName(QStringLiteral("FrmXGMaps"));
     FrmXGMaps->hide();
     FrmXGMaps->setGeometry(Px(120), Px(5160), Px(8220), Px(1425));
     const std::array<const char*, 3> groupCaptions = {"Major ", "Minor", "7th"};
     for (int g = 0; g < 3; ++g) {
-        auto* box = new QCheckBox(QString::fromLatin1(groupCaptions[static_cast<std::size_t>(g)]), FrmXGMaps);
+        auto* box = Captioned(new QCheckBox(FrmXGMaps), 19 + g, groupCaptions[static_cast<std::size_t>(g)]);
         box->setObjectName(QStringLiteral("ctlGroup_%1").arg(g));
         box->setTristate(true);
         box->setCheckState(Qt::PartiallyChecked);
@@ -577,6 +608,14 @@ void F_StyleEditor::AdaptStyleEditorToLanguage() {
     set(Action[0], 165);
     set(Action[1], 166);
     set(btDelete, 167);
+    if (FrmParts != nullptr && !Program(176).empty()) FrmParts->setTitle(Text(Program(176)));
+    for (QWidget* widget : page_->findChildren<QWidget*>()) CaptionAgain(widget);
+    // The edit mark is as wide as its caption; the part list's box holds it (BuildPartList).
+    if (LbEdit != nullptr) LbEdit->resize(std::max(Px(500), LbEdit->fontMetrics().horizontalAdvance(LbEdit->text()) + 8), LbEdit->height());
+    if (ParaTab != nullptr) {
+        ParaTab->setTabText(0, Caption(kEditorCaptions, 4, "Play"));
+        ParaTab->setTabText(1, Caption(kEditorCaptions, 5, "Sound"));
+    }
     if (!LbPartLen.empty() && LbPartLen[0] != nullptr && StyleEditLevel == 1) set(LbPartLen[0], 115);
     PlaceActionRow();
 }
@@ -630,12 +669,12 @@ void F_StyleEditor::InitStyleEditor() {
         ctlLinkPatterns->setChecked(LinkPatternsOption != 0);
     }
     const std::string modelName = model < ModelNames.size() ? ModelNames[model] : std::string();
-    if (modelName.find("Korg") != std::string::npos) ctlLinkPatterns->setText(QStringLiteral("Link Chord Variations"));
-    else if (modelName.find("Yamaha") != std::string::npos) ctlLinkPatterns->setText(QStringLiteral("Link tracks of same type"));
-    else ctlLinkPatterns->setText(QStringLiteral("Link Maj - Min - 7th"));
+    if (modelName.find("Korg") != std::string::npos) ctlLinkPatterns->setText(Caption(kEditorChecks, 1, "Link Chord Variations"));
+    else if (modelName.find("Yamaha") != std::string::npos) ctlLinkPatterns->setText(Caption(kEditorChecks, 2, "Link tracks of same type"));
+    else ctlLinkPatterns->setText(Caption(kEditorChecks, 3, "Link Maj - Min - 7th"));
     // Kawai styles link major and minor on the intro and ending pages only.
     if (tracks && (model == 37 || model == 38)) {
-        ctlLinkPatterns->setText(QStringLiteral("Link Major && Minor"));
+        ctlLinkPatterns->setText(Caption(kEditorChecks, 4, "Link Major && Minor"));
         ctlLinkPatterns->setVisible(KawaiLinkBoxShown(model, StyleEditorWindow.mPartOffset));
     }
     ctlLinkPatterns->adjustSize();
@@ -655,7 +694,7 @@ void F_StyleEditor::InitStyleEditor() {
         const F_StyleControl* panel = StylePanel();
         const bool choosable = !korg || (panel != nullptr && panel->CmbStyleSelect->count() > 0);
         CmbSrcBank->setEnabled(choosable);
-        CmbSrcBank->setToolTip(choosable ? QString() : QStringLiteral("Load a Korg bank to choose among its styles"));
+        CmbSrcBank->setToolTip(choosable ? QString() : Caption(kEditorCaptions, 17, "Load a Korg bank to choose among its styles"));
         // Wide enough for the longest style name of the bank.
         CmbSrcBank->resize(std::max(Px(2200), CmbSrcBank->sizeHint().width()), CmbSrcBank->height());
     }
@@ -699,14 +738,14 @@ void F_StyleEditor::InitStyleEditor() {
     showTab(AccPage, kawai);
     showTab(Tab1Combo[8]->parentWidget(), model == 33);
     // The check boxes of the maker page: Technics digital effect; Kawai Z 1000 chorus and reverb.
-    Tab1Check[0]->setText(technics ? QStringLiteral("Dig. Effect") : QStringLiteral("Chorus"));
+    Tab1Check[0]->setText(technics ? Caption(kEditorChecks, 5, "Dig. Effect") : Caption(kEditorChecks, 6, "Chorus"));
     Tab1Check[0]->setGeometry(Tab1Check[0]->x(), Tab1LbWrap->y() + Px(300), Tab1Check[0]->width(), Tab1Check[0]->height());
     Tab1Check[0]->setVisible(technics || model == 37);
     if (model == 37) {
-        Tab1Check[1]->setText(QStringLiteral("Reverb"));
+        Tab1Check[1]->setText(Caption(kEditorChecks, 7, "Reverb"));
         Tab1Check[1]->setGeometry(Tab1Check[1]->x(), Tab1Check[0]->y() + Px(300), Tab1Check[1]->width(), Tab1Check[1]->height());
     } else if (model == 33) {
-        Tab1Check[1]->setText(QStringLiteral("Maps"));
+        Tab1Check[1]->setText(Caption(kEditorChecks, 8, "Maps"));
         Tab1Check[1]->setGeometry(Tab1Check[1]->x(), Px(45 + 255 * 8), Tab1Check[1]->width(), Tab1Check[1]->height());
     }
     // The SFF channel rows: a TYROS leaves a free line below NTT for its bass flag.
@@ -882,7 +921,7 @@ void F_StyleEditor::BuildGrid() {
                         btPlay[static_cast<std::size_t>(playIndex)] = groupPlay;
                     if (s.model == 33 && g == 0 && a == 0) {
                         // The key the chord-group buttons play the part in.
-                        auto* keyLabel = new QLabel(QStringLiteral("Key"), frame);
+                        auto* keyLabel = new QLabel(Caption(kEditorCaptions, 15, "Key"), frame);
                         keyLabel->setGeometry(Px(h.left + 1115), Px(h.top), Px(375), Px(240));
                         auto* key = new QComboBox(frame);
                         key->setObjectName(QStringLiteral("CmbKey_%1").arg(i));
@@ -910,12 +949,12 @@ void F_StyleEditor::BuildGrid() {
                         // The column is narrow: the tool tip names the whole sound.
                         tip = Text(number) + QLatin1Char(' ') + Text(SoundLineName(line)).trimmed();
                         if (s.model == 33 && EditTrackTable.Contains(stylePart, slot))
-                            text = QString::fromLatin1(kSffChannelCodes[EditTrackTable(stylePart, slot).DestChannel & 7]) + QLatin1Char(' ') + text;
+                            text = QString::fromLatin1(SffChannelCode(EditTrackTable(stylePart, slot).DestChannel).c_str()) + QLatin1Char(' ') + text;
                     } else if (data && SoundIsUnlisted(stylePart, slot)) {
                         text = QStringLiteral("? ") + UnlistedSoundNumbers(stylePart, slot);
                         tip = UnlistedSoundNumbers(stylePart, slot) + QLatin1Char(' ') + QString::fromLatin1(kSoundNotListed);
                         if (s.model == 33)
-                            text = QString::fromLatin1(kSffChannelCodes[EditTrackTable(stylePart, slot).DestChannel & 7]) + QLatin1Char(' ') + text;
+                            text = QString::fromLatin1(SffChannelCode(EditTrackTable(stylePart, slot).DestChannel).c_str()) + QLatin1Char(' ') + text;
                     } else {
                         text = Text(GetTrackName(s.model, static_cast<std::uint8_t>(s.model == 33 ? (slot & 7) : t)));
                     }
@@ -1046,7 +1085,7 @@ void F_StyleEditor::BuildPartList() {
     }
     const int editLeft = Px(400) + nameWidth;
     LbEdit->move(editLeft - Px(100), LbEdit->y());
-    FrmPartSelect->resize(std::max(Px(2360), editLeft + Px(460)), FrmPartSelect->height());
+    FrmPartSelect->resize(std::max({Px(2360), editLeft + Px(460), LbEdit->geometry().right() + 1 + Px(40)}), FrmPartSelect->height());
     if (FrmParts->x() < FrmPartSelect->geometry().right() + Px(90)) FrmParts->move(FrmPartSelect->geometry().right() + Px(90), FrmParts->y());
     int skipped = 0;
     for (int i = 0; i < count; ++i) {

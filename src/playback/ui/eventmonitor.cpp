@@ -5,12 +5,18 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+#include "common/text_helpers.h"
 #include "frame/main_window_layout.h"
+#include "platform/windows1252.h"
 #include "playback/event_monitor.h"
 
 namespace qv {
 
 namespace {
+// The monitor's captions: the fields of program text record 227, English where the
+// language file gives none.
+QString Caption(int field, const char* english) { return FromWindows1252(ProgramTextField(227, field, english)); }
+
 QString Column(const std::string& text) {
     QString shown = QString::fromLatin1(text.data(), static_cast<int>(text.size()));
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -20,7 +26,7 @@ QString Column(const std::string& text) {
 
 EventMonitor::EventMonitor(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName("EventMonitor");
-    setWindowTitle("EventMonitor");
+    setWindowTitle(Caption(0, "Event Monitor"));
     resize(8700 / kTwipsPerPixel, 5505 / kTwipsPerPixel);
     auto* layout = new QVBoxLayout(this);
     auto* boxes = new QHBoxLayout;
@@ -42,8 +48,8 @@ EventMonitor::EventMonitor(QWidget* parent) : QWidget(parent, Qt::Window) {
     layout->addLayout(columns, 1);
 
     for (int i = 0; i < 30; ++i) cmbPart->addItem(QString::fromStdString(EventMonitorPartEntry(i)));
-    for (const char* genus : kEventMonitorGenus) cmbGenus->addItem(genus);
-    for (const char* track : kEventMonitorTracks) cmbTrack->addItem(track);
+    for (std::size_t i = 0; i < kEventMonitorGenus.size(); ++i) cmbGenus->addItem(Caption(1 + static_cast<int>(i), kEventMonitorGenus[i]));
+    for (std::size_t i = 0; i < kEventMonitorTracks.size(); ++i) cmbTrack->addItem(Caption(4 + static_cast<int>(i), kEventMonitorTracks[i]));
     // It opens on the first part's first track that holds events, with all its columns: a
     // style whose notes lie in another chord group than the first shows them at once.
     const EventMonitorChoice opening = EventMonitorFirstFilledTrack(0);

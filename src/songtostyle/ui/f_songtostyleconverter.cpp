@@ -708,6 +708,14 @@ void F_SongtoStyleConverter::InitSongToStyleConverter() {
     Place(FrmProject, 1680, 420, 2700, 540);
     Place(btLoadProject, 100, 180, 1200, 315);
     Place(btSaveProject, 1380, 180, 1200, 315);
+    // The frame's title stands above its buttons in the screen's font: the buttons start below
+    // it, and the frame grows to hold them.
+    {
+        const int below = FrmProject->fontMetrics().height() + 1;
+        for (QPushButton* button : {btLoadProject, btSaveProject})
+            if (button->y() < below) button->move(button->x(), below);
+        FrmProject->resize(FrmProject->width(), std::max(FrmProject->height(), btLoadProject->geometry().bottom() + 5));
+    }
     // Buttons and boxes take the width their captions need in the language loaded.
     const auto needed = [](const QWidget* control, int least, int room) {
         return std::max(least, (control->fontMetrics().horizontalAdvance(

@@ -133,7 +133,7 @@ TEST_F(AutoVariRoad, ASaveThatMakesEqualPartsDifferentSaysSoOnce) {
     EXPECT_EQ(status, GetStatusText(CurrentPage));
     // After the name of the written file, which every successful save shows.
     const std::string saved = "  Saved: " + path + ". ";
-    const std::string lead = saved + "Option auto_vari made equal parts different: ";
+    const std::string lead = saved + "Automatic Variations made equal parts different: ";
     ASSERT_EQ(status.substr(0, lead.size()), lead) << status;
     const Holdings after = HeldTracks();
     for (int p = 0; p < DestinationPartCount; ++p) {

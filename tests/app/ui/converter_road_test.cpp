@@ -652,6 +652,47 @@ std::string ConfigKeyOf(int model) {
     return {};
 }
 
+// Every destination's title is read whole above its parts, in both languages: a long one (Wersi
+// Pegasus 2, Genesys) takes a second line and ends left of the Save button.
+TEST_F(ConverterRoad, EveryDestinationTitleIsReadWholeBesideTheSaveButton) {
+    Host().settings->Save("Quintaverde 2000", "Common", "VersionId", "Yamaha Style File Format");
+    Start();
+    int models = 0;
+    for (const std::string language : {"English", "Deutsch"}) {
+        if (language != LanguageName) ChooseLanguage(language);
+        for (int model = 0; model < 64; ++model) {
+            const std::string key = ConfigKeyOf(model);
+            // The PA-80/60 starts its own helper program: its title is a short one.
+            if (key.empty() || model == 13) continue;
+            SCOPED_TRACE(language + " model " + std::to_string(model));
+            Choose(3, key);
+            if (DestinationModel != model) continue;
+            ClickAsUser(Window().ModulesBar->btModuleSelect[0]);
+            QMdiSubWindow* frame = Window().ModuleWindow(0);
+            ASSERT_NE(frame, nullptr);
+            auto* converter = qobject_cast<F_StyleConverter*>(frame->widget());
+            ASSERT_NE(converter, nullptr);
+            Settle();
+            ++models;
+            const QLabel* title = converter->DestLabel;
+            const QRect shown = title->contentsRect();
+            const QRect needed = title->fontMetrics().boundingRect(shown, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, title->text());
+            EXPECT_LE(needed.width(), shown.width()) << title->text().toStdString();
+            EXPECT_LE(needed.height(), shown.height()) << title->text().toStdString();
+            const QRect onWindow(title->mapTo(converter, QPoint(0, 0)), title->size());
+            EXPECT_FALSE(onWindow.intersects(converter->btSave->geometry())) << title->text().toStdString();
+            if (converter->CmbDstBank->isVisible()) {
+                const QRect bank(converter->CmbDstBank->mapTo(converter, QPoint(0, 0)), converter->CmbDstBank->size());
+                const QRect text(onWindow.topLeft() + needed.topLeft(), needed.size());
+                EXPECT_FALSE(text.intersects(bank)) << title->text().toStdString() << " runs into the bank box";
+            }
+            ClickAsUser(converter->btExit);
+            Settle();
+        }
+    }
+    EXPECT_GE(models, 20);
+}
+
 // Kawai Z1000 destination: a real SFF style is imported through the Yamaha button, converted
 // with "Convert >", saved with the converter's Save button and loaded back with File > Load
 // on the main page; the Z1000 file holds notes in every part that the conversion filled.

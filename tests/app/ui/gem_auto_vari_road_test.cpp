@@ -123,12 +123,12 @@ TEST_F(GemAutoVariRoad, ASaveThatMakesEqualPartsDifferentSaysSoOnce) {
     EXPECT_EQ(status, GetStatusText(CurrentPage));
     // After the name of the written file, which every successful save shows.
     const std::string saved = "  Saved: " + path + ". ";
-    const std::string lead = saved + "Option auto_vari made equal parts different: ";
+    const std::string lead = saved + "Automatic Variations made equal parts different: ";
     ASSERT_EQ(status.substr(0, lead.size()), lead) << status;
-    EXPECT_EQ(Occurrences(status, "auto_vari"), 1u) << status;
+    EXPECT_EQ(Occurrences(status, "Automatic Variations"), 1u) << status;
     const std::string log = ReadLog();
     EXPECT_EQ(Occurrences(log, "Save " + path + ": " + status.substr(saved.size()) + "\r\n"), 1u) << log;
-    EXPECT_EQ(Occurrences(log, "auto_vari"), 1u) << log;
+    EXPECT_EQ(Occurrences(log, "Automatic Variations"), 1u) << log;
     // The style being edited keeps its equal parts; only the file was varied.
     EXPECT_EQ(EqualPairs(), equal);
 
@@ -144,7 +144,7 @@ TEST_F(GemAutoVariRoad, ASaveThatMakesEqualPartsDifferentSaysSoOnce) {
     const std::string again = Home().Path() + "/AGAIN.U02";
     Save(converter, again);
     EXPECT_EQ(FullStatusCaption(converter.StatusInfo).toStdString(), "  Saved: " + again + ". " + status.substr(saved.size()));
-    EXPECT_EQ(Occurrences(ReadLog(), "auto_vari"), 2u) << ReadLog();
+    EXPECT_EQ(Occurrences(ReadLog(), "Automatic Variations"), 2u) << ReadLog();
 
     LoadBack(converter, path);
     EXPECT_TRUE(EqualPairs().empty());

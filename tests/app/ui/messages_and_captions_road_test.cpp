@@ -33,7 +33,7 @@ using MessagesAndCaptions = AssembledProgram;
 
 // A save's report as long as the ones of a style with many equal parts.
 const std::string kLongReport =
-    "Saved: /home/user/QuintVrd/TWINS.AL2. Option auto_vari made equal parts different: Variation 2 "
+    "Saved: /home/user/QuintVrd/TWINS.AL2. Automatic Variations made equal parts different: Variation 2 "
     "(same as Variation 1): emptied Bass (major, minor), Chord 1 (major); Fill In 2 (same as Fill In 1): "
     "switched off Chord 2, muted the percussion notes of its drum track";
 

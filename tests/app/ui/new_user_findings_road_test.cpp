@@ -380,6 +380,18 @@ TEST_F(NewUserRoads, TheSongToStyleConverterSpeaksGerman) {
     for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{window.btLoad, window.btLoadProject, window.btSaveProject,
                                                                              window.btEditSong, window.btSave, window.ctlRefMap})
         EXPECT_GE(button->width(), CaptionWidthNeeded(button)) << button->text().toStdString();
+    // The project frame's title ("Projekt") stands above its buttons, which the frame holds, and
+    // the frame, grown for them, runs into none of the controls below its top.
+    for (QPushButton* button : {window.btLoadProject, window.btSaveProject}) {
+        EXPECT_GE(button->y(), window.FrmProject->fontMetrics().height()) << button->text().toStdString();
+        EXPECT_TRUE(window.FrmProject->rect().contains(button->geometry())) << button->text().toStdString();
+    }
+    for (QWidget* other : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (other == window.FrmProject || other->isHidden() || other->y() < window.FrmProject->y()) continue;
+        EXPECT_FALSE(window.FrmProject->geometry().intersects(other->geometry()))
+            << other->metaObject()->className() << " " << other->objectName().toStdString() << " at " << other->y() << "+" << other->height()
+            << ", the frame at " << window.FrmProject->y() << "+" << window.FrmProject->height();
+    }
 
     // So are the import/export window's, each inside its frame and as wide as it needs.
     auto& impexp = OpenModule<F_ImportExport>(4);

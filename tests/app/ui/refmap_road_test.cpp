@@ -381,6 +381,8 @@ TEST_F(RefMapRoad, ABadMapFileIsNamedAndLeavesTheCurrentMapAlone) {
             ASSERT_FALSE(Fake().dialogs.messages.empty()) << "no message at all";
             const std::string& text = Fake().dialogs.messages.front().text;
             EXPECT_NE(text.find(f.says), std::string::npos) << text;
+            // The refused file is named, whichever road refused it.
+            EXPECT_NE(text.find(path), std::string::npos) << text;
             EXPECT_EQ(GetFileName(ReferenceMapWindow.mCurrentMapName, true), "GOOD");
             ASSERT_EQ(ReferenceMapWindow.mElementCounter, 3);
             for (int i = 0; i < 3; ++i) EXPECT_EQ(RefMapElements[static_cast<std::size_t>(i)].MaxValue[K::Velocity], 100 + i);

@@ -7,12 +7,19 @@
 // read, and the Kawai save's notes left out.
 #include "support/ui/assembled_program.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QTabWidget>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -39,6 +46,7 @@
 #include "frame/frame_state.h"
 #include "frame/ui/background.h"
 #include "frame/ui/module_bar.h"
+#include "makers/gem/ui/f_wkfileselect.h"
 #include "model/buffers.h"
 #include "model/content_tests.h"
 #include "model/memory_manager.h"
@@ -533,6 +541,88 @@ TEST_F(UnsavedWorkRoad, TheLoadQuestionSpeaksTheLanguageChosen) {
     EXPECT_EQ(Fake().dialogs.messages[0].text, AsShown(MessageTexts[kReplaceStyleQuestion]));
     EXPECT_EQ(Fake().dialogs.messages[0].text.rfind("Der Style im Speicher", 0), 0u) << Fake().dialogs.messages[0].text;
     EXPECT_NE(MessageTexts[kReplaceStyleQuestion], english);
+}
+
+// In German the style editor, the WK file selector, the save's status and Qt's own dialog
+// buttons leave no English caption behind; back in English, without a restart, the editor is
+// English again.
+TEST_F(UnsavedWorkRoad, TheEditorTheWkSelectorAndTheSaveStatusSpeakGerman) {
+    const std::string style = CopyOfStyle("8Beat.T160.STY");
+    if (style.empty()) GTEST_SKIP() << "no shared test data";
+    StartSff();
+    ChooseLanguage("Deutsch");
+    ASSERT_EQ(LanguageName, "Deutsch");
+    LoadByMenu(style);
+
+    const auto captions = [](QWidget& window) {
+        std::vector<std::string> texts;
+        for (QWidget* w : window.findChildren<QWidget*>()) {
+            if (auto* box = qobject_cast<QGroupBox*>(w)) texts.push_back(box->title().trimmed().toStdString());
+            else if (auto* label = qobject_cast<QLabel*>(w)) texts.push_back(label->text().trimmed().toStdString());
+            else if (auto* button = qobject_cast<QAbstractButton*>(w)) texts.push_back(button->text().trimmed().toStdString());
+            else if (auto* tabs = qobject_cast<QTabWidget*>(w))
+                for (int t = 0; t < tabs->count(); ++t) texts.push_back(tabs->tabText(t).toStdString());
+        }
+        return texts;
+    };
+    const std::vector<std::string> english = {"Level", "Tracks", "Track Parameters", "Velocity", "Octave", "Edit", "Key",
+                                              "Sound", "Play", "Shift", "Hi Limit", "Lo Limit", "Part Select", "Style Parts",
+                                              "Link tracks of same type", "WK Files", "Folder...", "New Block", "Cancel", "Okay"};
+    const auto noEnglish = [&](QWidget& window, const char* name) {
+        for (const std::string& text : captions(window))
+            EXPECT_EQ(std::find(english.begin(), english.end(), text), english.end()) << name << " shows \"" << text << "\"";
+    };
+
+    // At track level the editor shows its parameter box, the part list and the key box.
+    {
+        auto& editor = OpenModule<F_StyleEditor>(2);
+        ClickAsUser(editor.OptLevel[1]);
+        Settle();
+        EXPECT_EQ(editor.FrmLevel->title(), QStringLiteral("Ebene"));
+        EXPECT_EQ(editor.FrmTrackParas->title(), QStringLiteral("Spur-Parameter"));
+        EXPECT_EQ(editor.ParaTab->tabText(1), QStringLiteral("Klang"));
+        noEnglish(editor, "the style editor at track level");
+        // Each German caption is read whole in its place, the edit mark inside its box.
+        EXPECT_TRUE(editor.FrmPartSelect->rect().contains(editor.LbEdit->geometry()));
+        EXPECT_GE(editor.LbEdit->width(), editor.LbEdit->fontMetrics().horizontalAdvance(editor.LbEdit->text()));
+        for (QLabel* label : editor.findChildren<QLabel*>()) {
+            if (!label->property("captionField").isValid() || !label->isVisibleTo(&editor)) continue;
+            EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text())) << label->text().toStdString();
+        }
+        ClickAsUser(editor.OptLevel[0]);
+        Settle();
+        noEnglish(editor, "the style editor at part level");
+        // Back to English while the editor is open.
+        ChooseLanguage("English");
+        Settle();
+        EXPECT_EQ(editor.FrmLevel->title(), QStringLiteral("Level"));
+        EXPECT_EQ(editor.OptLevel[1]->text(), QStringLiteral("Tracks"));
+        EXPECT_EQ(editor.ParaTab->tabText(1), QStringLiteral("Sound"));
+        ChooseLanguage("Deutsch");
+        Settle();
+        EXPECT_EQ(editor.FrmLevel->title(), QStringLiteral("Ebene"));
+        ClickAsUser(editor.btExit);
+    }
+
+    {
+        F_WKFileSelect selector(Home().Path(), true, 0, nullptr);
+        noEnglish(selector, "the WK file selector");
+        EXPECT_EQ(selector.btFolder->text(), QStringLiteral("Ordner..."));
+        EXPECT_TRUE(selector.LbWKInfo->text().contains(selector.btFolder->text())) << selector.LbWKInfo->text().toStdString();
+    }
+
+    // The save names its file after the language's word.
+    const std::string saved = Home().Path() + "/GERMAN.STY";
+    AnswerFileDialog(saved);
+    Choose(0, "sav_kn");
+    Fake().dialogs.fileAnswers.clear();
+    ASSERT_TRUE(fs::exists(saved));
+    EXPECT_EQ(TrimBlanks(GetStatusText(StatusLabelPage(CurrentPage))), "Gespeichert: " + saved);
+
+    // Qt's own dialogs (their buttons) come in German from Qt's translations.
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
+    ChooseLanguage("English");
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
 }
 
 }  // namespace

@@ -125,7 +125,7 @@ TEST_F(EditorPages, TheTrackCategoryMenuMovesTheSelectedTracksToTheChosenChannel
     const PatternAddress a = DecodePattern(shape, first);
     const PatternAddress b = DecodePattern(shape, second);
     const int channel = EditTrackTable(a.stylePart, a.slot).DestChannel;
-    // The menu's entries stand for channels 9, 8, 10 .. 15.
+    // The menu's entries stand for channels 8 to 15.
     const std::vector<TrackCategoryEntry> entries = TrackCategoryEntries(channel);
     ASSERT_EQ(entries.size(), 10u);
     int target = -1;

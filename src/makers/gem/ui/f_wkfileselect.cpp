@@ -20,6 +20,7 @@
 #include "common/paths.h"
 #include "common/status_line.h"
 #include "common/strings.h"
+#include "common/text_helpers.h"
 #include "common/ui/qt_dialog_host.h"
 #include "platform/windows1252.h"
 #include "state/program_state.h"
@@ -45,21 +46,25 @@ bool IsInside(const std::string& folder, const std::string& root) {
     return f == r || f.startsWith(r + QLatin1Char('/'));
 }
 
+// The selector's captions: the fields of program text record 226, English where the
+// language file gives none.
+QString Caption(int field, const char* english) { return FromWindows1252(ProgramTextField(226, field, english)); }
+
 }  // namespace
 
 F_WKFileSelect::F_WKFileSelect(const std::string& startFolder, bool saveMode, std::uint8_t sourceModel, QWidget* parent)
     : QDialog(parent), saveMode_(saveMode), sourceModel_(sourceModel) {
-    setWindowTitle(QStringLiteral("WK File Selector - ") + FromWindows1252(GetStatusText(CurrentPage)));
+    setWindowTitle(Caption(0, "WK File Selector - ") + FromWindows1252(GetStatusText(CurrentPage)));
     QFont bold = font();
     bold.setBold(true);
     setFont(bold);
     auto* layout = new QVBoxLayout(this);
     auto* folderRow = new QHBoxLayout;
-    Label3 = new QLabel(sourceModel == kGemGenesysModel ? QStringLiteral("Genesys Files") : QStringLiteral("WK Files"), this);
+    Label3 = new QLabel(sourceModel == kGemGenesysModel ? Caption(2, "Genesys Files") : Caption(1, "WK Files"), this);
     // The WK folder can be typed: Return lists the folder typed, Folder... browses for one.
     WkFolder = new QLineEdit(this);
     WkFolder->installEventFilter(this);
-    btFolder = new QPushButton(QStringLiteral("Folder..."), this);
+    btFolder = new QPushButton(Caption(3, "Folder..."), this);
     btFolder->setAutoDefault(false);
     folderRow->addWidget(Label3);
     folderRow->addWidget(WkFolder, 1);
@@ -79,9 +84,9 @@ F_WKFileSelect::F_WKFileSelect(const std::string& startFolder, bool saveMode, st
     LbWKInfo->setWordWrap(true);
     layout->addWidget(LbWKInfo);
     auto* buttons = new QHBoxLayout;
-    btNewBlock = new QPushButton(QStringLiteral("New Block"), this);
-    btCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    btOkay = new QPushButton(QStringLiteral("Okay"), this);
+    btNewBlock = new QPushButton(Caption(4, "New Block"), this);
+    btCancel = new QPushButton(Caption(5, "Cancel"), this);
+    btOkay = new QPushButton(Caption(6, "Okay"), this);
     btNewBlock->setVisible(saveMode);
     btNewBlock->setAutoDefault(false);
     btCancel->setAutoDefault(false);
@@ -94,7 +99,7 @@ F_WKFileSelect::F_WKFileSelect(const std::string& startFolder, bool saveMode, st
     resize(560, 320);
 
     connect(btFolder, &QPushButton::clicked, this, [this] {
-        const QString chosen = QFileDialog::getExistingDirectory(this, QStringLiteral("WK folder"), QString::fromStdString(root_));
+        const QString chosen = QFileDialog::getExistingDirectory(this, Caption(7, "WK folder"), QString::fromStdString(root_));
         if (!chosen.isEmpty()) MakeBlockList(chosen.toStdString());
     });
     connect(ctlWKBlocks, &QListWidget::currentRowChanged, this, [this](int row) {
@@ -151,8 +156,8 @@ void F_WKFileSelect::MakeBlockList(const std::string& root) {
     styles_ = WkStyleList{};
     const std::vector<std::string> blocks = ListWkBlocks(root_);
     if (blocks.empty()) {
-        ctlWKBlocks->addItem(QStringLiteral("No 'WK' or 'Genesys' data"));
-        ctlWKBlocks->addItem(QStringLiteral("in this folder!"));
+        ctlWKBlocks->addItem(Caption(8, "No 'WK' or 'Genesys' data"));
+        ctlWKBlocks->addItem(Caption(9, "in this folder!"));
         ctlWKBlocks->setEnabled(false);
         return;
     }
@@ -190,8 +195,8 @@ void F_WKFileSelect::Okay() {
 void F_WKFileSelect::NewBlock() {
     while (true) {
         bool ok = false;
-        const QString text = QInputDialog::getText(this, QStringLiteral("?? Name ??"), QString(), QLineEdit::Normal,
-                                                   QStringLiteral("New Block"), &ok);
+        const QString text = QInputDialog::getText(this, Caption(4, "New Block"), Caption(10, "Name of the new block"), QLineEdit::Normal,
+                                                   Caption(4, "New Block"), &ok);
         if (!ok || text.trimmed().isEmpty()) return;
         const std::string name = NewWkBlockName(ToWindows1252(text.trimmed()));
         std::error_code ec;
