@@ -156,18 +156,23 @@ void Regrouper::RegroupChordGroup(int g) {
     int d = destBass_;
     int t = b;
     std::array<bool, kPositions> placed{};
+    // A Kawai style plays its effects sounds (programs 120 to 127) on track 4: the first
+    // track of them goes there, whatever number of tracks comes before it.
+    const auto placeEffects = [&] {
+        int effects = -1;
+        for (int j = b; j < kPositions && effects < 0; ++j)
+            if (HoldsEvents(scratch_, SlotOf(g, j)) && (PositionProgram(g, j, split) & 127) >= 120) effects = j;
+        if (effects >= 0) {
+            Note(Put(TrackEvents(scratch_, SlotOf(g, effects)), part_, SlotOf(g, 4)));
+            placed[static_cast<std::size_t>(effects)] = true;
+        } else {
+            Note(ClearTmpTrack(part_, static_cast<std::uint8_t>(SlotOf(g, 4))));
+        }
+        d = 5;
+    };
     for (; t < kPositions && d < limit; ++t) {
         if (IsKawai(dest_) && d == 4) {
-            int effects = -1;
-            for (int j = b; j < kPositions && effects < 0; ++j)
-                if (HoldsEvents(scratch_, SlotOf(g, j)) && (PositionProgram(g, j, split) & 127) >= 120) effects = j;
-            if (effects >= 0) {
-                Note(Put(TrackEvents(scratch_, SlotOf(g, effects)), part_, SlotOf(g, 4)));
-                placed[static_cast<std::size_t>(effects)] = true;
-            } else {
-                Note(ClearTmpTrack(part_, static_cast<std::uint8_t>(SlotOf(g, 4))));
-            }
-            d = 5;
+            placeEffects();
             if (d >= limit) break;
         }
         const bool effectsTrack = IsKawai(dest_) && (PositionProgram(g, t, split) & 127) >= 120;
@@ -179,6 +184,11 @@ void Regrouper::RegroupChordGroup(int g) {
             Note(ClearTmpTrack(part_, static_cast<std::uint8_t>(SlotOf(g, d))));
             ++d;
         }
+    }
+    // Fewer tracks than the ones before track 4: the effects track still goes to track 4.
+    if (IsKawai(dest_) && d <= 4 && limit > 4) {
+        for (; d < 4; ++d) Note(ClearTmpTrack(part_, static_cast<std::uint8_t>(SlotOf(g, d))));
+        placeEffects();
     }
     for (int p = b; p < kPositions; ++p)
         if (!placed[static_cast<std::size_t>(p)] && HoldsEvents(scratch_, SlotOf(g, p))) {

@@ -143,6 +143,40 @@ TEST(RegroupTmpPartTracks, KawaiEffectsTrackGoesToPositionFourOnce) {
     for (int p = 5; p < 8; ++p) EXPECT_EQ(KeysOf(TmpData, kPart, p), std::vector<int>{}) << p;
 }
 
+// The effects track reaches track 4 also where fewer tracks come before it than fill
+// tracks 2 and 3 (an intro of an effects sound alone).
+TEST(RegroupTmpPartTracks, KawaiEffectsTrackGoesToPositionFourBehindFewTracks) {
+    const RegroupCase cases[] = {
+        {"the effects track alone",
+         {0, 3, 4, 4, 4, 4},
+         {0, 1, 3, 4, 4, 4, 4, 4},
+         {{4, {Program(0, 120), NoteOn(2, 76)}}},
+         {{2, {}}, {3, {}}, {4, {76}}, {5, {}}, {6, {}}, {7, {}}}},
+        {"a bass and an effects track",
+         {0, 3, 4, 4, 4, 4},
+         {0, 1, 3, 4, 4, 4, 4, 4},
+         {{1, {Program(0, 33), NoteOn(0, 40)}}, {2, {Program(0, 122), NoteOn(0, 80)}}},
+         {{2, {40}}, {3, {}}, {4, {80}}, {5, {}}, {6, {}}, {7, {}}}},
+        {"one chord track and no effects",
+         {0, 3, 4, 4, 4, 4},
+         {0, 1, 3, 4, 4, 4, 4, 4},
+         {{2, {Program(0, 0), NoteOn(0, 60)}}},
+         {{2, {}}, {3, {60}}, {4, {}}, {5, {}}, {6, {}}, {7, {}}}},
+    };
+    for (const RegroupCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUpWork(c.sourceTypes, c.destinationTypes, 1, 38);
+        for (const auto& [position, events] : c.tracks) ASSERT_TRUE(PutEvents(TmpData, kPart, position, events));
+        EXPECT_TRUE(RegroupTmpPartTracks(kPart));
+        EXPECT_TRUE(CheckTmpStructure());
+        EXPECT_EQ(RegroupDroppedNotes, 0);
+        for (const Placement& p : c.expected) {
+            SCOPED_TRACE(p.position);
+            EXPECT_EQ(KeysOf(TmpData, kPart, p.position), p.keys);
+        }
+    }
+}
+
 TEST(RegroupTmpPartTracks, LogsWhatFindsNoRoomAndEnds) {
     // Eight pitched tracks of eight unrelated families into two pitched positions.
     SetUpWork({0, 3, 4, 4, 4, 4, 4, 4, 4, 4}, {0, 3, 4});

@@ -48,6 +48,7 @@
 #include "makers/makers.h"
 #include "makers/roland/roland.h"
 #include "makers/solton/solton.h"
+#include "makers/technics/technics.h"
 #include "makers/wersi/wersi.h"
 #include "makers/yamaha/yamaha.h"
 #include "midifile/smf_reader.h"
@@ -435,6 +436,23 @@ inline bool TrackDroppedForRoom(std::uint8_t sourcePart, int group) {
     return false;
 }
 
+// An SFF part holds sixteen channels: where a converted part needs more, the conversion lets
+// the major version of a track play for its seventh or minor chord (chord group 2 or 1)
+// instead of that version's own notes, and names each such version in the log ("SFF
+// conversion: part P, track K: the seventh version (...) plays the major version's notes").
+inline bool VersionFoldedForRoom(int part, int group) {
+    if (MakerOf(DestinationModel) != MakerId::Yamaha || group < 1 || group > 2) return false;
+    const std::string head = "SFF conversion: part " + std::to_string(part) + ", track ";
+    const std::string version = std::string(": the ") + (group == 1 ? "minor" : "seventh") + " version (";
+    for (std::size_t at = ConversionLog.find(head); at != std::string::npos; at = ConversionLog.find(head, at + 1)) {
+        const std::size_t end = ConversionLog.find('\n', at);
+        const std::string line = ConversionLog.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (line.find(version) != std::string::npos && line.find("plays the major version's notes") != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
 // The conversion cut a destination part to the most its keyboard holds, and said so in the
 // log ("... part P of B bars keeps its first K bars (T ticks; ..."): the ticks it kept, or -1.
 inline std::int32_t PartKeptTicks(int part) {
@@ -523,7 +541,8 @@ inline void CheckConvertedStyle(std::uint8_t sourceModel, std::optional<bool> so
             EXPECT_FALSE(result.empty()) << "a part the source can fill stays empty";
             filled = true;
             EXPECT_EQ(DrumNotesOffTheirTime(drums, result), 0) << "of " << drums.size() << " drum notes";
-            if (!(sharedBasic && p >= 2 && p <= 5) && !TrackDroppedForRoom(from, sourceGroup)) {
+            if (!(sharedBasic && p >= 2 && p <= 5) && !TrackDroppedForRoom(from, sourceGroup) &&
+                !VersionFoldedForRoom(p, group)) {
                 EXPECT_EQ(SilentNoteStarts(others, result), 0) << "of " << others.size() << " other notes";
             }
         }
@@ -630,7 +649,8 @@ inline SaveOutcome SaveConverted(std::uint8_t destination, const std::string& fo
     // longer than a pattern file's times reach or more pattern data than a section of it
     // holds, a Korg style over what one record or a group of the bank holds, or a Roland
     // style over the 131073 bytes of its file, is refused, and nothing of it is written.
-    const bool tooBig = (MakerOf(destination) == MakerId::Technics && last == MessageTexts[57]) ||
+    const bool tooBig = (MakerOf(destination) == MakerId::Technics &&
+                         SaysText(last, MessageTexts[57] + "|" + MessageTexts[kKnTextTooBig])) ||
                         (MakerOf(destination) == MakerId::Wersi && SaysText(last, MessageTexts[kWersiRefusedText])) ||
                         (MakerOf(destination) == MakerId::Gem && SaysText(last, MessageTexts[kWk2RefusedText])) ||
                         (MakerOf(destination) == MakerId::Solton &&

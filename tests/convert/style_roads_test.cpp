@@ -26,8 +26,10 @@
 #include "convert/style_roads.h"
 #include "makers/gem/gem.h"
 #include "makers/kawai/kawai.h"
+#include "makers/korg/korg.h"
 #include "makers/roland/roland.h"
 #include "makers/technics/technics.h"
+#include "makers/technics/technics_tables.h"
 #include "makers/wersi/wersi.h"
 #include "model/note_reshape.h"
 
@@ -112,12 +114,44 @@ const std::vector<MakerDataCapture>& MakerDataCaptures() {
         // ---- Roland
 
         // ---- Korg
+        // The notes the i-series slot reader's overlap repair left out, as the load counts them for
+        // the user's message.
+        {MakerId::Korg, {11, 12}, "notes the load says it dropped", [] { return std::to_string(KorgSlotNotesDropped); }},
 
         // ---- Technics
+        // The composer records beside the note data: each composer's rows (by its column) from
+        // its time signature on (the rows before it point at its note-data blocks).
+        {MakerId::Technics, {},
+         "KN composer records",
+         [] {
+             std::ostringstream text;
+             const KnWriterModel m = KnWriterModelOf(DestinationModel);
+             for (int p = 0; p < m.composers; ++p) {
+                 const int column = KnComposerSlot(p);
+                 if (!ComposerParaTable.Contains(column, kKnComposerRows - 1)) continue;
+                 text << "composer " << column << ":";
+                 for (int row = kKnRowTimeSignature; row < kKnComposerRows; ++row)
+                     text << " " << static_cast<int>(ComposerParaTable.At(column, row));
+                 text << "\n";
+             }
+             return text.str();
+         }},
 
         // ---- GEM
 
         // ---- Wersi
+        // The .STY chord-type table: a byte per part and chord type (header bytes 36 to 99).
+        {MakerId::Wersi, {20}, "Wersi chord-type table",
+         [] {
+             std::ostringstream text;
+             const int slot = CurrentStyleSlot < ComposerParaTable.Slots() ? CurrentStyleSlot : 0;
+             for (int d = 0; d < 8; ++d) {
+                 text << "part " << d << ":";
+                 for (int c = 0; c < 8; ++c) text << " " << static_cast<int>(ComposerParaTable.At(slot, 36 + 8 * d + c));
+                 text << "\n";
+             }
+             return text.str();
+         }},
 
         // ---- Solton MS 40/50 and Ketron
         // The pattern header beside the tracks: the crash the keyboard plays by itself at the end
@@ -444,6 +478,30 @@ void KnBendSteps(StyleView& view) {
         }
     KnKeepRunningValues(view, KnRunning{kPitchBend});
 }
+// Technics: the composer records of the maker data, a line per composer column ("composer
+// 12: " and its rows 12 to 95); `edit` gets each column and its rows by row number.
+void KnEditComposerRecords(StyleView& view, const std::function<void(int, std::vector<int>&)>& edit) {
+    const auto found = view.makerData.find("KN composer records");
+    if (found == view.makerData.end()) return;
+    std::istringstream in(found->second);
+    std::ostringstream out;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string word;
+        int column = -1;
+        char colon = 0;
+        fields >> word >> column >> colon;
+        std::vector<int> rows(kKnRowTimeSignature, 0);
+        for (int v = 0; fields >> v;) rows.push_back(v);
+        edit(column, rows);
+        out << "composer " << column << ":";
+        for (std::size_t r = kKnRowTimeSignature; r < rows.size(); ++r) out << " " << rows[r];
+        out << "\n";
+    }
+    found->second = out.str();
+}
+
 // Technics: a set over the keyboard's memory is compressed by the save: long tracks of the
 // first composers (six on KN1000 and KN2000, four on KN3000 and KN5000) are cut at a bar, to
 // half their bars when these are even or else to one bar, as often as the set needs, and the
@@ -455,8 +513,20 @@ void KnCompressionCuts(StyleView& view) {
     for (const KnCut& cut : KnCuts) {
         if (cut.why != KnCut::Why::Memory) continue;
         if (cut.track < 0) {
-            for (auto& [key, track] : view.tracks)
-                if (key.first == cut.column) track.settings[kLength] = cut.keptTicks;
+            // The composer's bar count follows its length: bars of the length the style was
+            // saved with.
+            int keptBars = -1;
+            for (auto& [key, track] : view.tracks) {
+                if (key.first != cut.column) continue;
+                std::int32_t& bars = track.settings[kBars];
+                if (bars > 0 && track.settings[kLength] > 0) keptBars = bars = cut.keptTicks / (track.settings[kLength] / bars);
+                track.settings[kLength] = cut.keptTicks;
+            }
+            // The composer record's bar count (row 13: bars - 1) too.
+            if (keptBars > 0)
+                KnEditComposerRecords(view, [&](int column, std::vector<int>& rows) {
+                    if (column == cut.column && rows.size() > kKnRowBars) rows[kKnRowBars] = keptBars - 1;
+                });
             continue;
         }
         for (auto it = view.tracks.begin(); it != view.tracks.end();) {
@@ -792,7 +862,7 @@ const std::vector<Normalisation>& Normalisations() {
         {MakerId::Technics, {}, "KN disabled notes", kDisabledNotesReason, [](StyleView& v) { LeaveOut(v, kDisabled); }},
         {MakerId::Technics, {}, "KN compression cuts",
          "a set over the keyboard's memory (181, 232 or 340 blocks) is compressed: long tracks of the first composers "
-         "lose their second half (or all but one bar), the part takes the new length; the save records each cut and "
+         "lose their second half (or all but one bar), the part takes the new length and its bars; the save records each cut and "
          "tells the user which tracks lost how many notes",
          KnCompressionCuts},
         {MakerId::Technics, {}, "KN half ticks", "a composer keeps times and note lengths in steps of 2 ticks (96 a quarter)",
@@ -811,6 +881,35 @@ const std::vector<Normalisation>& Normalisations() {
                          std::get<3>(item) = (std::get<3>(item) & 64) != 0 ? 127 : 0;
                  std::sort(track.items.begin(), track.items.end());
              }
+         }},
+        {MakerId::Technics, {2, 3, 5}, "KN composer names centred",
+         "a KN2000 to KN5000 composer record holds its name centred within the model's name length (16 or 13 "
+         "characters), blanks after it",
+         [](StyleView& view) {
+             const int width = std::clamp<int>(StyleNameLength, 0, kKnNameWidth);
+             KnEditComposerRecords(view, [width](int, std::vector<int>& rows) {
+                 if (rows.size() < static_cast<std::size_t>(kKnRowName + kKnNameWidth)) return;
+                 std::string name;
+                 for (int i = 0; i < width; ++i) name += static_cast<char>(rows[static_cast<std::size_t>(kKnRowName + i)]);
+                 const std::size_t first = name.find_first_not_of(' ');
+                 name = first == std::string::npos ? std::string() : name.substr(first, name.find_last_not_of(' ') - first + 1);
+                 // Placed from the 1-based position (w - w mod 2) / 2 + 1 - (1 - w mod 2 + n) / 2.
+                 const int n = static_cast<int>(name.size());
+                 const int at = name.empty() ? 0 : (width - width % 2) / 2 - (1 - width % 2 + n) / 2;
+                 std::string centred = std::string(static_cast<std::size_t>(std::max(at, 0)), ' ') + name;
+                 centred.resize(kKnNameWidth, ' ');
+                 for (int i = 0; i < kKnNameWidth; ++i)
+                     rows[static_cast<std::size_t>(kKnRowName + i)] = static_cast<unsigned char>(centred[static_cast<std::size_t>(i)]);
+             });
+         }},
+        {MakerId::Technics, {1, 2, 3}, "KN composer record pan",
+         "the composer writer sets the pan byte of tracks 1-4 in a composer record: 64 on KN1000 and KN2000, 0 on KN3000",
+         [](StyleView& view) {
+             KnEditComposerRecords(view, [](int, std::vector<int>& rows) {
+                 for (int t = 1; t < 5; ++t)
+                     if (static_cast<std::size_t>(KnSoundRow(t) + 2) < rows.size())
+                         rows[static_cast<std::size_t>(KnSoundRow(t) + 2)] = DestinationModel == kKn3000 ? 0 : 64;
+             });
          }},
         {MakerId::Technics, {1}, "KN1000 tempo in steps of 2", "the KN1000 panel memory keeps the tempo halved",
          [](StyleView& view) { view.tempo -= view.tempo % 2; }},
@@ -845,8 +944,8 @@ const std::vector<Normalisation>& Normalisations() {
              }
          }},
         {MakerId::Wersi, {22}, "Wersi OAS sound per track slot",
-         "the Open Art System file keeps one sound per track slot (main A's, or for a track main A "
-         "hardly plays the sound of the last part that plays it) and holds no program changes",
+         "the Open Art System file keeps one sound per track slot (the sound main A's track starts with, or for "
+         "a track main A hardly plays that of the last part that plays it) and holds no program changes",
          [](StyleView& v) {
              for (int t = 0; t < TracksPerChord; ++t) {
                  std::optional<std::pair<std::int32_t, std::int32_t>> sound;
@@ -870,13 +969,29 @@ const std::vector<Normalisation>& Normalisations() {
              }
          }},
         {MakerId::Wersi, {20, 21}, "Wersi shortened to fit 32767 bytes",
-         "a style too big for the file loses chord types and main bars as the save told the user",
+         "a style too big for the file loses chord types and main bars as the save told the user (the .STY "
+         "chord-type table names none of the chord types left out): the file holds "
+         "the mains' length in bars (the .STY part header, the .STE main length), so the mains come back that many "
+         "bars long",
          [](StyleView& v) {
              const WersiFileCut& cut = WersiWriterCut;
              if (!cut.cut) return;
              std::erase_if(v.tracks, [&cut](const auto& entry) {
                  return (cut.keptChordTypes & (1 << (entry.first.second / TracksPerChord))) == 0;
              });
+             // The .STY chord-type table names no chord type the file leaves out.
+             if (const auto table = v.makerData.find("Wersi chord-type table"); table != v.makerData.end()) {
+                 std::istringstream in(table->second);
+                 std::ostringstream out;
+                 std::string word;
+                 for (int d = 0; d < 8 && in >> word >> word; ++d) {
+                     out << "part " << d << ":";
+                     for (int c = 0, value = 0; c < 8 && in >> value; ++c)
+                         out << " " << ((cut.keptChordTypes & (1 << c)) != 0 ? value : 0);
+                     out << "\n";
+                 }
+                 table->second = out.str();
+             }
              if (cut.mainBars <= 0) return;
              // The file part of the mains (and on a Pegasus also of the fills) ends there.
              const std::int32_t end = cut.mainBars * BarTicks;
@@ -885,7 +1000,10 @@ const std::vector<Normalisation>& Normalisations() {
                  const bool mains = key.first <= 1;
                  if (mains || (cut.fillsCut && key.first <= 3)) {
                      std::erase_if(track.items, [end](const Item& item) { return std::get<0>(item) >= end; });
-                     if (mains) track.settings[kLength] = end;
+                     if (mains) {
+                         track.settings[kLength] = end;
+                         track.settings[kBars] = cut.mainBars;
+                     }
                  }
                  it = track.items.empty() ? v.tracks.erase(it) : std::next(it);
              }
@@ -1141,37 +1259,45 @@ const std::vector<Normalisation>& Normalisations() {
                  }
              }
          }},
-        {MakerId::Korg, {11, 12}, "repeats of a key the slot reader repairs",
-         "the slot reader ends a note still sounding when its key is struck again 2 ticks before the strike; a note "
-         "that would keep fewer than 3 ticks takes over the strike, which is dropped (the load says how many)",
+        {MakerId::Korg, {11, 12}, "overlap repair of the slot reader",
+         "the slot reader ends a note still sounding when its key is struck again, 2 ticks before the strike; a note "
+         "that would keep fewer than 3 ticks takes over the strike, which stays as a disabled note; a note that starts "
+         "past its part is disabled, one that ends past it is cut; the load tells the user how many notes it disabled",
          [](StyleView& v) {
+             int disabled = 0;
              for (auto& [key, track] : v.tracks) {
-                 std::vector<bool> dropped(track.items.size(), false);
-                 for (std::size_t i = 0; i < track.items.size(); ++i) {
-                     Item& a = track.items[i];
-                     if (std::get<1>(a) != kNote || dropped[i]) continue;
-                     for (std::size_t j = i + 1; j < track.items.size(); ++j) {
-                         const Item& b = track.items[j];
-                         if (dropped[j] || std::get<1>(b) != kNote || std::get<2>(b) != std::get<2>(a) ||
-                             std::get<0>(b) == std::get<0>(a))
-                             continue;
-                         const std::int32_t gap = std::get<0>(b) - std::get<0>(a);
-                         if (gap > std::get<4>(a)) break;
+                 const std::int32_t partLength = track.settings[kLength];
+                 std::array<Item*, 128> last{};
+                 for (Item& c : track.items) {
+                     if (std::get<1>(c) != kNote || std::get<2>(c) < 0 || std::get<2>(c) > 127) continue;
+                     Item*& previous = last[static_cast<std::size_t>(std::get<2>(c))];
+                     bool keptPrevious = false;
+                     if (previous != nullptr && std::get<0>(c) > std::get<0>(*previous) &&
+                         std::get<0>(*previous) + std::get<4>(*previous) >= std::get<0>(c)) {
+                         const std::int32_t gap = std::get<0>(c) - std::get<0>(*previous);
                          if (gap >= 3) {
-                             std::get<4>(a) = gap > 10 ? gap - 2 : gap;
+                             std::get<4>(*previous) = gap > 10 ? gap - 2 : gap;
                          } else {
-                             std::get<4>(a) = std::max(std::get<0>(b) + std::get<4>(b) - std::get<0>(a), 0);
-                             dropped[j] = true;
+                             std::get<4>(*previous) = std::max(std::get<0>(c) + std::get<4>(c) - std::get<0>(*previous), 0);
+                             std::get<1>(c) = kDisabled;
+                             keptPrevious = true;
+                             ++disabled;
                          }
-                         break;
                      }
+                     if (partLength > 0 && std::get<0>(c) + std::get<4>(c) > partLength) {
+                         if (std::get<0>(c) >= partLength) {
+                             if (std::get<1>(c) == kNote) ++disabled;
+                             std::get<1>(c) = kDisabled;
+                             std::get<4>(c) = 0;
+                         } else {
+                             std::get<4>(c) = partLength - std::get<0>(c);
+                         }
+                     }
+                     if (!keptPrevious) previous = &c;
                  }
-                 std::vector<Item> kept;
-                 for (std::size_t i = 0; i < track.items.size(); ++i)
-                     if (!dropped[i]) kept.push_back(track.items[i]);
-                 track.items = std::move(kept);
                  std::sort(track.items.begin(), track.items.end());
              }
+             v.makerData["notes the load says it dropped"] = std::to_string(disabled);
          }},
         // ---- Korg PA-80/60: the style folder's info and performance files, the element MIDI files.
         {MakerId::Korg, {13}, "name field of 18 characters",
@@ -1549,6 +1675,102 @@ TEST(RoadComparison, NamesEachDifferenceOfTheStyleLoadedBack) {
         EXPECT_FALSE(loaded == saved);
         EXPECT_EQ(Differences(saved, loaded), std::vector<std::string>{c.said});
     }
+}
+
+// A line of the KN composer records: rows 12 to 95 of a composer column in 4/4 of `bars` bars,
+// named `name` from row 64.
+std::string KnRecordLine(int column, int bars, const std::string& name) {
+    std::vector<int> rows(kKnComposerRows, 0);
+    rows[kKnRowTimeSignature] = 7;
+    rows[kKnRowBars] = bars - 1;
+    for (int i = 0; i < kKnNameWidth; ++i)
+        rows[static_cast<std::size_t>(kKnRowName + i)] = i < static_cast<int>(name.size()) ? name[static_cast<std::size_t>(i)] : ' ';
+    std::string line = "composer " + std::to_string(column) + ":";
+    for (int r = kKnRowTimeSignature; r < kKnComposerRows; ++r) line += " " + std::to_string(rows[static_cast<std::size_t>(r)]);
+    return line + "\n";
+}
+
+const Normalisation& NormalisationNamed(const std::string& name) {
+    const auto row = std::find_if(Normalisations().begin(), Normalisations().end(),
+                                  [&name](const Normalisation& n) { return name == n.name; });
+    if (row == Normalisations().end()) throw std::runtime_error("no row " + name);
+    return *row;
+}
+
+// A KN2000 to KN5000 composer record holds its name centred within the model's name length.
+TEST(RoadNormalisation, KnComposerNamesAreCentredInTheModelsNameLength) {
+    struct Case {
+        int width;
+        const char* name;
+        const char* saved;
+    };
+    const Case cases[] = {
+        {16, "Main A", "     Main A"},
+        {13, "Main A", "   Main A"},
+        {13, "Intro 1", "   Intro 1"},
+        {16, "  Intro  ", "     Intro"},
+        {13, "Intro", "    Intro"},
+        {13, "", ""},
+        {13, "Main Var Adv 2x", "Main Var Adv "},
+        {16, "Fill In 12345678", "Fill In 12345678"},
+    };
+    const std::uint8_t widthBefore = StyleNameLength;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " in " + std::to_string(c.width));
+        StyleNameLength = static_cast<std::uint8_t>(c.width);
+        StyleView view;
+        view.makerData["KN composer records"] = KnRecordLine(3, 2, c.name);
+        NormalisationNamed("KN composer names centred").apply(view);
+        EXPECT_EQ(view.makerData["KN composer records"], KnRecordLine(3, 2, c.saved));
+    }
+    StyleNameLength = widthBefore;
+}
+
+// The KN compression row cuts what the compressor's record says: a composer cut to a shorter
+// length takes the bars of that length (by its own bar: 4/4 and 3/4), a cut track loses the
+// events from its kept length on, and nothing else changes.
+TEST(RoadNormalisation, KnCompressionCutsTakeTheRecordedLengthAndItsBars) {
+    const Normalisation* row = &NormalisationNamed("KN compression cuts");
+    const std::vector<KnCut> cutsBefore = KnCuts;
+    const auto tracksBefore = TracksPerChord;
+    TracksPerChord = 5;
+    StyleView saved;
+    const auto put = [&saved](int part, int slot, int bar, int bars) {
+        TrackView t;
+        t.settings.fill(-1);
+        t.settings[kBars] = bars;
+        t.settings[kLength] = bars * bar;
+        t.items = {{0, kNote, 36, 100, 48}, {bar, kNote, 38, 90, 48}, {2 * bar, kNote, 40, 90, 48}};
+        saved.tracks[{part, slot}] = t;
+    };
+    put(0, 0, 768, 8);
+    put(0, 1, 768, 8);
+    put(0, 6, 768, 8);
+    put(1, 0, 576, 8);
+    put(2, 0, 768, 4);
+    saved.makerData["KN composer records"] = KnRecordLine(0, 8, "Main A") + KnRecordLine(1, 8, "Main B") + KnRecordLine(2, 4, "Intro");
+    KnCuts = {{KnCut::Why::Memory, 0, 1, 8 * 768, 768, 2}, {KnCut::Why::Memory, 0, -1, 8 * 768, 2 * 768, 0},
+              {KnCut::Why::Memory, 1, -1, 8 * 576, 4 * 576, 0}, {KnCut::Why::ComposerBars, 2, -1, 4 * 768, 768, 0}};
+    StyleView expected = saved;
+    row->apply(expected);
+    for (const auto& key : {std::pair{0, 0}, std::pair{0, 1}, std::pair{0, 6}}) {
+        EXPECT_EQ(expected.tracks[key].settings[kBars], 2) << key.second;
+        EXPECT_EQ(expected.tracks[key].settings[kLength], 2 * 768) << key.second;
+    }
+    const auto in = [](const StyleView& v, int part, int slot) -> const TrackView& { return v.tracks.at({part, slot}); };
+    EXPECT_EQ(in(expected, 1, 0).settings[kBars], 4);
+    EXPECT_EQ(in(expected, 1, 0).settings[kLength], 4 * 576);
+    // Track 1 of every chord group keeps its first bar; the other tracks keep their notes.
+    EXPECT_EQ(in(expected, 0, 1).items.size(), 1u);
+    EXPECT_EQ(in(expected, 0, 6).items.size(), 1u);
+    EXPECT_EQ(in(expected, 0, 0).items, in(saved, 0, 0).items);
+    // A cut of the composer's 31 bars is the conversion's, not the save's: the style saved has it.
+    EXPECT_EQ(in(expected, 2, 0).settings, in(saved, 2, 0).settings);
+    // The composer records count the bars the parts keep.
+    EXPECT_EQ(expected.makerData["KN composer records"],
+              KnRecordLine(0, 2, "Main A") + KnRecordLine(1, 4, "Main B") + KnRecordLine(2, 4, "Intro"));
+    KnCuts = cutsBefore;
+    TracksPerChord = tracksBefore;
 }
 
 // Every model number: a model that is no destination skips; a maker that registers later

@@ -93,6 +93,8 @@ std::string KorgRecordTooBigText(std::int32_t size);
 std::string KorgGroupTooBigText(int first, std::int32_t total);
 // The message that the read of style `name` dropped `notes` notes.
 std::string KorgNotesDroppedText(const std::string& name, std::int32_t notes);
+// The message of an import that stops at a part the import buffer cannot take.
+std::string KorgPartNotImportedText(const std::string& name, const std::string& part);
 
 // Whether a style name is the one of an empty slot: blank, or "No Data" in any case (NUL
 // bytes read as blanks).

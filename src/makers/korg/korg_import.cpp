@@ -324,6 +324,13 @@ bool ImportKorgIStyle(std::uint8_t p, std::int32_t entry) {
         if (!ReferenceLoad) ShowMessage(48, MessageTexts[6]);
         return false;
     }
+    // A part the import buffer cannot take is not passed over in silence: the user learns
+    // which part of which style stopped the import.
+    const auto refuse = [p](const std::string& why) {
+        LogError("Korg import, part " + std::to_string(p) + ": " + why);
+        if (!ReferenceLoad) ShowMessage(48, KorgPartNotImportedText(StyleName, GetPartName(SourceModel, p)));
+        return false;
+    };
     const std::int64_t style = KorgStyleOffsets[static_cast<std::size_t>(entry)];
     const std::int32_t shift = KorgLayoutShift(SourceModel);
     const std::int64_t r = style + shift;
@@ -337,7 +344,7 @@ bool ImportKorgIStyle(std::uint8_t p, std::int32_t entry) {
     EventList decoded;
     for (std::uint8_t g = 0; g < 3; ++g) {
         BarTicks = GetBarTicks(SourceTimeSignature);
-        if (BarTicks <= 0) return false;
+        if (BarTicks <= 0) return refuse("the record gives no bar length");
         std::int32_t bars = partLength / BarTicks;
         for (std::uint8_t t = 0; t < kKorgTracks; ++t) {
             if (FindTrackData(style, r, p, t, g, true) < 0) continue;
@@ -351,7 +358,7 @@ bool ImportKorgIStyle(std::uint8_t p, std::int32_t entry) {
         int k = 0;
         for (std::uint8_t t = 0; t < kKorgTracks && k < stride; ++t) {
             const int slot = g * stride + k;
-            if (!ImpHeaders.Contains(p, slot)) return false;
+            if (!ImpHeaders.Contains(p, slot)) return refuse("the import buffer holds no track " + std::to_string(slot));
             {
                 TrackHeader& h = ImpHeaders(p, slot);
                 h.LengthTicks = 0;
@@ -394,7 +401,7 @@ bool ImportKorgIStyle(std::uint8_t p, std::int32_t entry) {
             marker.Data2 = static_cast<std::uint8_t>(k);
             decoded.push_back(marker);
             const auto n = static_cast<std::int32_t>(decoded.size());
-            if (!PutImpTrack(decoded, n, p, g, static_cast<std::uint8_t>(k))) return false;
+            if (!PutImpTrack(decoded, n, p, g, static_cast<std::uint8_t>(k))) return refuse("a track does not fit the import buffer");
             const auto setLengths = [&](int at) {
                 ImpHeaders(p, at).LengthTicks = partLength;
                 ImpHeaders(p, at).LengthBars = static_cast<std::int16_t>((partLength - 16) / BarTicks + 1);
@@ -402,14 +409,14 @@ bool ImportKorgIStyle(std::uint8_t p, std::int32_t entry) {
             setLengths(slot);
             if (result.specialProgram && k + 1 < stride) {
                 ++k;
-                if (!PutImpTrack(decoded, n, p, g, static_cast<std::uint8_t>(k))) return false;
+                if (!PutImpTrack(decoded, n, p, g, static_cast<std::uint8_t>(k))) return refuse("a track does not fit the import buffer");
                 MapKorgLayerTrack(p, g, static_cast<std::uint8_t>(k), result.headerProgram);
                 setLengths(g * stride + k);
             }
             ++k;
         }
     }
-    if (!CheckImpStructure()) return false;
+    if (!CheckImpStructure()) return refuse("the import buffer's tracks do not hold together");
     std::int32_t bars = partLength / BarTicks;
     // A bar of another length inside a track leaves the style's time signature as its header
     // gives it: 6/8 stays 6/8 (it is not made 3/4), 2/2 stays 2/2. The bar is logged.
@@ -432,7 +439,8 @@ bool ImportKorgIStyle(std::uint8_t p, std::int32_t entry) {
     }
     for (int s = 0; s < slots && ImpHeaders.Contains(p, s); ++s)
         CleanTrackNotes(ImpData, p, static_cast<std::uint8_t>(s), s % stride <= 1 ? kTrue : kFalse);
-    return CheckImpStructure();
+    if (!CheckImpStructure()) return refuse("the import buffer's tracks do not hold together");
+    return true;
 }
 
 }  // namespace qv

@@ -53,6 +53,10 @@ std::string KorgGroupTooBigText(int first, std::int32_t total) {
                                               std::to_string(total - kKorgGroupLimit), std::to_string(kKorgGroupLimit)});
 }
 
+std::string KorgPartNotImportedText(const std::string& name, const std::string& part) {
+    return FillInKorgText(MessageTexts[223], {TrimBlanks(name), TrimBlanks(part)});
+}
+
 std::string KorgNotesDroppedText(const std::string& name, std::int32_t notes) {
     return FillInKorgText(MessageTexts[232], {TrimBlanks(name), std::to_string(notes)});
 }

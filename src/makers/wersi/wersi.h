@@ -148,7 +148,9 @@ void SetWersiSourceLayout(std::uint8_t model);
 // ---- Writer and save (wersi_write.cpp, wersi_save.cpp)
 
 // The header a file slot keeps for internal track t: main A's, with the sound of the last
-// part that plays the track where main A hardly plays it (fewer than 2 events).
+// part that plays the track where main A hardly plays it (fewer than 2 events). On the Open
+// Art System, which keeps no program change, the slot's sound is the one the track starts
+// with (its last program change at tick 0, else its header's).
 TrackHeader WersiSlotHeader(std::uint8_t track);
 void FillWersiHeader(std::uint8_t model);
 void InsertWersiProgramChanges();

@@ -154,11 +154,34 @@ void OasStamp(Image& image, std::int32_t ticks) {
     image.Put({c & 0xFF, (c >> 8) & 0xFF, c >> 16, 0});
 }
 
+// The sound a track starts with: the last program change at tick 0 where it has one (it
+// sounds over the header's), else the header's own sound.
+void TakeStartSound(TrackHeader& slot, const TrackHeader& h) {
+    slot.Sound = h.Sound;
+    slot.BankSelectMsb = h.BankSelectMsb;
+    if (h.FirstEvent < 0) return;
+    for (std::int32_t i = 0; i < h.EventCount; ++i) {
+        const auto at = static_cast<std::size_t>(h.FirstEvent + i);
+        if (at >= StyleEvents.size()) break;
+        const MidiEvent& e = StyleEvents[at];
+        if (IsEndMarker(e) || e.Time != 0) continue;
+        if ((e.Status & 0xF0) != 0xC0) continue;
+        slot.Sound = e.Data1 & 127;
+        slot.BankSelectMsb = e.Data2;
+    }
+}
+
 }  // namespace
 
 TrackHeader WersiSlotHeader(std::uint8_t track) {
     TrackHeader slot = StyleHeaders(0, track);
-    if (slot.EventCount >= 3) return slot;
+    // The Open Art System file keeps no program change: its slot plays the sound the track
+    // starts with, whichever of the track's header and its program changes at tick 0 gives it.
+    const bool startSound = DestinationModel == kOasModel;
+    if (slot.EventCount >= 3) {
+        if (startSound) TakeStartSound(slot, StyleHeaders(0, track));
+        return slot;
+    }
     // Main A hardly plays the track: the slot takes the sound of the last part that plays
     // it (in its first chord group that does). Main A's own header stays as it is, so the
     // program check gives main A's few events their own sound back.
@@ -166,8 +189,12 @@ TrackHeader WersiSlotHeader(std::uint8_t track) {
         for (int g = 0; g < ChordGroups; ++g) {
             const TrackHeader& h = StyleHeaders(p, 8 * g + track);
             if (h.EventCount > 2) {
-                slot.Sound = h.Sound;
-                slot.BankSelectMsb = h.BankSelectMsb;
+                if (startSound) {
+                    TakeStartSound(slot, h);
+                } else {
+                    slot.Sound = h.Sound;
+                    slot.BankSelectMsb = h.BankSelectMsb;
+                }
                 break;
             }
         }

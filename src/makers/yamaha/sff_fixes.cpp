@@ -5,6 +5,7 @@
 #include <array>
 
 #include "common/error_log.h"
+#include "convert/regroup.h"
 #include "state/program_state.h"
 #include "makers/yamaha/sff_write.h"
 #include "makers/yamaha/yamaha.h"
@@ -153,20 +154,31 @@ const char* const kFamilyNames[3] = {"major", "minor", "seventh"};
 // Folds versions of one family into the major version of their track while the part needs
 // more than sixteen channels; returns the count left. The first round is the one that
 // keeps the most (a seventh version with its major version's sound, bass and sub rhythm
-// aside); the wider rounds are logged, since the folded version's own notes are gone.
+// aside). Every round is logged and its notes counted among those left out: the folded
+// version's own notes are gone, the chord plays the major version's notes instead.
 struct ReduceRound {
     int family;        // 2 seventh, 1 minor
     bool sameSound;
     bool everyTrack;   // the bass and the sub rhythm too
-    bool logged;
 };
 constexpr std::array<ReduceRound, 5> kReduceRounds = {{
-    {2, true, false, false},
-    {1, true, false, true},
-    {2, true, true, true},
-    {1, true, true, true},
-    {2, false, true, true},
+    {2, true, false},
+    {1, true, false},
+    {2, true, true},
+    {1, true, true},
+    {2, false, true},
 }};
+
+std::int32_t NoteOns(int part, int slot) {
+    const TrackHeader& h = StyleHeaders(part, slot);
+    std::int32_t count = 0;
+    for (std::int64_t i = std::max<std::int32_t>(h.FirstEvent, 0);
+         i < std::int64_t{h.FirstEvent} + h.EventCount && i < static_cast<std::int64_t>(StyleEvents.size()); ++i) {
+        const MidiEvent& e = StyleEvents[static_cast<std::size_t>(i)];
+        if (GetEventType(e.Status) == 9 && e.Data2 > 0) ++count;
+    }
+    return count;
+}
 
 int ReduceChannels(int part, int count, const ReduceRound& round) {
     for (int k = round.everyTrack ? 0 : 1; k <= 7 && count > 16; ++k) {
@@ -180,10 +192,12 @@ int ReduceChannels(int part, int count, const ReduceRound& round) {
             if (!HoldsEvents(part, slot) || (round.sameSound && SoundKey(part, slot) != SoundKey(part, major)) ||
                 !Serves(r, round.family) || Serves(r, 0))
                 continue;
-            if (round.logged)
-                LogError("SFF conversion: part " + std::to_string(part) + ", track " + std::to_string(k) + ": the " +
-                         kFamilyNames[round.family] + " version (" + std::to_string(StyleHeaders(part, slot).EventCount - 1) +
-                         " events) plays the major version's notes, since the part needs more than sixteen channels");
+            const std::int32_t notes = NoteOns(part, slot);
+            RegroupDroppedNotes += notes;
+            LogError("SFF conversion: part " + std::to_string(part) + ", track " + std::to_string(k) + ": the " +
+                     kFamilyNames[round.family] + " version (" + std::to_string(StyleHeaders(part, slot).EventCount - 1) +
+                     " events, " + std::to_string(notes) +
+                     " notes) plays the major version's notes, since the part needs more than sixteen channels");
             FoldInto(part, major, slot, round.family == 1, rm.DestChannel);
             --count;
         }
@@ -233,6 +247,7 @@ std::uint8_t CheckSffActiveTracks() {
         // An SFF part holds sixteen channels; a save writes nothing of the slots above.
         for (int slot = 16; slot < 24; ++slot) {
             if (!HoldsEvents(part, slot)) continue;
+            RegroupDroppedNotes += NoteOns(part, slot);
             LogError("SFF conversion: part " + std::to_string(part) + ": a track of " +
                      std::to_string(StyleHeaders(part, slot).EventCount - 1) +
                      " events finds no channel of the sixteen an SFF part holds and is left out");

@@ -151,9 +151,14 @@ void SetHeaderController(TrackHeader& header, std::uint8_t controller, std::uint
     }
 }
 
+// Whether a program change of a rhythm channel selects the drum kit its bank MSB 0 stands
+// for. A kit's bank LSB is 0: bank MSB 0 with another LSB selects a voice of the normal
+// banks (a piano or harp some styles play on a rhythm channel), and stays so.
+bool ReadsAsDrumKit(const MidiEvent& e, bool rhythm) { return rhythm && e.Data2 == 0 && (e.LengthLow & 127) == 0; }
+
 void SetHeaderSound(TrackHeader& header, const MidiEvent& e, bool rhythm) {
     header.Sound = e.Data1;
-    header.BankSelectMsb = (rhythm && e.Data2 == 0) ? 127 : e.Data2;
+    header.BankSelectMsb = ReadsAsDrumKit(e, rhythm) ? 127 : e.Data2;
     header.BankSelectLsb = static_cast<std::int16_t>(e.LengthLow & 127);
     const std::int32_t code = header.BankSelectMsb * 16384 + header.BankSelectLsb * 128 + header.Sound;
     const std::int16_t index = FindYamahaSoundIndex(code);
@@ -190,6 +195,19 @@ std::int32_t CountTrackNotes(std::uint8_t part, int slot) {
         if (GetEventType(StyleEvents[at].Status) == 9) ++notes;
     }
     return notes;
+}
+
+// Whether a track of the style buffer plays a MegaVoice (bank MSB 8): its header's sound or
+// a program change of its own.
+bool SelectsMegaVoice(std::uint8_t part, int slot) {
+    const TrackHeader& h = StyleHeaders(part, slot);
+    if (h.BankSelectMsb == 8) return true;
+    for (std::int32_t i = 0; i + 1 < h.EventCount; ++i) {
+        const std::size_t at = static_cast<std::size_t>(h.FirstEvent + i);
+        if (h.FirstEvent < 0 || at >= StyleEvents.size()) break;
+        if (GetEventType(StyleEvents[at].Status) == 0xC && StyleEvents[at].Data2 == 8) return true;
+    }
+    return false;
 }
 
 bool IsDrumNoteForTrack0(std::uint8_t note) {
@@ -571,7 +589,7 @@ std::int32_t ReadChannelEvents(const PartWalk& walk, std::uint8_t chordGroup, st
             } else if (inSection && e.Time == 0 && programAt >= 0) {
                 MidiEvent& remembered = out[static_cast<std::size_t>(programAt)];
                 remembered.Data1 = e.Data1;
-                remembered.Data2 = (rhythm && e.Data2 == 0) ? 127 : e.Data2;
+                remembered.Data2 = ReadsAsDrumKit(e, rhythm) ? 127 : e.Data2;
                 remembered.LengthLow = e.LengthLow;
                 programAt = -1;
             } else {
@@ -847,9 +865,11 @@ std::int16_t ReadSffPart(std::uint8_t part, SffPartTarget target) {
     // 9. Finishing the part in the style buffer.
     const bool sound = CheckStyleStructure();
     for (int o = 0; o < 3 * TracksPerChord; ++o) {
+        bool megaVoice = false;   // the device plays the track's MegaVoice with other sounds
         if (!StyleHeaders.Contains(part, o)) continue;
         if (SffDeviceModel != "TYROS" && TracksPerChord > 0) {
             const std::int32_t notesBefore = CountTrackNotes(part, o);
+            megaVoice = SelectsMegaVoice(part, o);
             const std::uint8_t replaced =
                 MapYamahaSoundsToGs(StyleEvents, part, static_cast<std::uint8_t>(o / TracksPerChord),
                                     static_cast<std::uint8_t>(o % TracksPerChord), true);
@@ -882,7 +902,9 @@ std::int16_t ReadSffPart(std::uint8_t part, SffPartTarget target) {
         const std::int32_t lost = RepairSffTrackNotes(part, static_cast<std::uint8_t>(o));
         // The player should know why notes of the file are gone (a MegaVoice replacement
         // can bring two keys of the file onto one).
-        if (lost > 0) LogError("SFF file " + CurrentFileName + SffNotesLeftOutText(part, o, lost, before));
+        if (lost > 0)
+            LogError("SFF file " + CurrentFileName + SffNotesLeftOutText(part, o, lost, before) +
+                     (megaVoice ? ", where the sounds that replace the MegaVoice bring keys of the file onto one" : ""));
     }
     return sound ? kTrue : kFalse;
 }

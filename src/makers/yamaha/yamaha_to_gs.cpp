@@ -186,7 +186,8 @@ std::int16_t MapMegaVoiceNoteToGs(std::int16_t key, std::uint8_t note, std::uint
             else if (v <= 120) band(28, 0, 56, 120);
             else band(31, -48, 121, 127);
         } else {
-            high(p == 4 ? -1 : 120, -48, 96, 127);
+            // The keys from 96 up play the guitar's noises (fret, slide, strum): GS fret noise.
+            high(120, -48, 96, 127);
         }
     } else if (p >= 16 && p <= 19) {
         const std::int16_t base = static_cast<std::int16_t>(p + 16);
@@ -205,7 +206,9 @@ std::int16_t MapMegaVoiceNoteToGs(std::int16_t key, std::uint8_t note, std::uint
                 else band(24, 0, 81, 120);
             }
         } else {
-            high(-1, 0, 96, 127);
+            // The keys from 96 up play the bass's noises (slide, fret, slap): GS fret noise,
+            // brought into its keys as the guitars' noises.
+            high(120, -48, 96, 127);
         }
     }
     lowNote = row.lowNote;
@@ -328,6 +331,11 @@ std::uint8_t MapYamahaSoundsToGs(EventList& events, std::uint8_t part, std::uint
                                              source.Data2, lowNote, highNote, lowVelocity, highVelocity, factor,
                                              transposition);
                 if (sound == 248 && sffTarget) sound = 8192;
+                // A Yamaha device without MegaVoices keeps the track on its channel with an
+                // ordinary sound: the bass's and program 4's noise keys have none there and
+                // are left out (the load names them); only the GS form plays them as fret noise.
+                const int program = key & 127;
+                if (sffTarget && lookup >= 96 && (program == 4 || (program >= 16 && program <= 19))) sound = -1;
             }
             const std::uint8_t channel = source.Status & 15;
             // A sound of -1 drops the note. It gets no program change (-1 would read as

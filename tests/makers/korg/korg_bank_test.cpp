@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "common/app_paths.h"
+#include "common/part_names.h"
 #include "common/strings.h"
 #include "convert/dispatchers.h"
 #include "convert/format_detection.h"
@@ -265,6 +266,41 @@ TEST_F(KorgBank, AnImportedStyleKeepsItsTimeSignatureAndEveryBar) {
         const std::vector<Ev> notes = TrackEvents(ImpData, kPart, 2);
         ASSERT_FALSE(notes.empty());
         EXPECT_EQ(notes.back().time, (c.bars - 1) * bar + 96 + (c.oddBar ? 672 - bar : 0));
+    }
+}
+
+// An import that cannot take a part into its buffer stops with a word that names the style
+// and the part, not in silence.
+TEST_F(KorgBank, AnImportThatCannotHoldAPartSaysWhichPartStoppedIt) {
+    Destination(12);
+    SelectedStyleIndex = 0;
+    ClearStyleData();
+    PutTrack(0, 0, 2, {{0, 0x90, 40, 100, 96}}, 1);
+    BankStyleNames[0] = "HELD";
+    KorgSlotModified = true;
+    ASSERT_TRUE(StoreKorgSlot(0));
+    const Bytes bank = AssembleKorgBank(12);
+    DestinationModel = 33;
+    SourceModel = 12;
+    SourcePartCount = 10;
+    ImpTracksPerChord = 6;
+    SourceIntroParts.fill(kUnusedPart);
+    SourceEndingParts.fill(kUnusedPart);
+    for (const int groups : {6, 1}) {
+        SCOPED_TRACE(::testing::Message() << "an import buffer of " << groups << " chord groups");
+        ImpChordGroups = static_cast<std::uint8_t>(groups);
+        KorgImportedStyleIndex = -1;
+        Fake().dialogs.messages.clear();
+        ASSERT_TRUE(ListKorgSourceImage(12, bank));
+        const bool imported = ImportKorgStyleEntry(12, 0);
+        EXPECT_EQ(imported, groups == 6);
+        if (groups == 6) {
+            EXPECT_TRUE(Fake().dialogs.messages.empty());
+        } else {
+            ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
+            EXPECT_EQ(Fake().dialogs.messages.back().text, KorgPartNotImportedText("HELD", GetPartName(12, 0)));
+            EXPECT_NE(Fake().dialogs.messages.back().text.find("HELD"), std::string::npos);
+        }
     }
 }
 

@@ -193,6 +193,49 @@ TEST(WersiRoundTrip, AHardlyUsedTrackOfMainAKeepsItsSound) {
     }
 }
 
+// An Open Art System file keeps one sound per slot and no program change: the slot plays
+// the sound the track starts with, its last program change at tick 0 (wherever it stands
+// among the notes of that tick) over the header's sound; a track without one keeps the
+// header's. Where main A hardly plays the track, the part that gives the slot its sound
+// gives its start sound.
+TEST(WersiRoundTrip, AnOpenArtSystemSlotPlaysTheSoundItsTrackStartsWith) {
+    const struct {
+        const char* what;
+        std::uint8_t part;           // the part that gives the slot its sound
+        std::vector<std::pair<std::int16_t, std::int16_t>> programs;  // (program, bank) at tick 0, in order
+        std::int32_t slotSound;      // bank x 128 + program the file's slot plays
+    } cases[] = {
+        {"header only", 0, {}, 51},
+        {"one program change", 0, {{7, 1}}, 135},
+        {"the last of two", 0, {{9, 0}, {7, 1}}, 135},
+        {"main A hardly plays", 2, {{3, 2}}, 259},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoadTemplate(kOasModel);
+        if (c.part != 0) PutNotes(0, 0, 3, {{0, 60, 100, 96}});
+        EventList list;
+        std::int32_t n = 0;
+        SetEvent(list, n++, 0, 0x90, 60, 100, 0, 96);
+        for (const auto& [program, bank] : c.programs)
+            SetEvent(list, n++, 0, 0xC0, static_cast<std::uint8_t>(program), static_cast<std::uint8_t>(bank), 0, 0);
+        SetEvent(list, n++, 384, 0x90, 64, 100, 0, 96);
+        SetEndMarker(list, n, 3);
+        ASSERT_TRUE(PutStyleTrack(list, n + 1, c.part, 0, 3));
+        for (int part : {0, static_cast<int>(c.part)}) {
+            StyleHeaders(part, 3).Sound = 51;
+            StyleHeaders(part, 3).BankSelectMsb = 0;
+            for (int col = 0; col < 8 * ChordGroups; ++col) {
+                StyleHeaders(part, col).LengthBars = 2;
+                StyleHeaders(part, col).LengthTicks = 2 * BarTicks;
+            }
+        }
+        const Bytes image = Build();
+        ASSERT_TRUE(LoadBack(image, kOasModel));
+        EXPECT_EQ(StyleHeaders(c.part, 3).BankSelectMsb * 128 + StyleHeaders(c.part, 3).Sound, c.slotSound);
+    }
+}
+
 // Whatever a save writes is read back as a conversion source: a style without notes, one
 // of a single note, and one of long parts.
 TEST(WersiImport, EverySavedStyleIsReadAsASource) {

@@ -489,6 +489,42 @@ TEST(SffKeepsEvents, ABankSelectWithoutAProgramChangeSelectsNoSound) {
     }
 }
 
+TEST(SffKeepsEvents, ARhythmChannelKeepsTheVoiceOfANormalBank) {
+    // Some styles play a piano or a harp on a rhythm channel: bank MSB 0 with a bank LSB of
+    // a keyboard voice. Only a bank of 0 and 0 reads as the channel's drum kit.
+    struct Case {
+        const char* what;
+        int channel, program, msb, lsb;
+        int sound, soundMsb, soundLsb;   // the sound after the load and after two saves
+    };
+    const Case cases[] = {
+        {"piano on rhythm 1", 8, 0, 0, 113, 0, 0, 113},
+        {"harp on rhythm 2", 9, 46, 0, 112, 46, 0, 112},
+        {"bank 0 and 0 is a kit", 9, 25, 0, 0, 25, 127, 0},
+        {"a kit", 8, 0, 127, 0, 0, 127, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SffTrack t;
+        t.Head("Voice");
+        t.Program(0, c.channel, c.program, c.msb, c.lsb);
+        t.Marker(kBar, "Main A");
+        t.Note(kBar, c.channel, 72, 90, 48);
+        t.Note(kBar + 192, c.channel, 76, 90, 48);
+        const Bytes file = sfftest::SffFile(t, 2 * kBar, sfftest::Casm({sfftest::Cseg("Main A", {sfftest::Ctab(Rules(c.channel))})}));
+        for (int load = 0; load < 2; ++load) {
+            SCOPED_TRACE(load == 0 ? "first load" : "after two saves");
+            if (load == 0) ASSERT_TRUE(Load(file, "VOICE.STY", "TYROS"));
+            else SaveTwice(file, "TYROS");
+            const TrackHeader& h = StyleHeaders(0, c.channel);
+            EXPECT_EQ(h.Sound, c.sound);
+            EXPECT_EQ(h.BankSelectMsb, c.soundMsb);
+            EXPECT_EQ(h.BankSelectLsb, c.soundLsb);
+            EXPECT_EQ(sfftest::StyleTrackNotes(0, c.channel).size(), 2u);
+        }
+    }
+}
+
 TEST(SffKeepsEvents, NewerChannelRulesAreWrittenInRangeAndKeptInCnttOrCtb2) {
     SffTrack t;
     t.Head("Rules");
@@ -707,6 +743,7 @@ TEST(SffKeepsEvents, AMegaVoiceTrackThatKeepsNoNoteIsNoTrack) {
     t.Controller(0, 10, 1, 40);
     t.Marker(kBar, "Main A");
     t.Note(kBar, 10, 40, 70, 48);
+    t.Note(kBar + 192, 10, 108, 70, 48);   // a noise among Main A's bass notes
     t.Marker(2 * kBar, "Main B");
     t.Note(2 * kBar, 10, 100, 70, 48);
     t.Note(2 * kBar + 96, 10, 101, 70, 48);
@@ -714,6 +751,10 @@ TEST(SffKeepsEvents, AMegaVoiceTrackThatKeepsNoNoteIsNoTrack) {
     const sfftest::PrivateErrorLog errors;
     ASSERT_TRUE(Load(file, "NOISE.STY", "PSR-9000"));
     EXPECT_EQ(sfftest::StyleTrackNotes(0, 10).size(), 1u);
+    // Main A's bass stays a bass on its channel: the noise alone is left out, and named.
+    EXPECT_NE(StyleHeaders(0, 10).Sound, 120);
+    EXPECT_EQ(CasmRecordAt(0, 10)->DestChannel, 10);
+    EXPECT_NE(errors.Read().find(": part 0, channel 11 plays a MegaVoice sound"), std::string::npos);
     EXPECT_EQ(StyleHeaders(1, 10).EventCount, 1) << "nothing of the track is left";
     EXPECT_EQ(StyleHeaders(1, 10).Sound, -1);
     EXPECT_NE(errors.Read().find(": part 1, channel 11 plays a MegaVoice sound"), std::string::npos);
@@ -754,6 +795,14 @@ TEST(SffKeepsEvents, NotesTheLoadLeavesOutAreNamedWithTheirRule) {
         EXPECT_NE(log.find(": part 0, channel 11: 1 of 3 notes start at most 6 ticks after a note of the same key"),
                   std::string::npos) << log;
         EXPECT_EQ(log.find(": part 0, channel 12:") != std::string::npos, c.channel12 < 2) << log;
+        // The joined keys are named with the MegaVoice replacement that brings them together.
+        EXPECT_EQ(log.find("channel 12: 1 of 2 notes start at most 6 ticks after a note of the same key (or behind "
+                           "the track's end) and are left out, where the sounds that replace the MegaVoice bring "
+                           "keys of the file onto one") != std::string::npos,
+                  c.channel12 < 2) << log;
+        EXPECT_EQ(log.find("channel 11: 1 of 3 notes start at most 6 ticks after a note of the same key (or behind "
+                           "the track's end) and are left out, where"),
+                  std::string::npos) << "channel 11 plays no MegaVoice";
     }
 }
 

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "common/fake_platform.h"
+#include "convert/regroup.h"
 #include "makers/yamaha/sff_write.h"
 #include "sff_test_style.h"
 
@@ -98,11 +99,13 @@ int Occurrences(const std::string& text, const std::string& what) {
 TEST_F(SffFixesTest, TracksBeyondTheSixteenChannelsAreLeftOutAndNamed) {
     // The save writes sixteen channels: what stays above them would be lost without a word.
     const sfftest::PrivateErrorLog errors;
+    RegroupDroppedNotes = 0;
     for (int slot = 0; slot < 24; ++slot) Tagged(0, slot, 8 + slot % 8, 30 + slot);
     EXPECT_EQ(CheckSffActiveTracks(), 16);
     for (int slot = 0; slot < 16; ++slot) EXPECT_TRUE(sfftest::HasData(0, slot)) << slot;
     for (int slot = 16; slot < 24; ++slot) EXPECT_FALSE(sfftest::HasData(0, slot)) << slot;
     EXPECT_EQ(Occurrences(errors.Read(), "part 0: a track of 1 events finds no channel"), 8);
+    EXPECT_EQ(RegroupDroppedNotes, 8) << "the user is told of each track's notes";
 }
 
 TEST_F(SffFixesTest, APartOfMoreThanSixteenChannelsFoldsVersionsBeforeItLosesOne) {
@@ -110,6 +113,7 @@ TEST_F(SffFixesTest, APartOfMoreThanSixteenChannelsFoldsVersionsBeforeItLosesOne
     // channels. Folding the seventh versions with their major version's sound (the bass's
     // aside) leaves 18; two minor versions follow, and the part fits.
     const sfftest::PrivateErrorLog errors;
+    RegroupDroppedNotes = 0;
     for (int k = 0; k < 8; ++k)
         for (int family = 0; family < 3; ++family) {
             const int slot = (8 + 3 * k + family) % 24;
@@ -129,9 +133,13 @@ TEST_F(SffFixesTest, APartOfMoreThanSixteenChannelsFoldsVersionsBeforeItLosesOne
     }
     EXPECT_EQ(sevenths, 6);
     EXPECT_EQ(minors, 2);
+    // Every fold loses the folded version's own notes: each is named, and the user is told
+    // how many notes are left out.
     const std::string log = errors.Read();
-    EXPECT_EQ(Occurrences(log, "version (2 events) plays the major version's notes"), 2) << log;
+    EXPECT_EQ(Occurrences(log, "seventh version (2 events, 2 notes) plays the major version's notes"), 6) << log;
+    EXPECT_EQ(Occurrences(log, "minor version (2 events, 2 notes) plays the major version's notes"), 2) << log;
     EXPECT_EQ(Occurrences(log, "finds no channel"), 0);
+    EXPECT_EQ(RegroupDroppedNotes, 16);
 }
 
 TEST_F(SffFixesTest, ChannelRulesFollowTheNotesThePartAndTheDevice) {

@@ -138,7 +138,11 @@ TEST_F(YamahaSoundsTest, MegaVoiceNotesChooseTheirSound) {
         {"guitar noise on a Ketron", 26, 8 * 128 + 1, 100, 64, 25, 0, 0.3f},
         {"fret noise", 5, 8 * 128 + 1, 125, 64, 120, -36, 0.7f},
         {"program 2, odd LSB", 5, 16384 + 8 * 128 + 2, 60, 50, 1049, 0, 127.0f / 89},
-        {"program 4 above 95 vanishes", 5, 8 * 128 + 4, 100, 64, -1, -48, 1.0f},
+        {"program 4 above 95 plays fret noise", 5, 8 * 128 + 4, 100, 64, 120, -48, 0.7f},
+        {"bass noise", 5, 8 * 128 + 16, 108, 64, 120, -48, 0.7f},
+        {"bass noise, lowest key", 5, 8 * 128 + 17, 96, 64, 120, -48, 0.7f},
+        {"bass noise, top key", 5, 8 * 128 + 19, 127, 127, 120, -48, 0.7f},
+        {"bass, last played key", 5, 8 * 128 + 18, 95, 64, 34, 0, 127.0f / 80},
         {"program 5 above 95", 5, 8 * 128 + 5, 100, 64, 120, -48, 0.7f},
         {"program 4 low velocity", 5, 8 * 128 + 4, 50, 30, 29, 0, 2.5f},
         {"bass program 17 hard", 5, 8 * 128 + 17, 40, 125, 36, 0, 127.0f / 127},
@@ -228,9 +232,22 @@ TEST_F(YamahaSoundsTest, SoundTracksGetGsProgramsAndMegaVoicesTheirArticulations
     PutImport(4, {Ev(0, 0xC4, 4, 8), Ev(0, 0x94, 100, 64, 10), Ev(10, 0x94, 50, 30, 10)});
     MapYamahaSoundsToGs(ImpEvents, 0, 0, 4);
     out = WorkTrack(4);
-    ASSERT_EQ(out.size(), 2u) << "program 4 notes from 96 up vanish";
-    EXPECT_EQ(out[0].Data1, 29);
-    EXPECT_EQ(out[1].Data1, 50);
+    ASSERT_EQ(out.size(), 4u) << "program 4 notes from 96 up play fret noise";
+    EXPECT_EQ(out[0].Data1, 120);
+    EXPECT_EQ(out[1].Data1, 52) << "four octaves down";
+    EXPECT_EQ(out[2].Data1, 29);
+    EXPECT_EQ(out[3].Data1, 50);
+
+    // A MegaVoice bass keeps its noise keys too: no note of the track is lost.
+    PutImport(5, {Ev(0, 0xC5, 16, 8), Ev(0, 0x95, 40, 64, 10), Ev(10, 0x95, 108, 64, 10), Ev(20, 0x95, 127, 90, 10)});
+    MapYamahaSoundsToGs(ImpEvents, 0, 0, 5);
+    out = WorkTrack(5);
+    ASSERT_EQ(out.size(), 5u);
+    EXPECT_EQ(out[1].Data1, 40);
+    EXPECT_EQ(out[2].Status, 0xC5);
+    EXPECT_EQ(out[2].Data1, 120);
+    EXPECT_EQ(out[3].Data1, 60);
+    EXPECT_EQ(out[4].Data1, 79);
 }
 
 TEST_F(YamahaSoundsTest, TheModuleServesSffAndOpenArtSystemSources) {
