@@ -71,8 +71,10 @@ TimeSignature Wk2TimeSignature(std::uint8_t barByte);
 bool ReadGemBankHeader(std::span<const std::uint8_t> header, std::int32_t bankSize);
 std::int32_t GetWkBlockOffset(std::uint8_t part, std::uint8_t chordGroup);
 std::int32_t GetWkPartLength(std::uint8_t part);
+// intoStyle as for ReadWk2BlockEvents: the native load keeps lengths and velocities as the
+// file holds them and names a track's sound in its header; an import does not.
 std::int32_t ReadWkBlockEvents(std::int32_t offset, std::uint8_t track, std::uint8_t part, std::uint8_t chordGroup,
-                               std::int32_t partLength, std::int16_t& barTicks);
+                               std::int32_t partLength, std::int16_t& barTicks, bool intoStyle = false);
 
 // ---- Destination load (gem_load.cpp)
 

@@ -82,7 +82,7 @@ std::int32_t GetWkPartLength(std::uint8_t p) {
 }
 
 std::int32_t ReadWkBlockEvents(std::int32_t o, std::uint8_t t, std::uint8_t p, std::uint8_t v, std::int32_t L,
-                               std::int16_t& B) {
+                               std::int16_t& B, bool intoStyle) {
     if (o < 0 || o + 20 > ImageSize()) return -1;
     const std::int32_t shift = ShiftOf(At(o + 17));
     B = static_cast<std::int16_t>(BarOf(At(o + 21)));
@@ -92,7 +92,6 @@ std::int32_t ReadWkBlockEvents(std::int32_t o, std::uint8_t t, std::uint8_t p, s
     bool noteFlag = false;
     std::int32_t T = 0;
     std::int32_t E = 0;
-    const bool bankDestination = DestinationModel >= 17 && DestinationModel <= 19;
     const auto put = [&](std::int32_t time, std::uint8_t status, std::uint8_t d1, std::uint8_t d2, std::int16_t high,
                          std::int16_t low) {
         if (n >= kMaxEvents - 1) return false;
@@ -100,7 +99,7 @@ std::int32_t ReadWkBlockEvents(std::int32_t o, std::uint8_t t, std::uint8_t p, s
         return true;
     };
     const auto writeNote = [&](std::uint8_t key, std::uint8_t velocity, std::int32_t length) {
-        if (!programFlag && !bankDestination) {
+        if (!programFlag && !intoStyle) {
             const std::int32_t s = 1094 + 86 * t;
             const std::int32_t sound = std::max(0, 128 * (At(s + 1) - 1) + (At(s) - 1));
             if (!put(T, 0xC0, static_cast<std::uint8_t>(sound % 128), static_cast<std::uint8_t>((sound / 128) & 255), 0, 0))
@@ -124,20 +123,20 @@ std::int32_t ReadWkBlockEvents(std::int32_t o, std::uint8_t t, std::uint8_t p, s
         if ((y & 1) != 0) {
             // The import plays drum notes as hits of one tick; the style in memory keeps their
             // lengths, and the velocities, as the file holds them.
-            if (y / 2 == t + 8 && !writeNote(At(q + 1) & 0x7F, At(q + 4), t == 0 && !bankDestination ? 1 : 4 * At(q + 5)))
+            if (y / 2 == t + 8 && !writeNote(At(q + 1) & 0x7F, At(q + 4), t == 0 && !intoStyle ? 1 : 4 * At(q + 5)))
                 return -1;
         } else if (y != 0x24 && (At(q + 5) & 7) == t) {
             if (y == 4) {
                 if (q + 12 > blockEnd) return -1;
                 const std::int32_t length = 256 * At(q + 8) + At(q + 9);
-                const std::uint8_t velocity = bankDestination ? At(q + 4) : std::max<std::uint8_t>(At(q + 4), 12);
+                const std::uint8_t velocity = intoStyle ? At(q + 4) : std::max<std::uint8_t>(At(q + 4), 12);
                 if (!writeNote(At(q + 1) & 0x7F, velocity, length > 32767 ? length - 65536 : length))
                     return -1;
             } else if (y == 16) {
                 const std::int32_t sound = 128 * At(q + 4) + At(q + 1);
                 programFlag = true;
                 const int column = TracksPerChord * v + t;
-                if (bankDestination && !noteFlag) {
+                if (intoStyle && !noteFlag) {
                     if (StyleHeaders.Contains(p, column)) {
                         StyleHeaders(p, column).Sound = sound;
                         StyleHeaders(p, column).BankSelectMsb = static_cast<std::int16_t>(sound / 128);
@@ -151,7 +150,7 @@ std::int32_t ReadWkBlockEvents(std::int32_t o, std::uint8_t t, std::uint8_t p, s
                 const int column = TracksPerChord * v + t;
                 // As the short record: before the first note it names the track's sound, which
                 // the save turned into this program change.
-                if (bankDestination && !noteFlag) {
+                if (intoStyle && !noteFlag) {
                     if (StyleHeaders.Contains(p, column)) {
                         StyleHeaders(p, column).Sound = 128 * At(q + 10) + At(q + 9);
                         StyleHeaders(p, column).BankSelectMsb = At(q + 10);

@@ -305,7 +305,7 @@ bool LoadGemImages(const std::vector<std::uint8_t>& image, const std::vector<std
                 std::int32_t n = 0;
                 if (o >= 0) {
                     n = fileModel == kGemWk2Model ? ReadWk2BlockEvents(o, t, p, v, L, BarTicks, true)
-                                                  : ReadWkBlockEvents(o, t, p, v, L, BarTicks);
+                                                  : ReadWkBlockEvents(o, t, p, v, L, BarTicks, true);
                     if (fileModel == kGemWk2Model) BarTicks = GetBarTicks(DestinationTimeSignature);
                     if (n < 0) {
                         LogError("GEM file " + filePath + ": part " + std::to_string(p) + " cannot be read");

@@ -79,23 +79,28 @@ TEST_F(GemImport, Wk2FileOfOurWriterImportsEveryPartWithItsSounds) {
     }
 }
 
+// For a bank destination as for any other (the import, not the load, fills the import buffer).
 TEST_F(GemImport, BankOfOurWriterImportsTempoTimeAndTracks) {
-    SetUpDestination(kGemWk8Model);
-    Compressed = 0;
-    DestinationTempo = 97;
-    DestinationTimeSignature = TimeSignature{3, 2, 4};
-    BarTicks = 576;
-    PutTrack(0, 0, 0, {{0, 0x99, 36, 100, 1}}, 2);
-    PutTrack(8, 2, 7, {{0, 0xC0, 10, 3, 0}, {0, 0x90, 60, 80, 300}, {500, 0xE0, 0, 64, 0}}, 1);
-    ASSERT_TRUE(SaveAndImport(kGemWk8Model, "BANK.003"));
-    EXPECT_EQ(SourceTempo, 97);
-    EXPECT_EQ(SourceTimeSignature.Numerator, 3);
-    EXPECT_EQ(SourceTimeSignature.Denominator, 4);
-    EXPECT_EQ(TrackEvents(ImpData, 8, 2 * ImpTrackStride + 7),
-              (std::vector<Ev>{{0, 0xC0, 10, 3, 0}, {0, 0x90, 60, 80, 300}, {500, 0xE0, 0, 64, 0}}));
-    // The drum block holds the part's two bars; its first note gets the kit of the track.
-    EXPECT_EQ(TrackEvents(ImpData, 0, 0), (std::vector<Ev>{{0, 0xC0, 0, 0, 0}, {0, 0x90, 36, 100, 1}}));
-    EXPECT_EQ(ImpHeaders(0, 0).LengthTicks, 1152);
+    for (const std::uint8_t destination : {std::uint8_t{33}, kGemWk8Model}) {
+        SCOPED_TRACE(static_cast<int>(destination));
+        SetUpDestination(kGemWk8Model);
+        Compressed = 0;
+        DestinationTempo = 97;
+        DestinationTimeSignature = TimeSignature{3, 2, 4};
+        BarTicks = 576;
+        PutTrack(0, 0, 0, {{0, 0x99, 36, 100, 1}}, 2);
+        PutTrack(8, 2, 7, {{0, 0xC0, 10, 3, 0}, {0, 0x90, 60, 80, 300}, {500, 0xE0, 0, 64, 0}}, 1);
+        ASSERT_TRUE(SaveAndImport(kGemWk8Model, destination == 33 ? "BANK.003" : "BANK.004", destination));
+        EXPECT_EQ(SourceTempo, 97);
+        EXPECT_EQ(SourceTimeSignature.Numerator, 3);
+        EXPECT_EQ(SourceTimeSignature.Denominator, 4);
+        EXPECT_EQ(TrackEvents(ImpData, 8, 2 * ImpTrackStride + 7),
+                  (std::vector<Ev>{{0, 0xC0, 10, 3, 0}, {0, 0x90, 60, 80, 300}, {500, 0xE0, 0, 64, 0}}));
+        // The drum block holds the part's two bars; its first note gets the kit of the track.
+        EXPECT_EQ(TrackEvents(ImpData, 0, 0), (std::vector<Ev>{{0, 0xC0, 0, 0, 0}, {0, 0x90, 36, 100, 1}}));
+        EXPECT_EQ(ImpHeaders(0, 0).LengthTicks, 1152);
+        ResetWorld();
+    }
 }
 
 TEST_F(GemImport, DamagedOrForeignFilesAreRefused) {
