@@ -416,22 +416,117 @@ inline std::string LogSince(std::uintmax_t from) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// The regrouping found no room for a track of the source part's major chord group and
-// dropped it, and said so in the log: its notes are gone on purpose.
-inline bool TrackDroppedForRoom(std::uint8_t sourcePart, int group) {
+// What the regrouping dropped of a source part's chord group for want of room, as it said in
+// the log: a source track's last segment ("..., track T: the last segment (program P) ...") or
+// the track it had put at a position ("...: the track from position N (program P) ..."). A
+// position holds source track N where the group's tracks kept their places, else the segments
+// of the group's tracks that play sound P (the sound map's program into GS).
+struct DroppedTrack {
+    int track = -1;      // the source track of a last segment
+    int position = -1;   // the position of a whole track
+    int program = -1;
+};
+
+inline std::vector<DroppedTrack> TracksDroppedForRoom(std::uint8_t sourcePart, int group) {
+    std::vector<DroppedTrack> dropped;
     const std::string head = "RegroupTmpPartTracks: part " + std::to_string(sourcePart) + ", chord group " +
                              std::to_string(group);
-    // A whole track ("...: the track from position ...") or a track's last segment
-    // ("..., track T: the last segment ...").
     for (std::size_t at = ConversionLog.find(head); at != std::string::npos; at = ConversionLog.find(head, at + 1)) {
         const std::size_t end = ConversionLog.find('\n', at);
         const std::string line = ConversionLog.substr(at, end == std::string::npos ? std::string::npos : end - at);
         const std::string rest = line.substr(head.size());
-        if ((rest.rfind(": the track", 0) == 0 || rest.rfind(", track ", 0) == 0) &&
-            line.find("dropped") != std::string::npos)
-            return true;
+        const std::size_t program = rest.find("(program ");
+        if (line.find("dropped") == std::string::npos || program == std::string::npos) continue;
+        DroppedTrack d;
+        d.program = std::atoi(rest.c_str() + program + 9);
+        if (rest.rfind(": the track from position ", 0) == 0) {
+            d.position = std::atoi(rest.c_str() + 26);
+        } else if (rest.rfind(", track ", 0) == 0) {
+            d.track = std::atoi(rest.c_str() + 8);
+        } else {
+            continue;
+        }
+        dropped.push_back(d);
     }
-    return false;
+    return dropped;
+}
+
+// For each note-on of a source track, the program it plays with once the source maker's
+// map took the track into GS (-1 before the track's first program change). The map runs in
+// the work buffer, kept as it was.
+inline std::vector<int> GsProgramsOfNotes(std::uint8_t sourceModel, std::uint8_t part, int group, int track) {
+    std::vector<int> programs;
+    const int slot = group * ImpTrackStride + track;
+    if (!ImpData.HasHeader(part, slot) || !TmpData.HasHeader(part, slot)) return programs;
+    const EventBuffer kept = TmpData;
+    if (ConvertSourceTrack(sourceModel, ImpEvents,
+                           {part, static_cast<std::uint8_t>(group), static_cast<std::uint8_t>(track)}, false)) {
+        const TrackHeader& h = TmpData.Header(part, slot);
+        int program = -1;
+        for (std::int32_t i = 0; h.FirstEvent >= 0 && i + 1 < h.EventCount; ++i) {
+            const std::size_t at = static_cast<std::size_t>(h.FirstEvent + i);
+            if (at >= TmpData.events.size()) break;
+            const MidiEvent& e = TmpData.events[at];
+            if ((e.Status & 0xF0) == 0xC0) program = e.Data1;
+            if ((e.Status & 0xF0) == 0x90 && e.Data2 > 0) programs.push_back(program);
+        }
+    }
+    TmpData = kept;
+    return programs;
+}
+
+// Which notes of a source track the regrouping dropped for room, given the GS program each
+// note plays with (GsProgramsOfNotes; empty where a track's notes need no program): every
+// note of a dropped last segment's track; at a dropped position, the notes that play the
+// position's sound (a group whose tracks kept their places has one sound per track: the one
+// at the position is the sound of its track's first program change, which also drops the
+// notes its track plays before it).
+inline std::vector<bool> NotesDroppedForRoom(const std::vector<DroppedTrack>& dropped, int track,
+                                             const std::vector<int>& programs, std::size_t noteCount) {
+    std::vector<bool> gone(noteCount, false);
+    for (const DroppedTrack& d : dropped) {
+        if (d.track == track) gone.assign(noteCount, true);
+        if (d.position < 0) continue;
+        if (programs.size() != noteCount) {
+            // The map gave another count of notes: a note's sound is unknown, the track's notes
+            // go where one of them plays the dropped sound.
+            if (std::find(programs.begin(), programs.end(), d.program) != programs.end()) gone.assign(noteCount, true);
+            continue;
+        }
+        for (std::size_t i = 0; i < noteCount; ++i)
+            if (programs[i] == d.program || (programs[i] < 0 && d.position == track)) gone[i] = true;
+    }
+    return gone;
+}
+
+inline bool AnyDroppedByPosition(const std::vector<DroppedTrack>& dropped) {
+    return std::any_of(dropped.begin(), dropped.end(), [](const DroppedTrack& d) { return d.position >= 0; });
+}
+
+// The notes of one source track of a chord group (Notes), without those the regrouping dropped
+// for room.
+inline std::vector<Note> NotesKeptFromRoom(std::uint8_t sourceModel, std::uint8_t part, int group, int track,
+                                           std::uint8_t skipStatus = 0) {
+    const int slot = group * ImpTrackStride + track;
+    std::vector<Note> notes = Notes(ImpData, part, slot, slot, skipStatus);
+    const std::vector<DroppedTrack> dropped = TracksDroppedForRoom(part, group);
+    if (dropped.empty()) return notes;
+    // The map's note order is the track's, skipped notes included.
+    const std::vector<Note> all = Notes(ImpData, part, slot, slot);
+    const std::vector<int> programs =
+        AnyDroppedByPosition(dropped) ? GsProgramsOfNotes(sourceModel, part, group, track) : std::vector<int>{};
+    const std::vector<bool> gone = NotesDroppedForRoom(dropped, track, programs, all.size());
+    std::vector<Note> kept;
+    std::size_t n = 0;
+    for (std::int32_t i = 0; ImpData.HasHeader(part, slot) && i + 1 < ImpData.Header(part, slot).EventCount; ++i) {
+        const std::size_t at = static_cast<std::size_t>(ImpData.Header(part, slot).FirstEvent + i);
+        if (ImpData.Header(part, slot).FirstEvent < 0 || at >= ImpData.events.size()) break;
+        const MidiEvent& e = ImpData.events[at];
+        if ((e.Status & 0xF0) != 0x90 || e.Data2 == 0) continue;
+        if (!gone[n] && (skipStatus == 0 || e.Status != skipStatus)) kept.push_back({e.Time, NoteLength(e)});
+        ++n;
+    }
+    return kept;
 }
 
 // The conversion cut a destination part to the most its keyboard holds, and said so in the
@@ -505,7 +600,13 @@ inline void CheckConvertedStyle(std::uint8_t sourceModel, std::optional<bool> so
             // for the next destination part.
             const std::uint8_t nextPartsNotes = SecondDrumTrackGoesToNextPart(sourceModel, p) ? 0x91 : 0;
             std::vector<Note> drums = Notes(ImpData, from, first, first + lastDrumTrack, nextPartsNotes);
-            std::vector<Note> others = Notes(ImpData, from, first + drumTracks, first + ImpTrackStride - 1, nextPartsNotes);
+            // A track the regrouping found no room for is dropped (the log says so): its own notes
+            // are gone on purpose, the group's others stay.
+            std::vector<Note> others;
+            for (int t = drumTracks; t < ImpTrackStride; ++t) {
+                const std::vector<Note> kept = NotesKeptFromRoom(sourceModel, from, sourceGroup, t, nextPartsNotes);
+                others.insert(others.end(), kept.begin(), kept.end());
+            }
             // A part cut to the most its keyboard holds keeps the notes of its first bars.
             if (const std::int32_t kept = PartKeptTicks(p); kept >= 0) {
                 std::erase_if(drums, [kept](const Note& n) { return n.time >= kept; });
@@ -522,7 +623,7 @@ inline void CheckConvertedStyle(std::uint8_t sourceModel, std::optional<bool> so
             EXPECT_FALSE(result.empty()) << "a part the source can fill stays empty";
             filled = true;
             EXPECT_EQ(DrumNotesOffTheirTime(drums, result), 0) << "of " << drums.size() << " drum notes";
-            if (!(sharedBasic && p >= 2 && p <= 5) && !TrackDroppedForRoom(from, sourceGroup)) {
+            if (!(sharedBasic && p >= 2 && p <= 5)) {
                 EXPECT_EQ(SilentNoteStarts(others, result), 0) << "of " << others.size() << " other notes";
             }
         }
