@@ -418,9 +418,7 @@ inline std::string LogSince(std::uintmax_t from) {
 
 // What the regrouping dropped of a source part's chord group for want of room, as it said in
 // the log: a source track's last segment ("..., track T: the last segment (program P) ...") or
-// the track it had put at a position ("...: the track from position N (program P) ..."). A
-// position holds source track N where the group's tracks kept their places, else the segments
-// of the group's tracks that play sound P (the sound map's program into GS).
+// the track it had put at a position ("...: the track from position N (program P) ...").
 struct DroppedTrack {
     int track = -1;      // the source track of a last segment
     int position = -1;   // the position of a whole track
@@ -451,82 +449,13 @@ inline std::vector<DroppedTrack> TracksDroppedForRoom(std::uint8_t sourcePart, i
     return dropped;
 }
 
-// For each note-on of a source track, the program it plays with once the source maker's
-// map took the track into GS (-1 before the track's first program change). The map runs in
-// the work buffer, kept as it was.
-inline std::vector<int> GsProgramsOfNotes(std::uint8_t sourceModel, std::uint8_t part, int group, int track) {
-    std::vector<int> programs;
-    const int slot = group * ImpTrackStride + track;
-    if (!ImpData.HasHeader(part, slot) || !TmpData.HasHeader(part, slot)) return programs;
-    const EventBuffer kept = TmpData;
-    if (ConvertSourceTrack(sourceModel, ImpEvents,
-                           {part, static_cast<std::uint8_t>(group), static_cast<std::uint8_t>(track)}, false)) {
-        const TrackHeader& h = TmpData.Header(part, slot);
-        int program = -1;
-        for (std::int32_t i = 0; h.FirstEvent >= 0 && i + 1 < h.EventCount; ++i) {
-            const std::size_t at = static_cast<std::size_t>(h.FirstEvent + i);
-            if (at >= TmpData.events.size()) break;
-            const MidiEvent& e = TmpData.events[at];
-            if ((e.Status & 0xF0) == 0xC0) program = e.Data1;
-            if ((e.Status & 0xF0) == 0x90 && e.Data2 > 0) programs.push_back(program);
-        }
-    }
-    TmpData = kept;
-    return programs;
-}
-
-// Which notes of a source track the regrouping dropped for room, given the GS program each
-// note plays with (GsProgramsOfNotes; empty where a track's notes need no program): every
-// note of a dropped last segment's track; at a dropped position, the notes that play the
-// position's sound (a group whose tracks kept their places has one sound per track: the one
-// at the position is the sound of its track's first program change, which also drops the
-// notes its track plays before it).
-inline std::vector<bool> NotesDroppedForRoom(const std::vector<DroppedTrack>& dropped, int track,
-                                             const std::vector<int>& programs, std::size_t noteCount) {
-    std::vector<bool> gone(noteCount, false);
-    for (const DroppedTrack& d : dropped) {
-        if (d.track == track) gone.assign(noteCount, true);
-        if (d.position < 0) continue;
-        if (programs.size() != noteCount) {
-            // The map gave another count of notes: a note's sound is unknown, the track's notes
-            // go where one of them plays the dropped sound.
-            if (std::find(programs.begin(), programs.end(), d.program) != programs.end()) gone.assign(noteCount, true);
-            continue;
-        }
-        for (std::size_t i = 0; i < noteCount; ++i)
-            if (programs[i] == d.program || (programs[i] < 0 && d.position == track)) gone[i] = true;
-    }
-    return gone;
-}
-
-inline bool AnyDroppedByPosition(const std::vector<DroppedTrack>& dropped) {
-    return std::any_of(dropped.begin(), dropped.end(), [](const DroppedTrack& d) { return d.position >= 0; });
-}
-
-// The notes of one source track of a chord group (Notes), without those the regrouping dropped
-// for room.
-inline std::vector<Note> NotesKeptFromRoom(std::uint8_t sourceModel, std::uint8_t part, int group, int track,
-                                           std::uint8_t skipStatus = 0) {
-    const int slot = group * ImpTrackStride + track;
-    std::vector<Note> notes = Notes(ImpData, part, slot, slot, skipStatus);
-    const std::vector<DroppedTrack> dropped = TracksDroppedForRoom(part, group);
-    if (dropped.empty()) return notes;
-    // The map's note order is the track's, skipped notes included.
-    const std::vector<Note> all = Notes(ImpData, part, slot, slot);
-    const std::vector<int> programs =
-        AnyDroppedByPosition(dropped) ? GsProgramsOfNotes(sourceModel, part, group, track) : std::vector<int>{};
-    const std::vector<bool> gone = NotesDroppedForRoom(dropped, track, programs, all.size());
-    std::vector<Note> kept;
-    std::size_t n = 0;
-    for (std::int32_t i = 0; ImpData.HasHeader(part, slot) && i + 1 < ImpData.Header(part, slot).EventCount; ++i) {
-        const std::size_t at = static_cast<std::size_t>(ImpData.Header(part, slot).FirstEvent + i);
-        if (ImpData.Header(part, slot).FirstEvent < 0 || at >= ImpData.events.size()) break;
-        const MidiEvent& e = ImpData.events[at];
-        if ((e.Status & 0xF0) != 0x90 || e.Data2 == 0) continue;
-        if (!gone[n] && (skipStatus == 0 || e.Status != skipStatus)) kept.push_back({e.Time, NoteLength(e)});
-        ++n;
-    }
-    return kept;
+// Whether the regrouping dropped the notes of a source track of the group for room: a dropped
+// last segment names its own track. A position, once the group's tracks were split by sound,
+// may hold segments of any of them (a position takes a segment of another sound where the
+// group plays more than four): a dropped position may have taken the notes of every track.
+inline bool TrackNotesDroppedForRoom(const std::vector<DroppedTrack>& dropped, int track) {
+    return std::any_of(dropped.begin(), dropped.end(),
+                       [track](const DroppedTrack& d) { return d.track == track || d.position >= 0; });
 }
 
 // The conversion cut a destination part to the most its keyboard holds, and said so in the
@@ -600,20 +529,26 @@ inline void CheckConvertedStyle(std::uint8_t sourceModel, std::optional<bool> so
             // for the next destination part.
             const std::uint8_t nextPartsNotes = SecondDrumTrackGoesToNextPart(sourceModel, p) ? 0x91 : 0;
             std::vector<Note> drums = Notes(ImpData, from, first, first + lastDrumTrack, nextPartsNotes);
-            // A track the regrouping found no room for is dropped (the log says so): its own notes
-            // are gone on purpose, the group's others stay.
-            std::vector<Note> others;
+            // A track the regrouping found no room for is dropped (the log says so): the notes it
+            // took are gone on purpose (TrackNotesDroppedForRoom), the others must sound. The part
+            // still is not left empty.
+            std::vector<Note> others = Notes(ImpData, from, first + drumTracks, first + ImpTrackStride - 1, nextPartsNotes);
+            std::vector<Note> othersKept;
+            const std::vector<DroppedTrack> dropped = TracksDroppedForRoom(from, sourceGroup);
             for (int t = drumTracks; t < ImpTrackStride; ++t) {
-                const std::vector<Note> kept = NotesKeptFromRoom(sourceModel, from, sourceGroup, t, nextPartsNotes);
-                others.insert(others.end(), kept.begin(), kept.end());
+                if (TrackNotesDroppedForRoom(dropped, t)) continue;
+                const std::vector<Note> kept = Notes(ImpData, from, first + t, first + t, nextPartsNotes);
+                othersKept.insert(othersKept.end(), kept.begin(), kept.end());
             }
             // A part cut to the most its keyboard holds keeps the notes of its first bars.
             if (const std::int32_t kept = PartKeptTicks(p); kept >= 0) {
                 std::erase_if(drums, [kept](const Note& n) { return n.time >= kept; });
                 std::erase_if(others, [kept](const Note& n) { return n.time >= kept; });
+                std::erase_if(othersKept, [kept](const Note& n) { return n.time >= kept; });
             }
             KeepWhatASoltonFillPlays(p, from, drums);
             KeepWhatASoltonFillPlays(p, from, others);
+            KeepWhatASoltonFillPlays(p, from, othersKept);
             if (drums.empty() && others.empty()) continue;
             std::vector<Note> result = GroupNotes(StyleData, p, group);
             const std::vector<Note> crashes = KeyboardPlayedDrums(p, group);
@@ -624,7 +559,7 @@ inline void CheckConvertedStyle(std::uint8_t sourceModel, std::optional<bool> so
             filled = true;
             EXPECT_EQ(DrumNotesOffTheirTime(drums, result), 0) << "of " << drums.size() << " drum notes";
             if (!(sharedBasic && p >= 2 && p <= 5)) {
-                EXPECT_EQ(SilentNoteStarts(others, result), 0) << "of " << others.size() << " other notes";
+                EXPECT_EQ(SilentNoteStarts(othersKept, result), 0) << "of " << othersKept.size() << " other notes";
             }
         }
         if (filled) ++filledParts;

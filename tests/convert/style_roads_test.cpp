@@ -1357,7 +1357,6 @@ struct KeyedNote {
     std::int32_t length;
     std::uint8_t status;
     int otherKey = -1;   // the key the maps may give it too (see MappedSource::Notes)
-    int program = -1;    // the GS program it plays with (MappedSource::Notes)
 };
 
 std::vector<KeyedNote> KeyedNotes(const EventBuffer& buffer, int part, int slot) {
@@ -1410,22 +1409,13 @@ private:
         if (h.FirstEvent < 0 || h.EventCount <= 1) return {};
         const EventList list(gs_.events.begin() + h.FirstEvent, gs_.events.begin() + h.FirstEvent + h.EventCount);
         if (!PutTrack(TmpData, list, static_cast<std::int32_t>(list.size()), part, slot)) return {};
-        std::vector<int> programs;
-        int program = -1;
-        for (const MidiEvent& e : list) {
-            if ((e.Status & 0xF0) == 0xC0) program = e.Data1;
-            if ((e.Status & 0xF0) == 0x90 && e.Data2 > 0) programs.push_back(program);
-        }
         const TrackAddress at{part, static_cast<std::uint8_t>(group), static_cast<std::uint8_t>(track)};
         MakerModule& yamaha = MakerFor(kYamahaModel);
         if (drums)
             yamaha.MapGsDrumsToDestination(kYamahaModel, TmpEvents, at, false);
         else
             yamaha.MapGsSoundsToDestination(kYamahaModel, TmpEvents, at, destinationPart, false, false);
-        std::vector<KeyedNote> notes = KeyedNotes(TmpData, part, slot);
-        if (programs.size() == notes.size())
-            for (std::size_t i = 0; i < notes.size(); ++i) notes[i].program = programs[i];
-        return notes;
+        return KeyedNotes(TmpData, part, slot);
     }
 
 
@@ -1556,15 +1546,7 @@ void CheckPitchOnTheWayBack(std::uint8_t sourceModel) {
                 std::vector<KeyedNote> notes = mapped.Notes(from, sourceGroup, t, static_cast<std::uint8_t>(p));
                 // A track the regrouping found no room for takes its own notes along (the log
                 // says so); the group's other tracks still come back.
-                if (t >= drumTracks && !dropped.empty()) {
-                    std::vector<int> programs;
-                    for (const KeyedNote& n : notes) programs.push_back(n.program);
-                    const std::vector<bool> gone = NotesDroppedForRoom(dropped, t, programs, notes.size());
-                    std::vector<KeyedNote> kept;
-                    for (std::size_t i = 0; i < notes.size(); ++i)
-                        if (!gone[i]) kept.push_back(notes[i]);
-                    notes = std::move(kept);
-                }
+                if (t >= drumTracks && TrackNotesDroppedForRoom(dropped, t)) continue;
                 std::erase_if(notes, [&](const KeyedNote& n) { return nextPartsNotes != 0 && n.status == nextPartsNotes; });
                 std::vector<KeyedNote>& into = t < drumTracks ? drums : others;
                 into.insert(into.end(), notes.begin(), notes.end());
@@ -1821,9 +1803,10 @@ TEST(RoadComparison, NamesEachDifferenceOfTheStyleLoadedBack) {
     }
 }
 
-// A track the regrouping drops for room exempts its own notes only: the log's line names the
-// source part and chord group, and the source track (a last segment) or the position and its
-// sound (a whole track); the group's other tracks and other chord groups keep their notes.
+// A track's last segment the regrouping drops for room exempts its own track's notes only: the
+// log's line names the source part, chord group and track; the group's other tracks and the
+// other chord groups keep their notes. A dropped position names no source track: it may hold
+// segments of any track of its group.
 TEST(RoadComparison, ATrackDroppedForRoomExemptsOnlyItsOwnNotes) {
     const std::string keptLog = ConversionLog;
     ConversionLog =
@@ -1846,27 +1829,12 @@ TEST(RoadComparison, ATrackDroppedForRoomExemptsOnlyItsOwnNotes) {
     EXPECT_EQ(segment[0].program, 24);
     ConversionLog = keptLog;
 
-    struct Case {
-        const char* what;
-        std::vector<DroppedTrack> dropped;
-        int track;
-        std::vector<int> programs;   // per note
-        std::vector<bool> gone;
-    };
-    const Case cases[] = {
-        {"nothing dropped", {}, 5, {48, 48}, {false, false}},
-        {"the last segment's own track", {{6, -1, 24}}, 6, {0, 24, 24}, {true, true, true}},
-        {"another track than the last segment's", {{6, -1, 24}}, 5, {24, 24}, {false, false}},
-        {"the notes of the dropped position's sound", {{-1, 8, 48}}, 5, {33, 48, 33, 48}, {false, true, false, true}},
-        {"the position's track before its first program change", {{-1, 8, 48}}, 8, {-1, 48, 50}, {true, true, false}},
-        {"another track before its first program change", {{-1, 8, 48}}, 5, {-1, 33}, {false, false}},
-        {"notes whose sound is unknown, the track playing the sound", {{-1, 8, 48}}, 5, {48}, {true, true}},
-        {"notes whose sound is unknown, the track not playing it", {{-1, 8, 48}}, 5, {33}, {false, false}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(NotesDroppedForRoom(c.dropped, c.track, c.programs, c.gone.size()), c.gone);
-    }
+    // A last segment takes its own track's notes; a position may have taken any track's.
+    EXPECT_FALSE(TrackNotesDroppedForRoom({}, 6));
+    EXPECT_TRUE(TrackNotesDroppedForRoom(segment, 6));
+    EXPECT_FALSE(TrackNotesDroppedForRoom(segment, 5));
+    EXPECT_FALSE(TrackNotesDroppedForRoom(segment, 7));
+    EXPECT_TRUE(TrackNotesDroppedForRoom(position, 5));
 }
 
 // Every model number: a model that is no destination skips; a maker that registers later
