@@ -1526,6 +1526,12 @@ std::string FirstOff(const std::vector<KeyedNote>& off, const std::vector<HeardT
     return text;
 }
 
+// Whether two versions of a track play the same keys at the same times.
+bool SameKeys(const std::vector<KeyedNote>& a, const std::vector<KeyedNote>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const KeyedNote& x, const KeyedNote& y) { return x.time == y.time && x.key == y.key; });
+}
+
 // Every note of a source part comes back at the key the maps give it, chord group by chord
 // group of each destination part it feeds.
 void CheckPitchOnTheWayBack(std::uint8_t sourceModel) {
@@ -1547,6 +1553,13 @@ void CheckPitchOnTheWayBack(std::uint8_t sourceModel) {
                 // A track the regrouping found no room for takes its own notes along (the log
                 // says so); the group's other tracks still come back.
                 if (t >= drumTracks && TrackNotesDroppedForRoom(dropped, t)) continue;
+                // Where the conversion let a major version play for this chord group for room
+                // (the log names the part and group), a track whose version has keys of its
+                // own may be the one folded: its keys are gone on purpose. A track whose
+                // version plays its major version's keys still comes back.
+                if (t >= drumTracks && VersionFoldedForRoom(p, group) &&
+                    !SameKeys(notes, mapped.Notes(from, 0, t, static_cast<std::uint8_t>(p))))
+                    continue;
                 std::erase_if(notes, [&](const KeyedNote& n) { return nextPartsNotes != 0 && n.status == nextPartsNotes; });
                 std::vector<KeyedNote>& into = t < drumTracks ? drums : others;
                 into.insert(into.end(), notes.begin(), notes.end());
