@@ -418,22 +418,46 @@ inline std::string LogSince(std::uintmax_t from) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// The regrouping found no room for a track of the source part's major chord group and
-// dropped it, and said so in the log: its notes are gone on purpose.
-inline bool TrackDroppedForRoom(std::uint8_t sourcePart, int group) {
+// What the regrouping dropped of a source part's chord group for want of room, as it said in
+// the log: a source track's last segment ("..., track T: the last segment (program P) ...") or
+// the track it had put at a position ("...: the track from position N (program P) ...").
+struct DroppedTrack {
+    int track = -1;      // the source track of a last segment
+    int position = -1;   // the position of a whole track
+    int program = -1;
+};
+
+inline std::vector<DroppedTrack> TracksDroppedForRoom(std::uint8_t sourcePart, int group) {
+    std::vector<DroppedTrack> dropped;
     const std::string head = "RegroupTmpPartTracks: part " + std::to_string(sourcePart) + ", chord group " +
                              std::to_string(group);
-    // A whole track ("...: the track from position ...") or a track's last segment
-    // ("..., track T: the last segment ...").
     for (std::size_t at = ConversionLog.find(head); at != std::string::npos; at = ConversionLog.find(head, at + 1)) {
         const std::size_t end = ConversionLog.find('\n', at);
         const std::string line = ConversionLog.substr(at, end == std::string::npos ? std::string::npos : end - at);
         const std::string rest = line.substr(head.size());
-        if ((rest.rfind(": the track", 0) == 0 || rest.rfind(", track ", 0) == 0) &&
-            line.find("dropped") != std::string::npos)
-            return true;
+        const std::size_t program = rest.find("(program ");
+        if (line.find("dropped") == std::string::npos || program == std::string::npos) continue;
+        DroppedTrack d;
+        d.program = std::atoi(rest.c_str() + program + 9);
+        if (rest.rfind(": the track from position ", 0) == 0) {
+            d.position = std::atoi(rest.c_str() + 26);
+        } else if (rest.rfind(", track ", 0) == 0) {
+            d.track = std::atoi(rest.c_str() + 8);
+        } else {
+            continue;
+        }
+        dropped.push_back(d);
     }
-    return false;
+    return dropped;
+}
+
+// Whether the regrouping dropped the notes of a source track of the group for room: a dropped
+// last segment names its own track. A position, once the group's tracks were split by sound,
+// may hold segments of any of them (a position takes a segment of another sound where the
+// group plays more than four): a dropped position may have taken the notes of every track.
+inline bool TrackNotesDroppedForRoom(const std::vector<DroppedTrack>& dropped, int track) {
+    return std::any_of(dropped.begin(), dropped.end(),
+                       [track](const DroppedTrack& d) { return d.track == track || d.position >= 0; });
 }
 
 // An SFF part holds sixteen channels: where a converted part needs more, the conversion lets
@@ -524,14 +548,26 @@ inline void CheckConvertedStyle(std::uint8_t sourceModel, std::optional<bool> so
             // for the next destination part.
             const std::uint8_t nextPartsNotes = SecondDrumTrackGoesToNextPart(sourceModel, p) ? 0x91 : 0;
             std::vector<Note> drums = Notes(ImpData, from, first, first + lastDrumTrack, nextPartsNotes);
+            // A track the regrouping found no room for is dropped (the log says so): the notes it
+            // took are gone on purpose (TrackNotesDroppedForRoom), the others must sound. The part
+            // still is not left empty.
             std::vector<Note> others = Notes(ImpData, from, first + drumTracks, first + ImpTrackStride - 1, nextPartsNotes);
+            std::vector<Note> othersKept;
+            const std::vector<DroppedTrack> dropped = TracksDroppedForRoom(from, sourceGroup);
+            for (int t = drumTracks; t < ImpTrackStride; ++t) {
+                if (TrackNotesDroppedForRoom(dropped, t)) continue;
+                const std::vector<Note> kept = Notes(ImpData, from, first + t, first + t, nextPartsNotes);
+                othersKept.insert(othersKept.end(), kept.begin(), kept.end());
+            }
             // A part cut to the most its keyboard holds keeps the notes of its first bars.
             if (const std::int32_t kept = PartKeptTicks(p); kept >= 0) {
                 std::erase_if(drums, [kept](const Note& n) { return n.time >= kept; });
                 std::erase_if(others, [kept](const Note& n) { return n.time >= kept; });
+                std::erase_if(othersKept, [kept](const Note& n) { return n.time >= kept; });
             }
             KeepWhatAOneBarFillPlays(p, from, drums);
             KeepWhatAOneBarFillPlays(p, from, others);
+            KeepWhatAOneBarFillPlays(p, from, othersKept);
             if (drums.empty() && others.empty()) continue;
             std::vector<Note> result = GroupNotes(StyleData, p, group);
             const std::vector<Note> crashes = KeyboardPlayedDrums(p, group);
@@ -541,9 +577,8 @@ inline void CheckConvertedStyle(std::uint8_t sourceModel, std::optional<bool> so
             EXPECT_FALSE(result.empty()) << "a part the source can fill stays empty";
             filled = true;
             EXPECT_EQ(DrumNotesOffTheirTime(drums, result), 0) << "of " << drums.size() << " drum notes";
-            if (!(sharedBasic && p >= 2 && p <= 5) && !TrackDroppedForRoom(from, sourceGroup) &&
-                !VersionFoldedForRoom(p, group)) {
-                EXPECT_EQ(SilentNoteStarts(others, result), 0) << "of " << others.size() << " other notes";
+            if (!(sharedBasic && p >= 2 && p <= 5) && !VersionFoldedForRoom(p, group)) {
+                EXPECT_EQ(SilentNoteStarts(othersKept, result), 0) << "of " << othersKept.size() << " other notes";
             }
         }
         if (filled) ++filledParts;

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <climits>
 #include <functional>
+#include <regex>
 #include <sstream>
 #include <tuple>
 
@@ -32,6 +33,7 @@
 #include "makers/technics/technics_tables.h"
 #include "makers/wersi/wersi.h"
 #include "model/note_reshape.h"
+#include "model/track_ops.h"
 
 namespace qv {
 namespace {
@@ -110,6 +112,29 @@ const std::vector<MakerDataCapture>& MakerDataCaptures() {
         // (each maker's captures follow here, one block per maker)
 
         // ---- Yamaha SFF
+        // The channel records (CASM) of the tracks that play: the channel a track plays on, its
+        // name, the chord it is written for, the chords it plays for, and how the keyboard moves
+        // its notes to the chord played (the fields the file's Ctab chunk holds).
+        {MakerId::Yamaha, {}, "channel records",
+         [] {
+             std::ostringstream text;
+             for (int part = 0; part < DestinationPartCount; ++part)
+                 for (int slot = 0; slot < ChordGroups * TracksPerChord; ++slot) {
+                     const CasmRecord* r = CasmRecordAt(part, slot);
+                     if (r == nullptr || !StyleData.HasHeader(part, slot) || StyleData.Header(part, slot).EventCount <= 1)
+                         continue;
+                     const auto n = [](int v) { return std::to_string(v); };
+                     text << "part " << part << " slot " << slot << ": '" << r->ChannelName << "' channel "
+                          << n(r->SourceChannel) << " to " << n(r->DestChannel) << ", chord " << n(r->SourceChord)
+                          << " root " << n(r->SourceRoot) << ", plays major/minor/seventh " << n(r->PlaysMajor) << "/"
+                          << n(r->PlaysMinor) << "/" << n(r->PlaysSeventh) << ", key mute " << n(r->KeyMute)
+                          << ", chord mute " << n(r->ChordMuteHigh) << "/" << n(r->ChordMuteLow) << ", NTR " << n(r->NTR)
+                          << " NTT " << n(r->NTT) << ", high key " << n(r->HighKey) << ", notes " << n(r->NoteLowLimit)
+                          << "-" << n(r->NoteHighLimit) << ", RTR " << n(r->RTR) << ", bytes " << n(r->CtabByte18)
+                          << " " << n(r->CtabByte34) << "; track sound " << n(StyleData.Header(part, slot).Sound) << "\n";
+                 }
+             return text.str();
+         }},
 
         // ---- Roland
 
@@ -715,6 +740,26 @@ const std::vector<Normalisation>& Normalisations() {
         {MakerId::Yamaha, {}, "SFF track type",
          "an SFF file holds no track type: the load gives every track type 4, as the empty style has it",
          [](StyleView& v) { TypeByPlace(v, -1); }},
+        {MakerId::Yamaha, {}, "SFF high note limit of melodic tracks",
+         "the SFF load raises the high note limit of a channel record below 67 to 67 where its track (slots 0 to 15) "
+         "plays a melodic sound (0 to 15, 24 to 31, 40 to 111) on a channel other than 9 and 10",
+         [](StyleView& v) {
+             const auto found = v.makerData.find("channel records");
+             if (found == v.makerData.end()) return;
+             static const std::regex record(R"(^part (\d+) slot (\d+): .* to (\d+), .*, notes (\d+)-(\d+), .*; track sound (-?\d+)$)");
+             std::string text;
+             for (std::string line : TextLines(found->second)) {
+                 std::smatch m;
+                 if (std::regex_match(line, m, record)) {
+                     const int slot = std::stoi(m[2]), channel = std::stoi(m[3]), high = std::stoi(m[5]), sound = std::stoi(m[6]);
+                     const bool melodic = (sound >= 0 && sound <= 15) || (sound >= 24 && sound <= 31) || (sound >= 40 && sound <= 111);
+                     if (slot < 16 && channel != 8 && channel != 9 && melodic && high < 67)
+                         line.replace(static_cast<std::size_t>(m.position(5)), static_cast<std::size_t>(m.length(5)), "67");
+                 }
+                 text += line + "\n";
+             }
+             found->second = text;
+         }},
         {MakerId::Yamaha, {}, "SFF name in mixed case",
          "the file's sequence name is the style name in mixed case with its blanks trimmed; the load reads it up "
          "to its trailing blanks and zero bytes",
@@ -1440,6 +1485,247 @@ int NotesAdded(int part, std::uint8_t from) {
 
 constexpr std::uint8_t kYamahaModel = 33;
 
+// ---- The way back keeps pitch. The conversion's own track converters give each source note
+// the key the conversion stores it at: the source maker's map into GS and the Yamaha map out
+// of it, drum tracks through the drum maps, the others through the sound maps (a sound map
+// moves a note by octaves or by its sound's transposition, and in a part that plays by chords
+// it moves a chord tone for the channel record that plays it back). They run once more here
+// after the conversion, on each source track alone, in the conversion's order and in its work
+// buffer (which the conversion no longer needs).
+//
+// A Yamaha track holds its notes for the source chord of its channel record, and one track
+// may serve several chord groups: the conversion folds a minor or seventh version into the
+// major one where the keyboard derives it from that one by the record's rules (the third and
+// the seventh of the chord played). So a note comes back when some track that plays the chord
+// group sounds it at its time as the keyboard plays both for the group's chord on C: the
+// source note through that track's record, as if the track held it, and the track's notes.
+struct KeyedNote {
+    std::int32_t time;
+    int key;
+    std::int32_t length;
+    std::uint8_t status;
+    int otherKey = -1;   // the key the maps may give it too (see MappedSource::Notes)
+};
+
+std::vector<KeyedNote> KeyedNotes(const EventBuffer& buffer, int part, int slot) {
+    std::vector<KeyedNote> notes;
+    if (!buffer.HasHeader(part, slot)) return notes;
+    const TrackHeader& h = buffer.Header(part, slot);
+    for (std::int32_t i = 0; h.FirstEvent >= 0 && i + 1 < h.EventCount; ++i) {
+        const std::size_t at = static_cast<std::size_t>(h.FirstEvent + i);
+        if (at >= buffer.events.size()) break;
+        const MidiEvent& e = buffer.events[at];
+        if ((e.Status & 0xF0) == 0x90 && e.Data2 > 0) notes.push_back({e.Time, e.Data1, NoteLength(e), e.Status});
+    }
+    return notes;
+}
+
+class MappedSource {
+public:
+    // The source side of the conversion once more: every track of the import into GS.
+    MappedSource() : gs_(BufferKind::Tmp) {
+        for (int part = 0; part < ImpHeaders.LastPart(); ++part)
+            for (int group = 0; group < ImpChordGroups; ++group)
+                for (int track = 0; track < ImpTrackStride; ++track)
+                    ConvertSourceTrack(SourceModel, ImpEvents,
+                                       {static_cast<std::uint8_t>(part), static_cast<std::uint8_t>(group),
+                                        static_cast<std::uint8_t>(track)},
+                                       false);
+        gs_ = TmpData;
+    }
+    // The notes of source track (part, group, track) as the Yamaha maps store them in a
+    // destination part: a track the source's route takes for drums through the drum map.
+    // In a part that plays by chords, the sound map moves a chord tone only where the track
+    // plays no sixth or seventh degree; the conversion maps the track as the regrouping left
+    // it, where tracks of one sound may have come together: so a note may also come back
+    // unmoved, as the map gives it in a part that plays no chords (an ending), and the other
+    // way round.
+    std::vector<KeyedNote> Notes(std::uint8_t part, int group, int track, std::uint8_t destinationPart) {
+        const bool drums = track < SourceConverterRoute(SourceModel).drumTracks;
+        std::vector<KeyedNote> notes = Mapped(part, group, track, drums, destinationPart);
+        if (drums) return notes;
+        const std::vector<KeyedNote> unmoved = Mapped(part, group, track, false, EndingParts[1]);
+        for (std::size_t i = 0; i < notes.size() && i < unmoved.size(); ++i) notes[i].otherKey = unmoved[i].key;
+        return notes;
+    }
+
+private:
+    std::vector<KeyedNote> Mapped(std::uint8_t part, int group, int track, bool drums, std::uint8_t destinationPart) {
+        const int slot = group * ImpTrackStride + track;
+        if (!gs_.HasHeader(part, slot)) return {};
+        const TrackHeader& h = gs_.Header(part, slot);
+        if (h.FirstEvent < 0 || h.EventCount <= 1) return {};
+        const EventList list(gs_.events.begin() + h.FirstEvent, gs_.events.begin() + h.FirstEvent + h.EventCount);
+        if (!PutTrack(TmpData, list, static_cast<std::int32_t>(list.size()), part, slot)) return {};
+        const TrackAddress at{part, static_cast<std::uint8_t>(group), static_cast<std::uint8_t>(track)};
+        MakerModule& yamaha = MakerFor(kYamahaModel);
+        if (drums)
+            yamaha.MapGsDrumsToDestination(kYamahaModel, TmpEvents, at, false);
+        else
+            yamaha.MapGsSoundsToDestination(kYamahaModel, TmpEvents, at, destinationPart, false, false);
+        return KeyedNotes(TmpData, part, slot);
+    }
+
+
+    EventBuffer gs_;
+};
+
+// Notes as the keyboard plays them on track `slot` of a result part for the chord of a group
+// on C (the channel record's rules), in the work buffer's scratch part.
+std::vector<KeyedNote> Played(const EventList& track, int part, int slot, int group) {
+    const int workPart = TmpHeaders.LastPart();
+    if (!PutTrack(TmpData, track, static_cast<std::int32_t>(track.size()), workPart, 0)) return {};
+    MakerFor(kYamahaModel).ApplyCasmToPlayPart(static_cast<std::uint8_t>(workPart), static_cast<std::uint8_t>(part),
+                                              static_cast<std::uint8_t>(group), static_cast<std::uint8_t>(slot), 0);
+    return KeyedNotes(TmpData, workPart, 0);
+}
+
+// `other`: the notes at their other keys (those that have one).
+std::vector<KeyedNote> Played(const std::vector<KeyedNote>& notes, int part, int slot, int group, bool other = false) {
+    EventList track;
+    for (const KeyedNote& n : notes) {
+        MidiEvent e{};
+        e.Time = n.time;
+        e.Status = 0x90;
+        e.Data1 = static_cast<std::uint8_t>(other && n.otherKey >= 0 ? n.otherKey : n.key);
+        e.Data2 = 100;
+        track.push_back(e);
+    }
+    SetEndMarker(track, static_cast<std::int32_t>(track.size()), static_cast<std::uint8_t>(slot));
+    return Played(track, part, slot, group);
+}
+
+struct HeardTrack {
+    int slot;
+    std::vector<KeyedNote> notes;   // as played
+    std::set<std::int32_t> programs;   // the ticks of its program changes
+};
+
+// The tracks of a result part that play a chord group, as played for its chord.
+std::vector<HeardTrack> HeardGroupTracks(int part, int group) {
+    std::vector<HeardTrack> tracks;
+    for (int slot = 0; slot < ChordGroups * TracksPerChord; ++slot) {
+        if (!SlotPlaysGroup(part, slot, group) || !StyleData.HasHeader(part, slot)) continue;
+        const TrackHeader& h = StyleData.Header(part, slot);
+        if (h.FirstEvent < 0 || h.EventCount <= 1) continue;
+        const EventList list(StyleEvents.begin() + h.FirstEvent, StyleEvents.begin() + h.FirstEvent + h.EventCount);
+        tracks.push_back({slot, Played(list, part, slot, group), ProgramTicks(part, slot)});
+    }
+    return tracks;
+}
+
+// Whether a note sounds in a track at its time: a drum note started there at its key; another
+// note held there by a note of its key in some octave (where tracks of one sound come
+// together, a note inside a longer one of its key joins it; and the maps fold a note into the
+// range of its sound or of its place in the part, the bass's, by octaves, where the track's
+// place is the one the regrouping gave it). Where the converter puts tracks of two sounds into
+// one, two program changes never share a tick: the events at the second one move up to 4
+// ticks later, with it (see NotesAdded).
+bool Sounds(const KeyedNote& n, const HeardTrack& track, bool drums) {
+    return std::any_of(track.notes.begin(), track.notes.end(), [&](const KeyedNote& r) {
+        if (drums) return r.key == n.key && r.time == n.time;
+        if (r.key % 12 != n.key % 12) return false;
+        if (r.time <= n.time) return n.time < r.time + std::max(r.length, 1);
+        const auto moved = track.programs.lower_bound(n.time);
+        return r.time - n.time <= 4 && moved != track.programs.end() && *moved <= r.time;
+    });
+}
+
+// The source notes (as stored) that no track of the result's chord group sounds at their time
+// and key. A note that the note clean-up of the style model dropped, because it repeats the
+// key of a note started at most 6 ticks earlier in its track (where tracks come together), is
+// kept by that note where it comes back.
+std::vector<KeyedNote> NotesOffTheirKey(const std::vector<KeyedNote>& notes, int part, int group, bool drums,
+                                        const std::vector<HeardTrack>& result) {
+    std::vector<KeyedNote> off;
+    std::vector<std::vector<KeyedNote>> heardSource, heardOther;
+    for (const HeardTrack& t : result) {
+        heardSource.push_back(Played(notes, part, t.slot, group));
+        heardOther.push_back(Played(notes, part, t.slot, group, true));
+    }
+    std::vector<bool> back(notes.size(), false);
+    for (std::size_t i = 0; i < notes.size(); ++i)
+        for (std::size_t k = 0; k < result.size() && !back[i]; ++k)
+            back[i] = i < heardSource[k].size() && (Sounds(heardSource[k][i], result[k], drums) ||
+                                                     Sounds(heardOther[k][i], result[k], drums));
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        if (back[i]) continue;
+        const bool joined = std::any_of(notes.begin(), notes.end(), [&](const KeyedNote& e) {
+            const std::size_t j = static_cast<std::size_t>(&e - notes.data());
+            return back[j] && e.key == notes[i].key && e.time < notes[i].time && e.time >= notes[i].time - 6;
+        });
+        if (!joined) off.push_back(notes[i]);
+    }
+    return off;
+}
+
+std::string KeyedText(const KeyedNote& n) { return "tick " + std::to_string(n.time) + " key " + std::to_string(n.key); }
+
+// The first notes off their key, each with the keys the result plays at its time.
+std::string FirstOff(const std::vector<KeyedNote>& off, const std::vector<HeardTrack>& result) {
+    std::string text;
+    for (std::size_t i = 0; i < off.size() && i < 3; ++i) {
+        text += (i == 0 ? "; first: " : ", ") + KeyedText(off[i]) + " (sounding there:";
+        for (const HeardTrack& t : result)
+            for (const KeyedNote& r : t.notes)
+                if (r.time <= off[i].time && off[i].time < r.time + std::max(r.length, 1)) text += " " + std::to_string(r.key);
+        text += ")";
+    }
+    return text;
+}
+
+// Whether two versions of a track play the same keys at the same times.
+bool SameKeys(const std::vector<KeyedNote>& a, const std::vector<KeyedNote>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const KeyedNote& x, const KeyedNote& y) { return x.time == y.time && x.key == y.key; });
+}
+
+// Every note of a source part comes back at the key the maps give it, chord group by chord
+// group of each destination part it feeds.
+void CheckPitchOnTheWayBack(std::uint8_t sourceModel) {
+    MappedSource mapped;
+    const int parts = std::min<int>(DestinationPartCount, static_cast<int>(kPartAssignmentSize));
+    const int drumTracks = SourceConverterRoute(sourceModel).drumTracks;
+    for (int p = 0; p < parts; ++p) {
+        const std::uint8_t from = PartAssignment[static_cast<std::size_t>(p)];
+        if (from == kUnusedPart) continue;
+        const int lastDrumTrack = SecondDrumTrackGoesToNextPart(sourceModel, p) ? 0 : drumTracks - 1;
+        const std::uint8_t nextPartsNotes = SecondDrumTrackGoesToNextPart(sourceModel, p) ? 0x91 : 0;
+        for (int group = 0; group < KeptChordGroups(); ++group) {
+            const int sourceGroup = group < ImpChordGroups ? group : 0;
+            std::vector<KeyedNote> drums, others;
+            const std::vector<DroppedTrack> dropped = TracksDroppedForRoom(from, sourceGroup);
+            for (int t = 0; t < ImpTrackStride; ++t) {
+                if (t < drumTracks && t > lastDrumTrack) continue;
+                std::vector<KeyedNote> notes = mapped.Notes(from, sourceGroup, t, static_cast<std::uint8_t>(p));
+                // A track the regrouping found no room for takes its own notes along (the log
+                // says so); the group's other tracks still come back.
+                if (t >= drumTracks && TrackNotesDroppedForRoom(dropped, t)) continue;
+                // Where the conversion let a major version play for this chord group for room
+                // (the log names the part and group), a track whose version has keys of its
+                // own may be the one folded: its keys are gone on purpose. A track whose
+                // version plays its major version's keys still comes back.
+                if (t >= drumTracks && VersionFoldedForRoom(p, group) &&
+                    !SameKeys(notes, mapped.Notes(from, 0, t, static_cast<std::uint8_t>(p))))
+                    continue;
+                std::erase_if(notes, [&](const KeyedNote& n) { return nextPartsNotes != 0 && n.status == nextPartsNotes; });
+                std::vector<KeyedNote>& into = t < drumTracks ? drums : others;
+                into.insert(into.end(), notes.begin(), notes.end());
+            }
+            if (drums.empty() && others.empty()) continue;
+            SCOPED_TRACE("destination part " + std::to_string(p) + " from source part " + std::to_string(from) +
+                         ", chord group " + std::to_string(group));
+            const std::vector<HeardTrack> result = HeardGroupTracks(p, group);
+            const std::vector<KeyedNote> drumsOff = NotesOffTheirKey(drums, p, group, true, result);
+            EXPECT_TRUE(drumsOff.empty()) << drumsOff.size() << " of " << drums.size()
+                                          << " drum notes do not come back at their key" << FirstOff(drumsOff, result);
+            const std::vector<KeyedNote> othersOff = NotesOffTheirKey(others, p, group, false, result);
+            EXPECT_TRUE(othersOff.empty()) << othersOff.size() << " of " << others.size()
+                                           << " other notes do not come back at their key" << FirstOff(othersOff, result);
+        }
+    }
+}
+
 // How many failures the running test has recorded so far.
 int FailuresSoFar() {
     const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
@@ -1472,6 +1758,7 @@ void ConvertHome(const SourceFile& saved) {
             continue;
         }
         CheckConvertedStyle(saved.model, saved.playsNotes);
+        CheckPitchOnTheWayBack(saved.model);
         const int parts = std::min<int>(DestinationPartCount, static_cast<int>(kPartAssignmentSize));
         for (int p = 0; p < parts; ++p) {
             const std::uint8_t from = PartAssignment[static_cast<std::size_t>(p)];
@@ -1771,6 +2058,40 @@ TEST(RoadNormalisation, KnCompressionCutsTakeTheRecordedLengthAndItsBars) {
               KnRecordLine(0, 2, "Main A") + KnRecordLine(1, 4, "Main B") + KnRecordLine(2, 4, "Intro"));
     KnCuts = cutsBefore;
     TracksPerChord = tracksBefore;
+}
+
+// A track's last segment the regrouping drops for room exempts its own track's notes only: the
+// log's line names the source part, chord group and track; the group's other tracks and the
+// other chord groups keep their notes. A dropped position names no source track: it may hold
+// segments of any track of its group.
+TEST(RoadComparison, ATrackDroppedForRoomExemptsOnlyItsOwnNotes) {
+    const std::string keptLog = ConversionLog;
+    ConversionLog =
+        "12/14/26 RegroupTmpPartTracks: part 3, chord group 1: the track from position 8 (program 48) finds no room "
+        "in the destination and is dropped\n"
+        "12/14/26 RegroupTmpPartTracks: part 3, chord group 2, track 6: the last segment (program 24) finds no free "
+        "position and is dropped\n"
+        "12/14/26 RegroupTmpPartTracks: part 4, chord group 0: no bass position; dropped nothing\n";
+    EXPECT_TRUE(TracksDroppedForRoom(3, 0).empty());
+    EXPECT_TRUE(TracksDroppedForRoom(4, 0).empty());
+    EXPECT_TRUE(TracksDroppedForRoom(13, 1).empty());
+    const std::vector<DroppedTrack> position = TracksDroppedForRoom(3, 1);
+    ASSERT_EQ(position.size(), 1u);
+    EXPECT_EQ(position[0].position, 8);
+    EXPECT_EQ(position[0].program, 48);
+    EXPECT_EQ(position[0].track, -1);
+    const std::vector<DroppedTrack> segment = TracksDroppedForRoom(3, 2);
+    ASSERT_EQ(segment.size(), 1u);
+    EXPECT_EQ(segment[0].track, 6);
+    EXPECT_EQ(segment[0].program, 24);
+    ConversionLog = keptLog;
+
+    // A last segment takes its own track's notes; a position may have taken any track's.
+    EXPECT_FALSE(TrackNotesDroppedForRoom({}, 6));
+    EXPECT_TRUE(TrackNotesDroppedForRoom(segment, 6));
+    EXPECT_FALSE(TrackNotesDroppedForRoom(segment, 5));
+    EXPECT_FALSE(TrackNotesDroppedForRoom(segment, 7));
+    EXPECT_TRUE(TrackNotesDroppedForRoom(position, 5));
 }
 
 // Every model number: a model that is no destination skips; a maker that registers later

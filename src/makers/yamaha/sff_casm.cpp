@@ -264,6 +264,16 @@ std::uint8_t NormalizeSffNote(std::uint8_t& note, const CasmRecord& record) {
     return note;
 }
 
+int PlayedSffNote(std::uint8_t stored, const CasmRecord& record, std::uint8_t chordType) {
+    std::uint8_t note = stored;
+    NormalizeSffNote(note, record);
+    int n = note;
+    if (IsRhythmChannel(record.DestChannel)) return n;
+    if (chordType == 1 && n % 12 == 4 && !(record.NTR != 0 && record.NTT == 0)) n -= 1;
+    if (chordType == 2 && n % 12 == 0 && n > 48 && record.NTT != 0) n -= 2;
+    return n;
+}
+
 void ApplyCasmToPlayPart(std::uint8_t workPart, std::uint8_t stylePart, std::uint8_t chordType, std::uint8_t trackRow,
                          std::uint8_t key) {
     const CasmRecord* record = CasmRecordAt(stylePart, trackRow);
@@ -278,11 +288,7 @@ void ApplyCasmToPlayPart(std::uint8_t workPart, std::uint8_t stylePart, std::uin
         if (IsEndMarker(e)) break;
         const std::uint8_t type = GetEventType(e.Status);
         if (type != 8 && type != 9) continue;
-        std::uint8_t note = e.Data1;
-        NormalizeSffNote(note, *record);
-        int n = note;
-        if (chordType == 1 && n % 12 == 4 && !rhythm && !(record->NTR != 0 && record->NTT == 0)) n -= 1;
-        if (chordType == 2 && n % 12 == 0 && n > 48 && !rhythm && record->NTT != 0) n -= 2;
+        int n = PlayedSffNote(e.Data1, *record, chordType);
         if (key != 0 && key < 12 && !rhythm) n += key > record->HighKey ? key - 12 : key;
         // A move past the MIDI range takes the note an octave back.
         while (n > 127) n -= 12;

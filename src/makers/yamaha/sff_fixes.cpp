@@ -3,6 +3,9 @@
 // sixteen written slots, and every channel gets its transposition rules.
 #include <algorithm>
 #include <array>
+#include <iterator>
+#include <utility>
+#include <vector>
 
 #include "common/error_log.h"
 #include "convert/regroup.h"
@@ -180,27 +183,66 @@ std::int32_t NoteOns(int part, int slot) {
     return count;
 }
 
+// The (time, key) pairs of the notes of (part, slot) as its record plays them for the chord
+// type on C.
+std::vector<std::pair<std::int32_t, int>> PlayedNotes(int part, int slot, const CasmRecord& record, int chordType) {
+    std::vector<std::pair<std::int32_t, int>> notes;
+    const TrackHeader& h = StyleHeaders(part, slot);
+    for (std::int64_t i = std::max<std::int32_t>(h.FirstEvent, 0);
+         i < std::int64_t{h.FirstEvent} + h.EventCount && i < static_cast<std::int64_t>(StyleEvents.size()); ++i) {
+        const MidiEvent& e = StyleEvents[static_cast<std::size_t>(i)];
+        if (GetEventType(e.Status) == 9 && e.Data2 > 0)
+            notes.emplace_back(e.Time, PlayedSffNote(e.Data1, record, static_cast<std::uint8_t>(chordType)));
+    }
+    std::sort(notes.begin(), notes.end());
+    return notes;
+}
+
+// How many notes a chord of the family loses when the major version plays for it instead of
+// the version in `slot`: the version's notes that the major one does not play at their time
+// and key.
+std::int32_t KeysLostByFold(int part, int major, int slot, int family) {
+    const auto own = PlayedNotes(part, slot, *CasmRecordAt(part, slot), family);
+    const auto instead = PlayedNotes(part, major, *CasmRecordAt(part, major), family);
+    std::vector<std::pair<std::int32_t, int>> lost;
+    std::set_difference(own.begin(), own.end(), instead.begin(), instead.end(), std::back_inserter(lost));
+    return static_cast<std::int32_t>(lost.size());
+}
+
 int ReduceChannels(int part, int count, const ReduceRound& round) {
-    for (int k = round.everyTrack ? 0 : 1; k <= 7 && count > 16; ++k) {
+    // The versions this round may fold, those whose chord loses the fewest keys first (the
+    // track order among equals).
+    struct Candidate {
+        int k, major, slot;
+        std::int32_t lost;
+    };
+    std::vector<Candidate> candidates;
+    for (int k = round.everyTrack ? 0 : 1; k <= 7; ++k) {
         const int major = (8 + 3 * k) % 24;
-        CasmRecord& rm = *CasmRecordAt(part, major);
+        const CasmRecord& rm = *CasmRecordAt(part, major);
         if (!Serves(rm, 0) || !HoldsEvents(part, major) || (!round.everyTrack && rm.DestChannel == 10)) continue;
-        for (int j = 0; j < 3 && count > 16; ++j) {
+        for (int j = 0; j < 3; ++j) {
             const int slot = (major + j) % 24;
             const CasmRecord& r = *CasmRecordAt(part, slot);
             if (r.DestChannel != rm.DestChannel) break;
             if (!HoldsEvents(part, slot) || (round.sameSound && SoundKey(part, slot) != SoundKey(part, major)) ||
                 !Serves(r, round.family) || Serves(r, 0))
                 continue;
-            const std::int32_t notes = NoteOns(part, slot);
-            RegroupDroppedNotes += notes;
-            LogError("SFF conversion: part " + std::to_string(part) + ", track " + std::to_string(k) + ": the " +
-                     kFamilyNames[round.family] + " version (" + std::to_string(StyleHeaders(part, slot).EventCount - 1) +
-                     " events, " + std::to_string(notes) +
-                     " notes) plays the major version's notes, since the part needs more than sixteen channels");
-            FoldInto(part, major, slot, round.family == 1, rm.DestChannel);
-            --count;
+            candidates.push_back({k, major, slot, KeysLostByFold(part, major, slot, round.family)});
         }
+    }
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.lost < b.lost; });
+    for (const Candidate& c : candidates) {
+        if (count <= 16) break;
+        const std::int32_t notes = NoteOns(part, c.slot);
+        RegroupDroppedNotes += notes;
+        LogError("SFF conversion: part " + std::to_string(part) + ", track " + std::to_string(c.k) + ": the " +
+                 kFamilyNames[round.family] + " version (" + std::to_string(StyleHeaders(part, c.slot).EventCount - 1) +
+                 " events, " + std::to_string(notes) +
+                 " notes) plays the major version's notes, since the part needs more than sixteen channels");
+        FoldInto(part, c.major, c.slot, round.family == 1, CasmRecordAt(part, c.major)->DestChannel);
+        --count;
     }
     return count;
 }

@@ -98,6 +98,9 @@ std::string SffPartSearchName(std::uint8_t part, bool fourVariations);
 // ---- CASM rules.
 
 std::uint8_t NormalizeSffNote(std::uint8_t& note, const CasmRecord& record);
+// The key a stored note of a channel plays for the chord type (0 major, 1 minor, 2 seventh)
+// on C, by the channel's record.
+int PlayedSffNote(std::uint8_t stored, const CasmRecord& record, std::uint8_t chordType);
 std::uint8_t NormalizeChordTypeNote(const CasmRecord& record, std::uint8_t note);
 
 // ---- SFF and Open Art System tracks to GS.

@@ -142,6 +142,45 @@ TEST_F(SffFixesTest, APartOfMoreThanSixteenChannelsFoldsVersionsBeforeItLosesOne
     EXPECT_EQ(RegroupDroppedNotes, 16);
 }
 
+TEST_F(SffFixesTest, APartOneChannelTooWideFoldsTheVersionWhoseChordLosesTheFewestKeys) {
+    // Eight major tracks (two on the rhythm channels), seventh versions of their major
+    // version's sound for tracks 2 to 7 and minor versions of another sound for tracks 5 to
+    // 7: seventeen channels, so one seventh version must play the major version's notes.
+    // Track 3's seventh version plays other keys in every note, track 6's in one note of
+    // four (Bb for G): folding track 6 keeps the most of what the seventh chord plays.
+    const sfftest::PrivateErrorLog errors;
+    RegroupDroppedNotes = 0;
+    const std::vector<NoteSpec> major = {{0, 55, 100, 48}, {96, 67, 100, 48}, {192, 55, 100, 48}, {288, 67, 100, 48}};
+    for (int k = 0; k < 8; ++k) {
+        const int slot = (8 + 3 * k) % 24;
+        Track(0, slot, 8 + k, major, 10 + k);
+        Family(0, slot, 0);
+        if (k >= 5) {
+            Track(0, (slot + 1) % 24, 8 + k, {{0, 50 + k, 100, 48}}, 40 + k);
+            Family(0, (slot + 1) % 24, 1);
+        }
+        if (k < 2) continue;
+        std::vector<NoteSpec> seventh = major;
+        if (k == 6) {
+            seventh[2].note = 58;
+        } else {
+            for (NoteSpec& n : seventh) n.note += 3;
+        }
+        Track(0, (slot + 2) % 24, 8 + k, seventh, 10 + k);
+        Family(0, (slot + 2) % 24, 2);
+    }
+    AdaptCasmAfterConversion();
+    EXPECT_FALSE(sfftest::HasData(0, (8 + 3 * 6 + 2) % 24));
+    EXPECT_EQ(CasmRecordAt(0, (8 + 3 * 6) % 24)->PlaysSeventh, -1);
+    for (int k = 2; k < 8; ++k) {
+        if (k == 6) continue;
+        EXPECT_TRUE(sfftest::HasData(0, (8 + 3 * k + 2) % 24)) << "track " << k;
+    }
+    const std::string log = errors.Read();
+    EXPECT_EQ(Occurrences(log, "plays the major version's notes"), 1) << log;
+    EXPECT_EQ(Occurrences(log, "part 0, track 6: the seventh version (4 events, 4 notes)"), 1) << log;
+}
+
 TEST_F(SffFixesTest, ChannelRulesFollowTheNotesThePartAndTheDevice) {
     struct Case {
         const char* what;
