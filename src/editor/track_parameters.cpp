@@ -10,6 +10,7 @@
 #include "convert/convert_state.h"
 #include "convert/maker_module.h"
 #include "makers/kawai/kawai.h"
+#include "makers/technics/technics.h"
 #include "makers/roland/roland.h"
 #include "model/buffers.h"
 #include "model/content_tests.h"
@@ -219,6 +220,11 @@ void WriteEditorSound(std::uint8_t model, std::uint8_t part, std::uint8_t track)
     } else if (model <= 5) {
         h.Sound = n.program;
         h.BankSelectMsb = static_cast<std::int16_t>(n.bank1);
+        // A drum kit of the list is the keyboard's kit code.
+        if (const int kit = TechnicsDrumKitOfLine(sound); kit >= 0) {
+            h.Sound = kTechnicsFirstKitCode + kit;
+            h.BankSelectMsb = 0;
+        }
     }
 }
 

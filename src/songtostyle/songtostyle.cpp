@@ -195,6 +195,11 @@ bool LoadGmSongImage(std::span<const std::uint8_t> image, const std::string& fil
     EventList events;
     MidiMetaEvents.clear();
     CurrentFileName = fileName;
+    // A song without a tempo or time signature event plays at 120 beats a minute in 4/4;
+    // the values of the style or song read before are none of its own.
+    SourceTempo = 120;
+    SourceTimeSignature = TimeSignature{};
+    BarTicks = GetBarTicks(SourceTimeSignature);
     if (LoadMidifile(image, events, MidiMetaEvents, false) < 1) {
         ShowStatus(-1);
         SetMousePointer(0);
@@ -280,7 +285,7 @@ std::string StsEmptyPartsQuestion(const std::vector<std::uint8_t>& parts) {
     }
     return std::string(parts.size() == 1 ? "This part holds" : "These parts hold") +
            " no notes and will be saved empty: " + names +
-           ".|A part's start bar can be moved into the song (the song has " + std::to_string(StsWindow.mMaxBar) +
+           ".|A part's start bar can be moved into the song (the song has " + std::to_string(StsSongBars()) +
            " bars), or song tracks given to it.|Save anyway?";
 }
 

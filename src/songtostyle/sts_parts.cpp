@@ -151,7 +151,26 @@ void InitStsParts() {
             StsTrackSlots[static_cast<std::size_t>(b)][static_cast<std::size_t>(k % 8)] = -1;
         }
     }
-    if (StsWindow.mMaxBar > 0) FitStsPartsIntoSong(StsWindow.mMaxBar);
+    if (StsWindow.mMaxBar > 0) FitStsPartsIntoSong(StsSongBars());
+}
+
+int StsSongBars() {
+    // The song's length counts one bar beyond the bars its notes reach.
+    return StsWindow.mMaxBar <= 0 ? 0 : std::max(StsWindow.mMaxBar - 1, 1);
+}
+
+std::vector<int> StsPartsWithoutTracks() {
+    std::vector<int> parts;
+    const int count = std::min<int>(DestinationPartCount, kStsStylePartCount);
+    for (int p = 0; p < count; ++p) {
+        bool songPlays = false;
+        for (int i = 0; i < kStsUsedSongTracks && !songPlays; ++i)
+            songPlays = ImpHeaders.Contains(p, i) && ImpHeaders(p, i).EventCount > 1;
+        const auto& slots = StsTrackSlots[static_cast<std::size_t>(p)];
+        const bool fed = std::any_of(slots.begin(), slots.end(), [](std::int16_t t) { return t >= 0; });
+        if (songPlays && !fed) parts.push_back(p);
+    }
+    return parts;
 }
 
 void FitStsPartsIntoSong(int maxBar) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "state/song_to_style_state.h"
 
@@ -72,6 +73,12 @@ void InitStsParts();
 // Moves every part that would reach past the end of a song of maxBar bars inside it (a
 // part longer than the song is shortened to it); the parts inside stay where they are.
 void FitStsPartsIntoSong(int maxBar);
+// The bars the song's notes reach: the song's length less the empty bar the song split
+// adds behind them (at least 1; 0 without a song). Parts are placed inside these.
+int StsSongBars();
+// The parts whose stretch of the song holds notes but whose configuration gave none of
+// their style tracks a song track (they would be saved empty).
+std::vector<int> StsPartsWithoutTracks();
 // Assigns the song tracks that hold events in part p's extraction to its style tracks.
 void CheckPossibleConfigurations(int part);
 

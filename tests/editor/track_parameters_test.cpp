@@ -134,6 +134,32 @@ TEST_F(TrackParameters, SoundWriteBackPerMaker) {
     EXPECT_EQ(StyleHeaders(1, 2).Sound, 77);
 }
 
+// A Technics drum track's kit (240 + kit) shows as the kit of the list's drum-kit group,
+// and choosing a kit there writes the keyboard's kit code back.
+TEST_F(TrackParameters, TechnicsKitsRoundTripThroughTheDrumKitGroup) {
+    DestinationModel = 5;
+    SoundList = {"000-000 Piano 1", "001-000 Piano 2", "056-002 Drumkits 1", "057-002 Drumkits 2", "058-002 Drumkits 3", "122-001 Bass 1"};
+    SoundGroupNames = {"Piano", "Drumkits", "Bass"};
+    SoundGroupStarts = {0, 2, 5, 6};
+    EditTrackTable.Dim(10, 12);
+    StyleHeaders(0, 0).Sound = 241;
+    StyleHeaders(0, 0).BankSelectMsb = 0;
+    EXPECT_EQ(GetEditorSound(5, 0, 0), 3);
+    for (std::int32_t index : {4, 2, 5, 1}) {
+        EditTrackTable(0, 0).SoundIndex = index;
+        WriteEditorSound(5, 0, 0);
+        EXPECT_EQ(GetEditorSound(5, 0, 0), index) << index;
+    }
+    EditTrackTable(0, 0).SoundIndex = 4;
+    WriteEditorSound(5, 0, 0);
+    EXPECT_EQ(StyleHeaders(0, 0).Sound, 242);
+    EXPECT_EQ(StyleHeaders(0, 0).BankSelectMsb, 0);
+    StyleHeaders(0, 0).Sound = 243;   // a kit the list does not hold
+    EXPECT_EQ(FindEditorSound(5, 0, 0), -1);
+    SoundGroupNames.clear();
+    SoundGroupStarts.clear();
+}
+
 TEST_F(TrackParameters, SffSoundRoundTripsThroughTheHeader) {
     DestinationModel = 33;
     SoundList = {"000 000 000 Grand Piano", "001 000 000 Bright Piano", "000 008 000 Mellow Piano", "048 000 000 Strings"};

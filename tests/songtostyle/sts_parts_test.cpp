@@ -84,7 +84,8 @@ TEST_F(StsParts, DefaultsLieInsideAShortSong) {
         {6, {0, 1, 2, 2, 0, 3, 5, 2, 2, 2, 0}},
     };
     for (const Case& c : cases) {
-        StsWindow.mMaxBar = static_cast<std::int16_t>(c.bars);
+        // The song's length holds one empty bar behind the bars the notes reach.
+        StsWindow.mMaxBar = static_cast<std::int16_t>(c.bars + 1);
         InitStsParts();
         for (int p = 0; p <= 10; ++p) {
             EXPECT_EQ(Start(p), c.starts[static_cast<std::size_t>(p)]) << c.bars << " bars, part " << p;

@@ -3,6 +3,7 @@
 // which is then saved in the destination's format.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "convert/dispatchers.h"
@@ -124,6 +125,82 @@ TEST_F(SongToStyleRun, NoCommandRunsWhileTheAnalysisRebuildsTheBuffers) {
     EXPECT_EQ(SongName, "Four");
     StsWindow.busy = false;
     EXPECT_TRUE(ChangeSongTrackType(1, kStsMelody));
+}
+
+// A song image without its tempo and time-signature events (the test songs write both at
+// the start of their one track).
+Bytes WithoutTempoAndMeter(Bytes file) {
+    for (const Bytes& meta : {Bytes{0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}, Bytes{0x00, 0xFF, 0x58, 0x04, 4, 2, 24, 8}}) {
+        const auto at = std::search(file.begin(), file.end(), meta.begin(), meta.end());
+        if (at == file.end()) continue;
+        file.erase(at, at + static_cast<std::ptrdiff_t>(meta.size()));
+        const std::uint32_t length = (std::uint32_t{file[18]} << 24 | std::uint32_t{file[19]} << 16 | std::uint32_t{file[20]} << 8 | file[21]) -
+                                     static_cast<std::uint32_t>(meta.size());
+        for (int i = 0; i < 4; ++i) file[static_cast<std::size_t>(18 + i)] = static_cast<std::uint8_t>(length >> (24 - 8 * i));
+    }
+    return file;
+}
+
+// A two-bar song: its length counts one empty bar behind the notes, but the parts lie in
+// the bars that hold notes, every part plays, and what the window says counts two bars.
+TEST_F(SongToStyleRun, ATwoBarSongKeepsEveryPartInItsTwoBars) {
+    for (const std::uint8_t destination : {std::uint8_t{33}, std::uint8_t{5}}) {
+        SCOPED_TRACE(int(destination));
+        StartProgram(destination);
+        ASSERT_TRUE(LoadGmSongImage(SmfImage(KnownChordSong(2), "Two"), folder_.File("TWO.MID")));
+        EXPECT_EQ(StsWindow.mMaxBar, 3);
+        EXPECT_EQ(StsSongBars(), 2);
+        ASSERT_TRUE(ConvertSongToStyle());
+        for (int p = 0; p < DestinationPartCount; ++p) {
+            EXPECT_LE(PartWord(p, kStsStartBar) + PartByte(p, kStsLengthBars), 2) << "part " << p;
+            EXPECT_GT(StyleNotes(p), 0) << "part " << p;
+        }
+        EXPECT_TRUE(StsPartsWithoutTracks().empty());
+        const std::vector<std::uint8_t> all = [] {
+            std::vector<std::uint8_t> parts;
+            for (int p = 0; p < 2; ++p) parts.push_back(static_cast<std::uint8_t>(p));
+            return parts;
+        }();
+        EXPECT_NE(StsEmptyPartsQuestion(all).find("the song has 2 bars"), std::string::npos);
+    }
+}
+
+// A song without tempo and time signature plays at 120 in 4/4, whatever was read before.
+TEST_F(SongToStyleRun, ASongWithoutTempoTakesTheStandardOne) {
+    Bytes slowWaltz = SmfImage(KnownChordSong(4), "Waltz", 3, 2);
+    const Bytes tempo120{0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20};
+    const auto at = std::search(slowWaltz.begin(), slowWaltz.end(), tempo120.begin(), tempo120.end());
+    ASSERT_NE(at, slowWaltz.end());
+    at[3] = 0x09, at[4] = 0x70, at[5] = 0x3D;   // 618,557 microseconds: 97 a minute
+    ASSERT_TRUE(LoadGmSongImage(slowWaltz, folder_.File("WALTZ.MID")));
+    EXPECT_EQ(SourceTempo, 97);
+    EXPECT_EQ(SongToStyleWindow.CtlSrcTempo, "97");
+    const Bytes plain = WithoutTempoAndMeter(SmfImage(KnownChordSong(4), "Plain"));
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_TRUE(LoadGmSongImage(plain, folder_.File("PLAIN.MID")));
+        EXPECT_EQ(SourceTempo, 120) << run;
+        EXPECT_EQ(SongToStyleWindow.CtlSrcTempo, "120") << run;
+        EXPECT_EQ(DestinationTempo, 120) << run;
+        EXPECT_EQ(SourceTimeSignature.Numerator, 4) << run;
+        EXPECT_EQ(BarTicks, 768) << run;
+        EXPECT_EQ(StsWindow.mMaxBar, 5) << run;
+    }
+}
+
+// A song of one melody line: the first mains take chord tracks (or pads) only, so they get
+// none of its tracks, and the window names them with their configuration.
+TEST_F(SongToStyleRun, PartsThatTakeNoSongTrackAreNamed) {
+    std::vector<SmfNote> line;
+    for (int n = 0; n < 32; ++n) line.push_back({n * 96, 0, static_cast<std::uint8_t>(72 + (n * 5) % 12), 90});
+    ASSERT_TRUE(LoadGmSongImage(SmfImage(line, "Line"), folder_.File("LINE.MID")));
+    const std::vector<int> unfed = StsPartsWithoutTracks();
+    for (const int p : unfed) EXPECT_EQ(PartPreference(p), 2) << p;
+    EXPECT_FALSE(unfed.empty());
+    for (int p = 0; p < DestinationPartCount; ++p) {
+        const bool listed = std::find(unfed.begin(), unfed.end(), p) != unfed.end();
+        const auto& slots = StsTrackSlots[static_cast<std::size_t>(p)];
+        EXPECT_EQ(listed, std::none_of(slots.begin(), slots.end(), [](std::int16_t t) { return t >= 0; })) << p;
+    }
 }
 
 // Real General MIDI songs (the openttd-openmsx package; skipped where it is not installed).

@@ -77,9 +77,28 @@ bool LoadTechnicsRomSoundList(const std::string& folder) {
     return true;
 }
 
+std::int32_t TechnicsDrumKitLine(int kit) {
+    for (std::size_t g = 0; g < SoundGroupNames.size() && g + 1 < SoundGroupStarts.size(); ++g) {
+        if (SoundGroupNames[g] != "Drumkits") continue;
+        const std::int32_t line = SoundGroupStarts[g] + kit;
+        return kit >= 0 && line < SoundGroupStarts[g + 1] && static_cast<std::size_t>(line) < SoundList.size() ? line : -1;
+    }
+    return -1;
+}
+
+int TechnicsDrumKitOfLine(std::int32_t line) {
+    for (std::size_t g = 0; g < SoundGroupNames.size() && g + 1 < SoundGroupStarts.size(); ++g)
+        if (SoundGroupNames[g] == "Drumkits" && line >= SoundGroupStarts[g] && line < SoundGroupStarts[g + 1])
+            return line - SoundGroupStarts[g];
+    return -1;
+}
+
 std::int32_t FindTechnicsSoundIndex(std::int32_t sound) {
     const std::int32_t program = sound & 255;
     const std::int32_t bank = (sound >> 8) & 255;
+    // A drum track's sound is its kit, 240 + the kit number: the list names it in its
+    // drum-kit group.
+    if (program >= kTechnicsFirstKitCode) return TechnicsDrumKitLine(program - kTechnicsFirstKitCode);
     for (std::size_t i = 0; i < SoundList.size(); ++i) {
         const std::string& line = SoundList[i];
         if (ListColumn(line, 1) == program && ListColumn(line, 5) == bank) return static_cast<std::int32_t>(i);

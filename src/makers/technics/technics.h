@@ -84,6 +84,12 @@ bool LoadTechnicsRomSoundList(const std::string& folder);
 // FindTechnicsSoundIndex: the first SoundList line whose program (columns 1-3) and bank
 // (columns 5-7) are those of the sound (bank x 256 + program); -1 when none.
 std::int32_t FindTechnicsSoundIndex(std::int32_t sound);
+// Drum kits are the sounds 240 + kit number (any bank); the ROM list names kit k on line k
+// of its "Drumkits" group. The line of a kit, -1 when the list has no such kit; the kit of a
+// line, -1 when the line is no kit.
+inline constexpr std::int32_t kTechnicsFirstKitCode = 240;
+std::int32_t TechnicsDrumKitLine(int kit);
+int TechnicsDrumKitOfLine(std::int32_t line);
 
 // ---- Sound numbers between KN models (kn_sounds.cpp)
 

@@ -190,20 +190,22 @@ std::int16_t MapMegaVoiceNoteToGs(std::int16_t key, std::uint8_t note, std::uint
             high(120, -48, 96, 127);
         }
     } else if (p >= 16 && p <= 19) {
+        // A bass MegaVoice stays a bass in every velocity band: its strong and hardest
+        // notes play the bass itself (program 17's hardest the slap bass), never a guitar.
         const std::int16_t base = static_cast<std::int16_t>(p + 16);
         if (note <= 95) {
-            if (v >= 121) band(p == 17 ? 36 : 3096, 0, 121, 127);
+            if (v >= 121) band(p == 17 ? 36 : base, 0, 121, 127);
             else if (p == 16 || p == 17) {
                 if (v <= 60) band(base, 0, 0, 60);
                 else if (v <= 80) band(base, 0, 61, 80);
-                else band(28, 0, 81, 120);
+                else band(base, 0, 81, 120);
             } else if (p == 18) {
                 if (v <= 40) band(base, 0, 0, 40);
                 else if (v <= 80) band(base, 0, 41, 80);
-                else band(28, 0, 81, 120);
+                else band(base, 0, 81, 120);
             } else {
                 if (v <= 80) band(base, 0, 0, 80);
-                else band(24, 0, 81, 120);
+                else band(base, 0, 81, 120);
             }
         } else {
             // The keys from 96 up play the bass's noises (slide, fret, slap): GS fret noise,
@@ -283,6 +285,15 @@ std::uint8_t MapYamahaSoundsToGs(EventList& events, std::uint8_t part, std::uint
     std::int32_t h = -1;
     std::int32_t sound = 0;
     std::uint8_t result = 0;
+    // A style's set-up block may set other channels' sounds inside this track: only the
+    // program changes of the channel its notes play on choose their sound.
+    int noteChannel = -1;
+    for (std::size_t i = span.first; i < span.end && noteChannel < 0; ++i) {
+        const MidiEvent& source = events[i];
+        if (source.Status == kEndMarkerStatus) break;
+        if (GetEventType(source.Status) == 9 && source.Data2 > 0) noteChannel = source.Status & 0x0F;
+    }
+    const auto otherChannel = [noteChannel](const MidiEvent& e) { return noteChannel >= 0 && (e.Status & 0x0F) != noteChannel; };
     if (sffTarget && !mega) {
         // A Yamaha destination keeps a track without a MegaVoice sound as it is: unless a
         // program change of the track selects one, there is nothing to map.
@@ -291,7 +302,7 @@ std::uint8_t MapYamahaSoundsToGs(EventList& events, std::uint8_t part, std::uint
             const MidiEvent& source = events[i];
             const std::uint8_t type = GetEventType(source.Status);
             if (type == kEndMarkerStatus) break;
-            if (type != 0xC) continue;
+            if (type != 0xC || otherChannel(source)) continue;
             std::int16_t ignored = 0;
             selectsMega = ((ProgramKey(source, ignored) / 128) & 127) == 8;
         }
@@ -310,6 +321,7 @@ std::uint8_t MapYamahaSoundsToGs(EventList& events, std::uint8_t part, std::uint
             break;
         }
         MidiEvent e = source;
+        if (type == 0xC && otherChannel(source)) continue;
         if (type == 0xC) {
             key = ProgramKey(source, transposition);
             const std::uint8_t msb = static_cast<std::uint8_t>((key / 128) & 127);

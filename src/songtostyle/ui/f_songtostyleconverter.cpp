@@ -176,7 +176,7 @@ QString SongChordSummary() {
     if (!StsSongLoaded || StsWindow.mMaxBar <= 0) return {};
     QStringList names;
     int bars = 0;
-    for (int bar = 0; bar < StsWindow.mMaxBar; ++bar) {
+    for (int bar = 0; bar < StsSongBars(); ++bar) {
         const QStringList found = SongBarChords(bar);
         if (!found.isEmpty()) ++bars;
         for (const QString& name : found)
@@ -186,15 +186,26 @@ QString SongChordSummary() {
         return FromWindows1252(ProgramTexts[static_cast<std::size_t>(n)].empty() ? std::string(english)
                                                                                   : ProgramTexts[static_cast<std::size_t>(n)]);
     };
+    // Parts whose configuration takes none of the song's tracks are named with it.
+    QStringList unfed;
+    for (const int p : StsPartsWithoutTracks())
+        unfed.append(FromWindows1252(TrimBlanks(GetPartName(DestinationModel, static_cast<std::uint8_t>(p)))) + QStringLiteral(" (") +
+                     QString::fromLatin1(kStsConfigurationNames[static_cast<std::size_t>(PartPreference(p))]) + QLatin1Char(')'));
+    const QString unfedText =
+        unfed.isEmpty() ? QString()
+                        : QLatin1Char(' ') + text(250, "No song track fits the configuration of %1: these parts stay empty; > Details chooses another configuration.")
+                                                 .arg(unfed.join(QStringLiteral(", ")));
     if (bars == 0)
-        return text(189, "No chords found: they are read from the tracks typed BAS, CHD and PAD; the button left of a lane changes its type.");
+        return text(189, "No chords found: they are read from the tracks typed BAS, CHD and PAD; the button left of a lane changes its type.") +
+               unfedText;
     constexpr int kShownNames = 12;
     QString list = QStringList(names.mid(0, kShownNames)).join(QStringLiteral(", "));
     if (names.size() > kShownNames) list += QStringLiteral(", ...");
     return text(188, "Chords found in %1 of %2 bars: %3. Point at a bar of the song to see its chords.")
-        .arg(bars)
-        .arg(StsWindow.mMaxBar)
-        .arg(list);
+               .arg(bars)
+               .arg(StsSongBars())
+               .arg(list) +
+           unfedText;
 }
 
 QString SongBarChordText(int bar) {

@@ -85,6 +85,28 @@ TEST(KnRomList, ShippedListsFillEveryGroupAndAreFoundByProgramAndBank) {
     EXPECT_EQ(FindTechnicsSoundIndex(256 + 2), 130);
     EXPECT_EQ(FindTechnicsSoundIndex(0), 0);
     EXPECT_EQ(FindTechnicsSoundIndex(7 * 256 + 127), -1);
+    // A drum track's kit (240 + kit) is named by the list's drum-kit group; a kit beyond the
+    // group is in no list.
+    struct Kit {
+        std::uint8_t model;
+        std::int32_t sound;
+        const char* name;   // empty: not found
+    };
+    const Kit kits[] = {{kKn5000, 240, "Drumkits 1"}, {kKn5000, 255, "Drumkits 16"}, {kKn5000, 256 + 241, "Drumkits 2"},
+                        {kKn1000, 244, "Drumkits 5"}, {kKn1000, 245, ""}};
+    for (const Kit& k : kits) {
+        SCOPED_TRACE(::testing::Message() << int(k.model) << " sound " << k.sound);
+        ParseTechnicsRomSoundList(ReadFile(DataFolder() + "/inittech/" + TechnicsRomSoundListName(k.model)), k.model);
+        const std::int32_t line = FindTechnicsSoundIndex(k.sound);
+        if (std::string(k.name).empty()) {
+            EXPECT_EQ(line, -1);
+            continue;
+        }
+        ASSERT_GE(line, 0);
+        EXPECT_EQ(SoundList[static_cast<std::size_t>(line)].substr(8), k.name);
+        EXPECT_EQ(TechnicsDrumKitOfLine(line), (k.sound & 255) - 240);
+    }
+    EXPECT_EQ(TechnicsDrumKitOfLine(0), -1);
 }
 
 TEST(KnRomList, AMissingListIsLoggedAndEndsTheProgram) {

@@ -146,6 +146,12 @@ TEST_F(YamahaSoundsTest, MegaVoiceNotesChooseTheirSound) {
         {"program 5 above 95", 5, 8 * 128 + 5, 100, 64, 120, -48, 0.7f},
         {"program 4 low velocity", 5, 8 * 128 + 4, 50, 30, 29, 0, 2.5f},
         {"bass program 17 hard", 5, 8 * 128 + 17, 40, 125, 36, 0, 127.0f / 127},
+        // A bass stays a bass: strong notes are no muted or nylon guitar.
+        {"bass program 17 strong", 5, 8 * 128 + 17, 40, 100, 33, 0, 127.0f / 120},
+        {"bass program 18 strong", 5, 8 * 128 + 18, 40, 90, 34, 0, 127.0f / 120},
+        {"bass program 19 strong", 5, 8 * 128 + 19, 40, 90, 35, 0, 127.0f / 120},
+        {"bass program 16 hardest", 5, 8 * 128 + 16, 40, 125, 32, 0, 127.0f / 127},
+        {"bass program 17 soft", 5, 8 * 128 + 17, 40, 70, 33, 0, 127.0f / 80},
         {"unknown program", 5, 8 * 128 + 50, 60, 64, 0, 12, 0.5f},
     };
     for (const Case& c : cases) {
