@@ -1,6 +1,8 @@
 // The General MIDI side of KN songs: the GM-to-KN3000 sound rows the program ships.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "common/fake_platform.h"
 #include "common/sound_lists.h"
 #include "makers/technics/kn_gs_maps.h"
@@ -55,6 +57,31 @@ TEST(KnSeqGm, ShippedGmRowsFindTheKn3000SoundOfTheirFamily) {
     EXPECT_TRUE(Fake().dialogs.messages.empty());
     std::sort(seen.begin(), seen.end());
     EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
+}
+
+// The other models take a GM program into their own group of the same family, at the place
+// it has in the KN3000 group (the group's last sound when theirs is shorter): a bass stays
+// a bass on every model, never sound 0 or a string or pad sound. Lines of the ROM lists.
+TEST(KnSeqGm, EveryModelFindsTheGroupOfTheFamily) {
+    ResetWorld();
+    ResetFakePlatform();
+    LoadWs2SoundTables(DataFolder() + "/system/ws2sound.snd");
+    struct Row {
+        int program;
+        std::array<int, 4> line;   // KN1000, KN2000, KN3000, KN5000
+    };
+    for (const Row r : {Row{33, {114, 181, 201, 251}},   // finger bass: the second bass
+                        Row{38, {119, 186, 206, 256}},   // synth bass 1
+                        Row{24, {33, 36, 40, 20}},       // nylon guitar: the first guitar
+                        Row{48, {59, 79, 87, 47}},       // string ensemble: KN1000 has 6 strings
+                        Row{56, {60, 108, 120, 70}}}) {  // trumpet: the first brass
+        for (std::size_t m = 0; m < 4; ++m) {
+            DestinationModel = std::array<std::uint8_t, 4>{kKn1000, kKn2000, kKn3000, kKn5000}[m];
+            std::int16_t transpose = 0;
+            const std::int32_t kn = MapGmSoundToKn(r.program, transpose);
+            EXPECT_EQ((kn / 4096) * 128 + (kn & 255), r.line[m]) << r.program << " on model " << int(DestinationModel);
+        }
+    }
 }
 
 
