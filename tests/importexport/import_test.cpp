@@ -196,7 +196,11 @@ TEST(KawaiPartImport, TrackParametersComeBackAndUnsetOnesStayUnset) {
     TickParts(AllParts());
     ExpAllParts = kTrue;
     ExpPartRecognizeMode = 0;
-    const std::string path = folder.File("Kawai.mid");
+    // With and without an empty bar between the parts: the markers find them either way.
+    for (const std::int16_t emptyBars : {kFalse, kTrue}) {
+    SCOPED_TRACE(emptyBars ? "empty bars" : "parts back to back");
+    ExpCreateEmptyBars = emptyBars;
+    const std::string path = folder.File(emptyBars ? "KawaiGaps.mid" : "Kawai.mid");
     AnswerFileDialog(path);
     ASSERT_TRUE(ExportStyleParts());
     for (std::uint8_t p = 0; p < DestinationPartCount; ++p)
@@ -216,6 +220,7 @@ TEST(KawaiPartImport, TrackParametersComeBackAndUnsetOnesStayUnset) {
             EXPECT_EQ(h.ModelParam2, set[t].p2);
             EXPECT_EQ(h.ModelParam3, set[t].p3);
         }
+    }
     ResetMakerRegistry();
 }
 

@@ -61,6 +61,7 @@ TEST_F(StylePartsRoundTrip, AllPartsInOneFileComeBackInEveryRecognitionMode) {
         {"bank select", 1, RewriteMarkers(exported, {0xBE, 0x00, 0x05})},
         {"note 0", 2, RewriteMarkers(exported, {0x9E, 0x00, 0x40})},
         {"empty bars", 3, ReadBytes(folder_.File("Gaps.mid"))},
+        {"control 31, empty bars between the parts", 0, ReadBytes(folder_.File("Gaps.mid"))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
