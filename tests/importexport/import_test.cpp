@@ -73,6 +73,7 @@ struct FileShape {
     std::string infoName = "PartInfo";
     int tempo = 100;
     int format = 1;
+    int emptyTracks = 0;   // empty tracks between the style tracks and the part information
 };
 
 Bytes BuildFile(const FileShape& shape) {
@@ -85,9 +86,13 @@ Bytes BuildFile(const FileShape& shape) {
         for (int p = 0; p < shape.parts; ++p) tracks[static_cast<std::size_t>(t)].Note(p * 768, t, 40 + p, 90, 100);
     tracks[3].Meta(0, 0x03, shape.infoName);
     for (int m = 0; m < shape.markers; ++m) tracks[3].Controller(m * 768, 15, 31, m);
-    Bytes file = sfftest::MidiHead(4);
+    Bytes file = sfftest::MidiHead(4 + shape.emptyTracks);
     if (shape.format == 0) file[9] = 0;
-    for (const auto& track : tracks) sfftest::Append(file, track.Chunk(shape.parts * 768));
+    for (std::size_t t = 0; t < tracks.size(); ++t) {
+        if (t == 3)
+            for (int e = 0; e < shape.emptyTracks; ++e) sfftest::Append(file, sfftest::SffTrack().Chunk(shape.parts * 768));
+        sfftest::Append(file, tracks[t].Chunk(shape.parts * 768));
+    }
     return file;
 }
 
@@ -145,6 +150,23 @@ TEST_F(ImportFiles, ThePartInformationTrackIsFoundWhateverItsCaseAndBlanks) {
     // File track 1 feeds style track 0 (the unnamed first track is the conductor).
     for (int p = 0; p < 10; ++p) EXPECT_EQ(Notes(p, 0), std::vector<std::string>{"0 " + std::to_string(40 + p) + " 90 100"}) << p;
     EXPECT_EQ(StyleName, "In");
+}
+
+// The part information is the last track of an export: behind the 64 tracks of eight chord
+// groups of eight tracks (file track 65), and as far as the reader tags track names.
+TEST_F(ImportFiles, ThePartInformationTrackIsFoundBehindManyTracks) {
+    ExpAllParts = kTrue;
+    ExpPartRecognizeMode = 0;
+    for (const int emptyTracks : {61, 62, 123}) {
+        SCOPED_TRACE(emptyTracks);
+        const std::string path = folder_.File("Many" + std::to_string(emptyTracks) + ".mid");
+        WriteBytes(path, BuildFile({.emptyTracks = emptyTracks}));
+        Fake().dialogs.messages.clear();
+        AnswerFileDialog(path);
+        ASSERT_TRUE(ImportStyleParts());
+        EXPECT_TRUE(Fake().dialogs.messages.empty());
+        for (int p = 0; p < 10; ++p) EXPECT_EQ(Notes(p, 0), std::vector<std::string>{"0 " + std::to_string(40 + p) + " 90 100"}) << p;
+    }
 }
 
 // A single part whose file runs at about half the style's tempo is stretched to twice its
