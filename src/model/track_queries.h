@@ -28,7 +28,9 @@ bool TrackHasNotes(const EventList& events, std::uint8_t part, std::uint8_t trac
 
 // The names of the tracks of the MIDI file read last for the import of style parts, by the
 // track's index in the file; "" when it has none. Entry 0 (the file's first track) stays "".
-inline constexpr std::size_t kMidiTrackNameCount = 65;
+// Every track the reader tags (up to index 126) has its entry: an all-parts export of eight
+// chord groups of eight tracks puts its part information at index 65.
+inline constexpr std::size_t kMidiTrackNameCount = 127;
 extern std::array<std::string, kMidiTrackNameCount> MidiTrackNames;
 void ResetTrackQueryState();
 

@@ -73,6 +73,7 @@ struct FileShape {
     std::string infoName = "PartInfo";
     int tempo = 100;
     int format = 1;
+    int emptyTracks = 0;   // empty tracks between the style tracks and the part information
 };
 
 Bytes BuildFile(const FileShape& shape) {
@@ -85,9 +86,13 @@ Bytes BuildFile(const FileShape& shape) {
         for (int p = 0; p < shape.parts; ++p) tracks[static_cast<std::size_t>(t)].Note(p * 768, t, 40 + p, 90, 100);
     tracks[3].Meta(0, 0x03, shape.infoName);
     for (int m = 0; m < shape.markers; ++m) tracks[3].Controller(m * 768, 15, 31, m);
-    Bytes file = sfftest::MidiHead(4);
+    Bytes file = sfftest::MidiHead(4 + shape.emptyTracks);
     if (shape.format == 0) file[9] = 0;
-    for (const auto& track : tracks) sfftest::Append(file, track.Chunk(shape.parts * 768));
+    for (std::size_t t = 0; t < tracks.size(); ++t) {
+        if (t == 3)
+            for (int e = 0; e < shape.emptyTracks; ++e) sfftest::Append(file, sfftest::SffTrack().Chunk(shape.parts * 768));
+        sfftest::Append(file, tracks[t].Chunk(shape.parts * 768));
+    }
     return file;
 }
 
@@ -147,6 +152,23 @@ TEST_F(ImportFiles, ThePartInformationTrackIsFoundWhateverItsCaseAndBlanks) {
     EXPECT_EQ(StyleName, "In");
 }
 
+// The part information is the last track of an export: behind the 64 tracks of eight chord
+// groups of eight tracks (file track 65), and as far as the reader tags track names.
+TEST_F(ImportFiles, ThePartInformationTrackIsFoundBehindManyTracks) {
+    ExpAllParts = kTrue;
+    ExpPartRecognizeMode = 0;
+    for (const int emptyTracks : {61, 62, 123}) {
+        SCOPED_TRACE(emptyTracks);
+        const std::string path = folder_.File("Many" + std::to_string(emptyTracks) + ".mid");
+        WriteBytes(path, BuildFile({.emptyTracks = emptyTracks}));
+        Fake().dialogs.messages.clear();
+        AnswerFileDialog(path);
+        ASSERT_TRUE(ImportStyleParts());
+        EXPECT_TRUE(Fake().dialogs.messages.empty());
+        for (int p = 0; p < 10; ++p) EXPECT_EQ(Notes(p, 0), std::vector<std::string>{"0 " + std::to_string(40 + p) + " 90 100"}) << p;
+    }
+}
+
 // A single part whose file runs at about half the style's tempo is stretched to twice its
 // length; the style keeps its tempo unless the file's is asked for.
 TEST_F(ImportFiles, ASlowSinglePartIsStretchedAndItsTempoTakenOnlyWhenAskedFor) {
@@ -196,7 +218,11 @@ TEST(KawaiPartImport, TrackParametersComeBackAndUnsetOnesStayUnset) {
     TickParts(AllParts());
     ExpAllParts = kTrue;
     ExpPartRecognizeMode = 0;
-    const std::string path = folder.File("Kawai.mid");
+    // With and without an empty bar between the parts: the markers find them either way.
+    for (const std::int16_t emptyBars : {kFalse, kTrue}) {
+    SCOPED_TRACE(emptyBars ? "empty bars" : "parts back to back");
+    ExpCreateEmptyBars = emptyBars;
+    const std::string path = folder.File(emptyBars ? "KawaiGaps.mid" : "Kawai.mid");
     AnswerFileDialog(path);
     ASSERT_TRUE(ExportStyleParts());
     for (std::uint8_t p = 0; p < DestinationPartCount; ++p)
@@ -216,6 +242,7 @@ TEST(KawaiPartImport, TrackParametersComeBackAndUnsetOnesStayUnset) {
             EXPECT_EQ(h.ModelParam2, set[t].p2);
             EXPECT_EQ(h.ModelParam3, set[t].p3);
         }
+    }
     ResetMakerRegistry();
 }
 

@@ -58,22 +58,26 @@ TEST_F(YamahaStyles, ExportedAndImportedBackTheyKeepEveryNote) {
     int withNotes = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         const std::string path = entry.path().string();
-        for (const std::int16_t allParts : {kTrue, kFalse}) {
-            SCOPED_TRACE(path + (allParts ? " all parts" : " one per part"));
+        for (const int way : {0, 1, 2}) {
+            // One file of all parts, with and without an empty bar between them, then one
+            // file per part.
+            const std::int16_t allParts = way < 2 ? kTrue : kFalse;
+            SCOPED_TRACE(path + (allParts ? (way == 1 ? " all parts, empty bars" : " all parts") : " one per part"));
             ResetWorld();
             SourceModel = DestinationModel = 33;
             SffDeviceModel = "TYROS";
             if (LoadYamahaStyleFile(path) != kTrue) break;
-            styles += allParts ? 1 : 0;
+            styles += way == 0 ? 1 : 0;
             TickParts(AllParts());
             // The one normalisation of the round trip: in the file, the next part begins
             // where a part ends, so a note that runs past the end of its part ends there.
             const StyleContent before = TakeContent(true);
             // A test style of set-up events alone exports and comes back without a note.
-            withNotes += allParts && !before.notes.empty() ? 1 : 0;
+            withNotes += way == 0 && !before.notes.empty() ? 1 : 0;
             ExpAllParts = allParts;
+            ExpCreateEmptyBars = way == 1 ? kTrue : kFalse;
             ExpPartRecognizeMode = 0;
-            const std::string out = folder_.File(std::to_string(styles) + (allParts ? "all" : "one"));
+            const std::string out = folder_.File(std::to_string(styles) + "way" + std::to_string(way));
             std::filesystem::create_directory(out);
             AnswerFileDialog(out + (allParts ? "/Style.mid" : "/Style___.mid"));
             ASSERT_TRUE(ExportStyleParts());

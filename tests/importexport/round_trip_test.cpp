@@ -61,6 +61,7 @@ TEST_F(StylePartsRoundTrip, AllPartsInOneFileComeBackInEveryRecognitionMode) {
         {"bank select", 1, RewriteMarkers(exported, {0xBE, 0x00, 0x05})},
         {"note 0", 2, RewriteMarkers(exported, {0x9E, 0x00, 0x40})},
         {"empty bars", 3, ReadBytes(folder_.File("Gaps.mid"))},
+        {"control 31, empty bars between the parts", 0, ReadBytes(folder_.File("Gaps.mid"))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -165,6 +166,52 @@ TEST_F(StylePartsRoundTrip, ATrackWithoutCasmTextsTakesNoneFromTheTrackBefore) {
     ASSERT_NE(CasmRecordAt(0, 10), nullptr);
     EXPECT_EQ(CasmText(*CasmRecordAt(0, 10)), CasmText(defaults));
     EXPECT_NE(CasmText(*CasmRecordAt(0, 9)), CasmText(defaults));
+}
+
+// A destination of eight chord groups of eight tracks (Wersi Pegasus): the part information
+// follows 64 style tracks, and the markers still cut the file into every part.
+TEST_F(StylePartsRoundTrip, AllPartsOfSixtyFourTracksComeBackByTheirMarkers) {
+    DestinationModel = SourceModel = 20;
+    ChordGroups = 8;
+    TracksPerChord = 8;
+    DestinationPartCount = 8;
+    StyleHeaders.Dim(19, 63);
+    ClearStyleData();
+    for (int p = 0; p < DestinationPartCount; ++p) {
+        sfftest::PutNotes(p, 0, {{0, 40 + p, 90, 100}, {768, 50 + p, 80, 100}});
+        // Every track of a part carries the part's length, as a loaded style's do.
+        for (int s = 0; s < 64; ++s) {
+            StyleHeaders(p, s).LengthTicks = 1536;
+            StyleHeaders(p, s).LengthBars = 2;
+        }
+    }
+    ImportExportWindow.PatternBoxes = 8;
+    ImportExportWindow.PatternTicked.fill(true);
+    auto notes = [] {
+        std::map<std::pair<int, int>, std::vector<std::string>> all;
+        for (int p = 0; p < DestinationPartCount; ++p)
+            for (int s = 0; s < 64; ++s)
+                if (auto n = Notes(p, s); !n.empty()) all[{p, s}] = n;
+        return all;
+    };
+    const auto before = notes();
+    ASSERT_EQ(before.size(), 8u);
+    ExpAllParts = kTrue;
+    for (const std::int16_t emptyBars : {kFalse, kTrue}) {
+        SCOPED_TRACE(emptyBars ? "empty bars" : "parts back to back");
+        ExpCreateEmptyBars = emptyBars;
+        const std::string path = folder_.File(emptyBars ? "PegasusGaps.mid" : "Pegasus.mid");
+        AnswerFileDialog(path);
+        ASSERT_TRUE(ExportStyleParts());
+        ClearStyleData();
+        ASSERT_TRUE(notes().empty());
+        ExpPartRecognizeMode = 0;
+        Fake().dialogs.messages.clear();
+        AnswerFileDialog(path);
+        ASSERT_TRUE(ImportStyleParts());
+        EXPECT_TRUE(Fake().dialogs.messages.empty());
+        EXPECT_EQ(notes(), before);
+    }
 }
 
 }  // namespace

@@ -115,6 +115,7 @@ TEST_F(TrackQueries, TrackNamesComeFromTaggedRecordsAtTimeZero) {
         {0, NameRecord(130, "Drums")},
         {96, NameRecord(132, "Late")},
         {0, NameRecord(128 + 70, "Far")},
+        {0, NameRecord(254, "Last tagged")},
         {0, cut},
         {0, std::string("\x85\x03", 2)},
         {0, NameRecord(128 + 64, longName)},
@@ -123,7 +124,12 @@ TEST_F(TrackQueries, TrackNamesComeFromTaggedRecordsAtTimeZero) {
     };
     ReadMidiTrackNames(list);
     for (std::size_t i = 0; i < MidiTrackNames.size(); ++i) {
-        const std::string want = i == 1 ? "Bass" : i == 2 ? "Drums" : i == 64 ? longName : "";
+        const std::string want = i == 1    ? "Bass"
+                                 : i == 2   ? "Drums"
+                                 : i == 64  ? longName
+                                 : i == 70  ? "Far"
+                                 : i == 126 ? "Last tagged"
+                                            : "";
         EXPECT_EQ(MidiTrackNames[i], want) << i;
     }
 }

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -392,6 +393,40 @@ TEST_F(ImportExportRoad, AnOpenPlayStyleWindowFollowsTheImportAndThePartPlayed) 
     EXPECT_TRUE(play->ctlPart[static_cast<std::size_t>(other)]->isChecked());
     EXPECT_FALSE(play->ctlPart[static_cast<std::size_t>(part)]->isChecked());
     if (IsPlaying) again.btPlay_MouseDown(other);
+}
+
+// All parts in one file with an empty bar between them, imported back with the window's
+// first way of recognising the parts (the part-information markers): every part returns.
+TEST_F(ImportExportRoad, AllPartsWithEmptyBarsComeBackByTheirMarkers) {
+    const auto first = TestData("yamaha/SmoothOperator.STY");
+    const auto second = TestData("yamaha/8Beat.T160.STY");
+    if (!first || !second) GTEST_SKIP() << "no shared test data";
+    Host().settings->Save("Quintaverde 2000", "Common", "VersionId", "Yamaha Style File Format");
+    Start();
+    LoadStyle(*first);
+    const auto exported = StyleNotes();
+    ASSERT_FALSE(exported.empty());
+    F_ImportExport& window = OpenWindow();
+    ClickAsUser(window.OptOneAll[1]);
+    if (!window.ChkEmptyBars->isChecked()) ClickAsUser(window.ChkEmptyBars);
+    ASSERT_EQ(ExpCreateEmptyBars, kTrue);
+    const std::string out = Home().Path() + "/gaps";
+    std::filesystem::create_directory(out);
+    AnswerFileDialog(out + "/Gaps.mid");
+    RunMainButton(window);
+    ASSERT_TRUE(std::filesystem::exists(out + "/Gaps.mid"));
+
+    LoadStyle(*second);
+    F_ImportExport& again = OpenWindow();
+    ClickAsUser(again.OptImpExpMode[0]);
+    ClickAsUser(again.OptOneAll[1]);
+    EXPECT_EQ(again.CmbRecognizeParts->currentIndex(), 0);
+    if (again.ChkPreviewTracks->isChecked()) ClickAsUser(again.ChkPreviewTracks);
+    Fake().dialogs.messages.clear();
+    AnswerFileDialog(out + "/Gaps.mid");
+    RunMainButton(again);
+    for (const MessageBoxView& m : Fake().dialogs.messages) ADD_FAILURE() << m.text;
+    EXPECT_EQ(StyleNotes(), exported);
 }
 
 }  // namespace

@@ -19,6 +19,9 @@ class SaveSpaceRoad : public AssembledProgram {};
 TEST_F(SaveSpaceRoad, EverySaveWarnsOfADiskShortOfSpaceInTheLanguagesTextAndStillWrites) {
     Start();
     ASSERT_FALSE(MessageTexts[72].empty()) << "the language files give the warning";
+    // The box shows each "|" of the text as a line break.
+    std::string shown;
+    for (const char c : MessageTexts[72]) shown += c == '|' ? std::string("\r\n") : std::string(1, c);
     // The disk answers as the scripted one does: 100 bytes free.
     Platform disk;
     disk.files = &Fake().files;
@@ -36,9 +39,9 @@ TEST_F(SaveSpaceRoad, EverySaveWarnsOfADiskShortOfSpaceInTheLanguagesTextAndStil
         const std::int64_t size = static_cast<std::int64_t>(std::filesystem::file_size(path));
         int warnings = 0;
         for (const MessageBoxView& m : Fake().dialogs.messages) {
-            if (m.text.rfind(MessageTexts[72], 0) != 0) continue;
+            if (m.text.rfind(shown, 0) != 0) continue;
             ++warnings;
-            EXPECT_EQ(m.text, MessageTexts[72] + " (" + std::to_string(100 - size) + " Bytes)");
+            EXPECT_EQ(m.text, shown + " (" + std::to_string(100 - size) + " Bytes)");
         }
         EXPECT_EQ(warnings, 1);
     }
