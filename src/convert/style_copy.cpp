@@ -736,6 +736,13 @@ bool CompleteCopiedTrack(StyleCopyState& s, std::string& why) {
         TrackHeader& header = StyleHeader(s.partIndex, TracksPerChord * s.chordGroup + s.track);
         if (IsRoland(dest)) CompleteRolandTrack(s);
         if (dest == kSffModel) CompleteSffTrack(s, header);
+        // A sound track whose notes come before any program change of its own channel plays
+        // the header's sound from the normal bank: the header holds that bank, as the file
+        // writes it, instead of leaving it unset.
+        if (!IsRoland(dest) && s.noteSeen && s.track >= 2) {
+            if (header.BankSelectMsb == -1) header.BankSelectMsb = 0;
+            if (header.BankSelectLsb == -1) header.BankSelectLsb = 0;
+        }
         if (!(dest == 37 || dest == 38 || s.sourceModel != kMidiFileModel || dest < 6)) return true;
         if (s.sourceModel != kMidiFileModel && s.panPending && s.track < 8) {
             static constexpr std::int16_t kBassSecond[] = {64, 64, 64, 40, 84, 100, 25, 75};

@@ -293,6 +293,24 @@ TEST(CopyTmpDataToStyleData, KorgLevelsAndParameterRows) {
     EXPECT_EQ(ComposerParaTable.At(0, 96), 1);
 }
 
+TEST(CopyTmpDataToStyleData, ASoundTrackWithoutItsOwnProgramChangeHoldsBankZero) {
+    // A track whose notes come before any program change plays the normal bank: its header
+    // holds bank 0 as the destination's file writes it; a program change's bank stays, and
+    // a track without notes keeps its header unset.
+    for (const std::uint8_t destination : {std::uint8_t{12}, std::uint8_t{16}, std::uint8_t{20}}) {
+        SCOPED_TRACE("model " + std::to_string(destination));
+        SetUpCopy(destination);
+        PutEvents(TmpData, 0, 2, {NoteOn(0, 60)});
+        PutEvents(TmpData, 0, 3, {Program(0, 5, 1), NoteOn(0, 62)});
+        ASSERT_TRUE(Copy());
+        EXPECT_EQ(StyleHeaders(0, 2).BankSelectMsb, 0);
+        EXPECT_EQ(StyleHeaders(0, 2).BankSelectLsb, 0);
+        EXPECT_EQ(StyleHeaders(0, 3).BankSelectMsb, 1);
+        EXPECT_EQ(StyleHeaders(0, 4).BankSelectMsb, -1);
+        EXPECT_EQ(StyleHeaders(0, 4).BankSelectLsb, -1);
+    }
+}
+
 TEST(CopyTmpDataToStyleData, MidiFilePartsTakeTheirLengthFromTheNotes) {
     SetUpCopy(16);
     BarTicks = 768;
