@@ -285,15 +285,6 @@ std::uint8_t MapYamahaSoundsToGs(EventList& events, std::uint8_t part, std::uint
     std::int32_t h = -1;
     std::int32_t sound = 0;
     std::uint8_t result = 0;
-    // A style's set-up block may set other channels' sounds inside this track: only the
-    // program changes of the channel its notes play on choose their sound.
-    int noteChannel = -1;
-    for (std::size_t i = span.first; i < span.end && noteChannel < 0; ++i) {
-        const MidiEvent& source = events[i];
-        if (source.Status == kEndMarkerStatus) break;
-        if (GetEventType(source.Status) == 9 && source.Data2 > 0) noteChannel = source.Status & 0x0F;
-    }
-    const auto otherChannel = [noteChannel](const MidiEvent& e) { return noteChannel >= 0 && (e.Status & 0x0F) != noteChannel; };
     if (sffTarget && !mega) {
         // A Yamaha destination keeps a track without a MegaVoice sound as it is: unless a
         // program change of the track selects one, there is nothing to map.
@@ -302,7 +293,7 @@ std::uint8_t MapYamahaSoundsToGs(EventList& events, std::uint8_t part, std::uint
             const MidiEvent& source = events[i];
             const std::uint8_t type = GetEventType(source.Status);
             if (type == kEndMarkerStatus) break;
-            if (type != 0xC || otherChannel(source)) continue;
+            if (type != 0xC) continue;
             std::int16_t ignored = 0;
             selectsMega = ((ProgramKey(source, ignored) / 128) & 127) == 8;
         }
@@ -321,7 +312,6 @@ std::uint8_t MapYamahaSoundsToGs(EventList& events, std::uint8_t part, std::uint
             break;
         }
         MidiEvent e = source;
-        if (type == 0xC && otherChannel(source)) continue;
         if (type == 0xC) {
             key = ProgramKey(source, transposition);
             const std::uint8_t msb = static_cast<std::uint8_t>((key / 128) & 127);
