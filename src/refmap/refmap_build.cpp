@@ -120,6 +120,18 @@ void MapToGs(int part, int slot) {
     else maker.MapSourceSoundsToGs(DestinationModel, StyleEvents, at, false);
 }
 
+// The channel of a track's first struck note (0 for a track without one).
+static std::uint8_t NoteChannel(const TrackHeader& h) {
+    for (std::int32_t i = 0; i < h.EventCount; ++i) {
+        const std::size_t at = static_cast<std::size_t>(h.FirstEvent) + static_cast<std::size_t>(i);
+        if (h.FirstEvent < 0 || at >= StyleEvents.size()) break;
+        const MidiEvent& e = StyleEvents[at];
+        if (IsEndMarker(e)) break;
+        if (GetEventType(e.Status) == 9 && e.Data2 > 0) return static_cast<std::uint8_t>(e.Status & 0x0F);
+    }
+    return 0;
+}
+
 void GetRefEvents() {
     const int parts = RefPartSpan();
     const int slots = std::min<int>(ChordGroups * TracksPerChord, StyleHeaders.SlotCount());
@@ -132,8 +144,11 @@ void GetRefEvents() {
             const std::uint8_t program = static_cast<std::uint8_t>(GetTrackSound(DestinationModel, static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(t)) & 0x7F);
             const std::uint8_t bank = static_cast<std::uint8_t>(before.BankSelectMsb & 0x7F);
             const std::int32_t first = before.FirstEvent;
+            // The measured sound goes on the channel the track's notes play on: a conversion
+            // into GS takes only the program changes of that channel as the notes' sound.
+            const std::uint8_t channel = NoteChannel(before);
             if (!ShiftStyleEvents(first, 1)) continue;
-            SetEvent(StyleEvents, first, 0, 0xC0, program, bank, 0, 0);
+            SetEvent(StyleEvents, first, 0, static_cast<std::uint8_t>(0xC0 | channel), program, bank, 0, 0);
             MapToGs(p, t);
 
             const TrackHeader& h = StyleHeaders(p, t);

@@ -155,6 +155,29 @@ TEST_F(BuildMap, ApplyingToAnSffStyleKeepsDrumProgramChangesAndLongNotes) {
     EXPECT_TRUE(changed);
 }
 
+// An SFF track plays on its own channel: the sound the measurement gives the track is the
+// sound of that channel, so a melodic track's velocities move onto the map's.
+TEST_F(BuildMap, ApplyingToAnSffStyleMovesAMelodicTrackOnItsOwnChannel) {
+    for (const int slot : {2, 5}) {
+        SCOPED_TRACE(slot);
+        sfftest::ResetSffWriterWorld();
+        sfftest::PutNotes(0, slot, {{0, 40, 60, 48}, {96, 43, 65, 48}, {192, 45, 70, 48}});
+        StyleHeaders(0, slot).Sound = 33;
+        StyleHeaders(0, slot).BankSelectMsb = 0;
+        StyleHeaders(0, slot).BankSelectLsb = 0;
+        refmaptest::SetMap({refmaptest::Element(33, {{K::Velocity, {100, 124, 3, 336}}})});
+        ApplyReferenceMap();
+        const TrackHeader& h = StyleHeaders(0, slot);
+        std::vector<int> velocities;
+        for (std::int32_t i = 0; i < h.EventCount; ++i) {
+            const MidiEvent& e = StyleEvents[static_cast<std::size_t>(h.FirstEvent + i)];
+            if ((e.Status >> 4) == 9 && !IsEndMarker(e)) velocities.push_back(e.Data2);
+        }
+        ASSERT_EQ(velocities.size(), 3u);
+        for (const int v : velocities) EXPECT_GT(v, 100) << "the map was not applied";
+    }
+}
+
 TEST_F(BuildMap, NoUsableReferenceGivesAnEmptyMapAndAMessage) {
     refmaptest::SetMap({refmaptest::Element(5)}, "old");
     std::array<std::string, kRefFileSlots> files = {folder_.File("NONE.STY")};

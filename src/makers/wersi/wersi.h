@@ -100,8 +100,8 @@ std::int32_t ParseWersiRomSoundList(std::span<const std::uint8_t> text, std::uin
 // The number in characters first .. first + 2 (counted from 1) of a list entry; -1 when
 // the entry is too short or the characters are no number.
 std::int32_t WersiListColumn(const std::string& entry, std::size_t first);
-// FindOasSoundIndex: key = MSB x 65536 + LSB x 256 + program; the list index, or 0 after
-// the "not found" message. An XG kit key (MSB 127) not found falls back to 0x7F0000.
+// FindOasSoundIndex: key = MSB x 65536 + LSB x 256 + program; the list index, or the first
+// index of the mode's set (0 for XG, 603 for Wersi) after the "not found" message. An XG kit key (MSB 127) not found falls back to 0x7F0000.
 std::int32_t FindOasSoundIndex(std::int32_t& key, std::uint8_t mode);
 std::int32_t MapOasSoundCodeToIndex(std::int32_t code, std::uint8_t track, std::uint8_t mode);
 std::int32_t MapOasSoundIndexToCode(std::int32_t index, std::uint8_t track, std::uint8_t mode);

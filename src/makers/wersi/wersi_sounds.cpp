@@ -161,7 +161,9 @@ std::int32_t FindOasSoundIndex(std::int32_t& key, std::uint8_t mode) {
         key = 0x7F0000;
     }
     NotFound(key);
-    return 0;
+    // A sound the set lacks (a GS fret noise in the Wersi set) takes the set's first sound:
+    // the Wersi set's starts behind the XG one.
+    return std::max<std::int32_t>(from, 0);
 }
 
 std::int32_t MapOasSoundCodeToIndex(std::int32_t code, std::uint8_t track, std::uint8_t mode) {

@@ -155,7 +155,9 @@ void OasStamp(Image& image, std::int32_t ticks) {
 }
 
 // The sound a track starts with: the last program change at tick 0 where it has one (it
-// sounds over the header's), else the header's own sound.
+// sounds over the header's), else the header's own sound. A program change in the style
+// holds the GS sound (program, bank MSB, LSB) while the header holds the index into the
+// sound list of the file's mode: the program change is looked up in that list first.
 void TakeStartSound(TrackHeader& slot, const TrackHeader& h) {
     slot.Sound = h.Sound;
     slot.BankSelectMsb = h.BankSelectMsb;
@@ -166,8 +168,10 @@ void TakeStartSound(TrackHeader& slot, const TrackHeader& h) {
         const MidiEvent& e = StyleEvents[at];
         if (IsEndMarker(e) || e.Time != 0) continue;
         if ((e.Status & 0xF0) != 0xC0) continue;
-        slot.Sound = e.Data1 & 127;
-        slot.BankSelectMsb = e.Data2;
+        std::int32_t key = (e.Data1 & 127) + 256 * e.Data2 + 65536 * std::clamp<std::int32_t>(e.LengthLow, 0, 127);
+        const std::int32_t index = FindOasSoundIndex(key, OasMode);
+        slot.Sound = index & 127;
+        slot.BankSelectMsb = static_cast<std::int16_t>(index / 128);
     }
 }
 

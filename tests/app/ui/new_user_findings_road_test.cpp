@@ -263,10 +263,9 @@ TEST_F(NewUserRoads, TheChordsFoundAreShownAndASongWithoutNotesIsNamed) {
     ASSERT_TRUE(StsSongLoaded);
     EXPECT_EQ(window.LbChord->text(), QStringLiteral("C")) << "bar 1 is C major";
     EXPECT_EQ(window.LbChord->toolTip(), QStringLiteral("Bar 1: C"));
-    // The status line sums up what was found.
+    // The status line sums up what was found, counting the song's own eight bars.
     EXPECT_EQ(FullStatusCaption(window.StatusInfo),
-              QStringLiteral("Chords found in 8 of %1 bars: C, Am, F, G. Point at a bar of the song to see its chords.")
-                  .arg(StsWindow.mMaxBar));
+              QStringLiteral("Chords found in 8 of 8 bars: C, Am, F, G. Point at a bar of the song to see its chords."));
     // The forward button moves the play position a bar on: A minor.
     Click(window.btForward);
     EXPECT_EQ(window.ctlPosition->text(), QStringLiteral("2"));

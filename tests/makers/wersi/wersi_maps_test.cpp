@@ -136,6 +136,24 @@ TEST(GsToOasSound, EverySoundIsInTheShippedOasList) {
     EXPECT_GT(values.size(), 200u);
 }
 
+// A sound the chosen set lacks is named and takes that set's first sound: a slot of the
+// Wersi set never plays an XG sound.
+TEST(GsToOasSound, ASoundTheSetLacksTakesTheSetsFirstSound) {
+    LoadShippedList(kOasModel);
+    const struct {
+        std::uint8_t mode;
+        std::int32_t first;
+    } cases[] = {{0, 0}, {1, 603}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.mode));
+        Fake().dialogs.messages.clear();
+        std::int32_t key = 99 * 65536 + 99 * 256 + 127;   // no such bank
+        EXPECT_EQ(FindOasSoundIndex(key, c.mode), c.first);
+        EXPECT_FALSE(Fake().dialogs.messages.empty()) << "the missing sound is named";
+    }
+    EXPECT_EQ(MapOasSoundIndexToCode(603, 3, 1), 3513);
+}
+
 // The chord tones a major pattern's notes become, by pitch class, for the chord types 1 to
 // 5 ("Ma7", "Sus", "Dim", "mi7", "5b7"): -1 where the note stays.
 constexpr int kNewPitchClass[6][12] = {

@@ -197,18 +197,20 @@ TEST(WersiRoundTrip, AHardlyUsedTrackOfMainAKeepsItsSound) {
 // the sound the track starts with, its last program change at tick 0 (wherever it stands
 // among the notes of that tick) over the header's sound; a track without one keeps the
 // header's. Where main A hardly plays the track, the part that gives the slot its sound
-// gives its start sound.
+// gives its start sound. A program change holds the sound's key (program, then the bank
+// bytes) while the header holds its place in the sound list: the slot gets the place of
+// the key in the list, never the key's bytes.
 TEST(WersiRoundTrip, AnOpenArtSystemSlotPlaysTheSoundItsTrackStartsWith) {
     const struct {
         const char* what;
         std::uint8_t part;           // the part that gives the slot its sound
         std::vector<std::pair<std::int16_t, std::int16_t>> programs;  // (program, bank) at tick 0, in order
-        std::int32_t slotSound;      // bank x 128 + program the file's slot plays
+        std::int32_t slotSound;      // the list place the file's slot plays; -1: the last program change's
     } cases[] = {
         {"header only", 0, {}, 51},
-        {"one program change", 0, {{7, 1}}, 135},
-        {"the last of two", 0, {{9, 0}, {7, 1}}, 135},
-        {"main A hardly plays", 2, {{3, 2}}, 259},
+        {"one program change", 0, {{7, 1}}, -1},
+        {"the last of two", 0, {{9, 0}, {7, 1}}, -1},
+        {"main A hardly plays", 2, {{3, 2}}, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -232,7 +234,13 @@ TEST(WersiRoundTrip, AnOpenArtSystemSlotPlaysTheSoundItsTrackStartsWith) {
         }
         const Bytes image = Build();
         ASSERT_TRUE(LoadBack(image, kOasModel));
-        EXPECT_EQ(StyleHeaders(c.part, 3).BankSelectMsb * 128 + StyleHeaders(c.part, 3).Sound, c.slotSound);
+        std::int32_t expected = c.slotSound;
+        if (expected < 0) {
+            std::int32_t key = c.programs.back().first + 256 * c.programs.back().second;
+            expected = FindOasSoundIndex(key, OasMode);
+            EXPECT_NE(expected, c.programs.back().second * 128 + c.programs.back().first) << "the key's bytes";
+        }
+        EXPECT_EQ(StyleHeaders(c.part, 3).BankSelectMsb * 128 + StyleHeaders(c.part, 3).Sound, expected);
     }
 }
 
