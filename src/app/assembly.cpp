@@ -60,6 +60,7 @@
 #include "songtostyle/part_editor_model.h"
 #include "songtostyle/songtostyle.h"
 #include "platform/install_qt_platform.h"
+#include "playback/ui/f_playstyle.h"
 #include "playback/ui/playback_windows.h"
 #include "refmap/refmap_commands.h"
 #include "refmap/ui/f_referencemap.h"
@@ -175,6 +176,13 @@ std::unique_ptr<ui::QuintaverdeMain> AssembleProgram() {
     InstallSongToStyleModule(window);
     InstallProgramHooks(window);
     LanguageChange.setToolkitLanguage = SetToolkitLanguage;
+    LanguageChange.adaptModuleWindows = [] {
+        if (F_Playstyle* play = F_Playstyle::Open()) {
+            play->UpdatePlayStyle(CurrentPage == 2 && PlayBank == 0 ? SourceModel : DestinationModel);
+            play->TakeLanguageCaptions();
+        }
+        if (F_ImportExport* impexp = F_ImportExport::Open()) impexp->TakeLanguageCaptions();
+    };
     return owned;
 }
 

@@ -83,6 +83,7 @@ void ApplyLanguage(const std::string& name) {
     if (CurrentPage == 2 && LanguageChange.adaptStyleConverter) LanguageChange.adaptStyleConverter();
     if (CurrentPage == 3 && LanguageChange.adaptSongToStyle) LanguageChange.adaptSongToStyle();
     if (CurrentPage == 4 && LanguageChange.adaptStyleEditor) LanguageChange.adaptStyleEditor();
+    if (LanguageChange.adaptModuleWindows) LanguageChange.adaptModuleWindows();
     if (LanguageChange.updateMenuChecks) LanguageChange.updateMenuChecks();
     SetMousePointer(0);
     SaveSetting("Common", "Language", LanguageName);

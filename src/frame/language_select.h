@@ -43,6 +43,8 @@ struct LanguageChangeSteps {
     std::function<void()> adaptSongToStyle;                   // page 3
     std::function<void()> adaptStyleEditor;                   // page 4
     std::function<void()> updateMenuChecks;
+    // The module windows that float over every page (Play Style, Import/Export) caption anew.
+    std::function<void()> adaptModuleWindows;
     // The toolkit's own texts (the buttons of its file dialogs) in the language chosen; run at
     // start and at every change.
     std::function<void(const std::string& languageName)> setToolkitLanguage;

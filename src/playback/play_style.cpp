@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/text_helpers.h"
 #include "convert/convert_state.h"
 #include "convert/part_names.h"
 #include "convert/track_names.h"
@@ -127,7 +128,8 @@ std::string PlayPositionCaption(std::int32_t position, std::int32_t barTicks, in
     const std::int32_t stepsPerBeat = denominator > 0 && denominator <= 16 ? 16 / denominator : 4;
     const std::int32_t bar = position / stepsPerBar + 1;
     const std::int32_t beat = position % stepsPerBar / stepsPerBeat + 1;
-    return "Bar " + std::to_string(bar) + "  Beat " + std::to_string(beat);
+    return ProgramTextField(kPlayStyleCaptions, 20, "Bar") + " " + std::to_string(bar) + "  " +
+           ProgramTextField(kPlayStyleCaptions, 21, "Beat") + " " + std::to_string(beat);
 }
 
 std::string KeyBoxText(const std::string& typed, int playKey, const std::string& tag) {
@@ -202,7 +204,7 @@ void UpdatePlayStyle(PlayStyleView& view, int model) {
         view.harmSelected[at] = i == PlayChordType;
         static constexpr std::array<const char*, 3> kGroups = {"Major", "Minor", "7th"};
         view.harmCaption[at] = destination ? GetChordTypeName(static_cast<std::uint8_t>(model), static_cast<std::uint8_t>(i))
-                                           : (i < 3 ? kGroups[at] : "");
+                                           : (i < 3 ? ProgramTextField(kPlayStyleCaptions, 15 + i, kGroups[at]) : "");
     }
     view.frmHarmHeight = (H > 0 ? 270 + 270 * (H - 1) : 0) + 360;
     // 4. A chord group that holds data.
@@ -253,7 +255,8 @@ void UpdatePlayStyle(PlayStyleView& view, int model) {
         if (same) PlayBank = 1;
         view.styleEnabled[0] = PlayStyleLink.ConverterStyleLoaded && PlayStyleLink.ConverterStyleLoaded() && !same;
         StyleConverterWindow.mLastPlayIndex = static_cast<std::int16_t>(PlayBank * 16);
-        view.styleCaption = {"< Import", "in Memory >"};
+        view.styleCaption = {ProgramTextField(kPlayStyleCaptions, 18, "< Import"),
+                             ProgramTextField(kPlayStyleCaptions, 19, "in Memory >")};
     }
     // 8.
     view.styleSelected = {PlayBank == 0, PlayBank == 1};

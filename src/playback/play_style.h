@@ -14,6 +14,11 @@
 
 namespace qv {
 
+// The program text record of the Play Style window's captions, one field each: Style Part,
+// Demo, Harm.Pattern, Track, Style, Bank, Key, Control, All Parts, Memory A-C, Advanced, Tempo,
+// Exit, the chord groups Major, Minor and 7th, "< Import", "in Memory >", Bar, Beat.
+inline constexpr int kPlayStyleCaptions = 231;
+
 // The controls of the play-style window as the commands leave them.
 struct PlayStyleView {
     // Part buttons 0-15 and "All Parts" (16).

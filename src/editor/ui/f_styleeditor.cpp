@@ -616,7 +616,11 @@ void F_StyleEditor::AdaptStyleEditorToLanguage() {
         ParaTab->setTabText(0, Caption(kEditorCaptions, 4, "Play"));
         ParaTab->setTabText(1, Caption(kEditorCaptions, 5, "Sound"));
     }
-    if (!LbPartLen.empty() && LbPartLen[0] != nullptr && StyleEditLevel == 1) set(LbPartLen[0], 115);
+    // Every part box's length caption, English where the language file gives none.
+    if (StyleEditLevel == 1)
+        for (QLabel* length : LbPartLen)
+            if (length != nullptr) length->setText(Text(Program(115).empty() ? "Length" : Program(115)));
+    setWindowTitle(Text(StyleEditorCaption(CleanName(CaptionStyleName()))));
     PlaceActionRow();
 }
 

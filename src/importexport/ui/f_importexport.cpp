@@ -264,6 +264,7 @@ void F_ImportExport::TakeLanguageCaptions() {
     label(220, Label1);
     frame(221, FrmTrackGroups);
     take(222, [this](const QString& t) { setWindowTitle(t); });
+    button(232, btOkay);
 }
 
 F_ImportExport::~F_ImportExport() {
@@ -431,7 +432,8 @@ void F_ImportExport::BankChosen(int index) {
         }
         std::string name = BankStyleNames[static_cast<std::size_t>(index)];
         std::replace(name.begin(), name.end(), '\0', ' ');
-        setWindowTitle(FromWindows1252("Import Export Module - Style:   < " + TrimBlanks(name) + " >"));
+        const std::string title = ProgramTexts.size() > 222 && !ProgramTexts[222].empty() ? ProgramTexts[222] : "Import Export Module";
+        setWindowTitle(FromWindows1252(title + " - Style:   < " + TrimBlanks(name) + " >"));
     }
 }
 

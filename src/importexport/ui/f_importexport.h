@@ -74,14 +74,15 @@ public:
     QPushButton* btDoImpExp = nullptr;
     QPushButton* btOkay = nullptr;
 
+    // The fixed captions from the language file loaded (at opening and at a change of language).
+    void TakeLanguageCaptions();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
-    // The fixed captions from the language file loaded.
-    void TakeLanguageCaptions();
     void BuildPartList();
     void ShowPartNames();
     void ShowPartValues();

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 
+#include "common/text_helpers.h"
 #include "common/ui/fit_captions.h"
 #include "convert/convert_state.h"
 #include "frame/main_window_layout.h"
@@ -94,7 +95,8 @@ F_Playstyle::F_Playstyle(QWidget* parent) : QWidget(parent) {
     btPlay->setGeometry(Px(90), Px(300), Px(555), Px(495));
     btStop = new QPushButton(QString::fromUtf8("\u25A0"), FrmControl);
     btStop->setGeometry(Px(690), Px(300), Px(555), Px(495));
-    auto* tempoLabel = new QLabel("Tempo", FrmControl);
+    tempoLabel_ = new QLabel("Tempo", FrmControl);
+    auto* tempoLabel = tempoLabel_;
     tempoLabel->setGeometry(Px(1400), Px(240), Px(900), Px(285));
     ctlTempo = new QLineEdit("120", FrmControl);
     ctlTempo->setAlignment(Qt::AlignCenter);
@@ -144,7 +146,7 @@ F_Playstyle::F_Playstyle(QWidget* parent) : QWidget(parent) {
 
     theWindow = this;
     PlayStyleLoad(view_);
-    ShowView();
+    TakeLanguageCaptions();
     ShowPartColours();
 }
 
@@ -224,6 +226,28 @@ void F_Playstyle::btStop_Click() {
     ShowView();
 }
 
+void F_Playstyle::TakeLanguageCaptions() {
+    // Program text record 231 holds the window's fixed captions, one field each; the title is
+    // record 173. English where the language file gives none.
+    const auto caption = [](int field, const char* english) { return FromWindows1252(ProgramTextField(kPlayStyleCaptions, field, english)); };
+    setWindowTitle(FromWindows1252(ProgramTextField(173, 0, "Play Style")));
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) frame->setWindowTitle(windowTitle());
+    FrmParts->setTitle(caption(0, "Style Part"));
+    FrmPlayAll->setTitle(caption(1, "Demo"));
+    FrmHarm->setTitle(caption(2, "Harm.Pattern"));
+    FrmTracks->setTitle(caption(3, "Track"));
+    FrmStyle->setTitle(caption(4, "Style"));
+    FrmBank->setTitle(caption(5, "Bank"));
+    FrmKey->setTitle(QStringLiteral(" ") + caption(6, "Key") + QStringLiteral(" "));
+    FrmControl->setTitle(caption(7, "Control"));
+    ctlPart[16]->setText(caption(8, "All Parts"));
+    for (int i = 0; i < 3; ++i) ctlBank[static_cast<std::size_t>(i)]->setText(caption(9 + i, i == 0 ? "Memory A" : i == 1 ? "Memory B" : "Memory C"));
+    ctlAdvanced->setText(caption(12, "Advanced"));
+    tempoLabel_->setText(caption(13, "Tempo"));
+    ctlExit->setText(caption(14, "Exit"));
+    ShowView();
+}
+
 void F_Playstyle::ShowView() {
     showing_ = true;
     for (int i = 0; i < 17; ++i) {
@@ -262,7 +286,7 @@ void F_Playstyle::ShowView() {
     FrmTracks->resize(FrmTracks->width(), Px(view_.frmTracksHeight));
     FrmStyle->setVisible(view_.frmStyleVisible);
     for (int i = 0; i < 2; ++i) {
-        ctlStyle[static_cast<std::size_t>(i)]->setText(QString::fromStdString(view_.styleCaption[static_cast<std::size_t>(i)]));
+        ctlStyle[static_cast<std::size_t>(i)]->setText(FromWindows1252(view_.styleCaption[static_cast<std::size_t>(i)]));
         ctlStyle[static_cast<std::size_t>(i)]->setEnabled(view_.styleEnabled[static_cast<std::size_t>(i)]);
         ctlStyle[static_cast<std::size_t>(i)]->setChecked(view_.styleSelected[static_cast<std::size_t>(i)]);
     }

@@ -30,6 +30,8 @@ public:
     void UpdatePlayStyle(int model);
     // Shows the core's view of the controls.
     void ShowView();
+    // Gives the fixed captions in the language loaded (at opening and at a change of language).
+    void TakeLanguageCaptions();
     const PlayStyleView& View() const { return view_; }
 
     void btPlay_Click();
@@ -73,6 +75,7 @@ public:
     QPushButton* ctlExit = nullptr;
     // Where the playing style is: bar and beat, followed while anything plays.
     QLabel* LbPosition = nullptr;
+    QLabel* tempoLabel_ = nullptr;
 
     // The window while it exists, or null; the part colours it shows follow PlayPartColours.
     static F_Playstyle* Open();

@@ -46,7 +46,7 @@ static_assert(sizeof(ConversionHooks) == 2 * kHook);
 static_assert(sizeof(YamahaWindowHooks) == 14 * kHook);
 static_assert(sizeof(SffEditorHooks) == 4 * kHook);
 static_assert(sizeof(VariationPlayHooks) == 3 * kHook);
-static_assert(sizeof(LanguageChangeSteps) == 7 * kHook);
+static_assert(sizeof(LanguageChangeSteps) == 8 * kHook);
 static_assert(sizeof(PlayStyleLinks) == 6 * kHook);
 static_assert(sizeof(PlaybackViews) == 4 * kHook);
 static_assert(sizeof(KawaiWindowHooks) == 1 * kHook);
@@ -153,6 +153,7 @@ std::vector<Hook> AllHooks() {
         QV_HOOK(LanguageChange, adaptStyleEditor),
         QV_HOOK(LanguageChange, updateMenuChecks),
         QV_HOOK(LanguageChange, setToolkitLanguage),
+        QV_HOOK(LanguageChange, adaptModuleWindows),
 
         QV_HOOK(PlayStyleLink, SameCompany),
         QV_HOOK(PlayStyleLink, ConverterStyleLoaded),

@@ -46,7 +46,9 @@
 #include "frame/frame_state.h"
 #include "frame/ui/background.h"
 #include "frame/ui/module_bar.h"
+#include "importexport/ui/f_importexport.h"
 #include "makers/gem/ui/f_wkfileselect.h"
+#include "playback/ui/f_playstyle.h"
 #include "model/buffers.h"
 #include "model/content_tests.h"
 #include "model/memory_manager.h"
@@ -623,6 +625,91 @@ TEST_F(UnsavedWorkRoad, TheEditorTheWkSelectorAndTheSaveStatusSpeakGerman) {
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
     ChooseLanguage("English");
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
+}
+
+// In German Play Style and Import/Export show German captions, at their first opening, when
+// opened again and after a switch while they are open; back in English the style editor's
+// part boxes read "Length" again, its delete button keeps clear of its mark, and its title
+// names the style loaded.
+TEST_F(UnsavedWorkRoad, PlayStyleImportExportAndTheEditorFollowTheLanguage) {
+    const std::string style = CopyOfStyle("8Beat.T160.STY");
+    if (style.empty()) GTEST_SKIP() << "no shared test data";
+    StartSff();
+    LoadByMenu(style);
+    const std::vector<std::string> english = {"Style Part", "Harm.Pattern", "Track", "Control", "All Parts",
+                                              "Memory A", "Advanced", "Exit", "Major", "Minor", "7th", "< Import",
+                                              "in Memory >", "Import from Sequencer", "Export to Sequencer", "Mode",
+                                              "Export Options", "Import Options", "Style Parts", "Track Groups", "Okay",
+                                              "Play Style", "Import Export Module"};
+    const auto noEnglish = [&](QWidget& window, const char* name) {
+        QList<QWidget*> all = window.findChildren<QWidget*>();
+        all.push_back(&window);
+        for (QWidget* w : all) {
+            QString text = w == &window ? w->windowTitle() : QString();
+            if (auto* box = qobject_cast<QGroupBox*>(w)) text = box->title();
+            else if (auto* label = qobject_cast<QLabel*>(w)) text = label->text();
+            else if (auto* button = qobject_cast<QAbstractButton*>(w)) text = button->text();
+            const std::string t = text.trimmed().toStdString();
+            EXPECT_EQ(std::find(english.begin(), english.end(), t), english.end()) << name << " shows \"" << t << "\"";
+        }
+    };
+    // Opened in English, switched to German while open, closed and opened again.
+    {
+        auto& play = OpenModule<F_Playstyle>(5);
+        EXPECT_EQ(play.ctlExit->text(), QStringLiteral("Exit"));
+        ChooseLanguage("Deutsch");
+        Settle();
+        noEnglish(play, "Play Style after the switch");
+        EXPECT_EQ(play.ctlExit->text(), QStringLiteral("Ende"));
+        ClickAsUser(play.ctlExit);
+        Settle();
+    }
+    {
+        auto& play = OpenModule<F_Playstyle>(5);
+        noEnglish(play, "Play Style opened in German");
+        ClickAsUser(play.ctlExit);
+        Settle();
+    }
+    {
+        auto& impexp = OpenModule<F_ImportExport>(4);
+        noEnglish(impexp, "Import/Export opened in German");
+        EXPECT_EQ(impexp.OptImpExpMode[0]->text(), QStringLiteral("Import vom Sequenzer"));
+        ChooseLanguage("English");
+        Settle();
+        EXPECT_EQ(impexp.OptImpExpMode[0]->text(), QStringLiteral("Import from Sequencer"));
+        ChooseLanguage("Deutsch");
+        Settle();
+        noEnglish(impexp, "Import/Export after switching back to German");
+        ClickAsUser(impexp.btOkay);
+        Settle();
+    }
+    {
+        auto& editor = OpenModule<F_StyleEditor>(2);
+        // The radio button takes a click on its mark or caption, at its left end.
+        QTest::mouseClick(editor.OptLevel[0], Qt::LeftButton, {}, QPoint(8, editor.OptLevel[0]->height() / 2));
+        Settle();
+        ASSERT_EQ(StyleEditLevel, 1);
+        EXPECT_FALSE(editor.windowTitle().contains(QStringLiteral("<  >"))) << editor.windowTitle().toStdString();
+        EXPECT_FALSE(editor.windowTitle().contains(QStringLiteral("< >"))) << editor.windowTitle().toStdString();
+        const auto clear = [&] {
+            const QRect mark = editor.Action[2]->geometry();
+            const QRect button = editor.btDelete->geometry();
+            EXPECT_LE(mark.left() + editor.Action[2]->sizeHint().width(), button.left())
+                << editor.btDelete->text().toStdString() << " overlaps its mark";
+            EXPECT_FALSE(mark.intersects(button)) << editor.btDelete->text().toStdString() << " overlaps its mark";
+        };
+        clear();
+        ChooseLanguage("English");
+        Settle();
+        ASSERT_FALSE(editor.LbPartLen.empty());
+        for (QLabel* length : editor.LbPartLen) {
+            if (length != nullptr) {
+                EXPECT_EQ(length->text(), QStringLiteral("Length"));
+            }
+        }
+        clear();
+        ClickAsUser(editor.btExit);
+    }
 }
 
 }  // namespace
