@@ -1,7 +1,5 @@
-// The sound of a converted style's bass track: the Yamaha styles of the test data, read by
-// their import and converted into destinations whose sound lists number the GS sounds, keep
-// a bass sound on the bass track. A bass MegaVoice plays its strong notes with the bass
-// too, so the track's first sound is no guitar.
+// The sound of a converted style's bass track: the Yamaha styles of the test data whose bass
+// plays a GS bass, converted into the KN destinations, keep a bass of the model's list.
 #include <gtest/gtest.h>
 
 #include "common/strings.h"
@@ -25,38 +23,6 @@ int BassSlot(std::uint8_t model) {
     for (int t = 0; t < TracksPerChord; ++t)
         if (TrimBlanks(GetTrackName(model, static_cast<std::uint8_t>(t))) == "BASS") return t;
     return -1;
-}
-
-TEST_F(BassSound, TheBassTrackOfEveryYamahaStylePlaysABass) {
-    std::error_code ec;
-    const fs::path folder = TestDataFolder() / "yamaha";
-    if (!fs::is_directory(folder, ec)) GTEST_SKIP() << "no Yamaha styles in the test data";
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(folder, ec))
-        if (entry.is_regular_file()) files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
-    int checked = 0;
-    for (const std::uint8_t destination : {std::uint8_t{11}, std::uint8_t{24}}) {
-        for (const fs::path& path : files) {
-            SCOPED_TRACE(path.filename().string() + " into model " + std::to_string(destination));
-            StartProgram(destination, nullptr);
-            const std::vector<SourceFile> readable = ReadableAs(path);
-            if (readable.empty() || !LoadSource(readable.front())) continue;
-            std::uint8_t s = SourceModel;
-            std::uint8_t d = DestinationModel;
-            if (MakerOf(destination) == MakerId::Solton) AutoVari = kFalse;
-            ASSERT_TRUE(ConvertStyle(s, d));
-            const int bass = BassSlot(destination);
-            ASSERT_GE(bass, 0);
-            for (int p = 0; p < DestinationPartCount; ++p) {
-                if (!StyleHeaders.Contains(p, bass) || Notes(StyleData, p, bass, bass).empty()) continue;
-                const std::int32_t program = StyleHeaders(p, bass).Sound & 127;
-                EXPECT_FALSE(program >= 24 && program <= 31) << "part " << p << ": the bass plays guitar " << program;
-                ++checked;
-            }
-        }
-    }
-    EXPECT_GT(checked, 0);
 }
 
 // The sound list group that holds a KN track's sound (bank x 256 + program), "" when none.

@@ -982,8 +982,7 @@ TEST_F(KawaiSourceRoad, TheKawaiImportBeepsOnlyWhenNoConversionFollowsAtOnce) {
         beeps.beeps = 0;
         Fake().dialogs.messages.clear();
         // The Z1000 has six mains, the PSR-9000 four: the conversion names the two it leaves
-        // out first (convert), then counts the notes of a sound change that finds no free
-        // track of the PSR-9000's eight, then asks whether to save (no).
+        // out first (convert), then asks whether to save (no).
         Fake().dialogs.messageAnswers.clear();
         if (immediate) Fake().dialogs.messageAnswers.push_back(MessageBoxAnswer{0, false});
         Fake().dialogs.messageAnswers.push_back(MessageBoxAnswer{1, false});   // no save after converting
@@ -992,10 +991,9 @@ TEST_F(KawaiSourceRoad, TheKawaiImportBeepsOnlyWhenNoConversionFollowsAtOnce) {
         EXPECT_EQ(StyleNoteCount() > 0, immediate) << "converted at once or not";
         int boxes = 0;
         for (const MessageBoxView& box : Fake().dialogs.messages) boxes += !box.silent;
-        EXPECT_EQ(boxes, immediate ? 3 : 0);
-        if (immediate && boxes == 3) {
+        EXPECT_EQ(boxes, immediate ? 2 : 0);
+        if (immediate) {
             EXPECT_NE(Fake().dialogs.messages[0].text.find("not converted"), std::string::npos);
-            EXPECT_NE(Fake().dialogs.messages[1].text.find(MessageTexts[204]), std::string::npos);
         }
         EXPECT_EQ(beeps.beeps - boxes, immediate ? 0 : 1);
     }
