@@ -1631,6 +1631,16 @@ bool Sounds(const KeyedNote& n, const HeardTrack& track, bool drums) {
     });
 }
 
+// Whether a result track starts a note of the key `heard` plays (as that track plays it) at
+// most 6 ticks before it: the note clean-up of the style model drops such a repeat in the
+// track. The window is the track's own: where tracks come together, the note of the key
+// may have moved there up to 4 ticks later with its program change (see Sounds).
+bool RepeatsANoteOfTheTrack(const KeyedNote& heard, const HeardTrack& track) {
+    return std::any_of(track.notes.begin(), track.notes.end(), [&](const KeyedNote& r) {
+        return r.key == heard.key && r.time <= heard.time && r.time >= heard.time - 6;
+    });
+}
+
 // The source notes (as stored) that no track of the result's chord group sounds at their time
 // and key. A note that the note clean-up of the style model dropped, because it repeats the
 // key of a note started at most 6 ticks earlier in its track (where tracks come together), is
@@ -1650,10 +1660,13 @@ std::vector<KeyedNote> NotesOffTheirKey(const std::vector<KeyedNote>& notes, int
                                                      Sounds(heardOther[k][i], result[k], drums));
     for (std::size_t i = 0; i < notes.size(); ++i) {
         if (back[i]) continue;
-        const bool joined = std::any_of(notes.begin(), notes.end(), [&](const KeyedNote& e) {
+        bool joined = std::any_of(notes.begin(), notes.end(), [&](const KeyedNote& e) {
             const std::size_t j = static_cast<std::size_t>(&e - notes.data());
             return back[j] && e.key == notes[i].key && e.time < notes[i].time && e.time >= notes[i].time - 6;
         });
+        for (std::size_t k = 0; k < result.size() && !joined; ++k)
+            joined = i < heardSource[k].size() && (RepeatsANoteOfTheTrack(heardSource[k][i], result[k]) ||
+                                                   RepeatsANoteOfTheTrack(heardOther[k][i], result[k]));
         if (!joined) off.push_back(notes[i]);
     }
     return off;
@@ -1778,9 +1791,8 @@ struct Tally {
 // listed normalisation of their format (the open work; each prints its differences when run).
 // KN2000 (2) and WK2/3 (16): bass notes of some styles come back an octave or a key off on the
 // way back; WK2/3 also GermanMarch2's bass. Wersi OAS (22): a slot's start sound comes back
-// other on one style. Ketron X1, SD1, XD9 (25-27): one minor chord tone of StandardRock comes
-// back other on the way back.
-constexpr std::array<std::uint8_t, 6> kNotYetWhole{2, 16, 22, 25, 26, 27};
+// other on one style.
+constexpr std::array<std::uint8_t, 3> kNotYetWhole{2, 16, 22};
 
 bool IsWholeRoad(std::uint8_t model) {
     return std::find(std::begin(kNotYetWhole), std::end(kNotYetWhole), model) == std::end(kNotYetWhole);
@@ -2095,6 +2107,30 @@ TEST(RoadComparison, ATrackDroppedForRoomExemptsOnlyItsOwnNotes) {
     EXPECT_FALSE(TrackNotesDroppedForRoom(segment, 5));
     EXPECT_FALSE(TrackNotesDroppedForRoom(segment, 7));
     EXPECT_TRUE(TrackNotesDroppedForRoom(position, 5));
+}
+
+// Where two tracks come together, the one whose program change shares a tick with the other's
+// moves up to 4 ticks later: its note of a key the other track repeats 8 ticks after its
+// source start stands 6 ticks before the repeat in the track, which the note clean-up drops.
+TEST(RoadComparison, ARepeatCountsFromWhereTheEarlierNoteStartsInTheTrack) {
+    // The track as played: A (69) of the second sound moved from 1440 to 1442 with its program
+    // change, E (64) at 1440, C (60) at 1436.
+    const HeardTrack track{15, {{1440, 64, 600, 0x90}, {1442, 69, 6, 0x90}, {1436, 60, 600, 0x90}}, {1442, 1444, 1448}};
+    struct Case {
+        const char* what;
+        KeyedNote heard;
+        bool dropped;
+    };
+    const Case cases[] = {
+        {"6 ticks after the moved note of its key", {1448, 69, 1152, 0x90}, true},
+        {"as soon as the moved note of its key", {1442, 69, 1152, 0x90}, true},
+        {"7 ticks after it: the clean-up keeps that repeat", {1449, 69, 1152, 0x90}, false},
+        {"before it", {1441, 69, 1152, 0x90}, false},
+        {"an octave above it", {1448, 81, 1152, 0x90}, false},
+        {"6 ticks after another key", {1446, 65, 1152, 0x90}, false},
+        {"at the edge of the window of an unmoved note", {1446, 64, 600, 0x90}, true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(RepeatsANoteOfTheTrack(c.heard, track), c.dropped) << c.what;
 }
 
 // Every model number: a model that is no destination skips; a maker that registers later
