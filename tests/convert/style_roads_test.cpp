@@ -1776,11 +1776,9 @@ struct Tally {
 
 // The destination models whose road still shows differences that are neither mended nor a
 // listed normalisation of their format (the open work; each prints its differences when run).
-// KN2000 (2) and WK2/3 (16): bass notes of some styles come back an octave or a key off on the
-// way back; WK2/3 also GermanMarch2's bass. Wersi OAS (22): a slot's start sound comes back
-// other on one style. Ketron X1, SD1, XD9 (25-27): one minor chord tone of StandardRock comes
-// back other on the way back.
-constexpr std::array<std::uint8_t, 6> kNotYetWhole{2, 16, 22, 25, 26, 27};
+// Wersi OAS (22): a slot's start sound comes back other on one style. Ketron X1, SD1, XD9
+// (25-27): one minor chord tone of StandardRock comes back other on the way back.
+constexpr std::array<std::uint8_t, 4> kNotYetWhole{22, 25, 26, 27};
 
 bool IsWholeRoad(std::uint8_t model) {
     return std::find(std::begin(kNotYetWhole), std::end(kNotYetWhole), model) == std::end(kNotYetWhole);
