@@ -1726,6 +1726,26 @@ void CheckPitchOnTheWayBack(std::uint8_t sourceModel) {
     }
 }
 
+// A Yamaha keyboard plays a channel for the chords its record's chord mutes let through (the
+// file holds them; a load reads the families from the major, minor and seventh chord on C):
+// every channel of a converted part that plays notes serves a family exactly where its
+// mutes open that family's chord.
+void CheckChordMutesServeTheFamilies() {
+    if (MakerOf(DestinationModel) != MakerId::Yamaha) return;
+    for (int p = 0; p < DestinationPartCount; ++p) {
+        for (int slot = 0; slot < 16; ++slot) {
+            const CasmRecord* r = CasmRecordAt(p, slot);
+            if (r == nullptr || !StyleData.HasHeader(p, slot) || StyleData.Header(p, slot).EventCount <= 1) continue;
+            const std::int16_t flags[3] = {r->PlaysMajor, r->PlaysMinor, r->PlaysSeventh};
+            const int chord[3] = {0, 8, 19};
+            for (int family = 0; family < 3; ++family)
+                EXPECT_EQ(flags[family] == -1, ((r->ChordMuteLow >> chord[family]) & 1) != 0)
+                    << "destination part " << p << ", channel record " << slot << ": chord family " << family
+                    << " is served by the record's flag but not by its chord mutes, or the other way round";
+        }
+    }
+}
+
 // How many failures the running test has recorded so far.
 int FailuresSoFar() {
     const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
@@ -1759,6 +1779,7 @@ void ConvertHome(const SourceFile& saved) {
         }
         CheckConvertedStyle(saved.model, saved.playsNotes);
         CheckPitchOnTheWayBack(saved.model);
+        CheckChordMutesServeTheFamilies();
         const int parts = std::min<int>(DestinationPartCount, static_cast<int>(kPartAssignmentSize));
         for (int p = 0; p < parts; ++p) {
             const std::uint8_t from = PartAssignment[static_cast<std::size_t>(p)];
