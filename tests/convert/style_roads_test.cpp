@@ -1767,6 +1767,26 @@ void CheckPitchOnTheWayBack(std::uint8_t sourceModel) {
     }
 }
 
+// A Yamaha keyboard plays a channel for the chords its record's chord mutes let through (the
+// file holds them; a load reads the families from the major, minor and seventh chord on C):
+// every channel of a converted part that plays notes serves a family exactly where its
+// mutes open that family's chord.
+void CheckChordMutesServeTheFamilies() {
+    if (MakerOf(DestinationModel) != MakerId::Yamaha) return;
+    for (int p = 0; p < DestinationPartCount; ++p) {
+        for (int slot = 0; slot < 16; ++slot) {
+            const CasmRecord* r = CasmRecordAt(p, slot);
+            if (r == nullptr || !StyleData.HasHeader(p, slot) || StyleData.Header(p, slot).EventCount <= 1) continue;
+            const std::int16_t flags[3] = {r->PlaysMajor, r->PlaysMinor, r->PlaysSeventh};
+            const int chord[3] = {0, 8, 19};
+            for (int family = 0; family < 3; ++family)
+                EXPECT_EQ(flags[family] == -1, ((r->ChordMuteLow >> chord[family]) & 1) != 0)
+                    << "destination part " << p << ", channel record " << slot << ": chord family " << family
+                    << " is served by the record's flag but not by its chord mutes, or the other way round";
+        }
+    }
+}
+
 // How many failures the running test has recorded so far.
 int FailuresSoFar() {
     const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
@@ -1800,6 +1820,7 @@ void ConvertHome(const SourceFile& saved) {
         }
         CheckConvertedStyle(saved.model, saved.playsNotes);
         CheckPitchOnTheWayBack(saved.model);
+        CheckChordMutesServeTheFamilies();
         const int parts = std::min<int>(DestinationPartCount, static_cast<int>(kPartAssignmentSize));
         for (int p = 0; p < parts; ++p) {
             const std::uint8_t from = PartAssignment[static_cast<std::size_t>(p)];
@@ -1814,16 +1835,6 @@ struct Tally {
     int styles = 0, identical = 0, normalised = 0, failed = 0, refused = 0, wayBackFailed = 0;
     std::map<std::string, int> byRule;
 };
-
-// The destination models whose road still shows differences that are neither mended nor a
-// listed normalisation of their format (the open work; each prints its differences when run).
-// KN2000 (2) and WK2/3 (16): bass notes of some styles come back an octave or a key off on the
-// way back; WK2/3 also GermanMarch2's bass.
-constexpr std::array<std::uint8_t, 2> kNotYetWhole{2, 16};
-
-bool IsWholeRoad(std::uint8_t model) {
-    return std::find(std::begin(kNotYetWhole), std::end(kNotYetWhole), model) == std::end(kNotYetWhole);
-}
 
 class StyleRoads : public ::testing::TestWithParam<int>, public RoadFixture {
 protected:
@@ -2253,19 +2264,15 @@ TEST(RoadComparison, ARepeatCountsFromWhereTheEarlierNoteStartsInTheTrack) {
 
 // Every model number: a model that is no destination skips; a maker that registers later
 // joins with its models.
-std::vector<int> ModelsWhere(bool whole) {
+std::vector<int> EveryModel() {
     std::vector<int> models;
-    for (int m = 0; m < 40; ++m)
-        if (IsWholeRoad(static_cast<std::uint8_t>(m)) == whole) models.push_back(m);
+    for (int m = 0; m < 40; ++m) models.push_back(m);
     return models;
 }
 
 std::string ModelName(const ::testing::TestParamInfo<int>& info) { return "Model" + std::to_string(info.param); }
 
-INSTANTIATE_TEST_SUITE_P(Destinations, StyleRoads, ::testing::ValuesIn(ModelsWhere(true)), ModelName);
-// The destinations whose road is not whole yet run only when asked for
-// (--gtest_also_run_disabled_tests): they print their differences.
-INSTANTIATE_TEST_SUITE_P(DISABLED_NotYetWhole, StyleRoads, ::testing::ValuesIn(ModelsWhere(false)), ModelName);
+INSTANTIATE_TEST_SUITE_P(Destinations, StyleRoads, ::testing::ValuesIn(EveryModel()), ModelName);
 
 }  // namespace
 }  // namespace qv
