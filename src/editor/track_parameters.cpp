@@ -165,7 +165,9 @@ std::int32_t FindEditorSound(std::uint8_t model, std::uint8_t part, std::uint8_t
     } else if (model >= 16 && model <= 19) {
         found = Lookup(model, s);
     } else if (model <= 5) {
-        found = Lookup(model, m * 256 + s);
+        // A KN track keeps its bank in the upper four bits of the bank MSB (bank x 16), as the
+        // composer records and the conversion give it; the list numbers the bank plainly.
+        found = Lookup(model, (std::max(m, 0) / 16) * 256 + s);
     } else if (model == 37 || model == 38) {
         found = Lookup(model, m * 128 + (s & 127) + l * 32768);
     } else {
@@ -219,7 +221,7 @@ void WriteEditorSound(std::uint8_t model, std::uint8_t part, std::uint8_t track)
         h.BankSelectMsb = static_cast<std::int16_t>(n.bank1 - 1);
     } else if (model <= 5) {
         h.Sound = n.program;
-        h.BankSelectMsb = static_cast<std::int16_t>(n.bank1);
+        h.BankSelectMsb = static_cast<std::int16_t>(n.bank1 * 16);
         // A drum kit of the list is the keyboard's kit code.
         if (const int kit = TechnicsDrumKitOfLine(sound); kit >= 0) {
             h.Sound = kTechnicsFirstKitCode + kit;
@@ -325,7 +327,7 @@ int WriteEditParameter(const std::string& name, const std::string& value, int ba
                     if (const std::string* line = SoundLine(r.SoundIndex)) {
                         const SoundLineNumbers n = ReadSoundLineNumbers(*line);
                         WriteComposerRow(part, track, 0, n.program % 240);
-                        WriteComposerRow(part, track, 1, n.bank1 / 16);
+                        WriteComposerRow(part, track, 1, n.bank1);
                     }
                 }
                 if (roland) {

@@ -1,5 +1,6 @@
-// The sound of a converted style's bass track: the Yamaha styles of the test data whose bass
-// plays a GS bass, converted into the KN destinations, keep a bass of the model's list.
+// The sound of a converted style's bass track: the Yamaha styles of the test data play no
+// guitar on the bass track of a destination numbered by the GS sounds (Korg i, Solton), and
+// those whose bass plays a GS bass keep a bass of the model's list in the KN destinations.
 #include <gtest/gtest.h>
 
 #include "common/strings.h"
@@ -83,6 +84,41 @@ TEST_F(BassSound, TheBassTrackOfEveryYamahaStylePlaysAKnBass) {
                 if (KnGroupOf(h) != "Bass" && wrong++ == 0)
                     ADD_FAILURE() << "part " << p << ": the bass plays " << h.Sound << " bank " << h.BankSelectMsb / 16
                                   << " (" << KnGroupOf(h) << ")";
+            }
+        }
+    }
+    EXPECT_GT(checked, 0);
+}
+
+// In a destination that numbers the GS sounds (Korg i, Solton), a converted bass track plays
+// no guitar: a style's set-up block may set the other channels' sounds inside the bass track,
+// and those program changes do not choose the bass notes' sound.
+TEST_F(BassSound, TheBassTrackOfEveryYamahaStylePlaysABass) {
+    std::error_code ec;
+    const fs::path folder = TestDataFolder() / "yamaha";
+    if (!fs::is_directory(folder, ec)) GTEST_SKIP() << "no Yamaha styles in the test data";
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+        if (entry.is_regular_file()) files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    int checked = 0;
+    for (const std::uint8_t destination : {std::uint8_t{11}, std::uint8_t{24}}) {
+        for (const fs::path& path : files) {
+            SCOPED_TRACE(path.filename().string() + " into model " + std::to_string(destination));
+            StartProgram(destination, nullptr);
+            const std::vector<SourceFile> readable = ReadableAs(path);
+            if (readable.empty() || !LoadSource(readable.front())) continue;
+            std::uint8_t s = SourceModel;
+            std::uint8_t d = DestinationModel;
+            if (MakerOf(destination) == MakerId::Solton) AutoVari = kFalse;
+            ASSERT_TRUE(ConvertStyle(s, d));
+            const int bass = BassSlot(destination);
+            ASSERT_GE(bass, 0);
+            for (int p = 0; p < DestinationPartCount; ++p) {
+                if (!StyleHeaders.Contains(p, bass) || Notes(StyleData, p, bass, bass).empty()) continue;
+                const std::int32_t program = StyleHeaders(p, bass).Sound & 127;
+                EXPECT_FALSE(program >= 24 && program <= 31) << "part " << p << ": the bass plays guitar " << program;
+                ++checked;
             }
         }
     }

@@ -298,12 +298,15 @@ inline std::vector<Note> KeyboardPlayedDrums(int part, int group) {
 
 // A Solton or Ketron fill plays one bar (a doubled one with a double fill), and so does a
 // GEM fill: the conversion keeps the last bar of a longer source part and moves it to the
-// start. The source's notes of that bar, moved the same way, are what the fill plays.
+// start. The source's notes of that bar, moved the same way, are what the fill plays. The
+// bar is the fill's own (a style in 5/4 has bars of five beats): the fill part's length.
 inline void KeepWhatAOneBarFillPlays(int p, std::uint8_t from, std::vector<Note>& notes) {
     const bool oneBarFills = (DestinationModel >= 24 && DestinationModel <= 27) || MakerOf(DestinationModel) == MakerId::Gem;
     if (!oneBarFills || !ImpHeaders.Contains(from, 0) || !StyleHeaders.Contains(p, 0)) return;
     if (std::find(FillParts.begin() + 1, FillParts.end(), static_cast<std::uint8_t>(p)) == FillParts.end()) return;
-    const std::int32_t cut = ImpHeaders(from, 0).LengthTicks - StyleHeaders(p, 0).LengthBars * BarTicks;
+    const TrackHeader& fill = StyleHeaders(p, 0);
+    const std::int32_t kept = fill.LengthTicks > 0 ? fill.LengthTicks : fill.LengthBars * BarTicks;
+    const std::int32_t cut = ImpHeaders(from, 0).LengthTicks - kept;
     if (cut <= 0) return;
     std::erase_if(notes, [cut](const Note& n) { return n.time < cut; });
     for (Note& n : notes) n.time -= cut;

@@ -1078,7 +1078,9 @@ const std::vector<Normalisation>& Normalisations() {
                          track.settings[kBars] = cut.mainBars;
                      }
                  }
-                 it = track.items.empty() ? v.tracks.erase(it) : std::next(it);
+                 // A track whose notes all lie past the cut keeps its slot's start settings
+                 // (sound, levels, effects): the file holds them, the track stays.
+                 ++it;
              }
          }},
         {MakerId::Wersi, {21}, "Wersi Pegasus2 note of at most 4095 ticks",

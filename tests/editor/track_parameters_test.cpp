@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "convert/convert_state.h"
 #include "editor/editor_model.h"
 #include "makers/makers.h"
@@ -113,7 +115,7 @@ TEST_F(TrackParameters, SoundWriteBackPerMaker) {
         {"SFF: LSB from the second column", 33, 2, 1, 0, 8},
         {"Solton", 25, 2, 1, 8, 0},
         {"Kawai", 37, 3, 41, 255, 1},
-        {"Technics: LSB unchanged", 3, 2, 1, 8, -7},
+        {"Technics: the bank x 16 (upper four bits), LSB unchanged", 3, 2, 1, 128, -7},
         {"GEM", 17, 2, (8 - 1) * 128, 7, -7},
         {"Open Art System: the position", 22, 261, 5, 2, -7},
     };
@@ -158,6 +160,29 @@ TEST_F(TrackParameters, TechnicsKitsRoundTripThroughTheDrumKitGroup) {
     EXPECT_EQ(FindEditorSound(5, 0, 0), -1);
     SoundGroupNames.clear();
     SoundGroupStarts.clear();
+}
+
+// A KN track holds its bank in the upper four bits of the bank MSB (bank x 16), as its
+// composer record and the conversion give it: the editor names a sound of bank 1 or 2 by its
+// line (not "not in the list"), and choosing a sound writes the bank so, and the plain bank
+// into the composer record.
+TEST_F(TrackParameters, TechnicsSoundsOfEveryBankAreNamedAndWrittenBack) {
+    DestinationModel = 5;
+    SoundList = {"000-000 Piano 1", "042-001 Organ 1", "038-002 Bass 1"};
+    EditTrackTable.Dim(30, 15);
+    ComposerParaTable.Resize(30, 96);
+    for (const auto& [sound, bank, line] : {std::tuple{42, 1, 1}, std::tuple{38, 2, 2}, std::tuple{0, 0, 0}}) {
+        StyleHeaders(2, 1).Sound = static_cast<std::int16_t>(sound);
+        StyleHeaders(2, 1).BankSelectMsb = static_cast<std::int16_t>(bank * 16);
+        EXPECT_EQ(FindEditorSound(5, 2, 1), line) << sound;
+    }
+    Select({{2, 1}});
+    WriteEditParameter("Sound", "1");
+    WriteEditorSound(5, 2, 1);
+    EXPECT_EQ(ComposerParaTable.At(2, 24 + 8 * 1), 42);
+    EXPECT_EQ(ComposerParaTable.At(2, 25 + 8 * 1), 1);
+    EXPECT_EQ(StyleHeaders(2, 1).BankSelectMsb, 16);
+    EXPECT_EQ(FindEditorSound(5, 2, 1), 1);
 }
 
 TEST_F(TrackParameters, SffSoundRoundTripsThroughTheHeader) {

@@ -195,8 +195,14 @@ void CopyRolandPart(std::uint8_t sourcePart, std::uint8_t destinationPart, bool 
 }
 
 std::int32_t GetRolandEditorSound(std::uint8_t part, std::uint8_t slot) {
-    std::int32_t key = GetTrackSound(DestinationModel, part, slot);
-    if (key == -1) return -1;
+    if (!StyleHeaders.Contains(part, slot)) return -1;
+    // A track whose sound comes without a bank select (no variation, no selector: a track
+    // without a program change of its own) plays the program's capital tone, variation 0 of
+    // the first selector, as the keyboard does; its name is that tone's.
+    TrackHeader h = StyleHeaders(part, slot);
+    h.BankSelectMsb = std::max<std::int16_t>(h.BankSelectMsb, 0);
+    h.BankSelectLsb = std::max<std::int16_t>(h.BankSelectLsb, 0);
+    std::int32_t key = h.BankSelectLsb * 32768 + h.BankSelectMsb * 128 + (h.Sound & 127);
     if (slot % 8 == 0) key += 32640;
     return FindRolandSoundIndex(key);
 }

@@ -159,7 +159,7 @@ EventList DecodeKnComposerStream(std::vector<std::uint8_t>& s, std::uint8_t part
         if (note && t == 0) {
             std::uint8_t& key = s[position + 2];
             if (IsOlderKn(f)) {
-                if (key == 31) key = drumRow24 == 1 ? 83 : 42;
+                if (key == 31) key = KnOlderDrumKey31(drumRow24);
             } else if (IsOlderKn(d)) {
                 MapKnProgramForKn1000(key);
             }

@@ -70,11 +70,15 @@ std::int16_t MapGmDrumTrackToTechnics(EventList& events, std::uint8_t part, std:
     std::int16_t gsKit = 0;
     bool firstProgramChange = true;
     bool orchestraStart = false;
+    int startKit = 0;
     ForWorkTrack(events, part, chordGroup, track, [&](MidiEvent& e) {
         if (GetEventType(e.Status) == 12) {
             gsKit = e.Data1;
             const auto knKit = static_cast<std::uint8_t>(MapGsKitToKn(e.Data1) + 112);
-            if (firstProgramChange) orchestraStart = knKit == kKnOrchestraKitProgram;
+            if (firstProgramChange) {
+                orchestraStart = knKit == kKnOrchestraKitProgram;
+                startKit = knKit - 112;
+            }
             firstProgramChange = false;
             e.LengthLow = 127;
             e.Data1 = knKit;
@@ -84,6 +88,10 @@ std::int16_t MapGmDrumTrackToTechnics(EventList& events, std::uint8_t part, std:
             if (refMapFollows) return;
             if (gsKit < kGsOrchestraKit) e.Data2 = KnDrumVelocity(e.Data1, e.Data2);
             if (gsKit != kGsOrchestraKit && orchestraStart) e.Data1 = OrchestraNote(e.Data1);
+            // A KN1000 plays its drum key 31 as the hi-hat of its composer's kit (the closed
+            // hi-hat 42, in kit 1 the key 83), and a KN1000 set reads it so: the converted
+            // track holds the instrument the keyboard plays.
+            if (DestinationModel == kKn1000 && e.Data1 == 31) e.Data1 = KnOlderDrumKey31(startKit);
         }
     });
     return 0;

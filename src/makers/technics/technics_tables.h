@@ -83,14 +83,17 @@ inline constexpr std::array<std::string_view, 17> kKn1000GroupNames = {
     "Drumkits",      "Bass",          "Memory Var 1",   "Memory Var 2", "Memory Var 3"};
 inline constexpr std::array<std::int16_t, 18> kKn1000GroupStarts = {0,  15, 24,  33,  45,  54,  60,  75,  84,
                                                                      90, 99, 102, 108, 113, 125, 135, 145, 155};
-inline constexpr std::array<std::string_view, 16> kKn2000GroupNames = {
+// The KN2000 and KN3000 lists name their drum kits in a last group after the memory groups
+// (the KN2000 has kits 0 to 15, the KN3000 kits 0 to 14), so that a drum track's kit has a
+// name there as on the KN1000 and KN5000; the memory groups keep their places.
+inline constexpr std::array<std::string_view, 17> kKn2000GroupNames = {
     "Piano&E.Piano", "Harpsi&Mallet", "Guitar",     "Special Perc", "Strings&Vocal", "Organ&Accord",
     "Brass",         "Reed",          "Flute&Ethnic", "Synth Lead", "Bass",          "Synth Pad",
-    "Keyboard Perc", "Perc&Effect",   "Memory A",   "Memory B"};
-inline constexpr std::array<std::int16_t, 17> kKn2000GroupStarts = {0,   18,  36,  54,  72,  90,  108, 126, 144,
-                                                                     162, 180, 198, 216, 232, 254, 272, 290};
-inline constexpr std::array<std::int16_t, 17> kKn3000GroupStarts = {0,   20,  40,  60,  80,  100, 120, 140, 160,
-                                                                     180, 200, 220, 240, 256, 284, 304, 324};
+    "Keyboard Perc", "Perc&Effect",   "Memory A",   "Memory B",     "Drumkits"};
+inline constexpr std::array<std::int16_t, 18> kKn2000GroupStarts = {0,   18,  36,  54,  72,  90,  108, 126, 144,
+                                                                     162, 180, 198, 216, 232, 254, 272, 290, 306};
+inline constexpr std::array<std::int16_t, 18> kKn3000GroupStarts = {0,   20,  40,  60,  80,  100, 120, 140, 160,
+                                                                     180, 200, 220, 240, 256, 284, 304, 324, 339};
 inline constexpr std::array<std::string_view, 18> kKn5000GroupNames = {
     "Piano",        "Guitar",   "Strings&Vocal", "Brass",       "Flute",          "Sax&Reed",
     "Mall&OrchPerc", "World Perc", "Organ&Accordn", "Orchestral Pad", "Synth",   "Bass",

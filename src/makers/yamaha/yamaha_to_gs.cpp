@@ -285,6 +285,21 @@ std::uint8_t MapYamahaSoundsToGs(EventList& events, std::uint8_t part, std::uint
     std::int32_t h = -1;
     std::int32_t sound = 0;
     std::uint8_t result = 0;
+    // A track gathers the events of every channel the style's channel records send to it,
+    // and the set-up block gives each of those channels a sound, also a channel that plays
+    // no note here. The sound of the notes is chosen by the program changes of the channels
+    // that play them: those of a channel without notes in the track are left out. A track
+    // without notes keeps them all (they are its start settings).
+    std::uint16_t noteChannels = 0;
+    for (std::size_t i = span.first; i < span.end; ++i) {
+        const MidiEvent& source = events[i];
+        const std::uint8_t type = GetEventType(source.Status);
+        if (type == kEndMarkerStatus) break;
+        if (type == 9 && source.Data2 > 0) noteChannels |= static_cast<std::uint16_t>(1u << (source.Status & 0x0F));
+    }
+    const auto otherChannel = [noteChannels](const MidiEvent& e) {
+        return noteChannels != 0 && (noteChannels & (1u << (e.Status & 0x0F))) == 0;
+    };
     if (sffTarget && !mega) {
         // A Yamaha destination keeps a track without a MegaVoice sound as it is: unless a
         // program change of the track selects one, there is nothing to map.
@@ -293,7 +308,7 @@ std::uint8_t MapYamahaSoundsToGs(EventList& events, std::uint8_t part, std::uint
             const MidiEvent& source = events[i];
             const std::uint8_t type = GetEventType(source.Status);
             if (type == kEndMarkerStatus) break;
-            if (type != 0xC) continue;
+            if (type != 0xC || otherChannel(source)) continue;
             std::int16_t ignored = 0;
             selectsMega = ((ProgramKey(source, ignored) / 128) & 127) == 8;
         }
@@ -312,6 +327,7 @@ std::uint8_t MapYamahaSoundsToGs(EventList& events, std::uint8_t part, std::uint
             break;
         }
         MidiEvent e = source;
+        if (type == 0xC && otherChannel(source)) continue;
         if (type == 0xC) {
             key = ProgramKey(source, transposition);
             const std::uint8_t msb = static_cast<std::uint8_t>((key / 128) & 127);

@@ -105,6 +105,36 @@ TEST_F(RolandFixes, ProgramBanksOfTheDestination) {
     EXPECT_EQ(TrackEvents(StyleData, 2, 2)[1].length, 3);
 }
 
+// A track without a bank select (variation and selector not set) is named by the sound the
+// keyboard plays for its program: the capital tone, variation 0 of the first selector; a
+// drum track by its kit. Never "not in the list".
+TEST_F(RolandFixes, ATrackWithoutABankSelectIsNamedByItsCapitalTone) {
+    for (const std::uint8_t model : {kRolandE86Model, kRolandG1000Model}) {
+        rolandtest::SetUpDestination(model);
+        SCOPED_TRACE(int(model));
+        PutTrack(2, 2, {{0, 0x90, 60, 90, 96}});
+        PutTrack(2, 0, {{0, 0x99, 36, 90, 2}});
+        for (const int program : {0, 5, 127}) {
+            TrackHeader& h = StyleHeaders(2, 2);
+            h.Sound = static_cast<std::int16_t>(program);
+            h.BankSelectMsb = -1;
+            h.BankSelectLsb = -1;
+            const std::int32_t unset = GetRolandEditorSound(2, 2);
+            h.BankSelectMsb = 0;
+            h.BankSelectLsb = 1;
+            EXPECT_GE(unset, 0) << program;
+            EXPECT_EQ(unset, GetRolandEditorSound(2, 2)) << program;
+        }
+        TrackHeader& kit = StyleHeaders(2, 0);
+        kit.Sound = 0;
+        kit.BankSelectMsb = -1;
+        kit.BankSelectLsb = -1;
+        const std::int32_t unsetKit = GetRolandEditorSound(2, 0);
+        EXPECT_GE(unsetKit, 0);
+        EXPECT_EQ(unsetKit, FindRolandSoundIndex(32640 + 32768));
+    }
+}
+
 TEST(RolandFixesFit, SoundsTheKeyboardLacksBecomeTheOnesItsLoadGivesBack) {
     // An E-96 has no variation 104 of program 5 and no drum kit 88: the conversion gives the
     // track the sound the keyboard's load would fit it to (the drum notes mapped from kit 88

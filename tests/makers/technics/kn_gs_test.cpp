@@ -175,6 +175,20 @@ TEST_F(KnGs, GsDrumTracksTakeKnKitsNotesAndLevels) {
               (std::vector<E>{{0, 0xC9, 125, 1, 127}, {1, 0x99, 51, 100}}));
 }
 
+// A KN1000 plays its drum key 31 as the hi-hat of the composer's kit (a KN1000 set reads the
+// key as 42, in kit 1 as 83): a GS note that would arrive on key 31 (the SFX kit passes its
+// low notes through) becomes that instrument, so the track holds what the keyboard plays and
+// what its set gives back. The newer models keep key 31.
+TEST_F(KnGs, AKn1000DrumTrackHoldsNoKey31) {
+    DestinationModel = kKn1000;
+    EXPECT_EQ(ToKn(0, {{0, 0xC9, 56, 0}, {1, 0x99, 31, 100}, {2, 0x99, 30, 100}}),
+              (std::vector<E>{{0, 0xC9, 112, 1, 127}, {1, 0x99, 42, 100}, {2, 0x99, 30, 100}}));
+    // Started on the jazz kit (KN1000 kit 1): the key reads as 83.
+    EXPECT_EQ(ToKn(0, {{0, 0xC9, 32, 0}, {1, 0xC9, 56, 0}, {2, 0x99, 31, 100}})[2], (E{2, 0x99, 83, 100}));
+    DestinationModel = kKn2000;
+    EXPECT_EQ(ToKn(0, {{0, 0xC9, 56, 0}, {1, 0x99, 31, 100}})[1].data1, 31);
+}
+
 TEST_F(KnGs, GsSoundTracksTakeKnSoundsOctavesAndLevels) {
     DestinationModel = kKn5000;
     // GS program 16 (an organ: the first sound of the KN5000 organ group, list line 170 =

@@ -55,8 +55,8 @@ TEST(KnRomList, GroupTablesFollowTheModel) {
     };
     const Case cases[] = {
         {kKn1000, 17, "Piano&E.Piano", "Memory Var 1", 125, 155},
-        {kKn2000, 16, "Piano&E.Piano", "Memory A", 254, 290},
-        {kKn3000, 16, "Piano&E.Piano", "Memory A", 284, 324},
+        {kKn2000, 17, "Piano&E.Piano", "Memory A", 254, 306},
+        {kKn3000, 17, "Piano&E.Piano", "Memory A", 284, 339},
         {kKn5000, 18, "Piano", "Memory A", 328, 368},
     };
     for (const Case& c : cases) {
@@ -92,8 +92,11 @@ TEST(KnRomList, ShippedListsFillEveryGroupAndAreFoundByProgramAndBank) {
         std::int32_t sound;
         const char* name;   // empty: not found
     };
+    // Every model names its kits: the KN2000 kits 0 to 15, the KN3000 kits 0 to 14.
     const Kit kits[] = {{kKn5000, 240, "Drumkits 1"}, {kKn5000, 255, "Drumkits 16"}, {kKn5000, 256 + 241, "Drumkits 2"},
-                        {kKn1000, 244, "Drumkits 5"}, {kKn1000, 245, ""}};
+                        {kKn1000, 244, "Drumkits 5"}, {kKn1000, 245, ""},
+                        {kKn2000, 240, "Drumkits 1"}, {kKn2000, 255, "Drumkits 16"},
+                        {kKn3000, 240, "Drumkits 1"}, {kKn3000, 254, "Drumkits 15"}, {kKn3000, 255, ""}};
     for (const Kit& k : kits) {
         SCOPED_TRACE(::testing::Message() << int(k.model) << " sound " << k.sound);
         ParseTechnicsRomSoundList(ReadFile(DataFolder() + "/inittech/" + TechnicsRomSoundListName(k.model)), k.model);

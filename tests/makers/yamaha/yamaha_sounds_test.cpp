@@ -256,6 +256,38 @@ TEST_F(YamahaSoundsTest, SoundTracksGetGsProgramsAndMegaVoicesTheirArticulations
     EXPECT_EQ(out[4].Data1, 79);
 }
 
+// A track gathers every channel its channel records send to it; the set-up block gives each a
+// sound. The notes take the sound of their own channels' program changes: a set-up program
+// change of a channel that plays nothing in the track (a MegaVoice guitar beside the bass)
+// chooses no sound, wherever it stands; two channels that both play keep theirs; a track
+// without notes keeps its program changes.
+TEST_F(YamahaSoundsTest, ProgramChangesOfChannelsWithoutNotesInTheTrackChooseNoSound) {
+    DestinationModel = 5;
+    struct Case {
+        const char* what;
+        std::vector<MidiEvent> in;
+        std::vector<int> programs;   // the programs the converted track selects, in order
+    };
+    const std::vector<Case> cases = {
+        {"guitar of a silent channel after the bass", {Ev(0, 0xCA, 33, 0), Ev(0, 0xC2, 27, 0), Ev(0, 0x9A, 36, 100, 10)}, {33}},
+        {"guitar of a silent channel before the bass", {Ev(0, 0xC2, 27, 0), Ev(0, 0xCA, 33, 0), Ev(0, 0x9A, 36, 100, 10)}, {33}},
+        {"MegaVoice guitar of a silent channel after a MegaVoice bass",
+         {Ev(0, 0xCA, 17, 8), Ev(0, 0xC2, 3, 8), Ev(0, 0x9A, 36, 100, 10)}, {33}},
+        {"two channels that play keep their sounds",
+         {Ev(0, 0xCA, 33, 0), Ev(0, 0xC2, 34, 0), Ev(0, 0x9A, 36, 100, 10), Ev(10, 0x92, 38, 100, 10)}, {33, 34}},
+        {"a track without notes keeps its program changes", {Ev(0, 0xCA, 33, 0), Ev(0, 0xC2, 27, 0)}, {33, 27}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PutImport(2, c.in);
+        MapYamahaSoundsToGs(ImpEvents, 0, 0, 2);
+        std::vector<int> programs;
+        for (const MidiEvent& e : WorkTrack(2))
+            if ((e.Status & 0xF0) == 0xC0) programs.push_back(e.Data1 + 128 * e.Data2);
+        EXPECT_EQ(programs, c.programs);
+    }
+}
+
 TEST_F(YamahaSoundsTest, TheModuleServesSffAndOpenArtSystemSources) {
     ResetMakerRegistry();
     RegisterYamahaModule();
