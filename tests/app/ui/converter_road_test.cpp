@@ -991,9 +991,14 @@ TEST_F(KawaiSourceRoad, TheKawaiImportBeepsOnlyWhenNoConversionFollowsAtOnce) {
         EXPECT_EQ(StyleNoteCount() > 0, immediate) << "converted at once or not";
         int boxes = 0;
         for (const MessageBoxView& box : Fake().dialogs.messages) boxes += !box.silent;
-        EXPECT_EQ(boxes, immediate ? 2 : 0);
         if (immediate) {
-            EXPECT_NE(Fake().dialogs.messages[0].text.find("not converted"), std::string::npos);
+            // The conversion's own boxes: the mains it leaves out first, what it did last
+            // (between them whatever it tells of notes it could not place).
+            ASSERT_GE(boxes, 2);
+            EXPECT_NE(Fake().dialogs.messages.front().text.find("not converted"), std::string::npos);
+            EXPECT_NE(Fake().dialogs.messages.back().text.find("has been converted"), std::string::npos);
+        } else {
+            EXPECT_EQ(boxes, 0);
         }
         EXPECT_EQ(beeps.beeps - boxes, immediate ? 0 : 1);
     }
