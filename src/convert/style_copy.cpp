@@ -140,7 +140,7 @@ private:
 
 void PartCopy::Run() {
     Prepare();
-    const int groups = std::min<int>(ChordGroups, 3);
+    const int groups = CopiedChordGroups(s_.sourceModel);
     for (int k = 0; k < groups; ++k) {
         bool endLoop = false;
         CopyChordGroup(static_cast<std::uint8_t>(k), endLoop);
@@ -829,6 +829,13 @@ bool CompleteCopiedPart(StyleCopyState& s, std::string& why) {
         why = failure.why;
         return false;
     }
+}
+
+int CopiedChordGroups(std::uint8_t sourceModel) {
+    // The import window offers at most nine chord-group boxes.
+    constexpr int kImportChordGroupBoxes = 9;
+    return sourceModel == kMidiFileModel ? std::clamp<int>(ChordGroups, 0, kImportChordGroupBoxes)
+                                         : std::clamp<int>(ChordGroups, 0, 3);
 }
 
 bool CopyTmpDataToStyleData(std::uint8_t partIndex, std::int16_t& midiFile, std::uint8_t& sourceModel) {

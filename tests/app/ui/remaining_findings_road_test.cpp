@@ -1,0 +1,119 @@
+// Roads of a new user's trial, taken in the assembled program with its real buttons: every
+// track of a style of 64 tracks exported into one MIDI file with all its parts and imported
+// back.
+#include "support/ui/assembled_program.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/fake_platform.h"
+#include "frame/ui/module_bar.h"
+#include "importexport/ui/f_importexport.h"
+#include "makers/gem/gem_test_support.h"
+#include "model/buffers.h"
+#include "state/import_export_state.h"
+#include "state/program_state.h"
+
+namespace qv::testing {
+namespace {
+
+// The notes of the style in memory by (part, slot): time, key and length.
+std::map<std::pair<int, int>, std::vector<std::string>> AllTrackNotes() {
+    std::map<std::pair<int, int>, std::vector<std::string>> notes;
+    const int slotCount = ChordGroups * TracksPerChord;
+    for (int p = 0; p < DestinationPartCount; ++p)
+        for (int s = 0; s < slotCount; ++s) {
+            if (!StyleHeaders.Contains(p, s)) continue;
+            const TrackHeader& h = StyleHeaders(p, s);
+            for (std::int32_t i = 0; i < h.EventCount; ++i) {
+                const MidiEvent& e = StyleEvents[static_cast<std::size_t>(h.FirstEvent + i)];
+                if ((e.Status & 0xF0) != 0x90 || e.Data2 == 0) continue;
+                notes[{p, s}].push_back(std::to_string(e.Time) + " " + std::to_string(e.Data1) + " " +
+                                        std::to_string(NoteLength(e)));
+            }
+        }
+    return notes;
+}
+
+class RemainingFindingsRoad : public AssembledProgram {
+protected:
+    F_ImportExport& OpenImportExport() {
+        Window().ModulesBar->btModuleSelect[4]->click();
+        Settle();
+        QMdiSubWindow* frame = Window().ModuleWindow(4);
+        auto* window = frame != nullptr ? qobject_cast<F_ImportExport*>(frame->widget()) : nullptr;
+        if (window == nullptr) throw std::runtime_error("no import/export window");
+        return *window;
+    }
+};
+
+// A Wersi Pegasus style holds 8 chord groups of 8 tracks: all parts in one file carry 64
+// style tracks, and every one of them comes back, the last as well as the first.
+TEST_F(RemainingFindingsRoad, AllPartsOfA64TrackStyleComeBackFromOneFile) {
+    Start();
+    Choose(3, "select_pegasus");
+    ASSERT_EQ(DestinationModel, 20);
+    ASSERT_EQ(ChordGroups * TracksPerChord, 64);
+    const int parts = DestinationPartCount;
+    ASSERT_GT(parts, 0);
+    for (int p = 0; p < parts; ++p)
+        for (int g = 0; g < ChordGroups; ++g)
+            for (int t = 0; t < TracksPerChord; ++t) {
+                // One note per track, each track its own key and time, the last track's at the
+                // very end of the part.
+                const auto key = static_cast<std::uint8_t>(36 + (g * TracksPerChord + t) % 60);
+                const std::int32_t time = t == TracksPerChord - 1 && g == ChordGroups - 1 ? 3 * 192 : 24 * g + 4 * t;
+                const std::uint8_t channel = static_cast<std::uint8_t>(t == 0 ? 9 : t);
+                gemtest::PutTrack(static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(t),
+                                  {{time, static_cast<std::uint8_t>(0x90 | channel), key, 100, 96}});
+            }
+    const auto exported = AllTrackNotes();
+    ASSERT_EQ(exported.size(), static_cast<std::size_t>(parts * 64));
+
+    F_ImportExport& window = OpenImportExport();
+    ClickAsUser(window.OptOneAll[1]);
+    ASSERT_GE(window.ChkPattern.size(), 8u);
+    for (QCheckBox* box : window.ChkPattern)
+        if (box->isVisible() && !box->isChecked()) ClickAsUser(box);
+    for (int g = 0; g < 8; ++g) EXPECT_TRUE(ImportExportWindow.PatternTicked[static_cast<std::size_t>(g)]) << g;
+    const std::string out = Home().Path() + "/many";
+    std::filesystem::create_directory(out);
+    AnswerFileDialog(out + "/Many.mid");
+    ClickAsUser(window.btDoImpExp);
+    Settle();
+    ASSERT_TRUE(std::filesystem::exists(out + "/Many.mid"));
+
+    // The style emptied, then the file imported back as all parts.
+    for (int p = 0; p < parts; ++p)
+        for (int s = 0; s < 64; ++s) ClearStyleTrack(static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(s));
+    ASSERT_TRUE(AllTrackNotes().empty());
+    ClickAsUser(window.OptImpExpMode[0]);
+    ClickAsUser(window.OptOneAll[1]);
+    for (QCheckBox* box : window.ChkPattern)
+        if (box->isVisible() && !box->isChecked()) ClickAsUser(box);
+    if (window.ChkPreviewTracks->isChecked()) ClickAsUser(window.ChkPreviewTracks);
+    Fake().dialogs.messages.clear();
+    AnswerFileDialog(out + "/Many.mid");
+    ClickAsUser(window.btDoImpExp);
+    Settle();
+    for (const MessageBoxView& m : Fake().dialogs.messages) ADD_FAILURE() << m.text;
+    const auto imported = AllTrackNotes();
+    for (const auto& [where, notes] : exported) {
+        const auto back = imported.find(where);
+        EXPECT_TRUE(back != imported.end() && back->second == notes) << "part " << where.first << " slot " << where.second;
+    }
+    EXPECT_EQ(imported.size(), exported.size());
+}
+
+}  // namespace
+}  // namespace qv::testing
