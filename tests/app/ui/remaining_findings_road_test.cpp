@@ -1,10 +1,14 @@
 // Roads of a new user's trial, taken in the assembled program with its real buttons: every
 // track of a style of 64 tracks exported into one MIDI file with all its parts and imported
-// back.
+// back; the converter's entry of the destination's own model, which points to File > Load
+// while that item is greyed.
 #include "support/ui/assembled_program.h"
 
 #include <QApplication>
+#include <QAction>
 #include <QCheckBox>
+#include <QMenu>
+#include <QTimer>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
@@ -17,6 +21,8 @@
 #include <vector>
 
 #include "common/fake_platform.h"
+#include "common/menu_caption.h"
+#include "converter/ui/f_styleconverter.h"
 #include "frame/ui/module_bar.h"
 #include "importexport/ui/f_importexport.h"
 #include "makers/gem/gem_test_support.h"
@@ -55,7 +61,67 @@ protected:
         if (window == nullptr) throw std::runtime_error("no import/export window");
         return *window;
     }
+    F_StyleConverter* OpenConverter() {
+        QTest::mouseClick(Window().ModulesBar->btModuleSelect[0], Qt::LeftButton);
+        Settle();
+        QMdiSubWindow* frame = Window().ModuleWindow(0);
+        return frame != nullptr ? qobject_cast<F_StyleConverter*>(frame->widget()) : nullptr;
+    }
+    // The entries of the next popup menu, read as the user sees them; the menu is then closed.
+    void ReadPopupMenu(QStringList& entries, QStringList& greyed) {
+        QTimer::singleShot(0, [&entries, &greyed] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (menu == nullptr) return;
+            for (QAction* action : menu->actions()) {
+                entries << action->text();
+                if (!action->isEnabled()) greyed << action->text();
+            }
+            QTest::keyClick(menu, Qt::Key_Escape);
+        });
+    }
 };
+
+// The Roland button of the converter offers the destination's own Roland model greyed, with a
+// note where its files load. File > Load is greyed while the converter is open, so the note
+// says to leave the converter with its Exit button first; after Exit the load works.
+TEST_F(RemainingFindingsRoad, TheConvertersOwnModelEntrySaysHowToReachFileLoad) {
+    Start();
+    Choose(3, "select_e500");
+    ASSERT_EQ(DestinationModel, 7);
+    F_StyleConverter* converter = OpenConverter();
+    ASSERT_NE(converter, nullptr);
+    QAction* load = MenuItem(0, "lod_kn");
+    ASSERT_NE(load, nullptr);
+    EXPECT_FALSE(load->isEnabled());
+    EXPECT_TRUE(load->toolTip().contains(QStringLiteral("Exit"))) << load->toolTip().toStdString();
+
+    QStringList entries, greyed;
+    ReadPopupMenu(entries, greyed);
+    QTest::mouseClick(converter->btSourceFormat[1], Qt::LeftButton);
+    Settle();
+    QString own;
+    for (const QString& entry : greyed)
+        if (entry.contains(QStringLiteral("E-600"))) own = entry;
+    ASSERT_FALSE(own.isEmpty()) << entries.join(QStringLiteral(" | ")).toStdString();
+    std::string loadCaption = GetMenuCaption("lod_kn");
+    while (!loadCaption.empty() && (loadCaption.back() == '.' || loadCaption.back() == ' ')) loadCaption.pop_back();
+    ASSERT_FALSE(loadCaption.empty());
+    EXPECT_TRUE(own.contains(converter->btExit->text())) << own.toStdString();
+    EXPECT_TRUE(own.contains(QString::fromStdString(loadCaption))) << own.toStdString();
+
+    // As the note says: Exit, then File > Load opens the file dialog of the Roland style.
+    ClickAsUser(converter->btExit);
+    Settle();
+    EXPECT_EQ(Window().ModuleWindow(0), nullptr);
+    load = MenuItem(0, "lod_kn");
+    ASSERT_NE(load, nullptr);
+    EXPECT_TRUE(load->isEnabled());
+    const std::size_t before = Fake().dialogs.fileRequests.size();
+    Fake().dialogs.fileAnswers.push_back(FileDialogAnswer{});
+    Choose(0, "lod_kn");
+    EXPECT_EQ(Fake().dialogs.fileRequests.size(), before + 1);
+    EXPECT_EQ(EndCalls(), 0);
+}
 
 // A Wersi Pegasus style holds 8 chord groups of 8 tracks: all parts in one file carry 64
 // style tracks, and every one of them comes back, the last as well as the first.
