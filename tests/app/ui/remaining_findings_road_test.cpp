@@ -1,12 +1,15 @@
 // Roads of a new user's trial, taken in the assembled program with its real buttons: every
 // track of a style of 64 tracks exported into one MIDI file with all its parts and imported
 // back; the converter's entry of the destination's own model, which points to File > Load
-// while that item is greyed.
+// while that item is greyed; the WK file selector, which opens in the folder last used and
+// takes the path the user types.
 #include "support/ui/assembled_program.h"
 
 #include <QApplication>
 #include <QAction>
 #include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QTimer>
 #include <QMdiSubWindow>
@@ -15,6 +18,9 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <optional>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -25,6 +31,8 @@
 #include "converter/ui/f_styleconverter.h"
 #include "frame/ui/module_bar.h"
 #include "importexport/ui/f_importexport.h"
+#include "makers/gem/gem.h"
+#include "makers/gem/ui/f_wkfileselect.h"
 #include "makers/gem/gem_test_support.h"
 #include "model/buffers.h"
 #include "state/import_export_state.h"
@@ -179,6 +187,102 @@ TEST_F(RemainingFindingsRoad, AllPartsOfA64TrackStyleComeBackFromOneFile) {
         EXPECT_TRUE(back != imported.end() && back->second == notes) << "part " << where.first << " slot " << where.second;
     }
     EXPECT_EQ(imported.size(), exported.size());
+}
+
+// The WK file selector as the user meets it: the home folder is the test's own, a bank is
+// saved into a WK folder typed into the selector, File > Load then opens there, and a style
+// folder typed and confirmed with Okay is loaded.
+class WkSelectorRoad : public RemainingFindingsRoad {
+protected:
+    void SetUp() override {
+        RemainingFindingsRoad::SetUp();
+        if (const char* home = std::getenv("HOME")) oldHome_ = home;
+        setenv("HOME", Home().Path().c_str(), 1);
+    }
+    void TearDown() override {
+        if (oldHome_) setenv("HOME", oldHome_->c_str(), 1);
+        else unsetenv("HOME");
+        RemainingFindingsRoad::TearDown();
+    }
+    // Once the selector is up: notes the folder it opened in and lets the user act on it;
+    // a selector still open afterwards is cancelled.
+    void WhenSelectorOpens(std::function<void(F_WKFileSelect&)> act, int tries = 100) {
+        QTimer::singleShot(20, [this, act, tries] {
+            auto* form = dynamic_cast<F_WKFileSelect*>(QApplication::activeModalWidget());
+            if (form == nullptr) {
+                if (tries > 0) WhenSelectorOpens(act, tries - 1);
+                return;
+            }
+            openedIn_ = form->WkFolder->text().toStdString();
+            QTimer::singleShot(200, [form] {
+                if (QApplication::activeModalWidget() == form) {
+                    stillOpen_ = true;
+                    QTest::mouseClick(form->btCancel, Qt::LeftButton);
+                }
+            });
+            act(*form);
+        });
+    }
+    static void Type(F_WKFileSelect& form, const std::string& text) {
+        form.WkFolder->setFocus();
+        form.WkFolder->selectAll();
+        QTest::keyClicks(form.WkFolder, QString::fromStdString(text));
+    }
+
+    std::optional<std::string> oldHome_;
+    std::string openedIn_;
+    static inline bool stillOpen_ = false;
+};
+
+TEST_F(WkSelectorRoad, TheSelectorOpensInTheFolderLastUsedAndTakesThePathTyped) {
+    Start();
+    Choose(3, "select_wk4");
+    ASSERT_EQ(DestinationModel, kGemWk4Model);
+    const std::string disk = Home().File("disk");
+    std::filesystem::create_directories(disk + "/ROCK.ALL");
+    stillOpen_ = false;
+
+    // The bank saved into position 3 of ROCK.ALL in the WK folder typed (Return lists it).
+    WhenSelectorOpens([&](F_WKFileSelect& form) {
+        Type(form, disk);
+        QTest::keyClick(form.WkFolder, Qt::Key_Return);
+        form.SelectBlock("ROCK.ALL");
+        form.ctlStyleList->setCurrentRow(3);
+        QTest::mouseClick(form.btOkay, Qt::LeftButton);
+    });
+    Choose(0, "sav_kn");
+    ASSERT_TRUE(std::filesystem::exists(disk + "/ROCK.ALL/PSTYLES.002/BANK.003/BANK.BNK"));
+    EXPECT_FALSE(stillOpen_);
+
+    // File > Load opens where the bank went, not in the home folder.
+    WhenSelectorOpens([](F_WKFileSelect& form) { QTest::mouseClick(form.btCancel, Qt::LeftButton); });
+    Choose(0, "lod_kn");
+    EXPECT_EQ(openedIn_, disk);
+
+    // A style folder typed and confirmed with Okay, without Return, is the style loaded.
+    LastLoadedFile.clear();
+    const std::string style = disk + "/ROCK.ALL/PSTYLES.002/BANK.003";
+    WhenSelectorOpens([&](F_WKFileSelect& form) {
+        Type(form, style);
+        QTest::mouseClick(form.btOkay, Qt::LeftButton);
+    });
+    Choose(0, "lod_kn");
+    EXPECT_FALSE(stillOpen_);
+    // The load names a bank by the PSTYLES.002 folder of its block.
+    EXPECT_EQ(LastLoadedFile, disk + "/ROCK.ALL/PSTYLES.002");
+
+    // A WK folder typed under "~" and confirmed with Okay is listed for the choice.
+    std::filesystem::create_directories(Home().File("other/SWING.ALL"));
+    QStringList listed;
+    WhenSelectorOpens([&](F_WKFileSelect& form) {
+        Type(form, "~/other");
+        QTest::mouseClick(form.btOkay, Qt::LeftButton);
+        for (int i = 0; i < form.ctlWKBlocks->count(); ++i) listed << form.ctlWKBlocks->item(i)->text();
+        QTest::mouseClick(form.btCancel, Qt::LeftButton);
+    });
+    Choose(0, "lod_kn");
+    EXPECT_EQ(listed, QStringList{QStringLiteral("SWING.ALL")});
+    EXPECT_EQ(EndCalls(), 0);
 }
 
 }  // namespace
