@@ -2,7 +2,7 @@
 // track of a style of 64 tracks exported into one MIDI file with all its parts and imported
 // back; the converter's entry of the destination's own model, which points to File > Load
 // while that item is greyed; the WK file selector, which opens in the folder last used and
-// takes the path the user types.
+// takes the path the user types; the style editor's title for a style whose name is blank.
 #include "support/ui/assembled_program.h"
 
 #include <QApplication>
@@ -22,6 +22,8 @@
 #include <functional>
 #include <optional>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -187,6 +189,45 @@ TEST_F(RemainingFindingsRoad, AllPartsOfA64TrackStyleComeBackFromOneFile) {
         EXPECT_TRUE(back != imported.end() && back->second == notes) << "part " << where.first << " slot " << where.second;
     }
     EXPECT_EQ(imported.size(), exported.size());
+}
+
+// A Yamaha style whose name field holds only blanks, loaded with File > Load: the editor's
+// title calls it "(no name)" (in the language chosen), not "<  >".
+TEST_F(RemainingFindingsRoad, TheEditorTitleOfAStyleWithABlankNameSaysItHasNone) {
+    const auto real = TestData("yamaha/SmoothOperator.STY");
+    if (!real) GTEST_SKIP() << "no shared test data";
+    std::string bytes;
+    {
+        std::ifstream in(*real, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::size_t at = bytes.find("\xFF\x03");
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t length = static_cast<unsigned char>(bytes[at + 2]);
+    for (std::size_t i = at + 3; i < at + 3 + length && i < bytes.size(); ++i) bytes[i] = ' ';
+    const std::string blank = Home().File("BLANK.STY");
+    {
+        std::ofstream out(blank, std::ios::binary);
+        out << bytes;
+    }
+    Host().settings->Save("Quintaverde 2000", "Common", "VersionId", "Yamaha Style File Format");
+    Start();
+    ASSERT_EQ(DestinationModel, 33);
+    AnswerFileDialog(blank);
+    Choose(0, "lod_kn");
+    Settle();
+    ASSERT_EQ(LastLoadedFile, blank);
+    Window().ModulesBar->btModuleSelect[2]->click();
+    Settle();
+    QMdiSubWindow* frame = Window().ModuleWindow(2);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->widget()->windowTitle().endsWith(QStringLiteral("< (no name) >")))
+        << frame->widget()->windowTitle().toStdString();
+    ChooseLanguage("Deutsch");
+    frame = Window().ModuleWindow(2);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->widget()->windowTitle().endsWith(QStringLiteral("< (ohne Namen) >")))
+        << frame->widget()->windowTitle().toStdString();
 }
 
 // The WK file selector as the user meets it: the home folder is the test's own, a bank is
