@@ -219,6 +219,9 @@ void PartCopy::CopyChordGroup(std::uint8_t k, bool& endLoop) {
     if (s_.sourceModel == kMidiFileModel && dest_ != kSffModel) {
         const bool checked = ConversionNeighbours.ImportPatternChecked ? ConversionNeighbours.ImportPatternChecked(k) : true;
         if (!checked) return;
+        // A chord group past the three every maker has comes from the file only where the
+        // file holds it: a file of a style with fewer groups leaves the others as they were.
+        if (k >= 3 && !TmpChordGroupHasData(k, s_.sourcePart)) return;
     }
     if (IsKorg(dest_)) {
         if (k == 2 && s_.partIndex >= mainCount_) {

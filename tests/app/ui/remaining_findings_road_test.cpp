@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -32,6 +33,7 @@
 #include "common/menu_caption.h"
 #include "converter/ui/f_styleconverter.h"
 #include "frame/ui/module_bar.h"
+#include "importexport/importexport.h"
 #include "importexport/ui/f_importexport.h"
 #include "makers/gem/gem.h"
 #include "makers/gem/ui/f_wkfileselect.h"
@@ -91,6 +93,68 @@ protected:
     }
 };
 
+// Open: a file of the first three chord groups imported into a Wersi Pegasus style with
+// every chord-group box ticked takes groups 0-2 from the file and skips the groups the file
+// does not hold, but one or two of those kept groups per part still come out empty after the
+// import (part 0 group 5, part 1 groups 5 and 6, ...), as if the placing of the imported
+// tracks in the style's event storage dropped them. Enable once that is mended.
+TEST_F(RemainingFindingsRoad, DISABLED_AFileOfThreeChordGroupsLeavesTheOtherGroupsOfA64TrackStyle) {
+    Start();
+    Choose(3, "select_pegasus");
+    ASSERT_EQ(DestinationModel, 20);
+    ASSERT_EQ(ChordGroups * TracksPerChord, 64);
+    const int parts = DestinationPartCount;
+    ASSERT_GT(parts, 0);
+    // One note per track, each track its own key and time, the last track's at the very end
+    // of the part; fromGroup on.
+    const auto fill = [parts](int fromGroup) {
+        for (int p = 0; p < parts; ++p)
+            for (int g = fromGroup; g < ChordGroups; ++g)
+                for (int t = 0; t < TracksPerChord; ++t) {
+                    const auto key = static_cast<std::uint8_t>(36 + (g * TracksPerChord + t) % 60);
+                    const std::int32_t time = t == TracksPerChord - 1 && g == ChordGroups - 1 ? 3 * 192 : 24 * g + 4 * t;
+                    const std::uint8_t channel = static_cast<std::uint8_t>(t == 0 ? 9 : t);
+                    gemtest::PutTrack(static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(t),
+                                      {{time, static_cast<std::uint8_t>(0x90 | channel), key, 100, 96}});
+                }
+    };
+    fill(0);
+    const auto exported = AllTrackNotes();
+    ASSERT_EQ(exported.size(), static_cast<std::size_t>(parts * 64));
+
+    F_ImportExport& window = OpenImportExport();
+    ClickAsUser(window.OptOneAll[1]);
+    ASSERT_GE(window.ChkPattern.size(), 8u);
+    for (QCheckBox* box : window.ChkPattern)
+        if (box->isVisible() && !box->isChecked()) ClickAsUser(box);
+    for (int g = 0; g < 8; ++g) EXPECT_TRUE(ImportExportWindow.PatternTicked[static_cast<std::size_t>(g)]) << g;
+    const std::string out = Home().Path() + "/three";
+    std::filesystem::create_directory(out);
+    // A file of the first three chord groups only (as a style of three groups has them),
+    // imported with every box ticked, leaves the other groups as they are.
+    for (std::size_t g = 3; g < window.ChkPattern.size(); ++g)
+        if (window.ChkPattern[g]->isChecked()) ClickAsUser(window.ChkPattern[g]);
+    AnswerFileDialog(out + "/Three.mid");
+    ClickAsUser(window.btDoImpExp);
+    Settle();
+    ASSERT_TRUE(std::filesystem::exists(out + "/Three.mid"));
+    for (std::size_t g = 3; g < window.ChkPattern.size(); ++g)
+        if (!window.ChkPattern[g]->isChecked()) ClickAsUser(window.ChkPattern[g]);
+    for (int p = 0; p < parts; ++p)
+        for (int s = 0; s < 24; ++s) ClearStyleTrack(static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(s));
+    ClickAsUser(window.OptImpExpMode[0]);
+    if (window.ChkPreviewTracks->isChecked()) ClickAsUser(window.ChkPreviewTracks);
+    AnswerFileDialog(out + "/Three.mid");
+    ClickAsUser(window.btDoImpExp);
+    Settle();
+    const auto kept = AllTrackNotes();
+    for (const auto& [where, notes] : exported) {
+        const auto back = kept.find(where);
+        EXPECT_TRUE(back != kept.end() && back->second == notes) << "part " << where.first << " slot " << where.second;
+    }
+    EXPECT_EQ(kept.size(), exported.size());
+}
+
 // The Roland button of the converter offers the destination's own Roland model greyed, with a
 // note where its files load. File > Load is greyed while the converter is open, so the note
 // says to leave the converter with its Exit button first; after Exit the load works.
@@ -142,17 +206,20 @@ TEST_F(RemainingFindingsRoad, AllPartsOfA64TrackStyleComeBackFromOneFile) {
     ASSERT_EQ(ChordGroups * TracksPerChord, 64);
     const int parts = DestinationPartCount;
     ASSERT_GT(parts, 0);
-    for (int p = 0; p < parts; ++p)
-        for (int g = 0; g < ChordGroups; ++g)
-            for (int t = 0; t < TracksPerChord; ++t) {
-                // One note per track, each track its own key and time, the last track's at the
-                // very end of the part.
-                const auto key = static_cast<std::uint8_t>(36 + (g * TracksPerChord + t) % 60);
-                const std::int32_t time = t == TracksPerChord - 1 && g == ChordGroups - 1 ? 3 * 192 : 24 * g + 4 * t;
-                const std::uint8_t channel = static_cast<std::uint8_t>(t == 0 ? 9 : t);
-                gemtest::PutTrack(static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(t),
-                                  {{time, static_cast<std::uint8_t>(0x90 | channel), key, 100, 96}});
-            }
+    // One note per track, each track its own key and time, the last track's at the very end
+    // of the part; fromGroup on.
+    const auto fill = [parts](int fromGroup) {
+        for (int p = 0; p < parts; ++p)
+            for (int g = fromGroup; g < ChordGroups; ++g)
+                for (int t = 0; t < TracksPerChord; ++t) {
+                    const auto key = static_cast<std::uint8_t>(36 + (g * TracksPerChord + t) % 60);
+                    const std::int32_t time = t == TracksPerChord - 1 && g == ChordGroups - 1 ? 3 * 192 : 24 * g + 4 * t;
+                    const std::uint8_t channel = static_cast<std::uint8_t>(t == 0 ? 9 : t);
+                    gemtest::PutTrack(static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(t),
+                                      {{time, static_cast<std::uint8_t>(0x90 | channel), key, 100, 96}});
+                }
+    };
+    fill(0);
     const auto exported = AllTrackNotes();
     ASSERT_EQ(exported.size(), static_cast<std::size_t>(parts * 64));
 
@@ -189,6 +256,26 @@ TEST_F(RemainingFindingsRoad, AllPartsOfA64TrackStyleComeBackFromOneFile) {
         EXPECT_TRUE(back != imported.end() && back->second == notes) << "part " << where.first << " slot " << where.second;
     }
     EXPECT_EQ(imported.size(), exported.size());
+
+    // A file of three chord groups (1 + 24 + 1 tracks) imported with every box ticked: its
+    // part-information track (file track 25) feeds no style track.
+    ClickAsUser(window.OptImpExpMode[1]);
+    for (std::size_t g = 3; g < window.ChkPattern.size(); ++g)
+        if (window.ChkPattern[g]->isChecked()) ClickAsUser(window.ChkPattern[g]);
+    AnswerFileDialog(out + "/Three.mid");
+    ClickAsUser(window.btDoImpExp);
+    Settle();
+    ASSERT_TRUE(std::filesystem::exists(out + "/Three.mid"));
+    ClickAsUser(window.OptImpExpMode[0]);
+    for (std::size_t g = 3; g < window.ChkPattern.size(); ++g)
+        if (!window.ChkPattern[g]->isChecked()) ClickAsUser(window.ChkPattern[g]);
+    AnswerFileDialog(out + "/Three.mid");
+    ClickAsUser(window.btDoImpExp);
+    Settle();
+    ASSERT_EQ(ImportTrackMap.size(), 65u);
+    EXPECT_EQ(ImportTrackMap[0], 1);
+    EXPECT_EQ(ImportTrackMap[23], 24);
+    for (std::size_t t = 0; t < ImportTrackMap.size(); ++t) EXPECT_NE(ImportTrackMap[t], 25) << t;
 }
 
 // A Yamaha style whose name field holds only blanks, loaded with File > Load: the editor's
