@@ -225,7 +225,7 @@ void Conversion::DestinationPart(std::uint8_t p) {
     }
     if (!(source_ == kMidiFileModel && ExpLoadGm == kFalse)) {
         const TrackConverterRoute route = DestinationConverterRoute(dest_);
-        const int groups = std::min<int>(ChordGroups, 3);
+        const int groups = CopiedChordGroups(source_);
         for (int c = 0; c < groups; ++c) {
             for (int t = 0; t < TracksPerChord; ++t) {
                 Yield();

@@ -140,7 +140,7 @@ private:
 
 void PartCopy::Run() {
     Prepare();
-    const int groups = std::min<int>(ChordGroups, 3);
+    const int groups = CopiedChordGroups(s_.sourceModel);
     for (int k = 0; k < groups; ++k) {
         bool endLoop = false;
         CopyChordGroup(static_cast<std::uint8_t>(k), endLoop);
@@ -219,6 +219,9 @@ void PartCopy::CopyChordGroup(std::uint8_t k, bool& endLoop) {
     if (s_.sourceModel == kMidiFileModel && dest_ != kSffModel) {
         const bool checked = ConversionNeighbours.ImportPatternChecked ? ConversionNeighbours.ImportPatternChecked(k) : true;
         if (!checked) return;
+        // A chord group past the three every maker has comes from the file only where the
+        // file holds it: a file of a style with fewer groups leaves the others as they were.
+        if (k >= 3 && !TmpChordGroupHasData(k, s_.sourcePart)) return;
     }
     if (IsKorg(dest_)) {
         if (k == 2 && s_.partIndex >= mainCount_) {
@@ -829,6 +832,13 @@ bool CompleteCopiedPart(StyleCopyState& s, std::string& why) {
         why = failure.why;
         return false;
     }
+}
+
+int CopiedChordGroups(std::uint8_t sourceModel) {
+    // The import window offers at most nine chord-group boxes.
+    constexpr int kImportChordGroupBoxes = 9;
+    return sourceModel == kMidiFileModel ? std::clamp<int>(ChordGroups, 0, kImportChordGroupBoxes)
+                                         : std::clamp<int>(ChordGroups, 0, 3);
 }
 
 bool CopyTmpDataToStyleData(std::uint8_t partIndex, std::int16_t& midiFile, std::uint8_t& sourceModel) {

@@ -43,6 +43,11 @@ struct StyleCopyState {
 // events, a value that its field cannot hold, no destination parts) ends the copy at
 // once with one line in the error log ("CopyTmpDataToStyleData, File: " and the current
 // file name) and answers false; the tracks stored until then stay.
+// The chord groups a copy fills, from group 0 on: major, minor and seventh. A MIDI file of
+// style parts (the program's own export) holds every chord group of the destination, the
+// eight of a Wersi Pegasus too, and every one of them comes back.
+int CopiedChordGroups(std::uint8_t sourceModel);
+
 bool CopyTmpDataToStyleData(std::uint8_t partIndex, std::int16_t& midiFile, std::uint8_t& sourceModel);
 
 // The per-maker completion steps the copy runs after each track, each chord group and

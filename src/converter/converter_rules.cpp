@@ -7,6 +7,8 @@
 #include <cctype>
 #include <initializer_list>
 
+#include "common/menu_caption.h"
+#include "common/message_box.h"
 #include "convert/convert_state.h"
 #include "convert/name_cleaning.h"
 #include "converter/converter.h"
@@ -559,6 +561,20 @@ std::vector<FormatChoice> SourceFormatChoices(int button, int group) {
         c.checked = c.code == current;
     }
     return list;
+}
+
+std::string DestinationOwnEntryNote(const std::string& exitCaption) {
+    constexpr int kOwnEntryNote = 196;
+    std::string file = QuintaverdeMain.Titles.empty() ? std::string() : QuintaverdeMain.Titles[0].Caption;
+    file.erase(std::remove(file.begin(), file.end(), '&'), file.end());
+    if (file.empty()) file = "File";
+    std::string load = GetMenuCaption("lod_kn");
+    while (!load.empty() && (load.back() == '.' || load.back() == ' ')) load.pop_back();
+    if (load.empty()) load = "Load";
+    const std::string exit = exitCaption.empty() ? std::string("Exit") : exitCaption;
+    std::string note = FilledMessageText(kOwnEntryNote, {exit, file, load});
+    if (note.empty()) note = "(the destination: leave the converter with " + exit + ", then " + file + " > " + load + ")";
+    return "  " + note;
 }
 
 int DirectFormatCode(int button, int group) {

@@ -124,8 +124,10 @@ struct FormatChoice {
     bool visible = true;
     bool checked = false;
 };
-// What the source popup adds to the destination's own model, which it does not offer.
-inline const char* DestinationOwnEntrySuffix() { return "  (the destination: File > Load)"; }
+// What the source popup adds to the destination's own model, which it does not offer: where
+// its files are loaded instead. File > Load is greyed while the converter is open, so the
+// note says to leave the converter first (exitCaption: the converter's Exit button).
+std::string DestinationOwnEntryNote(const std::string& exitCaption);
 
 // The entries of maker button i for the source group (0 keyboards, 1 software arrangers),
 // the exit entry last. Empty for the two buttons that choose at once (see DirectFormatCode).

@@ -489,6 +489,11 @@ std::string StyleEditorCaption(const std::string& styleName) {
     const auto first = name.find_first_not_of(' ');
     const auto last = name.find_last_not_of(' ');
     name = first == std::string::npos ? std::string() : name.substr(first, last - first + 1);
+    if (name.empty()) {
+        constexpr std::size_t kNoNameText = 198;
+        name = kNoNameText < MessageTexts.size() && !MessageTexts[kNoNameText].empty() ? MessageTexts[kNoNameText]
+                                                                                         : std::string("(no name)");
+    }
     return "Style Editor - Style:   < " + name + " >";
 }
 

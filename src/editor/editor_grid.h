@@ -171,7 +171,9 @@ std::vector<std::string> SourceBankEntries(std::uint8_t model, int bankStyleCoun
 // natural keys, # the sharp above the key now chosen when there is one; -1 for anything else.
 int KeyForTypedLetter(char letter, int playKey);
 
-// The caption of the editor window for a style name (NULs become blanks, trimmed).
+// The caption of the editor window for a style name (NULs become blanks, trimmed). A style
+// whose name is blank (a name field of blanks, an empty slot) is called "(no name)" there,
+// in the language loaded, rather than shown as an empty "<  >".
 std::string StyleEditorCaption(const std::string& styleName);
 
 }  // namespace qv

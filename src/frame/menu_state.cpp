@@ -166,10 +166,12 @@ std::vector<MenuItemStateRow> PageMenuStates(const std::string& page, int m, con
 }
 
 std::string DisabledMenuItemReason(const std::string& key) {
-    if (key == "lod_kn")
-        return "Loads the destination's own style on the main page: leave the module window with Exit first. "
-               "The converter loads other makers' styles with its maker buttons.";
-    return {};
+    constexpr std::size_t kLoadGreyedReason = 197;
+    if (key != "lod_kn") return {};
+    if (kLoadGreyedReason < MessageTexts.size() && !MessageTexts[kLoadGreyedReason].empty())
+        return MessageTexts[kLoadGreyedReason];
+    return "Loads the destination's own style on the main page: leave the module window with Exit first. "
+           "The converter loads other makers' styles with its maker buttons.";
 }
 
 void SetMenuForPage(const std::string& page) {

@@ -112,8 +112,19 @@ std::size_t TrackSlotOf(int t) {
     return static_cast<std::size_t>((t / tpc) * ImpTrackStride + t % tpc);
 }
 
+// Whether a file track's name marks the part-information track of an all-parts file.
+bool IsPartInfoTrack(std::size_t fileTrack) {
+    if (fileTrack >= MidiTrackNames.size()) return false;
+    std::string name;
+    for (char c : MidiTrackNames[fileTrack])
+        if (c != ' ') name.push_back(c);
+    return UpperAscii(name).find("PARTINFO") != std::string::npos;
+}
+
 // The map of a freshly read file: destination track t fed by file track t + offset when its
-// chord group is imported (a Yamaha SFF destination imports all 16 tracks).
+// chord group is imported (a Yamaha SFF destination imports all 16 tracks). The
+// part-information track holds the part markers, no style track: it feeds none (a file of
+// fewer chord groups than the destination has ends with it where the next group would be).
 void DefaultTrackMap(int offset) {
     SizeImportTrackMap();
     const int u = ImportTrackCount();
@@ -125,7 +136,8 @@ void DefaultTrackMap(int offset) {
                              ImportExportWindow.PatternTicked[static_cast<std::size_t>(group)]);
         const int track = t + offset;
         ImportTrackMap[static_cast<std::size_t>(t)] =
-            ticked && track < kNoImport ? static_cast<std::uint8_t>(track) : kNoImport;
+            ticked && track < kNoImport && !IsPartInfoTrack(static_cast<std::size_t>(track)) ? static_cast<std::uint8_t>(track)
+                                                                                             : kNoImport;
     }
 }
 
@@ -375,12 +387,8 @@ bool CutAllParts() {
     const int offset = TrackOffset();
     const std::uint8_t mode = ExpPartRecognizeMode;
     int infoTrack = -1;
-    for (std::size_t i = 0; i < MidiTrackNames.size() && infoTrack < 0; ++i) {
-        std::string name;
-        for (char c : MidiTrackNames[i])
-            if (c != ' ') name.push_back(c);
-        if (UpperAscii(name).find("PARTINFO") != std::string::npos) infoTrack = static_cast<int>(i);
-    }
+    for (std::size_t i = 0; i < MidiTrackNames.size() && infoTrack < 0; ++i)
+        if (IsPartInfoTrack(i)) infoTrack = static_cast<int>(i);
     const int n = DestinationPartCount;
     if (n <= 0 || static_cast<std::size_t>(n) > kMaxPartStarts) return false;
     if (mode == 3) {

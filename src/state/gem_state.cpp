@@ -7,6 +7,7 @@ std::array<std::int32_t, 65> GemBlockSize{};
 std::array<std::string, 33> GemStyleNames;
 std::string SelectedStyleName;
 bool WkSelectorSaveMode = false;
+std::string LastWkFolder;
 std::int32_t WsStyleBase = 6;
 GemWindowHooks GemHooks;
 
@@ -16,6 +17,7 @@ void ResetGemState() {
     GemStyleNames.fill(std::string());
     SelectedStyleName.clear();
     WkSelectorSaveMode = false;
+    LastWkFolder.clear();
     WsStyleBase = 6;
     GemHooks = GemWindowHooks{};
 }

@@ -20,6 +20,9 @@ extern std::array<std::string, 33> GemStyleNames;
 extern std::string SelectedStyleName;
 // The selector is open for a save.
 extern bool WkSelectorSaveMode;
+// The WK folder the selector listed when the user last chose a style in it (this run): where
+// it opens next when nothing is remembered for the model.
+extern std::string LastWkFolder;
 // The file offset of the style area of the GEM WS file in WorkBuffer: above 100 for a file of
 // the whole memory (its global area comes first), 6 for the style area alone.
 extern std::int32_t WsStyleBase;

@@ -131,6 +131,10 @@ TEST(EditorGrid, ColoursByName) {
                            {"PERC", magenta}, {"GROOVE", magenta}, {"ACC1", green}, {"CHD1", green}, {"Guitar", green}};
     for (const Case& c : tracks) EXPECT_EQ(GetStyleTrackColor(c.name), c.colour) << c.name;
     EXPECT_EQ(StyleEditorCaption(std::string("  Pop\0\0", 7)), "Style Editor - Style:   < Pop >");
+    // A name field of blanks and NULs names no style: the caption says so.
+    const std::string placeholder = MessageTexts.size() > 198 && !MessageTexts[198].empty() ? MessageTexts[198] : "(no name)";
+    for (const std::string& blank : {std::string(), std::string("    "), std::string(" \0\0 ", 4)})
+        EXPECT_EQ(StyleEditorCaption(blank), "Style Editor - Style:   < " + placeholder + " >");
 }
 
 TEST(EditorGrid, SourceBankEntriesByModel) {

@@ -101,6 +101,8 @@ QString NameForChosenFilter(const QString& name, const QStringList& filters, con
     return name;
 }
 
+QString LastFileDialogFolder() { return LastChosenFolder(); }
+
 QString SaveStartFolder(const QString& start, const QString& programFolder, const QString& lastChosen,
                         const QString& home) {
     if (FitForSaving(start, programFolder)) return start;

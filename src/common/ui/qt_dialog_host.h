@@ -30,6 +30,9 @@ QStringList QtNameFilters(const std::string& filter);
 QString SaveStartFolder(const QString& start, const QString& programFolder, const QString& lastChosen,
                         const QString& home);
 
+// The folder of the file last chosen in a file dialog of this run ("" before the first).
+QString LastFileDialogFolder();
+
 // The name a save dialog shows once the user chose another filter: a name ending in the
 // pattern of one of the filters ("ROAD.SET" under "... (*.SET)") takes the ending of the
 // chosen one ("ROAD.STY"); any other name is kept.

@@ -1020,7 +1020,8 @@ void F_StyleConverter::SourceFormatClick(int index) {
                     // The destination's own model is not a source here: the entry says where
                     // its files are loaded instead.
                     if (c.code >= 0 && c.code % 100 == DestinationModel)
-                        menu.addAction(FromWindows1252(c.caption + DestinationOwnEntrySuffix()))->setEnabled(false);
+                        menu.addAction(FromWindows1252(c.caption + DestinationOwnEntryNote(ToWindows1252(btExit->text()))))
+                            ->setEnabled(false);
                     continue;
                 }
                 QAction* action = menu.addAction(c.code == -1 ? text(191, "    E&XIT >>") : FromWindows1252(c.caption));

@@ -165,6 +165,16 @@ WkStyleList ListWkStyles(const std::string& block, std::uint8_t sourceModel);
 std::string WkSelectorResult(const WkStyleList& list, int line, bool saveMode, std::string& selectedName);
 // The folder name of a new block: the name shortened to 8 characters and ".ALL".
 std::string NewWkBlockName(const std::string& name);
+// Where a path typed or remembered lies in the WK storage: the WK folder to list, the block
+// folder in it to choose ("" for none) and the style position in that block (-1 for none).
+// The path may be the WK folder, a block folder, its PSTYLES.002 folder, a style folder or a
+// file in one; "~" stands for the home folder; a file elsewhere stands for its folder.
+struct WkLocation {
+    std::string root;
+    std::string block;
+    int position = -1;
+};
+WkLocation LocateWkPath(const std::string& path, const std::string& home);
 
 // ---- GS to GEM, program changes (gem_convert.cpp)
 

@@ -1,6 +1,7 @@
 // The lists of the WK file selector without its window: the block folders of a WK folder,
 // the style positions of a block and what the Okay button hands back.
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -92,6 +93,43 @@ std::string WkSelectorResult(const WkStyleList& list, int line, bool saveMode, s
     }
     if (saveMode && UpperAscii(fs::path(path).filename().string()).find("BANK.0") == std::string::npos) return std::string();
     return path;
+}
+
+WkLocation LocateWkPath(const std::string& path, const std::string& home) {
+    WkLocation where;
+    std::string p = TrimBlanks(path);
+    if (!p.empty() && p[0] == '~' && (p.size() == 1 || p[1] == '/') && !home.empty()) p = home + p.substr(1);
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    if (p.empty()) return where;
+    std::vector<std::string> parts;
+    for (std::size_t from = 0; from <= p.size();) {
+        const std::size_t slash = std::min(p.find('/', from), p.size());
+        parts.push_back(p.substr(from, slash - from));
+        from = slash + 1;
+    }
+    const auto joined = [&parts](std::size_t count) {
+        std::string out;
+        for (std::size_t i = 0; i < count; ++i) out += (i == 0 ? "" : "/") + parts[i];
+        return out.empty() ? std::string("/") : out;
+    };
+    std::error_code ec;
+    for (std::size_t i = parts.size(); i-- > 1;) {
+        const std::string& name = parts[i];
+        if (name.size() <= 4 || UpperAscii(name.substr(name.size() - 4)) != ".ALL" || !fs::is_directory(joined(i + 1), ec)) continue;
+        where.root = joined(i);
+        where.block = name;
+        if (i + 2 < parts.size() && UpperAscii(parts[i + 1]) == "PSTYLES.002") {
+            const std::string& style = parts[i + 2];
+            const std::size_t dot = style.rfind('.');
+            const std::string ext = dot == std::string::npos ? std::string() : UpperAscii(style.substr(dot + 1));
+            if (ext.size() == 3 && ext[0] == '0' && std::isxdigit(static_cast<unsigned char>(ext[1])) &&
+                std::isxdigit(static_cast<unsigned char>(ext[2])))
+                where.position = std::stoi(ext.substr(1), nullptr, 16);
+        }
+        return where;
+    }
+    where.root = fs::is_regular_file(p, ec) ? joined(parts.size() - 1) : p;
+    return where;
 }
 
 std::string NewWkBlockName(const std::string& name) {

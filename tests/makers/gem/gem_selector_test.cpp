@@ -1,5 +1,6 @@
 // The WK file selector's lists without a window: blocks of a WK folder, the positions of a
-// block with their style names, and what Okay hands back in each mode.
+// block with their style names, what Okay hands back in each mode, and where a path typed
+// or remembered lies in the WK storage.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -51,6 +52,36 @@ TEST(GemSelector, BlocksPositionsAndResults) {
     }
     EXPECT_EQ(NewWkBlockName("Twelve chars"), "Twelvech.ALL");
     EXPECT_EQ(NewWkBlockName("POP"), "POP.ALL");
+}
+
+TEST(GemSelector, APathIsLocatedAsWkFolderBlockAndPosition) {
+    testing::TempFolder disk;
+    namespace fs = std::filesystem;
+    const std::string wk = disk.File("WK");
+    fs::create_directories(wk + "/ROCK.ALL/PSTYLES.002/MINE.01A");
+    fs::create_directories(wk + "/ROCK.ALL/PSTYLES.002/BANK.000");
+    WriteFile(wk + "/ROCK.ALL/PSTYLES.002/BANK.000/BANK.BNK", Bytes{1});
+    WriteFile(wk + "/NOTES.TXT", Bytes{1});
+    const std::string home = disk.Path();
+    struct Case {
+        std::string path;
+        std::string root;
+        std::string block;
+        int position;
+    };
+    for (const Case& c : {Case{wk, wk, "", -1}, Case{wk + "/", wk, "", -1}, Case{"  " + wk + "  ", wk, "", -1},
+                          Case{wk + "/ROCK.ALL", wk, "ROCK.ALL", -1}, Case{wk + "/ROCK.ALL/", wk, "ROCK.ALL", -1},
+                          Case{wk + "/ROCK.ALL/PSTYLES.002", wk, "ROCK.ALL", -1},
+                          Case{wk + "/ROCK.ALL/PSTYLES.002/MINE.01A", wk, "ROCK.ALL", 26},
+                          Case{wk + "/ROCK.ALL/PSTYLES.002/BANK.000/BANK.BNK", wk, "ROCK.ALL", 0},
+                          Case{wk + "/NOTES.TXT", wk, "", -1}, Case{"~/WK/ROCK.ALL", wk, "ROCK.ALL", -1},
+                          Case{"~", home, "", -1}, Case{wk + "/GONE.ALL", wk + "/GONE.ALL", "", -1},
+                          Case{"", "", "", -1}}) {
+        const WkLocation where = LocateWkPath(c.path, home);
+        EXPECT_EQ(where.root, c.root) << c.path;
+        EXPECT_EQ(where.block, c.block) << c.path;
+        EXPECT_EQ(where.position, c.position) << c.path;
+    }
 }
 
 }  // namespace

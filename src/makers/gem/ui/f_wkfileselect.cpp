@@ -1,5 +1,7 @@
 #include "makers/gem/ui/f_wkfileselect.h"
 
+#include "makers/gem/gem_file_helpers.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -23,15 +25,12 @@
 #include "common/text_helpers.h"
 #include "common/ui/qt_dialog_host.h"
 #include "platform/windows1252.h"
+#include "state/gem_state.h"
 #include "state/program_state.h"
 
 namespace qv {
 
 namespace {
-
-bool IsBlockFolder(const std::string& path) {
-    return path.size() > 4 && UpperAscii(path.substr(path.size() - 4)) == ".ALL";
-}
 
 std::string WithoutTrailingSlash(std::string path) {
     while (path.size() > 1 && path.back() == '/') path.pop_back();
@@ -115,33 +114,60 @@ F_WKFileSelect::F_WKFileSelect(const std::string& startFolder, bool saveMode, st
     });
     connect(btNewBlock, &QPushButton::clicked, this, [this] { NewBlock(); });
 
-    // At first nothing is remembered and the caller passes the program's own folder, which
-    // holds no banks of the user's and is no place to save one: the selector opens in the
-    // home folder then, and a save also never starts in a folder the user cannot write to.
-    std::string start = WithoutTrailingSlash(startFolder);
-    const std::string listed = IsBlockFolder(start) ? GetFolder(start) : (start.empty() ? AppPath : start);
-    const QString home = QDir::homePath();
+    // The selector opens where the caller's remembered folder is. At first nothing is
+    // remembered and the caller passes the program's own folder, which holds no banks of the
+    // user's and is no place to save one: then, as the other file dialogs do, it opens in the
+    // folder last used (the WK folder last chosen in, the folder last saved to, the folder of
+    // the file last chosen in a file dialog), and else in the home folder. A save also never
+    // starts in a folder the user cannot write to.
+    const std::string home = WithoutTrailingSlash(QDir::homePath().toStdString());
+    const std::string given = WithoutTrailingSlash(startFolder);
+    WkLocation start;
     if (saveMode) {
-        const QString fit = SaveStartFolder(QString::fromStdString(listed), QString::fromStdString(AppPath), QString(), home);
-        if (fit.toStdString() != listed) start = WithoutTrailingSlash(fit.toStdString());
-    } else if (IsInside(listed, AppPath)) {
-        start = WithoutTrailingSlash(home.toStdString());
-    }
-    if (IsBlockFolder(start)) {
-        MakeBlockList(GetFolder(start));
-        SelectBlock(GetFileName(start));
+        const WkLocation remembered = LocateWkPath(given.empty() ? AppPath : given, home);
+        const QString fit = SaveStartFolder(QString::fromStdString(remembered.root), QString::fromStdString(AppPath),
+                                            QString::fromStdString(LastWkFolder), QString::fromStdString(home));
+        start = fit.toStdString() == remembered.root ? remembered : LocateWkPath(fit.toStdString(), home);
     } else {
-        MakeBlockList(start.empty() ? AppPath : start);
+        const std::string saved = ModelPaths.size() > static_cast<std::size_t>(ModelCount) ? ModelPaths[ModelCount] : std::string();
+        struct Candidate {
+            std::string path;
+            bool needsBlocks;   // a folder used for other files counts only when it holds blocks
+        };
+        const std::vector<Candidate> candidates = {{given, false}, {LastWkFolder, false}, {saved, true},
+                                                   {LastFileDialogFolder().toStdString(), true}};
+        start = LocateWkPath(home, home);
+        for (const Candidate& c : candidates) {
+            if (c.path.empty()) continue;
+            const WkLocation where = LocateWkPath(c.path, home);
+            if (!gemfiles::IsFolder(where.root) || IsInside(where.root, AppPath)) continue;
+            if (c.needsBlocks && ListWkBlocks(where.root).empty()) continue;
+            start = where;
+            break;
+        }
     }
+    MakeBlockList(start.root.empty() ? home : start.root);
+    if (!start.block.empty()) SelectBlock(start.block);
+}
+
+void F_WKFileSelect::TakeTypedPath(const std::string& path) {
+    const WkLocation where = LocateWkPath(path, WithoutTrailingSlash(QDir::homePath().toStdString()));
+    if (where.root.empty()) {
+        MakeBlockList(root_);
+        return;
+    }
+    MakeBlockList(where.root);
+    if (where.block.empty()) return;
+    SelectBlock(where.block);
+    if (where.position >= 0 && where.position < ctlStyleList->count()) ctlStyleList->setCurrentRow(where.position);
 }
 
 bool F_WKFileSelect::eventFilter(QObject* watched, QEvent* event) {
     if (watched == WkFolder && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            // The folder typed is listed; the dialog's own buttons do not see this key.
-            const std::string typed = WithoutTrailingSlash(WkFolder->text().trimmed().toStdString());
-            MakeBlockList(typed.empty() ? root_ : typed);
+            // The path typed is taken; the dialog's own buttons do not see this key.
+            TakeTypedPath(WkFolder->text().toStdString());
             return true;
         }
     }
@@ -181,12 +207,20 @@ void F_WKFileSelect::MakeStyleList(const std::string& block) {
 
 void F_WKFileSelect::Okay() {
     SelectedStyleName.clear();
+    // A path typed but not yet listed is taken first: a style folder typed is the choice,
+    // any other path is listed for the user to choose in.
+    const std::string typed = WithoutTrailingSlash(WkFolder->text().trimmed().toStdString());
+    if (!typed.empty() && typed != root_) {
+        TakeTypedPath(typed);
+        if (ctlStyleList->currentRow() < 0) return;
+    }
     const int line = ctlStyleList->currentRow();
     if (line < 0) {
         if (ShowMessage(32, MessageTexts[saveMode_ ? 145 : 144], 0, 5) == 4) return;
         result_.clear();
     } else {
         result_ = WkSelectorResult(styles_, line, saveMode_, SelectedStyleName);
+        if (!result_.empty()) LastWkFolder = root_;
     }
     ShowStatus(-1);
     accept();

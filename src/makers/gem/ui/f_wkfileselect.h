@@ -37,6 +37,9 @@ public:
     QPushButton* btOkay = nullptr;
 
     void MakeBlockList(const std::string& root);
+    // A path typed into the WK folder box (a WK folder, a block or a style folder in one):
+    // its WK folder is listed, and its block and style position chosen.
+    void TakeTypedPath(const std::string& path);
     void MakeStyleList(const std::string& block);
     void SelectBlock(const std::string& name);
     void Okay();
