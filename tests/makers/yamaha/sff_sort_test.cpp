@@ -289,6 +289,66 @@ TEST_F(SffFixesTest, ChannelRulesFollowTheNotesThePartAndTheDevice) {
     }
 }
 
+TEST_F(SffFixesTest, AConvertedRepeatOfAKeyIsLeftOutAndTheNoteItRepeatsHoldsItsEnd) {
+    // Two source tracks that come together on one channel strike a key 6 ticks apart: a
+    // load of the saved file drops the later strike, so the conversion drops it first, but
+    // the key sounds as long as either note held it. Notes as (time, key, velocity, length);
+    // the track is 768 ticks long.
+    struct Case {
+        const char* what;
+        std::vector<NoteSpec> notes;
+        std::vector<std::array<int, 4>> converted;
+        std::vector<std::array<int, 4>> loaded;   // the load's own repair of the same track
+    };
+    const std::vector<Case> cases = {
+        {"the later note long: the earlier one is cut where it starts",
+         {{96, 69, 100, 20}, {102, 69, 90, 600}},
+         {{96, 69, 100, 606}},
+         {{96, 69, 100, 6}}},
+        {"the earlier note ends before the repeat",
+         {{96, 69, 100, 4}, {102, 69, 90, 600}},
+         {{96, 69, 100, 606}},
+         {{96, 69, 100, 4}}},
+        {"the earlier note holds longer",
+         {{96, 69, 100, 600}, {102, 69, 90, 30}},
+         {{96, 69, 100, 600}},
+         {{96, 69, 100, 6}}},
+        {"a chain of repeats", {{96, 69, 100, 10}, {101, 69, 90, 10}, {106, 69, 80, 300}}, {{96, 69, 100, 310}},
+         {{96, 69, 100, 5}}},
+        {"zero lengths count 8 ticks", {{96, 69, 100, 0}, {100, 69, 90, 0}}, {{96, 69, 100, 12}}, {{96, 69, 100, 8}}},
+        {"7 ticks apart both stay",
+         {{96, 69, 100, 20}, {103, 69, 90, 600}},
+         {{96, 69, 100, 7}, {103, 69, 90, 600}},
+         {{96, 69, 100, 7}, {103, 69, 90, 600}}},
+        {"another key stays",
+         {{96, 69, 100, 20}, {102, 70, 90, 600}},
+         {{96, 69, 100, 20}, {102, 70, 90, 600}},
+         {{96, 69, 100, 20}, {102, 70, 90, 600}}},
+        {"a later strike of the key ends the held note",
+         {{96, 69, 100, 20}, {102, 69, 90, 600}, {400, 69, 80, 50}},
+         {{96, 69, 100, 302}, {400, 69, 80, 50}},
+         {{96, 69, 100, 6}, {400, 69, 80, 50}}},
+        {"held no further than the track's end", {{96, 69, 100, 20}, {102, 69, 90, 900}}, {{96, 69, 100, 672}},
+         {{96, 69, 100, 6}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        const sfftest::PrivateErrorLog errors;
+        Track(0, 10, 11, c.notes);
+        RepairConvertedSffNotes();
+        EXPECT_EQ(sfftest::StyleTrackNotes(0, 10), c.converted);
+        const std::size_t lost = c.notes.size() - c.converted.size();
+        const std::string told = "SFF conversion: part 0, channel 11: " + std::to_string(lost) + " of " +
+                                 std::to_string(c.notes.size()) + " notes start at most 6 ticks after";
+        EXPECT_EQ(Occurrences(errors.Read(), told), lost > 0 ? 1 : 0) << errors.Read();
+        // A file's notes keep the reader's rule.
+        Track(0, 10, 11, c.notes);
+        EXPECT_EQ(RepairSffTrackNotes(0, 10), static_cast<std::int32_t>(c.notes.size() - c.loaded.size()));
+        EXPECT_EQ(sfftest::StyleTrackNotes(0, 10), c.loaded);
+    }
+}
+
 class SffSortTest : public ::testing::Test {
 protected:
     void SetUp() override { sfftest::ResetSffWriterWorld(); }
