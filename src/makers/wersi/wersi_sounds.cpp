@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <utility>
 
 #include "common/error_log.h"
 #include "common/file_io.h"
@@ -44,6 +45,18 @@ void SetOasGroups() {
     SoundGroupNames.emplace_back("Drumkits");
     SoundGroupStarts = {0,   39,  60,  74,  118, 169, 181, 231, 274, 288, 298, 347, 380, 442, 465, 497, 554, 574,
                         603, 611, 619, 627, 635, 643, 651, 659, 667, 675, 683, 691, 699, 707, 715, 723, 731, 740};
+}
+
+// The program and bank a Pegasus entry stands for. The first four groups are the banks 0 to 3
+// of 128 sounds each; from the kits on every group is a bank of its own (ROM KITS bank 4,
+// USER KITS 5, ROM GOLD GT 6, ... MEM.CARD 10) whose sounds count from program 0, as the
+// keyboard and the kit map (Orchestra kit = program 4 of bank 5) number them.
+std::pair<int, int> PegasusEntryNumbers(int index) {
+    static constexpr std::array<int, 8> kBankStarts = {512, 518, 524, 626, 677, 779, 830, 881};
+    for (std::size_t g = 0; g + 1 < kBankStarts.size(); ++g)
+        if (index >= kBankStarts[g] && index < kBankStarts[g + 1])
+            return {index - kBankStarts[g], 4 + static_cast<int>(g)};
+    return {index % 128, index / 128};
 }
 
 // The generated name of a Pegasus entry the file does not reach; empty for groups without one.
@@ -108,7 +121,8 @@ std::int32_t ParseWersiRomSoundList(std::span<const std::uint8_t> text, std::uin
         if (oas) {
             SoundList[index] = line + " ";
         } else {
-            std::string entry = Digits3(static_cast<int>(index % 128)) + "-" + Digits3(static_cast<int>(index / 128)) + " ";
+            const auto [program, bank] = PegasusEntryNumbers(static_cast<int>(index));
+            std::string entry = Digits3(program) + "-" + Digits3(bank) + " ";
             entry += line.size() <= 15 ? line : std::string();
             entry.resize(23, ' ');
             SoundList[index] = entry;

@@ -95,6 +95,27 @@ TEST(GsToWersiSound, EverySoundIsInTheShippedPegasusList) {
     EXPECT_EQ(FindWersiSoundIndex(-1), -1);
 }
 
+// Every GS kit becomes a Pegasus kit that the shipped list holds under the kit's name, the
+// user kits (bank 5) as well as the ROM kits (bank 4): each group from the kits on is a bank
+// of its own, counted from program 0.
+TEST(GsToWersiSound, EveryKitIsNamedByTheShippedPegasusList) {
+    LoadShippedList(kPegasusModel);
+    const std::pair<int, const char*> kits[] = {{0, "Standard Kit"},   {8, "Standard Kit"}, {16, "Power Kit"},
+                                                {24, "Electronic Kit"}, {25, "TR-808 Kit"},  {32, "Jazz Kit"},
+                                                {40, "Standard Kit"},   {48, "Orchestra Kit"}, {56, "SFX Kit"}};
+    for (const auto& [gs, name] : kits) {
+        const std::int32_t wersi = MapGsKitToWersi(gs);
+        const std::int32_t at = FindWersiSoundIndex(wersi);
+        ASSERT_GE(at, 0) << "GS kit " << gs << " gives " << wersi;
+        EXPECT_EQ(SoundList[static_cast<std::size_t>(at)].substr(8, std::string(name).size()), name) << "GS kit " << gs;
+    }
+    const std::pair<std::size_t, const char*> firsts[] = {{512, "000-004"}, {517, "005-004"}, {518, "000-005"},
+                                                          {523, "005-005"}, {524, "000-006"}, {625, "101-006"},
+                                                          {626, "000-007"}, {677, "000-008"}, {779, "000-009"},
+                                                          {830, "000-010"}, {880, "050-010"}};
+    for (const auto& [index, numbers] : firsts) EXPECT_EQ(SoundList[index].substr(0, 7), numbers) << index;
+}
+
 TEST(GsToOasSound, TableCasesAndUnlistedSounds) {
     struct Case {
         int gs;

@@ -139,6 +139,15 @@ TEST_F(SffRomListTest, TheProgramsListsReadAsTheirDevices) {
         SffDeviceModel = std::string(d.file) == "PSR_7000.snd" ? "PSR-7000" : "PSR-9000";
         for (int program = 0; program < 128; ++program) EXPECT_GE(FindYamahaSoundIndex(112 * 128 + program), 0) << program;
         EXPECT_GE(FindYamahaSoundIndex(127 * 16384), 0);
+        // So can every sound-effect voice (bank MSB 64) the conversion gives a track: the GS
+        // effects of the table and the guitar noise that stands for a MegaVoice's noise keys.
+        const std::int16_t noise = FindYamahaSoundIndex(64 * 16384);
+        ASSERT_GE(noise, 0);
+        EXPECT_EQ(SoundList[static_cast<std::size_t>(noise)].substr(12), "Gt.Cut Noise");
+        for (const YamahaSoundRow& row : kEffectVoiceRows) {
+            if (row.msb != 64) continue;
+            EXPECT_GE(FindYamahaSoundIndex(row.msb * 16384 + row.lsb * 128 + row.program), 0) << int{row.program};
+        }
     }
 }
 
