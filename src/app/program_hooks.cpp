@@ -41,6 +41,7 @@ void InstallFrameHooks() {
         SetMousePointer(11);
         SetSffPartLayout(false);
         ReorderSffPartsFor2Variations();
+        if (YamahaHooks.ShowSffPartLayout) YamahaHooks.ShowSffPartLayout();
         SetMousePointer(0);
     };
     hooks.RemoveKorgProgramChanges = [] { RemoveKorgProgramChanges(); };
@@ -93,6 +94,13 @@ void InstallYamahaHooks(ui::QuintaverdeMain& main) {
         if (window == nullptr) return;
         if (QMdiSubWindow* converter = window->ModuleWindow(static_cast<int>(ModuleWindow::StyleConverter)))
             converter->close();
+    };
+    hooks.ShowSffPartLayout = [] {
+        if (F_StyleConverter* converter = Converter()) {
+            converter->RefreshAfterLoad();
+            converter->DrawAssignments();
+        }
+        CallHook(Hooks().RefreshEditorAfterLoad, "RefreshEditorAfterLoad");
     };
     hooks.LoadModelPicture = [](std::uint8_t model) { LoadModelPicture(model); };
     hooks.DoFileCommand = [](const std::string& command) {

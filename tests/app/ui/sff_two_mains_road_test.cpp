@@ -1,0 +1,130 @@
+// A four-main Yamaha style folded into two mains in the converter for a two-main instrument,
+// saved, and loaded back as a user does it in the assembled program: the file holds two mains
+// and is read as two, without a question about four, and the loaded style counts as saved.
+#include "support/ui/assembled_program.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QApplication>
+#include <QMdiSubWindow>
+#include <QTimer>
+
+#include <filesystem>
+#include <string>
+
+#include "common/fake_platform.h"
+#include "common/message_box.h"
+#include "common/strings.h"
+#include "converter/ui/f_stylecontrol.h"
+#include "converter/ui/f_styleconverter.h"
+#include "frame/ui/module_bar.h"
+#include "makers/yamaha/ui/f_4varassign.h"
+#include "makers/yamaha/yamaha.h"
+#include "model/buffers.h"
+#include "state/program_state.h"
+#include "state/yamaha_state.h"
+
+namespace qv::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kYes = 0;
+constexpr int kNo = 1;
+
+class SffTwoMainsRoad : public AssembledProgram {
+protected:
+    std::string CopyOfStyle(const std::string& name) {
+        const auto original = TestData("yamaha/" + name);
+        if (!original) return {};
+        fs::create_directories(Home().Path() + "/styles");
+        const std::string copy = Home().Path() + "/styles/" + name;
+        fs::copy_file(*original, copy, fs::copy_options::overwrite_existing);
+        return copy;
+    }
+    F_StyleConverter& OpenConverter() {
+        ClickAsUser(Window().ModulesBar->btModuleSelect[0]);
+        QMdiSubWindow* frame = Window().ModuleWindow(0);
+        auto* window = frame != nullptr ? qobject_cast<F_StyleConverter*>(frame->widget()) : nullptr;
+        if (window == nullptr) throw std::runtime_error("the module bar opened no converter");
+        return *window;
+    }
+    static std::string Shown() {
+        std::string all;
+        for (const MessageBoxView& m : Fake().dialogs.messages) all += m.text + "\n";
+        return all;
+    }
+    static bool Asked(int message) {
+        for (const MessageBoxView& m : Fake().dialogs.messages)
+            if (m.text.find(MessageTexts[message].substr(0, 30)) != std::string::npos) return true;
+        return false;
+    }
+};
+
+TEST_F(SffTwoMainsRoad, AFourMainStyleFoldedIntoTwoLoadsBackAsTwoMains) {
+    const std::string style = CopyOfStyle("UKPop.S583.prs");
+    if (style.empty()) GTEST_SKIP() << "no shared test data";
+    Host().settings->Save("Quintaverde 2000", "Common", "VersionId", "Yamaha Style File Format");
+    Start();
+    ASSERT_EQ(DestinationModel, 33);
+    F_StyleControl* panel = StylePanel();
+    ASSERT_NE(panel, nullptr);
+    const int at = panel->CmbModel->findText(QStringLiteral("PSR-730"));
+    ASSERT_GE(at, 0);
+    panel->CmbModel->setCurrentIndex(at);
+    Q_EMIT panel->CmbModel->activated(at);
+    Settle();
+    ASSERT_FALSE(DeviceHas4Variations) << "the PSR-730 plays two mains";
+
+    // The converter's load of the four-main file folded into two, saved when it offers to.
+    auto& converter = OpenConverter();
+    AnswerPopupMenu(QStringLiteral("2 Variations"));
+    AnswerFileDialog(style);
+    Fake().dialogs.messageAnswers.push_back({kYes, false});
+    const std::string saved = Home().Path() + "/UKPOP2.STY";
+    AnswerFileDialog(saved);
+    // The save's part assignment is taken as it is offered.
+    QTimer assign;
+    QObject::connect(&assign, &QTimer::timeout, [] {
+        if (auto* dialog = qobject_cast<F_4VarAssign*>(QApplication::activeModalWidget())) dialog->btExit->click();
+    });
+    assign.start(20);
+    ClickAsUser(converter.btSourceFormat[5]);
+    assign.stop();
+    ASSERT_TRUE(fs::exists(saved)) << Shown();
+    if (QMdiSubWindow* frame = Window().ModuleWindow(0))
+        if (auto* open = qobject_cast<F_StyleConverter*>(frame->widget())) ClickAsUser(open->btExit);
+
+    // File > Load of the saved file: two mains, no question about four.
+    Fake().dialogs.messages.clear();
+    Fake().dialogs.messageAnswers.push_back({kNo, false});
+    AnswerFileDialog(saved);
+    Choose(0, "lod_kn");
+    EXPECT_FALSE(Asked(159)) << Shown();
+    EXPECT_FALSE(SffHasFourVariations(MidiMetaEvents)) << "the saved file names a Main C";
+    EXPECT_FALSE(DestHas4Variations);
+
+    // The converter opens without asking again and shows the two-main layout.
+    Fake().dialogs.messages.clear();
+    Fake().dialogs.messageAnswers.push_back({kNo, false});
+    F_StyleConverter& again = OpenConverter();
+    EXPECT_FALSE(Asked(159)) << Shown();
+    EXPECT_FALSE(DestHas4Variations);
+    const auto shownParts = [](const auto& labels) {
+        int shown = 0;
+        for (auto* label : labels)
+            if (label != nullptr && reinterpret_cast<QWidget*>(label)->isVisible()) ++shown;
+        return shown;
+    };
+    EXPECT_EQ(shownParts(again.DstPart), 10) << "the PSR-730 destination shows two mains' ten parts";
+    ClickAsUser(again.btExit);
+
+    // The style just loaded holds no change: Quit names no unsaved work.
+    Fake().dialogs.messages.clear();
+    Fake().dialogs.messageAnswers.push_back({kNo, false});
+    Choose(0, "quit");
+    EXPECT_FALSE(Asked(207)) << Shown();
+}
+
+}  // namespace
+}  // namespace qv::testing
