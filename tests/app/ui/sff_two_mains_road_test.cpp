@@ -4,6 +4,7 @@
 #include "support/ui/assembled_program.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QApplication>
 #include <QMdiSubWindow>
@@ -53,6 +54,25 @@ protected:
         std::string all;
         for (const MessageBoxView& m : Fake().dialogs.messages) all += m.text + "\n";
         return all;
+    }
+    static void ChooseDevice(const char* device) {
+        F_StyleControl* panel = StylePanel();
+        ASSERT_NE(panel, nullptr);
+        const int at = panel->CmbModel->findText(QString::fromLatin1(device));
+        ASSERT_GE(at, 0) << device;
+        panel->CmbModel->setCurrentIndex(at);
+        Q_EMIT panel->CmbModel->activated(at);
+        Settle();
+    }
+    static int ShownParts(const F_StyleConverter& converter) {
+        int shown = 0;
+        for (auto* label : converter.DstPart)
+            if (label != nullptr && reinterpret_cast<QWidget*>(label)->isVisible()) ++shown;
+        return shown;
+    }
+    // The caption of a destination part (a label of the converter's own kind).
+    static std::string PartCaption(const F_StyleConverter& converter, int row) {
+        return reinterpret_cast<QLabel*>(converter.DstPart[static_cast<std::size_t>(row)])->text().toStdString();
     }
     static bool Asked(int message) {
         for (const MessageBoxView& m : Fake().dialogs.messages)
@@ -124,6 +144,26 @@ TEST_F(SffTwoMainsRoad, AFourMainStyleFoldedIntoTwoLoadsBackAsTwoMains) {
     Fake().dialogs.messageAnswers.push_back({kNo, false});
     Choose(0, "quit");
     EXPECT_FALSE(Asked(207)) << Shown();
+}
+
+// The converter stays open while the style panel's device changes to one with the other
+// number of main variations: its destination side shows the parts the new template has.
+TEST_F(SffTwoMainsRoad, TheOpenConverterShowsThePartsOfTheDeviceChosen) {
+    Host().settings->Save("Quintaverde 2000", "Common", "VersionId", "Yamaha Style File Format");
+    Start();
+    ASSERT_EQ(DestinationModel, 33);
+    ChooseDevice("PSR-9000");
+    F_StyleConverter& converter = OpenConverter();
+    ASSERT_EQ(ShownParts(converter), 15);
+    ChooseDevice("PSR-730");
+    ASSERT_EQ(DestinationPartCount, 10);
+    ASSERT_EQ(Window().ModuleWindow(0) != nullptr ? Window().ModuleWindow(0)->widget() : nullptr, &converter);
+    EXPECT_EQ(ShownParts(converter), 10) << "the PSR-730 plays two mains";
+    EXPECT_EQ(PartCaption(converter, 9), "Ending B");
+    ChooseDevice("PSR-9000");
+    EXPECT_EQ(ShownParts(converter), 15);
+    EXPECT_EQ(PartCaption(converter, 14), "Ending C");
+    ClickAsUser(converter.btExit);
 }
 
 }  // namespace
