@@ -1,6 +1,8 @@
 // A four-main Yamaha style folded into two mains in the converter for a two-main instrument,
 // saved, and loaded back as a user does it in the assembled program: the file holds two mains
 // and is read as two, without a question about four, and the loaded style counts as saved.
+// The converter shows the parts of the device chosen, and a loaded style stays saved until
+// it is changed.
 #include "support/ui/assembled_program.h"
 
 #include <QComboBox>
@@ -164,6 +166,47 @@ TEST_F(SffTwoMainsRoad, TheOpenConverterShowsThePartsOfTheDeviceChosen) {
     EXPECT_EQ(ShownParts(converter), 15);
     EXPECT_EQ(PartCaption(converter, 14), "Ending C");
     ClickAsUser(converter.btExit);
+}
+
+// A style only loaded holds nothing to save: neither the memory report, which builds the
+// file the way a save does, nor a save whose file dialog was cancelled (the save shortens a
+// name like "UKPop.S583" for the file) makes Quit name unsaved work.
+TEST_F(SffTwoMainsRoad, AReportOrACancelledSaveLeavesALoadedStyleSaved) {
+    const std::string style = CopyOfStyle("UKPop.S583.prs");
+    if (style.empty()) GTEST_SKIP() << "no shared test data";
+    Host().settings->Save("Quintaverde 2000", "Common", "VersionId", "Yamaha Style File Format");
+    Start();
+    ASSERT_EQ(DestinationModel, 33);
+    ChooseDevice("PSR-8000");   // four mains, short file names
+    ASSERT_TRUE(DeviceHas4Variations);
+    ASSERT_EQ(LongFileNames, 0);
+    AnswerFileDialog(style);
+    Choose(0, "lod_kn");
+    ASSERT_EQ(StyleSlotNames.at(0), "UKPop.S583");
+    const auto quitNamesUnsavedWork = [this] {
+        Fake().dialogs.messages.clear();
+        Fake().dialogs.messageAnswers.push_back({kNo, false});
+        Choose(0, "quit");
+        return Asked(207);
+    };
+    ASSERT_FALSE(quitNamesUnsavedWork()) << Shown();
+
+    int section = 0;
+    while (section < 8 && MenuItem(section, "mem_info") == nullptr) ++section;
+    Fake().dialogs.messages.clear();
+    Fake().dialogs.messageAnswers.push_back({0, false});
+    Choose(section, "mem_info");
+    ASSERT_EQ(Fake().dialogs.messages.size(), 1u) << "the memory report";
+    EXPECT_FALSE(quitNamesUnsavedWork()) << Shown();
+
+    Fake().dialogs.fileAnswers.push_back(FileDialogAnswer{});   // the save dialog cancelled
+    Choose(0, "sav_kn");
+    EXPECT_EQ(StyleSlotNames.at(0), "UKPop.S583");
+    EXPECT_FALSE(quitNamesUnsavedWork()) << Shown();
+
+    // An edit still counts.
+    DestinationTempo = static_cast<std::int16_t>(DestinationTempo + 1);
+    EXPECT_TRUE(quitNamesUnsavedWork());
 }
 
 }  // namespace
