@@ -12,8 +12,10 @@
 #include <QMdiSubWindow>
 #include <QTimer>
 
+#include <array>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "common/fake_platform.h"
 #include "common/message_box.h"
@@ -24,6 +26,7 @@
 #include "makers/yamaha/ui/f_4varassign.h"
 #include "makers/yamaha/yamaha.h"
 #include "model/buffers.h"
+#include "model/track_ops.h"
 #include "state/program_state.h"
 #include "state/yamaha_state.h"
 
@@ -76,6 +79,20 @@ protected:
     static std::string PartCaption(const F_StyleConverter& converter, int row) {
         return reinterpret_cast<QLabel*>(converter.DstPart[static_cast<std::size_t>(row)])->text().toStdString();
     }
+    // Per part of the layout, the keys and times of its notes on each channel.
+    static std::vector<std::vector<std::array<int, 3>>> PartNotes() {
+        std::vector<std::vector<std::array<int, 3>>> parts(DestinationPartCount);
+        for (int part = 0; part < DestinationPartCount; ++part)
+            for (int slot = 0; slot < 16; ++slot) {
+                const TrackHeader& h = StyleHeaders(part, slot);
+                for (std::int32_t i = 0; h.FirstEvent >= 0 && i < h.EventCount; ++i) {
+                    const MidiEvent& e = StyleEvents[static_cast<std::size_t>(h.FirstEvent + i)];
+                    if ((e.Status & 0xF0) == 0x90 && e.Data2 > 0 && !IsEndMarker(e))
+                        parts[static_cast<std::size_t>(part)].push_back({slot, e.Time, e.Data1});
+                }
+            }
+        return parts;
+    }
     static bool Asked(int message) {
         for (const MessageBoxView& m : Fake().dialogs.messages)
             if (m.text.find(MessageTexts[message].substr(0, 30)) != std::string::npos) return true;
@@ -114,6 +131,10 @@ TEST_F(SffTwoMainsRoad, AFourMainStyleFoldedIntoTwoLoadsBackAsTwoMains) {
     ClickAsUser(converter.btSourceFormat[5]);
     assign.stop();
     ASSERT_TRUE(fs::exists(saved)) << Shown();
+    // The style in memory is now the two-main style written.
+    EXPECT_FALSE(DestHas4Variations);
+    EXPECT_EQ(DestinationPartCount, 10);
+    const auto heldNotes = PartNotes();
     if (QMdiSubWindow* frame = Window().ModuleWindow(0))
         if (auto* open = qobject_cast<F_StyleConverter*>(frame->widget())) ClickAsUser(open->btExit);
 
@@ -125,6 +146,7 @@ TEST_F(SffTwoMainsRoad, AFourMainStyleFoldedIntoTwoLoadsBackAsTwoMains) {
     EXPECT_FALSE(Asked(159)) << Shown();
     EXPECT_FALSE(SffHasFourVariations(MidiMetaEvents)) << "the saved file names a Main C";
     EXPECT_FALSE(DestHas4Variations);
+    EXPECT_EQ(PartNotes(), heldNotes) << "the file holds what the style in memory held";
 
     // The converter opens without asking again and shows the two-main layout.
     Fake().dialogs.messages.clear();
