@@ -39,6 +39,8 @@ void InstallFrameHooks() {
     hooks.DeviceHas4Variations = [] { return DeviceHas4Variations; };
     hooks.SwitchSffTo2Variations = [] {
         SetMousePointer(11);
+        // Edits the open editor holds for a part go into that part before the parts move.
+        CallHook(Hooks().TakeOverEditorEdits, "TakeOverEditorEdits");
         SetSffPartLayout(false);
         ReorderSffPartsFor2Variations();
         if (YamahaHooks.ShowSffPartLayout) YamahaHooks.ShowSffPartLayout();

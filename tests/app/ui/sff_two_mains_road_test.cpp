@@ -12,6 +12,7 @@
 #include <QMdiSubWindow>
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <string>
@@ -26,6 +27,7 @@
 #include "makers/yamaha/ui/f_4varassign.h"
 #include "makers/yamaha/yamaha.h"
 #include "model/buffers.h"
+#include "state/edit_track_table.h"
 #include "model/track_ops.h"
 #include "state/program_state.h"
 #include "state/yamaha_state.h"
@@ -229,6 +231,54 @@ TEST_F(SffTwoMainsRoad, AReportOrACancelledSaveLeavesALoadedStyleSaved) {
     // An edit still counts.
     DestinationTempo = static_cast<std::int16_t>(DestinationTempo + 1);
     EXPECT_TRUE(quitNamesUnsavedWork());
+}
+
+// A four-main style on a two-main instrument, open in the style editor with an edit of Main C
+// not yet written into its notes; the converter's button asks to reorder the parts, and Main C
+// moves with its edit: the notes that end up in another part keep their own velocities.
+TEST_F(SffTwoMainsRoad, TheEditorsEditsMoveWithTheirPartsWhenTheStyleIsReordered) {
+    const std::string style = CopyOfStyle("UKPop.S583.prs");
+    if (style.empty()) GTEST_SKIP() << "no shared test data";
+    Host().settings->Save("Quintaverde 2000", "Common", "VersionId", "Yamaha Style File Format");
+    Start();
+    ChooseDevice("PSR-730");
+    Fake().dialogs.messageAnswers.push_back({0, false});
+    AnswerFileDialog(style);
+    Choose(0, "lod_kn");
+    ASSERT_TRUE(DestHas4Variations);
+    const auto velocities = [](int part) {
+        std::vector<int> all;
+        for (int slot = 0; slot < 16; ++slot) {
+            const TrackHeader& h = StyleHeaders(part, slot);
+            for (std::int32_t i = 0; h.FirstEvent >= 0 && i < h.EventCount; ++i) {
+                const MidiEvent& e = StyleEvents[static_cast<std::size_t>(h.FirstEvent + i)];
+                if ((e.Status & 0xF0) == 0x90 && e.Data2 > 0 && !IsEndMarker(e)) all.push_back(e.Data2);
+            }
+        }
+        return all;
+    };
+    const std::vector<int> mainC = velocities(2), introB = velocities(5);
+    ASSERT_FALSE(mainC.empty());
+    Window().ModulesBar->btModuleSelect[2]->click();
+    Settle();
+    ASSERT_NE(Window().ModuleWindow(2), nullptr) << "the editor";
+    // Main C's tracks played 10 softer, as the editor's velocity box sets it.
+    for (int slot = 0; slot < 16; ++slot)
+        if (EditTrackTable.Contains(2, slot)) EditTrackTable(2, slot).VelocityOffset = -10;
+
+    Fake().dialogs.messages.clear();
+    Fake().dialogs.messageAnswers.push_back({0, false});   // reorder for two variations
+    Window().ModulesBar->btModuleSelect[0]->click();
+    Settle();
+    ASSERT_TRUE(Asked(159)) << Shown();
+    ASSERT_NE(Window().ModuleWindow(0), nullptr) << "the converter";
+    ASSERT_EQ(Window().ModuleWindow(2), nullptr) << "the editor closes";
+    // Main C now lies in part 14, Intro B in part 2.
+    std::vector<int> softer = mainC;
+    for (int& v : softer) v = std::clamp(v - 10, 1, 127);
+    EXPECT_EQ(velocities(14), softer);
+    EXPECT_EQ(velocities(2), introB);
+    ClickAsUser(qobject_cast<F_StyleConverter*>(Window().ModuleWindow(0)->widget())->btExit);
 }
 
 }  // namespace
