@@ -603,7 +603,9 @@ std::int16_t LoadSffFromFileBuffer(const std::string& path) {
         layoutChanged = true;
     } else if (!DeviceHas4Variations && !four && TemplateLoad == 0) {
         if (!SffSourceNaming && DestHas4Variations && !ReferenceLoad) {
-            if (ShowMessage(48, MessageTexts[159], 0, 1) == 2) return fail();
+            // The load replaces the four-variation style in memory (a folded save keeps it
+            // whole): the question names the file and what OK and Cancel do.
+            if (ShowMessage(48, FilledMessageText(192, {GetFileName(path)}), 0, 1) == 2) return fail();
         }
         DestHas4Variations = false;
         layoutChanged = true;

@@ -4,7 +4,6 @@
 #include "makers/yamaha/sff_write.h"
 #include "makers/yamaha/yamaha.h"
 #include "model/track_merge.h"
-#include "model/track_ops.h"
 
 namespace qv {
 
@@ -69,55 +68,6 @@ void SwapSffParts(std::uint8_t partA, std::uint8_t partB) {
 void ReorderSffPartsFor2Variations() {
     static constexpr std::uint8_t kSwaps[8][2] = {{2, 5}, {3, 6}, {4, 7}, {5, 9}, {7, 8}, {6, 11}, {8, 13}, {9, 14}};
     for (const auto& pair : kSwaps) SwapSffParts(pair[0], pair[1]);
-}
-
-}  // namespace qv
-
-namespace qv {
-
-namespace {
-
-// A part with no track and no channel rules, as a load leaves a part its file does not hold.
-void EmptySffPart(std::uint8_t part) {
-    ClearStylePartTracks(part);
-    for (int slot = 0; slot <= 24; ++slot) {
-        if (StyleHeaders.Contains(part, slot)) InitTrackHeader(StyleHeaders(part, slot));
-        if (CasmRecord* record = CasmRecordAt(part, slot)) InitCasmRecord(*record, static_cast<std::uint8_t>(slot & 15));
-    }
-}
-
-}  // namespace
-
-void FoldSffPartsToTwoVariations(const std::array<std::uint8_t, 10>& chosen) {
-    // Where each of the fifteen parts lies while they are moved, and which part each place holds.
-    std::array<int, 15> at{};
-    std::array<int, 15> holds{};
-    for (int p = 0; p < 15; ++p) at[static_cast<std::size_t>(p)] = holds[static_cast<std::size_t>(p)] = p;
-    // The first row that takes a part gets it moved there; a part chosen for more rows is
-    // copied to the others once every part has its place.
-    std::array<int, 15> firstRow;
-    firstRow.fill(-1);
-    for (int row = 0; row < 10; ++row) {
-        const int part = chosen[static_cast<std::size_t>(row)];
-        if (part > 14 || firstRow[static_cast<std::size_t>(part)] >= 0) continue;
-        firstRow[static_cast<std::size_t>(part)] = row;
-        const int from = at[static_cast<std::size_t>(part)];
-        if (from == row) continue;
-        SwapSffParts(static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(from));
-        const int displaced = holds[static_cast<std::size_t>(row)];
-        holds[static_cast<std::size_t>(row)] = part;
-        holds[static_cast<std::size_t>(from)] = displaced;
-        at[static_cast<std::size_t>(part)] = row;
-        at[static_cast<std::size_t>(displaced)] = from;
-    }
-    for (int row = 0; row < 10; ++row) {
-        const int part = chosen[static_cast<std::size_t>(row)];
-        const int first = part > 14 ? -1 : firstRow[static_cast<std::size_t>(part)];
-        if (first < 0) EmptySffPart(static_cast<std::uint8_t>(row));
-        else if (first != row) CopySffPart(static_cast<std::uint8_t>(first), static_cast<std::uint8_t>(row));
-    }
-    // The parts past the ten hold nothing of the two-variation style.
-    for (int part = 10; part < 15; ++part) EmptySffPart(static_cast<std::uint8_t>(part));
 }
 
 }  // namespace qv

@@ -40,8 +40,8 @@ std::string UpperFileName(const std::string& path) {
 }  // namespace
 
 bool SaveYamahaStyle() {
-    const bool folds = DestHas4Variations && !DeviceHas4Variations;
-    if (folds && SffEditor.ShowVariationAssignDialog) SffEditor.ShowVariationAssignDialog();
+    if (DestHas4Variations && !DeviceHas4Variations && SffEditor.ShowVariationAssignDialog)
+        SffEditor.ShowVariationAssignDialog();
     if (StyleSlotNames.empty()) StyleSlotNames.resize(1);
     std::string& styleName = StyleSlotNames[0];
     const std::string nameBefore = styleName;
@@ -78,16 +78,6 @@ bool SaveYamahaStyle() {
             if (ShowMessage(48, text, 0, 4, "Memory Info", true) == 7) return 0;
         }
         return n;
-    };
-    steps.saved = [folds](const std::string&) {
-        if (!folds) return;
-        // The file holds the two main variations chosen for the device, and from now on so
-        // does the style in memory: it is what was saved, and a load of the file replaces a
-        // two-variation style.
-        FoldSffPartsToTwoVariations(VariationAssignTable);
-        DestHas4Variations = false;
-        SetSffPartLayout(false);
-        if (YamahaHooks.ShowSffPartLayout) YamahaHooks.ShowSffPartLayout();
     };
     const bool saved = RunMakerSave(steps);
     // A save that wrote no file leaves the style as it was, its name too.

@@ -70,11 +70,6 @@ void ArrangeSffPartTracks(std::uint8_t part);
 bool MarkSffChannelTracks(std::uint8_t channel);
 void SwapSffParts(std::uint8_t partA, std::uint8_t partB);
 void ReorderSffPartsFor2Variations();
-// The fifteen parts of a four-variation style made into the ten of a two-variation style:
-// row r (Main A, Main B, Intro A, Intro B, Fill In AA, AB, BA, BB, Ending A, B) takes the
-// part chosen for it, a part chosen twice is copied, and parts 10 to 14 are left empty.
-// The layout itself (part count, role lists) is the caller's.
-void FoldSffPartsToTwoVariations(const std::array<std::uint8_t, 10>& chosen);
 
 // ---- Post-conversion fixes.
 // What a load makes of the tracks it reads, done to a converted style as well, so that it

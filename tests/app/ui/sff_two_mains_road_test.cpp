@@ -133,24 +133,41 @@ TEST_F(SffTwoMainsRoad, AFourMainStyleFoldedIntoTwoLoadsBackAsTwoMains) {
     ClickAsUser(converter.btSourceFormat[5]);
     assign.stop();
     ASSERT_TRUE(fs::exists(saved)) << Shown();
-    // The style in memory is now the two-main style written.
-    EXPECT_FALSE(DestHas4Variations);
-    EXPECT_EQ(DestinationPartCount, 10);
-    const auto heldNotes = PartNotes();
+    // The style in memory keeps its four main variations: the save folded only the file.
+    EXPECT_TRUE(DestHas4Variations);
+    EXPECT_EQ(DestinationPartCount, 15);
+    const auto fourMains = PartNotes();
+    const auto chosen = VariationAssignTable;
     if (QMdiSubWindow* frame = Window().ModuleWindow(0))
         if (auto* open = qobject_cast<F_StyleConverter*>(frame->widget())) ClickAsUser(open->btExit);
 
-    // File > Load of the saved file: two mains, no question about four.
+    // File > Load of the saved file asks first, naming the file; Cancel keeps the four mains.
     Fake().dialogs.messages.clear();
-    Fake().dialogs.messageAnswers.push_back({kNo, false});
+    Fake().dialogs.messageAnswers.push_back({1, false});   // Cancel
     AnswerFileDialog(saved);
     Choose(0, "lod_kn");
-    EXPECT_FALSE(Asked(159)) << Shown();
+    ASSERT_TRUE(Asked(192)) << Shown();
+    EXPECT_FALSE(Asked(159)) << "the question of the module bar is not the load's";
+    EXPECT_NE(Shown().find("UKPOP2.STY"), std::string::npos) << Shown();
+    EXPECT_TRUE(DestHas4Variations);
+    EXPECT_EQ(PartNotes(), fourMains) << "a cancelled load leaves the style in memory whole";
+
+    // OK loads the two mains the file holds: each part the one chosen for it at the save.
+    Fake().dialogs.messages.clear();
+    Fake().dialogs.messageAnswers.push_back({0, false});   // OK
+    AnswerFileDialog(saved);
+    Choose(0, "lod_kn");
+    EXPECT_TRUE(Asked(192)) << Shown();
     EXPECT_FALSE(SffHasFourVariations(MidiMetaEvents)) << "the saved file names a Main C";
     EXPECT_FALSE(DestHas4Variations);
-    EXPECT_EQ(PartNotes(), heldNotes) << "the file holds what the style in memory held";
+    ASSERT_EQ(DestinationPartCount, 10);
+    const auto twoMains = PartNotes();
+    for (std::size_t row = 0; row < 10; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(twoMains[row], fourMains[chosen[row]]);
+    }
 
-    // The converter opens without asking again and shows the two-main layout.
+    // The converter opens without asking about four variations and shows the two-main layout.
     Fake().dialogs.messages.clear();
     Fake().dialogs.messageAnswers.push_back({kNo, false});
     F_StyleConverter& again = OpenConverter();

@@ -75,44 +75,6 @@ TEST_F(SffOrderTest, ReorderForTwoVariationsGivesTheDocumentedParts) {
     }
 }
 
-// The fold of a saved four-variation style: each row takes the part chosen for it, also a
-// part chosen for two rows or for its own row, and the parts past the ten are emptied.
-TEST_F(SffOrderTest, FoldingIntoTwoVariationsPutsEachChosenPartInItsRow) {
-    struct Case {
-        const char* name;
-        std::array<std::uint8_t, 10> chosen;
-    };
-    const Case cases[] = {
-        {"defaults", {1, 3, 5, 6, 7, 9, 11, 8, 13, 14}},
-        {"as they lie", {0, 1, 4, 5, 7, 8, 9, 10, 12, 13}},
-        {"a part in two rows", {2, 2, 4, 4, 11, 11, 11, 7, 14, 12}},
-        {"rows crossing", {3, 0, 6, 4, 10, 9, 8, 7, 14, 13}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ShapeEmptySffStyle(true);
-        for (int part = 0; part < 15; ++part) {
-            Mark(part, 10, 40 + part);
-            Mark(part, 3, 70 + part);
-        }
-        FoldSffPartsToTwoVariations(c.chosen);
-        for (int row = 0; row < 10; ++row) {
-            SCOPED_TRACE(row);
-            EXPECT_EQ(Tag(row, 10), 40 + c.chosen[static_cast<std::size_t>(row)]);
-            EXPECT_EQ(Tag(row, 3), 70 + c.chosen[static_cast<std::size_t>(row)]);
-            EXPECT_EQ(CasmRecordAt(row, 10)->ChannelName, "tag" + std::to_string(40 + c.chosen[static_cast<std::size_t>(row)]));
-        }
-        CasmRecord fresh;
-        InitCasmRecord(fresh, 10);
-        for (int part = 10; part < 15; ++part) {
-            SCOPED_TRACE(part);
-            EXPECT_EQ(Tag(part, 10), -1);
-            EXPECT_EQ(StyleHeaders(part, 10).EventCount, 1);
-            EXPECT_EQ(CasmRecordAt(part, 10)->ChannelName, fresh.ChannelName);
-        }
-    }
-}
-
 TEST_F(SffOrderTest, TheAssignmentDefaultsAreTheDocumentedOnes) {
     VariationAssignTable.fill(0);
     ResetVariationAssignment();
