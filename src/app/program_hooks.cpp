@@ -39,8 +39,11 @@ void InstallFrameHooks() {
     hooks.DeviceHas4Variations = [] { return DeviceHas4Variations; };
     hooks.SwitchSffTo2Variations = [] {
         SetMousePointer(11);
+        // Edits the open editor holds for a part go into that part before the parts move.
+        CallHook(Hooks().TakeOverEditorEdits, "TakeOverEditorEdits");
         SetSffPartLayout(false);
         ReorderSffPartsFor2Variations();
+        if (YamahaHooks.ShowSffPartLayout) YamahaHooks.ShowSffPartLayout();
         SetMousePointer(0);
     };
     hooks.RemoveKorgProgramChanges = [] { RemoveKorgProgramChanges(); };
@@ -93,6 +96,13 @@ void InstallYamahaHooks(ui::QuintaverdeMain& main) {
         if (window == nullptr) return;
         if (QMdiSubWindow* converter = window->ModuleWindow(static_cast<int>(ModuleWindow::StyleConverter)))
             converter->close();
+    };
+    hooks.ShowSffPartLayout = [] {
+        if (F_StyleConverter* converter = Converter()) {
+            converter->RefreshAfterLoad();
+            converter->DrawAssignments();
+        }
+        CallHook(Hooks().RefreshEditorAfterLoad, "RefreshEditorAfterLoad");
     };
     hooks.LoadModelPicture = [](std::uint8_t model) { LoadModelPicture(model); };
     hooks.DoFileCommand = [](const std::string& command) {

@@ -345,7 +345,14 @@ void DoFunctionCommand(std::string& key) {
     } else if (ServedAsNotYetBuilt(key)) {
     } else if (key == "mem_info") {
         // Technics KN1000 to KN5000, Roland, Korg i-series, Yamaha SFF and Kawai show their memory; no other model.
-        if ((m >= 1 && m <= 12) || m == 33 || m == 37 || m == 38) MakerFor(DestinationModel).ShowMemInfo(DestinationModel);
+        if ((m >= 1 && m <= 12) || m == 33 || m == 37 || m == 38) {
+            // Measuring builds the file the way a save does, and leaves on the style what the
+            // save's writer settles (empty tracks' settings, start sounds): nothing the user
+            // changed. A style that counted as saved still does.
+            const bool saved = !StyleChangedSinceKept();
+            MakerFor(DestinationModel).ShowMemInfo(DestinationModel);
+            if (saved) KeepStyleFingerprint();
+        }
     } else if (key == "remove_prog") {
         if (m == 11 || m == 12) CallHook(Hooks().RemoveKorgProgramChanges, "RemoveKorgProgramChanges");
     } else if (key == "test_format") {

@@ -80,6 +80,9 @@ struct YamahaWindowHooks {
     std::function<void(const std::string& caption)> SetStylePanelCaption;
     // Closes the style converter when it is the open module window.
     std::function<void()> CloseConverter;
+    // The open converter and style editor show the parts of the layout now set (two or four
+    // main variations) and what the style holds in them.
+    std::function<void()> ShowSffPartLayout;
     std::function<void(std::uint8_t model)> LoadModelPicture;
     // The frame's file command ("quit").
     std::function<void(const std::string& command)> DoFileCommand;

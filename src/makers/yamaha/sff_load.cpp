@@ -505,6 +505,13 @@ std::int16_t ImportSffFromFileBuffer(std::uint8_t sourceModel, const std::string
 }
 
 std::int16_t LoadYamahaStyle() {
+    // A device of the other main-variation count gives the template the other part layout:
+    // the open windows show it once the template is in memory.
+    const std::uint8_t partsBefore = DestinationPartCount;
+    const auto showLayoutIfChanged = [partsBefore] {
+        if (TemplateLoad != 0 && DestinationPartCount != partsBefore && YamahaHooks.ShowSffPartLayout)
+            YamahaHooks.ShowSffPartLayout();
+    };
     if (TemplateLoad != 0) PrepareSffDestination();
     StyleNameLength = 24;
     StyleNameRow = 0;
@@ -522,6 +529,7 @@ std::int16_t LoadYamahaStyle() {
             // No template file: the set-up above has left an empty style in the SFF shape.
             StyleName = std::string(StyleNameLength, ' ');
             ShowStatus(-1);
+            showLayoutIfChanged();
             return kTrue;
         }
     } else if (ReferenceLoad) {
@@ -542,6 +550,7 @@ std::int16_t LoadYamahaStyle() {
     }
     const std::int16_t loaded = LoadYamahaStyleFile(path);
     if (loaded != 0 && TemplateLoad == 0) LoadedFileType = fileType;
+    showLayoutIfChanged();
     return loaded;
 }
 
@@ -594,7 +603,9 @@ std::int16_t LoadSffFromFileBuffer(const std::string& path) {
         layoutChanged = true;
     } else if (!DeviceHas4Variations && !four && TemplateLoad == 0) {
         if (!SffSourceNaming && DestHas4Variations && !ReferenceLoad) {
-            if (ShowMessage(48, MessageTexts[159], 0, 1) == 2) return fail();
+            // The load replaces the four-variation style in memory (a folded save keeps it
+            // whole): the question names the file and what OK and Cancel do.
+            if (ShowMessage(48, FilledMessageText(192, {GetFileName(path)}), 0, 1) == 2) return fail();
         }
         DestHas4Variations = false;
         layoutChanged = true;

@@ -44,6 +44,7 @@ bool SaveYamahaStyle() {
         SffEditor.ShowVariationAssignDialog();
     if (StyleSlotNames.empty()) StyleSlotNames.resize(1);
     std::string& styleName = StyleSlotNames[0];
+    const std::string nameBefore = styleName;
     if (LongFileNames == 0) {
         std::string upper = styleName;
         for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -78,7 +79,10 @@ bool SaveYamahaStyle() {
         }
         return n;
     };
-    return RunMakerSave(steps);
+    const bool saved = RunMakerSave(steps);
+    // A save that wrote no file leaves the style as it was, its name too.
+    if (!saved && !StyleSlotNames.empty()) StyleSlotNames[0] = nameBefore;
+    return saved;
 }
 
 void ShowYamahaMemInfo() {

@@ -43,7 +43,7 @@ constexpr std::size_t kHook = sizeof(std::function<void()>);
 static_assert(sizeof(FrameHooks) == 34 * kHook);
 static_assert(sizeof(EngineCallbacks) == 7 * kHook);
 static_assert(sizeof(ConversionHooks) == 2 * kHook);
-static_assert(sizeof(YamahaWindowHooks) == 14 * kHook);
+static_assert(sizeof(YamahaWindowHooks) == 15 * kHook);
 static_assert(sizeof(SffEditorHooks) == 4 * kHook);
 static_assert(sizeof(VariationPlayHooks) == 3 * kHook);
 static_assert(sizeof(LanguageChangeSteps) == 8 * kHook);
@@ -131,6 +131,7 @@ std::vector<Hook> AllHooks() {
         QV_HOOK(YamahaHooks, ShowDeviceList),
         QV_HOOK(YamahaHooks, SetStylePanelCaption),
         QV_HOOK(YamahaHooks, CloseConverter),
+        QV_HOOK(YamahaHooks, ShowSffPartLayout),
         QV_HOOK(YamahaHooks, LoadModelPicture),
         QV_HOOK(YamahaHooks, DoFileCommand),
         QV_HOOK(YamahaHooks, CheckSffChannels),
