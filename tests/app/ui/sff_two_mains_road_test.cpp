@@ -25,6 +25,7 @@
 #include "converter/ui/f_styleconverter.h"
 #include "frame/ui/module_bar.h"
 #include "makers/yamaha/ui/f_4varassign.h"
+#include "makers/yamaha/sff_write.h"
 #include "makers/yamaha/yamaha.h"
 #include "model/buffers.h"
 #include "state/edit_track_table.h"
