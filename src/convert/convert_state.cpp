@@ -1,5 +1,7 @@
 #include "convert/convert_state.h"
 
+#include "convert/regroup.h"
+
 namespace qv {
 
 namespace {
@@ -52,6 +54,7 @@ void ResetConvertState() {
     SoundList.clear();
     IsPlaying = false;
     Engine = EngineCallbacks{};
+    RegroupDroppedNotes = 0;
     ResetConversionNeighbourState();
 }
 

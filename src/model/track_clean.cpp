@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "common/hot_loop.h"
 #include "state/program_state.h"
@@ -20,6 +21,8 @@ constexpr std::uint8_t kAllNotesOff = 123;
 // A note that starts within this many ticks after a note of the same key repeats it.
 constexpr std::int64_t kRepeatWindow = 7;
 constexpr std::int32_t kZeroLengthFix = 8;
+// The longest length the two length words hold.
+constexpr std::int64_t kMaxNoteLength = 32767LL * 16384 + 16383;
 
 bool IsNoteOn(const MidiEvent& e) { return GetEventType(e.Status) == kNoteOn; }
 
@@ -90,6 +93,24 @@ QV_HOT_LOOP bool InTimeOrder(const MidiEvent* run, std::size_t n) {
     return true;
 }
 
+// The note that note-on ev[k] repeats: the nearest note-on of its key before it in the
+// track that starts at most 6 ticks earlier, looked for in the track as it stands (notes
+// dropped as repeats themselves included); -1 for none. f is the track's first event.
+std::int64_t RepeatedNote(const EventList& ev, std::int64_t f, std::int64_t k) {
+    const MidiEvent& e = ev[static_cast<std::size_t>(k)];
+    const std::int64_t t = e.Time;
+    std::int64_t p = k;
+    for (;;) {
+        if (ev[static_cast<std::size_t>(p)].Time <= t - kRepeatWindow || p == f) break;
+        --p;
+        const MidiEvent& before = ev[static_cast<std::size_t>(p)];
+        if (IsNoteOn(before) && before.Data1 == e.Data1) break;
+    }
+    const MidiEvent& s = ev[static_cast<std::size_t>(p)];
+    const bool repeat = p != k && IsNoteOn(s) && s.Data1 == e.Data1 && s.Time > t - kRepeatWindow;
+    return repeat ? p : -1;
+}
+
 }  // namespace
 
 void SortEventsByTime(EventList& events, std::int32_t first, std::int32_t count) {
@@ -133,19 +154,7 @@ bool CleanTrackNotes(EventBuffer& buffer, std::uint8_t part, std::uint8_t track,
                 e.LengthHigh = 0;
                 length = kZeroLengthFix;
             }
-            // Look back over the last 6 ticks for a note of the same key, in the track as
-            // it stands (dropped events included).
-            const std::int64_t t = e.Time;
-            std::int64_t p = k;
-            for (;;) {
-                if (ev[static_cast<std::size_t>(p)].Time <= t - kRepeatWindow || p == f) break;
-                --p;
-                const MidiEvent& before = ev[static_cast<std::size_t>(p)];
-                if (IsNoteOn(before) && before.Data1 == e.Data1) break;
-            }
-            const MidiEvent& s = ev[static_cast<std::size_t>(p)];
-            const bool repeat = p != k && IsNoteOn(s) && s.Data1 == e.Data1 && s.Time > t - kRepeatWindow;
-            if (repeat || length == 0) continue;
+            if (RepeatedNote(ev, f, k) >= 0 || length == 0) continue;
             kept.push_back(e);
             continue;
         }
@@ -163,6 +172,58 @@ bool CleanTrackNotes(EventBuffer& buffer, std::uint8_t part, std::uint8_t track,
 bool CleanTrackNotes(EventList& events, std::uint8_t part, std::uint8_t track, std::int16_t zeroLengthFix) {
     EventBuffer* buffer = BufferOf(events);
     return buffer != nullptr && CleanTrackNotes(*buffer, part, track, zeroLengthFix);
+}
+
+std::vector<std::int64_t> TrackEventEnds(const EventBuffer& buffer, std::uint8_t part, std::uint8_t track) {
+    std::vector<std::int64_t> ends;
+    if (!buffer.HasHeader(part, track)) return ends;
+    const TrackHeader& h = buffer.Header(part, track);
+    const auto& ev = buffer.events;
+    const std::int64_t f = h.FirstEvent;
+    if (f < 0) return ends;
+    const std::int64_t end =
+        std::min<std::int64_t>(f + std::max<std::int64_t>(h.EventCount, 0), static_cast<std::int64_t>(ev.size()));
+    for (std::int64_t k = f; k < end; ++k) {
+        const MidiEvent& e = ev[static_cast<std::size_t>(k)];
+        ends.push_back(static_cast<std::int64_t>(e.Time) + (IsNoteOn(e) ? NoteLength(e) : 0));
+    }
+    return ends;
+}
+
+void HoldNotesThroughRepeats(EventBuffer& buffer, std::uint8_t part, std::uint8_t track, std::int16_t zeroLengthFix,
+                             const std::vector<std::int64_t>& heldUntil) {
+    if (!buffer.HasHeader(part, track)) return;
+    const TrackHeader& h = buffer.Header(part, track);
+    const std::int64_t f = h.FirstEvent;
+    const std::int64_t n = h.EventCount;
+    auto& ev = buffer.events;
+    if (n < 2 || f < 0 || f + n > static_cast<std::int64_t>(ev.size())) return;
+    const bool fix = zeroLengthFix != 0;
+    // How long note-on k sounds: as it stands (a zero length as the clean-up lengthens it),
+    // or as long as it was held before, where that is later.
+    const auto endOf = [&](std::int64_t k) {
+        const MidiEvent& e = ev[static_cast<std::size_t>(k)];
+        const std::int64_t length = NoteLength(e);
+        std::int64_t end = static_cast<std::int64_t>(e.Time) + (fix && length == 0 ? kZeroLengthFix : length);
+        if (k - f < static_cast<std::int64_t>(heldUntil.size()))
+            end = std::max(end, heldUntil[static_cast<std::size_t>(k - f)]);
+        return end;
+    };
+    // kept[k - f]: the note the clean-up keeps for note-on k, the first of its chain of repeats.
+    static std::vector<std::int64_t> kept;
+    kept.assign(static_cast<std::size_t>(n), -1);
+    for (std::int64_t k = f; k < f + n; ++k) {
+        const MidiEvent& e = ev[static_cast<std::size_t>(k)];
+        if (e.Status == kEndMarkerStatus) break;
+        if (!IsNoteOn(e)) continue;
+        const std::int64_t p = RepeatedNote(ev, f, k);
+        const std::int64_t head = p < 0 ? k : kept[static_cast<std::size_t>(p - f)];
+        kept[static_cast<std::size_t>(k - f)] = head;
+        if (head == k) continue;
+        MidiEvent& held = ev[static_cast<std::size_t>(head)];
+        const std::int64_t end = std::max(endOf(head), endOf(k));
+        SetNoteLength(held, static_cast<std::int32_t>(std::clamp<std::int64_t>(end - held.Time, 0, kMaxNoteLength)));
+    }
 }
 
 std::int32_t GetTrackEndTime(const EventBuffer& buffer, std::uint8_t part, int first, int last, bool ignoreLengths) {

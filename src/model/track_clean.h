@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "model/buffers.h"
 
@@ -22,6 +23,18 @@ void SortEventsByTime(EventList& events, std::int32_t first, std::int32_t count)
 // fewer than two events (or the list belongs to no buffer); nothing changes then.
 bool CleanTrackNotes(EventBuffer& buffer, std::uint8_t part, std::uint8_t track, std::int16_t zeroLengthFix);
 bool CleanTrackNotes(EventList& events, std::uint8_t part, std::uint8_t track, std::int16_t zeroLengthFix);
+
+// The end tick of each event of a track from its first on: its time plus its length for a
+// note-on, its time otherwise. Empty for a track outside the table.
+std::vector<std::int64_t> TrackEventEnds(const EventBuffer& buffer, std::uint8_t part, std::uint8_t track);
+
+// Where CleanTrackNotes would drop a note as a repeat of its key, the note it keeps for it
+// (the first of the chain of repeats) takes the latest end of the chain, so that the key
+// sounds as long as the notes held it. A note's end is the later of its end as it stands
+// (a zero length counts as 8 ticks when zeroLengthFix is true) and heldUntil[k - first],
+// its end before a repair cut it (TrackEventEnds taken then). Nothing is dropped here.
+void HoldNotesThroughRepeats(EventBuffer& buffer, std::uint8_t part, std::uint8_t track, std::int16_t zeroLengthFix,
+                             const std::vector<std::int64_t>& heldUntil);
 
 // Pass as last track for "up to the buffer's track count".
 inline constexpr int kAllTracks = -1;

@@ -57,12 +57,13 @@
 #include "makers/korg/pa80_process_support.h"
 #include "model/memory_manager.h"
 #include "support/temp_folder.h"
+#include "support/program_data.h"
 
 namespace qv::roads {
 
 namespace fs = std::filesystem;
 
-inline std::string DataFolder() { return std::string(QV_TEST_SOURCE_DIR) + "/../data"; }
+using qv::testing::DataFolder;
 
 inline fs::path TestDataFolder() {
     const char* env = std::getenv("QV_TESTDATA_DIR");

@@ -74,6 +74,9 @@ struct TrackView {
     // the other, and a row that moves them onto tick 0 needs to know which one comes last.
     // The comparison itself reads the settings and the items.
     std::vector<Item> programsInOrder;
+    // The events the track's header counts, its end marker and the start settings too: a
+    // maker whose save asks whether a track is played counts these. Not compared.
+    std::int32_t events = 0;
     bool operator==(const TrackView& other) const { return settings == other.settings && items == other.items; }
 };
 
@@ -253,6 +256,7 @@ StyleView TakeStyle() {
             const TrackHeader& h = StyleData.Header(part, slot);
             if (h.EventCount <= 1 || h.FirstEvent < 0) continue;
             TrackView track;
+            track.events = h.EventCount;
             track.settings = {h.Sound,     h.BankSelectMsb, h.BankSelectLsb, h.Volume,      h.Expression,  h.Pan,
                               h.Reverb,    h.Chorus,        h.Resonance,     h.Brightness,  h.LengthTicks, h.TrackType,
                               h.LengthBars, h.ModelParam,   h.ModelParam1,   h.ModelParam2, h.ModelParam3};
@@ -989,27 +993,51 @@ const std::vector<Normalisation>& Normalisations() {
              }
          }},
         {MakerId::Wersi, {22}, "Wersi OAS sound per track slot",
-         "the Open Art System file keeps one sound per track slot (the sound main A's track starts with, or for "
-         "a track main A hardly plays that of the last part that plays it) and holds no program changes",
+         "the Open Art System file keeps one sound per track slot, as its place in the sound list of the chosen "
+         "set, and holds no program changes: the slot plays the sound main A's track starts with (its last program "
+         "change at tick 0, looked up in the set's list, where it has one; a sound the set lacks takes the set's "
+         "first sound), or for a track main A hardly plays (fewer than 3 events, its end marker included) that of "
+         "the last part that plays it",
          [](StyleView& v) {
+             // A program change holds the sound's key (program, bank LSB, bank MSB); the header
+             // holds the sound's place in the list.
+             const auto startSound = [](const TrackView& track) {
+                 std::optional<Item> start;
+                 for (const Item& item : track.programsInOrder)
+                     if (std::get<0>(item) == 0) start = item;
+                 if (!start) return std::pair{track.settings[kSound], track.settings[kBankMsb]};
+                 std::int32_t key = (std::get<2>(*start) & 127) + 256 * std::get<3>(*start) +
+                                    65536 * std::clamp(std::get<4>(*start), 0, 127);
+                 const std::int32_t place = FindOasSoundIndex(key, OasMode);
+                 return std::pair{place & 127, place / 128};
+             };
              for (int t = 0; t < TracksPerChord; ++t) {
                  std::optional<std::pair<std::int32_t, std::int32_t>> sound;
                  const auto main = v.tracks.find({0, t});
-                 if (main != v.tracks.end() && main->second.items.size() >= 2)
-                     sound = {main->second.settings[kSound], main->second.settings[kBankMsb]};
+                 if (main != v.tracks.end() && main->second.events >= 3) sound = startSound(main->second);
                  // Every part that plays the track gives its sound in turn: the last one stays.
                  const bool mainPlays = sound.has_value();
                  for (int part = 0; !mainPlays && part < DestinationPartCount; ++part)
                      for (int g = 0; g < ChordGroups; ++g) {
                          const auto it = v.tracks.find({part, g * TracksPerChord + t});
-                         if (it == v.tracks.end() || it->second.items.size() < 2) continue;
-                         sound = {it->second.settings[kSound], it->second.settings[kBankMsb]};
+                         if (it == v.tracks.end() || it->second.events < 3) continue;
+                         sound = startSound(it->second);
                          break;
                      }
-                 for (auto& [key, track] : v.tracks) {
-                     if (key.second % TracksPerChord != t) continue;
+                 for (auto it = v.tracks.begin(); it != v.tracks.end();) {
+                     auto& [key, track] = *it;
+                     if (key.second % TracksPerChord != t) {
+                         ++it;
+                         continue;
+                     }
+                     // A track that holds nothing but program changes holds nothing in the file.
+                     if (track.events - 1 == static_cast<std::int32_t>(track.programsInOrder.size())) {
+                         it = v.tracks.erase(it);
+                         continue;
+                     }
                      std::erase_if(track.items, [](const Item& item) { return std::get<1>(item) == kProgram; });
                      if (sound) std::tie(track.settings[kSound], track.settings[kBankMsb]) = *sound;
+                     ++it;
                  }
              }
          }},
@@ -1631,6 +1659,16 @@ bool Sounds(const KeyedNote& n, const HeardTrack& track, bool drums) {
     });
 }
 
+// Whether a result track starts a note of the key `heard` plays (as that track plays it) at
+// most 6 ticks before it: the note clean-up of the style model drops such a repeat in the
+// track. The window is the track's own: where tracks come together, the note of the key
+// may have moved there up to 4 ticks later with its program change (see Sounds).
+bool RepeatsANoteOfTheTrack(const KeyedNote& heard, const HeardTrack& track) {
+    return std::any_of(track.notes.begin(), track.notes.end(), [&](const KeyedNote& r) {
+        return r.key == heard.key && r.time <= heard.time && r.time >= heard.time - 6;
+    });
+}
+
 // The source notes (as stored) that no track of the result's chord group sounds at their time
 // and key. A note that the note clean-up of the style model dropped, because it repeats the
 // key of a note started at most 6 ticks earlier in its track (where tracks come together), is
@@ -1650,10 +1688,13 @@ std::vector<KeyedNote> NotesOffTheirKey(const std::vector<KeyedNote>& notes, int
                                                      Sounds(heardOther[k][i], result[k], drums));
     for (std::size_t i = 0; i < notes.size(); ++i) {
         if (back[i]) continue;
-        const bool joined = std::any_of(notes.begin(), notes.end(), [&](const KeyedNote& e) {
+        bool joined = std::any_of(notes.begin(), notes.end(), [&](const KeyedNote& e) {
             const std::size_t j = static_cast<std::size_t>(&e - notes.data());
             return back[j] && e.key == notes[i].key && e.time < notes[i].time && e.time >= notes[i].time - 6;
         });
+        for (std::size_t k = 0; k < result.size() && !joined; ++k)
+            joined = i < heardSource[k].size() && (RepeatsANoteOfTheTrack(heardSource[k][i], result[k]) ||
+                                                   RepeatsANoteOfTheTrack(heardOther[k][i], result[k]));
         if (!joined) off.push_back(notes[i]);
     }
     return off;
@@ -1726,6 +1767,26 @@ void CheckPitchOnTheWayBack(std::uint8_t sourceModel) {
     }
 }
 
+// A Yamaha keyboard plays a channel for the chords its record's chord mutes let through (the
+// file holds them; a load reads the families from the major, minor and seventh chord on C):
+// every channel of a converted part that plays notes serves a family exactly where its
+// mutes open that family's chord.
+void CheckChordMutesServeTheFamilies() {
+    if (MakerOf(DestinationModel) != MakerId::Yamaha) return;
+    for (int p = 0; p < DestinationPartCount; ++p) {
+        for (int slot = 0; slot < 16; ++slot) {
+            const CasmRecord* r = CasmRecordAt(p, slot);
+            if (r == nullptr || !StyleData.HasHeader(p, slot) || StyleData.Header(p, slot).EventCount <= 1) continue;
+            const std::int16_t flags[3] = {r->PlaysMajor, r->PlaysMinor, r->PlaysSeventh};
+            const int chord[3] = {0, 8, 19};
+            for (int family = 0; family < 3; ++family)
+                EXPECT_EQ(flags[family] == -1, ((r->ChordMuteLow >> chord[family]) & 1) != 0)
+                    << "destination part " << p << ", channel record " << slot << ": chord family " << family
+                    << " is served by the record's flag but not by its chord mutes, or the other way round";
+        }
+    }
+}
+
 // How many failures the running test has recorded so far.
 int FailuresSoFar() {
     const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
@@ -1759,6 +1820,7 @@ void ConvertHome(const SourceFile& saved) {
         }
         CheckConvertedStyle(saved.model, saved.playsNotes);
         CheckPitchOnTheWayBack(saved.model);
+        CheckChordMutesServeTheFamilies();
         const int parts = std::min<int>(DestinationPartCount, static_cast<int>(kPartAssignmentSize));
         for (int p = 0; p < parts; ++p) {
             const std::uint8_t from = PartAssignment[static_cast<std::size_t>(p)];
@@ -1773,18 +1835,6 @@ struct Tally {
     int styles = 0, identical = 0, normalised = 0, failed = 0, refused = 0, wayBackFailed = 0;
     std::map<std::string, int> byRule;
 };
-
-// The destination models whose road still shows differences that are neither mended nor a
-// listed normalisation of their format (the open work; each prints its differences when run).
-// KN2000 (2) and WK2/3 (16): bass notes of some styles come back an octave or a key off on the
-// way back; WK2/3 also GermanMarch2's bass. Wersi OAS (22): a slot's start sound comes back
-// other on one style. Ketron X1, SD1, XD9 (25-27): one minor chord tone of StandardRock comes
-// back other on the way back.
-constexpr std::array<std::uint8_t, 6> kNotYetWhole{2, 16, 22, 25, 26, 27};
-
-bool IsWholeRoad(std::uint8_t model) {
-    return std::find(std::begin(kNotYetWhole), std::end(kNotYetWhole), model) == std::end(kNotYetWhole);
-}
 
 class StyleRoads : public ::testing::TestWithParam<int>, public RoadFixture {
 protected:
@@ -2063,6 +2113,97 @@ TEST(RoadNormalisation, KnCompressionCutsTakeTheRecordedLengthAndItsBars) {
     TracksPerChord = tracksBefore;
 }
 
+// An Open Art System slot holds its sound as a place in the sound list of the chosen set. A
+// track that starts with a program change holds the sound's key (program, bank LSB, bank MSB),
+// so the slot takes the place of that key in the list, not the key's bytes; a later program
+// change does not count, a sound the set lacks takes the set's first sound, and a track main A
+// hardly plays (one event besides its end marker) takes the sound of the last part that plays it.
+// A track of nothing but program changes holds nothing in the file.
+TEST(RoadNormalisation, AnOasSlotTakesTheListPlaceOfTheSoundItsTrackStartsWith) {
+    const std::uint8_t modelBefore = DestinationModel;
+    const std::uint8_t modeBefore = OasMode;
+    const auto tracksBefore = TracksPerChord;
+    const auto groupsBefore = ChordGroups;
+    const auto partsBefore = DestinationPartCount;
+    DestinationModel = kOasModel;
+    TracksPerChord = 8;
+    ChordGroups = 3;
+    DestinationPartCount = 10;
+    const std::vector<std::string> listBefore = SoundList;
+    ASSERT_TRUE(LoadWersiRomSoundList(DataFolder() + "/initwers"));
+    // The XG set's place of program 51 (bank 0, 0) is not 51.
+    std::int32_t synthStrings = -1;
+    for (std::size_t i = 0; i < 603 && i < SoundList.size() && synthStrings < 0; ++i)
+        if (WersiListColumn(SoundList[i], 1) == 51 && WersiListColumn(SoundList[i], 5) == 0 &&
+            WersiListColumn(SoundList[i], 9) == 0)
+            synthStrings = static_cast<std::int32_t>(i);
+    ASSERT_GT(synthStrings, 127) << "the list keeps program 51 past its first 128 places";
+    const Item synth{0, kProgram, 51, 0, 0};
+    const struct Case {
+        const char* what;
+        std::uint8_t mode;
+        int events;                     // main A's track 3, its end marker included
+        std::vector<Item> programs;     // main A's, in the track's order
+        std::vector<Item> partPrograms; // part 6, chord group 1, track 3: 10 events
+        std::int32_t place;             // the slot's place in the list
+    } cases[] = {
+        {"header only", 0, 10, {}, {}, 20 + 128},
+        {"a start program change", 0, 10, {synth}, {}, synthStrings},
+        {"the last at tick 0", 0, 10, {{0, kProgram, 2, 0, 0}, synth}, {}, synthStrings},
+        {"a later one does not count", 0, 10, {synth, {384, kProgram, 2, 0, 0}}, {}, synthStrings},
+        {"main A hardly plays", 0, 2, {}, {synth}, synthStrings},
+        {"main A plays two events", 0, 3, {{0, kProgram, 2, 0, 0}}, {synth}, 2},
+        {"the Wersi set lacks the sound", 1, 10, {{0, kProgram, 51, 0, 99}}, {}, 603},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OasMode = c.mode;
+        StyleView saved;
+        const auto put = [&saved](int part, int slot, int events, const std::vector<Item>& programs) {
+            TrackView t;
+            t.settings.fill(-1);
+            // The header's place, or as the view takes them the start program change's bytes.
+            t.settings[kSound] = 20;
+            t.settings[kBankMsb] = 1;
+            for (const Item& p : programs)
+                if (std::get<0>(p) == 0) t.settings[kSound] = std::get<2>(p), t.settings[kBankMsb] = std::get<3>(p);
+            t.programsInOrder = programs;
+            for (const Item& p : programs)
+                if (std::get<0>(p) != 0) t.items.push_back(p);
+            t.items.emplace_back(0, kNote, 60, 100, 48);
+            t.events = events;
+            saved.tracks[{part, slot}] = t;
+        };
+        put(0, 3, c.events, c.programs);
+        put(6, 8 + 3, 10, c.partPrograms);
+        put(4, 3, 10, {});
+        put(5, 3, 2, {{0, kProgram, 7, 0, 0}});   // a program change and its end marker
+        put(0, 4, 10, {synth});                     // another slot keeps its own sound
+        put(8, 3, 2, {});                           // one note: hardly played, gives no sound
+        saved.tracks[{8, 3}].settings[kSound] = 30;
+        StyleView expected = saved;
+        NormalisationNamed("Wersi OAS sound per track slot").apply(expected);
+        EXPECT_FALSE(expected.tracks.contains({5, 3})) << "a track of program changes only";
+        for (const auto& key : {std::pair{0, 3}, std::pair{6, 11}, std::pair{4, 3}, std::pair{8, 3}}) {
+            ASSERT_TRUE(expected.tracks.contains(key)) << "part " << key.first;
+            const TrackView& t = expected.tracks.at(key);
+            EXPECT_EQ(t.settings[kBankMsb] * 128 + t.settings[kSound], c.place) << "part " << key.first;
+            for (const Item& item : t.items) EXPECT_NE(std::get<1>(item), kProgram) << "part " << key.first;
+        }
+        ASSERT_TRUE(expected.tracks.contains({0, 4}));
+        const TrackView& other = expected.tracks.at({0, 4});
+        if (c.mode == 0) {
+            EXPECT_EQ(other.settings[kBankMsb] * 128 + other.settings[kSound], synthStrings);
+        }
+    }
+    SoundList = listBefore;
+    OasMode = modeBefore;
+    DestinationModel = modelBefore;
+    TracksPerChord = tracksBefore;
+    ChordGroups = groupsBefore;
+    DestinationPartCount = partsBefore;
+}
+
 // A track's last segment the regrouping drops for room exempts its own track's notes only: the
 // log's line names the source part, chord group and track; the group's other tracks and the
 // other chord groups keep their notes. A dropped position names no source track: it may hold
@@ -2097,21 +2238,41 @@ TEST(RoadComparison, ATrackDroppedForRoomExemptsOnlyItsOwnNotes) {
     EXPECT_TRUE(TrackNotesDroppedForRoom(position, 5));
 }
 
+// Where two tracks come together, the one whose program change shares a tick with the other's
+// moves up to 4 ticks later: its note of a key the other track repeats 8 ticks after its
+// source start stands 6 ticks before the repeat in the track, which the note clean-up drops.
+TEST(RoadComparison, ARepeatCountsFromWhereTheEarlierNoteStartsInTheTrack) {
+    // The track as played: A (69) of the second sound moved from 1440 to 1442 with its program
+    // change, E (64) at 1440, C (60) at 1436.
+    const HeardTrack track{15, {{1440, 64, 600, 0x90}, {1442, 69, 6, 0x90}, {1436, 60, 600, 0x90}}, {1442, 1444, 1448}};
+    struct Case {
+        const char* what;
+        KeyedNote heard;
+        bool dropped;
+    };
+    const Case cases[] = {
+        {"6 ticks after the moved note of its key", {1448, 69, 1152, 0x90}, true},
+        {"as soon as the moved note of its key", {1442, 69, 1152, 0x90}, true},
+        {"7 ticks after it: the clean-up keeps that repeat", {1449, 69, 1152, 0x90}, false},
+        {"before it", {1441, 69, 1152, 0x90}, false},
+        {"an octave above it", {1448, 81, 1152, 0x90}, false},
+        {"6 ticks after another key", {1446, 65, 1152, 0x90}, false},
+        {"at the edge of the window of an unmoved note", {1446, 64, 600, 0x90}, true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(RepeatsANoteOfTheTrack(c.heard, track), c.dropped) << c.what;
+}
+
 // Every model number: a model that is no destination skips; a maker that registers later
 // joins with its models.
-std::vector<int> ModelsWhere(bool whole) {
+std::vector<int> EveryModel() {
     std::vector<int> models;
-    for (int m = 0; m < 40; ++m)
-        if (IsWholeRoad(static_cast<std::uint8_t>(m)) == whole) models.push_back(m);
+    for (int m = 0; m < 40; ++m) models.push_back(m);
     return models;
 }
 
 std::string ModelName(const ::testing::TestParamInfo<int>& info) { return "Model" + std::to_string(info.param); }
 
-INSTANTIATE_TEST_SUITE_P(Destinations, StyleRoads, ::testing::ValuesIn(ModelsWhere(true)), ModelName);
-// The destinations whose road is not whole yet run only when asked for
-// (--gtest_also_run_disabled_tests): they print their differences.
-INSTANTIATE_TEST_SUITE_P(DISABLED_NotYetWhole, StyleRoads, ::testing::ValuesIn(ModelsWhere(false)), ModelName);
+INSTANTIATE_TEST_SUITE_P(Destinations, StyleRoads, ::testing::ValuesIn(EveryModel()), ModelName);
 
 }  // namespace
 }  // namespace qv

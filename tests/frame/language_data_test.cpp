@@ -14,6 +14,7 @@
 #include "frame/language_select.h"
 #include "frame/menu_file.h"
 #include "frame/model_names.h"
+#include "support/program_data.h"
 
 namespace qv {
 namespace {
@@ -55,7 +56,7 @@ const std::array<std::vector<std::string>, 5> kDispatchedKeys = {{
     {"help", "info"},
 }};
 
-std::string DataFolder() { return std::string(QV_TEST_SOURCE_DIR) + "/../data"; }
+using qv::testing::DataFolder;
 
 struct LanguageData {
     const char* name;

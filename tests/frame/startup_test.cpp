@@ -35,11 +35,12 @@
 #include "makers/yamaha/yamaha.h"
 #include "model/buffers.h"
 #include "model/memory_manager.h"
+#include "support/program_data.h"
 
 namespace qv {
 namespace {
 
-std::string DataFolder() { return std::string(QV_TEST_SOURCE_DIR) + "/../data"; }
+using qv::testing::DataFolder;
 
 // A new empty folder of its own (tests run in parallel processes).
 std::filesystem::path NewTempFolder() {

@@ -16,7 +16,7 @@
 #include "common/fake_platform.h"
 #include "common/file_io.h"
 #include "converter/converter.h"
-#include "converter/converter.h"
+#include "convert/convert_state.h"
 #include "frame/model_names.h"
 #include "makers/technics/technics.h"
 #include "frame/frame_state.h"
@@ -25,6 +25,7 @@
 #include "makers/yamaha/yamaha.h"
 #include "model/buffers.h"
 #include "model/memory_manager.h"
+#include "model/track_channels.h"
 #include "playback/playback_state.h"
 #include "state/song_to_style_state.h"
 
@@ -45,7 +46,8 @@ inline void ResetAll() {
     ResetYamahaState();
     ResetKorgState();
     ResetFileIoState();
-    ResetConverterState();
+    ResetConvertState();
+    ResetTrackRoleChannels();
     ResetTechnicsState();
     InitModelNames();
 }

@@ -71,16 +71,31 @@ void NormalizeScratch(int scratchPart, const CasmRecord& record, bool minor) {
     }
 }
 
-// Folds the version in slot t into slot s: t is emptied and s serves t's family too.
+// The one family a record serves (1 minor, 2 seventh, 0 major), or -1 when it serves none or
+// several: only a version of one family is folded by comparing notes. A track that serves
+// several already (a major track that took other versions) is no version of another track.
+int OnlyFamily(const CasmRecord& r) {
+    int family = -1;
+    for (int f = 0; f < 3; ++f) {
+        if (!Serves(r, f)) continue;
+        if (family >= 0) return -1;
+        family = f;
+    }
+    return family;
+}
+
+// Folds the version in slot t into slot s: t is emptied and s serves t's family too. The
+// family's chord mutes are opened, never toggled: a second version of the family folded into
+// the same track (two tracks of one sound that play the same notes) keeps them open.
 void FoldInto(int part, int s, int t, bool minor, std::uint8_t destChannel) {
     ClearStyleTrack(static_cast<std::uint8_t>(part), static_cast<std::uint8_t>(t));
     CasmRecord& major = *CasmRecordAt(part, s);
     if (minor) {
         major.PlaysMinor = -1;
-        major.ChordMuteLow ^= 0x7FF00;
+        major.ChordMuteLow |= 0x7FF00;
     } else {
         major.PlaysSeventh = -1;
-        major.ChordMuteLow ^= 0xF80000;
+        major.ChordMuteLow |= 0xF80000;
         major.ChordMuteHigh = static_cast<std::int16_t>(major.ChordMuteHigh | 0x3F);
     }
     CasmRecord& folded = *CasmRecordAt(part, t);
@@ -102,13 +117,14 @@ void FoldEqualVersions(int part, int pass) {
             if (t == s || !HoldsEvents(part, t) || !HoldsEvents(part, s)) continue;
             CasmRecord* rt = CasmRecordAt(part, t);
             if (rt == nullptr) continue;
-            const bool qualifies = pass == 0 ? (Serves(*rt, 1) || Serves(*rt, 2)) : Serves(*rt, 2);
+            const int family = OnlyFamily(*rt);
+            const bool qualifies = pass == 0 ? (family == 1 || family == 2) : family == 2;
             if (!qualifies) continue;
             if (StyleHeaders(part, s).EventCount != StyleHeaders(part, t).EventCount ||
                 StyleHeaders(part, s).Sound != StyleHeaders(part, t).Sound)
                 continue;
             if (!CopyToScratch(part, s, lastPart) || !CopyToScratch(part, t, spare)) continue;
-            const bool minor = Serves(*rt, 1);
+            const bool minor = family == 1;
             NormalizeScratch(lastPart, *rs, minor);
             NormalizeScratch(spare, *rt, minor);
             const bool equal = TracksAreEqual(StyleData, static_cast<std::uint8_t>(lastPart), kScratchSlot,

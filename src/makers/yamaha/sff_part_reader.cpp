@@ -6,6 +6,7 @@
 #include <cctype>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "common/bytes.h"
 
@@ -214,11 +215,14 @@ bool IsDrumNoteForTrack0(std::uint8_t note) {
     return (note >= 33 && note <= 36) || note == 38 || (note >= 40 && note <= 49);
 }
 
-}  // namespace
-
-std::int32_t RepairSffTrackNotes(std::uint8_t part, std::uint8_t slot) {
+std::int32_t RepairTrackNotes(std::uint8_t part, std::uint8_t slot, bool holdRepeats) {
     const std::int32_t before = CountTrackNotes(part, slot);
+    const std::vector<std::int64_t> heldUntil =
+        holdRepeats ? TrackEventEnds(StyleData, part, slot) : std::vector<std::int64_t>{};
     CheckNoteOverlaps(StyleData, part, slot, true);
+    // The overlap cut has ended a note where its repeat starts: the note that stays takes
+    // the later of the two ends as they were before the repeat goes.
+    if (holdRepeats) HoldNotesThroughRepeats(StyleData, part, slot, kTrue, heldUntil);
     CleanTrackNotes(StyleData, part, slot, kTrue);
     // A zero-length note the cleaning gave 8 ticks may now reach past the part's end or
     // into the next note of its key: it is cut here as every save cuts it, so that the
@@ -226,6 +230,10 @@ std::int32_t RepairSffTrackNotes(std::uint8_t part, std::uint8_t slot) {
     CheckNoteOverlaps(StyleData, part, slot, true);
     return std::max(0, before - CountTrackNotes(part, slot));
 }
+
+}  // namespace
+
+std::int32_t RepairSffTrackNotes(std::uint8_t part, std::uint8_t slot) { return RepairTrackNotes(part, slot, false); }
 
 std::string SffNotesLeftOutText(std::int32_t part, std::int32_t slot, std::int32_t lost, std::int32_t before) {
     return ": part " + std::to_string(part) + ", channel " + std::to_string(slot + 1) + ": " + std::to_string(lost) +
@@ -240,7 +248,10 @@ void RepairConvertedSffNotes() {
             const auto p = static_cast<std::uint8_t>(part);
             const auto o = static_cast<std::uint8_t>(slot);
             const std::int32_t before = CountTrackNotes(p, o);
-            const std::int32_t lost = RepairSffTrackNotes(p, o);
+            // A converted note is the source's: where its key repeats within 6 ticks, the key
+            // sounds on as long as the source holds it (the file's own repeats stay as the
+            // load reads them).
+            const std::int32_t lost = RepairTrackNotes(p, o, true);
             if (lost > 0)
                 LogError("SFF conversion" + SffNotesLeftOutText(part, slot, lost, before) +
                          ", as a load of the saved file leaves them out");

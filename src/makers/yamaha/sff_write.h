@@ -81,7 +81,8 @@ void SettleShortNotes();
 void SettleSffSounds();
 // The note repairs of a load for one track (overlaps cut, zero-length notes lengthened,
 // repeated strikes of a key within 6 ticks dropped; returns the number of notes they left
-// out), and for every track of a converted style, logging the notes that drops.
+// out), and for every track of a converted style, logging the notes that drops; there the
+// note a dropped repeat repeats takes the later of the two ends.
 std::int32_t RepairSffTrackNotes(std::uint8_t part, std::uint8_t slot);
 void RepairConvertedSffNotes();
 void AdaptCasmAfterConversion();

@@ -25,12 +25,13 @@
 #include "model/track_channels.h"
 #include "model/track_ops.h"
 #include "state/technics_state.h"
+#include "support/program_data.h"
 
 namespace qv::gemtest {
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline std::string DataFolder() { return std::string(QV_TEST_SOURCE_DIR) + "/../data"; }
+using qv::testing::DataFolder;
 
 inline Bytes ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -72,12 +73,7 @@ inline void SetUpDestination(std::uint8_t model) {
 }
 
 // The message texts of a language, as the program reads them at its start.
-inline void LoadLanguage(const std::string& name) {
-    AppPath = DataFolder();
-    LanguageName = name;
-    HelpFolder = HelpFolderFor(name);
-    LoadMessageTexts(LanguageFilePath("alert"));
-}
+inline void LoadLanguage(const std::string& name) { qv::testing::LoadMessageLanguage(name); }
 
 struct Ev {
     std::int32_t time;

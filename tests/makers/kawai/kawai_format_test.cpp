@@ -253,10 +253,7 @@ TEST(KawaiSave, TellsHowManyNotesTheFileCannotHold) {
     for (std::uint8_t model : {kKawaiZ1000Model, kKawaiCpModel}) {
         SCOPED_TRACE(model == kKawaiCpModel ? "CP" : "Z1000");
         SetUpDestination(model);
-        AppPath = DataFolder();
-        LanguageName = "English";
-        HelpFolder = HelpFolderFor(LanguageName);
-        LoadMessageTexts(LanguageFilePath("alert"));
+        qv::testing::LoadMessageLanguage("English");
         testing::TempFolder folder;
         const std::uint8_t intro = model == kKawaiCpModel ? 4 : 6;
         const std::uint8_t fill = model == kKawaiCpModel ? 6 : 7;

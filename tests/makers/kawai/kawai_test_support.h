@@ -23,12 +23,13 @@
 #include "model/memory_manager.h"
 #include "model/track_channels.h"
 #include "model/track_ops.h"
+#include "support/program_data.h"
 
 namespace qv::kawaitest {
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline std::string DataFolder() { return std::string(QV_TEST_SOURCE_DIR) + "/../data"; }
+using qv::testing::DataFolder;
 
 inline Bytes ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

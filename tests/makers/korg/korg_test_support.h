@@ -29,12 +29,13 @@
 #include "model/track_ops.h"
 #include "state/program_state.h"
 #include "support/temp_folder.h"
+#include "support/program_data.h"
 
 namespace qv::korgtest {
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline std::string DataFolder() { return std::string(QV_TEST_SOURCE_DIR) + "/../data"; }
+using qv::testing::DataFolder;
 
 inline Bytes ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -64,12 +65,7 @@ inline void ResetWorld() {
 }
 
 // The English message texts of the program's data, as a user's program has them.
-inline void LoadEnglishMessages() {
-    AppPath = DataFolder();
-    LanguageName = "English";
-    HelpFolder = HelpFolderFor(LanguageName);
-    LoadMessageTexts(LanguageFilePath("alert"));
-}
+inline void LoadEnglishMessages() { qv::testing::LoadMessageLanguage("English"); }
 
 // An i-series destination with its empty template loaded, the slot files in `work`.
 inline void SetUpDestination(std::uint8_t model, const std::string& work, const std::string& device = "") {

@@ -27,12 +27,13 @@
 #include "model/track_ops.h"
 #include "state/program_state.h"
 #include "state/yamaha_state.h"
+#include "support/program_data.h"
 
 namespace qv::soltontest {
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline std::string DataFolder() { return std::string(QV_TEST_SOURCE_DIR) + "/../data"; }
+using qv::testing::DataFolder;
 
 inline Bytes ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

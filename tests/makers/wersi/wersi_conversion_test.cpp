@@ -45,6 +45,7 @@
 #include "model/memory_manager.h"
 #include "model/track_ops.h"
 #include "support/temp_folder.h"
+#include "support/program_data.h"
 
 namespace qv {
 namespace {
@@ -52,7 +53,7 @@ namespace {
 namespace fs = std::filesystem;
 using sfftest::Bytes;
 
-std::string DataFolder() { return std::string(QV_TEST_SOURCE_DIR) + "/../data"; }
+using qv::testing::DataFolder;
 
 void StartProgram(std::uint8_t destination) {
     ResetFrameState();

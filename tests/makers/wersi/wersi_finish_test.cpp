@@ -22,13 +22,14 @@
 #include "state/wersi_state.h"
 #include "state/yamaha_state.h"
 #include "support/temp_folder.h"
+#include "support/program_data.h"
 
 namespace qv {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::string DataFolder() { return std::string(QV_TEST_SOURCE_DIR) + "/../data"; }
+using qv::testing::DataFolder;
 
 void LoadTemplate(std::uint8_t model) {
     ResetFrameState();
@@ -218,11 +219,7 @@ TEST(WersiSteRecords, MasksNameOnlyWhatEachSubPartHolds) {
 }
 
 // The message texts of a language, as the program reads them at its start.
-void LoadLanguage(const std::string& name) {
-    LanguageName = name;
-    HelpFolder = HelpFolderFor(name);
-    LoadMessageTexts(LanguageFilePath("alert"));
-}
+using qv::testing::LoadMessageLanguage;
 
 // Whether the message opens with message text `number` (up to its first value).
 bool Opens(const std::string& shown, std::size_t number) {
@@ -245,7 +242,7 @@ TEST(WersiSteSize, ShortenedSavesTellWhatTheyLeftOutAndRefusalsSayWhy) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(language) + (c.saved ? ", shortened" : ", refused"));
             LoadTemplate(kPegasus2Model);
-            LoadLanguage(language);
+            LoadMessageLanguage(language);
             testing::TempFolder folder;
             for (int g = 0; g < c.groups; ++g) {
                 std::vector<Ev> notes;
@@ -310,7 +307,7 @@ TEST(WersiStySize, ReductionsInTheirOrderAndWhatTheUserIsTold) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         LoadTemplate(kPegasusModel);
-        LoadLanguage("English");
+        LoadMessageLanguage("English");
         RemoveMinor = 0;
         const std::int32_t ticks = c.bars * 768;
         for (int g = 0; g < c.groups; ++g) {
@@ -358,7 +355,7 @@ TEST(WersiNoteLength, PegasusTwoNotesLongerThanTheRecordHoldsAreToldAndShortened
     for (const std::uint8_t model : {kPegasusModel, kPegasus2Model, kOasModel}) {
         SCOPED_TRACE(int(model));
         LoadTemplate(model);
-        LoadLanguage("English");
+        LoadMessageLanguage("English");
         const std::uint8_t fill = model == kOasModel ? 4 : 2;
         PutTrack(0, 0, 3, {{0, 0x90, 60, 100, 4095}, {768, 0x90, 62, 100, 4096}, {1536, 0x90, 64, 100, 6140}}, 8);
         PutTrack(fill, 0, 4, {{0, 0x90, 67, 100, 4608}}, 8);

@@ -17,11 +17,12 @@
 #include "model/track_ops.h"
 #include "state/program_state.h"
 #include "state/yamaha_state.h"
+#include "support/program_data.h"
 
 namespace qv {
 namespace {
 
-std::string DataFolder() { return std::string(QV_TEST_SOURCE_DIR) + "/../data"; }
+using qv::testing::DataFolder;
 
 void ResetWorld() {
     ResetFrameState();

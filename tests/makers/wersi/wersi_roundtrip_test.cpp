@@ -22,13 +22,14 @@
 #include "state/refmap_state.h"
 #include "state/wersi_state.h"
 #include "state/yamaha_state.h"
+#include "support/program_data.h"
 
 namespace qv {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::string DataFolder() { return std::string(QV_TEST_SOURCE_DIR) + "/../data"; }
+using qv::testing::DataFolder;
 
 Bytes ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -19,11 +19,12 @@
 #include "state/program_state.h"
 #include "state/wersi_state.h"
 #include "state/yamaha_state.h"
+#include "support/program_data.h"
 
 namespace qv {
 namespace {
 
-std::string DataFolder() { return std::string(QV_TEST_SOURCE_DIR) + "/../data"; }
+using qv::testing::DataFolder;
 
 void LoadTemplate(std::uint8_t model) {
     ResetFrameState();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <random>
+#include <set>
 
 #include "common/fake_platform.h"
 #include "convert/regroup.h"
@@ -79,6 +80,77 @@ TEST_F(SffFixesTest, ASeventhVersionWithAFreshRecordStays) {
     AdaptCasmAfterConversion();
     EXPECT_TRUE(sfftest::HasData(0, 19));
     EXPECT_EQ(CasmRecordAt(0, 17)->PlaysSeventh, 0);
+}
+
+// Whether a record's chord mutes let the chords of a family through (what the keyboard reads
+// from the file), and whether its family flag says so.
+bool MutesOpen(const CasmRecord& r, int family) {
+    if (family == 0) return (r.ChordMuteLow & 0xFF) == 0xFF;
+    if (family == 1) return (r.ChordMuteLow & 0x7FF00) == 0x7FF00;
+    return (r.ChordMuteLow & 0xF80000) == 0xF80000 && (r.ChordMuteHigh & 0x3F) == 0x3F;
+}
+bool FlagSet(const CasmRecord& r, int family) {
+    return (family == 0 ? r.PlaysMajor : family == 1 ? r.PlaysMinor : r.PlaysSeventh) == -1;
+}
+
+TEST_F(SffFixesTest, TwoTracksOfOneSoundKeepEveryChordFamilyWhenTheirVersionsFold) {
+    // Two accompaniment tracks of one sound (tracks 2 and 3, a doubled bass): versions of
+    // one family fold into the same major track. Each fold opens the family's chords; a
+    // second one must not close them again. A major track that took another version serves
+    // two families: it is no version to fold into another major track, where the comparison
+    // made for the minor chord would let its own major notes go.
+    struct Case {
+        const char* what;
+        std::vector<NoteSpec> versions[2][3];   // track 2, track 3; major, minor, seventh (none when empty)
+        std::vector<int> families;              // the families whose notes are compared
+        int ntt = 0;                            // the records' note transposition table
+    };
+    const std::vector<NoteSpec> bass = {{0, 36, 100, 96}, {384, 36, 100, 58}, {576, 31, 100, 58}};
+    const std::vector<NoteSpec> minorBass = {{0, 39, 100, 96}, {384, 39, 100, 58}, {576, 31, 100, 58}};
+    const std::vector<NoteSpec> chord = {{0, 60, 100, 96}, {0, 64, 100, 96}, {0, 67, 100, 96}};
+    const std::vector<NoteSpec> minorChord = {{0, 60, 100, 96}, {0, 63, 100, 96}, {0, 67, 100, 96}};
+    const std::vector<NoteSpec> seventhChord = {{0, 58, 100, 96}, {0, 64, 100, 96}, {0, 67, 100, 96}};
+    const std::vector<NoteSpec> otherChord = {{0, 55, 100, 96}, {0, 59, 100, 96}, {0, 62, 100, 96}};
+    const std::vector<Case> cases = {
+        {"every version equal", {{bass, bass, bass}, {bass, bass, bass}}, {0, 1, 2}},
+        {"minor versions of their own", {{bass, minorBass, bass}, {bass, minorBass, bass}}, {0, 1, 2}},
+        {"a major version that plays the minor third", {{chord, minorChord, {}}, {minorChord, {}, {}}}, {0}},
+        // Track 2's seventh version folds into its major one (the C above note 48 played as
+        // B flat); the major track is then no seventh version of track 3's minor track.
+        {"a minor version that plays the seventh", {{chord, {}, chord}, {otherChord, seventhChord, {}}}, {0}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sfftest::ResetSffWriterWorld();
+        for (int track = 0; track < 2; ++track) {
+            const int k = 2 + track;
+            for (int family = 0; family < 3; ++family) {
+                if (c.versions[track][family].empty()) continue;
+                const int slot = (8 + 3 * k + family) % 24;
+                Track(0, slot, 8 + k, c.versions[track][family], 33);
+                Family(0, slot, family);
+                CasmRecordAt(0, slot)->NTT = static_cast<std::uint8_t>(c.ntt);
+            }
+        }
+        AdaptCasmAfterConversion();
+        for (int slot = 0; slot < 24; ++slot) {
+            if (!sfftest::HasData(0, slot)) continue;
+            const CasmRecord& r = *CasmRecordAt(0, slot);
+            for (int family = 0; family < 3; ++family)
+                EXPECT_EQ(FlagSet(r, family), MutesOpen(r, family)) << "slot " << slot << ", family " << family;
+        }
+        for (const int family : c.families) {
+            SCOPED_TRACE(family);
+            std::set<std::pair<int, int>> played, expected;
+            for (int slot = 0; slot < 24; ++slot) {
+                if (!sfftest::HasData(0, slot) || !MutesOpen(*CasmRecordAt(0, slot), family)) continue;
+                for (const auto& n : sfftest::StyleTrackNotes(0, slot)) played.insert({n[0], n[1]});
+            }
+            for (const auto& track : c.versions)
+                for (const NoteSpec& n : track[family]) expected.insert({n.time, n.note});
+            EXPECT_EQ(played, expected);
+        }
+    }
 }
 
 TEST_F(SffFixesTest, AnEmptyRhythmSlotIsKeptFreeForDrumVersions) {
@@ -214,6 +286,66 @@ TEST_F(SffFixesTest, ChannelRulesFollowTheNotesThePartAndTheDevice) {
         EXPECT_EQ(r.NTR, c.ntr);
         EXPECT_EQ(r.NTT, c.ntt);
         EXPECT_EQ(r.SourceChord, c.chord);
+    }
+}
+
+TEST_F(SffFixesTest, AConvertedRepeatOfAKeyIsLeftOutAndTheNoteItRepeatsHoldsItsEnd) {
+    // Two source tracks that come together on one channel strike a key 6 ticks apart: a
+    // load of the saved file drops the later strike, so the conversion drops it first, but
+    // the key sounds as long as either note held it. Notes as (time, key, velocity, length);
+    // the track is 768 ticks long.
+    struct Case {
+        const char* what;
+        std::vector<NoteSpec> notes;
+        std::vector<std::array<int, 4>> converted;
+        std::vector<std::array<int, 4>> loaded;   // the load's own repair of the same track
+    };
+    const std::vector<Case> cases = {
+        {"the later note long: the earlier one is cut where it starts",
+         {{96, 69, 100, 20}, {102, 69, 90, 600}},
+         {{96, 69, 100, 606}},
+         {{96, 69, 100, 6}}},
+        {"the earlier note ends before the repeat",
+         {{96, 69, 100, 4}, {102, 69, 90, 600}},
+         {{96, 69, 100, 606}},
+         {{96, 69, 100, 4}}},
+        {"the earlier note holds longer",
+         {{96, 69, 100, 600}, {102, 69, 90, 30}},
+         {{96, 69, 100, 600}},
+         {{96, 69, 100, 6}}},
+        {"a chain of repeats", {{96, 69, 100, 10}, {101, 69, 90, 10}, {106, 69, 80, 300}}, {{96, 69, 100, 310}},
+         {{96, 69, 100, 5}}},
+        {"zero lengths count 8 ticks", {{96, 69, 100, 0}, {100, 69, 90, 0}}, {{96, 69, 100, 12}}, {{96, 69, 100, 8}}},
+        {"7 ticks apart both stay",
+         {{96, 69, 100, 20}, {103, 69, 90, 600}},
+         {{96, 69, 100, 7}, {103, 69, 90, 600}},
+         {{96, 69, 100, 7}, {103, 69, 90, 600}}},
+        {"another key stays",
+         {{96, 69, 100, 20}, {102, 70, 90, 600}},
+         {{96, 69, 100, 20}, {102, 70, 90, 600}},
+         {{96, 69, 100, 20}, {102, 70, 90, 600}}},
+        {"a later strike of the key ends the held note",
+         {{96, 69, 100, 20}, {102, 69, 90, 600}, {400, 69, 80, 50}},
+         {{96, 69, 100, 302}, {400, 69, 80, 50}},
+         {{96, 69, 100, 6}, {400, 69, 80, 50}}},
+        {"held no further than the track's end", {{96, 69, 100, 20}, {102, 69, 90, 900}}, {{96, 69, 100, 672}},
+         {{96, 69, 100, 6}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        const sfftest::PrivateErrorLog errors;
+        Track(0, 10, 11, c.notes);
+        RepairConvertedSffNotes();
+        EXPECT_EQ(sfftest::StyleTrackNotes(0, 10), c.converted);
+        const std::size_t lost = c.notes.size() - c.converted.size();
+        const std::string told = "SFF conversion: part 0, channel 11: " + std::to_string(lost) + " of " +
+                                 std::to_string(c.notes.size()) + " notes start at most 6 ticks after";
+        EXPECT_EQ(Occurrences(errors.Read(), told), lost > 0 ? 1 : 0) << errors.Read();
+        // A file's notes keep the reader's rule.
+        Track(0, 10, 11, c.notes);
+        EXPECT_EQ(RepairSffTrackNotes(0, 10), static_cast<std::int32_t>(c.notes.size() - c.loaded.size()));
+        EXPECT_EQ(sfftest::StyleTrackNotes(0, 10), c.loaded);
     }
 }
 

@@ -507,7 +507,8 @@ TEST_F(SffRoundTripTest, AConvertedStyleComesBackAsTheConversionLeftIt) {
     modelParam.Data1 = 94;
     modelParam.Data2 = 30;
     // The finishing sorts a lone track of a part onto the first rhythm channel: the tracks
-    // start there. Key 55 struck again 4 ticks after a 4-tick note; a 3-tick note that ends on an odd
+    // start there. Key 55 struck again 4 ticks after a 4-tick note (the repeat is left out and
+    // the first note holds the key to the repeat's end); a 3-tick note that ends on an odd
     // tick; a controller 94 at the first tick.
     PutNotes(0, 8, {{0, 55, 84, 4}, {4, 55, 111, 570}, {96, 60, 90, 3}, {192, 62, 90, 48}}, {modelParam});
     PutNotes(1, 8, {{0, 64, 100, 96}});
@@ -519,7 +520,7 @@ TEST_F(SffRoundTripTest, AConvertedStyleComesBackAsTheConversionLeftIt) {
     ASSERT_TRUE(RunFinishingSteps(context, why)) << why;
     ResetMakerRegistry();
 
-    const std::vector<std::array<int, 4>> settled = {{0, 55, 84, 4}, {96, 60, 90, 4}, {192, 62, 90, 48}};
+    const std::vector<std::array<int, 4>> settled = {{0, 55, 84, 574}, {96, 60, 90, 4}, {192, 62, 90, 48}};
     EXPECT_EQ(sfftest::StyleTrackNotes(0, 8), settled);
     EXPECT_EQ(StyleHeaders(0, 8).ModelParam1, 30);
     EXPECT_EQ(StyleHeaders(0, 8).EventCount, 4) << "the controller went into the header";
