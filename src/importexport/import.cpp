@@ -353,6 +353,14 @@ FileRead ReadImportImage(const std::string& refusalPrefix) {
         return FileRead::Refused;
     }
     MidiMetaEvents.assign(17, MidiMetaEvent{});
+    // The reader sets the block of every track the file holds and leaves the other slots
+    // as they were; those pointed at events the file has just overwritten, so a file of
+    // fewer tracks than the destination has fed its other tracks with stray events. A slot
+    // past the file's tracks holds no events.
+    for (int slot = 0; slot <= ImpHeaders.LastSlot() && ImpHeaders.Contains(0, slot); ++slot) {
+        ImpHeaders(0, slot).FirstEvent = 0;
+        ImpHeaders(0, slot).EventCount = 0;
+    }
     if (LoadMidifile(FileBytes(), ImpEvents, MidiMetaEvents, true) < 1) return FileRead::Unreadable;
     ReadMidiTrackNames(MidiMetaEvents);
     return FileRead::Ok;

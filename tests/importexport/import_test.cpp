@@ -169,6 +169,28 @@ TEST_F(ImportFiles, ThePartInformationTrackIsFoundBehindManyTracks) {
     }
 }
 
+// A file of fewer tracks than the destination has (two style tracks into the 16 of an SFF
+// style) feeds only the style tracks it holds: the others come out empty, in every part, also
+// when a file of more tracks was read before it.
+TEST_F(ImportFiles, AFileOfFewTracksFeedsNoStyleTrackItDoesNotHold) {
+    ExpAllParts = kTrue;
+    ExpPartRecognizeMode = 0;
+    const std::string many = folder_.File("Many.mid");
+    const std::string few = folder_.File("Few.mid");
+    WriteBytes(many, BuildFile({.emptyTracks = 20}));
+    WriteBytes(few, BuildFile({}));
+    for (const std::string& path : {few, many, few}) {
+        SCOPED_TRACE(path);
+        AnswerFileDialog(path);
+        ASSERT_TRUE(ImportStyleParts());
+        for (int p = 0; p < 10; ++p) {
+            EXPECT_EQ(Notes(p, 0), std::vector<std::string>{"0 " + std::to_string(40 + p) + " 90 100"}) << p;
+            EXPECT_EQ(Notes(p, 1), std::vector<std::string>{"0 " + std::to_string(40 + p) + " 90 100"}) << p;
+            for (int s = 2; s < 16; ++s) EXPECT_TRUE(Notes(p, s).empty()) << "part " << p << " track " << s;
+        }
+    }
+}
+
 // A single part whose file runs at about half the style's tempo is stretched to twice its
 // length; the style keeps its tempo unless the file's is asked for.
 TEST_F(ImportFiles, ASlowSinglePartIsStretchedAndItsTempoTakenOnlyWhenAskedFor) {

@@ -93,12 +93,11 @@ protected:
     }
 };
 
-// Open: a file of the first three chord groups imported into a Wersi Pegasus style with
-// every chord-group box ticked takes groups 0-2 from the file and skips the groups the file
-// does not hold, but one or two of those kept groups per part still come out empty after the
-// import (part 0 group 5, part 1 groups 5 and 6, ...), as if the placing of the imported
-// tracks in the style's event storage dropped them. Enable once that is mended.
-TEST_F(RemainingFindingsRoad, DISABLED_AFileOfThreeChordGroupsLeavesTheOtherGroupsOfA64TrackStyle) {
+// A file of the first three chord groups imported into a Wersi Pegasus style with every
+// chord-group box ticked takes groups 0-2 from the file and leaves the groups the file does
+// not hold as they were, in every part: no style track past the file's tracks is fed with
+// events of the file's other tracks.
+TEST_F(RemainingFindingsRoad, AFileOfThreeChordGroupsLeavesTheOtherGroupsOfA64TrackStyle) {
     Start();
     Choose(3, "select_pegasus");
     ASSERT_EQ(DestinationModel, 20);
