@@ -100,6 +100,9 @@ void ResetProgramState() {
     ResetRefMapCommandState();
     ResetConverterState();
     ResetStyleConverterWindowState();
+    // The converter window's popup answers and pause as a fresh start has them.
+    F_StyleConverter::PopupChooser = nullptr;
+    F_StyleConverter::AssignPauseMs = 1200;
     ResetMciControl();
     ResetPlayStyle();
     ResetPlaybackState();

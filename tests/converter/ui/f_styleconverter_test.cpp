@@ -137,6 +137,7 @@ protected:
         ResetMakerRegistry();
         ResetFrameHooks();
         F_StyleConverter::AssignPauseMs = 1200;
+        F_StyleConverter::PopupChooser = nullptr;
     }
     void Register(MakerId maker) { RegisterMakerModule(std::make_unique<FakeMaker>(maker, log_)); }
     int Count(const std::string& step) const {
