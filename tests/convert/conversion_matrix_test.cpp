@@ -122,18 +122,9 @@ int ConvertAll(const std::vector<SourceFile>& files, const std::vector<std::uint
 // is taken: the checks are the same, the run stays within the test time.
 class ConversionMatrixInto : public ConversionMatrix, public ::testing::WithParamInterface<MakerId> {};
 
-// The makers whose saved files do not yet convert onward whole (open work; none at present).
-// Their files into their destinations run in the suite; the onward half runs on request
-// (--gtest_also_run_disabled_tests) and prints what it finds.
-constexpr std::array<MakerId, 0> kOnwardNotYetWhole{};
-
-bool OnwardWhole(MakerId maker) {
-    return std::find(kOnwardNotYetWhole.begin(), kOnwardNotYetWhole.end(), maker) == kOnwardNotYetWhole.end();
-}
-
-// The files into every destination of the maker, saved; then, when `onward`, each saved file
+// The files into every destination of the maker, saved; then each saved file
 // back through the reader into one destination of another maker.
-void RunMatrix(MakerId maker, bool onward) {
+void RunMatrix(MakerId maker) {
     RegisterMakerModules();
     InitModelNames();
     if (!HasModule(maker)) GTEST_SKIP() << "the maker has no module yet";
@@ -163,7 +154,6 @@ void RunMatrix(MakerId maker, bool onward) {
                     [](std::uint8_t d) { return NotYet(MakerStep::ImportStyle, d); }))
         return;
     ASSERT_FALSE(saved.empty());
-    if (!onward) return;
 
     // The first destination of every registered maker that takes conversions.
     std::vector<std::uint8_t> others;
@@ -178,13 +168,7 @@ void RunMatrix(MakerId maker, bool onward) {
     EXPECT_GT(conversions, 0);
 }
 
-TEST_P(ConversionMatrixInto, EverySourceKeepsItsParts) {
-    if (!OnwardWhole(GetParam()))
-        std::cout << "[ left out ] the maker's saved files converted onward: run DISABLED_SavedFilesConvertOnward\n";
-    RunMatrix(GetParam(), OnwardWhole(GetParam()));
-}
-
-TEST_P(ConversionMatrixInto, DISABLED_SavedFilesConvertOnward) { RunMatrix(GetParam(), true); }
+TEST_P(ConversionMatrixInto, EverySourceKeepsItsParts) { RunMatrix(GetParam()); }
 
 std::string MakerName(const ::testing::TestParamInfo<MakerId>& info) {
     static const char* const names[] = {"None", "Technics", "Roland", "Korg", "Gem", "Wersi", "Solton", "Yamaha", "Kawai"};
