@@ -536,6 +536,11 @@ std::string GetPartName(std::uint8_t model, std::uint8_t part, bool abbreviated)
     return std::string(table[part]);
 }
 
+std::string GetDestinationPartName(std::uint8_t model, std::uint8_t part, bool abbreviated) {
+    if (model == 33) return EntryOf(DestHas4Variations ? NameTable(kSff4Variations) : NameTable(kSff2Variations), part);
+    return GetPartName(model, part, abbreviated);
+}
+
 std::string GetTechnicsPartName(std::uint8_t model, std::uint8_t part) {
     if (part > 9) return {};
     const int bank = CurrentBank;

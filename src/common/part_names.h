@@ -13,6 +13,10 @@ namespace qv {
 // FreestyleNewFormat, SourceHas4Variations and DestHas4Variations. The empty text when
 // the model has no names or the part lies beyond them.
 std::string GetPartName(std::uint8_t model, std::uint8_t part, bool abbreviated = false);
+// The name of a part of the destination's style (the style in memory, as the converter's
+// destination side and the style editor show it): a Yamaha style is named by its own layout of
+// two or four mains, whatever the source holds.
+std::string GetDestinationPartName(std::uint8_t model, std::uint8_t part, bool abbreviated = false);
 
 // The name of a Technics composer or memory slot (models 1 to 5, parts 0 to 9), with
 // the bank letter taken from CurrentBank; the empty text otherwise.

@@ -208,6 +208,29 @@ TEST_F(PartNamesTest, SffVariationCountChoosesTheTables) {
     }
 }
 
+// The destination's style is named by its own layout: a four-main source beside a two-main
+// Yamaha destination leaves the destination's parts their two-main names (Intro A, not Main C).
+TEST_F(PartNamesTest, TheDestinationsPartsFollowItsOwnVariationCount) {
+    struct Row { bool sourceHas4, destHas4; int part; const char* name; };
+    const Row rows[] = {
+        {true, false, 2, "Intro A"},
+        {true, false, 9, "Ending B"},
+        {true, false, 10, ""},
+        {false, true, 2, "Main C"},
+        {true, true, 14, "Ending C"},
+    };
+    DestinationModel = 33;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.part);
+        SourceHas4Variations = row.sourceHas4;
+        DestHas4Variations = row.destHas4;
+        EXPECT_EQ(GetDestinationPartName(33, static_cast<std::uint8_t>(row.part)), row.name);
+    }
+    // Other models keep the names of the shared rule.
+    DestinationModel = 6;
+    EXPECT_EQ(GetDestinationPartName(6, 0), GetPartName(6, 0));
+}
+
 TEST_F(PartNamesTest, ShortNamesAndCodesKeepTheirExactTexts) {
     struct Row {
         int model, part;

@@ -710,7 +710,7 @@ void F_StyleConverter::UpdateDestination(std::uint8_t VersionId, bool NameVar) {
             DstPart[r]->hide();
             btPlay[16 + r]->hide();
         }
-        std::string caption = GetPartName(VersionId, static_cast<std::uint8_t>(code), NameVar);
+        std::string caption = GetDestinationPartName(VersionId, static_cast<std::uint8_t>(code), NameVar);
         std::int16_t bars = 0;
         GetPartLengthTicks(DestinationModel, static_cast<std::uint8_t>(code), 0, bars);
         btPlay[16 + r]->setToolTip(FromWindows1252(PartBarsTip(bars)));

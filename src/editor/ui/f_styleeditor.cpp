@@ -1082,7 +1082,7 @@ void F_StyleEditor::BuildPartList() {
     const QFontMetrics nameMetrics(FrmPartSelect->font());
     int nameWidth = Px(1500);
     for (int i = 0; i < count; ++i) {
-        std::string caption = GetPartName(DestinationModel, static_cast<std::uint8_t>(bank * count + i), shortNames);
+        std::string caption = GetDestinationPartName(DestinationModel, static_cast<std::uint8_t>(bank * count + i), shortNames);
         if (caption.find("Bank") != std::string::npos && caption.size() > 7) caption = TrimBlanks(caption.substr(7));
         captions.push_back(Text(caption));
         nameWidth = std::max(nameWidth, nameMetrics.horizontalAdvance(captions.back()) + Px(60));
@@ -1105,7 +1105,7 @@ void F_StyleEditor::BuildPartList() {
         label->setAutoFillBackground(true);
         // The colour follows the part's full name: the short one may have lost the word that
         // tells its kind ("A En1").
-        const std::string fullName = GetPartName(DestinationModel, static_cast<std::uint8_t>(part), false);
+        const std::string fullName = GetDestinationPartName(DestinationModel, static_cast<std::uint8_t>(part), false);
         label->setStyleSheet(QStringLiteral("QLabel { background: %1; }").arg(ColourName(GetStylePartColor(fullName))));
         label->setEnabled(StylePartHasData(static_cast<std::uint8_t>(part)));
         label->installEventFilter(this);

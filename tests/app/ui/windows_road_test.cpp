@@ -139,11 +139,11 @@ TEST_F(WindowsRoad, PlayStylePlaysAndStopsThroughTheSequencerController) {
     // A single part playing shows where it is: sixteenth 5 of a 4/4 bar is its second beat.
     PlayPart = 0;
     Fake().sequencer.devices["midifile"].positionSteps = 5;
+    // The position timer shows it at its next tick, which a slow (sanitizer) build may reach late.
     QElapsedTimer waited;
     waited.start();
-    while (waited.elapsed() < 200 && playStyle->LbPosition->text().isEmpty()) QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-    QTest::qWait(60);
+    while (waited.elapsed() < 5000 && playStyle->LbPosition->text() != QStringLiteral("Bar 1  Beat 2"))
+        QTest::qWait(10);
     EXPECT_EQ(playStyle->LbPosition->text(), QStringLiteral("Bar 1  Beat 2"));
 
     QTest::mouseClick(playStyle->btStop, Qt::LeftButton);
