@@ -216,7 +216,8 @@ TEST_F(StylePartsRoundTrip, AllPartsOfSixtyFourTracksComeBackByTheirMarkers) {
 
 
 // A Pegasus style's own sound numbers (bank x 128 + program) travel as the bank LSB message
-// and the program: a kit in bank 5 and sounds of banks 1 and 0 come back on their tracks.
+// and the program: a kit in bank 5 and sounds of banks 0, 1 and 3 (one in the sixth chord
+// group) come back on their tracks.
 TEST_F(StylePartsRoundTrip, PegasusSoundsComeBackThroughAnAllPartsFile) {
     DestinationModel = SourceModel = 20;
     ChordGroups = 8;
@@ -224,7 +225,7 @@ TEST_F(StylePartsRoundTrip, PegasusSoundsComeBackThroughAnAllPartsFile) {
     DestinationPartCount = 8;
     StyleHeaders.Dim(19, 63);
     ClearStyleData();
-    const std::map<int, int> sounds = {{0, 5 * 128 + 5}, {1, 5 * 128 + 5}, {2, 128 + 10}, {3, 48}};
+    const std::map<int, int> sounds = {{0, 5 * 128 + 5}, {1, 5 * 128 + 5}, {2, 128 + 10}, {3, 48}, {42, 3 * 128 + 20}};
     for (int p = 0; p < DestinationPartCount; ++p)
         for (const auto& [slot, sound] : sounds) {
             sfftest::PutNotes(p, slot, {{0, 40 + slot, 90, 100}});
