@@ -214,5 +214,46 @@ TEST_F(StylePartsRoundTrip, AllPartsOfSixtyFourTracksComeBackByTheirMarkers) {
     }
 }
 
+
+// A Pegasus style's own sound numbers (bank x 128 + program) travel as the bank LSB message
+// and the program: a kit in bank 5 and sounds of banks 0, 1 and 3 (one in the sixth chord
+// group) come back on their tracks.
+TEST_F(StylePartsRoundTrip, PegasusSoundsComeBackThroughAnAllPartsFile) {
+    DestinationModel = SourceModel = 20;
+    ChordGroups = 8;
+    TracksPerChord = 8;
+    DestinationPartCount = 8;
+    StyleHeaders.Dim(19, 63);
+    ClearStyleData();
+    const std::map<int, int> sounds = {{0, 5 * 128 + 5}, {1, 5 * 128 + 5}, {2, 128 + 10}, {3, 48}, {42, 3 * 128 + 20}};
+    for (int p = 0; p < DestinationPartCount; ++p)
+        for (const auto& [slot, sound] : sounds) {
+            sfftest::PutNotes(p, slot, {{0, 40 + slot, 90, 100}});
+            StyleHeaders(p, slot).Sound = sound & 127;
+            StyleHeaders(p, slot).BankSelectMsb = static_cast<std::int16_t>(sound / 128);
+        }
+    ImportExportWindow.PatternBoxes = 8;
+    ImportExportWindow.PatternTicked.fill(true);
+    auto soundsOf = [&] {
+        std::map<std::pair<int, int>, int> all;
+        for (int p = 0; p < DestinationPartCount; ++p)
+            for (const auto& [slot, sound] : sounds)
+                all[{p, slot}] = StyleHeaders(p, slot).BankSelectMsb * 128 + (StyleHeaders(p, slot).Sound & 127);
+        return all;
+    };
+    const auto before = soundsOf();
+    ExpAllParts = kTrue;
+    const std::string path = folder_.File("PegasusSounds.mid");
+    AnswerFileDialog(path);
+    ASSERT_TRUE(ExportStyleParts());
+    ClearStyleData();
+    for (int p = 0; p < DestinationPartCount; ++p)
+        for (const auto& [slot, sound] : sounds) StyleHeaders(p, slot).Sound = StyleHeaders(p, slot).BankSelectMsb = 0;
+    ExpPartRecognizeMode = 0;
+    AnswerFileDialog(path);
+    ASSERT_TRUE(ImportStyleParts());
+    EXPECT_EQ(soundsOf(), before);
+}
+
 }  // namespace
 }  // namespace qv
