@@ -95,7 +95,7 @@ public:
 }  // namespace
 
 std::int32_t WriteMidiHeader(std::int32_t& Position, std::uint8_t TrackCount, MidiImage& Image, std::uint8_t Kind,
-                             std::uint8_t Model, const std::string& Mode) {
+                             std::uint8_t Model, const std::string& Mode, bool StyleFile) {
     WriteBytesAt(Image, 0, {0x4D, 0x54, 0x68, 0x64, 0x00, 0x00, 0x00, 0x06, 0x00,
                             static_cast<std::uint8_t>(TrackCount > 1 ? 1 : 0), 0x00, 0x00});
     int tracks = TrackCount;
@@ -112,7 +112,7 @@ std::int32_t WriteMidiHeader(std::int32_t& Position, std::uint8_t TrackCount, Mi
 
     const bool song = Mode == "For Song";
     std::int64_t tempo = (!song && (Model == DestinationModel || Model == 39)) ? DestinationTempo : SourceTempo;
-    if (CurrentPage == 2) {
+    if (CurrentPage == 2 && !StyleFile) {
         tempo = LeadingNumber(StyleConverterWindow.mLastPlayIndex < 16 ? StyleConverterWindow.CtlSrcTempo
                                                                         : StyleConverterWindow.ctlTempo);
     }

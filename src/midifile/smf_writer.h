@@ -37,7 +37,9 @@ bool CreateMidifile(std::uint8_t Model, const std::string& Mode, std::int16_t Pa
 // has more than one track (the conductor track closed), else 37 (the conductor events
 // open the single track, whose chunk starts at 14 with a length the caller sets).
 // TrackCount counts the tracks without the conductor; Kind 1 adds the "PartInfo" track.
+// While the converter is the active page a file to be played takes the tempo of the side
+// last played from its boxes; a style file (StyleFile true) always carries the style's tempo.
 std::int32_t WriteMidiHeader(std::int32_t& Position, std::uint8_t TrackCount, MidiImage& Image, std::uint8_t Kind,
-                             std::uint8_t Model, const std::string& Mode);
+                             std::uint8_t Model, const std::string& Mode, bool StyleFile = false);
 
 }  // namespace qv

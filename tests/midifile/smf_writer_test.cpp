@@ -83,7 +83,7 @@ TEST_F(SmfWriterTest, HeaderOfSeveralTracksClosesTheConductorTrack) {
 
 TEST_F(SmfWriterTest, TheConductorTakesTheTempoAndTimeSignatureInForce) {
     struct Case { const char* what; std::int16_t tempo; std::uint8_t page; std::int16_t lastPlay; std::string srcBox;
-                  std::string box; std::uint8_t model; Bytes signature; Bytes micros; };
+                  std::string box; std::uint8_t model; Bytes signature; Bytes micros; bool styleFile = false; };
     const Case cases[] = {
         {"120", 120, 1, -1, "", "", 6, {0x04, 0x02}, {0x07, 0xA1, 0x20}},
         {"too slow", 25, 1, -1, "", "", 6, {0x04, 0x02}, {0x07, 0xA1, 0x20}},
@@ -94,6 +94,9 @@ TEST_F(SmfWriterTest, TheConductorTakesTheTempoAndTimeSignatureInForce) {
         {"converter, destination part", 90, 2, 20, "100", " 150 bpm", 6, {0x04, 0x02}, {0x06, 0x1A, 0x80}},
         {"converter box without a number", 90, 2, 20, "100", "fast", 6, {0x04, 0x02}, {0x07, 0xA1, 0x20}},
         {"source model: source signature and tempo", 90, 1, -1, "", "", 9, {0x06, 0x03}, {0x07, 0xA1, 0x20}},
+        {"style file: the style's tempo, not the converter's box", 90, 2, 3, "120", "140", 6, {0x04, 0x02},
+         {0x0A, 0x2C, 0x2A}, true},
+        {"style file, destination box played", 90, 2, 20, "120", "140", 6, {0x04, 0x02}, {0x0A, 0x2C, 0x2A}, true},
     };
     DestinationTimeSignature = {4, 3, 4};
     SourceTimeSignature = {6, 5, 8};
@@ -107,7 +110,7 @@ TEST_F(SmfWriterTest, TheConductorTakesTheTempoAndTimeSignatureInForce) {
         StyleConverterWindow.ctlTempo = c.box;
         MidiImage image(1025, 0);
         std::int32_t position = 0;
-        WriteMidiHeader(position, 1, image, 2, c.model, "");
+        WriteMidiHeader(position, 1, image, 2, c.model, "", c.styleFile);
         EXPECT_EQ(Hex(Bytes(image.begin() + 26, image.begin() + 28)), Hex(c.signature));
         EXPECT_EQ(Hex(Bytes(image.begin() + 34, image.begin() + 37)), Hex(c.micros));
     }

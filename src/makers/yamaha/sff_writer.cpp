@@ -359,7 +359,8 @@ std::int32_t WriteSffFile() {
     if (SaveAllAlways != 0) FillEmptyParts();
 
     std::int32_t position = 0;
-    position = WriteMidiHeader(position, 1, SaveBuffer, kPlayPart, kSffModel, std::string());
+    // The file carries the style's own tempo, also while the converter shows another.
+    position = WriteMidiHeader(position, 1, SaveBuffer, kPlayPart, kSffModel, std::string(), true);
     PutBytes(position, {0x00, 0xFF, 0x06, 0x04});
     PutText(position, "SFF1");
     const std::string name = TrimBlanks(ProperCaseName(StyleName)).substr(0, 255);

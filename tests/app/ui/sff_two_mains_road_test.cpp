@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -296,6 +298,49 @@ TEST_F(SffTwoMainsRoad, TheEditorsEditsMoveWithTheirPartsWhenTheStyleIsReordered
     for (int& v : softer) v = std::clamp(v - 10, 1, 127);
     EXPECT_EQ(velocities(14), softer);
     EXPECT_EQ(velocities(2), introB);
+    ClickAsUser(qobject_cast<F_StyleConverter*>(Window().ModuleWindow(0)->widget())->btExit);
+}
+
+// A four-main style loaded for a two-main instrument and reordered by the converter's button
+// is saved with the converter still open: the file carries the style's tempo, not the
+// number the converter's source box shows while no source is loaded.
+TEST_F(SffTwoMainsRoad, ASaveWhileTheConverterIsOpenWritesTheStylesTempo) {
+    const std::string style = CopyOfStyle("KoolShuffle.STY");
+    if (style.empty()) GTEST_SKIP() << "no shared test data";
+    Host().settings->Save("Quintaverde 2000", "Common", "VersionId", "Yamaha Style File Format");
+    Start();
+    ChooseDevice("PSR-730");
+    Fake().dialogs.messageAnswers.push_back({0, false});   // the warning that the device has two
+    AnswerFileDialog(style);
+    Choose(0, "lod_kn");
+    ASSERT_TRUE(DestHas4Variations);
+    ASSERT_EQ(DestinationTempo, 100);
+
+    Fake().dialogs.messages.clear();
+    Fake().dialogs.messageAnswers.push_back({0, false});   // reorder for two variations
+    Window().ModulesBar->btModuleSelect[0]->click();
+    Settle();
+    ASSERT_TRUE(Asked(159)) << Shown();
+    ASSERT_NE(Window().ModuleWindow(0), nullptr) << "the converter";
+    EXPECT_EQ(DestinationTempo, 100);
+
+    const std::string saved = Home().Path() + "/KOOL2.STY";
+    AnswerFileDialog(saved);
+    QTimer assign;
+    QObject::connect(&assign, &QTimer::timeout, [] {
+        if (auto* dialog = qobject_cast<F_4VarAssign*>(QApplication::activeModalWidget())) dialog->btExit->click();
+    });
+    assign.start(20);
+    Choose(0, "sav_kn");
+    assign.stop();
+    ASSERT_TRUE(fs::exists(saved)) << Shown();
+    std::ifstream in(saved, std::ios::binary);
+    const std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::uint8_t tempoEvent[3] = {0xFF, 0x51, 0x03};
+    const auto at = std::search(file.begin(), file.end(), std::begin(tempoEvent), std::end(tempoEvent));
+    ASSERT_LE(at + 6, file.end()) << "no tempo event";
+    const int micros = (at[3] << 16) | (at[4] << 8) | at[5];
+    EXPECT_EQ(60000000 / micros, 100);
     ClickAsUser(qobject_cast<F_StyleConverter*>(Window().ModuleWindow(0)->widget())->btExit);
 }
 
