@@ -65,6 +65,29 @@ std::map<std::pair<int, int>, std::vector<std::string>> AllTrackNotes() {
 
 class RemainingFindingsRoad : public AssembledProgram {
 protected:
+    // One note per track of every part from chord group fromGroup on, each track its own key
+    // and time, the last track's at the very end of the part.
+    static void FillTracks(int parts, int fromGroup) {
+        for (int p = 0; p < parts; ++p)
+            for (int g = fromGroup; g < ChordGroups; ++g)
+                for (int t = 0; t < TracksPerChord; ++t) {
+                    const auto key = static_cast<std::uint8_t>(36 + (g * TracksPerChord + t) % 60);
+                    const std::int32_t time = t == TracksPerChord - 1 && g == ChordGroups - 1 ? 3 * 192 : 24 * g + 4 * t;
+                    const std::uint8_t channel = static_cast<std::uint8_t>(t == 0 ? 9 : t);
+                    gemtest::PutTrack(static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(t),
+                                      {{time, static_cast<std::uint8_t>(0x90 | channel), key, 100, 96}});
+                }
+    }
+    // The import/export window in its all-parts-in-one-file mode with every chord-group box ticked.
+    F_ImportExport& OpenAllPartsWithEveryGroup() {
+        F_ImportExport& window = OpenImportExport();
+        ClickAsUser(window.OptOneAll[1]);
+        EXPECT_GE(window.ChkPattern.size(), 8u);
+        for (QCheckBox* box : window.ChkPattern)
+            if (box->isVisible() && !box->isChecked()) ClickAsUser(box);
+        for (int g = 0; g < 8; ++g) EXPECT_TRUE(ImportExportWindow.PatternTicked[static_cast<std::size_t>(g)]) << g;
+        return window;
+    }
     F_ImportExport& OpenImportExport() {
         Window().ModulesBar->btModuleSelect[4]->click();
         Settle();
@@ -104,29 +127,11 @@ TEST_F(RemainingFindingsRoad, AFileOfThreeChordGroupsLeavesTheOtherGroupsOfA64Tr
     ASSERT_EQ(ChordGroups * TracksPerChord, 64);
     const int parts = DestinationPartCount;
     ASSERT_GT(parts, 0);
-    // One note per track, each track its own key and time, the last track's at the very end
-    // of the part; fromGroup on.
-    const auto fill = [parts](int fromGroup) {
-        for (int p = 0; p < parts; ++p)
-            for (int g = fromGroup; g < ChordGroups; ++g)
-                for (int t = 0; t < TracksPerChord; ++t) {
-                    const auto key = static_cast<std::uint8_t>(36 + (g * TracksPerChord + t) % 60);
-                    const std::int32_t time = t == TracksPerChord - 1 && g == ChordGroups - 1 ? 3 * 192 : 24 * g + 4 * t;
-                    const std::uint8_t channel = static_cast<std::uint8_t>(t == 0 ? 9 : t);
-                    gemtest::PutTrack(static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(t),
-                                      {{time, static_cast<std::uint8_t>(0x90 | channel), key, 100, 96}});
-                }
-    };
-    fill(0);
+    FillTracks(parts, 0);
     const auto exported = AllTrackNotes();
     ASSERT_EQ(exported.size(), static_cast<std::size_t>(parts * 64));
 
-    F_ImportExport& window = OpenImportExport();
-    ClickAsUser(window.OptOneAll[1]);
-    ASSERT_GE(window.ChkPattern.size(), 8u);
-    for (QCheckBox* box : window.ChkPattern)
-        if (box->isVisible() && !box->isChecked()) ClickAsUser(box);
-    for (int g = 0; g < 8; ++g) EXPECT_TRUE(ImportExportWindow.PatternTicked[static_cast<std::size_t>(g)]) << g;
+    F_ImportExport& window = OpenAllPartsWithEveryGroup();
     const std::string out = Home().Path() + "/three";
     std::filesystem::create_directory(out);
     // A file of the first three chord groups only (as a style of three groups has them),
@@ -205,29 +210,11 @@ TEST_F(RemainingFindingsRoad, AllPartsOfA64TrackStyleComeBackFromOneFile) {
     ASSERT_EQ(ChordGroups * TracksPerChord, 64);
     const int parts = DestinationPartCount;
     ASSERT_GT(parts, 0);
-    // One note per track, each track its own key and time, the last track's at the very end
-    // of the part; fromGroup on.
-    const auto fill = [parts](int fromGroup) {
-        for (int p = 0; p < parts; ++p)
-            for (int g = fromGroup; g < ChordGroups; ++g)
-                for (int t = 0; t < TracksPerChord; ++t) {
-                    const auto key = static_cast<std::uint8_t>(36 + (g * TracksPerChord + t) % 60);
-                    const std::int32_t time = t == TracksPerChord - 1 && g == ChordGroups - 1 ? 3 * 192 : 24 * g + 4 * t;
-                    const std::uint8_t channel = static_cast<std::uint8_t>(t == 0 ? 9 : t);
-                    gemtest::PutTrack(static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(t),
-                                      {{time, static_cast<std::uint8_t>(0x90 | channel), key, 100, 96}});
-                }
-    };
-    fill(0);
+    FillTracks(parts, 0);
     const auto exported = AllTrackNotes();
     ASSERT_EQ(exported.size(), static_cast<std::size_t>(parts * 64));
 
-    F_ImportExport& window = OpenImportExport();
-    ClickAsUser(window.OptOneAll[1]);
-    ASSERT_GE(window.ChkPattern.size(), 8u);
-    for (QCheckBox* box : window.ChkPattern)
-        if (box->isVisible() && !box->isChecked()) ClickAsUser(box);
-    for (int g = 0; g < 8; ++g) EXPECT_TRUE(ImportExportWindow.PatternTicked[static_cast<std::size_t>(g)]) << g;
+    F_ImportExport& window = OpenAllPartsWithEveryGroup();
     const std::string out = Home().Path() + "/many";
     std::filesystem::create_directory(out);
     AnswerFileDialog(out + "/Many.mid");
