@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -45,6 +46,16 @@ constexpr int kNo = 1;
 
 class SffTwoMainsRoad : public AssembledProgram {
 protected:
+    // Runs the action with the save's part assignment dialog taken as it is offered.
+    static void WithAssignmentTakenAsOffered(const std::function<void()>& action) {
+        QTimer assign;
+        QObject::connect(&assign, &QTimer::timeout, [] {
+            if (auto* dialog = qobject_cast<F_4VarAssign*>(QApplication::activeModalWidget())) dialog->btExit->click();
+        });
+        assign.start(20);
+        action();
+        assign.stop();
+    }
     std::string CopyOfStyle(const std::string& name) {
         const auto original = TestData("yamaha/" + name);
         if (!original) return {};
@@ -127,14 +138,7 @@ TEST_F(SffTwoMainsRoad, AFourMainStyleFoldedIntoTwoLoadsBackAsTwoMains) {
     Fake().dialogs.messageAnswers.push_back({kYes, false});
     const std::string saved = Home().Path() + "/UKPOP2.STY";
     AnswerFileDialog(saved);
-    // The save's part assignment is taken as it is offered.
-    QTimer assign;
-    QObject::connect(&assign, &QTimer::timeout, [] {
-        if (auto* dialog = qobject_cast<F_4VarAssign*>(QApplication::activeModalWidget())) dialog->btExit->click();
-    });
-    assign.start(20);
-    ClickAsUser(converter.btSourceFormat[5]);
-    assign.stop();
+    WithAssignmentTakenAsOffered([&] { ClickAsUser(converter.btSourceFormat[5]); });
     ASSERT_TRUE(fs::exists(saved)) << Shown();
     // The style in memory keeps its four main variations: the save folded only the file.
     EXPECT_TRUE(DestHas4Variations);
@@ -326,13 +330,7 @@ TEST_F(SffTwoMainsRoad, ASaveWhileTheConverterIsOpenWritesTheStylesTempo) {
 
     const std::string saved = Home().Path() + "/KOOL2.STY";
     AnswerFileDialog(saved);
-    QTimer assign;
-    QObject::connect(&assign, &QTimer::timeout, [] {
-        if (auto* dialog = qobject_cast<F_4VarAssign*>(QApplication::activeModalWidget())) dialog->btExit->click();
-    });
-    assign.start(20);
-    Choose(0, "sav_kn");
-    assign.stop();
+    WithAssignmentTakenAsOffered([&] { Choose(0, "sav_kn"); });
     ASSERT_TRUE(fs::exists(saved)) << Shown();
     std::ifstream in(saved, std::ios::binary);
     const std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
