@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -391,6 +392,10 @@ TEST_F(WkSelectorRoad, TheSelectorOpensInTheFolderLastUsedAndTakesThePathTyped) 
     WhenSelectorOpens([&](F_WKFileSelect& form) {
         Type(form, "~/other");
         QTest::mouseClick(form.btOkay, Qt::LeftButton);
+        // The list fills as the window handles the click; a slow (sanitizer) build gets there later.
+        QElapsedTimer waited;
+        waited.start();
+        while (form.ctlWKBlocks->count() == 0 && waited.elapsed() < 3000) QTest::qWait(10);
         for (int i = 0; i < form.ctlWKBlocks->count(); ++i) listed << form.ctlWKBlocks->item(i)->text();
         QTest::mouseClick(form.btCancel, Qt::LeftButton);
     });
