@@ -37,6 +37,16 @@ Bytes RewriteMarkers(Bytes file, std::array<std::uint8_t, 3> marker) {
 
 using StylePartsRoundTrip = SffStyleWorld;
 
+// An empty Wersi Pegasus style: eight parts of eight chord groups of eight tracks.
+void ShapePegasusStyle() {
+    DestinationModel = SourceModel = 20;
+    ChordGroups = 8;
+    TracksPerChord = 8;
+    DestinationPartCount = 8;
+    StyleHeaders.Dim(19, 63);
+    ClearStyleData();
+}
+
 TEST_F(StylePartsRoundTrip, AllPartsInOneFileComeBackInEveryRecognitionMode) {
     const StyleContent before = TakeContent();
     ASSERT_EQ(before.notes.size(), 3u * DestinationPartCount);
@@ -171,12 +181,7 @@ TEST_F(StylePartsRoundTrip, ATrackWithoutCasmTextsTakesNoneFromTheTrackBefore) {
 // A destination of eight chord groups of eight tracks (Wersi Pegasus): the part information
 // follows 64 style tracks, and the markers still cut the file into every part.
 TEST_F(StylePartsRoundTrip, AllPartsOfSixtyFourTracksComeBackByTheirMarkers) {
-    DestinationModel = SourceModel = 20;
-    ChordGroups = 8;
-    TracksPerChord = 8;
-    DestinationPartCount = 8;
-    StyleHeaders.Dim(19, 63);
-    ClearStyleData();
+    ShapePegasusStyle();
     for (int p = 0; p < DestinationPartCount; ++p) {
         sfftest::PutNotes(p, 0, {{0, 40 + p, 90, 100}, {768, 50 + p, 80, 100}});
         // Every track of a part carries the part's length, as a loaded style's do.
@@ -219,12 +224,7 @@ TEST_F(StylePartsRoundTrip, AllPartsOfSixtyFourTracksComeBackByTheirMarkers) {
 // and the program: a kit in bank 5 and sounds of banks 0, 1 and 3 (one in the sixth chord
 // group) come back on their tracks.
 TEST_F(StylePartsRoundTrip, PegasusSoundsComeBackThroughAnAllPartsFile) {
-    DestinationModel = SourceModel = 20;
-    ChordGroups = 8;
-    TracksPerChord = 8;
-    DestinationPartCount = 8;
-    StyleHeaders.Dim(19, 63);
-    ClearStyleData();
+    ShapePegasusStyle();
     const std::map<int, int> sounds = {{0, 5 * 128 + 5}, {1, 5 * 128 + 5}, {2, 128 + 10}, {3, 48}, {42, 3 * 128 + 20}};
     for (int p = 0; p < DestinationPartCount; ++p)
         for (const auto& [slot, sound] : sounds) {
