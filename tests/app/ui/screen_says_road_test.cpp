@@ -188,5 +188,58 @@ TEST_F(ScreenSaysRoad, ADeviceChoiceAsksBeforeItsEmptyStyleReplacesALoadedStyle)
     EXPECT_EQ(DeviceInTheBox(), device);
 }
 
+// A style bigger than the instruments hold: the memory info says so and what the save does,
+// and the box speaks the language chosen, as does the save's question about the size.
+TEST_F(ScreenSaysRoad, TheMemoryInfoSaysAStyleIsTooBigInTheLanguageChosen) {
+    const auto style = TestData("yamaha/StandardRock.STY");
+    if (!style) GTEST_SKIP() << "no shared test data";
+    Host().settings->Save("Quintaverde 2000", "Common", "Language", "Deutsch");
+    Host().settings->Save("Quintaverde 2000", "Common", "VersionId", "Yamaha Style File Format");
+    Start();
+    ASSERT_EQ(LanguageName, "Deutsch");
+    ASSERT_EQ(DestinationModel, 33);
+    AnswerFileDialog(*style);
+    Choose(0, "lod_kn");
+    ASSERT_GT(NotesInMemory(), 0);
+    const std::string title = "Speicherinfo";
+    ASSERT_NE(ProgramTexts[234].find(title), std::string::npos);
+
+    Fake().dialogs.messages.clear();
+    Choose(2, "mem_info");
+    ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
+    const MessageBoxView& info = Fake().dialogs.messages[0];
+    EXPECT_EQ(info.title, title);
+    EXPECT_NE(info.text.find("Belegte Bytes:"), std::string::npos) << info.text;
+    EXPECT_EQ(info.text.find("Used"), std::string::npos) << info.text;
+    ASSERT_FALSE(MessageTexts[3].empty());
+    EXPECT_NE(info.text.find(AsShown(MessageTexts[3])), std::string::npos) << "not said to be too big: " << info.text;
+
+    // The save asks in German too; No writes nothing.
+    const std::string file = Home().Path() + "/ROCK.STY";
+    Fake().dialogs.messages.clear();
+    Fake().dialogs.messageAnswers.push_back({1, false});
+    AnswerFileDialog(file);
+    Choose(0, "sav_kn");
+    ASSERT_FALSE(Fake().dialogs.messages.empty());
+    EXPECT_EQ(Fake().dialogs.messages[0].title, title);
+    EXPECT_EQ(Fake().dialogs.messages[0].text, AsShown(MessageTexts[14]));
+    EXPECT_FALSE(fs::exists(file));
+}
+
+// A small style's memory info says nothing of a limit.
+TEST_F(ScreenSaysRoad, TheMemoryInfoOfASmallStyleSaysNothingOfTheLimit) {
+    const auto style = TestData("yamaha/8Beat.T160.STY");
+    if (!style) GTEST_SKIP() << "no shared test data";
+    Host().settings->Save("Quintaverde 2000", "Common", "VersionId", "Yamaha Style File Format");
+    Start();
+    AnswerFileDialog(*style);
+    Choose(0, "lod_kn");
+    Fake().dialogs.messages.clear();
+    Choose(2, "mem_info");
+    ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
+    EXPECT_EQ(Fake().dialogs.messages[0].title, "Memory Info");
+    EXPECT_EQ(Fake().dialogs.messages[0].text.find(AsShown(MessageTexts[3])), std::string::npos);
+}
+
 }  // namespace
 }  // namespace qv::testing
