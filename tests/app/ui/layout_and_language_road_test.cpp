@@ -19,10 +19,17 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "common/fake_platform.h"
+#include "common/ui/qt_dialog_host.h"
+#include "converter/ui/f_stylecontrol.h"
+#include "converter/ui/f_styleconverter.h"
+#include "makers/yamaha/ui/f_4varassign.h"
 #include "common/ui/f_popup.h"
 #include "frame/ui/module_bar.h"
 #include "importexport/ui/f_importexport.h"
@@ -36,8 +43,74 @@
 namespace qv::testing {
 namespace {
 
+namespace fs = std::filesystem;
+
+double Luminance(QColor c) {
+    const auto channel = [](int byte) {
+        const double v = byte / 255.0;
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+}
+
+double Contrast(QColor a, QColor b) {
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The contrast of a label's text as painted: its ground (the colour at its edge) against the
+// painted pixel that differs most from it.
+double PaintedContrast(QWidget* label) {
+    const QImage image = label->grab().toImage();
+    const QColor ground = image.pixelColor(1, 1);
+    double best = 1.0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) best = std::max(best, Contrast(ground, image.pixelColor(x, y)));
+    return best;
+}
+
 class LayoutAndLanguageRoad : public AssembledProgram {
 protected:
+    std::string CopyOfStyle(const std::string& name) {
+        const auto original = TestData("yamaha/" + name);
+        if (!original) return {};
+        fs::create_directories(Home().Path() + "/styles");
+        const std::string copy = Home().Path() + "/styles/" + name;
+        fs::copy_file(*original, copy, fs::copy_options::overwrite_existing);
+        return copy;
+    }
+    // A four-main style loaded into the converter for a two-main PSR-730 and saved when the
+    // converter offers to: the part assignment opens; `look` sees it before its Okay is pressed.
+    void SaveFourMainsForTwo(const std::string& style, const std::function<void(F_4VarAssign&)>& look) {
+        F_StyleControl* panel = StylePanel();
+        ASSERT_NE(panel, nullptr);
+        const int at = panel->CmbModel->findText(QStringLiteral("PSR-730"));
+        ASSERT_GE(at, 0);
+        panel->CmbModel->setCurrentIndex(at);
+        Q_EMIT panel->CmbModel->activated(at);
+        Settle();
+        ClickAsUser(Window().ModulesBar->btModuleSelect[0]);
+        QMdiSubWindow* frame = Window().ModuleWindow(0);
+        auto* converter = frame != nullptr ? qobject_cast<F_StyleConverter*>(frame->widget()) : nullptr;
+        ASSERT_NE(converter, nullptr);
+        AnswerPopupMenu(QStringLiteral("2 Variations"));
+        AnswerFileDialog(style);
+        Fake().dialogs.messageAnswers.push_back({0, false});   // save it now: yes
+        AnswerFileDialog(Home().Path() + "/TWO.STY");
+        bool seen = false;
+        QTimer assign;
+        QObject::connect(&assign, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<F_4VarAssign*>(QApplication::activeModalWidget());
+            if (dialog == nullptr || seen) return;
+            seen = true;
+            look(*dialog);
+            dialog->btExit->click();
+        });
+        assign.start(20);
+        ClickAsUser(converter->btSourceFormat[5]);
+        assign.stop();
+        EXPECT_TRUE(seen) << "no part assignment was shown";
+    }
     // One note per track of every part and chord group.
     static void FillEveryTrack() {
         for (int p = 0; p < DestinationPartCount; ++p)
@@ -123,6 +196,41 @@ TEST_F(LayoutAndLanguageRoad, TheTrackPickListOfAFileOfManyTracksFitsTheScreen) 
     for (int i = 0; i < list->count(); ++i)
         EXPECT_LE(metrics.horizontalAdvance(list->item(i)->text()), list->viewport()->width()) << list->item(i)->text().toStdString();
     popup.close();
+}
+
+// The part assignment of a four-main style saved for a two-main keyboard, in English and in
+// German: its title shows whole in the title bar, and the two-variation part names read on
+// the colours of their part kinds.
+TEST_F(LayoutAndLanguageRoad, ThePartAssignmentIsReadableAndItsTitleFits) {
+    const std::string style = CopyOfStyle("UKPop.S583.prs");
+    if (style.empty()) GTEST_SKIP() << "no shared test data";
+    Host().settings->Save("Quintaverde 2000", "Common", "VersionId", "Yamaha Style File Format");
+    Start();
+    for (const std::string language : {"English", "Deutsch"}) {
+        SCOPED_TRACE(language);
+        if (language != LanguageName) ChooseLanguage(language);
+        Settle();
+        ASSERT_EQ(LanguageName, language);
+        SaveFourMainsForTwo(style, [](F_4VarAssign& dialog) {
+            QFont bold = QApplication::font();
+            bold.setBold(true);
+            const QString title = dialog.windowTitle();
+            EXPECT_TRUE(title.contains(QStringLiteral("4 ")) && title.contains(QStringLiteral("> 2 "))) << title.toStdString();
+            // The caption in the bold title font, with room for the window's icon on each side.
+            EXPECT_GE(dialog.width(), QFontMetrics(bold).horizontalAdvance(title) + 2 * 24) << title.toStdString();
+            // Every row stays inside the window.
+            for (QWidget* child : dialog.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+                EXPECT_TRUE(dialog.rect().contains(child->geometry())) << child->objectName().toStdString();
+            for (QLabel* label : dialog.Label2Vars) {
+                SCOPED_TRACE(label->text().toStdString());
+                EXPECT_GE(PaintedContrast(label), 4.5);
+            }
+            // The colours of the part kinds stay: the name's ground is its combo box's ground.
+            EXPECT_EQ(dialog.Label2Vars[5]->grab().toImage().pixelColor(1, 1), QColor(255, 255, 183));
+        });
+        if (QMdiSubWindow* frame = Window().ModuleWindow(0))
+            if (auto* open = qobject_cast<F_StyleConverter*>(frame->widget())) ClickAsUser(open->btExit);
+    }
 }
 
 }  // namespace
