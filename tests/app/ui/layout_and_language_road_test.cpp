@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -231,6 +232,23 @@ TEST_F(LayoutAndLanguageRoad, ThePartAssignmentIsReadableAndItsTitleFits) {
         if (QMdiSubWindow* frame = Window().ModuleWindow(0))
             if (auto* open = qobject_cast<F_StyleConverter*>(frame->widget())) ClickAsUser(open->btExit);
     }
+}
+
+// The converter opened while no source style is loaded says so in the language chosen, and
+// follows a switch of the language while it is open.
+TEST_F(LayoutAndLanguageRoad, TheConvertersEmptySourceSpeaksTheLanguageChosen) {
+    Start();
+    ChooseLanguage("Deutsch");
+    Settle();
+    ASSERT_EQ(LanguageName, "Deutsch");
+    ClickAsUser(Window().ModulesBar->btModuleSelect[0]);
+    QMdiSubWindow* frame = Window().ModuleWindow(0);
+    auto* converter = frame != nullptr ? qobject_cast<F_StyleConverter*>(frame->widget()) : nullptr;
+    ASSERT_NE(converter, nullptr);
+    EXPECT_EQ(converter->CtlSrcStyleName->text(), QStringLiteral("< Kein Style >"));
+    ChooseLanguage("English");
+    Settle();
+    EXPECT_EQ(converter->CtlSrcStyleName->text(), QStringLiteral("< No Style >"));
 }
 
 }  // namespace
