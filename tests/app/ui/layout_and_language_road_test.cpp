@@ -24,12 +24,15 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "common/fake_platform.h"
 #include "common/ui/qt_dialog_host.h"
 #include "converter/ui/f_stylecontrol.h"
 #include "converter/ui/f_styleconverter.h"
+#include "common/part_names.h"
+#include "editor/ui/f_styleeditor.h"
 #include "makers/yamaha/ui/f_4varassign.h"
 #include "common/ui/f_popup.h"
 #include "frame/ui/module_bar.h"
@@ -68,6 +71,11 @@ double PaintedContrast(QWidget* label) {
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) best = std::max(best, Contrast(ground, image.pixelColor(x, y)));
     return best;
+}
+
+int FrmStyleIndex(F_StyleEditor& editor, PartFrame* frame) {
+    const auto at = std::find(editor.FrmStylePart.begin(), editor.FrmStylePart.end(), frame);
+    return static_cast<int>(at - editor.FrmStylePart.begin());
 }
 
 class LayoutAndLanguageRoad : public AssembledProgram {
@@ -249,6 +257,99 @@ TEST_F(LayoutAndLanguageRoad, TheConvertersEmptySourceSpeaksTheLanguageChosen) {
     ChooseLanguage("English");
     Settle();
     EXPECT_EQ(converter->CtlSrcStyleName->text(), QStringLiteral("< No Style >"));
+}
+
+// Every caption of the style editor's part columns shows whole or says in its tooltip what it
+// cuts: the part names of a Roland style's fills, the chord-group headings and the key label
+// of a Yamaha style, in English and in German.
+TEST_F(LayoutAndLanguageRoad, TheEditorsColumnCaptionsFit) {
+    const auto yamaha = TestData("yamaha/8Beat.T160.STY");
+    Start();
+    const auto openEditor = [this]() -> F_StyleEditor& {
+        ClickAsUser(Window().ModulesBar->btModuleSelect[2]);
+        QMdiSubWindow* frame = Window().ModuleWindow(2);
+        auto* editor = frame != nullptr ? qobject_cast<F_StyleEditor*>(frame->widget()) : nullptr;
+        if (editor == nullptr) throw std::runtime_error("no style editor");
+        editor->OptLevel[1]->click();
+        Settle();
+        return *editor;
+    };
+    // A caption fits its room, or is cut with its whole text in the tooltip.
+    const auto fitsOrTells = [](QLabel* label, const char* where) {
+        const QFontMetrics metrics(label->font());
+        EXPECT_LE(metrics.horizontalAdvance(label->text()), label->contentsRect().width()) << where << ": " << label->text().toStdString();
+        if (label->text().endsWith(QChar(0x2026))) {
+            EXPECT_FALSE(label->toolTip().isEmpty()) << where;
+        }
+    };
+
+    // Roland E-600: the fill parts have the longest names.
+    Choose(3, "select_e500");
+    Settle();
+    ASSERT_EQ(DestinationModel, 7);
+    {
+        F_StyleEditor& editor = openEditor();
+        std::set<QString> parts;
+        for (QRadioButton* bank : editor.OptCurrPart) {
+            bank->click();
+            Settle();
+            for (PartFrame* frame : editor.FrmStylePart) {
+                auto* box = reinterpret_cast<QGroupBox*>(frame);
+                if (!box->isVisibleTo(&editor)) continue;
+                parts.insert(box->toolTip().isEmpty() ? box->title() : box->toolTip());
+                const QFontMetrics metrics(box->font());
+                EXPECT_LE(metrics.horizontalAdvance(box->title()) + 8, box->width()) << box->title().toStdString();
+                if (box->toolTip().isEmpty()) continue;
+                // A shortened title: the tooltip names the part in full.
+                bool named = false;
+                for (int p = 0; p < DestinationPartCount; ++p)
+                    named = named || box->toolTip() == FromWindows1252(GetPartName(7, static_cast<std::uint8_t>(p), false));
+                EXPECT_TRUE(named) << box->toolTip().toStdString();
+            }
+        }
+        EXPECT_EQ(parts.size(), 12u);
+        EXPECT_EQ(parts.count(QStringLiteral("Fill to Variation Advanced")), 1u);
+        editor.btExit->click();
+        Settle();
+    }
+
+    // Yamaha, a style loaded, in both languages: the chord-group headings and the key label.
+    if (!yamaha) GTEST_SKIP() << "no shared test data";
+    Choose(3, "select_sff");
+    Settle();
+    AnswerFileDialog(*yamaha);
+    Choose(0, "lod_kn");
+    Settle();
+    for (const std::string language : {"English", "Deutsch"}) {
+        SCOPED_TRACE(language);
+        if (language != LanguageName) ChooseLanguage(language);
+        Settle();
+        F_StyleEditor& editor = openEditor();
+        ASSERT_FALSE(editor.CmbKey.empty());
+        for (PartFrame* frame : editor.FrmStylePart) {
+            auto* box = reinterpret_cast<QGroupBox*>(frame);
+            QComboBox* key = box->findChild<QComboBox*>();
+            ASSERT_NE(key, nullptr);
+            for (QLabel* label : box->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
+                if (!label->isVisibleTo(box) || label->geometry().top() > key->geometry().bottom()) continue;
+                fitsOrTells(label, "heading");
+                // Nothing of the headings lies under the key box.
+                const QRect text(label->contentsRect().topLeft() + label->pos(),
+                                 QSize(label->fontMetrics().horizontalAdvance(label->text()), label->height()));
+                EXPECT_FALSE(text.intersects(key->geometry())) << label->text().toStdString();
+            }
+            QLabel* keyLabel = box->findChild<QLabel*>(QStringLiteral("LbKey_%1").arg(FrmStyleIndex(editor, frame)));
+            ASSERT_NE(keyLabel, nullptr);
+            EXPECT_EQ(keyLabel->text(), language == "English" ? QStringLiteral("Key") : QStringLiteral("Tonart"));
+        }
+        // The headings read whole: "Maj (sim.)" and its kind.
+        int whole = 0;
+        for (QLabel* label : editor.LbPartLen)
+            if (label->text().endsWith(QStringLiteral("(sim.)"))) ++whole;
+        EXPECT_GE(whole, 3);
+        editor.btExit->click();
+        Settle();
+    }
 }
 
 }  // namespace
