@@ -229,8 +229,9 @@ TEST_F(LayoutAndLanguageRoad, ThePartAssignmentIsReadableAndItsTitleFits) {
             bold.setBold(true);
             const QString title = dialog.windowTitle();
             EXPECT_TRUE(title.contains(QStringLiteral("4 ")) && title.contains(QStringLiteral("> 2 "))) << title.toStdString();
-            // The caption in the bold title font, with room for the window's icon on each side.
-            EXPECT_GE(dialog.width(), QFontMetrics(bold).horizontalAdvance(title) + 2 * 24) << title.toStdString();
+            // The caption in the bold title font, centred, with room for a window manager's
+            // three title-bar buttons on each side.
+            EXPECT_GE(dialog.width(), QFontMetrics(bold).horizontalAdvance(title) + 2 * 3 * 20) << title.toStdString();
             // Every row stays inside the window.
             for (QWidget* child : dialog.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
                 EXPECT_TRUE(dialog.rect().contains(child->geometry())) << child->objectName().toStdString();
