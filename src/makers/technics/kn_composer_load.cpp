@@ -15,6 +15,7 @@
 #include "makers/technics/kn_autovar.h"
 #include "makers/technics/technics.h"
 #include "makers/technics/technics_tables.h"
+#include "model/bar_ticks.h"
 #include "model/buffers.h"
 #include "model/memory_manager.h"
 #include "model/track_ops.h"
@@ -535,7 +536,12 @@ bool LoadComposer() {
         FillDestinationComposers(f);
     }
     FinishComposerColumns(f);
-    if (TableHolds(Column(0))) KnTimeSignatureFromCode(Row(Column(0), kKnRowTimeSignature), DestinationTimeSignature);
+    // The style's time signature is its first composer's; its beat count (from which a writer
+    // takes the code back) and the bar length follow it.
+    if (TableHolds(Column(0)) && KnTimeSignatureFromCode(Row(Column(0), kKnRowTimeSignature), DestinationTimeSignature)) {
+        DestinationTimeSignature.BeatCount = static_cast<std::uint8_t>(DestinationTimeSignature.Numerator - 1);
+        if (const std::int16_t bar = GetBarTicks(DestinationTimeSignature); bar > 0) BarTicks = bar;
+    }
     return true;
 }
 
