@@ -30,6 +30,7 @@
 #include "converter/ui/f_stylecontrol.h"
 #include "frame/language_files.h"
 #include "makers/gem/ui/f_wkfileselect.h"
+#include "makers/yamaha/ui/f_4varassign.h"
 #include "makers/korg/korg.h"
 #include "model/buffers.h"
 #include "model/style_fingerprint.h"
@@ -244,6 +245,55 @@ TEST_F(ScreenSaysRoad, TheMemoryInfoOfASmallStyleSaysNothingOfTheLimit) {
     ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
     EXPECT_EQ(Fake().dialogs.messages[0].title, "Memory Info");
     EXPECT_EQ(Fake().dialogs.messages[0].text.find(AsShown(MessageTexts[3])), std::string::npos);
+}
+
+// A Yamaha style whose name holds ".S120" saved for a device of short names: the name loses
+// that part, as the device takes it; the save's dialog and the line after the save name the
+// style name written. A device of long names keeps the whole name and says nothing of it.
+TEST_F(ScreenSaysRoad, AShortenedYamahaStyleNameIsNamedBeforeAndAfterTheSave) {
+    const auto style = TestData("yamaha/JazzClub.S120.prs");
+    if (!style) GTEST_SKIP() << "no shared test data";
+    Host().settings->Save("Quintaverde 2000", "Common", "VersionId", "Yamaha Style File Format");
+    Start();
+    ASSERT_FALSE(ProgramTexts[235].empty());
+    F_StyleControl* panel = StylePanel();
+    for (const std::string device : {"PSR-730", "PSR-9000"}) {
+        SCOPED_TRACE(device);
+        Fake().dialogs.messageAnswers.push_back({0, false});   // OK, the device's empty style
+        ChooseDevice(device);
+        const bool shortNames = LongFileNames == 0;
+        ASSERT_EQ(shortNames, device == "PSR-730");
+        AnswerFileDialog(*style);
+        Choose(0, "lod_kn");
+        const std::string loaded = TrimBlanks(ToWindows1252(panel->FileName->text()));
+        ASSERT_NE(UpperAscii(loaded).find(".S"), std::string::npos) << loaded;
+        const std::string written = shortNames ? loaded.substr(0, loaded.rfind('.')) : loaded;
+        const std::string note = Filled(ProgramTexts[235], {written, loaded.substr(written.size()), device});
+
+        const std::string file = Home().Path() + "/JAZZ" + std::to_string(shortNames) + ".STY";
+        const std::size_t requests = Fake().dialogs.fileRequests.size();
+        AnswerFileDialog(file);
+        {
+            // A style of four mains for a device of two: the part assignment is taken as offered.
+            QTimer assign;
+            QObject::connect(&assign, &QTimer::timeout, [] {
+                if (auto* dialog = qobject_cast<F_4VarAssign*>(QApplication::activeModalWidget())) dialog->btExit->click();
+            });
+            assign.start(20);
+            Choose(0, "sav_kn");
+        }
+        ASSERT_TRUE(fs::exists(file));
+        ASSERT_EQ(Fake().dialogs.fileRequests.size(), requests + 1);
+        const std::string title = Fake().dialogs.fileRequests.back().title;
+        EXPECT_EQ(title.find(note) != std::string::npos, shortNames) << title;
+        EXPECT_EQ(Status().find(note) != std::string::npos, shortNames) << Status();
+        EXPECT_EQ(TrimBlanks(ToWindows1252(panel->FileName->text())), written);
+
+        // Loaded back, the file holds the name said.
+        AnswerFileDialog(file);
+        Choose(0, "lod_kn");
+        EXPECT_EQ(TrimBlanks(ToWindows1252(panel->FileName->text())), written);
+    }
 }
 
 // The WK file selector as the user meets it in a home folder without blocks: its explanation
