@@ -922,14 +922,10 @@ TEST_F(KawaiSourceRoad, KawaiFilesConvertIntoAYamahaStyleWithTheirNotes) {
         ASSERT_TRUE(std::filesystem::exists(sffPath));
         CloseConverter(converter);
 
-        // Read back with File > Load on the main page, from the device's empty style: OK to
-        // the question before it replaces the style saved.
-        Fake().dialogs.messageAnswers.clear();
-        Fake().dialogs.messageAnswers.push_back(MessageBoxAnswer{0, false});
+        // Read back with File > Load on the main page.
         ChooseYamaha(QStringLiteral("TYROS"));
         ASSERT_EQ(StyleNoteCount(), 0) << "the template holds notes";
         AnswerFileDialog(sffPath);
-        Fake().dialogs.messageAnswers.push_back(MessageBoxAnswer{1, false});
         Choose(0, "lod_kn");
         EXPECT_EQ(StyleNoteCount(), notes);
     }
