@@ -166,9 +166,9 @@ std::string GetFileFilter(std::string& pattern, const std::string& side) {
     const bool tyros = SffDeviceModel == "TYROS";
 
     if (p == ".CMP") {
-        // A loaded set is read through its composer file: the load names it among the set's files.
-        std::string filter = load ? "KN Series Composer File (of a set: the .CMP, not the .TM) - .CMP|*.CMP"
-                                  : "KN Series Composer File - .CMP|*.CMP";
+        // A loaded set is read through its composer file: the load dialog's hint says so
+        // (SelectFile), the file types stay short enough to be read whole.
+        std::string filter = "KN Series Composer File - .CMP|*.CMP";
         if (load) filter += std::string("|KN Series Sequencer File - ") + (DestinationModel < 5 ? ".SEQ|*.SEQ" : ".SQT|*.SQT");
         return filter;
     }
@@ -373,6 +373,8 @@ std::string SelectFile(std::string& initialPath, std::string& pattern, std::stri
         if (pattern.empty() || pattern.front() != '.') pattern = "*.*";
         if (pattern != "*.*") {
             request.filter = GetFileFilter(pattern, "Load");
+            // Of a KN set the composer file is chosen; the other files are read with it.
+            if (UpperAscii(pattern) == ".CMP") request.hint = ProgramTexts[247];
             if (!(pattern == ".mid" && CurrentPage == 10)) request.fileName = "*" + pattern;
         } else {
             request.filter = kAllFiles;

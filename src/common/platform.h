@@ -28,6 +28,7 @@ struct FileDialogRequest {
     std::uint32_t flags = 0;        // OFN_ values of the dialog
     bool nameFollowsFilter = false; // a save whose filters are the forms it takes: the name takes the chosen one's ending
     bool makeInitialFolder = false; // the initial folder is the user's own, made when the dialog opens
+    std::string hint;               // a line under the file types saying which file to choose; empty for none
 };
 
 struct FileDialogAnswer {

@@ -56,8 +56,8 @@ TEST_F(FileDialogTest, FilterTable) {
     const Case cases[] = {
         {".CMP", "Save", 5, "", 0, "KN Series Composer File - .CMP|*.CMP", ".CMP"},
         // A load says which file of a set or bank to open.
-        {".cmp", "Load", 5, "", 0, "KN Series Composer File (of a set: the .CMP, not the .TM) - .CMP|*.CMP|KN Series Sequencer File - .SQT|*.SQT", ".cmp"},
-        {".CMP", "Load", 3, "", 0, "KN Series Composer File (of a set: the .CMP, not the .TM) - .CMP|*.CMP|KN Series Sequencer File - .SEQ|*.SEQ", ".CMP"},
+        {".cmp", "Load", 5, "", 0, "KN Series Composer File - .CMP|*.CMP|KN Series Sequencer File - .SQT|*.SQT", ".cmp"},
+        {".CMP", "Load", 3, "", 0, "KN Series Composer File - .CMP|*.CMP|KN Series Sequencer File - .SEQ|*.SEQ", ".CMP"},
         {".RMP", "Save", 20, "", 0, "Quintaverde 2000 Reference Map - .RMP|*.RMP", ".RMP"},
         {".STH", "Load", 9, "", 0, "Roland G-1000 Style MSE-Format - .STH|*.STH|Roland G-1000 Style MSD-Format - .STL|*.STL", ".ST*"},
         {".STH", "Save", 10, "", 0, "Roland VA-7/ 76 Style MSE-Format - .STH|*.STH|Roland VA-7/ 76 Style MSD-Format - .STL|*.STL", ".STH"},

@@ -25,6 +25,7 @@
 #include "common/fake_platform.h"
 #include "common/file_io.h"
 #include "common/status_line.h"
+#include "common/strings.h"
 #include "convert/convert_state.h"
 #include "convert/format_detection.h"
 #include "convert/maker_module.h"
@@ -667,14 +668,22 @@ inline bool SaysText(const std::string& said, std::string text) {
     return true;
 }
 
-// The converter's Save: the writer asks for the file's name (folder/NAME.STY). A KN set is
-// named by its set number (at most 20 sets a folder), so each save takes a folder of its
+// The converter's Save: the writer asks for the file's name (folder/NAME.STY; a KN set
+// folder/01NAME__.CMP). A KN set is named by its set number (at most 20 sets a folder), so each save takes a folder of its
 // own; a KN1000 asks to compress a style too big for its memory: yes. The written file is
 // CurrentFileName afterwards. A style too big for the keyboard is refused with the maker's
 // message that says what does not fit and by how much.
 inline SaveOutcome SaveConverted(std::uint8_t destination, const std::string& folder, const std::string& name) {
     fs::create_directories(folder);
-    Fake().dialogs.fileAnswers.push_back({true, folder + "/" + name + ".STY", 1});
+    std::string file = name + ".STY";
+    if (MakerOf(destination) == MakerId::Technics) {
+        // The name the set is written under (the first set number of its folder, eight
+        // characters), as the dialog proposes it: no word about another name.
+        file = "01" + UpperAscii(name);
+        file.resize(8, '_');
+        file += ".CMP";
+    }
+    Fake().dialogs.fileAnswers.push_back({true, folder + "/" + file, 1});
     Fake().dialogs.messages.clear();
     const std::uintmax_t logBeforeSave = LogSize();
     if (MakerOf(destination) == MakerId::Technics) Fake().dialogs.messageAnswers.push_back({0, false});

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
+#include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QWidget>
 
@@ -173,6 +175,18 @@ FileDialogAnswer QtDialogHost::ShowFileDialog(const FileDialogRequest& request) 
         dialog.setNameFilters(filters);
         const int index = request.filterIndex >= 1 && request.filterIndex <= filters.size() ? request.filterIndex : 1;
         dialog.selectNameFilter(filters[index - 1]);
+    }
+    // The hint: a line of its own under the file types, and the tip of the file type box.
+    if (!request.hint.empty()) {
+        const QString hint = FromWindows1252(request.hint);
+        auto* label = new QLabel(hint, &dialog);
+        label->setObjectName(QStringLiteral("fileHintLabel"));
+        label->setWordWrap(true);
+        if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+            grid->addWidget(label, grid->rowCount(), 0, 1, grid->columnCount());
+        else if (dialog.layout() != nullptr)
+            dialog.layout()->addWidget(label);
+        if (QWidget* types = dialog.findChild<QWidget*>(QStringLiteral("fileTypeCombo"))) types->setToolTip(hint);
     }
     // A proposed name with a wildcard only repeats the filter; a plain name is preselected.
     const QString proposed = FromWindows1252(request.fileName);

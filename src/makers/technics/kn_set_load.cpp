@@ -52,6 +52,30 @@ std::string MissingFileText(const std::string& extension) {
     return "Sequencer File '" + extension + " ";
 }
 
+// A folder of the user's: one that exists outside the program folder (the template sets of
+// the program folder are read at every start and are no place the user keeps sets).
+bool IsUserFolder(const std::string& path) {
+    std::error_code ec;
+    if (path.empty() || !std::filesystem::is_directory(path, ec)) return false;
+    const std::string folder = std::filesystem::weakly_canonical(path, ec).generic_string();
+    const std::string program = std::filesystem::weakly_canonical(AppPath.empty() ? "." : AppPath, ec).generic_string();
+    return !(folder == program || (folder.size() > program.size() && folder.compare(0, program.size(), program) == 0 &&
+                                   folder[program.size()] == '/'));
+}
+
+// Where the load dialog opens: the folder of the model's last loaded set; else the folder
+// where the destination's last set was saved; else the user's own folder of the model; else
+// the program's rule for a dialog with nothing remembered.
+std::string KnLoadStart(const std::string& extension) {
+    const std::string pattern = "*" + extension;
+    if (SourceModel < ModelPaths.size() && IsUserFolder(ModelPaths[SourceModel])) return GetModelPath(SourceModel, std::string()) + pattern;
+    const auto saveSlot = static_cast<std::uint8_t>(ModelCount);
+    if (saveSlot < ModelPaths.size() && IsUserFolder(ModelPaths[saveSlot])) return GetModelPath(saveSlot, std::string()) + pattern;
+    const std::string own = UserSaveFolder(SourceModel);
+    if (IsUserFolder(own)) return own + "/" + pattern;
+    return AppPath + "/" + pattern;
+}
+
 void MissingFile(const std::string& extension) { ShowMessage(48, MissingFileText(extension) + MessageTexts[1]); }
 
 // Shapes the image and the style buffer for the destination (template mode).
@@ -170,7 +194,7 @@ std::int16_t LoadTechnicsFile(std::string& extension, bool companion) {
     } else {
         if (SourceModel == DestinationModel) ShowStatus(190);
         std::string title = GetStatusText(CurrentPage);
-        std::string start = GetModelPath(SourceModel, AppPath + "/*" + extension);
+        std::string start = KnLoadStart(extension);
         std::string pattern = extension;
         const bool composerAsked = extension == ".CMP";
         path = SelectFile(start, pattern, title);
@@ -241,9 +265,11 @@ std::int16_t LoadTechnicsFile(std::string& extension, bool companion) {
     }
     if (StyleSlotNames.empty()) StyleSlotNames.resize(1);
     StyleSlotNames[0] = name;
-    if (SourceModel < ModelPaths.size()) {
+    // The folder of a set the user loaded is remembered for the next load; the template set
+    // read at every start lies in the program folder and leaves the remembered folder as it is.
+    if (!templateMode && SourceModel < ModelPaths.size()) {
         ModelPaths[SourceModel] = GetFolder(CurrentFileName);
-        if (!templateMode && SourceModel < ModelNames.size())
+        if (SourceModel < ModelNames.size())
             Host().settings->Save(AppSettingsName, "Path", ModelNames[SourceModel], ModelPaths[SourceModel]);
     }
     ShowStyleInfo();

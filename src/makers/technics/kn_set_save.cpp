@@ -36,6 +36,7 @@ struct SetSave {
     std::vector<std::string> written;    // file names written into the staging folder
     std::vector<std::string> replaced;   // paths of the old set's files
     std::string rememberedSet;           // folder + "/" + stem of the set the user agreed to replace
+    std::string answered;                // the name the user chose in the dialog, without extension, in capitals
 };
 SetSave Save;
 
@@ -85,6 +86,87 @@ std::vector<std::string> SetFiles(const std::string& folder, const std::string& 
         if (UpperAscii(StemOf(name)) == UpperAscii(stem) && IsSetExtension(ExtensionOf(name)))
             paths.push_back((folder.empty() ? std::string(".") : folder) + "/" + name);
     return paths;
+}
+
+// A name of a set as the save settles it before the set number is chosen: a name that begins
+// with one digit gets a "0" in front; a name without a number of 01 to 20 (or one that begins
+// like a rhythm name, "8BEAT") keeps six characters behind "00".
+struct KnSetName {
+    std::string stem;
+    int number = 0;   // the set number the name carries; 0 for none
+};
+
+KnSetName SettleKnSetName(std::string stem, const std::string& extension) {
+    if (!stem.empty() && IsDigit(stem[0]) && (stem.size() < 2 || !IsDigit(stem[1]))) {
+        std::string seven = stem.substr(0, 7);
+        seven.resize(7, '_');
+        stem = "0" + seven;
+    }
+    int v = stem.size() >= 2 && IsDigit(stem[0]) && IsDigit(stem[1]) ? (stem[0] - '0') * 10 + (stem[1] - '0') : 0;
+    const std::string upper = UpperAscii(stem);
+    for (const char* lead : {"8BT", "16BT", "8BEA", "16B"})
+        if (upper.rfind(lead, 0) == 0) v = 0;
+    if (v > 20) v = 0;
+    if (v == 0) {
+        std::string six = ShortenName(stem + extension, 8, 6).substr(0, 6);
+        const std::size_t dot = six.find('.');
+        if (dot != std::string::npos) six.erase(dot);
+        six.resize(6, '_');
+        stem = "00" + six;
+    }
+    return {stem, v};
+}
+
+// The lowest set number from 1 to 20 that no file of the folder begins with; 21 when all are taken.
+int LowestFreeKnSetNumber(const std::vector<std::string>& files) {
+    int n = 1;
+    while (n <= 20 && AnyFileBeginsWith(files, TwoDigits(n))) ++n;
+    return n;
+}
+
+// The name part of a chosen file as the set takes it: cut to eight characters, filled with "_".
+std::string EightCharacterStem(std::string stem) {
+    if (stem.size() > 8) stem = ShortenName(stem, static_cast<std::uint8_t>(std::min<std::size_t>(stem.size(), 255)), 8).substr(0, 8);
+    stem.resize(8, '_');
+    return stem;
+}
+
+// The extensions of the files the set of the style in memory gets, in writing order.
+std::vector<std::string> KnSetFileExtensions() {
+    const std::uint8_t d = DestinationModel;
+    std::vector<std::string> extensions = {".CMP", ".LSW"};
+    if (d == kKn5000) extensions.push_back(".PMT");
+    extensions.push_back(".TM");
+    if (d >= kKn3000 && !ConvertedFromOtherMaker && (KnStyleProgramsLoaded != 0 || NeededOnly == 0)) extensions.push_back(".MSP");
+    const bool skipSequencer = d >= kKn3000 && NeededOnly != 0 && (SequenceDataLength <= 1024 || ConvertedFromOtherMaker);
+    if (!skipSequencer) {
+        if (d == kKn5000) {
+            extensions.push_back(".SQT");
+        } else {
+            extensions.push_back(".SQF");
+            extensions.push_back(".SEQ");
+        }
+    }
+    return extensions;
+}
+
+// "01ROAD__.CMP, .LSW, .TM, .SQF, .SEQ": the files of the set of that composer path.
+std::string KnSetFileList(const std::string& composerPath) {
+    std::string list = UpperAscii(GetFileName(composerPath, true));
+    bool first = true;
+    for (const std::string& extension : KnSetFileExtensions()) {
+        list += (first ? "" : ", ") + extension;
+        first = false;
+    }
+    return list;
+}
+
+// A set whose name the save's rules made other than the one chosen in the dialog: the user
+// is told the files that will be written and may stop; true when the set may be written.
+bool MayWriteKnSetAs(const std::string& composerPath) {
+    if (!Save.active || Save.answered.empty() || UpperAscii(GetFileName(composerPath, true)) == Save.answered) return true;
+    const std::string folder = GetFolder(composerPath);
+    return ShowMessage(64, MessageWith(48, {KnSetFileList(composerPath), folder.empty() ? std::string("/") : folder}), 1, 1) == 1;
 }
 
 void DropStaging() {
@@ -154,25 +236,26 @@ std::string KnSaveTarget(const std::string& path) {
     return Save.staging + "/" + name;
 }
 
+std::string ProposedKnSetName(const std::string& name) {
+    const KnSetName settled = SettleKnSetName(EightCharacterStem(name), ".CMP");
+    if (settled.number > 0) return UpperAscii(settled.stem);
+    std::string folder = GetModelPath(static_cast<std::uint8_t>(ModelCount), AppPath);
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    const int n = LowestFreeKnSetNumber(FilesOf(SaveFolderProposal(folder)));
+    return UpperAscii(n > 20 ? settled.stem.substr(2) : TwoDigits(n) + settled.stem.substr(2));
+}
+
 std::string ChooseKnSetNumber() {
     KnTargetFreeBytes = 0;
     std::string folder = GetFolder(CurrentFileName);
-    std::string name = GetFileName(CurrentFileName);
-    std::string stem = StemOf(name);
+    const std::string name = GetFileName(CurrentFileName);
     const std::string extension = ExtensionOf(name);
     const auto join = [&folder](const std::string& fileName) { return folder + "/" + fileName; };
 
-    if (!stem.empty() && IsDigit(stem[0]) && (stem.size() < 2 || !IsDigit(stem[1]))) {
-        std::string seven = stem.substr(0, 7);
-        seven.resize(7, '_');
-        stem = "0" + seven;
-        CurrentFileName = join(stem + extension);
-    }
-    int v = stem.size() >= 2 && IsDigit(stem[0]) && IsDigit(stem[1]) ? (stem[0] - '0') * 10 + (stem[1] - '0') : 0;
-    const std::string upper = UpperAscii(stem);
-    for (const char* lead : {"8BT", "16BT", "8BEA", "16B"})
-        if (upper.rfind(lead, 0) == 0) v = 0;
-    if (v > 20) v = 0;
+    const KnSetName settled = SettleKnSetName(StemOf(name), extension);
+    std::string stem = settled.stem;
+    const int v = settled.number;
+    if (v != 0 && UpperAscii(stem) != UpperAscii(StemOf(name))) CurrentFileName = join(stem + extension);
 
     const std::vector<std::string> files = FilesOf(folder);
     int b = 0;
@@ -186,12 +269,6 @@ std::string ChooseKnSetNumber() {
                             MessageTexts[117]);
             remembered = other;
         }
-    } else {
-        std::string six = ShortenName(stem + extension, 8, 6).substr(0, 6);
-        const std::size_t dot = six.find('.');
-        if (dot != std::string::npos) six.erase(dot);
-        six.resize(6, '_');
-        stem = "00" + six;
     }
 
     const std::int32_t free = GetDiskFree(folder.empty() ? std::string(".") : folder);
@@ -212,18 +289,18 @@ std::string ChooseKnSetNumber() {
     }
 
     switch (b) {
-    case 1: return CurrentFileName;
+    case 1: return MayWriteKnSetAs(CurrentFileName) ? CurrentFileName : std::string("NOFILE");
     case 3: return "NOFILE";
     case 0:
     case 2: {
-        int n = 1;
-        while (n <= 20 && AnyFileBeginsWith(files, TwoDigits(n))) ++n;
+        int n = LowestFreeKnSetNumber(files);
         if (b == 0 && v > 0) n = v;
         if (n > 20) {
             ShowMessage(48, MessageTexts[19]);
             return "NOFILE";
         }
-        return join(TwoDigits(n) + stem.substr(std::min<std::size_t>(2, stem.size())) + extension);
+        const std::string path = join(TwoDigits(n) + stem.substr(std::min<std::size_t>(2, stem.size())) + extension);
+        return MayWriteKnSetAs(path) ? path : std::string("NOFILE");
     }
     default: return std::string();
     }
@@ -255,18 +332,21 @@ bool SaveTechnicsFile(const std::string& extension, bool followOn) {
     if (!followOn) {
         std::string name = StyleSlotNames.empty() ? std::string() : TrimBlanks(StyleSlotNames[0]);
         CleanNameForModel(name);
-        CurrentFileName = AskSaveTarget((KnFileSetNumber > 0 ? TwoDigits(KnFileSetNumber) : std::string()) + name, extension, false);
+        CurrentFileName = AskSaveTarget(ProposedKnSetName((KnFileSetNumber > 0 ? TwoDigits(KnFileSetNumber) : std::string()) + name),
+                                        extension, false);
     }
     if (CurrentFileName.empty() || CurrentFileName.back() == '/') return false;
-    std::string stem = GetFileName(CurrentFileName, true);
-    if (stem.size() > 8) stem = ShortenName(stem, static_cast<std::uint8_t>(std::min<std::size_t>(stem.size(), 255)), 8).substr(0, 8);
-    stem.resize(8, '_');
+    const std::string answered = UpperAscii(GetFileName(CurrentFileName, true));
+    const std::string stem = EightCharacterStem(GetFileName(CurrentFileName, true));
     const std::string folder = GetFolder(CurrentFileName);
     CurrentFileName = folder + "/" + UpperAscii(stem + extension);
 
-    if (!followOn && !Save.active && !OpenStaging(folder)) {
-        ShowMessage(16, "Error while saving " + CurrentFileName + "|the folder cannot take new files.");
-        return false;
+    if (!followOn && !Save.active) {
+        if (!OpenStaging(folder)) {
+            ShowMessage(16, "Error while saving " + CurrentFileName + "|the folder cannot take new files.");
+            return false;
+        }
+        Save.answered = answered;
     }
     Host().feedback->YieldEvents();
     Host().feedback->SetMousePointer(11);
@@ -301,7 +381,6 @@ bool SaveTechnicsFile(const std::string& extension, bool followOn) {
 
 void SaveTechnicsFiles() {
     ShowStatus(191);
-    const std::uint8_t d = DestinationModel;
     DropStaging();
     bool saved = SaveTechnicsFile(".CMP", false);
     // The set is known by its composer file: that is the file the program holds afterwards,
@@ -309,23 +388,11 @@ void SaveTechnicsFiles() {
     const std::string composer = CurrentFileName;
     if (saved && Save.active) {
         // A companion that cannot be written fails the whole set: the old set stays.
-        const auto companion = [&saved](const char* extension) {
-            if (saved && !SaveTechnicsFile(extension, true)) {
-                LogError(std::string("SaveTechnicsFiles: the ") + extension + " file of the set was not written");
+        const std::vector<std::string> extensions = KnSetFileExtensions();
+        for (std::size_t i = 1; saved && i < extensions.size(); ++i) {
+            if (!SaveTechnicsFile(extensions[i], true)) {
+                LogError("SaveTechnicsFiles: the " + extensions[i] + " file of the set was not written");
                 saved = false;
-            }
-        };
-        companion(".LSW");
-        if (d == kKn5000) companion(".PMT");
-        companion(".TM");
-        if (d >= kKn3000 && !ConvertedFromOtherMaker && (KnStyleProgramsLoaded != 0 || NeededOnly == 0)) companion(".MSP");
-        const bool skipSequencer = d >= kKn3000 && NeededOnly != 0 && (SequenceDataLength <= 1024 || ConvertedFromOtherMaker);
-        if (!skipSequencer) {
-            if (d == kKn5000) {
-                companion(".SQT");
-            } else {
-                companion(".SQF");
-                companion(".SEQ");
             }
         }
         if (saved) saved = CommitStaging();

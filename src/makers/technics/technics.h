@@ -293,8 +293,12 @@ void SaveTechnicsFiles();
 extern bool LastKnSetSaved;
 // SaveTechnicsFile: one file of the set; followOn false asks for the folder and name.
 bool SaveTechnicsFile(const std::string& extension, bool followOn);
+// The name the save dialog proposes for a style of that name: the eight characters with the
+// set number that the set will be written under in the save folder.
+std::string ProposedKnSetName(const std::string& name);
 // The final path of the composer file with its set number settled, "NOFILE" to stop, ""
-// for an unknown answer. Sets KnTargetFreeBytes.
+// for an unknown answer. A name other than the one chosen in the dialog is shown with the
+// files of the set before anything is written. Sets KnTargetFreeBytes.
 std::string ChooseKnSetNumber();
 // True when the old set's files may be replaced (during a set save they go to the trash
 // once the new set is written).

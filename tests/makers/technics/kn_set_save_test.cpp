@@ -168,7 +168,7 @@ TEST_F(KnSetSave, TheNameCarriesTheSetNumberAndEightCharacters) {
     ModelPaths[ModelCount] = folder_.Path();
     ASSERT_TRUE(SaveSet(folder_.File("07abc")));
     const FileDialogRequest& request = Fake().dialogs.fileRequests.back();
-    EXPECT_EQ(request.initialFolder + "/" + request.fileName, folder_.File("07ABC"));
+    EXPECT_EQ(request.initialFolder + "/" + request.fileName, folder_.File("07ABC___"));
     EXPECT_TRUE(fs::exists(folder_.File("07ABC___.CMP")));
     EXPECT_EQ(KnFileSetNumber, 7);
     EXPECT_EQ(StyleSlotNames[0], "ABC___");
@@ -189,6 +189,61 @@ TEST_F(KnSetSave, TheNameCarriesTheSetNumberAndEightCharacters) {
     SaveTechnicsFiles();
     EXPECT_FALSE(LastKnSetSaved);
     EXPECT_TRUE(FolderFiles(untouched.Path()).empty());
+}
+
+// The dialog proposes the name the set is written under: a user who keeps it gets exactly
+// those files and no word about another name; a name of the user's own that the set takes in
+// another form is told with the files before anything is written.
+TEST_F(KnSetSave, TheProposedNameIsTheNameWritten) {
+    struct Case {
+        std::string styleName;
+        std::int16_t setNumber;
+        std::vector<std::string> inFolder;   // files already in the save folder
+        std::string proposed;
+    };
+    const std::vector<Case> cases = {
+        {"!80 S8Beat SFF", 0, {}, "01!80S8B"},
+        {"StandardRock SFF", 0, {"01!80S8B.CMP"}, "02STANDA"},
+        {"abc", 0, {"01X.CMP", "02Y.CMP"}, "03ABC___"},
+        {"8Beat Pop", 0, {}, "08BEATPO"},
+        {"Swing", 12, {}, "12SWING_"},
+        {"5 Tango", 0, {}, "05_TANGO"},
+    };
+    MessageTexts[48] = "Written as %1 in %2";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.styleName);
+        ChooseDestination(kKn2000);
+        qv::testing::TempFolder target;
+        for (const std::string& file : c.inFolder) WriteFile(target.File(file), Bytes{0});
+        ModelPaths[ModelCount] = target.Path();
+        StyleSlotNames[0] = c.styleName;
+        KnFileSetNumber = c.setNumber;
+        Fake().dialogs.messages.clear();
+        // The dialog as the user sees it, then kept as it is.
+        Fake().dialogs.fileAnswers.push_back({false, "", 0});
+        SaveTechnicsFiles();
+        const FileDialogRequest request = Fake().dialogs.fileRequests.back();
+        EXPECT_EQ(request.fileName, c.proposed);
+        EXPECT_EQ(request.initialFolder, target.Path());
+        ASSERT_TRUE(SaveSet(request.initialFolder + "/" + request.fileName + ".CMP"));
+        EXPECT_TRUE(fs::exists(target.File(c.proposed + ".CMP"))) << ::testing::PrintToString(Names(FolderFiles(target.Path())));
+        EXPECT_TRUE(fs::exists(target.File(c.proposed + ".SEQ")));
+        for (const MessageBoxView& box : Fake().dialogs.messages) ADD_FAILURE() << box.text;
+    }
+
+    // A name of the user's own: the set's files are told first; Cancel writes none, OK all.
+    ChooseDestination(kKn2000);
+    qv::testing::TempFolder own;
+    Fake().dialogs.messages.clear();
+    Fake().dialogs.messageAnswers.push_back({1});   // Cancel
+    EXPECT_FALSE(SaveSet(own.File("Road.cmp")));
+    ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
+    EXPECT_EQ(Fake().dialogs.messages.back().text, "Written as 01ROAD__.CMP, .LSW, .TM, .SQF, .SEQ in " + own.Path());
+    EXPECT_TRUE(FolderFiles(own.Path()).empty());
+    Fake().dialogs.messageAnswers.push_back({0});   // OK
+    EXPECT_TRUE(SaveSet(own.File("Road.cmp")));
+    EXPECT_EQ(Names(FolderFiles(own.Path())),
+              (std::vector<std::string>{"01ROAD__.CMP", "01ROAD__.LSW", "01ROAD__.SEQ", "01ROAD__.SQF", "01ROAD__.TM"}));
 }
 
 class KnSetNumberQuestion : public KnSetSave {

@@ -71,6 +71,15 @@ void AssembledProgram::Start() {
     Settle();
 }
 
+void AssembledProgram::Restart() {
+    Settle();
+    window_.reset();
+    Settle();
+    DisassembleProgram();
+    ResetProgramState();
+    Start();
+}
+
 void AssembledProgram::TearDown() {
     Settle();
     window_.reset();

@@ -27,6 +27,8 @@ protected:
     // Builds the program and runs start-up, as main does; the language is English unless a
     // test stores another one first (StoreSetting before Start).
     void Start();
+    // Ends the program and starts it again, as the user does: the same settings and files.
+    void Restart();
     // Processes pending and deferred events a few times, as the event loop would.
     static void Settle();
     // The menu item of a menu-bar section (0 File .. 4 Help) with this command key, or null.

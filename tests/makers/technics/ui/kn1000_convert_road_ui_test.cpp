@@ -90,7 +90,7 @@ TEST_F(Kn1000ConvertRoad, ALongStyleThatCannotFitTheKn1000IsRefusedAndNothingIsW
     const std::string folder = Home().Path() + "/kn1000";
     std::filesystem::create_directories(folder);
     Fake().dialogs.messages.clear();
-    AnswerFileDialog(folder + "/Rock.cmp");
+    AnswerFileDialog(folder + "/01ROCK__.CMP");
     Fake().dialogs.messageAnswers.push_back(MessageBoxAnswer{0, false});   // Compress
     Click(converter->btSave);
     ASSERT_EQ(Fake().dialogs.messages.size(), 2u);
@@ -126,7 +126,7 @@ TEST_F(Kn1000ConvertRoad, ACompressedKn2000SetLoadsBackAndIntoTheOtherModelsWith
     const std::string folder = Home().Path() + "/kn2000";
     std::filesystem::create_directories(folder);
     Fake().dialogs.messages.clear();
-    AnswerFileDialog(folder + "/Rock.cmp");
+    AnswerFileDialog(folder + "/01ROCK__.CMP");
     Fake().dialogs.messageAnswers.push_back(MessageBoxAnswer{0, false});   // Compress
     Click(converter->btSave);
     for (const MessageBoxView& box : Fake().dialogs.messages) EXPECT_NE(box.text, MessageTexts[57]);
