@@ -1641,7 +1641,12 @@ void F_StyleConverter::showEvent(QShowEvent* event) {
     CurrentPage = 2;
     QWidget::showEvent(event);
     // Once the frame has been sized and placed for the opening.
-    QTimer::singleShot(0, this, [this] { KeepFrameAround(); });
+    // A window widened for a longer language while it was open gives the room back when it
+    // opens in a shorter one.
+    QTimer::singleShot(0, this, [this] {
+        KeepFrameAround();
+        GiveBackMainWidth();
+    });
 }
 
 void F_StyleConverter::resizeEvent(QResizeEvent* event) {
@@ -1682,10 +1687,16 @@ void F_StyleConverter::GiveBackMainWidth() {
     const QVariant before = top->property(kWidthBeforeConverter);
     const QWidget* area = frame->parentWidget();
     if (!before.isValid() || area == nullptr) return;
-    const int spare = (area->width() - 1) - frame->geometry().right();
+    // The room the frame leaves on its right, and what it can give by moving left.
+    const int spare = (area->width() - 1) - frame->geometry().right() + frame->x();
     if (spare <= 0) return;
     const int width = std::max(before.toInt(), top->width() - spare);
-    if (width < top->width()) top->resize(width, top->height());
+    const int shrink = top->width() - width;
+    if (shrink > 0) {
+        const int overAfter = frame->geometry().right() - (area->width() - 1 - shrink);
+        if (overAfter > 0) frame->move(frame->x() - overAfter, frame->y());
+        top->resize(width, top->height());
+    }
     if (width <= before.toInt()) top->setProperty(kWidthBeforeConverter, QVariant());
 }
 

@@ -121,6 +121,17 @@ TEST_F(LanguageAndInput, TheWindowsFollowTheLanguageBothWays) {
     ChooseLanguage("English");
     fitsOrScreenFull();
     EXPECT_EQ(Window().width(), englishWidth);
+    // English chosen while the converter is closed: it opens as wide as English needs, and so
+    // is the program's window.
+    ChooseLanguage("Deutsch");
+    frame->close();
+    Settle();
+    ChooseLanguage("English");
+    OpenConverter();
+    frame = Window().ModuleWindow(0);
+    Settle();
+    fitsOrScreenFull();
+    EXPECT_EQ(Window().width(), englishWidth);
 }
 
 struct BadFile {
