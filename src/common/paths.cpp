@@ -130,4 +130,11 @@ std::string FindFileNoCase(const std::string& folder, const std::string& name) {
     return prefix + *std::min_element(matches.begin(), matches.end());
 }
 
+std::string OwnFileName(const std::string& path) {
+    const std::string name = GetFileName(path);
+    const std::size_t slash = path.rfind('/');
+    const std::string found = FindFileNoCase(slash == std::string::npos ? std::string() : path.substr(0, slash + 1), name);
+    return found.empty() ? name : GetFileName(found);
+}
+
 }  // namespace qv

@@ -46,4 +46,9 @@ void ResetCurrentDir(const std::string& path);
 // match wins); "" when there is none. The folder part is never searched or changed.
 std::string FindFileNoCase(const std::string& folder, const std::string& name);
 
+// The file name of the path as the file is named on disk, for the user to read: a name the
+// program put into capitals is found again without regard to case; the name as given when
+// no such file is there.
+std::string OwnFileName(const std::string& path);
+
 }  // namespace qv

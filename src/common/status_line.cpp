@@ -8,6 +8,8 @@
 #include "common/platform.h"
 #include "state/program_state.h"
 #include "common/menu_caption.h"
+#include "common/paths.h"
+#include "common/text_helpers.h"
 #include "state/korg_state.h"
 
 namespace qv {
@@ -20,6 +22,7 @@ namespace {
 
 // Captions of the four status labels: background page, converter, song-to-style, editor.
 std::array<std::string, 4> statusCaptions;
+bool loadFailedShown = false;   // the line tells of a failed load
 
 std::size_t LabelSlot(int page) {
     switch (page) {
@@ -84,12 +87,14 @@ int StatusLabelPage(int page) { return page == 2 || page == 3 || page == 4 ? pag
 
 void ResetStatusLineState() {
     statusCaptions.fill(std::string());
+    loadFailedShown = false;
     StyleControl = StyleControlInfo{};
     ConverterDestination = ConverterDestinationInfo{};
     StyleInfoShown = nullptr;
 }
 
 void SetStatusText(const std::string& text) {
+    loadFailedShown = false;
     const int page = StatusLabelPage(CurrentPage);
     std::string& caption = statusCaptions[LabelSlot(page)];
     caption = "  " + text;
@@ -119,6 +124,13 @@ void ShowStatus(std::int16_t code, const std::string& text) {
     }
     SetStatusText(status);
 }
+
+void ShowLoadFailed(const std::string& path) {
+    SetStatusText(ProgramTextField(244, 0, "Not loaded: ") + OwnFileName(path));
+    loadFailedShown = true;
+}
+
+bool StatusTellsLoadFailed() { return loadFailedShown; }
 
 std::string GetStatusText(int page) { return statusCaptions[LabelSlot(page)]; }
 

@@ -37,6 +37,12 @@ void SetStatusText(const std::string& text);
 // project load and save; any other code from -1 up clears the line; below -1 changes nothing.
 void ShowStatus(std::int16_t code, const std::string& text = std::string());
 
+// A load of this file that failed: the line says so and names the file as it is on disk, in
+// place of the load's "Loading ..." text.
+void ShowLoadFailed(const std::string& path);
+// Whether the line still tells of a failed load (no other text was written since).
+bool StatusTellsLoadFailed();
+
 // The current caption (two leading blanks included) of the status label of a page.
 std::string GetStatusText(int page);
 

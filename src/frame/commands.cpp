@@ -222,7 +222,10 @@ void LoadDestinationStyle() {
         const bool referenceLoad = Hooks().ReferenceLoadActive && Hooks().ReferenceLoadActive();
         if (!referenceLoad) LastLoadedFile = CurrentFileName;
     });
-    Guarded([] { ShowStatus(-1); });
+    // A load that failed leaves its report on the line; the line is cleared otherwise.
+    Guarded([] {
+        if (!StatusTellsLoadFailed()) ShowStatus(-1);
+    });
 }
 
 // "Saved: " (in the language loaded) and the path; a bank file inside a .SET folder tree is named by its set folder.

@@ -96,8 +96,11 @@ void SelectLanguage(std::string& currentLanguage) {
     // The popup lists the entries of title 6; the clicked entry's key is the result.
     PopupResult = -1;
     PopupView view;
-    for (std::size_t i = 0; i < QuintaverdeMain.PopUpEntry.size(); ++i)
+    for (std::size_t i = 0; i < QuintaverdeMain.PopUpEntry.size(); ++i) {
         view.entries.push_back(PopupEntry{QuintaverdeMain.PopUpEntry[i].Caption, static_cast<int>(i)});
+        // The language in use is the one selected when the list opens.
+        if (i > 0 && QuintaverdeMain.PopUpEntry[i].Caption == currentLanguage) view.preselected = static_cast<int>(i);
+    }
     view.rows = static_cast<int>(view.entries.size());
     view.window = TwipsRect{5000, 3000, 0, 0};
     // The window asks in both languages, is wide enough for its caption, and takes the

@@ -159,10 +159,11 @@ int ModeLabelPointSize(int model) { return model == 21 ? 16 : 21; }
 
 StylePanelStartLayout StylePanelLayoutFor(int model) {
     StylePanelStartLayout layout;
-    if (model == 33 || model == 11 || model == 12) layout.cmbLabelCaption = ProgramTexts[108];
-    else if (model == 22) layout.cmbLabelCaption = "Version";
+    if (model == 33 || model == 11 || model == 12 || model == 22) layout.cmbLabelCaption = StylePanelListCaption(model);
     return layout;
 }
+
+std::string StylePanelListCaption(int model) { return model == 22 ? std::string("Version") : ProgramTexts[108]; }
 
 void InitProgram() {
     VersionText = kProgramVersion;

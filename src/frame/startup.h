@@ -55,4 +55,8 @@ struct StylePanelStartLayout {
 };
 StylePanelStartLayout StylePanelLayoutFor(int model);
 
+// The caption above the style panel's list (Windows-1252) in the language loaded: "Version"
+// for the Wersi OAS, the model otherwise.
+std::string StylePanelListCaption(int model);
+
 }  // namespace qv

@@ -154,5 +154,20 @@ TEST_F(FindFileNoCaseTest, FindsTheFileWhateverItsCase) {
     EXPECT_EQ(FindFileNoCase(folder_ + "/sub", "inner.sty"), "");   // the folder's own case counts
 }
 
+// The name a message shows: the file's own on disk, whatever case the program gave the path.
+TEST_F(FindFileNoCaseTest, TheOwnFileNameIsTheNameOnDisk) {
+    const struct { const char* path; const char* shown; } cases[] = {
+        {"/POP.MID", "Pop.Mid"},
+        {"/style.STY", "style.STY"},
+        {"/Sub/INNER.STY", "INNER.STY"},
+        {"/MISSING.STY", "MISSING.STY"},   // no such file: the name as given
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(OwnFileName(folder_ + c.path), c.shown);
+    }
+    EXPECT_EQ(OwnFileName("LOOSE.STY"), "LOOSE.STY");
+}
+
 }  // namespace
 }  // namespace qv

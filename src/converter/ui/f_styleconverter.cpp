@@ -17,6 +17,7 @@
 #include <QMdiSubWindow>
 #include <QScreen>
 #include <QTimer>
+#include <QVariant>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -111,6 +112,20 @@ QString ColourSheet(std::uint32_t rgb) {
         .arg((rgb >> 8) & 0xFF, 2, 16, QLatin1Char('0'))
         .arg((rgb >> 16) & 0xFF, 2, 16, QLatin1Char('0'));
 }
+
+// The caption above the source parts: the model's name, and for an SFF source its variation
+// count in the language loaded.
+std::string SourceLabelCaption(int model) {
+    std::string caption = NameOf(model);
+    if (caption.find("Yamaha Style File Format") != std::string::npos)
+        caption += " ( " + std::to_string(SourceHas4Variations ? 4 : 2) + " " + ProgramTextField(111, 0, "Variations") + " )";
+    else if (caption.find("Freestyle") != std::string::npos)
+        caption += std::string("\r\n( ") + (FreestyleNewFormat ? "New " : "Old ") + " Format )";
+    return caption;
+}
+
+// The program window's width before the converter widened it (a dynamic property of that window).
+constexpr const char* kWidthBeforeConverter = "qvWidthBeforeConverter";
 
 bool IsKorgDestination() { return UpperAscii(NameOf(DestinationModel)).find("KORG") != std::string::npos; }
 
@@ -581,6 +596,7 @@ void F_StyleConverter::AdaptStyleConverterToLanguage() {
     take(173, [this](const QString& t) { btPlayStyle->setToolTip(t); });
     take(185, [this](const QString& t) { btConvert->setText(t); });
     take(186, [this](const QString& t) { btReset->setText(t); });
+    if (sourceShown_ >= 0) SrcLabel->setText(FromWindows1252(SourceLabelCaption(sourceShown_)));
     if (showsNoSource_) SetText(CtlSrcStyleName, NoStyleCaption());
     FitCaptions(this);
     PlaceNameRow();
@@ -588,6 +604,8 @@ void F_StyleConverter::AdaptStyleConverterToLanguage() {
     if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()); frame != nullptr && !frame->isMaximized()) {
         const int spare = frame->contentsRect().width() - width();
         if (spare > 0) frame->resize(frame->width() - spare, frame->height());
+        // The program's window, widened for a longer language, gives the room back as well.
+        GiveBackMainWidth();
     }
     SetMenuForPage("styleconvert");
 }
@@ -657,12 +675,8 @@ void F_StyleConverter::UpdateSource(std::uint8_t Expected, bool NameVar, bool No
     if (SmallScreen && SourcePartCount == 16) bottom -= 30;
     SrcFrame->resize(SrcFrame->width(), Px(bottom));
 
-    std::string caption = NameOf(Expected);
-    if (caption.find("Yamaha Style File Format") != std::string::npos)
-        caption += " ( " + std::to_string(SourceHas4Variations ? 4 : 2) + " Variations )";
-    else if (caption.find("Freestyle") != std::string::npos)
-        caption += std::string("\r\n( ") + (FreestyleNewFormat ? "New " : "Old ") + " Format )";
-    SrcLabel->setText(FromWindows1252(caption));
+    sourceShown_ = Expected;
+    SrcLabel->setText(FromWindows1252(SourceLabelCaption(Expected)));
 
     if (graphic && Expected > 1 && NameOf(Expected).find("Technics") != std::string::npos) {
         CmbSrcBank->clear();
@@ -1119,7 +1133,7 @@ void F_StyleConverter::LoadClick() {
                 SourceHas4Variations = SffHasFourVariations(MidiMetaEvents);
                 result = LoadSffFromFileBuffer(CurrentFileName) != 0 ? -1 : 0;
                 if (result != 0)
-                    layoutNote_ = FilledMessageText(kLayoutReadAsFileHoldsIt, {GetFileName(CurrentFileName),
+                    layoutNote_ = FilledMessageText(kLayoutReadAsFileHoldsIt, {OwnFileName(CurrentFileName),
                                                                                 SourceHas4Variations ? "4" : "2",
                                                                                 chosenFour ? "4" : "2"});
             }
@@ -1635,7 +1649,12 @@ void F_StyleConverter::showEvent(QShowEvent* event) {
     CurrentPage = 2;
     QWidget::showEvent(event);
     // Once the frame has been sized and placed for the opening.
-    QTimer::singleShot(0, this, [this] { KeepFrameAround(); });
+    // A window widened for a longer language while it was open gives the room back when it
+    // opens in a shorter one.
+    QTimer::singleShot(0, this, [this] {
+        KeepFrameAround();
+        GiveBackMainWidth();
+    });
 }
 
 void F_StyleConverter::resizeEvent(QResizeEvent* event) {
@@ -1663,7 +1682,30 @@ void F_StyleConverter::KeepFrameAround() {
     if (over <= 0 || top == this || top->isMaximized() || top->isFullScreen()) return;
     if (const QScreen* screen = top->screen())
         over = std::min(over, screen->availableGeometry().right() - top->frameGeometry().right());
-    if (over > 0) top->resize(top->width() + over, top->height());
+    if (over <= 0) return;
+    // The width the program's window had before: it goes back to it once the window needs no more.
+    if (!top->property(kWidthBeforeConverter).isValid()) top->setProperty(kWidthBeforeConverter, top->width());
+    top->resize(top->width() + over, top->height());
+}
+
+void F_StyleConverter::GiveBackMainWidth() {
+    auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
+    QWidget* top = window();
+    if (frame == nullptr || frame->isMaximized() || top == this || top->isMaximized() || top->isFullScreen()) return;
+    const QVariant before = top->property(kWidthBeforeConverter);
+    const QWidget* area = frame->parentWidget();
+    if (!before.isValid() || area == nullptr) return;
+    // The room the frame leaves on its right, and what it can give by moving left.
+    const int spare = (area->width() - 1) - frame->geometry().right() + frame->x();
+    if (spare <= 0) return;
+    const int width = std::max(before.toInt(), top->width() - spare);
+    const int shrink = top->width() - width;
+    if (shrink > 0) {
+        const int overAfter = frame->geometry().right() - (area->width() - 1 - shrink);
+        if (overAfter > 0) frame->move(frame->x() - overAfter, frame->y());
+        top->resize(width, top->height());
+    }
+    if (width <= before.toInt()) top->setProperty(kWidthBeforeConverter, QVariant());
 }
 
 void InstallStyleConverterModule(ui::QuintaverdeMain& main) {

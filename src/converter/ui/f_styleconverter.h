@@ -169,6 +169,9 @@ protected:
 private:
     // The module frame around the window holds all of it and stays inside the work area.
     void KeepFrameAround();
+    // The program's window, widened by KeepFrameAround, goes back toward its earlier width as
+    // far as the converter's frame allows.
+    void GiveBackMainWidth();
     void HighlightAssignment(int row, bool on);
     void CompleteAssignment(int row, PartLabel* pressed);
     void AfterLoad(int result, bool same, bool native);
@@ -201,6 +204,7 @@ private:
     // question after the load; empty when it was read as chosen.
     std::string layoutNote_;
     int designWidth_ = 0;
+    int sourceShown_ = -1;   // the model whose name the source caption shows; -1 before the first
     QLabel* srcTempoLabel_ = nullptr;
     QLabel* dstTempoLabel_ = nullptr;
     bool settingOptions_ = false;

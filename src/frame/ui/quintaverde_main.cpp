@@ -20,6 +20,7 @@
 #include "frame/language_select.h"
 #include "frame/menu_state.h"
 #include "frame/quit.h"
+#include "frame/startup.h"
 #include "frame/ui/background.h"
 #include "frame/ui/module_bar.h"
 #include "makers/yamaha/yamaha.h"
@@ -54,6 +55,7 @@ void ShowLanguageCaptions(Modules* bar) {
     if (F_StyleControl* panel = StylePanel()) {
         if (panel->FileNameLabel != nullptr) panel->SetCaption(StylePanelStyleCaption());
         if (panel->Label3 != nullptr) panel->Label3->setText(FromWindows1252(StylePanelLabel(kTempoLabelText)));
+        if (panel->CmbLabel != nullptr) panel->CmbLabel->setText(FromWindows1252(StylePanelListCaption(DestinationModel)));
     }
 }
 

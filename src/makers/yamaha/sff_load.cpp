@@ -69,14 +69,14 @@ void RememberFolder(std::uint8_t model, const std::string& path) {
     Host().settings->Save(AppSettingsName, "Path", ModelName(model), ModelPaths[model]);
 }
 
-// A file of another model: what it was recognised as follows the text that announces it,
-// and an unrecognised file is named as such (the name of the unknown-format slot, or in
-// words when the language gives none). The one button reads OK.
+// A file of another model: the file as it is named on disk, then the text that announces
+// what it was recognised as, and that; an unrecognised file is named as such (the name of the
+// unknown-format slot, or in words when the language gives none). The one button reads OK.
 void WrongFormat() {
     std::string name = ModelName(FileModel);
     if (TrimBlanks(name).empty()) name = ModelName(static_cast<std::uint8_t>(ModelCount));
     if (TrimBlanks(name).empty()) name = "Unknown file format";
-    ShowMessage(48, MessageTexts[42] + "|" + name, 0, MessageTexts[100]);
+    ShowMessage(48, OwnFileName(CurrentFileName) + "|" + MessageTexts[42] + "|" + name, 0, MessageTexts[100]);
 }
 
 // Where the CASM chunk begins: at the position, or, when the track chunk declares more
@@ -98,7 +98,7 @@ std::int32_t CasmStart(std::span<const std::uint8_t> file, std::int32_t position
 
 // A file that cannot be read as a style at all: empty, or cut short or damaged inside.
 void UnreadableFile(int messageNo, const std::string& path) {
-    ShowMessage(48, MessageTexts[static_cast<std::size_t>(messageNo)] + "|" + GetFileName(path), 0);
+    ShowMessage(48, MessageTexts[static_cast<std::size_t>(messageNo)] + "|" + OwnFileName(path), 0);
 }
 constexpr int kMsgFileEmpty = 200;
 constexpr int kMsgFileDamaged = 201;
@@ -444,14 +444,19 @@ std::int16_t ImportYamahaStyleFile(std::uint8_t sourceModel, const std::string& 
     SetMousePointer(11);
     CurrentFileName = UpperFileName(path);
     FileSize = LoadFileToMemory(path);
-    if (FileSize == 0 && FileExists(path)) UnreadableFile(kMsgFileEmpty, path);
+    if (FileSize == 0 && FileExists(path)) {
+        UnreadableFile(kMsgFileEmpty, path);
+        fail();
+        ShowLoadFailed(path);
+        return kFalse;
+    }
     if (FileSize <= 0) return fail();
     return ImportSffFromFileBuffer(sourceModel, path);
 }
 
 std::int16_t ImportSffFromFileBuffer(std::uint8_t sourceModel, const std::string& path) {
     auto fail = [] {
-        ShowStatus(-1);
+        ShowLoadFailed(CurrentFileName);
         SetMousePointer(0);
         return kFalse;
     };
@@ -564,7 +569,12 @@ std::int16_t LoadYamahaStyleFile(const std::string& path) {
     SetMousePointer(11);
     CurrentFileName = UpperFileName(path);
     const std::int32_t size = LoadFileToMemory(path);
-    if (size == 0 && FileExists(path)) UnreadableFile(kMsgFileEmpty, path);
+    if (size == 0 && FileExists(path)) {
+        UnreadableFile(kMsgFileEmpty, path);
+        fail();
+        ShowLoadFailed(path);
+        return kFalse;
+    }
     if (size <= 0) return fail();
     FileSize = size;
     return LoadSffFromFileBuffer(path);
@@ -572,7 +582,7 @@ std::int16_t LoadYamahaStyleFile(const std::string& path) {
 
 std::int16_t LoadSffFromFileBuffer(const std::string& path) {
     auto fail = [] {
-        ShowStatus(-1);
+        ShowLoadFailed(CurrentFileName);
         SetMousePointer(0);
         return kFalse;
     };

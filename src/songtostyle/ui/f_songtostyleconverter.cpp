@@ -481,7 +481,7 @@ F_SongtoStyleConverter::F_SongtoStyleConverter(QWidget* parent) : QWidget(parent
         statusListener_ = feedback->AddStatusListener(kPage, [this](int, const std::string& caption) {
             ShowStatusCaption(StatusInfo, caption);
         });
-    btExit = new QPushButton("Exit > Main ", this);
+    btExit = new QPushButton("Exit > Main", this);
     btExit->setObjectName("btExit");
 
     // Commands run once the handler of the button has returned.
@@ -590,7 +590,7 @@ void F_SongtoStyleConverter::AdaptStsToLanguage() {
     btSave->setToolTip(tip("sav_kn"));
     btLoadProject->setToolTip(tip("lod_sts"));
     btSaveProject->setToolTip(tip("sav_sts"));
-    btExit->setText(text(104, "Exit") + " > Main ");
+    btExit->setText(text(243, "Exit > Main"));
     // The window's other fixed captions.
     Label3->setText(text(192, "Song to Style Converter"));
     setWindowTitle(Label3->text());
@@ -775,6 +775,15 @@ void F_SongtoStyleConverter::InitSongToStyleConverter() {
     }
     Place(StatusInfo, 60, partsTop + partsHeight + 60, w - 1800, 330);
     Place(btExit, w - 1650, partsTop + partsHeight + 30, 1500, 400);
+    // A longer caption (another language) widens the button to the left, and the status line
+    // gives it the room.
+    if (const int needed = btExit->sizeHint().width(); needed > btExit->width()) {
+        const int right = btExit->geometry().right();
+        btExit->setGeometry(right + 1 - needed, btExit->y(), needed, btExit->height());
+        const int statusRight = btExit->x() - 60 / kTwipsPerPixel;
+        if (StatusInfo->geometry().right() >= statusRight)
+            StatusInfo->resize(std::max(0, statusRight - StatusInfo->x()), StatusInfo->height());
+    }
     const int eventsTop = 1300;
     Place(frmEvents, 60, eventsTop, w - 150, std::max(partsTop - barHeight - 80 - eventsTop, 900));
     const int viewWidth = frmEvents->width() * kTwipsPerPixel - 705 - (StsWindow.mShowSounds ? 1500 : 0);

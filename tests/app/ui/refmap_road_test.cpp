@@ -508,7 +508,8 @@ TEST_F(RefMapRoad, AFileLeftOutOfANewMapIsNamed) {
     ASSERT_TRUE(ran);
     int naming = 0;
     for (const MessageBoxView& box : Fake().dialogs.messages) {
-        if (box.text.find("NOTES.STY") != std::string::npos) ++naming;
+        // The box of the files left out names it once; the load's own message about the file names it too.
+        if (box.text.find("NOTES.STY") != std::string::npos && box.text.find("left out") != std::string::npos) ++naming;
         EXPECT_EQ(box.text.find("POP.STY"), std::string::npos) << box.text;
     }
     EXPECT_EQ(naming, 1);

@@ -450,7 +450,7 @@ TEST_F(UnsavedWorkRoad, TheConvertersLoadOfAYamahaFileSaysHowItWasReadAndSavesIn
     ClickAsUser(converter.btSourceFormat[5]);
     ASSERT_EQ(Fake().dialogs.messages.size(), 1u) << Shown();
     const std::string told = Fake().dialogs.messages[0].text;
-    EXPECT_EQ(told.rfind(AsShown(FilledMessageText(13, {GetFileName(CurrentFileName), "4", "2"})), 0), 0u) << told;
+    EXPECT_EQ(told.rfind(AsShown(FilledMessageText(13, {GetFileName(style), "4", "2"})), 0), 0u) << told;
     EXPECT_NE(told.find(AsShown(MessageTexts[79])), std::string::npos) << told;
     ASSERT_EQ(Fake().dialogs.fileRequests.size(), requests + 2);   // the load's, the save's
     const FileDialogRequest& save = Fake().dialogs.fileRequests.back();
