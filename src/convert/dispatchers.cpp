@@ -50,6 +50,7 @@ bool LoadStyle() {
     if (IsPlaying && Engine.NewMidifile) Engine.NewMidifile();
     if (loaded) {
         KeepStyleFingerprint();
+        if (TemplateLoad != kFalse) KeepEmptyTemplateFingerprint();
         StyleConvertedSinceLoad = false;
     }
     return loaded;

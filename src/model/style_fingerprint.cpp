@@ -13,6 +13,8 @@ namespace {
 
 std::uint64_t kept = 0;
 bool forgotten = false;
+// The fingerprint of the empty template last loaded; 0 when none was.
+std::uint64_t emptyTemplate = 0;
 
 template <typename T>
 void MixValue(std::uint64_t& hash, const T& value) {
@@ -80,5 +82,9 @@ void KeepStyleFingerprint() {
 void ForgetStyleFingerprint() { forgotten = true; }
 
 bool StyleChangedSinceKept() { return forgotten || StyleFingerprint() != kept; }
+
+void KeepEmptyTemplateFingerprint() { emptyTemplate = StyleFingerprint(); }
+
+bool StyleIsTheEmptyTemplate() { return emptyTemplate != 0 && StyleFingerprint() == emptyTemplate; }
 
 }  // namespace qv

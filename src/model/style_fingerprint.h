@@ -17,6 +17,11 @@ bool StyleChangedSinceKept();
 // The style counts as changed until the next keep, whatever it holds (a bank whose other
 // slots hold changes not saved, while the slot in memory reads as saved).
 void ForgetStyleFingerprint();
+// Keeps the fingerprint of the style as the model's empty template left it (after a
+// template load), and whether the style in memory still is that template: a style loaded,
+// converted, edited or saved under another name is not.
+void KeepEmptyTemplateFingerprint();
+bool StyleIsTheEmptyTemplate();
 
 // A fingerprint of other data: start with kFingerprintStart and mix in each piece.
 inline constexpr std::uint64_t kFingerprintStart = 14695981039346656037ull;

@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStyle>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -15,6 +18,7 @@ namespace qv {
 namespace {
 
 constexpr int kMarginPixels = 2;   // the list sits 30 twips inside the window
+constexpr int kWindowFramePixels = 4;   // the window manager's border, at most
 
 }  // namespace
 
@@ -60,10 +64,37 @@ F_Popup::F_Popup(const PopupView& view, QWidget* parent)
     const int frame = 2 * List1->frameWidth();
     // Half a row of slack: the list wraps when a row would touch its last pixel, and less
     // than a row more never makes room for another.
-    List1->setFixedSize(columns * columnWidth + frame + 1, rows * rowHeight + rowHeight / 2 + frame);
+    int listWidth = columns * columnWidth + frame + 1;
+    int listHeight = rows * rowHeight + rowHeight / 2 + frame;
+    QPoint at(TwipsToPixels(view.window.left), TwipsToPixels(view.window.top));
+    // A grid taller than the screen (a file of many tracks) keeps to the screen's height and
+    // scrolls inside; the window moves up where its lower edge would leave the screen.
+    const QScreen* screen = QGuiApplication::screenAt(at);
+    if (screen == nullptr && parent != nullptr) screen = parent->screen();
+    if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+    if (screen != nullptr) {
+        const QRect room = screen->availableGeometry();
+        const int decoration = style()->pixelMetric(QStyle::PM_TitleBarHeight) + 2 * kWindowFramePixels;
+        const int tallest = room.height() - decoration - 2 * kMarginPixels;
+        if (listHeight > tallest && tallest > rowHeight) {
+            listHeight = tallest;
+            if (columns == 1) {
+                List1->setWrapping(false);
+                List1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+                listWidth += style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+            } else {
+                List1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+            }
+        }
+        const int windowHeight = listHeight + 2 * kMarginPixels + decoration;
+        const int windowWidth = listWidth + 2 * kMarginPixels + 2 * kWindowFramePixels;
+        at.setY(std::max(room.top(), std::min(at.y(), room.bottom() + 1 - windowHeight)));
+        at.setX(std::max(room.left(), std::min(at.x(), room.right() + 1 - windowWidth)));
+    }
+    List1->setFixedSize(listWidth, listHeight);
     List1->move(kMarginPixels, kMarginPixels);
     setFixedSize(List1->width() + 2 * kMarginPixels, List1->height() + 2 * kMarginPixels);
-    move(TwipsToPixels(view.window.left), TwipsToPixels(view.window.top));
+    move(at);
 
     List1->installEventFilter(this);
     List1->viewport()->installEventFilter(this);
@@ -130,6 +161,8 @@ bool F_Popup::eventFilter(QObject* watched, QEvent* event) {
 void F_Popup::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     List1->doItemsLayout();
+    // In a list that scrolls, the entry selected at opening is in view.
+    if (List1->currentItem() != nullptr) List1->scrollToItem(List1->currentItem());
 }
 
 void F_Popup::keyPressEvent(QKeyEvent* event) {

@@ -6,9 +6,12 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFont>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QWidget>
 
+#include <algorithm>
 #include <array>
 
 #include "common/ui/f_input.h"
@@ -108,6 +111,16 @@ QString SaveStartFolder(const QString& start, const QString& programFolder, cons
     if (FitForSaving(start, programFolder)) return start;
     if (FitForSaving(lastChosen, programFolder)) return lastChosen;
     return home;
+}
+
+int WindowWidthForTitle(const QString& title, int titleBarButtons) {
+    QFont font = QApplication::font();
+    font.setBold(true);
+    // Per side the room of the icon or the buttons, whichever is wider, for the centred caption.
+    constexpr int kIconRoom = 28;
+    constexpr int kButtonRoom = 22;
+    const int side = std::max(kIconRoom, titleBarButtons * kButtonRoom + 6);
+    return QFontMetrics(font).horizontalAdvance(title) + 2 * side + 8;
 }
 
 QWidget* QtDialogHost::Parent() { return QApplication::activeWindow(); }

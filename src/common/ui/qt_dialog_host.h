@@ -18,6 +18,10 @@ namespace qv {
 // Twips to pixels on this platform (15 twips to a pixel).
 inline int TwipsToPixels(int twips) { return twips / 15; }
 
+// The width in pixels a window needs for its caption to show whole in a title bar: the caption
+// in the bold title font, centred between the window's icon and its title-bar buttons.
+int WindowWidthForTitle(const QString& title, int titleBarButtons);
+
 // The name filters of the file dialog for a filter text "Description|pattern|..." (several
 // patterns of one entry separated by ";"): "Description (pattern pattern)"; "*.*" matches
 // every file here, names with or without a dot.

@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "common/error_log.h"
+#include "common/message_box.h"
 #include "model/style_fingerprint.h"
 #include "common/model_captions.h"
 #include "common/status_line.h"
@@ -52,6 +53,12 @@ F_StyleControl* thePanel = nullptr;
 
 int Px(int twips) { return twips / 15; }
 
+// The question before a device's empty style replaces a style loaded or saved, and the
+// status line's word after the reload.
+constexpr int kDeviceReplacesStyleQuestion = 2;
+constexpr int kQuestionIcon = 32;
+constexpr int kEmptyStyleStartedText = 233;
+
 // Waits while windows go on painting; no input reaches them meanwhile.
 void PauseKeepingPaint(int ms) {
     QElapsedTimer timer;
@@ -79,6 +86,14 @@ void RedrawKeyboard(const QWidget* panel) {
 
 // The reference map remembered for the model (or its default map) replaces the current one.
 void LoadModelMap(std::uint8_t model) { AutoLoadReferenceMap(model); }
+
+// The status line says which device's empty style the reload started.
+void ShowEmptyStyleStarted(const std::string& device) {
+    std::string text = ProgramTextField(kEmptyStyleStartedText, 0, "The empty style for the %1 was started.");
+    const std::size_t at = text.find("%1");
+    if (at != std::string::npos) text.replace(at, 2, TrimBlanks(device));
+    ShowStatus(101, text);
+}
 
 }  // namespace
 
@@ -217,7 +232,21 @@ void F_StyleControl::CmbModelClick() {
                           (DestinationModel == 38 && entry != KawaiDeviceName) ||
                           (DestinationModel == 22 && !TemplateLoad && CmbModel->currentIndex() >= 0 &&
                            CmbModel->currentIndex() <= 1 && CmbModel->currentIndex() != OasMode);
-    if (replaces && !MayReplaceStyleInMemory(kReplaceStyleQuestion)) {
+    // A style loaded or saved, without changes, is not lost by the reload, but it leaves the
+    // screen: the question names it and the device whose empty style takes its place.
+    // (A style with changes has had its own question.)
+    const bool templateReload = DestinationModel == 33 || DestinationModel == 12 || DestinationModel == 38;
+    const bool changed = StyleChangedSinceKept();
+    const auto keepLoadedStyle = [&] {
+        if (!templateReload || changed || StyleIsTheEmptyTemplate()) return false;
+        std::string shown = DestinationModel == 12 && !KorgBankName.empty() ? KorgBankName : ToWindows1252(FileName->text());
+        shown = TrimBlanks(shown);
+        const std::string& device =
+            DestinationModel == 33 ? SffDeviceModel : DestinationModel == 12 ? KorgDeviceName : KawaiDeviceName;
+        return ShowMessage(kQuestionIcon, FilledMessageText(kDeviceReplacesStyleQuestion, {shown, TrimBlanks(entry), TrimBlanks(device)}),
+                           0, 1) == 2;
+    };
+    if (replaces && (!MayReplaceStyleInMemory(kReplaceStyleQuestion) || keepLoadedStyle())) {
         const QSignalBlocker quiet(CmbModel);
         if (DestinationModel == 22) {
             CmbModel->setCurrentIndex(OasMode);
@@ -246,7 +275,7 @@ void F_StyleControl::CmbModelClick() {
         for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         LongFileNames = IsExtendedSffModel(upper) ? kTrue : kFalse;
         PauseKeepingPaint(400);
-        ShowStatus(-1);
+        ShowEmptyStyleStarted(SffDeviceModel);
         SetMousePointer(0);
         TemplateLoad = kFalse;
         break;
@@ -270,6 +299,7 @@ void F_StyleControl::CmbModelClick() {
             KorgI40UserBank = kFalse;
             LoadStyle();
             LoadModelMap(12);
+            ShowEmptyStyleStarted(KorgDeviceName);
             TemplateLoad = kFalse;
             SetMousePointer(0);
         }
@@ -285,6 +315,7 @@ void F_StyleControl::CmbModelClick() {
             LoadModelPicture(model);
             LoadStyle();
             LoadModelMap(38);
+            ShowEmptyStyleStarted(KawaiDeviceName);
             TemplateLoad = kFalse;
             SetMousePointer(0);
         }

@@ -87,6 +87,9 @@ namespace {
 // The converter window while it exists (there is at most one).
 QPointer<F_StyleConverter> theConverter;
 
+// What the source name box shows while no source style is loaded, in the language chosen.
+std::string NoStyleCaption() { return ProgramTexts[238].empty() ? std::string("< No Style >") : ProgramTexts[238]; }
+
 // The message that a Yamaha file was read with the main variations it holds, not as chosen.
 constexpr int kLayoutReadAsFileHoldsIt = 13;
 
@@ -407,6 +410,7 @@ void F_StyleConverter::ShowStyleInfoFields() {
 
 void F_StyleConverter::ShowSourceNameAndTempo(const std::string& name, std::int16_t tempo) {
     SetText(CtlSrcStyleName, name);
+    showsNoSource_ = false;
     SetText(CtlSrcTempo, std::to_string(tempo));
     StyleConverterWindow.CtlSrcTempo = std::to_string(tempo);
 }
@@ -489,7 +493,8 @@ void F_StyleConverter::InitConverterWindow(std::uint8_t s, std::uint8_t d) {
     ShowDestinationName();
     SetText(ctlTempo, std::to_string(DestinationTempo));
     w.ctlTempo = Text(ctlTempo);
-    SetText(CtlSrcStyleName, "< No Style >");
+    SetText(CtlSrcStyleName, NoStyleCaption());
+    showsNoSource_ = true;
     SetText(CtlSrcTempo, "120");
     w.CtlSrcTempo = "120";
     UpdateDestination(d, d < 6);
@@ -576,6 +581,7 @@ void F_StyleConverter::AdaptStyleConverterToLanguage() {
     take(173, [this](const QString& t) { btPlayStyle->setToolTip(t); });
     take(185, [this](const QString& t) { btConvert->setText(t); });
     take(186, [this](const QString& t) { btReset->setText(t); });
+    if (showsNoSource_) SetText(CtlSrcStyleName, NoStyleCaption());
     FitCaptions(this);
     PlaceNameRow();
     // The module frame gives back what the window no longer needs.
@@ -1187,6 +1193,7 @@ void F_StyleConverter::AfterLoad(int result, bool same, bool native) {
     // play buttons of the one before, which Convert would refuse.
     if (result == 0 && !native && !w.mStyleLoaded) {
         SetText(CtlSrcStyleName, "");
+        showsNoSource_ = false;
         SetText(CtlSrcTempo, "120");
         w.CtlSrcTempo = "120";
         // The part labels of a Technics source carry the composer names of the file before.
@@ -1199,6 +1206,7 @@ void F_StyleConverter::AfterLoad(int result, bool same, bool native) {
         w.mStyleLoaded = true;
         w.mLastPlayIndex = -1;
         SetText(CtlSrcStyleName, TrimBlanks(StyleName));
+        showsNoSource_ = false;
         SetText(CtlSrcTempo, std::to_string(SourceTempo > 0 ? SourceTempo : 120));
         w.CtlSrcTempo = Text(CtlSrcTempo);
         // The native load went into the style memory: show it on the destination side.

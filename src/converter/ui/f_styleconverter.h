@@ -204,6 +204,7 @@ private:
     QLabel* srcTempoLabel_ = nullptr;
     QLabel* dstTempoLabel_ = nullptr;
     bool settingOptions_ = false;
+    bool showsNoSource_ = false;   // the source name box says that no style is loaded
     int statusListener_ = 0;   // the converter page's status line
 };
 

@@ -99,6 +99,46 @@ constexpr int kEditorCaptions = 224;
 constexpr int kEditorChecks = 225;
 QString Caption(int record, int field, const char* english) { return Text(ProgramTextField(record, field, english)); }
 
+// A caption in a room of fixed width: shown whole where it fits, else cut with "..." and given
+// whole in the tooltip.
+void SetFittingText(QLabel* label, const QString& text) {
+    const QFontMetrics metrics(label->font());
+    const int room = label->contentsRect().width();
+    const bool fits = metrics.horizontalAdvance(text) <= room;
+    label->setText(fits ? text : metrics.elidedText(text, Qt::ElideRight, room));
+    label->setToolTip(fits ? QString() : text);
+}
+
+// The key box of an SFF part column, right of its chord-group headings (twips from a heading's left).
+constexpr int kSffKeyBoxLeft = 930;
+constexpr int kSffKeyBoxWidth = 640;
+
+// The room a part frame's title has: the frame's width less the title's indent on each side.
+constexpr int kFrameTitleMargins = 8;
+
+// The title of a part's frame: the part's name (the short name of the part list when `brief`)
+// where the frame holds it, else the name cut; the tooltip then gives the name whole. True when
+// the part's name showed whole.
+bool SetPartTitle(QGroupBox* frame, int model, int stylePart, bool brief) {
+    const QString full = Text(GetPartName(model, static_cast<std::uint8_t>(stylePart), false));
+    const QFontMetrics metrics(frame->font());
+    const int room = frame->width() - kFrameTitleMargins;
+    QString shown = brief ? Text(GetPartName(model, static_cast<std::uint8_t>(stylePart), true)).trimmed() : full;
+    if (metrics.horizontalAdvance(shown) > room) shown = metrics.elidedText(brief ? shown : full, Qt::ElideRight, room);
+    frame->setTitle(shown);
+    frame->setToolTip(shown == full ? QString() : full);
+    return metrics.horizontalAdvance(full) <= room;
+}
+
+// The part frames' titles: the parts' names where every frame holds its own, else the short
+// names of the part list in every frame, so that the columns side by side read alike.
+void SetPartTitles(const std::vector<std::pair<QGroupBox*, int>>& frames, int model) {
+    bool whole = true;
+    for (const auto& [frame, part] : frames) whole = SetPartTitle(frame, model, part, false) && whole;
+    if (!whole)
+        for (const auto& [frame, part] : frames) SetPartTitle(frame, model, part, true);
+}
+
 // Gives a label, button or box its caption and remembers where it comes from, so that a
 // change of language captions it anew (CaptionAgain).
 template <class W>
@@ -812,6 +852,7 @@ void F_StyleEditor::BuildGrid() {
     // The frames stand below the link box at the top of the grid frame.
     const int gridTop = Px(90);
     int maxBottom = 0, maxRight = 0;
+    std::vector<std::pair<QGroupBox*, int>> titled;   // the part frames and their style parts
     const auto frameStyle = [](const std::string& caption) {
         return QStringLiteral("QGroupBox { background: %1; } QGroupBox::title { color: blue; }")
             .arg(ColourName(GetStylePartColor(caption)));
@@ -842,8 +883,8 @@ void F_StyleEditor::BuildGrid() {
             const int stylePart = s.StylePart(i);
             auto* frame = new PartFrame(this, i, FrmParts);
             const std::string caption = GetPartName(s.model, static_cast<std::uint8_t>(stylePart), false);
-            frame->setTitle(Text(caption));
             frame->setGeometry(Px(place.frame.left), gridTop + Px(place.frame.top), Px(place.frame.width), Px(place.frame.height));
+            titled.emplace_back(frame, stylePart);
             frame->setStyleSheet(frameStyle(caption));
             frame->setEnabled(model_.FrameHasData(i) || mDragging);
             FrmStylePart.push_back(frame);
@@ -898,20 +939,23 @@ void F_StyleEditor::BuildGrid() {
             const int stylePart = s.StylePart(partInBank);
             auto* frame = new PartFrame(this, i, FrmParts);
             const std::string caption = GetPartName(s.model, static_cast<std::uint8_t>(stylePart), false);
-            frame->setTitle(Text(caption));
             frame->setStyleSheet(frameStyle(caption));
             frame->setGeometry(namesW + Px(column.frame.left), gridTop + Px(column.frame.top), Px(column.frame.width),
                                Px(column.frame.height));
+            titled.emplace_back(frame, stylePart);
             if (technics) addPartName(frame, i, stylePart, column.frame.width);
             const int headings = s.model == 33 ? 3 : 1;
             for (int g = 0; g < column.groups; ++g) {
                 for (int a = 0; a < headings; ++a) {
                     const GridRect h = Level2Heading(s, g, a, column.tracksPerGroup, ss);
-                    auto* heading = new QLabel(Text(GetChordTypeName(s.model, static_cast<std::uint8_t>(g + a))), frame);
+                    auto* heading = new QLabel(frame);
                     heading->setObjectName(QStringLiteral("LbPartLen_%1").arg(i * cg + g + a));
-                    // The heading's text starts right of its play button.
+                    // The heading's text starts right of its play button; an SFF heading
+                    // reaches to the key box beside the second and third.
                     const int headingLeft = std::max(h.left, h.left - (s.model == 33 ? 330 : 210) + 255 + 30);
-                    heading->setGeometry(Px(headingLeft), Px(h.top), Px(h.width), Px(h.height));
+                    const int headingWidth = s.model == 33 ? h.left + kSffKeyBoxLeft - 30 - headingLeft : h.width;
+                    heading->setGeometry(Px(headingLeft), Px(h.top), Px(headingWidth), Px(h.height));
+                    SetFittingText(heading, Text(GetChordTypeName(s.model, static_cast<std::uint8_t>(g + a))));
                     heading->setStyleSheet(QStringLiteral("QLabel { color: #8040FF; }"));
                     heading->setEnabled(ChordGroupHasData(StyleData, static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(stylePart)));
                     LbPartLen.push_back(heading);
@@ -925,13 +969,22 @@ void F_StyleEditor::BuildGrid() {
                         btPlay[static_cast<std::size_t>(playIndex)] = groupPlay;
                     if (s.model == 33 && g == 0 && a == 0) {
                         // The key the chord-group buttons play the part in.
-                        auto* keyLabel = new QLabel(Caption(kEditorCaptions, 15, "Key"), frame);
-                        keyLabel->setGeometry(Px(h.left + 1115), Px(h.top), Px(375), Px(240));
+                        // It stands above the key box, from the end of the first heading's
+                        // text to the box's right edge.
+                        auto* keyLabel = new QLabel(frame);
+                        keyLabel->setObjectName(QStringLiteral("LbKey_%1").arg(i));
+                        const int textEnd = heading->x() + heading->fontMetrics().horizontalAdvance(heading->text());
+                        const int keyRight = Px(h.left + kSffKeyBoxLeft + kSffKeyBoxWidth);
+                        const int keyLeft = std::min(textEnd + Px(60), Px(h.left + kSffKeyBoxLeft));
+                        heading->resize(textEnd - heading->x(), heading->height());
+                        keyLabel->setGeometry(keyLeft, Px(h.top), keyRight - keyLeft, Px(240));
+                        keyLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                        SetFittingText(keyLabel, Caption(kEditorCaptions, 15, "Key"));
                         auto* key = new QComboBox(frame);
                         key->setObjectName(QStringLiteral("CmbKey_%1").arg(i));
                         for (const char* name : kKeyNames) key->addItem(QString::fromLatin1(name));
                         key->setCurrentIndex(std::clamp<int>(PlayKey, 0, 11));
-                        key->setGeometry(Px(h.left + 930), Px(h.top + 240), Px(640), Px(285));
+                        key->setGeometry(Px(h.left + kSffKeyBoxLeft), Px(h.top + 240), Px(kSffKeyBoxWidth), Px(285));
                         connect(key, qOverload<int>(&QComboBox::activated), this, [this](int index) { CmbKey_Click(index); });
                         key->installEventFilter(this);
                         CmbKey.push_back(key);
@@ -1003,6 +1056,7 @@ void F_StyleEditor::BuildGrid() {
             }
         }
     }
+    SetPartTitles(titled, s.model);
     // The grid grows its frame so that every part shows; the window follows (GrowToFit).
     FrmParts->resize(std::max(Px(kGridMinWidth), maxRight + Px(120)), std::max(Px(kGridMinHeight), maxBottom + Px(120)));
     FrmAction->move(FrmParts->x(), FrmParts->geometry().bottom() + Px(60));

@@ -1,5 +1,7 @@
 #include "makers/common/save_flow.h"
 
+#include "common/text_helpers.h"
+
 #include <filesystem>
 #include <system_error>
 
@@ -133,6 +135,23 @@ std::string MessageWith(std::size_t number, std::initializer_list<std::string> v
         }
     }
     return out;
+}
+
+std::string MemoryInfoText(MemoryInfoWord word) {
+    constexpr int kMemoryInfoTexts = 234;
+    switch (word) {
+    case MemoryInfoWord::Title: return ProgramTextField(kMemoryInfoTexts, 0, "Memory Info");
+    case MemoryInfoWord::MaxBytes: return ProgramTextField(kMemoryInfoTexts, 1, "Max. Bytes:");
+    case MemoryInfoWord::UsedBytes: return ProgramTextField(kMemoryInfoTexts, 2, "Used Bytes:");
+    case MemoryInfoWord::BankMemory: return ProgramTextField(kMemoryInfoTexts, 3, "Memory used by user style bank");
+    case MemoryInfoWord::Group: return ProgramTextField(kMemoryInfoTexts, 4, "Styles");
+    case MemoryInfoWord::Style: return ProgramTextField(kMemoryInfoTexts, 5, "style");
+    case MemoryInfoWord::Styles: return ProgramTextField(kMemoryInfoTexts, 6, "styles");
+    case MemoryInfoWord::Of: return ProgramTextField(kMemoryInfoTexts, 7, "of");
+    case MemoryInfoWord::Bytes: return ProgramTextField(kMemoryInfoTexts, 8, "bytes");
+    case MemoryInfoWord::TooLarge: return ProgramTextField(kMemoryInfoTexts, 9, "too large");
+    }
+    return {};
 }
 
 }  // namespace qv

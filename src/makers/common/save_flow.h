@@ -79,4 +79,12 @@ bool MayReplace(const std::string& path, const std::string& question);
 // the order given (a save telling what does not fit and by how much).
 std::string MessageWith(std::size_t number, std::initializer_list<std::string> values);
 
+// The words of a maker's memory information box in the user's language.
+enum class MemoryInfoWord {
+    Title, MaxBytes, UsedBytes, BankMemory,
+    // A Korg bank's group line: "Styles 1-4: 2 styles, 900 of 16384 bytes - too large".
+    Group, Style, Styles, Of, Bytes, TooLarge
+};
+std::string MemoryInfoText(MemoryInfoWord word);
+
 }  // namespace qv

@@ -308,8 +308,8 @@ void ShowGemMemInfo() {
     SaveBuffer.assign(1025, 0);
     SetMousePointer(0);
     const std::string name = StyleSlotNames.empty() ? std::string() : StyleSlotNames[0];
-    ShowMessage(64, TrimBlanks(MessageTexts[152]) + " < " + TrimBlanks(name) + " >| Used Bytes: " + std::to_string(n + headerLength),
-                0, MessageArg(), "Memory Info");
+    ShowMessage(64, TrimBlanks(MessageTexts[152]) + " < " + TrimBlanks(name) + " >| " + MemoryInfoText(MemoryInfoWord::UsedBytes) + " " + std::to_string(n + headerLength),
+                0, MessageArg(), MemoryInfoText(MemoryInfoWord::Title));
 }
 
 GemTemplate BuildEmptyGemTemplate(std::uint8_t model) {

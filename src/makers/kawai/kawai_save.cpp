@@ -119,8 +119,8 @@ void ShowKawaiMemInfo() {
     std::string number = "      " + std::to_string(n);
     number = number.substr(number.size() - 6);
     const std::string name = StyleSlotNames.empty() ? std::string() : StyleSlotNames[0];
-    ShowMessage(64, TrimBlanks(MessageTexts[152]) + " < " + TrimBlanks(name) + " >| Used Bytes: " + number, 0,
-                MessageArg(), "Memory Info");
+    ShowMessage(64, TrimBlanks(MessageTexts[152]) + " < " + TrimBlanks(name) + " >| " + MemoryInfoText(MemoryInfoWord::UsedBytes) + " " + number, 0,
+                MessageArg(), MemoryInfoText(MemoryInfoWord::Title));
 }
 
 std::vector<std::uint8_t> BuildEmptyKawaiTemplate(std::uint8_t model) {

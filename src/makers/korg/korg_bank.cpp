@@ -1019,9 +1019,11 @@ std::string KorgMemoryInfo() {
             used += s;
             if (s > (model == 11 ? kKorgRecordHeaderBytes : kKorgShortRecord)) ++styles;
         }
-        text += "|Styles " + std::to_string(4 * g + 1) + "-" + std::to_string(4 * g + 4) + ": " + std::to_string(styles) +
-                (styles == 1 ? " style, " : " styles, ") + std::to_string(used) + " of " + std::to_string(kKorgGroupLimit) + " bytes" +
-                (used > kKorgGroupLimit ? " - too large" : "");
+        const auto word = [](MemoryInfoWord w) { return MemoryInfoText(w); };
+        text += "|" + word(MemoryInfoWord::Group) + " " + std::to_string(4 * g + 1) + "-" + std::to_string(4 * g + 4) + ": " +
+                std::to_string(styles) + " " + word(styles == 1 ? MemoryInfoWord::Style : MemoryInfoWord::Styles) + ", " +
+                std::to_string(used) + " " + word(MemoryInfoWord::Of) + " " + std::to_string(kKorgGroupLimit) + " " +
+                word(MemoryInfoWord::Bytes) + (used > kKorgGroupLimit ? " - " + word(MemoryInfoWord::TooLarge) : "");
     }
     return text;
 }
@@ -1032,7 +1034,7 @@ void ShowKorgMemInfo() {
     SetMousePointer(0);
     if (info.empty()) return;
     // The groups of a whole bank, not one style's memory.
-    ShowMessage(64, "Memory used by user style bank < " + TrimBlanks(KorgBankName) + " >" + info, 0, MessageArg(), "Memory Info");
+    ShowMessage(64, MemoryInfoText(MemoryInfoWord::BankMemory) + " < " + TrimBlanks(KorgBankName) + " >" + info, 0, MessageArg(), MemoryInfoText(MemoryInfoWord::Title));
 }
 
 }  // namespace qv

@@ -480,7 +480,7 @@ void ShowRolandMemInfo() {
     };
     const std::string name = StyleSlotNames.empty() ? std::string() : StyleSlotNames[0];
     ShowMessage(64, MessageTexts[152] + "< " + name + " >" + MessageTexts[153] + right6(a) + MessageTexts[154] + right6(b), 0,
-                MessageArg(), "Memory Info");
+                MessageArg(), MemoryInfoText(MemoryInfoWord::Title));
 }
 
 std::vector<std::uint8_t> BuildEmptyRolandTemplate(std::uint8_t model) {

@@ -437,8 +437,8 @@ void ShowSoltonMemInfo() {
     ComposerParaTable = table;
     SetMousePointer(0);
     const std::string name = StyleSlotNames.empty() ? std::string() : StyleSlotNames[0];
-    ShowMessage(64, TrimBlanks(MessageTexts[152]) + " < " + TrimBlanks(name) + " >| Used Bytes: " + std::to_string(n), 0,
-                MessageArg(), "Memory Info");
+    ShowMessage(64, TrimBlanks(MessageTexts[152]) + " < " + TrimBlanks(name) + " >| " + MemoryInfoText(MemoryInfoWord::UsedBytes) + " " + std::to_string(n), 0,
+                MessageArg(), MemoryInfoText(MemoryInfoWord::Title));
 }
 
 std::vector<std::uint8_t> BuildEmptySoltonTemplate(std::uint8_t model) {

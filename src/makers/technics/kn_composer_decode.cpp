@@ -161,7 +161,11 @@ EventList DecodeKnComposerStream(std::vector<std::uint8_t>& s, std::uint8_t part
             if (IsOlderKn(f)) {
                 if (key == 31) key = KnOlderDrumKey31(drumRow24);
             } else if (IsOlderKn(d)) {
+                // A newer model's key that the older model lacks goes to the key it plays there;
+                // the older model's key 31 (a newer model's own 31, or a key mapped onto it) is
+                // held as what it plays, as a set of the older model reads it back.
                 MapKnProgramForKn1000(key);
+                if (key == 31) key = KnOlderDrumKey31(drumRow24);
             }
         }
         const std::int32_t at = time + 2 * s[position + 1];

@@ -88,9 +88,9 @@ std::int16_t MapGmDrumTrackToTechnics(EventList& events, std::uint8_t part, std:
             if (refMapFollows) return;
             if (gsKit < kGsOrchestraKit) e.Data2 = KnDrumVelocity(e.Data1, e.Data2);
             if (gsKit != kGsOrchestraKit && orchestraStart) e.Data1 = OrchestraNote(e.Data1);
-            // A KN1000 plays its drum key 31 as the hi-hat of its composer's kit (the closed
-            // hi-hat 42, in kit 1 the key 83), and a KN1000 set reads it so: the converted
-            // track holds the instrument the keyboard plays.
+            // A KN1000 plays its drum key 31 as the key 42 of its composer's kit (in kit 1 the
+            // key 83), and a KN1000 set reads it so: the converted track holds the instrument
+            // the keyboard plays.
             if (DestinationModel == kKn1000 && e.Data1 == 31) e.Data1 = KnOlderDrumKey31(startKit);
         }
     });

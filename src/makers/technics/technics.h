@@ -29,8 +29,9 @@ inline bool IsKnModel(std::uint8_t model) { return model <= kKn5000; }
 inline bool IsKnDestination(std::uint8_t model) { return model >= kKn1000 && model <= kKn5000 && model != kKn1500; }
 // KN800 and KN1000 write the older composer format.
 inline bool IsOlderKn(std::uint8_t model) { return model <= kKn1000; }
-// The instrument an older KN (KN1000 and before) plays for its drum key 31, by the
-// composer's kit: the closed hi-hat, in kit 1 the key 83.
+// The key an older KN (KN1000 and before) plays for its drum key 31, by the composer's
+// kit: the instrument of key 42, in kit 1 that of key 83. A drum track of an older model
+// holds that key, never 31.
 inline std::uint8_t KnOlderDrumKey31(int kit) { return kit == 1 ? 83 : 42; }
 // KN3000, KN1500 and KN5000 share the newest composer layout (30 composers).
 inline bool IsNewestKn(std::uint8_t model) { return model == kKn3000 || model == kKn1500 || model == kKn5000; }

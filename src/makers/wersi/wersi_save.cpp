@@ -192,8 +192,8 @@ void ShowWersiMemInfo() {
     const std::int32_t n = BuildWersiImage(why);
     ComposerParaTable = table;
     const std::string name = StyleSlotNames.empty() ? std::string() : StyleSlotNames[0];
-    ShowMessage(64, TrimBlanks(MessageTexts[152]) + " < " + TrimBlanks(name) + " >| Used Bytes: " + std::to_string(n), 0,
-                MessageArg(), "Memory Info");
+    ShowMessage(64, TrimBlanks(MessageTexts[152]) + " < " + TrimBlanks(name) + " >| " + MemoryInfoText(MemoryInfoWord::UsedBytes) + " " + std::to_string(n), 0,
+                MessageArg(), MemoryInfoText(MemoryInfoWord::Title));
 }
 
 std::vector<std::uint8_t> BuildEmptyWersiTemplate(std::uint8_t model) {

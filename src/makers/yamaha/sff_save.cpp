@@ -22,6 +22,10 @@ namespace qv {
 
 namespace {
 
+// The size question of the save and the memory information's word on a style that size.
+constexpr std::size_t kTooBigToSaveQuestion = 14;
+constexpr std::size_t kTooBigInfo = 3;
+
 std::string Trimmed(const std::string& text) {
     const std::size_t first = text.find_first_not_of(' ');
     if (first == std::string::npos) return std::string();
@@ -70,13 +74,9 @@ bool SaveYamahaStyle() {
     };
     steps.build = [](const std::string&) {
         const std::int32_t n = WriteSffFile();
-        if (n > kSffSizeWarningBytes) {
-            const std::string text =
-                std::string("The style is bigger than 64 KByte, it will possibly not run on some ") +
-                "instruments; maybe first go to the Style Editor and remove some tracks and/or parts to reduce size?|| " +
-                "Do you want to continue saving?";
-            if (ShowMessage(48, text, 0, 4, "Memory Info", true) == 7) return 0;
-        }
+        if (n > kSffSizeWarningBytes &&
+            ShowMessage(48, MessageTexts[kTooBigToSaveQuestion], 0, 4, MemoryInfoText(MemoryInfoWord::Title), true) == 7)
+            return 0;
         return n;
     };
     const bool saved = RunMakerSave(steps);
@@ -92,9 +92,11 @@ void ShowYamahaMemInfo() {
     std::string number = "      " + std::to_string(n);
     number = number.substr(number.size() - 6);
     const std::string name = StyleSlotNames.empty() ? std::string() : StyleSlotNames[0];
-    ShowMessage(64, Trimmed(MessageTexts[152]) + " < " + Trimmed(name) + " >|" +
-                        " Max. Bytes:  65536 | Used Bytes: " + number,
-                0, MessageArg(), "Memory Info");
+    std::string text = Trimmed(MessageTexts[152]) + " < " + Trimmed(name) + " >| " + MemoryInfoText(MemoryInfoWord::MaxBytes) +
+                       "  65536 | " + MemoryInfoText(MemoryInfoWord::UsedBytes) + " " + number;
+    // A style the save asks about is said to be too big here too, with what the save does.
+    if (n > kSffSizeWarningBytes) text += "||" + MessageTexts[kTooBigInfo];
+    ShowMessage(64, text, 0, MessageArg(), MemoryInfoText(MemoryInfoWord::Title));
 }
 
 }  // namespace qv

@@ -1,6 +1,7 @@
 #include "makers/yamaha/sff_variation_assign.h"
 
 #include <array>
+#include <cmath>
 
 #include "convert/convert_state.h"
 #include "state/program_state.h"
@@ -42,6 +43,27 @@ std::uint32_t VariationRowColour(int row) {
     if (row <= 3) return PartColorIntro;
     if (row <= 7) return PartColorFill;
     return PartColorEnding;
+}
+
+namespace {
+
+// Relative luminance of a 0x00BBGGRR colour (sRGB).
+double Luminance(std::uint32_t bgr) {
+    const auto channel = [](std::uint32_t byte) {
+        const double c = static_cast<double>(byte & 0xFF) / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(bgr) + 0.7152 * channel(bgr >> 8) + 0.0722 * channel(bgr >> 16);
+}
+
+}  // namespace
+
+std::uint32_t VariationRowTextColour(int row) {
+    constexpr std::uint32_t kWhite = 0xFFFFFF;
+    constexpr std::uint32_t kBlack = 0x000000;
+    const double ground = Luminance(VariationRowColour(row));
+    const double whiteContrast = (1.0 + 0.05) / (ground + 0.05);
+    return whiteContrast >= 4.5 ? kWhite : kBlack;
 }
 
 int VariationChoiceIndex(int row, std::uint8_t part) {

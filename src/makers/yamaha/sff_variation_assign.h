@@ -22,6 +22,9 @@ const std::vector<VariationChoice>& VariationChoices(int row);
 std::string VariationRowName(int row);
 // The back colour of the row's part kind (0x00BBGGRR).
 std::uint32_t VariationRowColour(int row);
+// The text colour of the row's two-variation part name (0x00BBGGRR): white where it reads on
+// the row's colour (a contrast of 4.5 to 1 or more), else black.
+std::uint32_t VariationRowTextColour(int row);
 // The list entry of the row whose item data is the part; 0 when none is.
 int VariationChoiceIndex(int row, std::uint8_t part);
 // "Part Assign: 4 Variations > 2 Variations" from the program texts.

@@ -76,13 +76,24 @@ struct MegaRow {
 }  // namespace
 
 std::uint8_t MapYamahaKitToGs(std::int32_t kitKey) {
-    if (kitKey / 32768 != 127) return 56;
     const int p = kitKey & 127;
-    if ((p >= 57 && p <= 63) || p == 80 || (p >= 83 && p <= 86) || p == 123) return 0;
-    if (p == 81 || p == 124) return 1;
-    if (p == 82) return 40;
-    if (p >= 25 && p <= 31) return 25;
-    return static_cast<std::uint8_t>(p & 120);
+    // Bank 126 holds the two SFX kits at programs 0 and 1; the newer devices keep their
+    // percussion kits there too, at higher programs, and those play ordinary drum and
+    // percussion keys: a GS keyboard plays them with its standard kit, not with SFX sounds.
+    if (kitKey / 32768 == 126 && p > 1) return 0;
+    if (kitKey / 32768 != 127) return 56;
+    int kit = p & 120;
+    if ((p >= 57 && p <= 63) || p == 80 || (p >= 83 && p <= 86) || p == 123) kit = 0;
+    else if (p == 81 || p == 124) kit = 1;
+    else if (p == 82) kit = 40;
+    else if (p >= 25 && p <= 31) kit = 25;
+    // The converted track asks the destination for a kit its keyboard has: the kits every
+    // GS keyboard holds. The newer devices' kits that round to another number (a second
+    // standard kit, the kits from 64 up) are standard kits there.
+    switch (kit) {
+        case 0: case 8: case 16: case 24: case 25: case 32: case 40: case 48: case 56: return static_cast<std::uint8_t>(kit);
+        default: return 0;
+    }
 }
 
 std::uint8_t MapYamahaDrumNoteToGs(std::uint8_t note, std::uint8_t kit) {
@@ -231,6 +242,32 @@ std::int16_t MapMegaVoiceNoteToGs(std::int16_t key, std::uint8_t note, std::uint
     return result;
 }
 
+namespace {
+// A track gathers the events of every channel the style's channel records send to it, and
+// the set-up block gives each of those channels a sound, also a channel that plays no note
+// here. The sound (or the kit) of the notes is chosen by the program changes of the
+// channels that play them: those of a channel without notes in the track are left out. A
+// track without notes keeps them all (they are its start settings).
+class SilentChannels {
+public:
+    SilentChannels(const EventList& events, const SffTrackSpan& span) {
+        for (std::size_t i = span.first; i < span.end; ++i) {
+            const MidiEvent& source = events[i];
+            const std::uint8_t type = GetEventType(source.Status);
+            if (type == kEndMarkerStatus) break;
+            if (type == 9 && source.Data2 > 0) noteChannels_ |= static_cast<std::uint16_t>(1u << (source.Status & 0x0F));
+        }
+    }
+    // Whether the event belongs to a channel that plays no note in the track.
+    bool operator()(const MidiEvent& e) const {
+        return noteChannels_ != 0 && (noteChannels_ & (1u << (e.Status & 0x0F))) == 0;
+    }
+
+private:
+    std::uint16_t noteChannels_ = 0;
+};
+}  // namespace
+
 void MapYamahaDrumsToGs(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track,
                         bool refMapFollows, bool forPlayback) {
     const SffTrackSpan span = FindTrack(events, part, chordGroup, track);
@@ -239,6 +276,7 @@ void MapYamahaDrumsToGs(EventList& events, std::uint8_t part, std::uint8_t chord
     EventList list;
     list.reserve(span.end - span.first);
     std::uint8_t kit = 0;
+    const SilentChannels otherChannel{events, span};
     for (std::size_t i = span.first; i < span.end; ++i) {
         MidiEvent& source = events[i];
         const std::uint8_t type = GetEventType(source.Status);
@@ -246,6 +284,8 @@ void MapYamahaDrumsToGs(EventList& events, std::uint8_t part, std::uint8_t chord
             list.push_back(source);
             break;
         }
+        // A sound the set-up block gives a channel that plays no drum here is no kit.
+        if (type == 0xC && otherChannel(source)) continue;
         MidiEvent e = source;
         if (type == 0xC) {
             if (source.Data2 == 0) source.Data2 = 127;
@@ -285,21 +325,7 @@ std::uint8_t MapYamahaSoundsToGs(EventList& events, std::uint8_t part, std::uint
     std::int32_t h = -1;
     std::int32_t sound = 0;
     std::uint8_t result = 0;
-    // A track gathers the events of every channel the style's channel records send to it,
-    // and the set-up block gives each of those channels a sound, also a channel that plays
-    // no note here. The sound of the notes is chosen by the program changes of the channels
-    // that play them: those of a channel without notes in the track are left out. A track
-    // without notes keeps them all (they are its start settings).
-    std::uint16_t noteChannels = 0;
-    for (std::size_t i = span.first; i < span.end; ++i) {
-        const MidiEvent& source = events[i];
-        const std::uint8_t type = GetEventType(source.Status);
-        if (type == kEndMarkerStatus) break;
-        if (type == 9 && source.Data2 > 0) noteChannels |= static_cast<std::uint16_t>(1u << (source.Status & 0x0F));
-    }
-    const auto otherChannel = [noteChannels](const MidiEvent& e) {
-        return noteChannels != 0 && (noteChannels & (1u << (e.Status & 0x0F))) == 0;
-    };
+    const SilentChannels otherChannel{events, span};
     if (sffTarget && !mega) {
         // A Yamaha destination keeps a track without a MegaVoice sound as it is: unless a
         // program change of the track selects one, there is nothing to map.

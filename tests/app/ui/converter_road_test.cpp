@@ -926,7 +926,6 @@ TEST_F(KawaiSourceRoad, KawaiFilesConvertIntoAYamahaStyleWithTheirNotes) {
         ChooseYamaha(QStringLiteral("TYROS"));
         ASSERT_EQ(StyleNoteCount(), 0) << "the template holds notes";
         AnswerFileDialog(sffPath);
-        Fake().dialogs.messageAnswers.push_back(MessageBoxAnswer{1, false});
         Choose(0, "lod_kn");
         EXPECT_EQ(StyleNoteCount(), notes);
     }

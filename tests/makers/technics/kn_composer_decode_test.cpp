@@ -98,15 +98,35 @@ TEST_F(KnDecode, EventListsGrowPastTwoThousandEvents) {
 
 TEST_F(KnDecode, DrumNotesBetweenModels) {
     // A KN2000 composer in a KN1000: the drum track maps 118 and 23, the others keep them.
+    // Key 23 goes to the KN1000's key 31, which the KN1000 plays (and its set reads back) as
+    // 42, in kit 1 as 83; the newer model's own key 31 is played there the same way.
     FileModel = kKn2000;
     DestinationModel = kKn1000;
-    const Bytes notes = {0x90, 0, 118, 100, 0, 1, 0x90, 0, 23, 100, 0, 1, 0x82};
-    const std::vector<Ev> drums = Decode(notes, 0, 0);
-    ASSERT_EQ(drums.size(), 2u);
+    const Bytes notes = {0x90, 0, 118, 100, 0, 1, 0x90, 0, 23, 100, 0, 1, 0x90, 0, 31, 100, 0, 1, 0x82};
+    std::vector<Ev> drums = Decode(notes, 0, 0);
+    ASSERT_EQ(drums.size(), 3u);
     EXPECT_EQ(drums[0].data1, 39);
-    EXPECT_EQ(drums[1].data1, 31);
+    EXPECT_EQ(drums[1].data1, 42);
+    EXPECT_EQ(drums[2].data1, 42);
+    ComposerParaTable.At(3, 24) = 1;
+    drums = Decode(notes, 0, 0);
+    EXPECT_EQ(drums[1].data1, 83);
+    EXPECT_EQ(drums[2].data1, 83);
+    ComposerParaTable.At(3, 24) = 0;
+    // The chord groups decode the same stream one after the other: each takes the same keys.
+    Bytes stream = notes;
+    std::int16_t flag = 0;
+    for (std::uint8_t g = 0; g < 3; ++g)
+        EXPECT_EQ(DecodeKnComposerStream(stream, 3, g, 0, flag)[1].Data1, 42) << "chord group " << int{g};
+    // The same composer in a KN2000 keeps both keys.
+    DestinationModel = kKn2000;
+    drums = Decode(notes, 0, 0);
+    EXPECT_EQ(drums[1].data1, 23);
+    EXPECT_EQ(drums[2].data1, 31);
+    DestinationModel = kKn1000;
     const std::vector<Ev> bass = Decode(notes, 0, 1);
     EXPECT_EQ(bass[0].data1, 118);
+    EXPECT_EQ(bass[2].data1, 31);
     // A KN1000 composer: drum note 31 becomes 83 when the kit row is 1, else 42.
     FileModel = kKn1000;
     ComposerParaTable.At(3, 24) = 1;

@@ -175,7 +175,7 @@ TEST_F(KnGs, GsDrumTracksTakeKnKitsNotesAndLevels) {
               (std::vector<E>{{0, 0xC9, 125, 1, 127}, {1, 0x99, 51, 100}}));
 }
 
-// A KN1000 plays its drum key 31 as the hi-hat of the composer's kit (a KN1000 set reads the
+// A KN1000 plays its drum key 31 as the key 42 of the composer's kit (a KN1000 set reads the
 // key as 42, in kit 1 as 83): a GS note that would arrive on key 31 (the SFX kit passes its
 // low notes through) becomes that instrument, so the track holds what the keyboard plays and
 // what its set gives back. The newer models keep key 31.

@@ -106,8 +106,12 @@ TEST_F(YamahaSoundsTest, PresetCodesAreProbedInTheSoundListOfAnSffDestination) {
 
 TEST_F(YamahaSoundsTest, KitsAndDrumNotesFollowTheTables) {
     struct Kit { int msb; int program; int kit; };
-    const Kit kits[] = {{127, 0, 0},  {127, 25, 25}, {127, 31, 25}, {127, 127, 120}, {127, 81, 1},
-                        {127, 82, 40}, {127, 60, 0},  {127, 19, 16}, {126, 0, 56},    {0, 0, 56}};
+    const Kit kits[] = {{127, 0, 0},  {127, 25, 25}, {127, 31, 25}, {127, 127, 0},   {127, 81, 0},
+                        {127, 82, 40}, {127, 60, 0},  {127, 19, 16}, {126, 0, 56},    {126, 1, 56},
+                        {126, 2, 0},   {126, 43, 0},  {126, 127, 0},  {0, 0, 56},      {64, 43, 56},
+                        {127, 63, 0},  {127, 56, 56}, {127, 48, 48},  {127, 64, 0},    {127, 87, 0},
+                        {127, 88, 0},  {127, 91, 0},  {127, 124, 0},  {127, 123, 0},
+                        {127, 1, 0},   {127, 9, 8},   {127, 33, 32},  {127, 47, 40}};
     for (const Kit& k : kits) {
         SCOPED_TRACE(::testing::Message() << k.msb << "/" << k.program);
         EXPECT_EQ(MapYamahaKitToGs(k.msb * 32768 + k.program), k.kit);
@@ -210,6 +214,37 @@ TEST_F(YamahaSoundsTest, DrumTracksGetGsKitsNotesAndVelocities) {
     // With a reference map following, velocities stay.
     MapYamahaDrumsToGs(ImpEvents, 0, 0, 0, true);
     EXPECT_EQ(WorkTrack(0)[2].Data2, 100);
+}
+
+// A drum track gathers the rhythm channels and, from the set-up block, the program changes
+// of channels that play nothing in it (a MegaVoice guitar on channel 2). Only the channels
+// that play its notes choose the kit: the guitar's bank (MSB 8) would read as an SFX kit.
+// A percussion kit of bank 126 (above the two SFX kits) plays with the standard kit.
+TEST_F(YamahaSoundsTest, TheKitOfADrumTrackIsChosenByTheChannelsThatPlayIt) {
+    DestinationModel = 5;
+    struct Case {
+        const char* what;
+        std::vector<MidiEvent> in;
+        std::vector<int> kits;   // the kits the converted track selects, in order
+    };
+    const std::vector<Case> cases = {
+        {"a silent channel's MegaVoice after the room kit", {Ev(0, 0xC9, 8, 127), Ev(0, 0xC1, 17, 8), Ev(0, 0x99, 36, 100, 10)}, {8}},
+        {"a silent channel's MegaVoice before the room kit", {Ev(0, 0xC1, 17, 8), Ev(0, 0xC9, 8, 127), Ev(0, 0x99, 36, 100, 10)}, {8}},
+        {"both rhythm channels play: each keeps its kit",
+         {Ev(0, 0xC9, 8, 127), Ev(0, 0xC8, 40, 127), Ev(0, 0x99, 36, 100, 10), Ev(10, 0x98, 38, 100, 10)}, {8, 40}},
+        {"a percussion kit of bank 126", {Ev(0, 0xC8, 43, 126), Ev(0, 0x98, 72, 100, 10)}, {0}},
+        {"SFX kit 2 stays an SFX kit", {Ev(0, 0xC8, 1, 126), Ev(0, 0x98, 72, 100, 10)}, {56}},
+        {"a track without notes keeps its program changes", {Ev(0, 0xC9, 8, 127), Ev(0, 0xC1, 17, 8)}, {8, 56}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PutImport(0, c.in);
+        MapYamahaDrumsToGs(ImpEvents, 0, 0, 0);
+        std::vector<int> kits;
+        for (const MidiEvent& e : WorkTrack(0))
+            if ((e.Status & 0xF0) == 0xC0) kits.push_back(e.Data1);
+        EXPECT_EQ(kits, c.kits);
+    }
 }
 
 TEST_F(YamahaSoundsTest, SoundTracksGetGsProgramsAndMegaVoicesTheirArticulations) {

@@ -94,6 +94,15 @@ F_4VarAssign::F_4VarAssign(QWidget* parent, VariationPlayHooks hooks)
     connect(BtReset, &QPushButton::clicked, this, [this] { BtReset_Click(); });
 
     for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
+    // The caption is longer than the designed width holds in the window manager's bold title
+    // font (German more so): the window widens to it and the rows stay in its middle.
+    const int designWidth = width();
+    const int titleWidth = WindowWidthForTitle(windowTitle(), 0);
+    if (titleWidth > designWidth) {
+        setFixedSize(titleWidth, height());
+        const int shift = (titleWidth - designWidth) / 2;
+        for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) child->move(child->x() + shift, child->y());
+    }
 
     pageBefore_ = CurrentPage;
     CurrentPage = 1;
@@ -111,7 +120,11 @@ void F_4VarAssign::ShowTable() {
         const auto r = static_cast<std::size_t>(row);
         const QString colour = Colour(VariationRowColour(row));
         Cmb4Vars[r]->setStyleSheet(colour);
-        Label2Vars[r]->setStyleSheet(colour + QStringLiteral(" color: white;"));
+        const std::uint32_t text = VariationRowTextColour(row);
+        Label2Vars[r]->setStyleSheet(colour + QStringLiteral(" color: rgb(%1, %2, %3);")
+                                                  .arg(text & 0xFF)
+                                                  .arg((text >> 8) & 0xFF)
+                                                  .arg((text >> 16) & 0xFF));
         Cmb4Vars[r]->setCurrentIndex(VariationChoiceIndex(row, VariationAssignTable[r]));
     }
 }
