@@ -297,8 +297,9 @@ TEST_P(SffRoundTrip, TheLoadKeepsEveryNoteTheFilePlaysOrSaysWhyNot) {
             }
             // Notes the load leaves out on purpose are named in the log with their part and
             // channel.
-            const std::string named = ": part " + std::to_string(part) + ", channel " + std::to_string(channel + 1);
-            if (log.find(named + " ") != std::string::npos || log.find(named + ":") != std::string::npos) continue;
+            const std::string named = ": " + TrimBlanks(GetPartName(33, static_cast<std::uint8_t>(part))) + ", channel " +
+                                      std::to_string(channel + 1) + " (";
+            if (log.find(named) != std::string::npos) continue;
             EXPECT_FALSE(loaded.empty()) << "the channel is gone without a word in the log";
             if (device != "TYROS" && megaVoiceChannels.count(key) != 0) {
                 // A device without MegaVoices plays such a channel with other sounds on other
