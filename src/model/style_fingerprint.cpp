@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "model/buffers.h"
 #include "state/korg_state.h"
@@ -27,9 +28,17 @@ std::uint64_t StyleFingerprint() {
     std::uint64_t hash = kFingerprintStart;
     // The destination style's names as the panel shows and the saves write them, not
     // StyleName: that also serves the converter, which empties it for its next source.
-    MixIntoFingerprint(hash, DestinationStyleName.data(), DestinationStyleName.size());
-    const auto mixNames = [&hash](const auto& names) {
-        for (const std::string& name : names) {
+    // Blanks that pad a name to its field are no part of it (the name box takes them away,
+    // the writers put them back): a name that only lost or gained them is the same name.
+    const auto unpadded = [](const std::string& name) {
+        const std::size_t end = name.find_last_not_of(' ');
+        return std::string_view(name).substr(0, end == std::string::npos ? 0 : end + 1);
+    };
+    const std::string_view destinationName = unpadded(DestinationStyleName);
+    MixIntoFingerprint(hash, destinationName.data(), destinationName.size());
+    const auto mixNames = [&hash, &unpadded](const auto& names) {
+        for (const std::string& whole : names) {
+            const std::string_view name = unpadded(whole);
             MixIntoFingerprint(hash, name.data(), name.size());
             MixValue(hash, name.size());
         }

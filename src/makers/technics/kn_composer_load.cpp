@@ -15,6 +15,7 @@
 #include "makers/technics/kn_autovar.h"
 #include "makers/technics/technics.h"
 #include "makers/technics/technics_tables.h"
+#include "model/bar_ticks.h"
 #include "model/buffers.h"
 #include "model/memory_manager.h"
 #include "model/track_ops.h"
@@ -299,7 +300,9 @@ std::uint8_t MapKnComposerColumn(std::uint8_t k) {
         if (v >= 18 && v <= 23) return static_cast<std::uint8_t>(v - 4);
         return k;
     }
-    if (d == kKn2000 && IsNewestKn(f)) {
+    // A KN2000 file in a newer model: bank A's mains 5-6 go to the third bank, bank B's mains
+    // to the second bank, the intros, fills and endings of both banks to their places.
+    if (IsNewestKn(d) && f == kKn2000) {
         if (v >= 4 && v <= 5) return static_cast<std::uint8_t>(v + 16);
         if (v >= 6 && v <= 9) return static_cast<std::uint8_t>(v + 4);
         if (v >= 10 && v <= 11) return static_cast<std::uint8_t>(v + 12);
@@ -309,12 +312,18 @@ std::uint8_t MapKnComposerColumn(std::uint8_t k) {
         if (v >= 17 && v <= 19) return static_cast<std::uint8_t>(v - 1);
         return k;
     }
-    if (IsOlderKn(d) && IsNewestKn(f)) {
+    // A KN800 or KN1000 file in a newer model: its composers 4-7 go to the second bank's mains,
+    // 8-9 to the third's; the intros, fills and endings are copied into place afterwards.
+    if (IsNewestKn(d) && IsOlderKn(f)) {
         if (v >= 4 && v <= 7) return static_cast<std::uint8_t>(v + 6);
         if (v >= 8 && v <= 9) return static_cast<std::uint8_t>(v + 12);
         return k;
     }
-    if (IsNewestKn(d) && f <= kKn2000) {
+    // A newer file in a KN800, KN1000 or KN2000: the mains of the other banks fill the older
+    // model's further mains and its second bank; the second intro, the fills and the second
+    // ending of each bank take the older model's intro, fills and ending (6-9, 16-19); the
+    // columns past the older model's own are not kept.
+    if (d <= kKn2000 && IsNewestKn(f)) {
         if (v >= 4 && v <= 7) return static_cast<std::uint8_t>(v + 6);
         if (v >= 8 && v <= 9) return static_cast<std::uint8_t>(v - 4);
         if (v >= 10 && v <= 11) return static_cast<std::uint8_t>(v + 4);
@@ -535,7 +544,12 @@ bool LoadComposer() {
         FillDestinationComposers(f);
     }
     FinishComposerColumns(f);
-    if (TableHolds(Column(0))) KnTimeSignatureFromCode(Row(Column(0), kKnRowTimeSignature), DestinationTimeSignature);
+    // The style's time signature is its first composer's; its beat count (from which a writer
+    // takes the code back) and the bar length follow it.
+    if (TableHolds(Column(0)) && KnTimeSignatureFromCode(Row(Column(0), kKnRowTimeSignature), DestinationTimeSignature)) {
+        DestinationTimeSignature.BeatCount = static_cast<std::uint8_t>(DestinationTimeSignature.Numerator - 1);
+        if (const std::int16_t bar = GetBarTicks(DestinationTimeSignature); bar > 0) BarTicks = bar;
+    }
     return true;
 }
 

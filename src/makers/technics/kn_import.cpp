@@ -382,6 +382,10 @@ std::int16_t ImportKnComposerImage(std::uint8_t model) {
         ComposerNames[static_cast<std::size_t>(i)].assign(WorkBuffer.begin() + static_cast<std::ptrdiff_t>(at),
                                                           WorkBuffer.begin() + static_cast<std::ptrdiff_t>(at + 16));
     }
+    // Each part was read in its own time signature; the style's is its first composer's, as the
+    // loader takes it, not that of the part read last (an empty composer of 4/4 in a newer
+    // file's last bank).
+    if (parts > 0) TakeKnPartTimeSignature(0);
     if (TechnicsHooks.UpdateSource) TechnicsHooks.UpdateSource(model);
     return Finish(ok ? kTrue : kFalse);
 }

@@ -46,6 +46,11 @@ void ConvertOldKnComposerRecord(std::span<const std::uint8_t> source, std::vecto
 // composers together.
 std::uint8_t GetKnComposerSlot(std::uint8_t index);
 
+// The time signature of composer `part` of WorkBuffer (its code, a code without a signature
+// keeping the one before) into SourceTimeSignature, with numerator - 1 as beat count, and
+// its bar length into BarTicks.
+void TakeKnPartTimeSignature(std::uint8_t part);
+
 // Composer `part` of WorkBuffer and FileBuffer into import part `part`; false when a track
 // cannot be stored, its note data is damaged (with a message) or the structure check fails.
 bool ReadKnImportPart(std::uint8_t part);

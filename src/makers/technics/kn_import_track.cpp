@@ -169,10 +169,14 @@ std::int32_t DecodeKnImportTrack(std::vector<std::uint8_t>& data, EventList& eve
     return notes ? n : 0;
 }
 
-bool ReadKnImportPart(std::uint8_t part) {
+void TakeKnPartTimeSignature(std::uint8_t part) {
     SetTechnicsSourceTimeSignature(part);
     SourceTimeSignature.BeatCount = static_cast<std::uint8_t>(SourceTimeSignature.Numerator - 1);
     BarTicks = GetBarTicks(SourceTimeSignature);
+}
+
+bool ReadKnImportPart(std::uint8_t part) {
+    TakeKnPartTimeSignature(part);
     // A bar length the signature cannot give is taken as 4/4.
     const std::int32_t barTicks = BarTicks > 0 ? BarTicks : 768;
 

@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "common/error_log.h"
 
@@ -11,6 +13,7 @@
 #include "common/paths.h"
 #include "common/platform.h"
 #include "common/status_line.h"
+#include "common/text_helpers.h"
 #include "convert/convert_state.h"
 #include "common/name_cleaning.h"
 #include "state/program_state.h"
@@ -25,6 +28,24 @@ namespace {
 // The size question of the save and the memory information's word on a style that size.
 constexpr std::size_t kTooBigToSaveQuestion = 14;
 constexpr std::size_t kTooBigInfo = 3;
+// The style name a device of short names is saved with.
+constexpr int kShortStyleNameText = 235;
+
+// The note on the name written: %1 the name, %2 the part left out, %3 the device.
+std::string ShortStyleNameNote(const std::vector<std::string>& values) {
+    const std::string text = ProgramTextField(kShortStyleNameText, 0, "Style name in the file: \"%1\" (without \"%2\": the %3 takes short names)");
+    std::string filled;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const std::size_t k = i + 1 < text.size() ? static_cast<std::size_t>(text[i + 1] - '1') : values.size();
+        if (text[i] == '%' && k < values.size()) {
+            filled += values[k];
+            ++i;
+        } else {
+            filled += text[i];
+        }
+    }
+    return filled;
+}
 
 std::string Trimmed(const std::string& text) {
     const std::size_t first = text.find_first_not_of(' ');
@@ -49,12 +70,29 @@ bool SaveYamahaStyle() {
     if (StyleSlotNames.empty()) StyleSlotNames.resize(1);
     std::string& styleName = StyleSlotNames[0];
     const std::string nameBefore = styleName;
+    const std::string writtenNameBefore = StyleName;
     if (LongFileNames == 0) {
         std::string upper = styleName;
         for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         if (upper.find(".S") != std::string::npos) styleName = GetFileName(styleName, true);
     }
     MakerSaveSteps steps;
+    // A device of short names takes the style name without its ".S..." part: the dialog's
+    // title and the line after the save say which name the file gets.
+    const std::string renamedTo = Trimmed(styleName) != Trimmed(nameBefore) ? Trimmed(styleName) : std::string();
+    std::string renameNote;
+    if (!renamedTo.empty()) {
+        const std::string before = Trimmed(nameBefore);
+        const std::string dropped = before.compare(0, renamedTo.size(), renamedTo) == 0 ? before.substr(renamedTo.size()) : before;
+        renameNote = ShortStyleNameNote({renamedTo, dropped, Trimmed(SffDeviceModel)});
+        // The file carries the name the style now has, the one the panel shows.
+        StyleName = styleName;
+        steps.dialogStatus = 101;
+        steps.dialogStatusText = ProgramTextField(13, 0, "Save Style") + " - " + renameNote;
+        steps.done = [renameNote](const std::string&, bool saved) {
+            if (saved) ShowStatus(101, renameNote);
+        };
+    }
     std::string proposed = Trimmed(styleName);
     steps.proposedName = CleanNameForModel(proposed, LongFileNames != 0);
     steps.pattern = SffDeviceModel == "TYROS" ? "." + (SffFileKind.empty() ? std::string("sty") : SffFileKind) : ".STY";
@@ -81,7 +119,10 @@ bool SaveYamahaStyle() {
     };
     const bool saved = RunMakerSave(steps);
     // A save that wrote no file leaves the style as it was, its name too.
-    if (!saved && !StyleSlotNames.empty()) StyleSlotNames[0] = nameBefore;
+    if (!saved && !StyleSlotNames.empty()) {
+        StyleSlotNames[0] = nameBefore;
+        StyleName = writtenNameBefore;
+    }
     return saved;
 }
 

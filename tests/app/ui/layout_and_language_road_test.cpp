@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -28,6 +29,9 @@
 #include <string>
 
 #include "common/fake_platform.h"
+#include "common/status_line.h"
+#include "common/ui/status_caption.h"
+#include "frame/ui/background.h"
 #include "common/ui/qt_dialog_host.h"
 #include "converter/ui/f_stylecontrol.h"
 #include "converter/ui/f_styleconverter.h"
@@ -225,8 +229,9 @@ TEST_F(LayoutAndLanguageRoad, ThePartAssignmentIsReadableAndItsTitleFits) {
             bold.setBold(true);
             const QString title = dialog.windowTitle();
             EXPECT_TRUE(title.contains(QStringLiteral("4 ")) && title.contains(QStringLiteral("> 2 "))) << title.toStdString();
-            // The caption in the bold title font, with room for the window's icon on each side.
-            EXPECT_GE(dialog.width(), QFontMetrics(bold).horizontalAdvance(title) + 2 * 24) << title.toStdString();
+            // The caption in the bold title font, centred, with room for a window manager's
+            // three title-bar buttons on each side.
+            EXPECT_GE(dialog.width(), QFontMetrics(bold).horizontalAdvance(title) + 2 * 3 * 20) << title.toStdString();
             // Every row stays inside the window.
             for (QWidget* child : dialog.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
                 EXPECT_TRUE(dialog.rect().contains(child->geometry())) << child->objectName().toStdString();
@@ -350,6 +355,45 @@ TEST_F(LayoutAndLanguageRoad, TheEditorsColumnCaptionsFit) {
         editor.btExit->click();
         Settle();
     }
+}
+
+// The main page's status line follows the window's width: a save's report cut in a narrow
+// window shows whole once the window is wide enough for it, and is cut again (its tooltip
+// giving it whole) when the window narrows.
+TEST_F(LayoutAndLanguageRoad, TheMainStatusLineShowsMoreOfASaveWhenTheWindowWidens) {
+    Start();
+    ChooseLanguage("Deutsch");
+    Settle();
+    const std::string report = "Gespeichert: /home/anwender/QuintVrd/WK/STYLES.ALL/PSTYLES.002/BANK.000 (Block STYLES, Platz 03)";
+    QLabel* line = Window().BackgroundPage->StatusInfo;
+    const auto layOut = [this](int width) {
+        Window().resize(width, Window().height());
+        // The window lays itself out once the size has stayed for half a second.
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 1500) {
+            QTest::qWait(50);
+            Settle();
+        }
+    };
+    layOut(560);
+    ShowStatus(101, report);
+    Settle();
+    const QFontMetrics metrics(line->font());
+    ASSERT_GT(metrics.horizontalAdvance(QString::fromStdString(report)), line->width()) << "the narrow window holds it all";
+    EXPECT_NE(line->text().trimmed().toStdString(), report);
+    EXPECT_FALSE(line->toolTip().isEmpty());
+
+    layOut(metrics.horizontalAdvance(QString::fromStdString(report)) + 300);
+    EXPECT_GE(line->width(), metrics.horizontalAdvance(QString::fromStdString(report)));
+    EXPECT_EQ(line->text().trimmed().toStdString(), report);
+    EXPECT_TRUE(line->toolTip().isEmpty());
+    EXPECT_LE(metrics.horizontalAdvance(line->text()), line->contentsRect().width());
+
+    layOut(560);
+    EXPECT_NE(line->text().trimmed().toStdString(), report);
+    EXPECT_LE(metrics.horizontalAdvance(line->text()), line->contentsRect().width());
+    EXPECT_EQ(FullStatusCaption(line).trimmed().toStdString(), report);
 }
 
 }  // namespace

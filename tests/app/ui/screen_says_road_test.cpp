@@ -14,8 +14,12 @@
 #include <QTest>
 #include <QTimer>
 
+#include <QStyle>
+
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,8 +30,10 @@
 #include "converter/ui/f_stylecontrol.h"
 #include "frame/language_files.h"
 #include "makers/gem/ui/f_wkfileselect.h"
+#include "makers/yamaha/ui/f_4varassign.h"
 #include "makers/korg/korg.h"
 #include "model/buffers.h"
+#include "model/style_fingerprint.h"
 #include "model/content_tests.h"
 #include "platform/windows1252.h"
 #include "state/program_state.h"
@@ -239,6 +245,152 @@ TEST_F(ScreenSaysRoad, TheMemoryInfoOfASmallStyleSaysNothingOfTheLimit) {
     ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
     EXPECT_EQ(Fake().dialogs.messages[0].title, "Memory Info");
     EXPECT_EQ(Fake().dialogs.messages[0].text.find(AsShown(MessageTexts[3])), std::string::npos);
+}
+
+// A Yamaha style whose name holds ".S120" saved for a device of short names: the name loses
+// that part, as the device takes it; the save's dialog and the line after the save name the
+// style name written. A device of long names keeps the whole name and says nothing of it.
+TEST_F(ScreenSaysRoad, AShortenedYamahaStyleNameIsNamedBeforeAndAfterTheSave) {
+    const auto style = TestData("yamaha/JazzClub.S120.prs");
+    if (!style) GTEST_SKIP() << "no shared test data";
+    Host().settings->Save("Quintaverde 2000", "Common", "VersionId", "Yamaha Style File Format");
+    Start();
+    ASSERT_FALSE(ProgramTexts[235].empty());
+    F_StyleControl* panel = StylePanel();
+    for (const std::string device : {"PSR-730", "PSR-9000"}) {
+        SCOPED_TRACE(device);
+        Fake().dialogs.messageAnswers.push_back({0, false});   // OK, the device's empty style
+        ChooseDevice(device);
+        const bool shortNames = LongFileNames == 0;
+        ASSERT_EQ(shortNames, device == "PSR-730");
+        AnswerFileDialog(*style);
+        Choose(0, "lod_kn");
+        const std::string loaded = TrimBlanks(ToWindows1252(panel->FileName->text()));
+        ASSERT_NE(UpperAscii(loaded).find(".S"), std::string::npos) << loaded;
+        const std::string written = shortNames ? loaded.substr(0, loaded.rfind('.')) : loaded;
+        const std::string note = Filled(ProgramTexts[235], {written, loaded.substr(written.size()), device});
+
+        const std::string file = Home().Path() + "/JAZZ" + std::to_string(shortNames) + ".STY";
+        const std::size_t requests = Fake().dialogs.fileRequests.size();
+        AnswerFileDialog(file);
+        {
+            // A style of four mains for a device of two: the part assignment is taken as offered.
+            QTimer assign;
+            QObject::connect(&assign, &QTimer::timeout, [] {
+                if (auto* dialog = qobject_cast<F_4VarAssign*>(QApplication::activeModalWidget())) dialog->btExit->click();
+            });
+            assign.start(20);
+            Choose(0, "sav_kn");
+        }
+        ASSERT_TRUE(fs::exists(file));
+        ASSERT_EQ(Fake().dialogs.fileRequests.size(), requests + 1);
+        const std::string title = Fake().dialogs.fileRequests.back().title;
+        EXPECT_EQ(title.find(note) != std::string::npos, shortNames) << title;
+        EXPECT_EQ(Status().find(note) != std::string::npos, shortNames) << Status();
+        EXPECT_EQ(TrimBlanks(ToWindows1252(panel->FileName->text())), written);
+
+        // Loaded back, the file holds the name said.
+        AnswerFileDialog(file);
+        Choose(0, "lod_kn");
+        EXPECT_EQ(TrimBlanks(ToWindows1252(panel->FileName->text())), written);
+    }
+}
+
+// The WK file selector as the user meets it in a home folder without blocks: its explanation
+// lines are read whole, and Okay says that a block must be chosen; with a block chosen and
+// no position, Okay says to choose the position (to save to) or the style (to load).
+class WkSelectorSaysRoad : public ScreenSaysRoad {
+protected:
+    void SetUp() override {
+        ScreenSaysRoad::SetUp();
+        if (const char* home = std::getenv("HOME")) oldHome_ = home;
+        setenv("HOME", Home().Path().c_str(), 1);
+    }
+    void TearDown() override {
+        if (oldHome_) setenv("HOME", oldHome_->c_str(), 1);
+        else unsetenv("HOME");
+        ScreenSaysRoad::TearDown();
+    }
+    // Runs `act` on the selector once it is shown.
+    static void OnSelector(std::function<void(F_WKFileSelect&)> act, int tries = 100) {
+        QTimer::singleShot(20, [act, tries] {
+            auto* form = dynamic_cast<F_WKFileSelect*>(QApplication::activeModalWidget());
+            if (form == nullptr) {
+                if (tries > 0) OnSelector(act, tries - 1);
+                return;
+            }
+            act(*form);
+        });
+    }
+    // The lines of the block list that are cut off where the form shows them.
+    static std::vector<std::string> CutLines(const F_WKFileSelect& form) {
+        std::vector<std::string> cut;
+        const QListWidget* list = form.ctlWKBlocks;
+        const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+        for (int i = 0; i < list->count(); ++i) {
+            const QString text = list->item(i)->text();
+            if (list->fontMetrics().horizontalAdvance(text) + 2 * margin > list->viewport()->width())
+                cut.push_back(text.toStdString() + " (" + std::to_string(list->fontMetrics().horizontalAdvance(text)) + " of " +
+                              std::to_string(list->viewport()->width()) + ")");
+        }
+        return cut;
+    }
+    std::optional<std::string> oldHome_;
+};
+
+TEST_F(WkSelectorSaysRoad, OkayWithoutAChoiceSaysWhatTheSelectorNeeds) {
+    Start();
+    struct Road {
+        const char* configKey;
+        const char* command;
+        const char* language;
+        std::size_t withoutPosition;   // the message when a block is chosen and no position
+    };
+    for (const Road& road : {Road{"select_wk4", "lod_kn", "English", 144}, Road{"select_genesys", "sav_kn", "English", 145},
+                             Road{"select_genesys", "lod_kn", "Deutsch", 144}}) {
+        SCOPED_TRACE(std::string(road.configKey) + " " + road.command + " " + road.language);
+        if (LanguageName != road.language) ChooseLanguage(road.language);
+        Choose(3, road.configKey);
+        fs::remove_all(Home().File("ROCK.ALL"));
+        // A save or load cancelled in the selector leaves the style as saved as it was.
+        EXPECT_FALSE(StyleChangedSinceKept());
+
+        std::vector<std::string> cut;
+        bool shown = false;
+        Fake().dialogs.messages.clear();
+        Fake().dialogs.messageAnswers.push_back({1, false});   // Cancel
+        OnSelector([&](F_WKFileSelect& form) {
+            shown = true;
+            form.MakeBlockList(Home().Path());
+            Settle();
+            cut = CutLines(form);
+            QTest::mouseClick(form.btOkay, Qt::LeftButton);
+        });
+        Choose(0, road.command);
+        ASSERT_TRUE(shown);
+        EXPECT_TRUE(cut.empty()) << "cut off: " << cut.front();
+        ASSERT_EQ(Fake().dialogs.messages.size(), 1u) << Shown();
+        ASSERT_FALSE(MessageTexts[16].empty());
+        EXPECT_EQ(Fake().dialogs.messages[0].text, AsShown(MessageTexts[16]));
+
+        // A block, but no position.
+        fs::create_directories(Home().File("ROCK.ALL"));
+        shown = false;
+        Fake().dialogs.messages.clear();
+        Fake().dialogs.messageAnswers.push_back({1, false});
+        OnSelector([&](F_WKFileSelect& form) {
+            shown = true;
+            form.MakeBlockList(Home().Path());
+            form.SelectBlock("ROCK.ALL");
+            form.ctlStyleList->setCurrentRow(-1);
+            QTest::mouseClick(form.btOkay, Qt::LeftButton);
+        });
+        Choose(0, road.command);
+        ASSERT_TRUE(shown);
+        ASSERT_EQ(Fake().dialogs.messages.size(), 1u) << Shown();
+        EXPECT_EQ(Fake().dialogs.messages[0].text, AsShown(MessageTexts[road.withoutPosition]));
+    }
+    EXPECT_EQ(EndCalls(), 0);
 }
 
 }  // namespace

@@ -264,6 +264,34 @@ TEST_F(KnImport, AKn1000FileIsRebuiltAndItsBendsFollowThePanelFactor) {
     EXPECT_TRUE(Fake().dialogs.messages.empty());
 }
 
+// Each part is read in its own time signature; the style's, and the bar length the converter
+// goes on with, are the first composer's, not those of the empty 4/4 composers read last.
+TEST_F(KnImport, TheStyleTakesItsFirstComposersTimeSignature) {
+    for (std::uint8_t model : {kKn1000, kKn2000, kKn5000}) {
+        SCOPED_TRACE(int(model));
+        SetUp();
+        KnFile file(model);
+        const std::size_t code = model == kKn1000 ? 6 : 12;
+        file.Record(0)[code] = 8;        // 5/4
+        file.Record(0)[code + 1] = 1;    // two bars
+        file.Track(0, 1, {0x81, 0x81, 0x81, 0x81, 0x90, 48, 60, 100, 48, 0});
+        const std::string path = folder_.File("0" + std::to_string(model) + "FIVE.CMP");
+        WriteFile(path, file.Image());
+        ASSERT_TRUE(Import(model, path));
+        EXPECT_EQ(SourceTimeSignature.Numerator, 5);
+        EXPECT_EQ(SourceTimeSignature.BeatCount, 4);
+        EXPECT_EQ(SourceTimeSignature.Denominator, 4);
+        EXPECT_EQ(BarTicks, 960);
+        EXPECT_EQ(ImpHeaders(0, 1).LengthBars, 2);
+        EXPECT_EQ(ImpHeaders(0, 1).LengthTicks, 2 * 960);
+        const std::vector<Ev> track = ImpTrack(0, 1);
+        ASSERT_FALSE(track.empty());
+        EXPECT_EQ(track.back(), (Ev{4 * 192 + 96, 0x90, 60, 100, 96}));
+        const int last = model == kKn1000 ? SourcePartCount - 1 : model == kKn2000 ? 19 : 29;
+        EXPECT_EQ(ImpHeaders(last, 1).LengthTicks, 768) << "an empty composer of 4/4";
+    }
+}
+
 TEST_F(KnImport, NewerFilesPutEachBanksComposersTogether) {
     const std::pair<std::uint8_t, std::vector<int>> cases[] = {
         {kKn2000, {0, 5, 10, 15, 6, 9, 16, 19}},

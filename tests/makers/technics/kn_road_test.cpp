@@ -78,5 +78,33 @@ TEST_F(KnRoad, AComposerFileOfAnotherModelIsTheConvertersSource) {
     EXPECT_EQ(Fake().dialogs.messages[2].text.rfind("Sequencer File '.SQF ", 0), 0u);
 }
 
+// A loaded style is in its first composer's time signature, with its beat count and bar
+// length, also where the destination was of another signature before and the file's later
+// composers are of 4/4.
+TEST_F(KnRoad, ALoadedStyleTakesItsFirstComposersTimeSignatureAndBarLength) {
+    for (std::uint8_t destination : {kKn5000, kKn1000}) {
+        SCOPED_TRACE(int(destination));
+        ResetWorld();
+        RegisterTechnicsModule();
+        ChooseDestination(destination);
+        DestinationTimeSignature = {3, 2, 4};
+        BarTicks = 576;
+        KnFile file(kKn5000);
+        file.Record(0)[12] = 8;   // 5/4
+        file.Record(0)[13] = 1;   // two bars
+        file.Track(0, 1, {0x81, 0x81, 0x81, 0x81, 0x90, 48, 60, 100, 48, 0});
+        WriteFile(folder_.File("05FIVE.CMP"), file.Image());
+        SourceModel = kKn5000;
+        Fake().dialogs.fileAnswers.push_back({true, folder_.File("05FIVE.CMP"), 1});
+        ASSERT_TRUE(MakerFor(destination).LoadStyle(destination));
+        EXPECT_EQ(DestinationTimeSignature.Numerator, 5);
+        EXPECT_EQ(DestinationTimeSignature.BeatCount, 4);
+        EXPECT_EQ(DestinationTimeSignature.Denominator, 4);
+        EXPECT_EQ(BarTicks, 960);
+        EXPECT_EQ(StyleHeaders(0, 1).LengthTicks, 2 * 960);
+        EXPECT_EQ(TrackEvents(0, 1), (std::vector<Ev>{{4 * 192 + 96, 0x90, 60, 100, 96}}));
+    }
+}
+
 }  // namespace
 }  // namespace qv

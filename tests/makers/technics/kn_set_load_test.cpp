@@ -104,15 +104,32 @@ TEST_F(KnSet, AKn2000SetFillsTheKn5000Layout) {
     WriteFile(folder_.File("01POP.CMP"), file.Image());
     ASSERT_TRUE(UserLoad(kKn2000, folder_.File("01POP.CMP")));
     EXPECT_EQ(FileModel, kKn2000);
-    // File composer 12 goes to column 20; file composer 15 to column 8, copied to 9.
-    EXPECT_EQ(TrackEvents(20, 1), (std::vector<Ev>{{0, 0x90, 61, 100, 192}}));
-    for (int column : {8, 9}) EXPECT_EQ(TrackEvents(column, 1), (std::vector<Ev>{{0, 0x90, 65, 100, 192}})) << column;
+    // File composer 12, bank A's intro, goes to the KN5000's intro 1 (column 4); file composer
+    // 15, the ending, to its ending 1 (column 8); bank A's mains 5 and 6 to the third bank.
+    EXPECT_EQ(TrackEvents(4, 1), (std::vector<Ev>{{0, 0x90, 61, 100, 192}}));
+    EXPECT_EQ(TrackEvents(8, 1), (std::vector<Ev>{{0, 0x90, 65, 100, 192}}));
+    EXPECT_TRUE(TrackEvents(20, 1).empty());
     // The source listing names the file's composers in its own layout.
     EXPECT_NE(ComposerNames[6].find("Intro A"), std::string::npos);
     EXPECT_NE(ComposerNames[3].find("Pop 4"), std::string::npos);
     EXPECT_EQ(SourcePartCount, 10);
     // Names are cut to the destination's 13 characters.
     EXPECT_EQ(ComposerColumnName(3), "Pop 4" + std::string(11, ' '));
+}
+
+// A KN5000 set in a KN1000: the KN1000's intro, fills and ending (6-9) take bank 0's second
+// intro, fills and second ending (file composers 13, 14, 15 and 17); its mains 5 and 6 the
+// third bank's first mains (8 and 9).
+TEST_F(KnSet, AKn5000SetGivesAKn1000ItsIntroFillsAndEnding) {
+    ASSERT_TRUE(LoadTemplate(kKn1000));
+    KnFile file(kKn5000);
+    const std::pair<int, int> toColumn[] = {{0, 0}, {8, 4}, {9, 5}, {13, 6}, {14, 7}, {15, 8}, {17, 9}};
+    for (const auto& [k, column] : toColumn) file.Track(k, 1, {0x90, 0, static_cast<std::uint8_t>(50 + k), 100, 0, 1});
+    WriteFile(folder_.File("05BIG.CMP"), file.Image());
+    ASSERT_TRUE(UserLoad(kKn5000, folder_.File("05BIG.CMP")));
+    for (const auto& [k, column] : toColumn)
+        EXPECT_EQ(TrackEvents(column, 1), (std::vector<Ev>{{0, 0x90, static_cast<std::uint8_t>(50 + k), 100, 192}}))
+            << "file composer " << k;
 }
 
 TEST_F(KnSet, AKn1000SetIntoAKn2000MovesItsPartsByTheHeader) {
@@ -141,10 +158,15 @@ TEST_F(KnSet, MappingOfComposerColumnsBetweenLayouts) {
     };
     const Case cases[] = {
         {kKn5000, kKn5000, 1, {{3, 3}, {4, 10}, {8, 20}, {12, 4}, {17, 9}, {18, 14}, {24, 24}}},
-        {kKn3000, kKn2000, 0, {{4, 20}, {6, 10}, {10, 22}, {12, 4}, {13, 6}, {16, 14}, {19, 18}}},
-        {kKn3000, kKn1000, 0, {{4, 10}, {8, 20}, {10, 10}}},
-        {kKn1000, kKn5000, 0, {{4, 10}, {8, 4}, {9, 5}, {10, 14}}},
-        {kKn2000, kKn5000, 0, {{12, 20}, {16, 21}, {17, 9}, {18, 22}, {19, 16}, {23, 19}}},
+        // A newer file in an older model: the second intro, the fills and the second ending
+        // of bank 0 are the older model's intro, fills and ending (6-9).
+        {kKn3000, kKn2000, 0, {{4, 10}, {8, 4}, {10, 14}, {12, 20}, {13, 6}, {16, 21}, {17, 9}, {18, 22}, {19, 16}, {23, 19}}},
+        {kKn3000, kKn1000, 0, {{3, 3}, {8, 4}, {9, 5}, {13, 6}, {14, 7}, {15, 8}, {17, 9}}},
+        // An older file in a newer model: the mains past the fourth go to the other banks.
+        {kKn1000, kKn5000, 0, {{3, 3}, {4, 10}, {7, 13}, {8, 20}, {9, 21}}},
+        // A KN2000 file in a newer model: bank A's intro, fills and ending to bank 0's, bank
+        // B's mains to bank 1's.
+        {kKn2000, kKn5000, 0, {{4, 20}, {6, 10}, {10, 22}, {12, 4}, {13, 6}, {15, 8}, {16, 14}, {19, 18}}},
         {kKn2000, kKn1000, 0, {{6, 10}, {12, 6}, {15, 9}}},
         {kKn1000, kKn2000, 1, {{6, 10}, {9, 13}}},
         {kKn1000, kKn2000, 0, {{6, 6}, {9, 9}}},

@@ -12,7 +12,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include <filesystem>
 #include <system_error>
@@ -48,6 +51,9 @@ bool IsInside(const std::string& folder, const std::string& root) {
 // The selector's captions: the fields of program text record 226, English where the
 // language file gives none.
 QString Caption(int field, const char* english) { return FromWindows1252(ProgramTextField(226, field, english)); }
+
+// Okay with no block chosen.
+constexpr std::size_t kChooseABlockText = 16;
 
 }  // namespace
 
@@ -185,10 +191,29 @@ void F_WKFileSelect::MakeBlockList(const std::string& root) {
         ctlWKBlocks->addItem(Caption(8, "No 'WK' or 'Genesys' data"));
         ctlWKBlocks->addItem(Caption(9, "in this folder!"));
         ctlWKBlocks->setEnabled(false);
+        FitBlockListToItsLines();
         return;
     }
     ctlWKBlocks->setEnabled(true);
     for (const std::string& block : blocks) ctlWKBlocks->addItem(QString::fromStdString(block));
+}
+
+void F_WKFileSelect::FitBlockListToItsLines() {
+    // The explanation lines are read whole: the list is as wide as its widest line, and the
+    // form grows when the list needs more room than it has.
+    const QFontMetrics metrics(ctlWKBlocks->font());
+    int widest = 0;
+    for (int i = 0; i < ctlWKBlocks->count(); ++i)
+        widest = std::max(widest, metrics.horizontalAdvance(ctlWKBlocks->item(i)->text()));
+    // A line's text keeps a margin on each side within the list's frame.
+    const int textMargin = ctlWKBlocks->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, ctlWKBlocks) + 1;
+    const int needed = widest + 2 * (textMargin + ctlWKBlocks->spacing() + ctlWKBlocks->frameWidth()) + metrics.averageCharWidth();
+    ctlWKBlocks->setMinimumWidth(std::max(ctlWKBlocks->minimumWidth(), needed));
+    if (layout() != nullptr) {
+        layout()->activate();
+        const QSize least = layout()->minimumSize();
+        if (width() < least.width()) resize(least.width(), height());
+    }
 }
 
 void F_WKFileSelect::SelectBlock(const std::string& name) {
@@ -216,7 +241,11 @@ void F_WKFileSelect::Okay() {
     }
     const int line = ctlStyleList->currentRow();
     if (line < 0) {
-        if (ShowMessage(32, MessageTexts[saveMode_ ? 145 : 144], 0, 5) == 4) return;
+        // The message says what the form still needs: a block on the left, or a style (a
+        // position to save to) on the right.
+        const bool blockChosen = ctlWKBlocks->isEnabled() && ctlWKBlocks->currentRow() >= 0;
+        const std::size_t needed = !blockChosen ? kChooseABlockText : saveMode_ ? 145 : 144;
+        if (ShowMessage(32, MessageTexts[needed], 0, 5) == 4) return;
         result_.clear();
     } else {
         result_ = WkSelectorResult(styles_, line, saveMode_, SelectedStyleName);

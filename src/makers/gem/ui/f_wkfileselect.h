@@ -42,6 +42,8 @@ public:
     void TakeTypedPath(const std::string& path);
     void MakeStyleList(const std::string& block);
     void SelectBlock(const std::string& name);
+    // Widens the block list (and the form) so that each of its lines is read whole.
+    void FitBlockListToItsLines();
     void Okay();
     void NewBlock();
 

@@ -95,9 +95,10 @@ F_4VarAssign::F_4VarAssign(QWidget* parent, VariationPlayHooks hooks)
 
     for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
     // The caption is longer than the designed width holds in the window manager's bold title
-    // font (German more so): the window widens to it and the rows stay in its middle.
+    // font (German more so): the window widens to it and the rows stay in its middle. Window
+    // managers put their three title-bar buttons there whatever the window asks for.
     const int designWidth = width();
-    const int titleWidth = WindowWidthForTitle(windowTitle(), 0);
+    const int titleWidth = WindowWidthForTitle(windowTitle(), 3);
     if (titleWidth > designWidth) {
         setFixedSize(titleWidth, height());
         const int shift = (titleWidth - designWidth) / 2;
