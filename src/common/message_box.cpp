@@ -1,4 +1,5 @@
 #include "common/message_box.h"
+#include "common/text_helpers.h"
 
 #include "common/strings.h"
 
@@ -260,21 +261,11 @@ MessageBoxLayout LayoutMessageBox(const MessageArg& iconArg, const std::string& 
 }
 
 std::string FilledMessageText(int number, const std::vector<std::string>& values) {
-    const std::string& text = number >= 0 && static_cast<std::size_t>(number) < MessageTexts.size()
-                                  ? MessageTexts[static_cast<std::size_t>(number)]
-                                  : std::string();
-    // One pass over the text: a value that holds "%2" itself stays as it is.
-    std::string filled;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const std::size_t k = i + 1 < text.size() ? static_cast<std::size_t>(text[i + 1] - '1') : values.size();
-        if (text[i] == '%' && k < values.size()) {
-            filled += values[k];
-            ++i;
-        } else {
-            filled += text[i];
-        }
-    }
-    return filled;
+    static const std::string kNone;
+    return FillPlaceHolders(number >= 0 && static_cast<std::size_t>(number) < MessageTexts.size()
+                                ? MessageTexts[static_cast<std::size_t>(number)]
+                                : kNone,
+                            values);
 }
 
 std::int16_t ShowMessage(const MessageArg& icon, const std::string& text, int defaultButton,

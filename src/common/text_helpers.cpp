@@ -135,4 +135,22 @@ std::string ProgramTextField(int number, int index, std::string_view fallback) {
     return end > start ? record.substr(start, end - start) : std::string(fallback);
 }
 
+std::string FillPlaceHolders(const std::string& text, const std::vector<std::string>& values) {
+    std::string filled;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const std::size_t k = i + 1 < text.size() ? static_cast<std::size_t>(text[i + 1] - '1') : values.size();
+        if (text[i] == '%' && k < values.size()) {
+            filled += values[k];
+            ++i;
+        } else {
+            filled += text[i];
+        }
+    }
+    return filled;
+}
+
+std::string FilledProgramTextField(int number, int index, std::string_view fallback, const std::vector<std::string>& values) {
+    return FillPlaceHolders(ProgramTextField(number, index, fallback), values);
+}
+
 }  // namespace qv

@@ -53,6 +53,12 @@ std::int16_t CountElements(std::span<const std::string> list);
 // captions of one window in one record. The English fallback where the record is missing or
 // the field is absent or empty.
 std::string ProgramTextField(int number, int index, std::string_view fallback);
+// The same field with its place holders %1 to %9 replaced by the values in order (a
+// language's text may leave a value out, or name them in another order).
+std::string FilledProgramTextField(int number, int index, std::string_view fallback, const std::vector<std::string>& values);
+// Replaces the place holders %1 to %9 of text by the values, in one pass: a value that holds
+// "%2" itself stays as it is.
+std::string FillPlaceHolders(const std::string& text, const std::vector<std::string>& values);
 
 // Pauses the calling thread for count x 20 milliseconds (count 1 to 1638; a larger count
 // pauses as 1638, a count below 1 not at all). No window events are processed meanwhile.

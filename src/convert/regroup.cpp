@@ -5,6 +5,10 @@
 #include <string>
 
 #include "common/error_log.h"
+#include "common/part_names.h"
+#include "common/strings.h"
+#include "common/text_helpers.h"
+#include "convert/track_names.h"
 #include "convert/convert_state.h"
 #include "state/converter_state.h"
 #include "state/program_state.h"
@@ -20,6 +24,12 @@ namespace qv {
 std::int32_t RegroupDroppedNotes = 0;
 
 namespace {
+
+// The log's lines on tracks the destination has no room for, where the language file has none.
+constexpr const char* kTrackLeftOut =
+    "%1: the track of program %2 finds no free track in the destination, and its %3 notes are left out";
+constexpr const char* kSegmentLeftOut =
+    "%1: from program %2 on, %3 notes of a track find no free track in the destination and are left out";
 
 constexpr int kPositions = 10;        // positions 0 to 9 of a chord group
 constexpr int kNoSlot = 100;
@@ -85,6 +95,13 @@ private:
     std::int32_t& Recorded(int g, int position) { return TmpHeaders(scratch_, SlotOf(g, position)).Sound; }
     std::int32_t PositionProgram(int g, int position, bool split);
     void Note(bool ok) { ok_ = ok_ && ok; }
+    // The source part by its name, with the chord its notes are for where the part has more
+    // than one chord group.
+    std::string PartCaption(int g) const {
+        std::string caption = TrimBlanks(GetPartName(SourceModel, part_));
+        if (ImpChordGroups > 1) caption += " (" + GetChordTypeName(SourceModel, static_cast<std::uint8_t>(g)) + ")";
+        return caption;
+    }
 
     std::uint8_t part_;
     std::uint8_t scratch_;
@@ -193,11 +210,13 @@ void Regrouper::RegroupChordGroup(int g) {
     for (int p = b; p < kPositions; ++p)
         if (!placed[static_cast<std::size_t>(p)] && HoldsEvents(scratch_, SlotOf(g, p))) {
             const EventList dropped = TrackEvents(scratch_, SlotOf(g, p));
-            RegroupDroppedNotes += static_cast<std::int32_t>(
+            const auto notes = static_cast<std::int32_t>(
                 std::count_if(dropped.begin(), dropped.end(), [](const MidiEvent& e) { return IsNoteOn(e); }));
-            LogError("RegroupTmpPartTracks: part " + std::to_string(part_) + ", chord group " + std::to_string(g) +
-                     ": the track from position " + std::to_string(p) + " (program " +
-                     std::to_string(PositionProgram(g, p, split)) + ") finds no room in the destination and is dropped");
+            RegroupDroppedNotes += notes;
+            const std::int32_t program = PositionProgram(g, p, split);
+            LogError(FilledProgramTextField(252, 0, kTrackLeftOut, {PartCaption(g), std::to_string(program), std::to_string(notes)}) +
+                     " [part " + std::to_string(part_) + ", chord group " + std::to_string(g) + ", position " +
+                     std::to_string(p) + ", program " + std::to_string(program) + "]");
         }
     const int lastTrack = std::min<int>(ImpTracksPerChord, kPositions);
     for (int p = d; p < lastTrack; ++p) Note(ClearTmpTrack(part_, static_cast<std::uint8_t>(SlotOf(g, p))));
@@ -320,11 +339,12 @@ void Regrouper::SplitTrackBySound(int g, int t, const Survey& survey) {
         PlaceSegment(slot, segment, nullptr);
     } else if (notes) {
         const auto from = events.begin() + static_cast<std::ptrdiff_t>(segStart);
-        RegroupDroppedNotes += static_cast<std::int32_t>(
+        const auto dropped = static_cast<std::int32_t>(
             std::count_if(from, from + static_cast<std::ptrdiff_t>(segCount), [](const MidiEvent& e) { return IsNoteOn(e); }));
-        LogError("RegroupTmpPartTracks: part " + std::to_string(part_) + ", chord group " + std::to_string(g) +
-                 ", track " + std::to_string(t) + ": the last segment (program " + std::to_string(last) +
-                 ") finds no free position and is dropped");
+        RegroupDroppedNotes += dropped;
+        LogError(FilledProgramTextField(252, 1, kSegmentLeftOut, {PartCaption(g), std::to_string(last), std::to_string(dropped)}) +
+                 " [part " + std::to_string(part_) + ", chord group " + std::to_string(g) + ", track " + std::to_string(t) +
+                 ", program " + std::to_string(last) + "]");
     }
 }
 

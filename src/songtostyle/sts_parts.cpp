@@ -151,7 +151,7 @@ void InitStsParts() {
             StsTrackSlots[static_cast<std::size_t>(b)][static_cast<std::size_t>(k % 8)] = -1;
         }
     }
-    if (StsWindow.mMaxBar > 0) FitStsPartsIntoSong(StsSongBars());
+    StsPartsFittedToSong = StsWindow.mMaxBar > 0 && FitStsPartsIntoSong(StsSongBars());
 }
 
 int StsSongBars() {
@@ -173,22 +173,46 @@ std::vector<int> StsPartsWithoutTracks() {
     return parts;
 }
 
-void FitStsPartsIntoSong(int maxBar) {
-    if (maxBar <= 0) return;
+bool StsPartsFittedToSong = false;
+
+bool FitStsPartsIntoSong(int maxBar) {
+    if (maxBar <= 0) return false;
+    bool moved = false;
     // The places above are made for a song of this many bars (the last ending's end).
     constexpr int kLongSongBars = 72;
+    const auto reachesPast = [maxBar](int b) { return PartWord(b, kStsStartBar) + PartByte(b, kStsLengthBars) > maxBar; };
+    const auto place = [&moved](int b, int start, int length) {
+        moved = true;
+        SetPartWord(b, kStsStartBar, static_cast<std::int16_t>(start));
+        SetPartByte(b, kStsLengthBars, static_cast<std::uint8_t>(length));
+    };
+    // The mains share the song side by side, each in its own stretch, as long as any of them
+    // would reach past its end: moved one by one they would pile up on its last bars.
+    std::vector<int> mains;
+    for (int i = 1; i <= 6; ++i)
+        if (PartInTable(MainParts[static_cast<std::size_t>(i)]) && MainParts[static_cast<std::size_t>(i)] < kStsStylePartCount)
+            mains.push_back(MainParts[static_cast<std::size_t>(i)]);
+    if (std::any_of(mains.begin(), mains.end(), reachesPast)) {
+        const int count = static_cast<int>(mains.size());
+        const int share = std::max(maxBar / count, 1);
+        for (int i = 0; i < count; ++i) {
+            const int length = std::clamp<int>(PartByte(mains[static_cast<std::size_t>(i)], kStsLengthBars), 1, share);
+            place(mains[static_cast<std::size_t>(i)], std::min(i * maxBar / count, maxBar - length), length);
+        }
+    }
     for (int b = 0; b < kStsStylePartCount; ++b) {
-        int length = PartByte(b, kStsLengthBars);
-        int start = PartWord(b, kStsStartBar);
-        if (start + length <= maxBar) continue;
-        if (length > maxBar) {
-            length = maxBar;
-            SetPartByte(b, kStsLengthBars, static_cast<std::uint8_t>(length));
+        if (!reachesPast(b) || Listed(MainParts, 1, 6, b)) continue;
+        int length = std::min<int>(PartByte(b, kStsLengthBars), maxBar);
+        if (Listed(IntroParts, 1, 4, b) || Listed(EndingParts, 1, 4, b)) {
+            // An intro opens the song and an ending closes it, each in at most a quarter of it.
+            length = std::clamp(length, 1, std::max(maxBar / 4, 1));
+            place(b, Listed(IntroParts, 1, 4, b) ? 0 : maxBar - length, length);
+            continue;
         }
         // Scaled to the song, so that the parts keep their order, and inside it.
-        start = std::clamp(start * maxBar / kLongSongBars, 0, maxBar - length);
-        SetPartWord(b, kStsStartBar, static_cast<std::int16_t>(start));
+        place(b, std::clamp(PartWord(b, kStsStartBar) * maxBar / kLongSongBars, 0, maxBar - length), length);
     }
+    return moved;
 }
 
 void CheckPossibleConfigurations(int p) {

@@ -70,9 +70,15 @@ std::pair<std::uint8_t, std::uint8_t> DefaultKeyWindow(std::uint8_t songTrackTyp
 void InitStsTrackParas(int part, int track);
 // Gives parts 0 to 15 their default place, length and settings for the destination.
 void InitStsParts();
-// Moves every part that would reach past the end of a song of maxBar bars inside it (a
-// part longer than the song is shortened to it); the parts inside stay where they are.
-void FitStsPartsIntoSong(int maxBar);
+// Moves every part that would reach past the end of a song of maxBar bars inside it; the parts
+// inside stay where they are. Mains of which one reaches past the end share the song side by
+// side (each at most its share long), an intro opens the song and an ending closes it (each at
+// most a quarter of it long), any other part keeps its place in proportion. True when a part
+// was moved.
+bool FitStsPartsIntoSong(int maxBar);
+// Whether the last part defaults were moved into a song shorter than their places (the
+// status line says how); a project's parts are its own.
+extern bool StsPartsFittedToSong;
 // The bars the song's notes reach: the song's length less the empty bar the song split
 // adds behind them (at least 1; 0 without a song). Parts are placed inside these.
 int StsSongBars();

@@ -220,6 +220,7 @@ bool LoadStsProject(const std::string& path) {
     SongEvents = std::move(project.events);
     if (SongEvents.size() < kMinBufferEvents) SongEvents.resize(kMinBufferEvents);
     for (std::size_t p = 0; p < project.parts.size(); ++p) StsPartTable[p] = project.parts[p];
+    StsPartsFittedToSong = false;
     StsWindow.mShowSounds = true;
     const bool ok = AnalyseSong(StsAnalysis::Project);
     ModelPaths.resize(std::max<std::size_t>(ModelPaths.size(), kStsModel + 1));

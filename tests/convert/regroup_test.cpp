@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "common/part_names.h"
+#include "common/strings.h"
 #include "convert/convert_state.h"
 #include "converter/converter.h"
 #include "engine_test_state.h"
@@ -189,7 +191,11 @@ TEST(RegroupTmpPartTracks, LogsWhatFindsNoRoomAndEnds) {
     EXPECT_TRUE(CheckTmpStructure());
     EXPECT_FALSE(KeysOf(TmpData, kPart, 1).empty());
     EXPECT_FALSE(KeysOf(TmpData, kPart, 2).empty());
-    EXPECT_NE(testing::ErrorLogText().find("RegroupTmpPartTracks: part 0"), std::string::npos);
+    // The line names the part and says what happened; the reference behind it gives the numbers.
+    const std::string log = testing::ErrorLogText();
+    EXPECT_NE(log.find(TrimBlanks(GetPartName(SourceModel, kPart)) + ": "), std::string::npos) << log;
+    EXPECT_NE(log.find("finds no free track in the destination"), std::string::npos) << log;
+    EXPECT_NE(log.find("[part 0, chord group 0, "), std::string::npos) << log;
     // What was dropped is counted, note by note, for the conversion to tell: at most the
     // sixteen notes less those the two pitched positions of the destination kept (the fold
     // also lets a partner's note on a held key go).

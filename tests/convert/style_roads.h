@@ -424,8 +424,9 @@ inline std::string LogSince(std::uintmax_t from) {
 }
 
 // What the regrouping dropped of a source part's chord group for want of room, as it said in
-// the log: a source track's last segment ("..., track T: the last segment (program P) ...") or
-// the track it had put at a position ("...: the track from position N (program P) ...").
+// the log's reference behind each line: a source track's last segment ("[part S, chord group
+// G, track T, program P]") or the track it had put at a position ("[part S, chord group G,
+// position N, program P]").
 struct DroppedTrack {
     int track = -1;      // the source track of a last segment
     int position = -1;   // the position of a whole track
@@ -434,20 +435,18 @@ struct DroppedTrack {
 
 inline std::vector<DroppedTrack> TracksDroppedForRoom(std::uint8_t sourcePart, int group) {
     std::vector<DroppedTrack> dropped;
-    const std::string head = "RegroupTmpPartTracks: part " + std::to_string(sourcePart) + ", chord group " +
-                             std::to_string(group);
+    const std::string head = "[part " + std::to_string(sourcePart) + ", chord group " + std::to_string(group) + ", ";
     for (std::size_t at = ConversionLog.find(head); at != std::string::npos; at = ConversionLog.find(head, at + 1)) {
-        const std::size_t end = ConversionLog.find('\n', at);
-        const std::string line = ConversionLog.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        const std::string rest = line.substr(head.size());
-        const std::size_t program = rest.find("(program ");
-        if (line.find("dropped") == std::string::npos || program == std::string::npos) continue;
+        const std::size_t end = ConversionLog.find(']', at);
+        const std::string rest = ConversionLog.substr(at + head.size(), end == std::string::npos ? std::string::npos : end - at - head.size());
+        const std::size_t program = rest.find(", program ");
+        if (program == std::string::npos) continue;
         DroppedTrack d;
-        d.program = std::atoi(rest.c_str() + program + 9);
-        if (rest.rfind(": the track from position ", 0) == 0) {
-            d.position = std::atoi(rest.c_str() + 26);
-        } else if (rest.rfind(", track ", 0) == 0) {
-            d.track = std::atoi(rest.c_str() + 8);
+        d.program = std::atoi(rest.c_str() + program + 10);
+        if (rest.rfind("position ", 0) == 0) {
+            d.position = std::atoi(rest.c_str() + 9);
+        } else if (rest.rfind("track ", 0) == 0) {
+            d.track = std::atoi(rest.c_str() + 6);
         } else {
             continue;
         }

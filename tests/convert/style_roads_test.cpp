@@ -2213,10 +2213,10 @@ TEST(RoadNormalisation, AnOasSlotTakesTheListPlaceOfTheSoundItsTrackStartsWith) 
 TEST(RoadComparison, ATrackDroppedForRoomExemptsOnlyItsOwnNotes) {
     const std::string keptLog = ConversionLog;
     ConversionLog =
-        "12/14/26 RegroupTmpPartTracks: part 3, chord group 1: the track from position 8 (program 48) finds no room "
-        "in the destination and is dropped\n"
-        "12/14/26 RegroupTmpPartTracks: part 3, chord group 2, track 6: the last segment (program 24) finds no free "
-        "position and is dropped\n"
+        "12/14/26 Main A (Minor): the track of program 48 finds no free track in the destination, and its 4 notes "
+        "are left out [part 3, chord group 1, position 8, program 48]\n"
+        "12/14/26 Main A (7th): from program 24 on, 2 notes of a track find no free track in the destination and "
+        "are left out [part 3, chord group 2, track 6, program 24]\n"
         "12/14/26 RegroupTmpPartTracks: part 4, chord group 0: no bass position; dropped nothing\n";
     EXPECT_TRUE(TracksDroppedForRoom(3, 0).empty());
     EXPECT_TRUE(TracksDroppedForRoom(4, 0).empty());

@@ -62,8 +62,9 @@ TEST_F(StsParts, DefaultsPlaceMainsIntrosAndFills) {
     EXPECT_EQ(Start(1), 24);
 }
 
-// A song shorter than the places the defaults are made for: every part lies inside it, in
-// the same order; parts already inside stay; a part longer than the song is cut to it.
+// A song shorter than the places the defaults are made for: every part lies inside it; parts
+// already inside stay. Mains of which one would reach past the end share the song side by
+// side, intros open it and endings close it in at most a quarter of it, fills keep their order.
 TEST_F(StsParts, DefaultsLieInsideAShortSong) {
     for (int i = 0; i < 4; ++i) MainParts[static_cast<std::size_t>(i + 1)] = static_cast<std::uint8_t>(i);
     PartRoleCounts[0] = 4;
@@ -76,12 +77,15 @@ TEST_F(StsParts, DefaultsLieInsideAShortSong) {
     EndingParts[2] = 10;
     struct Case {
         int bars;
-        std::vector<int> starts;   // parts 0 to 10
+        std::vector<int> starts;    // parts 0 to 10
+        std::vector<int> lengths;
     };
     const Case cases[] = {
-        {72, {8, 16, 24, 32, 1, 46, 60, 32, 24, 68, 64}},
-        {40, {8, 16, 24, 32, 1, 25, 33, 32, 24, 36, 32}},
-        {6, {0, 1, 2, 2, 0, 3, 5, 2, 2, 2, 0}},
+        {72, {8, 16, 24, 32, 1, 46, 60, 32, 24, 68, 64}, {4, 4, 4, 4, 8, 1, 1, 1, 1, 4, 8}},
+        {40, {8, 16, 24, 32, 1, 25, 33, 32, 24, 36, 32}, {4, 4, 4, 4, 8, 1, 1, 1, 1, 4, 8}},
+        {8, {0, 2, 4, 6, 0, 5, 6, 3, 2, 6, 6}, {2, 2, 2, 2, 2, 1, 1, 1, 1, 2, 2}},
+        {6, {0, 1, 3, 4, 0, 3, 5, 2, 2, 5, 5}, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+        {2, {0, 0, 1, 1, 0, 1, 1, 0, 0, 1, 1}, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
     };
     for (const Case& c : cases) {
         // The song's length holds one empty bar behind the bars the notes reach.
@@ -89,6 +93,7 @@ TEST_F(StsParts, DefaultsLieInsideAShortSong) {
         InitStsParts();
         for (int p = 0; p <= 10; ++p) {
             EXPECT_EQ(Start(p), c.starts[static_cast<std::size_t>(p)]) << c.bars << " bars, part " << p;
+            EXPECT_EQ(Length(p), c.lengths[static_cast<std::size_t>(p)]) << c.bars << " bars, part " << p;
             EXPECT_LE(Start(p) + Length(p), c.bars) << c.bars << " bars, part " << p;
             EXPECT_GE(Length(p), 1);
         }

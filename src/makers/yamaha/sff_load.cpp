@@ -652,6 +652,7 @@ std::int16_t LoadSffFromFileBuffer(const std::string& path) {
     ShowStyleInfo();
 
     ImportInProgress = kTrue;
+    SffLoadNotesLeftOut = 0;
     for (std::uint8_t part = 0; part < DestinationPartCount; ++part) {
         Yield();
         const std::int16_t result = ReadSffPart(part);
@@ -673,6 +674,11 @@ std::int16_t LoadSffFromFileBuffer(const std::string& path) {
     ShowStatus(-1);
     if (!ReferenceLoad) Host().feedback->Beep();
     SetMousePointer(0);
+    // Notes the device cannot play as the file has them are left out: the user learns how
+    // many and why once, and the error log names each part and channel.
+    if (SffLoadNotesLeftOut > 0 && TemplateLoad == 0 && !ReferenceLoad)
+        ShowMessage(48, FilledMessageText(53, {std::to_string(SffLoadNotesLeftOut), SffDeviceModel}) + "|" +
+                            MessageTexts[205] + "|" + ErrorLogPath());
     if (TemplateLoad == 0) RememberFolder(SourceModel, path);
     ResetCurrentDir(AppPath);
     if (YamahaHooks.SetStylePanelCaption) YamahaHooks.SetStylePanelCaption(StylePanelCaption());

@@ -12,6 +12,10 @@
 
 #include "common/strings.h"
 #include "common/error_log.h"
+#include "common/part_names.h"
+#include "common/paths.h"
+#include "common/text_helpers.h"
+#include "convert/track_names.h"
 #include "convert/convert_state.h"
 #include "state/converter_state.h"
 #include "state/program_state.h"
@@ -30,6 +34,27 @@
 namespace qv {
 
 namespace {
+
+// The log's lines on notes a load leaves out, where the language file has none.
+constexpr const char* kMegaVoiceLacking =
+    "%1: %2 of %3 notes are left out: they play a MegaVoice sound that the %4 lacks, and no other sound plays them";
+constexpr const char* kChannelLeftOut = "; the channel is left out too";
+constexpr const char* kRepeatedStrikes =
+    "%1: %2 of %3 notes are left out: each strikes its key again at most 6 ticks after the last strike, or lies "
+    "behind the part's end";
+constexpr const char* kKeysJoined = "; the sounds that replace the MegaVoice put several keys of the file onto one";
+
+// "Main A, channel 11 (BASS)": the part by its name, the channel and the track it plays as
+// (its CASM destination).
+std::string SffChannelCaption(std::int32_t part, std::int32_t slot) {
+    const CasmRecord* record = CasmRecordAt(part, slot);
+    const int role = record != nullptr ? record->DestChannel : slot;
+    return TrimBlanks(GetPartName(DestinationModel, static_cast<std::uint8_t>(part))) + ", " +
+           ProgramTextField(251, 4, "channel") + " " + std::to_string(slot + 1) + " (" +
+           GetTrackName(kSffModel, static_cast<std::uint8_t>(role & 7)) + ")";
+}
+
+
 
 // A track holds at most this many events besides its end marker.
 constexpr std::int32_t kMaxTrackEvents = 16384;
@@ -234,6 +259,8 @@ std::int32_t RepairTrackNotes(std::uint8_t part, std::uint8_t slot, bool holdRep
 }  // namespace
 
 std::int32_t RepairSffTrackNotes(std::uint8_t part, std::uint8_t slot) { return RepairTrackNotes(part, slot, false); }
+
+std::int32_t SffLoadNotesLeftOut = 0;
 
 std::string SffNotesLeftOutText(std::int32_t part, std::int32_t slot, std::int32_t lost, std::int32_t before) {
     return ": part " + std::to_string(part) + ", channel " + std::to_string(slot + 1) + ": " + std::to_string(lost) +
@@ -901,21 +928,27 @@ std::int16_t ReadSffPart(std::uint8_t part, SffPartTarget target) {
                 StyleHeaders(part, o).Sound = -1;
             }
             // The player should know why notes of the file are gone.
-            if (notesAfter < notesBefore)
-                LogError("SFF file " + CurrentFileName + ": part " + std::to_string(part) + ", channel " +
-                         std::to_string(o + 1) + " plays a MegaVoice sound that " + SffDeviceModel +
-                         " lacks: " + std::to_string(notesBefore - notesAfter) + " of " +
-                         std::to_string(notesBefore) + " notes have no replacement sound and are left out" +
-                         (notesAfter == 0 ? ", and so is the channel" : ""));
+            if (notesAfter < notesBefore) {
+                SffLoadNotesLeftOut += notesBefore - notesAfter;
+                LogError(GetFileName(CurrentFileName) + ": " +
+                         FilledProgramTextField(251, 0, kMegaVoiceLacking,
+                                                {SffChannelCaption(part, o), std::to_string(notesBefore - notesAfter),
+                                                 std::to_string(notesBefore), SffDeviceModel}) +
+                         (notesAfter == 0 ? ProgramTextField(251, 3, kChannelLeftOut) : std::string()));
+            }
         }
         if (StyleHeaders(part, o).EventCount < 2) continue;   // no note to repair
         const std::int32_t before = CountTrackNotes(part, o);
         const std::int32_t lost = RepairSffTrackNotes(part, static_cast<std::uint8_t>(o));
         // The player should know why notes of the file are gone (a MegaVoice replacement
         // can bring two keys of the file onto one).
-        if (lost > 0)
-            LogError("SFF file " + CurrentFileName + SffNotesLeftOutText(part, o, lost, before) +
-                     (megaVoice ? ", where the sounds that replace the MegaVoice bring keys of the file onto one" : ""));
+        if (lost > 0) {
+            SffLoadNotesLeftOut += lost;
+            LogError(GetFileName(CurrentFileName) + ": " +
+                     FilledProgramTextField(251, 1, kRepeatedStrikes,
+                                            {SffChannelCaption(part, o), std::to_string(lost), std::to_string(before)}) +
+                     (megaVoice ? ProgramTextField(251, 2, kKeysJoined) : std::string()));
+        }
     }
     return sound ? kTrue : kFalse;
 }

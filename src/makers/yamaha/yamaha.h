@@ -78,6 +78,10 @@ bool SffHasFourVariations(const std::vector<MidiMetaEvent>& metaEvents);
 enum class SffPartTarget : std::uint8_t { ByModels, ImportBuffer, StyleBuffer };
 
 std::int16_t ReadSffPart(std::uint8_t part, SffPartTarget target = SffPartTarget::ByModels);
+// The notes the parts read into the style buffer since the count was last set to 0 have left
+// out (MegaVoice sounds the device lacks, repeated strikes of a key); each part and channel is
+// named in the error log.
+extern std::int32_t SffLoadNotesLeftOut;
 // Puts a track into the style buffer and gives it the settings of header (sound, levels,
 // length, ...), keeping the place the put gave it; false when the put was refused.
 bool PutSffStyleTrack(const EventList& events, std::int32_t n, std::uint8_t part, std::uint8_t chordGroup,

@@ -38,6 +38,7 @@
 #include "convert/convert_state.h"
 #include "convert/dispatchers.h"
 #include "convert/gs_sound_search.h"
+#include "songtostyle/part_editor_model.h"
 #include "frame/commands.h"
 #include "frame/frame_hooks.h"
 #include "frame/language_select.h"
@@ -130,17 +131,9 @@ QColor KindColour(std::uint8_t kind) {
     }
 }
 
-// The name of a track's sound in the GS list, empty when the list has none.
-std::string SoundName(int track) {
-    if (!SongHeaders.Contains(0, track)) return {};
-    const TrackHeader& h = SongHeaders(track);
-    if (h.Sound < 0) return {};
-    const int position = FindSoundListEntry(h.Sound);
-    if (position < 0 || static_cast<std::size_t>(position) >= GsSoundNames.size()) return {};
-    const std::string& line = GsSoundNames[static_cast<std::size_t>(position)];
-    const auto blank = line.find(' ');
-    return blank == std::string::npos ? line : line.substr(blank + 1);
-}
+// The name of a track's sound in the GS list (a drum track's among the drum kits), empty
+// when the list has none.
+std::string SoundName(int track) { return SongTrackSoundName(track); }
 
 // A menu command's caption without its access-key mark, as dialog titles show it.
 std::string CaptionOf(const std::string& key) {
@@ -191,10 +184,16 @@ QString SongChordSummary() {
     for (const int p : StsPartsWithoutTracks())
         unfed.append(FromWindows1252(TrimBlanks(GetPartName(DestinationModel, static_cast<std::uint8_t>(p)))) + QStringLiteral(" (") +
                      QString::fromLatin1(kStsConfigurationNames[static_cast<std::size_t>(PartPreference(p))]) + QLatin1Char(')'));
+    // Parts moved into a song shorter than their places: the status line says how.
+    const QString fittedText =
+        StsPartsFittedToSong ? QLatin1Char(' ') + text(249, "The song is shorter than the parts' places: the mains share its %1 bars side by side, "
+                                                            "the intros open it and the endings close it; > Details moves a part.")
+                                                       .arg(StsSongBars())
+                             : QString();
     const QString unfedText =
-        unfed.isEmpty() ? QString()
+        fittedText + (unfed.isEmpty() ? QString()
                         : QLatin1Char(' ') + text(250, "No song track fits the configuration of %1: these parts stay empty; > Details chooses another configuration.")
-                                                 .arg(unfed.join(QStringLiteral(", ")));
+                                                 .arg(unfed.join(QStringLiteral(", "))));
     if (bars == 0)
         return text(189, "No chords found: they are read from the tracks typed BAS, CHD and PAD; the button left of a lane changes its type.") +
                unfedText;

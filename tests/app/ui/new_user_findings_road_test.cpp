@@ -263,9 +263,12 @@ TEST_F(NewUserRoads, TheChordsFoundAreShownAndASongWithoutNotesIsNamed) {
     ASSERT_TRUE(StsSongLoaded);
     EXPECT_EQ(window.LbChord->text(), QStringLiteral("C")) << "bar 1 is C major";
     EXPECT_EQ(window.LbChord->toolTip(), QStringLiteral("Bar 1: C"));
-    // The status line sums up what was found, counting the song's own eight bars.
+    // The status line sums up what was found, counting the song's own eight bars, and how the
+    // parts were placed in a song this short.
     EXPECT_EQ(FullStatusCaption(window.StatusInfo),
-              QStringLiteral("Chords found in 8 of 8 bars: C, Am, F, G. Point at a bar of the song to see its chords."));
+              QStringLiteral("Chords found in 8 of 8 bars: C, Am, F, G. Point at a bar of the song to see its chords. "
+                             "The song is shorter than the parts' places: the mains share its 8 bars side by side, the "
+                             "intros open it and the endings close it; > Details moves a part."));
     // The forward button moves the play position a bar on: A minor.
     Click(window.btForward);
     EXPECT_EQ(window.ctlPosition->text(), QStringLiteral("2"));

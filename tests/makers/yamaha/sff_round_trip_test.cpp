@@ -18,6 +18,7 @@
 #include "makers/yamaha/yamaha.h"
 #include "makers/yamaha/yamaha_tables.h"
 #include "common/error_log.h"
+#include "common/part_names.h"
 #include "common/strings.h"
 #include "common/text_helpers.h"
 #include "midifile/smf_reader.h"
@@ -296,8 +297,9 @@ TEST_P(SffRoundTrip, TheLoadKeepsEveryNoteTheFilePlaysOrSaysWhyNot) {
             }
             // Notes the load leaves out on purpose are named in the log with their part and
             // channel.
-            const std::string named = ": part " + std::to_string(part) + ", channel " + std::to_string(channel + 1);
-            if (log.find(named + " ") != std::string::npos || log.find(named + ":") != std::string::npos) continue;
+            const std::string named = ": " + TrimBlanks(GetPartName(33, static_cast<std::uint8_t>(part))) + ", channel " +
+                                      std::to_string(channel + 1) + " (";
+            if (log.find(named) != std::string::npos) continue;
             EXPECT_FALSE(loaded.empty()) << "the channel is gone without a word in the log";
             if (device != "TYROS" && megaVoiceChannels.count(key) != 0) {
                 // A device without MegaVoices plays such a channel with other sounds on other
@@ -754,10 +756,14 @@ TEST(SffKeepsEvents, AMegaVoiceTrackThatKeepsNoNoteIsNoTrack) {
     // Main A's bass stays a bass on its channel: the noise alone is left out, and named.
     EXPECT_NE(StyleHeaders(0, 10).Sound, 120);
     EXPECT_EQ(CasmRecordAt(0, 10)->DestChannel, 10);
-    EXPECT_NE(errors.Read().find(": part 0, channel 11 plays a MegaVoice sound"), std::string::npos);
+    const auto channel11 = [](std::uint8_t part) { return TrimBlanks(GetPartName(33, part)) + ", channel 11 (BASS): "; };
+    EXPECT_NE(errors.Read().find(channel11(0) + "1 of 2 notes are left out: they play a MegaVoice sound that the PSR-9000 lacks"),
+              std::string::npos) << errors.Read();
     EXPECT_EQ(StyleHeaders(1, 10).EventCount, 1) << "nothing of the track is left";
     EXPECT_EQ(StyleHeaders(1, 10).Sound, -1);
-    EXPECT_NE(errors.Read().find(": part 1, channel 11 plays a MegaVoice sound"), std::string::npos);
+    EXPECT_NE(errors.Read().find(channel11(1) + "2 of 2 notes are left out: they play a MegaVoice sound that the PSR-9000 "
+                                 "lacks, and no other sound plays them; the channel is left out too"),
+              std::string::npos) << errors.Read();
     const Bytes saved = SaveTwice(file, "PSR-9000");
     EXPECT_EQ(StyleHeaders(1, 10).EventCount, 1);
     // On a device with MegaVoices the noises stay.
@@ -792,17 +798,17 @@ TEST(SffKeepsEvents, NotesTheLoadLeavesOutAreNamedWithTheirRule) {
         EXPECT_EQ(sfftest::StyleTrackNotes(0, 10).size(), static_cast<std::size_t>(c.channel11));
         EXPECT_EQ(sfftest::StyleTrackNotes(0, 11).size(), static_cast<std::size_t>(c.channel12));
         const std::string log = errors.Read();
-        EXPECT_NE(log.find(": part 0, channel 11: 1 of 3 notes start at most 6 ticks after a note of the same key"),
-                  std::string::npos) << log;
-        EXPECT_EQ(log.find(": part 0, channel 12:") != std::string::npos, c.channel12 < 2) << log;
+        const std::string mainA = TrimBlanks(GetPartName(33, 0));
+        const std::string repeats = "notes are left out: each strikes its key again at most 6 ticks after the last strike, "
+                                    "or lies behind the part's end";
+        EXPECT_NE(log.find(mainA + ", channel 11 (BASS): 1 of 3 " + repeats), std::string::npos) << log;
+        EXPECT_EQ(log.find(mainA + ", channel 12 (CHD1):") != std::string::npos, c.channel12 < 2) << log;
         // The joined keys are named with the MegaVoice replacement that brings them together.
-        EXPECT_EQ(log.find("channel 12: 1 of 2 notes start at most 6 ticks after a note of the same key (or behind "
-                           "the track's end) and are left out, where the sounds that replace the MegaVoice bring "
-                           "keys of the file onto one") != std::string::npos,
+        EXPECT_EQ(log.find(mainA + ", channel 12 (CHD1): 1 of 2 " + repeats +
+                           "; the sounds that replace the MegaVoice put several keys of the file onto one") != std::string::npos,
                   c.channel12 < 2) << log;
-        EXPECT_EQ(log.find("channel 11: 1 of 3 notes start at most 6 ticks after a note of the same key (or behind "
-                           "the track's end) and are left out, where"),
-                  std::string::npos) << "channel 11 plays no MegaVoice";
+        EXPECT_EQ(log.find("channel 11 (BASS): 1 of 3 " + repeats + "; the sounds"), std::string::npos)
+            << "channel 11 plays no MegaVoice";
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QTabWidget>
 #include <QTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -21,6 +22,7 @@
 #include <fstream>
 
 #include "common/fake_platform.h"
+#include "common/ui/status_caption.h"
 #include "common/part_names.h"
 #include "model/content_tests.h"
 #include "common/platform.h"
@@ -36,6 +38,7 @@
 #include "state/playback_state.h"
 #include "state/program_state.h"
 #include "state/refmap_state.h"
+#include "state/yamaha_state.h"
 #include "../sts_test_support.h"
 
 namespace qv::testing {
@@ -212,6 +215,65 @@ TEST_F(SongToStyleRoad, PartsLieInsideAFortyBarSongAndEmptyPartsAreNamedBeforeSa
     Fake().dialogs.messageAnswers.push_back(MessageBoxAnswer{0, false});   // OK
     Click(window.btSave);
     EXPECT_TRUE(std::filesystem::exists(halfStyle));
+}
+
+// An eight-bar General MIDI song with piano, bass and drums on channel 10 into the Yamaha
+// destination: the drum lane is named by the drum kit list, the four mains lie side by side
+// inside the song and the status line says so, and the saved style plays the drums on the
+// rhythm channel.
+TEST_F(SongToStyleRoad, AnEightBarSongNamesItsKitAndSharesItsBarsAmongTheMains) {
+    F_SongtoStyleConverter& window = OpenConverter();
+    const std::string path = Home().Path() + "/KIT.MID";
+    const auto bytes = SmfImage(KnownChordSong(8), "Kit Song", 4, 2, {{0, 0}, {1, 33}, {2, 89}, {9, 0}});
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    AnswerFileDialog(path);
+    Click(window.btLoad);
+    ASSERT_TRUE(StsSongLoaded);
+    ASSERT_EQ(window.LabelTrackType[0]->text(), QStringLiteral("DRM"));
+    // Program 0 on the drum channel is the standard kit, not the piano of the melodic list.
+    EXPECT_EQ(window.LabelTrackSound[0]->text(), QStringLiteral("Standard"));
+    EXPECT_EQ(window.LabelTrackType[2]->text(), QStringLiteral("CHD"));
+    EXPECT_EQ(window.LabelTrackSound[2]->text(), QStringLiteral("Piano 1"));
+
+    // The mains share the eight bars, each in its own stretch; intros open the song and
+    // endings close it.
+    ASSERT_EQ(StsSongBars(), 8);
+    int end = 0;
+    for (int i = 1; i <= 4; ++i) {
+        const int main = MainParts[static_cast<std::size_t>(i)];
+        SCOPED_TRACE(GetPartName(DestinationModel, static_cast<std::uint8_t>(main)));
+        EXPECT_GE(PartWord(main, kStsStartBar), end) << "overlaps the main before it";
+        end = PartWord(main, kStsStartBar) + PartByte(main, kStsLengthBars);
+        EXPECT_LE(end, 8);
+        EXPECT_EQ(window.Start[static_cast<std::size_t>(main)]->text().toInt(), PartWord(main, kStsStartBar) + 1);
+    }
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_EQ(PartWord(IntroParts[static_cast<std::size_t>(i)], kStsStartBar), 0);
+        EXPECT_LT(PartByte(IntroParts[static_cast<std::size_t>(i)], kStsLengthBars), 8) << "an intro as long as the song";
+        EXPECT_EQ(PartWord(EndingParts[static_cast<std::size_t>(i)], kStsStartBar) + PartByte(EndingParts[static_cast<std::size_t>(i)], kStsLengthBars), 8);
+    }
+    const std::string status = FullStatusCaption(window.StatusInfo).toStdString();
+    EXPECT_NE(status.find("the mains share its 8 bars side by side"), std::string::npos) << status;
+
+    // Saved and loaded back: the drum kit plays on the rhythm channel, once.
+    const std::string style = Home().Path() + "/kit.sty";
+    AnswerFileDialog(style);
+    Click(window.btSave);
+    ASSERT_TRUE(std::filesystem::exists(style));
+    Window().ModuleWindow(1)->close();
+    Settle();
+    AnswerFileDialog(style);
+    Choose(0, "lod_kn");
+    const int main = MainParts[1];
+    int drumTracks = 0;
+    for (int slot = 0; slot < 16; ++slot) {
+        if (!StyleHeaders.Contains(main, slot) || StyleHeaders(main, slot).BankSelectMsb != 127) continue;
+        if (TrackEvents(StyleData, main, slot).size() < 2) continue;
+        ++drumTracks;
+        ASSERT_NE(CasmRecordAt(main, slot), nullptr);
+        EXPECT_EQ(CasmRecordAt(main, slot)->DestChannel, 9) << "slot " << slot << " plays as the rhythm channel";
+    }
+    EXPECT_EQ(drumTracks, 1);
 }
 
 TEST_F(SongToStyleRoad, TheFileMenuLoadsASongAndClosingConvertsNothing) {
