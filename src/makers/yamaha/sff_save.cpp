@@ -33,18 +33,7 @@ constexpr int kShortStyleNameText = 235;
 
 // The note on the name written: %1 the name, %2 the part left out, %3 the device.
 std::string ShortStyleNameNote(const std::vector<std::string>& values) {
-    const std::string text = ProgramTextField(kShortStyleNameText, 0, "Style name in the file: \"%1\" (without \"%2\": the %3 takes short names)");
-    std::string filled;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const std::size_t k = i + 1 < text.size() ? static_cast<std::size_t>(text[i + 1] - '1') : values.size();
-        if (text[i] == '%' && k < values.size()) {
-            filled += values[k];
-            ++i;
-        } else {
-            filled += text[i];
-        }
-    }
-    return filled;
+    return FilledProgramTextField(kShortStyleNameText, 0, "Style name in the file: \"%1\" (without \"%2\": the %3 takes short names)", values);
 }
 
 std::string Trimmed(const std::string& text) {
