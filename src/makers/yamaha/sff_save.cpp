@@ -84,6 +84,9 @@ bool SaveYamahaStyle() {
     }
     std::string proposed = Trimmed(styleName);
     steps.proposedName = CleanNameForModel(proposed, LongFileNames != 0);
+    // A device of short names gets the eight-character name the save will write, so that the
+    // name the user confirms is the name of the file.
+    if (LongFileNames == 0 && steps.proposedName.size() >= 9) steps.proposedName = MakeShortFileName(steps.proposedName);
     steps.pattern = SffDeviceModel == "TYROS" ? "." + (SffFileKind.empty() ? std::string("sty") : SffFileKind) : ".STY";
     steps.settleName = [pattern = steps.pattern](std::string& chosen) {
         // A name that ends in none of the style file endings (a style named "JazzClub.S120"

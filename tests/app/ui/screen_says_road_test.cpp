@@ -247,6 +247,36 @@ TEST_F(ScreenSaysRoad, TheMemoryInfoOfASmallStyleSaysNothingOfTheLimit) {
     EXPECT_EQ(Fake().dialogs.messages[0].text.find(AsShown(MessageTexts[3])), std::string::npos);
 }
 
+// A long style name saved for a device of short names: the dialog proposes the
+// eight-character name the save writes, not the whole name; a device of long names is
+// offered the whole name.
+TEST_F(ScreenSaysRoad, TheYamahaSaveProposesTheFileNameItWrites) {
+    const auto style = TestData("yamaha/StandardRock.STY");
+    if (!style) GTEST_SKIP() << "no shared test data";
+    Host().settings->Save("Quintaverde 2000", "Common", "VersionId", "Yamaha Style File Format");
+    Start();
+    for (const auto& [device, proposed] : {std::pair{"PSR-730", "STANDARD"}, std::pair{"PSR-9000", "StandardRock"}}) {
+        SCOPED_TRACE(device);
+        Fake().dialogs.messageAnswers.push_back({0, false});   // OK, the device's empty style
+        ChooseDevice(device);
+        AnswerFileDialog(*style);
+        Choose(0, "lod_kn");
+        const std::size_t requests = Fake().dialogs.fileRequests.size();
+        Fake().dialogs.fileAnswers.push_back(FileDialogAnswer{});   // the user cancels the dialog
+        {
+            QTimer assign;
+            QObject::connect(&assign, &QTimer::timeout, [] {
+                if (auto* dialog = qobject_cast<F_4VarAssign*>(QApplication::activeModalWidget())) dialog->btExit->click();
+            });
+            assign.start(20);
+            Choose(0, "sav_kn");
+        }
+        ASSERT_EQ(Fake().dialogs.fileRequests.size(), requests + 1);
+        const std::string name = GetFileName(Fake().dialogs.fileRequests.back().fileName, true);
+        EXPECT_EQ(name, proposed);
+    }
+}
+
 // A Yamaha style whose name holds ".S120" saved for a device of short names: the name loses
 // that part, as the device takes it; the save's dialog and the line after the save name the
 // style name written. A device of long names keeps the whole name and says nothing of it.
