@@ -38,13 +38,8 @@ std::string KnGroupOf(const TrackHeader& h) {
 // bass track reads in a destination numbered by the GS sounds) plays a sound of the KN sound
 // list's bass group: neither sound 0 (a piano) nor a guitar or string sound.
 TEST_F(BassSound, TheBassTrackOfEveryYamahaStylePlaysAKnBass) {
-    std::error_code ec;
-    const fs::path folder = TestDataFolder() / "yamaha";
-    if (!fs::is_directory(folder, ec)) GTEST_SKIP() << "no Yamaha styles in the test data";
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(folder, ec))
-        if (entry.is_regular_file()) files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
+    const std::vector<fs::path> files = SharedYamahaStyles();
+    if (files.empty()) GTEST_SKIP() << "no Yamaha styles in the test data";
     int checked = 0;
     for (const fs::path& path : files) {
         // The styles whose bass track plays a GS bass in every part.
@@ -94,13 +89,8 @@ TEST_F(BassSound, TheBassTrackOfEveryYamahaStylePlaysAKnBass) {
 // no guitar: a style's set-up block may set the other channels' sounds inside the bass track,
 // and those program changes do not choose the bass notes' sound.
 TEST_F(BassSound, TheBassTrackOfEveryYamahaStylePlaysABass) {
-    std::error_code ec;
-    const fs::path folder = TestDataFolder() / "yamaha";
-    if (!fs::is_directory(folder, ec)) GTEST_SKIP() << "no Yamaha styles in the test data";
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(folder, ec))
-        if (entry.is_regular_file()) files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
+    const std::vector<fs::path> files = SharedYamahaStyles();
+    if (files.empty()) GTEST_SKIP() << "no Yamaha styles in the test data";
     int checked = 0;
     for (const std::uint8_t destination : {std::uint8_t{11}, std::uint8_t{24}}) {
         for (const fs::path& path : files) {

@@ -61,13 +61,8 @@ bool SourcePlaysAnSfxKit() {
 }
 
 TEST_F(DrumKits, NoDrumTrackOfAConvertedYamahaStylePlaysAnSfxKitItsSourceDoesNotPlay) {
-    std::error_code ec;
-    const fs::path folder = TestDataFolder() / "yamaha";
-    if (!fs::is_directory(folder, ec)) GTEST_SKIP() << "no Yamaha styles in the test data";
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(folder, ec))
-        if (entry.is_regular_file()) files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
+    const std::vector<fs::path> files = SharedYamahaStyles();
+    if (files.empty()) GTEST_SKIP() << "no Yamaha styles in the test data";
     StartProgram(kSffModel, nullptr);
     const std::vector<std::uint8_t> destinations = DestinationModels();
     int checked = 0;

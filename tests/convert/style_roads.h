@@ -168,6 +168,16 @@ inline std::vector<SourceFile> ReadableAs(const fs::path& path) {
     return files;
 }
 
+// The shared real Yamaha styles, in name order; none when the test data is missing.
+inline std::vector<fs::path> SharedYamahaStyles() {
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(TestDataFolder() / "yamaha", ec))
+        if (entry.is_regular_file()) files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
 // The files of the test data whose format a registered maker reads.
 inline std::vector<SourceFile> SourceFiles() {
     std::vector<SourceFile> files;
