@@ -74,6 +74,10 @@ struct TrackView {
     // the other, and a row that moves them onto tick 0 needs to know which one comes last.
     // The comparison itself reads the settings and the items.
     std::vector<Item> programsInOrder;
+    // The pitch bends and modulation controllers in the track's own order: of several on one
+    // tick the last is the one in force after it, which a row that looks at the track's end
+    // needs to know.
+    std::vector<Item> bendsAndModulationInOrder;
     // The events the track's header counts, its end marker and the start settings too: a
     // maker whose save asks whether a track is played counts these. Not compared.
     std::int32_t events = 0;
@@ -283,6 +287,9 @@ StyleView TakeStyle() {
             }
             for (const Item& item : track.items)
                 if (std::get<1>(item) == kProgram) track.programsInOrder.push_back(item);
+            for (const Item& item : track.items)
+                if (std::get<1>(item) == kPitchBend || (std::get<1>(item) == kController && std::get<2>(item) == 1))
+                    track.bendsAndModulationInOrder.push_back(item);
             // A track that holds only its start settings is kept: the settings are what it holds.
             TakeStartSettings(track, true);
             std::sort(track.items.begin(), track.items.end());
@@ -672,7 +679,7 @@ const std::vector<Normalisation>& Normalisations() {
                  const std::int32_t last = RolandTicks(track.settings[kLength]) - 1;
                  const std::int32_t at = RolandStyleTicks(last);
                  int bend = 8192, modulation = 0;
-                 for (const Item& item : track.items) {
+                 for (const Item& item : track.bendsAndModulationInOrder) {
                      if (RolandTicks(std::get<0>(item)) > last) break;
                      if (std::get<1>(item) == kPitchBend) bend = std::get<2>(item) + 128 * std::get<3>(item);
                      if (std::get<1>(item) == kController && std::get<2>(item) == 1) modulation = std::get<3>(item);
@@ -2066,6 +2073,45 @@ TEST(RoadNormalisation, KnComposerNamesAreCentredInTheModelsNameLength) {
         EXPECT_EQ(view.makerData["KN composer records"], KnRecordLine(3, 2, c.saved));
     }
     StyleNameLength = widthBefore;
+}
+
+// The Roland save puts a bend or a modulation back to rest at the track's end when the last
+// one before it, in the track's own order, is not at rest: of two on one tick the later counts,
+// whatever their values; one after the file's last tick does not count.
+TEST(RoadNormalisation, RolandRestAtTheEndFollowsTheTracksOwnOrder) {
+    const Normalisation& row = NormalisationNamed("Roland bend and modulation at rest at the track's end");
+    const Item up{3000, kPitchBend, 0, 80, 0}, centre{3000, kPitchBend, 0, 64, 0};
+    const Item modulation{3000, kController, 1, 40, 0}, modulationOff{3000, kController, 1, 0, 0};
+    const Item bendReset{3070, kPitchBend, 0, 64, 0}, modulationReset{3070, kController, 1, 0, 0};
+    struct Case {
+        const char* what;
+        std::vector<Item> inOrder;
+        std::vector<Item> added;
+    };
+    const Case cases[] = {
+        {"up, then centre", {up, centre}, {}},
+        {"centre, then up", {centre, up}, {bendReset}},
+        {"modulation, then off", {modulation, modulationOff}, {}},
+        {"off, then modulation", {modulationOff, modulation}, {modulationReset}},
+        {"up after the last tick", {{3072, kPitchBend, 0, 80, 0}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StyleView view;
+        TrackView track;
+        track.settings.fill(-1);
+        track.settings[kLength] = 3072;
+        track.items = c.inOrder;
+        track.items.emplace_back(0, kNote, 60, 100, 96);
+        std::sort(track.items.begin(), track.items.end());
+        track.bendsAndModulationInOrder = c.inOrder;
+        view.tracks[{2, 2}] = track;
+        std::vector<Item> expected = track.items;
+        expected.insert(expected.end(), c.added.begin(), c.added.end());
+        std::sort(expected.begin(), expected.end());
+        row.apply(view);
+        EXPECT_EQ(view.tracks.at({2, 2}).items, expected);
+    }
 }
 
 // The KN compression row cuts what the compressor's record says: a composer cut to a shorter

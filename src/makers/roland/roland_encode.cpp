@@ -129,12 +129,33 @@ private:
 };
 
 std::int32_t Encoder::ShortenLoop(std::span<const MidiEvent> track, std::int32_t length, std::int32_t bar) const {
-    // Only the events the file holds take part.
+    // Only the events the file holds take part, and of them only those the load repeats: the
+    // program change and the controllers of tick 0 (modulation aside) are written as the
+    // track's set-up before its first note, and the load plays them once. A bar that starts
+    // with the same setting again is no repetition of the first.
     std::vector<MidiEvent> events;
     for (const MidiEvent& e : track) {
         if (IsEndMarker(e)) break;
-        if (TypeOf(e) != 0) events.push_back(e);
+        const int type = TypeOf(e);
+        if (type == 0) continue;
+        if (R(e.Time) == 0 && (type == 12 || (type == 11 && e.Data1 != 1))) continue;
+        events.push_back(e);
     }
+    // The bend and the modulation in force before a tick, as the writer follows them: where
+    // they are not at rest at the end of what it writes, it puts them back to rest one tick
+    // before. A loop that ends so would play that reset in every copy, and a track that ends
+    // so gets it once, at its own end, which no copy of a loop gives.
+    const auto atRest = [&track](std::int32_t before) {
+        std::int32_t bend = 8192, modulation = 0;
+        for (const MidiEvent& e : track) {
+            if (IsEndMarker(e) || R(e.Time) >= before) break;
+            const int type = TypeOf(e);
+            if (type == 14) bend = e.Data1 + 128 * e.Data2;
+            if (type == 11 && e.Data1 == 1) modulation = e.Data2;
+        }
+        return bend == 8192 && modulation == 0;
+    };
+    if (!atRest(length)) return length;
     std::size_t anchor = events.size();
     for (std::size_t i = 0; i < events.size(); ++i) {
         const MidiEvent& e = events[i];
@@ -179,7 +200,7 @@ std::int32_t Encoder::ShortenLoop(std::span<const MidiEvent> track, std::int32_t
             }
             if (!any) break;
         }
-        if (all && at == end) return L;
+        if (all && at == end && atRest(L)) return L;
         L += bar;
     }
     return length;

@@ -375,6 +375,92 @@ TEST(RolandOptimizeSize, SavedStylesLoadBackAsTheyWere) {
     }
 }
 
+// A loop is written once only where the load's copies of it give back every event of the
+// track: the load plays the track's set-up (its program change and controllers of tick 0) once
+// and copies only what follows the first note, and the writer puts a bend or a modulation left
+// off rest back to rest one tick before the end of what it writes. A track that is no such
+// loop is written whole, in any meter.
+TEST(RolandOptimizeSize, ALoopIsShortenedOnlyWhereItsCopiesGiveBackEveryEvent) {
+    struct Case {
+        const char* what;
+        std::uint8_t numerator, exponent;   // the part's measure
+        int bars;
+        std::vector<Ev> bar;                // the events of every bar, times within the bar
+        std::vector<Ev> once;               // events of the track besides its bars
+        std::vector<Ev> gained;             // what the load adds: the writer's reset at the end
+        int loopBars;                       // the length written, in bars
+    };
+    const Ev note{0, 0x90, 60, 100, 96};
+    const std::vector<Case> cases = {
+        {"a pan set again at every bar start", 4, 2, 4, {note, {0, 0xB0, 10, 0}, {384, 0xB0, 10, 40}}, {}, {}, 4},
+        {"an expression set again every two bars", 4, 2, 4, {note, {0, 0xB0, 11, 127}, {384, 0xB0, 11, 60}},
+         {{768, 0x90, 62, 100, 96}, {2304, 0x90, 62, 100, 96}}, {}, 4},
+        {"a program change at every bar start of a 3/4 part", 3, 2, 4, {note, {0, 0xC0, 25, 0, 4}}, {}, {}, 4},
+        {"a program change at every bar start of a 6/8 part", 6, 3, 4, {note, {0, 0xC0, 25, 0, 4}}, {}, {}, 4},
+        {"a bend left up at every bar's end", 4, 2, 4, {note, {0, 0xE0, 0, 64}, {384, 0xE0, 0, 80}}, {},
+         {{3070, 0xE0, 0, 64}}, 4},
+        {"a two-bar loop whose last copy is cut with the bend up", 4, 2, 5,
+         {note}, {{96, 0xE0, 0, 80}, {768, 0xE0, 0, 64}, {1632, 0xE0, 0, 80}, {2304, 0xE0, 0, 64}, {3168, 0xE0, 0, 80}},
+         {{3838, 0xE0, 0, 64}}, 5},
+        {"a two-bar loop that ends with the bend up, its last copy cut back at rest", 4, 2, 5, {note},
+         {{96, 0xE0, 0, 80}, {400, 0xE0, 0, 64}, {864, 0xE0, 0, 80}, {1632, 0xE0, 0, 80}, {1936, 0xE0, 0, 64},
+          {2400, 0xE0, 0, 80}, {3168, 0xE0, 0, 80}, {3472, 0xE0, 0, 64}},
+         {}, 5},
+        // Loops all the same:
+        {"a pan at tick 0 only", 4, 2, 4, {note}, {{0, 0xB0, 10, 30}}, {}, 1},
+        {"a bend back at rest in every bar", 4, 2, 4, {note, {96, 0xE0, 0, 80}, {400, 0xE0, 0, 64}}, {}, {}, 1},
+    };
+    // Notes and the events after tick 0, which the load gives as the track holds them (tick 0
+    // is the track's start settings); a program change's selector is the model's.
+    const auto compared = [](const std::vector<Ev>& events) {
+        std::vector<Ev> out;
+        for (Ev e : events) {
+            if ((e.status & 0xF0) == 0xC0) e.length = 0;
+            if ((e.status & 0xF0) == 0x90 || e.time > 0) out.push_back(e);
+        }
+        std::stable_sort(out.begin(), out.end(), [](const Ev& a, const Ev& b) { return a.time < b.time; });
+        return out;
+    };
+    for (std::uint8_t model = kRolandE86Model; model <= kRolandVaModel; ++model) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", model " + std::to_string(model));
+            rolandtest::SetUpDestination(model);
+            std::vector<std::uint8_t> header = RolandKeptHeader();
+            std::int32_t measureAt = 0;
+            GetRolandPartMeasure(header, 1, 0, &measureAt);
+            header[static_cast<std::size_t>(measureAt)] = c.numerator;
+            header[static_cast<std::size_t>(measureAt) + 1] = c.exponent;
+            StoreRolandKeptHeader(header);
+            const std::int32_t bar = 768 * c.numerator / (1 << c.exponent);
+            const std::int32_t rolandBar = bar * 5 / 8;
+            std::vector<Ev> drums, track;
+            for (int b = 0; b < c.bars; ++b) {
+                drums.push_back({bar * b, 0x90, static_cast<std::uint8_t>(b % 2 == 0 ? 36 : 38), 100, 2});
+                for (Ev e : c.bar) {
+                    e.time += bar * b;
+                    track.push_back(e);
+                }
+            }
+            track.insert(track.end(), c.once.begin(), c.once.end());
+            std::stable_sort(track.begin(), track.end(), [](const Ev& a, const Ev& b) { return a.time < b.time; });
+            FillOtherParts();   // else the intros take these tracks, written whole first, and Original shares them
+            PutTrack(2, 0, drums, c.bars * rolandBar);
+            PutTrack(2, 2, track, c.bars * rolandBar);
+            for (int s = 0; s < 24; ++s) StyleHeaders(2, s).LengthTicks = c.bars * bar, StyleHeaders(2, s).LengthBars = c.bars;
+            OptimizeSize = kTrue;
+            const Bytes image = rolandtest::SaveImage();
+            Bytes stl = image;
+            if (model >= kRolandG1000Model) MapRolandSthToStl(stl);
+            // The E-600/500/300 writes no loops.
+            EXPECT_EQ(GetRolandTrackLength(stl, 1, 0, 2, 0), (model == kRolandE500Model ? c.bars : c.loopBars) * rolandBar);
+            std::vector<Ev> expected = track;
+            expected.insert(expected.end(), c.gained.begin(), c.gained.end());
+            ASSERT_TRUE(rolandtest::LoadImage(image, model));
+            EXPECT_EQ(compared(TrackEvents(StyleData, 2, 2)), compared(expected));
+        }
+    }
+}
+
 TEST_F(RolandEncode, TracksOfEqualEventsButOtherHeadersKeepTheirOwnBlocks) {
     // Where the events leave a setting open, the header gives it: a block the two tracks
     // shared would start both with the first one's settings.
