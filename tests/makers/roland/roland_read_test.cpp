@@ -133,26 +133,30 @@ TEST_F(RolandImport, ProgramChangesKeepTheirThreeBytes) {
 
 TEST_F(RolandImport, ShortTracksRepeatAndAreCutAtThePartEnd) {
     // A part of four bars (drums) with a three-bar track: the repetition starts at bar 4 and is
-    // cut at the part's end, in a main part and in a fill. An intro or ending track that
+    // cut at the part's end, in a main part and in a fill; the copy of the controller at bar 2
+    // would land right on the part's end and is cut too. An intro or ending track that
     // divides its part repeats too.
     struct Case {
         const char* what;
         std::uint8_t part;
-        std::vector<std::int32_t> times;
+        std::vector<std::int32_t> times;   // of the notes and of the controller
     };
     const std::vector<Case> cases = {
-        {"Original Basic", 2, {0, 1536, 2304}},
-        {"Fill to Variation Advanced", 9, {0, 1536, 2304}},
-        {"Ending Basic, not dividing", 10, {0, 1536}},
+        {"Original Basic", 2, {0, 768, 1536, 2304}},
+        {"Fill to Variation Advanced", 9, {0, 768, 1536, 2304}},
+        {"Ending Basic, not dividing", 10, {0, 768, 1536}},
     };
+    const Ev controller{768, 0xB0, 91, 40};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         rolandtest::SetUpDestination(kRolandG800Model);
         PutTrack(c.part, 0, {{0, 0x90, 36, 100, 8}, {2304, 0x90, 38, 100, 8}}, 1920);
-        PutTrack(c.part, 2, {{0, 0x90, 60, 100, 96}, {1536, 0x90, 62, 100, 96}}, 1440);
+        PutTrack(c.part, 2, {{0, 0x90, 60, 100, 96}, controller, {1536, 0x90, 62, 100, 96}}, 1440);
         ASSERT_TRUE(Import());
         std::vector<std::int32_t> times;
-        for (const Ev& e : NotesOf(TrackEvents(ImpData, c.part, 2))) times.push_back(e.time);
+        for (const Ev& e : TrackEvents(ImpData, c.part, 2))
+            if ((e.status & 0xF0) == 0x90 || (e.status == controller.status && e.data1 == controller.data1 && e.data2 == controller.data2))
+                times.push_back(e.time);
         EXPECT_EQ(times, c.times);
     }
     rolandtest::SetUpDestination(kRolandG800Model);
@@ -162,11 +166,43 @@ TEST_F(RolandImport, ShortTracksRepeatAndAreCutAtThePartEnd) {
     EXPECT_EQ(NotesOf(TrackEvents(ImpData, 0, 2)).size(), 2u);
 }
 
+// A track of another file may hold an event on its own end tick (our writer gives such a
+// track a bar more). Copied by the repetition, that event lands on the part's end tick when
+// the copies fill the part exactly: nothing is cut then, and the copy stays, as the event
+// itself stays on its track's end.
+TEST_F(RolandImport, AnEventOnAShortTracksEndTickIsCopiedOntoThePartsEnd) {
+    const Ev controller{1536, 0xB0, 91, 40};
+    PutTrack(2, 0, {{0, 0x90, 36, 100, 8}, {2304, 0x90, 38, 100, 8}}, 1920);
+    PutTrack(2, 2, {{0, 0x90, 60, 100, 96}, {768, 0x90, 62, 100, 96}, controller}, 960);
+    Bytes image = rolandtest::SaveImage();
+    DestinationModel = kRolandG800Model;
+    // The track ends right at the controller: its delta becomes 0 and the end event follows it.
+    std::int32_t lengthAt = 0;
+    GetRolandTrackLength(image, 1, 0, 2, 0, &lengthAt);
+    PutU16BE(image, static_cast<std::size_t>(lengthAt), 960);
+    std::size_t at = static_cast<std::size_t>(GetRolandTrackPointer(image, 1, 0, 2, 0));
+    while (at + 12 <= image.size() && !(image[at + 1] == 230 && image[at + 3] == 0 && image[at + 4] == 91)) at += 6;
+    ASSERT_LE(at + 12, image.size());
+    image[at] = 0;
+    for (std::size_t k = 0; k < 6; ++k) image[at + 6 + k] = k == 1 ? 143 : 0;
+    ASSERT_TRUE(Import(&image));
+    std::vector<std::int32_t> times;
+    for (const Ev& e : TrackEvents(ImpData, 2, 2))
+        if ((e.status & 0xF0) == 0x90 || (e.status == controller.status && e.data1 == controller.data1 && e.data2 == controller.data2))
+            times.push_back(e.time);
+    EXPECT_EQ(times, (std::vector<std::int32_t>{0, 768, 1536, 1536, 2304, 3072}));
+}
+
 TEST_F(RolandImport, AnEndEventInTheLastBytesOfTheFileIsRead) {
     // Original Advanced, track 7 is the last track the writer puts into the file: one bar in
     // a part of two. The file is cut right after its end event (its size says so): the end
-    // event still gives the track its length, so it repeats.
+    // event still gives the track its length, so it repeats. A bass track of many notes makes
+    // the file longer than the header the import fills up to, so that the end event is read
+    // from the file's own last bytes.
     PutTrack(3, 0, {{0, 0x90, 36, 100, 8}, {768, 0x90, 38, 100, 8}}, 960);
+    std::vector<Ev> bass;
+    for (int i = 0; i < 190; ++i) bass.push_back({8 * i, 0x90, static_cast<std::uint8_t>(36 + i % 12), 100, 4});
+    PutTrack(3, 1, bass, 960);
     PutTrack(3, 7, {{0, 0x90, 60, 100, 96}}, 480);
     Bytes image = rolandtest::SaveImage();
     DestinationModel = kRolandG800Model;
@@ -179,6 +215,7 @@ TEST_F(RolandImport, AnEndEventInTheLastBytesOfTheFileIsRead) {
     while (end + 6 <= image.size() && image[end + 1] != 143) end += 6;
     image.resize(end + 6);
     PutU16LE(image, static_cast<std::size_t>(sizeAt), static_cast<std::int32_t>(image.size()) - pointer);
+    ASSERT_GT(image.size(), 4097u);
     ASSERT_TRUE(Import(&image));
     const std::vector<Ev> notes = {{0, 0x90, 60, 100, 96}, {768, 0x90, 60, 100, 96}};
     EXPECT_EQ(NotesOf(TrackEvents(ImpData, 3, 7)), notes);
