@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/error_log.h"
 #include "common/part_names.h"
@@ -10,6 +13,7 @@
 #include "common/text_helpers.h"
 #include "convert/track_names.h"
 #include "convert/convert_state.h"
+#include "convert/maker_module.h"
 #include "state/converter_state.h"
 #include "state/program_state.h"
 #include "model/buffers.h"
@@ -416,6 +420,42 @@ MidiEvent ProgramEvent(std::int32_t time, std::int32_t value) {
     return pc;
 }
 
+// The sound the destination's own translation gives a program value, remembered per value:
+// two values of one sound there (a Yamaha device without the bank of the one plays the
+// other's program for it) switch nothing when they follow each other. A destination
+// without such a translation tells its values apart.
+class DestinationSounds {
+public:
+    bool Alike(std::int32_t a, std::int32_t b) {
+        if (a == b) return true;
+        const std::optional<Sound> soundA = Of(a);
+        const std::optional<Sound> soundB = Of(b);
+        return soundA && soundB && *soundA == *soundB;
+    }
+
+private:
+    struct Sound {
+        std::int32_t code;
+        std::int16_t transposition;
+        bool operator==(const Sound&) const = default;
+    };
+    std::optional<Sound> Of(std::int32_t value) {
+        for (const auto& [known, sound] : known_)
+            if (known == value) return sound;
+        std::optional<Sound> sound;
+        const TrackConverterRoute route = DestinationConverterRoute(DestinationModel);
+        if (route.maker != MakerId::None) {
+            std::int16_t transposition = 0;
+            if (const std::optional<std::int32_t> code =
+                    ModuleOf(route.maker).TranslatePsrSound(value, transposition, UseXgVoices != 0))
+                sound = Sound{*code, transposition};
+        }
+        known_.emplace_back(value, sound);
+        return sound;
+    }
+    std::vector<std::pair<std::int32_t, std::optional<Sound>>> known_;
+};
+
 EventList MergeDissolvedIntoPartner(const EventList& dissolved, const EventList& partner) {
     EventList merged;
     merged.reserve(dissolved.size() * 2 + partner.size() * 2);
@@ -467,6 +507,9 @@ EventList MergeDissolvedIntoPartner(const EventList& dissolved, const EventList&
     }
 
     // Post-pass: no repeated program, no two programs on one tick unless the music is dense.
+    // A program the destination plays with the sound already playing is a repeat: it would
+    // be dropped there, and the events moved behind it would sound late for nothing.
+    DestinationSounds sounds;
     bool havePrevious = false;
     std::int32_t previousValue = 0;
     std::int32_t previousTick = 0;
@@ -477,7 +520,7 @@ EventList MergeDissolvedIntoPartner(const EventList& dissolved, const EventList&
             continue;
         }
         const std::int32_t value = ev.Data2 * 128 + ev.Data1;
-        if (havePrevious && value == previousValue) {
+        if (havePrevious && sounds.Alike(value, previousValue)) {
             merged.erase(merged.begin() + static_cast<std::ptrdiff_t>(i));
             if (i > 0) previousTick = merged[i - 1].Time;
             continue;

@@ -13,6 +13,7 @@
 #include "converter/converter.h"
 #include "engine_test_state.h"
 #include "frame/frame_state.h"
+#include "makers/makers.h"
 #include "model/buffers.h"
 #include "model/track_ops.h"
 #include "work_tracks.h"
@@ -361,6 +362,45 @@ TEST(FoldSurplusTracks, SwitchesProgramsOncePerChangeAndSpreadsProgramsOnOneTick
             EXPECT_EQ(ev.Time, 4);
         }
         EXPECT_NE(ev.Status & 0xF0, 0xB0);
+    }
+}
+
+TEST(FoldSurplusTracks, AProgramTheDestinationPlaysWithTheSoundAlreadyPlayingMovesNothing) {
+    // A melody note and a chord on tick 0 fold into one track. Where the destination plays
+    // the chord's program with another sound, the program change and the chord move 4 ticks
+    // on so that the sound can switch. Where the destination's own sound translation gives
+    // both programs one sound (a Yamaha device plays bank 64's program 0, the guitar noise
+    // a Yamaha style keeps as a sound effect, with the piano of program 0), no switch
+    // reaches it: the chord stays on its tick under the one program change.
+    struct Case {
+        const char* what;
+        std::uint8_t destination;
+        std::uint8_t program, msb;   // the chord's sound
+        std::vector<int> programs;   // the merged track's program changes (the melody's back at tick 96)
+        std::int32_t chordTime;
+    };
+    const Case cases[] = {
+        {"a destination without a sound translation", 16, 0, 64, {0, 0, 0}, 4},
+        {"a Yamaha destination, one sound", 33, 0, 64, {0}, 0},
+        {"a Yamaha destination, two sounds", 33, 48, 0, {0, 48, 0}, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUpWork({0, 3, 4, 4}, {0, 3, 4}, 1, c.destination);
+        RegisterMakerModules();
+        PutScratch(WithBass({{2, 0, {Program(0, 0), NoteOn(0, 72), NoteOn(96, 74)}},
+                             {3, c.program,
+                              {Program(0, c.program, c.msb), NoteOn(0, 60), NoteOn(0, 64), NoteOn(0, 67)}}}));
+        std::uint8_t surplus = 1;
+        EXPECT_TRUE(FoldSurplusTracks(kScratch, 0, 1, surplus));
+        EXPECT_TRUE(CheckTmpStructure());
+        EXPECT_EQ(ProgramsOf(TmpData, kScratch, 3), c.programs);
+        std::vector<std::pair<int, int>> notes;
+        for (const MidiEvent& ev : EventsOf(TmpData, kScratch, 3))
+            if ((ev.Status & 0xF0) == 0x90) notes.emplace_back(ev.Time, ev.Data1);
+        const std::vector<std::pair<int, int>> expected = {
+            {0, 72}, {c.chordTime, 60}, {c.chordTime, 64}, {c.chordTime, 67}, {96, 74}};
+        EXPECT_EQ(notes, expected);
     }
 }
 

@@ -84,21 +84,26 @@ int OnlyFamily(const CasmRecord& r) {
     return family;
 }
 
-// Folds the version in slot t into slot s: t is emptied and s serves t's family too. The
-// family's chord mutes are opened, never toggled: a second version of the family folded into
-// the same track (two tracks of one sound that play the same notes) keeps them open.
-void FoldInto(int part, int s, int t, bool minor, std::uint8_t destChannel) {
+// Folds the version in slot t into slot s: t is emptied and s serves t's families too. The
+// families' chord mutes are opened, never toggled: a second version of a family folded into
+// the same track (two tracks of one sound that play the same notes) keeps them open. A
+// version that already took another one (a seventh version folded into the minor one)
+// hands both families on, or the chords of the one would lose the track.
+void FoldInto(int part, int s, int t, std::uint8_t destChannel) {
+    CasmRecord& folded = *CasmRecordAt(part, t);
+    const bool minor = Serves(folded, 1);
+    const bool seventh = Serves(folded, 2);
     ClearStyleTrack(static_cast<std::uint8_t>(part), static_cast<std::uint8_t>(t));
     CasmRecord& major = *CasmRecordAt(part, s);
     if (minor) {
         major.PlaysMinor = -1;
         major.ChordMuteLow |= 0x7FF00;
-    } else {
+    }
+    if (seventh) {
         major.PlaysSeventh = -1;
         major.ChordMuteLow |= 0xF80000;
         major.ChordMuteHigh = static_cast<std::int16_t>(major.ChordMuteHigh | 0x3F);
     }
-    CasmRecord& folded = *CasmRecordAt(part, t);
     InitCasmRecord(folded, static_cast<std::uint8_t>(t));
     folded.ChannelName = "Empty   ";
     folded.DestChannel = destChannel;
@@ -131,7 +136,7 @@ void FoldEqualVersions(int part, int pass) {
                                               static_cast<std::uint8_t>(spare), kScratchSlot);
             ClearStyleTrack(static_cast<std::uint8_t>(lastPart), kScratchSlot);
             ClearStyleTrack(static_cast<std::uint8_t>(spare), kScratchSlot);
-            if (equal) FoldInto(part, s, t, minor, destChannel);
+            if (equal) FoldInto(part, s, t, destChannel);
         }
     }
 }
@@ -170,23 +175,7 @@ void ShareEqualNeighbours(int part) {
 
 const char* const kFamilyNames[3] = {"major", "minor", "seventh"};
 
-// Folds versions of one family into the major version of their track while the part needs
-// more than sixteen channels; returns the count left. The first round is the one that
-// keeps the most (a seventh version with its major version's sound, bass and sub rhythm
-// aside). Every round is logged and its notes counted among those left out: the folded
-// version's own notes are gone, the chord plays the major version's notes instead.
-struct ReduceRound {
-    int family;        // 2 seventh, 1 minor
-    bool sameSound;
-    bool everyTrack;   // the bass and the sub rhythm too
-};
-constexpr std::array<ReduceRound, 5> kReduceRounds = {{
-    {2, true, false},
-    {1, true, false},
-    {2, true, true},
-    {1, true, true},
-    {2, false, true},
-}};
+int MajorSlot(int track) { return (8 + 3 * track) % 24; }
 
 std::int32_t NoteOns(int part, int slot) {
     const TrackHeader& h = StyleHeaders(part, slot);
@@ -198,6 +187,76 @@ std::int32_t NoteOns(int part, int slot) {
     }
     return count;
 }
+
+// Folds the version in `slot` of track k into the major version without comparing notes, for
+// want of channels. The version's own notes are gone, the chord plays the major version's
+// notes instead: each family it served is named in the log, and its notes are counted among
+// those left out.
+void FoldForRoom(int part, int k, int major, int slot) {
+    const CasmRecord& r = *CasmRecordAt(part, slot);
+    const std::int32_t notes = NoteOns(part, slot);
+    RegroupDroppedNotes += notes;
+    for (int family = 1; family < 3; ++family) {
+        if (!Serves(r, family)) continue;
+        LogError("SFF conversion: part " + std::to_string(part) + ", track " + std::to_string(k) + ": the " +
+                 kFamilyNames[family] + " version (" + std::to_string(StyleHeaders(part, slot).EventCount - 1) +
+                 " events, " + std::to_string(notes) +
+                 " notes) plays the major version's notes, since the part needs more than sixteen channels");
+    }
+    FoldInto(part, major, slot, CasmRecordAt(part, major)->DestChannel);
+}
+
+// While the part needs more than sixteen channels (tested before each track), each of tracks
+// 1 to 7 but the bass lets its major version play for a seventh version of the major
+// version's sound; the sub rhythm (track 0) keeps its versions. A track's slots count from
+// the major one as long as they share its channel.
+void FoldSeventhVersions(int part, int count) {
+    for (int k = 1; k <= 7 && count > 16; ++k) {
+        const int major = MajorSlot(k);
+        const CasmRecord& rm = *CasmRecordAt(part, major);
+        if (!Serves(rm, 0) || !HoldsEvents(part, major) || rm.DestChannel == 10) continue;
+        for (int j = 0; j < 3; ++j) {
+            const int slot = (major + j) % 24;
+            const CasmRecord& r = *CasmRecordAt(part, slot);
+            if (r.DestChannel != rm.DestChannel) break;
+            if (!HoldsEvents(part, slot) || SoundKey(part, slot) != SoundKey(part, major) || !Serves(r, 2) ||
+                Serves(r, 0))
+                continue;
+            FoldForRoom(part, k, major, slot);
+            --count;
+        }
+    }
+}
+
+// How many tracks of the part would find no channel among the sixteen a save writes once
+// CheckSffActiveTracks moves them up: slot 9 (channel 10) stays free for a drum version
+// unless slots 8 to 13 hold two tracks.
+int TracksWithoutChannel(int part) {
+    int tracks = 0;
+    int drumSlots = 0;
+    for (int slot = 0; slot < 24; ++slot) {
+        if (!HoldsEvents(part, slot)) continue;
+        ++tracks;
+        if (slot >= 8 && slot <= 13) ++drumSlots;
+    }
+    return std::max(0, tracks - (drumSlots >= 2 ? 16 : 15));
+}
+
+// The rounds that fold further versions where the seventh versions of their major version's
+// sound leave the part wider than its sixteen channels, each round only while a whole track
+// would otherwise be left out: minor versions of their major version's sound, then the
+// versions of the bass and the sub rhythm as well, last seventh versions of another sound.
+struct RoomRound {
+    int family;        // 2 seventh, 1 minor
+    bool sameSound;
+    bool everyTrack;   // the bass and the sub rhythm too
+};
+constexpr std::array<RoomRound, 4> kRoomRounds = {{
+    {1, true, false},
+    {2, true, true},
+    {1, true, true},
+    {2, false, true},
+}};
 
 // The (time, key) pairs of the notes of (part, slot) as its record plays them for the chord
 // type on C.
@@ -225,7 +284,7 @@ std::int32_t KeysLostByFold(int part, int major, int slot, int family) {
     return static_cast<std::int32_t>(lost.size());
 }
 
-int ReduceChannels(int part, int count, const ReduceRound& round) {
+void FoldForRoomRound(int part, const RoomRound& round) {
     // The versions this round may fold, those whose chord loses the fewest keys first (the
     // track order among equals).
     struct Candidate {
@@ -234,7 +293,7 @@ int ReduceChannels(int part, int count, const ReduceRound& round) {
     };
     std::vector<Candidate> candidates;
     for (int k = round.everyTrack ? 0 : 1; k <= 7; ++k) {
-        const int major = (8 + 3 * k) % 24;
+        const int major = MajorSlot(k);
         const CasmRecord& rm = *CasmRecordAt(part, major);
         if (!Serves(rm, 0) || !HoldsEvents(part, major) || (!round.everyTrack && rm.DestChannel == 10)) continue;
         for (int j = 0; j < 3; ++j) {
@@ -250,17 +309,9 @@ int ReduceChannels(int part, int count, const ReduceRound& round) {
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const Candidate& a, const Candidate& b) { return a.lost < b.lost; });
     for (const Candidate& c : candidates) {
-        if (count <= 16) break;
-        const std::int32_t notes = NoteOns(part, c.slot);
-        RegroupDroppedNotes += notes;
-        LogError("SFF conversion: part " + std::to_string(part) + ", track " + std::to_string(c.k) + ": the " +
-                 kFamilyNames[round.family] + " version (" + std::to_string(StyleHeaders(part, c.slot).EventCount - 1) +
-                 " events, " + std::to_string(notes) +
-                 " notes) plays the major version's notes, since the part needs more than sixteen channels");
-        FoldInto(part, c.major, c.slot, round.family == 1, CasmRecordAt(part, c.major)->DestChannel);
-        --count;
+        if (TracksWithoutChannel(part) == 0) break;
+        FoldForRoom(part, c.k, c.major, c.slot);
     }
-    return count;
 }
 
 bool PartHasSffSlots(int part) {
@@ -274,11 +325,18 @@ void AdaptCasmAfterConversion() {
         for (int part = 0; part < DestinationPartCount; ++part) {
             if (!PartHasSffSlots(part)) continue;
             FoldEqualVersions(part, pass);
-            int count = ChannelsNeeded(part);
+            const int count = ChannelsNeeded(part);
             ShareEqualNeighbours(part);
-            for (const ReduceRound& round : kReduceRounds)
-                if (count > 16) count = ReduceChannels(part, count, round);
+            FoldSeventhVersions(part, count);
         }
+    }
+    // Where the part is still wider than its sixteen channels, CheckSffActiveTracks would
+    // leave whole tracks out: further versions fold first, since a chord that plays its
+    // major version's notes keeps more of the part than a track that is gone.
+    for (int part = 0; part < DestinationPartCount; ++part) {
+        if (!PartHasSffSlots(part)) continue;
+        for (const RoomRound& round : kRoomRounds)
+            if (TracksWithoutChannel(part) > 0) FoldForRoomRound(part, round);
     }
 }
 

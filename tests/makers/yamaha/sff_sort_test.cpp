@@ -31,13 +31,25 @@ int Tag(int part, int slot) {
     const auto notes = sfftest::StyleTrackNotes(part, slot);
     return notes.empty() ? -1 : notes[0][1];
 }
+// The accompaniment track (0 sub rhythm ... 7 phrase 2) whose versions a slot holds.
+int TrackOfSlot(int slot) { return (slot + 16) % 24 / 3; }
+// The record of a version as a conversion writes it: its family, and the chord mutes of that
+// family (the high ones of a major version open chord types 30 to 33, a drum track's 34 too,
+// and none of the seventh family's).
 void Family(int part, int slot, int family) {
     CasmRecord& r = *CasmRecordAt(part, slot);
     r.PlaysMajor = family == 0 ? -1 : 0;
     r.PlaysMinor = family == 1 ? -1 : 0;
     r.PlaysSeventh = family == 2 ? -1 : 0;
     r.ChordMuteLow = family == 0 ? 255 : family == 1 ? 0x7FF00 : 0xF80000;
-    r.ChordMuteHigh = static_cast<std::int16_t>(family == 2 ? 63 : family == 1 ? 0 : 1023);
+    const int high = TrackOfSlot(slot) <= 1 ? 7 : 3;
+    r.ChordMuteHigh = static_cast<std::int16_t>(family == 2 ? 63 : family == 1 ? 0 : 256 * high + 192);
+}
+// A conversion gives the record of every version of a track, with notes or without, the
+// track's channel.
+void ConvertedChannels(int part) {
+    for (int slot = 0; slot < 24; ++slot)
+        CasmRecordAt(part, slot)->DestChannel = static_cast<std::uint8_t>(8 + TrackOfSlot(slot));
 }
 int DataTracks(int part) {
     int n = 0;
@@ -214,43 +226,139 @@ TEST_F(SffFixesTest, APartOfMoreThanSixteenChannelsFoldsVersionsBeforeItLosesOne
     EXPECT_EQ(RegroupDroppedNotes, 16);
 }
 
-TEST_F(SffFixesTest, APartOneChannelTooWideFoldsTheVersionWhoseChordLosesTheFewestKeys) {
-    // Eight major tracks (two on the rhythm channels), seventh versions of their major
-    // version's sound for tracks 2 to 7 and minor versions of another sound for tracks 5 to
-    // 7: seventeen channels, so one seventh version must play the major version's notes.
-    // Track 3's seventh version plays other keys in every note, track 6's in one note of
-    // four (Bb for G): folding track 6 keeps the most of what the seventh chord plays.
-    const sfftest::PrivateErrorLog errors;
-    RegroupDroppedNotes = 0;
-    const std::vector<NoteSpec> major = {{0, 55, 100, 48}, {96, 67, 100, 48}, {192, 55, 100, 48}, {288, 67, 100, 48}};
-    for (int k = 0; k < 8; ++k) {
-        const int slot = (8 + 3 * k) % 24;
-        Track(0, slot, 8 + k, major, 10 + k);
-        Family(0, slot, 0);
-        if (k >= 5) {
-            Track(0, (slot + 1) % 24, 8 + k, {{0, 50 + k, 100, 48}}, 40 + k);
-            Family(0, (slot + 1) % 24, 1);
+TEST_F(SffFixesTest, APartWiderThanSixteenChannelsFoldsVersionsForRoom) {
+    // Eight tracks, each major version with notes of its own, and minor and seventh versions
+    // that differ from it in some keys. While the part needs more than sixteen channels, the
+    // seventh versions of their major version's sound fold, track by track from track 1, the
+    // bass's aside. Only where that leaves a whole track without a channel do further
+    // versions fold, those whose chord loses the fewest keys first; the sub rhythm and the
+    // bass come last.
+    struct Version {
+        int changed = -1;         // keys played other than the major version's; -1: none
+        int added = 0;            // notes of its own besides
+        bool otherSound = false;
+        bool likeMinor = false;   // a seventh version that plays the minor version as it is
+    };
+    struct Case {
+        const char* what;
+        std::array<Version, 8> minor, seventh;      // per track
+        std::set<std::pair<int, int>> folded;       // (track, family)
+        std::set<std::pair<int, int>> equal = {};   // folded into an equal version, no note lost
+        int sharedSound = -1;                       // a track that takes the sound of the one before
+    };
+    const Version none;
+    const Version other{4, 0, true};
+    const std::array<Version, 8> sevenths = {{{1}, {4}, {1}, {4}, {4}, {1}, {1}, {1}}};
+    const std::array<Version, 8> allOther = {{other, other, other, other, other, other, other, other}};
+    const std::array<Version, 8> someMinors = {{none, none, none, none, none, other, other, other}};
+    const Case cases[] = {
+        // 19 tracks. Tracks 1, 3 and 4 play no minor version: the empty slot between their
+        // major and seventh versions shares their channel.
+        {"the seventh versions fit the part, in track order", someMinors, sevenths, {{1, 2}, {3, 2}, {4, 2}}},
+        // 18 tracks, two of them drum tracks: channel 10 takes the second one.
+        {"two drum tracks fill sixteen channels",
+         someMinors, {{none, {4}, {1}, {4}, {4}, {1}, {1}, {1}}}, {{1, 2}, {3, 2}}},
+        // Track 4 takes the sound of track 3's seventh version, so it shares that channel:
+        // its slots end at its empty minor slot.
+        {"a major version on the channel of the track before keeps its seventh version",
+         someMinors, sevenths, {{1, 2}, {3, 2}, {5, 2}}, {}, 4},
+        // 24 tracks; the seventh versions leave 18, two of them without a channel. Track 7's
+        // minor version plays the major version's keys and three of its own.
+        {"minor versions of their major version's sound follow, by the keys their chords lose",
+         {{{1}, {4}, {1}, {4}, {2}, {3}, {1}, {-1, 3}}}, sevenths,
+         {{1, 2}, {3, 2}, {4, 2}, {5, 2}, {6, 2}, {7, 2}, {6, 1}, {4, 1}}},
+        {"the bass and the sub rhythm follow where no minor version has its major version's sound",
+         allOther, sevenths, {{0, 2}, {1, 2}, {2, 2}, {3, 2}, {4, 2}, {5, 2}, {6, 2}, {7, 2}}},
+        // Track 5's seventh version equals its minor version, of another sound: it folds into
+        // it. The minor version, serving both chords then, is the version whose chord loses
+        // the fewest keys when versions of any sound fold, and hands both families on.
+        {"a minor version that took the seventh version folds with both",
+         {{other, other, other, other, other, {1, 0, true}, other, other}},
+         {{{4, 0, true}, {4}, {4, 0, true}, {4}, {4}, {-1, 0, false, true}, {1}, {1}}},
+         {{0, 2}, {1, 2}, {3, 2}, {4, 2}, {5, 1}, {5, 2}, {6, 2}, {7, 2}}, {{5, 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        const sfftest::PrivateErrorLog errors;
+        RegroupDroppedNotes = 0;
+        ConvertedChannels(0);
+        std::map<std::pair<int, int>, int> notes;   // of each version
+        for (int k = 0; k < 8; ++k) {
+            const int sound = c.sharedSound == k ? 9 + k : 10 + k;
+            std::vector<NoteSpec> major;
+            for (int i = 0; i < 4; ++i) major.push_back({96 * i, 40 + k + 12 * (i % 2), 100, 48});
+            const int slot = (8 + 3 * k) % 24;
+            Track(0, slot, 8 + k, major, sound);
+            Family(0, slot, 0);
+            std::vector<NoteSpec> minor;
+            int minorSound = sound;
+            for (int family = 1; family < 3; ++family) {
+                const Version& v = (family == 1 ? c.minor : c.seventh)[static_cast<std::size_t>(k)];
+                std::vector<NoteSpec> version = major;
+                int versionSound = v.otherSound ? 40 + k : sound;
+                if (v.likeMinor) {
+                    version = minor;
+                    versionSound = minorSound;
+                } else if (v.changed < 0 && v.added == 0) {
+                    continue;
+                }
+                for (int i = 0; i < v.changed; ++i) version[static_cast<std::size_t>(i)].note += family == 1 ? 5 : 7;
+                for (int i = 0; i < v.added; ++i) version.push_back({48 + 96 * i, 70 + k, 100, 24});
+                Track(0, (slot + family) % 24, 8 + k, version, versionSound);
+                Family(0, (slot + family) % 24, family);
+                notes[{k, family}] = static_cast<int>(version.size());
+                if (family == 1) {
+                    minor = version;
+                    minorSound = versionSound;
+                }
+            }
         }
-        if (k < 2) continue;
-        std::vector<NoteSpec> seventh = major;
-        if (k == 6) {
-            seventh[2].note = 58;
-        } else {
-            for (NoteSpec& n : seventh) n.note += 3;
+        AdaptCasmAfterConversion();
+        std::set<std::pair<int, int>> folded;
+        for (const auto& [version, count] : notes)
+            if (!sfftest::HasData(0, (8 + 3 * version.first + version.second) % 24)) folded.insert(version);
+        EXPECT_EQ(folded, c.folded);
+        // Every fold for room is named with each family it served, and its notes are counted
+        // among those left out.
+        const std::string log = errors.Read();
+        std::set<std::pair<int, int>> named;
+        int droppedNotes = 0;
+        for (const auto& version : c.folded) {
+            if (c.equal.count(version) != 0) continue;
+            named.insert(version);
+            droppedNotes += notes[version];
+            if (version.second == 1 && c.equal.count({version.first, 2}) != 0) named.insert({version.first, 2});
         }
-        Track(0, (slot + 2) % 24, 8 + k, seventh, 10 + k);
-        Family(0, (slot + 2) % 24, 2);
+        EXPECT_EQ(Occurrences(log, "plays the major version's notes"), static_cast<int>(named.size())) << log;
+        for (const auto& [k, family] : named)
+            EXPECT_EQ(Occurrences(log, "part 0, track " + std::to_string(k) + ": the " +
+                                           (family == 1 ? "minor" : "seventh") + " version ("),
+                      1)
+                << log;
+        EXPECT_EQ(RegroupDroppedNotes, droppedNotes);
+        // The major version that plays for a folded one opens that family's chords: every
+        // chord a track played still finds one of its versions.
+        for (int slot = 0; slot < 24; ++slot) {
+            if (!sfftest::HasData(0, slot)) continue;
+            const CasmRecord& r = *CasmRecordAt(0, slot);
+            for (int family = 0; family < 3; ++family)
+                EXPECT_EQ(FlagSet(r, family), MutesOpen(r, family)) << "slot " << slot << ", family " << family;
+        }
+        for (int k = 0; k < 8; ++k)
+            for (int family = 0; family < 3; ++family) {
+                if (family > 0 && notes.count({k, family}) == 0) continue;
+                bool served = false;
+                for (int j = 0; j < 3; ++j) {
+                    const int slot = (8 + 3 * k + j) % 24;
+                    served = served || (sfftest::HasData(0, slot) && FlagSet(*CasmRecordAt(0, slot), family));
+                }
+                EXPECT_TRUE(served) << "track " << k << ", family " << family;
+            }
+        // No track is left out.
+        CheckSffActiveTracks();
+        EXPECT_EQ(Occurrences(errors.Read(), "finds no channel"), 0);
     }
-    AdaptCasmAfterConversion();
-    EXPECT_FALSE(sfftest::HasData(0, (8 + 3 * 6 + 2) % 24));
-    EXPECT_EQ(CasmRecordAt(0, (8 + 3 * 6) % 24)->PlaysSeventh, -1);
-    for (int k = 2; k < 8; ++k) {
-        if (k == 6) continue;
-        EXPECT_TRUE(sfftest::HasData(0, (8 + 3 * k + 2) % 24)) << "track " << k;
-    }
-    const std::string log = errors.Read();
-    EXPECT_EQ(Occurrences(log, "plays the major version's notes"), 1) << log;
-    EXPECT_EQ(Occurrences(log, "part 0, track 6: the seventh version (4 events, 4 notes)"), 1) << log;
 }
 
 TEST_F(SffFixesTest, ChannelRulesFollowTheNotesThePartAndTheDevice) {
