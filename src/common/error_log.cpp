@@ -8,6 +8,7 @@
 #include <iomanip>
 #include <locale>
 #include <sstream>
+#include <utility>
 
 #include "common/app_paths.h"
 #include "common/platform.h"
@@ -26,6 +27,9 @@ bool WriteAll(int fd, const std::string& bytes) {
     }
     return true;
 }
+
+// The text every line begins with, set by LogLinePrefix.
+std::string linePrefix;
 
 }  // namespace
 
@@ -52,8 +56,12 @@ std::string FormatLogLine(std::time_t when, const std::string& text) {
     return line;
 }
 
+LogLinePrefix::LogLinePrefix(std::string prefix) : previous_(std::exchange(linePrefix, std::move(prefix))) {}
+
+LogLinePrefix::~LogLinePrefix() { linePrefix = std::move(previous_); }
+
 void LogError(const std::string& text) {
-    std::string line = FormatLogLine(std::time(nullptr), text);
+    std::string line = FormatLogLine(std::time(nullptr), linePrefix.empty() ? text : linePrefix + text);
     line += "\r\n";
     const std::string path = ErrorLogPath();
     auto openLog = [&path] { return open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666); };

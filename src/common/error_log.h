@@ -11,6 +11,20 @@ namespace qv {
 // that cannot be written never stops the caller: the line goes to standard error instead.
 void LogError(const std::string& text);
 
+// While one lives, every line LogError writes begins with its text: the lines a job writes
+// (a conversion, and the makers' steps inside it) name the job they belong to. The one made
+// last counts; the text before it is back when it ends.
+class LogLinePrefix {
+public:
+    explicit LogLinePrefix(std::string prefix);
+    ~LogLinePrefix();
+    LogLinePrefix(const LogLinePrefix&) = delete;
+    LogLinePrefix& operator=(const LogLinePrefix&) = delete;
+
+private:
+    std::string previous_;
+};
+
 // The path of the error log.
 std::string ErrorLogPath();
 

@@ -10,6 +10,8 @@
 
 #include "common/error_log.h"
 #include "common/message_box.h"
+#include "common/paths.h"
+#include "common/text_helpers.h"
 #include "common/platform.h"
 #include "common/status_line.h"
 #include "convert/convert_state.h"
@@ -274,13 +276,30 @@ std::string TechnicsStyleName(const std::string& composerName) {
     return name;
 }
 
-bool ConvertStyle(std::uint8_t& sourceModel, std::uint8_t& destinationModel) {
+std::string ConversionLogPrefix(const std::string& styleName, const std::string& sourceFile, std::uint8_t destinationModel) {
+    // A name read from a file may be padded with blanks or zero bytes.
+    std::string name = styleName;
+    for (char& c : name)
+        if (c == '\0') c = ' ';
+    name = TrimBlanks(name);
+    const std::string file = sourceFile.empty() ? std::string() : OwnFileName(sourceFile);
+    std::string what = name.empty() ? std::string() : "\"" + name + "\"";
+    if (!file.empty()) what += what.empty() ? file : " (" + file + ")";
+    const std::string destination = destinationModel < ModelNames.size() ? ModelNames[destinationModel] : std::string();
+    return FilledProgramTextField(253, 0, "Converting %1 into %2: ", {what, destination});
+}
+
+bool ConvertStyle(std::uint8_t& sourceModel, std::uint8_t& destinationModel, const std::string& sourceFile) {
     if (running) {
         LogError("ConvertStyle: refused, a conversion is already running");
         return false;
     }
     // A destination whose module cannot take a converted style yet: say so and change nothing.
     if (TellNotAvailableYet(MakerStep::ConvertInto, destinationModel)) return false;
+    // After several conversions the log tells whose each line is, as a load's lines name
+    // their file.
+    const LogLinePrefix naming(
+        ConversionLogPrefix(StyleName, sourceFile.empty() ? CurrentFileName : sourceFile, destinationModel));
     RunningGuard guard;
     Conversion conversion(sourceModel, destinationModel);
     const bool ok = conversion.Run();

@@ -17,7 +17,15 @@ namespace qv {
 // yields to window events after every track); false also, after converting as far as it
 // can, when a step failed: a track converter the route names is missing, a part could not
 // be copied, or the regrouping refused a track. Every failure is written to the error log.
-bool ConvertStyle(std::uint8_t& sourceModel, std::uint8_t& destinationModel);
+// Each line the conversion writes to the error log begins with ConversionLogPrefix: the
+// style converted and its file (sourceFile; CurrentFileName, the file read last, when it is
+// empty) and the destination.
+bool ConvertStyle(std::uint8_t& sourceModel, std::uint8_t& destinationModel, const std::string& sourceFile = std::string());
+
+// The beginning of a conversion's error-log lines: program text 253 ("Converting %1 into
+// %2: ") with the style's name in quotes and its file's own name in brackets (either left
+// out when empty) and the destination model's name.
+std::string ConversionLogPrefix(const std::string& styleName, const std::string& sourceFile, std::uint8_t destinationModel);
 
 // True while ConvertStyle runs.
 bool ConversionRunning();

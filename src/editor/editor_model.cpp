@@ -488,11 +488,11 @@ std::vector<std::string> StyleEditorModel::ClearPartsQuestionLines() const {
     std::vector<std::string> lines;
     if (shape_.level != 1) return lines;
     if (kind_ == GridKind::Frame) {
-        for (int f : frames_) lines.push_back(GetPartName(shape_.model, U8(shape_.StylePart(f)), false));
+        for (int f : frames_) lines.push_back(GetDestinationPartName(shape_.model, U8(shape_.StylePart(f)), false));
     } else {
         for (int i : labels_) {
             const PatternAddress a = DecodePattern(shape_, i);
-            lines.push_back(GetPartName(shape_.model, U8(a.stylePart), false) + " / " +
+            lines.push_back(GetDestinationPartName(shape_.model, U8(a.stylePart), false) + " / " +
                             GetChordTypeName(shape_.model, U8(a.chordGroup)));
         }
     }
@@ -522,7 +522,7 @@ std::vector<std::string> StyleEditorModel::ClearTracksQuestionLines() const {
     for (int i : labels_) {
         if (!LabelHasData(i)) continue;
         const PatternAddress a = DecodePattern(shape_, i);
-        const std::string part = GetPartName(shape_.model, U8(a.stylePart), false);
+        const std::string part = GetDestinationPartName(shape_.model, U8(a.stylePart), false);
         if (shape_.model == 33) {
             const int channel = ChannelOf(i);
             lines.push_back(part + " / Track " + std::to_string(a.slot + 1) + " " + GetTrackName(33, U8(channel & 7)));

@@ -20,6 +20,8 @@
 #include "convert/convert_state.h"
 #include "convert/dispatchers.h"
 #include "convert/maker_module.h"
+#include "frame/bank_slot_work.h"
+#include "state/korg_state.h"
 #include "frame/frame_hooks.h"
 #include "frame/frame_state.h"
 #include "frame/language_files.h"
@@ -41,6 +43,10 @@ constexpr int kIconQuestion = 32;
 constexpr int kIconInformation = 64;
 constexpr int kButtonsYesNo = 4;
 constexpr int kButtonsYesNoCancel = 3;
+
+// The status line of the save that the last unsaved-changes question's Yes made; empty when
+// it made none.
+std::string savedByQuestion;
 
 void LogUnknownKey(const std::string& key) { LogError(std::string(kUnknownMenuKeyText) + key + "'"); }
 
@@ -203,6 +209,7 @@ void ChangeDestinationModel(int model) {
         }
         ShowMessage(48, MessageTexts[210] + reason + "||" + MessageTexts[211] + previousName + ".", 0, 0);
     }
+    ShowSaveMadeByQuestion();
 }
 
 void LoadDestinationStyle() {
@@ -222,9 +229,11 @@ void LoadDestinationStyle() {
         const bool referenceLoad = Hooks().ReferenceLoadActive && Hooks().ReferenceLoadActive();
         if (!referenceLoad) LastLoadedFile = CurrentFileName;
     });
-    // A load that failed leaves its report on the line; the line is cleared otherwise.
+    // A load that failed leaves its report on the line; the line is cleared otherwise. A
+    // save the question made before the load is named there.
     Guarded([] {
         if (!StatusTellsLoadFailed()) ShowStatus(-1);
+        ShowSaveMadeByQuestion();
     });
 }
 
@@ -278,6 +287,7 @@ bool SaveStyleAndNameTheFile() {
     if (Engine.ShowStyleInfo) Engine.ShowStyleInfo();
     if (!saved) return false;
     KeepStyleFingerprint();
+    NoteBankSlotShown(SelectedStyleIndex);
     // What the save itself told (the parts the automatic variation changed) stays on the
     // line after the file's name.
     const std::string told = TrimBlanks(GetStatusText(StatusLabelPage(CurrentPage)));
@@ -286,6 +296,7 @@ bool SaveStyleAndNameTheFile() {
 }
 
 bool MayReplaceStyleInMemory(int questionNo) {
+    savedByQuestion.clear();
     if (!StyleChangedSinceKept()) return true;
     const std::int16_t answer =
         ShowMessage(kIconQuestion, MessageTexts[static_cast<std::size_t>(questionNo)], 2, kButtonsYesNoCancel);
@@ -293,8 +304,16 @@ bool MayReplaceStyleInMemory(int questionNo) {
     if (answer != kAnswerYes) return true;
     // Saved as the style in memory, whichever window is open; a save that wrote nothing
     // (the dialog cancelled) keeps the style.
-    SaveStyleInMemoryFromPage();
+    if (SaveStyleInMemoryFromPage()) savedByQuestion = TrimBlanks(GetStatusText(StatusLabelPage(CurrentPage)));
     return !StyleChangedSinceKept();
+}
+
+void ShowSaveMadeByQuestion() {
+    if (savedByQuestion.empty()) return;
+    const std::string saved = std::exchange(savedByQuestion, std::string());
+    const std::string told = TrimBlanks(GetStatusText(StatusLabelPage(CurrentPage)));
+    if (told.rfind(saved, 0) == 0) return;   // the line names the save still
+    ShowStatus(101, saved + (told.empty() ? std::string() : ". " + told));
 }
 
 void InstallFrameCommands() {

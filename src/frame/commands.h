@@ -43,6 +43,12 @@ inline constexpr int kReplaceStyleQuestion = 7;
 // goes on without saving; Cancel keeps it. True when the replacement may go on.
 bool MayReplaceStyleInMemory(int questionNo);
 
+// The road that replaced the style writes its own texts on the status line: at its end, a
+// save that the Yes of MayReplaceStyleInMemory made is named there again, as File > Save
+// names it ("Saved: " and the file; what the road told stays behind it). Nothing when the
+// last question saved nothing.
+void ShowSaveMadeByQuestion();
+
 // Saves the style in memory with the destination maker's save. A written file is named
 // on the status line and the style counts as saved; false when nothing was written (the
 // save has said why).

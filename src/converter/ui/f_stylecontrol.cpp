@@ -22,6 +22,7 @@
 #include "common/text_helpers.h"
 #include "convert/convert_state.h"
 #include "convert/dispatchers.h"
+#include "frame/bank_slot_work.h"
 #include "converter/converter.h"
 #include "converter/converter_rules.h"
 #include "frame/commands.h"
@@ -333,6 +334,7 @@ void F_StyleControl::CmbModelClick() {
     }
     KorgI30UserBank = kFalse;
     KorgI40UserBank = kFalse;
+    if (replaces) ShowSaveMadeByQuestion();
 }
 
 void F_StyleControl::CmbStyleSelectClick() {
@@ -343,6 +345,8 @@ void F_StyleControl::CmbStyleSelectClick() {
     // The style in memory is one slot of the bank: reading another one changes nothing of
     // the bank. A bank saved stays saved, and one with changes not saved stays changed.
     const bool unsaved = StyleChangedSinceKept();
+    // Whether the slot left holds work not saved, for a conversion into it later.
+    if (iSeries || pa80) NoteBankSlotLeft(SelectedStyleIndex);
     // The i-series or PA80 slot being left is stored first; a slot that cannot be stored is
     // kept selected (the writer has said why).
     if ((iSeries || pa80) && KorgSlotModified && !StoreKorgSlot(SelectedStyleIndex)) {
@@ -405,6 +409,7 @@ void F_StyleControl::CmbStyleSelectClick() {
     if (iSeries || pa80) {
         if (unsaved) ForgetStyleFingerprint();
         else KeepStyleFingerprint();
+        NoteBankSlotShown(s);
     }
     StyleConverterWindow.mLastPlayIndex = -1;
     if (F_StyleConverter* converter = OpenStyleConverter(); converter != nullptr && CurrentPage == 2) {

@@ -53,6 +53,7 @@
 #include "convert/pipeline.h"
 #include "platform/install_qt_platform.h"
 #include "convert/track_lookup.h"
+#include "frame/bank_slot_work.h"
 #include "converter/converter.h"
 #include "converter/ui/f_moreoptions.h"
 #include "converter/ui/f_stylecontrol.h"
@@ -87,6 +88,10 @@ namespace {
 
 // The converter window while it exists (there is at most one).
 QPointer<F_StyleConverter> theConverter;
+
+// The file the source style in the import buffer was read from, as the user chose it: the
+// conversion's log lines name it (CurrentFileName names the file saved last by then).
+std::string sourceFile;
 
 // What the source name box shows while no source style is loaded, in the language chosen.
 std::string NoStyleCaption() { return ProgramTexts[238].empty() ? std::string("< No Style >") : ProgramTexts[238]; }
@@ -1103,6 +1108,7 @@ void F_StyleConverter::LoadClick() {
     if (choice.statusWithName) ShowStatus(101, ProgramTexts[138] + NameOf(s));
     else if (choice.statusEmpty) ShowStatus(101, "");
     int result = 0;
+    bool asked = false;   // the style in memory was offered for saving before the load
     const MakerId maker = MakerOf(choice.entry == LoadEntry::Native ? d : s);
     switch (choice.entry) {
     case LoadEntry::Refused:
@@ -1121,6 +1127,7 @@ void F_StyleConverter::LoadClick() {
             // The file goes straight into the style memory: changes there that are not saved
             // are asked about first.
             if (!MayReplaceStyleInMemory(kReplaceStyleQuestion)) break;
+            asked = true;
             if (choice.setI30UserBank) KorgI30UserBank = kTrue, KorgI40UserBank = kFalse;
             if (choice.setI40UserBank) KorgI40UserBank = kTrue, KorgI30UserBank = kFalse;
             if (d == 33) SffSourceNaming = true;
@@ -1160,6 +1167,7 @@ void F_StyleConverter::LoadClick() {
             const std::vector<std::string> before = korgList ? MakerFor(s).SourceStyleEntries(s) : std::vector<std::string>();
             const bool usable = !path.empty() && SourceFileUsable(path);
             if (usable) result = MakerFor(s).ImportStyle(s, path) ? -1 : 0;
+            if (result != 0) sourceFile = path;
             // A chosen file that was not taken leaves no source at all: no entries and no name
             // of the file before, whatever the maker's reader kept. (A bank that was listed
             // but whose first entry holds no style was taken.)
@@ -1183,6 +1191,8 @@ void F_StyleConverter::LoadClick() {
         break;
     }
     AfterLoad(result, same, choice.entry == LoadEntry::Native);
+    // The load cleared or wrote the status line: a save its question made is named there.
+    if (asked) ShowSaveMadeByQuestion();
 }
 
 void F_StyleConverter::AfterLoad(int result, bool same, bool native) {
@@ -1366,6 +1376,11 @@ void F_StyleConverter::ConvertClick() {
         LogError("Convert: the source was loaded into the style memory; nothing to convert");
         return;
     }
+    // The conversion replaces the style in memory (of a Korg bank, the slot chosen): work
+    // there that is not saved is asked about first, as before a load.
+    const bool bank = DestinationModel >= 11 && DestinationModel <= 13;
+    const bool asked = bank ? BankSlotHoldsUnsavedWork(SelectedStyleIndex) : StyleChangedSinceKept();
+    if (asked && !MayReplaceStyleInMemory(kReplaceStyleQuestion)) return;
     // A destination with fewer main variations than the source leaves some out: the user
     // hears which before it happens.
     if (const std::vector<std::uint8_t> left = SameCompany(SourceModel, DestinationModel)
@@ -1385,7 +1400,10 @@ void F_StyleConverter::ConvertClick() {
     std::uint8_t s = SourceModel;
     std::uint8_t d = DestinationModel;
     // The conversion has told the user when the destination cannot take it: nothing to show.
-    if (!ConvertStyle(s, d) && !MakerFor(d).NotAvailableYet(MakerStep::ConvertInto, d).empty()) return;
+    const bool converted = ConvertStyle(s, d, sourceFile);
+    // The conversion cleared the status line: a save the question made is named there.
+    if (asked) ShowSaveMadeByQuestion();
+    if (!converted && !MakerFor(d).NotAvailableYet(MakerStep::ConvertInto, d).empty()) return;
     ConvertedFromOtherMaker = DestinationModel < 6 && SourceModel >= 6;
     UpdateDestination(DestinationModel, DestinationModel < 6);
     SetText(ctlTempo, std::to_string(SourceTempo));

@@ -120,10 +120,10 @@ constexpr int kFrameTitleMargins = 8;
 // where the frame holds it, else the name cut; the tooltip then gives the name whole. True when
 // the part's name showed whole.
 bool SetPartTitle(QGroupBox* frame, int model, int stylePart, bool brief) {
-    const QString full = Text(GetPartName(model, static_cast<std::uint8_t>(stylePart), false));
+    const QString full = Text(GetDestinationPartName(model, static_cast<std::uint8_t>(stylePart), false));
     const QFontMetrics metrics(frame->font());
     const int room = frame->width() - kFrameTitleMargins;
-    QString shown = brief ? Text(GetPartName(model, static_cast<std::uint8_t>(stylePart), true)).trimmed() : full;
+    QString shown = brief ? Text(GetDestinationPartName(model, static_cast<std::uint8_t>(stylePart), true)).trimmed() : full;
     if (metrics.horizontalAdvance(shown) > room) shown = metrics.elidedText(brief ? shown : full, Qt::ElideRight, room);
     frame->setTitle(shown);
     frame->setToolTip(shown == full ? QString() : full);
@@ -882,7 +882,7 @@ void F_StyleEditor::BuildGrid() {
             const PartFramePlace& place = places[static_cast<std::size_t>(i)];
             const int stylePart = s.StylePart(i);
             auto* frame = new PartFrame(this, i, FrmParts);
-            const std::string caption = GetPartName(s.model, static_cast<std::uint8_t>(stylePart), false);
+            const std::string caption = GetDestinationPartName(s.model, static_cast<std::uint8_t>(stylePart), false);
             frame->setGeometry(Px(place.frame.left), gridTop + Px(place.frame.top), Px(place.frame.width), Px(place.frame.height));
             titled.emplace_back(frame, stylePart);
             frame->setStyleSheet(frameStyle(caption));
@@ -938,7 +938,7 @@ void F_StyleEditor::BuildGrid() {
             const TrackColumnPlace& column = columns[static_cast<std::size_t>(i)];
             const int stylePart = s.StylePart(partInBank);
             auto* frame = new PartFrame(this, i, FrmParts);
-            const std::string caption = GetPartName(s.model, static_cast<std::uint8_t>(stylePart), false);
+            const std::string caption = GetDestinationPartName(s.model, static_cast<std::uint8_t>(stylePart), false);
             frame->setStyleSheet(frameStyle(caption));
             frame->setGeometry(namesW + Px(column.frame.left), gridTop + Px(column.frame.top), Px(column.frame.width),
                                Px(column.frame.height));

@@ -8,8 +8,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QApplication>
 #include <QMdiSubWindow>
+#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
@@ -26,6 +28,7 @@
 #include "common/strings.h"
 #include "converter/ui/f_stylecontrol.h"
 #include "converter/ui/f_styleconverter.h"
+#include "editor/ui/f_styleeditor.h"
 #include "frame/ui/module_bar.h"
 #include "makers/yamaha/ui/f_4varassign.h"
 #include "makers/yamaha/sff_write.h"
@@ -214,6 +217,74 @@ TEST_F(SffTwoMainsRoad, TheOpenConverterShowsThePartsOfTheDeviceChosen) {
     EXPECT_EQ(ShownParts(converter), 15);
     EXPECT_EQ(PartCaption(converter, 14), "Ending C");
     ClickAsUser(converter.btExit);
+}
+
+// A four-main style read by the converter on a two-main instrument and reordered for its two
+// mains: the source stays the four-main file, the style in memory has the device's ten parts,
+// and the converter's destination side and the style editor (its part frames and part list)
+// name them by the device's layout, not the source's.
+TEST_F(SffTwoMainsRoad, AFourMainSourceOnATwoMainDeviceLeavesTheDestinationItsOwnPartNames) {
+    const std::string style = CopyOfStyle("UKPop.S583.prs");
+    if (style.empty()) GTEST_SKIP() << "no shared test data";
+    Host().settings->Save("Quintaverde 2000", "Common", "VersionId", "Yamaha Style File Format");
+    Start();
+    ChooseDevice("PSR-730");
+    ASSERT_FALSE(DeviceHas4Variations);
+
+    // The converter's Yamaha button reads the four-main file into the style in memory.
+    F_StyleConverter& converter = OpenConverter();
+    AnswerPopupMenu(QStringLiteral("4 Variations"));
+    AnswerFileDialog(style);
+    Fake().dialogs.messageAnswers.push_back({0, false});   // the device plays two mains
+    Fake().dialogs.messageAnswers.push_back({kNo, false});  // not saved now
+    ClickAsUser(converter.btSourceFormat[5]);
+    ASSERT_TRUE(SourceHas4Variations);
+    ASSERT_TRUE(DestHas4Variations);
+    if (QMdiSubWindow* frame = Window().ModuleWindow(0))
+        if (auto* open = qobject_cast<F_StyleConverter*>(frame->widget())) ClickAsUser(open->btExit);
+
+    // Opened again, the converter offers to reorder the style for the device's two mains.
+    Fake().dialogs.messages.clear();
+    Fake().dialogs.messageAnswers.push_back({0, false});
+    F_StyleConverter& again = OpenConverter();
+    ASSERT_TRUE(Asked(159)) << Shown();
+    ASSERT_FALSE(DestHas4Variations);
+    ASSERT_TRUE(SourceHas4Variations) << "the source is the four-main file still";
+    ASSERT_EQ(DestinationPartCount, 10);
+    const std::vector<std::string> twoMains = {"Main A",     "Main B",     "Intro A",    "Intro B",  "Fill In AA",
+                                               "Fill In AB", "Fill In BA", "Fill In BB", "Ending A", "Ending B"};
+    std::vector<std::string> shown;
+    for (int row = 0; row < DestinationPartCount; ++row) shown.push_back(PartCaption(again, row));
+    EXPECT_EQ(shown, twoMains) << "the converter's destination side";
+    ClickAsUser(again.btExit);
+
+    Window().ModulesBar->btModuleSelect[2]->click();
+    Settle();
+    ASSERT_NE(Window().ModuleWindow(2), nullptr) << "the editor";
+    auto* editor = qobject_cast<F_StyleEditor*>(Window().ModuleWindow(2)->widget());
+    ASSERT_NE(editor, nullptr);
+    // At the parts level a frame for each part; a frame's title may be cut, its tooltip then
+    // gives the name whole.
+    editor->OptLevel[0]->click();
+    Settle();
+    ASSERT_EQ(StyleEditLevel, 1);
+    std::vector<std::string> frames;
+    for (const PartFrame* frame : editor->FrmStylePart)
+        frames.push_back((frame->toolTip().isEmpty() ? frame->title() : frame->toolTip()).toStdString());
+    EXPECT_EQ(frames, twoMains) << "the editor's part frames";
+    // The question before a part is cleared names it so too.
+    ASSERT_GT(editor->FrmStylePart.size(), 2u);
+    QTest::mouseClick(editor->FrmStylePart[2], Qt::LeftButton, {}, QPoint(6, 6));
+    Fake().dialogs.messages.clear();
+    Fake().dialogs.messageAnswers.push_back({kNo, false});
+    QTest::keyClick(editor, Qt::Key_Delete);
+    Settle();
+    ASSERT_EQ(Fake().dialogs.messages.size(), 1u) << "no part was chosen to clear";
+    EXPECT_NE(Fake().dialogs.messages[0].text.find("\r\nIntro A\r\n"), std::string::npos) << Fake().dialogs.messages[0].text;
+    std::vector<std::string> list;
+    for (const QLabel* label : editor->LbStylePart) list.push_back(label->text().toStdString());
+    EXPECT_EQ(list, twoMains) << "the editor's part list";
+    ClickAsUser(editor->btExit);
 }
 
 // A style only loaded holds nothing to save: neither the memory report, which builds the

@@ -132,6 +132,8 @@ protected:
         MessageTexts[79] = "style?";
         MessageTexts[150] = "No style loaded.";
         MessageTexts[166] = "Same model.";
+        // The style in memory as the program starts with it: loaded, nothing to save.
+        KeepStyleFingerprint();
     }
     void TearDown() override {
         ResetMakerRegistry();

@@ -1,0 +1,366 @@
+// Convert > over a style in memory that holds work not saved, taken as a user takes it in the
+// assembled program: the question File > Load asks comes first (Cancel keeps the work, No
+// replaces it, Yes saves it first and the status line names the file as after File > Save),
+// and nothing is asked over a style that holds no such work (the empty style, a style just
+// saved or just loaded). A Korg bank asks only over the slot converted into. The error log's
+// lines of each conversion name the style and its file.
+#include "support/ui/assembled_program.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QPushButton>
+
+#include <array>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "common/error_log.h"
+#include "common/fake_platform.h"
+#include "common/message_box.h"
+#include "common/status_line.h"
+#include "common/strings.h"
+#include "common/paths.h"
+#include "converter/converter.h"
+#include "converter/converter_window_state.h"
+#include "converter/ui/f_stylecontrol.h"
+#include "converter/ui/f_styleconverter.h"
+#include "frame/commands.h"
+#include "frame/ui/module_bar.h"
+#include "model/buffers.h"
+#include "model/content_tests.h"
+#include "state/korg_state.h"
+#include "state/program_state.h"
+
+namespace qv::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Answers of a Yes/No/Cancel box, by button position.
+constexpr int kYes = 0;
+constexpr int kNo = 1;
+constexpr int kCancel = 2;
+
+// Every note-on of the style in memory, as (part, slot, time, key).
+using StyleNotes = std::vector<std::array<int, 4>>;
+
+StyleNotes NotesInMemory() {
+    StyleNotes notes;
+    for (int part = 0; part <= StyleHeaders.LastPart(); ++part)
+        for (int slot = 0; slot <= StyleHeaders.LastSlot(); ++slot) {
+            const TrackHeader& h = StyleHeaders(part, slot);
+            for (std::int32_t i = 0; h.FirstEvent >= 0 && i < h.EventCount; ++i) {
+                const MidiEvent& e = StyleEvents[static_cast<std::size_t>(h.FirstEvent + i)];
+                if ((e.Status & 0xF0) == 0x90 && e.Data2 > 0 && !IsEndMarker(e))
+                    notes.push_back({part, slot, e.Time, e.Data1});
+            }
+        }
+    return notes;
+}
+
+std::string ReadLog() {
+    std::ifstream in(ErrorLogPath(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class ConvertOverUnsavedWorkRoad : public AssembledProgram {
+protected:
+    // A copy of a shared style in the test's home, so that no save can touch the original.
+    std::string CopyOfStyle(const std::string& name) {
+        const auto original = TestData("yamaha/" + name);
+        if (!original) return {};
+        fs::create_directories(Home().Path() + "/styles");
+        const std::string copy = Home().Path() + "/styles/" + name;
+        fs::copy_file(*original, copy, fs::copy_options::overwrite_existing);
+        return copy;
+    }
+    F_StyleConverter& OpenConverter() {
+        ClickAsUser(Window().ModulesBar->btModuleSelect[0]);
+        QMdiSubWindow* frame = Window().ModuleWindow(0);
+        auto* window = frame != nullptr ? qobject_cast<F_StyleConverter*>(frame->widget()) : nullptr;
+        if (window == nullptr) throw std::runtime_error("the module bar opened no converter");
+        return *window;
+    }
+    // The converter's Yamaha button reads the file as the source of a conversion.
+    static void LoadSource(F_StyleConverter& converter, const std::string& path) {
+        AnswerPopupMenu(QStringLiteral("4 Variations"));
+        AnswerFileDialog(path);
+        ClickAsUser(converter.btSourceFormat[5]);
+        ASSERT_TRUE(StyleConverterWindow.mStyleLoaded) << path;
+    }
+    // Presses Convert > with these answers given to the boxes in turn; how often the
+    // question about unsaved changes was asked.
+    static int Convert(F_StyleConverter& converter, const std::vector<int>& answers = {}) {
+        Fake().dialogs.messages.clear();
+        for (int answer : answers) Fake().dialogs.messageAnswers.push_back({answer, false});
+        ClickAsUser(converter.btConvert);
+        EXPECT_TRUE(Fake().dialogs.messageAnswers.empty()) << "a box was not asked: " << Shown();
+        Fake().dialogs.messageAnswers.clear();
+        int asked = 0;
+        for (const MessageBoxView& m : Fake().dialogs.messages)
+            if (m.text == AsShown(MessageTexts[kReplaceStyleQuestion])) ++asked;
+        return asked;
+    }
+    static std::string ConverterStatus() { return TrimBlanks(GetStatusText(StatusLabelPage(2))); }
+    // A message text as the box shows it: "|" breaks the line.
+    static std::string AsShown(std::string text) {
+        for (std::size_t at = text.find('|'); at != std::string::npos; at = text.find('|', at))
+            text.replace(at, 1, "\r\n");
+        return text;
+    }
+    static std::string Shown() {
+        std::string all;
+        for (const MessageBoxView& m : Fake().dialogs.messages) all += m.text + "\n";
+        return all;
+    }
+
+    // The road over one destination model that converts into the style in memory (Roland).
+    void ConvertAgainOverTheConversion(const char* configKey, int model) {
+        const std::string first = CopyOfStyle("KoolShuffle.STY");
+        const std::string second = CopyOfStyle("UKPop.S583.prs");
+        if (first.empty() || second.empty()) GTEST_SKIP() << "no shared test data";
+        Start();
+        Choose(3, configKey);
+        ASSERT_EQ(DestinationModel, model);
+        ASSERT_FALSE(MessageTexts[kReplaceStyleQuestion].empty());
+        auto* converter = &OpenConverter();
+
+        // Over the empty style nothing is asked.
+        LoadSource(*converter, first);
+        EXPECT_EQ(Convert(*converter), 0) << Shown();
+        const StyleNotes firstNotes = NotesInMemory();
+        ASSERT_FALSE(firstNotes.empty());
+
+        // Converting over the conversion not saved asks; Cancel keeps it.
+        LoadSource(*converter, second);
+        EXPECT_EQ(Convert(*converter, {kCancel}), 1);
+        EXPECT_EQ(NotesInMemory(), firstNotes) << "Cancel did not keep the conversion";
+
+        // No replaces it and saves nothing.
+        const std::size_t requests = Fake().dialogs.fileRequests.size();
+        EXPECT_EQ(Convert(*converter, {kNo}), 1);
+        const StyleNotes secondNotes = NotesInMemory();
+        EXPECT_NE(secondNotes, firstNotes);
+        EXPECT_EQ(Fake().dialogs.fileRequests.size(), requests) << "No offered a save";
+
+        // Yes saves it first, and the status line names the file as after File > Save.
+        LoadSource(*converter, first);
+        AnswerFileDialog(Home().Path() + "/SECOND");
+        EXPECT_EQ(Convert(*converter, {kYes}), 1);
+        ASSERT_EQ(Fake().dialogs.fileRequests.size(), requests + 2);   // the source and the save
+        EXPECT_TRUE(Fake().dialogs.fileRequests.back().save);
+        const std::string saved = ConverterStatus().rfind("Saved: ", 0) == 0 ? ConverterStatus().substr(7) : std::string();
+        EXPECT_EQ(saved.rfind(Home().Path() + "/SECOND", 0), 0u) << ConverterStatus();
+        ASSERT_TRUE(fs::is_regular_file(saved)) << saved;
+        EXPECT_EQ(NotesInMemory(), firstNotes) << "the conversion did not follow the save";
+
+        // Just saved: nothing is asked.
+        AnswerFileDialog(Home().Path() + "/FIRST");
+        ClickAsUser(converter->btSave);
+        ASSERT_EQ(ConverterStatus().rfind("Saved: " + Home().Path() + "/FIRST", 0), 0u) << ConverterStatus();
+        LoadSource(*converter, second);
+        EXPECT_EQ(Convert(*converter), 0) << Shown();
+        EXPECT_EQ(NotesInMemory(), secondNotes);
+
+        // The file the question's Yes wrote holds the conversion it saved: it reads back as a
+        // save of that conversion made now does. A style just loaded is replaced without a
+        // question.
+        AnswerFileDialog(Home().Path() + "/AGAIN");
+        ClickAsUser(converter->btSave);
+        const std::string again = ConverterStatus().substr(7);
+        ASSERT_TRUE(fs::is_regular_file(again)) << ConverterStatus();
+        ClickAsUser(converter->btExit);
+        const auto loadBack = [this](const std::string& file) {
+            Fake().dialogs.messages.clear();
+            AnswerFileDialog(file);
+            Choose(0, "lod_kn");
+            EXPECT_TRUE(Fake().dialogs.messages.empty()) << Shown();
+            EXPECT_EQ(LastLoadedFile, CurrentFileName);
+            return NotesInMemory();
+        };
+        const StyleNotes savedAgain = loadBack(again);
+        EXPECT_EQ(loadBack(saved), savedAgain) << "the question saved another style";
+        converter = &OpenConverter();
+        LoadSource(*converter, first);
+        EXPECT_EQ(Convert(*converter), 0) << Shown();
+        EXPECT_EQ(NotesInMemory(), firstNotes);
+        ClickAsUser(converter->btExit);
+    }
+};
+
+TEST_F(ConvertOverUnsavedWorkRoad, ConvertingIntoARolandE600AsksOverAConversionNotSaved) {
+    ConvertAgainOverTheConversion("select_e500", 7);
+}
+
+TEST_F(ConvertOverUnsavedWorkRoad, ConvertingIntoARolandG1000AsksOverAConversionNotSaved) {
+    ConvertAgainOverTheConversion("select_g1000", 9);
+}
+
+// The Yes of the question on each road that replaces the style saves it first, and the
+// status line then names the file as File > Save does, whatever the road wrote there since.
+TEST_F(ConvertOverUnsavedWorkRoad, AYesToTheQuestionSaysWhereItSavedOnEveryRoad) {
+    const std::string style = CopyOfStyle("GermanMarch2.S748.prs");
+    if (style.empty()) GTEST_SKIP() << "no shared test data";
+    Host().settings->Save("Quintaverde 2000", "Common", "VersionId", "Yamaha Style File Format");
+    Start();
+    ASSERT_EQ(DestinationModel, 33);
+    struct Road {
+        const char* name;
+        int page;   // whose status line names the save
+        std::function<void()> take;
+    };
+    F_StyleConverter* converter = nullptr;
+    const std::vector<Road> roads = {
+        {"File > Load", 1, [&] {
+             AnswerFileDialog(style);
+             Choose(0, "lod_kn");
+         }},
+        {"the converter's Yamaha button", 2, [&] {
+             Fake().dialogs.messageAnswers.push_back({kNo, false});   // not saved again after the load
+             AnswerPopupMenu(QStringLiteral("4 Variations"));
+             AnswerFileDialog(style);
+             ClickAsUser(converter->btSourceFormat[5]);
+         }},
+        {"the style panel's device", 1, [&] {
+             F_StyleControl* panel = StylePanel();
+             const int at = panel->CmbModel->findText(panel->CmbModel->currentText() == QStringLiteral("PSR-8000")
+                                                          ? QStringLiteral("PSR-9000")
+                                                          : QStringLiteral("PSR-8000"));
+             ASSERT_GE(at, 0);
+             panel->CmbModel->setCurrentIndex(at);
+             Q_EMIT panel->CmbModel->activated(at);
+             Settle();
+         }},
+        {"the destination model", 1, [&] { Choose(3, "select_e500"); }},
+    };
+    int n = 0;
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        if (road.page == 2) converter = &OpenConverter();
+        // A tempo of the user's own: the style in memory has a change not saved.
+        QLineEdit* tempo = road.page == 2 ? converter->ctlTempo : StylePanel()->Tempo;
+        tempo->selectAll();
+        QTest::keyClicks(tempo, QString::number(90 + n));
+        QTest::keyClick(tempo, Qt::Key_Return);
+        Settle();
+        ASSERT_EQ(DestinationTempo, 90 + n);
+        const std::string file = Home().Path() + "/saved" + std::to_string(++n);
+        Fake().dialogs.messages.clear();
+        Fake().dialogs.messageAnswers.push_back({kYes, false});
+        AnswerFileDialog(file);
+        road.take();
+        Fake().dialogs.fileAnswers.clear();
+        ASSERT_FALSE(Fake().dialogs.messages.empty());
+        EXPECT_EQ(Fake().dialogs.messages[0].text, AsShown(MessageTexts[road.name == std::string("the destination model") ? 206 : kReplaceStyleQuestion]));
+        // The saves write the names in capitals.
+        const std::string status = UpperAscii(TrimBlanks(GetStatusText(StatusLabelPage(road.page))));
+        EXPECT_EQ(status.rfind(UpperAscii("Saved: " + Home().Path() + "/saved" + std::to_string(n)), 0), 0u)
+            << status << " / " << GetStatusText(1) << " / " << GetStatusText(2) << " / page " << CurrentPage << "\n" << Shown();
+        if (road.page == 2) ClickAsUser(converter->btExit);
+    }
+}
+
+// A Korg bank: a conversion into a slot asks only when that slot holds work not saved (a
+// conversion into an empty slot of a changed bank loses nothing); the question's Yes saves the
+// bank, and the slots it saved are converted into without a question.
+TEST_F(ConvertOverUnsavedWorkRoad, AKorgBankAsksOnlyOverTheSlotThatHoldsWork) {
+    const std::string style = CopyOfStyle("KoolShuffle.STY");
+    if (style.empty()) GTEST_SKIP() << "no shared test data";
+    Start();
+    Choose(3, "select_i30");
+    ASSERT_EQ(DestinationModel, 12);
+    F_StyleControl* panel = StylePanel();
+    ASSERT_NE(panel, nullptr);
+    const auto chooseSlot = [panel](int slot) {
+        panel->CmbStyleSelect->setCurrentIndex(slot);
+        Q_EMIT panel->CmbStyleSelect->activated(slot);
+        Settle();
+        ASSERT_EQ(SelectedStyleIndex, slot);
+    };
+    auto& converter = OpenConverter();
+    LoadSource(converter, style);
+    EXPECT_EQ(Convert(converter), 0) << Shown();
+    const StyleNotes converted = NotesInMemory();
+    ASSERT_FALSE(converted.empty());
+    EXPECT_EQ(Convert(converter, {kCancel}), 1) << "the first slot holds the conversion";
+
+    chooseSlot(1);
+    ASSERT_TRUE(NotesInMemory().empty());
+    EXPECT_EQ(Convert(converter), 0) << "an empty slot of the changed bank";
+    EXPECT_EQ(Convert(converter, {kCancel}), 1);
+
+    chooseSlot(0);
+    EXPECT_FALSE(NotesInMemory().empty());
+    EXPECT_EQ(Convert(converter, {kNo}), 1) << "the slot left with its conversion";
+
+    // Yes saves the bank, then converts.
+    AnswerFileDialog(Home().Path() + "/BANK");
+    EXPECT_EQ(Convert(converter, {kYes}), 1);
+    EXPECT_EQ(ConverterStatus().rfind("Saved: " + Home().Path() + "/BANK", 0), 0u) << ConverterStatus();
+    chooseSlot(1);
+    EXPECT_EQ(Convert(converter), 0) << "the second slot was saved with the bank";
+    ClickAsUser(converter.btExit);
+}
+
+// Each conversion's lines in the error log begin with the style converted, its file and the
+// destination, so that the lines of several conversions tell whose they are; a line written
+// outside a conversion keeps its own beginning.
+TEST_F(ConvertOverUnsavedWorkRoad, TheErrorLogNamesTheStyleOfEachConversion) {
+    const std::string rock = CopyOfStyle("StandardRock.STY");
+    const std::string waltz = CopyOfStyle("ChristmasWaltz.S719.prs");
+    if (rock.empty() || waltz.empty()) GTEST_SKIP() << "no shared test data";
+    Start();
+    // Both styles have tracks that find no room among the Generalmusic WK2/3's.
+    Choose(3, "select_wk2");
+    ASSERT_EQ(DestinationModel, 16);
+    auto& converter = OpenConverter();
+    struct Road {
+        std::string file;
+        std::string prefix;
+    };
+    std::vector<Road> roads = {{waltz, {}}, {rock, {}}};
+    bool first = true;
+    for (Road& road : roads) {
+        LoadSource(converter, road.file);
+        road.prefix = "Converting \"" + TrimBlanks(PreviousStyleName) + "\" (" + fs::path(road.file).filename().string() +
+                      ") into " + ModelNames[16] + ": ";
+        if (!first) {
+            // The conversion before is saved: the file read last is the one written, and the
+            // lines still name the source's file.
+            AnswerFileDialog(Home().Path() + "/WK");
+            ClickAsUser(converter.btSave);
+            ASSERT_EQ(ConverterStatus().rfind("Saved: ", 0), 0u) << ConverterStatus() << Shown();
+        }
+        first = false;
+        fs::remove(ErrorLogPath());
+        EXPECT_EQ(Convert(converter), 0) << Shown();
+        const std::string log = ReadLog();
+        SCOPED_TRACE(log);
+        int lines = 0;
+        for (std::size_t at = 0; at < log.size();) {
+            const std::size_t end = log.find("\r\n", at);
+            const std::string line = log.substr(at, end - at);
+            at = end == std::string::npos ? log.size() : end + 2;
+            if (line.empty()) continue;
+            ++lines;
+            EXPECT_NE(line.find(road.prefix), std::string::npos) << line;
+        }
+        EXPECT_GT(lines, 0) << "the conversion wrote no line to check";
+    }
+    // After the conversion a line begins with its own text again.
+    fs::remove(ErrorLogPath());
+    LogError("after the conversions");
+    EXPECT_EQ(ReadLog(), FormatLogLine(std::time(nullptr), "after the conversions") + "\r\n");
+    ClickAsUser(converter.btExit);
+}
+
+}  // namespace
+}  // namespace qv::testing
