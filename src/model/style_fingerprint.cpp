@@ -14,6 +14,7 @@ namespace {
 
 std::uint64_t kept = 0;
 bool forgotten = false;
+std::uint32_t keepCount = 0;
 // The fingerprint of the empty template last loaded; 0 when none was.
 std::uint64_t emptyTemplate = 0;
 
@@ -86,7 +87,10 @@ void MixIntoFingerprint(std::uint64_t& hash, const void* data, std::size_t size)
 void KeepStyleFingerprint() {
     kept = StyleFingerprint();
     forgotten = false;
+    ++keepCount;
 }
+
+std::uint32_t StyleKeepCount() { return keepCount; }
 
 void ForgetStyleFingerprint() { forgotten = true; }
 

@@ -14,6 +14,9 @@ std::uint64_t StyleFingerprint();
 void KeepStyleFingerprint();
 // True when the style differs from the one last kept.
 bool StyleChangedSinceKept();
+// How many times a fingerprint was kept: a keep (a load or a save) tells those who note
+// changes of their own that what they noted before it is saved or replaced.
+std::uint32_t StyleKeepCount();
 // The style counts as changed until the next keep, whatever it holds (a bank whose other
 // slots hold changes not saved, while the slot in memory reads as saved).
 void ForgetStyleFingerprint();
