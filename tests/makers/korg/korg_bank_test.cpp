@@ -218,8 +218,10 @@ TEST_F(KorgBank, AStyleWithoutNotesKeepsItsNameAndImportsAsASource) {
 }
 
 // A style imported from a bank keeps the time signature its record gives, also where a
-// track holds a bar of another length, and every bar of a long part.
+// track holds a bar of another length, and every bar of a long part. A bar of another length
+// is named in the error log (with its ticks and the style's), and only such a bar.
 TEST_F(KorgBank, AnImportedStyleKeepsItsTimeSignatureAndEveryBar) {
+    const sfftest::PrivateErrorLog log;
     const struct {
         int numerator, denominator, bars;
         bool oddBar;   // the track's first bar is a bar of 7/8
@@ -259,7 +261,13 @@ TEST_F(KorgBank, AnImportedStyleKeepsItsTimeSignatureAndEveryBar) {
         SourceEndingParts[1] = 6;
         SourceEndingParts[2] = 7;
         ASSERT_TRUE(ListKorgSourceImage(12, bank));
+        log.Clear();
         ASSERT_TRUE(ImportKorgStyleEntry(12, 0));
+        const std::string logged = log.Read();
+        const std::string oddLine = "Korg import, part " + std::to_string(kPart) + ": a bar of 672 ticks in a style of " +
+                                    std::to_string(bar) + "-tick bars";
+        EXPECT_EQ(logged.find(oddLine) != std::string::npos, c.oddBar) << logged;
+        EXPECT_EQ(logged.find("ticks in a style of") != std::string::npos, c.oddBar) << logged;
         EXPECT_EQ(SourceTimeSignature.Numerator, c.numerator);
         EXPECT_EQ(SourceTimeSignature.Denominator, c.denominator);
         EXPECT_EQ(ImpHeaders(kPart, 2).LengthTicks, c.bars * bar);
