@@ -394,18 +394,21 @@ TEST_F(KorgWrite, EachPartKeepsItsOwnMix) {
 
 // A track that sets a controller of its mix on its first step (tick 1 is coded at step 0)
 // starts with that value, whatever its header says, also where its first bar is a pattern
-// shared with another part: the reader plays the pattern's events before the block's own.
+// shared with another part: the reader plays the pattern's events before the block's own. A
+// controller on the next step leaves the start to the header's value.
 TEST_F(KorgWrite, AControllerOnTheFirstStepStaysTheStartValueOfItsTrack) {
     const struct {
         std::uint8_t controller;
         std::int16_t TrackHeader::*field;
         std::int16_t header;
         std::uint8_t own;
-    } mix[] = {{11, &TrackHeader::Expression, 58, 120}, {10, &TrackHeader::Pan, 16, 80}, {74, &TrackHeader::Brightness, 40, 30},
-               {71, &TrackHeader::Resonance, 10, 64},   {91, &TrackHeader::Reverb, 50, 5}, {93, &TrackHeader::Chorus, 0, 20},
-               {7, &TrackHeader::Volume, 40, 100}};
+        std::int32_t time;
+    } mix[] = {{11, &TrackHeader::Expression, 58, 120, 1}, {10, &TrackHeader::Pan, 16, 80, 1},
+               {74, &TrackHeader::Brightness, 40, 30, 1},  {71, &TrackHeader::Resonance, 10, 64, 0},
+               {91, &TrackHeader::Reverb, 50, 5, 1},       {93, &TrackHeader::Chorus, 0, 20, 2},
+               {7, &TrackHeader::Volume, 40, 100, 1}};
     std::vector<Ev> bar;
-    for (const auto& m : mix) bar.push_back({1, 0xB0, m.controller, m.own});
+    for (const auto& m : mix) bar.push_back({m.time, 0xB0, m.controller, m.own});
     for (int i = 0; i < 4; ++i) bar.push_back({192 * i, 0x90, static_cast<std::uint8_t>(48 + i), 100, 96});
     std::stable_sort(bar.begin(), bar.end(), [](const Ev& a, const Ev& b) { return a.time < b.time; });
     PutTrack(0, 0, 3, bar);
@@ -422,7 +425,9 @@ TEST_F(KorgWrite, AControllerOnTheFirstStepStaysTheStartValueOfItsTrack) {
             int start = -1;
             for (const Ev& e : TrackEvents(StyleData, part, 3))
                 if (e.time == 0 && e.status == 0xB0 && e.data1 == m.controller) start = e.data2;
-            EXPECT_EQ(start, m.own);
+            // Part 0's header sets nothing: the record gives it its volume and pan.
+            const int expected = m.time < 2 ? m.own : part == 1 ? m.header : -1;
+            EXPECT_EQ(start, expected);
         }
 }
 
