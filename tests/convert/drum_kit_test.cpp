@@ -6,6 +6,7 @@
 #include "common/strings.h"
 #include "convert/style_roads.h"
 #include "editor/track_parameters.h"
+#include "makers/yamaha/sff_test_support.h"
 #include "state/program_state.h"
 #include "state/yamaha_state.h"
 
@@ -98,6 +99,87 @@ TEST_F(DrumKits, NoDrumTrackOfAConvertedYamahaStylePlaysAnSfxKitItsSourceDoesNot
         }
     }
     EXPECT_GT(checked, 0);
+}
+
+// A style whose drum track and a sound track reach the conversion without a program change
+// of their own: on a Korg or Open Art System destination each plays the sound a program
+// change to the standard kit (the first program) would have given it, a sound of the
+// destination's list, and names it again when saved and loaded back. (The style's channel
+// records send channels 6 and 3 to the drum and chord channels; the set-up selects the
+// sounds of those, and the section's own program changes are lost on the way.)
+TEST_F(DrumKits, ATrackWithoutAProgramChangePlaysTheDestinationsStandardSound) {
+    testing::TempFolder folder;
+    const auto style = [](bool mapped) {
+        sfftest::SffTrack track;
+        track.Head("Plain");
+        const int drums = mapped ? 6 : 9;
+        const int chords = mapped ? 3 : 11;
+        track.Program(0, 9, 0, 127, 0);
+        track.Program(0, 11, 0, 0, 0);
+        track.Marker(768, "Main A");
+        track.Program(768, drums, 0, 127, 0);
+        track.Program(768, chords, 0, 0, 0);
+        for (int beat = 0; beat < 4; ++beat) track.Note(768 + beat * 192, drums, beat % 2 == 0 ? 36 : 38, 100, 20);
+        track.Note(768, chords, 60, 80, 700);
+        track.Note(768, chords, 64, 80, 700);
+        if (!mapped) return sfftest::SffFile(track, 1536);
+        sfftest::CtabFields rhythm;
+        rhythm.sourceChannel = 6;
+        rhythm.name = "Rhythm2";
+        rhythm.destChannel = 9;
+        sfftest::CtabFields chord;
+        chord.sourceChannel = 3;
+        chord.name = "Chord1";
+        chord.destChannel = 11;
+        return sfftest::SffFile(track, 1536, sfftest::Casm({sfftest::Cseg("Main A", {sfftest::Ctab(rhythm), sfftest::Ctab(chord)})}));
+    };
+    const auto write = [&folder](const std::string& name, const std::vector<std::uint8_t>& bytes) {
+        const std::string path = folder.File(name);
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return path;
+    };
+    const std::string plain = write("PLAIN.STY", style(true));
+    const std::string named = write("NAMED.STY", style(false));
+    // The list line of every slot of main A that plays notes, after a conversion of the file.
+    const auto convert = [](std::uint8_t destination, const std::string& path) {
+        StartProgram(destination, nullptr);
+        std::map<int, std::int32_t> lines;
+        if (!LoadSource(SourceFile{path, kSffModel})) {
+            ADD_FAILURE() << path << " does not load";
+            return lines;
+        }
+        std::uint8_t s = SourceModel;
+        std::uint8_t d = DestinationModel;
+        if (!ConvertStyle(s, d)) {
+            ADD_FAILURE() << path << " does not convert";
+            return lines;
+        }
+        for (int slot = 0; slot < TracksPerChord * ChordGroups; ++slot)
+            if (StyleHeaders.Contains(0, slot) && !Notes(StyleData, 0, slot, slot).empty())
+                lines[slot] = FindEditorSound(destination, 0, static_cast<std::uint8_t>(slot));
+        return lines;
+    };
+    for (const std::uint8_t destination : {std::uint8_t{11}, std::uint8_t{12}, std::uint8_t{13}, kOasModel}) {
+        SCOPED_TRACE("model " + std::to_string(destination));
+        const std::map<int, std::int32_t> given = convert(destination, named);
+        const std::map<int, std::int32_t> lines = convert(destination, plain);
+        ASSERT_EQ(lines.size(), given.size());
+        ASSERT_FALSE(lines.empty());
+        bool drums = false;
+        for (const auto& [slot, line] : lines) {
+            SCOPED_TRACE("slot " + std::to_string(slot));
+            drums = drums || IsDrumSlot(destination, 0, slot);
+            EXPECT_GE(line, 0);
+            EXPECT_EQ(line, given.at(slot));
+        }
+        EXPECT_TRUE(drums);
+        const SaveOutcome saved = SaveConverted(destination, folder.File("out" + std::to_string(destination)), "PLAIN");
+        ASSERT_EQ(saved.result, SaveResult::Saved) << saved.said;
+        std::string said;
+        ASSERT_TRUE(LoadSaved(destination, CurrentFileName, said)) << said;
+        for (const auto& [slot, line] : lines)
+            EXPECT_EQ(FindEditorSound(destination, 0, static_cast<std::uint8_t>(slot)), line) << "slot " << slot << " loaded back";
+    }
 }
 
 }  // namespace

@@ -199,6 +199,13 @@ void MapGmDrumTrackToKorg(EventList& events, std::uint8_t part, std::uint8_t cho
                           bool keepVelocity = false);
 void MapGmSoundTrackToKorg(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track,
                            std::uint8_t destinationPart, bool keepVelocity = false);
+// After a conversion into a Korg destination: a track that plays without a sound of its
+// own (no program change before its first note, so its bank is unset) gets the sound the
+// converters make of the GS default, the standard kit on a drum track and the first
+// program elsewhere, so that it names a sound of the destination's list. midiFile: the
+// source was a MIDI file (its program changes keep their own banks). The parts converted
+// are DestinationPartCount parts from firstPart (the bank converted into).
+void GiveKorgTracksTheirDefaultSound(std::uint8_t model, bool midiFile, int firstPart);
 // SortKorgTracks: silent = inside a conversion (no question, no beep).
 void SortKorgTracks(bool silent, std::uint8_t model);
 

@@ -594,9 +594,13 @@ bool ReadKorgSlot(std::int32_t slot, bool convert) {
     StyleName = SlotStyleName(slot);
     const std::int32_t headerSize = kKorgRecordHeaderBytes + hb;
     if (static_cast<std::int32_t>(record.size()) < kKorgShortRecord) {
-        // An empty slot: read as empty, which is a read that worked.
+        // An empty slot: read as empty, which is a read that worked. It shows the tempo its
+        // short record holds (the empty record's is 120), or 120 where the record is too short
+        // to hold one, never the tempo of the style read before.
         ClearSlotTracks(half);
         for (std::size_t i = 0; i < record.size(); ++i) SetHeaderByte(static_cast<long>(i), record[i]);
+        const auto tempoAt = static_cast<std::size_t>(hb + kKorgTempoAt);
+        DestinationTempo = static_cast<std::int16_t>(tempoAt < record.size() ? record[tempoAt] + 30 : 120);
         return true;
     }
     for (std::int32_t i = 0; i < headerSize; ++i)
@@ -914,7 +918,10 @@ bool SaveKorgStyleBank() {
             if (UpperAscii(parent).find(".SET") != std::string::npos) parent = GetFolder(parent);
             const std::string name = GetFileName(chosen, true);
             const std::string setFolder = (parent.empty() ? std::string() : parent + "/") + name + ".SET";
-            EnsureFolder(setFolder);
+            // The user's own folder, made with the rights the user's other files get (the
+            // umask decides), not as a private work folder.
+            std::error_code ec;
+            fs::create_directories(setFolder, ec);
             chosen = setFolder + "/" + name + ".STY";
         }
         return true;

@@ -320,7 +320,11 @@ private:
 
     // The record keeps one volume and pan per track number for the whole style and no
     // other mix at all: a track whose own mix differs from what the record gives it starts
-    // with the controllers that set it (unless it sets that controller at its start itself).
+    // with the controllers that set it, unless it sets that controller on its first step
+    // itself (tick 0 or 1, both coded at step 0). Its own controller is the later one and
+    // must stay the value read last: where the first bar is a shared pattern, the reader
+    // plays the pattern's events before the block's own, so a controller added here would
+    // come after it and win.
     void AddMixControllers(std::vector<Item>& items, std::uint8_t p, std::uint8_t slot, const EventList& events) const {
         const TrackHeader& h = StyleHeaders(p, slot);
         const int t = slot % TracksPerChord;
@@ -339,7 +343,7 @@ private:
         for (const auto& m : mix) {
             if (m.value < 0 || m.value == m.fromRecord) continue;
             const bool own = std::any_of(events.begin(), events.end(), [&](const MidiEvent& e) {
-                return e.Time == 0 && (e.Status & 0xF0) == 0xB0 && e.Data1 == m.controller;
+                return e.Time >= 0 && e.Time < 2 && (e.Status & 0xF0) == 0xB0 && e.Data1 == m.controller;
             });
             if (own) continue;
             MidiEvent cc{};

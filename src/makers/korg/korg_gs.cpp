@@ -503,4 +503,33 @@ void MapGmSoundTrackToKorg(EventList& events, std::uint8_t part, std::uint8_t ch
     });
 }
 
+void GiveKorgTracksTheirDefaultSound(std::uint8_t model, bool midiFile, int firstPart) {
+    if (model < 11 || model > 13 || TracksPerChord <= 0) return;
+    const bool pa80 = model == 13;
+    const std::int32_t kit = model == 11 ? MapGsKitToI3(0) + 256 : model == 12 ? MapGsKitToI30(0) + 512 : 0;
+    const std::int32_t program = model == 11 ? MapGsSoundToI3(0) : model == 12 ? MapGsSoundToI30(0) : MapGsSoundToPa80(0);
+    for (int p = std::max(firstPart, 0); p < firstPart + DestinationPartCount && p <= StyleHeaders.LastPart(); ++p)
+        for (int slot = 0; slot <= StyleHeaders.LastSlot(); ++slot) {
+            if (!StyleHeaders.Contains(p, slot)) continue;
+            TrackHeader& h = StyleHeaders(p, slot);
+            if (h.EventCount < 2) continue;
+            const bool drums = slot % TracksPerChord < 2;
+            bool own = h.Sound >= 0 && h.BankSelectLsb >= 0 && (!pa80 || h.BankSelectMsb >= 0);
+            // The converters give every program change the bank of its kind: a kit bank on a
+            // drum track (i-series LSB 2 or 4, PA80 MSB 120), PA80 programs MSB 121. A track
+            // without one keeps the conversion's sound 0 in the bank its header held before
+            // (unset, the copy's bank 0, or the previous style's), which names no sound of
+            // that kind. A MIDI file's program changes keep their own banks.
+            if (own && !midiFile) {
+                if (drums) own = pa80 ? h.BankSelectMsb == 120 : h.BankSelectLsb == kit / 128;
+                else if (pa80) own = h.BankSelectMsb == 121;
+            }
+            if (own) continue;
+            const std::int32_t sound = drums ? kit : program;
+            h.Sound = sound % 128;
+            h.BankSelectLsb = static_cast<std::int16_t>(sound / 128);
+            h.BankSelectMsb = static_cast<std::int16_t>(pa80 ? (drums ? 120 : 121) : 0);
+        }
+}
+
 }  // namespace qv

@@ -95,6 +95,7 @@ public:
     bool FinishConversion(const FinishContext& context) override {
         if (!IsKorg(context.destinationModel)) return false;
         const bool pa80 = context.destinationModel == kKorgPa80Model;
+        GiveKorgTracksTheirDefaultSound(context.destinationModel, context.midiFile, DestinationPartCount * context.toConvertBank);
         const std::size_t slot = static_cast<std::size_t>(std::clamp<int>(SelectedStyleIndex, 0, pa80 ? 47 : kKorgBankSlots - 1));
         BankStyleNames[slot] = pa80 ? TrimBlanks(StyleName) : StyleName;
         KorgSlotModified = true;

@@ -105,6 +105,10 @@ std::int32_t WersiListColumn(const std::string& entry, std::size_t first);
 std::int32_t FindOasSoundIndex(std::int32_t& key, std::uint8_t mode);
 std::int32_t MapOasSoundCodeToIndex(std::int32_t code, std::uint8_t track, std::uint8_t mode);
 std::int32_t MapOasSoundIndexToCode(std::int32_t index, std::uint8_t track, std::uint8_t mode);
+// After a conversion into the Open Art System: a track that plays without a sound of its own
+// (no program change before its first note) gets the first kit (drum tracks) or the first
+// sound of the set of the mode, the place its file keeps for it.
+void GiveOasTracksTheirDefaultSound(std::uint8_t mode);
 // FindWersiSoundIndex: the SoundList index of a Pegasus sound number, -1 when none.
 std::int32_t FindWersiSoundIndex(std::int32_t sound);
 // MapGmSoundToWersi: the Pegasus sound of a GS sound and the octave shift it needs.

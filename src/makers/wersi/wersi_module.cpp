@@ -59,6 +59,7 @@ public:
 
     bool FinishConversion(const FinishContext& context) override {
         if (!IsWersiModel(context.destinationModel)) return false;
+        if (context.destinationModel == kOasModel) GiveOasTracksTheirDefaultSound(OasMode);
         FinishWersiConversion(context.destinationModel);
         return true;
     }

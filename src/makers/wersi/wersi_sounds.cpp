@@ -247,6 +247,29 @@ std::int32_t MapOasSoundIndexToCode(std::int32_t index, std::uint8_t track, std:
     return index + 2910;
 }
 
+void GiveOasTracksTheirDefaultSound(std::uint8_t mode) {
+    if (TracksPerChord <= 0) return;
+    const std::int32_t firstSound = mode == 0 ? 0 : 603;
+    const std::int32_t firstKit = mode == 0 ? 554 : 731;
+    for (int p = 0; p <= StyleHeaders.LastPart(); ++p)
+        for (int slot = 0; slot <= StyleHeaders.LastSlot(); ++slot) {
+            if (!StyleHeaders.Contains(p, slot)) continue;
+            TrackHeader& h = StyleHeaders(p, slot);
+            if (h.EventCount < 2) continue;
+            const bool drums = slot % TracksPerChord <= 1;
+            // A track without a program change keeps the conversion's sound 0 in the bank the
+            // header held before (the template's or the previous style's): on a drum track
+            // that is no kit, and the file keeps the first kit for it; in the Wersi set the
+            // first places of the list are no sound of the set.
+            const bool unset = h.Sound < 0 || h.BankSelectMsb < 0;
+            const std::int32_t index = unset ? -1 : h.BankSelectMsb * 128 + (h.Sound & 127);
+            if (!unset && index >= (drums ? firstKit : firstSound)) continue;
+            const std::int32_t given = drums ? firstKit : firstSound;
+            h.Sound = given & 127;
+            h.BankSelectMsb = static_cast<std::int16_t>(given / 128);
+        }
+}
+
 std::int32_t FindWersiSoundIndex(std::int32_t sound) {
     if (sound < 0 || sound / 128 > 255) return -1;
     const std::int32_t p = sound & 127;

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
+
 #include "common/app_paths.h"
 #include "common/part_names.h"
 #include "common/strings.h"
@@ -218,8 +220,10 @@ TEST_F(KorgBank, AStyleWithoutNotesKeepsItsNameAndImportsAsASource) {
 }
 
 // A style imported from a bank keeps the time signature its record gives, also where a
-// track holds a bar of another length, and every bar of a long part.
+// track holds a bar of another length, and every bar of a long part. A bar of another length
+// is named in the error log (with its ticks and the style's), and only such a bar.
 TEST_F(KorgBank, AnImportedStyleKeepsItsTimeSignatureAndEveryBar) {
+    const sfftest::PrivateErrorLog log;
     const struct {
         int numerator, denominator, bars;
         bool oddBar;   // the track's first bar is a bar of 7/8
@@ -259,7 +263,13 @@ TEST_F(KorgBank, AnImportedStyleKeepsItsTimeSignatureAndEveryBar) {
         SourceEndingParts[1] = 6;
         SourceEndingParts[2] = 7;
         ASSERT_TRUE(ListKorgSourceImage(12, bank));
+        log.Clear();
         ASSERT_TRUE(ImportKorgStyleEntry(12, 0));
+        const std::string logged = log.Read();
+        const std::string oddLine = "Korg import, part " + std::to_string(kPart) + ": a bar of 672 ticks in a style of " +
+                                    std::to_string(bar) + "-tick bars";
+        EXPECT_EQ(logged.find(oddLine) != std::string::npos, c.oddBar) << logged;
+        EXPECT_EQ(logged.find("ticks in a style of") != std::string::npos, c.oddBar) << logged;
         EXPECT_EQ(SourceTimeSignature.Numerator, c.numerator);
         EXPECT_EQ(SourceTimeSignature.Denominator, c.denominator);
         EXPECT_EQ(ImpHeaders(kPart, 2).LengthTicks, c.bars * bar);
@@ -553,6 +563,35 @@ TEST_F(KorgRoad, YamahaStyleIntoAnI30BankAndBackIntoAYamahaStyle) {
     EXPECT_EQ(entries[1], "   2 --");
     EXPECT_FALSE(MakerFor(12).ImportStyleNumber(12, 1));   // an empty slot
     EXPECT_TRUE(MakerFor(12).ImportStyleNumber(12, 0));
+}
+
+// The i30 bank's set folder is the user's, made with the rights every other save gives its
+// files and folders (what the umask leaves), not as a private work folder.
+TEST_F(KorgRoad, TheSetFolderOfAnI30BankFollowsTheUsersFileRights) {
+    namespace fs = std::filesystem;
+    ChooseDestination(12);
+    const std::string sff = folder_.File("ROAD.STY");
+    WriteFile(sff, YamahaStyle());
+    ImportAndConvert(33, sff);
+    for (const mode_t mask : {mode_t{022}, mode_t{027}, mode_t{002}}) {
+        SCOPED_TRACE("umask 0" + std::to_string(mask >> 6) + std::to_string((mask >> 3) & 7) + std::to_string(mask & 7));
+        const std::string name = "RIGHTS" + std::to_string(mask);
+        const mode_t kept = umask(mask);
+        // A folder made the usual way beside it, for the rights the user's folders get.
+        const std::string usual = folder_.File("USUAL" + std::to_string(mask));
+        fs::create_directory(usual);
+        Fake().dialogs.fileAnswers.push_back({true, folder_.File(name + ".STY"), 1});
+        KorgSlotModified = true;
+        const bool saved = MakerFor(12).SaveStyle(12, "");
+        umask(kept);
+        ASSERT_TRUE(saved);
+        Fake().dialogs.messages.clear();
+        const std::string set = folder_.File(name + ".SET");
+        ASSERT_TRUE(fs::is_regular_file(set + "/" + name + ".STY"));
+        const auto rights = [](const std::string& path) { return static_cast<unsigned>(fs::status(path).permissions()); };
+        EXPECT_EQ(rights(set), rights(usual));
+        EXPECT_EQ(rights(set), 0777u & ~static_cast<unsigned>(mask));
+    }
 }
 
 }  // namespace

@@ -158,6 +158,67 @@ TEST_F(KorgDestinationTrack, TheSoftestNoteStillSounds) {
     }
 }
 
+// After a conversion, a track that plays without a sound of its own (its bank unset, or left
+// from the style before, or the copy's bank 0 where the PA80 gives every program MSB 121)
+// gets the standard kit or the first program; a sound the converters gave stays, and so
+// does a MIDI file's own bank.
+TEST(KorgDefaultSound, ATrackWithoutASoundOfItsOwnGetsTheStandardOne) {
+    struct Sound {
+        std::int32_t sound;
+        std::int16_t msb, lsb;
+        bool operator==(const Sound&) const = default;
+    };
+    const struct {
+        const char* what;
+        std::uint8_t model;
+        int track;
+        bool midiFile;
+        Sound before, after;
+    } cases[] = {
+        {"i1-i5 drums, bank unset", 11, 0, false, {0, -1, -1}, {0, 0, 2}},
+        {"i30 drums, bank unset", 12, 1, false, {0, -1, -1}, {0, 0, 4}},
+        {"i30 drums, a bank of programs left from before", 12, 0, false, {0, 0, 1}, {0, 0, 4}},
+        {"i30 drums, a kit of their own", 12, 0, false, {5, 0, 4}, {5, 0, 4}},
+        {"i30 drums of a MIDI file keep its bank", 12, 0, true, {0, 0, 1}, {0, 0, 1}},
+        {"i30 drums of a MIDI file, bank unset", 12, 0, true, {0, -1, -1}, {0, 0, 4}},
+        {"i30 chords, bank unset", 12, 3, false, {0, -1, -1}, {0, 0, 0}},
+        {"i30 chords, a sound of their own", 12, 3, false, {17, 0, 1}, {17, 0, 1}},
+        {"PA80 drums, bank unset", 13, 0, false, {0, -1, -1}, {0, 120, 0}},
+        {"PA80 drums, a kit of their own", 13, 1, false, {25, 120, 0}, {25, 120, 0}},
+        {"PA80 chords, the copy's bank 0", 13, 4, false, {0, 0, 0}, {0, 121, 0}},
+        {"PA80 chords, a sound of their own", 13, 4, false, {25, 121, 3}, {25, 121, 3}},
+        {"PA80 chords of a MIDI file keep bank 0", 13, 4, true, {0, 0, 0}, {0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetWorld();
+        DestinationModel = c.model;
+        TracksPerChord = c.model == 13 ? 8 : 6;
+        ChordGroups = 6;
+        DestinationPartCount = 10;
+        StyleHeaders.Dim(19, ChordGroups * TracksPerChord - 1);
+        ClearStyleData();
+        // The track in the second chord group of part 12 (part 2 of the second bank, the one
+        // converted into); an empty one beside it, and the same track in the other bank.
+        const auto slot = static_cast<std::uint8_t>(TracksPerChord + c.track);
+        for (const int part : {12, 2}) PutTrack(static_cast<std::uint8_t>(part), 1, static_cast<std::uint8_t>(c.track), {{0, 0x90, 40, 100, 96}});
+        const auto soundOf = [](int part, int at) {
+            const TrackHeader& h = StyleHeaders(part, at);
+            return Sound{h.Sound, h.BankSelectMsb, h.BankSelectLsb};
+        };
+        for (const auto& [part, at] : {std::pair{12, slot + 0}, std::pair{12, slot + 1}, std::pair{2, slot + 0}}) {
+            TrackHeader& h = StyleHeaders(part, at);
+            h.Sound = c.before.sound;
+            h.BankSelectMsb = c.before.msb;
+            h.BankSelectLsb = c.before.lsb;
+        }
+        GiveKorgTracksTheirDefaultSound(c.model, c.midiFile, 10);
+        EXPECT_EQ(soundOf(12, slot), c.after);
+        EXPECT_EQ(soundOf(12, slot + 1), c.before) << "a track that plays nothing";
+        EXPECT_EQ(soundOf(2, slot), c.before) << "the bank not converted into";
+    }
+}
+
 }  // namespace
 }  // namespace qv
 

@@ -392,6 +392,45 @@ TEST_F(KorgWrite, EachPartKeepsItsOwnMix) {
               (std::vector<Ev>{{0, 0xB0, 7, 40}, {0, 0xB0, 10, 20}, {0, 0xB0, 91, 50}, {0, 0xB0, 93, 0}, {0, 0x90, 48, 100, 96}}));
 }
 
+// A track that sets a controller of its mix on its first step (tick 1 is coded at step 0)
+// starts with that value, whatever its header says, also where its first bar is a pattern
+// shared with another part: the reader plays the pattern's events before the block's own. A
+// controller on the next step leaves the start to the header's value.
+TEST_F(KorgWrite, AControllerOnTheFirstStepStaysTheStartValueOfItsTrack) {
+    const struct {
+        std::uint8_t controller;
+        std::int16_t TrackHeader::*field;
+        std::int16_t header;
+        std::uint8_t own;
+        std::int32_t time;
+    } mix[] = {{11, &TrackHeader::Expression, 58, 120, 1}, {10, &TrackHeader::Pan, 16, 80, 1},
+               {74, &TrackHeader::Brightness, 40, 30, 1},  {71, &TrackHeader::Resonance, 10, 64, 0},
+               {91, &TrackHeader::Reverb, 50, 5, 1},       {93, &TrackHeader::Chorus, 0, 20, 2},
+               {7, &TrackHeader::Volume, 40, 100, 1}};
+    std::vector<Ev> bar;
+    for (const auto& m : mix) bar.push_back({m.time, 0xB0, m.controller, m.own});
+    for (int i = 0; i < 4; ++i) bar.push_back({192 * i, 0x90, static_cast<std::uint8_t>(48 + i), 100, 96});
+    std::stable_sort(bar.begin(), bar.end(), [](const Ev& a, const Ev& b) { return a.time < b.time; });
+    PutTrack(0, 0, 3, bar);
+    PutTrack(1, 0, 3, bar);
+    for (const auto& m : mix) StyleHeaders(1, 3).*m.field = m.header;
+    const Bytes record = Build();
+    const Bytes shared = Block(record, 1, 0, 3);
+    ASSERT_GE(shared.size(), 4u);
+    ASSERT_EQ(Bytes(shared.begin(), shared.begin() + 4), (Bytes{0x00, 0x60, 0x00, 0xD3})) << "the first bar calls a pattern";
+    StoreAndRead();
+    for (int part = 0; part < 2; ++part)
+        for (const auto& m : mix) {
+            SCOPED_TRACE("part " + std::to_string(part) + ", controller " + std::to_string(m.controller));
+            int start = -1;
+            for (const Ev& e : TrackEvents(StyleData, part, 3))
+                if (e.time == 0 && e.status == 0xB0 && e.data1 == m.controller) start = e.data2;
+            // Part 0's header sets nothing: the record gives it its volume and pan.
+            const int expected = m.time < 2 ? m.own : part == 1 ? m.header : -1;
+            EXPECT_EQ(start, expected);
+        }
+}
+
 // Only a program change at the very start becomes the track's sound; a later one before the
 // first note keeps its time.
 TEST_F(KorgWrite, AProgramChangeBeforeTheFirstNoteKeepsItsTime) {

@@ -181,6 +181,44 @@ TEST_F(KorgInTheProgram, ASlotThatCannotBeReadIsNotSelected) {
     EXPECT_EQ(StylePanel()->LbUserStyleNr->text(), QStringLiteral("User Style 01"));
 }
 
+// An empty slot chosen after a style of another tempo shows the tempo of its own record (the
+// empty record's 120, or what its tempo byte says), and 120 where the record is too short to
+// hold one: never the tempo of the style shown before.
+TEST_F(KorgInTheProgram, AnEmptySlotShowsItsOwnTempoNotTheOneShownBefore) {
+    Start();
+    Choose(3, ConfigKeyOf(12));
+    ASSERT_EQ(DestinationModel, 12);
+    const auto writeSlot = [](int slot, const std::vector<std::uint8_t>& record) {
+        SaveBuffer = record;
+        ASSERT_EQ(SaveMemoryToFile(KorgSlotPath(slot), static_cast<std::int32_t>(record.size())),
+                  static_cast<std::int32_t>(record.size()));
+    };
+    std::vector<std::uint8_t> fast = EmptyKorgRecord(12, "FAST");
+    fast[8 + kKorgTempoAt] = 160 - 30;
+    writeSlot(2, fast);
+    std::vector<std::uint8_t> slower(kKorgEmptyI30Record, ' ');
+    slower[8 + kKorgTempoAt] = 100 - 30;
+    writeSlot(6, slower);
+    writeSlot(7, std::vector<std::uint8_t>(12, ' '));
+    const auto choose = [](int slot) {
+        StylePanel()->CmbStyleSelect->setCurrentIndex(slot);
+        StylePanel()->CmbStyleSelectClick();
+        ASSERT_EQ(SelectedStyleIndex, slot);
+    };
+    const struct {
+        int slot;
+        const char* tempo;
+    } cases[] = {{5, "120"}, {6, "100"}, {7, "120"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("slot " + std::to_string(c.slot + 1));
+        choose(2);
+        EXPECT_EQ(StylePanel()->Tempo->text().toStdString(), "160");
+        choose(c.slot);
+        EXPECT_EQ(StylePanel()->Tempo->text().toStdString(), c.tempo);
+        EXPECT_EQ(DestinationTempo, std::stoi(c.tempo));
+    }
+}
+
 // Files that are no i30 bank, taken as the source or loaded as the bank: each ends in one
 // readable message that says so, and the source stays without a style, the bank as it was.
 TEST_F(KorgInTheProgram, FilesThatAreNoBankAreRefusedAsTheSourceWithAMessage) {
