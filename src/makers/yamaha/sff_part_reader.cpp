@@ -624,7 +624,11 @@ std::int32_t ReadChannelEvents(const PartWalk& walk, std::uint8_t chordGroup, st
                 setupSound = true;
                 programAt = static_cast<std::int32_t>(out.size());
                 out.push_back(e);
-            } else if (inSection && e.Time == 0 && programAt >= 0) {
+            } else if (inSection && e.Time == 0 && programAt >= 0 &&
+                       (out[static_cast<std::size_t>(programAt)].Status & 15) == channel) {
+                // The section's sound replaces the set-up's of its own channel. A change on
+                // another channel of the track stays an event: the sound belongs to the channel
+                // that plays with it, and which of them plays the track's notes is told later.
                 MidiEvent& remembered = out[static_cast<std::size_t>(programAt)];
                 remembered.Data1 = e.Data1;
                 remembered.Data2 = ReadsAsDrumKit(e, rhythm) ? 127 : e.Data2;

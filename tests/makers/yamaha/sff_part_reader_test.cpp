@@ -2,6 +2,7 @@
 // through the destination load (into the style buffer and CasmTable).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "converter/converter.h"
@@ -352,6 +353,34 @@ TEST_F(SffPartReaderTest, RhythmProgramsWithBankZeroTakeBank127) {
     ASSERT_EQ(Load(file), kTrue);
     EXPECT_EQ(StyleHeaders(0, 8).Sound, 25);
     EXPECT_EQ(StyleHeaders(0, 8).BankSelectMsb, 127);
+}
+
+// Two source channels play into one track: channel 8 only sets a kit up, channel 9 plays the
+// notes and picks its own kit at the section start. That kit stays the change of channel 9
+// (the set-up change of channel 8 keeps its own), so the kit the notes play with is known.
+TEST_F(SffPartReaderTest, ASectionsKitOfAnotherChannelOfTheTrackStaysItsOwn) {
+    sfftest::SffTrack t;
+    t.Head("Kits");
+    t.Program(0, 8, 25, 127, 0);
+    t.Marker(kBar, "Main A");
+    t.Program(kBar, 9, 0, 127, 0);
+    t.Note(kBar + 10, 9, 36, 100, 10);
+    const Bytes casm =
+        sfftest::Casm({sfftest::Cseg("Main A", {sfftest::Ctab(Channel(8, 8)), sfftest::Ctab(Channel(9, 8))})});
+    ASSERT_EQ(Import(sfftest::SffFile(t, 2 * kBar, casm)), kTrue);
+    std::vector<MidiEvent> programs;
+    for (int slot = 0; slot < ImpTrackStride; ++slot)
+        for (const MidiEvent& e : TrackEvents(ImpData, 0, slot))
+            if ((e.Status & 0xF0) == 0xC0) programs.push_back(e);
+    const auto onChannel = [&programs](int channel) {
+        return std::find_if(programs.begin(), programs.end(), [channel](const MidiEvent& e) { return (e.Status & 15) == channel; });
+    };
+    ASSERT_NE(onChannel(9), programs.end()) << "the kit of the channel that plays the notes";
+    EXPECT_EQ(onChannel(9)->Data1, 0);
+    EXPECT_EQ(onChannel(9)->Data2, 127);
+    EXPECT_EQ(onChannel(9)->Time, 0);
+    ASSERT_NE(onChannel(8), programs.end());
+    EXPECT_EQ(onChannel(8)->Data1, 25);
 }
 
 TEST_F(SffPartReaderTest, EveryDestinationChannelFromNineToSixteenIsKept) {
