@@ -571,6 +571,28 @@ void KnCompressionCuts(StyleView& view) {
     }
 }
 
+// Technics: the KN1000 load numbers the composers that follow the slot's first composer with
+// its 7-character name, the first one too (its 7th character becomes "1", the next one's "2").
+void KnNumberComposersOfOneName(StyleView& view) {
+    constexpr int kWidth = 7;
+    std::map<int, std::string> names;
+    KnEditComposerRecords(view, [&names](int column, std::vector<int>& rows) {
+        std::string name;
+        for (int i = 0; i < kWidth && static_cast<std::size_t>(kKnRowName + i) < rows.size(); ++i)
+            name += static_cast<char>(rows[static_cast<std::size_t>(kKnRowName + i)]);
+        names[column] = name;
+    });
+    const int first = static_cast<int>(CurrentStyleSlot) * 20;
+    if (!names.contains(first)) return;
+    int count = 1;
+    while (count < 20 && names.contains(first + count) && names[first + count] == names[first]) ++count;
+    if (count < 2) return;
+    KnEditComposerRecords(view, [first, count](int column, std::vector<int>& rows) {
+        const std::size_t at = kKnRowName + kWidth - 1;
+        if (column >= first && column < first + count && at < rows.size()) rows[at] = '1' + (column - first);
+    });
+}
+
 // Technics: a composer's tracks are panned by their place in the composer (KN1000 to KN3000
 // by the keyboard, KN5000 by the record the conversion writes), not as a track brings it.
 void KnPanBySlot(StyleView& view, int second, int third) {
@@ -962,6 +984,10 @@ const std::vector<Normalisation>& Normalisations() {
          }},
         {MakerId::Technics, {1}, "KN1000 tempo in steps of 2", "the KN1000 panel memory keeps the tempo halved",
          [](StyleView& view) { view.tempo -= view.tempo % 2; }},
+        {MakerId::Technics, {1}, "KN1000 composers numbered by the load",
+         "a KN1000 composer name has 7 characters, and the load numbers the composers from the first on that share "
+         "its name: their 7th character becomes 1, 2, 3 and so on (two mains fill the six main composers three by three)",
+         KnNumberComposersOfOneName},
         {MakerId::Technics, {1, 2, 3}, "KN pan by track", "KN1000 to KN3000 pan a composer track by its place in the composer",
          [](StyleView& view) { KnPanBySlot(view, 32, 96); }},
         {MakerId::Technics, {5}, "KN5000 pan by track", "the KN5000 composer record the conversion writes pans its tracks by their place",
@@ -2074,6 +2100,35 @@ TEST(RoadNormalisation, KnComposerNamesAreCentredInTheModelsNameLength) {
         EXPECT_EQ(view.makerData["KN composer records"], KnRecordLine(3, 2, c.saved));
     }
     StyleNameLength = widthBefore;
+}
+
+// The KN1000 load numbers the first composers of one 7-character name; a name that another
+// composer breaks off, or that only later composers share, stays.
+TEST(RoadNormalisation, Kn1000ComposersOfTheFirstOnesNameAreNumbered) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> saved;
+        std::vector<std::string> loaded;
+    };
+    const std::vector<Case> cases = {
+        {"two mains, three composers each", {"Main A", "Main A", "Main A", "Main B", "Main B", "Main B"},
+         {"Main A1", "Main A2", "Main A3", "Main B", "Main B", "Main B"}},
+        {"all names differ", {"Main A", "Main B", "Main A"}, {"Main A", "Main B", "Main A"}},
+        {"a seventh character is replaced", {"FillInA", "FillInA"}, {"FillIn1", "FillIn2"}},
+        {"only the first seven characters count", {"Main A  x", "Main A  y"}, {"Main A1 x", "Main A2 y"}},
+        {"one composer", {"Main A"}, {"Main A"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StyleView view;
+        std::string expected;
+        for (std::size_t i = 0; i < c.saved.size(); ++i) {
+            view.makerData["KN composer records"] += KnRecordLine(static_cast<int>(i), 2, c.saved[i]);
+            expected += KnRecordLine(static_cast<int>(i), 2, c.loaded[i]);
+        }
+        NormalisationNamed("KN1000 composers numbered by the load").apply(view);
+        EXPECT_EQ(view.makerData["KN composer records"], expected);
+    }
 }
 
 // The KN compression row cuts what the compressor's record says: a composer cut to a shorter
