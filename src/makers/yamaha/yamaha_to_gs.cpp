@@ -72,7 +72,7 @@ std::uint8_t MoveNote(int note, int transposition) {
     return static_cast<std::uint8_t>(n);
 }
 
-// The log's line on notes a load leaves out, where the language file has none.
+// The log's line on MegaVoice notes left out (the load's too), where the language file has none.
 constexpr const char* kMegaVoiceLacking =
     "%1: %2 of %3 notes are left out: they play a MegaVoice sound that the %4 lacks, and no other sound plays them";
 
@@ -229,7 +229,7 @@ std::int16_t MapMegaVoiceNoteToGs(std::int16_t key, std::uint8_t note, std::uint
     } else if (p >= 16 && p <= 19) {
         // A bass MegaVoice: the soft bands play the bass, the strong notes (81 to 120) a
         // muted guitar (program 19: nylon), the hardest the slap bass (program 17) or the
-        // strummed guitar of bank 24. Its noise keys from 96 up have no GS sound.
+        // guitar of bank 24, program 24. Its noise keys from 96 up have no GS sound.
         const std::int16_t base = static_cast<std::int16_t>(p + 16);
         const std::int16_t strong = p == 19 ? 24 : 28;
         if (note <= 95) {
