@@ -31,6 +31,7 @@ std::int16_t StyleNameRow = 0;
 std::int16_t ImportHasCasm = kFalse;
 std::array<bool, 17> ImportPartFound{};
 std::uint32_t ConversionsStarted = 0;
+std::int32_t SourceNotesWithoutSound = 0;
 ConversionHooks ConversionNeighbours;
 
 void ResetConversionNeighbourState() {
@@ -55,6 +56,7 @@ void ResetConvertState() {
     IsPlaying = false;
     Engine = EngineCallbacks{};
     RegroupDroppedNotes = 0;
+    SourceNotesWithoutSound = 0;
     ResetConversionNeighbourState();
 }
 

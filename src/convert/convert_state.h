@@ -50,6 +50,10 @@ extern std::array<bool, 17> ImportPartFound;      // MIDI file import: parts fou
 // Conversions the pipeline has started: a maker's question that comes once per conversion
 // is asked again when this has moved on since it was asked.
 extern std::uint32_t ConversionsStarted;
+// The source notes that a source maker's track converter left out since the conversion began
+// because the GS form has no sound for them (the noise keys of some MegaVoice guitars and
+// basses); the converter names each track in the error log, the conversion tells the count.
+extern std::int32_t SourceNotesWithoutSound;
 // SFF channel records, one row of 24 per style part (rows above the style's parts hold
 // what the MIDI file import read). Rows are added as the copy needs them.
 inline constexpr std::size_t kCasmSlots = 24;

@@ -138,6 +138,7 @@ bool Conversion::Run() {
 void Conversion::Prepare() {
     SetMousePointer(11);
     RegroupDroppedNotes = 0;
+    SourceNotesWithoutSound = 0;
     if (source_ != kMidiFileModel) {
         const int lastSlot = ImpTrackStride * std::max<int>(ImpChordGroups, 3);
         TmpHeaders.Dim(ImpHeaders.LastPart(), lastSlot);
@@ -311,11 +312,17 @@ bool ConvertStyle(std::uint8_t& sourceModel, std::uint8_t& destinationModel, con
     if (!ok) {
         ShowMessage(48, MessageTexts[202] + "|" + conversion.FirstFailure() + "|" + MessageTexts[203] + "|" +
                             ErrorLogPath());
-    } else if (RegroupDroppedNotes > 0) {
-        // The destination has fewer tracks than the source part's sounds need: what found no
-        // track is left out, and the user learns how much.
-        ShowMessage(48, std::to_string(RegroupDroppedNotes) + MessageTexts[204] + "|" + MessageTexts[205] + "|" +
-                            ErrorLogPath());
+    } else if (RegroupDroppedNotes > 0 || SourceNotesWithoutSound > 0) {
+        // The destination has fewer tracks than the source part's sounds need, or source notes
+        // play keys of a sound that has no counterpart: they are left out, and the user learns
+        // how many of each.
+        std::string text;
+        if (RegroupDroppedNotes > 0) text += std::to_string(RegroupDroppedNotes) + MessageTexts[204] + "|";
+        if (SourceNotesWithoutSound > 0) {
+            const std::string model = destinationModel < ModelNames.size() ? TrimBlanks(ModelNames[destinationModel]) : "";
+            text += FilledMessageText(199, {std::to_string(SourceNotesWithoutSound), model}) + "|";
+        }
+        ShowMessage(48, text + MessageTexts[205] + "|" + ErrorLogPath());
     } else if (sourceModel != kSongToStyleModel && sourceModel != kMidiFileModel && !conversion.FedByNotes()) {
         // A style of start settings alone (a test style, a style begun and not yet
         // recorded) converts to one; the user learns why the result plays nothing.

@@ -55,9 +55,14 @@ public:
         return Copy("source sounds", model, events, at, applyMap);
     }
 
+    // Notes the sound converter leaves out of track 2 of chord group 0 of every part, for want
+    // of a sound, as a maker's converter counts them.
+    std::int32_t leftOutOfTrack2 = 0;
+
 private:
     bool Copy(const char* kind, std::uint8_t model, EventList& events, TrackAddress at, bool applyMap) {
         log_.push_back({kind, model, at.part, at.chordGroup, at.track, -1, applyMap});
+        if (at.chordGroup == 0 && at.track == 2) SourceNotesWithoutSound += leftOutOfTrack2;
         EXPECT_EQ(&events, &ImpEvents);
         const int slot = ImpData.SlotOf(at.chordGroup, at.track);
         EventList list = EventsOf(ImpData, at.part, slot);
@@ -114,7 +119,9 @@ protected:
         testing::ResetEngineState();
         ResetConverterState();
         ResetKorgState();
-        RegisterMakerModule(std::make_unique<FakeSource>(calls_));
+        auto fakeSource = std::make_unique<FakeSource>(calls_);
+        source_ = fakeSource.get();
+        RegisterMakerModule(std::move(fakeSource));
         RegisterMakerModule(std::make_unique<FakeDestination>(calls_, steps_));
         Engine.CurrentMapName = [] { return std::string("Studio map"); };
         Engine.ApplyReferenceMap = [this](const std::string& mode) { steps_.push_back("map " + mode); };
@@ -164,6 +171,7 @@ protected:
 
     std::vector<ConverterCall> calls_;
     std::vector<std::string> steps_;
+    FakeSource* source_ = nullptr;
 };
 
 TEST_F(Pipeline, ConvertsEveryPartThroughTheWorkBufferIntoTheStyle) {
@@ -341,6 +349,34 @@ TEST_F(Pipeline, ASourceWithoutNotesConvertsToAStyleWithoutNotesAndSaysSo) {
         }
     }
     MessageTexts[218].clear();
+}
+
+// Notes a source converter leaves out because the GS form has no sound for them are counted
+// from the conversion's start and told once, with the destination and where the log names
+// each track; a conversion that leaves none out says nothing.
+TEST_F(Pipeline, TellsTheNotesASourceConverterLeavesOutForWantOfASound) {
+    MessageTexts[199] = "%1 notes play sounds the %2 lacks.";
+    MessageTexts[205] = "The log names them:";
+    if (ModelNames.size() <= kDestination) ModelNames.resize(kDestination + 1);
+    ModelNames[kDestination] = "WK 4 ";
+    for (const std::int32_t left : {3, 0}) {
+        SCOPED_TRACE(left);
+        source_->leftOutOfTrack2 = left;
+        SourceNotesWithoutSound = 5;   // another conversion's
+        Fake().dialogs.messages.clear();
+        std::uint8_t source = kSource;
+        std::uint8_t destination = kDestination;
+        ASSERT_TRUE(ConvertStyle(source, destination));
+        if (left == 0) {
+            EXPECT_TRUE(Fake().dialogs.messages.empty());
+            continue;
+        }
+        ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
+        EXPECT_EQ(Fake().dialogs.messages[0].text,
+                  "6 notes play sounds the WK 4 lacks.\r\nThe log names them:\r\n" + ErrorLogPath());
+    }
+    MessageTexts[199].clear();
+    MessageTexts[205].clear();
 }
 
 TEST_F(Pipeline, ReportsAPartThatCannotBeCopied) {

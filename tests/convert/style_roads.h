@@ -213,9 +213,9 @@ struct Note {
 };
 
 // The note-ons of a slot range of one part; skipStatus: a status byte whose notes are left
-// out (0: none).
+// out (0: none); the notes from key keysFrom up are left out too.
 inline std::vector<Note> Notes(const EventBuffer& buffer, int part, int firstSlot, int lastSlot,
-                               std::uint8_t skipStatus = 0) {
+                               std::uint8_t skipStatus = 0, int keysFrom = 128) {
     std::vector<Note> notes;
     for (int slot = firstSlot; slot <= lastSlot; ++slot) {
         if (!buffer.HasHeader(part, slot)) continue;
@@ -224,7 +224,8 @@ inline std::vector<Note> Notes(const EventBuffer& buffer, int part, int firstSlo
             const std::size_t at = static_cast<std::size_t>(h.FirstEvent + i);
             if (h.FirstEvent < 0 || at >= buffer.events.size()) break;
             const MidiEvent& e = buffer.events[at];
-            if ((e.Status & 0xF0) == 0x90 && e.Data2 > 0 && (skipStatus == 0 || e.Status != skipStatus))
+            if ((e.Status & 0xF0) == 0x90 && e.Data2 > 0 && (skipStatus == 0 || e.Status != skipStatus) &&
+                e.Data1 < keysFrom)
                 notes.push_back({e.Time, NoteLength(e)});
         }
     }
@@ -474,6 +475,19 @@ inline bool TrackNotesDroppedForRoom(const std::vector<DroppedTrack>& dropped, i
                        [track](const DroppedTrack& d) { return d.track == track || d.position >= 0; });
 }
 
+// A source converter leaves out the notes of a track whose keys have no sound in the GS form
+// (the noise keys of a MegaVoice guitar or bass) and names the track in the log, with the
+// lowest key it left out ("[source part P, chord group G, track T: keys from K up have no
+// sound]"): the lowest key named for the track, or 128 when the log names none.
+inline int KeysWithoutSoundFrom(std::uint8_t sourcePart, int group, int track) {
+    const std::string head = "[source part " + std::to_string(sourcePart) + ", chord group " + std::to_string(group) +
+                             ", track " + std::to_string(track) + ": keys from ";
+    int lowest = 128;
+    for (std::size_t at = ConversionLog.find(head); at != std::string::npos; at = ConversionLog.find(head, at + 1))
+        lowest = std::min(lowest, std::atoi(ConversionLog.c_str() + at + head.size()));
+    return lowest;
+}
+
 // An SFF part holds sixteen channels: where a converted part needs more, the conversion lets
 // the major version of a track play for its seventh or minor chord (chord group 2 or 1)
 // instead of that version's own notes, and names each such version in the log ("SFF
@@ -570,7 +584,9 @@ inline void CheckConvertedStyle(std::uint8_t sourceModel, std::optional<bool> so
             const std::vector<DroppedTrack> dropped = TracksDroppedForRoom(from, sourceGroup);
             for (int t = drumTracks; t < ImpTrackStride; ++t) {
                 if (TrackNotesDroppedForRoom(dropped, t)) continue;
-                const std::vector<Note> kept = Notes(ImpData, from, first + t, first + t, nextPartsNotes);
+                // The keys the log says have no sound are left out of the track on purpose.
+                const std::vector<Note> kept = Notes(ImpData, from, first + t, first + t, nextPartsNotes,
+                                                     KeysWithoutSoundFrom(from, sourceGroup, t));
                 othersKept.insert(othersKept.end(), kept.begin(), kept.end());
             }
             // A part cut to the most its keyboard holds keeps the notes of its first bars.

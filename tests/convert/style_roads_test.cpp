@@ -578,6 +578,28 @@ void KnCompressionCuts(StyleView& view) {
     }
 }
 
+// Technics: the KN1000 load numbers the composers that follow the slot's first composer with
+// its 7-character name, the first one too (its 7th character becomes "1", the next one's "2").
+void KnNumberComposersOfOneName(StyleView& view) {
+    constexpr int kWidth = 7;
+    std::map<int, std::string> names;
+    KnEditComposerRecords(view, [&names](int column, std::vector<int>& rows) {
+        std::string name;
+        for (int i = 0; i < kWidth && static_cast<std::size_t>(kKnRowName + i) < rows.size(); ++i)
+            name += static_cast<char>(rows[static_cast<std::size_t>(kKnRowName + i)]);
+        names[column] = name;
+    });
+    const int first = static_cast<int>(CurrentStyleSlot) * 20;
+    if (!names.contains(first)) return;
+    int count = 1;
+    while (count < 20 && names.contains(first + count) && names[first + count] == names[first]) ++count;
+    if (count < 2) return;
+    KnEditComposerRecords(view, [first, count](int column, std::vector<int>& rows) {
+        const std::size_t at = kKnRowName + kWidth - 1;
+        if (column >= first && column < first + count && at < rows.size()) rows[at] = '1' + (column - first);
+    });
+}
+
 // Technics: a composer's tracks are panned by their place in the composer (KN1000 to KN3000
 // by the keyboard, KN5000 by the record the conversion writes), not as a track brings it.
 void KnPanBySlot(StyleView& view, int second, int third) {
@@ -969,6 +991,10 @@ const std::vector<Normalisation>& Normalisations() {
          }},
         {MakerId::Technics, {1}, "KN1000 tempo in steps of 2", "the KN1000 panel memory keeps the tempo halved",
          [](StyleView& view) { view.tempo -= view.tempo % 2; }},
+        {MakerId::Technics, {1}, "KN1000 composers numbered by the load",
+         "a KN1000 composer name has 7 characters, and the load numbers the composers from the first on that share "
+         "its name: their 7th character becomes 1, 2, 3 and so on (two mains fill the six main composers three by three)",
+         KnNumberComposersOfOneName},
         {MakerId::Technics, {1, 2, 3}, "KN pan by track", "KN1000 to KN3000 pan a composer track by its place in the composer",
          [](StyleView& view) { KnPanBySlot(view, 32, 96); }},
         {MakerId::Technics, {5}, "KN5000 pan by track", "the KN5000 composer record the conversion writes pans its tracks by their place",
@@ -1657,14 +1683,22 @@ std::vector<HeardTrack> HeardGroupTracks(int part, int group) {
 // range of its sound or of its place in the part, the bass's, by octaves, where the track's
 // place is the one the regrouping gave it). Where the converter puts tracks of two sounds into
 // one, two program changes never share a tick: the events at the second one move up to 4
-// ticks later, with it (see NotesAdded).
+// ticks later, with it, and those of a third sound of that tick up to 4 ticks behind the
+// second (see NotesAdded).
 bool Sounds(const KeyedNote& n, const HeardTrack& track, bool drums) {
     return std::any_of(track.notes.begin(), track.notes.end(), [&](const KeyedNote& r) {
         if (drums) return r.key == n.key && r.time == n.time;
         if (r.key % 12 != n.key % 12) return false;
         if (r.time <= n.time) return n.time < r.time + std::max(r.length, 1);
+        // Back from the note's program change, one at most 4 ticks before the other.
+        std::int32_t at = r.time;
+        while (at - n.time > 4) {
+            const auto here = track.programs.find(at);
+            if (here == track.programs.end() || here == track.programs.begin() || at - *std::prev(here) > 4) return false;
+            at = *std::prev(here);
+        }
         const auto moved = track.programs.lower_bound(n.time);
-        return r.time - n.time <= 4 && moved != track.programs.end() && *moved <= r.time;
+        return moved != track.programs.end() && *moved <= r.time;
     });
 }
 
@@ -2114,6 +2148,35 @@ TEST(RoadNormalisation, RolandRestAtTheEndFollowsTheTracksOwnOrder) {
     }
 }
 
+// The KN1000 load numbers the first composers of one 7-character name; a name that another
+// composer breaks off, or that only later composers share, stays.
+TEST(RoadNormalisation, Kn1000ComposersOfTheFirstOnesNameAreNumbered) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> saved;
+        std::vector<std::string> loaded;
+    };
+    const std::vector<Case> cases = {
+        {"two mains, three composers each", {"Main A", "Main A", "Main A", "Main B", "Main B", "Main B"},
+         {"Main A1", "Main A2", "Main A3", "Main B", "Main B", "Main B"}},
+        {"all names differ", {"Main A", "Main B", "Main A"}, {"Main A", "Main B", "Main A"}},
+        {"a seventh character is replaced", {"FillInA", "FillInA"}, {"FillIn1", "FillIn2"}},
+        {"only the first seven characters count", {"Main A  x", "Main A  y"}, {"Main A1 x", "Main A2 y"}},
+        {"one composer", {"Main A"}, {"Main A"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StyleView view;
+        std::string expected;
+        for (std::size_t i = 0; i < c.saved.size(); ++i) {
+            view.makerData["KN composer records"] += KnRecordLine(static_cast<int>(i), 2, c.saved[i]);
+            expected += KnRecordLine(static_cast<int>(i), 2, c.loaded[i]);
+        }
+        NormalisationNamed("KN1000 composers numbered by the load").apply(view);
+        EXPECT_EQ(view.makerData["KN composer records"], expected);
+    }
+}
+
 // The KN compression row cuts what the compressor's record says: a composer cut to a shorter
 // length takes the bars of that length (by its own bar: 4/4 and 3/4), a cut track loses the
 // events from its kept length on, and nothing else changes.
@@ -2263,7 +2326,9 @@ TEST(RoadComparison, ATrackDroppedForRoomExemptsOnlyItsOwnNotes) {
         "are left out [part 3, chord group 1, position 8, program 48]\n"
         "12/14/26 Main A (7th): from program 24 on, 2 notes of a track find no free track in the destination and "
         "are left out [part 3, chord group 2, track 6, program 24]\n"
-        "12/14/26 RegroupTmpPartTracks: part 4, chord group 0: no bass position; dropped nothing\n";
+        "12/14/26 RegroupTmpPartTracks: part 4, chord group 0: no bass position; dropped nothing\n"
+        "12/14/26 Main A, BASS: 2 of 40 notes are left out: they play a MegaVoice sound that the PA-80 lacks, and no "
+        "other sound plays them [source part 3, chord group 1, track 2: keys from 101 up have no sound]\n";
     EXPECT_TRUE(TracksDroppedForRoom(3, 0).empty());
     EXPECT_TRUE(TracksDroppedForRoom(4, 0).empty());
     EXPECT_TRUE(TracksDroppedForRoom(13, 1).empty());
@@ -2272,6 +2337,10 @@ TEST(RoadComparison, ATrackDroppedForRoomExemptsOnlyItsOwnNotes) {
     EXPECT_EQ(position[0].position, 8);
     EXPECT_EQ(position[0].program, 48);
     EXPECT_EQ(position[0].track, -1);
+    // Notes left out for want of a sound are no track dropped for room: only their keys go.
+    EXPECT_EQ(KeysWithoutSoundFrom(3, 1, 2), 101);
+    EXPECT_EQ(KeysWithoutSoundFrom(3, 1, 3), 128);
+    EXPECT_EQ(KeysWithoutSoundFrom(3, 0, 2), 128);
     const std::vector<DroppedTrack> segment = TracksDroppedForRoom(3, 2);
     ASSERT_EQ(segment.size(), 1u);
     EXPECT_EQ(segment[0].track, 6);
@@ -2308,6 +2377,29 @@ TEST(RoadComparison, ARepeatCountsFromWhereTheEarlierNoteStartsInTheTrack) {
         {"at the edge of the window of an unmoved note", {1446, 64, 600, 0x90}, true},
     };
     for (const Case& c : cases) EXPECT_EQ(RepeatsANoteOfTheTrack(c.heard, track), c.dropped) << c.what;
+}
+
+// Three sounds of one tick put into one track: the second sound's notes move 4 ticks later,
+// the third's 4 ticks behind the second's. A note sounds where its key comes back at the end
+// of such a chain of program changes, each at most 4 ticks after the one before.
+TEST(RoadComparison, ANoteMovesWithEachProgramChangeOfItsTick) {
+    const HeardTrack stacked{14, {{1728, 60, 37, 0x90}, {1732, 38, 46, 0x90}, {1736, 55, 34, 0x90}}, {1728, 1732, 1736}};
+    const HeardTrack gap{14, {{1728, 60, 37, 0x90}, {1736, 55, 34, 0x90}}, {1728, 1736}};
+    struct Case {
+        const char* what;
+        const HeardTrack& track;
+        KeyedNote source;
+        bool sounds;
+    };
+    const Case cases[] = {
+        {"the first sound stays", stacked, {1728, 60, 37, 0x90}, true},
+        {"the second moves 4 ticks", stacked, {1728, 38, 46, 0x90}, true},
+        {"the third moves 8 ticks, 4 behind the second", stacked, {1728, 55, 34, 0x90}, true},
+        {"8 ticks with no program change between", gap, {1728, 55, 34, 0x90}, false},
+        {"another key", stacked, {1728, 56, 34, 0x90}, false},
+        {"after the moved note ends", stacked, {1770, 55, 34, 0x90}, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Sounds(c.source, c.track, false), c.sounds) << c.what;
 }
 
 // Every model number: a model that is no destination skips; a maker that registers later

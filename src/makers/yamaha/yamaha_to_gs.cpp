@@ -2,7 +2,13 @@
 // and MegaVoice guitars and basses whose sound depends on the note and the velocity.
 #include <algorithm>
 
+#include "common/error_log.h"
+#include "common/part_names.h"
 #include "common/rounding.h"
+#include "common/strings.h"
+#include "common/text_helpers.h"
+#include "convert/convert_state.h"
+#include "convert/track_names.h"
 #include "model/note_range.h"
 #include "state/program_state.h"
 #include "makers/yamaha/yamaha.h"
@@ -64,6 +70,25 @@ std::uint8_t MoveNote(int note, int transposition) {
     while (n < 0) n += 12;
     while (n > 127) n -= 12;
     return static_cast<std::uint8_t>(n);
+}
+
+// The log's line on MegaVoice notes left out (the load's too), where the language file has none.
+constexpr const char* kMegaVoiceLacking =
+    "%1: %2 of %3 notes are left out: they play a MegaVoice sound that the %4 lacks, and no other sound plays them";
+
+// A conversion leaves out the notes whose MegaVoice key has no GS sound: the log names the
+// source part, chord group and track, and the conversion counts them for the user.
+void NameNotesWithoutSound(std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track, std::int32_t left,
+                           std::int32_t notes, int lowestKey) {
+    std::string caption = TrimBlanks(GetPartName(SourceModel, part));
+    if (ImpChordGroups > 1) caption += " (" + GetChordTypeName(SourceModel, chordGroup) + ")";
+    caption += ", " + TrimBlanks(GetTrackName(SourceModel, track));
+    const std::string model = DestinationModel < ModelNames.size() ? TrimBlanks(ModelNames[DestinationModel]) : "";
+    SourceNotesWithoutSound += left;
+    LogError(FilledProgramTextField(251, 0, kMegaVoiceLacking,
+                                    {caption, std::to_string(left), std::to_string(notes), model}) +
+             " [source part " + std::to_string(part) + ", chord group " + std::to_string(chordGroup) + ", track " +
+             std::to_string(track) + ": keys from " + std::to_string(lowestKey) + " up have no sound]");
 }
 
 // One row of the MegaVoice tables: the result, its transposition and the ranges it sets.
@@ -197,31 +222,32 @@ std::int16_t MapMegaVoiceNoteToGs(std::int16_t key, std::uint8_t note, std::uint
             else if (v <= 120) band(28, 0, 56, 120);
             else band(31, -48, 121, 127);
         } else {
-            // The keys from 96 up play the guitar's noises (fret, slide, strum): GS fret noise.
-            high(120, -48, 96, 127);
+            // The keys from 96 up play the guitar's noises: program 5's as GS fret noise;
+            // program 4's have no GS sound and are left out.
+            high(p == 4 ? -1 : 120, -48, 96, 127);
         }
     } else if (p >= 16 && p <= 19) {
-        // A bass MegaVoice stays a bass in every velocity band: its strong and hardest
-        // notes play the bass itself (program 17's hardest the slap bass), never a guitar.
+        // A bass MegaVoice: the soft bands play the bass, the strong notes (81 to 120) a
+        // muted guitar (program 19: nylon), the hardest the slap bass (program 17) or the
+        // guitar of bank 24, program 24. Its noise keys from 96 up have no GS sound.
         const std::int16_t base = static_cast<std::int16_t>(p + 16);
+        const std::int16_t strong = p == 19 ? 24 : 28;
         if (note <= 95) {
-            if (v >= 121) band(p == 17 ? 36 : base, 0, 121, 127);
+            if (v >= 121) band(p == 17 ? 36 : 3096, 0, 121, 127);
             else if (p == 16 || p == 17) {
                 if (v <= 60) band(base, 0, 0, 60);
                 else if (v <= 80) band(base, 0, 61, 80);
-                else band(base, 0, 81, 120);
+                else band(strong, 0, 81, 120);
             } else if (p == 18) {
                 if (v <= 40) band(base, 0, 0, 40);
                 else if (v <= 80) band(base, 0, 41, 80);
-                else band(base, 0, 81, 120);
+                else band(strong, 0, 81, 120);
             } else {
                 if (v <= 80) band(base, 0, 0, 80);
-                else band(base, 0, 81, 120);
+                else band(strong, 0, 81, 120);
             }
         } else {
-            // The keys from 96 up play the bass's noises (slide, fret, slap): GS fret noise,
-            // brought into its keys as the guitars' noises.
-            high(120, -48, 96, 127);
+            high(-1, 0, 96, 127);
         }
     }
     lowNote = row.lowNote;
@@ -325,6 +351,9 @@ std::uint8_t MapYamahaSoundsToGs(EventList& events, std::uint8_t part, std::uint
     std::int32_t h = -1;
     std::int32_t sound = 0;
     std::uint8_t result = 0;
+    std::int32_t notes = 0;   // the note-ons of the track
+    std::int32_t left = 0;    // those a sound of -1 leaves out
+    int lowestLeft = 128;     // the lowest key among them
     const SilentChannels otherChannel{events, span};
     if (sffTarget && !mega) {
         // A Yamaha destination keeps a track without a MegaVoice sound as it is: unless a
@@ -375,11 +404,6 @@ std::uint8_t MapYamahaSoundsToGs(EventList& events, std::uint8_t part, std::uint
                                              source.Data2, lowNote, highNote, lowVelocity, highVelocity, factor,
                                              transposition);
                 if (sound == 248 && sffTarget) sound = 8192;
-                // A Yamaha device without MegaVoices keeps the track on its channel with an
-                // ordinary sound: the bass's and program 4's noise keys have none there and
-                // are left out (the load names them); only the GS form plays them as fret noise.
-                const int program = key & 127;
-                if (sffTarget && lookup >= 96 && (program == 4 || (program >= 16 && program <= 19))) sound = -1;
             }
             const std::uint8_t channel = source.Status & 15;
             // A sound of -1 drops the note. It gets no program change (-1 would read as
@@ -414,7 +438,15 @@ std::uint8_t MapYamahaSoundsToGs(EventList& events, std::uint8_t part, std::uint
                 result = 1;
             }
             if (type == 9) h = sound;
-            if (sound == -1) continue;
+            const bool noteOn = type == 9 && source.Data2 > 0;
+            notes += noteOn ? 1 : 0;
+            if (sound == -1) {
+                if (noteOn) {
+                    ++left;
+                    lowestLeft = std::min<int>(lowestLeft, source.Data1);
+                }
+                continue;
+            }
             std::uint8_t note = MoveNote(source.Data1, transposition);
             if (sound == 116) FoldNoteIntoRange(84, 96, note);
             e.Data1 = note;
@@ -425,6 +457,7 @@ std::uint8_t MapYamahaSoundsToGs(EventList& events, std::uint8_t part, std::uint
             if (channel > 8 && !sffTarget && (sound & 127) > 115) e.Status = static_cast<std::uint8_t>(e.Status - 8);
             list.push_back(e);
         } else if (type == 8 || type == 9) {
+            notes += type == 9 && source.Data2 > 0 ? 1 : 0;
             if (transposition != 0) e.Data1 = MoveNote(source.Data1, transposition);
             if (!refMapFollows && !styleBuffer) {
                 const int program = key & 127;
@@ -437,6 +470,10 @@ std::uint8_t MapYamahaSoundsToGs(EventList& events, std::uint8_t part, std::uint
         }
     }
     if (!sffTarget || mega) StoreTrack(span, list, part, chordGroup, track, sffTarget);
+    // A load names what it leaves out itself (by channel); a track played or mapped for a
+    // reference map is no conversion.
+    if (left > 0 && !sffTarget && span.buffer->kind == BufferKind::Imp)
+        NameNotesWithoutSound(part, chordGroup, track, left, notes, lowestLeft);
     return result;
 }
 

@@ -142,20 +142,33 @@ TEST_F(YamahaSoundsTest, MegaVoiceNotesChooseTheirSound) {
         {"guitar noise on a Ketron", 26, 8 * 128 + 1, 100, 64, 25, 0, 0.3f},
         {"fret noise", 5, 8 * 128 + 1, 125, 64, 120, -36, 0.7f},
         {"program 2, odd LSB", 5, 16384 + 8 * 128 + 2, 60, 50, 1049, 0, 127.0f / 89},
-        {"program 4 above 95 plays fret noise", 5, 8 * 128 + 4, 100, 64, 120, -48, 0.7f},
-        {"bass noise", 5, 8 * 128 + 16, 108, 64, 120, -48, 0.7f},
-        {"bass noise, lowest key", 5, 8 * 128 + 17, 96, 64, 120, -48, 0.7f},
-        {"bass noise, top key", 5, 8 * 128 + 19, 127, 127, 120, -48, 0.7f},
-        {"bass, last played key", 5, 8 * 128 + 18, 95, 64, 34, 0, 127.0f / 80},
+        // The noise keys from 96 up: fret noise for program 5, no sound for program 4 and the basses.
+        {"program 4 above 95 is left out", 5, 8 * 128 + 4, 100, 64, -1, -48, 1.0f},
+        {"program 4, lowest noise key", 5, 8 * 128 + 4, 96, 64, -1, -48, 1.0f},
+        {"program 4, last played key", 5, 8 * 128 + 4, 95, 127, 31, -48, 1.0f},
         {"program 5 above 95", 5, 8 * 128 + 5, 100, 64, 120, -48, 0.7f},
+        {"program 5, top key", 5, 8 * 128 + 5, 127, 10, 120, -48, 0.7f},
+        {"bass noise is left out", 5, 8 * 128 + 16, 108, 64, -1, 0, 0.5f},
+        {"bass noise, lowest key", 5, 8 * 128 + 17, 96, 64, -1, 0, 0.5f},
+        {"bass noise, top key", 5, 8 * 128 + 19, 127, 127, -1, 0, 0.5f},
+        {"bass, last played key", 5, 8 * 128 + 18, 95, 64, 34, 0, 127.0f / 80},
         {"program 4 low velocity", 5, 8 * 128 + 4, 50, 30, 29, 0, 2.5f},
-        {"bass program 17 hard", 5, 8 * 128 + 17, 40, 125, 36, 0, 127.0f / 127},
-        // A bass stays a bass: strong notes are no muted or nylon guitar.
-        {"bass program 17 strong", 5, 8 * 128 + 17, 40, 100, 33, 0, 127.0f / 120},
-        {"bass program 18 strong", 5, 8 * 128 + 18, 40, 90, 34, 0, 127.0f / 120},
-        {"bass program 19 strong", 5, 8 * 128 + 19, 40, 90, 35, 0, 127.0f / 120},
-        {"bass program 16 hardest", 5, 8 * 128 + 16, 40, 125, 32, 0, 127.0f / 127},
+        // A bass plays its soft bands with the bass, its strong notes with a muted guitar
+        // (program 19: nylon) and its hardest with the slap bass (17) or the bank-24 guitar.
+        {"bass program 16 soft", 5, 8 * 128 + 16, 40, 60, 32, 0, 127.0f / 60},
+        {"bass program 16 medium", 5, 8 * 128 + 16, 40, 61, 32, 0, 127.0f / 80},
+        {"bass program 16 strong", 5, 8 * 128 + 16, 40, 81, 28, 0, 0.5f},
+        {"bass program 16 hardest", 5, 8 * 128 + 16, 40, 121, 3096, 0, 127.0f / 127},
         {"bass program 17 soft", 5, 8 * 128 + 17, 40, 70, 33, 0, 127.0f / 80},
+        {"bass program 17 strong", 5, 8 * 128 + 17, 40, 120, 28, 0, 0.5f},
+        {"bass program 17 hard", 5, 8 * 128 + 17, 40, 125, 36, 0, 127.0f / 127},
+        {"bass program 18 soft", 5, 8 * 128 + 18, 40, 40, 34, 0, 127.0f / 40},
+        {"bass program 18 medium", 5, 8 * 128 + 18, 40, 41, 34, 0, 127.0f / 80},
+        {"bass program 18 strong", 5, 8 * 128 + 18, 40, 90, 28, 0, 0.5f},
+        {"bass program 18 hardest", 5, 8 * 128 + 18, 40, 127, 3096, 0, 127.0f / 127},
+        {"bass program 19 soft", 5, 8 * 128 + 19, 40, 80, 35, 0, 127.0f / 80},
+        {"bass program 19 strong", 5, 8 * 128 + 19, 40, 90, 24, 0, 0.5f},
+        {"bass program 19 hardest", 5, 8 * 128 + 19, 0, 121, 3096, 0, 127.0f / 127},
         {"unknown program", 5, 8 * 128 + 50, 60, 64, 0, 12, 0.5f},
     };
     for (const Case& c : cases) {
@@ -232,6 +245,9 @@ TEST_F(YamahaSoundsTest, TheKitOfADrumTrackIsChosenByTheChannelsThatPlayIt) {
         {"a silent channel's MegaVoice before the room kit", {Ev(0, 0xC1, 17, 8), Ev(0, 0xC9, 8, 127), Ev(0, 0x99, 36, 100, 10)}, {8}},
         {"both rhythm channels play: each keeps its kit",
          {Ev(0, 0xC9, 8, 127), Ev(0, 0xC8, 40, 127), Ev(0, 0x99, 36, 100, 10), Ev(10, 0x98, 38, 100, 10)}, {8, 40}},
+        // A note of velocity 1 sounds (only velocity 0 is a note-off): its channel plays.
+        {"a channel of velocity-1 notes keeps its kit",
+         {Ev(0, 0xC9, 8, 127), Ev(0, 0xC8, 40, 127), Ev(0, 0x99, 36, 100, 10), Ev(10, 0x98, 38, 1, 10)}, {8, 40}},
         {"a percussion kit of bank 126", {Ev(0, 0xC8, 43, 126), Ev(0, 0x98, 72, 100, 10)}, {0}},
         {"SFX kit 2 stays an SFX kit", {Ev(0, 0xC8, 1, 126), Ev(0, 0x98, 72, 100, 10)}, {56}},
         {"a track without notes keeps its program changes", {Ev(0, 0xC9, 8, 127), Ev(0, 0xC1, 17, 8)}, {8, 56}},
@@ -273,22 +289,52 @@ TEST_F(YamahaSoundsTest, SoundTracksGetGsProgramsAndMegaVoicesTheirArticulations
     PutImport(4, {Ev(0, 0xC4, 4, 8), Ev(0, 0x94, 100, 64, 10), Ev(10, 0x94, 50, 30, 10)});
     MapYamahaSoundsToGs(ImpEvents, 0, 0, 4);
     out = WorkTrack(4);
-    ASSERT_EQ(out.size(), 4u) << "program 4 notes from 96 up play fret noise";
-    EXPECT_EQ(out[0].Data1, 120);
-    EXPECT_EQ(out[1].Data1, 52) << "four octaves down";
-    EXPECT_EQ(out[2].Data1, 29);
-    EXPECT_EQ(out[3].Data1, 50);
+    ASSERT_EQ(out.size(), 2u) << "program 4 notes from 96 up are left out";
+    EXPECT_EQ(out[0].Data1, 29);
+    EXPECT_EQ(out[1].Data1, 50);
+    EXPECT_EQ(out[1].Time, 10);
+}
 
-    // A MegaVoice bass keeps its noise keys too: no note of the track is lost.
-    PutImport(5, {Ev(0, 0xC5, 16, 8), Ev(0, 0x95, 40, 64, 10), Ev(10, 0x95, 108, 64, 10), Ev(20, 0x95, 127, 90, 10)});
-    MapYamahaSoundsToGs(ImpEvents, 0, 0, 5);
-    out = WorkTrack(5);
-    ASSERT_EQ(out.size(), 5u);
-    EXPECT_EQ(out[1].Data1, 40);
-    EXPECT_EQ(out[2].Status, 0xC5);
-    EXPECT_EQ(out[2].Data1, 120);
-    EXPECT_EQ(out[3].Data1, 60);
-    EXPECT_EQ(out[4].Data1, 79);
+// A MegaVoice bass plays by velocity: the bass, a muted guitar for its strong notes, the
+// bank-24 guitar for its hardest; its noise keys have no GS sound. A conversion leaves them
+// out, counts them and names the source track in the log; a load names them itself.
+TEST_F(YamahaSoundsTest, AMegaVoiceBassPlaysItsBandsAndLeavesOutItsNoiseKeysNamed) {
+    const sfftest::PrivateErrorLog log;
+    DestinationModel = 5;
+    SourceModel = kSffModel;
+    PutImport(2, {Ev(0, 0xC2, 16, 8), Ev(0, 0x92, 40, 64, 10), Ev(10, 0x92, 108, 64, 10), Ev(15, 0x82, 108, 0),
+                  Ev(20, 0x92, 127, 90, 10), Ev(30, 0x92, 40, 100, 10), Ev(40, 0x92, 41, 125, 10)});
+    MapYamahaSoundsToGs(ImpEvents, 0, 0, 2);
+    struct Out { int time, status, data1, data2; };
+    std::vector<Out> got;
+    for (const MidiEvent& e : WorkTrack(2)) got.push_back({e.Time, e.Status, e.Data1, e.Data2});
+    const std::vector<Out> expected = {
+        {0, 0xC2, 32, 0},  {0, 0x92, 40, 102},    // 64 x 127/80
+        {30, 0xC2, 28, 0}, {30, 0x92, 40, 50},    // 100 x 0.5
+        {40, 0xC2, 24, 24}, {40, 0x92, 41, 125},  // bank 24, program 24
+    };
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(got[i].time, expected[i].time);
+        EXPECT_EQ(got[i].status, expected[i].status);
+        EXPECT_EQ(got[i].data1, expected[i].data1);
+        EXPECT_EQ(got[i].data2, expected[i].data2);
+    }
+    EXPECT_EQ(SourceNotesWithoutSound, 2) << "the note-ons of keys 108 and 127, not the note-off";
+    const std::string text = log.Read();
+    EXPECT_NE(text.find("2 of 5 notes are left out: they play a MegaVoice sound"), std::string::npos) << text;
+    EXPECT_NE(text.find("[source part 0, chord group 0, track 2: keys from 108 up have no sound]"), std::string::npos) << text;
+
+    // The renderer maps a style track for playback: nothing is counted or logged there.
+    log.Clear();
+    SourceNotesWithoutSound = 0;
+    EventList track = {Ev(0, 0xC2, 16, 8), Ev(0, 0x92, 100, 64, 10)};
+    SetEndMarker(track, static_cast<std::int32_t>(track.size()), 0);
+    ASSERT_TRUE(PutStyleTrack(track, static_cast<std::int32_t>(track.size()), 0, 0, 2));
+    MapYamahaSoundsToGs(StyleEvents, 0, 0, 2);
+    EXPECT_EQ(SourceNotesWithoutSound, 0);
+    EXPECT_EQ(log.Read().find("left out"), std::string::npos);
 }
 
 // A track gathers every channel its channel records send to it; the set-up block gives each a
@@ -307,7 +353,7 @@ TEST_F(YamahaSoundsTest, ProgramChangesOfChannelsWithoutNotesInTheTrackChooseNoS
         {"guitar of a silent channel after the bass", {Ev(0, 0xCA, 33, 0), Ev(0, 0xC2, 27, 0), Ev(0, 0x9A, 36, 100, 10)}, {33}},
         {"guitar of a silent channel before the bass", {Ev(0, 0xC2, 27, 0), Ev(0, 0xCA, 33, 0), Ev(0, 0x9A, 36, 100, 10)}, {33}},
         {"MegaVoice guitar of a silent channel after a MegaVoice bass",
-         {Ev(0, 0xCA, 17, 8), Ev(0, 0xC2, 3, 8), Ev(0, 0x9A, 36, 100, 10)}, {33}},
+         {Ev(0, 0xCA, 17, 8), Ev(0, 0xC2, 3, 8), Ev(0, 0x9A, 36, 70, 10)}, {33}},
         {"two channels that play keep their sounds",
          {Ev(0, 0xCA, 33, 0), Ev(0, 0xC2, 34, 0), Ev(0, 0x9A, 36, 100, 10), Ev(10, 0x92, 38, 100, 10)}, {33, 34}},
         {"a track without notes keeps its program changes", {Ev(0, 0xCA, 33, 0), Ev(0, 0xC2, 27, 0)}, {33, 27}},
