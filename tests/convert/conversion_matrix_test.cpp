@@ -26,7 +26,7 @@ int ConvertAll(const std::vector<SourceFile>& files, const std::vector<std::uint
                const testing::TempFolder* saveFolder, std::vector<SourceFile>& saved) {
     int conversions = 0;
     int saveCount = 0;
-    int refusedForSize = 0;
+    int refused = 0;
     for (const std::uint8_t destination : destinations) {
         if (NotYet(MakerStep::ConvertInto, destination)) continue;
         std::vector<const LayoutSetting*> layouts;
@@ -68,8 +68,12 @@ int ConvertAll(const std::vector<SourceFile>& files, const std::vector<std::uint
                 const bool playsNotes = StylePlaysNotes();
                 const std::string folder = saveFolder->File("S" + std::to_string(saveCount++));
                 const SaveOutcome outcome = SaveConverted(destination, folder, "C" + std::to_string(saved.size()));
-                if (outcome.result == SaveResult::RefusedForSize) {
-                    ++refusedForSize;
+                if (outcome.result == SaveResult::Refused) {
+                    ListRefusal(file.path.filename().string() + " (model " + std::to_string(file.model) + ")",
+                                "model " + std::to_string(destination) +
+                                    (layout != nullptr ? std::string(", ") + layout->what : ""),
+                                outcome);
+                    ++refused;
                     continue;
                 }
                 if (outcome.result == SaveResult::Failed) {
@@ -109,8 +113,8 @@ int ConvertAll(const std::vector<SourceFile>& files, const std::vector<std::uint
             }
         }
     }
-    // Refusing a style too big for the keyboard is no way around saving the others.
-    EXPECT_LT(refusedForSize, saveCount / 2 + 1) << "most styles were refused as too big";
+    // Refusing a style the keyboard cannot take is no way around saving the others.
+    EXPECT_LT(refused, saveCount / 2 + 1) << "most styles were refused";
     return conversions;
 }
 

@@ -11,7 +11,9 @@
 // what its maker's format forces; each such normalisation is one row of kNormalisations,
 // with its reason, and nothing else may differ. The test prints, per destination, how many
 // styles came back identical, how many only through the listed normalisations (by which
-// rule), how many failed and how many were refused as too big for the keyboard.
+// rule), how many failed, and which were refused as too big for the keyboard or for bars
+// longer than a Korg bar's step count reaches; it lists each refusal with its message, and a
+// refusal whose message states no positive excess is a failure.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -25,6 +27,7 @@
 #include "common/strings.h"
 #include "common/text_helpers.h"
 #include "convert/style_roads.h"
+#include "makers/common/save_flow.h"
 #include "makers/gem/gem.h"
 #include "makers/kawai/kawai.h"
 #include "makers/korg/korg.h"
@@ -1834,9 +1837,19 @@ void ConvertHome(const SourceFile& saved) {
 }
 
 struct Tally {
-    int styles = 0, identical = 0, normalised = 0, failed = 0, refused = 0, wayBackFailed = 0;
+    int styles = 0, identical = 0, normalised = 0, failed = 0, wayBackFailed = 0;
     std::map<std::string, int> byRule;
+    // The styles refused as too big, and those refused for bars longer than a Korg bar's step
+    // count reaches (no size).
+    std::vector<std::string> tooBig, barTooLong;
 };
+
+// The count of a tally's refusals with the styles' names.
+std::string Refused(const std::vector<std::string>& styles) {
+    std::string text = std::to_string(styles.size());
+    for (std::size_t i = 0; i < styles.size(); ++i) text += (i == 0 ? " (" : ", ") + styles[i];
+    return styles.empty() ? text : text + ")";
+}
 
 class StyleRoads : public ::testing::TestWithParam<int>, public RoadFixture {
 protected:
@@ -1905,8 +1918,10 @@ TEST_P(StyleRoads, EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
                 const bool playsNotes = StylePlaysNotes();
                 const std::string saveFolder = folder.File("S" + std::to_string(saves++));
                 const SaveOutcome outcome = SaveConverted(destination, saveFolder, "C" + std::to_string(saves));
-                if (outcome.result == SaveResult::RefusedForSize) {
-                    ++tally.refused;
+                if (outcome.result == SaveResult::Refused) {
+                    ListRefusal(style.path.filename().string(), what, outcome);
+                    (outcome.refusal == RefusalKind::TooBig ? tally.tooBig : tally.barTooLong)
+                        .push_back(style.path.filename().string());
                     continue;
                 }
                 if (outcome.result == SaveResult::Failed) {
@@ -1958,7 +1973,8 @@ TEST_P(StyleRoads, EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
             std::cout << "[ roads    ] " << what << ": styles " << tally.styles << ", identical " << tally.identical
                       << ", normalised " << tally.normalised;
             for (const auto& [rule, count] : tally.byRule) std::cout << " (" << rule << ": " << count << ")";
-            std::cout << ", failed " << tally.failed << ", refused as too big " << tally.refused
+            std::cout << ", failed " << tally.failed << ", refused as too big " << Refused(tally.tooBig)
+                      << ", refused: bar too long for the step count " << Refused(tally.barTooLong)
                       << ", failed on the way back " << tally.wayBackFailed << "\n";
         }
     }
@@ -2262,6 +2278,86 @@ TEST(RoadComparison, ARepeatCountsFromWhereTheEarlierNoteStartsInTheTrack) {
         {"at the edge of the window of an unmoved note", {1446, 64, 600, 0x90}, true},
     };
     for (const Case& c : cases) EXPECT_EQ(RepeatsANoteOfTheTrack(c.heard, track), c.dropped) << c.what;
+}
+
+// The round trip trusts a refusal only where its message states a positive excess as numbers:
+// the excess, or the amount needed and the limit, and where it says all three, the amount less
+// the limit is the excess. The messages are the makers' texts in the user's language, filled
+// as the saves fill them.
+class RoadRefusals : public ::testing::Test, public RoadFixture {
+protected:
+    void SetUp() override {
+        EnterRoads();
+        StartProgram(kYamahaModel, nullptr);
+    }
+    void TearDown() override { LeaveRoads(); }
+};
+
+TEST_F(RoadRefusals, ARefusalCountsOnlyWithAPositiveExcessFromItsNumbers) {
+    const std::string kn = MessageTexts[57] + "|";
+    const std::string patternParts = MessageWith(240, {"21"});
+    const auto line = [](std::initializer_list<std::string> values) { return "|" + MessageWith(241, values); };
+    struct Case {
+        const char* what;
+        MakerId maker;
+        std::string message;
+        std::optional<RefusalKind> kind;   // none: no refusal of the maker
+        bool trusted;
+    };
+    const Case cases[] = {
+        {"KN blocks over the memory", MakerId::Technics, kn + MessageWith(kKnTextTooBig, {"190", "181", "9", "Main (20)"}),
+         RefusalKind::TooBig, true},
+        {"KN blocks at the memory's limit", MakerId::Technics, kn + MessageWith(kKnTextTooBig, {"181", "181", "0", "Main (20)"}),
+         RefusalKind::TooBig, false},
+        {"KN excess other than blocks less limit", MakerId::Technics,
+         kn + MessageWith(kKnTextTooBig, {"190", "181", "4", "Main (20)"}), RefusalKind::TooBig, false},
+        {"Roland file over its bytes", MakerId::Roland,
+         MessageWith(kRolandTooBigText, {"131200", "127", "131073", "Main A", "Maj", "Bass"}), RefusalKind::TooBig, true},
+        {"Roland file with a negative excess", MakerId::Roland,
+         MessageWith(kRolandTooBigText, {"131000", "-73", "131073", "Main A", "Maj", "Bass"}), RefusalKind::TooBig, false},
+        {"Roland file without numbers", MakerId::Roland,
+         MessageWith(kRolandTooBigText, {"many", "some", "the file's", "Main A", "Maj", "Bass"}), RefusalKind::TooBig, false},
+        {"Korg record over its bytes", MakerId::Korg, "Error in Create Pattern Structure|" + MessageWith(230, {"70000", "4465", "65535"}),
+         RefusalKind::TooBig, true},
+        {"Korg group over the bank's limit", MakerId::Korg, MessageWith(231, {"1", "4", "65600", "100", "65500"}),
+         RefusalKind::TooBig, true},
+        {"Korg group at the bank's limit", MakerId::Korg, MessageWith(231, {"1", "4", "65500", "0", "65500"}),
+         RefusalKind::TooBig, false},
+        {"Korg bar over the step count", MakerId::Korg, "Error in Create Pattern Structure|" + MessageWith(238, {"9/4", "1152", "132", "1020"}),
+         RefusalKind::BarTooLongForSteps, true},
+        {"WK2/3 file over its bytes", MakerId::Gem, MessageWith(kWk2RefusedText, {"WK2/3", "66000", "65000", "1000"}),
+         RefusalKind::TooBig, true},
+        {"WK2/3 file of no length", MakerId::Gem, MessageWith(kWk2RefusedText, {"WK2/3", "0", "65000", "-65000"}),
+         RefusalKind::TooBig, false},
+        {"Pegasus file over its bytes once cut", MakerId::Wersi,
+         MessageWith(kWersiRefusedText, {"Pegasus", "50000", "32767", "one chord type", "33000", "233"}), RefusalKind::TooBig, true},
+        {"Pegasus file whose cut image is not counted", MakerId::Wersi,
+         MessageWith(kWersiRefusedText, {"Pegasus", "50000", "32767", "one chord type", "0", "-32767"}), RefusalKind::TooBig, false},
+        {"pattern parts too long", MakerId::Solton,
+         patternParts + line({"Arrangement A", "22", "1"}) + line({"Ending 1", "32", "11"}), RefusalKind::TooBig, true},
+        {"pattern part within the bars of a file", MakerId::Solton,
+         patternParts + line({"Arrangement A", "22", "1"}) + line({"Ending 1", "21", "0"}), RefusalKind::TooBig, false},
+        {"pattern part without its bars", MakerId::Solton, patternParts + line({"Arrangement A", "", "1"}),
+         RefusalKind::TooBig, false},
+        {"pattern section over its bytes", MakerId::Solton, MessageWith(242, {"Arrangement A - Arrangement D", "79874", "65535"}),
+         RefusalKind::TooBig, true},
+        {"pattern section of no bytes", MakerId::Solton, MessageWith(242, {"Arrangement A", "0", "65535"}),
+         RefusalKind::TooBig, false},
+        {"another maker's refusal", MakerId::Gem, MessageWith(230, {"70000", "4465", "65535"}), std::nullopt, false},
+        {"a build that failed without a size", MakerId::Solton, MessageWith(kFileNotBuiltText, {"Ketron X1/X4"}),
+         std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ": " + c.message);
+        // The message box shows a "|" as a line break.
+        std::string shown = c.message;
+        for (std::size_t bar = shown.find('|'); bar != std::string::npos; bar = shown.find('|', bar)) shown.replace(bar, 1, "\r\n");
+        const std::optional<Refusal> refusal = ReadRefusal(c.maker, shown);
+        ASSERT_EQ(refusal.has_value(), c.kind.has_value());
+        if (!refusal) continue;
+        EXPECT_EQ(refusal->kind, *c.kind);
+        EXPECT_EQ(RefusalFault(*refusal).empty(), c.trusted) << RefusalFault(*refusal);
+    }
 }
 
 // Every model number: a model that is no destination skips; a maker that registers later
