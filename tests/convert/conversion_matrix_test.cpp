@@ -61,7 +61,7 @@ int ConvertAll(const std::vector<SourceFile>& files, const std::vector<std::uint
                 if (MakerOf(destination) == MakerId::Gem) AutoVari = kFalse;
                 const std::uintmax_t logSize = LogSize();
                 EXPECT_TRUE(ConvertStyle(s, d));
-                ConversionLog = LogSince(logSize);
+                TakeConversionLog(logSize);
                 ++conversions;
                 CheckConvertedStyle(file.model, file.playsNotes);
                 if (saveFolder == nullptr || NotYet(MakerStep::SaveStyle, destination)) continue;

@@ -18,6 +18,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -31,6 +32,7 @@
 #include "convert/maker_module.h"
 #include "convert/part_assignment.h"
 #include "convert/pipeline.h"
+#include "convert/regroup.h"
 #include "convert/track_names.h"
 #include "converter/converter.h"
 #include "converter/converter_rules.h"
@@ -433,6 +435,64 @@ inline std::string LogSince(std::uintmax_t from) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// Where the conversion's regrouping put the notes of each source track: the source side of the
+// conversion once more, the program's own track converters and regrouping on the import
+// buffer, in the conversion's order, with every note of a source track marked by its velocity
+// (the track + 1), which neither of them looks at. `placed` holds for each position of a
+// regrouped source part and chord group (the destination's track of that number) the source
+// tracks whose notes it took; `left` the same of the positions the regrouping left in its
+// scratch part once the part was done (a position it found no room for stays there). The work
+// buffer holds the marked source side afterwards.
+struct RegroupedSources {
+    std::map<std::tuple<int, int, int>, std::set<int>> placed, left;
+};
+
+inline std::set<int> MarkedTracks(const EventBuffer& buffer, int part, int slot) {
+    std::set<int> tracks;
+    if (!buffer.HasHeader(part, slot)) return tracks;
+    const TrackHeader& h = buffer.Header(part, slot);
+    for (std::int32_t i = 0; h.FirstEvent >= 0 && i + 1 < h.EventCount; ++i) {
+        const std::size_t at = static_cast<std::size_t>(h.FirstEvent + i);
+        if (at >= buffer.events.size()) break;
+        const MidiEvent& e = buffer.events[at];
+        if ((e.Status & 0xF0) == 0x90 && e.Data2 > 0) tracks.insert(e.Data2 - 1);
+    }
+    return tracks;
+}
+
+inline RegroupedSources RegroupSourcesAgain() {
+    RegroupedSources sources;
+    const std::int32_t droppedNotes = RegroupDroppedNotes;
+    TmpHeaders.Dim(ImpHeaders.LastPart(), ImpTrackStride * std::max<int>(ImpChordGroups, 3));
+    ClearTmpData();
+    const int scratch = TmpHeaders.LastPart();
+    for (int part = 0; part < ImpHeaders.LastPart(); ++part) {
+        for (int group = 0; group < ImpChordGroups; ++group) {
+            for (int track = 0; track < ImpTrackStride; ++track) {
+                ConvertSourceTrack(SourceModel, ImpEvents,
+                                   {static_cast<std::uint8_t>(part), static_cast<std::uint8_t>(group), static_cast<std::uint8_t>(track)},
+                                   false);
+                const int slot = group * ImpTrackStride + track;
+                if (!TmpHeaders.Contains(part, slot)) continue;
+                const TrackHeader& h = TmpHeaders(part, slot);
+                for (std::int32_t i = 0; h.FirstEvent >= 0 && i + 1 < h.EventCount; ++i) {
+                    MidiEvent& e = TmpEvents[static_cast<std::size_t>(h.FirstEvent + i)];
+                    if ((e.Status & 0xF0) == 0x90 && e.Data2 > 0) e.Data2 = static_cast<std::uint8_t>(track + 1);
+                }
+            }
+        }
+        if (!RegroupTmpPartTracks(static_cast<std::uint8_t>(part))) continue;
+        for (int group = 0; group < ImpChordGroups; ++group)
+            for (int position = 0; position < ImpTrackStride; ++position) {
+                const int slot = group * ImpTrackStride + position;
+                sources.placed[{part, group, position}] = MarkedTracks(TmpData, part, slot);
+                sources.left[{part, group, position}] = MarkedTracks(TmpData, scratch, slot);
+            }
+    }
+    RegroupDroppedNotes = droppedNotes;
+    return sources;
+}
+
 // What the regrouping dropped of a source part's chord group for want of room, as it said in
 // the log's reference behind each line: a source track's last segment ("[part S, chord group
 // G, track T, program P]") or the track it had put at a position ("[part S, chord group G,
@@ -465,30 +525,75 @@ inline std::vector<DroppedTrack> TracksDroppedForRoom(std::uint8_t sourcePart, i
     return dropped;
 }
 
-// Whether the regrouping dropped the notes of a source track of the group for room: a dropped
-// last segment names its own track. A position, once the group's tracks were split by sound,
-// may hold segments of any of them (a position takes a segment of another sound where the
-// group plays more than four): a dropped position may have taken the notes of every track.
-inline bool TrackNotesDroppedForRoom(const std::vector<DroppedTrack>& dropped, int track) {
-    return std::any_of(dropped.begin(), dropped.end(),
-                       [track](const DroppedTrack& d) { return d.track == track || d.position >= 0; });
-}
-
 // An SFF part holds sixteen channels: where a converted part needs more, the conversion lets
 // the major version of a track play for its seventh or minor chord (chord group 2 or 1)
 // instead of that version's own notes, and names each such version in the log ("SFF
-// conversion: part P, track K: the seventh version (...) plays the major version's notes").
-inline bool VersionFoldedForRoom(int part, int group) {
-    if (MakerOf(DestinationModel) != MakerId::Yamaha || group < 1 || group > 2) return false;
+// conversion: part P, track K: the seventh version (...) plays the major version's notes"):
+// the tracks K of the destination part whose version of the group was folded so.
+inline std::vector<int> VersionsFoldedForRoom(int part, int group) {
+    std::vector<int> tracks;
+    if (MakerOf(DestinationModel) != MakerId::Yamaha || group < 1 || group > 2) return tracks;
     const std::string head = "SFF conversion: part " + std::to_string(part) + ", track ";
     const std::string version = std::string(": the ") + (group == 1 ? "minor" : "seventh") + " version (";
     for (std::size_t at = ConversionLog.find(head); at != std::string::npos; at = ConversionLog.find(head, at + 1)) {
         const std::size_t end = ConversionLog.find('\n', at);
         const std::string line = ConversionLog.substr(at, end == std::string::npos ? std::string::npos : end - at);
         if (line.find(version) != std::string::npos && line.find("plays the major version's notes") != std::string::npos)
-            return true;
+            tracks.push_back(std::atoi(line.c_str() + head.size()));
     }
-    return false;
+    return tracks;
+}
+
+// The source tracks of a chord group whose notes a destination part lacks on purpose, as the
+// log names them: a dropped last segment its own track; a dropped position the tracks whose
+// segments of the program it names the regrouping had gathered there (`sources.left`); a
+// folded version of track K the tracks the regrouping put on position K, the destination's
+// track K (`sources.placed`).
+struct TracksLeftOut {
+    std::set<int> dropped, folded;
+};
+
+inline TracksLeftOut SourceTracksLeftOutForRoom(const std::vector<DroppedTrack>& dropped, const std::vector<int>& folded,
+                                                const RegroupedSources& sources, int sourcePart, int sourceGroup) {
+    TracksLeftOut out;
+    const auto add = [sourcePart, sourceGroup](std::set<int>& into, const std::map<std::tuple<int, int, int>, std::set<int>>& at,
+                                               int position) {
+        const auto found = at.find({sourcePart, sourceGroup, position});
+        if (found != at.end()) into.insert(found->second.begin(), found->second.end());
+    };
+    for (const DroppedTrack& d : dropped) {
+        if (d.track >= 0) out.dropped.insert(d.track);
+        if (d.position >= 0) add(out.dropped, sources.left, d.position);
+    }
+    for (const int track : folded) add(out.folded, sources.placed, track);
+    return out;
+}
+
+// Where the regrouping of the last conversion put each source track, taken once the checks
+// need it (a dropped position or a folded version): TakeConversionLog forgets it.
+inline std::optional<RegroupedSources> ConversionSources;
+
+inline void TakeConversionLog(std::uintmax_t from) {
+    ConversionLog = LogSince(from);
+    ConversionSources.reset();
+}
+
+// The source tracks of source part `from`'s chord group `sourceGroup` that destination part
+// `part` lacks in its chord group `group` on purpose, as the last conversion's log says. The
+// work buffer is left as the conversion left it.
+inline TracksLeftOut SourceTracksLeftOutForRoom(int part, std::uint8_t from, int group, int sourceGroup) {
+    const std::vector<DroppedTrack> dropped = TracksDroppedForRoom(from, sourceGroup);
+    const std::vector<int> folded = VersionsFoldedForRoom(part, group);
+    const bool positions = std::any_of(dropped.begin(), dropped.end(), [](const DroppedTrack& d) { return d.position >= 0; });
+    if ((positions || !folded.empty()) && !ConversionSources) {
+        const EventList events = TmpData.events;
+        const HeaderTable headers = TmpData.headers;
+        ConversionSources = RegroupSourcesAgain();
+        TmpData.events = events;
+        TmpData.headers = headers;
+    }
+    return SourceTracksLeftOutForRoom(dropped, folded, ConversionSources ? *ConversionSources : RegroupedSources{}, from,
+                                      sourceGroup);
 }
 
 // The conversion cut a destination part to the most its keyboard holds, and said so in the
@@ -562,14 +667,15 @@ inline void CheckConvertedStyle(std::uint8_t sourceModel, std::optional<bool> so
             // for the next destination part.
             const std::uint8_t nextPartsNotes = SecondDrumTrackGoesToNextPart(sourceModel, p) ? 0x91 : 0;
             std::vector<Note> drums = Notes(ImpData, from, first, first + lastDrumTrack, nextPartsNotes);
-            // A track the regrouping found no room for is dropped (the log says so): the notes it
-            // took are gone on purpose (TrackNotesDroppedForRoom), the others must sound. The part
-            // still is not left empty.
+            // A track the regrouping found no room for is dropped, and a version of a destination
+            // track folded into its major version for want of channels (the log says so): the
+            // notes of the source tracks they took are gone on purpose, the others must sound.
+            // The part still is not left empty.
             std::vector<Note> others = Notes(ImpData, from, first + drumTracks, first + ImpTrackStride - 1, nextPartsNotes);
             std::vector<Note> othersKept;
-            const std::vector<DroppedTrack> dropped = TracksDroppedForRoom(from, sourceGroup);
+            const TracksLeftOut leftOut = SourceTracksLeftOutForRoom(p, from, group, sourceGroup);
             for (int t = drumTracks; t < ImpTrackStride; ++t) {
-                if (TrackNotesDroppedForRoom(dropped, t)) continue;
+                if (leftOut.dropped.count(t) || leftOut.folded.count(t)) continue;
                 const std::vector<Note> kept = Notes(ImpData, from, first + t, first + t, nextPartsNotes);
                 othersKept.insert(othersKept.end(), kept.begin(), kept.end());
             }
@@ -591,7 +697,7 @@ inline void CheckConvertedStyle(std::uint8_t sourceModel, std::optional<bool> so
             EXPECT_FALSE(result.empty()) << "a part the source can fill stays empty";
             filled = true;
             EXPECT_EQ(DrumNotesOffTheirTime(drums, result), 0) << "of " << drums.size() << " drum notes";
-            if (!(sharedBasic && p >= 2 && p <= 5) && !VersionFoldedForRoom(p, group)) {
+            if (!(sharedBasic && p >= 2 && p <= 5)) {
                 EXPECT_EQ(SilentNoteStarts(othersKept, result), 0) << "of " << othersKept.size() << " other notes";
             }
         }

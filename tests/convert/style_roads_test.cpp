@@ -1740,18 +1740,18 @@ void CheckPitchOnTheWayBack(std::uint8_t sourceModel) {
         for (int group = 0; group < KeptChordGroups(); ++group) {
             const int sourceGroup = group < ImpChordGroups ? group : 0;
             std::vector<KeyedNote> drums, others;
-            const std::vector<DroppedTrack> dropped = TracksDroppedForRoom(from, sourceGroup);
+            const TracksLeftOut leftOut = SourceTracksLeftOutForRoom(p, from, group, sourceGroup);
             for (int t = 0; t < ImpTrackStride; ++t) {
                 if (t < drumTracks && t > lastDrumTrack) continue;
                 std::vector<KeyedNote> notes = mapped.Notes(from, sourceGroup, t, static_cast<std::uint8_t>(p));
                 // A track the regrouping found no room for takes its own notes along (the log
                 // says so); the group's other tracks still come back.
-                if (t >= drumTracks && TrackNotesDroppedForRoom(dropped, t)) continue;
-                // Where the conversion let a major version play for this chord group for room
-                // (the log names the part and group), a track whose version has keys of its
-                // own may be the one folded: its keys are gone on purpose. A track whose
-                // version plays its major version's keys still comes back.
-                if (t >= drumTracks && VersionFoldedForRoom(p, group) &&
+                if (t >= drumTracks && leftOut.dropped.count(t)) continue;
+                // Where the conversion let the major version of a destination track play for this
+                // chord group for room (the log names the part, the track and the group), the
+                // source tracks that track took have their keys gone on purpose, unless their
+                // version plays its major version's keys.
+                if (t >= drumTracks && leftOut.folded.count(t) &&
                     !SameKeys(notes, mapped.Notes(from, 0, t, static_cast<std::uint8_t>(p))))
                     continue;
                 std::erase_if(notes, [&](const KeyedNote& n) { return nextPartsNotes != 0 && n.status == nextPartsNotes; });
@@ -1818,7 +1818,7 @@ void ConvertHome(const SourceFile& saved) {
         }
         const std::uintmax_t logSize = LogSize();
         const bool converted = ConvertStyle(SourceModel, DestinationModel);
-        ConversionLog = LogSince(logSize);
+        TakeConversionLog(logSize);
         if (!converted) {
             ADD_FAILURE() << "the conversion fails" << MessagesShown() << "\n" << ConversionLog;
             continue;
@@ -2222,18 +2222,28 @@ TEST(RoadNormalisation, AnOasSlotTakesTheListPlaceOfTheSoundItsTrackStartsWith) 
     DestinationPartCount = partsBefore;
 }
 
-// A track's last segment the regrouping drops for room exempts its own track's notes only: the
-// log's line names the source part, chord group and track; the group's other tracks and the
-// other chord groups keep their notes. A dropped position names no source track: it may hold
-// segments of any track of its group.
+// What the regrouping drops for room, and what the SFF conversion folds for want of channels,
+// exempts only the source tracks the log's line names: a dropped last segment its own track; a
+// dropped position (the log names the source part, chord group, position and program) the
+// source tracks whose segments of that program the regrouping gathered there; a folded version
+// of a destination track (the log names the destination part, the track and the version) the
+// source tracks that destination track took. The group's other tracks, the other chord groups,
+// the other parts keep their notes.
 TEST(RoadComparison, ATrackDroppedForRoomExemptsOnlyItsOwnNotes) {
     const std::string keptLog = ConversionLog;
+    const std::uint8_t keptModel = DestinationModel;
     ConversionLog =
         "12/14/26 Main A (Minor): the track of program 48 finds no free track in the destination, and its 4 notes "
         "are left out [part 3, chord group 1, position 8, program 48]\n"
         "12/14/26 Main A (7th): from program 24 on, 2 notes of a track find no free track in the destination and "
         "are left out [part 3, chord group 2, track 6, program 24]\n"
-        "12/14/26 RegroupTmpPartTracks: part 4, chord group 0: no bass position; dropped nothing\n";
+        "12/14/26 RegroupTmpPartTracks: part 4, chord group 0: no bass position; dropped nothing\n"
+        "12/14/26 SFF conversion: part 5, track 4: the seventh version (6 events, 6 notes) plays the major version's "
+        "notes, since the part needs more than sixteen channels\n"
+        "12/14/26 SFF conversion: part 5, track 2: the minor version (18 events, 11 notes) plays the major version's "
+        "notes, since the part needs more than sixteen channels\n"
+        "12/14/26 SFF conversion: part 15, track 3: the seventh version (48 events, 48 notes) plays the major "
+        "version's notes, since the part needs more than sixteen channels\n";
     EXPECT_TRUE(TracksDroppedForRoom(3, 0).empty());
     EXPECT_TRUE(TracksDroppedForRoom(4, 0).empty());
     EXPECT_TRUE(TracksDroppedForRoom(13, 1).empty());
@@ -2246,14 +2256,53 @@ TEST(RoadComparison, ATrackDroppedForRoomExemptsOnlyItsOwnNotes) {
     ASSERT_EQ(segment.size(), 1u);
     EXPECT_EQ(segment[0].track, 6);
     EXPECT_EQ(segment[0].program, 24);
-    ConversionLog = keptLog;
 
-    // A last segment takes its own track's notes; a position may have taken any track's.
-    EXPECT_FALSE(TrackNotesDroppedForRoom({}, 6));
-    EXPECT_TRUE(TrackNotesDroppedForRoom(segment, 6));
-    EXPECT_FALSE(TrackNotesDroppedForRoom(segment, 5));
-    EXPECT_FALSE(TrackNotesDroppedForRoom(segment, 7));
-    EXPECT_TRUE(TrackNotesDroppedForRoom(position, 5));
+    // The folded versions, by destination part and chord group (into an SFF style only).
+    DestinationModel = kYamahaModel;
+    EXPECT_EQ(VersionsFoldedForRoom(5, 2), std::vector<int>{4});
+    EXPECT_EQ(VersionsFoldedForRoom(5, 1), std::vector<int>{2});
+    EXPECT_TRUE(VersionsFoldedForRoom(5, 0).empty());
+    EXPECT_TRUE(VersionsFoldedForRoom(1, 2).empty());
+    EXPECT_EQ(VersionsFoldedForRoom(15, 2), std::vector<int>{3});
+
+    // Where the regrouping put the source tracks of part 3 (and of part 4), as the conversion
+    // would have it: program 48 of tracks 5 and 8 gathered on position 8 of the minor group,
+    // and left there.
+    RegroupedSources sources;
+    sources.placed[{3, 2, 4}] = {5, 7};
+    sources.placed[{3, 2, 2}] = {4};
+    sources.placed[{3, 1, 2}] = {6};
+    sources.placed[{3, 1, 4}] = {3};
+    sources.placed[{4, 1, 2}] = {9};
+    sources.placed[{3, 0, 4}] = {2};
+    sources.left[{3, 1, 8}] = {5, 8};
+    sources.left[{3, 2, 8}] = {9};
+    sources.left[{4, 1, 8}] = {2};
+    ConversionSources = sources;
+    struct Case {
+        const char* what;
+        int part;            // destination part
+        std::uint8_t from;   // source part
+        int group, sourceGroup;
+        std::set<int> dropped, folded;
+    };
+    const Case cases[] = {
+        {"a dropped position: the tracks gathered there; a folded minor: its track's", 5, 3, 1, 1, {5, 8}, {6}},
+        {"a dropped last segment: its own track; a folded seventh: its track's", 5, 3, 2, 2, {6}, {5, 7}},
+        {"the major group: nothing", 5, 3, 0, 0, {}, {}},
+        {"another source part: neither its position nor its segment", 5, 4, 1, 1, {}, {9}},
+        {"another destination part: no version folded", 1, 3, 2, 2, {6}, {}},
+        {"a seventh built from the source's major group: that group's tracks on the position", 5, 3, 2, 0, {}, {2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TracksLeftOut out = SourceTracksLeftOutForRoom(c.part, c.from, c.group, c.sourceGroup);
+        EXPECT_EQ(out.dropped, c.dropped);
+        EXPECT_EQ(out.folded, c.folded);
+    }
+    ConversionSources.reset();
+    DestinationModel = keptModel;
+    ConversionLog = keptLog;
 }
 
 // Where two tracks come together, the one whose program change shares a tick with the other's
