@@ -26,7 +26,7 @@ int ConvertAll(const std::vector<SourceFile>& files, const std::vector<std::uint
                const testing::TempFolder* saveFolder, std::vector<SourceFile>& saved) {
     int conversions = 0;
     int saveCount = 0;
-    int refusedForSize = 0;
+    int refused = 0;
     for (const std::uint8_t destination : destinations) {
         if (NotYet(MakerStep::ConvertInto, destination)) continue;
         std::vector<const LayoutSetting*> layouts;
@@ -61,15 +61,19 @@ int ConvertAll(const std::vector<SourceFile>& files, const std::vector<std::uint
                 if (MakerOf(destination) == MakerId::Gem) AutoVari = kFalse;
                 const std::uintmax_t logSize = LogSize();
                 EXPECT_TRUE(ConvertStyle(s, d));
-                ConversionLog = LogSince(logSize);
+                TakeConversionLog(logSize);
                 ++conversions;
                 CheckConvertedStyle(file.model, file.playsNotes);
                 if (saveFolder == nullptr || NotYet(MakerStep::SaveStyle, destination)) continue;
                 const bool playsNotes = StylePlaysNotes();
                 const std::string folder = saveFolder->File("S" + std::to_string(saveCount++));
                 const SaveOutcome outcome = SaveConverted(destination, folder, "C" + std::to_string(saved.size()));
-                if (outcome.result == SaveResult::RefusedForSize) {
-                    ++refusedForSize;
+                if (outcome.result == SaveResult::Refused) {
+                    ListRefusal(file.path.filename().string() + " (model " + std::to_string(file.model) + ")",
+                                "model " + std::to_string(destination) +
+                                    (layout != nullptr ? std::string(", ") + layout->what : ""),
+                                outcome);
+                    ++refused;
                     continue;
                 }
                 if (outcome.result == SaveResult::Failed) {
@@ -109,8 +113,8 @@ int ConvertAll(const std::vector<SourceFile>& files, const std::vector<std::uint
             }
         }
     }
-    // Refusing a style too big for the keyboard is no way around saving the others.
-    EXPECT_LT(refusedForSize, saveCount / 2 + 1) << "most styles were refused as too big";
+    // Refusing a style the keyboard cannot take is no way around saving the others.
+    EXPECT_LT(refused, saveCount / 2 + 1) << "most styles were refused";
     return conversions;
 }
 

@@ -18,6 +18,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -31,6 +32,7 @@
 #include "convert/maker_module.h"
 #include "convert/part_assignment.h"
 #include "convert/pipeline.h"
+#include "convert/regroup.h"
 #include "convert/track_names.h"
 #include "converter/converter.h"
 #include "converter/converter_rules.h"
@@ -434,6 +436,64 @@ inline std::string LogSince(std::uintmax_t from) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// Where the conversion's regrouping put the notes of each source track: the source side of the
+// conversion once more, the program's own track converters and regrouping on the import
+// buffer, in the conversion's order, with every note of a source track marked by its velocity
+// (the track + 1), which neither of them looks at. `placed` holds for each position of a
+// regrouped source part and chord group (the destination's track of that number) the source
+// tracks whose notes it took; `left` the same of the positions the regrouping left in its
+// scratch part once the part was done (a position it found no room for stays there). The work
+// buffer holds the marked source side afterwards.
+struct RegroupedSources {
+    std::map<std::tuple<int, int, int>, std::set<int>> placed, left;
+};
+
+inline std::set<int> MarkedTracks(const EventBuffer& buffer, int part, int slot) {
+    std::set<int> tracks;
+    if (!buffer.HasHeader(part, slot)) return tracks;
+    const TrackHeader& h = buffer.Header(part, slot);
+    for (std::int32_t i = 0; h.FirstEvent >= 0 && i + 1 < h.EventCount; ++i) {
+        const std::size_t at = static_cast<std::size_t>(h.FirstEvent + i);
+        if (at >= buffer.events.size()) break;
+        const MidiEvent& e = buffer.events[at];
+        if ((e.Status & 0xF0) == 0x90 && e.Data2 > 0) tracks.insert(e.Data2 - 1);
+    }
+    return tracks;
+}
+
+inline RegroupedSources RegroupSourcesAgain() {
+    RegroupedSources sources;
+    const std::int32_t droppedNotes = RegroupDroppedNotes;
+    TmpHeaders.Dim(ImpHeaders.LastPart(), ImpTrackStride * std::max<int>(ImpChordGroups, 3));
+    ClearTmpData();
+    const int scratch = TmpHeaders.LastPart();
+    for (int part = 0; part < ImpHeaders.LastPart(); ++part) {
+        for (int group = 0; group < ImpChordGroups; ++group) {
+            for (int track = 0; track < ImpTrackStride; ++track) {
+                ConvertSourceTrack(SourceModel, ImpEvents,
+                                   {static_cast<std::uint8_t>(part), static_cast<std::uint8_t>(group), static_cast<std::uint8_t>(track)},
+                                   false);
+                const int slot = group * ImpTrackStride + track;
+                if (!TmpHeaders.Contains(part, slot)) continue;
+                const TrackHeader& h = TmpHeaders(part, slot);
+                for (std::int32_t i = 0; h.FirstEvent >= 0 && i + 1 < h.EventCount; ++i) {
+                    MidiEvent& e = TmpEvents[static_cast<std::size_t>(h.FirstEvent + i)];
+                    if ((e.Status & 0xF0) == 0x90 && e.Data2 > 0) e.Data2 = static_cast<std::uint8_t>(track + 1);
+                }
+            }
+        }
+        if (!RegroupTmpPartTracks(static_cast<std::uint8_t>(part))) continue;
+        for (int group = 0; group < ImpChordGroups; ++group)
+            for (int position = 0; position < ImpTrackStride; ++position) {
+                const int slot = group * ImpTrackStride + position;
+                sources.placed[{part, group, position}] = MarkedTracks(TmpData, part, slot);
+                sources.left[{part, group, position}] = MarkedTracks(TmpData, scratch, slot);
+            }
+    }
+    RegroupDroppedNotes = droppedNotes;
+    return sources;
+}
+
 // What the regrouping dropped of a source part's chord group for want of room, as it said in
 // the log's reference behind each line: a source track's last segment ("[part S, chord group
 // G, track T, program P]") or the track it had put at a position ("[part S, chord group G,
@@ -466,15 +526,6 @@ inline std::vector<DroppedTrack> TracksDroppedForRoom(std::uint8_t sourcePart, i
     return dropped;
 }
 
-// Whether the regrouping dropped the notes of a source track of the group for room: a dropped
-// last segment names its own track. A position, once the group's tracks were split by sound,
-// may hold segments of any of them (a position takes a segment of another sound where the
-// group plays more than four): a dropped position may have taken the notes of every track.
-inline bool TrackNotesDroppedForRoom(const std::vector<DroppedTrack>& dropped, int track) {
-    return std::any_of(dropped.begin(), dropped.end(),
-                       [track](const DroppedTrack& d) { return d.track == track || d.position >= 0; });
-}
-
 // A source converter leaves out the notes of a track whose keys have no sound in the GS form
 // (the noise keys of a MegaVoice guitar or bass) and names the track in the log, with the
 // lowest key it left out ("[source part P, chord group G, track T: keys from K up have no
@@ -491,18 +542,72 @@ inline int KeysWithoutSoundFrom(std::uint8_t sourcePart, int group, int track) {
 // An SFF part holds sixteen channels: where a converted part needs more, the conversion lets
 // the major version of a track play for its seventh or minor chord (chord group 2 or 1)
 // instead of that version's own notes, and names each such version in the log ("SFF
-// conversion: part P, track K: the seventh version (...) plays the major version's notes").
-inline bool VersionFoldedForRoom(int part, int group) {
-    if (MakerOf(DestinationModel) != MakerId::Yamaha || group < 1 || group > 2) return false;
+// conversion: part P, track K: the seventh version (...) plays the major version's notes"):
+// the tracks K of the destination part whose version of the group was folded so.
+inline std::vector<int> VersionsFoldedForRoom(int part, int group) {
+    std::vector<int> tracks;
+    if (MakerOf(DestinationModel) != MakerId::Yamaha || group < 1 || group > 2) return tracks;
     const std::string head = "SFF conversion: part " + std::to_string(part) + ", track ";
     const std::string version = std::string(": the ") + (group == 1 ? "minor" : "seventh") + " version (";
     for (std::size_t at = ConversionLog.find(head); at != std::string::npos; at = ConversionLog.find(head, at + 1)) {
         const std::size_t end = ConversionLog.find('\n', at);
         const std::string line = ConversionLog.substr(at, end == std::string::npos ? std::string::npos : end - at);
         if (line.find(version) != std::string::npos && line.find("plays the major version's notes") != std::string::npos)
-            return true;
+            tracks.push_back(std::atoi(line.c_str() + head.size()));
     }
-    return false;
+    return tracks;
+}
+
+// The source tracks of a chord group whose notes a destination part lacks on purpose, as the
+// log names them: a dropped last segment its own track; a dropped position the tracks whose
+// segments of the program it names the regrouping had gathered there (`sources.left`); a
+// folded version of track K the tracks the regrouping put on position K, the destination's
+// track K (`sources.placed`).
+struct TracksLeftOut {
+    std::set<int> dropped, folded;
+};
+
+inline TracksLeftOut SourceTracksLeftOutForRoom(const std::vector<DroppedTrack>& dropped, const std::vector<int>& folded,
+                                                const RegroupedSources& sources, int sourcePart, int sourceGroup) {
+    TracksLeftOut out;
+    const auto add = [sourcePart, sourceGroup](std::set<int>& into, const std::map<std::tuple<int, int, int>, std::set<int>>& at,
+                                               int position) {
+        const auto found = at.find({sourcePart, sourceGroup, position});
+        if (found != at.end()) into.insert(found->second.begin(), found->second.end());
+    };
+    for (const DroppedTrack& d : dropped) {
+        if (d.track >= 0) out.dropped.insert(d.track);
+        if (d.position >= 0) add(out.dropped, sources.left, d.position);
+    }
+    for (const int track : folded) add(out.folded, sources.placed, track);
+    return out;
+}
+
+// Where the regrouping of the last conversion put each source track, taken once the checks
+// need it (a dropped position or a folded version): TakeConversionLog forgets it.
+inline std::optional<RegroupedSources> ConversionSources;
+
+inline void TakeConversionLog(std::uintmax_t from) {
+    ConversionLog = LogSince(from);
+    ConversionSources.reset();
+}
+
+// The source tracks of source part `from`'s chord group `sourceGroup` that destination part
+// `part` lacks in its chord group `group` on purpose, as the last conversion's log says. The
+// work buffer is left as the conversion left it.
+inline TracksLeftOut SourceTracksLeftOutForRoom(int part, std::uint8_t from, int group, int sourceGroup) {
+    const std::vector<DroppedTrack> dropped = TracksDroppedForRoom(from, sourceGroup);
+    const std::vector<int> folded = VersionsFoldedForRoom(part, group);
+    const bool positions = std::any_of(dropped.begin(), dropped.end(), [](const DroppedTrack& d) { return d.position >= 0; });
+    if ((positions || !folded.empty()) && !ConversionSources) {
+        const EventList events = TmpData.events;
+        const HeaderTable headers = TmpData.headers;
+        ConversionSources = RegroupSourcesAgain();
+        TmpData.events = events;
+        TmpData.headers = headers;
+    }
+    return SourceTracksLeftOutForRoom(dropped, folded, ConversionSources ? *ConversionSources : RegroupedSources{}, from,
+                                      sourceGroup);
 }
 
 // The conversion cut a destination part to the most its keyboard holds, and said so in the
@@ -576,14 +681,15 @@ inline void CheckConvertedStyle(std::uint8_t sourceModel, std::optional<bool> so
             // for the next destination part.
             const std::uint8_t nextPartsNotes = SecondDrumTrackGoesToNextPart(sourceModel, p) ? 0x91 : 0;
             std::vector<Note> drums = Notes(ImpData, from, first, first + lastDrumTrack, nextPartsNotes);
-            // A track the regrouping found no room for is dropped (the log says so): the notes it
-            // took are gone on purpose (TrackNotesDroppedForRoom), the others must sound. The part
-            // still is not left empty.
+            // A track the regrouping found no room for is dropped, and a version of a destination
+            // track folded into its major version for want of channels (the log says so): the
+            // notes of the source tracks they took are gone on purpose, the others must sound.
+            // The part still is not left empty.
             std::vector<Note> others = Notes(ImpData, from, first + drumTracks, first + ImpTrackStride - 1, nextPartsNotes);
             std::vector<Note> othersKept;
-            const std::vector<DroppedTrack> dropped = TracksDroppedForRoom(from, sourceGroup);
+            const TracksLeftOut leftOut = SourceTracksLeftOutForRoom(p, from, group, sourceGroup);
             for (int t = drumTracks; t < ImpTrackStride; ++t) {
-                if (TrackNotesDroppedForRoom(dropped, t)) continue;
+                if (leftOut.dropped.count(t) || leftOut.folded.count(t)) continue;
                 // The keys the log says have no sound are left out of the track on purpose.
                 const std::vector<Note> kept = Notes(ImpData, from, first + t, first + t, nextPartsNotes,
                                                      KeysWithoutSoundFrom(from, sourceGroup, t));
@@ -607,7 +713,7 @@ inline void CheckConvertedStyle(std::uint8_t sourceModel, std::optional<bool> so
             EXPECT_FALSE(result.empty()) << "a part the source can fill stays empty";
             filled = true;
             EXPECT_EQ(DrumNotesOffTheirTime(drums, result), 0) << "of " << drums.size() << " drum notes";
-            if (!(sharedBasic && p >= 2 && p <= 5) && !VersionFoldedForRoom(p, group)) {
+            if (!(sharedBasic && p >= 2 && p <= 5)) {
                 EXPECT_EQ(SilentNoteStarts(othersKept, result), 0) << "of " << othersKept.size() << " other notes";
             }
         }
@@ -660,10 +766,178 @@ inline void CheckConvertedStyle(std::uint8_t sourceModel, std::optional<bool> so
 
 // ---- Saving the converted style and loading it back.
 
-enum class SaveResult : std::uint8_t { Saved, RefusedForSize, Failed };
+// A language text as a message holds it from `from` on: what stands in each of its places
+// (%1 is place 1), and where the text ends in the message. A place at the start of the text
+// runs from the start of its line, one at its end to the end of its line.
+struct FilledText {
+    std::map<int, std::string> places;
+    std::size_t end = 0;
+};
+
+inline std::optional<FilledText> ReadFilledText(const std::string& said, std::string text, std::size_t from = 0) {
+    if (text.empty()) return std::nullopt;
+    for (std::size_t bar = text.find('|'); bar != std::string::npos; bar = text.find('|', bar + 2)) text.replace(bar, 1, "\r\n");
+    std::vector<std::string> pieces;
+    std::vector<int> marks;
+    for (std::size_t at = 0;;) {
+        std::size_t mark = text.find('%', at);
+        while (mark != std::string::npos && (mark + 1 >= text.size() || text[mark + 1] < '1' || text[mark + 1] > '9'))
+            mark = text.find('%', mark + 1);
+        pieces.push_back(text.substr(at, mark == std::string::npos ? std::string::npos : mark - at));
+        if (mark == std::string::npos) break;
+        marks.push_back(text[mark + 1] - '0');
+        at = mark + 2;
+    }
+    FilledText filled;
+    std::size_t pos = from;
+    if (!pieces.front().empty()) {
+        pos = said.find(pieces.front(), from);
+        if (pos == std::string::npos) return std::nullopt;
+        pos += pieces.front().size();
+    }
+    for (std::size_t k = 0; k < marks.size(); ++k) {
+        const std::string& next = pieces[k + 1];
+        std::size_t valueStart = pos;
+        std::size_t valueEnd = 0;
+        if (next.empty() && k + 1 == marks.size()) {
+            valueEnd = said.find("\r\n", pos);
+            if (valueEnd == std::string::npos) valueEnd = said.size();
+            pos = valueEnd;
+        } else {
+            valueEnd = said.find(next, pos);
+            if (valueEnd == std::string::npos) return std::nullopt;
+            if (k == 0 && pieces.front().empty()) {
+                const std::size_t line = said.rfind("\r\n", valueEnd);
+                if (line != std::string::npos && line + 2 > valueStart) valueStart = line + 2;
+            }
+            pos = valueEnd + next.size();
+        }
+        filled.places[marks[k]] = said.substr(valueStart, valueEnd - valueStart);
+    }
+    filled.end = pos;
+    return filled;
+}
+
+// What a refused save is counted as: a style too big for the keyboard's file or memory, or a
+// style whose bars are longer than the step count of a Korg bar reaches (a limit on the bar's
+// length, not on the style's size).
+enum class RefusalKind : std::uint8_t { TooBig, BarTooLongForSteps };
+
+// The texts the makers refuse a save with, and the places of the numbers each says: what the
+// style needs, the limit and the excess (0: the text does not say it). A text of one line per
+// part says its limit once, in the text before the lines (`head`, place `headLimit`).
+struct RefusalText {
+    MakerId maker;
+    std::size_t text;
+    RefusalKind kind;
+    int needed = 0, limit = 0, excess = 0;
+    std::size_t head = 0;
+    int headLimit = 0;
+    bool perLine = false;
+};
+
+inline const std::vector<RefusalText>& RefusalTexts() {
+    static const std::vector<RefusalText> texts = {
+        {MakerId::Technics, kKnTextTooBig, RefusalKind::TooBig, 1, 2, 3, 57},
+        {MakerId::Roland, static_cast<std::size_t>(kRolandTooBigText), RefusalKind::TooBig, 1, 3, 2},
+        {MakerId::Korg, 230, RefusalKind::TooBig, 1, 3, 2},
+        {MakerId::Korg, 231, RefusalKind::TooBig, 3, 5, 4},
+        {MakerId::Korg, 238, RefusalKind::BarTooLongForSteps, 2, 4, 3},
+        {MakerId::Gem, kWk2RefusedText, RefusalKind::TooBig, 2, 3, 4},
+        {MakerId::Wersi, kWersiRefusedText, RefusalKind::TooBig, 5, 3, 6},
+        {MakerId::Solton, 241, RefusalKind::TooBig, 2, 0, 3, 240, 1, true},
+        {MakerId::Solton, 242, RefusalKind::TooBig, 2, 3, 0},
+    };
+    return texts;
+}
+
+// What a refusal says: the text, and for each of its lines the places' contents of the needed
+// amount, the limit and the excess (none: the text does not say it).
+struct RefusalAmount {
+    std::optional<std::string> needed, limit, excess;
+};
+struct Refusal {
+    RefusalKind kind = RefusalKind::TooBig;
+    std::size_t text = 0;
+    std::vector<RefusalAmount> amounts;
+};
+
+// The refusal a maker's message states, when it holds one of the maker's refusal texts.
+inline std::optional<Refusal> ReadRefusal(MakerId maker, const std::string& said) {
+    for (const RefusalText& r : RefusalTexts()) {
+        if (r.maker != maker || r.text >= MessageTexts.size()) continue;
+        std::size_t from = 0;
+        std::optional<std::string> headLimit;
+        if (r.head != 0) {
+            const std::optional<FilledText> head = ReadFilledText(said, MessageTexts[r.head]);
+            if (!head) continue;
+            from = head->end;
+            if (r.headLimit != 0) headLimit = head->places.at(r.headLimit);
+        }
+        Refusal refusal{r.kind, r.text, {}};
+        for (std::optional<FilledText> f = ReadFilledText(said, MessageTexts[r.text], from); f;
+             f = r.perLine ? ReadFilledText(said, MessageTexts[r.text], f->end) : std::nullopt) {
+            const auto place = [&f](int n) -> std::optional<std::string> {
+                if (n == 0) return std::nullopt;
+                const auto found = f->places.find(n);
+                return found == f->places.end() ? std::string() : found->second;
+            };
+            refusal.amounts.push_back({place(r.needed), r.headLimit != 0 ? headLimit : place(r.limit), place(r.excess)});
+        }
+        if (!refusal.amounts.empty()) return refusal;
+    }
+    return std::nullopt;
+}
+
+// A whole number as a message states it, or none.
+inline std::optional<long long> StatedNumber(const std::string& text) {
+    const std::string t = TrimBlanks(text);
+    const std::size_t digits = !t.empty() && t[0] == '-' ? 1 : 0;
+    if (t.size() <= digits || t.size() > digits + 18 ||
+        !std::all_of(t.begin() + static_cast<std::ptrdiff_t>(digits), t.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    return std::stoll(t);
+}
+
+// Why a refusal cannot be trusted ("" when it can): each of its lines must state a positive
+// excess as numbers, the excess itself or the needed amount and the limit, and where it says
+// all three, the needed amount less the limit is the excess.
+inline std::string RefusalFault(const Refusal& refusal) {
+    std::string fault;
+    for (const RefusalAmount& a : refusal.amounts) {
+        std::string line;
+        const auto number = [&line](const std::optional<std::string>& place, const char* what) -> std::optional<long long> {
+            if (!place) return std::nullopt;
+            const std::optional<long long> n = StatedNumber(*place);
+            if (!n) line += std::string(line.empty() ? "" : "; ") + what + " '" + *place + "' is no number";
+            return n;
+        };
+        const std::optional<long long> needed = number(a.needed, "the needed amount");
+        const std::optional<long long> limit = number(a.limit, "the limit");
+        const std::optional<long long> excess = number(a.excess, "the excess");
+        if (!line.empty()) {
+        } else if (excess) {
+            if (*excess <= 0) line = "an excess of " + std::to_string(*excess);
+            else if (needed && limit && *needed - *limit != *excess)
+                line = std::to_string(*needed) + " needed against a limit of " + std::to_string(*limit) + " is no excess of " +
+                       std::to_string(*excess);
+        } else if (needed && limit) {
+            if (*needed <= *limit)
+                line = std::to_string(*needed) + " needed is no more than the limit of " + std::to_string(*limit);
+        } else {
+            line = "no excess, nor the needed amount and the limit";
+        }
+        if (!line.empty()) fault += (fault.empty() ? "" : "; ") + line;
+    }
+    if (refusal.amounts.empty()) fault = "no amount";
+    return fault;
+}
+
+enum class SaveResult : std::uint8_t { Saved, Refused, Failed };
 struct SaveOutcome {
     SaveResult result = SaveResult::Failed;
-    std::string said;   // the messages shown and the log lines written, for a failure
+    std::string said;   // the messages shown and the log lines written, for a failure; the refusal
+    RefusalKind refusal = RefusalKind::TooBig;
 };
 
 inline std::string MessagesShown() {
@@ -672,32 +946,12 @@ inline std::string MessagesShown() {
     return said;
 }
 
-// Whether a message holds a text of the language files whose places (%1, %2, ...) were
-// filled in: every piece of the text between its places stands in the message, in order.
-// A "|" of the text is the line break the message box shows.
-inline bool SaysText(const std::string& said, std::string text) {
-    if (text.empty()) return false;
-    for (std::size_t bar = text.find('|'); bar != std::string::npos; bar = text.find('|', bar + 2)) text.replace(bar, 1, "\r\n");
-    std::size_t from = 0, at = 0;
-    while (at <= text.size()) {
-        std::size_t mark = text.find('%', at);
-        while (mark != std::string::npos && (mark + 1 >= text.size() || !std::isdigit(static_cast<unsigned char>(text[mark + 1]))))
-            mark = text.find('%', mark + 1);
-        const std::string piece = text.substr(at, mark == std::string::npos ? std::string::npos : mark - at);
-        const std::size_t found = said.find(piece, from);
-        if (found == std::string::npos) return false;
-        from = found + piece.size();
-        if (mark == std::string::npos) return true;
-        at = mark + 2;
-    }
-    return true;
-}
-
 // The converter's Save: the writer asks for the file's name (folder/NAME.STY; a KN set
 // folder/01NAME__.CMP). A KN set is named by its set number (at most 20 sets a folder), so each save takes a folder of its
 // own; a KN1000 asks to compress a style too big for its memory: yes. The written file is
-// CurrentFileName afterwards. A style too big for the keyboard is refused with the maker's
-// message that says what does not fit and by how much.
+// CurrentFileName afterwards. A style the keyboard cannot take is refused with the maker's
+// message that says what does not fit and by how much; a refusal whose message states no
+// positive excess, from the numbers of the maker's own count, is a failure.
 inline SaveOutcome SaveConverted(std::uint8_t destination, const std::string& folder, const std::string& name) {
     fs::create_directories(folder);
     std::string file = name + ".STY";
@@ -715,29 +969,32 @@ inline SaveOutcome SaveConverted(std::uint8_t destination, const std::string& fo
     const bool stored = MakerFor(destination).SaveStyle(destination, "");
     Fake().dialogs.messageAnswers.clear();
     Fake().dialogs.fileAnswers.clear();
+    if (stored) return {SaveResult::Saved, {}};
     const std::string last = Fake().dialogs.messages.empty() ? std::string() : Fake().dialogs.messages.back().text;
     // A style that does not fit the keyboard's memory even compressed (KN), a Pegasus style
     // over the file's 32767 bytes after the writer's reductions, a WK2/3 style over the
     // file's 65000 bytes with one chord group per part, a Solton or Ketron style with a part
     // longer than a pattern file's times reach or more pattern data than a section of it
-    // holds, a Korg style over what one record or a group of the bank holds or of bars longer than its step count reaches, or a Roland
-    // style over the 131073 bytes of its file, is refused, and nothing of it is written.
-    const bool tooBig = (MakerOf(destination) == MakerId::Technics &&
-                         SaysText(last, MessageTexts[57] + "|" + MessageTexts[kKnTextTooBig])) ||
-                        (MakerOf(destination) == MakerId::Wersi && SaysText(last, MessageTexts[kWersiRefusedText])) ||
-                        (MakerOf(destination) == MakerId::Gem && SaysText(last, MessageTexts[kWk2RefusedText])) ||
-                        (MakerOf(destination) == MakerId::Solton &&
-                         (SaysText(last, MessageTexts[240]) || SaysText(last, MessageTexts[242]))) ||
-                        (MakerOf(destination) == MakerId::Korg &&
-                         (SaysText(last, MessageTexts[230]) || SaysText(last, MessageTexts[231]) ||
-                          SaysText(last, MessageTexts[224]))) ||
-                        (MakerOf(destination) == MakerId::Roland && SaysText(last, MessageTexts[kRolandTooBigText]));
-    if (!stored && tooBig) {
+    // holds, a Korg style over what one record or a group of the bank holds, or a Roland
+    // style over the 131073 bytes of its file, is refused, and nothing of it is written; so is
+    // a Korg style of bars longer than its step count reaches.
+    if (const std::optional<Refusal> refusal = ReadRefusal(MakerOf(destination), last)) {
         EXPECT_TRUE(fs::is_empty(folder)) << "a refused style left files in " << folder;
-        return {SaveResult::RefusedForSize, MessagesShown()};
+        if (const std::string fault = RefusalFault(*refusal); !fault.empty())
+            return {SaveResult::Failed, "\n  refused, but the refusal states no positive excess (" + fault + "):" +
+                                            MessagesShown() + "\n" + LogSince(logBeforeSave)};
+        return {SaveResult::Refused, last, refusal->kind};
     }
-    if (!stored) return {SaveResult::Failed, MessagesShown() + "\n" + LogSince(logBeforeSave)};
-    return {SaveResult::Saved, {}};
+    return {SaveResult::Failed, MessagesShown() + "\n" + LogSince(logBeforeSave)};
+}
+
+// One line of the output per refused pair: the style, the destination and what the user was told.
+inline void ListRefusal(const std::string& style, const std::string& destination, const SaveOutcome& outcome) {
+    std::string message = outcome.said;
+    for (std::size_t at = message.find("\r\n"); at != std::string::npos; at = message.find("\r\n", at + 1)) message.replace(at, 2, " | ");
+    std::cout << "[ refused  ] " << style << " into " << destination << ": "
+              << (outcome.refusal == RefusalKind::TooBig ? "too big" : "bar too long for the step count") << ": " << message
+              << "\n";
 }
 
 // File > Load of the destination's own model: the file chosen in the dialog.

@@ -11,7 +11,9 @@
 // what its maker's format forces; each such normalisation is one row of kNormalisations,
 // with its reason, and nothing else may differ. The test prints, per destination, how many
 // styles came back identical, how many only through the listed normalisations (by which
-// rule), how many failed and how many were refused as too big for the keyboard.
+// rule), how many failed, and which were refused as too big for the keyboard or for bars
+// longer than a Korg bar's step count reaches; it lists each refusal with its message, and a
+// refusal whose message states no positive excess is a failure.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -25,6 +27,7 @@
 #include "common/strings.h"
 #include "common/text_helpers.h"
 #include "convert/style_roads.h"
+#include "makers/common/save_flow.h"
 #include "makers/gem/gem.h"
 #include "makers/kawai/kawai.h"
 #include "makers/korg/korg.h"
@@ -1778,18 +1781,18 @@ void CheckPitchOnTheWayBack(std::uint8_t sourceModel) {
         for (int group = 0; group < KeptChordGroups(); ++group) {
             const int sourceGroup = group < ImpChordGroups ? group : 0;
             std::vector<KeyedNote> drums, others;
-            const std::vector<DroppedTrack> dropped = TracksDroppedForRoom(from, sourceGroup);
+            const TracksLeftOut leftOut = SourceTracksLeftOutForRoom(p, from, group, sourceGroup);
             for (int t = 0; t < ImpTrackStride; ++t) {
                 if (t < drumTracks && t > lastDrumTrack) continue;
                 std::vector<KeyedNote> notes = mapped.Notes(from, sourceGroup, t, static_cast<std::uint8_t>(p));
                 // A track the regrouping found no room for takes its own notes along (the log
                 // says so); the group's other tracks still come back.
-                if (t >= drumTracks && TrackNotesDroppedForRoom(dropped, t)) continue;
-                // Where the conversion let a major version play for this chord group for room
-                // (the log names the part and group), a track whose version has keys of its
-                // own may be the one folded: its keys are gone on purpose. A track whose
-                // version plays its major version's keys still comes back.
-                if (t >= drumTracks && VersionFoldedForRoom(p, group) &&
+                if (t >= drumTracks && leftOut.dropped.count(t)) continue;
+                // Where the conversion let the major version of a destination track play for this
+                // chord group for room (the log names the part, the track and the group), the
+                // source tracks that track took have their keys gone on purpose, unless their
+                // version plays its major version's keys.
+                if (t >= drumTracks && leftOut.folded.count(t) &&
                     !SameKeys(notes, mapped.Notes(from, 0, t, static_cast<std::uint8_t>(p))))
                     continue;
                 std::erase_if(notes, [&](const KeyedNote& n) { return nextPartsNotes != 0 && n.status == nextPartsNotes; });
@@ -1856,7 +1859,7 @@ void ConvertHome(const SourceFile& saved) {
         }
         const std::uintmax_t logSize = LogSize();
         const bool converted = ConvertStyle(SourceModel, DestinationModel);
-        ConversionLog = LogSince(logSize);
+        TakeConversionLog(logSize);
         if (!converted) {
             ADD_FAILURE() << "the conversion fails" << MessagesShown() << "\n" << ConversionLog;
             continue;
@@ -1875,9 +1878,19 @@ void ConvertHome(const SourceFile& saved) {
 }
 
 struct Tally {
-    int styles = 0, identical = 0, normalised = 0, failed = 0, refused = 0, wayBackFailed = 0;
+    int styles = 0, identical = 0, normalised = 0, failed = 0, wayBackFailed = 0;
     std::map<std::string, int> byRule;
+    // The styles refused as too big, and those refused for bars longer than a Korg bar's step
+    // count reaches (no size).
+    std::vector<std::string> tooBig, barTooLong;
 };
+
+// The count of a tally's refusals with the styles' names.
+std::string Refused(const std::vector<std::string>& styles) {
+    std::string text = std::to_string(styles.size());
+    for (std::size_t i = 0; i < styles.size(); ++i) text += (i == 0 ? " (" : ", ") + styles[i];
+    return styles.empty() ? text : text + ")";
+}
 
 class StyleRoads : public ::testing::TestWithParam<int>, public RoadFixture {
 protected:
@@ -1946,8 +1959,10 @@ TEST_P(StyleRoads, EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
                 const bool playsNotes = StylePlaysNotes();
                 const std::string saveFolder = folder.File("S" + std::to_string(saves++));
                 const SaveOutcome outcome = SaveConverted(destination, saveFolder, "C" + std::to_string(saves));
-                if (outcome.result == SaveResult::RefusedForSize) {
-                    ++tally.refused;
+                if (outcome.result == SaveResult::Refused) {
+                    ListRefusal(style.path.filename().string(), what, outcome);
+                    (outcome.refusal == RefusalKind::TooBig ? tally.tooBig : tally.barTooLong)
+                        .push_back(style.path.filename().string());
                     continue;
                 }
                 if (outcome.result == SaveResult::Failed) {
@@ -1999,7 +2014,8 @@ TEST_P(StyleRoads, EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
             std::cout << "[ roads    ] " << what << ": styles " << tally.styles << ", identical " << tally.identical
                       << ", normalised " << tally.normalised;
             for (const auto& [rule, count] : tally.byRule) std::cout << " (" << rule << ": " << count << ")";
-            std::cout << ", failed " << tally.failed << ", refused as too big " << tally.refused
+            std::cout << ", failed " << tally.failed << ", refused as too big " << Refused(tally.tooBig)
+                      << ", refused: bar too long for the step count " << Refused(tally.barTooLong)
                       << ", failed on the way back " << tally.wayBackFailed << "\n";
         }
     }
@@ -2315,12 +2331,16 @@ TEST(RoadNormalisation, AnOasSlotTakesTheListPlaceOfTheSoundItsTrackStartsWith) 
     DestinationPartCount = partsBefore;
 }
 
-// A track's last segment the regrouping drops for room exempts its own track's notes only: the
-// log's line names the source part, chord group and track; the group's other tracks and the
-// other chord groups keep their notes. A dropped position names no source track: it may hold
-// segments of any track of its group.
+// What the regrouping drops for room, and what the SFF conversion folds for want of channels,
+// exempts only the source tracks the log's line names: a dropped last segment its own track; a
+// dropped position (the log names the source part, chord group, position and program) the
+// source tracks whose segments of that program the regrouping gathered there; a folded version
+// of a destination track (the log names the destination part, the track and the version) the
+// source tracks that destination track took. The group's other tracks, the other chord groups,
+// the other parts keep their notes.
 TEST(RoadComparison, ATrackDroppedForRoomExemptsOnlyItsOwnNotes) {
     const std::string keptLog = ConversionLog;
+    const std::uint8_t keptModel = DestinationModel;
     ConversionLog =
         "12/14/26 Main A (Minor): the track of program 48 finds no free track in the destination, and its 4 notes "
         "are left out [part 3, chord group 1, position 8, program 48]\n"
@@ -2328,7 +2348,13 @@ TEST(RoadComparison, ATrackDroppedForRoomExemptsOnlyItsOwnNotes) {
         "are left out [part 3, chord group 2, track 6, program 24]\n"
         "12/14/26 RegroupTmpPartTracks: part 4, chord group 0: no bass position; dropped nothing\n"
         "12/14/26 Main A, BASS: 2 of 40 notes are left out: they play a MegaVoice sound that the PA-80 lacks, and no "
-        "other sound plays them [source part 3, chord group 1, track 2: keys from 101 up have no sound]\n";
+        "other sound plays them [source part 3, chord group 1, track 2: keys from 101 up have no sound]\n"
+        "12/14/26 SFF conversion: part 5, track 4: the seventh version (6 events, 6 notes) plays the major version's "
+        "notes, since the part needs more than sixteen channels\n"
+        "12/14/26 SFF conversion: part 5, track 2: the minor version (18 events, 11 notes) plays the major version's "
+        "notes, since the part needs more than sixteen channels\n"
+        "12/14/26 SFF conversion: part 15, track 3: the seventh version (48 events, 48 notes) plays the major "
+        "version's notes, since the part needs more than sixteen channels\n";
     EXPECT_TRUE(TracksDroppedForRoom(3, 0).empty());
     EXPECT_TRUE(TracksDroppedForRoom(4, 0).empty());
     EXPECT_TRUE(TracksDroppedForRoom(13, 1).empty());
@@ -2345,14 +2371,53 @@ TEST(RoadComparison, ATrackDroppedForRoomExemptsOnlyItsOwnNotes) {
     ASSERT_EQ(segment.size(), 1u);
     EXPECT_EQ(segment[0].track, 6);
     EXPECT_EQ(segment[0].program, 24);
-    ConversionLog = keptLog;
 
-    // A last segment takes its own track's notes; a position may have taken any track's.
-    EXPECT_FALSE(TrackNotesDroppedForRoom({}, 6));
-    EXPECT_TRUE(TrackNotesDroppedForRoom(segment, 6));
-    EXPECT_FALSE(TrackNotesDroppedForRoom(segment, 5));
-    EXPECT_FALSE(TrackNotesDroppedForRoom(segment, 7));
-    EXPECT_TRUE(TrackNotesDroppedForRoom(position, 5));
+    // The folded versions, by destination part and chord group (into an SFF style only).
+    DestinationModel = kYamahaModel;
+    EXPECT_EQ(VersionsFoldedForRoom(5, 2), std::vector<int>{4});
+    EXPECT_EQ(VersionsFoldedForRoom(5, 1), std::vector<int>{2});
+    EXPECT_TRUE(VersionsFoldedForRoom(5, 0).empty());
+    EXPECT_TRUE(VersionsFoldedForRoom(1, 2).empty());
+    EXPECT_EQ(VersionsFoldedForRoom(15, 2), std::vector<int>{3});
+
+    // Where the regrouping put the source tracks of part 3 (and of part 4), as the conversion
+    // would have it: program 48 of tracks 5 and 8 gathered on position 8 of the minor group,
+    // and left there.
+    RegroupedSources sources;
+    sources.placed[{3, 2, 4}] = {5, 7};
+    sources.placed[{3, 2, 2}] = {4};
+    sources.placed[{3, 1, 2}] = {6};
+    sources.placed[{3, 1, 4}] = {3};
+    sources.placed[{4, 1, 2}] = {9};
+    sources.placed[{3, 0, 4}] = {2};
+    sources.left[{3, 1, 8}] = {5, 8};
+    sources.left[{3, 2, 8}] = {9};
+    sources.left[{4, 1, 8}] = {2};
+    ConversionSources = sources;
+    struct Case {
+        const char* what;
+        int part;            // destination part
+        std::uint8_t from;   // source part
+        int group, sourceGroup;
+        std::set<int> dropped, folded;
+    };
+    const Case cases[] = {
+        {"a dropped position: the tracks gathered there; a folded minor: its track's", 5, 3, 1, 1, {5, 8}, {6}},
+        {"a dropped last segment: its own track; a folded seventh: its track's", 5, 3, 2, 2, {6}, {5, 7}},
+        {"the major group: nothing", 5, 3, 0, 0, {}, {}},
+        {"another source part: neither its position nor its segment", 5, 4, 1, 1, {}, {9}},
+        {"another destination part: no version folded", 1, 3, 2, 2, {6}, {}},
+        {"a seventh built from the source's major group: that group's tracks on the position", 5, 3, 2, 0, {}, {2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TracksLeftOut out = SourceTracksLeftOutForRoom(c.part, c.from, c.group, c.sourceGroup);
+        EXPECT_EQ(out.dropped, c.dropped);
+        EXPECT_EQ(out.folded, c.folded);
+    }
+    ConversionSources.reset();
+    DestinationModel = keptModel;
+    ConversionLog = keptLog;
 }
 
 // Where two tracks come together, the one whose program change shares a tick with the other's
@@ -2400,6 +2465,86 @@ TEST(RoadComparison, ANoteMovesWithEachProgramChangeOfItsTick) {
         {"after the moved note ends", stacked, {1770, 55, 34, 0x90}, false},
     };
     for (const Case& c : cases) EXPECT_EQ(Sounds(c.source, c.track, false), c.sounds) << c.what;
+}
+
+// The round trip trusts a refusal only where its message states a positive excess as numbers:
+// the excess, or the amount needed and the limit, and where it says all three, the amount less
+// the limit is the excess. The messages are the makers' texts in the user's language, filled
+// as the saves fill them.
+class RoadRefusals : public ::testing::Test, public RoadFixture {
+protected:
+    void SetUp() override {
+        EnterRoads();
+        StartProgram(kYamahaModel, nullptr);
+    }
+    void TearDown() override { LeaveRoads(); }
+};
+
+TEST_F(RoadRefusals, ARefusalCountsOnlyWithAPositiveExcessFromItsNumbers) {
+    const std::string kn = MessageTexts[57] + "|";
+    const std::string patternParts = MessageWith(240, {"21"});
+    const auto line = [](std::initializer_list<std::string> values) { return "|" + MessageWith(241, values); };
+    struct Case {
+        const char* what;
+        MakerId maker;
+        std::string message;
+        std::optional<RefusalKind> kind;   // none: no refusal of the maker
+        bool trusted;
+    };
+    const Case cases[] = {
+        {"KN blocks over the memory", MakerId::Technics, kn + MessageWith(kKnTextTooBig, {"190", "181", "9", "Main (20)"}),
+         RefusalKind::TooBig, true},
+        {"KN blocks at the memory's limit", MakerId::Technics, kn + MessageWith(kKnTextTooBig, {"181", "181", "0", "Main (20)"}),
+         RefusalKind::TooBig, false},
+        {"KN excess other than blocks less limit", MakerId::Technics,
+         kn + MessageWith(kKnTextTooBig, {"190", "181", "4", "Main (20)"}), RefusalKind::TooBig, false},
+        {"Roland file over its bytes", MakerId::Roland,
+         MessageWith(kRolandTooBigText, {"131200", "127", "131073", "Main A", "Maj", "Bass"}), RefusalKind::TooBig, true},
+        {"Roland file with a negative excess", MakerId::Roland,
+         MessageWith(kRolandTooBigText, {"131000", "-73", "131073", "Main A", "Maj", "Bass"}), RefusalKind::TooBig, false},
+        {"Roland file without numbers", MakerId::Roland,
+         MessageWith(kRolandTooBigText, {"many", "some", "the file's", "Main A", "Maj", "Bass"}), RefusalKind::TooBig, false},
+        {"Korg record over its bytes", MakerId::Korg, "Error in Create Pattern Structure|" + MessageWith(230, {"70000", "4465", "65535"}),
+         RefusalKind::TooBig, true},
+        {"Korg group over the bank's limit", MakerId::Korg, MessageWith(231, {"1", "4", "65600", "100", "65500"}),
+         RefusalKind::TooBig, true},
+        {"Korg group at the bank's limit", MakerId::Korg, MessageWith(231, {"1", "4", "65500", "0", "65500"}),
+         RefusalKind::TooBig, false},
+        {"Korg bar over the step count", MakerId::Korg, "Error in Create Pattern Structure|" + MessageWith(238, {"9/4", "1152", "132", "1020"}),
+         RefusalKind::BarTooLongForSteps, true},
+        {"WK2/3 file over its bytes", MakerId::Gem, MessageWith(kWk2RefusedText, {"WK2/3", "66000", "65000", "1000"}),
+         RefusalKind::TooBig, true},
+        {"WK2/3 file of no length", MakerId::Gem, MessageWith(kWk2RefusedText, {"WK2/3", "0", "65000", "-65000"}),
+         RefusalKind::TooBig, false},
+        {"Pegasus file over its bytes once cut", MakerId::Wersi,
+         MessageWith(kWersiRefusedText, {"Pegasus", "50000", "32767", "one chord type", "33000", "233"}), RefusalKind::TooBig, true},
+        {"Pegasus file whose cut image is not counted", MakerId::Wersi,
+         MessageWith(kWersiRefusedText, {"Pegasus", "50000", "32767", "one chord type", "0", "-32767"}), RefusalKind::TooBig, false},
+        {"pattern parts too long", MakerId::Solton,
+         patternParts + line({"Arrangement A", "22", "1"}) + line({"Ending 1", "32", "11"}), RefusalKind::TooBig, true},
+        {"pattern part within the bars of a file", MakerId::Solton,
+         patternParts + line({"Arrangement A", "22", "1"}) + line({"Ending 1", "21", "0"}), RefusalKind::TooBig, false},
+        {"pattern part without its bars", MakerId::Solton, patternParts + line({"Arrangement A", "", "1"}),
+         RefusalKind::TooBig, false},
+        {"pattern section over its bytes", MakerId::Solton, MessageWith(242, {"Arrangement A - Arrangement D", "79874", "65535"}),
+         RefusalKind::TooBig, true},
+        {"pattern section of no bytes", MakerId::Solton, MessageWith(242, {"Arrangement A", "0", "65535"}),
+         RefusalKind::TooBig, false},
+        {"another maker's refusal", MakerId::Gem, MessageWith(230, {"70000", "4465", "65535"}), std::nullopt, false},
+        {"a build that failed without a size", MakerId::Solton, MessageWith(kFileNotBuiltText, {"Ketron X1/X4"}),
+         std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ": " + c.message);
+        // The message box shows a "|" as a line break.
+        std::string shown = c.message;
+        for (std::size_t bar = shown.find('|'); bar != std::string::npos; bar = shown.find('|', bar)) shown.replace(bar, 1, "\r\n");
+        const std::optional<Refusal> refusal = ReadRefusal(c.maker, shown);
+        ASSERT_EQ(refusal.has_value(), c.kind.has_value());
+        if (!refusal) continue;
+        EXPECT_EQ(refusal->kind, *c.kind);
+        EXPECT_EQ(RefusalFault(*refusal).empty(), c.trusted) << RefusalFault(*refusal);
+    }
 }
 
 // Every model number: a model that is no destination skips; a maker that registers later

@@ -73,7 +73,9 @@ struct FileShape {
     std::string infoName = "PartInfo";
     int tempo = 100;
     int format = 1;
-    int emptyTracks = 0;   // empty tracks between the style tracks and the part information
+    int emptyTracks = 0;   // further tracks between the style tracks and the part information
+    bool extraNotes = false;   // the further tracks play a note in each part, or nothing
+    bool conductorPlays = false;   // the first track, the conductor, plays a note in each part too
 };
 
 Bytes BuildFile(const FileShape& shape) {
@@ -82,6 +84,7 @@ Bytes BuildFile(const FileShape& shape) {
     tracks[0].Raw(0, {0xFF, 0x58, 0x04, 4, 2, 24, 8});
     tracks[0].Raw(0, {0xFF, 0x51, 0x03, static_cast<std::uint8_t>(us >> 16), static_cast<std::uint8_t>(us >> 8),
                       static_cast<std::uint8_t>(us)});
+    for (int p = 0; shape.conductorPlays && p < shape.parts; ++p) tracks[0].Note(p * 768, 9, 36, 80, 40);
     for (int t = 1; t <= 2; ++t)
         for (int p = 0; p < shape.parts; ++p) tracks[static_cast<std::size_t>(t)].Note(p * 768, t, 40 + p, 90, 100);
     tracks[3].Meta(0, 0x03, shape.infoName);
@@ -90,7 +93,11 @@ Bytes BuildFile(const FileShape& shape) {
     if (shape.format == 0) file[9] = 0;
     for (std::size_t t = 0; t < tracks.size(); ++t) {
         if (t == 3)
-            for (int e = 0; e < shape.emptyTracks; ++e) sfftest::Append(file, sfftest::SffTrack().Chunk(shape.parts * 768));
+            for (int e = 0; e < shape.emptyTracks; ++e) {
+                sfftest::SffTrack extra;
+                for (int p = 0; shape.extraNotes && p < shape.parts; ++p) extra.Note(p * 768, 3, 60 + e, 70, 50);
+                sfftest::Append(file, extra.Chunk(shape.parts * 768));
+            }
         sfftest::Append(file, tracks[t].Chunk(shape.parts * 768));
     }
     return file;
@@ -171,7 +178,7 @@ TEST_F(ImportFiles, ThePartInformationTrackIsFoundBehindManyTracks) {
 
 // A file of fewer tracks than the destination has (two style tracks into the 16 of an SFF
 // style) feeds only the style tracks it holds: the others come out empty, in every part, also
-// when a file of more tracks was read before it.
+// when a file of more tracks was read before it, in an import of its own or in the same one.
 TEST_F(ImportFiles, AFileOfFewTracksFeedsNoStyleTrackItDoesNotHold) {
     ExpAllParts = kTrue;
     ExpPartRecognizeMode = 0;
@@ -189,6 +196,24 @@ TEST_F(ImportFiles, AFileOfFewTracksFeedsNoStyleTrackItDoesNotHold) {
             for (int s = 2; s < 16; ++s) EXPECT_TRUE(Notes(p, s).empty()) << "part " << p << " track " << s;
         }
     }
+
+    // An import of a file per part reads its files one after the other: a part's file of fewer
+    // tracks than the file read before it feeds none of the tracks only that file played, also
+    // where its first track plays (its events then lie first in the import buffer).
+    ExpAllParts = kFalse;
+    TickParts({0, 1});
+    DestinationTempo = 100;
+    const std::string first = folder_.File("Mix " + ImportExportWindow.PartCodes[0] + ".mid");
+    WriteBytes(first, BuildFile({.parts = 2, .markers = 0, .infoName = "x", .emptyTracks = 20, .extraNotes = true}));
+    WriteBytes(folder_.File("Mix " + ImportExportWindow.PartCodes[1] + ".mid"),
+               BuildFile({.parts = 2, .markers = 0, .infoName = "x", .conductorPlays = true}));
+    AnswerFileDialog(first);
+    ASSERT_TRUE(ImportStyleParts());
+    EXPECT_EQ(Notes(0, 0), (std::vector<std::string>{"0 40 90 100", "768 41 90 100"}));
+    for (int s = 2; s < 16; ++s) EXPECT_EQ(Notes(0, s).size(), 2u) << "part 0 track " << s;
+    // The second file's tracks behind its conductor: its two style tracks, the part information.
+    EXPECT_EQ(Notes(1, 0), (std::vector<std::string>{"0 40 90 100", "768 41 90 100"}));
+    for (int s = 2; s < 16; ++s) EXPECT_TRUE(Notes(1, s).empty()) << "part 1 track " << s;
 }
 
 // A single part whose file runs at about half the style's tempo is stretched to twice its

@@ -78,6 +78,9 @@ bool MayReplace(const std::string& path, const std::string& question);
 // Message text `number` of the user's language with %1, %2, ... replaced by the values, in
 // the order given (a save telling what does not fit and by how much).
 std::string MessageWith(std::size_t number, std::initializer_list<std::string> values);
+// The message text of a save whose file image could not be built though the style is not
+// too big for it (%1: the model's name); the error log says what failed.
+inline constexpr std::size_t kFileNotBuiltText = 239;
 
 // The words of a maker's memory information box in the user's language.
 enum class MemoryInfoWord {

@@ -103,13 +103,17 @@ std::int32_t BuildGemFiles(const std::string& target, std::int32_t& headerLength
         const StyleSnapshot snapshot;
         length = BuildImages(headerLength);
     }
-    if (length <= 0) {
-        const std::int32_t needed = LastWk2Write().oneGroup;
-        const std::string told = MessageWith(kWk2RefusedText, {ModelName(DestinationModel), std::to_string(needed),
-                                                   std::to_string(kWk2FileLimit), std::to_string(needed - kWk2FileLimit)});
-        LogError("GEM save " + target + ": " + told);
-        ShowMessage(48, told);
-    }
+    if (length > 0) return length;
+    // Only a WK2/3 file the writer measured over the file's limit with one chord group per
+    // part is told as too big; a build that failed otherwise says so, without a size.
+    const std::int32_t needed = LastWk2Write().oneGroup;
+    const bool tooBig = DestinationModel == kGemWk2Model && needed > kWk2FileLimit;
+    const std::string told =
+        tooBig ? MessageWith(kWk2RefusedText, {ModelName(DestinationModel), std::to_string(needed),
+                                               std::to_string(kWk2FileLimit), std::to_string(needed - kWk2FileLimit)})
+               : MessageWith(kFileNotBuiltText, {ModelName(DestinationModel)});
+    LogError("GEM save " + target + ": " + (tooBig ? told : "the file image could not be built"));
+    ShowMessage(48, told);
     return length;
 }
 

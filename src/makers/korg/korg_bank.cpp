@@ -769,9 +769,10 @@ std::vector<std::uint8_t> AssembleKorgBank(std::uint8_t model) {
     std::vector<std::vector<std::uint8_t>> records;
     const int slots = model == 11 ? kKorgI3Slots : kKorgI30Slots;
     const bool i40 = IsI40Device();
+    // The bytes of the group being read: an i1-i5 bank counts its header with its one group.
     std::int32_t groupSum = 0;
     for (int c = 0; c < slots; ++c) {
-        if (c % 4 == 0) groupSum = 0;
+        if (c % 4 == 0) groupSum = model == 11 ? kKorgI3BankHeader : 0;
         std::vector<std::uint8_t> record;
         const std::int32_t s = KorgSlotSizes[static_cast<std::size_t>(c)];
         const bool wanted = model == 11 || (!(c >= 16 && KorgDeviceName != "i30") && s > kKorgShortRecord);
@@ -789,16 +790,17 @@ std::vector<std::uint8_t> AssembleKorgBank(std::uint8_t model) {
             if (model == 12 && static_cast<std::int32_t>(record.size()) <= kKorgShortRecord) record.clear();
         }
         const auto size = static_cast<std::int32_t>(record.size());
-        // A group over the bank's limit is refused whole: no style of it is left out silently.
-        if ((model == 12 && size > 0 && groupSum + size > kKorgGroupLimit) ||
-            (model == 11 && kKorgI3BankHeader + groupSum + size > kKorgGroupLimit)) {
-            ShowMessage(48, KorgGroupTooBigText(c / 4 * 4, std::max(KorgGroupBytes(model, c / 4), groupSum + size)), 1, 0);
-            return {};
-        }
         groupSum += size;
         sizes.push_back(size);
         names.push_back(BankStyleNames[static_cast<std::size_t>(c)]);
         records.push_back(std::move(record));
+        // A group over the bank's limit is refused whole, once its last record is read: no
+        // style of it is left out silently, and the user learns the bytes of the whole group
+        // as they were counted against the limit.
+        if ((c % 4 == 3 || c == slots - 1) && groupSum > kKorgGroupLimit) {
+            ShowMessage(48, KorgGroupTooBigText(c / 4 * 4, groupSum), 1, 0);
+            return {};
+        }
     }
     (void)i40;
     std::vector<std::uint8_t> out = BankHeader(model, sizes, names);

@@ -49,7 +49,8 @@ std::string KorgRecordTooBigText(std::int32_t size) {
 }
 
 std::string KorgBarTooLongText(const TimeSignature& signature, std::int32_t barTicks) {
-    return FillInKorgText(MessageTexts[224], {std::to_string(signature.Numerator) + "/" + std::to_string(signature.Denominator),
+    // Not a size: the bar's length against what the step count of a bar reaches.
+    return FillInKorgText(MessageTexts[238], {std::to_string(signature.Numerator) + "/" + std::to_string(signature.Denominator),
                                               std::to_string(barTicks), std::to_string(barTicks - kKorgLongestBar),
                                               std::to_string(kKorgLongestBar)});
 }

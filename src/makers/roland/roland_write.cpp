@@ -311,7 +311,12 @@ std::int32_t BuildRolandStyleFile(RolandBuildFailure* failure) {
                     } else if (TrackHasEvents(part, slot)) {
                         const std::int32_t size =
                             EncodeRolandTrack(type, level, track, chord, position, problem.why, keeper[part] != slot);
-                        if (size < 0) return fail();
+                        if (size < 0) {
+                            // A track the format cannot code ends the build before the file's
+                            // size is known: what is told is that limit, not a size.
+                            problem.bytesNeeded = 0;
+                            return fail();
+                        }
                         partSizes[part] += size;
                     } else if (e500 && (t <= 3 || (t <= 5 && l == 1))) {
                         // A rest track: no-ops over the part length, the end and empty bar records.

@@ -23,6 +23,7 @@
 #include "model/memory_manager.h"
 #include "model/track_clean.h"
 #include "model/track_queries.h"
+#include "state/model_name.h"
 #include "state/program_state.h"
 #include "state/yamaha_state.h"
 
@@ -410,9 +411,15 @@ bool SaveSoltonStyle() {
             return 0;
         }
         const std::int32_t n = BuildSoltonImage();
-        if (n <= 0) {
+        if (n > 0) return n;
+        // Only a section the writer measured beyond its directory entry is told as too big;
+        // a build that failed otherwise says so, without a size.
+        if (SoltonSectionTooBig.bytes > kSoltonMaxSectionBytes) {
             LogError("Pattern save " + chosen + ": the style does not fit a pattern file");
             ShowMessage(48, SoltonSectionTooBigText());
+        } else {
+            LogError("Pattern save " + chosen + ": the pattern data could not be built");
+            ShowMessage(48, MessageWith(kFileNotBuiltText, {ModelName(DestinationModel)}));
         }
         return n;
     };

@@ -332,7 +332,7 @@ std::int16_t BuildKnComposerBlocks() {
             // Asked once: a compressed set that still takes too many blocks is refused
             // rather than asked about again and again.
             if (Compressed != 0) {
-                ShowMessage(48, MessageTexts[57] + KnTooBigText(m.limit));
+                ShowMessage(48, MessageTexts[57] + KnTooBigText(f, m.limit));
                 return -1;
             }
             const std::int16_t answer = ShowMessage(64,

@@ -205,10 +205,12 @@ bool SetTechnicsCompression(int mode, std::int32_t limit) {
     const std::vector<KnCut> cutsBefore = KnCuts;
     // Decoding the cut tracks back into the style memory and encoding them again can take a
     // few blocks more than the cut strings did: then the tracks are cut again, a few rounds
-    // at most, and a style that still does not fit is refused.
+    // at most, and a style that still does not fit is refused with the count that refused it.
+    std::int32_t blocks = 0;
     for (int round = 0; round < 8; ++round) {
         ShortenKnComposers(limit);
-        if (Count(limit) > limit) break;
+        blocks = Count(limit);
+        if (blocks > limit) break;
         SetKnPartLengths(CompressionLevel);
         // The cut tracks go back into the style memory, so that what is saved is what is kept.
         const std::uint8_t fileModel = FileModel;
@@ -227,7 +229,8 @@ bool SetTechnicsCompression(int mode, std::int32_t limit) {
         }
         FileModel = fileModel;
         EncodeKnComposers();
-        if (Count(limit) <= limit) {
+        blocks = Count(limit);
+        if (blocks <= limit) {
             // Cutting drops notes: the record of the cuts takes them, and the user is told
             // from it which tracks lost how many.
             const std::vector<std::array<std::int64_t, 5>> notesAfter = TreatedNotes();
@@ -253,7 +256,7 @@ bool SetTechnicsCompression(int mode, std::int32_t limit) {
     StyleHeaders = headersBefore;
     ComposerParaTable = parasBefore;
     KnCuts = cutsBefore;
-    ShowMessage(48, MessageTexts[57] + KnTooBigText(limit));
+    ShowMessage(48, MessageTexts[57] + KnTooBigText(blocks, limit));
     Host().feedback->SetMousePointer(0);
     return false;
 }

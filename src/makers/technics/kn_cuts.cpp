@@ -125,10 +125,12 @@ std::string KnCutsText(KnCut::Why why) {
     return "|" + Filled(Text(kKnTextMemoryCuts), {std::to_string(notes)}) + text;
 }
 
-std::string KnTooBigText(std::int32_t limit) {
+std::string KnTooBigText(std::int32_t blocks, std::int32_t limit) {
     const KnWriterModel m = KnWriterModelOf(DestinationModel);
     if (m.payload <= 0) return {};
-    const std::int32_t blocks = CountKnComposerBlocks(0, m.payload, limit);
+    // The count only settles which tracks share another's blocks: the blocks told are those
+    // the refusing count found.
+    CountKnComposerBlocks(0, m.payload, limit);
     // The composers by the blocks of their own tracks (a track that shares another's blocks
     // takes none), the most first; the first three are named.
     std::vector<std::pair<std::int32_t, int>> byComposer;
@@ -148,8 +150,7 @@ std::string KnTooBigText(std::int32_t limit) {
         most += TrimBlanks(ComposerColumnName(KnComposerSlot(byComposer[i].second))) + " (" +
                 std::to_string(byComposer[i].first) + ")";
     }
-    return "|" + Filled(Text(kKnTextTooBig), {std::to_string(blocks), std::to_string(limit),
-                                              std::to_string(std::max(blocks - limit, 0)), most});
+    return "|" + Filled(Text(kKnTextTooBig), {std::to_string(blocks), std::to_string(limit), std::to_string(blocks - limit), most});
 }
 
 void TellKnComposerBarsCuts() {

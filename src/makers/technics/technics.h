@@ -434,9 +434,9 @@ void FitKnComposerLength(int column);
 void RecordKnTrackCut(int column, int track, std::int32_t fromTicks, std::int32_t keptTicks, std::int64_t notes);
 // The lines that tell the recorded cuts of one kind ("" when there are none).
 std::string KnCutsText(KnCut::Why why);
-// What does not fit the memory and by how much: the blocks the encoded tracks take against
-// the limit, and the composers that take the most.
-std::string KnTooBigText(std::int32_t limit);
+// What does not fit the memory and by how much: the blocks the count that refused the style
+// found against the limit, and the composers that take the most.
+std::string KnTooBigText(std::int32_t blocks, std::int32_t limit);
 // Tells the composers cut to their most bars, once, and forgets them.
 void TellKnComposerBarsCuts();
 

@@ -141,10 +141,13 @@ std::int32_t BuildWersiImage(std::string& why) {
             }
         }
         if (WersiWriterCut.cut) CountNotesLeftOut(length, model);
-    } else {
-        const WersiFileCut& cut = WersiWriterCut;
+    } else if (const WersiFileCut& cut = WersiWriterCut; cut.refused && cut.written > kWersiFileLimit) {
+        // Too big even cut down: the bytes the last cut image took, as the writer measured them.
         why = MessageWith(kWersiRefusedText, {ModelName(model), std::to_string(cut.needed), std::to_string(kWersiFileLimit),
                                 CutText(model), std::to_string(cut.written), std::to_string(cut.written - kWersiFileLimit)});
+    } else {
+        // A writer that failed otherwise tells no size.
+        why = MessageWith(kFileNotBuiltText, {ModelName(model)});
     }
     StyleEvents.resize(eventsSize);
     std::copy(kept.begin(), kept.end(), StyleEvents.begin());

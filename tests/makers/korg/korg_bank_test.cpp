@@ -410,6 +410,24 @@ TEST_F(KorgBank, AMissingSlotFileLeavesTheDirectoryTrueAndAnOversizedGroupIsRepo
     EXPECT_EQ(Fake().dialogs.messages.back().text, FillInKorgText(MessageTexts[231], {"1", "4", "65600", "100", "65500"}));
 }
 
+// An i1-i5 bank counts its header with its one group of four styles: a bank over the limit
+// only with the header is refused, and the message tells the bytes the save counted (header
+// and the records as read), whatever sizes the slot list remembers.
+TEST_F(KorgBank, AnI3BankOverItsLimitTellsTheBytesItCountedWithItsHeader) {
+    Destination(11);
+    for (int c = 0; c < 4; ++c) {
+        WriteFile(KorgSlotPath(c), Bytes(16362, 0));
+        KorgSlotSizes[static_cast<std::size_t>(c)] = kKorgRecordHeaderBytes;
+    }
+    Fake().dialogs.messages.clear();
+    EXPECT_TRUE(AssembleKorgBank(11).empty());
+    ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
+    const std::int32_t total = kKorgI3BankHeader + 4 * 16362;
+    EXPECT_EQ(Fake().dialogs.messages.back().text,
+              KorgGroupTooBigText(0, total));
+    EXPECT_EQ(total - kKorgGroupLimit, 44);
+}
+
 TEST_F(KorgBank, AStoredDeviceOfAnotherModelFallsBackToTheModelsOwn) {
     for (const auto& [model, stored, device, list] :
          {std::tuple{12, "PA80", "i30", "rom_i30.snd"}, std::tuple{12, "i40, i50", "i40, i50", "rom_i40.snd"},

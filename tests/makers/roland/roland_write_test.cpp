@@ -638,6 +638,26 @@ TEST_F(RolandEncode, StylesBeyondTheFormatFailWithAReason) {
     EXPECT_EQ(BuildRolandStyleFile(&failure), 0);
     EXPECT_NE(failure.why.find("145 bars"), std::string::npos) << failure.why;
     EXPECT_EQ(failure.bytesNeeded, 0);
+
+    // Tracks beyond the file's bytes first, then that track (track 7 comes last): the build
+    // ends at it before the file's size is known, and tells that limit, not a size.
+    rolandtest::SetUpDestination(kRolandG800Model);
+    OptimizeSize = kFalse;
+    StoreRolandKeptHeader(header);
+    std::uint8_t key = 40;
+    for (const std::uint8_t p : {4, 5, 6, 7, 8})
+        for (const std::uint8_t slot : {2, 3, 4}) {
+            std::vector<Ev> dense;
+            for (int i = 0; i < 1536; ++i) dense.push_back({8 * i, 0x90, static_cast<std::uint8_t>(key + i % 3), 100, 8});
+            PutTrack(p, slot, dense, 7680);
+            ++key;
+        }
+    PutTrack(2, 7, notes, 150 * 120);
+    failure = {};
+    EXPECT_EQ(BuildRolandStyleFile(&failure), 0);
+    EXPECT_NE(failure.why.find("145 bars"), std::string::npos) << failure.why;
+    EXPECT_EQ(failure.bytesNeeded, 0);
+    EXPECT_EQ(RolandBuildFailureText(failure).rfind(MessageTexts[kRolandLimitText], 0), 0u);
 }
 
 TEST_F(RolandEncode, TheLargestFileFitsAndOneNoteMoreFails) {
