@@ -342,8 +342,20 @@ StsEmptyPartWhy StsWhyPartIsEmpty(int part) {
     return why;
 }
 
+namespace {
+
+// The part name of the line as given: parts with the same line share one.
+std::string EmptyPartLine(const StsEmptyPartWhy& why, const std::string& name);
+
+}  // namespace
+
 std::string StsEmptyPartLine(const StsEmptyPartWhy& why) {
-    const std::string name = TrimBlanks(GetPartName(DestinationModel, static_cast<std::uint8_t>(std::clamp(why.part, 0, 255))));
+    return EmptyPartLine(why, TrimBlanks(GetPartName(DestinationModel, static_cast<std::uint8_t>(std::clamp(why.part, 0, 255)))));
+}
+
+namespace {
+
+std::string EmptyPartLine(const StsEmptyPartWhy& why, const std::string& name) {
     std::string types;
     for (const std::uint8_t type : why.typesPlaying) {
         if (type != kStsDrums && type != kStsBass && type != kStsChord && type != kStsPad && type != kStsMelody &&
@@ -373,23 +385,23 @@ std::string StsEmptyPartLine(const StsEmptyPartWhy& why) {
                                       {name, bars, std::to_string(StsSongBars())});
     case StsEmptyCause::NotTaken:
         return FilledProgramTextField(kEmptyPartTexts, 1,
-                                      "%1 (%2): only %3 lanes play there, and its configuration %4 takes %5; "
-                                      "choose %6 under > Details, or change a lane's type with the button left of the lane.",
+                                      "%1 (%2): only %3 lanes play there, and its Preference %4 takes %5; under > Details "
+                                      "choose the Preference %6, or change a lane's type with the button left of the lane.",
                                       {name, bars, types, configuration, takes, others});
     case StsEmptyCause::NoneTakes:
         return FilledProgramTextField(kEmptyPartTexts, 2,
-                                      "%1 (%2): only %3 lanes play there, and no configuration takes them; "
+                                      "%1 (%2): only %3 lanes play there, and no Preference takes them; "
                                       "change a lane's type with the button left of the lane.",
                                       {name, bars, types});
     case StsEmptyCause::NoRoom:
         return FilledProgramTextField(kEmptyPartTexts, 3,
-                                      "%1 (%2): its %3 style tracks leave none for the %4 lanes that play there "
-                                      "(the first two are for drums and bass); give it 3 or more under > Details.",
+                                      "%1 (%2): its %3 Tracks leave none for the %4 lanes that play there "
+                                      "(the first two are for drums and bass); under > Details set Tracks to 3 or more.",
                                       {name, bars, std::to_string(why.styleTracks), types});
     case StsEmptyCause::ChosenByHand:
         return FilledProgramTextField(kEmptyPartTexts, 4,
-                                      "%1 (%2): the track choices under > Details give none of the lanes that play "
-                                      "there (%3) a style track; choose its configuration %4 there again, or a lane for a style track.",
+                                      "%1 (%2): the Source track choices under > Details give none of the lanes that play "
+                                      "there (%3) a track; choose its Preference %4 there again, or a Source track for a track.",
                                       {name, bars, types, configuration});
     case StsEmptyCause::LostInConversion:
         break;
@@ -400,14 +412,31 @@ std::string StsEmptyPartLine(const StsEmptyPartWhy& why) {
                                   {name, bars, types, DestinationModel < ModelNames.size() ? ModelNames[DestinationModel] : ""});
 }
 
+}  // namespace
+
 std::string StsEmptyPartsQuestion(const std::vector<std::uint8_t>& parts) {
     if (parts.empty()) return {};
-    std::string lines;
-    for (std::size_t k = 0; k < parts.size(); ++k) lines += (k > 0 ? "|" : "") + StsEmptyPartLine(StsWhyPartIsEmpty(parts[k]));
+    // Parts left empty for the same reason in the same bars share one line; a blank line
+    // parts the lines.
+    constexpr const char* kNamePlace = "\x01";
+    std::vector<std::pair<std::string, std::string>> lines;   // the line without its names, the names
+    for (const std::uint8_t part : parts) {
+        const std::string line = EmptyPartLine(StsWhyPartIsEmpty(part), kNamePlace);
+        const std::string name = TrimBlanks(GetPartName(DestinationModel, part));
+        const auto same = std::find_if(lines.begin(), lines.end(), [&line](const auto& l) { return l.first == line; });
+        if (same != lines.end()) same->second += ", " + name;
+        else lines.emplace_back(line, name);
+    }
+    std::string text;
+    for (const auto& [line, names] : lines) {
+        if (!text.empty()) text += "||";
+        const std::size_t at = line.find(kNamePlace);
+        text += at == std::string::npos ? line : line.substr(0, at) + names + line.substr(at + 1);
+    }
     const std::string frame = kEmptyPartsQuestion < static_cast<int>(MessageTexts.size()) && !MessageTexts[kEmptyPartsQuestion].empty()
                                   ? MessageTexts[kEmptyPartsQuestion]
-                                  : std::string("Parts that hold no notes will be saved empty:|%1|Save anyway?");
-    return FillPlaceHolders(frame, {lines});
+                                  : std::string("Parts that hold no notes will be saved empty:||%1||Save anyway?");
+    return FillPlaceHolders(frame, {text});
 }
 
 std::string StsProjectFileName(const std::string& songName) {

@@ -219,6 +219,7 @@ TEST_F(SongToStyleRun, TheSaveQuestionSaysWhyEachEmptyPartIsEmpty) {
     const int mainC = MainParts[3];
     const int introA = IntroParts[1];
     const int introB = IntroParts[2];
+    const int introC = IntroParts[3];
     const int ending = EndingParts[1];
     const auto place = [](int part, int startBar, int bars) {
         SetPartWord(part, kStsStartBar, static_cast<std::int16_t>(startBar));
@@ -227,7 +228,8 @@ TEST_F(SongToStyleRun, TheSaveQuestionSaysWhyEachEmptyPartIsEmpty) {
     };
     place(mainA, 0, 4);                   // the melody plays; "Chord" takes none of it
     place(introA, 0, 4);                  // the same bars: the intro takes the melody
-    place(mainB, 10, 4);                  // bars 11 to 14: nothing plays there
+    place(mainB, 0, 4);                   // as Main A: one line names both
+    place(introC, 10, 4);                 // bars 11 to 14: nothing plays there
     SetPartByte(introB, kStsStyleTrackCount, 2);
     place(introB, 2, 2);                  // two style tracks: none left for the melody
     place(mainC, 4, 2);                   // fed by its configuration ...
@@ -247,11 +249,11 @@ TEST_F(SongToStyleRun, TheSaveQuestionSaysWhyEachEmptyPartIsEmpty) {
     };
     const Case cases[] = {
         {mainA, StsEmptyCause::NotTaken,
-         {"Main A (bars 1 to 4)", "only MEL lanes play there", "configuration \"Chord\" takes DRM, BAS and CHD lanes",
+         {"Main A (bars 1 to 4)", "only MEL lanes play there", "Preference \"Chord\" takes DRM, BAS and CHD lanes",
           "\"Chord + Melody\"", "\"Melody + Pad + Chord\"", "> Details"}},
-        {mainB, StsEmptyCause::SongSilent, {"Main B (bars 11 to 14)", "no lane of the song has notes there", "the song has 16 bars", "Start box"}},
-        {introB, StsEmptyCause::NoRoom, {"(bars 3 to 4)", "its 2 style tracks leave none for the MEL lanes", "3 or more"}},
-        {mainC, StsEmptyCause::ChosenByHand, {"Main C (bars 5 to 6)", "give none of the lanes that play there (MEL)", "\"Chord + Pad\""}},
+        {introC, StsEmptyCause::SongSilent, {"(bars 11 to 14)", "no lane of the song has notes there", "the song has 16 bars", "Start box"}},
+        {introB, StsEmptyCause::NoRoom, {"(bars 3 to 4)", "its 2 Tracks leave none for the MEL lanes", "Tracks to 3 or more"}},
+        {mainC, StsEmptyCause::ChosenByHand, {"Main C (bars 5 to 6)", "Source track choices under > Details give none of the lanes that play there (MEL)", "\"Chord + Pad\""}},
     };
     const std::string question = StsEmptyPartsQuestion(empty);
     EXPECT_EQ(question.rfind("Parts that hold no notes will be saved empty:|", 0), 0u) << question;
@@ -261,9 +263,17 @@ TEST_F(SongToStyleRun, TheSaveQuestionSaysWhyEachEmptyPartIsEmpty) {
         const StsEmptyPartWhy why = StsWhyPartIsEmpty(c.part);
         EXPECT_EQ(why.cause, c.cause);
         const std::string line = StsEmptyPartLine(why);
-        EXPECT_NE(question.find(line), std::string::npos) << question;
+        if (c.part != mainA) {
+            EXPECT_NE(question.find("||" + line + "||"), std::string::npos) << question;
+        }
         for (const std::string& words : c.says) EXPECT_NE(line.find(words), std::string::npos) << words << "\n" << line;
     }
+    // Main A and Main B, empty for the same reason in the same bars, share one line.
+    EXPECT_TRUE(named(mainB));
+    const std::string shared = StsEmptyPartLine(StsWhyPartIsEmpty(mainA));
+    ASSERT_EQ(shared.rfind("Main A (", 0), 0u);
+    EXPECT_NE(question.find("||Main A, Main B (" + shared.substr(8) + "||"), std::string::npos) << question;
+    EXPECT_EQ(question.find("||Main B ("), std::string::npos) << question;
     // The configurations named take the melody: the first of them gives Main A notes.
     const StsEmptyPartWhy whyMainA = StsWhyPartIsEmpty(mainA);
     ASSERT_FALSE(whyMainA.configurationsThatFeed.empty());
@@ -278,7 +288,7 @@ TEST_F(SongToStyleRun, TheSaveQuestionSaysWhyEachEmptyPartIsEmpty) {
     const StsEmptyPartWhy duplicates = StsWhyPartIsEmpty(introA);
     EXPECT_EQ(duplicates.cause, StsEmptyCause::NoneTakes);
     EXPECT_TRUE(duplicates.configurationsThatFeed.empty());
-    EXPECT_NE(StsEmptyPartLine(duplicates).find("only DUP lanes play there, and no configuration takes them"), std::string::npos)
+    EXPECT_NE(StsEmptyPartLine(duplicates).find("only DUP lanes play there, and no Preference takes them"), std::string::npos)
         << StsEmptyPartLine(duplicates);
 }
 
