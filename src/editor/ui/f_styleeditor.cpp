@@ -1139,7 +1139,10 @@ void F_StyleEditor::BuildPartList() {
     int rows = 0;
     for (int i = 0; i < count; ++i)
         if (PartListHasRow(DestinationModel, i)) ++rows;
-    FrmPartSelect->resize(FrmPartSelect->width(), firstRow + rows * rowH + Px(120));
+    // The room below the last row gives way to the taller mark, so that the box keeps its
+    // designed height where it can (the window then needs no scrolling for it).
+    const int below = std::max(Px(60), Px(120) - (firstRow - Px(225)));
+    FrmPartSelect->resize(FrmPartSelect->width(), firstRow + rows * rowH + below);
     FrmPartSelect->move(FrmPartSelect->x(), FrmTrackParas->geometry().bottom() + Px(90));
     const std::string modelName = DestinationModel < ModelNames.size() ? ModelNames[DestinationModel] : std::string();
     const bool shortNames = PartListAbbreviates(modelName);

@@ -51,12 +51,16 @@ EventMonitor::EventMonitor(QWidget* parent) : QWidget(parent, Qt::Window) {
         *box = new QPlainTextEdit(this);
         (*box)->setReadOnly(true);
         (*box)->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // One event per line in every column: a long value must not wrap and shift the lines
+        // of its column against the others.
+        (*box)->setLineWrapMode(QPlainTextEdit::NoWrap);
         columns->addWidget(heading, 0, column);
         columns->addWidget(*box, 1, column);
         ++column;
     }
     ctlIndex->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     columns->setRowStretch(1, 1);
+    columns->setColumnStretch(1, 2);   // the time column holds the end marker's ten digits
     layout->addLayout(columns, 1);
 
     for (int i = 0; i < 30; ++i) cmbPart->addItem(QString::fromStdString(EventMonitorPartEntry(i)));

@@ -27,6 +27,7 @@
 #include "frame/ui/module_bar.h"
 #include "playback/ui/eventmonitor.h"
 #include "songtostyle/ui/f_songtostyleconverter.h"
+#include "model/buffers.h"
 #include "state/program_state.h"
 
 namespace qv::testing {
@@ -193,6 +194,10 @@ TEST_F(GermanWindows, TheEditMarkHoldsTheDotsOfItsCapital) {
     auto* firstRow = editor->findChild<QLabel*>(QStringLiteral("LbStylePart_0"));
     ASSERT_NE(firstRow, nullptr);
     EXPECT_GT(firstRow->geometry().top(), mark->geometry().bottom());
+    // ... and the last row inside the box.
+    auto* lastRow = editor->findChild<QLabel*>(QStringLiteral("LbStylePart_%1").arg(DestinationPartCount - 1));
+    ASSERT_NE(lastRow, nullptr);
+    EXPECT_LT(lastRow->geometry().bottom(), editor->FrmPartSelect->contentsRect().bottom());
 }
 
 }  // namespace
