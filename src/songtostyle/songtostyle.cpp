@@ -308,6 +308,12 @@ std::string Quoted(int configuration) {
 
 }  // namespace
 
+std::string StsPartName(std::uint8_t model, int part) {
+    std::string name = GetPartName(model, static_cast<std::uint8_t>(std::clamp(part, 0, 255)));
+    if (model >= 2 && model <= 5 && name.size() > 8) name = TrimBlanks(name.substr(8));
+    return name;
+}
+
 StsEmptyPartWhy StsWhyPartIsEmpty(int part) {
     StsEmptyPartWhy why;
     why.part = part;
@@ -350,7 +356,7 @@ std::string EmptyPartLine(const StsEmptyPartWhy& why, const std::string& name);
 }  // namespace
 
 std::string StsEmptyPartLine(const StsEmptyPartWhy& why) {
-    return EmptyPartLine(why, TrimBlanks(GetPartName(DestinationModel, static_cast<std::uint8_t>(std::clamp(why.part, 0, 255)))));
+    return EmptyPartLine(why, TrimBlanks(StsPartName(DestinationModel, why.part)));
 }
 
 namespace {
@@ -422,7 +428,7 @@ std::string StsEmptyPartsQuestion(const std::vector<std::uint8_t>& parts) {
     std::vector<std::pair<std::string, std::string>> lines;   // the line without its names, the names
     for (const std::uint8_t part : parts) {
         const std::string line = EmptyPartLine(StsWhyPartIsEmpty(part), kNamePlace);
-        const std::string name = TrimBlanks(GetPartName(DestinationModel, part));
+        const std::string name = TrimBlanks(StsPartName(DestinationModel, part));
         const auto same = std::find_if(lines.begin(), lines.end(), [&line](const auto& l) { return l.first == line; });
         if (same != lines.end()) same->second += ", " + name;
         else lines.emplace_back(line, name);

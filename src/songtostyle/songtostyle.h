@@ -105,6 +105,10 @@ bool ConvertSongToStyle();
 std::vector<std::uint8_t> StsEmptyStyleParts();
 std::string StsEmptyPartsQuestion(const std::vector<std::uint8_t>& parts);
 
+// A part's name as its row in the window shows it: a Technics part without its "Bank A"
+// prefix (the window serves bank A only).
+std::string StsPartName(std::uint8_t model, int part);
+
 // Why a part of the style holds no notes.
 enum class StsEmptyCause {
     SongSilent,          // no song track plays in the part's bars

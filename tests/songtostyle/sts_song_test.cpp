@@ -8,6 +8,7 @@
 
 #include "convert/dispatchers.h"
 #include "common/part_names.h"
+#include "common/strings.h"
 #include "songtostyle/sts_extract.h"
 #include "support/temp_folder.h"
 #include "sts_test_support.h"
@@ -160,7 +161,11 @@ TEST_F(SongToStyleRun, ATwoBarSongKeepsEveryPartInItsTwoBars) {
         // A part moved behind the notes is named with the two bars the song has.
         SetPartWord(0, kStsStartBar, 2);
         UpdatePart(0, true);
-        EXPECT_NE(StsEmptyPartsQuestion({0}).find("the song has 2 bars"), std::string::npos) << StsEmptyPartsQuestion({0});
+        const std::string question = StsEmptyPartsQuestion({0});
+        EXPECT_NE(question.find("the song has 2 bars"), std::string::npos) << question;
+        // The part is named as its row in the window names it (a KN part without its bank).
+        EXPECT_NE(question.find("|" + TrimBlanks(StsPartName(destination, 0)) + " (bar 3)"), std::string::npos) << question;
+        EXPECT_EQ(question.find("Bank A"), std::string::npos) << question;
     }
 }
 
