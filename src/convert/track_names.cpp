@@ -4,6 +4,8 @@
 #include <span>
 #include <string_view>
 
+#include "common/text_helpers.h"
+
 namespace qv {
 
 namespace {
@@ -71,6 +73,15 @@ std::string GetTrackName(std::uint8_t model, std::uint8_t track) { return EntryO
 
 std::string GetChordTypeName(std::uint8_t model, std::uint8_t chordGroup) {
     return EntryOf(ChordLabels(model), chordGroup);
+}
+
+std::string GetChordTypeCaption(std::uint8_t model, std::uint8_t chordGroup) {
+    const LabelList labels = ChordLabels(model);
+    if (chordGroup < 3 && labels.data() == kChordsOther.data())
+        return ProgramTextField(kChordGroupCaptions, chordGroup, kChordsOther[chordGroup]);
+    if (chordGroup < 3 && labels.data() == kChordsSff.data())
+        return ProgramTextField(kChordGroupCaptions, 3 + chordGroup, kChordsSff[chordGroup]);
+    return EntryOf(labels, chordGroup);
 }
 
 }  // namespace qv

@@ -96,7 +96,7 @@ TrackPreview BuildTrackPreview() {
                 row.style.text = "Track " + std::to_string(r);
             } else {
                 row.style.text = " " + GetTrackName(DestinationModel, static_cast<std::uint8_t>((r - 1) % tpc)) + " " +
-                                 GetChordTypeName(DestinationModel, static_cast<std::uint8_t>((r - 1) / tpc)) + " ";
+                                 GetChordTypeCaption(DestinationModel, static_cast<std::uint8_t>((r - 1) / tpc)) + " ";
                 if (DestinationModel < 6 && r > 5) row.style.colour = kPreviewGrey;
             }
         } else {

@@ -69,7 +69,7 @@ ChordGroupBoxes ChordGroupLayout() {
     b.frameHeight = ChordGroups * 270 + 400;
     if (!kawai) b.frameHeight = 270 * (sounding ? 3 : ChordGroups) + 400;
     for (int j = 0; j < g; ++j) {
-        b.captions.push_back(GetChordTypeName(plain ? 6 : DestinationModel, static_cast<std::uint8_t>(j)));
+        b.captions.push_back(GetChordTypeCaption(plain ? 6 : DestinationModel, static_cast<std::uint8_t>(j)));
         bool shown = true;
         if (plain && j > 2) {
             shown = false;

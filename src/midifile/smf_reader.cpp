@@ -488,6 +488,11 @@ std::string MidifileClampLogText(const std::string& fileName, const MidiTrackLay
            " above 127 read as 127, the first in the message at 0x" + position;
 }
 
+std::string MidifileDataErrorWords() {
+    const auto at = static_cast<std::size_t>(kMidifileDataErrorText);
+    return at < MessageTexts.size() && !MessageTexts[at].empty() ? MessageTexts[at] : std::string("Error in Midifile Data");
+}
+
 std::int32_t LoadMidifile(std::span<const std::uint8_t> fileImage, std::vector<MidiEvent>& events,
                           std::vector<MidiMetaEvent>& metaEvents, bool partImport, ListGrowth growth) {
     MidifileFailure failure;
@@ -496,7 +501,7 @@ std::int32_t LoadMidifile(std::span<const std::uint8_t> fileImage, std::vector<M
     if (partImport) StoreImportTrackBlocks(events, layout);
     if (layout.clampedValues > 0) LogError(MidifileClampLogText(CurrentFileName, layout));
     if (result < 0) {
-        ShowMessage(16, "! Error in Midifile Data !");
+        ShowMessage(16, "! " + MidifileDataErrorWords() + " !");
         LogError(MidifileErrorLogText(CurrentFileName, failure));
     }
     return result;

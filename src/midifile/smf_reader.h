@@ -68,6 +68,11 @@ std::int32_t ParseMidifile(std::span<const std::uint8_t> fileImage, std::vector<
                            ListGrowth growth = ListGrowth::Growable,
                            MidiTrackLayout* layout = nullptr);
 
+// The words of the message a refused MIDI file shows, in the user's language (message text
+// 229, "Error in Midifile Data").
+inline constexpr int kMidifileDataErrorText = 229;
+std::string MidifileDataErrorWords();
+
 // ParseMidifile for the program: a refused file shows "! Error in Midifile Data !" and
 // writes a line naming CurrentFileName, the fault and its offset to the error log; a file
 // with levels above 127 gets one log line that counts them (MidifileClampLogText). The

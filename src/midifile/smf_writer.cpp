@@ -210,6 +210,7 @@ bool CreateMidifile(std::uint8_t Model, const std::string& Mode, std::int16_t Pa
     // Parts.
     const int firstPart = Part;
     int lastPart = Part;
+    if (Kind == kPlayAllParts) PlayPartBars = 0;
     if (Kind == kExportAllParts || Kind == kPlayAllParts) {
         if (Model == DestinationModel)
             lastPart = Part + DestinationPartCount - (DestinationModel == 21 ? 2 : 1);
@@ -315,6 +316,8 @@ bool CreateMidifile(std::uint8_t Model, const std::string& Mode, std::int16_t Pa
                 }
 
                 if (Kind == kPlayPart) {
+                    // The play windows tell the part's own bars from the repeats that fill the file.
+                    PlayPartBars = std::max<std::int16_t>(bars, 0);
                     if (bars >= kPlayBars) {
                         length = std::int64_t{bars} * BarTicks;
                     } else {

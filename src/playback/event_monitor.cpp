@@ -1,7 +1,10 @@
 #include "playback/event_monitor.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 
+#include "common/text_helpers.h"
 #include "model/buffers.h"
 
 namespace qv {
@@ -82,6 +85,55 @@ EventMonitorColumns EventMonitorOpening() {
         columns.ctlIndex += Padded5(e) + "\r\n";
     }
     return columns;
+}
+
+std::string EventMonitorColumnHeading(int column) {
+    static constexpr std::array<const char*, 7> kHeadings = {"Index", "Time", "Length Lo", "Length Hi",
+                                                             "Status", "Data 1", "Data 2"};
+    if (column < 0 || column >= static_cast<int>(kHeadings.size())) return {};
+    return ProgramTextField(kEventMonitorCaptions, kEventMonitorFirstHeading + column, kHeadings[static_cast<std::size_t>(column)]);
+}
+
+ScreenRect EventMonitorPlace(const ScreenRect& screen, const ScreenRect& keepClear, int width, int height, int minWidth,
+                             int minHeight) {
+    constexpr int kGap = 4;
+    width = std::clamp(width, 1, std::max(screen.width, 1));
+    height = std::clamp(height, 1, std::max(screen.height, 1));
+    minWidth = std::clamp(minWidth, 1, width);
+    minHeight = std::clamp(minHeight, 1, height);
+    // Inside the screen: a place that would reach past an edge moves back in.
+    const auto within = [&](int x, int y, int w, int h) {
+        return ScreenRect{std::clamp(x, screen.x, screen.Right() - w), std::clamp(y, screen.y, screen.Bottom() - h), w, h};
+    };
+    const int right = screen.Right() - keepClear.Right() - kGap;
+    const int left = keepClear.x - screen.x - kGap;
+    const int below = screen.Bottom() - keepClear.Bottom() - kGap;
+    const int above = keepClear.y - screen.y - kGap;
+    // The whole monitor beside the controls: right first, then left, then below, then above.
+    if (right >= width) return within(keepClear.Right() + kGap, keepClear.y, width, height);
+    if (left >= width) return within(keepClear.x - kGap - width, keepClear.y, width, height);
+    if (below >= height) return within(keepClear.x, keepClear.Bottom() + kGap, width, height);
+    if (above >= height) return within(keepClear.x, keepClear.y - kGap - height, width, height);
+    // Narrowed or lowered into the widest room that still shows a useful monitor.
+    const int sideRoom = std::max(right, left);
+    const int levelRoom = std::max(below, above);
+    const bool sideFits = sideRoom >= minWidth;
+    const bool levelFits = levelRoom >= minHeight;
+    if (sideFits && (!levelFits || sideRoom * height >= levelRoom * width)) {
+        if (right >= left) return within(keepClear.Right() + kGap, keepClear.y, right, height);
+        return within(keepClear.x - kGap - left, keepClear.y, left, height);
+    }
+    if (levelFits) {
+        if (below >= above) return within(keepClear.x, keepClear.Bottom() + kGap, width, below);
+        return within(keepClear.x, keepClear.y - kGap - above, width, above);
+    }
+    // No room anywhere: at the screen's edge on the side with the most room, so that it covers
+    // as little of the controls as it must.
+    if (sideRoom >= levelRoom)
+        return right >= left ? within(screen.Right() - width, keepClear.y, width, height)
+                             : within(screen.x, keepClear.y, width, height);
+    return below >= above ? within(keepClear.x, screen.Bottom() - height, width, height)
+                          : within(keepClear.x, screen.y, width, height);
 }
 
 }  // namespace qv

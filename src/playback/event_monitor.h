@@ -32,4 +32,29 @@ struct EventMonitorChoice {
 };
 EventMonitorChoice EventMonitorFirstFilledTrack(int part);
 
+// The headings of the seven columns, fields 9 to 15 of the monitor's program text record 227
+// (English where the language file gives none): Index, Time, Length Lo, Length Hi, Status,
+// Data 1, Data 2.
+inline constexpr int kEventMonitorCaptions = 227;
+inline constexpr int kEventMonitorFirstHeading = 9;
+std::string EventMonitorColumnHeading(int column);
+
+// A rectangle on the screen, in pixels.
+struct ScreenRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    int Right() const { return x + width; }
+    int Bottom() const { return y + height; }
+};
+// Where the monitor (its outer size, frame included) opens so that it leaves `keepClear`
+// (the Play Style window with its controls) uncovered, inside the screen's free area: beside
+// it to the right, else to the left, else below or above it; where no side holds the whole
+// monitor, on the side with the most room, narrowed or lowered to that room down to the
+// smallest useful size (minWidth x minHeight), and only then over as little of `keepClear`
+// as it must. The monitor never grows beyond the screen.
+ScreenRect EventMonitorPlace(const ScreenRect& screen, const ScreenRect& keepClear, int width, int height, int minWidth,
+                             int minHeight);
+
 }  // namespace qv

@@ -122,14 +122,28 @@ std::optional<KeyChoice> KeyForCharacter(char character, int playKey, int curren
     }
 }
 
-std::string PlayPositionCaption(std::int32_t position, std::int32_t barTicks, int denominator) {
+std::string PlayPositionCaption(std::int32_t position, std::int32_t barTicks, int denominator, int partBars,
+                                std::int32_t fileTicks) {
     const std::int32_t stepsPerBar = barTicks / 48;
     if (stepsPerBar <= 0 || position < 0) return {};
     const std::int32_t stepsPerBeat = denominator > 0 && denominator <= 16 ? 16 / denominator : 4;
-    const std::int32_t bar = position / stepsPerBar + 1;
+    const std::int32_t bar = position / stepsPerBar;
     const std::int32_t beat = position % stepsPerBar / stepsPerBeat + 1;
-    return ProgramTextField(kPlayStyleCaptions, 20, "Bar") + " " + std::to_string(bar) + "  " +
-           ProgramTextField(kPlayStyleCaptions, 21, "Beat") + " " + std::to_string(beat);
+    if (partBars <= 0)
+        return ProgramTextField(kPlayStyleCaptions, 20, "Bar") + " " + std::to_string(bar + 1) + "  " +
+               ProgramTextField(kPlayStyleCaptions, 21, "Beat") + " " + std::to_string(beat);
+    std::string caption = FilledProgramTextField(kPlayPartPositionCaptions, 0, "Bar %1 of %2  Beat %3",
+                                                 {std::to_string(bar % partBars + 1), std::to_string(partBars),
+                                                  std::to_string(beat)});
+    // The writer repeats a part shorter than the file to whole copies of itself.
+    const std::int64_t partTicks = std::int64_t{partBars} * barTicks;
+    const std::int64_t repeats = std::max<std::int64_t>(fileTicks / partTicks, 1);
+    if (repeats > 1) {
+        const std::int64_t pass = std::min<std::int64_t>(bar / partBars + 1, repeats);
+        caption += "\n" + FilledProgramTextField(kPlayPartPositionCaptions, 1, "repeat %1 of %2",
+                                                 {std::to_string(pass), std::to_string(repeats)});
+    }
+    return caption;
 }
 
 std::string KeyBoxText(const std::string& typed, int playKey, const std::string& tag) {
@@ -203,7 +217,7 @@ void UpdatePlayStyle(PlayStyleView& view, int model) {
         if (i >= H) continue;
         view.harmSelected[at] = i == PlayChordType;
         static constexpr std::array<const char*, 3> kGroups = {"Major", "Minor", "7th"};
-        view.harmCaption[at] = destination ? GetChordTypeName(static_cast<std::uint8_t>(model), static_cast<std::uint8_t>(i))
+        view.harmCaption[at] = destination ? GetChordTypeCaption(static_cast<std::uint8_t>(model), static_cast<std::uint8_t>(i))
                                            : (i < 3 ? ProgramTextField(kPlayStyleCaptions, 15 + i, kGroups[at]) : "");
     }
     view.frmHarmHeight = (H > 0 ? 270 + 270 * (H - 1) : 0) + 360;

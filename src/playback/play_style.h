@@ -92,10 +92,18 @@ std::optional<KeyChoice> KeyForCharacter(char character, int playKey, int curren
 // tag followed by "#".
 std::string KeyBoxText(const std::string& typed, int playKey, const std::string& tag);
 
+// The program text record of the play position of a single part: "Bar %1 of %2  Beat %3",
+// and the line that says the part repeats to fill the play file, "repeat %1 of %2".
+inline constexpr int kPlayPartPositionCaptions = 255;
+
 // The play position the window shows while a style plays: "Bar b  Beat n", counted from 1,
 // for a position in sixteenths, the ticks of a bar (192 to the quarter) and the beat's
-// denominator; empty for a bar of no sixteenths.
-std::string PlayPositionCaption(std::int32_t position, std::int32_t barTicks, int denominator);
+// denominator; empty for a bar of no sixteenths. For a single part of partBars bars (0: all
+// parts, or a part of unknown length) the bar counts within the part, "Bar b of N  Beat n";
+// a part that the play file of fileTicks repeats (a short fill or ending fills 16 bars) gets a
+// second line, "repeat r of R", so that a fill heard again and again is not taken for a fault.
+std::string PlayPositionCaption(std::int32_t position, std::int32_t barTicks, int denominator, int partBars = 0,
+                                std::int32_t fileTicks = 0);
 inline constexpr std::array<const char*, 12> kKeyNames = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
 
 // ---- The window's behaviour. Each takes the window's controls.

@@ -13,6 +13,7 @@ std::int16_t PlayKey = 0;
 std::array<std::int16_t, 17> PlayTrackMutes{};
 bool PlayStyleWindowOpen = false;
 std::int16_t PlayStyleIndex = 0;
+std::int16_t PlayPartBars = 0;
 
 
 std::string PlayerFromText;
@@ -25,6 +26,7 @@ void MidiStop(bool closeSong) {
 
 void ResetPlayStateForModelChange() {
     PlayFileName.clear();
+    PlayPartBars = 0;
     IsPlaying = false;
     PlayStyleIndex = 0;
     PlayChordType = 0;
@@ -39,6 +41,7 @@ void ResetPlaybackState() {
     PlayTrackMutes.fill(0);
     PlayStyleWindowOpen = false;
     PlayStyleIndex = 0;
+    PlayPartBars = 0;
     IsPlaying = false;
     DeviceMap = 0;
     AllowBankSelectForDrums = 0;

@@ -1,6 +1,7 @@
 #include "songtostyle/songtostyle.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "common/error_log.h"
@@ -276,17 +277,172 @@ std::vector<std::uint8_t> StsEmptyStyleParts() {
     return parts;
 }
 
+namespace {
+
+// The question before a save names the parts left empty (alert 228); program text 246 holds
+// one line per cause, the word that joins alternatives, from field 7 on what each
+// configuration takes, and the part's bars.
+constexpr int kEmptyPartsQuestion = 228;
+constexpr int kEmptyPartTexts = 246;
+constexpr int kConfigurationTakesField = 7;
+constexpr int kBarsField = 16;   // "bar %1", then "bars %1 to %2"
+constexpr std::array<const char*, kStsConfigurationCount> kConfigurationTakes = {
+    "DRM lanes only",
+    "DRM and BAS lanes",
+    "DRM, BAS and CHD lanes (PAD lanes where no CHD lane plays)",
+    "DRM, BAS, CHD and PAD lanes (MEL lanes where neither plays)",
+    "DRM, BAS and PAD lanes",
+    "DRM, BAS, CHD and MEL lanes (PAD lanes where neither plays)",
+    "DRM, BAS, PAD and MEL lanes (CHD lanes where neither plays)",
+    "DRM, BAS, CHD, PAD and MEL lanes",
+    "DRM, BAS, MEL, PAD and CHD lanes",
+};
+
+bool AnyFeed(const StsStyleTrackFeeds& feeds) {
+    return std::any_of(feeds.begin(), feeds.end(), [](std::int16_t t) { return t >= 0; });
+}
+
+std::string Quoted(int configuration) {
+    return std::string("\"") + kStsConfigurationNames[static_cast<std::size_t>(std::clamp(configuration, 0, kStsConfigurationCount - 1))] + "\"";
+}
+
+}  // namespace
+
+std::string StsPartName(std::uint8_t model, int part) {
+    std::string name = GetPartName(model, static_cast<std::uint8_t>(std::clamp(part, 0, 255)));
+    if (model >= 2 && model <= 5 && name.size() > 8) name = TrimBlanks(name.substr(8));
+    return name;
+}
+
+StsEmptyPartWhy StsWhyPartIsEmpty(int part) {
+    StsEmptyPartWhy why;
+    why.part = part;
+    why.firstBar = PartWord(part, kStsStartBar) + 1;
+    why.lastBar = PartWord(part, kStsStartBar) + std::max<int>(PartByte(part, kStsLengthBars), 1);
+    why.configuration = PartPreference(part);
+    why.styleTracks = PartStyleTrackCount(part);
+    const StsPlayingTracks playing = StsTracksPlayingInPart(part);
+    for (const std::uint8_t type : kStsTypeOrder)
+        if (std::find(playing.begin(), playing.end(), type) != playing.end()) why.typesPlaying.push_back(type);
+    for (int c = 0; c < kStsConfigurationCount; ++c)
+        if (AnyFeed(StsAssignStyleTracks(playing, c, why.styleTracks))) why.configurationsThatFeed.push_back(c);
+    const bool anyPlaying = std::any_of(playing.begin(), playing.end(), [](int type) { return type >= 0; });
+    const auto& slots = StsTrackSlots[static_cast<std::size_t>(std::clamp(part, 0, kStsPartCount - 1))];
+    const bool fed = std::any_of(slots.begin(), slots.end(), [](std::int16_t t) { return t >= 0; });
+    if (!anyPlaying) {
+        why.cause = StsEmptyCause::SongSilent;
+    } else if (fed) {
+        why.cause = StsEmptyCause::LostInConversion;
+    } else if (AnyFeed(StsAssignStyleTracks(playing, why.configuration, why.styleTracks))) {
+        why.cause = StsEmptyCause::ChosenByHand;
+    } else if (!why.configurationsThatFeed.empty()) {
+        why.cause = StsEmptyCause::NotTaken;
+    } else {
+        // Drums and bass always find their style tracks; chord, pad and melody tracks need a
+        // third one.
+        const bool needsRoom = std::any_of(why.typesPlaying.begin(), why.typesPlaying.end(), [](std::uint8_t t) {
+            return t == kStsChord || t == kStsPad || t == kStsMelody;
+        });
+        why.cause = needsRoom ? StsEmptyCause::NoRoom : StsEmptyCause::NoneTakes;
+    }
+    return why;
+}
+
+namespace {
+
+// The part name of the line as given: parts with the same line share one.
+std::string EmptyPartLine(const StsEmptyPartWhy& why, const std::string& name);
+
+}  // namespace
+
+std::string StsEmptyPartLine(const StsEmptyPartWhy& why) {
+    return EmptyPartLine(why, TrimBlanks(StsPartName(DestinationModel, why.part)));
+}
+
+namespace {
+
+std::string EmptyPartLine(const StsEmptyPartWhy& why, const std::string& name) {
+    std::string types;
+    for (const std::uint8_t type : why.typesPlaying) {
+        if (type != kStsDrums && type != kStsBass && type != kStsChord && type != kStsPad && type != kStsMelody &&
+            type != kStsDuplicate)
+            continue;
+        types += (types.empty() ? "" : ", ") + SongTrackTypeLabel(type);
+    }
+    const std::string configuration = Quoted(why.configuration);
+    const std::string takes = ProgramTextField(kEmptyPartTexts, kConfigurationTakesField + why.configuration,
+                                               kConfigurationTakes[static_cast<std::size_t>(std::clamp(why.configuration, 0, 8))]);
+    const std::string orWord = ProgramTextField(kEmptyPartTexts, 6, "or");
+    std::string others;
+    for (std::size_t k = 0; k < why.configurationsThatFeed.size(); ++k) {
+        if (k > 0) others += k + 1 == why.configurationsThatFeed.size() ? " " + orWord + " " : ", ";
+        others += Quoted(why.configurationsThatFeed[k]);
+    }
+    const std::string bars =
+        why.firstBar == why.lastBar
+            ? FilledProgramTextField(kEmptyPartTexts, kBarsField, "bar %1", {std::to_string(why.firstBar)})
+            : FilledProgramTextField(kEmptyPartTexts, kBarsField + 1, "bars %1 to %2",
+                                     {std::to_string(why.firstBar), std::to_string(why.lastBar)});
+    switch (why.cause) {
+    case StsEmptyCause::SongSilent:
+        return FilledProgramTextField(kEmptyPartTexts, 0,
+                                      "%1 (%2): no lane of the song has notes there (the song has %3 bars); "
+                                      "type a bar where the song plays into its Start box.",
+                                      {name, bars, std::to_string(StsSongBars())});
+    case StsEmptyCause::NotTaken:
+        return FilledProgramTextField(kEmptyPartTexts, 1,
+                                      "%1 (%2): only %3 lanes play there, and its Preference %4 takes %5; under > Details "
+                                      "choose the Preference %6, or change a lane's type with the button left of the lane.",
+                                      {name, bars, types, configuration, takes, others});
+    case StsEmptyCause::NoneTakes:
+        return FilledProgramTextField(kEmptyPartTexts, 2,
+                                      "%1 (%2): only %3 lanes play there, and no Preference takes them; "
+                                      "change a lane's type with the button left of the lane.",
+                                      {name, bars, types});
+    case StsEmptyCause::NoRoom:
+        return FilledProgramTextField(kEmptyPartTexts, 3,
+                                      "%1 (%2): its %3 Tracks leave none for the %4 lanes that play there "
+                                      "(the first two are for drums and bass); under > Details set Tracks to 3 or more.",
+                                      {name, bars, std::to_string(why.styleTracks), types});
+    case StsEmptyCause::ChosenByHand:
+        return FilledProgramTextField(kEmptyPartTexts, 4,
+                                      "%1 (%2): the Source track choices under > Details give none of the lanes that play "
+                                      "there (%3) a track; choose its Preference %4 there again, or a Source track for a track.",
+                                      {name, bars, types, configuration});
+    case StsEmptyCause::LostInConversion:
+        break;
+    }
+    return FilledProgramTextField(kEmptyPartTexts, 5,
+                                  "%1 (%2): its lanes (%3) feed it, but none of their notes came through the "
+                                  "conversion into the %4.",
+                                  {name, bars, types, DestinationModel < ModelNames.size() ? ModelNames[DestinationModel] : ""});
+}
+
+}  // namespace
+
 std::string StsEmptyPartsQuestion(const std::vector<std::uint8_t>& parts) {
     if (parts.empty()) return {};
-    std::string names;
-    for (std::size_t k = 0; k < parts.size(); ++k) {
-        if (k > 0) names += ", ";
-        names += TrimBlanks(GetPartName(DestinationModel, parts[k]));
+    // Parts left empty for the same reason in the same bars share one line; a blank line
+    // parts the lines.
+    constexpr const char* kNamePlace = "\x01";
+    std::vector<std::pair<std::string, std::string>> lines;   // the line without its names, the names
+    for (const std::uint8_t part : parts) {
+        const std::string line = EmptyPartLine(StsWhyPartIsEmpty(part), kNamePlace);
+        const std::string name = TrimBlanks(StsPartName(DestinationModel, part));
+        const auto same = std::find_if(lines.begin(), lines.end(), [&line](const auto& l) { return l.first == line; });
+        if (same != lines.end()) same->second += ", " + name;
+        else lines.emplace_back(line, name);
     }
-    return std::string(parts.size() == 1 ? "This part holds" : "These parts hold") +
-           " no notes and will be saved empty: " + names +
-           ".|A part's start bar can be moved into the song (the song has " + std::to_string(StsSongBars()) +
-           " bars), or song tracks given to it.|Save anyway?";
+    std::string text;
+    for (const auto& [line, names] : lines) {
+        if (!text.empty()) text += "||";
+        const std::size_t at = line.find(kNamePlace);
+        text += at == std::string::npos ? line : line.substr(0, at) + names + line.substr(at + 1);
+    }
+    const std::string frame = kEmptyPartsQuestion < static_cast<int>(MessageTexts.size()) && !MessageTexts[kEmptyPartsQuestion].empty()
+                                  ? MessageTexts[kEmptyPartsQuestion]
+                                  : std::string("Parts that hold no notes will be saved empty:||%1||Save anyway?");
+    return FillPlaceHolders(frame, {text});
 }
 
 std::string StsProjectFileName(const std::string& songName) {

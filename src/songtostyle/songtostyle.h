@@ -100,9 +100,37 @@ bool ChangeSongTrackType(int track, std::uint8_t type);
 bool ConvertSongToStyle();
 
 // The destination parts the conversion left without notes (after ConvertSongToStyle), and
-// the question that names them before the style is saved; empty when every part has notes.
+// the question that names them before the style is saved, each with why it is empty and what
+// gives it notes; empty when every part has notes.
 std::vector<std::uint8_t> StsEmptyStyleParts();
 std::string StsEmptyPartsQuestion(const std::vector<std::uint8_t>& parts);
+
+// A part's name as its row in the window shows it: a Technics part without its "Bank A"
+// prefix (the window serves bank A only).
+std::string StsPartName(std::uint8_t model, int part);
+
+// Why a part of the style holds no notes.
+enum class StsEmptyCause {
+    SongSilent,          // no song track plays in the part's bars
+    NotTaken,            // song tracks play there, but its configuration takes none of their types
+    NoneTakes,           // only tracks that no configuration takes (duplicates) play there
+    NoRoom,              // its style tracks leave none for the chord, pad or melody tracks there
+    ChosenByHand,        // its configuration would take some, but the part editor's choices give none a style track
+    LostInConversion,    // song tracks feed it, yet no note came through the conversion
+};
+struct StsEmptyPartWhy {
+    int part = 0;
+    StsEmptyCause cause = StsEmptyCause::SongSilent;
+    int firstBar = 0;    // the part's bars, counted from 1
+    int lastBar = 0;
+    std::vector<std::uint8_t> typesPlaying;   // types of the song tracks playing there, each once, lane order
+    int configuration = 0;
+    int styleTracks = 0;
+    std::vector<int> configurationsThatFeed;  // configurations that would give it a song track
+};
+StsEmptyPartWhy StsWhyPartIsEmpty(int part);
+// The question's line for one part: its name and bars, why it is empty and what to change.
+std::string StsEmptyPartLine(const StsEmptyPartWhy& why);
 
 // Rebuilds the song's temporary MIDI file (the song renders as the destination model).
 bool NewSongMidifile();

@@ -215,43 +215,47 @@ bool FitStsPartsIntoSong(int maxBar) {
     return moved;
 }
 
-void CheckPossibleConfigurations(int p) {
-    if (!PartInTable(p)) return;
+StsPlayingTracks StsTracksPlayingInPart(int part) {
+    StsPlayingTracks playing;
+    playing.fill(-1);
+    if (!PartInTable(part)) return playing;
+    for (int i = 0; i < kStsUsedSongTracks; ++i)
+        if (ImpHeaders.Contains(part, i) && ImpHeaders(part, i).EventCount > 1 && SongHeaders.Contains(0, i))
+            playing[static_cast<std::size_t>(i)] = SongHeaders(i).TrackType;
+    return playing;
+}
+
+StsStyleTrackFeeds StsAssignStyleTracks(const StsPlayingTracks& playing, int configuration, int styleTrackCount) {
+    StsStyleTrackFeeds feeds;
+    feeds.fill(-1);
     struct Group {
         int count = 0;
         int first = -1;
     };
     Group drums, bass, chord, pad, melody;
     for (int i = 0; i < kStsUsedSongTracks; ++i) {
-        if (!ImpHeaders.Contains(p, i) || ImpHeaders(p, i).EventCount <= 1 || !SongHeaders.Contains(0, i)) continue;
         Group* g = nullptr;
-        switch (SongHeaders(i).TrackType) {
+        switch (playing[static_cast<std::size_t>(i)]) {
         case kStsDrums: g = &drums; break;
         case kStsBass: g = &bass; break;
         case kStsChord: g = &chord; break;
         case kStsPad: g = &pad; break;
         case kStsMelody: g = &melody; break;
-        default: break;
+        default: break;   // silent tracks and duplicates feed no style track
         }
         if (g == nullptr) continue;
         if (g->count++ == 0) g->first = i;
     }
-    auto& slots = StsTrackSlots[static_cast<std::size_t>(p)];
-    for (int k = 0; k < kStsUsedSongTracks; ++k) {
-        SetTrackWord(p, k, kStsTrackStyleTrack, -1);
-        slots[static_cast<std::size_t>(k % 8)] = -1;
-    }
-    const int configuration = PartPreference(p);
     auto assign = [&](int styleTrack, int songTrack) {
         if (styleTrack < 0 || styleTrack >= kStsTrackSlotCount) return;
-        slots[static_cast<std::size_t>(styleTrack)] = static_cast<std::int16_t>(songTrack);
-        SetTrackWord(p, songTrack, kStsTrackStyleTrack, static_cast<std::int16_t>(styleTrack));
+        feeds[static_cast<std::size_t>(styleTrack)] = static_cast<std::int16_t>(songTrack);
     };
+    // The song tracks are sorted by type, drums first: the drum track is song track 0.
     if (drums.count > 0) assign(0, 0);
     if (configuration != 0 && bass.count > 0) assign(1, bass.first);
-    if (chord.count + pad.count + melody.count == 0) return;
+    if (chord.count + pad.count + melody.count == 0) return feeds;
 
-    const int c = PartStyleTrackCount(p);
+    const int c = std::min(styleTrackCount, kStsTrackSlotCount);
     int n = 2;
     bool fromTop = configuration == 8;
     // Fills the types in order; each leaves one style track for every later type with tracks.
@@ -294,6 +298,24 @@ void CheckPossibleConfigurations(int p) {
     case 7: fill({&chord, &pad, &melody}); break;
     case 8: fill({&melody, &pad, &chord}); break;
     default: break;   // 0 and 1: drums and bass only
+    }
+    return feeds;
+}
+
+void CheckPossibleConfigurations(int p) {
+    if (!PartInTable(p)) return;
+    const StsStyleTrackFeeds feeds = StsAssignStyleTracks(StsTracksPlayingInPart(p), PartPreference(p), PartStyleTrackCount(p));
+    auto& slots = StsTrackSlots[static_cast<std::size_t>(p)];
+    for (int k = 0; k < kStsUsedSongTracks; ++k) {
+        SetTrackWord(p, k, kStsTrackStyleTrack, -1);
+        slots[static_cast<std::size_t>(k % 8)] = -1;
+    }
+    // Style track 8 keeps what it held unless the assignment reaches it.
+    for (int t = 0; t < kStsTrackSlotCount; ++t) {
+        const std::int16_t song = feeds[static_cast<std::size_t>(t)];
+        if (song < 0) continue;
+        slots[static_cast<std::size_t>(t)] = song;
+        SetTrackWord(p, song, kStsTrackStyleTrack, static_cast<std::int16_t>(t));
     }
 }
 

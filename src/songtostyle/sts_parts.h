@@ -85,6 +85,17 @@ int StsSongBars();
 // The parts whose stretch of the song holds notes but whose configuration gave none of
 // their style tracks a song track (they would be saved empty).
 std::vector<int> StsPartsWithoutTracks();
+// The song tracks that play in a part: entry i is the type of song track i when its
+// extraction for the part holds events, -1 when it holds none.
+using StsPlayingTracks = std::array<int, 16>;
+StsPlayingTracks StsTracksPlayingInPart(int part);
+// Which song track feeds each style track of a part (-1 none), for the song tracks playing
+// in it, its configuration (0 to 8) and its style-track count: drums to style track 0, the
+// first bass to 1 (not in configuration 0), then the configuration's types from style track 2
+// on (configuration 8 from the top down), each type leaving one style track for every later
+// type that plays. Duplicates feed nothing.
+using StsStyleTrackFeeds = std::array<std::int16_t, kStsTrackSlotCount>;
+StsStyleTrackFeeds StsAssignStyleTracks(const StsPlayingTracks& playing, int configuration, int styleTrackCount);
 // Assigns the song tracks that hold events in part p's extraction to its style tracks.
 void CheckPossibleConfigurations(int part);
 

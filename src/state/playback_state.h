@@ -20,6 +20,9 @@ extern std::int16_t PlayKey;          // key 0 to 11
 extern std::array<std::int16_t, 17> PlayTrackMutes;   // -1 = track muted in playback
 extern bool PlayStyleWindowOpen;
 extern std::int16_t PlayStyleIndex;   // memory bank of the bank buttons: 0 A, 1 B, 2 C
+// Bars of the part the last one-part play file holds, before the writer repeated it to fill
+// the file (0: an all-parts file, or nothing written yet).
+extern std::int16_t PlayPartBars;
 
 // 1: the keyboard's own sound and drum numbering ("Device"); 0: GM/GS (sound card).
 // DeviceMap and the MIDI settings flags (AllowBankSelectForDrums, AllowBankSelectForAccs,

@@ -72,3 +72,64 @@ TEST_F(EventMonitorTest, OpensOnTheFirstTrackOfTheFirstPartThatHoldsEvents) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+bool Overlap(const ScreenRect& a, const ScreenRect& b) {
+    return a.x < b.Right() && b.x < a.Right() && a.y < b.Bottom() && b.y < a.Bottom();
+}
+bool Inside(const ScreenRect& r, const ScreenRect& screen) {
+    return r.x >= screen.x && r.y >= screen.y && r.Right() <= screen.Right() && r.Bottom() <= screen.Bottom();
+}
+
+// The monitor opens beside the Play Style controls and inside the screen: to their right
+// where it fits whole, else left, below or above, else narrowed into the widest room; only a
+// screen without any useful room lets it cover them, at the screen's far edge.
+TEST(EventMonitorPlace, OpensBesideThePlayControlsInsideTheScreen) {
+    const ScreenRect screen{0, 0, 1280, 800};
+    const struct {
+        const char* what;
+        ScreenRect controls;
+        int width, height;
+        ScreenRect place;
+        bool covers;
+    } cases[] = {
+        {"room on the right", {100, 100, 420, 330}, 580, 367, {524, 100, 580, 367}, false},
+        {"pushed up from the bottom edge", {100, 600, 420, 190}, 580, 367, {524, 433, 580, 367}, false},
+        {"no room right: left", {760, 100, 420, 330}, 580, 367, {176, 100, 580, 367}, false},
+        {"no room either side: below", {300, 50, 700, 330}, 580, 367, {300, 384, 580, 367}, false},
+        {"no room below: above", {300, 420, 700, 330}, 580, 367, {300, 49, 580, 367}, false},
+        {"narrowed into the right", {0, 0, 800, 700}, 580, 367, {804, 0, 476, 367}, false},
+        {"lowered below", {0, 0, 1200, 500}, 580, 367, {0, 504, 580, 296}, false},
+        {"no useful room: the screen's edge on the roomier side", {0, 0, 1200, 700}, 580, 367, {0, 433, 580, 367}, true},
+        {"larger than the screen: narrowed beside", {0, 0, 10, 10}, 2000, 1000, {14, 0, 1266, 800}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ScreenRect r = EventMonitorPlace(screen, c.controls, c.width, c.height, 300, 200);
+        EXPECT_EQ(r.x, c.place.x);
+        EXPECT_EQ(r.y, c.place.y);
+        EXPECT_EQ(r.width, c.place.width);
+        EXPECT_EQ(r.height, c.place.height);
+        EXPECT_TRUE(Inside(r, screen));
+        EXPECT_EQ(Overlap(r, c.controls), c.covers);
+    }
+    // A screen that does not start at 0 (a second monitor, a panel on the left).
+    const ScreenRect second{1280, 40, 1024, 728};
+    const ScreenRect r = EventMonitorPlace(second, {1300, 60, 400, 300}, 580, 367, 300, 200);
+    EXPECT_TRUE(Inside(r, second));
+    EXPECT_FALSE(Overlap(r, {1300, 60, 400, 300}));
+}
+
+TEST_F(EventMonitorTest, ColumnHeadingsComeFromTheLanguageFile) {
+    EXPECT_EQ(EventMonitorColumnHeading(0), "Index");
+    EXPECT_EQ(EventMonitorColumnHeading(6), "Data 2");
+    EXPECT_EQ(EventMonitorColumnHeading(7), "");
+    ProgramTexts[kEventMonitorCaptions] = "Monitor|Dur|Moll|7|S|B|A1|A2|A3|Nr|Zeit|L1|L2|S|D1|D2";
+    EXPECT_EQ(EventMonitorColumnHeading(1), "Zeit");
+    EXPECT_EQ(EventMonitorColumnHeading(6), "D2");
+}
+
+}  // namespace
+}  // namespace qv

@@ -289,3 +289,33 @@ TEST(PlayPositionCaption, CountsBarsAndBeatsFromOneInTheStylesMetre) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+// A single part counts its bars within itself; a part shorter than the play file, which the
+// writer repeats to whole copies, says which repeat plays.
+TEST(PlayPositionCaption, ASinglePartCountsItsOwnBarsAndSaysWhenItRepeats) {
+    const struct {
+        const char* what;
+        std::int32_t position;
+        int partBars;
+        std::int32_t fileTicks;
+        const char* caption;
+    } cases[] = {
+        {"a one-bar fill in its 12th repeat", 11 * 16 + 4, 1, 16 * 768, "Bar 1 of 1  Beat 2\nrepeat 12 of 16"},
+        {"a two-bar ending, second bar of the 8th", 15 * 16, 2, 16 * 768, "Bar 2 of 2  Beat 1\nrepeat 8 of 8"},
+        {"a three-bar part fills 18 bars", 16 * 16 + 15, 3, 18 * 768, "Bar 2 of 3  Beat 4\nrepeat 6 of 6"},
+        {"a four-bar main, first repeat", 3 * 16, 4, 16 * 768, "Bar 4 of 4  Beat 1\nrepeat 1 of 4"},
+        {"a part of 16 bars plays once", 9 * 16, 16, 16 * 768, "Bar 10 of 16  Beat 1"},
+        {"a part longer than 16 bars", 19 * 16 + 8, 20, 20 * 768, "Bar 20 of 20  Beat 3"},
+        {"all parts: the file's bar", 19 * 16, 0, 40 * 768, "Bar 20  Beat 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(PlayPositionCaption(c.position, 768, 4, c.partBars, c.fileTicks), c.caption);
+    }
+}
+
+}  // namespace
+}  // namespace qv

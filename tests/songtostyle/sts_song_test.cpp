@@ -7,6 +7,8 @@
 #include <filesystem>
 
 #include "convert/dispatchers.h"
+#include "common/part_names.h"
+#include "common/strings.h"
 #include "songtostyle/sts_extract.h"
 #include "support/temp_folder.h"
 #include "sts_test_support.h"
@@ -156,12 +158,14 @@ TEST_F(SongToStyleRun, ATwoBarSongKeepsEveryPartInItsTwoBars) {
             EXPECT_GT(StyleNotes(p), 0) << "part " << p;
         }
         EXPECT_TRUE(StsPartsWithoutTracks().empty());
-        const std::vector<std::uint8_t> all = [] {
-            std::vector<std::uint8_t> parts;
-            for (int p = 0; p < 2; ++p) parts.push_back(static_cast<std::uint8_t>(p));
-            return parts;
-        }();
-        EXPECT_NE(StsEmptyPartsQuestion(all).find("the song has 2 bars"), std::string::npos);
+        // A part moved behind the notes is named with the two bars the song has.
+        SetPartWord(0, kStsStartBar, 2);
+        UpdatePart(0, true);
+        const std::string question = StsEmptyPartsQuestion({0});
+        EXPECT_NE(question.find("the song has 2 bars"), std::string::npos) << question;
+        // The part is named as its row in the window names it (a KN part without its bank).
+        EXPECT_NE(question.find("|" + TrimBlanks(StsPartName(destination, 0)) + " (bar 3)"), std::string::npos) << question;
+        EXPECT_EQ(question.find("Bank A"), std::string::npos) << question;
     }
 }
 
@@ -201,6 +205,96 @@ TEST_F(SongToStyleRun, PartsThatTakeNoSongTrackAreNamed) {
         const auto& slots = StsTrackSlots[static_cast<std::size_t>(p)];
         EXPECT_EQ(listed, std::none_of(slots.begin(), slots.end(), [](std::int16_t t) { return t >= 0; })) << p;
     }
+}
+
+// A song of one melody line from bar 1 to 8 and a last drum beat in bar 16. Main A moved
+// to bar 1, where Intro A starts too: the intro takes the line, but Main A's configuration
+// "Chord" takes no melody lane, and the question before a save says so, names the
+// configurations that take it, and the first of them does give Main A notes. Other parts
+// left empty are named each with its own cause.
+TEST_F(SongToStyleRun, TheSaveQuestionSaysWhyEachEmptyPartIsEmpty) {
+    std::vector<SmfNote> notes;
+    for (int n = 0; n < 64; ++n) notes.push_back({n * 96, 0, static_cast<std::uint8_t>(72 + (n * 5) % 12), 90});
+    notes.push_back({15 * 768, 9, 36, 48});
+    ASSERT_TRUE(LoadGmSongImage(SmfImage(notes, "Line"), folder_.File("LINE.MID")));
+    ASSERT_EQ(SongHeaders(0).TrackType, kStsDrums);
+    ASSERT_EQ(SongHeaders(1).TrackType, kStsMelody);
+    const int mainA = MainParts[1];
+    const int mainB = MainParts[2];
+    const int mainC = MainParts[3];
+    const int introA = IntroParts[1];
+    const int introB = IntroParts[2];
+    const int introC = IntroParts[3];
+    const int ending = EndingParts[1];
+    const auto place = [](int part, int startBar, int bars) {
+        SetPartWord(part, kStsStartBar, static_cast<std::int16_t>(startBar));
+        SetPartByte(part, kStsLengthBars, static_cast<std::uint8_t>(bars));
+        UpdatePart(part, true);
+    };
+    place(mainA, 0, 4);                   // the melody plays; "Chord" takes none of it
+    place(introA, 0, 4);                  // the same bars: the intro takes the melody
+    place(mainB, 0, 4);                   // as Main A: one line names both
+    place(introC, 10, 4);                 // bars 11 to 14: nothing plays there
+    SetPartByte(introB, kStsStyleTrackCount, 2);
+    place(introB, 2, 2);                  // two style tracks: none left for the melody
+    place(mainC, 4, 2);                   // fed by its configuration ...
+    ASSERT_TRUE(std::any_of(StsTrackSlots[mainC].begin(), StsTrackSlots[mainC].end(), [](std::int16_t t) { return t >= 0; }));
+    for (std::int16_t& slot : StsTrackSlots[mainC]) slot = -1;   // ... until the part editor takes it away
+    place(ending, 6, 2);
+    ASSERT_TRUE(ConvertSongToStyle());
+    const std::vector<std::uint8_t> empty = StsEmptyStyleParts();
+    const auto named = [&empty](int part) { return std::find(empty.begin(), empty.end(), part) != empty.end(); };
+    EXPECT_FALSE(named(introA));
+    EXPECT_FALSE(named(ending));
+
+    struct Case {
+        int part;
+        StsEmptyCause cause;
+        std::vector<std::string> says;
+    };
+    const Case cases[] = {
+        {mainA, StsEmptyCause::NotTaken,
+         {"Main A (bars 1 to 4)", "only MEL lanes play there", "Preference \"Chord\" takes DRM, BAS and CHD lanes",
+          "\"Chord + Melody\"", "\"Melody + Pad + Chord\"", "> Details"}},
+        {introC, StsEmptyCause::SongSilent, {"(bars 11 to 14)", "no lane of the song has notes there", "the song has 16 bars", "Start box"}},
+        {introB, StsEmptyCause::NoRoom, {"(bars 3 to 4)", "its 2 Tracks leave none for the MEL lanes", "Tracks to 3 or more"}},
+        {mainC, StsEmptyCause::ChosenByHand, {"Main C (bars 5 to 6)", "Source track choices under > Details give none of the lanes that play there (MEL)", "\"Chord + Pad\""}},
+    };
+    const std::string question = StsEmptyPartsQuestion(empty);
+    EXPECT_EQ(question.rfind("Parts that hold no notes will be saved empty:|", 0), 0u) << question;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(GetPartName(DestinationModel, static_cast<std::uint8_t>(c.part)));
+        EXPECT_TRUE(named(c.part));
+        const StsEmptyPartWhy why = StsWhyPartIsEmpty(c.part);
+        EXPECT_EQ(why.cause, c.cause);
+        const std::string line = StsEmptyPartLine(why);
+        if (c.part != mainA) {
+            EXPECT_NE(question.find("||" + line + "||"), std::string::npos) << question;
+        }
+        for (const std::string& words : c.says) EXPECT_NE(line.find(words), std::string::npos) << words << "\n" << line;
+    }
+    // Main A and Main B, empty for the same reason in the same bars, share one line.
+    EXPECT_TRUE(named(mainB));
+    const std::string shared = StsEmptyPartLine(StsWhyPartIsEmpty(mainA));
+    ASSERT_EQ(shared.rfind("Main A (", 0), 0u);
+    EXPECT_NE(question.find("||Main A, Main B (" + shared.substr(8) + "||"), std::string::npos) << question;
+    EXPECT_EQ(question.find("||Main B ("), std::string::npos) << question;
+    // The configurations named take the melody: the first of them gives Main A notes.
+    const StsEmptyPartWhy whyMainA = StsWhyPartIsEmpty(mainA);
+    ASSERT_FALSE(whyMainA.configurationsThatFeed.empty());
+    EXPECT_EQ(std::count(whyMainA.configurationsThatFeed.begin(), whyMainA.configurationsThatFeed.end(), 2), 0);
+    SetPartByte(mainA, kStsPreference, static_cast<std::uint8_t>(whyMainA.configurationsThatFeed.front()));
+    CheckPossibleConfigurations(mainA);
+    ASSERT_TRUE(ConvertSongToStyle());
+    EXPECT_GT(StyleNotes(mainA), 0);
+
+    // Lanes typed as duplicates feed no configuration: the line says so.
+    ASSERT_TRUE(ChangeSongTrackType(1, kStsDuplicate));
+    const StsEmptyPartWhy duplicates = StsWhyPartIsEmpty(introA);
+    EXPECT_EQ(duplicates.cause, StsEmptyCause::NoneTakes);
+    EXPECT_TRUE(duplicates.configurationsThatFeed.empty());
+    EXPECT_NE(StsEmptyPartLine(duplicates).find("only DUP lanes play there, and no Preference takes them"), std::string::npos)
+        << StsEmptyPartLine(duplicates);
 }
 
 // Real General MIDI songs (the openttd-openmsx package; skipped where it is not installed).

@@ -109,6 +109,17 @@ void SetFittingText(QLabel* label, const QString& text) {
     label->setToolTip(fits ? QString() : text);
 }
 
+// The edit mark's height: a line of its font inside the box line, so that the marks above a
+// capital (the dots of an "Ä") stay inside the box; at least the designed 210 twips.
+int EditMarkHeight(const QLabel& mark) {
+    const QFontMetrics metrics(mark.font());
+    // The line is centred in the box: ink that rises above the font's ascent (or falls below
+    // its descent) needs that much room on both sides.
+    const QRect ink = metrics.tightBoundingRect(mark.text());
+    const int over = std::max({0, -ink.top() - metrics.ascent(), ink.bottom() + 1 - metrics.descent()});
+    return std::max(Px(210), metrics.height() + 2 * over + 2 * mark.frameWidth());
+}
+
 // The key box of an SFF part column, right of its chord-group headings (twips from a heading's left).
 constexpr int kSffKeyBoxLeft = 930;
 constexpr int kSffKeyBoxWidth = 640;
@@ -651,7 +662,8 @@ void F_StyleEditor::AdaptStyleEditorToLanguage() {
     if (FrmParts != nullptr && !Program(176).empty()) FrmParts->setTitle(Text(Program(176)));
     for (QWidget* widget : page_->findChildren<QWidget*>()) CaptionAgain(widget);
     // The edit mark is as wide as its caption; the part list's box holds it (BuildPartList).
-    if (LbEdit != nullptr) LbEdit->resize(std::max(Px(500), LbEdit->fontMetrics().horizontalAdvance(LbEdit->text()) + 8), LbEdit->height());
+    if (LbEdit != nullptr)
+        LbEdit->resize(std::max(Px(500), LbEdit->fontMetrics().horizontalAdvance(LbEdit->text()) + 8), EditMarkHeight(*LbEdit));
     if (ParaTab != nullptr) {
         ParaTab->setTabText(0, Caption(kEditorCaptions, 4, "Play"));
         ParaTab->setTabText(1, Caption(kEditorCaptions, 5, "Sound"));
@@ -905,7 +917,7 @@ void F_StyleEditor::BuildGrid() {
             for (int g = 0; g < place.shownRows && g < cg; ++g) {
                 const int index = i * cg + g;
                 auto* label = new PatternLabel(this, index, frame);
-                label->setText(Text(GetChordTypeName(s.model, static_cast<std::uint8_t>(g))));
+                label->setText(Text(GetChordTypeCaption(s.model, static_cast<std::uint8_t>(g))));
                 const int ly = Px(Level1LabelTop(s, g, ss));
                 label->setGeometry(Px(90), ly, Px(labelW), rowH - 2);
                 const bool data = model_.LabelHasData(index);
@@ -955,7 +967,7 @@ void F_StyleEditor::BuildGrid() {
                     const int headingLeft = std::max(h.left, h.left - (s.model == 33 ? 330 : 210) + 255 + 30);
                     const int headingWidth = s.model == 33 ? h.left + kSffKeyBoxLeft - 30 - headingLeft : h.width;
                     heading->setGeometry(Px(headingLeft), Px(h.top), Px(headingWidth), Px(h.height));
-                    SetFittingText(heading, Text(GetChordTypeName(s.model, static_cast<std::uint8_t>(g + a))));
+                    SetFittingText(heading, Text(GetChordTypeCaption(s.model, static_cast<std::uint8_t>(g + a))));
                     heading->setStyleSheet(QStringLiteral("QLabel { color: #8040FF; }"));
                     heading->setEnabled(ChordGroupHasData(StyleData, static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(stylePart)));
                     LbPartLen.push_back(heading);
@@ -1122,11 +1134,15 @@ void F_StyleEditor::BuildPartList() {
     const int bank = DestinationModel < 6 ? StyleConverterWindow.mToConvertBank : 0;
     // A row is as tall as its text needs, at least the designed 195 twips.
     const int rowH = std::max(Px(195), QFontMetrics(FrmPartSelect->font()).height());
-    const int firstRow = Px(225);
+    // The first row starts below the edit mark, which is as tall as its font needs.
+    const int firstRow = std::max(Px(225), EditMarkHeight(*LbEdit) + Px(15));
     int rows = 0;
     for (int i = 0; i < count; ++i)
         if (PartListHasRow(DestinationModel, i)) ++rows;
-    FrmPartSelect->resize(FrmPartSelect->width(), firstRow + rows * rowH + Px(120));
+    // The room below the last row gives way to the taller mark, so that the box keeps its
+    // designed height where it can (the window then needs no scrolling for it).
+    const int below = std::max(Px(60), Px(120) - (firstRow - Px(225)));
+    FrmPartSelect->resize(FrmPartSelect->width(), firstRow + rows * rowH + below);
     FrmPartSelect->move(FrmPartSelect->x(), FrmTrackParas->geometry().bottom() + Px(90));
     const std::string modelName = DestinationModel < ModelNames.size() ? ModelNames[DestinationModel] : std::string();
     const bool shortNames = PartListAbbreviates(modelName);

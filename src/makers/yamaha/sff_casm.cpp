@@ -125,7 +125,7 @@ std::int32_t ReadSffMidiData(std::span<const std::uint8_t> file) {
     while (!MidiMetaEvents.empty() && MidiMetaEvents.back().Text.empty()) MidiMetaEvents.pop_back();
     if (position < 0) {
         // Cut short or damaged inside its MIDI data: the user learns which file and why.
-        ShowMessage(16, MessageTexts[201] + "|" + OwnFileName(CurrentFileName) + "|(Error in Midifile Data)");
+        ShowMessage(16, MessageTexts[201] + "|" + OwnFileName(CurrentFileName) + "|(" + MidifileDataErrorWords() + ")");
         LogError(MidifileErrorLogText(CurrentFileName, failure));
         ParsedTrackEvents.clear();
         SetEndMarker(ParsedTrackEvents, 0, 0);

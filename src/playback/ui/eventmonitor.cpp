@@ -1,6 +1,8 @@
 #include "playback/ui/eventmonitor.h"
 
 #include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
@@ -15,7 +17,9 @@ namespace qv {
 namespace {
 // The monitor's captions: the fields of program text record 227, English where the
 // language file gives none.
-QString Caption(int field, const char* english) { return FromWindows1252(ProgramTextField(227, field, english)); }
+QString Caption(int field, const char* english) {
+    return FromWindows1252(ProgramTextField(kEventMonitorCaptions, field, english));
+}
 
 QString Column(const std::string& text) {
     QString shown = QString::fromLatin1(text.data(), static_cast<int>(text.size()));
@@ -37,14 +41,26 @@ EventMonitor::EventMonitor(QWidget* parent) : QWidget(parent, Qt::Window) {
     boxes->addWidget(cmbGenus);
     boxes->addWidget(cmbTrack);
     layout->addLayout(boxes);
-    auto* columns = new QHBoxLayout;
+    // The seven columns, each under its heading.
+    auto* columns = new QGridLayout;
+    int column = 0;
     for (QPlainTextEdit** box : {&ctlIndex, &ctlTime, &ctlDurLo, &ctlDurHi, &ctlStatus, &ctlVal1, &ctlVal2}) {
+        auto* heading = new QLabel(FromWindows1252(EventMonitorColumnHeading(column)), this);
+        heading->setObjectName(QStringLiteral("LbHeading%1").arg(column));
+        Headings[static_cast<std::size_t>(column)] = heading;
         *box = new QPlainTextEdit(this);
         (*box)->setReadOnly(true);
         (*box)->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        columns->addWidget(*box);
+        // One event per line in every column: a long value must not wrap and shift the lines
+        // of its column against the others.
+        (*box)->setLineWrapMode(QPlainTextEdit::NoWrap);
+        columns->addWidget(heading, 0, column);
+        columns->addWidget(*box, 1, column);
+        ++column;
     }
     ctlIndex->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    columns->setRowStretch(1, 1);
+    columns->setColumnStretch(1, 2);   // the time column holds the end marker's ten digits
     layout->addLayout(columns, 1);
 
     for (int i = 0; i < 30; ++i) cmbPart->addItem(QString::fromStdString(EventMonitorPartEntry(i)));

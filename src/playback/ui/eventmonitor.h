@@ -3,7 +3,10 @@
 
 #include <QWidget>
 
+#include <array>
+
 class QComboBox;
+class QLabel;
 class QPlainTextEdit;
 
 namespace qv {
@@ -23,6 +26,8 @@ public:
     QPlainTextEdit* ctlStatus = nullptr;
     QPlainTextEdit* ctlVal1 = nullptr;
     QPlainTextEdit* ctlVal2 = nullptr;
+    // The columns' headings, left to right.
+    std::array<QLabel*, 7> Headings{};
 
 private:
     void Changed();

@@ -105,7 +105,10 @@ F_Playstyle::F_Playstyle(QWidget* parent) : QWidget(parent) {
     ctlExit->setGeometry(Px(5160), Px(3690), Px(945), Px(375));
     LbPosition = new QLabel(this);
     LbPosition->setObjectName("LbPosition");
-    LbPosition->setGeometry(Px(4470), Px(3000), Px(1635), Px(285));
+    // Between the track boxes and the Control frame, two lines: the bar and beat, and for a
+    // short part that the play file repeats, which repeat plays.
+    LbPosition->setGeometry(Px(3210), Px(2790), Px(3000), Px(600));
+    LbPosition->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     auto* positionTimer = new QTimer(this);
     positionTimer->setInterval(50);
     connect(positionTimer, &QTimer::timeout, this, [this] { ShowPosition(); });
@@ -323,8 +326,11 @@ void F_Playstyle::ShowView() {
 void F_Playstyle::ShowPosition() {
     // The controller's last position of this pass; nothing while nothing plays.
     const TimeSignature& signature = PlayBank == 0 ? SourceTimeSignature : DestinationTimeSignature;
+    // A single part counts its bars within itself and says when the play file repeats it.
+    const int partBars = PlayPart == -1 ? 0 : PlayPartBars;
     const QString caption =
-        IsPlaying ? QString::fromStdString(PlayPositionCaption(F_MCIControl.LastPosition, BarTicks, signature.Denominator))
+        IsPlaying ? FromWindows1252(PlayPositionCaption(F_MCIControl.LastPosition, BarTicks, signature.Denominator,
+                                                        partBars, MidifileLength))
                   : QString();
     if (LbPosition->text() != caption) LbPosition->setText(caption);
 }

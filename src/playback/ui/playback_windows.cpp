@@ -1,6 +1,9 @@
 #include "playback/ui/playback_windows.h"
 
+#include <QGuiApplication>
+#include <QMdiSubWindow>
 #include <QPointer>
+#include <QScreen>
 
 #include <algorithm>
 
@@ -8,6 +11,7 @@
 #include "frame/frame_hooks.h"
 #include "frame/main_window_layout.h"
 #include "frame/ui/quintaverde_main.h"
+#include "playback/event_monitor.h"
 #include "playback/mci_control.h"
 #include "playback/play_style.h"
 #include "playback/ui/eventmonitor.h"
@@ -32,6 +36,38 @@ void PlaceInside(QWidget& window, const QWidget& main) {
     window.move(x, y);
 }
 
+ScreenRect ScreenRectOf(const QRect& r) { return ScreenRect{r.x(), r.y(), r.width(), r.height()}; }
+
+// The Play Style window as the user sees it (its frame inside the main window), in screen
+// coordinates; empty while it is not shown.
+QRect PlayStyleOnScreen() {
+    F_Playstyle* playStyle = F_Playstyle::Open();
+    if (playStyle == nullptr || !playStyle->isVisible()) return {};
+    QWidget* shown = qobject_cast<QMdiSubWindow*>(playStyle->parentWidget()) != nullptr ? playStyle->parentWidget()
+                                                                                       : static_cast<QWidget*>(playStyle);
+    const QRect frame = shown->frameGeometry();
+    QWidget* parent = shown->parentWidget();
+    return QRect(parent != nullptr ? parent->mapToGlobal(frame.topLeft()) : frame.topLeft(), frame.size());
+}
+
+// The monitor beside the Play Style controls, on the screen's free area; where they are not
+// shown, over the middle of the main window.
+void PlaceMonitor(QWidget& monitor, const QWidget& main) {
+    const QRect controls = PlayStyleOnScreen();
+    QScreen* screen = main.screen() != nullptr ? main.screen() : QGuiApplication::primaryScreen();
+    if (controls.isEmpty() || screen == nullptr) {
+        PlaceInside(monitor, main);
+        return;
+    }
+    const QSize frame = monitor.frameGeometry().size() - monitor.geometry().size();
+    const QSize smallest = monitor.minimumSizeHint().expandedTo(QSize(1, 1)) + frame;
+    const ScreenRect place = EventMonitorPlace(ScreenRectOf(screen->availableGeometry()), ScreenRectOf(controls),
+                                               monitor.width() + frame.width(), monitor.height() + frame.height(),
+                                               smallest.width(), smallest.height());
+    monitor.resize(std::max(place.width - frame.width(), 1), std::max(place.height - frame.height(), 1));
+    monitor.move(place.x, place.y);
+}
+
 }  // namespace
 
 void InstallPlaybackWindows(ui::QuintaverdeMain& mainWindow) {
@@ -47,7 +83,9 @@ void InstallPlaybackWindows(ui::QuintaverdeMain& mainWindow) {
         if (monitor == nullptr) {
             monitor = new EventMonitor(main);
             monitor->setAttribute(Qt::WA_DeleteOnClose);
-            PlaceInside(*monitor, *main);
+            PlaceMonitor(*monitor, *main);
+        } else if (monitor->frameGeometry().intersects(PlayStyleOnScreen())) {
+            PlaceMonitor(*monitor, *main);   // opened before the Play Style window, which it would cover
         }
         monitor->show();
         monitor->raise();

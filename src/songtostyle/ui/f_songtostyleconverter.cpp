@@ -669,9 +669,7 @@ void F_SongtoStyleConverter::InitSongToStyleConverter() {
         Place(btStylePart[k], left + 2 * boxStep, top, partButton, rowHeight);
         Place(CmbType[k], left + 2 * boxStep + partButton + 60, top, typeWidth, rowHeight);
         Place(btDetails[k], left + 2 * boxStep + partButton + typeWidth + 120, top, detailsWidth, rowHeight);
-        std::string name = GetPartName(static_cast<std::uint8_t>(m), static_cast<std::uint8_t>(i));
-        if (m >= 2 && m <= 5 && name.size() > 8) name = TrimBlanks(name.substr(8));
-        btStylePart[k]->setText(Text(name));
+        btStylePart[k]->setText(Text(StsPartName(static_cast<std::uint8_t>(m), i)));
         const std::uint8_t kind = PartKindOfName(GetPartName(static_cast<std::uint8_t>(m), static_cast<std::uint8_t>(i)));
         SetPartByte(i, kStsPartKind, kind);
         for (QWidget* w : std::initializer_list<QWidget*>{Start[k], PartLen[k], CmbType[k]}) {

@@ -399,9 +399,9 @@ TEST_F(NewUserRoads, TheSongToStyleConverterSpeaksGerman) {
     auto& impexp = OpenModule<F_ImportExport>(4);
     EXPECT_EQ(impexp.OptImpExpMode[0]->text(), QStringLiteral("Import vom Sequenzer"));
     EXPECT_EQ(impexp.FrmExportOptions->title(), QStringLiteral("Export-Optionen"));
-    EXPECT_EQ(impexp.ChkEmptyBars->text(), QString::fromUtf8("Leeren Takt zwischen\nParts einf\u00fcgen"));
-    EXPECT_EQ(impexp.FrmParts->title(), QStringLiteral("Style-Parts"));
-    EXPECT_EQ(impexp.ChkStylePart.back()->text(), QStringLiteral("Alle Parts"));
+    EXPECT_EQ(impexp.ChkEmptyBars->text(), QString::fromUtf8("Leeren Takt zwischen\nTeilen einf\u00fcgen"));
+    EXPECT_EQ(impexp.FrmParts->title(), QStringLiteral("Style-Teile"));
+    EXPECT_EQ(impexp.ChkStylePart.back()->text(), QStringLiteral("Alle Teile"));
     for (QAbstractButton* button : impexp.findChildren<QAbstractButton*>()) {
         if (button->isHidden()) continue;
         EXPECT_GE(button->width(), CaptionWidthNeeded(button)) << button->text().toStdString();

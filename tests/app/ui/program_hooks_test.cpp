@@ -144,15 +144,15 @@ TEST_F(ProgramHooks, GermanRecaptionsTheMenusTheModeLabelAndTheOpenConverter) {
     // Every caption the German texts have is taken, the automatic assignment's label whole.
     EXPECT_EQ(converter->SrcGroupFrame->title(), "Quellmodell");
     EXPECT_EQ(converter->btMoreOptions->text(), FromWindows1252(ProgramTexts[101]));
-    EXPECT_EQ(converter->LabelAutoPartAssign->text(), "Parts automatisch zuordnen");
+    EXPECT_EQ(converter->LabelAutoPartAssign->text(), "Teile automatisch zuordnen");
     EXPECT_EQ(converter->FrmPartNameDisplayMode->title(), FromWindows1252(ProgramTexts[103]));
     // The window's other fixed captions are German too.
     EXPECT_EQ(converter->btLoad->text(), "Laden");
     EXPECT_EQ(converter->btSave->text(), "Speichern");
     EXPECT_EQ(converter->btConvert->text(), "&Konvertieren >");
     EXPECT_EQ(converter->btReset->text(), QString::fromUtf8("&Zur\u00fccksetzen"));
-    EXPECT_EQ(converter->SrcFrame->title(), "Style-Parts");
-    EXPECT_EQ(converter->DestFrame->title(), "Style-Parts");
+    EXPECT_EQ(converter->SrcFrame->title(), "Style-Teile");
+    EXPECT_EQ(converter->DestFrame->title(), "Style-Teile");
     EXPECT_EQ(converter->Label3->text(), "Style Konverter");
     EXPECT_EQ(converter->ctlRefMap->text(), "Ref.-Tabelle");
     EXPECT_EQ(converter->ctlPartNameOption[1]->text(), "Komponist");

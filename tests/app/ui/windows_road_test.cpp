@@ -12,6 +12,8 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <QPlainTextEdit>
+#include <QScreen>
 
 #include <functional>
 
@@ -25,7 +27,10 @@
 #include "playback/midi_settings.h"
 #include "playback/playback_state.h"
 #include "playback/ui/f_midisettings.h"
+#include "playback/ui/eventmonitor.h"
 #include "playback/ui/f_playstyle.h"
+#include "common/part_names.h"
+#include "model/buffers.h"
 
 namespace qv::testing {
 namespace {
@@ -170,6 +175,121 @@ TEST_F(WindowsRoad, TheStyleDataMonitorIsInTheFunctionsMenu) {
     for (QWidget* widget : Window().findChildren<QWidget*>())
         if (widget->objectName() == "EventMonitor" && widget->isVisible()) monitorShown = true;
     EXPECT_TRUE(monitorShown);
+}
+
+// The longest track of a part of the style in memory, in bars: what the part plays once.
+int PartBars(int part) {
+    int bars = 0;
+    for (int slot = 0; slot <= StyleHeaders.LastSlot(); ++slot)
+        if (StyleHeaders.Contains(part, slot) && StyleHeaders(part, slot).EventCount > 1)
+            bars = std::max<int>(bars, StyleHeaders(part, slot).LengthBars);
+    return bars;
+}
+
+// The first part of the style whose long name holds `kind` and that is shorter than the 16
+// bars a play file holds, or -1.
+int ShortPart(const std::string& kind) {
+    for (int p = 0; p < DestinationPartCount && p < 16; ++p)
+        if (GetPartName(DestinationModel, static_cast<std::uint8_t>(p), false).find(kind) != std::string::npos &&
+            PartBars(p) > 0 && PartBars(p) < 16)
+            return p;
+    return -1;
+}
+
+// A fill chosen and played, then an ending chosen while it plays: the play file repeats each
+// to fill 16 bars, and the position line says which bar of the part plays and which repeat,
+// where the bare file position would count on to bar 12.
+TEST_F(WindowsRoad, PlayStyleSaysWhichRepeatOfAShortFillOrEndingPlays) {
+    const auto style = TestData("yamaha/8Beat.T160.STY");
+    if (!style) GTEST_SKIP() << "no shared test data";
+    Host().settings->Save("Quintaverde 2000", "Common", "VersionId", "Yamaha Style File Format");
+    Start();
+    AnswerFileDialog(*style);
+    Choose(0, "lod_kn");
+    const int fill = ShortPart("Fill");
+    const int ending = ShortPart("Ending");
+    ASSERT_GE(fill, 0);
+    ASSERT_GE(ending, 0);
+    Platform sequencerOnly;
+    sequencerOnly.sequencer = &Fake().sequencer;
+    InstallPlatform(sequencerOnly);
+    PlaybackWait = [](double) {};
+    QTest::mouseClick(Window().ModulesBar->btModuleSelect[5], Qt::LeftButton);
+    Settle();
+    auto* playStyle = qobject_cast<F_Playstyle*>(Window().ModuleWindow(5)->widget());
+    ASSERT_NE(playStyle, nullptr);
+
+    // The line the position timer shows once the sequencer reports this position.
+    const auto lineAt = [playStyle](std::int32_t steps, const QString& wanted) {
+        Fake().sequencer.devices["midifile"].positionSteps = steps;
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 5000 && playStyle->LbPosition->text() != wanted) QTest::qWait(10);
+        return playStyle->LbPosition->text();
+    };
+    const struct {
+        int part;
+        int bar;            // of the play file, from 0
+    } steps[] = {{fill, 11}, {ending, 14}};
+    bool playing = false;
+    for (const auto& step : steps) {
+        const int bars = PartBars(step.part);
+        SCOPED_TRACE(GetPartName(DestinationModel, static_cast<std::uint8_t>(step.part), false) + ", " + std::to_string(bars) + " bars");
+        ClickAndPaint(playStyle->ctlPart[static_cast<std::size_t>(step.part)]);
+        if (!playing) QTest::mouseClick(playStyle->btPlay, Qt::LeftButton);
+        playing = true;
+        Settle();
+        ASSERT_TRUE(IsPlaying);
+        EXPECT_EQ(PlayPartBars, bars);
+        const int copies = (16 + bars - 1) / bars;
+        EXPECT_EQ(MidifileLength, copies * bars * BarTicks) << "the play file holds whole copies of the part";
+        const QString wanted = QStringLiteral("Bar %1 of %2  Beat 2\nrepeat %3 of %4")
+                                   .arg(step.bar % bars + 1).arg(bars).arg(step.bar / bars + 1).arg(copies);
+        EXPECT_EQ(lineAt(step.bar * 16 + 4, wanted), wanted);
+        // Both lines show whole in the label.
+        const QRect needed = playStyle->LbPosition->fontMetrics().boundingRect(playStyle->LbPosition->contentsRect(), Qt::AlignLeft | Qt::AlignVCenter,
+                                                                               playStyle->LbPosition->text());
+        EXPECT_TRUE(playStyle->LbPosition->contentsRect().contains(needed)) << needed.width() << "x" << needed.height();
+    }
+    QTest::mouseClick(playStyle->btStop, Qt::LeftButton);
+    Settle();
+    EXPECT_FALSE(IsPlaying);
+}
+
+// The monitor opened while Play Style is open leaves its controls uncovered, stays on the
+// screen, and heads its columns.
+TEST_F(WindowsRoad, TheMonitorOpensBesideThePlayControlsWithHeadedColumns) {
+    Start();
+    Window().showMaximized();
+    Settle();
+    QTest::mouseClick(Window().ModulesBar->btModuleSelect[5], Qt::LeftButton);
+    Settle();
+    QMdiSubWindow* frame = Window().ModuleWindow(5);
+    ASSERT_NE(frame, nullptr);
+    const QRect controls(frame->parentWidget()->mapToGlobal(frame->frameGeometry().topLeft()), frame->frameGeometry().size());
+    Window().findChild<QAction*>("Tools_0")->trigger();
+    Settle();
+    EventMonitor* monitor = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* m = qobject_cast<EventMonitor*>(widget); m != nullptr && m->isVisible()) monitor = m;
+    ASSERT_NE(monitor, nullptr);
+    const QRect screen = Window().screen()->availableGeometry();
+    EXPECT_FALSE(monitor->frameGeometry().intersects(controls))
+        << "monitor " << monitor->frameGeometry().x() << "," << monitor->frameGeometry().y() << " controls " << controls.right();
+    EXPECT_TRUE(screen.contains(monitor->frameGeometry()));
+    const char* headings[] = {"Index", "Time", "Length Lo", "Length Hi", "Status", "Data 1", "Data 2"};
+    QPlainTextEdit* columns[] = {monitor->ctlIndex, monitor->ctlTime, monitor->ctlDurLo, monitor->ctlDurHi,
+                                 monitor->ctlStatus, monitor->ctlVal1, monitor->ctlVal2};
+    for (int i = 0; i < 7; ++i) {
+        QLabel* heading = monitor->Headings[static_cast<std::size_t>(i)];
+        ASSERT_NE(heading, nullptr);
+        EXPECT_EQ(heading->text().toStdString(), headings[i]);
+        EXPECT_TRUE(heading->isVisible());
+        // Above its own column.
+        EXPECT_LT(heading->geometry().bottom(), columns[i]->geometry().top());
+        EXPECT_LE(std::abs(heading->geometry().left() - columns[i]->geometry().left()), 2) << headings[i];
+    }
+    monitor->close();
 }
 
 }  // namespace

@@ -207,6 +207,10 @@ TEST_F(SongToStyleRoad, PartsLieInsideAFortyBarSongAndEmptyPartsAreNamedBeforeSa
     const std::string question = Fake().dialogs.messages[0].text;
     EXPECT_NE(question.find("saved empty"), std::string::npos) << question;
     for (std::uint8_t p : empty) EXPECT_NE(question.find(TrimBlanks(GetPartName(DestinationModel, p))), std::string::npos) << question;
+    // Each part is named with why it is empty: here the song is silent in its bars.
+    EXPECT_NE(question.find("no lane of the song has notes there (the song has " + std::to_string(StsSongBars()) + " bars)"),
+              std::string::npos)
+        << question;
     for (int p = 0; p < DestinationPartCount; ++p) {
         const bool named = std::find(empty.begin(), empty.end(), p) != empty.end();
         EXPECT_EQ(named, !StylePartHasData(static_cast<std::uint8_t>(p))) << p;
