@@ -483,9 +483,11 @@ bool PartCopy::ProgramChange(const MidiEvent& ev, TrackHeader& header) {
         header.Sound = static_cast<std::int32_t>(sound);
         header.BankSelectMsb = ev.Data2;
         header.BankSelectLsb = static_cast<std::int16_t>(lsb);
-        // A Wersi Pegasus selects its bank by the LSB message alone (the export writes it
-        // so): from a MIDI file an LSB gives the Wersi bank, a file without one keeps its MSB.
-        if ((dest_ == 20 || dest_ == 21) && s_.sourceModel == kMidiFileModel && lsb > 0)
+        // A Wersi Pegasus selects its bank by the LSB message alone, and our export writes a
+        // Pegasus style so: from such a file the LSB is the Wersi bank. In a file of another
+        // program an LSB picks a variation of the MSB's bank, and the MSB stays.
+        if ((dest_ == 20 || dest_ == 21) && s_.sourceModel == kMidiFileModel && lsb > 0 &&
+            s_.sourcePart < ImportPartFromPegasusExport.size() && ImportPartFromPegasusExport[s_.sourcePart])
             header.BankSelectMsb = static_cast<std::int16_t>(lsb);
         if (dest_ < 6 && s_.track == 0) {
             header.Sound = ev.Data1 + 128;
