@@ -418,15 +418,16 @@ MidiEvent ProgramEvent(std::int32_t time, std::int32_t value) {
     return pc;
 }
 
-// secondChannel: the notes of status 0x91 are those of a Pegasus part's second channel, which
-// a destination part fed by the same source part as the next one leaves to that next part
-// (see the copy into the style). They and the other notes then never play in one part
-// alone: a key held by a note of the one kind does not take a note of the other kind out,
-// and where both kinds start at one tick, the other notes come first, so that the moves of
-// the post-pass below shift the second channel's notes, not those every part plays.
-EventList MergeDissolvedIntoPartner(const EventList& dissolved, const EventList& partner, bool secondChannel) {
+EventList MergeDissolvedIntoPartner(const EventList& dissolved, const EventList& partner) {
     EventList merged;
     merged.reserve(dissolved.size() * 2 + partner.size() * 2);
+    // From a Pegasus source the notes of status 0x91 are those of its part's second channel,
+    // which a destination part fed by the same source part as the next one leaves to that next
+    // part (see the copy into the style). They and the other notes then never play in one part
+    // alone: a key held by a note of the one kind does not take a note of the other kind out,
+    // and where both kinds start at one tick, the other notes come first, so that the moves of
+    // the post-pass below shift the second channel's notes, not those every part plays.
+    const bool secondChannel = SourceModel == 20 || SourceModel == 21;
     const auto kind = [secondChannel](const MidiEvent& ev) -> std::size_t {
         return secondChannel && (ev.Status & 0x0F) == 1 && ((ev.Status & 0xF0) == 0x90 || (ev.Status & 0xF0) == 0x80) ? 1 : 0;
     };
@@ -602,8 +603,7 @@ bool FoldSurplusTracks(std::uint8_t scratchPart, std::uint8_t chordGroup, std::u
         }
 
         EventList merged = MergeDissolvedIntoPartner(MergeList(scratchPart, SlotOf(g, c)),
-                                                     MergeList(scratchPart, SlotOf(g, partner)),
-                                                     SourceModel == 20 || SourceModel == 21);
+                                                     MergeList(scratchPart, SlotOf(g, partner)));
         SetEndMarker(merged, static_cast<std::int32_t>(merged.size()), static_cast<std::uint8_t>(SlotOf(g, partner)));
         ok = ClearTmpTrack(scratchPart, static_cast<std::uint8_t>(SlotOf(g, c))) && ok;
         // The emptied position plays no sound any more: a later pass must not take it as a
