@@ -30,6 +30,7 @@ std::vector<std::string> StyleSlotNames(1);
 std::int16_t StyleNameRow = 0;
 std::int16_t ImportHasCasm = kFalse;
 std::array<bool, 17> ImportPartFound{};
+std::array<bool, 17> ImportPartFromPegasusExport{};
 std::uint32_t ConversionsStarted = 0;
 std::int32_t SourceNotesWithoutSound = 0;
 ConversionHooks ConversionNeighbours;
@@ -39,6 +40,7 @@ void ResetConversionNeighbourState() {
     StyleNameRow = 0;
     ImportHasCasm = kFalse;
     ImportPartFound.fill(false);
+    ImportPartFromPegasusExport.fill(false);
     ConversionsStarted = 0;
     ConversionNeighbours = ConversionHooks{};
 }

@@ -47,6 +47,9 @@ extern std::int16_t LowBassRoland;         // options: Roland bass notes into 24
 extern std::int16_t StyleNameRow;          // destination loader: first byte of the style name in slot 0
 extern std::int16_t ImportHasCasm;         // MIDI file import: the file carried CASM data
 extern std::array<bool, 17> ImportPartFound;      // MIDI file import: parts found
+// MIDI file import: the part came from a file that this program's export wrote for a Wersi
+// Pegasus (its bank LSB is the Wersi bank).
+extern std::array<bool, 17> ImportPartFromPegasusExport;
 // Conversions the pipeline has started: a maker's question that comes once per conversion
 // is asked again when this has moved on since it was asked.
 extern std::uint32_t ConversionsStarted;

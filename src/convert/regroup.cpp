@@ -400,7 +400,9 @@ EventList MergeList(std::uint8_t part, int slot) {
             MidiEvent off = ev;
             const std::int64_t end = static_cast<std::int64_t>(ev.Time) + NoteLength(ev);
             off.Time = static_cast<std::int32_t>(std::clamp<std::int64_t>(end, 0, kEndMarkerTime - 1));
-            off.Status = 0x80;
+            // The note-off keeps the note's channel: the merge tells the notes of a
+            // Pegasus part's second channel from the others by it.
+            off.Status = static_cast<std::uint8_t>(0x80 | (ev.Status & 0x0F));
             off.LengthLow = 0;
             off.LengthHigh = 0;
             list.push_back(off);
@@ -459,7 +461,20 @@ private:
 EventList MergeDissolvedIntoPartner(const EventList& dissolved, const EventList& partner) {
     EventList merged;
     merged.reserve(dissolved.size() * 2 + partner.size() * 2);
-    std::array<bool, 128> held{};
+    // From a Pegasus source the notes of status 0x91 are those of its part's second channel,
+    // which a destination part fed by the same source part as the next one leaves to that next
+    // part (see the copy into the style). They and the other notes then never play in one part
+    // alone: a key held by a note of the one kind does not take a note of the other kind out,
+    // and where both kinds start at one tick, the other notes come first, so that the moves of
+    // the post-pass below shift the second channel's notes, not those every part plays.
+    const bool secondChannel = SourceModel == 20 || SourceModel == 21;
+    const auto kind = [secondChannel](const MidiEvent& ev) -> std::size_t {
+        return secondChannel && (ev.Status & 0x0F) == 1 && ((ev.Status & 0xF0) == 0x90 || (ev.Status & 0xF0) == 0x80) ? 1 : 0;
+    };
+    std::array<std::array<bool, 128>, 2> held{};
+    // The events one step takes, by kind of note; the dissolved track's before the partner's.
+    std::array<EventList, 2> takenD;
+    std::array<EventList, 2> takenK;
     std::size_t iD = 0;
     std::size_t iK = 0;
     std::int32_t currentD = -1;
@@ -470,18 +485,21 @@ EventList MergeDissolvedIntoPartner(const EventList& dissolved, const EventList&
         const bool dEnd = iD >= dissolved.size() || IsEndMarker(dissolved[iD]);
         const bool kEnd = iK >= partner.size() || IsEndMarker(partner[iK]);
         if (dEnd && kEnd) break;
+        for (EventList& list : takenD) list.clear();
+        for (EventList& list : takenK) list.clear();
         for (; !dEnd && iD < dissolved.size() && !IsEndMarker(dissolved[iD]) && dissolved[iD].Time <= r; ++iD) {
             const MidiEvent& ev = dissolved[iD];
+            const std::size_t k = kind(ev);
             if (IsProgramChange(ev)) {
                 currentD = ev.Data2 * 128 + ev.Data1;
             } else if (IsNoteOn(ev)) {
-                if (currentD >= 0) merged.push_back(ProgramEvent(r, currentD));
-                merged.push_back(ev);
-                held[ev.Data1 & 127] = true;
+                if (currentD >= 0) takenD[k].push_back(ProgramEvent(r, currentD));
+                takenD[k].push_back(ev);
+                held[k][ev.Data1 & 127] = true;
             } else if (IsNoteOff(ev)) {
-                held[ev.Data1 & 127] = false;
+                held[k][ev.Data1 & 127] = false;
             } else {
-                merged.push_back(ev);
+                takenD[k].push_back(ev);
             }
         }
         for (; !kEnd && iK < partner.size() && !IsEndMarker(partner[iK]) && partner[iK].Time <= r; ++iK) {
@@ -490,14 +508,19 @@ EventList MergeDissolvedIntoPartner(const EventList& dissolved, const EventList&
                 currentK = ev.Data2 * 128 + ev.Data1;
                 continue;
             }
-            if ((IsNoteOn(ev) || IsNoteOff(ev)) && held[ev.Data1 & 127]) {
+            const std::size_t k = kind(ev);
+            if ((IsNoteOn(ev) || IsNoteOff(ev)) && held[k][ev.Data1 & 127]) {
                 const int family = currentK / 8;
                 if (!(family == 7 || family == 10 || currentK == 55)) continue;
             }
             if (IsNoteOn(ev) && currentK >= 0) {
-                merged.push_back(ProgramEvent(r, currentK));
-                merged.push_back(ev);
+                takenK[k].push_back(ProgramEvent(r, currentK));
+                takenK[k].push_back(ev);
             }
+        }
+        for (std::size_t k = 0; k < 2; ++k) {
+            merged.insert(merged.end(), takenD[k].begin(), takenD[k].end());
+            merged.insert(merged.end(), takenK[k].begin(), takenK[k].end());
         }
         std::int64_t next = kEndMarkerTime;
         if (iD < dissolved.size() && !IsEndMarker(dissolved[iD])) next = std::min<std::int64_t>(next, dissolved[iD].Time);

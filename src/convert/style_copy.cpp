@@ -129,6 +129,7 @@ private:
     bool ProgramChange(const MidiEvent& ev, TrackHeader& header);
     bool Note(MidiEvent& ev, TrackHeader& header, EventList& list);
     void LengthsFromNotes(std::uint8_t k);
+    bool SourcePlaysWithoutNextPartsNotes() const;
 
     StyleCopyState& s_;
     std::uint8_t dest_ = DestinationModel;
@@ -151,6 +152,27 @@ void PartCopy::Run() {
     CheckStyleStructure();
 }
 
+// Whether the source part in the work buffer holds a note that stays in a part which leaves
+// its second drum track and its second-channel notes to the next part.
+bool PartCopy::SourcePlaysWithoutNextPartsNotes() const {
+    const bool secondDrumLeft = TypeDefault(1) < 3;
+    for (int g = 0; g < std::max<int>(ImpChordGroups, 1); ++g) {
+        for (int t = 0; t < TracksPerChord && t < ImpTrackStride; ++t) {
+            if (t == 1 && secondDrumLeft) continue;
+            const int slot = g * ImpTrackStride + t;
+            if (!TmpHeaders.Contains(s_.sourcePart, slot)) continue;
+            const TrackHeader& h = TmpHeaders(s_.sourcePart, slot);
+            for (std::int32_t i = 0; h.FirstEvent >= 0 && i + 1 < h.EventCount; ++i) {
+                const std::size_t at = static_cast<std::size_t>(h.FirstEvent) + static_cast<std::size_t>(i);
+                if (at >= TmpEvents.size()) break;
+                const MidiEvent& e = TmpEvents[at];
+                if ((e.Status & 0xF0) == 0x90 && e.Status != 0x91) return true;
+            }
+        }
+    }
+    return false;
+}
+
 void PartCopy::Prepare() {
     Require(DestinationPartCount > 0, "no destination parts");
     const int partInBank = s_.partIndex % DestinationPartCount;
@@ -168,6 +190,9 @@ void PartCopy::Prepare() {
                             (p == IntroParts[1] && PartRoleCounts[1] > 1) ||
                             (p == EndingParts[1] && PartRoleCounts[3] > 1) ||
                             ((p == FillParts[1] || p == FillParts[3]) && PartRoleCounts[2] > 2);
+        // A source part that plays only on those (a Pegasus intro of second-drum notes alone)
+        // would leave this part silent: it plays the whole source part here too.
+        if (nextSharesSource_ && !SourcePlaysWithoutNextPartsNotes()) nextSharesSource_ = false;
     }
 
     // A source with one drum track into a destination with a second rhythm track.
@@ -458,9 +483,11 @@ bool PartCopy::ProgramChange(const MidiEvent& ev, TrackHeader& header) {
         header.Sound = static_cast<std::int32_t>(sound);
         header.BankSelectMsb = ev.Data2;
         header.BankSelectLsb = static_cast<std::int16_t>(lsb);
-        // A Wersi Pegasus selects its bank by the LSB message alone (the export writes it
-        // so): from a MIDI file an LSB gives the Wersi bank, a file without one keeps its MSB.
-        if ((dest_ == 20 || dest_ == 21) && s_.sourceModel == kMidiFileModel && lsb > 0)
+        // A Wersi Pegasus selects its bank by the LSB message alone, and our export writes a
+        // Pegasus style so: from such a file the LSB is the Wersi bank. In a file of another
+        // program an LSB picks a variation of the MSB's bank, and the MSB stays.
+        if ((dest_ == 20 || dest_ == 21) && s_.sourceModel == kMidiFileModel && lsb > 0 &&
+            s_.sourcePart < ImportPartFromPegasusExport.size() && ImportPartFromPegasusExport[s_.sourcePart])
             header.BankSelectMsb = static_cast<std::int16_t>(lsb);
         if (dest_ < 6 && s_.track == 0) {
             header.Sound = ev.Data1 + 128;

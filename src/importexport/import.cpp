@@ -107,6 +107,31 @@ std::span<const MidiEvent> FileTrack(int slot) {
     return std::span<const MidiEvent>(ImpEvents.data() + first, count);
 }
 
+// Whether the file in FileBuffer, read into the import buffer, is one that our export wrote
+// for a Wersi Pegasus. Our export begins every file with the same first track (the time
+// signature, the tempo and its end 262143 ticks on), and for a Pegasus it selects a bank by
+// the LSB message alone, where every other export of ours and other programs' files send
+// the MSB message (a GM2, GS or XG variation is an LSB beside an MSB of 0).
+bool IsPegasusExport() {
+    const std::span<const std::uint8_t> bytes = FileBytes();
+    static constexpr std::uint8_t kTrackStart[] = {0x4D, 0x54, 0x72, 0x6B, 0x00, 0x00, 0x00, 0x15, 0x00, 0xFF, 0x58, 0x04};
+    static constexpr std::uint8_t kTempoStart[] = {0x00, 0xFF, 0x51, 0x03};
+    static constexpr std::uint8_t kTrackEnd[] = {0x8F, 0xFF, 0x7F, 0xFF, 0x2F, 0x00};
+    const auto holds = [&bytes](std::size_t at, std::span<const std::uint8_t> expected) {
+        return at + expected.size() <= bytes.size() && std::equal(expected.begin(), expected.end(), bytes.begin() + at);
+    };
+    if (!holds(14, kTrackStart) || !holds(30, kTempoStart) || !holds(37, kTrackEnd)) return false;
+    bool lsb = false;
+    for (int slot = 0; slot <= ImpHeaders.LastSlot(); ++slot) {
+        for (const MidiEvent& e : FileTrack(slot)) {
+            if ((e.Status & 0xF0) != 0xB0) continue;
+            if (e.Data1 == 0) return false;
+            if (e.Data1 == 32) lsb = true;
+        }
+    }
+    return lsb;
+}
+
 std::size_t TrackSlotOf(int t) {
     const int tpc = std::max<int>(TracksPerChord, 1);
     return static_cast<std::size_t>((t / tpc) * ImpTrackStride + t % tpc);
@@ -415,9 +440,11 @@ bool CutAllParts() {
     PopupResult = 0;
     if (!Preview()) return false;
 
+    const bool pegasusExport = IsPegasusExport();
     for (int k = 0; k < n; ++k) {
         CutPart(k);
         ImportPartFound[static_cast<std::size_t>(k)] = true;
+        ImportPartFromPegasusExport[static_cast<std::size_t>(k)] = pegasusExport;
         const PartWindow window{true, PartStartTicks[static_cast<std::size_t>(k)],
                                 PartStartTicks[static_cast<std::size_t>(k) + 1]};
         for (const MidiMetaEvent* meta : composerTexts) {
@@ -492,6 +519,7 @@ bool ImportSingleParts(const std::string& chosen, const std::string& firstCode, 
                 ScaleTrackTiming(TmpEvents, static_cast<std::uint8_t>(d), static_cast<std::uint8_t>(TrackSlotOf(t)), factor);
         }
         ImportPartFound[static_cast<std::size_t>(d)] = true;
+        ImportPartFromPegasusExport[static_cast<std::size_t>(d)] = IsPegasusExport();
         TakeMakerData(d, PartWindow{}, CollectMakerTexts());
     }
     return true;
@@ -580,6 +608,7 @@ bool ImportStyleParts() {
         return false;
     }
     ImportPartFound.fill(false);
+    ImportPartFromPegasusExport.fill(false);
     SetMousePointer(11);
     ShowStatus(161);
     MidiTrackNames.fill(std::string());
@@ -632,6 +661,7 @@ bool CutAllPartsFromFileBuffer() {
     ClearTmpData();
     ClearImpData();
     ImportPartFound.fill(false);
+    ImportPartFromPegasusExport.fill(false);
     MidiTrackNames.fill(std::string());
     if (ReadImportImage("") != FileRead::Ok) return false;
     return CutAllParts();

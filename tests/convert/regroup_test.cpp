@@ -345,6 +345,42 @@ TEST(FoldSurplusTracks, DropsPartnerNotesOnHeldKeysExceptForBrassLeadsAndOrchest
     }
 }
 
+TEST(FoldSurplusTracks, APegasusSecondChannelTakesNoNoteOfTheOtherNotes) {
+    // The notes of a Pegasus part's second channel (status 0x91) play in another destination
+    // part than the others where a source part feeds two: a key they hold takes no note of the
+    // others out, and where both start on one tick the second channel's notes give way. Any
+    // other source keeps the fold's rules: the held key takes the partner's note out, and the
+    // partner's program and note move behind the dissolved chord.
+    struct Case {
+        std::uint8_t sourceModel;
+        std::vector<int> keys;           // of the merged track
+        std::int32_t partnerStart;       // where the partner's note of tick 0 lies
+        std::int32_t secondChannelStart; // where the dissolved note of tick 0 lies
+    };
+    const Case cases[] = {{20, {64, 60, 60}, 0, 4}, {21, {64, 60, 60}, 0, 4}, {6, {60, 64}, 4, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("source model " + std::to_string(c.sourceModel));
+        SetUpWork({0, 3, 4, 4}, {0, 3, 4});
+        SourceModel = c.sourceModel;
+        PutScratch(WithBass({{2, 0, {Program(0, 0), testing::Ev(0, 0x91, 60, 100, 192)}},
+                             {3, 24, {Program(0, 24), NoteOn(0, 64, 48), NoteOn(96, 60, 48), NoteOn(300, 67, 48)}}}));
+        std::uint8_t surplus = 1;
+        EXPECT_TRUE(FoldSurplusTracks(kScratch, 0, 1, surplus));
+        EXPECT_TRUE(CheckTmpStructure());
+        std::vector<int> keys = KeysOf(TmpData, kScratch, 3);
+        keys.pop_back();   // the partner's 67, far behind
+        EXPECT_EQ(keys, c.keys);
+        for (const MidiEvent& ev : EventsOf(TmpData, kScratch, 3)) {
+            if (ev.Status == 0x90 && ev.Data1 == 64) {
+                EXPECT_EQ(ev.Time, c.partnerStart);
+            }
+            if (ev.Status == 0x91) {
+                EXPECT_EQ(ev.Time, c.secondChannelStart);
+            }
+        }
+    }
+}
+
 TEST(FoldSurplusTracks, SwitchesProgramsOncePerChangeAndSpreadsProgramsOnOneTick) {
     SetUpWork({0, 3, 4, 4}, {0, 3, 4});
     PutScratch(WithBass({{2, 48, {Program(0, 48), NoteOn(0, 60), NoteOn(0, 64), NoteOn(0, 67)}},

@@ -247,6 +247,48 @@ TEST(CopyTmpDataToStyleData, SplitsOneSourceDrumTrackOverTwoRhythmTracks) {
     }
 }
 
+TEST(CopyTmpDataToStyleData, APegasusPartFeedingTwoIntrosLeavesTheFirstItsBasicTracks) {
+    // A Pegasus intro feeds both intros of the destination: the first plays it without its
+    // second drum track and without the notes of its second channel (status 0x91), the second
+    // plays it whole. An intro of nothing but those would leave the first intro silent: it
+    // plays them too. Where the destination's track 1 is the bass, that track plays in both.
+    struct Case {
+        const char* what;
+        std::uint8_t destination;
+        std::vector<std::uint8_t> types;
+        bool otherTracksPlay;
+        std::vector<int> firstTrack1, firstTrack7;
+    };
+    const Case cases[] = {
+        {"two drum tracks", 33, {0, 1, 3, 4, 4, 4, 4, 4}, true, {}, {}},
+        {"an intro of the second drum track and channel alone", 33, {0, 1, 3, 4, 4, 4, 4, 4}, false, {39}, {72}},
+        {"track 1 the bass", 6, {0, 3, 4, 4, 4, 4, 4, 4}, true, {39}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUpCopy(c.destination, c.types);
+        SourceTrackTypes = {0, 1, 3, 4, 4, 4, 4, 4, 4, 4};
+        IntroParts[1] = 0;
+        IntroParts[2] = 1;
+        PartRoleCounts[1] = 2;
+        PartAssignment[1] = 0;
+        if (c.otherTracksPlay) {
+            PutEvents(TmpData, 0, 0, {NoteOn(0, 36)});
+            PutEvents(TmpData, 0, 3, {Program(0, 24), NoteOn(0, 60)});
+        }
+        PutEvents(TmpData, 0, 1, {NoteOn(24, 39)});
+        PutEvents(TmpData, 0, 7, {Program(0, 48), testing::Ev(48, 0x91, 72, 100, 96)});
+        ASSERT_TRUE(Copy(20, 0));
+        ASSERT_TRUE(Copy(20, 1));
+        EXPECT_EQ(KeysOf(StyleData, 0, 1), c.firstTrack1);
+        EXPECT_EQ(KeysOf(StyleData, 0, 7), c.firstTrack7);
+        EXPECT_EQ(KeysOf(StyleData, 1, 1), std::vector<int>{39});
+        EXPECT_EQ(KeysOf(StyleData, 1, 7), std::vector<int>{72});
+        EXPECT_EQ(KeysOf(StyleData, 0, 3), c.otherTracksPlay ? std::vector<int>{60} : std::vector<int>{});
+        EXPECT_TRUE(CheckStyleStructure());
+    }
+}
+
 TEST(CopyTmpDataToStyleData, FillsTheSffChannelRecords) {
     SetUpCopy(33, {0, 1, 3, 4, 4, 4, 4, 4});
     SourceTrackTypes[1] = 1;   // a source with two rhythm tracks: track 1 keeps its notes

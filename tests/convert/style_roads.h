@@ -664,7 +664,11 @@ inline void CheckConvertedStyle(std::uint8_t sourceModel, std::optional<bool> so
         fedByNotes = fedByNotes || PartPlaysNotes(ImpData, from);
         // Each chord group of the destination part is built from the source's group of
         // that chord, or from its major group where the source has no other.
-        const int lastDrumTrack = SecondDrumTrackGoesToNextPart(sourceModel, p) ? 0 : drumTracks - 1;
+        // The second drum track stays for the next part only where the destination keeps a
+        // second drum track: where its track 1 is the bass (a GEM, Roland or Solton style), the
+        // regrouping has put the second drum track's notes into the first, and both parts play them.
+        const bool secondDrumApart = TrackTypeDefaults.size() > 1 && TrackTypeDefaults[1] < 3;
+        const int lastDrumTrack = SecondDrumTrackGoesToNextPart(sourceModel, p) && secondDrumApart ? 0 : drumTracks - 1;
         bool filled = false;
         for (int group = 0; group < KeptChordGroups(); ++group) {
             if (!DestinationKeepsGroup(p, group)) {

@@ -1020,11 +1020,15 @@ const std::vector<Normalisation>& Normalisations() {
              for (auto& [key, track] : v.tracks) track.settings[kBankLsb] = -1;
          }},
         {MakerId::Wersi, {20}, "Wersi velocity in steps of 4",
-         "a .STY note keeps bits 2 to 6 of its velocity (127 reads back as 124)",
+         "a .STY note keeps bits 2 to 6 of its velocity (127 reads back as 124); a soft note of velocity 1 to 3 is "
+         "saved as 4, the softest the file holds",
          [](StyleView& v) {
              for (auto& [key, track] : v.tracks) {
-                 for (Item& item : track.items)
-                     if (std::get<1>(item) == kNote) std::get<3>(item) = std::get<3>(item) / 8 * 8 + (std::get<3>(item) & 4);
+                 for (Item& item : track.items) {
+                     if (std::get<1>(item) != kNote) continue;
+                     const int velocity = std::get<3>(item);
+                     std::get<3>(item) = velocity > 0 && velocity < 4 ? 4 : velocity / 8 * 8 + (velocity & 4);
+                 }
                  std::sort(track.items.begin(), track.items.end());
              }
          }},

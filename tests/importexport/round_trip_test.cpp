@@ -255,5 +255,50 @@ TEST_F(StylePartsRoundTrip, PegasusSoundsComeBackThroughAnAllPartsFile) {
     EXPECT_EQ(soundsOf(), before);
 }
 
+// A Wersi Pegasus selects its bank by the LSB message alone, and our export writes its program
+// changes so: an LSB from a file our export wrote for a Pegasus (its first track is the
+// export's own, and no program change sends an MSB) is the Wersi bank. A file of another
+// program, or one of ours written for another keyboard, keeps the MSB it sends (or 0): its LSB
+// picks a variation.
+TEST_F(StylePartsRoundTrip, APegasusTakesTheBankLsbAsItsBankOnlyFromOurPegasusExport) {
+    struct Case {
+        const char* what;
+        bool ourFirstTrack;   // the first track as our export writes it
+        bool msbMessage;      // the program change comes with an MSB message of 0
+        std::int16_t bank;    // the Wersi bank the header gets
+    };
+    const Case cases[] = {
+        {"our export for a Pegasus", true, false, 3},
+        {"our export for another keyboard", true, true, 0},
+        {"another program's variation beside an MSB of 0", false, true, 0},
+        {"another program's LSB alone", false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShapePegasusStyle();
+        ExpAllParts = kFalse;
+        TickParts({0});
+        sfftest::SffTrack first, style;
+        first.Raw(0, {0xFF, 0x58, 0x04, 4, 2, 24, 8});
+        first.Raw(0, {0xFF, 0x51, 0x03, 0x09, 0x27, 0xC0});
+        if (c.msbMessage) style.Controller(0, 0, 0, 0);
+        style.Controller(0, 0, 32, 3);
+        style.Raw(0, {0xC0, 20});
+        style.Note(0, 0, 40, 90, 100);
+        Bytes file = sfftest::MidiHead(2);
+        // Our export ends its first track 262143 ticks on; other programs where the song ends.
+        sfftest::Append(file, first.Chunk(c.ourFirstTrack ? 262143 : 16384));
+        sfftest::Append(file, style.Chunk(768));
+        const std::string path = folder_.File("Bank.mid");
+        WriteBytes(path, file);
+        AnswerFileDialog(path);
+        ASSERT_TRUE(ImportStyleParts());
+        EXPECT_EQ(Notes(0, 0), std::vector<std::string>{"0 40 90 100"});
+        EXPECT_EQ(StyleHeaders(0, 0).Sound & 127, 20);
+        EXPECT_EQ(StyleHeaders(0, 0).BankSelectMsb, c.bank);
+        EXPECT_EQ(StyleHeaders(0, 0).BankSelectLsb, 3);
+    }
+}
+
 }  // namespace
 }  // namespace qv

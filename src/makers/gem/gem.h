@@ -23,6 +23,14 @@ inline constexpr std::uint8_t kGemGenesysModel = 19;
 inline bool IsGemDestinationModel(std::uint8_t model) { return model >= 16 && model <= 19; }
 inline bool IsGemModel(std::uint8_t model) { return model >= 14 && model <= 19; }
 
+// A velocity scaled for a note as it was read, kept within 0 to 127: a note-on that sounded
+// keeps sounding (a soft note of velocity 1 scaled down would come out as velocity 0, a
+// note end).
+inline std::uint8_t AudibleVelocity(const MidiEvent& read, std::int64_t scaled) {
+    const auto v = static_cast<std::uint8_t>(scaled < 0 ? 0 : scaled > 127 ? 127 : scaled);
+    return (read.Status & 0xF0) == 0x90 && read.Data2 > 0 && v == 0 ? 1 : v;
+}
+
 // ---- State (gem_state.cpp of the module)
 
 // Scratch list of the track being decoded (events and the end marker).

@@ -97,7 +97,7 @@ void MapGmSoundTrackToGem(EventList& events, std::uint8_t part, std::uint8_t cho
         } else if (type == 8 || type == 9) {
             e.Data1 = FoldInto(e.Data1 + transpose, low, 108);
             if (!referenceMap && (last == 22 || last == 44 || last == 48 || last == 49 || last == 2079 || last == 3096))
-                e.Data2 = static_cast<std::uint8_t>(std::clamp(e.Data2 * 7 / 10, 0, 127));
+                e.Data2 = AudibleVelocity(e, e.Data2 * 7 / 10);
         }
     }
 }

@@ -397,7 +397,7 @@ void MapWkDrumsToGs(EventList& events, std::uint8_t part, std::uint8_t chordGrou
             previousTime = e.Time;
             e.Data1 = MapWxDrumNoteToGm(source);
             if (!keepLevels && !style)
-                e.Data2 = static_cast<std::uint8_t>(Clamp<int>(e.Data2 * GetWxDrumVelocityFactor(kit, source) / 10, 0, 127));
+                e.Data2 = AudibleVelocity(e, e.Data2 * GetWxDrumVelocityFactor(kit, source) / 10);
         }
         list.push_back(e);
     });
@@ -427,7 +427,7 @@ void MapWkSoundsToGs(EventList& events, std::uint8_t part, std::uint8_t chordGro
             else if (program <= 3 || (program >= 7 && program <= 9) || (program >= 24 && program <= 26) || program == 99)
                 value = w * 8 / 10, changed = true;
             else if (program == 61 || program == 120) value = w * 13 / 10, changed = true;
-            e.Data2 = static_cast<std::uint8_t>(changed ? std::clamp(value, 5, 127) : std::clamp(w, 0, 127));
+            e.Data2 = changed ? static_cast<std::uint8_t>(std::clamp(value, 5, 127)) : AudibleVelocity(e, w);
         }
         list.push_back(e);
     });

@@ -5,6 +5,7 @@
 
 #include "common/bytes.h"
 #include "common/file_io.h"
+#include "makers/gem/gem.h"
 #include "makers/gem/ws.h"
 #include "model/memory_manager.h"
 #include "model/track_clean.h"
@@ -137,7 +138,7 @@ void MapWsDrumsToGs(EventList& events, std::uint8_t part, std::uint8_t chordGrou
         } else if (type == 8 || type == 9) {
             const std::uint8_t v = e.Data1;
             e.Data1 = MapWsDrumNoteToGm(static_cast<std::uint8_t>(drumSound(v)), kit);
-            if (!keep) e.Data2 = static_cast<std::uint8_t>(Clamp<std::int32_t>(DrumVelocity(e.Data2, v, kit), 0, 127));
+            if (!keep) e.Data2 = AudibleVelocity(e, DrumVelocity(e.Data2, v, kit));
         }
         list.push_back(e);
     }

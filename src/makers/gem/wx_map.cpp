@@ -82,10 +82,6 @@ std::int32_t SampleWord(std::int64_t record) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(Perf(record) << 8 | Perf(record + 1)));
 }
 
-std::uint8_t Scale(std::uint8_t velocity, std::int32_t factor) {
-    return static_cast<std::uint8_t>(std::clamp<std::int32_t>(velocity * factor / 10, 0, 127));
-}
-
 MidiEvent ProgramTo(std::int32_t time, std::int32_t kit) {
     MidiEvent e{};
     e.Time = time;
@@ -152,7 +148,7 @@ void RewriteKitTrack(const Source& s, std::uint8_t part, std::uint8_t chordGroup
             previousTime = e.Time;
             const std::uint8_t key = e.Data1;
             e.Data1 = keyMap(e, sounding);
-            if (!keepLevels && !s.style) e.Data2 = Scale(e.Data2, GetWxDrumVelocityFactor(sounding, key));
+            if (!keepLevels && !s.style) e.Data2 = AudibleVelocity(e, e.Data2 * GetWxDrumVelocityFactor(sounding, key) / 10);
         }
         list.push_back(e);
     }
@@ -464,7 +460,7 @@ void MapWxSoundsToGs(EventList& events, std::uint8_t part, std::uint8_t chordGro
                 if (p <= 3 || (p >= 7 && p <= 9) || (p >= 24 && p <= 26) || p == 99) v = std::clamp(heard * 8 / 10, 5, 127);
                 else if (p == 13) v = std::clamp(heard * 12 / 10, 5, 127);
                 else if (p == 61 || p == 120) v = std::clamp(heard * 13 / 10, 5, 127);
-                e.Data2 = static_cast<std::uint8_t>(std::clamp(v, 0, 127));
+                e.Data2 = AudibleVelocity(e, v);
             }
         }
         list.push_back(e);

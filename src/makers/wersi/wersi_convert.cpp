@@ -17,6 +17,13 @@ bool IsNote(const MidiEvent& e) { return e.Status >= 0x80 && e.Status <= 0x9F; }
 bool IsProgram(const MidiEvent& e) { return (e.Status & 0xF0) == 0xC0; }
 std::uint8_t ClampByte(std::int64_t v) { return static_cast<std::uint8_t>(std::clamp<std::int64_t>(v, 0, 127)); }
 
+// A scaled velocity for a note as it was read: a note-on that sounded keeps sounding (a soft
+// note of velocity 1 scaled down would come out as velocity 0, a note end).
+std::uint8_t Audible(const MidiEvent& read, std::int64_t scaled) {
+    const std::uint8_t v = ClampByte(scaled);
+    return (read.Status & 0xF0) == 0x90 && read.Data2 > 0 ? std::max<std::uint8_t>(v, 1) : v;
+}
+
 // The track's events up to its end marker, and where the result goes.
 struct SourceTrack {
     EventList list;
@@ -108,6 +115,7 @@ void MapWersiSoundsToGs(EventList& events, std::uint8_t part, std::uint8_t chord
             e.Data1 = static_cast<std::uint8_t>(gs % 128);
             e.Data2 = static_cast<std::uint8_t>((gs / 128) & 127);
         } else if (IsNote(e)) {
+            const MidiEvent read = e;
             if (shift != 0) e.Data1 = FoldInto(e.Data1 + shift, 127);
             e.Status = static_cast<std::uint8_t>(e.Status & 0xF0);
             if (shape) {
@@ -115,7 +123,7 @@ void MapWersiSoundsToGs(EventList& events, std::uint8_t part, std::uint8_t chord
                 if (gs % 128 == 24 || gs % 128 == 26) v = v * 8 / 10;
                 if (wersi == 16 || wersi == 18) v = v * 5 / 10;
                 const std::int32_t f = (v < 100 || v > 127) ? 10 + (100 - v) / 10 : 10;
-                e.Data2 = ClampByte(v * f / 10);
+                e.Data2 = Audible(read, v * f / 10);
             }
             if (track == 7) e.Status = 0x91;
         }
@@ -188,6 +196,7 @@ void MapGmSoundTrackToWersi(EventList& events, std::uint8_t part, std::uint8_t c
             continue;
         }
         if (!IsNote(e)) continue;
+        const MidiEvent read = e;
         e.Data1 = FoldInto(e.Data1 + transposition, 108);
         if (!pegasus || applyMap) continue;
         const std::int32_t c = gs & 127;
@@ -228,7 +237,7 @@ void MapGmSoundTrackToWersi(EventList& events, std::uint8_t part, std::uint8_t c
         }
         std::int32_t v = std::clamp(e.Data2 * f / 10, 0, 127);
         v = static_cast<std::int32_t>(RoundHalfEven(v * (1.0 + (127.0 - v) / 200.0)));
-        e.Data2 = ClampByte(v);
+        e.Data2 = Audible(read, v);
     }
     if (moved) SortEventsByTime(events, static_cast<std::int32_t>(span.first), static_cast<std::int32_t>(span.count));
 }

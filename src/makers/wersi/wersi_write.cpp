@@ -420,7 +420,11 @@ std::int32_t WritePegasusParts() {
                 const int x = c.byte;
                 const int type = GetEventType(e.Status);
                 if (IsNote(e)) {
-                    const int v = e.Data2 & 127;
+                    // The record keeps bits 2 to 6 of the velocity: a soft note-on of
+                    // velocity 1 to 3 is written as 4, the softest the file holds, lest it
+                    // come back as velocity 0, a note end.
+                    const int read = e.Data2 & 127;
+                    const int v = type == 9 && read > 0 && read < 4 ? 4 : read;
                     const int n = e.Data1 & 127;
                     std::int32_t l = NoteLength(e);
                     if (l <= 0) l = 1;

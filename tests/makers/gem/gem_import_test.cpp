@@ -184,6 +184,27 @@ TEST_F(GemImport, DrumTrackSwitchesToTheEffectsKitForItsKeys) {
                                                            {192, 0x90, 38, 100, 1}}));
 }
 
+TEST_F(GemImport, DrumVelocitiesScaleAndASoftNoteKeepsSounding) {
+    ResetWorld();
+    DestinationModel = 33;
+    SourcePartCount = 1;
+    ImpChordGroups = 3;
+    TmpHeaders.Dim(1, 3 * ImpTrackStride);
+    ClearTmpData();
+    struct Case {
+        std::uint8_t key, velocity, expected;
+    };
+    // Key 69 plays at 6/10 of its velocity, 72 at 25/10, 36 as it was.
+    for (const Case c : {Case{69, 100, 60}, Case{69, 1, 1}, Case{72, 100, 127}, Case{36, 1, 1}}) {
+        SCOPED_TRACE(::testing::Message() << int(c.key) << "/" << int(c.velocity));
+        PutImport(0, 0, 0, {{0, 0xC0, 112, 1, 0}, {0, 0x90, c.key, c.velocity, 1}});
+        MapWkDrumsToGs(ImpEvents, 0, 0, 0, false, false);
+        const std::vector<Ev> got = TrackEvents(TmpData, 0, 0);
+        ASSERT_EQ(got.size(), 2u);
+        EXPECT_EQ(got[1].data2, c.expected);
+    }
+}
+
 TEST_F(GemImport, SoundTrackVelocitiesAreReshapedUnlessKept) {
     ResetWorld();
     DestinationModel = 33;
@@ -196,8 +217,9 @@ TEST_F(GemImport, SoundTrackVelocitiesAreReshapedUnlessKept) {
         bool keep;
         std::uint8_t expected;
     };
+    // A soft note of velocity 1 on a sound the curve alone shapes keeps sounding.
     for (const Case c : {Case{0, 50, false, 52}, Case{0, 50, true, 50}, Case{61, 5, false, 35}, Case{0, 1, false, 5},
-                         Case{0, 100, false, 80}}) {
+                         Case{0, 100, false, 80}, Case{40, 1, false, 1}, Case{40, 2, false, 11}}) {
         SCOPED_TRACE(::testing::Message() << int(c.program) << "/" << int(c.velocity));
         PutImport(0, 0, 1, {{0, 0xC0, c.program, 0, 0}, {0, 0x90, 60, c.velocity, 10}});
         MapWkSoundsToGs(ImpEvents, 0, 0, 1, c.keep);

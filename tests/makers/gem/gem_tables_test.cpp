@@ -79,7 +79,8 @@ TEST(GemTables, DrumAndSoundTracksOfTheWorkBuffer) {
         return e;
     };
     put(0, {ev(0, 0x99, 28, 100), ev(0, 0xC9, 51, 0), ev(1, 0x99, 28, 100), ev(2, 0x99, 52, 100)});
-    put(2, {ev(0, 0xC0, 24, 24), ev(0, 0x90, 96, 100), ev(1, 0x90, 97, 127), ev(2, 0xC0, 48, 0), ev(3, 0x90, 115, 100)});
+    put(2, {ev(0, 0xC0, 24, 24), ev(0, 0x90, 96, 100), ev(1, 0x90, 97, 127), ev(2, 0xC0, 48, 0), ev(3, 0x90, 115, 100),
+            ev(4, 0xC0, 22, 0), ev(5, 0x90, 60, 50), ev(6, 0x90, 60, 1)});
     MapGmDrumTrackToGem(TmpEvents, 0, 0, 0);
     MapGmSoundTrackToGem(TmpEvents, 0, 0, 2);
     const TrackHeader& d = TmpHeaders(0, 0);
@@ -94,6 +95,8 @@ TEST(GemTables, DrumAndSoundTracksOfTheWorkBuffer) {
     EXPECT_EQ(TmpEvents[s.FirstEvent + 2].Data1, 97) << "109 folds back";
     EXPECT_EQ(TmpEvents[s.FirstEvent + 2].Data2, 88);
     EXPECT_EQ(TmpEvents[s.FirstEvent + 4].Data1, 103);
+    EXPECT_EQ(TmpEvents[s.FirstEvent + 6].Data2, 35) << "GS 22 plays at 7/10";
+    EXPECT_EQ(TmpEvents[s.FirstEvent + 7].Data2, 1) << "a soft note keeps sounding";
     // Any other buffer is left alone.
     ImpHeaders = TmpHeaders;
     ImpEvents = TmpEvents;

@@ -132,6 +132,15 @@ TEST_F(WsMap, DrumTrackTakesTheKitItsNotesTellAndScalesVelocities) {
     // Kept velocities.
     MapWsDrumsToGs(ImpEvents, 0, 0, 0, true);
     EXPECT_EQ(TrackEvents(TmpData, 0, 0)[1], (Ev{0, 0x90, 36, 100, 8}));
+    // Drum sound 33 decides kit 32, whose snare 40 plays at 8/10: a soft one of velocity 1
+    // keeps sounding.
+    PutImport(0, {{0, 0xC0, 31, 0, 0}, {0, 0x90, 33, 100, 8}, {96, 0x90, 40, 50, 8}, {192, 0x90, 40, 1, 8}});
+    MapWsDrumsToGs(ImpEvents, 0, 0, 0);
+    const std::vector<Ev> kit32 = TrackEvents(TmpData, 0, 0);
+    ASSERT_EQ(kit32.size(), 4u);
+    EXPECT_EQ(kit32[0].data1, 32);
+    EXPECT_EQ(kit32[2].data2, 40);
+    EXPECT_EQ(kit32[3].data2, 1);
 }
 
 TEST_F(WsMap, DrumTrackWithoutKitNoteStartsUndecidedAndTheProgramSetsStandard) {

@@ -80,8 +80,9 @@ TEST_F(WxMap, DrumVelocitiesScaleUnlessKept) {
         bool keep;
         std::uint8_t expected;
     };
+    // A soft note of velocity 1 keeps sounding where its key plays softer.
     for (const Case c : {Case{112, 1, 72, 100, true, 100}, Case{112, 1, 72, 100, false, 127}, Case{112, 1, 69, 100, false, 60},
-                         Case{118, 1, 38, 50, false, 70}, Case{112, 1, 38, 50, false, 50}}) {
+                         Case{118, 1, 38, 50, false, 70}, Case{112, 1, 38, 50, false, 50}, Case{112, 1, 69, 1, false, 1}}) {
         SCOPED_TRACE(::testing::Message() << int(c.kitProgram) << "/" << int(c.key) << "/" << c.keep);
         PutImport(0, {{0, 0xC0, c.kitProgram, c.kitBank, 0}, {0, 0x90, c.key, c.velocity, 1}});
         MapWxDrumsToGs(ImpEvents, 0, 0, 0, 0, c.keep);
@@ -152,10 +153,14 @@ TEST_F(WxMap, AUserKitTrackIsMappedByItsSampleWords) {
 
 TEST_F(WxMap, SoundsFollowTheTableWithTheirOctaveShiftAndVelocityCurve) {
     Wx2ToGsPrgs = {11, 3, 50, 0, 35, 1, 0, 0, 1, 1, 0, 0, 255, 0, 0, 0};
-    // WX sound 10 of bank 2: GS 50, an octave up; velocity 40 follows the curve (60.87).
-    PutImport(1, {{0, 0xC0, 10, 2, 0}, {0, 0x90, 60, 40, 10}, {10, 0x90, 60, 100, 10}});
+    // WX sound 10 of bank 2: GS 50, an octave up; velocity 40 follows the curve (60.87), and
+    // velocity 1, which the curve takes to 0, keeps sounding.
+    PutImport(1, {{0, 0xC0, 10, 2, 0}, {0, 0x90, 60, 40, 10}, {10, 0x90, 60, 100, 10}, {20, 0x90, 60, 1, 10}});
     MapWxSoundsToGs(ImpEvents, 0, 0, 1, 1, false);
-    EXPECT_EQ(Mapped(1), (std::vector<Ev>{{0, 0xC0, 50, 0, 0}, {0, 0x90, 72, 61, 10}, {10, 0x90, 72, 100, 10}}));
+    EXPECT_EQ(Mapped(1), (std::vector<Ev>{{0, 0xC0, 50, 0, 0},
+                                          {0, 0x90, 72, 61, 10},
+                                          {10, 0x90, 72, 100, 10},
+                                          {20, 0x90, 72, 1, 10}}));
     PutImport(1, {{0, 0xC0, 10, 2, 0}, {0, 0x90, 60, 40, 10}});
     MapWxSoundsToGs(ImpEvents, 0, 0, 1, 1, true);
     EXPECT_EQ(Mapped(1)[1].data2, 40) << "levels kept";

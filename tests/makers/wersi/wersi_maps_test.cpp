@@ -38,6 +38,33 @@ void ResetWorld() {
     ImpTrackStride = 10;
 }
 
+// One track of the given events and an end marker in a buffer (part 0, chord group 0).
+void PutTrack(EventBuffer& buffer, std::uint8_t track, EventList events) {
+    SetEndMarker(events, static_cast<std::int32_t>(events.size()), track);
+    ASSERT_TRUE(PutTrack(buffer, events, static_cast<std::int32_t>(events.size()), 0, track));
+}
+
+MidiEvent Event(std::int32_t time, std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
+    MidiEvent e{};
+    e.Time = time;
+    e.Status = status;
+    e.Data1 = data1;
+    e.Data2 = data2;
+    if ((status & 0xF0) == 0x90) SetNoteLength(e, 48);
+    return e;
+}
+
+// The velocities of the note-ons of work track (0, track).
+std::vector<int> WorkVelocities(std::uint8_t track) {
+    std::vector<int> out;
+    const TrackHeader& h = TmpHeaders(0, track);
+    for (std::int32_t i = 0; i < h.EventCount; ++i) {
+        const MidiEvent& e = TmpEvents[static_cast<std::size_t>(h.FirstEvent + i)];
+        if ((e.Status & 0xF0) == 0x90) out.push_back(e.Data2);
+    }
+    return out;
+}
+
 // The model's shipped sound list in SoundList.
 void LoadShippedList(std::uint8_t model) {
     ResetWorld();
@@ -46,6 +73,44 @@ void LoadShippedList(std::uint8_t model) {
 }
 
 int Gs(int bank, int program) { return bank * 128 + program; }
+
+// The velocity rules of the track converters, both ways: a note that sounded keeps sounding
+// where a rule scales it down to nothing (a soft note of velocity 1).
+TEST(WersiTrackVelocities, ScaledButNeverSilenced) {
+    struct Case {
+        const char* what;
+        bool toWersi;                  // GS to Wersi, else Wersi to GS
+        std::uint8_t program, bank;    // of the track's program change
+        std::vector<std::uint8_t> velocities;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {"a GS piano plays softer on a Pegasus", true, 0, 0, {100, 1}, {80, 1}},
+        {"a GS steel guitar too", true, 25, 0, {100, 1}, {90, 1}},
+        {"Wersi sound 16 plays at half its velocity", false, 16, 0, {100, 1}, {75, 1}},
+        {"another Wersi sound follows the curve", false, 0, 0, {100, 1}, {100, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoadShippedList(kPegasusModel);
+        DestinationTempo = 120;
+        TmpHeaders.Dim(1, 29);
+        ClearTmpData();
+        ImpHeaders.Dim(1, 29);
+        ClearImpData();
+        EventList events = {Event(0, 0xC0, c.program, c.bank)};
+        for (std::size_t i = 0; i < c.velocities.size(); ++i)
+            events.push_back(Event(static_cast<std::int32_t>(96 * i), 0x90, 60, c.velocities[i]));
+        if (c.toWersi) {
+            PutTrack(TmpData, 3, events);
+            MapGmSoundTrackToWersi(TmpEvents, 0, 0, 3, false);
+        } else {
+            PutTrack(ImpData, 3, events);
+            MapWersiSoundsToGs(ImpEvents, 0, 0, 3);
+        }
+        EXPECT_EQ(WorkVelocities(3), c.expected);
+    }
+}
 
 // Cases of the keyboard's table: bank-0 sounds with each kind of octave shift, variations
 // with a sound of their own and variations that fall back to their program's bank-0 sound.

@@ -153,6 +153,30 @@ TEST(WersiRoundTrip, LoadSaveLoadSaveReachesAFixedPoint) {
     }
 }
 
+// A .STY note keeps bits 2 to 6 of its velocity: a soft note of velocity 1 to 3 is written as
+// 4, the softest the file holds, not as 0 (a note end). The other files keep every velocity.
+TEST(WersiRoundTrip, ASoftNoteComesBackSounding) {
+    struct Case {
+        std::uint8_t model;
+        std::vector<std::uint8_t> velocities;   // read back for 1, 2, 3, 4, 7, 9
+    };
+    const Case cases[] = {{kPegasusModel, {4, 4, 4, 4, 4, 8}},
+                          {kPegasus2Model, {1, 2, 3, 4, 7, 9}},
+                          {kOasModel, {1, 2, 3, 4, 7, 9}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.model));
+        LoadTemplate(c.model);
+        const std::uint8_t velocities[] = {1, 2, 3, 4, 7, 9};
+        std::vector<Note> notes;
+        for (std::size_t i = 0; i < 6; ++i) notes.push_back({static_cast<std::int32_t>(96 * i), 60, velocities[i], 48});
+        PutNotes(0, 0, 3, notes);
+        ASSERT_TRUE(LoadBack(Build(), c.model));
+        std::vector<std::uint8_t> back;
+        for (const Note& n : NotesOf(0, 0, 3)) back.push_back(n.velocity);
+        EXPECT_EQ(back, c.velocities);
+    }
+}
+
 // A save leaves the style in memory as it was.
 TEST(WersiRoundTrip, SavingDoesNotChangeTheStyle) {
     LoadTemplate(kPegasusModel);
