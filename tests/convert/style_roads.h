@@ -448,17 +448,114 @@ struct RegroupedSources {
     std::map<std::tuple<int, int, int>, std::set<int>> placed, left;
 };
 
-inline std::set<int> MarkedTracks(const EventBuffer& buffer, int part, int slot) {
-    std::set<int> tracks;
-    if (!buffer.HasHeader(part, slot)) return tracks;
+// A note of the marked source side: the source track its velocity marks, its time, key and
+// length.
+struct MarkedNote {
+    int track;
+    std::int32_t time;
+    int key;
+    std::int32_t length;
+};
+
+inline std::vector<MarkedNote> MarkedNotes(const EventBuffer& buffer, int part, int slot) {
+    std::vector<MarkedNote> notes;
+    if (!buffer.HasHeader(part, slot)) return notes;
     const TrackHeader& h = buffer.Header(part, slot);
     for (std::int32_t i = 0; h.FirstEvent >= 0 && i + 1 < h.EventCount; ++i) {
         const std::size_t at = static_cast<std::size_t>(h.FirstEvent + i);
         if (at >= buffer.events.size()) break;
         const MidiEvent& e = buffer.events[at];
-        if ((e.Status & 0xF0) == 0x90 && e.Data2 > 0) tracks.insert(e.Data2 - 1);
+        if ((e.Status & 0xF0) == 0x90 && e.Data2 > 0) notes.push_back({e.Data2 - 1, e.Time, e.Data1, NoteLength(e)});
     }
+    return notes;
+}
+
+inline std::set<int> MarkedTracks(const EventBuffer& buffer, int part, int slot) {
+    std::set<int> tracks;
+    for (const MarkedNote& n : MarkedNotes(buffer, part, slot)) tracks.insert(n.track);
     return tracks;
+}
+
+// The marked notes of every slot of a work-buffer part, taken before its regrouping.
+using MarkedPart = std::map<int, std::vector<MarkedNote>>;
+
+inline MarkedPart MarkedNotesOfPart(const EventBuffer& buffer, int part) {
+    MarkedPart notes;
+    for (int slot = 0; slot < ImpChordGroups * ImpTrackStride; ++slot) notes[slot] = MarkedNotes(buffer, part, slot);
+    return notes;
+}
+
+// The first position of a track type list that holds the bass (type 3), or -1.
+template <typename List>
+int BassPositionOf(const List& types) {
+    for (std::size_t p = 0; p < types.size(); ++p)
+        if (types[p] == 3) return static_cast<int>(p);
+    return -1;
+}
+
+// Records where the regrouping put the marked notes (`before`) of the work buffer's part: the
+// source tracks whose marks each position of the part and of the scratch part holds, and the
+// tracks a fold took in without a mark. A fold keeps a note of its partner track only where the
+// folded track does not hold that key at that moment (the two play it as one note): such a
+// note leaves no mark, and a partner that plays nothing but such notes comes out under no mark
+// at all. So the notes of a pitched source track that come back under no mark of their track
+// (at their key, at most 4 ticks later, as the events of a program change that shares its tick
+// with another's move) went to a pitched position that sounds each of them at its key and
+// time: to the position that holds the track's other notes where that one sounds them all,
+// otherwise to every position that sounds them all (tracks of a part may play in unison).
+// Notes that no single position sounds take their track nowhere.
+inline void RecordRegroupedPart(const EventBuffer& buffer, int part, int scratch, const MarkedPart& before,
+                                RegroupedSources& sources) {
+    const int sourceBass = BassPositionOf(SourceTrackTypes);
+    const int destinationBass = BassPositionOf(TrackTypeDefaults);
+    using Positions = std::vector<std::vector<MarkedNote>>;
+    const auto comesBack = [](const MarkedNote& n, const Positions& positions) {
+        return std::any_of(positions.begin(), positions.end(), [&n](const std::vector<MarkedNote>& notes) {
+            return std::any_of(notes.begin(), notes.end(), [&n](const MarkedNote& r) {
+                return r.track == n.track && r.key == n.key && r.time >= n.time && r.time <= n.time + 4;
+            });
+        });
+    };
+    const auto soundsAll = [](const std::vector<MarkedNote>& missing, const std::vector<MarkedNote>& notes) {
+        return std::all_of(missing.begin(), missing.end(), [&notes](const MarkedNote& n) {
+            return std::any_of(notes.begin(), notes.end(), [&n](const MarkedNote& r) {
+                return r.key == n.key && r.time <= n.time + 4 && n.time < r.time + std::max(r.length, 1);
+            });
+        });
+    };
+    // The missing notes of `track` go to the positions from `first` on that take them (see above).
+    const auto takeMissing = [&](const std::vector<MarkedNote>& missing, int track, const Positions& positions, int first,
+                                 std::map<std::tuple<int, int, int>, std::set<int>>& into, int group) {
+        if (first < 0) return;
+        std::vector<int> taking;
+        for (int at = first; at < static_cast<int>(positions.size()); ++at) {
+            if (!soundsAll(missing, positions[static_cast<std::size_t>(at)])) continue;
+            if (into[{part, group, at}].count(track)) return;
+            taking.push_back(at);
+        }
+        for (const int at : taking) into[{part, group, at}].insert(track);
+    };
+    for (int group = 0; group < ImpChordGroups; ++group) {
+        Positions placedNotes(static_cast<std::size_t>(ImpTrackStride));
+        Positions leftNotes(static_cast<std::size_t>(ImpTrackStride));
+        for (int position = 0; position < ImpTrackStride; ++position) {
+            const int slot = group * ImpTrackStride + position;
+            placedNotes[static_cast<std::size_t>(position)] = MarkedNotes(buffer, part, slot);
+            leftNotes[static_cast<std::size_t>(position)] = MarkedNotes(buffer, scratch, slot);
+            sources.placed[{part, group, position}] = MarkedTracks(buffer, part, slot);
+            sources.left[{part, group, position}] = MarkedTracks(buffer, scratch, slot);
+        }
+        for (int track = std::max(sourceBass, 0); sourceBass >= 0 && track < ImpTrackStride; ++track) {
+            const auto found = before.find(group * ImpTrackStride + track);
+            if (found == before.end()) continue;
+            std::vector<MarkedNote> missing;
+            for (const MarkedNote& n : found->second)
+                if (!comesBack(n, placedNotes) && !comesBack(n, leftNotes)) missing.push_back(n);
+            if (missing.empty()) continue;
+            takeMissing(missing, track, placedNotes, destinationBass, sources.placed, group);
+            takeMissing(missing, track, leftNotes, sourceBass, sources.left, group);
+        }
+    }
 }
 
 inline RegroupedSources RegroupSourcesAgain() {
@@ -482,13 +579,9 @@ inline RegroupedSources RegroupSourcesAgain() {
                 }
             }
         }
+        const MarkedPart before = MarkedNotesOfPart(TmpData, part);
         if (!RegroupTmpPartTracks(static_cast<std::uint8_t>(part))) continue;
-        for (int group = 0; group < ImpChordGroups; ++group)
-            for (int position = 0; position < ImpTrackStride; ++position) {
-                const int slot = group * ImpTrackStride + position;
-                sources.placed[{part, group, position}] = MarkedTracks(TmpData, part, slot);
-                sources.left[{part, group, position}] = MarkedTracks(TmpData, scratch, slot);
-            }
+        RecordRegroupedPart(TmpData, part, scratch, before, sources);
     }
     RegroupDroppedNotes = droppedNotes;
     return sources;

@@ -27,6 +27,7 @@
 #include "common/strings.h"
 #include "common/text_helpers.h"
 #include "convert/style_roads.h"
+#include "convert/work_tracks.h"
 #include "makers/common/save_flow.h"
 #include "makers/gem/gem.h"
 #include "makers/kawai/kawai.h"
@@ -2342,6 +2343,65 @@ TEST(RoadNormalisation, AnOasSlotTakesTheListPlaceOfTheSoundItsTrackStartsWith) 
 // of a destination track (the log names the destination part, the track and the version) the
 // source tracks that destination track took. The group's other tracks, the other chord groups,
 // the other parts keep their notes.
+// Where the regrouping puts the marked tracks of a source part whose seventh group holds one
+// pitched track more than the destination: source part 6 of a work buffer of parts 0 to 7 (7
+// its scratch part), a drum track, a bass and six more pitched tracks, into a destination of
+// two drum tracks, a bass and five more. Tracks 2 and 3 play the same notes with two piano
+// sounds, so the fold dissolves track 2 into track 3 and keeps none of track 3's notes; track
+// 4 plays one of those notes too, not the other. The work state is restored afterwards.
+RegroupedSources RegroupedPartWithTwoTracksInUnison() {
+    const EventList events = TmpData.events;
+    const HeaderTable headers = TmpData.headers;
+    const auto sourceTypes = SourceTrackTypes;
+    const auto destinationTypes = TrackTypeDefaults;
+    const std::uint8_t tracksPerChord = TracksPerChord, impTracksPerChord = ImpTracksPerChord, groups = ImpChordGroups;
+    const std::int16_t stride = ImpTrackStride;
+    const std::int32_t droppedNotes = RegroupDroppedNotes;
+
+    constexpr int kPart = 6, kScratch = 7, kGroup = 2;
+    ImpTrackStride = 10;
+    ImpChordGroups = 3;
+    TmpHeaders.Dim(kScratch, 3 * 10 - 1);
+    ClearTmpData();
+    for (int slot = 0; slot <= TmpHeaders.LastSlot(); ++slot) TmpHeaders(kScratch, slot).Sound = -1;
+    SourceTrackTypes.fill(4);
+    SourceTrackTypes[0] = 0;
+    SourceTrackTypes[1] = 3;
+    TrackTypeDefaults = {0, 1, 3, 4, 4, 4, 4, 4};
+    TracksPerChord = 8;
+    ImpTracksPerChord = 8;
+    // Each note's velocity marks its track (the track + 1).
+    using testing::NoteOn;
+    using testing::Program;
+    const std::vector<EventList> tracks = {
+        {NoteOn(0, 36, 48, 1)},
+        {Program(0, 33), NoteOn(0, 40, 96, 2)},
+        {Program(0, 0), NoteOn(0, 60, 96, 3), NoteOn(384, 64, 96, 3)},
+        {Program(0, 1), NoteOn(0, 60, 96, 4), NoteOn(384, 64, 96, 4)},
+        {Program(0, 48), NoteOn(0, 60, 192, 5), NoteOn(384, 67, 96, 5)},
+        {Program(0, 56), NoteOn(0, 72, 96, 6)},
+        {Program(0, 24), NoteOn(0, 76, 96, 7)},
+        {Program(0, 80), NoteOn(0, 79, 96, 8)},
+    };
+    for (std::size_t t = 0; t < tracks.size(); ++t)
+        EXPECT_TRUE(testing::PutEvents(TmpData, kPart, kGroup * 10 + static_cast<int>(t), tracks[t]));
+    RegroupedSources sources;
+    const MarkedPart before = MarkedNotesOfPart(TmpData, kPart);
+    EXPECT_TRUE(RegroupTmpPartTracks(kPart));
+    RecordRegroupedPart(TmpData, kPart, kScratch, before, sources);
+
+    TmpData.events = events;
+    TmpData.headers = headers;
+    SourceTrackTypes = sourceTypes;
+    TrackTypeDefaults = destinationTypes;
+    TracksPerChord = tracksPerChord;
+    ImpTracksPerChord = impTracksPerChord;
+    ImpChordGroups = groups;
+    ImpTrackStride = stride;
+    RegroupDroppedNotes = droppedNotes;
+    return sources;
+}
+
 TEST(RoadComparison, ATrackDroppedForRoomExemptsOnlyItsOwnNotes) {
     const std::string keptLog = ConversionLog;
     const std::uint8_t keptModel = DestinationModel;
@@ -2358,6 +2418,10 @@ TEST(RoadComparison, ATrackDroppedForRoomExemptsOnlyItsOwnNotes) {
         "12/14/26 SFF conversion: part 5, track 2: the minor version (18 events, 11 notes) plays the major version's "
         "notes, since the part needs more than sixteen channels\n"
         "12/14/26 SFF conversion: part 15, track 3: the seventh version (48 events, 48 notes) plays the major "
+        "version's notes, since the part needs more than sixteen channels\n"
+        "12/14/26 SFF conversion: part 8, track 3: the seventh version (5 events, 4 notes) plays the major "
+        "version's notes, since the part needs more than sixteen channels\n"
+        "12/14/26 SFF conversion: part 9, track 4: the seventh version (3 events, 2 notes) plays the major "
         "version's notes, since the part needs more than sixteen channels\n";
     EXPECT_TRUE(TracksDroppedForRoom(3, 0).empty());
     EXPECT_TRUE(TracksDroppedForRoom(4, 0).empty());
@@ -2397,6 +2461,14 @@ TEST(RoadComparison, ATrackDroppedForRoomExemptsOnlyItsOwnNotes) {
     sources.left[{3, 1, 8}] = {5, 8};
     sources.left[{3, 2, 8}] = {9};
     sources.left[{4, 1, 8}] = {2};
+    // Source part 6 as the regrouping leaves it: track 2 folded into track 3, on position 3.
+    const RegroupedSources unison = RegroupedPartWithTwoTracksInUnison();
+    EXPECT_EQ(unison.placed.at({6, 2, 3}), (std::set<int>{2, 3}));
+    EXPECT_EQ(unison.placed.at({6, 2, 4}), std::set<int>{4});
+    EXPECT_EQ(unison.left.at({6, 2, 3}), (std::set<int>{2, 3}));
+    EXPECT_TRUE(unison.left.at({6, 2, 2}).empty());
+    sources.placed.insert(unison.placed.begin(), unison.placed.end());
+    sources.left.insert(unison.left.begin(), unison.left.end());
     ConversionSources = sources;
     struct Case {
         const char* what;
@@ -2412,6 +2484,8 @@ TEST(RoadComparison, ATrackDroppedForRoomExemptsOnlyItsOwnNotes) {
         {"another source part: neither its position nor its segment", 5, 4, 1, 1, {}, {9}},
         {"another destination part: no version folded", 1, 3, 2, 2, {6}, {}},
         {"a seventh built from the source's major group: that group's tracks on the position", 5, 3, 2, 0, {}, {2}},
+        {"a folded version of a track that took another's notes as its own: both tracks", 8, 6, 2, 2, {}, {2, 3}},
+        {"a folded version of a track that plays some of those notes too: its own track alone", 9, 6, 2, 2, {}, {4}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
