@@ -466,6 +466,20 @@ ChordGroupMask ChordGroupMaskOf(int group) {
     }
 }
 
+namespace {
+
+// The velocity of a note moved by the track's offset, within 0 to 127. The offset makes a
+// note softer or louder; it neither silences a note nor makes a note end sound: a note-on
+// that sounded keeps at least velocity 1 (velocity 0 would end the note, and the note would
+// be lost), and a note-on of velocity 0, a note end, stays one.
+std::uint8_t OffsetVelocity(const MidiEvent& e, int offset) {
+    if ((e.Status >> 4) != 9) return static_cast<std::uint8_t>(std::clamp(e.Data2 + offset, 0, 127));
+    if (e.Data2 == 0) return 0;
+    return static_cast<std::uint8_t>(std::clamp(e.Data2 + offset, 1, 127));
+}
+
+}  // namespace
+
 void FixPlaybackParameters() {
     const int lastPart = DestinationModel < 6 ? 29 : DestinationPartCount - 1;
     const int slots = TracksPerChord * ChordGroups;
@@ -486,7 +500,7 @@ void FixPlaybackParameters() {
                         if (IsEndMarker(e)) continue;
                         const int kind = e.Status >> 4;
                         if (kind != 8 && kind != 9) continue;
-                        e.Data2 = static_cast<std::uint8_t>(std::clamp(e.Data2 + r.VelocityOffset, 0, 127));
+                        e.Data2 = OffsetVelocity(e, r.VelocityOffset);
                         e.Data1 = static_cast<std::uint8_t>(std::clamp(e.Data1 + 12 * r.Octave, 0, 127));
                         std::int64_t x = e.Time;
                         const std::int64_t q = r.Quantise;

@@ -356,6 +356,34 @@ TEST_F(TrackParameters, BakingChangesNotesKeepsTracksSortedAndResets) {
     EXPECT_EQ(TrackEvents(StyleData, 1, 1)[2].Time, 72);
 }
 
+// A negative offset makes notes softer, not silent: a note-on pushed to velocity 0 would be a
+// note end, the note lost; it keeps velocity 1. A note-on of velocity 0 is a note end and no
+// offset makes it sound; a note-off takes the offset as it comes.
+TEST_F(TrackParameters, BakingAVelocityOffsetKeepsNotesSoundingAndNoteEndsSilent) {
+    EditTrackTable.Dim(10, 12);
+    struct Case {
+        int offset;
+        std::uint8_t status;
+        int velocity;
+        int expected;
+    };
+    const Case cases[] = {
+        {-100, 0x90, 60, 1}, {-10, 0x90, 1, 1},  {-10, 0x90, 10, 1}, {-10, 0x90, 11, 1}, {-10, 0x90, 12, 2},
+        {-1, 0x90, 1, 1},    {10, 0x90, 1, 11},  {100, 0x90, 60, 127}, {10, 0x90, 0, 0},  {-10, 0x90, 0, 0},
+        {-10, 0x80, 5, 0},   {10, 0x80, 0, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "offset " << c.offset << ", status " << int{c.status} << ", velocity "
+                                          << c.velocity);
+        MidiEvent note = Note(0, 60, 96, c.status);
+        note.Data2 = static_cast<std::uint8_t>(c.velocity);
+        Put(1, 1, {note});
+        EditTrackTable(1, 1).VelocityOffset = static_cast<std::int16_t>(c.offset);
+        FixPlaybackParameters();
+        EXPECT_EQ(TrackEvents(StyleData, 1, 1).at(0).Data2, c.expected);
+    }
+}
+
 TEST_F(TrackParameters, BakingKeepsPositionsPastSixteenBitsAndSortsAShiftPastANeighbour) {
     EditTrackTable.Dim(10, 12);
     Put(2, 0, {Note(40000, 60), Note(40010, 62)});

@@ -198,6 +198,38 @@ TEST_F(ApplyMap, DrumNotesTakeTheirOwnOrTheirGroupsReference) {
     EXPECT_EQ(Data2Of(0, 0, 11), std::vector<int>{50});
 }
 
+// A map measured from a style that holds a note end (a note-on of velocity 0) reaches down to
+// velocity 0: the softest note of the style lands there. It would be a note end, the note
+// lost; melodic and drum notes keep velocity 1.
+TEST_F(ApplyMap, TheSoftestNoteKeepsSoundingWhereTheMapReachesZero) {
+    struct Case {
+        const char* what;
+        int slot, program;
+        std::vector<RefMapElement> map;
+    };
+    const Stat reachesZero{0, 100, 2, 100};
+    const Case cases[] = {
+        {"melodic", 1, 5, {Element(5, {{K::Velocity, reachesZero}})}},
+        {"drums", 0, 16,
+         {Element(0x7F10, {{K::Velocity, reachesZero}, {K::Volume, {100, 100, 1, 100}}}), Element(0x11024, {{K::Velocity, reachesZero}})}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        // Style velocities 1, 50 and 99 (average 50) onto the map's 0 to 100 (average 50).
+        std::vector<Ev> events = {Note(36, 1), Note(36, 50), Note(36, 99)};
+        if (c.slot == 0) events.insert(events.begin(), Ev{0xC9, c.program, 0});   // the kit
+        Track(0, c.slot, c.program, 0, events);
+        SetMap(c.map);
+        ApplyReferenceMap();
+        // The softest note keeps velocity 1; the average stays the average.
+        const std::vector<int> velocities = Data2Of(0, c.slot, 9);
+        ASSERT_EQ(velocities.size(), 3u);
+        EXPECT_EQ(velocities[0], 1);
+        EXPECT_EQ(velocities[1], 50);
+    }
+}
+
 TEST_F(ApplyMap, NoNameOrNoElementsChangesNothing) {
     Track(0, 1, 5, 0, {Note(60, 60), Note(64, 70)});
     const RefMapElement map = Element(5, {{K::Velocity, {40, 120, 3, 240}}});

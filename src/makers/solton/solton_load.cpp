@@ -335,14 +335,17 @@ void FitAcrossModels(std::span<const std::uint8_t> header, std::uint8_t fileMode
                 const TrackHeader& h1 = StyleHeaders(part, s1);
                 if (h1.EventCount > 1) {
                     // Velocities of the second drum track follow its level against the first;
-                    // a first track without a level leaves them as they are.
+                    // a first track without a level leaves them as they are. A note that
+                    // sounded keeps at least velocity 1 where its track has a level at all: a
+                    // soft note scaled down to 0 would be a note end, the note lost.
                     const std::int32_t v0 = StyleHeaders(part, s0).Volume;
                     const std::int32_t v1 = h1.Volume;
                     if (v0 > 0 && v1 >= 0) {
                         for (std::int32_t i = h1.FirstEvent; i < h1.FirstEvent + h1.EventCount; ++i) {
                             MidiEvent& e = StyleEvents[static_cast<std::size_t>(i)];
-                            if (GetEventType(e.Status) == 9)
-                                e.Data2 = static_cast<std::uint8_t>(std::clamp(e.Data2 * v1 / v0, 0, 127));
+                            if (GetEventType(e.Status) != 9) continue;
+                            const int floor = e.Data2 > 0 && v1 > 0 ? 1 : 0;
+                            e.Data2 = static_cast<std::uint8_t>(std::clamp(e.Data2 * v1 / v0, floor, 127));
                         }
                     }
                     MapKetronDrumsToGs(StyleEvents, static_cast<std::uint8_t>(part), static_cast<std::uint8_t>(c), 1, kit1);

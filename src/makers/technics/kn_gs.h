@@ -13,6 +13,14 @@
 
 namespace qv {
 
+// A velocity scaled for a note as it was read, kept within 0 to 127: a note-on that sounded
+// keeps at least velocity 1 (scaled down, a soft note of velocity 1 would come out as 0, a
+// note end, and the note would be lost).
+inline std::uint8_t SoundingVelocity(const MidiEvent& read, int scaled) {
+    const int v = scaled < 0 ? 0 : scaled > 127 ? 127 : scaled;
+    return static_cast<std::uint8_t>((read.Status & 0xF0) == 0x90 && read.Data2 > 0 && v == 0 ? 1 : v);
+}
+
 // Source side: reads track (part, chord group, track) of the import buffer (the result goes
 // to the same track of the work buffer) or of the style buffer (the track is replaced; no
 // velocity scaling, no octave shift). refMapFollows leaves the drum velocities alone. Any

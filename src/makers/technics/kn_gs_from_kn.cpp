@@ -102,7 +102,7 @@ void MapTechnicsDrumsToGs(EventList& events, std::uint8_t part, std::uint8_t cho
         } else if (IsNote(e)) {
             const std::uint8_t technicsNote = e.Data1;
             e.Data1 = MapTechnicsDrumNote(technicsNote, kit);
-            if (scale) e.Data2 = DrumVelocity(technicsNote, e.Data2, kit);
+            if (scale) e.Data2 = SoundingVelocity(e, DrumVelocity(technicsNote, e.Data2, kit));
         }
     }
     StoreTrack(source, part, chordGroup, track);

@@ -119,7 +119,7 @@ std::int16_t MapGmSoundTrackToTechnics(EventList& events, std::uint8_t part, std
             e.Data1 = FoldNoteIntoRange(lowest, kHighestKnNote, note);
             if (refMapFollows || !programSeen) return;
             const std::int32_t program = gsSound % 128;
-            if (program == 24 || program == 25) e.Data2 = static_cast<std::uint8_t>((e.Data2 & 127) * 8 / 10);
+            if (program == 24 || program == 25) e.Data2 = SoundingVelocity(e, (e.Data2 & 127) * 8 / 10);
             else if (gsSound == 26) e.Data2 = Scaled(e.Data2, 13, 10);
         }
     });

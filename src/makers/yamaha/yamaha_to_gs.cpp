@@ -63,7 +63,13 @@ void StoreTrack(const SffTrackSpan& span, EventList& list, std::uint8_t part, st
     }
 }
 
-std::uint8_t Velocity(int value) { return static_cast<std::uint8_t>(std::clamp(value, 0, 127)); }
+// A velocity scaled for a note as it was read, kept within 0 to 127: a note-on that sounded
+// keeps at least velocity 1 (scaled down, a soft note of velocity 1 would come out as 0, a
+// note end, and the note would be lost).
+std::uint8_t Velocity(const MidiEvent& read, int value) {
+    const int v = std::clamp(value, 0, 127);
+    return static_cast<std::uint8_t>(GetEventType(read.Status) == 9 && read.Data2 > 0 ? std::max(v, 1) : v);
+}
 
 std::uint8_t MoveNote(int note, int transposition) {
     int n = note + transposition;
@@ -322,9 +328,9 @@ void MapYamahaDrumsToGs(EventList& events, std::uint8_t part, std::uint8_t chord
         } else if (type == 8 || type == 9) {
             e.Data1 = MapYamahaDrumNoteToGs(source.Data1, kit);
             if (!refMapFollows && !styleBuffer) {
-                if (source.Data1 == 38 || source.Data1 == 40) e.Data2 = Velocity(source.Data2 * 13 / 10);
+                if (source.Data1 == 38 || source.Data1 == 40) e.Data2 = Velocity(source, source.Data2 * 13 / 10);
                 else if (source.Data1 == 56 || source.Data1 == 67 || source.Data1 == 68)
-                    e.Data2 = Velocity(source.Data2 * 15 / 10);
+                    e.Data2 = Velocity(source, source.Data2 * 15 / 10);
             }
         }
         list.push_back(e);
@@ -461,8 +467,8 @@ std::uint8_t MapYamahaSoundsToGs(EventList& events, std::uint8_t part, std::uint
             if (transposition != 0) e.Data1 = MoveNote(source.Data1, transposition);
             if (!refMapFollows && !styleBuffer) {
                 const int program = key & 127;
-                if (program >= 24 && program <= 29) e.Data2 = Velocity(source.Data2 * 11 / 10);
-                else if (program >= 21 && program <= 23) e.Data2 = Velocity(source.Data2 * 75 / 100);
+                if (program >= 24 && program <= 29) e.Data2 = Velocity(source, source.Data2 * 11 / 10);
+                else if (program >= 21 && program <= 23) e.Data2 = Velocity(source, source.Data2 * 75 / 100);
             }
             list.push_back(e);
         } else {

@@ -238,6 +238,33 @@ TEST(SoltonCrossLoad, SecondDrumTrackOverAFirstOfNoLevelKeepsItsVelocities) {
     EXPECT_EQ(TrackEvents(StyleData, 0, 0), (std::vector<Ev>{{96, 0x90, 38, 100, 24}}));
 }
 
+// The second drum track's notes come into the X1's one drum track at its level against the
+// first: at a quarter of it, velocity 100 becomes 25. A soft note scaled to 0 would be a note
+// end, the note lost: a note that sounded keeps velocity 1.
+TEST(SoltonCrossLoad, SoftNotesOfTheSecondDrumTrackKeepSoundingAtItsLevel) {
+    const std::pair<int, int> cases[] = {{1, 1}, {3, 1}, {4, 1}, {8, 2}, {9, 2}, {100, 25}, {127, 31}};
+    SetUpDestination(kKetronXd9Model);
+    StyleHeaders(0, 0).Volume = 100;
+    StyleHeaders(0, 1).Volume = 25;
+    std::vector<Ev> notes;
+    std::int32_t time = 0;
+    for (const auto& [velocity, scaled] : cases) {
+        notes.push_back({time, 0x90, 38, static_cast<std::uint8_t>(velocity), 24});
+        time += 48;
+    }
+    PutTrack(0, 0, 1, notes);
+    const Bytes xd9 = SaveImage();
+    SetUpDestination(kKetronX1Model);
+    ASSERT_TRUE(LoadImage(xd9, kKetronXd9Model));
+    const std::vector<Ev> merged = TrackEvents(StyleData, 0, 0);
+    ASSERT_EQ(merged.size(), std::size(cases));
+    for (std::size_t i = 0; i < merged.size(); ++i) {
+        SCOPED_TRACE(cases[i].first);
+        EXPECT_EQ(merged[i].time, 48 * static_cast<std::int32_t>(i));
+        EXPECT_EQ(merged[i].data2, cases[i].second);
+    }
+}
+
 // A file loaded into another model takes that model's header, but keeps its style's name: a
 // save right after the load writes the file's name, not the template's "INIT".
 TEST(SoltonCrossLoad, KeepsTheStyleNameThroughTheNextSave) {

@@ -208,6 +208,40 @@ TEST_F(KnGs, GsSoundTracksTakeKnSoundsOctavesAndLevels) {
     EXPECT_EQ(ToKn(2, {{0, 0xC0, 26, 0}, {1, 0x90, 60, 100}}, true)[1].data2, 100);
 }
 
+// A level scaled down turns a soft note-on into velocity 0, a note end: the note would be
+// lost. A note-on that sounded keeps at least velocity 1, both ways; a note-on of velocity 0
+// is a note end and stays one.
+TEST_F(KnGs, SoftNotesKeepSoundingThroughTheLevels) {
+    DestinationModel = kKn5000;
+    // KN drum notes into GS: cymbal 49 and note 38 of the brush kit x 8 / 10, note 54 x 75 / 100.
+    struct Case {
+        bool brushKit;
+        std::uint8_t note;
+        int velocity;
+        int expected;
+    };
+    const Case toGs[] = {
+        {false, 49, 1, 1}, {false, 49, 2, 1}, {false, 49, 5, 4}, {false, 49, 100, 80}, {false, 49, 0, 0},
+        {false, 54, 1, 1}, {false, 54, 3, 2},  {false, 54, 100, 75}, {true, 38, 1, 1},  {true, 38, 10, 8},
+    };
+    for (const Case& c : toGs) {
+        SCOPED_TRACE(::testing::Message() << "note " << int{c.note} << ", velocity " << c.velocity);
+        std::vector<E> track;
+        if (c.brushKit) track.push_back({0, kPc, 117, 9, 3});
+        track.push_back({10, 0x99, c.note, static_cast<std::uint8_t>(c.velocity), 48});
+        const std::vector<E> out = ToGs(kKn2000, true, track);
+        ASSERT_FALSE(out.empty());
+        EXPECT_EQ(out.back().data2, c.expected);
+    }
+    // GS guitars 24 and 25 into a KN: velocity x 8 / 10.
+    const std::pair<int, int> guitar[] = {{1, 1}, {2, 1}, {4, 3}, {10, 8}, {100, 80}, {0, 0}};
+    for (const auto& [in, expected] : guitar) {
+        SCOPED_TRACE(in);
+        for (const std::uint8_t program : {24, 25})
+            EXPECT_EQ(ToKn(2, {{0, 0xC0, program, 0}, {1, 0x90, 60, static_cast<std::uint8_t>(in)}})[1].data2, expected);
+    }
+}
+
 TEST_F(KnGs, OnlyTheWorkBufferIsConvertedInPlace) {
     ASSERT_TRUE(PutStyleTrack(ListOf({{0, 0xC0, 48, 0}, {1, 0x99, 73, 100}}, 0), 3, 4, 0, 0));
     MapGmDrumTrackToTechnics(StyleEvents, 4, 0, 0);

@@ -229,6 +229,28 @@ TEST_F(YamahaSoundsTest, DrumTracksGetGsKitsNotesAndVelocities) {
     EXPECT_EQ(WorkTrack(0)[2].Data2, 100);
 }
 
+// Accordions and harmonicas (programs 21 to 23) play softer in GS: velocity x 75 / 100. A
+// soft note-on scaled to 0 would be a note end, the note lost: it keeps velocity 1. A note-on
+// of velocity 0 is a note end and stays one; the guitars' louder rule keeps its arithmetic.
+TEST_F(YamahaSoundsTest, SoftNotesKeepSoundingThroughTheVelocityRules) {
+    DestinationModel = 5;
+    struct Case {
+        int program;
+        int velocity;
+        int expected;
+    };
+    const Case cases[] = {{21, 1, 1}, {22, 2, 1}, {23, 3, 2},  {21, 4, 3},   {22, 100, 75},
+                          {21, 0, 0}, {24, 1, 1}, {25, 10, 11}, {29, 120, 127}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "program " << c.program << ", velocity " << c.velocity);
+        PutImport(2, {Ev(0, 0xC2, c.program, 0), Ev(0, 0x92, 60, c.velocity, 10)});
+        MapYamahaSoundsToGs(ImpEvents, 0, 0, 2);
+        const auto out = WorkTrack(2);
+        ASSERT_EQ(out.size(), 2u);
+        EXPECT_EQ(out[1].Data2, c.expected);
+    }
+}
+
 // A drum track gathers the rhythm channels and, from the set-up block, the program changes
 // of channels that play nothing in it (a MegaVoice guitar on channel 2). Only the channels
 // that play its notes choose the kit: the guitar's bank (MSB 8) would read as an SFX kit.
