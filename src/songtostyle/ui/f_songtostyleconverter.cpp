@@ -922,6 +922,7 @@ void F_SongtoStyleConverter::btSave_Click() {
         SongToStyleWindow.CtlDestStyleName = Bytes(CtlDestStyleName->text());
         SongToStyleWindow.CtlSrcTempo = Bytes(CtlSrcTempo->text());
         if (!ConvertSongToStyle()) {
+            ShowSaveMadeByQuestion();
             ShowMessage(48, "The style could not be built from the song; see the error log.");
             return;
         }
@@ -929,10 +930,15 @@ void F_SongtoStyleConverter::btSave_Click() {
         NoteSongStyleInMemory();
         // A part without notes is named before it is written empty.
         if (const std::vector<std::uint8_t> empty = StsEmptyStyleParts(); !empty.empty())
-            if (ShowMessage(48, StsEmptyPartsQuestion(empty), 1, 1) != 1) return;
-        // A written file is named, and the style in memory counts as saved.
+            if (ShowMessage(48, StsEmptyPartsQuestion(empty), 1, 1) != 1) {
+                ShowSaveMadeByQuestion();
+                return;
+            }
+        // A written file is named, and the style in memory counts as saved; a save the
+        // question made of the style replaced stays named before it.
         SaveStyleAndNameTheFile();
         NoteSongStyleInMemory();
+        ShowSaveMadeByQuestion();
     });
 }
 

@@ -364,6 +364,32 @@ TEST_F(UnsavedWorkRoad, EverySaveSaysWhereItWroteAndLeavesNothingUnsaved) {
     EXPECT_FALSE(QuitNamesUnsavedWork()) << "after leaving the window whose style was saved";
 }
 
+// Song-to-style's Save Style over an edited style: Yes to the question saves the edited style
+// first, and the status line names that save as well as the style built from the song.
+TEST_F(UnsavedWorkRoad, SaveStyleOverEditedWorkNamesBothSaves) {
+    const std::string first = CopyOfStyle("8Beat.T160.STY");
+    if (first.empty()) GTEST_SKIP() << "no shared test data";
+    StartSff();
+    LoadByMenu(first);
+    ClearATrackInTheEditor();
+
+    auto& songs = OpenSongToStyleWithSong(sts_testing::KnownChordSong(8));
+    const std::string edited = Home().Path() + "/EDITED.STY";
+    const std::string fromSong = Home().Path() + "/SONG.STY";
+    Fake().dialogs.messages.clear();
+    Fake().dialogs.messageAnswers.push_back({kYes, false});
+    AnswerFileDialog(edited);
+    AnswerFileDialog(fromSong);
+    ClickAsUser(songs.btSave);
+    ASSERT_FALSE(Fake().dialogs.messages.empty()) << "the edited style was replaced without a question";
+    EXPECT_EQ(Fake().dialogs.messages[0].text, AsShown(MessageTexts[kReplaceStyleQuestion]));
+    ASSERT_TRUE(fs::exists(edited));
+    ASSERT_TRUE(fs::exists(fromSong));
+    const std::string status = UpperAscii(TrimBlanks(ToWindows1252(FullStatusCaption(songs.StatusInfo))));
+    EXPECT_NE(status.find(UpperAscii("Saved: " + edited)), std::string::npos) << status;
+    EXPECT_NE(status.find(UpperAscii("Saved: " + fromSong)), std::string::npos) << status;
+}
+
 // A PA-80/60 bank saved with the converter's Save or with File > Save counts as saved, also
 // once another slot of it is chosen in the style panel; a slot changed and left for another
 // keeps the bank changed, also when the first slot is chosen again.
