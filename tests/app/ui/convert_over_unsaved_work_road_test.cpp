@@ -49,23 +49,6 @@ constexpr int kYes = 0;
 constexpr int kNo = 1;
 constexpr int kCancel = 2;
 
-// Every note-on of the style in memory, as (part, slot, time, key).
-using StyleNotes = std::vector<std::array<int, 4>>;
-
-StyleNotes NotesInMemory() {
-    StyleNotes notes;
-    for (int part = 0; part <= StyleHeaders.LastPart(); ++part)
-        for (int slot = 0; slot <= StyleHeaders.LastSlot(); ++slot) {
-            const TrackHeader& h = StyleHeaders(part, slot);
-            for (std::int32_t i = 0; h.FirstEvent >= 0 && i < h.EventCount; ++i) {
-                const MidiEvent& e = StyleEvents[static_cast<std::size_t>(h.FirstEvent + i)];
-                if ((e.Status & 0xF0) == 0x90 && e.Data2 > 0 && !IsEndMarker(e))
-                    notes.push_back({part, slot, e.Time, e.Data1});
-            }
-        }
-    return notes;
-}
-
 std::string ReadLog() {
     std::ifstream in(ErrorLogPath(), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -73,22 +56,6 @@ std::string ReadLog() {
 
 class ConvertOverUnsavedWorkRoad : public AssembledProgram {
 protected:
-    // A copy of a shared style in the test's home, so that no save can touch the original.
-    std::string CopyOfStyle(const std::string& name) {
-        const auto original = TestData("yamaha/" + name);
-        if (!original) return {};
-        fs::create_directories(Home().Path() + "/styles");
-        const std::string copy = Home().Path() + "/styles/" + name;
-        fs::copy_file(*original, copy, fs::copy_options::overwrite_existing);
-        return copy;
-    }
-    F_StyleConverter& OpenConverter() {
-        ClickAsUser(Window().ModulesBar->btModuleSelect[0]);
-        QMdiSubWindow* frame = Window().ModuleWindow(0);
-        auto* window = frame != nullptr ? qobject_cast<F_StyleConverter*>(frame->widget()) : nullptr;
-        if (window == nullptr) throw std::runtime_error("the module bar opened no converter");
-        return *window;
-    }
     // The converter's Yamaha button reads the file as the source of a conversion.
     static void LoadSource(F_StyleConverter& converter, const std::string& path) {
         AnswerPopupMenu(QStringLiteral("4 Variations"));

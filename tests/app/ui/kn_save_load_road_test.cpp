@@ -109,13 +109,6 @@ private:
 
 class KnSaveLoadRoad : public AssembledProgram {
 protected:
-    F_StyleConverter& OpenConverter() {
-        ClickAsUser(Window().ModulesBar->btModuleSelect[0]);
-        QMdiSubWindow* frame = Window().ModuleWindow(0);
-        auto* converter = frame != nullptr ? qobject_cast<F_StyleConverter*>(frame->widget()) : nullptr;
-        if (converter == nullptr) throw std::runtime_error("no converter window");
-        return *converter;
-    }
     // A real Yamaha style converted into the KN2000 with the converter's buttons.
     void ConvertYamahaStyle(DesktopFileDialogs& dialogs, F_StyleConverter& converter, const std::string& style) {
         AnswerPopupMenu("2 Variations");

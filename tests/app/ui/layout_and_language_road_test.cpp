@@ -84,14 +84,6 @@ int FrmStyleIndex(F_StyleEditor& editor, PartFrame* frame) {
 
 class LayoutAndLanguageRoad : public AssembledProgram {
 protected:
-    std::string CopyOfStyle(const std::string& name) {
-        const auto original = TestData("yamaha/" + name);
-        if (!original) return {};
-        fs::create_directories(Home().Path() + "/styles");
-        const std::string copy = Home().Path() + "/styles/" + name;
-        fs::copy_file(*original, copy, fs::copy_options::overwrite_existing);
-        return copy;
-    }
     // A four-main style loaded into the converter for a two-main PSR-730 and saved when the
     // converter offers to: the part assignment opens; `look` sees it before its Okay is pressed.
     void SaveFourMainsForTwo(const std::string& style, const std::function<void(F_4VarAssign&)>& look) {

@@ -59,21 +59,6 @@ protected:
         action();
         assign.stop();
     }
-    std::string CopyOfStyle(const std::string& name) {
-        const auto original = TestData("yamaha/" + name);
-        if (!original) return {};
-        fs::create_directories(Home().Path() + "/styles");
-        const std::string copy = Home().Path() + "/styles/" + name;
-        fs::copy_file(*original, copy, fs::copy_options::overwrite_existing);
-        return copy;
-    }
-    F_StyleConverter& OpenConverter() {
-        ClickAsUser(Window().ModulesBar->btModuleSelect[0]);
-        QMdiSubWindow* frame = Window().ModuleWindow(0);
-        auto* window = frame != nullptr ? qobject_cast<F_StyleConverter*>(frame->widget()) : nullptr;
-        if (window == nullptr) throw std::runtime_error("the module bar opened no converter");
-        return *window;
-    }
     static std::string Shown() {
         std::string all;
         for (const MessageBoxView& m : Fake().dialogs.messages) all += m.text + "\n";

@@ -80,13 +80,6 @@ protected:
             QTest::keyClick(menu, Qt::Key_Return);
         });
     }
-    F_StyleConverter& OpenConverter() {
-        ClickAsUser(Window().ModulesBar->btModuleSelect[0]);
-        QMdiSubWindow* frame = Window().ModuleWindow(0);
-        auto* converter = frame != nullptr ? qobject_cast<F_StyleConverter*>(frame->widget()) : nullptr;
-        if (converter == nullptr) throw std::runtime_error("no converter window");
-        return *converter;
-    }
     static std::string ConfigKeyOf(int model) {
         for (const qv::MenuItem& item : QuintaverdeMain.Config) {
             std::string key = item.Tag;

@@ -68,23 +68,6 @@ constexpr int kYes = 0;
 constexpr int kNo = 1;
 constexpr int kCancel = 2;
 
-// Every note-on of the style in memory, as (part, slot, time, key).
-using StyleNotes = std::vector<std::array<int, 4>>;
-
-StyleNotes NotesInMemory() {
-    StyleNotes notes;
-    for (int part = 0; part <= StyleHeaders.LastPart(); ++part)
-        for (int slot = 0; slot <= StyleHeaders.LastSlot(); ++slot) {
-            const TrackHeader& h = StyleHeaders(part, slot);
-            for (std::int32_t i = 0; h.FirstEvent >= 0 && i < h.EventCount; ++i) {
-                const MidiEvent& e = StyleEvents[static_cast<std::size_t>(h.FirstEvent + i)];
-                if ((e.Status & 0xF0) == 0x90 && e.Data2 > 0 && !IsEndMarker(e))
-                    notes.push_back({part, slot, e.Time, e.Data1});
-            }
-        }
-    return notes;
-}
-
 class UnsavedWorkRoad : public AssembledProgram {
 protected:
     void SetUp() override {
@@ -100,15 +83,6 @@ protected:
         Host().settings->Save("Quintaverde 2000", "Common", "VersionId", "Yamaha Style File Format");
         Start();
         ASSERT_EQ(DestinationModel, 33);
-    }
-    // A copy of a shared style in the test's home, so that no save can touch the original.
-    std::string CopyOfStyle(const std::string& name) {
-        const auto original = TestData("yamaha/" + name);
-        if (!original) return {};
-        fs::create_directories(Home().Path() + "/styles");
-        const std::string copy = Home().Path() + "/styles/" + name;
-        fs::copy_file(*original, copy, fs::copy_options::overwrite_existing);
-        return copy;
     }
     void LoadByMenu(const std::string& path) {
         AnswerFileDialog(path);

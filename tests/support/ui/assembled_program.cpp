@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QMdiSubWindow>
+#include <QPushButton>
 #include <QMenu>
 #include <QSettings>
 #include <QTest>
@@ -11,16 +13,20 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <stdexcept>
 #include <vector>
 
 #include "app/assembly.h"
 #include "common/fake_platform.h"
 #include "common/platform.h"
 #include "frame/frame_hooks.h"
+#include "frame/ui/module_bar.h"
 #include "frame/frame_state.h"
 #include "frame/language_select.h"
 #include "platform/install_qt_platform.h"
 #include "platform/qt_settings_store.h"
+#include "model/buffers.h"
+#include "model/content_tests.h"
 
 namespace qv::testing {
 namespace {
@@ -36,6 +42,20 @@ void RestoreEnvironment(const char* name, const std::optional<std::string>& valu
 }
 
 }  // namespace
+
+StyleNotes NotesInMemory() {
+    StyleNotes notes;
+    for (int part = 0; part <= StyleHeaders.LastPart(); ++part)
+        for (int slot = 0; slot <= StyleHeaders.LastSlot(); ++slot) {
+            const TrackHeader& h = StyleHeaders(part, slot);
+            for (std::int32_t i = 0; h.FirstEvent >= 0 && i < h.EventCount; ++i) {
+                const MidiEvent& e = StyleEvents[static_cast<std::size_t>(h.FirstEvent + i)];
+                if ((e.Status & 0xF0) == 0x90 && e.Data2 > 0 && !IsEndMarker(e))
+                    notes.push_back({part, slot, e.Time, e.Data1});
+            }
+        }
+    return notes;
+}
 
 void AssembledProgram::SetUp() {
     home_ = std::make_unique<TempFolder>();
@@ -182,6 +202,23 @@ std::optional<std::string> AssembledProgram::TestData(const std::string& relativ
     const std::string path = std::string(QV_TESTDATA_DIR) + "/" + relative;
     if (!std::filesystem::exists(path)) return std::nullopt;
     return path;
+}
+
+std::string AssembledProgram::CopyOfStyle(const std::string& name) const {
+    const auto original = TestData("yamaha/" + name);
+    if (!original) return {};
+    std::filesystem::create_directories(Home().Path() + "/styles");
+    const std::string copy = Home().Path() + "/styles/" + name;
+    std::filesystem::copy_file(*original, copy, std::filesystem::copy_options::overwrite_existing);
+    return copy;
+}
+
+F_StyleConverter& AssembledProgram::OpenConverter() {
+    ClickAsUser(Window().ModulesBar->btModuleSelect[0]);
+    QMdiSubWindow* frame = Window().ModuleWindow(0);
+    auto* converter = frame != nullptr ? qobject_cast<F_StyleConverter*>(frame->widget()) : nullptr;
+    if (converter == nullptr) throw std::runtime_error("the module bar opened no converter");
+    return *converter;
 }
 
 }  // namespace qv::testing

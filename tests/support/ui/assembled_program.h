@@ -9,15 +9,22 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "converter/ui/f_styleconverter.h"
 #include "frame/ui/quintaverde_main.h"
 #include "platform/qt_settings_store.h"
 #include "support/temp_folder.h"
 
 namespace qv::testing {
+
+// Every note-on of the style in memory, as (part, slot, time, key).
+using StyleNotes = std::vector<std::array<int, 4>>;
+StyleNotes NotesInMemory();
 
 class AssembledProgram : public ::testing::Test {
 protected:
@@ -41,6 +48,11 @@ protected:
     static void AnswerFileDialog(const std::string& path);
     // A file of the shared real-world test data, or nullopt when that folder is missing.
     static std::optional<std::string> TestData(const std::string& relative);
+    // A copy of a shared Yamaha style in the test's home (so that no save touches the
+    // original), or an empty path when the shared test data is missing.
+    std::string CopyOfStyle(const std::string& name) const;
+    // Opens the style converter with the module bar's button, as the user does.
+    F_StyleConverter& OpenConverter();
     // Clicks a control where the user sees it: whatever lies on top of it there gets the click
     // (and the test fails when that is not the control).
     static void ClickAsUser(QWidget* control);
