@@ -192,7 +192,10 @@ bool MciControl::midi_play(const std::string& fileName) {
         ConverterPlay.ctlRefMapVisible = false;
         ConverterChanged();
     }
-    mStartStep = NearestStepOfText(PlayerFromText);
+    // The start box holds the song-to-style converter's position in its song: only the song
+    // starts there. A style part or a style plays from its start, whatever the song left in
+    // the box (a play window would otherwise begin bars into the part).
+    mStartStep = alias == "song" ? NearestStepOfText(PlayerFromText) : std::int16_t{0};
     mStopStep = mMaxStep;
     mLastBeat = -9;
     Host().feedback->SetMousePointer(11);

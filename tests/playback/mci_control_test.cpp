@@ -130,13 +130,16 @@ protected:
     }
 };
 
-TEST_F(MciControlTest, PlayOpensThePartDeviceAndPlaysFromTheStartBoxToTheEnd) {
+// A style part plays from its start to the end, also where the song-to-style converter left
+// its song's position in the start box (only the song starts there).
+TEST_F(MciControlTest, PlayOpensThePartDeviceAndPlaysFromItsStartToTheEnd) {
     MidifileLength = 12288;
-    PlayerFromText = "8";
+    PlayerFromText = "16";
     EXPECT_TRUE(F_MCIControl.midi_play("/tmp/p/temp0.mid"));
     EXPECT_EQ(SequencerCommands(), (std::vector<std::string>{"open /tmp/p/temp0.mid type sequencer alias midifile",
-                                                             "play midifile from 8 "}));
-    EXPECT_EQ(F_MCIControl.log.back(), "play midifile from 8 ");
+                                                             "play midifile from 0 "}));
+    EXPECT_EQ(F_MCIControl.log.back(), "play midifile from 0 ");
+    EXPECT_EQ(F_MCIControl.mStartStep, 0);
     EXPECT_TRUE(F_MCIControl.MiditimerEnabled);
     EXPECT_EQ(F_MCIControl.mMaxStep, 256);
     EXPECT_EQ(F_MCIControl.mStopStep, 256);

@@ -463,13 +463,14 @@ TEST_F(ConverterRoad, TheYamahaSaveDialogOpensInTheFolderLastUsed) {
     EXPECT_EQ(EndCalls(), 0);
 }
 
-TEST_F(ConverterRoad, PlaysAPartInALoopWithBeatLampsFromTheFromPositionAndOpensPlayStyle) {
+TEST_F(ConverterRoad, PlaysAPartInALoopWithBeatLampsFromItsStartAndOpensPlayStyle) {
     F_StyleConverter& converter = StartConverter();
     // The real sequencer's position cannot be set from a test: the fake one stands in.
     Platform sequencerOnly;
     sequencerOnly.sequencer = &Fake().sequencer;
     InstallPlatform(sequencerOnly);
     PlaybackWait = [](double) {};
+    // A song position the song-to-style converter left in the start box: not the part's.
     PlayerFromText = "4";
 
     ASSERT_TRUE(converter.btPlay[16]->isVisible());
@@ -477,14 +478,15 @@ TEST_F(ConverterRoad, PlaysAPartInALoopWithBeatLampsFromTheFromPositionAndOpensP
     ASSERT_TRUE(IsPlaying);
     const std::vector<std::string>& commands = Fake().sequencer.commands;
     ASSERT_FALSE(commands.empty());
-    EXPECT_NE(std::find(commands.begin(), commands.end(), "play midifile from 4 "), commands.end());
+    EXPECT_NE(std::find(commands.begin(), commands.end(), "play midifile from 0 "), commands.end());
     EXPECT_NE(converter.btPlay[16]->text(), F_StyleConverter::IdlePlayGlyph());
 
     // The beat lamps of the destination row follow the position: a 4/4 part lights lamp n
-    // in sixteenths 4n to 4n + 3 of a bar; the pass starts at sixteenth 4.
+    // in sixteenths 4n to 4n + 3 of a bar; the pass starts at sixteenth 0.
     EXPECT_TRUE(converter.DstLedRectangle->isVisible());
     EXPECT_TRUE(converter.DstLED[3]->isVisible());
     EXPECT_FALSE(converter.SrcLEDRectangle->isVisible());
+    Fake().sequencer.devices["midifile"].positionSteps = 5;
     RunFor(50);
     EXPECT_TRUE(converter.DstLED[1]->property("lit").toBool());
     Fake().sequencer.devices["midifile"].positionSteps = 9;
@@ -492,11 +494,11 @@ TEST_F(ConverterRoad, PlaysAPartInALoopWithBeatLampsFromTheFromPositionAndOpensP
     EXPECT_TRUE(converter.DstLED[2]->property("lit").toBool());
     EXPECT_FALSE(converter.DstLED[1]->property("lit").toBool());
 
-    // Near the end of the pass the controller starts the part again from the From position.
-    const auto playsBefore = std::count(commands.begin(), commands.end(), "play midifile from 4 ");
+    // Near the end of the pass the controller starts the part again from its start.
+    const auto playsBefore = std::count(commands.begin(), commands.end(), "play midifile from 0 ");
     Fake().sequencer.devices["midifile"].positionSteps = F_MCIControl.mStopStep - 1;
     RunFor(50);
-    EXPECT_GT(std::count(commands.begin(), commands.end(), "play midifile from 4 "), playsBefore);
+    EXPECT_GT(std::count(commands.begin(), commands.end(), "play midifile from 0 "), playsBefore);
 
     // The same button again stops: the lamps go out and every button shows its idle glyph.
     ClickAsUser(converter.btPlay[16]);
