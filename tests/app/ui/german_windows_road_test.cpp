@@ -48,7 +48,7 @@ std::vector<QString> ShownCaptions(QWidget* window) {
 
 // The English words that a German window must not show, each as a word of its own.
 std::vector<std::string> EnglishWords(const std::vector<QString>& captions) {
-    static const std::set<QString> kEnglish = {"Maj", "Minor", "7th", "Parts", "Style-Parts", "Keyboards"};
+    static const std::set<QString> kEnglish = {"Maj", "Minor", "7th", "Parts", "Style-Part", "Style-Parts", "Keyboards"};
     std::vector<std::string> found;
     for (const QString& caption : captions)
         for (const QString& word : QString(caption).replace(QLatin1Char('&'), QString()).split(QRegularExpression(QStringLiteral("[\\s()/:.,]+")), Qt::SkipEmptyParts))
