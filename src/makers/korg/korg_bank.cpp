@@ -515,8 +515,19 @@ bool LoadKorgStyleBankFile(const std::string& path) {
         return false;
     };
     const bool i40 = IsI40Device();
+    // The destination's groups are listed as the load keeps them: with the names their slot
+    // files hold. The style shown may hold changes that are in no slot file (the question
+    // before the load dropped them); the names of memory come back when the choice is
+    // cancelled, as the style in memory stays.
+    const auto chooseDestinationGroup = [&](int last) {
+        const auto namesBefore = BankStyleNames;
+        RefreshKorgSlotNames();
+        const int answer = ChooseGroup("Select destination group in user style bank", last, bank);
+        if (answer == 0) BankStyleNames = namesBefore;
+        return answer;
+    };
     if (SourceModel == 11 && DestinationModel == 12) {
-        const int answer = ChooseGroup("Select destination group in user style bank", mFile ? 4 : 12, bank);
+        const int answer = chooseDestinationGroup(mFile ? 4 : 12);
         if (answer == 0) return cancelled(0, 3, false);
         place.group = answer - 1;
     } else if (DestinationModel == 12 && TemplateLoad == 0 &&
@@ -524,7 +535,7 @@ bool LoadKorgStyleBankFile(const std::string& path) {
                 (i40 && !mFile && KorgI30UserBank == 0) || (i40 && mFile && KorgI30UserBank != 0))) {
         return mismatch();
     } else if (KorgDeviceName == "i30" && KorgI40UserBank != 0) {
-        const int answer = ChooseGroup("Select destination group in user style bank", 3, bank);
+        const int answer = chooseDestinationGroup(3);
         if (answer == 0) return cancelled(0, 15, false);
         place.group = answer - 1;
         place.convertRead = true;
