@@ -255,7 +255,10 @@ void FillSlots(std::span<const std::uint8_t> bank, Placement& place) {
             BankStyleNames[slotIndex(base + i + o)] = name;
             p += size;
         }
-        KorgSlotSizes[si] = size;
+        // An i40/i50 bank placed into a later group of an i30 bank leaves the first group's
+        // slots as they are: their sizes say what their files hold, and the bank writer
+        // takes a slot only by its size.
+        if (o == 0) KorgSlotSizes[si] = size;
         if (DestinationModel == 11) {
             if (i / 4 != g) continue;
             const std::string shortName = Padded(ShortenName(BankStyleNames[si], 16, 10), 10);

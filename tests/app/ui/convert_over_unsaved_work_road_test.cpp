@@ -315,20 +315,32 @@ TEST_F(ConvertOverUnsavedWorkRoad, AnI40BankTakenIntoAnI30BankAndNotSavedIsAsked
     ASSERT_TRUE(fs::is_regular_file(bank)) << bank;
     ClickAsUser(converter->btExit);
 
-    // The i30 bank: a conversion not saved in its second slot.
+    // The i30 bank: a style saved in its third slot (whose place in the i40/i50 bank is
+    // empty), a conversion not saved in its second.
     Choose(3, "select_e500");
     Choose(3, "select_i30");
     ASSERT_EQ(KorgDeviceName, "i30");
     panel = StylePanel();
-    panel->CmbStyleSelect->setCurrentIndex(1);
-    Q_EMIT panel->CmbStyleSelect->activated(1);
-    Settle();
-    ASSERT_EQ(SelectedStyleIndex, 1);
+    const auto chooseSlot = [&panel](int slot) {
+        panel->CmbStyleSelect->setCurrentIndex(slot);
+        Q_EMIT panel->CmbStyleSelect->activated(slot);
+        Settle();
+        ASSERT_EQ(SelectedStyleIndex, slot);
+    };
+    chooseSlot(2);
     converter = &OpenConverter();
     LoadSource(*converter, second);
     EXPECT_EQ(Convert(*converter), 0) << Shown();
+    const std::string kept = TrimBlanks(BankStyleNames[2]);
+    ASSERT_NE(kept.find("UKPop"), std::string::npos) << kept;
+    AnswerFileDialog(Home().Path() + "/I30FIRST");
+    ClickAsUser(converter->btSave);
+    ASSERT_EQ(ConverterStatus().rfind("Saved: ", 0), 0u) << ConverterStatus();
+    chooseSlot(1);
+    LoadSource(*converter, first);
+    EXPECT_EQ(Convert(*converter), 0) << Shown();
     const std::string dropped = TrimBlanks(BankStyleNames[1]);
-    ASSERT_NE(dropped.find("UKPop"), std::string::npos) << dropped;
+    ASSERT_NE(dropped.find("Kool"), std::string::npos) << dropped;
 
     // Korg button, i40/50: the question before the load (No drops the conversion), the
     // bank, group 2 of the list, and No to saving the bank now.
@@ -349,9 +361,12 @@ TEST_F(ConvertOverUnsavedWorkRoad, AnI40BankTakenIntoAnI30BankAndNotSavedIsAsked
     const PopupView& list = Fake().dialogs.popups[0];
     ASSERT_GT(list.entries.size(), 18u);
     ASSERT_EQ(list.entries[18].item, 2) << list.entries[18].text;
-    EXPECT_EQ(list.entries[2].text.find("UKPop"), std::string::npos)
+    EXPECT_EQ(list.entries[2].text.find("Kool"), std::string::npos)
         << "the group list shows the conversion the question dropped as kept: " << list.entries[2].text;
-    EXPECT_EQ(TrimBlanks(list.entries[2].text), TrimBlanks(BankStyleNames[1])) << "the list and the bank disagree";
+    for (int slot : {1, 2})
+        EXPECT_EQ(TrimBlanks(list.entries[static_cast<std::size_t>(slot) + 1].text), TrimBlanks(BankStyleNames[slot]))
+            << "the list and the bank disagree on slot " << slot + 1;
+    EXPECT_EQ(TrimBlanks(BankStyleNames[2]), kept);
     EXPECT_EQ(TrimBlanks(BankStyleNames[16]), imported) << "slot 17 did not receive the bank's first style";
     EXPECT_EQ(SelectedStyleIndex, 16);
     ClickAsUser(converter->btExit);
@@ -375,12 +390,24 @@ TEST_F(ConvertOverUnsavedWorkRoad, AnI40BankTakenIntoAnI30BankAndNotSavedIsAsked
     converter = &OpenConverter();
     AnswerFileDialog(Home().Path() + "/I30BANK");
     ClickAsUser(converter->btSave);
+    const std::string saved = ConverterStatus().substr(7);
     ASSERT_EQ(ConverterStatus().rfind("Saved: ", 0), 0u) << ConverterStatus();
     ClickAsUser(converter->btExit);
     Fake().dialogs.messages.clear();
     Choose(3, "select_e500");
     EXPECT_TRUE(Fake().dialogs.messages.empty()) << Shown();
     EXPECT_EQ(DestinationModel, 7);
+
+    // The bank saved holds the group taken in and the slots the load kept. (An i30 bank is
+    // saved inside a set folder of its name.)
+    Choose(3, "select_i30");
+    const std::string savedBank = fs::is_directory(saved) ? saved + "/" + fs::path(saved).stem().string() + ".STY" : saved;
+    ASSERT_TRUE(fs::is_regular_file(savedBank)) << savedBank;
+    AnswerFileDialog(savedBank);
+    Choose(0, "lod_kn");
+    EXPECT_TRUE(Fake().dialogs.messages.empty()) << Shown();
+    EXPECT_EQ(TrimBlanks(BankStyleNames[16]), imported);
+    EXPECT_EQ(TrimBlanks(BankStyleNames[2]), kept) << "the slot the load kept was lost from the bank saved";
 }
 
 // Each conversion's lines in the error log begin with the style converted, its file and the
