@@ -1259,11 +1259,16 @@ void F_StyleConverter::AskSaveAfterLoad(std::uint8_t s, std::uint8_t d) {
     }
     MessageBoxSilent = kTrue;
     const std::int16_t answer = ShowMessage(32, note + SaveQuestionAfterLoad(s, d), 1, 4);
+    bool saved = false;
     if (answer == 6) {
         if (d != 11 && d != 12) MessageBoxSilent = kFalse;
-        SaveStyleAndNameTheFile();
+        saved = SaveStyleAndNameTheFile();
     }
     MessageBoxSilent = kFalse;
+    // What the load made is in no file of this model (a Korg bank with a group taken in is
+    // the bank before with that group replaced): not saved now, it is work not saved, which
+    // a change of model, a load, a conversion or quitting asks about.
+    if (!saved) ForgetStyleFingerprint();
 }
 
 void F_StyleConverter::CmbDstBankClick() {

@@ -255,7 +255,10 @@ void FillSlots(std::span<const std::uint8_t> bank, Placement& place) {
             BankStyleNames[slotIndex(base + i + o)] = name;
             p += size;
         }
-        KorgSlotSizes[si] = size;
+        // An i40/i50 bank placed into a later group of an i30 bank leaves the first group's
+        // slots as they are: their sizes say what their files hold, and the bank writer
+        // takes a slot only by its size.
+        if (o == 0) KorgSlotSizes[si] = size;
         if (DestinationModel == 11) {
             if (i / 4 != g) continue;
             const std::string shortName = Padded(ShortenName(BankStyleNames[si], 16, 10), 10);
@@ -515,8 +518,19 @@ bool LoadKorgStyleBankFile(const std::string& path) {
         return false;
     };
     const bool i40 = IsI40Device();
+    // The destination's groups are listed as the load keeps them: with the names their slot
+    // files hold. The style shown may hold changes that are in no slot file (the question
+    // before the load dropped them); the names of memory come back when the choice is
+    // cancelled, as the style in memory stays.
+    const auto chooseDestinationGroup = [&](int last) {
+        const auto namesBefore = BankStyleNames;
+        RefreshKorgSlotNames();
+        const int answer = ChooseGroup("Select destination group in user style bank", last, bank);
+        if (answer == 0) BankStyleNames = namesBefore;
+        return answer;
+    };
     if (SourceModel == 11 && DestinationModel == 12) {
-        const int answer = ChooseGroup("Select destination group in user style bank", mFile ? 4 : 12, bank);
+        const int answer = chooseDestinationGroup(mFile ? 4 : 12);
         if (answer == 0) return cancelled(0, 3, false);
         place.group = answer - 1;
     } else if (DestinationModel == 12 && TemplateLoad == 0 &&
@@ -524,7 +538,7 @@ bool LoadKorgStyleBankFile(const std::string& path) {
                 (i40 && !mFile && KorgI30UserBank == 0) || (i40 && mFile && KorgI30UserBank != 0))) {
         return mismatch();
     } else if (KorgDeviceName == "i30" && KorgI40UserBank != 0) {
-        const int answer = ChooseGroup("Select destination group in user style bank", 3, bank);
+        const int answer = chooseDestinationGroup(3);
         if (answer == 0) return cancelled(0, 15, false);
         place.group = answer - 1;
         place.convertRead = true;

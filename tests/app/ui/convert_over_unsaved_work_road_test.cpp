@@ -277,6 +277,139 @@ TEST_F(ConvertOverUnsavedWorkRoad, AKorgBankAsksOnlyOverTheSlotThatHoldsWork) {
     ClickAsUser(converter.btExit);
 }
 
+// An i40/i50 bank taken into an i30 bank through the converter's Korg button: the bank in
+// memory is then the i30 bank with one group replaced, written to no file. The question
+// before the load drops the conversion not saved in the slot shown, so the group list no
+// longer shows it in its slot; when the question after the load ("Save it now?") is answered
+// No, the bank is work not saved, and leaving the destination asks.
+TEST_F(ConvertOverUnsavedWorkRoad, AnI40BankTakenIntoAnI30BankAndNotSavedIsAskedAbout) {
+    const std::string first = CopyOfStyle("KoolShuffle.STY");
+    const std::string second = CopyOfStyle("UKPop.S583.prs");
+    if (first.empty() || second.empty()) GTEST_SKIP() << "no shared test data";
+    Start();
+    Choose(3, "select_i30");
+    ASSERT_EQ(DestinationModel, 12);
+    F_StyleControl* panel = StylePanel();
+    ASSERT_NE(panel, nullptr);
+    const auto chooseDevice = [panel](const char* device) {
+        const int at = panel->CmbModel->findText(QString::fromLatin1(device));
+        ASSERT_GE(at, 0) << device;
+        panel->CmbModel->setCurrentIndex(at);
+        Q_EMIT panel->CmbModel->activated(at);
+        Settle();
+        ASSERT_EQ(KorgDeviceName, device);
+    };
+
+    // An i40/i50 bank of the program's own making, with one style in its first slot.
+    chooseDevice("i40, i50");
+    auto* converter = &OpenConverter();
+    LoadSource(*converter, first);
+    EXPECT_EQ(Convert(*converter), 0) << Shown();
+    const std::string imported = TrimBlanks(BankStyleNames[0]);
+    ASSERT_NE(imported.find("Kool"), std::string::npos) << imported;
+    AnswerFileDialog(Home().Path() + "/I40BANK");
+    ClickAsUser(converter->btSave);
+    const std::string status = ConverterStatus();
+    ASSERT_EQ(status.rfind("Saved: ", 0), 0u) << status;
+    const std::string bank = status.substr(7);
+    ASSERT_TRUE(fs::is_regular_file(bank)) << bank;
+    ClickAsUser(converter->btExit);
+
+    // The i30 bank: a style saved in its third slot (whose place in the i40/i50 bank is
+    // empty), a conversion not saved in its second.
+    Choose(3, "select_e500");
+    Choose(3, "select_i30");
+    ASSERT_EQ(KorgDeviceName, "i30");
+    panel = StylePanel();
+    const auto chooseSlot = [&panel](int slot) {
+        panel->CmbStyleSelect->setCurrentIndex(slot);
+        Q_EMIT panel->CmbStyleSelect->activated(slot);
+        Settle();
+        ASSERT_EQ(SelectedStyleIndex, slot);
+    };
+    chooseSlot(2);
+    converter = &OpenConverter();
+    LoadSource(*converter, second);
+    EXPECT_EQ(Convert(*converter), 0) << Shown();
+    const std::string kept = TrimBlanks(BankStyleNames[2]);
+    ASSERT_NE(kept.find("UKPop"), std::string::npos) << kept;
+    AnswerFileDialog(Home().Path() + "/I30FIRST");
+    ClickAsUser(converter->btSave);
+    ASSERT_EQ(ConverterStatus().rfind("Saved: ", 0), 0u) << ConverterStatus();
+    chooseSlot(1);
+    LoadSource(*converter, first);
+    EXPECT_EQ(Convert(*converter), 0) << Shown();
+    const std::string dropped = TrimBlanks(BankStyleNames[1]);
+    ASSERT_NE(dropped.find("Kool"), std::string::npos) << dropped;
+
+    // Korg button, i40/50: the question before the load (No drops the conversion), the
+    // bank, group 2 of the list, and No to saving the bank now.
+    Fake().dialogs.messages.clear();
+    Fake().dialogs.popups.clear();
+    Fake().dialogs.messageAnswers.push_back({kNo, false});
+    AnswerFileDialog(bank);
+    PopupAnswer group2;
+    group2.accepted = true;
+    group2.selected = 18;   // the head of the second column: group 2
+    Fake().dialogs.popupAnswers.push_back(group2);
+    Fake().dialogs.messageAnswers.push_back({1, false});   // Yes/No: No
+    AnswerPopupMenu(QStringLiteral("i40/50"));
+    ClickAsUser(converter->btSourceFormat[2]);
+    EXPECT_TRUE(Fake().dialogs.messageAnswers.empty()) << "a box was not asked: " << Shown();
+    Fake().dialogs.messageAnswers.clear();
+    ASSERT_EQ(Fake().dialogs.popups.size(), 1u) << Shown();
+    const PopupView& list = Fake().dialogs.popups[0];
+    ASSERT_GT(list.entries.size(), 18u);
+    ASSERT_EQ(list.entries[18].item, 2) << list.entries[18].text;
+    EXPECT_EQ(list.entries[2].text.find("Kool"), std::string::npos)
+        << "the group list shows the conversion the question dropped as kept: " << list.entries[2].text;
+    for (int slot : {1, 2})
+        EXPECT_EQ(TrimBlanks(list.entries[static_cast<std::size_t>(slot) + 1].text), TrimBlanks(BankStyleNames[slot]))
+            << "the list and the bank disagree on slot " << slot + 1;
+    EXPECT_EQ(TrimBlanks(BankStyleNames[2]), kept);
+    EXPECT_EQ(TrimBlanks(BankStyleNames[16]), imported) << "slot 17 did not receive the bank's first style";
+    EXPECT_EQ(SelectedStyleIndex, 16);
+    ClickAsUser(converter->btExit);
+
+    // The bank taken in is not saved: leaving the destination asks, and Cancel keeps it.
+    Fake().dialogs.messages.clear();
+    Fake().dialogs.messageAnswers.push_back({kCancel, false});
+    Choose(3, "select_e500");
+    EXPECT_EQ(DestinationModel, 12) << "the destination changed over the bank not saved";
+    ASSERT_EQ(Fake().dialogs.messages.size(), 1u) << Shown();
+    EXPECT_EQ(Fake().dialogs.messages[0].text, AsShown(MessageTexts[206]));
+    EXPECT_EQ(TrimBlanks(BankStyleNames[16]), imported);
+
+    // File > Load asks too; Yes saves the bank, and then nothing is asked.
+    Fake().dialogs.messages.clear();
+    Fake().dialogs.messageAnswers.push_back({kCancel, false});
+    Fake().dialogs.fileAnswers.clear();
+    Choose(0, "lod_kn");
+    ASSERT_EQ(Fake().dialogs.messages.size(), 1u) << Shown();
+    EXPECT_EQ(Fake().dialogs.messages[0].text, AsShown(MessageTexts[kReplaceStyleQuestion]));
+    converter = &OpenConverter();
+    AnswerFileDialog(Home().Path() + "/I30BANK");
+    ClickAsUser(converter->btSave);
+    const std::string saved = ConverterStatus().substr(7);
+    ASSERT_EQ(ConverterStatus().rfind("Saved: ", 0), 0u) << ConverterStatus();
+    ClickAsUser(converter->btExit);
+    Fake().dialogs.messages.clear();
+    Choose(3, "select_e500");
+    EXPECT_TRUE(Fake().dialogs.messages.empty()) << Shown();
+    EXPECT_EQ(DestinationModel, 7);
+
+    // The bank saved holds the group taken in and the slots the load kept. (An i30 bank is
+    // saved inside a set folder of its name.)
+    Choose(3, "select_i30");
+    const std::string savedBank = fs::is_directory(saved) ? saved + "/" + fs::path(saved).stem().string() + ".STY" : saved;
+    ASSERT_TRUE(fs::is_regular_file(savedBank)) << savedBank;
+    AnswerFileDialog(savedBank);
+    Choose(0, "lod_kn");
+    EXPECT_TRUE(Fake().dialogs.messages.empty()) << Shown();
+    EXPECT_EQ(TrimBlanks(BankStyleNames[16]), imported);
+    EXPECT_EQ(TrimBlanks(BankStyleNames[2]), kept) << "the slot the load kept was lost from the bank saved";
+}
+
 // Each conversion's lines in the error log begin with the style converted, its file and the
 // destination, so that the lines of several conversions tell whose they are; a line written
 // outside a conversion keeps its own beginning.
