@@ -1025,8 +1025,122 @@ void F_StyleConverter::BackgroundMouseUp() {
 
 // ---- Loading a source
 
+struct F_StyleConverter::SourceSide {
+    std::uint8_t model = 0;
+    bool has4Variations = false;
+    bool freestyleNewFormat = false;
+    StyleConverterWindowState window;
+    bool linesShown = true;
+    std::array<std::string, 31> composerNames;
+    std::array<std::uint8_t, kPartAssignmentSize> assignment{};
+    PartRoleList mains{}, intros{}, fills{}, endings{};
+    std::array<std::uint8_t, 4> roleCounts{};
+    std::uint8_t partCount = 0;
+    std::uint8_t chordGroups = 0;
+    std::uint8_t tracksPerChord = 0;
+    std::array<std::uint8_t, 10> trackTypes{};
+    std::string marker;
+    TimeSignature timeSignature{};
+    std::vector<std::pair<QString, QVariant>> bankEntries;
+    int bankIndex = -1;
+    bool bankShown = false;
+    bool bankEnabled = false;
+    std::array<bool, 2> wsChecked{};
+    std::array<bool, 2> wsEnabled{};
+    QString name;
+    QString tempo;
+    bool showsNoSource = false;
+    std::array<bool, 16> playShown{};
+};
+
+std::unique_ptr<F_StyleConverter::SourceSide> F_StyleConverter::TakeSourceSide() const {
+    auto side = std::make_unique<SourceSide>();
+    side->model = SourceModel;
+    side->has4Variations = SourceHas4Variations;
+    side->freestyleNewFormat = FreestyleNewFormat;
+    side->window = StyleConverterWindow;
+    side->linesShown = LinesShown;
+    side->composerNames = ComposerNames;
+    side->assignment = PartAssignment;
+    side->mains = SourceMainParts;
+    side->intros = SourceIntroParts;
+    side->fills = SourceFillParts;
+    side->endings = SourceEndingParts;
+    side->roleCounts = SourcePartRoleCounts;
+    side->partCount = SourcePartCount;
+    side->chordGroups = ImpChordGroups;
+    side->tracksPerChord = ImpTracksPerChord;
+    side->trackTypes = SourceTrackTypes;
+    side->marker = FileNameMarker;
+    side->timeSignature = SourceTimeSignature;
+    for (int i = 0; i < CmbSrcBank->count(); ++i) side->bankEntries.emplace_back(CmbSrcBank->itemText(i), CmbSrcBank->itemData(i));
+    side->bankIndex = CmbSrcBank->currentIndex();
+    side->bankShown = !CmbSrcBank->isHidden();
+    side->bankEnabled = CmbSrcBank->isEnabled();
+    for (std::size_t k = 0; k < 2; ++k) {
+        side->wsChecked[k] = WsOption[k]->isChecked();
+        side->wsEnabled[k] = WsOption[k]->isEnabled();
+    }
+    side->name = CtlSrcStyleName->text();
+    side->tempo = CtlSrcTempo->text();
+    side->showsNoSource = showsNoSource_;
+    for (std::size_t r = 0; r < 16; ++r) side->playShown[r] = !btPlay[r]->isHidden();
+    return side;
+}
+
+void F_StyleConverter::RestoreSourceSide(const SourceSide& before) {
+    StyleConverterWindowState& w = StyleConverterWindow;
+    SourceModel = before.model;
+    SourceHas4Variations = before.has4Variations;
+    FreestyleNewFormat = before.freestyleNewFormat;
+    // Only what the source side stands for; the modes and the destination bank stay.
+    w.mGraphicAssign = before.window.mGraphicAssign;
+    w.mStyleLoaded = before.window.mStyleLoaded;
+    w.mFromConvertBank = before.window.mFromConvertBank;
+    w.mLastPlayIndex = before.window.mLastPlayIndex;
+    w.mWsShowGlobals = before.window.mWsShowGlobals;
+    w.CtlSrcTempo = before.window.CtlSrcTempo;
+    ComposerNames = before.composerNames;
+    PartAssignment = before.assignment;
+    SourceMainParts = before.mains;
+    SourceIntroParts = before.intros;
+    SourceFillParts = before.fills;
+    SourceEndingParts = before.endings;
+    SourcePartRoleCounts = before.roleCounts;
+    SourcePartCount = before.partCount;
+    ImpChordGroups = before.chordGroups;
+    ImpTracksPerChord = before.tracksPerChord;
+    SourceTrackTypes = before.trackTypes;
+    SourceTimeSignature = before.timeSignature;
+    if (SourceModel == 33) SffSourceNaming = true;
+    UpdateSource(SourceModel, false, true);
+    SffSourceNaming = false;
+    FileNameMarker = before.marker;
+    {
+        const QSignalBlocker quiet(CmbSrcBank);
+        CmbSrcBank->clear();
+        for (const auto& [text, data] : before.bankEntries) CmbSrcBank->addItem(text, data);
+        CmbSrcBank->setCurrentIndex(before.bankIndex);
+        CmbSrcBank->setEnabled(before.bankEnabled);
+        CmbSrcBank->setVisible(before.bankShown);
+    }
+    for (std::size_t k = 0; k < 2; ++k) {
+        WsOption[k]->setEnabled(before.wsEnabled[k]);
+        if (before.wsChecked[k]) WsOption[k]->setChecked(true);
+    }
+    ShowLines(before.linesShown);
+    DrawAssignments();
+    CtlSrcStyleName->setText(before.name);
+    CtlSrcTempo->setText(before.tempo);
+    showsNoSource_ = before.showsNoSource;
+    for (std::size_t r = 0; r < 16; ++r) btPlay[r]->setVisible(before.playShown[r]);
+    update();
+}
+
 void F_StyleConverter::SourceFormatClick(int index) {
     const int group = StyleConverterWindow.mSrcGroup;
+    // The source side before the choice below changes any of it.
+    const std::unique_ptr<SourceSide> before = TakeSourceSide();
     int code = DirectFormatCode(index, group);
     if (code < 0) {
         const std::vector<FormatChoice> choices = SourceFormatChoices(index, group);
@@ -1069,15 +1183,32 @@ void F_StyleConverter::SourceFormatClick(int index) {
             SourceModel = 0;
         }
     }
-    ChooseSourceModel(code);
+    ChooseSource(code, *before);
 }
 
-void F_StyleConverter::ChooseSourceModel(int code) {
+void F_StyleConverter::ChooseSourceModel(int code) { ChooseSource(code, *TakeSourceSide()); }
+
+void F_StyleConverter::ChooseSource(int code, const SourceSide& before) {
     StyleConverterWindowState& w = StyleConverterWindow;
     if (code < 0) return;
+    // A source read by the destination's own loader replaces the style in memory: the
+    // question about its changes comes before the source side shows the new model, so that
+    // a Cancel leaves the side with the source loaded before, ready to convert.
+    bool asked = false;
+    const std::uint8_t chosen = static_cast<std::uint8_t>(code % 100);
+    const LoadChoice choice = ChooseLoadEntry(chosen, DestinationModel, SourceHas4Variations, DestHas4Variations, KorgDeviceName);
+    if (choice.entry == LoadEntry::Native && HasModule(MakerOf(DestinationModel))) {
+        if (!MayReplaceStyleInMemory(kReplaceStyleQuestion)) {
+            SourceModel = before.model;
+            SourceHas4Variations = before.has4Variations;
+            FreestyleNewFormat = before.freestyleNewFormat;
+            return;
+        }
+        asked = true;
+    }
     if (code == SourceModel) {
         w.mStyleLoaded = false;
-        LoadClick();
+        LoadSource(asked, &before);
         return;
     }
     w.mStyleLoaded = false;
@@ -1096,10 +1227,12 @@ void F_StyleConverter::ChooseSourceModel(int code) {
     UpdateSource(SourceModel);
     SffSourceNaming = false;
     DrawAssignments();
-    LoadClick();
+    LoadSource(asked, &before);
 }
 
-void F_StyleConverter::LoadClick() {
+void F_StyleConverter::LoadClick() { LoadSource(false, nullptr); }
+
+void F_StyleConverter::LoadSource(bool asked, const SourceSide* before) {
     const std::uint8_t s = SourceModel;
     const std::uint8_t d = DestinationModel;
     if (s != d) PartNamesOption = kFalse;
@@ -1108,7 +1241,9 @@ void F_StyleConverter::LoadClick() {
     if (choice.statusWithName) ShowStatus(101, ProgramTexts[138] + NameOf(s));
     else if (choice.statusEmpty) ShowStatus(101, "");
     int result = 0;
-    bool asked = false;   // the style in memory was offered for saving before the load
+    // The import buffer was handed to an importer with a file chosen: whatever it held before
+    // may be gone, even when the file was not taken.
+    bool fileChosen = false;
     const MakerId maker = MakerOf(choice.entry == LoadEntry::Native ? d : s);
     switch (choice.entry) {
     case LoadEntry::Refused:
@@ -1126,7 +1261,7 @@ void F_StyleConverter::LoadClick() {
         if (choice.entry == LoadEntry::Native) {
             // The file goes straight into the style memory: changes there that are not saved
             // are asked about first.
-            if (!MayReplaceStyleInMemory(kReplaceStyleQuestion)) break;
+            if (!asked && !MayReplaceStyleInMemory(kReplaceStyleQuestion)) break;
             asked = true;
             if (choice.setI30UserBank) KorgI30UserBank = kTrue, KorgI40UserBank = kFalse;
             if (choice.setI40UserBank) KorgI40UserBank = kTrue, KorgI30UserBank = kFalse;
@@ -1165,6 +1300,7 @@ void F_StyleConverter::LoadClick() {
             }
             const bool korgList = s >= 11 && s <= 13;
             const std::vector<std::string> before = korgList ? MakerFor(s).SourceStyleEntries(s) : std::vector<std::string>();
+            fileChosen = !path.empty();
             const bool usable = !path.empty() && SourceFileUsable(path);
             if (usable) result = MakerFor(s).ImportStyle(s, path) ? -1 : 0;
             if (result != 0) sourceFile = path;
@@ -1191,6 +1327,10 @@ void F_StyleConverter::LoadClick() {
         break;
     }
     AfterLoad(result, same, choice.entry == LoadEntry::Native);
+    // A source button whose load read nothing (a question or a file dialog cancelled, a
+    // native load that failed) leaves the source loaded before where it was: its layout,
+    // name, tempo and Convert are shown again.
+    if (before != nullptr && result == 0 && !fileChosen && before->window.mStyleLoaded) RestoreSourceSide(*before);
     // The load cleared or wrote the status line: a save its question made is named there.
     if (asked) ShowSaveMadeByQuestion();
 }
@@ -1231,7 +1371,10 @@ void F_StyleConverter::AfterLoad(int result, bool same, bool native) {
         w.mLastPlayIndex = -1;
         SetText(CtlSrcStyleName, TrimBlanks(StyleName));
         showsNoSource_ = false;
-        SetText(CtlSrcTempo, std::to_string(SourceTempo > 0 ? SourceTempo : 120));
+        // A native load read the style into memory with its tempo; SourceTempo still holds
+        // the tempo of the source imported before.
+        const int tempo = native ? DestinationTempo : SourceTempo;
+        SetText(CtlSrcTempo, std::to_string(tempo > 0 ? tempo : 120));
         w.CtlSrcTempo = Text(CtlSrcTempo);
         // The native load went into the style memory: show it on the destination side.
         if (native) Hooks().RefreshConverterAfterLoad ? Hooks().RefreshConverterAfterLoad() : void();

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,17 @@ private:
     void GiveBackMainWidth();
     void HighlightAssignment(int row, bool on);
     void CompleteAssignment(int row, PartLabel* pressed);
+    // What the source side shows and stands for (the model, its parts and assignment, the
+    // source's name, tempo and bank list). A source button takes it before it changes the
+    // side, and puts it back when its load reads nothing over a source loaded before.
+    struct SourceSide;
+    std::unique_ptr<SourceSide> TakeSourceSide() const;
+    void RestoreSourceSide(const SourceSide& before);
+    // The choice of a source button, with the source side as it was before the button.
+    void ChooseSource(int code, const SourceSide& before);
+    // The Load of btLoad; `asked` says the question about the style in memory was asked
+    // already, `before` is the source side before a source button (null for btLoad).
+    void LoadSource(bool asked, const SourceSide* before);
     void AfterLoad(int result, bool same, bool native);
     void AskSaveAfterLoad(std::uint8_t s, std::uint8_t d);
     void SetPlayCaptions(int playing);
