@@ -123,7 +123,8 @@ TEST_F(GermanWindows, AnUnreadableMidiFileIsReportedInGerman) {
     Start();
     // A format-1 file of one track, marked as a style by its "SFF1" text, whose chunk claims
     // more bytes than follow.
-    const std::string cut = std::string("MThd\0\0\0\6\0\1\0\1\0\xC0MTrk\0\0\1\0\0\xFF\x03\x04SFF1\0\x90\x3C\x64", 38);
+    static constexpr char kCut[] = "MThd\0\0\0\6\0\1\0\1\0\xC0MTrk\0\0\1\0\0\xFF\x03\x04SFF1\0\x90\x3C\x64";
+    const std::string cut(kCut, sizeof kCut - 1);
     const auto write = [this](const std::string& name, const std::string& bytes) {
         const std::string path = Home().Path() + "/" + name;
         std::ofstream(path, std::ios::binary) << bytes;
