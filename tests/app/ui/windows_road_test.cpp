@@ -35,7 +35,21 @@
 namespace qv::testing {
 namespace {
 
-using WindowsRoad = AssembledProgram;
+class WindowsRoad : public AssembledProgram {
+protected:
+    // The Play Style window opened from the module bar, with the fake sequencer in place of
+    // the real one (a test cannot set the real sequencer's position), or null.
+    F_Playstyle* OpenPlayStyleWithFakeSequencer() {
+        Platform sequencerOnly;
+        sequencerOnly.sequencer = &Fake().sequencer;
+        InstallPlatform(sequencerOnly);
+        PlaybackWait = [](double) {};
+        QTest::mouseClick(Window().ModulesBar->btModuleSelect[5], Qt::LeftButton);
+        Settle();
+        QMdiSubWindow* frame = Window().ModuleWindow(5);
+        return frame != nullptr ? qobject_cast<F_Playstyle*>(frame->widget()) : nullptr;
+    }
+};
 
 // A click as a person makes it; the window paints afterwards, and the focus the click gave
 // stays on the control (the keys that follow go there).
@@ -123,15 +137,7 @@ TEST_F(WindowsRoad, EveryOptionOfMidiSettingsReactsToClicksAndKeysAndIsStored) {
 TEST_F(WindowsRoad, PlayStylePlaysAndStopsThroughTheSequencerController) {
     Host().settings->Save("Quintaverde 2000", "Common", "VersionId", "Yamaha Style File Format");
     Start();
-    Platform sequencerOnly;
-    sequencerOnly.sequencer = &Fake().sequencer;
-    InstallPlatform(sequencerOnly);
-    PlaybackWait = [](double) {};
-    QTest::mouseClick(Window().ModulesBar->btModuleSelect[5], Qt::LeftButton);
-    Settle();
-    QMdiSubWindow* frame = Window().ModuleWindow(5);
-    ASSERT_NE(frame, nullptr);
-    auto* playStyle = qobject_cast<F_Playstyle*>(frame->widget());
+    F_Playstyle* playStyle = OpenPlayStyleWithFakeSequencer();
     ASSERT_NE(playStyle, nullptr);
 
     QTest::mouseClick(playStyle->btPlay, Qt::LeftButton);
@@ -210,13 +216,7 @@ TEST_F(WindowsRoad, PlayStyleSaysWhichRepeatOfAShortFillOrEndingPlays) {
     const int ending = ShortPart("Ending");
     ASSERT_GE(fill, 0);
     ASSERT_GE(ending, 0);
-    Platform sequencerOnly;
-    sequencerOnly.sequencer = &Fake().sequencer;
-    InstallPlatform(sequencerOnly);
-    PlaybackWait = [](double) {};
-    QTest::mouseClick(Window().ModulesBar->btModuleSelect[5], Qt::LeftButton);
-    Settle();
-    auto* playStyle = qobject_cast<F_Playstyle*>(Window().ModuleWindow(5)->widget());
+    F_Playstyle* playStyle = OpenPlayStyleWithFakeSequencer();
     ASSERT_NE(playStyle, nullptr);
 
     // The line the position timer shows once the sequencer reports this position.
