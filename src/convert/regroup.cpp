@@ -458,6 +458,15 @@ private:
     std::vector<std::pair<std::int32_t, std::optional<Sound>>> known_;
 };
 
+// The value (bank x 128 + program) of a list's first program change, or -1.
+std::int32_t FirstProgram(const EventList& list) {
+    for (const MidiEvent& ev : list) {
+        if (IsEndMarker(ev)) break;
+        if (IsProgramChange(ev)) return ev.Data2 * 128 + ev.Data1;
+    }
+    return -1;
+}
+
 EventList MergeDissolvedIntoPartner(const EventList& dissolved, const EventList& partner) {
     EventList merged;
     merged.reserve(dissolved.size() * 2 + partner.size() * 2);
@@ -477,8 +486,11 @@ EventList MergeDissolvedIntoPartner(const EventList& dissolved, const EventList&
     std::array<EventList, 2> takenK;
     std::size_t iD = 0;
     std::size_t iK = 0;
-    std::int32_t currentD = -1;
-    std::int32_t currentK = -1;
+    // The split places the notes a track plays before its first program change under the
+    // sound of that program change: in the merged track they keep that sound, and a partner
+    // keeps those notes instead of losing them with the fold.
+    std::int32_t currentD = FirstProgram(dissolved);
+    std::int32_t currentK = FirstProgram(partner);
     std::int32_t r = 0;
     // Each step takes at least one event: R moves to the next event's tick.
     for (;;) {

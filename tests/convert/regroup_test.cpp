@@ -350,34 +350,71 @@ TEST(FoldSurplusTracks, APegasusSecondChannelTakesNoNoteOfTheOtherNotes) {
     // part than the others where a source part feeds two: a key they hold takes no note of the
     // others out, and where both start on one tick the second channel's notes give way. Any
     // other source keeps the fold's rules: the held key takes the partner's note out, and the
-    // partner's program and note move behind the dissolved chord.
+    // partner's program and note move behind the dissolved chord. Once the dissolved note has
+    // ended, its key is free again for a later second-channel note of the partner.
     struct Case {
         std::uint8_t sourceModel;
         std::vector<int> keys;           // of the merged track
         std::int32_t partnerStart;       // where the partner's note of tick 0 lies
         std::int32_t secondChannelStart; // where the dissolved note of tick 0 lies
     };
-    const Case cases[] = {{20, {64, 60, 60}, 0, 4}, {21, {64, 60, 60}, 0, 4}, {6, {60, 64}, 4, 0}};
+    const Case cases[] = {
+        {20, {64, 60, 60, 67, 60}, 0, 4}, {21, {64, 60, 60, 67, 60}, 0, 4}, {6, {60, 64, 67, 60}, 4, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE("source model " + std::to_string(c.sourceModel));
         SetUpWork({0, 3, 4, 4}, {0, 3, 4});
         SourceModel = c.sourceModel;
         PutScratch(WithBass({{2, 0, {Program(0, 0), testing::Ev(0, 0x91, 60, 100, 192)}},
-                             {3, 24, {Program(0, 24), NoteOn(0, 64, 48), NoteOn(96, 60, 48), NoteOn(300, 67, 48)}}}));
+                             {3, 24,
+                              {Program(0, 24), NoteOn(0, 64, 48), NoteOn(96, 60, 48), NoteOn(300, 67, 48),
+                               testing::Ev(400, 0x91, 60, 100, 48)}}}));
         std::uint8_t surplus = 1;
         EXPECT_TRUE(FoldSurplusTracks(kScratch, 0, 1, surplus));
         EXPECT_TRUE(CheckTmpStructure());
-        std::vector<int> keys = KeysOf(TmpData, kScratch, 3);
-        keys.pop_back();   // the partner's 67, far behind
-        EXPECT_EQ(keys, c.keys);
+        EXPECT_EQ(KeysOf(TmpData, kScratch, 3), c.keys);
         for (const MidiEvent& ev : EventsOf(TmpData, kScratch, 3)) {
             if (ev.Status == 0x90 && ev.Data1 == 64) {
                 EXPECT_EQ(ev.Time, c.partnerStart);
             }
-            if (ev.Status == 0x91) {
+            if (ev.Status == 0x91 && ev.Time < 300) {
                 EXPECT_EQ(ev.Time, c.secondChannelStart);
             }
         }
+    }
+}
+
+// The split places a track's notes before its first program change under that program: a
+// track whose sound the file head gave, with a program change later on. Folded, those notes
+// keep that program, the partner's as well as the dissolved track's.
+TEST(FoldSurplusTracks, NotesBeforeATracksFirstProgramChangeKeepItsSound) {
+    struct Case {
+        const char* what;
+        EventList dissolved, partner;
+        std::vector<std::pair<int, int>> expected;   // program (-1) or key, in the merged track's order
+    };
+    const Case cases[] = {
+        {"the partner's chord before its first program change",
+         {Program(0, 48), NoteOn(0, 72, 48), NoteOn(192, 74, 48)},
+         {NoteOn(0, 55, 136), NoteOn(0, 60, 136), Program(136, 25), NoteOn(136, 76, 48)},
+         {{-1, 48}, {72, 0}, {-1, 25}, {55, 0}, {60, 0}, {76, 0}, {-1, 48}, {74, 0}}},
+        {"the dissolved track's note before its first program change",
+         {NoteOn(0, 72, 48), Program(100, 48), NoteOn(100, 74, 48)},
+         {Program(0, 25), NoteOn(0, 60, 48), NoteOn(300, 62, 48)},
+         {{-1, 48}, {72, 0}, {-1, 25}, {60, 0}, {-1, 48}, {74, 0}, {-1, 25}, {62, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUpWork({0, 3, 4, 4}, {0, 3, 4});
+        PutScratch(WithBass({{2, 48, c.dissolved}, {3, 25, c.partner}}));
+        std::uint8_t surplus = 1;
+        EXPECT_TRUE(FoldSurplusTracks(kScratch, 0, 1, surplus));
+        EXPECT_TRUE(CheckTmpStructure());
+        std::vector<std::pair<int, int>> merged;
+        for (const MidiEvent& ev : EventsOf(TmpData, kScratch, 3)) {
+            if ((ev.Status & 0xF0) == 0xC0) merged.emplace_back(-1, ev.Data1);
+            if ((ev.Status & 0xF0) == 0x90) merged.emplace_back(ev.Data1, 0);
+        }
+        EXPECT_EQ(merged, c.expected);
     }
 }
 

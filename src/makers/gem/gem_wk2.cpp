@@ -217,7 +217,9 @@ std::int32_t ReadWk2BlockEvents(std::int32_t o, std::uint8_t t, std::uint8_t p, 
                 } else if (!put(T, static_cast<std::uint8_t>(z & 0xF0), d1, d2, 0, h == 12 ? bankLsb : 0)) {
                     return -1;
                 }
-                programFlag = true;
+                // Only a program change gives the track its sound: a controller ahead of the
+                // first note (volume, effects) leaves the sound of the file head to come before it.
+                if (h == 12) programFlag = true;
             }
         }
         q += 6;

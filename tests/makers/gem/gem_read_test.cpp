@@ -114,6 +114,41 @@ TEST(GemRead, DamagedWk2ChainsEndTheWalk) {
     }
 }
 
+// An import gives a track the sound of the file head before its first note unless a program
+// change of the track names its sound first; a controller ahead of the note (volume, effects)
+// names no sound.
+TEST(GemRead, Wk2ImportGivesTheFirstNoteTheTracksSound) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> before;   // records of track 2 ahead of the note at tick 0
+        std::vector<std::pair<std::uint8_t, std::uint8_t>> expected;   // status, data1 of each event
+    };
+    const Case cases[] = {
+        {"no record before the note", {}, {{0xC0, 27}, {0x90, 60}}},
+        {"a controller before the note", {0, 0, 0xB0, 2, 7, 90}, {{0xB0, 7}, {0xC0, 27}, {0x90, 60}}},
+        {"a program change before the note", {0, 0, 0xC0, 2, 25, 0}, {{0xC0, 25}, {0x90, 60}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetWorld();
+        DestinationModel = 33;
+        ImpHeaders.Dim(0, 9);
+        ImpHeaders(0, 2).Sound = 27;
+        Wk2Image image(0, 0);
+        image.Block(256, {0xFF, 0xFF});
+        image.bytes.insert(image.bytes.begin() + 256 + 16 + 6, c.before.begin(), c.before.end());
+        image.Scan();
+        std::int16_t bar = 0;
+        const std::int32_t n = ReadWk2BlockEvents(256, 2, 0, 0, 768, bar);
+        ASSERT_EQ(n, static_cast<std::int32_t>(c.expected.size()));
+        for (std::int32_t i = 0; i < n; ++i) {
+            const MidiEvent& e = GemTrackEvents[static_cast<std::size_t>(i)];
+            EXPECT_EQ(e.Time, 0) << i;
+            EXPECT_EQ(std::make_pair(e.Status, e.Data1), c.expected[static_cast<std::size_t>(i)]) << i;
+        }
+    }
+}
+
 Bytes BankHeader(std::initializer_list<std::pair<int, int>> entries) {
     Bytes header(30, 0);
     for (const auto& [number, size] : entries) {
