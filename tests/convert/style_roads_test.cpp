@@ -435,70 +435,45 @@ void KnHalfTicks(StyleView& view) {
         std::sort(track.items.begin(), track.items.end());
     }
 }
-// Technics: a composer keeps a pitch bend and a modulation as running values: a value equal
-// to the last one written is not written again. The last one written follows the track's
-// order, which the view does not keep for the events of one tick (it compares them in any
-// order). So for each tick the values the file holds are read in the order of the track
-// loaded back, and taken when they are what the running rule leaves of the tick's values in
-// some order; otherwise the rule runs over them as sorted (and the difference shows).
+// Technics: a composer keeps a pitch bend and a modulation as running values: the writer
+// walks the track in its own order and leaves out a value equal to the last one it wrote in
+// the track. So the values kept are those of the saved track's own order (the view compares
+// the events of one tick in any order), on the composer's 2-tick grid, as the rows before
+// left them (a bend as its step; an event a compression cut took out is no longer there).
 struct KnRunning {
     int kind;  // kPitchBend, or kController for the modulation (controller 1)
     bool Is(const Item& item) const {
         return std::get<1>(item) == kind && (kind == kPitchBend || std::get<2>(item) == 1);
     }
     int Value(const Item& item) const { return kind == kPitchBend ? std::get<3>(item) * 128 + std::get<2>(item) : std::get<3>(item); }
-    Item Make(std::int32_t tick, int v) const {
-        return kind == kPitchBend ? Item{tick, kPitchBend, v % 128, v / 128, 0} : Item{tick, kController, 1, v, 0};
-    }
-    bool Is(const MidiEvent& e) const { return kind == kPitchBend ? e.Status >> 4 == 0xE : (e.Status >> 4 == 0xB && e.Data1 == 1); }
-    int Value(const MidiEvent& e) const { return kind == kPitchBend ? e.Data2 * 128 + e.Data1 : e.Data2; }
 };
 
-// Whether writing `values` in some order after `last`, leaving out each value equal to the one
-// written before it, writes `written`.
-bool KnRunningMayWrite(std::vector<int> values, int last, const std::vector<int>& written) {
-    for (std::size_t i = 0; i < written.size(); ++i)
-        if (written[i] == (i == 0 ? last : written[i - 1])) return false;
-    for (const int w : written) {
-        const auto found = std::find(values.begin(), values.end(), w);
-        if (found == values.end()) return false;
-        values.erase(found);
-    }
-    // Each value left out repeats the last one before the tick or one written next to it.
-    return std::all_of(values.begin(), values.end(), [&](int v) {
-        return v == last || std::find(written.begin(), written.end(), v) != written.end();
-    });
-}
-
-void KnKeepRunningValues(StyleView& view, const KnRunning& r) {
+// `asKept` turns an event of the saved track into what the rows before made of it.
+void KnKeepRunningValues(StyleView& view, const KnRunning& r, const std::function<Item(Item)>& asKept = {}) {
     for (auto& [key, track] : view.tracks) {
-        std::map<std::int32_t, std::vector<int>> loaded;
-        if (StyleData.HasHeader(key.first, key.second)) {
-            const TrackHeader& h = StyleData.Header(key.first, key.second);
-            for (std::int32_t i = 0; h.FirstEvent >= 0 && i + 1 < h.EventCount; ++i) {
-                const std::size_t at = static_cast<std::size_t>(h.FirstEvent + i);
-                if (at >= StyleData.events.size()) break;
-                if (r.Is(StyleData.events[at])) loaded[StyleData.events[at].Time].push_back(r.Value(StyleData.events[at]));
-            }
-        }
+        std::multiset<Item> present;
         std::vector<Item> kept;
-        std::map<std::int32_t, std::vector<int>> ticks;
         for (const Item& item : track.items) {
-            if (r.Is(item)) ticks[std::get<0>(item)].push_back(r.Value(item));
+            if (r.Is(item)) present.insert(item);
             else kept.push_back(item);
         }
+        std::vector<Item> ordered;
+        for (Item item : track.bendsAndModulationInOrder) {
+            if (!r.Is(item)) continue;
+            std::get<0>(item) -= std::get<0>(item) % 2;
+            if (asKept) item = asKept(item);
+            const auto found = present.find(item);
+            if (found == present.end()) continue;
+            present.erase(found);
+            ordered.push_back(item);
+        }
+        // Values the saved track's order does not name (none, as the rows stand) follow in time order.
+        ordered.insert(ordered.end(), present.begin(), present.end());
         int last = -1;
-        for (const auto& [tick, values] : ticks) {
-            std::vector<int> written;
-            const auto file = loaded.find(tick);
-            if (file != loaded.end() && KnRunningMayWrite(values, last, file->second)) {
-                written = file->second;
-            } else {
-                for (const int v : values)
-                    if (v != (written.empty() ? last : written.back())) written.push_back(v);
-            }
-            if (!written.empty()) last = written.back();
-            for (const int v : written) kept.push_back(r.Make(tick, v));
+        for (const Item& item : ordered) {
+            if (r.Value(item) == last) continue;
+            last = r.Value(item);
+            kept.push_back(item);
         }
         std::sort(kept.begin(), kept.end());
         track.items = std::move(kept);
@@ -508,15 +483,16 @@ void KnKeepRunningValues(StyleView& view, const KnRunning& r) {
 // Technics: a bend is one 7-bit step of the set's bend range, a running value.
 void KnBendSteps(StyleView& view) {
     const int f = KnPitchBendRange == 0 ? 2 : KnPitchBendRange;
+    const auto step = [f](Item item) {
+        if (std::get<1>(item) != kPitchBend) return item;
+        int v = (std::get<3>(item) - 64) / (3 * f) + 64;
+        v = std::clamp(v, static_cast<int>(RoundHalfEven(64.0 - 24.0 / f)), static_cast<int>(RoundHalfEven(64.0 + 24.0 / f)));
+        const int wide = std::clamp(3 * f * (v * 128 - 8192) + 8192, 0, 16383);
+        return Item{std::get<0>(item), kPitchBend, wide % 128, wide / 128, 0};
+    };
     for (auto& [key, track] : view.tracks)
-        for (Item& item : track.items) {
-            if (std::get<1>(item) != kPitchBend) continue;
-            int v = (std::get<3>(item) - 64) / (3 * f) + 64;
-            v = std::clamp(v, static_cast<int>(RoundHalfEven(64.0 - 24.0 / f)), static_cast<int>(RoundHalfEven(64.0 + 24.0 / f)));
-            const int wide = std::clamp(3 * f * (v * 128 - 8192) + 8192, 0, 16383);
-            item = Item{std::get<0>(item), kPitchBend, wide % 128, wide / 128, 0};
-        }
-    KnKeepRunningValues(view, KnRunning{kPitchBend});
+        for (Item& item : track.items) item = step(item);
+    KnKeepRunningValues(view, KnRunning{kPitchBend}, step);
 }
 // Technics: the composer records of the maker data, a line per composer column ("composer
 // 12: " and its rows 12 to 95); `edit` gets each column and its rows by row number.
@@ -2165,6 +2141,50 @@ TEST(RoadNormalisation, RolandRestAtTheEndFollowsTheTracksOwnOrder) {
         expected.insert(expected.end(), c.added.begin(), c.added.end());
         std::sort(expected.begin(), expected.end());
         row.apply(view);
+        EXPECT_EQ(view.tracks.at({2, 2}).items, expected);
+    }
+}
+
+// A KN composer keeps a bend or a modulation only where it differs from the last one the writer
+// wrote in the track, in the saved track's own order: of the same values on one tick, the order
+// decides which are kept. The bend counts by its step (80 and 81 are one step of range 2), and
+// on the composer's 2-tick grid.
+TEST(RoadNormalisation, KnRunningValuesFollowTheSavedTracksOwnOrder) {
+    const Item centre0{0, kPitchBend, 0, 64, 0}, up{100, kPitchBend, 0, 80, 0}, centre{100, kPitchBend, 0, 64, 0};
+    const Item upSameStep{101, kPitchBend, 0, 81, 0};
+    const Item upStep{100, kPitchBend, 0, 76, 0};   // the step of 80 and 81 as the load gives it back
+    const Item mod0{0, kController, 1, 40, 0}, mod{100, kController, 1, 40, 0}, modOff{100, kController, 1, 0, 0};
+    struct Case {
+        const char* what;
+        const char* row;
+        std::vector<Item> inOrder;
+        std::vector<Item> kept;
+    };
+    const Case cases[] = {
+        {"bend up, then back to the centre", "KN bend steps", {centre0, up, centre}, {centre0, upStep, centre}},
+        {"the centre repeated, then up", "KN bend steps", {centre0, centre, up}, {centre0, upStep}},
+        {"one step on the next odd tick", "KN bend steps", {centre0, up, upSameStep}, {centre0, upStep}},
+        {"modulation off, then its repeat", "KN modulation repeats", {mod0, modOff, mod}, {mod0, modOff, mod}},
+        {"the repeat first, then off", "KN modulation repeats", {mod0, mod, modOff}, {mod0, modOff}},
+    };
+    KnPitchBendRange = 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StyleView view;
+        TrackView track;
+        track.settings.fill(-1);
+        track.items = c.inOrder;
+        track.items.emplace_back(0, kNote, 60, 100, 96);
+        track.bendsAndModulationInOrder = c.inOrder;
+        view.tracks[{2, 2}] = track;
+        for (auto& [key, t] : view.tracks) {
+            for (Item& item : t.items) std::get<0>(item) -= std::get<0>(item) % 2;   // as the half-tick row leaves it
+            std::sort(t.items.begin(), t.items.end());
+        }
+        std::vector<Item> expected = c.kept;
+        expected.emplace_back(0, kNote, 60, 100, 96);
+        std::sort(expected.begin(), expected.end());
+        NormalisationNamed(c.row).apply(view);
         EXPECT_EQ(view.tracks.at({2, 2}).items, expected);
     }
 }
