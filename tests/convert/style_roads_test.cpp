@@ -189,6 +189,25 @@ const std::vector<MakerDataCapture>& MakerDataCaptures() {
              return text.str();
          }},
 
+        // The sustain switch of each track (a track is played sustained): a bit of byte 212 + slot
+        // on the Pegasus, byte 32 + slot on the Pegasus2, byte 72 + 4 x slot (and the byte 20
+        // after it) of the first five slots on the Open Art System.
+        {MakerId::Wersi, {}, "Wersi track switches",
+         [] {
+             std::ostringstream text;
+             const int slot = CurrentStyleSlot < ComposerParaTable.Slots() ? CurrentStyleSlot : 0;
+             const auto byte = [slot](long at) { return static_cast<int>(ComposerParaTable.At(slot, at)); };
+             for (std::uint8_t t = 0; t < 8; ++t) {
+                 const std::uint8_t s = GetWersiTrackSlot(t, DestinationModel);
+                 text << "track " << static_cast<int>(t) << ": ";
+                 if (DestinationModel == kPegasusModel) text << ((byte(212 + s) & 0x40) != 0);
+                 else if (DestinationModel == kPegasus2Model) text << byte(32 + s);
+                 else if (s < 5) text << byte(72 + 4 * s) << " " << byte(92 + 4 * s);
+                 text << "\n";
+             }
+             return text.str();
+         }},
+
         // ---- Solton MS 40/50 and Ketron
         // The pattern header beside the tracks: the crash the keyboard plays by itself at the end
         // of the intros and fills (and its velocity), the track flags (the tracks that play chord
