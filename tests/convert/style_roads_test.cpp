@@ -54,6 +54,13 @@ using namespace roads;
 using Item = std::tuple<std::int32_t, int, int, int, int>;
 enum Kind { kNote = 0, kProgram = 1, kController = 2, kPitchBend = 3, kOther = 4, kRemoved = 5, kDisabled = 6 };
 
+// The order of the events of one tick counts where a sound changes: a program change or bank
+// select that follows a note of its own tick leaves that note the sound before it. The view
+// compares the events of a tick in any order, so such a sound change carries the mark in its
+// last field (beside a program's bank byte), and the rows move it as they move the event.
+constexpr std::int32_t kAfterTheNotesOfItsTick = 1 << 20;
+bool IsBankSelect(int controller) { return controller == 0 || controller == 32; }
+
 // The header values of a track that a keyboard plays it with, and the fields of the header
 // whose meaning the destination's maker gives (track type, bars, model parameters).
 enum Setting {
@@ -246,6 +253,11 @@ std::vector<std::string> TextLines(const std::string& text) {
     return lines;
 }
 
+// The bank byte a program change carries beside its program, without the order mark: the
+// sound a track starts with is the one it plays from its first note on, whatever the order of
+// the events of tick 0.
+std::int32_t ProgramBankByte(const Item& program) { return std::get<4>(program) & ~kAfterTheNotesOfItsTick; }
+
 // A program change or controller at tick 0 and the header value say the same: the value the
 // track starts with (the last of them, in the track's order). They move into the track's
 // settings; with `controllers` false only the program changes do.
@@ -255,7 +267,7 @@ void TakeStartSettings(TrackView& track, bool controllers) {
         if (std::get<1>(item) == kProgram) {
             track.settings[kSound] = std::get<2>(item);
             track.settings[kBankMsb] = std::get<3>(item);
-            track.settings[kBankLsb] = std::get<4>(item);
+            track.settings[kBankLsb] = ProgramBankByte(item);
             return true;
         }
         if (!controllers || std::get<1>(item) != kController) return false;
@@ -287,6 +299,7 @@ StyleView TakeStyle() {
             track.settings = {h.Sound,     h.BankSelectMsb, h.BankSelectLsb, h.Volume,      h.Expression,  h.Pan,
                               h.Reverb,    h.Chorus,        h.Resonance,     h.Brightness,  h.LengthTicks, h.TrackType,
                               h.LengthBars, h.ModelParam,   h.ModelParam1,   h.ModelParam2, h.ModelParam3};
+            std::int32_t noteTick = -1;   // the tick of the last note met in the track's order
             for (std::int32_t i = 0; i + 1 < h.EventCount; ++i) {
                 const std::size_t at = static_cast<std::size_t>(h.FirstEvent + i);
                 if (at >= StyleData.events.size()) break;
@@ -300,10 +313,17 @@ StyleView TakeStyle() {
                     track.items.emplace_back(e.Time, kDisabled, e.Data1, e.Data2, NoteLength(e));
                     continue;
                 }
+                // A sound change behind a note of its own tick leaves that note the sound before it.
+                const std::int32_t late = noteTick == e.Time ? kAfterTheNotesOfItsTick : 0;
                 switch (e.Status >> 4) {
-                    case 0x9: track.items.emplace_back(e.Time, kNote, e.Data1, e.Data2, NoteLength(e)); break;
-                    case 0xC: track.items.emplace_back(e.Time, kProgram, e.Data1, e.Data2, e.LengthLow); break;
-                    case 0xB: track.items.emplace_back(e.Time, kController, e.Data1, e.Data2, 0); break;
+                    case 0x9:
+                        track.items.emplace_back(e.Time, kNote, e.Data1, e.Data2, NoteLength(e));
+                        noteTick = e.Time;
+                        break;
+                    case 0xC: track.items.emplace_back(e.Time, kProgram, e.Data1, e.Data2, e.LengthLow + late); break;
+                    case 0xB:
+                        track.items.emplace_back(e.Time, kController, e.Data1, e.Data2, IsBankSelect(e.Data1) ? late : 0);
+                        break;
                     case 0xE: track.items.emplace_back(e.Time, kPitchBend, e.Data1, e.Data2, 0); break;
                     default: track.items.emplace_back(e.Time, kOther, e.Status, e.Data1, e.Data2); break;
                 }
@@ -325,9 +345,12 @@ StyleView TakeStyle() {
 std::string ItemText(const Item& item) {
     static const char* const kinds[] = {"note", "program", "controller", "pitch bend", "other", "removed",
                                         "disabled note"};
+    const bool soundChange = std::get<1>(item) == kProgram || (std::get<1>(item) == kController && IsBankSelect(std::get<2>(item)));
+    const bool late = soundChange && (std::get<4>(item) & kAfterTheNotesOfItsTick) != 0;
     std::ostringstream out;
     out << "tick " << std::get<0>(item) << " " << kinds[std::get<1>(item)] << " " << std::get<2>(item) << " "
-        << std::get<3>(item) << " " << std::get<4>(item);
+        << std::get<3>(item) << " " << (late ? std::get<4>(item) - kAfterTheNotesOfItsTick : std::get<4>(item))
+        << (late ? " after the notes of its tick" : "");
     return out.str();
 }
 
@@ -415,10 +438,37 @@ struct Normalisation {
 [[maybe_unused]] void PadName(StyleView& view, std::size_t width) {
     if (view.name.size() < width) view.name.resize(width, ' ');
 }
+// Whether an item is a sound change (a program change or a bank select).
+bool IsSoundChange(const Item& item) {
+    return std::get<1>(item) == kProgram || (std::get<1>(item) == kController && IsBankSelect(std::get<2>(item)));
+}
+
+// Moves the events of a track (its items in time order) to the ticks `to` gives them, in
+// rising order as the times rise. The writer keeps the track's own order: a sound change that
+// lands on the tick of a note that came before it now follows a note of its tick, and takes
+// the mark. The items keep their order; the caller sorts them.
+template <typename To>
+void MoveTimes(TrackView& track, const To& to) {
+    std::int32_t tick = INT32_MIN;
+    std::int32_t noteBefore = -1;   // the last note's tick before the current tick
+    std::int32_t noteSeen = -1;     // the last note's tick up to the current tick
+    for (Item& item : track.items) {
+        const std::int32_t t = std::get<0>(item);
+        if (t != tick) {
+            noteBefore = noteSeen;
+            tick = t;
+        }
+        if (std::get<1>(item) == kNote) noteSeen = t;
+        else if (IsSoundChange(item) && noteBefore >= 0 && to(noteBefore) == to(t))
+            std::get<4>(item) |= kAfterTheNotesOfItsTick;
+    }
+    for (Item& item : track.items) std::get<0>(item) = to(std::get<0>(item));
+}
+
 // Every event time on a grid of `grid` ticks (rounded down), note lengths unchanged.
 [[maybe_unused]] void TimesOnGrid(StyleView& view, int grid) {
     for (auto& [key, track] : view.tracks) {
-        for (Item& item : track.items) std::get<0>(item) -= std::get<0>(item) % grid;
+        MoveTimes(track, [grid](std::int32_t t) { return t - t % grid; });
         std::sort(track.items.begin(), track.items.end());
     }
 }
@@ -721,10 +771,9 @@ const std::vector<Normalisation>& Normalisations() {
              };
              const auto RolandStyleTicks = [](std::int32_t ticks) { return 8 * ticks / 5 + (8 * ticks % 5 >= 3 ? 1 : 0); };
              for (auto& [key, track] : view.tracks) {
-                 for (Item& item : track.items) {
-                     std::get<0>(item) = RolandStyleTicks(RolandTicks(std::get<0>(item)));
+                 for (Item& item : track.items)
                      if (std::get<1>(item) == kNote) std::get<4>(item) = RolandStyleTicks(RolandTicks(std::get<4>(item)));
-                 }
+                 MoveTimes(track, [&](std::int32_t t) { return RolandStyleTicks(RolandTicks(t)); });
                  std::sort(track.items.begin(), track.items.end());
              }
          }},
@@ -872,8 +921,8 @@ const std::vector<Normalisation>& Normalisations() {
                              std::get<4>(item) = std::max(length / 8, 1) * 8;
                          }
                      }
-                     std::get<0>(item) = start;
                  }
+                 MoveTimes(track, [](std::int32_t t) { return t - t % 8; });
                  std::stable_sort(track.items.begin(), track.items.end(),
                                   [](const Item& a, const Item& b) { return std::get<0>(a) < std::get<0>(b); });
                  // What the grid moves to tick 0 starts the track, as TakeStyle reads it: of
@@ -885,7 +934,7 @@ const std::vector<Normalisation>& Normalisations() {
                  if (last != nullptr && std::get<0>(*last) > 0) {
                      track.settings[kSound] = std::get<2>(*last);
                      track.settings[kBankMsb] = std::get<3>(*last);
-                     track.settings[kBankLsb] = std::get<4>(*last);
+                     track.settings[kBankLsb] = ProgramBankByte(*last);
                  }
                  std::sort(track.items.begin(), track.items.end());
              }
@@ -924,10 +973,9 @@ const std::vector<Normalisation>& Normalisations() {
         {MakerId::Kawai, {}, "2-tick grid", "item offsets and note lengths are counted in units of 2 ticks",
          [](StyleView& v) {
              for (auto& [key, track] : v.tracks) {
-                 for (Item& item : track.items) {
-                     std::get<0>(item) -= std::get<0>(item) % 2;
+                 for (Item& item : track.items)
                      if (std::get<1>(item) == kNote) std::get<4>(item) -= std::get<4>(item) % 2;
-                 }
+                 MoveTimes(track, [](std::int32_t t) { return t - t % 2; });
                  std::stable_sort(track.items.begin(), track.items.end(),
                                   [](const Item& a, const Item& b) { return std::get<0>(a) < std::get<0>(b); });
                  // What the grid moves to tick 0 starts the track, as TakeStyle reads it.
@@ -1043,7 +1091,7 @@ const std::vector<Normalisation>& Normalisations() {
                      if (std::get<0>(item) == 0) start = item;
                  if (!start) return std::pair{track.settings[kSound], track.settings[kBankMsb]};
                  std::int32_t key = (std::get<2>(*start) & 127) + 256 * std::get<3>(*start) +
-                                    65536 * std::clamp(std::get<4>(*start), 0, 127);
+                                    65536 * std::clamp(ProgramBankByte(*start), 0, 127);
                  const std::int32_t place = FindOasSoundIndex(key, OasMode);
                  return std::pair{place & 127, place / 128};
              };
@@ -1163,8 +1211,8 @@ const std::vector<Normalisation>& Normalisations() {
                          const std::int32_t end = std::min(l <= 0 ? t / 4 : std::max((l + t + 2) / 4, t / 4 + 1), 4095);
                          std::get<4>(item) = end * 4 - t / 4 * 4;
                      }
-                     std::get<0>(item) = t / 4 * 4;
                  }
+                 MoveTimes(track, [](std::int32_t t) { return t / 4 * 4; });
                  std::sort(track.items.begin(), track.items.end());
              }
          }},
@@ -1353,8 +1401,8 @@ const std::vector<Normalisation>& Normalisations() {
                          const bool tied = length > 0 && (t + length - 1) / bar > t / bar;
                          std::get<4>(item) = tied ? (t + length) - (t + length) % 2 - (t - t % 2) : length - length % 2;
                      }
-                     std::get<0>(item) = t - t % 2;
                  }
+                 MoveTimes(track, [](std::int32_t t) { return t - t % 2; });
                  std::sort(track.items.begin(), track.items.end());
                  // A program change or controller on tick 1 lands on tick 0 and starts the track,
                  // after those of tick 0: the writer codes a track in time order. Of several
@@ -1366,7 +1414,7 @@ const std::vector<Normalisation>& Normalisations() {
                  if (last != nullptr && std::get<0>(*last) > 0) {
                      track.settings[kSound] = std::get<2>(*last);
                      track.settings[kBankMsb] = std::get<3>(*last);
-                     track.settings[kBankLsb] = std::get<4>(*last);
+                     track.settings[kBankLsb] = ProgramBankByte(*last);
                  }
              }
          }},
@@ -2073,6 +2121,59 @@ TEST(RoadComparison, NamesEachDifferenceOfTheStyleLoadedBack) {
         c.change(loaded);
         EXPECT_FALSE(loaded == saved);
         EXPECT_EQ(Differences(saved, loaded), std::vector<std::string>{c.said});
+    }
+}
+
+// The order of a tick's events counts where a sound changes: a program change or bank select
+// behind a note of its own tick carries the mark, one in front of the notes none, and a row
+// that moves times onto a grid marks a sound change that now shares the tick of a note before
+// it. The sound a track starts with is its last program change of tick 0, marked or not.
+TEST(RoadComparison, ASoundChangeBehindTheNotesOfItsTickIsMarked) {
+    using testing::Control;
+    using testing::NoteOn;
+    using testing::Program;
+    constexpr std::int32_t late = kAfterTheNotesOfItsTick;
+    struct Case {
+        const char* what;
+        EventList events;
+        int grid;                  // the row's grid (1: none)
+        std::vector<Item> sounds;  // the program changes and bank selects afterwards
+        std::optional<std::int32_t> bankLsb;   // the start setting, where tick 0 gives it
+    };
+    const Case cases[] = {
+        {"in front of the notes", {NoteOn(0, 60), Program(96, 25), NoteOn(96, 62)}, 1, {{96, kProgram, 25, 0, 0}}, {}},
+        {"behind a note", {NoteOn(0, 60), NoteOn(96, 62), Program(96, 25)}, 1, {{96, kProgram, 25, 0, late}}, {}},
+        {"bank selects behind a note, a volume there too",
+         {NoteOn(0, 60), NoteOn(96, 62), Control(96, 0, 8), Control(96, 32, 1), Control(96, 7, 90), Program(96, 25)},
+         1,
+         {{96, kProgram, 25, 0, late}, {96, kController, 0, 8, late}, {96, kController, 32, 1, late}},
+         {}},
+        {"a note of an earlier tick on the same step", {NoteOn(0, 60), NoteOn(97, 62), Program(98, 25)}, 4,
+         {{96, kProgram, 25, 0, late}}, {}},
+        {"a note of a later tick on the same step", {NoteOn(0, 60), Program(97, 25), NoteOn(98, 62)}, 4,
+         {{96, kProgram, 25, 0, 0}}, {}},
+        {"behind a note of tick 0: the sound it starts with", {NoteOn(0, 60), Program(0, 25, 0, 3)}, 1, {}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetModelState();
+        StyleHeaders.Dim(0, 7);
+        ClearStyleData();
+        DestinationPartCount = 1;
+        ChordGroups = 1;
+        TracksPerChord = 8;
+        DestinationModel = 28;
+        ASSERT_TRUE(testing::PutEvents(StyleData, 0, 3, c.events));
+        StyleView view = TakeStyle();
+        if (c.grid > 1) TimesOnGrid(view, c.grid);
+        const TrackView& track = view.tracks.at({0, 3});
+        std::vector<Item> sounds;
+        for (const Item& item : track.items)
+            if (IsSoundChange(item)) sounds.push_back(item);
+        EXPECT_EQ(sounds, c.sounds);
+        if (c.bankLsb) {
+            EXPECT_EQ(track.settings[kBankLsb], *c.bankLsb);
+        }
     }
 }
 

@@ -56,7 +56,6 @@ struct MergeSteps {
     std::function<void(std::int32_t now, std::int32_t lastHandled)> beforeFirstAtTime;   // .STY wait
     std::function<void(Channel&, std::int32_t index)> encode;
     std::function<void(std::int32_t next, std::int32_t lastHandled)> afterNext;          // .STE/.STO
-    std::function<void()> beforeNext;   // the events of the current time are all given
 };
 
 // The merge loop of one file part.
@@ -78,7 +77,6 @@ void MergePart(std::vector<Channel>& channels, std::int32_t length, const MergeS
                 steps.encode(c, c.first + i);
             }
         }
-        if (steps.beforeNext) steps.beforeNext();
         // The next time: the earliest event of any channel after now. A part whose events
         // all lie before now ends here, whatever its length.
         std::int64_t next = INT64_MAX;
@@ -520,16 +518,17 @@ std::int32_t WritePegasus2Pass(int leftOut, std::int32_t mainBars) {
         // One record stands for the event in every chord type and sub-part its mask names,
         // and the mask names a product: the sub-parts times the chord types. The other
         // sub-part joins only when it holds the event in the same chord types; otherwise
-        // it gets a record of its own when its channel comes up.
+        // it gets a record of its own when its channel comes up. A channel joins a record
+        // only with its next event not yet written at this time: the records keep the order
+        // of every channel's events, so that a sound change stays before or behind the notes
+        // of its time as the track has it.
         const auto equalAt = [&](const Channel& other, const MidiEvent& e) -> std::int32_t {
             if (other.count < 2) return -1;
             for (std::int32_t j = other.cursor; j < other.count; ++j) {
                 const std::int32_t at = other.first + j;
                 const MidiEvent& o = StyleEvents[static_cast<std::size_t>(at)];
                 if (IsEndMarker(o) || o.Time > e.Time) break;
-                if (o.Time < e.Time || written[static_cast<std::size_t>(at)] || IsNote(o) != IsNote(e)) continue;
-                // Only the channel's next event of its kind at this time: the records keep
-                // the order of every channel's events.
+                if (o.Time < e.Time || written[static_cast<std::size_t>(at)]) continue;
                 return EventsAreEqual(o, e) ? at : -1;
             }
             return -1;
@@ -576,25 +575,8 @@ std::int32_t WritePegasus2Pass(int leftOut, std::int32_t mainBars) {
             }
             image.bytes[at + 3] = static_cast<std::uint8_t>(m);
         };
-        // At each time a track's sound and controllers come before its notes, whichever
-        // sub-part's record carries them: the notes of a time wait for the others.
-        std::vector<std::pair<Channel*, std::int32_t>> notesNow;
-        std::int32_t notesTime = -1;
-        const auto flushNotes = [&] {
-            for (auto& [channel, index] : notesNow) encode(*channel, index);
-            notesNow.clear();
-        };
         MergeSteps steps;
-        steps.encode = [&](Channel& c, std::int32_t index) {
-            const MidiEvent& e = StyleEvents[static_cast<std::size_t>(index)];
-            if (e.Time != notesTime) {
-                flushNotes();
-                notesTime = e.Time;
-            }
-            if (IsNote(e)) notesNow.emplace_back(&c, index);
-            else encode(c, index);
-        };
-        steps.beforeNext = flushNotes;
+        steps.encode = encode;
         steps.afterNext = [&](std::int32_t next, std::int32_t last) {
             SteWait(image, next - last);
             marker(next, last);

@@ -218,6 +218,25 @@ TEST(WersiSteRecords, MasksNameOnlyWhatEachSubPartHolds) {
     }
 }
 
+// .STE: records shared by the chord types keep each track's own order at a time: a sound
+// change behind a note of its time leaves that note the sound before it, one in front of
+// the notes gives them the new sound, whatever another chord type or sub-part holds there.
+TEST(WersiSteRecords, EachTrackKeepsItsOrderWithinATime) {
+    LoadTemplate(kPegasus2Model);
+    const std::vector<Ev> behind = {{96, 0x90, 60, 100, 48}, {96, 0xC0, 27, 1}, {96, 0x90, 64, 100, 48}};
+    const std::vector<Ev> before = {{96, 0xC0, 27, 1}, {96, 0x90, 60, 100, 48}, {96, 0x90, 64, 100, 48}};
+    for (std::uint8_t g = 0; g < 6; ++g) {
+        PutTrack(0, g, 5, g % 2 == 0 ? behind : before, 1);
+        PutTrack(1, g, 5, g < 3 ? before : behind, 1);
+    }
+    ASSERT_TRUE(LoadBack(Build(), kPegasus2Model));
+    for (std::uint8_t g = 0; g < 6; ++g) {
+        SCOPED_TRACE(int(g));
+        EXPECT_EQ(EventsOf(0, g, 5), g % 2 == 0 ? behind : before);
+        EXPECT_EQ(EventsOf(1, g, 5), g < 3 ? before : behind);
+    }
+}
+
 // The message texts of a language, as the program reads them at its start.
 using qv::testing::LoadMessageLanguage;
 
