@@ -412,20 +412,43 @@ TEST_F(KorgBank, AMissingSlotFileLeavesTheDirectoryTrueAndAnOversizedGroupIsRepo
 
 // An i1-i5 bank counts its header with its one group of four styles: a bank over the limit
 // only with the header is refused, and the message tells the bytes the save counted (header
-// and the records as read), whatever sizes the slot list remembers.
-TEST_F(KorgBank, AnI3BankOverItsLimitTellsTheBytesItCountedWithItsHeader) {
-    Destination(11);
-    for (int c = 0; c < 4; ++c) {
-        WriteFile(KorgSlotPath(c), Bytes(16362, 0));
-        KorgSlotSizes[static_cast<std::size_t>(c)] = kKorgRecordHeaderBytes;
+// and the records as read), whatever sizes the slot list remembers. A group of exactly the
+// limit is written, in either kind of bank; one byte more is refused.
+TEST_F(KorgBank, AGroupUpToTheLimitIsWrittenAndAnI3BankCountsItsHeader) {
+    struct Case {
+        std::uint8_t model;
+        std::int32_t sizes[4];
+        bool written;
+    };
+    const Case cases[] = {
+        {11, {16362, 16362, 16362, 16362}, false},   // 44 over only with the header
+        {11, {16351, 16351, 16351, 16351}, true},    // header and records: exactly the limit
+        {11, {16351, 16351, 16351, 16352}, false},
+        {12, {16375, 16375, 16375, 16375}, true},
+        {12, {16375, 16375, 16375, 16376}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("model " + std::to_string(c.model) + ", last record " + std::to_string(c.sizes[3]));
+        Destination(c.model);
+        std::int32_t total = c.model == 11 ? kKorgI3BankHeader : 0;
+        for (int s = 0; s < 4; ++s) {
+            WriteFile(KorgSlotPath(s), Bytes(static_cast<std::size_t>(c.sizes[s]), 0));
+            KorgSlotSizes[static_cast<std::size_t>(s)] = c.model == 11 ? kKorgRecordHeaderBytes : c.sizes[s];
+            total += c.sizes[s];
+        }
+        Fake().dialogs.messages.clear();
+        const Bytes bank = AssembleKorgBank(c.model);
+        if (c.written) {
+            EXPECT_EQ(total, kKorgGroupLimit);
+            EXPECT_TRUE(Fake().dialogs.messages.empty());
+            EXPECT_EQ(bank.size(), static_cast<std::size_t>(total + (c.model == 11 ? 0 : kKorgI30BankHeader)));
+        } else {
+            EXPECT_GT(total, kKorgGroupLimit);
+            EXPECT_TRUE(bank.empty());
+            ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
+            EXPECT_EQ(Fake().dialogs.messages.back().text, KorgGroupTooBigText(0, total));
+        }
     }
-    Fake().dialogs.messages.clear();
-    EXPECT_TRUE(AssembleKorgBank(11).empty());
-    ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
-    const std::int32_t total = kKorgI3BankHeader + 4 * 16362;
-    EXPECT_EQ(Fake().dialogs.messages.back().text,
-              KorgGroupTooBigText(0, total));
-    EXPECT_EQ(total - kKorgGroupLimit, 44);
 }
 
 TEST_F(KorgBank, AStoredDeviceOfAnotherModelFallsBackToTheModelsOwn) {

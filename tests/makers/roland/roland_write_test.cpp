@@ -406,9 +406,16 @@ TEST(RolandOptimizeSize, ALoopIsShortenedOnlyWhereItsCopiesGiveBackEveryEvent) {
          {{96, 0xE0, 0, 80}, {400, 0xE0, 0, 64}, {864, 0xE0, 0, 80}, {1632, 0xE0, 0, 80}, {1936, 0xE0, 0, 64},
           {2400, 0xE0, 0, 80}, {3168, 0xE0, 0, 80}, {3472, 0xE0, 0, 64}},
          {}, 5},
+        // What the writer ends the loop's block with is the bend before the loop's end: one put
+        // back to rest only by the next copy's first event is reset by the writer in every copy.
+        {"a two-bar loop whose bend comes back to rest only on the next copy's first tick", 4, 2, 5, {note},
+         {{0, 0xE0, 0, 64}, {864, 0xE0, 0, 80}, {1536, 0xE0, 0, 64}, {2400, 0xE0, 0, 80}, {3072, 0xE0, 0, 64}},
+         {}, 5},
         // Loops all the same:
         {"a pan at tick 0 only", 4, 2, 4, {note}, {{0, 0xB0, 10, 30}}, {}, 1},
         {"a bend back at rest in every bar", 4, 2, 4, {note, {96, 0xE0, 0, 80}, {400, 0xE0, 0, 64}}, {}, {}, 1},
+        {"a bend up from every bar start, back at rest within the bar", 4, 2, 4,
+         {note, {0, 0xE0, 0, 80}, {384, 0xE0, 0, 64}}, {}, {}, 1},
     };
     // Notes and the events after tick 0, which the load gives as the track holds them (tick 0
     // is the track's start settings); a program change's selector is the model's.

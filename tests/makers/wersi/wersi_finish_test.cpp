@@ -188,6 +188,48 @@ TEST(WersiFinishing, SlotHeaderBytesLevelsAndSustainSwitches) {
     }
 }
 
+// Open Art System: a track that plays without a sound of its own, or with one below the
+// first of its kind, takes the first kit (tracks 0 and 1 of each chord group, the drums)
+// or the set's first sound (the others); a track with a sound of its kind keeps it.
+TEST(WersiFinishing, OasTracksWithoutASoundTakeTheFirstKitOrSound) {
+    struct Case {
+        std::uint8_t group, track;
+        std::int32_t index;   // -1: no sound; otherwise MSB x 128 + program
+        bool kept;
+    };
+    const struct {
+        std::uint8_t mode;
+        std::int32_t firstKit, firstSound;
+    } modes[] = {{0, 554, 0}, {1, 731, 603}};
+    for (const auto& m : modes) {
+        SCOPED_TRACE("mode " + std::to_string(m.mode));
+        const Case cases[] = {
+            {0, 0, -1, false},
+            {0, 1, -1, false},
+            {2, 1, -1, false},
+            {1, 1, 0, false},                   // a melodic sound 0 on a drum track
+            {2, 0, m.firstKit + 3, true},       // a later kit
+            {0, 2, -1, false},
+            {1, 5, -1, false},
+            {2, 7, m.firstSound + 40, true},
+        };
+        LoadTemplate(kOasModel);
+        for (const Case& c : cases) {
+            PutTrack(0, c.group, c.track, {{0, 0x90, 60, 100, 96}}, 1);
+            TrackHeader& h = StyleHeaders(0, 8 * c.group + c.track);
+            h.Sound = c.index < 0 ? -1 : c.index % 128;
+            h.BankSelectMsb = static_cast<std::int16_t>(c.index < 0 ? -1 : c.index / 128);
+        }
+        GiveOasTracksTheirDefaultSound(m.mode);
+        for (const Case& c : cases) {
+            SCOPED_TRACE("group " + std::to_string(c.group) + " track " + std::to_string(c.track));
+            const std::int32_t expected = c.kept ? c.index : (c.track <= 1 ? m.firstKit : m.firstSound);
+            const TrackHeader& h = StyleHeaders(0, 8 * c.group + c.track);
+            EXPECT_EQ(h.BankSelectMsb * 128 + h.Sound, expected);
+        }
+    }
+}
+
 // .STE: a record names a product of sub-parts and chord types. A controller that fill B
 // holds in every chord type and fill A only in chord type 1 must not come back in fill
 // A's other chord types; fill B's program change before its notes stays its sound.
