@@ -104,15 +104,12 @@ std::int32_t BuildGemFiles(const std::string& target, std::int32_t& headerLength
         length = BuildImages(headerLength);
     }
     if (length > 0) return length;
-    // Only a WK2/3 file the writer measured over the file's limit with one chord group per
-    // part is told as too big; a build that failed otherwise says so, without a size.
+    // Only a WK2/3 file over the file's limit even with one chord group per part is not built:
+    // a bank always holds its name and info blocks, which the build fills in.
     const std::int32_t needed = LastWk2Write().oneGroup;
-    const bool tooBig = DestinationModel == kGemWk2Model && needed > kWk2FileLimit;
-    const std::string told =
-        tooBig ? MessageWith(kWk2RefusedText, {ModelName(DestinationModel), std::to_string(needed),
-                                               std::to_string(kWk2FileLimit), std::to_string(needed - kWk2FileLimit)})
-               : MessageWith(kFileNotBuiltText, {ModelName(DestinationModel)});
-    LogError("GEM save " + target + ": " + (tooBig ? told : "the file image could not be built"));
+    const std::string told = MessageWith(kWk2RefusedText, {ModelName(DestinationModel), std::to_string(needed),
+                                                           std::to_string(kWk2FileLimit), std::to_string(needed - kWk2FileLimit)});
+    LogError("GEM save " + target + ": " + told);
     ShowMessage(48, told);
     return length;
 }

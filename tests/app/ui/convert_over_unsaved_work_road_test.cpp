@@ -34,6 +34,7 @@
 #include "converter/ui/f_styleconverter.h"
 #include "frame/commands.h"
 #include "frame/ui/module_bar.h"
+#include "makers/korg/pa80_exchange.h"
 #include "model/buffers.h"
 #include "model/content_tests.h"
 #include "state/korg_state.h"
@@ -161,6 +162,46 @@ protected:
         EXPECT_EQ(NotesInMemory(), firstNotes);
         ClickAsUser(converter->btExit);
     }
+
+    // The road over a Korg bank: the question is asked by the slot converted into.
+    void AskOnlyOverTheSlotThatHoldsWork(const char* configKey, int model) {
+        const std::string style = CopyOfStyle("KoolShuffle.STY");
+        if (style.empty()) GTEST_SKIP() << "no shared test data";
+        Start();
+        Choose(3, configKey);
+        ASSERT_EQ(DestinationModel, model);
+        F_StyleControl* panel = StylePanel();
+        ASSERT_NE(panel, nullptr);
+        const auto chooseSlot = [panel](int slot) {
+            panel->CmbStyleSelect->setCurrentIndex(slot);
+            Q_EMIT panel->CmbStyleSelect->activated(slot);
+            Settle();
+            ASSERT_EQ(SelectedStyleIndex, slot);
+        };
+        auto& converter = OpenConverter();
+        LoadSource(converter, style);
+        EXPECT_EQ(Convert(converter), 0) << Shown();
+        const StyleNotes converted = NotesInMemory();
+        ASSERT_FALSE(converted.empty());
+        EXPECT_EQ(Convert(converter, {kCancel}), 1) << "the first slot holds the conversion";
+
+        chooseSlot(1);
+        ASSERT_TRUE(NotesInMemory().empty());
+        EXPECT_EQ(Convert(converter), 0) << "an empty slot of the changed bank";
+        EXPECT_EQ(Convert(converter, {kCancel}), 1);
+
+        chooseSlot(0);
+        EXPECT_FALSE(NotesInMemory().empty());
+        EXPECT_EQ(Convert(converter, {kNo}), 1) << "the slot left with its conversion";
+
+        // Yes saves the bank, then converts.
+        AnswerFileDialog(Home().Path() + "/BANK");
+        EXPECT_EQ(Convert(converter, {kYes}), 1);
+        EXPECT_EQ(ConverterStatus().rfind("Saved: " + Home().Path() + "/BANK", 0), 0u) << ConverterStatus();
+        chooseSlot(1);
+        EXPECT_EQ(Convert(converter), 0) << "the second slot was saved with the bank";
+        ClickAsUser(converter.btExit);
+    }
 };
 
 TEST_F(ConvertOverUnsavedWorkRoad, ConvertingIntoARolandE600AsksOverAConversionNotSaved) {
@@ -238,43 +279,17 @@ TEST_F(ConvertOverUnsavedWorkRoad, AYesToTheQuestionSaysWhereItSavedOnEveryRoad)
 // A Korg bank: a conversion into a slot asks only when that slot holds work not saved (a
 // conversion into an empty slot of a changed bank loses nothing); the question's Yes saves the
 // bank, and the slots it saved are converted into without a question.
-TEST_F(ConvertOverUnsavedWorkRoad, AKorgBankAsksOnlyOverTheSlotThatHoldsWork) {
-    const std::string style = CopyOfStyle("KoolShuffle.STY");
-    if (style.empty()) GTEST_SKIP() << "no shared test data";
-    Start();
-    Choose(3, "select_i30");
-    ASSERT_EQ(DestinationModel, 12);
-    F_StyleControl* panel = StylePanel();
-    ASSERT_NE(panel, nullptr);
-    const auto chooseSlot = [panel](int slot) {
-        panel->CmbStyleSelect->setCurrentIndex(slot);
-        Q_EMIT panel->CmbStyleSelect->activated(slot);
-        Settle();
-        ASSERT_EQ(SelectedStyleIndex, slot);
-    };
-    auto& converter = OpenConverter();
-    LoadSource(converter, style);
-    EXPECT_EQ(Convert(converter), 0) << Shown();
-    const StyleNotes converted = NotesInMemory();
-    ASSERT_FALSE(converted.empty());
-    EXPECT_EQ(Convert(converter, {kCancel}), 1) << "the first slot holds the conversion";
+TEST_F(ConvertOverUnsavedWorkRoad, AnI30BankAsksOnlyOverTheSlotThatHoldsWork) {
+    AskOnlyOverTheSlotThatHoldsWork("select_i30", 12);
+}
 
-    chooseSlot(1);
-    ASSERT_TRUE(NotesInMemory().empty());
-    EXPECT_EQ(Convert(converter), 0) << "an empty slot of the changed bank";
-    EXPECT_EQ(Convert(converter, {kCancel}), 1);
-
-    chooseSlot(0);
-    EXPECT_FALSE(NotesInMemory().empty());
-    EXPECT_EQ(Convert(converter, {kNo}), 1) << "the slot left with its conversion";
-
-    // Yes saves the bank, then converts.
-    AnswerFileDialog(Home().Path() + "/BANK");
-    EXPECT_EQ(Convert(converter, {kYes}), 1);
-    EXPECT_EQ(ConverterStatus().rfind("Saved: " + Home().Path() + "/BANK", 0), 0u) << ConverterStatus();
-    chooseSlot(1);
-    EXPECT_EQ(Convert(converter), 0) << "the second slot was saved with the bank";
-    ClickAsUser(converter.btExit);
+TEST_F(ConvertOverUnsavedWorkRoad, APa80SetAsksOnlyOverTheSlotThatHoldsWork) {
+    // The set is packed and unpacked by the console unpacker.
+    Pa80UnpackerPath = QV_VINTREL_PATH;
+    struct ClearPath {
+        ~ClearPath() { Pa80UnpackerPath.clear(); }
+    } clearPath;
+    AskOnlyOverTheSlotThatHoldsWork("select_pa80", 13);
 }
 
 // An i40/i50 bank taken into an i30 bank through the converter's Korg button: the bank in

@@ -221,6 +221,25 @@ TEST_F(GemWrite, OversizedWk2StyleIsRefusedAndTheOldFileStays) {
     EXPECT_FALSE(Fake().dialogs.messages.empty());
 }
 
+// A bank has no size limit and always something to write: a style that holds nothing, even
+// without the blocks a loaded bank keeps, is saved as its name and info blocks, and the user
+// is told nothing.
+TEST_F(GemWrite, AnEmptyStyleIsSavedIntoEveryBankModel) {
+    for (const std::uint8_t model : {kGemWk4Model, kGemWk8Model, kGemGenesysModel}) {
+        SCOPED_TRACE(static_cast<int>(model));
+        SetUpDestination(model);
+        GemStyleNames.fill(std::string());
+        ClearStyleData();
+        Fake().dialogs.messages.clear();
+        const std::string folder = folder_.File("EMPTY" + std::to_string(model));
+        ASSERT_TRUE(SaveGemStyleTo(folder));
+        EXPECT_TRUE(Fake().dialogs.messages.empty()) << Fake().dialogs.messages[0].text;
+        EXPECT_FALSE(ReadFile(folder + "/BANK.BNK").empty());
+        EXPECT_FALSE(ReadFile(folder + "/HEADER.HDR").empty());
+        ResetWorld();
+    }
+}
+
 TEST_F(GemWrite, ShippedTemplatesAreTheWritersOutput) {
     ResetWorld();
     const GemTemplate wk2 = BuildEmptyGemTemplate(kGemWk2Model);
