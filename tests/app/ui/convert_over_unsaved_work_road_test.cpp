@@ -172,12 +172,6 @@ protected:
         ASSERT_EQ(DestinationModel, model);
         F_StyleControl* panel = StylePanel();
         ASSERT_NE(panel, nullptr);
-        const auto chooseSlot = [panel](int slot) {
-            panel->CmbStyleSelect->setCurrentIndex(slot);
-            Q_EMIT panel->CmbStyleSelect->activated(slot);
-            Settle();
-            ASSERT_EQ(SelectedStyleIndex, slot);
-        };
         auto& converter = OpenConverter();
         LoadSource(converter, style);
         EXPECT_EQ(Convert(converter), 0) << Shown();
@@ -185,12 +179,12 @@ protected:
         ASSERT_FALSE(converted.empty());
         EXPECT_EQ(Convert(converter, {kCancel}), 1) << "the first slot holds the conversion";
 
-        chooseSlot(1);
+        ChooseBankSlot(1);
         ASSERT_TRUE(NotesInMemory().empty());
         EXPECT_EQ(Convert(converter), 0) << "an empty slot of the changed bank";
         EXPECT_EQ(Convert(converter, {kCancel}), 1);
 
-        chooseSlot(0);
+        ChooseBankSlot(0);
         EXPECT_FALSE(NotesInMemory().empty());
         EXPECT_EQ(Convert(converter, {kNo}), 1) << "the slot left with its conversion";
 
@@ -198,7 +192,7 @@ protected:
         AnswerFileDialog(Home().Path() + "/BANK");
         EXPECT_EQ(Convert(converter, {kYes}), 1);
         EXPECT_EQ(ConverterStatus().rfind("Saved: " + Home().Path() + "/BANK", 0), 0u) << ConverterStatus();
-        chooseSlot(1);
+        ChooseBankSlot(1);
         EXPECT_EQ(Convert(converter), 0) << "the second slot was saved with the bank";
         ClickAsUser(converter.btExit);
     }
@@ -336,13 +330,7 @@ TEST_F(ConvertOverUnsavedWorkRoad, AnI40BankTakenIntoAnI30BankAndNotSavedIsAsked
     Choose(3, "select_i30");
     ASSERT_EQ(KorgDeviceName, "i30");
     panel = StylePanel();
-    const auto chooseSlot = [&panel](int slot) {
-        panel->CmbStyleSelect->setCurrentIndex(slot);
-        Q_EMIT panel->CmbStyleSelect->activated(slot);
-        Settle();
-        ASSERT_EQ(SelectedStyleIndex, slot);
-    };
-    chooseSlot(2);
+    ChooseBankSlot(2);
     converter = &OpenConverter();
     LoadSource(*converter, second);
     EXPECT_EQ(Convert(*converter), 0) << Shown();
@@ -351,7 +339,7 @@ TEST_F(ConvertOverUnsavedWorkRoad, AnI40BankTakenIntoAnI30BankAndNotSavedIsAsked
     AnswerFileDialog(Home().Path() + "/I30FIRST");
     ClickAsUser(converter->btSave);
     ASSERT_EQ(ConverterStatus().rfind("Saved: ", 0), 0u) << ConverterStatus();
-    chooseSlot(1);
+    ChooseBankSlot(1);
     LoadSource(*converter, first);
     EXPECT_EQ(Convert(*converter), 0) << Shown();
     const std::string dropped = TrimBlanks(BankStyleNames[1]);

@@ -376,12 +376,6 @@ TEST_F(UnsavedWorkRoad, APa80BankSavedStaysSavedWhateverSlotIsShown) {
     ASSERT_EQ(DestinationModel, 13);
     F_StyleControl* panel = StylePanel();
     ASSERT_NE(panel, nullptr);
-    const auto chooseSlot = [panel](int slot) {
-        panel->CmbStyleSelect->setCurrentIndex(slot);
-        Q_EMIT panel->CmbStyleSelect->activated(slot);
-        Settle();
-        ASSERT_EQ(SelectedStyleIndex, slot);
-    };
     auto& converter = OpenModule<F_StyleConverter>(0);
     AnswerPopupMenu(QStringLiteral("2 Variations"));
     AnswerFileDialog(style);
@@ -393,9 +387,9 @@ TEST_F(UnsavedWorkRoad, APa80BankSavedStaysSavedWhateverSlotIsShown) {
     ASSERT_TRUE(fs::exists(Home().Path() + "/ROAD.SET/STYLE/USER01.STY"));
     EXPECT_FALSE(QuitNamesUnsavedWork()) << "after the converter's Save";
     ClickAsUser(converter.btExit);
-    chooseSlot(1);
+    ChooseBankSlot(1);
     EXPECT_FALSE(QuitNamesUnsavedWork()) << "another slot of the saved bank";
-    chooseSlot(0);
+    ChooseBankSlot(0);
     EXPECT_FALSE(QuitNamesUnsavedWork()) << "the first slot again";
 
     // A name typed into slot 1: a change of the bank, kept while other slots are shown.
@@ -405,9 +399,9 @@ TEST_F(UnsavedWorkRoad, APa80BankSavedStaysSavedWhateverSlotIsShown) {
     QTest::keyClick(panel->FileName, Qt::Key_Return);
     Settle();
     ASSERT_TRUE(QuitNamesUnsavedWork()) << "a name typed is a change";
-    chooseSlot(1);
+    ChooseBankSlot(1);
     EXPECT_TRUE(QuitNamesUnsavedWork()) << "the bank's change was forgotten";
-    chooseSlot(0);
+    ChooseBankSlot(0);
     EXPECT_TRUE(QuitNamesUnsavedWork()) << "the bank's change was forgotten";
     AnswerFileDialog(Home().Path() + "/AGAIN.STY");
     Choose(0, "sav_kn");
@@ -416,7 +410,7 @@ TEST_F(UnsavedWorkRoad, APa80BankSavedStaysSavedWhateverSlotIsShown) {
 
     // Notes put into the empty slot 2, which is then left for the empty slot 3: the style in
     // memory reads as slot 2 did before, and the bank still holds the change.
-    chooseSlot(1);
+    ChooseBankSlot(1);
     ASSERT_FALSE(QuitNamesUnsavedWork());
     EventList track(1);
     track[0].Status = 0x90;
@@ -427,7 +421,7 @@ TEST_F(UnsavedWorkRoad, APa80BankSavedStaysSavedWhateverSlotIsShown) {
     ASSERT_TRUE(PutStyleTrack(track, 2, 0, 0, 2));
     KorgSlotModified = true;
     ASSERT_TRUE(QuitNamesUnsavedWork());
-    chooseSlot(2);
+    ChooseBankSlot(2);
     EXPECT_TRUE(QuitNamesUnsavedWork()) << "the notes put into slot 2 count as saved";
     Pa80UnpackerPath.clear();
 }

@@ -1,6 +1,7 @@
 #include "support/ui/assembled_program.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMdiSubWindow>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "app/assembly.h"
+#include "converter/ui/f_stylecontrol.h"
 #include "common/fake_platform.h"
 #include "common/platform.h"
 #include "frame/frame_hooks.h"
@@ -27,6 +29,7 @@
 #include "platform/qt_settings_store.h"
 #include "model/buffers.h"
 #include "model/content_tests.h"
+#include "state/korg_state.h"
 
 namespace qv::testing {
 namespace {
@@ -219,6 +222,15 @@ F_StyleConverter& AssembledProgram::OpenConverter() {
     auto* converter = frame != nullptr ? qobject_cast<F_StyleConverter*>(frame->widget()) : nullptr;
     if (converter == nullptr) throw std::runtime_error("the module bar opened no converter");
     return *converter;
+}
+
+void AssembledProgram::ChooseBankSlot(int slot) {
+    F_StyleControl* panel = StylePanel();
+    ASSERT_NE(panel, nullptr);
+    panel->CmbStyleSelect->setCurrentIndex(slot);
+    Q_EMIT panel->CmbStyleSelect->activated(slot);
+    Settle();
+    ASSERT_EQ(SelectedStyleIndex, slot);
 }
 
 }  // namespace qv::testing

@@ -59,6 +59,8 @@ protected:
     // Picks the entry of the next popup menu whose caption starts with `caption`, as a user
     // does: the entry is highlighted and Return pressed.
     static void AnswerPopupMenu(const QString& caption);
+    // Chooses a slot of the bank in memory in the style panel's style list, as the user does.
+    static void ChooseBankSlot(int slot);
 
     ui::QuintaverdeMain& Window() { return *window_; }
     const TempFolder& Home() const { return *home_; }
