@@ -1,6 +1,7 @@
 #include "convert/convert_state.h"
 
-#include "convert/regroup.h"
+#include <algorithm>
+#include <limits>
 
 namespace qv {
 
@@ -32,7 +33,10 @@ std::int16_t ImportHasCasm = kFalse;
 std::array<bool, 17> ImportPartFound{};
 std::array<bool, 17> ImportPartFromPegasusExport{};
 std::uint32_t ConversionsStarted = 0;
-std::int32_t SourceNotesWithoutSound = 0;
+ChannelRecordings ImportChannelRecordings;
+LeftOutNotes NotesWithoutTrack;
+LeftOutNotes NotesWithoutSound;
+
 ConversionHooks ConversionNeighbours;
 
 void ResetConversionNeighbourState() {
@@ -57,9 +61,53 @@ void ResetConvertState() {
     SoundList.clear();
     IsPlaying = false;
     Engine = EngineCallbacks{};
-    RegroupDroppedNotes = 0;
-    SourceNotesWithoutSound = 0;
+    ImportChannelRecordings = ChannelRecordings{};
+    NotesWithoutTrack.Clear();
+    NotesWithoutSound.Clear();
     ResetConversionNeighbourState();
+}
+
+void ChannelRecordings::Record(std::uint8_t model, std::uint8_t part, std::uint16_t channels) {
+    // Another model's import has filled the parts for its own notes.
+    if (model != sourceModel) parts.clear();
+    sourceModel = model;
+    if (parts.size() <= part) parts.resize(static_cast<std::size_t>(part) + 1, 0);
+    parts[part] = channels;
+}
+
+int ChannelRecordings::RecordingOf(std::uint8_t part, int channel) const {
+    if (sourceModel != SourceModel || part >= parts.size() || channel < 0 || channel > 15) return -1;
+    const auto read = [this, part](int c) { return (parts[part] >> c & 1) != 0; };
+    if (read(channel)) return channel;
+    if (channel < 8 && read(channel + 8)) return channel + 8;
+    return -1;
+}
+
+void LeftOutNotes::Add(std::uint8_t sourcePart, std::uint8_t chordGroup, const MidiEvent& note, int destinationPart) {
+    const int channel = ImportChannelRecordings.RecordingOf(sourcePart, note.Status & 0x0F);
+    const auto recording = static_cast<std::int16_t>(channel >= 0 ? channel : 16 + chordGroup);
+    ++notes_[NoteKey{sourcePart, recording, note.Time}][{chordGroup, destinationPart}];
+}
+
+std::int32_t LeftOutNotes::Count(const std::function<bool(std::uint8_t sourcePart)>& counted) const {
+    std::int64_t total = 0;
+    for (const auto& [key, places] : notes_) {
+        if (counted && !counted(key.part)) continue;
+        // The places come by chord group, each group's source side first.
+        std::int32_t most = 0;
+        for (auto at = places.begin(); at != places.end();) {
+            const std::uint8_t group = at->first.first;
+            std::int32_t sourceSide = 0;
+            std::int32_t destination = 0;
+            for (; at != places.end() && at->first.first == group; ++at) {
+                if (at->first.second == kSourceSide) sourceSide = at->second;
+                else destination = std::max(destination, at->second);
+            }
+            most = std::max(most, sourceSide + destination);
+        }
+        total += most;
+    }
+    return static_cast<std::int32_t>(std::min<std::int64_t>(total, std::numeric_limits<std::int32_t>::max()));
 }
 
 }  // namespace qv

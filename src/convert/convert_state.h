@@ -4,9 +4,12 @@
 #pragma once
 
 #include <array>
+#include <compare>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "convert/track_params.h"
@@ -53,10 +56,72 @@ extern std::array<bool, 17> ImportPartFromPegasusExport;
 // Conversions the pipeline has started: a maker's question that comes once per conversion
 // is asked again when this has moved on since it was asked.
 extern std::uint32_t ConversionsStarted;
-// The source notes that a source maker's track converter left out since the conversion began
-// because the GS form has no sound for them (the noise keys of some MegaVoice guitars and
-// basses); the converter names each track in the error log, the conversion tells the count.
-extern std::int32_t SourceNotesWithoutSound;
+// The channels of the source file whose notes an import copied into the chord groups of each
+// source part, one bit per channel: each such channel is one recording, and every chord group
+// it serves holds the same notes of it (an SFF channel plays the major, minor and seventh
+// chords from one set of notes, moved to each chord's tones). The import of `sourceModel`
+// filled it; for another source model it holds nothing, and a source part without an entry
+// keeps a recording of its own in each chord group. Each import of the model writes every
+// part it reads: a row it leaves belongs to a part its import buffer does not hold.
+struct ChannelRecordings {
+    std::uint8_t sourceModel = 0xFF;
+    std::vector<std::uint16_t> parts;   // [source part]
+
+    void Record(std::uint8_t model, std::uint8_t part, std::uint16_t channels);
+    // The recorded channel of the part (import of SourceModel) whose notes a note on `channel`
+    // (0 to 15) belongs to, or -1. The SFF source converter moves the notes of effects sounds
+    // eight channels down: a note on a channel the part's import did not read, eight below one
+    // it read, belongs to that one.
+    int RecordingOf(std::uint8_t part, int channel) const;
+};
+extern ChannelRecordings ImportChannelRecordings;
+
+// The notes of the source that a conversion leaves out, each note counted once however many
+// copies of it are left out.
+//
+// No event carries the note of the source it was read from (the import, the converters and the
+// regrouping copy, move and merge events), so a note left out is known by its source part, its
+// recording and its tick. A note on a channel that the import shared among the chord groups
+// (ImportChannelRecordings) is a note of that channel: its major, minor and seventh versions
+// are one note. Any other note is a note of its chord group alone, as in a source that records
+// its minor and seventh versions apart. Per part, recording and tick, the count takes the most
+// notes one chord group left out: those the source side left out plus the most that one
+// destination part left out, since the destination parts a source part feeds hold copies of
+// the same notes. Two notes of one chord group at one tick are two notes; the versions of one
+// note that different chord groups leave out are one.
+class LeftOutNotes {
+public:
+    static constexpr int kSourceSide = -1;
+
+    // A note of chord group `chordGroup` of source part `sourcePart`, left out on the source
+    // side of the conversion or, after the copy into the style, in destination part
+    // `destinationPart`.
+    void Add(std::uint8_t sourcePart, std::uint8_t chordGroup, const MidiEvent& note,
+             int destinationPart = kSourceSide);
+    // The notes left out, each note of the source once; with `counted`, only those of the
+    // source parts it answers true for.
+    std::int32_t Count(const std::function<bool(std::uint8_t sourcePart)>& counted = {}) const;
+    void Clear() { notes_.clear(); }
+
+private:
+    struct NoteKey {
+        std::uint8_t part;
+        std::int16_t recording;   // the shared channel, or 16 + the chord group
+        std::int32_t time;
+        auto operator<=>(const NoteKey&) const = default;
+    };
+    // How many notes of a key each chord group left out on the source side (kSourceSide) and
+    // in each destination part.
+    using Places = std::map<std::pair<std::uint8_t, int>, std::int32_t>;
+    std::map<NoteKey, Places> notes_;
+};
+// Notes that find no track of the destination (the regrouping, a destination without room
+// for a track or a version): each place names the part, chord group and track in the error log.
+extern LeftOutNotes NotesWithoutTrack;
+// Notes that a source maker's track converter left out because the GS form has no sound for
+// them (the noise keys of some MegaVoice guitars and basses); the converter names each track
+// in the error log.
+extern LeftOutNotes NotesWithoutSound;
 // SFF channel records, one row of 24 per style part (rows above the style's parts hold
 // what the MIDI file import read). Rows are added as the copy needs them.
 inline constexpr std::size_t kCasmSlots = 24;

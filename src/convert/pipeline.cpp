@@ -87,6 +87,8 @@ public:
     const std::string& FirstFailure() const { return firstFailure_; }
     // Whether a source part of the import that feeds the destination holds a note.
     bool FedByNotes() const;
+    // The source parts that destination parts take.
+    std::array<bool, 256> FedSourceParts() const;
 
 private:
     std::string firstFailure_;
@@ -137,8 +139,8 @@ bool Conversion::Run() {
 
 void Conversion::Prepare() {
     SetMousePointer(11);
-    RegroupDroppedNotes = 0;
-    SourceNotesWithoutSound = 0;
+    NotesWithoutTrack.Clear();
+    NotesWithoutSound.Clear();
     if (source_ != kMidiFileModel) {
         const int lastSlot = ImpTrackStride * std::max<int>(ImpChordGroups, 3);
         TmpHeaders.Dim(ImpHeaders.LastPart(), lastSlot);
@@ -249,6 +251,16 @@ void Conversion::DestinationPart(std::uint8_t p) {
         Fail("Technics composer parts not written for part " + std::to_string(stylePart));
 }
 
+std::array<bool, 256> Conversion::FedSourceParts() const {
+    std::array<bool, 256> fed{};
+    const int parts = std::min<int>(DestinationPartCount, static_cast<int>(kPartAssignmentSize));
+    for (int p = 0; p < parts; ++p) {
+        const std::uint8_t from = PartAssignment[static_cast<std::size_t>(p)];
+        if (from != kNoSource) fed[from] = true;
+    }
+    return fed;
+}
+
 bool Conversion::FedByNotes() const {
     const int parts = std::min<int>(DestinationPartCount, static_cast<int>(kPartAssignmentSize));
     for (int p = 0; p < parts; ++p) {
@@ -307,20 +319,26 @@ bool ConvertStyle(std::uint8_t& sourceModel, std::uint8_t& destinationModel, con
     // A style converted from a file of the destination's own format (Yamaha into Yamaha) is a
     // new style all the same: its first save does not go beside the source.
     if (ok) StyleConvertedSinceLoad = true;
+    // Each note of the source counts once, and only in a source part that a destination part
+    // takes: a part the assignment leaves out loses nothing the user would miss.
+    const std::array<bool, 256> fed = conversion.FedSourceParts();
+    const auto counted = [&fed](std::uint8_t part) { return fed[part]; };
+    const std::int32_t withoutTrack = NotesWithoutTrack.Count(counted);
+    const std::int32_t withoutSound = NotesWithoutSound.Count(counted);
     // A conversion that could not be done whole says so; the error log keeps every step
     // that failed.
     if (!ok) {
         ShowMessage(48, MessageTexts[202] + "|" + conversion.FirstFailure() + "|" + MessageTexts[203] + "|" +
                             ErrorLogPath());
-    } else if (RegroupDroppedNotes > 0 || SourceNotesWithoutSound > 0) {
+    } else if (withoutTrack > 0 || withoutSound > 0) {
         // The destination has fewer tracks than the source part's sounds need, or source notes
         // play keys of a sound that has no counterpart: they are left out, and the user learns
         // how many of each.
         std::string text;
-        if (RegroupDroppedNotes > 0) text += std::to_string(RegroupDroppedNotes) + MessageTexts[204] + "|";
-        if (SourceNotesWithoutSound > 0) {
+        if (withoutTrack > 0) text += std::to_string(withoutTrack) + MessageTexts[204] + "|";
+        if (withoutSound > 0) {
             const std::string model = destinationModel < ModelNames.size() ? TrimBlanks(ModelNames[destinationModel]) : "";
-            text += FilledMessageText(199, {std::to_string(SourceNotesWithoutSound), model}) + "|";
+            text += FilledMessageText(199, {std::to_string(withoutSound), model}) + "|";
         }
         ShowMessage(48, text + MessageTexts[205] + "|" + ErrorLogPath());
     } else if (sourceModel != kSongToStyleModel && sourceModel != kMidiFileModel && !conversion.FedByNotes()) {

@@ -25,8 +25,6 @@
 
 namespace qv {
 
-std::int32_t RegroupDroppedNotes = 0;
-
 namespace {
 
 // The log's lines on tracks the destination has no room for, where the language file has none.
@@ -99,6 +97,17 @@ private:
     std::int32_t& Recorded(int g, int position) { return TmpHeaders(scratch_, SlotOf(g, position)).Sound; }
     std::int32_t PositionProgram(int g, int position, bool split);
     void Note(bool ok) { ok_ = ok_ && ok; }
+    // The notes of chord group g among the events go to those the destination finds no track
+    // for; answers how many there are.
+    std::int32_t LeaveOut(int g, EventList::const_iterator first, EventList::const_iterator last) const {
+        std::int32_t notes = 0;
+        for (; first != last; ++first) {
+            if (!IsNoteOn(*first)) continue;
+            NotesWithoutTrack.Add(part_, static_cast<std::uint8_t>(g), *first);
+            ++notes;
+        }
+        return notes;
+    }
     // The source part by its name, with the chord its notes are for where the part has more
     // than one chord group.
     std::string PartCaption(int g) const {
@@ -214,9 +223,7 @@ void Regrouper::RegroupChordGroup(int g) {
     for (int p = b; p < kPositions; ++p)
         if (!placed[static_cast<std::size_t>(p)] && HoldsEvents(scratch_, SlotOf(g, p))) {
             const EventList dropped = TrackEvents(scratch_, SlotOf(g, p));
-            const auto notes = static_cast<std::int32_t>(
-                std::count_if(dropped.begin(), dropped.end(), [](const MidiEvent& e) { return IsNoteOn(e); }));
-            RegroupDroppedNotes += notes;
+            const std::int32_t notes = LeaveOut(g, dropped.begin(), dropped.end());
             const std::int32_t program = PositionProgram(g, p, split);
             LogError(FilledProgramTextField(252, 0, kTrackLeftOut, {PartCaption(g), std::to_string(program), std::to_string(notes)}) +
                      " [part " + std::to_string(part_) + ", chord group " + std::to_string(g) + ", position " +
@@ -343,9 +350,7 @@ void Regrouper::SplitTrackBySound(int g, int t, const Survey& survey) {
         PlaceSegment(slot, segment, nullptr);
     } else if (notes) {
         const auto from = events.begin() + static_cast<std::ptrdiff_t>(segStart);
-        const auto dropped = static_cast<std::int32_t>(
-            std::count_if(from, from + static_cast<std::ptrdiff_t>(segCount), [](const MidiEvent& e) { return IsNoteOn(e); }));
-        RegroupDroppedNotes += dropped;
+        const std::int32_t dropped = LeaveOut(g, from, from + static_cast<std::ptrdiff_t>(segCount));
         LogError(FilledProgramTextField(252, 1, kSegmentLeftOut, {PartCaption(g), std::to_string(last), std::to_string(dropped)}) +
                  " [part " + std::to_string(part_) + ", chord group " + std::to_string(g) + ", track " + std::to_string(t) +
                  ", program " + std::to_string(last) + "]");

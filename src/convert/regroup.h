@@ -13,13 +13,9 @@ namespace qv {
 // Regroups every chord group of the work-buffer part. False when the part is no
 // regroupable part of the work buffer (the scratch part itself, or a table too small),
 // when a bass position cannot be found in the track type lists, or when the memory
-// manager refused a track; every dropped segment or track is written to the error log.
+// manager refused a track; every dropped segment or track is written to the error log, and
+// its notes go to NotesWithoutTrack (the conversion tells the user how many).
 bool RegroupTmpPartTracks(std::uint8_t part);
-
-// The notes of the tracks and segments the regrouping dropped for want of room in the
-// destination since the counter was last set to 0 (the conversion sets it at its start and
-// tells the user the count).
-extern std::int32_t RegroupDroppedNotes;
 
 // Folds surplus pitched tracks of chord group `chordGroup` of the scratch part (positions
 // above `bassPosition`) into compatible tracks, decreasing `surplus` by one per merge.

@@ -56,13 +56,14 @@ public:
     }
 
     // Notes the sound converter leaves out of track 2 of chord group 0 of every part, for want
-    // of a sound, as a maker's converter counts them.
+    // of a sound, as a maker's converter hands them on.
     std::int32_t leftOutOfTrack2 = 0;
 
 private:
     bool Copy(const char* kind, std::uint8_t model, EventList& events, TrackAddress at, bool applyMap) {
         log_.push_back({kind, model, at.part, at.chordGroup, at.track, -1, applyMap});
-        if (at.chordGroup == 0 && at.track == 2) SourceNotesWithoutSound += leftOutOfTrack2;
+        if (at.chordGroup == 0 && at.track == 2)
+            for (int i = 0; i < leftOutOfTrack2; ++i) NotesWithoutSound.Add(at.part, at.chordGroup, NoteOn(96 * i, 120));
         EXPECT_EQ(&events, &ImpEvents);
         const int slot = ImpData.SlotOf(at.chordGroup, at.track);
         EventList list = EventsOf(ImpData, at.part, slot);
@@ -362,7 +363,7 @@ TEST_F(Pipeline, TellsTheNotesASourceConverterLeavesOutForWantOfASound) {
     for (const std::int32_t left : {3, 0}) {
         SCOPED_TRACE(left);
         source_->leftOutOfTrack2 = left;
-        SourceNotesWithoutSound = 5;   // another conversion's
+        for (int i = 0; i < 5; ++i) NotesWithoutSound.Add(0, 0, NoteOn(1000 + i, 120));   // another conversion's
         Fake().dialogs.messages.clear();
         std::uint8_t source = kSource;
         std::uint8_t destination = kDestination;
@@ -377,6 +378,87 @@ TEST_F(Pipeline, TellsTheNotesASourceConverterLeavesOutForWantOfASound) {
     }
     MessageTexts[199].clear();
     MessageTexts[205].clear();
+}
+
+// The notes the destination finds no track for are told as notes of the source, each once.
+// Source part 1 plays eight pitched tracks of unrelated sounds, each on a channel of its own,
+// into three pitched tracks and a bass: the regrouping leaves some out in each chord group it
+// fills. The same tracks in three chord groups are one set of notes where the import shared
+// their channels among the groups (the minor and seventh groups then hold the major notes moved
+// to their chord tones), and three where each group is a recording of its own.
+TEST_F(Pipeline, TellsEachLeftOutNoteOfTheSourceOnce) {
+    MessageTexts[204] = " notes find no track.";
+    SourceModel = kSource;
+    const std::uint8_t programs[] = {33, 0, 16, 24, 40, 56, 112, 120};
+    const auto fillGroups = [&programs](int groups) {
+        for (int g = 0; g < 3; ++g)
+            for (int t = 1; t <= 8; ++t) {
+                EventList track;
+                if (g < groups) {
+                    const auto channel = static_cast<std::uint8_t>(0x90 | (7 + t));
+                    const auto key = static_cast<std::uint8_t>(40 + t - g);
+                    const std::uint8_t program = programs[t - 1];
+                    track = {Program(0, program), testing::Ev(0, channel, key, 100, 96),
+                             Program(96, static_cast<std::uint8_t>(program + 1)), testing::Ev(96, channel, 60, 100, 96)};
+                }
+                ASSERT_TRUE(PutEvents(ImpData, 1, 10 * g + t, track));
+            }
+    };
+    // The count the conversion tells, 0 when it tells none.
+    const auto told = [] {
+        Fake().dialogs.messages.clear();
+        std::uint8_t source = kSource;
+        std::uint8_t destination = kDestination;
+        EXPECT_TRUE(ConvertStyle(source, destination));
+        if (Fake().dialogs.messages.empty()) return 0;
+        const std::string& text = Fake().dialogs.messages[0].text;
+        EXPECT_NE(text.find(MessageTexts[204]), std::string::npos) << text;
+        return std::atoi(text.c_str());
+    };
+    constexpr std::uint16_t kTrackChannels = 0xFF00;   // channels 9 to 16
+
+    // One chord group: what its log lines count.
+    fillGroups(1);
+    const std::size_t logBefore = testing::ErrorLogText().size();
+    const int oneGroup = told();
+    ASSERT_GT(oneGroup, 0) << "the regrouping leaves nothing out";
+    const std::string log = testing::ErrorLogText().substr(logBefore);
+    int logged = 0;
+    for (std::size_t at = log.find("[part 1, chord group 0, "); at != std::string::npos;
+         at = log.find("[part 1, chord group 0, ", at + 1)) {
+        const std::size_t line = log.rfind('\n', at) + 1;
+        const std::string text = log.substr(line, at - line);
+        const std::size_t its = text.find("and its ");
+        logged += its != std::string::npos ? std::atoi(text.c_str() + its + 8)
+                                           : std::atoi(text.c_str() + text.find(" on, ") + 5);
+    }
+    EXPECT_EQ(oneGroup, logged) << log;
+
+    struct Case {
+        const char* what;
+        std::uint8_t recordedFor;   // the source model whose import shared the channels; 0: none
+        std::vector<int> fedBy;     // the destination parts source part 1 feeds
+        int told;
+    };
+    const Case cases[] = {
+        {"one recording in every chord group", kSource, {1}, oneGroup},
+        {"every chord group a recording of its own", 0, {1}, 3 * oneGroup},
+        {"channels another model's import shared", 7, {1}, 3 * oneGroup},
+        {"one recording that feeds two destination parts", kSource, {1, 3}, oneGroup},
+        {"groups of their own that feed two destination parts", 0, {1, 3}, 3 * oneGroup},
+        {"a part that feeds no destination part", kSource, {}, 0},
+        {"groups of their own in a part that feeds nothing", 0, {}, 0},
+    };
+    fillGroups(3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImportChannelRecordings = ChannelRecordings{};
+        if (c.recordedFor != 0) ImportChannelRecordings.Record(c.recordedFor, 1, kTrackChannels);
+        PartAssignment[1] = PartAssignment[3] = kUnusedPart;
+        for (const int p : c.fedBy) PartAssignment[static_cast<std::size_t>(p)] = 1;
+        EXPECT_EQ(told(), c.told);
+    }
+    MessageTexts[204].clear();
 }
 
 TEST_F(Pipeline, ReportsAPartThatCannotBeCopied) {

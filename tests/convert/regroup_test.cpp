@@ -172,7 +172,7 @@ TEST(RegroupTmpPartTracks, KawaiEffectsTrackGoesToPositionFourBehindFewTracks) {
         for (const auto& [position, events] : c.tracks) ASSERT_TRUE(PutEvents(TmpData, kPart, position, events));
         EXPECT_TRUE(RegroupTmpPartTracks(kPart));
         EXPECT_TRUE(CheckTmpStructure());
-        EXPECT_EQ(RegroupDroppedNotes, 0);
+        EXPECT_EQ(NotesWithoutTrack.Count(), 0);
         for (const Placement& p : c.expected) {
             SCOPED_TRACE(p.position);
             EXPECT_EQ(KeysOf(TmpData, kPart, p.position), p.keys);
@@ -187,7 +187,7 @@ TEST(RegroupTmpPartTracks, LogsWhatFindsNoRoomAndEnds) {
     for (int t = 1; t < 9; ++t)
         PutEvents(TmpData, kPart, t, {Program(0, programs[t - 1]), NoteOn(0, static_cast<std::uint8_t>(40 + t)),
                                       Program(96, programs[t - 1] + 1), NoteOn(96, 60)});
-    RegroupDroppedNotes = 0;
+    NotesWithoutTrack.Clear();
     RegroupTmpPartTracks(kPart);
     EXPECT_TRUE(CheckTmpStructure());
     EXPECT_FALSE(KeysOf(TmpData, kPart, 1).empty());
@@ -202,8 +202,8 @@ TEST(RegroupTmpPartTracks, LogsWhatFindsNoRoomAndEnds) {
     // also lets a partner's note on a held key go).
     int kept = 0;
     for (int t = 1; t < 3; ++t) kept += static_cast<int>(KeysOf(TmpData, kPart, t).size());
-    EXPECT_GE(RegroupDroppedNotes, 8);
-    EXPECT_LE(RegroupDroppedNotes, 16 - kept);
+    EXPECT_GE(NotesWithoutTrack.Count(), 8);
+    EXPECT_LE(NotesWithoutTrack.Count(), 16 - kept);
 }
 
 TEST(RegroupTmpPartTracks, RefusesTheScratchPartAndMissingBassPositions) {

@@ -560,7 +560,7 @@ inline void RecordRegroupedPart(const EventBuffer& buffer, int part, int scratch
 
 inline RegroupedSources RegroupSourcesAgain() {
     RegroupedSources sources;
-    const std::int32_t droppedNotes = RegroupDroppedNotes;
+    const LeftOutNotes leftOut = NotesWithoutTrack;
     TmpHeaders.Dim(ImpHeaders.LastPart(), ImpTrackStride * std::max<int>(ImpChordGroups, 3));
     ClearTmpData();
     const int scratch = TmpHeaders.LastPart();
@@ -583,7 +583,7 @@ inline RegroupedSources RegroupSourcesAgain() {
         if (!RegroupTmpPartTracks(static_cast<std::uint8_t>(part))) continue;
         RecordRegroupedPart(TmpData, part, scratch, before, sources);
     }
-    RegroupDroppedNotes = droppedNotes;
+    NotesWithoutTrack = leftOut;
     return sources;
 }
 

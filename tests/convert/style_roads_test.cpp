@@ -16,6 +16,7 @@
 // refusal whose message states no positive excess is a failure.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <climits>
 #include <functional>
@@ -2069,6 +2070,130 @@ TEST_P(StyleRoads, EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
     }
 }
 
+class NotesLeftOut : public ::testing::Test, public RoadFixture {
+protected:
+    void SetUp() override { EnterRoads(); }
+    void TearDown() override { LeaveRoads(); }
+};
+
+// The notes of an import track, by tick and status byte.
+std::vector<std::pair<std::int32_t, int>> ImportedNotes(int part, int slot) {
+    std::vector<std::pair<std::int32_t, int>> notes;
+    const TrackHeader& h = ImpHeaders(part, slot);
+    for (std::int32_t i = 0; h.FirstEvent >= 0 && i + 1 < h.EventCount; ++i) {
+        const MidiEvent& e = ImpEvents[static_cast<std::size_t>(h.FirstEvent + i)];
+        if ((e.Status & 0xF0) == 0x90 && e.Data2 > 0) notes.emplace_back(e.Time, e.Status);
+    }
+    return notes;
+}
+
+// What a conversion says it left out, against the log's lines: per source part and chord group,
+// the notes each line names (place `notesPlace` of program text `text`, field 0 or 1, behind the
+// conversion's `prefix`, on the lines whose reference begins with `reference`, "[part " or
+// "[source part "); and the count the message tells (place 1 of `message`, 0 when no message
+// says it).
+struct LeftOutSaid {
+    long told = 0;
+    std::map<int, std::array<long, 3>> lost;
+    std::map<int, std::set<int>> tracks;   // the source tracks the lines name (where they do)
+};
+
+LeftOutSaid ReadLeftOut(const std::string& log, const std::string& prefix, const std::string& message, int text,
+                        int notesPlace, const std::string& reference) {
+    LeftOutSaid said;
+    for (const MessageBoxView& box : Fake().dialogs.messages)
+        if (const std::optional<FilledText> filled = ReadFilledText(box.text, message))
+            said.told = std::atol(filled->places.at(1).c_str());
+    for (std::size_t at = log.find(reference); at != std::string::npos; at = log.find(reference, at + 1)) {
+        const std::size_t lineStart = log.rfind('\n', at) == std::string::npos ? 0 : log.rfind('\n', at) + 1;
+        const std::string line = log.substr(lineStart, log.find('\n', at) - lineStart);
+        int part = -1, group = -1, track = -1;
+        EXPECT_GE(std::sscanf(log.c_str() + at + reference.size(), "%d, chord group %d, track %d", &part, &group, &track), 2)
+            << line;
+        if (track >= 0) said.tracks[part].insert(track);
+        const std::size_t from = line.find(prefix) == std::string::npos ? 0 : line.find(prefix) + prefix.size();
+        std::optional<FilledText> filled = ReadFilledText(line, ProgramTextField(text, 0, ""), from);
+        if (!filled || !filled->places.count(notesPlace)) filled = ReadFilledText(line, ProgramTextField(text, 1, ""), from);
+        if (!filled || !filled->places.count(notesPlace) || group < 0 || group > 2) {
+            ADD_FAILURE() << "a line without its notes: " << line;
+            continue;
+        }
+        said.lost[part][static_cast<std::size_t>(group)] += std::atol(filled->places[notesPlace].c_str());
+    }
+    return said;
+}
+
+// The KN5000 keeps fewer tracks than many Yamaha styles play, and lacks the noise keys of the
+// MegaVoice guitars and basses: in each chord group the conversion leaves notes out and names
+// them in the log, per source part and chord group ("... its N notes are left out [part P,
+// chord group G, ...]", "...: N of M notes are left out ... [source part P, chord group G,
+// ...]"). The messages tell the notes of the file, each once, of the source parts the
+// destination takes: at least what one chord group of each of those parts lost, at most what
+// every group lost together. Where each of those parts plays the same notes of the same
+// channels in its three chord groups, and each group loses as many, one group's count is the
+// file's.
+TEST_F(NotesLeftOut, AYamahaStyleIntoTheKn5000TellsEachNoteOfTheFileOnce) {
+    constexpr std::uint8_t kKn5000 = 5;
+    RegisterMakerModules();
+    InitModelNames();
+    const std::vector<SourceFile> styles = YamahaStyles();
+    if (styles.empty()) GTEST_SKIP() << "no Yamaha style in " << TestDataFolder();
+    struct Kind {
+        const char* what;
+        int message, text, notesPlace;
+        const char* reference;
+        int sharing = 0;   // styles whose groups share their notes and lose some
+        int fewer = 0;     // styles told fewer notes than their lines add up to
+    };
+    Kind kinds[] = {{"notes without a track", 204, 252, 3, "[part "},
+                    {"notes without a sound", 199, 251, 2, "[source part "}};
+    for (const SourceFile& style : styles) {
+        SCOPED_TRACE(style.path.filename().string());
+        StartProgram(kKn5000, nullptr);
+        Fake().dialogs.messages.clear();
+        ASSERT_TRUE(LoadSource(style)) << "the style is not read";
+        const std::uintmax_t logSize = LogSize();
+        std::uint8_t source = SourceModel;
+        std::uint8_t destination = DestinationModel;
+        ASSERT_TRUE(ConvertStyle(source, destination)) << MessagesShown();
+        const std::string log = LogSince(logSize);
+        const std::string prefix = ConversionLogPrefix(StyleName, CurrentFileName, kKn5000);
+        const auto fedParts = PartAssignment.begin() + std::min<std::size_t>(DestinationPartCount, kPartAssignmentSize);
+        for (Kind& kind : kinds) {
+            SCOPED_TRACE(kind.what);
+            // The count stands before message 204; message 199 holds it.
+            const std::string message = kind.message == 204 ? "%1" + MessageTexts[204] : MessageTexts[199];
+            const LeftOutSaid said = ReadLeftOut(log, prefix, message, kind.text, kind.notesPlace, kind.reference);
+            long oneGroup = 0, everyGroup = 0;
+            bool sameNotes = true;
+            for (const auto& [part, groups] : said.lost) {
+                if (std::find(PartAssignment.begin(), fedParts, static_cast<std::uint8_t>(part)) == fedParts) continue;
+                oneGroup += *std::max_element(groups.begin(), groups.end());
+                everyGroup += groups[0] + groups[1] + groups[2];
+                sameNotes = sameNotes && groups[0] == groups[1] && groups[1] == groups[2];
+                // A line that names the source track speaks of its notes; another (a position
+                // of the regrouping) of any track's.
+                const auto named = said.tracks.find(part);
+                for (int t = 0; t < ImpTrackStride; ++t)
+                    for (int g = 1; g < 3 && (named == said.tracks.end() || named->second.count(t) != 0); ++g)
+                        sameNotes = sameNotes && ImportedNotes(part, t) == ImportedNotes(part, g * ImpTrackStride + t);
+            }
+            EXPECT_GE(said.told, oneGroup);
+            EXPECT_LE(said.told, everyGroup);
+            if (said.told < everyGroup) ++kind.fewer;
+            if (oneGroup > 0 && sameNotes) {
+                ++kind.sharing;
+                EXPECT_EQ(said.told, oneGroup) << "the chord groups lose the same notes of the file";
+            }
+        }
+    }
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.what);
+        EXPECT_GT(kind.sharing, 0) << "no style plays the same notes in its chord groups and loses some";
+        EXPECT_GT(kind.fewer, 0) << "no style's chord groups share the notes they lose";
+    }
+}
+
 // The comparison names each kind of difference a save and a load may make, and only that one.
 TEST(RoadComparison, NamesEachDifferenceOfTheStyleLoadedBack) {
     StyleView saved;
@@ -2496,7 +2621,7 @@ RegroupedSources RegroupedPartWithTwoTracksInUnison() {
     const auto destinationTypes = TrackTypeDefaults;
     const std::uint8_t tracksPerChord = TracksPerChord, impTracksPerChord = ImpTracksPerChord, groups = ImpChordGroups;
     const std::int16_t stride = ImpTrackStride;
-    const std::int32_t droppedNotes = RegroupDroppedNotes;
+    const LeftOutNotes leftOut = NotesWithoutTrack;
 
     constexpr int kPart = 6, kScratch = 7, kGroup = 2;
     ImpTrackStride = 10;
@@ -2538,7 +2663,7 @@ RegroupedSources RegroupedPartWithTwoTracksInUnison() {
     ImpTracksPerChord = impTracksPerChord;
     ImpChordGroups = groups;
     ImpTrackStride = stride;
-    RegroupDroppedNotes = droppedNotes;
+    NotesWithoutTrack = leftOut;
     return sources;
 }
 

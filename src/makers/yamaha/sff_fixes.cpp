@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/error_log.h"
-#include "convert/regroup.h"
+#include "convert/convert_state.h"
 #include "state/program_state.h"
 #include "makers/yamaha/sff_write.h"
 #include "makers/yamaha/yamaha.h"
@@ -177,15 +177,27 @@ const char* const kFamilyNames[3] = {"major", "minor", "seventh"};
 
 int MajorSlot(int track) { return (8 + 3 * track) % 24; }
 
-std::int32_t NoteOns(int part, int slot) {
+// The notes of (part, slot) go to those the destination finds no track for, as notes of the
+// source part that feeds the part (two parts fed by one source part lose the same notes) in
+// the chord group of the first family the slot serves. Answers how many there are.
+std::int32_t LeaveOutNotes(int part, int slot) {
+    const CasmRecord* r = CasmRecordAt(part, slot);
+    int family = 0;
+    for (int f = 2; f >= 0; --f)
+        if (r != nullptr && Serves(*r, f)) family = f;
+    const std::uint8_t source = part < static_cast<int>(kPartAssignmentSize)
+                                    ? PartAssignment[static_cast<std::size_t>(part)]
+                                    : static_cast<std::uint8_t>(part);
     const TrackHeader& h = StyleHeaders(part, slot);
-    std::int32_t count = 0;
+    std::int32_t notes = 0;
     for (std::int64_t i = std::max<std::int32_t>(h.FirstEvent, 0);
          i < std::int64_t{h.FirstEvent} + h.EventCount && i < static_cast<std::int64_t>(StyleEvents.size()); ++i) {
         const MidiEvent& e = StyleEvents[static_cast<std::size_t>(i)];
-        if (GetEventType(e.Status) == 9 && e.Data2 > 0) ++count;
+        if (GetEventType(e.Status) != 9 || e.Data2 == 0) continue;
+        NotesWithoutTrack.Add(source, static_cast<std::uint8_t>(family), e, part);
+        ++notes;
     }
-    return count;
+    return notes;
 }
 
 // Folds the version in `slot` of track k into the major version without comparing notes, for
@@ -194,8 +206,7 @@ std::int32_t NoteOns(int part, int slot) {
 // those left out.
 void FoldForRoom(int part, int k, int major, int slot) {
     const CasmRecord& r = *CasmRecordAt(part, slot);
-    const std::int32_t notes = NoteOns(part, slot);
-    RegroupDroppedNotes += notes;
+    const std::int32_t notes = LeaveOutNotes(part, slot);
     for (int family = 1; family < 3; ++family) {
         if (!Serves(r, family)) continue;
         LogError("SFF conversion: part " + std::to_string(part) + ", track " + std::to_string(k) + ": the " +
@@ -363,7 +374,7 @@ std::uint8_t CheckSffActiveTracks() {
         // An SFF part holds sixteen channels; a save writes nothing of the slots above.
         for (int slot = 16; slot < 24; ++slot) {
             if (!HoldsEvents(part, slot)) continue;
-            RegroupDroppedNotes += NoteOns(part, slot);
+            LeaveOutNotes(part, slot);
             LogError("SFF conversion: part " + std::to_string(part) + ": a track of " +
                      std::to_string(StyleHeaders(part, slot).EventCount - 1) +
                      " events finds no channel of the sixteen an SFF part holds and is left out");

@@ -788,6 +788,18 @@ std::int16_t ReadSffPart(std::uint8_t part, SffPartTarget target) {
 
     // 6. The tracks: a chord group's eight are read, then put into the buffer together.
     const int groups = destination ? std::min<int>(ChordGroups, 2) : ImpChordGroups;
+    if (!destination) {
+        // Each chord group a channel's record serves gets the same notes of the channel (moved
+        // to the group's chord tones): a conversion that leaves out a note in several groups
+        // leaves out one note of the file.
+        std::uint16_t channels = 0;
+        for (std::uint8_t c = 0; c < 16; ++c)
+            for (int g = 0; g < groups; ++g)
+                if (records[c].DestChannel >= 8 && records[c].DestChannel <= 15 &&
+                    ChordFlag(records[c], static_cast<std::uint8_t>(g)))
+                    channels = static_cast<std::uint16_t>(channels | 1u << c);
+        ImportChannelRecordings.Record(SourceModel, part, channels);
+    }
     const std::int32_t sectionLength = section.end - section.start;
     static std::array<EventList, 8> groupEvents;
     std::array<TrackHeader, 8> groupHeaders;

@@ -82,15 +82,16 @@ std::uint8_t MoveNote(int note, int transposition) {
 constexpr const char* kMegaVoiceLacking =
     "%1: %2 of %3 notes are left out: they play a MegaVoice sound that the %4 lacks, and no other sound plays them";
 
-// A conversion leaves out the notes whose MegaVoice key has no GS sound: the log names the
-// source part, chord group and track, and the conversion counts them for the user.
-void NameNotesWithoutSound(std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track, std::int32_t left,
+// A conversion leaves out the notes whose MegaVoice key has no GS sound (`leftOut`): the log
+// names the source part, chord group and track, and the conversion counts them for the user.
+void NameNotesWithoutSound(std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track, const EventList& leftOut,
                            std::int32_t notes, int lowestKey) {
     std::string caption = TrimBlanks(GetPartName(SourceModel, part));
     if (ImpChordGroups > 1) caption += " (" + GetChordTypeName(SourceModel, chordGroup) + ")";
     caption += ", " + TrimBlanks(GetTrackName(SourceModel, track));
     const std::string model = DestinationModel < ModelNames.size() ? TrimBlanks(ModelNames[DestinationModel]) : "";
-    SourceNotesWithoutSound += left;
+    for (const MidiEvent& note : leftOut) NotesWithoutSound.Add(part, chordGroup, note);
+    const auto left = static_cast<std::int32_t>(leftOut.size());
     LogError(FilledProgramTextField(251, 0, kMegaVoiceLacking,
                                     {caption, std::to_string(left), std::to_string(notes), model}) +
              " [source part " + std::to_string(part) + ", chord group " + std::to_string(chordGroup) + ", track " +
@@ -358,7 +359,7 @@ std::uint8_t MapYamahaSoundsToGs(EventList& events, std::uint8_t part, std::uint
     std::int32_t sound = 0;
     std::uint8_t result = 0;
     std::int32_t notes = 0;   // the note-ons of the track
-    std::int32_t left = 0;    // those a sound of -1 leaves out
+    EventList left;           // those a sound of -1 leaves out
     int lowestLeft = 128;     // the lowest key among them
     const SilentChannels otherChannel{events, span};
     if (sffTarget && !mega) {
@@ -448,7 +449,7 @@ std::uint8_t MapYamahaSoundsToGs(EventList& events, std::uint8_t part, std::uint
             notes += noteOn ? 1 : 0;
             if (sound == -1) {
                 if (noteOn) {
-                    ++left;
+                    left.push_back(source);
                     lowestLeft = std::min<int>(lowestLeft, source.Data1);
                 }
                 continue;
@@ -478,7 +479,7 @@ std::uint8_t MapYamahaSoundsToGs(EventList& events, std::uint8_t part, std::uint
     if (!sffTarget || mega) StoreTrack(span, list, part, chordGroup, track, sffTarget);
     // A load names what it leaves out itself (by channel); a track played or mapped for a
     // reference map is no conversion.
-    if (left > 0 && !sffTarget && span.buffer->kind == BufferKind::Imp)
+    if (!left.empty() && !sffTarget && span.buffer->kind == BufferKind::Imp)
         NameNotesWithoutSound(part, chordGroup, track, left, notes, lowestLeft);
     return result;
 }

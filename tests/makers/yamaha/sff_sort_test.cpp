@@ -8,7 +8,7 @@
 #include <set>
 
 #include "common/fake_platform.h"
-#include "convert/regroup.h"
+#include "convert/convert_state.h"
 #include "makers/yamaha/sff_write.h"
 #include "sff_test_style.h"
 
@@ -183,13 +183,13 @@ int Occurrences(const std::string& text, const std::string& what) {
 TEST_F(SffFixesTest, TracksBeyondTheSixteenChannelsAreLeftOutAndNamed) {
     // The save writes sixteen channels: what stays above them would be lost without a word.
     const sfftest::PrivateErrorLog errors;
-    RegroupDroppedNotes = 0;
+    NotesWithoutTrack.Clear();
     for (int slot = 0; slot < 24; ++slot) Tagged(0, slot, 8 + slot % 8, 30 + slot);
     EXPECT_EQ(CheckSffActiveTracks(), 16);
     for (int slot = 0; slot < 16; ++slot) EXPECT_TRUE(sfftest::HasData(0, slot)) << slot;
     for (int slot = 16; slot < 24; ++slot) EXPECT_FALSE(sfftest::HasData(0, slot)) << slot;
     EXPECT_EQ(Occurrences(errors.Read(), "part 0: a track of 1 events finds no channel"), 8);
-    EXPECT_EQ(RegroupDroppedNotes, 8) << "the user is told of each track's notes";
+    EXPECT_EQ(NotesWithoutTrack.Count(), 8) << "the user is told of each track's notes";
 }
 
 TEST_F(SffFixesTest, APartOfMoreThanSixteenChannelsFoldsVersionsBeforeItLosesOne) {
@@ -197,7 +197,7 @@ TEST_F(SffFixesTest, APartOfMoreThanSixteenChannelsFoldsVersionsBeforeItLosesOne
     // channels. Folding the seventh versions with their major version's sound (the bass's
     // aside) leaves 18; two minor versions follow, and the part fits.
     const sfftest::PrivateErrorLog errors;
-    RegroupDroppedNotes = 0;
+    NotesWithoutTrack.Clear();
     for (int k = 0; k < 8; ++k)
         for (int family = 0; family < 3; ++family) {
             const int slot = (8 + 3 * k + family) % 24;
@@ -223,7 +223,62 @@ TEST_F(SffFixesTest, APartOfMoreThanSixteenChannelsFoldsVersionsBeforeItLosesOne
     EXPECT_EQ(Occurrences(log, "seventh version (2 events, 2 notes) plays the major version's notes"), 6) << log;
     EXPECT_EQ(Occurrences(log, "minor version (2 events, 2 notes) plays the major version's notes"), 2) << log;
     EXPECT_EQ(Occurrences(log, "finds no channel"), 0);
-    EXPECT_EQ(RegroupDroppedNotes, 16);
+    EXPECT_EQ(NotesWithoutTrack.Count(), 16);
+}
+
+// The versions folded for room are told as notes of the source: a destination part fed by the
+// same source part as another loses the same notes, and the minor and seventh versions of an
+// SFF source's channel are one set of notes of the file.
+TEST_F(SffFixesTest, VersionsFoldedForRoomCountEachNoteOfTheSourceOnce) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> sources;   // the source part of each destination part
+        bool oneChannelPerTrack;             // every version of a track on the channel the import shared
+        int versionsCounted;                 // per destination part fed: 0 one per folded track
+    };
+    const Case cases[] = {
+        {"one destination part", {0}, false, 1},
+        {"two destination parts of one source part", {0, 0}, false, 1},
+        {"two destination parts of two source parts", {0, 1}, false, 2},
+        {"versions of one channel of the file", {0}, true, 0},
+        {"versions of one channel in two destination parts", {0, 0}, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        NotesWithoutTrack.Clear();
+        if (c.oneChannelPerTrack) ImportChannelRecordings.Record(SourceModel, 0, 0xFF00);
+        // As in the test above: eight tracks in three versions of two notes each.
+        for (std::size_t part = 0; part < c.sources.size(); ++part) {
+            PartAssignment[part] = c.sources[part];
+            for (int k = 0; k < 8; ++k)
+                for (int family = 0; family < 3; ++family) {
+                    const int slot = (8 + 3 * k + family) % 24;
+                    const int p = static_cast<int>(part);
+                    Track(p, slot, 8 + k, {{0, 40 + 3 * k + family, 100, 48}, {96, 41 + 3 * k + family, 100, 48}}, 10 + k);
+                    Family(p, slot, family);
+                    if (!c.oneChannelPerTrack) continue;
+                    const TrackHeader& h = StyleHeaders(p, slot);
+                    for (std::int32_t i = 0; i + 1 < h.EventCount; ++i)
+                        StyleEvents[static_cast<std::size_t>(h.FirstEvent + i)].Status = static_cast<std::uint8_t>(0x90 | (8 + k));
+                }
+        }
+        AdaptCasmAfterConversion();
+        // What part 0 folded (the same in every part), by track.
+        std::set<int> tracks;
+        int versions = 0;
+        for (int k = 0; k < 8; ++k)
+            for (int family = 1; family < 3; ++family)
+                if (!sfftest::HasData(0, (8 + 3 * k + family) % 24)) {
+                    tracks.insert(k);
+                    ++versions;
+                }
+        ASSERT_EQ(versions, 8);
+        ASSERT_LT(tracks.size(), 8u) << "a track folds both its minor and its seventh version";
+        CheckSffActiveTracks();
+        const int folded = c.versionsCounted == 0 ? static_cast<int>(tracks.size()) : c.versionsCounted * versions;
+        EXPECT_EQ(NotesWithoutTrack.Count(), 2 * folded);
+    }
 }
 
 TEST_F(SffFixesTest, APartWiderThanSixteenChannelsFoldsVersionsForRoom) {
@@ -281,7 +336,7 @@ TEST_F(SffFixesTest, APartWiderThanSixteenChannelsFoldsVersionsForRoom) {
         SCOPED_TRACE(c.what);
         SetUp();
         const sfftest::PrivateErrorLog errors;
-        RegroupDroppedNotes = 0;
+        NotesWithoutTrack.Clear();
         ConvertedChannels(0);
         std::map<std::pair<int, int>, int> notes;   // of each version
         for (int k = 0; k < 8; ++k) {
@@ -336,7 +391,7 @@ TEST_F(SffFixesTest, APartWiderThanSixteenChannelsFoldsVersionsForRoom) {
                                            (family == 1 ? "minor" : "seventh") + " version ("),
                       1)
                 << log;
-        EXPECT_EQ(RegroupDroppedNotes, droppedNotes);
+        EXPECT_EQ(NotesWithoutTrack.Count(), droppedNotes);
         // The major version that plays for a folded one opens that family's chords: every
         // chord a track played still finds one of its versions.
         for (int slot = 0; slot < 24; ++slot) {

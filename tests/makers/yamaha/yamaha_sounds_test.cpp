@@ -343,19 +343,19 @@ TEST_F(YamahaSoundsTest, AMegaVoiceBassPlaysItsBandsAndLeavesOutItsNoiseKeysName
         EXPECT_EQ(got[i].data1, expected[i].data1);
         EXPECT_EQ(got[i].data2, expected[i].data2);
     }
-    EXPECT_EQ(SourceNotesWithoutSound, 2) << "the note-ons of keys 108 and 127, not the note-off";
+    EXPECT_EQ(NotesWithoutSound.Count(), 2) << "the note-ons of keys 108 and 127, not the note-off";
     const std::string text = log.Read();
     EXPECT_NE(text.find("2 of 5 notes are left out: they play a MegaVoice sound"), std::string::npos) << text;
     EXPECT_NE(text.find("[source part 0, chord group 0, track 2: keys from 108 up have no sound]"), std::string::npos) << text;
 
     // The renderer maps a style track for playback: nothing is counted or logged there.
     log.Clear();
-    SourceNotesWithoutSound = 0;
+    NotesWithoutSound.Clear();
     EventList track = {Ev(0, 0xC2, 16, 8), Ev(0, 0x92, 100, 64, 10)};
     SetEndMarker(track, static_cast<std::int32_t>(track.size()), 0);
     ASSERT_TRUE(PutStyleTrack(track, static_cast<std::int32_t>(track.size()), 0, 0, 2));
     MapYamahaSoundsToGs(StyleEvents, 0, 0, 2);
-    EXPECT_EQ(SourceNotesWithoutSound, 0);
+    EXPECT_EQ(NotesWithoutSound.Count(), 0);
     EXPECT_EQ(log.Read().find("left out"), std::string::npos);
 }
 
