@@ -335,6 +335,15 @@ bool ConvertStyle(std::uint8_t& sourceModel, std::uint8_t& destinationModel, con
         // play keys of a sound that has no counterpart: they are left out, and the user learns
         // how many of each.
         std::string text;
+        // The log's lines name the notes per part and chord group, and a note that several chord
+        // groups play (or several parts take) in each of them: its last line gives the count the
+        // user reads, and says how it is counted.
+        const auto logTotal = [](std::int32_t notes, const char* what) {
+            LogError("In all " + std::to_string(notes) + " notes of the source " + what +
+                     ", each counted once, only in the source parts the destination takes");
+        };
+        if (withoutTrack > 0) logTotal(withoutTrack, "find no track of the destination");
+        if (withoutSound > 0) logTotal(withoutSound, "play keys that have no sound");
         if (withoutTrack > 0) text += std::to_string(withoutTrack) + MessageTexts[204] + "|";
         if (withoutSound > 0) {
             const std::string model = destinationModel < ModelNames.size() ? TrimBlanks(ModelNames[destinationModel]) : "";

@@ -404,16 +404,27 @@ TEST_F(Pipeline, TellsEachLeftOutNoteOfTheSourceOnce) {
                 ASSERT_TRUE(PutEvents(ImpData, 1, 10 * g + t, track));
             }
     };
-    // The count the conversion tells, 0 when it tells none.
+    // The count the conversion tells, 0 when it tells none; the log's last line on the notes
+    // left out gives the same count.
     const auto told = [] {
         Fake().dialogs.messages.clear();
         std::uint8_t source = kSource;
         std::uint8_t destination = kDestination;
+        const std::size_t logStart = testing::ErrorLogText().size();
         EXPECT_TRUE(ConvertStyle(source, destination));
-        if (Fake().dialogs.messages.empty()) return 0;
+        const std::string log = testing::ErrorLogText().substr(logStart);
+        if (Fake().dialogs.messages.empty()) {
+            EXPECT_EQ(log.find("In all "), std::string::npos) << log;
+            return 0;
+        }
         const std::string& text = Fake().dialogs.messages[0].text;
         EXPECT_NE(text.find(MessageTexts[204]), std::string::npos) << text;
-        return std::atoi(text.c_str());
+        const int count = std::atoi(text.c_str());
+        EXPECT_NE(log.find("In all " + std::to_string(count) + " notes of the source find no track of the destination, "
+                           "each counted once"),
+                  std::string::npos)
+            << log;
+        return count;
     };
     constexpr std::uint16_t kTrackChannels = 0xFF00;   // channels 9 to 16
 
