@@ -89,10 +89,10 @@ void LeftOutNotes::Add(std::uint8_t sourcePart, std::uint8_t chordGroup, const M
     ++notes_[NoteKey{sourcePart, recording, note.Time}][{chordGroup, destinationPart}];
 }
 
-std::int32_t LeftOutNotes::Count(const std::function<bool(std::uint8_t sourcePart)>& counted) const {
+std::int32_t LeftOutNotes::Count(const std::array<bool, 256>* counted) const {
     std::int64_t total = 0;
     for (const auto& [key, places] : notes_) {
-        if (counted && !counted(key.part)) continue;
+        if (counted != nullptr && !(*counted)[key.part]) continue;
         // The places come by chord group, each group's source side first.
         std::int32_t most = 0;
         for (auto at = places.begin(); at != places.end();) {

@@ -99,8 +99,8 @@ public:
     void Add(std::uint8_t sourcePart, std::uint8_t chordGroup, const MidiEvent& note,
              int destinationPart = kSourceSide);
     // The notes left out, each note of the source once; with `counted`, only those of the
-    // source parts it answers true for.
-    std::int32_t Count(const std::function<bool(std::uint8_t sourcePart)>& counted = {}) const;
+    // source parts it marks.
+    std::int32_t Count(const std::array<bool, 256>* counted = nullptr) const;
     void Clear() { notes_.clear(); }
 
 private:

@@ -322,9 +322,8 @@ bool ConvertStyle(std::uint8_t& sourceModel, std::uint8_t& destinationModel, con
     // Each note of the source counts once, and only in a source part that a destination part
     // takes: a part the assignment leaves out loses nothing the user would miss.
     const std::array<bool, 256> fed = conversion.FedSourceParts();
-    const auto counted = [&fed](std::uint8_t part) { return fed[part]; };
-    const std::int32_t withoutTrack = NotesWithoutTrack.Count(counted);
-    const std::int32_t withoutSound = NotesWithoutSound.Count(counted);
+    const std::int32_t withoutTrack = NotesWithoutTrack.Count(&fed);
+    const std::int32_t withoutSound = NotesWithoutSound.Count(&fed);
     // A conversion that could not be done whole says so; the error log keeps every step
     // that failed.
     if (!ok) {
