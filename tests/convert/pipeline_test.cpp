@@ -385,17 +385,23 @@ TEST_F(Pipeline, TellsTheNotesASourceConverterLeavesOutForWantOfASound) {
 // into three pitched tracks and a bass: the regrouping leaves some out in each chord group it
 // fills. The same tracks in three chord groups are one set of notes where the import shared
 // their channels among the groups (the minor and seventh groups then hold the major notes moved
-// to their chord tones), and three where each group is a recording of its own.
+// to their chord tones), and three where each group is a recording of its own. A note the
+// source converter moved from a shared channel eight channels down, as it does for an effects
+// sound, stays a note of that channel.
 TEST_F(Pipeline, TellsEachLeftOutNoteOfTheSourceOnce) {
     MessageTexts[204] = " notes find no track.";
     SourceModel = kSource;
     const std::uint8_t programs[] = {33, 0, 16, 24, 40, 56, 112, 120};
-    const auto fillGroups = [&programs](int groups) {
+    // Track t plays on channel 8 + t - 1 (channels 9 to 16), or, `movedDown`, eight channels
+    // lower from the second track on (channel 9 stays where it is).
+    const auto fillGroups = [&programs](int groups, bool movedDown = false) {
         for (int g = 0; g < 3; ++g)
             for (int t = 1; t <= 8; ++t) {
                 EventList track;
                 if (g < groups) {
-                    const auto channel = static_cast<std::uint8_t>(0x90 | (7 + t));
+                    const int played = 7 + t;
+                    const int onChannel = movedDown && played > 8 ? played - 8 : played;
+                    const auto channel = static_cast<std::uint8_t>(0x90 | onChannel);
                     const auto key = static_cast<std::uint8_t>(40 + t - g);
                     const std::uint8_t program = programs[t - 1];
                     track = {Program(0, program), testing::Ev(0, channel, key, 100, 96),
@@ -450,9 +456,11 @@ TEST_F(Pipeline, TellsEachLeftOutNoteOfTheSourceOnce) {
         std::uint8_t recordedFor;   // the source model whose import shared the channels; 0: none
         std::vector<int> fedBy;     // the destination parts source part 1 feeds
         int told;
+        bool movedDown = false;     // the notes of channels 10 to 16 on channels 2 to 8
     };
     const Case cases[] = {
         {"one recording in every chord group", kSource, {1}, oneGroup},
+        {"one recording, moved eight channels down", kSource, {1}, oneGroup, true},
         {"every chord group a recording of its own", 0, {1}, 3 * oneGroup},
         {"channels another model's import shared", 7, {1}, 3 * oneGroup},
         {"one recording that feeds two destination parts", kSource, {1, 3}, oneGroup},
@@ -460,9 +468,9 @@ TEST_F(Pipeline, TellsEachLeftOutNoteOfTheSourceOnce) {
         {"a part that feeds no destination part", kSource, {}, 0},
         {"groups of their own in a part that feeds nothing", 0, {}, 0},
     };
-    fillGroups(3);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        fillGroups(3, c.movedDown);
         ImportChannelRecordings = ChannelRecordings{};
         if (c.recordedFor != 0) ImportChannelRecordings.Record(c.recordedFor, 1, kTrackChannels);
         PartAssignment[1] = PartAssignment[3] = kUnusedPart;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "convert/convert_state.h"
 #include "converter/converter.h"
 #include "converter/converter_rules.h"
 #include "frame/model_names.h"
@@ -384,13 +385,15 @@ TEST_F(SffPartReaderTest, ASectionsKitOfAnotherChannelOfTheTrackStaysItsOwn) {
 }
 
 TEST_F(SffPartReaderTest, EveryDestinationChannelFromNineToSixteenIsKept) {
-    // Channel 11's rules name channel 16 (15), the top of the range; 17 (16) and 8 (7)
-    // lie outside and are taken as the channel's own place among 9 to 16 (11).
+    // Channel 11's rules name channel 16 (15), the top of the range, or 9 (8), the bottom
+    // (track 0, which then gives its place to the drums of channel 10); 17 (16) and 8 (7)
+    // lie outside and are taken as the channel's own place among 9 to 16 (11). Wherever it
+    // goes, the channel is one recording that every chord group shares.
     struct Case {
         int dest;
         int track;
     };
-    const Case cases[] = {{15, 7}, {16, 3}, {7, 3}, {14, 6}};
+    const Case cases[] = {{15, 7}, {8, 1}, {16, 3}, {7, 3}, {14, 6}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dest);
         SetUp();
@@ -398,6 +401,7 @@ TEST_F(SffPartReaderTest, EveryDestinationChannelFromNineToSixteenIsKept) {
         sfftest::Append(file, sfftest::Casm({sfftest::Cseg("Main A,Main B", {sfftest::Ctab(Channel(11, c.dest))})}));
         ASSERT_EQ(Import(file), kTrue);
         EXPECT_EQ(Notes(ImpData, 0, c.track), (std::vector<int>{64}));
+        EXPECT_EQ(ImportChannelRecordings.RecordingOf(0, 11), 11);
     }
 }
 
