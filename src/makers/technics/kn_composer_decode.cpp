@@ -261,7 +261,7 @@ void DecodeKnComposers(std::uint8_t slot) {
                 value = row(lo);
             } else {
                 std::int32_t sound = row(lo + 1) * 256 + row(lo);
-                value = KnSoundTheModelHas(sound, d);
+                value = TranslateTechnicsSound(sound, d, d);
             }
             row(lo) = static_cast<std::uint8_t>((value & 255) % 240);
             row(lo + 1) = static_cast<std::uint8_t>(std::clamp(value / 256, 0, 255));

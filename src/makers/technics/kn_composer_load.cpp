@@ -230,7 +230,7 @@ void FinishComposerColumns(std::uint8_t fileModel) {
                                                              : MapTechnicsKit(Row(c, 25) * 256 + Row(c, 24) % 240, fileModel, d);
             } else {
                 std::int32_t sound = Row(c, lo + 1) * 256 + Row(c, lo) + (Row(c, lo) > 127 ? 32768 : 0);
-                value = fileModel == d ? KnSoundTheModelHas(sound, d) : TranslateTechnicsSound(sound, fileModel, d);
+                value = TranslateTechnicsSound(sound, fileModel, d);
             }
             Row(c, lo) = static_cast<std::uint8_t>((value & 255) % 240);
             Row(c, lo + 1) = static_cast<std::uint8_t>((value >> 8) & 255);
@@ -368,8 +368,7 @@ void ConvertOldKnComposerRecord(std::span<const std::uint8_t> rec, int c) {
         const int lo = Row(c, KnSoundRow(t));
         const int hi = Row(c, KnSoundRow(t) + 1);
         std::int32_t v = lo > 127 ? 128 * 256 + lo : hi * 256 + lo;
-        const std::int32_t s = FileModel == DestinationModel ? KnSoundTheModelHas(v, DestinationModel)
-                                                             : TranslateTechnicsSound(v, FileModel, DestinationModel);
+        const std::int32_t s = TranslateTechnicsSound(v, FileModel, DestinationModel);
         Row(c, KnSoundRow(t)) = static_cast<std::uint8_t>(s & 255);
         Row(c, KnSoundRow(t) + 1) = static_cast<std::uint8_t>((s >> 8) & 127);
     }

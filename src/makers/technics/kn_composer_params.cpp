@@ -329,7 +329,7 @@ void WriteKnStyleName() {
         for (int t = 0; t < 5; ++t) {
             const int r = 24 + 8 * t;
             std::int32_t v = 256 * Row(slot, r + 1) + (t == 0 ? Row(slot, r) % 240 : Row(slot, r));
-            const std::int32_t result = t == 0 ? MapTechnicsKit(v, d, d) : KnSoundTheModelHas(v, d);
+            const std::int32_t result = t == 0 ? MapTechnicsKit(v, d, d) : TranslateTechnicsSound(v, d, d);
             Row(slot, r) = static_cast<std::uint8_t>((result & 255) % 240);
             Row(slot, r + 1) = static_cast<std::uint8_t>((result / 256) & 255);
         }

@@ -402,7 +402,7 @@ std::int16_t PrepareKnComposerRecords() {
         for (int t = 1; t <= 4; ++t) {
             std::uint8_t* track = rec + 24 + 8 * t;
             std::int32_t sound = track[0] + 256 * (track[0] >= 128 ? 128 : track[1]);
-            const std::int32_t result = KnSoundTheModelHas(sound, DestinationModel);
+            const std::int32_t result = TranslateTechnicsSound(sound, DestinationModel, DestinationModel);
             track[0] = static_cast<std::uint8_t>(result & 255);
             track[1] = static_cast<std::uint8_t>((result >> 8) & 127);
             if (CompParasToStandard != 0 && !ConvertedFromOtherMaker) {

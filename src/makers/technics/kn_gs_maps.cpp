@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <string_view>
-#include <utility>
 
 #include "common/sound_lists.h"
 #include "convert/convert_state.h"
@@ -42,66 +40,12 @@ constexpr std::array<std::uint8_t, 46> kSfxNotes = {
     62, 100, 100, 100, 60, 29, 102, 108, 68, 60, 96, 66, 68, 49,
 };
 
-// The sound group of each other destination that holds the instruments of a KN3000 sound
-// group (kKn2000GroupNames, which the KN3000 list shares): KN1000, then KN5000. The KN2000
-// has the KN3000's groups.
-struct KnFamilyGroups {
-    std::string_view kn3000;
-    std::string_view kn1000;
-    std::string_view kn5000;
-};
-constexpr std::array<KnFamilyGroups, 14> kKnFamilyGroups = {{
-    {"Piano&E.Piano", "Piano&E.Piano", "Piano"},
-    {"Harpsi&Mallet", "Harpsi&Mallet", "Mall&OrchPerc"},
-    {"Guitar", "Guitar", "Guitar"},
-    {"Special Perc", "Percussion", "World Perc"},
-    {"Strings&Vocal", "Strings", "Strings&Vocal"},
-    {"Organ&Accord", "Organ", "Organ&Accordn"},
-    {"Brass", "Brass", "Brass"},
-    {"Reed", "Sax&Reed", "Sax&Reed"},
-    {"Flute&Ethnic", "Flute", "Flute"},
-    {"Synth Lead", "Syn Lead&Perc", "Synth"},
-    {"Bass", "Bass", "Bass"},
-    {"Synth Pad", "Synth Ensemble", "Orchestral Pad"},
-    {"Keyboard Perc", "Harpsi&Mallet", "Mall&OrchPerc"},
-    {"Perc&Effect", "Percussion", "GM Special"},
-}};
-
-// The first line of group `name` and the line after it, {-1, -1} when the model has none.
-template <std::size_t N, std::size_t M>
-std::pair<int, int> GroupLines(const std::array<std::string_view, N>& names, const std::array<std::int16_t, M>& starts,
-                               std::string_view name) {
-    for (std::size_t g = 0; g < N && g + 1 < M; ++g)
-        if (names[g] == name) return {starts[g], starts[g + 1]};
-    return {-1, -1};
-}
-
 std::uint8_t FromMap(const std::uint8_t* map, std::size_t size, int first, std::uint8_t note) {
     const int index = note - first;
     return index >= 0 && static_cast<std::size_t>(index) < size ? map[index] : 0;
 }
 
 }  // namespace
-
-std::int32_t MoveKn3000SoundToModel(std::int32_t sound, std::uint8_t model) {
-    const std::int32_t line = ((sound >> 8) & 255) * 128 + (sound & 127);
-    for (const KnFamilyGroups& family : kKnFamilyGroups) {
-        const auto [first, end] = GroupLines(kKn2000GroupNames, kKn3000GroupStarts, family.kn3000);
-        if (line < first || line >= end) continue;
-        std::pair<int, int> to{-1, -1};
-        switch (model) {
-        case kKn1000: to = GroupLines(kKn1000GroupNames, kKn1000GroupStarts, family.kn1000); break;
-        case kKn2000: to = GroupLines(kKn2000GroupNames, kKn2000GroupStarts, family.kn3000); break;
-        case kKn3000: return sound;
-        case kKn5000: to = GroupLines(kKn5000GroupNames, kKn5000GroupStarts, family.kn5000); break;
-        default: break;
-        }
-        if (to.first < 0) return -1;
-        const int moved = std::min(to.first + (line - first), to.second - 1);
-        return (moved / 128) * 256 + moved % 128;
-    }
-    return -1;
-}
 
 std::uint8_t MapGsKitToKn(std::uint8_t kit) {
     const bool kn1000 = DestinationModel == kKn1000;
@@ -175,10 +119,7 @@ std::int32_t MapGmSoundToKn(std::int32_t sound, std::int16_t& transpose) {
             const std::uint8_t low = GsToKn3000Prgs[r + 2];
             const std::uint8_t high = GsToKn3000Prgs[r + 3];
             if (DestinationModel == kKn3000) return high * 256 + low;
-            // The table names a group of the KN3000 list and a place in it; the other models
-            // list the same instruments in their own group of that family.
-            const std::int32_t t = MoveKn3000SoundToModel((high >> 4) * 256 + low, DestinationModel);
-            if (t >= 0) return (t & 255) + (t & 0xFF00) * 16;
+            // The table names a KN3000 sound; the sound table gives the destination's own.
             std::int32_t v = (high >> 4) * 256 + low;
             const std::int32_t other = TranslateTechnicsSound(v, kKn3000, DestinationModel);
             return (other & 255) + (other & 0xFF00) * 16;

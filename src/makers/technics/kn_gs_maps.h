@@ -13,10 +13,6 @@ std::uint8_t MapGsDrumNoteToKn(std::uint8_t note, std::int16_t kit);
 // The KN sound of GS sound bank x 128 + program for DestinationModel: program in the low
 // byte, KN bank in bits 12-15 (KN3000: as the table stores it); transpose gets 0, -12 or +12.
 // 0 when the table holds neither the bank nor bank 0 of the program.
-// A sound of the KN3000 list (bank x 256 + program) as the sound at the same place of the
-// group of model's list that holds the same instruments (the group's last sound when the
-// group is shorter); -1 when the sound lies in no such group (a memory sound).
-std::int32_t MoveKn3000SoundToModel(std::int32_t sound, std::uint8_t model);
 std::int32_t MapGmSoundToKn(std::int32_t sound, std::int16_t& transpose);
 
 }  // namespace qv

@@ -93,16 +93,6 @@ int TechnicsDrumKitOfLine(std::int32_t line) {
     return -1;
 }
 
-std::int32_t KnSoundTheModelHas(std::int32_t sound, std::uint8_t model) {
-    if (model == DestinationModel && sound >= 0 && sound < 32768 && (sound & 255) < 128) {
-        const std::int32_t line = FindTechnicsSoundIndex(sound);
-        const std::size_t groups = std::min(SoundGroupNames.size() + 1, SoundGroupStarts.size());
-        for (std::size_t g = 0; line >= 0 && g + 1 < groups; ++g)
-            if (line >= SoundGroupStarts[g] && line < SoundGroupStarts[g + 1]) return sound;
-    }
-    return TranslateTechnicsSound(sound, model, model);
-}
-
 std::int32_t FindTechnicsSoundIndex(std::int32_t sound) {
     const std::int32_t program = sound & 255;
     const std::int32_t bank = (sound >> 8) & 255;

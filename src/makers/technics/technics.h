@@ -93,10 +93,6 @@ std::int32_t FindTechnicsSoundIndex(std::int32_t sound);
 // line, -1 when the line is no kit.
 inline constexpr std::int32_t kTechnicsFirstKitCode = 240;
 std::int32_t TechnicsDrumKitLine(int kit);
-// A sound (bank x 256 + program) of model as one the model has: a preset that model's ROM
-// sound list names (the list in memory, when it is the destination's) stays; any other goes
-// to the nearest sound the sound table gives (TranslateTechnicsSound from model to model).
-std::int32_t KnSoundTheModelHas(std::int32_t sound, std::uint8_t model);
 int TechnicsDrumKitOfLine(std::int32_t line);
 
 // ---- Sound numbers between KN models (kn_sounds.cpp)

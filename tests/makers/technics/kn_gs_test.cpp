@@ -191,11 +191,11 @@ TEST_F(KnGs, AKn1000DrumTrackHoldsNoKey31) {
 
 TEST_F(KnGs, GsSoundTracksTakeKnSoundsOctavesAndLevels) {
     DestinationModel = kKn5000;
-    // GS program 16 (an organ: the first sound of the KN5000 organ group, list line 170 =
-    // bank 1, program 42; the bank in the upper four bits) sounds an octave lower on the KN:
-    // note 60 becomes 48; notes stay at 108 or below.
+    // GS program 16 (an organ: the KN organ on program 17 of bank 0, which the KN plays an
+    // octave up) sounds an octave lower on the KN: note 60 becomes 48; notes stay at 108 or
+    // below.
     EXPECT_EQ(ToKn(2, {{0, 0x90, 120, 90}, {1, 0xC0, 16, 0, 5}, {2, 0x90, 60, 90}, {3, 0x90, 5, 90}}),
-              (std::vector<E>{{0, 0x90, 108, 90}, {1, 0xC0, 42, 0, 16}, {2, 0x90, 48, 90}, {3, 0x90, 5, 90}}));
+              (std::vector<E>{{0, 0x90, 108, 90}, {1, 0xC0, 17, 0, 0}, {2, 0x90, 48, 90}, {3, 0x90, 5, 90}}));
     // The bass track with the option on keeps its notes at 31 or above.
     RolandBassUp = kTrue;
     EXPECT_EQ(ToKn(1, {{0, 0x90, 28, 90}})[0].data1, 40);

@@ -34,7 +34,7 @@ protected:
 
 TEST_F(KnRoad, FileLoadReplacesTheStyleAndAFailedLoadKeepsIt) {
     ChooseDestination(kKn3000);
-    EXPECT_EQ(FindTechnicsSoundIndex(256 + 2), 130);   // the KN3000 ROM list is in place
+    EXPECT_EQ(SoundList[FindTechnicsSoundIndex(256 + 2)].substr(8), "Piano&E.Piano 15");   // the KN3000 ROM list is in place
     KnFile set(kKn3000);
     set.Track(1, 2, {0x90, 0, 64, 90, 0, 2}).Name(1, "Swing");
     WriteFile(folder_.File("03swing.cmp"), set.Image());

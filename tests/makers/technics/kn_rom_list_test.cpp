@@ -81,8 +81,8 @@ TEST(KnRomList, ShippedListsFillEveryGroupAndAreFoundByProgramAndBank) {
         EXPECT_TRUE(SoundList[end].empty()) << int(model);
         for (std::size_t i = 0; i < end; ++i) ASSERT_GE(SoundList[i].size(), 8u) << int(model) << " line " << i;
     }
-    // The KN5000 list: sound 1 x 256 + 2 is line 130 (program 2, bank 1).
-    EXPECT_EQ(FindTechnicsSoundIndex(256 + 2), 130);
+    // The KN5000 list: sound 1 x 256 + 2 is line 13 (program 2, bank 1).
+    EXPECT_EQ(FindTechnicsSoundIndex(256 + 2), 13);
     EXPECT_EQ(FindTechnicsSoundIndex(0), 0);
     EXPECT_EQ(FindTechnicsSoundIndex(7 * 256 + 127), -1);
     // A drum track's kit (240 + kit) is named by the list's drum-kit group; a kit beyond the

@@ -1,11 +1,14 @@
 // The General MIDI side of KN songs: the GM-to-KN3000 sound rows the program ships.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 #include "common/fake_platform.h"
 #include "common/sound_lists.h"
 #include "makers/technics/kn_gs_maps.h"
+#include "makers/technics/kn_sound_table.h"
 #include "makers/technics/kn_seq_support.h"
 #include "makers/technics/kn_sequencer.h"
 #include "makers/technics/technics_test_support.h"
@@ -15,71 +18,74 @@ namespace {
 
 using namespace technicstest;
 
-// Rows of the shipped table, read the way start-up reads them: each GM program lands in the
-// KN3000 sound group of its family (the group's first line in the ROM list: piano 0,
-// harpsichord and mallets 20, guitar 40, special percussion 60, strings and voices 80, organ
-// and accordion 100, brass 120, reed 128 + 12, flute and ethnic 128 + 32, lead 128 + 52,
-// bass 128 + 72, pad 128 + 92, percussion and effects 256 + 0).
-TEST(KnSeqGm, ShippedGmRowsFindTheKn3000SoundOfTheirFamily) {
+// The GS form of a KN sound of a model, as the converters into GS take it.
+std::int32_t GsOf(std::int32_t sound, std::uint8_t model) {
+    std::int16_t shift = 0;
+    return TranslateTechnicsSound(sound, model, kKnGsForm, shift);
+}
+
+// The KN sound (bank x 256 + program) that MapGmSoundToKn gives a GM program for the
+// destination in DestinationModel.
+std::int32_t KnSoundOf(int program) {
+    std::int16_t transpose = 0;
+    const std::int32_t kn = MapGmSoundToKn(program, transpose);
+    return (kn / 4096) * 256 + (kn & 255);
+}
+
+// Rows of the shipped table, read the way start-up reads them: every GM program has a row,
+// and its KN3000 sound plays that very program again in the GS form, so no two programs
+// share a sound. The organs 16 to 18 and the timpani reach the KN an octave down; they land
+// on the KN programs whose GS form sounds an octave up (16 to 18, 126).
+TEST(KnSeqGm, ShippedGmRowsFindTheKn3000SoundOfTheProgram) {
     ResetWorld();
     ResetFakePlatform();
     LoadWs2SoundTables(DataFolder() + "/system/ws2sound.snd");
     ASSERT_GE(GsToKn3000Prgs.size(), 129u * 4);
     DestinationModel = kKn3000;
-    struct Row {
-        int program;
-        int kn;   // bank x 4096 + program, as the KN3000 destination receives it
-    };
-    for (const Row r : {Row{0, 0},                    // acoustic grand piano -> first piano
-                        Row{4, 4},                    // electric piano 1 stays among the pianos
-                        Row{6, 20},                   // harpsichord
-                        Row{19, 103},                 // church organ
-                        Row{24, 40},                  // nylon guitar
-                        Row{33, 4096 + 73},           // finger bass
-                        Row{47, 60},                  // timpani: with the special percussion
-                        Row{48, 87},                  // string ensemble
-                        Row{56, 120},                 // trumpet
-                        Row{66, 4096 + 14},           // tenor sax
-                        Row{73, 4096 + 33},           // flute
-                        Row{81, 4096 + 53},           // saw lead
-                        Row{117, 66}, Row{118, 67},   // melodic tom, synth drum: percussion neighbours
-                        Row{119, 2 * 4096 + 1},       // reverse cymbal
-                        Row{127, 2 * 4096 + 9}}) {    // gunshot
-        std::int16_t transpose = 0;
-        EXPECT_EQ(MapGmSoundToKn(r.program, transpose), r.kn) << r.program;
-    }
-    // Every GM program has a row of its own, and no two share a sound.
     std::vector<int> seen;
     for (int p = 0; p < 128; ++p) {
+        const std::int32_t sound = KnSoundOf(p);
+        EXPECT_EQ(GsOf(sound, kKn3000), p) << "GM program " << p << " goes to KN3000 sound " << sound;
+        seen.push_back(sound);
         std::int16_t transpose = 0;
-        seen.push_back(MapGmSoundToKn(p, transpose));
+        MapGmSoundToKn(p, transpose);
+        const bool down = (p >= 16 && p <= 18) || p == 47;
+        EXPECT_EQ(transpose, down ? -12 : 0) << p;
+        if (down) {
+            EXPECT_TRUE((sound & 255) == 126 || ((sound & 255) >= 16 && (sound & 255) <= 18)) << p << ": " << sound;
+        }
     }
     EXPECT_TRUE(Fake().dialogs.messages.empty());
     std::sort(seen.begin(), seen.end());
     EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
+    // A GS variation the KN3000 has goes to its own sound (the detuned electric piano 2); one
+    // it lacks takes the sound of its program.
+    EXPECT_EQ(GsOf(KnSoundOf(8 * 128 + 5), kKn3000), 8 * 256 + 5);
+    EXPECT_EQ(KnSoundOf(3 * 128 + 75), KnSoundOf(75));
 }
 
-// The other models take a GM program into their own group of the same family, at the place
-// it has in the KN3000 group (the group's last sound when theirs is shorter): a bass stays
-// a bass on every model, never sound 0 or a string or pad sound. Lines of the ROM lists.
-TEST(KnSeqGm, EveryModelFindsTheGroupOfTheFamily) {
+// Every model takes each GM program to a sound its own list names, of the program's General
+// MIDI family: a bass stays a bass on every model (in the list's bass group), a guitar a
+// guitar, a pad a pad, and nothing but a piano becomes sound 0.
+TEST(KnSeqGm, EveryModelKeepsTheFamilyOfEveryProgram) {
     ResetWorld();
     ResetFakePlatform();
     LoadWs2SoundTables(DataFolder() + "/system/ws2sound.snd");
-    struct Row {
-        int program;
-        std::array<int, 4> line;   // KN1000, KN2000, KN3000, KN5000
-    };
-    for (const Row r : {Row{33, {114, 181, 201, 251}},   // finger bass: the second bass
-                        Row{38, {119, 186, 206, 256}},   // synth bass 1
-                        Row{24, {33, 36, 40, 20}},       // nylon guitar: the first guitar
-                        Row{48, {59, 79, 87, 47}},       // string ensemble: KN1000 has 6 strings
-                        Row{56, {60, 108, 120, 70}}}) {  // trumpet: the first brass
-        for (std::size_t m = 0; m < 4; ++m) {
-            DestinationModel = std::array<std::uint8_t, 4>{kKn1000, kKn2000, kKn3000, kKn5000}[m];
-            std::int16_t transpose = 0;
-            const std::int32_t kn = MapGmSoundToKn(r.program, transpose);
-            EXPECT_EQ((kn / 4096) * 128 + (kn & 255), r.line[m]) << r.program << " on model " << int(DestinationModel);
+    for (const std::uint8_t model : {kKn1000, kKn2000, kKn3000, kKn5000}) {
+        ParseTechnicsRomSoundList(ReadFile(DataFolder() + "/inittech/" + TechnicsRomSoundListName(model)), model);
+        DestinationModel = model;
+        for (int p = 0; p < 128; ++p) {
+            const std::int32_t sound = KnSoundOf(p);
+            const std::int32_t line = FindTechnicsSoundIndex(sound);
+            ASSERT_GE(line, 0) << "GM program " << p << " on model " << int(model) << " gives " << sound;
+            EXPECT_EQ(GsOf(sound, model) % 256 / 8, p / 8)
+                << "GM program " << p << " on model " << int(model) << " plays " << SoundList[line];
+            if (p >= 32 && p <= 39) {
+                EXPECT_EQ(SoundList[line].substr(8, 4), "Bass") << p << " on model " << int(model);
+            }
+            if (p >= 8) {
+                EXPECT_NE(sound, 0) << p << " on model " << int(model);
+            }
         }
     }
 }
@@ -119,10 +125,10 @@ TEST_F(KnSeqGmSongs, NewerModelsTakeGmSoundsAndKits) {
     LoadGmSong(kKn3000, 0, Join({{0xC0, 0, 0, 0, 56, 0}, {0xC0, 1, 0, 0, 8, 120}, {0xC1, 2, 0, 0, 100, 1}}));
     std::int16_t transpose = 0;
     DestinationModel = kKn3000;
-    EXPECT_EQ(TrackStream(0, 18), Join({{0xC0, 0, 0, 0, 120, 0},                                   // trumpet: the first brass
+    const auto trumpet = static_cast<std::uint8_t>(MapGmSoundToKn(56, transpose) & 255);
+    EXPECT_EQ(TrackStream(0, 18), Join({{0xC0, 0, 0, 0, trumpet, 0},                               // the KN3000's trumpet
                                         {0xC1, 1, 0, 0, static_cast<std::uint8_t>(MapGsKitToKn(8) + 112), 1},
                                         {0xC1, 2, 0, 0, 100, 1}}));                                 // a KN sound above 127 stays
-    (void)transpose;
     EXPECT_TRUE(Fake().dialogs.messages.empty());
 }
 
@@ -142,14 +148,17 @@ TEST_F(KnSeqGmSongs, OlderModelsTakeGmDrumNotesAndSounds) {
     LoadGmSong(kKn2000, 12, Note(0, 54, 100));
     EXPECT_EQ(TrackStream(0, 3)[2], 74);   // the GS tambourine's KN note
     SetUp();
-    LoadGmSong(kKn2000, 0, Join({{0xC0, 0, 0, 0, 56, 0}, Note(1, 60, 100)}));
+    // The sitar: the KN3000's sound of it is another sound on the KN2000.
+    LoadGmSong(kKn2000, 0, Join({{0xC0, 0, 0, 0, 104, 0}, Note(1, 60, 100)}));
     std::int16_t transpose = 0;
+    DestinationModel = kKn3000;
+    const std::int32_t kn3000 = MapGmSoundToKn(104, transpose) & 255;
     DestinationModel = kKn2000;
-    const std::int32_t u = MapGmSoundToKn(56, transpose);
+    const std::int32_t u = MapGmSoundToKn(104, transpose);
     const std::int32_t l = (u / 4096) * 256 + (u & 255);
     const Bytes stream = TrackStream(0, 5);
     EXPECT_EQ(stream[4], l & 127);
-    EXPECT_NE(stream[4], 56);   // not the KN3000 program number taken as it is
+    EXPECT_NE(stream[4], kn3000);   // not the KN3000 program number taken as it is
 }
 
 }  // namespace

@@ -160,9 +160,9 @@ TEST_F(KnSort, SoundListLookups) {
     EXPECT_EQ(FindKnSoundEntry(7, 0), 7);
     EXPECT_EQ(FindKnSoundEntry(130, 0), SoundGroupStarts[16] + 2);   // a user sound of the KN5000
     Fake().dialogs.messages.clear();
-    EXPECT_EQ(FindKnSoundEntry(100, 6), 0);   // not listed: told, entry 0
+    EXPECT_EQ(FindKnSoundEntry(95, 6), 0);   // not listed: told, entry 0
     ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
-    EXPECT_NE(Fake().dialogs.messages[0].text.find("100 6! "), std::string::npos);
+    EXPECT_NE(Fake().dialogs.messages[0].text.find("95 6! "), std::string::npos);
 }
 
 }  // namespace

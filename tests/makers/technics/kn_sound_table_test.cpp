@@ -8,6 +8,7 @@
 
 #include "makers/technics/kn_sound_table.h"
 #include "makers/technics/technics.h"
+#include "makers/technics/technics_test_support.h"
 #include "model/buffers.h"
 #include "state/program_state.h"
 
@@ -78,6 +79,114 @@ TEST(KnSoundTable, EveryTableSoundLandsOnASoundOfTheDestination) {
             }
         }
     }
+}
+
+// ---- The ROM lists and the table together: every sound a list names.
+
+// One melodic line of a model's list: its sound (bank x 256 + program) and its group.
+struct ListLine {
+    std::int32_t sound;
+    std::string group;
+    std::string name;
+};
+
+std::vector<ListLine> MelodicLines(std::uint8_t model) {
+    ParseTechnicsRomSoundList(technicstest::ReadFile(technicstest::DataFolder() + "/inittech/" +
+                                                     TechnicsRomSoundListName(model)),
+                              model);
+    std::vector<ListLine> lines;
+    for (std::size_t g = 0; g < SoundGroupNames.size() && g + 1 < SoundGroupStarts.size(); ++g) {
+        const std::string& group = SoundGroupNames[g];
+        if (group == "Drumkits" || group.starts_with("Memory")) continue;
+        for (int i = SoundGroupStarts[g]; i < SoundGroupStarts[g + 1]; ++i) {
+            const std::string& line = SoundList[static_cast<std::size_t>(i)];
+            lines.push_back({std::stoi(line.substr(4, 3)) * 256 + std::stoi(line.substr(0, 3)), group, line.substr(8)});
+        }
+    }
+    return lines;
+}
+
+// The General MIDI families (program div 8) a group's sounds may play in the GS form.
+std::set<int> FamiliesOfGroup(const std::string& group) {
+    static const std::map<std::string, std::set<int>> families = {
+        {"Piano&E.Piano", {0}}, {"Piano", {0}}, {"Harpsi&Mallet", {0, 1}}, {"Keyboard Perc", {1, 13}},
+        {"Mall&OrchPerc", {1, 5, 13}}, {"Percussion", {5, 6, 14, 15}}, {"Special Perc", {5, 14}},
+        {"World Perc", {14}}, {"Perc&Effect", {6, 15}}, {"GM Special", {6, 15}}, {"Guitar", {3, 13}},
+        {"Bass", {4}}, {"Organ", {2}}, {"Organ&Accord", {2}}, {"Organ&Accordn", {2}}, {"Dig.Drawbar", {2}},
+        {"Accordion", {2}}, {"AccordRegister", {2}}, {"Strings", {5, 6, 13}}, {"Strings&Vocal", {5, 6, 13}},
+        {"Brass", {7}}, {"Syn Lead&Perc", {10, 12}}, {"Synth Lead", {10, 12}}, {"Synth", {10, 12}},
+        {"Synth Ensemble", {6, 11}}, {"Synth Pad", {6, 11}}, {"Orchestral Pad", {6, 11}},
+        {"Sax&Reed", {8, 13}}, {"Reed", {8, 13}}, {"Flute", {9}}, {"Flute&Ethnic", {9}},
+    };
+    const auto it = families.find(group);
+    return it == families.end() ? std::set<int>{} : it->second;
+}
+
+constexpr std::uint8_t kListModels[] = {kKn1000, kKn2000, kKn3000, kKn5000};
+
+// Every line of every list: translated into its own model it is itself; its GS form plays a
+// sound of its group's kind (a bass a GS bass, and GS program 0 only for a piano).
+TEST(KnSoundLists, EveryLineIsItselfOnItsModelAndOfItsKindInGs) {
+    for (const std::uint8_t model : kListModels) {
+        const std::vector<ListLine> lines = MelodicLines(model);
+        ASSERT_FALSE(lines.empty()) << int(model);
+        for (const ListLine& l : lines) {
+            SCOPED_TRACE("model " + std::to_string(model) + ", " + l.name);
+            EXPECT_EQ(Translate(l.sound, model, model), l.sound);
+            const std::int32_t gs = Translate(l.sound, model, kKnGsForm);
+            const std::set<int> families = FamiliesOfGroup(l.group);
+            EXPECT_EQ(families.count(gs % 256 / 8), 1u) << "GS " << gs / 256 << "/" << gs % 256;
+            if (l.group == "Bass") {
+                EXPECT_TRUE(gs % 256 >= 32 && gs % 256 <= 39) << gs;
+            }
+            if (!families.count(0)) {
+                EXPECT_NE(gs % 256, 0);
+            }
+        }
+    }
+}
+
+// Between two models: a sound both name (one row of the table for both) keeps its number;
+// any other goes to a sound the destination's list names, of the same General MIDI family.
+// The one sound that cannot: 35/0 falls back to 33/1 and that back to 35/0, which the KN1000
+// both lack; the bank lowering of the seventh failed pass leaves the loop at 33/0, a banjo.
+TEST(KnSoundLists, ASoundKeepsItsNumberOrGoesToTheNearestOfItsKind) {
+    std::map<std::uint8_t, std::vector<ListLine>> lists;
+    for (const std::uint8_t model : kListModels) lists[model] = MelodicLines(model);
+    // The row that serves a model for a program and bank: the first that names it.
+    const auto rowOf = [](std::int32_t sound, std::uint8_t model) -> const TechnicsSoundRow* {
+        for (const TechnicsSoundRow& r : TechnicsSoundTable)
+            if (r.program == sound % 256 && r.bank == sound / 256 && KnMaskHas(static_cast<KnModelMask>(r.mask), model))
+                return &r;
+        return nullptr;
+    };
+    int kept = 0, moved = 0;
+    for (const std::uint8_t from : kListModels) {
+        for (const std::uint8_t to : kListModels) {
+            if (from == to) continue;
+            std::set<std::int32_t> named;
+            for (const ListLine& l : lists[to]) named.insert(l.sound);
+            for (const ListLine& l : lists[from]) {
+                SCOPED_TRACE(l.name + " of model " + std::to_string(from) + " into model " + std::to_string(to));
+                const std::int32_t out = Translate(l.sound, from, to);
+                EXPECT_EQ(named.count(out), 1u) << out;
+                const TechnicsSoundRow* row = rowOf(l.sound, from);
+                if (row != nullptr && row == rowOf(l.sound, to)) {
+                    EXPECT_EQ(out, l.sound);
+                    ++kept;
+                    continue;
+                }
+                ++moved;
+                if (l.sound == 35 && to == kKn1000) {
+                    EXPECT_EQ(out, 33);
+                    continue;
+                }
+                EXPECT_EQ(Translate(out, to, kKnGsForm) % 256 / 8, Translate(l.sound, from, kKnGsForm) % 256 / 8) << out;
+            }
+        }
+    }
+    EXPECT_GT(kept, 0);
+    EXPECT_GT(moved, 0);
 }
 
 struct SoundCase {
