@@ -95,7 +95,7 @@ public:
 }  // namespace
 
 bool AllPartsFileHolds(std::uint8_t model, int partInBank) {
-    return !(model == kPegasus2Model && (partInBank == 5 || partInBank == 7));
+    return !(model == 21 && (partInBank == 5 || partInBank == 7));
 }
 
 std::int32_t WriteMidiHeader(std::int32_t& Position, std::uint8_t TrackCount, MidiImage& Image, std::uint8_t Kind,
