@@ -21,6 +21,7 @@
 #include "convert/pipeline.h"
 #include "frame/settings_store.h"
 #include "midifile/smf_reader.h"
+#include "midifile/smf_writer.h"
 #include "model/buffers.h"
 #include "model/memory_manager.h"
 #include "model/track_clean.h"
@@ -320,6 +321,35 @@ std::size_t MarkerPartStarts(int infoTrack, std::uint8_t mode) {
     return n;
 }
 
+// The parts of the destination that a file of all parts holds: every part, or for a style
+// whose all-parts file leaves hidden parts out, those the export writes.
+std::vector<bool> PartsInFile(std::size_t markers) {
+    const int n = DestinationPartCount;
+    std::vector<bool> held(static_cast<std::size_t>(std::max(n, 0)), true);
+    if (markers == static_cast<std::size_t>(n)) return held;
+    std::size_t count = 0;
+    for (int k = 0; k < n; ++k) {
+        held[static_cast<std::size_t>(k)] = AllPartsFileHolds(DestinationModel, k);
+        if (held[static_cast<std::size_t>(k)]) ++count;
+    }
+    if (count != markers) held.clear();
+    return held;
+}
+
+// Spreads the part starts read from the markers (one per held part, then the end) over all
+// parts: a part the file does not hold starts and ends where the next held part starts.
+void SpreadPartStarts(const std::vector<bool>& held, std::size_t markers) {
+    const std::size_t n = held.size();
+    if (markers > n || n > kMaxPartStarts) return;
+    std::int32_t next = PartStartTicks[markers];
+    PartStartTicks[n] = next;
+    std::size_t marker = markers;
+    for (std::size_t k = n; k-- > 0;) {
+        if (held[k] && marker > 0) next = PartStartTicks[--marker];
+        PartStartTicks[k] = next;
+    }
+}
+
 // Cuts part k out of the file: for each mapped destination track the events of its file
 // track from the part's start to the next part's, moved to start at tick 0.
 void CutPart(int k) {
@@ -424,6 +454,7 @@ bool CutAllParts() {
         if (IsPartInfoTrack(i)) infoTrack = static_cast<int>(i);
     const int n = DestinationPartCount;
     if (n <= 0 || static_cast<std::size_t>(n) > kMaxPartStarts) return false;
+    std::vector<bool> held(static_cast<std::size_t>(n), true);
     if (mode == 3) {
         GetPartStartsFromEmptyBars(std::max(ImportTrackCount(), ImpHeaders.LastSlot()));
     } else {
@@ -431,10 +462,14 @@ bool CutAllParts() {
             ShowMessage(48, "Track \"PartInfo\" not found! |Part recognition not possible ...", 0, "Okay");
             return false;
         }
-        if (MarkerPartStarts(infoTrack, mode) != static_cast<std::size_t>(n)) {
+        // A Pegasus2 file of all parts marks only the parts its style shows.
+        const std::size_t markers = MarkerPartStarts(infoTrack, mode);
+        held = PartsInFile(markers);
+        if (held.empty()) {
             ShowMessage(48, "Wrong number of markers in Track \"PartInfo\"!|Part assignment not possible ...", 0, "Okay");
             return false;
         }
+        SpreadPartStarts(held, markers);
     }
     DefaultTrackMap(offset);
     PopupResult = 0;
@@ -442,6 +477,7 @@ bool CutAllParts() {
 
     const bool pegasusExport = IsPegasusExport();
     for (int k = 0; k < n; ++k) {
+        if (!held[static_cast<std::size_t>(k)]) continue;
         CutPart(k);
         ImportPartFound[static_cast<std::size_t>(k)] = true;
         ImportPartFromPegasusExport[static_cast<std::size_t>(k)] = pegasusExport;

@@ -94,6 +94,10 @@ public:
 
 }  // namespace
 
+bool AllPartsFileHolds(std::uint8_t model, int partInBank) {
+    return !(model == 21 && (partInBank == 5 || partInBank == 7));
+}
+
 std::int32_t WriteMidiHeader(std::int32_t& Position, std::uint8_t TrackCount, MidiImage& Image, std::uint8_t Kind,
                              std::uint8_t Model, const std::string& Mode, bool StyleFile) {
     WriteBytesAt(Image, 0, {0x4D, 0x54, 0x68, 0x64, 0x00, 0x00, 0x00, 0x06, 0x00,
@@ -218,6 +222,8 @@ bool CreateMidifile(std::uint8_t Model, const std::string& Mode, std::int16_t Pa
             lastPart = Part + SourcePartCount - 1;
     }
     lastPart = std::min(lastPart, 255);
+    // The parts of the style in memory that a file of all its parts leaves out.
+    const bool hiddenPartsLeftOut = (Kind == kExportAllParts || Kind == kPlayAllParts) && Model == DestinationModel;
 
     // The image and the scratch part of the work buffer.
     MidiImage image(kFirstImageSize, 0);
@@ -267,6 +273,7 @@ bool CreateMidifile(std::uint8_t Model, const std::string& Mode, std::int16_t Pa
             std::int16_t bars = 0;
 
             for (int p = firstPart; p <= lastPart; ++p) {
+                if (hiddenPartsLeftOut && !AllPartsFileHolds(DestinationModel, p)) continue;
                 Host().feedback->YieldEvents();
                 const auto part = static_cast<std::uint8_t>(p);
                 const auto track = static_cast<std::uint8_t>(t);
@@ -276,6 +283,8 @@ bool CreateMidifile(std::uint8_t Model, const std::string& Mode, std::int16_t Pa
                     if (g >= 0 && g < 3) PlayChordType = kWersiChordTypes[g];
                 }
 
+                // Only another model's parts come here as part 5 beside a Pegasus2
+                // destination (its own part 5 is left out above); they play part 6 there.
                 const std::uint8_t renderPart =
                     (Kind == kExportAllParts || Kind == kPlayAllParts) && DestinationModel == 21 && p == 5 ? 6 : part;
                 std::int64_t length = 0;
@@ -366,6 +375,9 @@ bool CreateMidifile(std::uint8_t Model, const std::string& Mode, std::int16_t Pa
                     }
                 }
             }
+            // The last part ends where the file ends: the play windows light a part's button
+            // once the position passes its start, and no later entry may pass for one.
+            if (t == 0 && Kind == kPlayAllParts) SetStartTick(lastPart + 1, MidifileLength);
             CloseChunk(image, chunkStart, position);
             if (Kind == kExportAllParts) ClearTmpPartTracks(s);
         }

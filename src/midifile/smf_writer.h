@@ -22,6 +22,12 @@ inline constexpr std::uint8_t kExportAllParts = 1;
 inline constexpr std::uint8_t kPlayPart = 2;
 inline constexpr std::uint8_t kPlayAllParts = 3;
 
+// Whether a file of all parts of the model's own style holds the part (its index in the
+// bank). A Pegasus2 style (model 21) hides its second intro (part 5) and second ending
+// (part 7): a file of all its parts, exported or played, holds the others once each (parts
+// 0 to 4, then the ending, part 6), and the import of such a file reads its markers as those.
+bool AllPartsFileHolds(std::uint8_t model, int partInBank);
+
 // Writes the file for Model (DestinationModel: the style in memory, or with Mode
 // "For Song" the song; 39: a song-to-style part; any other: the imported style), starting
 // at Part (bank offset included). Exports go to CurrentFileName; play files alternate

@@ -219,6 +219,103 @@ TEST_F(StylePartsRoundTrip, AllPartsOfSixtyFourTracksComeBackByTheirMarkers) {
     }
 }
 
+// An empty Wersi Pegasus2 style: eight parts, of which the second intro (part 5) and the
+// second ending (part 7) are hidden, of six chord groups of eight tracks.
+void ShapePegasus2Style() {
+    DestinationModel = SourceModel = 21;
+    ChordGroups = 6;
+    TracksPerChord = 8;
+    DestinationPartCount = 8;
+    StyleHeaders.Dim(19, 47);
+    ClearStyleData();
+}
+
+// All parts of a Pegasus2 style in one file: its six shown parts, one marker each, come back
+// into the parts they were exported from (the ending into part 6), in every way the markers
+// can be given; the hidden parts keep what they hold. A file with a marker too few is refused.
+TEST_F(StylePartsRoundTrip, AllPartsOfAPegasus2StyleComeBackIntoTheirOwnParts) {
+    ShapePegasus2Style();
+    const int bars[8] = {2, 2, 1, 1, 4, 0, 7, 0};
+    // Notes in every track, as the conversion fills a chord group left empty from another;
+    // every track of a part carries the part's length, as a loaded style's do.
+    auto fill = [](int p, int partBars, int key) {
+        for (int s = 0; s < 48; ++s) {
+            sfftest::PutNotes(p, s, {{0, key, 90, 100}, {(partBars - 1) * 768 + 384, key + 1, 80, 100}});
+            StyleHeaders(p, s).LengthTicks = partBars * 768;
+            StyleHeaders(p, s).LengthBars = static_cast<std::int16_t>(partBars);
+        }
+    };
+    for (int p = 0; p < DestinationPartCount; ++p)
+        if (bars[p] > 0) fill(p, bars[p], 40 + 2 * p);
+    ImportExportWindow.PatternBoxes = 6;
+    ImportExportWindow.PatternTicked.fill(true);
+    auto notes = [] {
+        std::map<std::pair<int, int>, std::vector<std::string>> all;
+        for (int p = 0; p < DestinationPartCount; ++p)
+            for (int s = 0; s < 48; ++s)
+                if (auto n = Notes(p, s); !n.empty()) all[{p, s}] = n;
+        return all;
+    };
+    const auto exported = notes();
+    ASSERT_EQ(exported.size(), 6u * 48);
+    ExpAllParts = kTrue;
+    AnswerFileDialog(folder_.File("Trance.mid"));
+    ASSERT_TRUE(ExportStyleParts());
+    ExpCreateEmptyBars = kTrue;
+    AnswerFileDialog(folder_.File("TranceGaps.mid"));
+    ASSERT_TRUE(ExportStyleParts());
+    const Bytes plain = ReadBytes(folder_.File("Trance.mid"));
+    // The first marker made another controller: five markers are left for six parts.
+    Bytes fewer = plain;
+    const std::string info = "PartInfo";
+    for (auto it = std::search(fewer.begin(), fewer.end(), info.begin(), info.end()); it + 1 < fewer.end(); ++it)
+        if (it[0] == 0xBE && it[1] == 0x1F) {
+            it[1] = 0x07;
+            break;
+        }
+
+    struct Case {
+        const char* what;
+        std::uint8_t mode;
+        Bytes file;
+        bool comesBack;
+    };
+    const Case cases[] = {
+        {"control 31", 0, plain, true},
+        {"bank select", 1, RewriteMarkers(plain, {0xBE, 0x00, 0x05}), true},
+        {"note 0", 2, RewriteMarkers(plain, {0x9E, 0x00, 0x40}), true},
+        {"control 31, empty bars between the parts", 0, ReadBytes(folder_.File("TranceGaps.mid")), true},
+        {"a marker too few", 0, fewer, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = folder_.File("In.mid");
+        WriteBytes(path, c.file);
+        ClearStyleData();
+        // What the hidden parts hold stays there (of their partners' lengths, which the
+        // conversion leaves as they are).
+        fill(5, 4, 90);
+        fill(7, 7, 92);
+        auto expected = exported;
+        for (int s = 0; s < 48; ++s) {
+            expected[{5, s}] = Notes(5, s);
+            expected[{7, s}] = Notes(7, s);
+        }
+        const auto before = notes();
+        ExpPartRecognizeMode = c.mode;
+        Fake().dialogs.messages.clear();
+        AnswerFileDialog(path);
+        EXPECT_EQ(ImportStyleParts(), c.comesBack);
+        if (c.comesBack) {
+            EXPECT_TRUE(Fake().dialogs.messages.empty());
+            EXPECT_EQ(Differences(StyleContent{expected, {}}, StyleContent{notes(), {}}), "");
+        } else {
+            ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
+            EXPECT_NE(Fake().dialogs.messages[0].text.find("Wrong number of markers"), std::string::npos);
+            EXPECT_EQ(notes(), before);
+        }
+    }
+}
 
 // A Pegasus style's own sound numbers (bank x 128 + program) travel as the bank LSB message
 // and the program: a kit in bank 5 and sounds of banks 0, 1 and 3 (one in the sixth chord

@@ -377,6 +377,116 @@ TEST_F(SmfWriterTest, PartInfoMarkersStandWherePartsBeginAlsoAfterLongParts) {
     }
 }
 
+// A Pegasus2 style (model 21) hides its second intro (part 5) and second ending (part 7),
+// which stay empty: parts 0 to 4 of 2, 2, 1, 1 and 4 bars, the ending (part 6) of 7 bars.
+void ShapePegasus2Style() {
+    DestinationModel = 21;
+    DestinationPartCount = 8;
+    ShapeStyle(8, 1);
+    const std::int16_t bars[8] = {2, 2, 1, 1, 4, 0, 7, 0};
+    for (int p = 0; p < 8; ++p) {
+        if (bars[p] > 0) PutStyle(static_cast<std::uint8_t>(p), 0, 0, {NoteOn(0, 0x90, static_cast<std::uint8_t>(60 + p), 96)}, bars[p]);
+        SetPartBars(p, bars[p]);
+    }
+}
+
+// The events of a track of the given kind: note keys, their times and the texts.
+struct TrackContent {
+    std::vector<int> keys;
+    std::vector<std::int64_t> noteTimes;
+    std::vector<std::string> texts;       // type 0x01
+    std::vector<std::int64_t> textTimes;
+    std::int64_t end = 0;
+};
+TrackContent ReadTrack(const Bytes& body) {
+    TrackContent c;
+    for (const TrackEvent& e : DecodeTrack(body)) {
+        if (e.status == 0x90) {
+            c.keys.push_back(e.data[0]);
+            c.noteTimes.push_back(e.time);
+        }
+        // The sound name that follows a track's program change is no label of a part.
+        if (e.status == 0xFF && e.data[0] == 0x01 && Bytes(e.data.begin() + 2, e.data.end()) != TextBytes("Unknown")) {
+            c.texts.emplace_back(e.data.begin() + 2, e.data.end());
+            c.textTimes.push_back(e.time);
+        }
+        c.end = e.time;
+    }
+    return c;
+}
+
+// All parts of a Pegasus2 style in one file hold each shown part once, in every track, and
+// the markers of the part-information track stand where the parts begin.
+TEST_F(SmfWriterTest, AnAllPartsExportOfAPegasus2StyleHoldsEachPartOnceWithItsMarker) {
+    struct Case { const char* what; std::int16_t emptyBars; std::vector<std::int64_t> starts; std::int64_t end; };
+    const Case cases[] = {
+        {"parts back to back", kFalse, {0, 1536, 3072, 3840, 4608, 7680}, 13056},
+        {"an empty bar between parts", kTrue, {0, 2304, 4608, 6144, 7680, 11520}, 17664},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShapePegasus2Style();
+        ExpCreateEmptyBars = c.emptyBars;
+        ExpAddPartName = kTrue;
+        ExpAddPartLength = kTrue;
+        testing::TempFolder folder;
+        CurrentFileName = folder.File("pegasus2.mid");
+        ImportExportWindow.PatternBoxes = 1;
+        ImportExportWindow.PatternTicked[0] = true;
+        ASSERT_TRUE(CreateMidifile(21, "", 0, kExportAllParts));
+        const std::vector<Chunk> chunks = Chunks(ReadFileBytes(CurrentFileName));
+        ASSERT_EQ(chunks.size(), 11u);   // MThd, conductor, 8 tracks, PartInfo
+
+        const TrackContent first = ReadTrack(chunks[2].body);
+        EXPECT_EQ(first.keys, (std::vector<int>{60, 61, 62, 63, 64, 66}));
+        EXPECT_EQ(first.noteTimes, c.starts);
+        EXPECT_EQ(first.texts, (std::vector<std::string>{"Main", "2 Bars", "Main Variation", "2 Bars", "Fill 1", "1 Bar",
+                                                         "Fill 2", "1 Bar", "Intro", "4 Bars", "Ending", "7 Bars"}));
+        for (std::size_t track = 3; track < 10; ++track) {
+            SCOPED_TRACE(track);
+            const TrackContent other = ReadTrack(chunks[track].body);
+            EXPECT_TRUE(other.keys.empty());
+            EXPECT_EQ(other.texts, first.texts);
+            EXPECT_EQ(other.end, first.end);
+        }
+
+        std::vector<std::int64_t> markers;
+        std::vector<int> markedParts;
+        const auto partInfo = DecodeTrack(chunks[10].body);
+        for (const TrackEvent& e : partInfo)
+            if (e.status == 0xBE) {
+                markers.push_back(e.time);
+                markedParts.push_back(e.data[1]);
+            }
+        EXPECT_EQ(markers, c.starts);
+        EXPECT_EQ(markedParts, (std::vector<int>{0, 1, 2, 3, 4, 6}));
+        EXPECT_EQ(partInfo.back().time, c.end);
+        EXPECT_EQ(PartStartTicks[5], PartStartTicks[6]);
+    }
+}
+
+// Playing all parts of a Pegasus2 style plays each shown part once, and the part starts
+// end with the end of the last part: no part the file does not hold starts at its first tick.
+TEST_F(SmfWriterTest, PlayingAllPartsOfAPegasus2StylePlaysEachPartOnce) {
+    ShapePegasus2Style();
+    PartStartTicks.fill(0);
+    ASSERT_TRUE(CreateMidifile(21, "Dummy", 0, kPlayAllParts));
+    const std::vector<Chunk> chunks = Chunks(ReadFileBytes(PlayFileName));
+    ASSERT_EQ(chunks.size(), 10u);   // MThd, conductor, 8 tracks
+    const TrackContent first = ReadTrack(chunks[2].body);
+    const std::vector<std::int64_t> starts = {192, 1728, 3264, 4032, 4800, 7872};
+    EXPECT_EQ(first.keys, (std::vector<int>{60, 61, 62, 63, 64, 66}));
+    EXPECT_EQ(first.noteTimes, starts);
+    EXPECT_EQ(first.textTimes, starts);
+    ASSERT_EQ(first.texts.size(), 6u);
+    EXPECT_EQ(first.texts[4], GetPartNameShort(21, 4) + " 4 Bars");
+    EXPECT_EQ(first.texts[5], GetPartNameShort(21, 6) + " 7 Bars");
+    EXPECT_EQ(MidifileLength, 7872 + 7 * 768);
+    EXPECT_EQ(first.end, MidifileLength);
+    const std::vector<std::int32_t> partStarts(PartStartTicks.begin(), PartStartTicks.begin() + 8);
+    EXPECT_EQ(partStarts, (std::vector<std::int32_t>{0, 1728, 3264, 4032, 4800, 7872, 7872, MidifileLength}));
+}
+
 TEST_F(SmfWriterTest, AnExportWithoutAChosenChordGroupWritesNothingAndFails) {
     PutStyle(0, 0, 0, {NoteOn(0, 0x90, 60, 96)}, 1);
     SetPartBars(0, 1);

@@ -288,6 +288,72 @@ TEST_F(MciControlTest, AllPartsPlaybackLightsThePartButtonsAndClearsThemAtTheRes
     EXPECT_EQ(F_MCIControl.mLastLitPart, -1);
 }
 
+// An all-parts play of the style in memory, written as the play-style window writes it,
+// lights each part's button once the play reaches the part, and not before. A Pegasus2
+// style plays its shown parts; its hidden second intro (5) and ending (7) have no button.
+TEST_F(MciControlTest, AnAllPartsPlayLightsEachPartsButtonWhereThePartBegins) {
+    struct Case {
+        const char* what;
+        std::uint8_t model;
+        std::vector<std::int16_t> bars;   // of every part; 0 for an empty part
+        std::vector<int> shown;           // the parts played, in order
+    };
+    const Case cases[] = {
+        {"Roland", 6, {1, 2, 1, 1, 2, 1, 1, 1, 2, 1}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {"Pegasus2", 21, {2, 2, 1, 1, 4, 0, 7, 0}, {0, 1, 2, 3, 4, 6}},
+        {"Yamaha SFF", 33, {1, 1, 2, 2, 1, 1, 1, 2, 2, 1, 1, 1, 1, 2, 1}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing_playback::ResetPlaybackTest();
+        DestinationModel = c.model;
+        DestinationPartCount = static_cast<std::uint8_t>(c.bars.size());
+        TracksPerChord = c.model == 33 ? 16 : 8;
+        ChordGroups = 1;
+        StyleHeaders.Dim(static_cast<int>(c.bars.size()) + 1, TracksPerChord - 1);
+        ClearStyleData();
+        for (std::size_t p = 0; p < c.bars.size(); ++p) {
+            const std::int16_t bars = c.bars[p];
+            if (bars > 0)
+                testing_midifile::PutStyle(static_cast<std::uint8_t>(p), 0, 0,
+                                           {testing_midifile::NoteOn(0, 0x99, 36, 96)}, bars);
+            for (int slot = 0; slot < TracksPerChord; ++slot) {
+                StyleHeaders(static_cast<int>(p), slot).LengthBars = bars;
+                StyleHeaders(static_cast<int>(p), slot).LengthTicks = bars * 768;
+            }
+        }
+        // Whatever an earlier file left in the part starts.
+        PartStartTicks.fill(0);
+        CurrentPage = 1;
+        PlayStyleWindowOpen = true;
+        PlayPart = -1;
+        NewMidifile();
+        ASSERT_TRUE(F_MCIControl.midi_play(PlayFileName));
+        auto& device = Fake().sequencer.devices["midifile"];
+
+        // Each part starts a beat (4 sixteenths) in, then after the bars before it.
+        std::int32_t step = 4;
+        for (std::size_t k = 0; k < c.shown.size(); ++k) {
+            const int part = c.shown[k];
+            SCOPED_TRACE(part);
+            if (step > 1) {
+                device.positionSteps = step - 1;
+                F_MCIControl.Miditimer_Timer();
+                EXPECT_EQ(PlayPartColours[static_cast<std::size_t>(part)], k == 0 ? kPartColourBlue : kPartColourBlack);
+            }
+            device.positionSteps = step;
+            F_MCIControl.Miditimer_Timer();
+            for (std::size_t j = 0; j < c.shown.size(); ++j)
+                EXPECT_EQ(PlayPartColours[static_cast<std::size_t>(c.shown[j])], j <= k ? kPartColourBlue : kPartColourBlack)
+                    << "part " << c.shown[j];
+            step += std::max<std::int16_t>(c.bars[static_cast<std::size_t>(part)], 1) * 16;
+        }
+        F_MCIControl.midi_stop();
+        ResetPlaybackState();
+        ResetFakePlatform();
+    }
+}
+
 TEST_F(MciControlTest, ASongPartPlayedAloneShowsItsOwnBarsAgainAndAgain) {
     CurrentPage = 3;
     SongToStylePlay.mPartPlay = true;

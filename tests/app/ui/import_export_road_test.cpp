@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -24,16 +25,21 @@
 #include <vector>
 
 #include "common/fake_platform.h"
+#include "common/part_names.h"
 #include "common/status_line.h"
 #include "convert/convert_state.h"
 #include "frame/ui/module_bar.h"
 #include "importexport/importexport.h"
 #include "importexport/ui/f_importexport.h"
 #include "importexport/ui/f_previewtracks.h"
+#include "midifile/midifile_test_support.h"
+#include "playback/mci_control.h"
 #include "playback/ui/f_playstyle.h"
 #include "frame/main_window_layout.h"
 #include "state/playback_state.h"
 #include "model/buffers.h"
+#include "model/memory_manager.h"
+#include "model/track_ops.h"
 #include "platform/windows1252.h"
 #include "state/import_export_state.h"
 #include "state/program_state.h"
@@ -60,6 +66,32 @@ std::map<std::pair<int, int>, std::vector<std::string>> StyleNotes() {
         }
     }
     return notes;
+}
+
+// A Pegasus2 style's parts of these bars: its second intro (part 5) and second ending (part 7)
+// are hidden and empty. Every track of a shown part holds a note at the part's start (key
+// 40 + 2 x part) and one in its last bar, and carries the part's length.
+constexpr std::array<std::int16_t, 8> kPegasus2Bars = {2, 2, 1, 1, 4, 0, 7, 0};
+void FillPegasus2Style() {
+    for (int p = 0; p < 8; ++p) {
+        const std::int16_t bars = kPegasus2Bars[static_cast<std::size_t>(p)];
+        if (bars == 0) continue;
+        for (int g = 0; g < ChordGroups; ++g)
+            for (int t = 0; t < TracksPerChord; ++t) {
+                EventList list(2);
+                list[0] = MidiEvent{0, 0, 0, static_cast<std::uint8_t>(0x90 + t), static_cast<std::uint8_t>(40 + 2 * p), 90, 0};
+                list[1] = MidiEvent{(bars - 1) * 768 + 384, 0, 0, static_cast<std::uint8_t>(0x90 + t),
+                                    static_cast<std::uint8_t>(41 + 2 * p), 80, 0};
+                for (MidiEvent& e : list) SetNoteLength(e, 100);
+                SetEndMarker(list, 2, static_cast<std::uint8_t>(g * TracksPerChord + t));
+                ASSERT_TRUE(PutStyleTrack(list, 3, static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(g),
+                                          static_cast<std::uint8_t>(t)));
+            }
+        for (int s = 0; s < ChordGroups * TracksPerChord; ++s) {
+            StyleHeaders(p, s).LengthBars = bars;
+            StyleHeaders(p, s).LengthTicks = bars * 768;
+        }
+    }
 }
 
 class ImportExportRoad : public AssembledProgram {
@@ -427,6 +459,105 @@ TEST_F(ImportExportRoad, AllPartsWithEmptyBarsComeBackByTheirMarkers) {
     RunMainButton(again);
     for (const MessageBoxView& m : Fake().dialogs.messages) ADD_FAILURE() << m.text;
     EXPECT_EQ(StyleNotes(), exported);
+}
+
+// A Pegasus2 style taken down every road of its whole: all its parts exported into one file
+// hold each shown part once, with its marker where it begins (the ending after the intro,
+// with its own name and bars); imported back, every part returns; and played with all parts
+// from the play-style window, each part's button lights when the play reaches the part.
+TEST_F(ImportExportRoad, APegasus2StyleGoesWholeIntoOneFileBackAndThroughThePlayOfAllParts) {
+    Start();
+    Choose(3, "select_pegaplus");
+    ASSERT_EQ(DestinationModel, 21);
+    ASSERT_EQ(DestinationPartCount, 8);
+    FillPegasus2Style();
+    const auto exported = NotesInMemory();
+    ASSERT_EQ(exported.size(), 6u * 2 * ChordGroups * TracksPerChord);
+
+    // Export: all style parts in one MIDI file, every chord group ticked.
+    F_ImportExport& window = OpenWindow();
+    ClickAsUser(window.OptImpExpMode[1]);
+    ClickAsUser(window.OptOneAll[1]);
+    for (QCheckBox* box : window.ChkPattern)
+        if (box->isVisible() && !box->isChecked()) ClickAsUser(box);
+    const std::string file = Home().Path() + "/Trance.mid";
+    AnswerFileDialog(file);
+    RunMainButton(window);
+    ASSERT_TRUE(std::filesystem::exists(file));
+    const auto chunks = testing_midifile::Chunks(testing_midifile::ReadFileBytes(file));
+    ASSERT_EQ(chunks.size(), 3u + static_cast<std::size_t>(ChordGroups * TracksPerChord));
+    // Each part once in the first style track, one bar after another: 2, 2, 1, 1, 4 and 7 bars.
+    const std::vector<std::int64_t> starts = {0, 1536, 3072, 3840, 4608, 7680};
+    std::vector<std::int64_t> partNotes;
+    for (const auto& e : testing_midifile::DecodeTrack(chunks[2].body))
+        if ((e.status & 0xF0) == 0x90 && e.data[1] > 0 && e.data[0] % 2 == 0) partNotes.push_back(e.time);
+    EXPECT_EQ(partNotes, starts);
+    std::vector<std::int64_t> markers;
+    std::vector<int> markedParts;
+    std::vector<std::string> markerTexts;
+    for (const auto& e : testing_midifile::DecodeTrack(chunks.back().body)) {
+        if (e.status == 0xBE && e.data[0] == 31) {
+            markers.push_back(e.time);
+            markedParts.push_back(e.data[1]);
+        }
+        if (e.status == 0xFF && e.data[0] == 0x01) markerTexts.emplace_back(e.data.begin() + 2, e.data.end());
+    }
+    EXPECT_EQ(markers, starts);
+    EXPECT_EQ(markedParts, (std::vector<int>{0, 1, 2, 3, 4, 6}));
+    ASSERT_EQ(markerTexts.size(), 12u);
+    EXPECT_EQ(markerTexts[8], GetPartName(21, 4));
+    EXPECT_EQ(markerTexts[9], "4 Bars");
+    EXPECT_EQ(markerTexts[10], GetPartName(21, 6));
+    EXPECT_EQ(markerTexts[11], "7 Bars");
+
+    // The style emptied, then the file imported back as all parts.
+    for (int p = 0; p < DestinationPartCount; ++p)
+        for (int s = 0; s < ChordGroups * TracksPerChord; ++s)
+            ClearStyleTrack(static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(s));
+    ASSERT_TRUE(NotesInMemory().empty());
+    ClickAsUser(window.OptImpExpMode[0]);
+    ClickAsUser(window.OptOneAll[1]);
+    if (window.ChkPreviewTracks->isChecked()) ClickAsUser(window.ChkPreviewTracks);
+    Fake().dialogs.messages.clear();
+    AnswerFileDialog(file);
+    RunMainButton(window);
+    for (const MessageBoxView& m : Fake().dialogs.messages) ADD_FAILURE() << m.text;
+    EXPECT_EQ(NotesInMemory(), exported);
+
+    // Play Style with all parts. The real sequencer's position cannot be set from a test:
+    // the fake one stands in.
+    Platform sequencerOnly;
+    sequencerOnly.sequencer = &Fake().sequencer;
+    InstallPlatform(sequencerOnly);
+    PlaybackWait = [](double) {};
+    // The module bar's button (the bar may reach below a small test screen).
+    Window().ModulesBar->btModuleSelect[5]->click();
+    Settle();
+    QMdiSubWindow* frame = Window().ModuleWindow(static_cast<int>(ModuleWindow::PlayStyle));
+    ASSERT_NE(frame, nullptr);
+    auto* play = qobject_cast<F_Playstyle*>(frame->widget());
+    ASSERT_NE(play, nullptr);
+    ClickAsUser(play->ctlPart[16]);
+    ASSERT_EQ(PlayPart, -1);
+    ClickAsUser(play->btPlay);
+    ASSERT_TRUE(IsPlaying);
+    const auto lit = [&](int part) { return play->ctlPart[static_cast<std::size_t>(part)]->styleSheet().contains("0, 0, 255"); };
+    const auto runFor = [](int ms) {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    };
+    // A beat (4 sixteenths) before the first part; each step a sixteenth into the part.
+    const std::vector<int> shown = {0, 1, 2, 3, 4, 6};
+    for (std::size_t k = 0; k < shown.size(); ++k) {
+        SCOPED_TRACE(shown[k]);
+        EXPECT_FALSE(play->ctlPart[static_cast<std::size_t>(shown[k])]->isHidden());
+        Fake().sequencer.devices["midifile"].positionSteps = 4 + static_cast<std::int32_t>(starts[k] / 48) + 1;
+        runFor(50);
+        for (std::size_t j = 0; j < shown.size(); ++j) EXPECT_EQ(lit(shown[j]), j <= k) << "part " << shown[j];
+    }
+    ClickAsUser(play->btStop);
+    EXPECT_FALSE(IsPlaying);
 }
 
 }  // namespace
