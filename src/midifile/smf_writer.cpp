@@ -283,10 +283,10 @@ bool CreateMidifile(std::uint8_t Model, const std::string& Mode, std::int16_t Pa
                     if (g >= 0 && g < 3) PlayChordType = kWersiChordTypes[g];
                 }
 
-                // Only another model's parts come here as part 5 beside a Pegasus2
-                // destination (its own part 5 is left out above); they play part 6 there.
-                const std::uint8_t renderPart =
-                    (Kind == kExportAllParts || Kind == kPlayAllParts) && DestinationModel == 21 && p == 5 ? 6 : part;
+                // Each part plays as itself: a Pegasus2 style's own hidden parts are left out
+                // above, and another model's parts beside a Pegasus2 destination are parts of
+                // their own style.
+                const std::uint8_t renderPart = part;
                 std::int64_t length = 0;
                 std::uint8_t writeChannel = 16;
                 if (Kind == kPlayPart) {
@@ -345,7 +345,7 @@ bool CreateMidifile(std::uint8_t Model, const std::string& Mode, std::int16_t Pa
                 }
                 if (t == 0) {
                     SetStartTick(p, MidifileLength);
-                    if (DestinationModel == 21 && p == 6) SetStartTick(5, MidifileLength);
+                    if (DestinationModel == 21 && Model == DestinationModel && p == 6) SetStartTick(5, MidifileLength);
                 }
                 std::int64_t total = std::int64_t{MidifileLength} + length;
                 if (Kind == kPlayAllParts) {

@@ -487,6 +487,34 @@ TEST_F(SmfWriterTest, PlayingAllPartsOfAPegasus2StylePlaysEachPartOnce) {
     EXPECT_EQ(partStarts, (std::vector<std::int32_t>{0, 1728, 3264, 4032, 4800, 7872, 7872, MidifileLength}));
 }
 
+// Beside a Pegasus2 destination, all parts of the imported source style (another model's)
+// play each once, each at its own start: the Pegasus2's hidden parts are its own, not the
+// source's.
+TEST_F(SmfWriterTest, PlayingAllSourcePartsBesideAPegasus2DestinationPlaysEachPartOnce) {
+    DestinationModel = 21;
+    DestinationPartCount = 8;
+    SourceModel = 9;
+    SourcePartCount = 8;
+    ImpTracksPerChord = 1;
+    SourceTrackTypes.fill(4);
+    ImpHeaders.Dim(9, 29);
+    ClearImpData();
+    for (int p = 0; p < 8; ++p) {
+        const EventList list = WithMarker({NoteOn(0, 0x91, static_cast<std::uint8_t>(60 + p), 96)});
+        ASSERT_TRUE(PutImpTrack(list, static_cast<std::int32_t>(list.size()), static_cast<std::uint8_t>(p), 0, 0));
+        ImpHeaders(p, 0).LengthBars = 1;
+    }
+    PartStartTicks.fill(0);
+    ASSERT_TRUE(CreateMidifile(9, "Dummy", 0, kPlayAllParts));
+    std::vector<int> keys;
+    for (const TrackEvent& e : DecodeTrack(Chunks(ReadFileBytes(PlayFileName))[2].body))
+        if ((e.status & 0xF0) == 0x90) keys.push_back(e.data[0]);
+    EXPECT_EQ(keys, (std::vector<int>{60, 61, 62, 63, 64, 65, 66, 67}));
+    // One bar each, after the beat before the first part.
+    const std::vector<std::int32_t> partStarts(PartStartTicks.begin(), PartStartTicks.begin() + 8);
+    EXPECT_EQ(partStarts, (std::vector<std::int32_t>{0, 960, 1728, 2496, 3264, 4032, 4800, 5568}));
+}
+
 TEST_F(SmfWriterTest, AnExportWithoutAChosenChordGroupWritesNothingAndFails) {
     PutStyle(0, 0, 0, {NoteOn(0, 0x90, 60, 96)}, 1);
     SetPartBars(0, 1);
