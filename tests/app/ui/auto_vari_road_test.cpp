@@ -38,15 +38,6 @@ namespace {
 
 constexpr int kZ1000 = 37;
 
-std::string ConfigKeyOf(int model) {
-    for (const qv::MenuItem& item : QuintaverdeMain.Config) {
-        std::string key = item.Tag;
-        NormaliseCommandKey(key);
-        if (ConfigModelForKey(key) == model && item.Visible && item.Enabled) return item.Tag;
-    }
-    return {};
-}
-
 std::string ReadLog() {
     std::ifstream in(ErrorLogPath(), std::ios::binary);
     std::stringstream text;

@@ -644,16 +644,6 @@ TEST_F(ConverterRoad, AStyleOfTheDestinationsOwnMakerPlaysFromTheButtonsBesideTh
     EXPECT_EQ(converter.btPlay[16]->text(), F_StyleConverter::IdlePlayGlyph());
 }
 
-// The Config menu's key of a destination model that a user can choose.
-std::string ConfigKeyOf(int model) {
-    for (const qv::MenuItem& item : QuintaverdeMain.Config) {
-        std::string key = item.Tag;
-        NormaliseCommandKey(key);
-        if (ConfigModelForKey(key) == model && item.Visible && item.Enabled) return item.Tag;
-    }
-    return {};
-}
-
 // Every destination's title is read whole above its parts, in both languages: a long one (Wersi
 // Pegasus 2, Genesys) takes a second line and ends left of the Save button.
 TEST_F(ConverterRoad, EveryDestinationTitleIsReadWholeBesideTheSaveButton) {

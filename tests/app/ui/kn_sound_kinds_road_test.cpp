@@ -137,14 +137,6 @@ std::map<int, std::set<int>> YamahaFamiliesBySlot() {
 
 class KnSoundKindsRoad : public AssembledProgram {
 protected:
-    static std::string ConfigKeyOf(int model) {
-        for (const qv::MenuItem& item : QuintaverdeMain.Config) {
-            std::string key = item.Tag;
-            NormaliseCommandKey(key);
-            if (ConfigModelForKey(key) == model && item.Visible && item.Enabled) return item.Tag;
-        }
-        return {};
-    }
     void Click(QWidget* control) {
         ClickAsUser(control);
         Settle();

@@ -65,16 +65,6 @@ TEST_F(DestinationChange, EveryModelOfTheConfigMenuInTurnAndBack) {
     }
 }
 
-// The Config menu's key of a destination model.
-std::string ConfigKeyOf(int model) {
-    for (const qv::MenuItem& item : QuintaverdeMain.Config) {
-        std::string key = item.Tag;
-        NormaliseCommandKey(key);
-        if (ConfigModelForKey(key) == model) return item.Tag;
-    }
-    return {};
-}
-
 // The panel's controls a user sees, each with its place; two that share pixels hide each other.
 void ExpectNoVisibleControlsOverlap(const F_StyleControl& panel) {
     std::vector<const QWidget*> shown;

@@ -89,15 +89,6 @@ protected:
         AssembledProgram::TearDown();
     }
 
-    static std::string ConfigKeyOf(int model) {
-        for (const qv::MenuItem& item : QuintaverdeMain.Config) {
-            std::string key = item.Tag;
-            NormaliseCommandKey(key);
-            if (ConfigModelForKey(key) == model && item.Visible && item.Enabled) return item.Tag;
-        }
-        return {};
-    }
-
     // Picks the entry of the next popup menu whose caption contains `caption`.
     static void AnswerPopupMenu(const QString& caption) {
         QTimer::singleShot(0, [caption] {

@@ -88,15 +88,6 @@ protected:
         AssembledProgram::TearDown();
     }
 
-    static std::string ConfigKeyOf(int model) {
-        for (const qv::MenuItem& item : QuintaverdeMain.Config) {
-            std::string key = item.Tag;
-            NormaliseCommandKey(key);
-            if (ConfigModelForKey(key) == model && item.Visible && item.Enabled) return item.Tag;
-        }
-        return {};
-    }
-
     static void ClickAsUser(QWidget* control) {
         QWidget* top = control->window();
         const QPoint at = control->mapTo(top, control->rect().center());

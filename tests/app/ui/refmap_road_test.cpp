@@ -61,15 +61,6 @@ void WithModalDialog(std::function<void(QWidget*)> steps, int triesLeft = 500) {
     });
 }
 
-std::string ConfigKeyOf(int model) {
-    for (const qv::MenuItem& item : QuintaverdeMain.Config) {
-        std::string key = item.Tag;
-        NormaliseCommandKey(key);
-        if (ConfigModelForKey(key) == model && item.Visible && item.Enabled) return item.Tag;
-    }
-    return {};
-}
-
 // The velocities of the bass channel (slot 2) of part 0.
 std::vector<int> BassVelocities() {
     std::vector<int> v;

@@ -43,15 +43,6 @@ void WriteBytes(const std::string& path, const Bytes& bytes) {
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::string ConfigKeyOf(int model) {
-    for (const qv::MenuItem& item : QuintaverdeMain.Config) {
-        std::string key = item.Tag;
-        NormaliseCommandKey(key);
-        if (ConfigModelForKey(key) == model && item.Visible && item.Enabled) return item.Tag;
-    }
-    return {};
-}
-
 std::vector<int> PartsWithData() {
     std::vector<int> parts;
     for (int p = 0; p < DestinationPartCount; ++p)

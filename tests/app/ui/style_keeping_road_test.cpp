@@ -80,14 +80,6 @@ protected:
             QTest::keyClick(menu, Qt::Key_Return);
         });
     }
-    static std::string ConfigKeyOf(int model) {
-        for (const qv::MenuItem& item : QuintaverdeMain.Config) {
-            std::string key = item.Tag;
-            NormaliseCommandKey(key);
-            if (ConfigModelForKey(key) == model && item.Visible && item.Enabled) return item.Tag;
-        }
-        return {};
-    }
     // A copy of a shared test file in the test's home, so that no save can touch the original.
     std::optional<std::string> CopyOfTestData(const std::string& relative) {
         const auto original = TestData(relative);

@@ -34,15 +34,6 @@
 namespace qv::testing {
 namespace {
 
-std::string ConfigKeyOf(int model) {
-    for (const qv::MenuItem& item : QuintaverdeMain.Config) {
-        std::string key = item.Tag;
-        NormaliseCommandKey(key);
-        if (ConfigModelForKey(key) == model && item.Visible && item.Enabled) return item.Tag;
-    }
-    return {};
-}
-
 // The sound code of each internal track in a saved .STO header (tracks 0 and 1 the drums),
 // for the tracks that play in main A.
 std::vector<std::pair<int, int>> PlayingTrackCodes(const std::string& path) {

@@ -21,6 +21,7 @@
 #include "converter/ui/f_stylecontrol.h"
 #include "common/fake_platform.h"
 #include "common/platform.h"
+#include "frame/commands.h"
 #include "frame/frame_hooks.h"
 #include "frame/ui/module_bar.h"
 #include "frame/frame_state.h"
@@ -231,6 +232,15 @@ void AssembledProgram::ChooseBankSlot(int slot) {
     Q_EMIT panel->CmbStyleSelect->activated(slot);
     Settle();
     ASSERT_EQ(SelectedStyleIndex, slot);
+}
+
+std::string AssembledProgram::ConfigKeyOf(int model) {
+    for (const qv::MenuItem& item : QuintaverdeMain.Config) {
+        std::string key = item.Tag;
+        NormaliseCommandKey(key);
+        if (ConfigModelForKey(key) == model && item.Visible && item.Enabled) return item.Tag;
+    }
+    return {};
 }
 
 }  // namespace qv::testing

@@ -61,6 +61,9 @@ protected:
     static void AnswerPopupMenu(const QString& caption);
     // Chooses a slot of the bank in memory in the style panel's style list, as the user does.
     static void ChooseBankSlot(int slot);
+    // The command key of the Config menu's item (shown and usable) that chooses this
+    // destination model, empty when there is none.
+    static std::string ConfigKeyOf(int model);
 
     ui::QuintaverdeMain& Window() { return *window_; }
     const TempFolder& Home() const { return *home_; }

@@ -61,14 +61,6 @@ protected:
         QTest::mouseClick(hit != nullptr ? hit : control, Qt::LeftButton, {}, hit != nullptr ? hit->mapFrom(top, at) : QPoint());
         QCoreApplication::processEvents();
     }
-    static std::string ConfigKeyOf(int model) {
-        for (const qv::MenuItem& item : QuintaverdeMain.Config) {
-            std::string key = item.Tag;
-            NormaliseCommandKey(key);
-            if (ConfigModelForKey(key) == model && item.Visible && item.Enabled) return item.Tag;
-        }
-        return {};
-    }
     // The slot chosen in the style panel, as a user picks it from the list.
     static void ChooseSlot(int slot) {
         StylePanel()->CmbStyleSelect->setCurrentIndex(slot);

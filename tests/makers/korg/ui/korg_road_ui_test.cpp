@@ -37,14 +37,6 @@ namespace {
 
 class KorgInTheProgram : public AssembledProgram {
 protected:
-    static std::string ConfigKeyOf(int model) {
-        for (const qv::MenuItem& item : QuintaverdeMain.Config) {
-            std::string key = item.Tag;
-            NormaliseCommandKey(key);
-            if (ConfigModelForKey(key) == model && item.Visible && item.Enabled) return item.Tag;
-        }
-        return {};
-    }
     F_StyleConverter* OpenConverter() {
         ClickAsUser(Window().ModulesBar->btModuleSelect[0]);
         QMdiSubWindow* frame = Window().ModuleWindow(0);

@@ -44,16 +44,6 @@ protected:
     }
 };
 
-// The Config menu's key of a destination model that a user can choose.
-std::string ConfigKeyOf(int model) {
-    for (const qv::MenuItem& item : QuintaverdeMain.Config) {
-        std::string key = item.Tag;
-        NormaliseCommandKey(key);
-        if (ConfigModelForKey(key) == model && item.Visible && item.Enabled) return item.Tag;
-    }
-    return {};
-}
-
 TEST_F(RolandInTheProgram, EveryRolandModelCanBeChosenWithItsTemplate) {
     Start();
     for (int model = 6; model <= 10; ++model) {

@@ -29,15 +29,6 @@
 namespace qv::testing {
 namespace {
 
-std::string ConfigKeyOf(int model) {
-    for (const qv::MenuItem& item : QuintaverdeMain.Config) {
-        std::string key = item.Tag;
-        NormaliseCommandKey(key);
-        if (ConfigModelForKey(key) == model && item.Visible && item.Enabled) return item.Tag;
-    }
-    return {};
-}
-
 int StyleNoteCount() {
     int notes = 0;
     for (const TrackHeader& h : StyleHeaders.InOrder())
