@@ -224,6 +224,9 @@ bool CreateMidifile(std::uint8_t Model, const std::string& Mode, std::int16_t Pa
     lastPart = std::min(lastPart, 255);
     // The parts of the style in memory that a file of all its parts leaves out.
     const bool hiddenPartsLeftOut = (Kind == kExportAllParts || Kind == kPlayAllParts) && Model == DestinationModel;
+    // The play windows' part buttons read the starts from entry 0 on, whatever bank is
+    // played; an export keeps them by part number for its part-information track.
+    const int startsFrom = Kind == kPlayAllParts ? firstPart : 0;
 
     // The image and the scratch part of the work buffer.
     MidiImage image(kFirstImageSize, 0);
@@ -344,8 +347,9 @@ bool CreateMidifile(std::uint8_t Model, const std::string& Mode, std::int16_t Pa
                                        static_cast<std::uint8_t>(firstPart), g);
                 }
                 if (t == 0) {
-                    SetStartTick(p, MidifileLength);
-                    if (DestinationModel == 21 && Model == DestinationModel && p == 6) SetStartTick(5, MidifileLength);
+                    SetStartTick(p - startsFrom, MidifileLength);
+                    if (DestinationModel == 21 && Model == DestinationModel && p == 6)
+                        SetStartTick(5 - startsFrom, MidifileLength);
                 }
                 std::int64_t total = std::int64_t{MidifileLength} + length;
                 if (Kind == kPlayAllParts) {
@@ -377,7 +381,7 @@ bool CreateMidifile(std::uint8_t Model, const std::string& Mode, std::int16_t Pa
             }
             // The last part ends where the file ends: the play windows light a part's button
             // once the position passes its start, and no later entry may pass for one.
-            if (t == 0 && Kind == kPlayAllParts) SetStartTick(lastPart + 1, MidifileLength);
+            if (t == 0 && Kind == kPlayAllParts) SetStartTick(lastPart + 1 - startsFrom, MidifileLength);
             CloseChunk(image, chunkStart, position);
             if (Kind == kExportAllParts) ClearTmpPartTracks(s);
         }
