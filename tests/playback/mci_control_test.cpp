@@ -293,6 +293,8 @@ TEST_F(MciControlTest, AllPartsPlaybackLightsThePartButtonsAndClearsThemAtTheRes
 // lights each part's button once the play reaches the part, and not before. A Pegasus2
 // style plays its shown parts; its hidden second intro (5) and ending (7) have no button.
 // A Technics style plays the bank chosen in the window, and its buttons are the bank's.
+// A Kawai style plays its intros and endings twice, with the major and then the minor
+// chord group; the button lights with the first of the two.
 TEST_F(MciControlTest, AnAllPartsPlayLightsEachPartsButtonWhereThePartBegins) {
     struct Again {
         int part;
@@ -316,6 +318,10 @@ TEST_F(MciControlTest, AnAllPartsPlayLightsEachPartsButtonWhereThePartBegins) {
         {"Technics, bank A", 2, 0, 5, 3, {2, 1, 1, 2, 1, 1, 2, 1, 1, 3}, all10},
         {"Technics, bank B", 5, 1, 5, 3, {1, 2, 1, 1, 3, 1, 1, 2, 1, 2}, all10},
         {"Technics, bank C", 3, 2, 5, 3, {3, 1, 1, 2, 1, 2, 1, 1, 2, 1}, all10},
+        {"Kawai, 14 parts", 37, 0, 8, 2, {1, 2, 1, 1, 2, 1, 2, 1, 1, 1, 1, 1, 1, 3},
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}, {{6, 1}, {13, 2}}},
+        {"Kawai, 12 parts", 38, 0, 8, 2, {1, 1, 2, 1, 2, 1, 1, 1, 1, 1, 2, 3},
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, {{4, 3}, {5, 1}, {10, 1}, {11, 2}}},
         {"GEM", 17, 0, 8, 3, {1, 1, 2, 2, 1, 1, 2, 1, 1, 1, 1, 2, 1, 2, 1, 3},
          {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
     };
