@@ -224,6 +224,9 @@ bool CreateMidifile(std::uint8_t Model, const std::string& Mode, std::int16_t Pa
     lastPart = std::min(lastPart, 255);
     // The parts of the style in memory that a file of all its parts leaves out.
     const bool hiddenPartsLeftOut = (Kind == kExportAllParts || Kind == kPlayAllParts) && Model == DestinationModel;
+    // The play windows' part buttons read the starts from entry 0 on, whatever bank is
+    // played; an export keeps them by part number for its part-information track.
+    const int startsFrom = Kind == kPlayAllParts ? firstPart : 0;
 
     // The image and the scratch part of the work buffer.
     MidiImage image(kFirstImageSize, 0);
@@ -271,6 +274,7 @@ bool CreateMidifile(std::uint8_t Model, const std::string& Mode, std::int16_t Pa
             std::int32_t remainder = 0;
             std::uint8_t channel = 16;
             std::int16_t bars = 0;
+            bool secondCopy = false;   // the part just written is written again
 
             for (int p = firstPart; p <= lastPart; ++p) {
                 if (hiddenPartsLeftOut && !AllPartsFileHolds(DestinationModel, p)) continue;
@@ -343,9 +347,11 @@ bool CreateMidifile(std::uint8_t Model, const std::string& Mode, std::int16_t Pa
                     WritePartInfoTrack(part, track, remainder, Model, position, image, Kind,
                                        static_cast<std::uint8_t>(firstPart), g);
                 }
-                if (t == 0) {
-                    SetStartTick(p, MidifileLength);
-                    if (DestinationModel == 21 && Model == DestinationModel && p == 6) SetStartTick(5, MidifileLength);
+                // A part starts with its first copy.
+                if (t == 0 && !secondCopy) {
+                    SetStartTick(p - startsFrom, MidifileLength);
+                    if (DestinationModel == 21 && Model == DestinationModel && p == 6)
+                        SetStartTick(5 - startsFrom, MidifileLength);
                 }
                 std::int64_t total = std::int64_t{MidifileLength} + length;
                 if (Kind == kPlayAllParts) {
@@ -360,14 +366,19 @@ bool CreateMidifile(std::uint8_t Model, const std::string& Mode, std::int16_t Pa
                     total += BarTicks;
                 }
                 MidifileLength = static_cast<std::int32_t>(std::clamp<std::int64_t>(total, 0, 0x7FFFFFFF));
+                // A Kawai style plays its intros and endings twice, with the major and then the
+                // minor group; the track goes on after the first copy even of the last part.
+                const bool kawaiPlay = Kind == kPlayAllParts && (Model == 37 || Model == 38);
+                const bool again = kawaiPlay && PlayChordType == 0 &&
+                                   (Model == 37 ? (p == 6 || p == 13) : (p == 4 || p == 5 || p == 10 || p == 11));
                 WriteMidiTrackEvents(image, s, static_cast<std::int32_t>(std::min<std::int64_t>(length, 0x7FFFFFFF)),
                                      position, remainder, Kind, Kind == kPlayPart ? 16 : writeChannel, part,
-                                     static_cast<std::int16_t>(lastPart), 0, t);
+                                     static_cast<std::int16_t>(again ? -1 : lastPart), 0, t);
                 if (Kind == kPlayPart) break;
 
-                if (Kind == kPlayAllParts && (Model == 37 || Model == 38)) {
-                    const bool twice = Model == 37 ? (p == 6 || p == 13) : (p == 4 || p == 5 || p == 10 || p == 11);
-                    if (twice && PlayChordType == 0) {
+                if (kawaiPlay) {
+                    secondCopy = again;
+                    if (again) {
                         PlayChordType = 1;
                         --p;   // the same part again, now with the minor group
                     } else {
@@ -377,7 +388,7 @@ bool CreateMidifile(std::uint8_t Model, const std::string& Mode, std::int16_t Pa
             }
             // The last part ends where the file ends: the play windows light a part's button
             // once the position passes its start, and no later entry may pass for one.
-            if (t == 0 && Kind == kPlayAllParts) SetStartTick(lastPart + 1, MidifileLength);
+            if (t == 0 && Kind == kPlayAllParts) SetStartTick(lastPart + 1 - startsFrom, MidifileLength);
             CloseChunk(image, chunkStart, position);
             if (Kind == kExportAllParts) ClearTmpPartTracks(s);
         }

@@ -252,16 +252,21 @@ TEST_F(SmfWriterTest, PlayingAllPartsStartsOneBeatInWithALabelPerPart) {
                                      TextBytes(GetPartNameShort(6, 0) + " 1 Bar")}));
 }
 
-TEST_F(SmfWriterTest, PlayingAllPartsOfALaterBankPutsNoBeatBefore) {
+// The part starts of a later bank are the bank's own: the play windows' buttons read
+// entries 0 to the part count, whatever bank is played.
+TEST_F(SmfWriterTest, PlayingAllPartsOfALaterBankPutsNoBeatBeforeAndCountsItsStartsFromItsFirstPart) {
     DestinationPartCount = 2;
     PutStyle(2, 0, 0, {NoteOn(0, 0x90, 60, 96)}, 1);
     SetPartBars(2, 1);
-    SetPartBars(3, 1);
+    SetPartBars(3, 2);
+    PartStartTicks.fill(-1);
     ASSERT_TRUE(CreateMidifile(DestinationModel, "Dummy", 2, kPlayAllParts));
     const auto events = DecodeTrack(Chunks(ReadFileBytes(PlayFileName))[2].body);
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events[0].time, 0);
-    EXPECT_EQ(MidifileLength, 1536);
+    EXPECT_EQ(MidifileLength, 768 + 1536);
+    const std::vector<std::int32_t> partStarts(PartStartTicks.begin(), PartStartTicks.begin() + 3);
+    EXPECT_EQ(partStarts, (std::vector<std::int32_t>{0, 768, MidifileLength}));
 }
 
 TEST_F(SmfWriterTest, AStyleOfOneTrackPerGroupStillGetsAConductorTrack) {
@@ -336,10 +341,11 @@ TEST_F(SmfWriterTest, AnAllPartsExportAnnouncesEveryTrackOfTheChosenGroupsAndPar
 }
 
 TEST_F(SmfWriterTest, PartInfoMarkersStandWherePartsBeginAlsoAfterLongParts) {
-    struct Case { const char* what; std::int16_t emptyBars; std::vector<std::int64_t> starts; std::int64_t end; };
+    struct Case { const char* what; std::int16_t emptyBars; int first; std::vector<std::int64_t> starts; std::int64_t end; };
     const Case cases[] = {
-        {"parts back to back", kFalse, {0, 1536, 26112}, 26880},
-        {"an empty bar between parts", kTrue, {0, 2304, 27648}, 29184},
+        {"parts back to back", kFalse, 0, {0, 1536, 26112}, 26880},
+        {"an empty bar between parts", kTrue, 0, {0, 2304, 27648}, 29184},
+        {"a later bank", kFalse, 3, {0, 1536, 26112}, 26880},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -350,12 +356,12 @@ TEST_F(SmfWriterTest, PartInfoMarkersStandWherePartsBeginAlsoAfterLongParts) {
         CurrentFileName = folder.File("parts.mid");
         const std::int16_t bars[3] = {2, 32, 1};
         for (int p = 0; p < 3; ++p) {
-            PutStyle(static_cast<std::uint8_t>(p), 0, 0, {NoteOn(0, 0x90, 60, 96)}, bars[p]);
-            SetPartBars(p, bars[p]);
+            PutStyle(static_cast<std::uint8_t>(c.first + p), 0, 0, {NoteOn(0, 0x90, 60, 96)}, bars[p]);
+            SetPartBars(c.first + p, bars[p]);
         }
         ImportExportWindow.PatternBoxes = 1;
         ImportExportWindow.PatternTicked[0] = true;
-        ASSERT_TRUE(CreateMidifile(DestinationModel, "", 0, kExportAllParts));
+        ASSERT_TRUE(CreateMidifile(DestinationModel, "", static_cast<std::int16_t>(c.first), kExportAllParts));
         const std::vector<Chunk> chunks = Chunks(ReadFileBytes(CurrentFileName));
         ASSERT_EQ(chunks.size(), 8u);   // MThd, conductor, 5 tracks, PartInfo
 
@@ -513,6 +519,48 @@ TEST_F(SmfWriterTest, PlayingAllSourcePartsBesideAPegasus2DestinationPlaysEachPa
     // One bar each, after the beat before the first part.
     const std::vector<std::int32_t> partStarts(PartStartTicks.begin(), PartStartTicks.begin() + 8);
     EXPECT_EQ(partStarts, (std::vector<std::int32_t>{0, 960, 1728, 2496, 3264, 4032, 4800, 5568}));
+}
+
+// A Kawai piano style plays its intros and endings with the major and then the minor group.
+// A part starts with its first copy, and the track ends once, after the last copy of the
+// last part.
+TEST_F(SmfWriterTest, AKawaiPianoStyleStartsADoubledPartWithItsFirstCopy) {
+    DestinationModel = 38;
+    DestinationPartCount = 12;
+    ShapeStyle(8, 2);
+    for (int p = 0; p < 12; ++p) {
+        PutStyle(static_cast<std::uint8_t>(p), 0, 0, {NoteOn(0, 0x90, static_cast<std::uint8_t>(60 + p), 96)}, 1);
+        SetPartBars(p, 1);
+    }
+    for (const int p : {4, 5, 10, 11})
+        PutStyle(static_cast<std::uint8_t>(p), 1, 0, {NoteOn(0, 0x90, static_cast<std::uint8_t>(80 + p), 96)}, 1);
+    PartStartTicks.fill(0);
+    ASSERT_TRUE(CreateMidifile(38, "Dummy", 0, kPlayAllParts));
+    const std::vector<Chunk> chunks = Chunks(ReadFileBytes(PlayFileName));
+    ASSERT_EQ(chunks.size(), 10u);   // MThd, conductor, 8 tracks
+    // One bar per copy, after the beat before the first part.
+    const std::vector<int> copies = {60, 61, 62, 63, 64, 84, 65, 85, 66, 67, 68, 69, 70, 90, 71, 91};
+    std::vector<std::int64_t> copyStarts;
+    for (std::size_t k = 0; k < copies.size(); ++k) copyStarts.push_back(192 + 768 * static_cast<std::int64_t>(k));
+    const TrackContent first = ReadTrack(chunks[2].body);
+    EXPECT_EQ(first.keys, copies);
+    EXPECT_EQ(first.noteTimes, copyStarts);
+    EXPECT_EQ(first.textTimes, copyStarts);
+    EXPECT_EQ(MidifileLength, 192 + 16 * 768);
+    for (std::size_t track = 2; track < chunks.size(); ++track) {
+        SCOPED_TRACE(track);
+        const std::vector<TrackEvent> events = DecodeTrack(chunks[track].body);
+        std::vector<std::int64_t> ends;
+        for (const TrackEvent& e : events)
+            if (e.status == 0xFF && e.data[0] == 0x2F) ends.push_back(e.time);
+        EXPECT_EQ(ends, (std::vector<std::int64_t>{MidifileLength}));
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back().status, 0xFF);
+        EXPECT_EQ(events.back().data, (Bytes{0x2F, 0x00}));
+    }
+    const std::vector<std::int32_t> partStarts(PartStartTicks.begin(), PartStartTicks.begin() + 13);
+    EXPECT_EQ(partStarts, (std::vector<std::int32_t>{0, 960, 1728, 2496, 3264, 4800, 6336, 7104, 7872, 8640, 9408,
+                                                     10944, MidifileLength}));
 }
 
 TEST_F(SmfWriterTest, AnExportWithoutAChosenChordGroupWritesNothingAndFails) {

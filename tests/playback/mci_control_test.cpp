@@ -7,6 +7,7 @@
 
 #include "convert/convert_state.h"
 #include "converter/converter.h"
+#include "makers/technics/technics_tables.h"
 #include "playback/playback_test_support.h"
 #include "playback/reset_file.h"
 #include "support/temp_folder.h"
@@ -291,48 +292,85 @@ TEST_F(MciControlTest, AllPartsPlaybackLightsThePartButtonsAndClearsThemAtTheRes
 // An all-parts play of the style in memory, written as the play-style window writes it,
 // lights each part's button once the play reaches the part, and not before. A Pegasus2
 // style plays its shown parts; its hidden second intro (5) and ending (7) have no button.
+// A Technics style plays the bank chosen in the window, and its buttons are the bank's.
+// A Kawai style plays its intros and endings twice, with the major and then the minor
+// chord group; the button lights with the first of the two.
 TEST_F(MciControlTest, AnAllPartsPlayLightsEachPartsButtonWhereThePartBegins) {
+    struct Again {
+        int part;
+        std::int16_t bars;   // of the minor group, played right after the major one
+    };
     struct Case {
         const char* what;
         std::uint8_t model;
-        std::vector<std::int16_t> bars;   // of every part; 0 for an empty part
+        int bank;                         // the window's bank: its parts follow bank x part count
+        int tracks, groups;               // per chord group, and chord groups
+        std::vector<std::int16_t> bars;   // of every part of the bank; 0 for an empty part
         std::vector<int> shown;           // the parts played, in order
+        std::vector<Again> again = {};
     };
+    const std::vector<int> all10 = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
     const Case cases[] = {
-        {"Roland", 6, {1, 2, 1, 1, 2, 1, 1, 1, 2, 1}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
-        {"Pegasus2", 21, {2, 2, 1, 1, 4, 0, 7, 0}, {0, 1, 2, 3, 4, 6}},
-        {"Yamaha SFF", 33, {1, 1, 2, 2, 1, 1, 1, 2, 2, 1, 1, 1, 1, 2, 1}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
+        {"Roland", 6, 0, 8, 1, {1, 2, 1, 1, 2, 1, 1, 1, 2, 1}, all10},
+        {"Pegasus2", 21, 0, 8, 1, {2, 2, 1, 1, 4, 0, 7, 0}, {0, 1, 2, 3, 4, 6}},
+        {"Yamaha SFF", 33, 0, 16, 1, {1, 1, 2, 2, 1, 1, 1, 2, 2, 1, 1, 1, 1, 2, 1},
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
+        {"Technics, bank A", 2, 0, 5, 3, {2, 1, 1, 2, 1, 1, 2, 1, 1, 3}, all10},
+        {"Technics, bank B", 5, 1, 5, 3, {1, 2, 1, 1, 3, 1, 1, 2, 1, 2}, all10},
+        {"Technics, bank C", 3, 2, 5, 3, {3, 1, 1, 2, 1, 2, 1, 1, 2, 1}, all10},
+        {"Kawai, 14 parts", 37, 0, 8, 2, {1, 2, 1, 1, 2, 1, 2, 1, 1, 1, 1, 1, 1, 3},
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}, {{6, 1}, {13, 2}}},
+        {"Kawai, 12 parts", 38, 0, 8, 2, {1, 1, 2, 1, 2, 1, 1, 1, 1, 1, 2, 3},
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, {{4, 3}, {5, 1}, {10, 1}, {11, 2}}},
+        {"GEM", 17, 0, 8, 3, {1, 1, 2, 2, 1, 1, 2, 1, 1, 1, 1, 2, 1, 2, 1, 3},
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         testing_playback::ResetPlaybackTest();
         DestinationModel = c.model;
-        DestinationPartCount = static_cast<std::uint8_t>(c.bars.size());
-        TracksPerChord = c.model == 33 ? 16 : 8;
-        ChordGroups = 1;
-        StyleHeaders.Dim(static_cast<int>(c.bars.size()) + 1, TracksPerChord - 1);
+        const int count = static_cast<int>(c.bars.size());
+        DestinationPartCount = static_cast<std::uint8_t>(count);
+        TracksPerChord = static_cast<std::uint8_t>(c.tracks);
+        ChordGroups = static_cast<std::uint8_t>(c.groups);
+        const int first = c.bank * count;
+        StyleHeaders.Dim(first + count, c.tracks * c.groups - 1);
         ClearStyleData();
-        for (std::size_t p = 0; p < c.bars.size(); ++p) {
-            const std::int16_t bars = c.bars[p];
+        auto put = [&](int part, std::uint8_t group, std::int16_t bars) {
             if (bars > 0)
-                testing_midifile::PutStyle(static_cast<std::uint8_t>(p), 0, 0,
+                testing_midifile::PutStyle(static_cast<std::uint8_t>(first + part), group, 0,
                                            {testing_midifile::NoteOn(0, 0x99, 36, 96)}, bars);
-            for (int slot = 0; slot < TracksPerChord; ++slot) {
-                StyleHeaders(static_cast<int>(p), slot).LengthBars = bars;
-                StyleHeaders(static_cast<int>(p), slot).LengthTicks = bars * 768;
+            for (int track = 0; track < c.tracks; ++track) {
+                TrackHeader& h = StyleHeaders(first + part, group * c.tracks + track);
+                h.LengthBars = bars;
+                h.LengthTicks = bars * 768;
+            }
+        };
+        for (int p = 0; p < count; ++p) put(p, 0, c.bars[static_cast<std::size_t>(p)]);
+        if (c.model <= 5) {
+            // A Technics part's time signature (7: 4/4) and bar count are composer parameters.
+            ComposerParaTable.Resize(kKnComposerColumns, kKnComposerRows);
+            for (int p = 0; p < first + count; ++p) {
+                ComposerParaTable.At(p, 12) = 7;
+                if (p >= first)
+                    ComposerParaTable.At(p, 13) = static_cast<std::uint8_t>(c.bars[static_cast<std::size_t>(p - first)] - 1);
             }
         }
+        for (const Again& a : c.again) put(a.part, 1, a.bars);
         // Whatever an earlier file left in the part starts.
         PartStartTicks.fill(0);
         CurrentPage = 1;
         PlayStyleWindowOpen = true;
         PlayPart = -1;
-        NewMidifile();
+        PlayStyleIndex = static_cast<std::int16_t>(c.bank);
+        NewMidifile(c.bank);
         ASSERT_TRUE(F_MCIControl.midi_play(PlayFileName));
         auto& device = Fake().sequencer.devices["midifile"];
 
-        // Each part starts a beat (4 sixteenths) in, then after the bars before it.
-        std::int32_t step = 4;
+        // The first part of the file starts a beat (4 sixteenths) in; each part then after
+        // the bars before it. The timer sees nothing at position 0, so the first part of a
+        // file without that beat lights at the first sixteenth.
+        std::int32_t step = first == 0 ? 4 : 0;
         for (std::size_t k = 0; k < c.shown.size(); ++k) {
             const int part = c.shown[k];
             SCOPED_TRACE(part);
@@ -341,12 +379,23 @@ TEST_F(MciControlTest, AnAllPartsPlayLightsEachPartsButtonWhereThePartBegins) {
                 F_MCIControl.Miditimer_Timer();
                 EXPECT_EQ(PlayPartColours[static_cast<std::size_t>(part)], k == 0 ? kPartColourBlue : kPartColourBlack);
             }
-            device.positionSteps = step;
+            device.positionSteps = std::max(step, 1);
             F_MCIControl.Miditimer_Timer();
             for (std::size_t j = 0; j < c.shown.size(); ++j)
                 EXPECT_EQ(PlayPartColours[static_cast<std::size_t>(c.shown[j])], j <= k ? kPartColourBlue : kPartColourBlack)
                     << "part " << c.shown[j];
             step += std::max<std::int16_t>(c.bars[static_cast<std::size_t>(part)], 1) * 16;
+            for (const Again& a : c.again)
+                if (a.part == part) {
+                    // The second copy: the part's button stays the last one lit.
+                    device.positionSteps = step;
+                    F_MCIControl.Miditimer_Timer();
+                    for (std::size_t j = 0; j < c.shown.size(); ++j)
+                        EXPECT_EQ(PlayPartColours[static_cast<std::size_t>(c.shown[j])],
+                                  j <= k ? kPartColourBlue : kPartColourBlack)
+                            << "part " << c.shown[j] << " in the second copy of " << part;
+                    step += std::max<std::int16_t>(a.bars, 1) * 16;
+                }
         }
         F_MCIControl.midi_stop();
         ResetPlaybackState();
