@@ -5,7 +5,8 @@
 // style that was saved, part by part, chord group by chord group, track by track. Then the
 // saved file is imported as a source and converted back into Yamaha (two and four mains):
 // every note of a source part sounds in the result, and the result plays no note the source
-// part did not play. A maker that registers later joins with no change here.
+// part did not play, and each melodic track of the source comes home in the General MIDI
+// family of its sound. A maker that registers later joins with no change here.
 //
 // Where a destination's file format cannot hold what the style model holds, the save does
 // what its maker's format forces; each such normalisation is one row of kNormalisations,
@@ -13,13 +14,16 @@
 // styles came back identical, how many only through the listed normalisations (by which
 // rule), how many failed, and which were refused as too big for the keyboard or for bars
 // longer than a Korg bar's step count reaches; it lists each refusal with its message, and a
-// refusal whose message states no positive excess is a failure.
+// refusal whose message states no positive excess is a failure. It prints the tracks whose
+// sound came home as another family, those the rows of SoundNormalisations explain (by row),
+// and the first of the others.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
 #include <climits>
 #include <functional>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <tuple>
@@ -1882,6 +1886,492 @@ void CheckChordMutesServeTheFamilies() {
     }
 }
 
+// ---- The way back keeps each track's sound. For each melodic track of the original Yamaha
+// style (its major version), the General MIDI family (program div 8) of the sound that plays
+// each note, as the conversion maps the track into GS (a MegaVoice plays each note with the
+// sound its key and velocity choose), against the family of the sound the home track plays at
+// the note that brings it back. The home style is a Yamaha one: a sound of bank MSB 64 is an
+// effect voice, of MSB 126 or 127 a drum kit; any other plays its program's family.
+//
+// A note comes back where a track of the home part that its source part ends up in (by the
+// assignment of the way out, then of the way home) plays its pitch class, or a semitone off it
+// (a chord tone the maps move), at its time give or take the few ticks of a format's grid,
+// counted round the source track's length (a part repeated plays it again, a part cut keeps it
+// only where it still plays), in any octave. A track the conversion left out for room on the
+// way out or home (its log says so) takes its notes along: the note checks own those. A track
+// comes home as another family where more than half of its notes that come home play another
+// family, unless a row of SoundNormalisations gives the family the format forces for them.
+constexpr int kDrumFamily = 16;
+constexpr const char* kFamilyNames[17] = {
+    "piano", "chromatic percussion", "organ", "guitar", "bass", "strings", "ensemble", "brass", "reed", "pipe",
+    "synth lead", "synth pad", "synth effects", "ethnic", "percussive", "sound effects", "drums"};
+
+// A sound as a track holds it: a program change's data1, data2 and low length field, or the
+// header's sound, bank MSB and bank LSB (each maker gives them its own meaning).
+struct HeldSound {
+    int program = -1;
+    int data2 = 0;
+    int low = 0;
+    bool operator==(const HeldSound&) const = default;
+};
+
+std::string SoundText(const HeldSound& s) {
+    return std::to_string(s.data2) + "/" + std::to_string(s.low) + "/" + std::to_string(s.program);
+}
+
+struct SoundedNote {
+    std::int32_t time;
+    int key;
+    HeldSound sound;
+};
+
+// The notes of a track with the sound each one plays: the header's sound up to the first
+// program change, then each program change from where it stands in the track's order (one
+// behind a note of its tick leaves that note the sound before it).
+std::vector<SoundedNote> SoundedNotes(const EventBuffer& buffer, int part, int slot) {
+    std::vector<SoundedNote> notes;
+    if (!buffer.HasHeader(part, slot)) return notes;
+    const TrackHeader& h = buffer.Header(part, slot);
+    HeldSound sound;
+    if (h.Sound >= 0) sound = {h.Sound & 127, std::max<int>(h.BankSelectMsb, 0), std::max<int>(h.BankSelectLsb, 0)};
+    for (std::int32_t i = 0; h.FirstEvent >= 0 && i + 1 < h.EventCount; ++i) {
+        const std::size_t at = static_cast<std::size_t>(h.FirstEvent + i);
+        if (at >= buffer.events.size()) break;
+        const MidiEvent& e = buffer.events[at];
+        if ((e.Status & 0xF0) == 0xC0) sound = {e.Data1, e.Data2, e.LengthLow};
+        else if ((e.Status & 0xF0) == 0x90 && e.Data2 > 0) notes.push_back({e.Time, e.Data1, sound});
+    }
+    return notes;
+}
+
+// The family of a GS sound (data2 is its bank); -1 where the track states none.
+int GsFamily(const HeldSound& s) { return s.program < 0 ? -1 : (s.program & 127) / 8; }
+// The GS sound number: bank x 128 + program.
+std::int32_t GsSound(const HeldSound& s) { return s.data2 * 128 + (s.program & 127); }
+
+// The family of a sound of a home (Yamaha) track: data2 is the bank MSB.
+int HomeFamily(const HeldSound& s) {
+    if (s.program < 0) return -1;
+    if (s.data2 == 126 || s.data2 == 127) return kDrumFamily;
+    if (s.data2 == 64) return 15;
+    return (s.program & 127) / 8;
+}
+
+std::string FamilyText(int family) { return family >= 0 && family <= kDrumFamily ? kFamilyNames[family] : "no sound"; }
+
+// What the family rows see of a note: its GS sound in the source, and the sound the destination
+// style plays it with as saved (the destination's own numbering), where the note reaches it.
+struct NoteSounds {
+    HeldSound source;
+    std::optional<HeldSound> saved;
+};
+
+// ---- What a destination's sounds force on the way home: one row per maker and rule, with its
+// reason. A row gives the family a note comes home in from the sound the style was saved with
+// and the maker's own lists, where its rule holds for the note (-1 where it does not);
+// `models` empty: every model of the maker.
+struct SoundNormalisation {
+    MakerId maker;
+    std::vector<std::uint8_t> models;
+    const char* name;
+    const char* reason;
+    std::function<int(const NoteSounds&)> family;
+};
+
+const std::vector<SoundNormalisation>& SoundNormalisations() {
+    static const std::vector<SoundNormalisation> rows = {
+        // (each maker's rows follow here, one block per maker)
+        // ---- Yamaha SFF
+        {MakerId::Yamaha, {33}, "SFF effect voice read as a GS program",
+         "the style plays a GS effect variation (the guitar noise a MegaVoice plays on its noise keys, among "
+         "them) as an effect voice of bank MSB 64 (TranslatePsrSound's effect table); the SFF reader "
+         "(MapYamahaSoundsToGs) keeps the MSB as the GS bank and the program, GS knows no bank 64, and the home "
+         "device plays the program's GM sound",
+         [](const NoteSounds& n) { return n.saved && n.saved->data2 == 64 ? (n.saved->program & 127) / 8 : -1; }},
+
+        // ---- Wersi
+        {MakerId::Wersi, {20, 21}, "Pegasus sound tables",
+         "a Pegasus track plays the Wersi sound that the GS-to-Wersi table gives its GS sound "
+         "(MapGmSoundToWersi), and the import reads that sound back through the Wersi-to-GS table "
+         "(MapWersiSoundToGm); where the two tables do not meet in the GS sound's family (GS electric piano 1 "
+         "plays Wersi sound 16, which reads back as a kalimba), the note comes home in the family of the "
+         "second table's sound",
+         [](const NoteSounds& n) {
+             if (!n.saved || n.source.program < 0) return -1;
+             std::int16_t transposition = 0, shift = 0;
+             std::int32_t wersi = n.saved->data2 * 128 + (n.saved->program & 127);
+             if (MapGmSoundToWersi(GsSound(n.source), transposition) != wersi) return -1;
+             return (MapWersiSoundToGm(wersi, shift) & 127) / 8;
+         }},
+    };
+    return rows;
+}
+
+// A note's match in candidate tracks: the track and the note, or -1.
+struct NoteMatch {
+    int track = -1;
+    int note = -1;
+};
+
+constexpr std::int32_t kFamilyTickWindow = 8;
+
+// How far a note of a candidate track is from a source note, round the source track's length:
+// the ticks between them, 3 more for a semitone, 4 more for each octave; -1 beyond the window
+// or a semitone.
+int MatchCost(const SoundedNote& source, const SoundedNote& candidate, std::int32_t length) {
+    const int classes = ((candidate.key - source.key) % 12 + 12) % 12;
+    if (classes != 0 && classes != 1 && classes != 11) return -1;
+    std::int32_t dt = ((candidate.time - source.time) % length + length) % length;
+    dt = std::min(dt, length - dt);
+    if (dt > kFamilyTickWindow) return -1;
+    const int octaves = (std::abs(candidate.key - source.key) + 1) / 12;
+    return static_cast<int>(dt) + (classes == 0 ? 0 : 3) + 4 * octaves;
+}
+
+// How well a note plays another, from its cost: 1 for the same key at the same time.
+double MatchQuality(int cost) { return cost < 0 ? 0.0 : 4.0 / (4.0 + cost); }
+
+// A track of notes to match: the source's with its length (its notes lie within it), a
+// candidate's with the length it plays before it repeats.
+struct NotesToMatch {
+    const std::vector<SoundedNote>* notes = nullptr;
+    std::int32_t length = 1;
+};
+
+// For each note of each source track of a part, the note of the candidate tracks that brings it
+// back (see above). A candidate's note brings back only the source notes that lie nearest to it
+// of all the part's source tracks (where a track was lost, a note another track plays near its
+// pitch class and time is that track's; where tracks were folded into one, each keeps its own
+// notes), and a candidate brings a source track's notes back only where it plays at least half
+// of them (of those within its own length). Of the candidates that play a note, the one closest
+// to the source track brings it back: the share of the source's notes it plays and the share of
+// its own notes the source brings back, counted by how near each note lies (a track that plays
+// the chord tones at every step plays a pad's notes too, but the pad's own track plays nothing
+// else; in an ending's last chord, where every track plays the chord's tones, each track plays
+// its own keys). Then the nearest note; of candidates that play the source note alike (tracks in
+// unison), one where `keeps` holds for the two notes; then the first.
+std::vector<std::vector<NoteMatch>> MatchPart(const std::vector<NotesToMatch>& sources, const std::vector<NotesToMatch>& tracks,
+                                              const std::function<bool(const SoundedNote&, const SoundedNote&)>& keeps = {}) {
+    const std::size_t n = sources.size(), m = tracks.size();
+    struct Pair {
+        std::size_t s, i, j, k;
+        int cost;
+    };
+    std::vector<Pair> pairs;
+    std::vector<std::vector<int>> nearest(m);
+    for (std::size_t j = 0; j < m; ++j) nearest[j].assign(tracks[j].notes->size(), INT_MAX);
+    for (std::size_t s = 0; s < n; ++s) {
+        const std::vector<SoundedNote>& source = *sources[s].notes;
+        const std::int32_t length = std::max<std::int32_t>(sources[s].length, 1);
+        std::array<std::vector<std::size_t>, 12> byClass;
+        for (std::size_t i = 0; i < source.size(); ++i) byClass[static_cast<std::size_t>(source[i].key % 12)].push_back(i);
+        for (std::size_t j = 0; j < m; ++j) {
+            const std::vector<SoundedNote>& track = *tracks[j].notes;
+            for (std::size_t k = 0; k < track.size(); ++k)
+                for (const int shift : {0, 1, 11})
+                    for (const std::size_t i : byClass[static_cast<std::size_t>((track[k].key + shift) % 12)]) {
+                        const int cost = MatchCost(source[i], track[k], length);
+                        if (cost < 0) continue;
+                        pairs.push_back({s, i, j, k, cost});
+                        nearest[j][k] = std::min(nearest[j][k], cost);
+                    }
+        }
+    }
+    // Per source track, note and candidate: the nearest note it may take and its cost.
+    std::vector<std::vector<std::vector<std::pair<int, int>>>> best(n);
+    std::vector<std::vector<std::vector<bool>>> owns(n);
+    for (std::size_t s = 0; s < n; ++s) {
+        best[s].assign(sources[s].notes->size(), std::vector<std::pair<int, int>>(m, {-1, INT_MAX}));
+        owns[s].resize(m);
+        for (std::size_t j = 0; j < m; ++j) owns[s][j].assign(tracks[j].notes->size(), false);
+    }
+    for (const Pair& p : pairs) {
+        if (p.cost > nearest[p.j][p.k]) continue;
+        auto& b = best[p.s][p.i][p.j];
+        if (p.cost < b.second) b = {static_cast<int>(p.k), p.cost};
+        owns[p.s][p.j][p.k] = true;
+    }
+    std::vector<std::vector<double>> closeness(n, std::vector<double>(m, 0.0));
+    std::vector<std::vector<bool>> plays(n, std::vector<bool>(m, false));
+    for (std::size_t s = 0; s < n; ++s) {
+        const std::vector<SoundedNote>& source = *sources[s].notes;
+        for (std::size_t j = 0; j < m; ++j) {
+            const std::vector<SoundedNote>& track = *tracks[j].notes;
+            if (source.empty() || track.empty()) continue;
+            double within = 0, hit = 0, hitNear = 0, ownNear = 0;
+            for (std::size_t i = 0; i < source.size(); ++i) {
+                if (source[i].time < tracks[j].length) ++within;
+                if (best[s][i][j].first >= 0) ++hit, hitNear += MatchQuality(best[s][i][j].second);
+            }
+            for (std::size_t k = 0; k < track.size(); ++k)
+                if (owns[s][j][k]) ownNear += MatchQuality(nearest[j][k]);
+            plays[s][j] = within > 0 && hit >= 0.5 * within;
+            closeness[s][j] = hitNear / static_cast<double>(source.size()) + ownNear / static_cast<double>(track.size());
+        }
+    }
+    std::vector<std::vector<NoteMatch>> matches(n);
+    for (std::size_t s = 0; s < n; ++s) {
+        matches[s].resize(sources[s].notes->size());
+        for (std::size_t i = 0; i < matches[s].size(); ++i) {
+            const auto& b = best[s][i];
+            std::size_t chosen = m;
+            for (std::size_t j = 0; j < m; ++j) {
+                if (b[j].first < 0 || !plays[s][j]) continue;
+                if (chosen == m || closeness[s][j] > closeness[s][chosen]) {
+                    chosen = j;
+                    continue;
+                }
+                if (closeness[s][j] < closeness[s][chosen] || b[j].second > b[chosen].second) continue;
+                const auto kept = [&](std::size_t t) {
+                    return keeps && keeps((*sources[s].notes)[i], (*tracks[t].notes)[static_cast<std::size_t>(b[t].first)]);
+                };
+                if (b[j].second < b[chosen].second || (kept(j) && !kept(chosen))) chosen = j;
+            }
+            if (chosen < m) matches[s][i] = {static_cast<int>(chosen), b[chosen].first};
+        }
+    }
+    return matches;
+}
+
+// A melodic track of the original style's major chord group, with the GS sound of each note.
+struct SourceTrackSounds {
+    int part = 0;
+    int track = 0;
+    std::int32_t length = 1;
+    std::vector<SoundedNote> notes;
+};
+
+// What the way out leaves for the comparison of the way home.
+struct OutboundSounds {
+    std::string style;
+    std::uint8_t destination = 0;
+    std::vector<SourceTrackSounds> tracks;
+    std::array<std::uint8_t, kPartAssignmentSize> assignment{};
+    // Per destination part, the source tracks of its source part that the conversion left out of
+    // its major chord group for room, as its log says.
+    std::map<int, std::set<int>> leftOut;
+    // Per destination part and source track (its index in `tracks`), the sound the style as saved
+    // plays each of its notes with (none where a note does not reach it).
+    std::map<std::pair<int, std::size_t>, std::vector<std::optional<HeldSound>>> saved;
+};
+
+// The melodic tracks of a part's major chord group in a style buffer (the others sound with
+// them), with their notes: a Yamaha track by its channel record and its sound (a kit is no
+// melodic sound), another maker's by its place.
+struct PartTracks {
+    std::vector<int> slots;
+    std::vector<std::vector<SoundedNote>> notes;
+    std::vector<NotesToMatch> ToMatch(const EventBuffer& buffer, int part) const {
+        std::vector<NotesToMatch> toMatch;
+        for (std::size_t j = 0; j < notes.size(); ++j)
+            toMatch.push_back({&notes[j], std::max<std::int32_t>(buffer.Header(part, slots[j]).LengthTicks, 1)});
+        return toMatch;
+    }
+};
+
+PartTracks MelodicTracksOfMajor(int part) {
+    PartTracks tracks;
+    const int perChord = std::max<int>(TracksPerChord, 1);
+    const bool yamaha = MakerOf(DestinationModel) == MakerId::Yamaha;
+    for (int slot = 0; slot < ChordGroups * perChord; ++slot) {
+        if (!SlotPlaysGroup(part, slot, 0)) continue;
+        const std::size_t place = static_cast<std::size_t>(slot % perChord);
+        if (!yamaha && place < TrackTypeDefaults.size() && TrackTypeDefaults[place] < 3) continue;
+        std::vector<SoundedNote> notes = SoundedNotes(StyleData, part, slot);
+        if (yamaha) std::erase_if(notes, [](const SoundedNote& n) { return HomeFamily(n.sound) == kDrumFamily; });
+        if (notes.empty()) continue;
+        tracks.slots.push_back(slot);
+        tracks.notes.push_back(std::move(notes));
+    }
+    return tracks;
+}
+
+// Taken right after the conversion of the way out (its log taken), before the save: the source
+// side of the conversion once more (the import through the source's track converters into the
+// work buffer, which is put back afterwards), and the style in memory.
+OutboundSounds TakeOutboundSounds(const std::string& style) {
+    OutboundSounds out;
+    out.style = style;
+    out.destination = DestinationModel;
+    out.assignment = PartAssignment;
+    const EventList events = TmpData.events;
+    const HeaderTable headers = TmpData.headers;
+    const int drumTracks = SourceConverterRoute(SourceModel).drumTracks;
+    for (int part = 0; part < ImpHeaders.LastPart(); ++part) {
+        for (int t = drumTracks; t < ImpTrackStride; ++t) {
+            if (!ImpData.HasHeader(part, t) || ImpData.Header(part, t).EventCount <= 1) continue;
+            ConvertSourceTrack(SourceModel, ImpEvents, {static_cast<std::uint8_t>(part), 0, static_cast<std::uint8_t>(t)}, false);
+            SourceTrackSounds track{part, t, std::max<std::int32_t>(ImpData.Header(part, t).LengthTicks, 1),
+                                    SoundedNotes(TmpData, part, t)};
+            if (!track.notes.empty()) out.tracks.push_back(std::move(track));
+        }
+    }
+    TmpData.events = events;
+    TmpData.headers = headers;
+    for (int d = 0; d < std::min<int>(DestinationPartCount, static_cast<int>(kPartAssignmentSize)); ++d) {
+        const std::uint8_t from = PartAssignment[static_cast<std::size_t>(d)];
+        if (from == kUnusedPart) continue;
+        const TracksLeftOut left = SourceTracksLeftOutForRoom(d, from, 0, 0);
+        std::set<int>& leftOut = out.leftOut[d];
+        leftOut.insert(left.dropped.begin(), left.dropped.end());
+        leftOut.insert(left.folded.begin(), left.folded.end());
+        std::vector<std::size_t> indexes;
+        std::vector<NotesToMatch> sources;
+        for (std::size_t i = 0; i < out.tracks.size(); ++i)
+            if (out.tracks[i].part == from && !leftOut.count(out.tracks[i].track))
+                indexes.push_back(i), sources.push_back({&out.tracks[i].notes, out.tracks[i].length});
+        const PartTracks saved = MelodicTracksOfMajor(d);
+        const std::vector<std::vector<NoteMatch>> matches = MatchPart(sources, saved.ToMatch(StyleData, d));
+        for (std::size_t s = 0; s < indexes.size(); ++s) {
+            std::vector<std::optional<HeldSound>>& sounds = out.saved[{d, indexes[s]}];
+            for (const NoteMatch& m : matches[s])
+                sounds.push_back(m.track < 0 ? std::nullopt
+                                             : std::optional<HeldSound>(saved.notes[static_cast<std::size_t>(m.track)]
+                                                                                   [static_cast<std::size_t>(m.note)].sound));
+        }
+    }
+    return out;
+}
+
+// For now, the destinations whose family differences the comparison reports without failing:
+// the KN models, whose sound table is being authored anew, and the destinations whose
+// differences are not yet mended or explained by a row. Temporary: it empties as they are.
+const std::set<std::uint8_t> kFamiliesReportedOnlyForNow = {1,  2,  3,  5,  6,  7,  8,  9,  10, 11, 12, 13, 16,
+                                                            17, 18, 19, 20, 21, 22, 24, 25, 26, 27, 33, 37, 38};
+
+// Per destination: the source tracks compared (once per home layout), those the conversions
+// left out for room, those whose notes found no way home, those that came home in their family
+// only through the rows (by row), and those that came home as another family, with the first
+// few named.
+struct FamilyTally {
+    int compared = 0, leftOut = 0, notHome = 0, otherFamily = 0;
+    std::map<std::string, int> byRule;
+    std::vector<std::string> first;
+};
+
+// How a source track came home: its notes that came back, those in their own family, those in
+// the family a row gives (by row), and the first note of another family.
+struct TrackVerdict {
+    int matched = 0, own = 0, normalised = 0;
+    std::map<std::string, int> byRule;
+    std::optional<std::size_t> firstOther;
+    bool Other() const { return own * 2 < matched && (own + normalised) * 2 < matched; }
+    bool Normalised() const { return own * 2 < matched && !Other(); }
+};
+
+TrackVerdict JudgeTrack(const SourceTrackSounds& track, const std::vector<NoteMatch>& matches,
+                        const std::vector<std::vector<SoundedNote>>& home, const std::vector<std::optional<HeldSound>>& saved,
+                        std::uint8_t destination) {
+    TrackVerdict v;
+    for (std::size_t i = 0; i < matches.size(); ++i) {
+        if (matches[i].track < 0) continue;
+        const int source = GsFamily(track.notes[i].sound);
+        if (source < 0) continue;
+        ++v.matched;
+        const int family = HomeFamily(home[static_cast<std::size_t>(matches[i].track)][static_cast<std::size_t>(matches[i].note)].sound);
+        if (family == source) {
+            ++v.own;
+            continue;
+        }
+        const NoteSounds sounds{track.notes[i].sound, i < saved.size() ? saved[i] : std::nullopt};
+        const SoundNormalisation* rule = nullptr;
+        for (const SoundNormalisation& row : SoundNormalisations())
+            if (Applies(row, destination) && row.family(sounds) == family) {
+                rule = &row;
+                break;
+            }
+        if (rule != nullptr) {
+            ++v.normalised;
+            ++v.byRule[rule->name];
+        } else if (!v.firstOther) {
+            v.firstOther = i;
+        }
+    }
+    return v;
+}
+
+void CompareFamiliesOnTheWayBack(const OutboundSounds& out, FamilyTally& tally) {
+    const int parts = std::min<int>(DestinationPartCount, static_cast<int>(kPartAssignmentSize));
+    for (int q = 0; q < parts; ++q) {
+        const std::uint8_t d = PartAssignment[static_cast<std::size_t>(q)];
+        if (d == kUnusedPart || d >= out.assignment.size()) continue;
+        const std::uint8_t from = out.assignment[d];
+        if (from == kUnusedPart) continue;
+        std::vector<std::size_t> indexes;
+        std::vector<NotesToMatch> sources;
+        const auto outLeft = out.leftOut.find(d);
+        for (std::size_t i = 0; i < out.tracks.size(); ++i) {
+            if (out.tracks[i].part != from) continue;
+            ++tally.compared;
+            if (outLeft != out.leftOut.end() && outLeft->second.count(out.tracks[i].track)) {
+                ++tally.leftOut;
+                continue;
+            }
+            indexes.push_back(i);
+            sources.push_back({&out.tracks[i].notes, out.tracks[i].length});
+        }
+        // The tracks of the saved style (as its import reads them) that the conversion home left
+        // out for room take the source tracks whose notes they hold along.
+        const TracksLeftOut homeLeft = SourceTracksLeftOutForRoom(q, d, 0, 0);
+        if (!homeLeft.dropped.empty() || !homeLeft.folded.empty()) {
+            PartTracks imported;
+            for (int t = SourceConverterRoute(SourceModel).drumTracks; t < ImpTrackStride; ++t) {
+                std::vector<SoundedNote> notes = SoundedNotes(ImpData, d, t);
+                if (notes.empty()) continue;
+                imported.slots.push_back(t);
+                imported.notes.push_back(std::move(notes));
+            }
+            const std::vector<std::vector<NoteMatch>> held = MatchPart(sources, imported.ToMatch(ImpData, d));
+            for (std::size_t s = sources.size(); s-- > 0;) {
+                std::map<int, int> votes;
+                for (const NoteMatch& m : held[s])
+                    if (m.track >= 0) ++votes[imported.slots[static_cast<std::size_t>(m.track)]];
+                const auto most = std::max_element(votes.begin(), votes.end(),
+                                                   [](const auto& a, const auto& b) { return a.second < b.second; });
+                if (most == votes.end() || (!homeLeft.dropped.count(most->first) && !homeLeft.folded.count(most->first)))
+                    continue;
+                ++tally.leftOut;
+                sources.erase(sources.begin() + static_cast<std::ptrdiff_t>(s));
+                indexes.erase(indexes.begin() + static_cast<std::ptrdiff_t>(s));
+            }
+        }
+        const PartTracks home = MelodicTracksOfMajor(q);
+        const std::vector<std::vector<NoteMatch>> matches =
+            MatchPart(sources, home.ToMatch(StyleData, q), [](const SoundedNote& s, const SoundedNote& h) {
+                return GsFamily(s.sound) == HomeFamily(h.sound);
+            });
+        for (std::size_t s = 0; s < indexes.size(); ++s) {
+            const SourceTrackSounds& track = out.tracks[indexes[s]];
+            const auto saved = out.saved.find({d, indexes[s]});
+            const TrackVerdict v = JudgeTrack(track, matches[s], home.notes,
+                                              saved == out.saved.end() ? std::vector<std::optional<HeldSound>>() : saved->second,
+                                              out.destination);
+            if (v.matched == 0) {
+                ++tally.notHome;
+                continue;
+            }
+            if (v.Normalised()) {
+                const auto rule = std::max_element(v.byRule.begin(), v.byRule.end(),
+                                                   [](const auto& a, const auto& b) { return a.second < b.second; });
+                ++tally.byRule[rule->first];
+            }
+            if (!v.Other()) continue;
+            ++tally.otherFamily;
+            if (tally.first.size() >= 8) continue;
+            const std::size_t i = *v.firstOther;
+            const NoteMatch& m = matches[s][i];
+            const SoundedNote& h = home.notes[static_cast<std::size_t>(m.track)][static_cast<std::size_t>(m.note)];
+            std::ostringstream line;
+            line << out.style << ", source part " << int{from} << " (home part " << q << "), track " << track.track << ": "
+                 << FamilyText(GsFamily(track.notes[i].sound)) << " (GS " << SoundText(track.notes[i].sound)
+                 << ") comes home as " << FamilyText(HomeFamily(h.sound)) << " (" << SoundText(h.sound) << ", slot "
+                 << home.slots[static_cast<std::size_t>(m.track)] << "); " << v.matched - v.own - v.normalised << " of "
+                 << v.matched << " of its notes that come home";
+            tally.first.push_back(line.str());
+        }
+    }
+}
+
 // How many failures the running test has recorded so far.
 int FailuresSoFar() {
     const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
@@ -1893,7 +2383,7 @@ int FailuresSoFar() {
 
 
 // The saved file imported as a source and converted into each Yamaha layout.
-void ConvertHome(const SourceFile& saved) {
+void ConvertHome(const SourceFile& saved, const OutboundSounds& out, FamilyTally& families) {
     for (const LayoutSetting& layout : kLayouts) {
         if (layout.maker != MakerId::Yamaha) continue;
         SCOPED_TRACE(std::string("back into Yamaha, ") + layout.what);
@@ -1916,6 +2406,7 @@ void ConvertHome(const SourceFile& saved) {
         CheckConvertedStyle(saved.model, saved.playsNotes);
         CheckPitchOnTheWayBack(saved.model);
         CheckChordMutesServeTheFamilies();
+        CompareFamiliesOnTheWayBack(out, families);
         const int parts = std::min<int>(DestinationPartCount, static_cast<int>(kPartAssignmentSize));
         for (int p = 0; p < parts; ++p) {
             const std::uint8_t from = PartAssignment[static_cast<std::size_t>(p)];
@@ -1989,6 +2480,7 @@ TEST_P(StyleRoads, EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
             const std::string what = "model " + std::to_string(destination) + " (" + ModelNames[destination] +
                                      (layout != nullptr ? std::string(", ") + layout->what : "") + ")";
             Tally tally;
+            FamilyTally families;
             for (const SourceFile& style : styles) {
                 SCOPED_TRACE(style.path.filename().string() + " into " + what);
                 ++tally.styles;
@@ -2005,6 +2497,8 @@ TEST_P(StyleRoads, EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
                     continue;
                 }
                 const StyleView converted = TakeStyle();
+                TakeConversionLog(logSize);
+                const OutboundSounds outbound = TakeOutboundSounds(style.path.filename().string());
                 const bool playsNotes = StylePlaysNotes();
                 const std::string saveFolder = folder.File("S" + std::to_string(saves++));
                 const SaveOutcome outcome = SaveConverted(destination, saveFolder, "C" + std::to_string(saves));
@@ -2057,7 +2551,7 @@ TEST_P(StyleRoads, EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
                 }
                 asSource.front().playsNotes = playsNotes;
                 const int failuresBefore = FailuresSoFar();
-                ConvertHome(asSource.front());
+                ConvertHome(asSource.front(), outbound, families);
                 if (FailuresSoFar() > failuresBefore) ++tally.wayBackFailed;
             }
             std::cout << "[ roads    ] " << what << ": styles " << tally.styles << ", identical " << tally.identical
@@ -2066,6 +2560,19 @@ TEST_P(StyleRoads, EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
             std::cout << ", failed " << tally.failed << ", refused as too big " << Refused(tally.tooBig)
                       << ", refused: bar too long for the step count " << Refused(tally.barTooLong)
                       << ", failed on the way back " << tally.wayBackFailed << "\n";
+            std::cout << "[ families ] " << what << ": source tracks " << families.compared << ", left out for room "
+                      << families.leftOut << ", not home " << families.notHome;
+            for (const auto& [rule, count] : families.byRule) std::cout << ", in the family of " << rule << ": " << count;
+            std::cout << ", home as another family " << families.otherFamily
+                      << (kFamiliesReportedOnlyForNow.count(destination) ? " (reported only)" : "") << "\n";
+            std::string listed;
+            for (const std::string& line : families.first) listed += "\n  " + line;
+            if (kFamiliesReportedOnlyForNow.count(destination)) {
+                if (!listed.empty()) std::cout << "[ families ] first of them:" << listed << "\n";
+            } else {
+                EXPECT_EQ(families.otherFamily, 0) << families.otherFamily << " source tracks of " << what
+                                                   << " come home as another sound family; the first:" << listed;
+            }
         }
     }
 }
@@ -2808,6 +3315,124 @@ TEST(RoadComparison, ANoteMovesWithEachProgramChangeOfItsTick) {
         {"after the moved note ends", stacked, {1770, 55, 34, 0x90}, false},
     };
     for (const Case& c : cases) EXPECT_EQ(Sounds(c.source, c.track, false), c.sounds) << c.what;
+}
+
+// Which home track brings a source track's notes back, on small parts that show each thing the
+// roads do to tracks: the comparison of families judges by it.
+TEST(RoadFamilies, EachSourceTrackComesBackThroughTheTrackThatPlaysIt) {
+    const auto notes = [](std::initializer_list<std::pair<std::int32_t, int>> list, int program) {
+        std::vector<SoundedNote> v;
+        for (const auto& [time, key] : list) v.push_back({time, key, {program, 0, 0}});
+        return v;
+    };
+    const std::vector<SoundedNote> chord = notes({{0, 60}, {0, 64}, {0, 67}, {384, 60}, {384, 64}, {384, 67}}, 0);
+    const std::vector<SoundedNote> line = notes({{0, 72}, {96, 74}, {192, 76}, {288, 77}, {384, 79}, {480, 77}}, 73);
+    const std::vector<SoundedNote> bass = notes({{0, 36}, {192, 43}, {384, 36}, {576, 43}}, 33);
+    struct Case {
+        const char* what;
+        std::vector<std::vector<SoundedNote>> sources;
+        std::vector<std::pair<std::vector<SoundedNote>, std::int32_t>> home;   // notes, length
+        std::vector<int> expected;   // per source track, the home track of its first note, -1: none
+    };
+    const auto moved = [](std::vector<SoundedNote> v, int keys, std::int32_t ticks) {
+        for (SoundedNote& n : v) n.key += keys, n.time += ticks;
+        return v;
+    };
+    const auto joined = [](std::vector<SoundedNote> a, const std::vector<SoundedNote>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const auto twice = [](std::vector<SoundedNote> v, std::int32_t length) {
+        const std::size_t n = v.size();
+        for (std::size_t i = 0; i < n; ++i) v.push_back({v[i].time + length, v[i].key, v[i].sound});
+        return v;
+    };
+    const Case cases[] = {
+        {"each track its own, whatever their order", {chord, line, bass}, {{bass, 768}, {line, 768}, {chord, 768}}, {2, 1, 0}},
+        {"an octave up and 2 ticks late", {line}, {{chord, 768}, {moved(line, 12, 2), 768}}, {1}},
+        {"two tracks folded into one", {chord, line}, {{joined(chord, line), 768}}, {0, 0}},
+        {"a part repeated to twice its length", {line}, {{twice(chord, 768), 1536}, {twice(line, 768), 1536}}, {1}},
+        {"a lost track takes no note another track plays near it", {chord, line}, {{line, 768}}, {-1, 0}},
+        {"a track that holds a few of the notes by chance plays none of them", {line}, {{notes({{0, 72}}, 0), 768}}, {-1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<NotesToMatch> sources, home;
+        for (const auto& t : c.sources) sources.push_back({&t, 768});
+        for (const auto& [t, length] : c.home) home.push_back({&t, length});
+        const std::vector<std::vector<NoteMatch>> matches = MatchPart(sources, home);
+        ASSERT_EQ(matches.size(), c.expected.size());
+        for (std::size_t s = 0; s < matches.size(); ++s) EXPECT_EQ(matches[s].front().track, c.expected[s]) << "source track " << s;
+    }
+    // Tracks in unison: the one that keeps the note's family brings it back, in either order.
+    const std::vector<SoundedNote> tuba = notes({{0, 36}, {192, 43}, {384, 36}, {576, 43}}, 58);
+    const auto sameFamily = [](const SoundedNote& a, const SoundedNote& b) { return GsFamily(a.sound) == GsFamily(b.sound); };
+    for (const bool tubaFirst : {true, false}) {
+        const std::vector<NotesToMatch> sources = {{&bass, 768}};
+        const std::vector<NotesToMatch> home =
+            tubaFirst ? std::vector<NotesToMatch>{{&tuba, 768}, {&bass, 768}} : std::vector<NotesToMatch>{{&bass, 768}, {&tuba, 768}};
+        EXPECT_EQ(MatchPart(sources, home, sameFamily)[0][0].track, tubaFirst ? 1 : 0);
+    }
+}
+
+// The comparison of families finds a track that comes home with a sound of another family: a
+// real style into the Yamaha destination and home, where every track keeps its family, then the
+// home style with one melodic track's sound planted in another family.
+class RoadFamiliesOnAStyle : public ::testing::Test, public RoadFixture {
+protected:
+    void SetUp() override { EnterRoads(); }
+    void TearDown() override { LeaveRoads(); }
+};
+
+TEST_F(RoadFamiliesOnAStyle, APlantedSoundOfAnotherFamilyIsFound) {
+    RegisterMakerModules();
+    InitModelNames();
+    const fs::path path = TestDataFolder() / "yamaha" / "16BeatUptempo.S607.prs";
+    if (!fs::is_regular_file(path)) GTEST_SKIP() << "no " << path;
+    const LayoutSetting& layout = kLayouts[0];
+    StartProgram(kYamahaModel, &layout);
+    AutoVari = kFalse;
+    ASSERT_TRUE(LoadSource({path, kYamahaModel}));
+    std::uintmax_t logSize = LogSize();
+    std::uint8_t from = SourceModel, to = DestinationModel;
+    ASSERT_TRUE(ConvertStyle(from, to));
+    TakeConversionLog(logSize);
+    const OutboundSounds out = TakeOutboundSounds(path.filename().string());
+    testing::TempFolder folder;
+    ASSERT_EQ(SaveConverted(kYamahaModel, folder.File("S"), "C").result, SaveResult::Saved);
+    const std::vector<SourceFile> saved = SavedAsSource(kYamahaModel, CurrentFileName);
+    ASSERT_FALSE(saved.empty());
+    StartProgram(kYamahaModel, &layout);
+    ASSERT_TRUE(LoadSource(saved.front()));
+    logSize = LogSize();
+    from = SourceModel, to = DestinationModel;
+    ASSERT_TRUE(ConvertStyle(from, to));
+    TakeConversionLog(logSize);
+    FamilyTally clean;
+    CompareFamiliesOnTheWayBack(out, clean);
+    EXPECT_GT(clean.compared, 0);
+    EXPECT_EQ(clean.otherFamily, 0) << (clean.first.empty() ? std::string() : clean.first.front());
+
+    // The first main's first melodic track that plays a bass now plays a string sound.
+    const int part = MainParts[1];
+    const PartTracks home = MelodicTracksOfMajor(part);
+    int planted = -1;
+    for (std::size_t j = 0; j < home.notes.size() && planted < 0; ++j)
+        if (HomeFamily(home.notes[j].front().sound) == 4) planted = home.slots[j];
+    ASSERT_GE(planted, 0) << "no bass track in the first main";
+    TrackHeader& h = StyleHeaders(part, planted);
+    h.Sound = 48;
+    for (std::int32_t i = 0; i + 1 < h.EventCount; ++i) {
+        MidiEvent& e = StyleEvents[static_cast<std::size_t>(h.FirstEvent + i)];
+        if ((e.Status & 0xF0) == 0xC0) e.Data1 = 48;
+    }
+    FamilyTally planting;
+    CompareFamiliesOnTheWayBack(out, planting);
+    EXPECT_GE(planting.otherFamily, 1);
+    ASSERT_FALSE(planting.first.empty());
+    EXPECT_NE(planting.first.front().find("bass (GS 0/0/3"), std::string::npos) << planting.first.front();
+    EXPECT_NE(planting.first.front().find("comes home as ensemble (0/"), std::string::npos) << planting.first.front();
+    EXPECT_NE(planting.first.front().find("slot " + std::to_string(planted)), std::string::npos) << planting.first.front();
 }
 
 // The round trip trusts a refusal only where its message states a positive excess as numbers:
