@@ -52,7 +52,11 @@ std::string FoundName(std::uint8_t model, std::int32_t code, std::size_t cut, So
 std::int32_t TechnicsTrackSound(std::uint8_t model, std::uint8_t part, std::uint8_t slot) {
     if (TracksPerChord == 0) return -1;
     const int t = slot % TracksPerChord;
-    std::int32_t program = ComposerByte(part, 24 + 8 * t) + (slot == 0 ? 240 : 0);
+    // The drum track of every chord group holds the part's kit: its code is 240 + the kit. It
+    // is no sound to translate (the older models would renumber it as a memory sound).
+    constexpr std::int32_t kFirstKitCode = 240;
+    if (t == 0) return kFirstKitCode + ComposerByte(part, 24) % kFirstKitCode;
+    std::int32_t program = ComposerByte(part, 24 + 8 * t);
     std::int32_t bank = ComposerByte(part, 25 + 8 * t);
     if (program > 127) bank = 128;
     bool kit = false;

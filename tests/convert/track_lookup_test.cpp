@@ -95,22 +95,27 @@ TEST_F(TrackLookup, TechnicsSoundsComeFromTheComposerColumnOfTheStyleSlot) {
     ComposerParaTable.Resize(90, 200);
     CurrentStyleSlot = 2;
     TracksPerChord = 5;
-    // Part 3 lives in column 63. Track 0: program 10, bank 2; track 1: program 20, bank 3.
+    // Part 3 lives in column 63. Track 0 (the drums): kit 10; track 1: program 20, bank 3.
     ComposerParaTable.At(63, 24) = 10;
     ComposerParaTable.At(63, 25) = 2;
     ComposerParaTable.At(63, 32) = 20;
     ComposerParaTable.At(63, 33) = 3;
-    struct Case { std::uint8_t slot; std::int32_t sent; };
+    struct Case { std::uint8_t slot; std::int32_t sent; std::int32_t sound; };
     const Case cases[] = {
-        {0, 128 * 256 + 250},   // slot 0 adds 240; above 127 the bank becomes 128
-        {5, 2 * 256 + 10},      // track 0 of the second chord group
-        {1, 3 * 256 + 20},
-        {6, 3 * 256 + 20},
+        {0, -1, 250},               // the drum track: its kit code, 240 + the kit, not translated
+        {5, -1, 250},               // ... also in the second chord group
+        {10, -1, 250},              // ... and the third
+        {1, 3 * 256 + 20, 3 * 256 + 21},
+        {6, 3 * 256 + 20, 3 * 256 + 21},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.slot));
         log_.clear();
-        EXPECT_EQ(GetTrackSound(4, 3, c.slot), c.sent + 1);
+        EXPECT_EQ(GetTrackSound(4, 3, c.slot), c.sound);
+        if (c.sent < 0) {
+            EXPECT_TRUE(log_.empty());
+            continue;
+        }
         ASSERT_EQ(log_.size(), 1u);
         EXPECT_EQ(log_[0], (MakerCall{MakerId::Technics, "TranslateSound", 4, c.sent, 4004, ""}));
     }

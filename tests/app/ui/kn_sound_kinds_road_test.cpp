@@ -3,7 +3,7 @@
 // the KN model, exported as one MIDI file of all its parts from the import/export window,
 // played with all parts from Play Style, saved as a KN set with the converter's Save button,
 // and converted home into a Yamaha style from that set. On every step the bass is a bass, the
-// guitar a guitar and the pad a pad.
+// guitar a guitar and the pad a pad; the drums name their kit.
 #include "support/ui/assembled_program.h"
 
 #include <QMdiSubWindow>
@@ -203,6 +203,10 @@ TEST_F(KnSoundKindsRoad, ABassAGuitarAndAPadKeepTheirKindsThroughEveryKnModel) {
                     groups.insert(group);
                     if (t.texts.front().starts_with("BASS")) {
                         EXPECT_EQ(group, "Bass") << t.texts.front();
+                    }
+                    // The drums name the kit the style holds (its code: 240 + the kit).
+                    if (t.texts.front().starts_with("DRUMS")) {
+                        EXPECT_EQ(text, "Drumkits " + std::to_string(StyleHeaders(0, 0).Sound - 239)) << t.texts.front();
                     }
                 }
             }
