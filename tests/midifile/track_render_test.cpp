@@ -187,7 +187,7 @@ TEST_F(TrackRenderTest, TheProgramChangeCarriesTheBankOfTheModelsPacking) {
         {"sound not set: program 0", 17, 2, -1, -1, -1, 0, 0, 0, true},
         {"a model without sounds: program 0", 28, 2, 9, 1, 1, 0, 0, 0, true},
         {"Roland: no program change", 8, 2, 9, 1, 1, 0, 0, 0, false},
-        {"KN5000 drum slot: 127 and 1", 5, 0, 9, 1, 1, 0, 127, 1, true},
+        {"KN5000 drum slot: kit 0 (code 240), 127 and 1", 5, 0, 9, 1, 1, 112, 127, 1, true},
         {"KN5000 sound not translated: program 0", 5, 2, 9, 1, 1, 0, 0, 0, true},
     };
     for (const Case& c : cases) {
