@@ -1991,6 +1991,18 @@ const std::vector<SoundNormalisation>& SoundNormalisations() {
          "device plays the program's GM sound",
          [](const NoteSounds& n) { return n.saved && n.saved->data2 == 64 ? (n.saved->program & 127) / 8 : -1; }},
 
+        // ---- Roland
+        {MakerId::Roland, {}, "Roland bass sound of a high register",
+         "a bass sound (programs 32 to 39) on an accompaniment track that plays a note of key 60 or above takes, "
+         "for that program change, the sound GetRolandBassReplacement gives it (FixRolandBassPrograms: synth bass "
+         "1 becomes program 87, synth bass 2 program 90, an acoustic or electric bass a guitar), and the note comes "
+         "home in that sound's family",
+         [](const NoteSounds& n) {
+             if (!n.saved || n.source.program < 32 || n.source.program > 39) return -1;
+             const int replaced = GetRolandBassReplacement(static_cast<std::uint8_t>(n.source.program));
+             return (n.saved->program & 127) == replaced ? replaced / 8 : -1;
+         }},
+
         // ---- Wersi
         {MakerId::Wersi, {20, 21}, "Pegasus sound tables",
          "a Pegasus track plays the Wersi sound that the GS-to-Wersi table gives its GS sound "
@@ -2367,8 +2379,7 @@ OutboundSounds TakeOutboundSounds(const std::string& style) {
 // For now, the destinations whose family differences the comparison reports without failing:
 // the KN models, whose sound table is being authored anew, and the destinations whose
 // differences are not yet mended or explained by a row. Temporary: it empties as they are.
-const std::set<std::uint8_t> kFamiliesReportedOnlyForNow = {1,  2,  3,  5,  6,  7,  8,  9,  10, 11, 12, 13, 16,
-                                                            17, 18, 19, 20, 21, 22, 24, 25, 26, 27, 33, 37, 38};
+const std::set<std::uint8_t> kFamiliesReportedOnlyForNow = {1, 2, 3, 5, 11, 12, 16, 20, 21, 22, 24, 25, 26, 27};
 
 // Per destination: the source tracks compared (once per home layout), those the conversions
 // left out for room, those whose notes found no way home, those that came home in their family
