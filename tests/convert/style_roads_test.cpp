@@ -1894,11 +1894,13 @@ void CheckChordMutesServeTheFamilies() {
 // effect voice, of MSB 126 or 127 a drum kit; any other plays its program's family.
 //
 // A note comes back where a track of the home part that its source part ends up in (by the
-// assignment of the way out, then of the way home) plays its pitch class, or a semitone off it
-// (a chord tone the maps move), at its time give or take the few ticks of a format's grid,
-// counted round the source track's length (a part repeated plays it again, a part cut keeps it
-// only where it still plays), in any octave. A track the conversion left out for room on the
-// way out or home (its log says so) takes its notes along: the note checks own those. A track
+// assignment of the way out, as the style saved plays it, then of the way home) plays its pitch
+// class, or a semitone off it (a chord tone the maps move), at its time give or take the few
+// ticks of a format's grid, counted round the source track's length (a part repeated plays it
+// again, a part cut keeps it only where it still plays), in any octave (see MatchTracks). Only
+// the notes that reach the style as saved (matched the same way) can come home. A track the
+// conversion left out for room on the way out or home (its log says so) takes its notes along:
+// the note checks own those. A track
 // comes home as another family where more than half of its notes that come home play another
 // family, unless a row of SoundNormalisations gives the family the format forces for them.
 constexpr int kDrumFamily = 16;
@@ -1989,6 +1991,18 @@ const std::vector<SoundNormalisation>& SoundNormalisations() {
          "device plays the program's GM sound",
          [](const NoteSounds& n) { return n.saved && n.saved->data2 == 64 ? (n.saved->program & 127) / 8 : -1; }},
 
+        // ---- Roland
+        {MakerId::Roland, {}, "Roland bass sound of a high register",
+         "a bass sound (programs 32 to 39) on an accompaniment track that plays a note of key 60 or above takes, "
+         "for that program change, the sound GetRolandBassReplacement gives it (FixRolandBassPrograms: synth bass "
+         "1 becomes program 87, synth bass 2 program 90, an acoustic or electric bass a guitar), and the note comes "
+         "home in that sound's family",
+         [](const NoteSounds& n) {
+             if (!n.saved || n.source.program < 32 || n.source.program > 39) return -1;
+             const int replaced = GetRolandBassReplacement(static_cast<std::uint8_t>(n.source.program));
+             return (n.saved->program & 127) == replaced ? replaced / 8 : -1;
+         }},
+
         // ---- Wersi
         {MakerId::Wersi, {20, 21}, "Pegasus sound tables",
          "a Pegasus track plays the Wersi sound that the GS-to-Wersi table gives its GS sound "
@@ -2043,15 +2057,21 @@ struct NotesToMatch {
 // of all the part's source tracks (where a track was lost, a note another track plays near its
 // pitch class and time is that track's; where tracks were folded into one, each keeps its own
 // notes), and a candidate brings a source track's notes back only where it plays at least half
-// of them (of those within its own length). Of the candidates that play a note, the one closest
-// to the source track brings it back: the share of the source's notes it plays and the share of
-// its own notes the source brings back, counted by how near each note lies (a track that plays
-// the chord tones at every step plays a pad's notes too, but the pad's own track plays nothing
-// else; in an ending's last chord, where every track plays the chord's tones, each track plays
-// its own keys). Then the nearest note; of candidates that play the source note alike (tracks in
-// unison), one where `keeps` holds for the two notes; then the first.
-std::vector<std::vector<NoteMatch>> MatchPart(const std::vector<NotesToMatch>& sources, const std::vector<NotesToMatch>& tracks,
-                                              const std::function<bool(const SoundedNote&, const SoundedNote&)>& keeps = {}) {
+// of them (of those within its own length). How close a candidate lies to the source track: the
+// share of the source's notes it plays and the share of its own notes the source brings back,
+// counted by how near each note lies (a track that plays the chord tones at every step plays a
+// pad's notes too, but the pad's own track plays nothing else; in an ending's last chord, where
+// every track plays the chord's tones, each track plays its own keys). The pairs of a source note
+// and a candidate's note are taken closest first (by how close the two tracks lie, then how
+// near the two notes, then where `keeps` holds for them, then in order), each candidate's note
+// for one source note: where several source tracks play one key at one time (tracks in unison)
+// and as many candidates play it, each brings back one of them. A source note left without a
+// note of its own shares one only in the candidate that brings back most of its track's other
+// notes (tracks folded into one, where a key both played at one time became one note);
+// elsewhere the note that stands there is another track's, and this one was lost (as is a track
+// none of whose notes found a note of its own: all its keys stand where other tracks lie nearer).
+std::vector<std::vector<NoteMatch>> MatchTracks(const std::vector<NotesToMatch>& sources, const std::vector<NotesToMatch>& tracks,
+                                                const std::function<bool(const SoundedNote&, const SoundedNote&)>& keeps) {
     const std::size_t n = sources.size(), m = tracks.size();
     struct Pair {
         std::size_t s, i, j, k;
@@ -2109,27 +2129,94 @@ std::vector<std::vector<NoteMatch>> MatchPart(const std::vector<NotesToMatch>& s
             closeness[s][j] = hitNear / static_cast<double>(source.size()) + ownNear / static_cast<double>(track.size());
         }
     }
-    std::vector<std::vector<NoteMatch>> matches(n);
-    for (std::size_t s = 0; s < n; ++s) {
-        matches[s].resize(sources[s].notes->size());
-        for (std::size_t i = 0; i < matches[s].size(); ++i) {
-            const auto& b = best[s][i];
-            std::size_t chosen = m;
+    // Every pair of a source note and a candidate that plays its track: the candidate's nearest
+    // note to it, how close the two tracks are, how near the two notes lie, and `keeps`.
+    struct Offer {
+        std::size_t s, i, j;
+        int k, cost;
+        double closeness;
+        bool kept;
+    };
+    std::vector<Offer> offers;
+    for (std::size_t s = 0; s < n; ++s)
+        for (std::size_t i = 0; i < sources[s].notes->size(); ++i)
             for (std::size_t j = 0; j < m; ++j) {
-                if (b[j].first < 0 || !plays[s][j]) continue;
-                if (chosen == m || closeness[s][j] > closeness[s][chosen]) {
-                    chosen = j;
-                    continue;
-                }
-                if (closeness[s][j] < closeness[s][chosen] || b[j].second > b[chosen].second) continue;
-                const auto kept = [&](std::size_t t) {
-                    return keeps && keeps((*sources[s].notes)[i], (*tracks[t].notes)[static_cast<std::size_t>(b[t].first)]);
-                };
-                if (b[j].second < b[chosen].second || (kept(j) && !kept(chosen))) chosen = j;
+                const auto& b = best[s][i][j];
+                if (b.first < 0 || !plays[s][j]) continue;
+                const bool kept = keeps && keeps((*sources[s].notes)[i], (*tracks[j].notes)[static_cast<std::size_t>(b.first)]);
+                offers.push_back({s, i, j, b.first, b.second, closeness[s][j], kept});
             }
-            if (chosen < m) matches[s][i] = {static_cast<int>(chosen), b[chosen].first};
+    // The closest pairs first, each candidate's note for one source note: where several source
+    // tracks play one key at one time and as many candidates' notes play it, each brings back
+    // one of them.
+    std::stable_sort(offers.begin(), offers.end(), [](const Offer& a, const Offer& b) {
+        if (a.closeness != b.closeness) return a.closeness > b.closeness;
+        if (a.cost != b.cost) return a.cost < b.cost;
+        return a.kept && !b.kept;
+    });
+    std::vector<std::vector<NoteMatch>> matches(n);
+    for (std::size_t s = 0; s < n; ++s) matches[s].resize(sources[s].notes->size());
+    std::vector<std::vector<bool>> taken(m);
+    for (std::size_t j = 0; j < m; ++j) taken[j].assign(tracks[j].notes->size(), false);
+    for (const Offer& o : offers) {
+        NoteMatch& match = matches[o.s][o.i];
+        if (match.track >= 0 || taken[o.j][static_cast<std::size_t>(o.k)]) continue;
+        match = {static_cast<int>(o.j), o.k};
+        taken[o.j][static_cast<std::size_t>(o.k)] = true;
+    }
+    // A source note left without a note of its own shares one only in the candidate that brings
+    // back most of its track's other notes (tracks folded into one, where a key both played at
+    // one time became one note); elsewhere its place belongs to another track's note, and this
+    // one was lost, as is a track none of whose notes found a note of its own.
+    for (std::size_t s = 0; s < n; ++s) {
+        std::vector<int> brought(m, 0);
+        for (const NoteMatch& match : matches[s])
+            if (match.track >= 0) ++brought[static_cast<std::size_t>(match.track)];
+        std::size_t home = m;
+        for (std::size_t j = 0; j < m; ++j) {
+            if (brought[j] == 0) continue;
+            if (home == m || brought[j] > brought[home] || (brought[j] == brought[home] && closeness[s][j] > closeness[s][home]))
+                home = j;
+        }
+        if (home == m) continue;
+        for (std::size_t i = 0; i < matches[s].size(); ++i)
+            if (matches[s][i].track < 0 && best[s][i][home].first >= 0)
+                matches[s][i] = {static_cast<int>(home), best[s][i][home].first};
+    }
+    return matches;
+}
+
+// MatchTracks, where the notes of a source track that plays several sounds (a MegaVoice's noise
+// keys beside its guitar) are matched as one track per sound: the conversion gives each sound a
+// track of its own.
+std::vector<std::vector<NoteMatch>> MatchPart(const std::vector<NotesToMatch>& sources, const std::vector<NotesToMatch>& tracks,
+                                              const std::function<bool(const SoundedNote&, const SoundedNote&)>& keeps = {}) {
+    // Per source track and sound, the notes and where they stand in the track.
+    struct BySound {
+        std::size_t track;
+        HeldSound sound;
+        std::vector<std::size_t> at;
+        std::vector<SoundedNote> notes;
+    };
+    std::vector<BySound> split;
+    for (std::size_t s = 0; s < sources.size(); ++s) {
+        const std::size_t first = split.size();
+        for (std::size_t i = 0; i < sources[s].notes->size(); ++i) {
+            const SoundedNote& note = (*sources[s].notes)[i];
+            std::size_t g = first;
+            while (g < split.size() && !(split[g].sound == note.sound)) ++g;
+            if (g == split.size()) split.push_back({s, note.sound, {}, {}});
+            split[g].at.push_back(i);
+            split[g].notes.push_back(note);
         }
     }
+    std::vector<NotesToMatch> parts;
+    for (const BySound& g : split) parts.push_back({&g.notes, sources[g.track].length});
+    const std::vector<std::vector<NoteMatch>> found = MatchTracks(parts, tracks, keeps);
+    std::vector<std::vector<NoteMatch>> matches(sources.size());
+    for (std::size_t s = 0; s < sources.size(); ++s) matches[s].resize(sources[s].notes->size());
+    for (std::size_t g = 0; g < split.size(); ++g)
+        for (std::size_t i = 0; i < split[g].at.size(); ++i) matches[split[g].track][split[g].at[i]] = found[g][i];
     return matches;
 }
 
@@ -2147,6 +2234,8 @@ struct OutboundSounds {
     std::uint8_t destination = 0;
     std::vector<SourceTrackSounds> tracks;
     std::array<std::uint8_t, kPartAssignmentSize> assignment{};
+    // Per destination part, the source part whose notes it plays as converted (PartPlayedFrom).
+    std::array<std::uint8_t, kPartAssignmentSize> playedFrom{};
     // Per destination part, the source tracks of its source part that the conversion left out of
     // its major chord group for room, as its log says.
     std::map<int, std::set<int>> leftOut;
@@ -2186,6 +2275,41 @@ PartTracks MelodicTracksOfMajor(int part) {
     return tracks;
 }
 
+// Whether every track of part `a` of the style in memory that plays notes is, notes and sounds
+// alike, a track of part `b` (in whatever slot of its chord group: a sort moves tracks within a
+// part), and some track of `a` plays.
+bool TracksAreTracksOf(int a, int b) {
+    const int perChord = std::max<int>(TracksPerChord, 1);
+    const auto same = [](const std::vector<SoundedNote>& x, const std::vector<SoundedNote>& y) {
+        if (x.size() != y.size()) return false;
+        for (std::size_t i = 0; i < x.size(); ++i)
+            if (x[i].time != y[i].time || x[i].key != y[i].key || !(x[i].sound == y[i].sound)) return false;
+        return true;
+    };
+    bool notes = false;
+    for (int group = 0; group < ChordGroups; ++group)
+        for (int t = 0; t < perChord; ++t) {
+            const std::vector<SoundedNote> x = SoundedNotes(StyleData, a, group * perChord + t);
+            if (x.empty()) continue;
+            notes = true;
+            bool found = false;
+            for (int u = 0; u < perChord && !found; ++u) found = same(x, SoundedNotes(StyleData, b, group * perChord + u));
+            if (!found) return false;
+        }
+    return notes;
+}
+
+// The destination part whose tracks part `d` plays, as the style was converted: its own, but an
+// E-600/500/300 plays both levels of a part from one set of tracks (its Basic part, the even one,
+// holds its Advanced part's tracks, a main part only tracks 0 to 3): where every track of the
+// Basic part is one of the Advanced part's, the Advanced part. Its source part is the one whose
+// notes `d` plays.
+int PartWhoseTracksItPlays(int d) {
+    const int parts = std::min<int>(DestinationPartCount, static_cast<int>(kPartAssignmentSize));
+    if (DestinationModel == kRolandE500Model && d % 2 == 0 && d + 1 < parts && TracksAreTracksOf(d, d + 1)) return d + 1;
+    return d;
+}
+
 // Taken right after the conversion of the way out (its log taken), before the save: the source
 // side of the conversion once more (the import through the source's track converters into the
 // work buffer, which is put back afterwards), and the style in memory.
@@ -2194,6 +2318,7 @@ OutboundSounds TakeOutboundSounds(const std::string& style) {
     out.style = style;
     out.destination = DestinationModel;
     out.assignment = PartAssignment;
+    out.playedFrom.fill(kUnusedPart);
     const EventList events = TmpData.events;
     const HeaderTable headers = TmpData.headers;
     const int drumTracks = SourceConverterRoute(SourceModel).drumTracks;
@@ -2209,9 +2334,10 @@ OutboundSounds TakeOutboundSounds(const std::string& style) {
     TmpData.events = events;
     TmpData.headers = headers;
     for (int d = 0; d < std::min<int>(DestinationPartCount, static_cast<int>(kPartAssignmentSize)); ++d) {
-        const std::uint8_t from = PartAssignment[static_cast<std::size_t>(d)];
+        const int holder = PartWhoseTracksItPlays(d);
+        const std::uint8_t from = out.playedFrom[static_cast<std::size_t>(d)] = PartAssignment[static_cast<std::size_t>(holder)];
         if (from == kUnusedPart) continue;
-        const TracksLeftOut left = SourceTracksLeftOutForRoom(d, from, 0, 0);
+        const TracksLeftOut left = SourceTracksLeftOutForRoom(holder, from, 0, 0);
         std::set<int>& leftOut = out.leftOut[d];
         leftOut.insert(left.dropped.begin(), left.dropped.end());
         leftOut.insert(left.folded.begin(), left.folded.end());
@@ -2220,6 +2346,23 @@ OutboundSounds TakeOutboundSounds(const std::string& style) {
         for (std::size_t i = 0; i < out.tracks.size(); ++i)
             if (out.tracks[i].part == from && !leftOut.count(out.tracks[i].track))
                 indexes.push_back(i), sources.push_back({&out.tracks[i].notes, out.tracks[i].length});
+        if (holder != d) {
+            // The source tracks that the holder plays on a track this part lacks (an E-600 Basic
+            // main part's tracks 4 to 7) do not reach it.
+            const PartTracks held = MelodicTracksOfMajor(holder);
+            const std::vector<std::vector<NoteMatch>> on = MatchPart(sources, held.ToMatch(StyleData, holder));
+            for (std::size_t s = sources.size(); s-- > 0;) {
+                std::map<int, int> votes;
+                for (const NoteMatch& m : on[s])
+                    if (m.track >= 0) ++votes[held.slots[static_cast<std::size_t>(m.track)]];
+                const auto most = std::max_element(votes.begin(), votes.end(),
+                                                   [](const auto& a, const auto& b) { return a.second < b.second; });
+                if (most == votes.end() || !SoundedNotes(StyleData, d, most->first).empty()) continue;
+                leftOut.insert(out.tracks[indexes[s]].track);
+                sources.erase(sources.begin() + static_cast<std::ptrdiff_t>(s));
+                indexes.erase(indexes.begin() + static_cast<std::ptrdiff_t>(s));
+            }
+        }
         const PartTracks saved = MelodicTracksOfMajor(d);
         const std::vector<std::vector<NoteMatch>> matches = MatchPart(sources, saved.ToMatch(StyleData, d));
         for (std::size_t s = 0; s < indexes.size(); ++s) {
@@ -2236,8 +2379,7 @@ OutboundSounds TakeOutboundSounds(const std::string& style) {
 // For now, the destinations whose family differences the comparison reports without failing:
 // the KN models, whose sound table is being authored anew, and the destinations whose
 // differences are not yet mended or explained by a row. Temporary: it empties as they are.
-const std::set<std::uint8_t> kFamiliesReportedOnlyForNow = {1,  2,  3,  5,  6,  7,  8,  9,  10, 11, 12, 13, 16,
-                                                            17, 18, 19, 20, 21, 22, 24, 25, 26, 27, 33, 37, 38};
+const std::set<std::uint8_t> kFamiliesReportedOnlyForNow = {1, 2, 3, 5, 11, 12, 16, 20, 21, 22, 24, 25, 26, 27};
 
 // Per destination: the source tracks compared (once per home layout), those the conversions
 // left out for room, those whose notes found no way home, those that came home in their family
@@ -2294,11 +2436,14 @@ void CompareFamiliesOnTheWayBack(const OutboundSounds& out, FamilyTally& tally) 
     const int parts = std::min<int>(DestinationPartCount, static_cast<int>(kPartAssignmentSize));
     for (int q = 0; q < parts; ++q) {
         const std::uint8_t d = PartAssignment[static_cast<std::size_t>(q)];
-        if (d == kUnusedPart || d >= out.assignment.size()) continue;
-        const std::uint8_t from = out.assignment[d];
+        if (d == kUnusedPart || d >= out.playedFrom.size()) continue;
+        const std::uint8_t from = out.playedFrom[d];
         if (from == kUnusedPart) continue;
-        std::vector<std::size_t> indexes;
-        std::vector<NotesToMatch> sources;
+        // Of each source track, the notes that reached the style as saved, with the sound each
+        // plays there: a note the way out lost cannot come home, and a note that stands at its
+        // place at home is another track's.
+        std::vector<SourceTrackSounds> reached;
+        std::vector<std::vector<std::optional<HeldSound>>> reachedSaved;
         const auto outLeft = out.leftOut.find(d);
         for (std::size_t i = 0; i < out.tracks.size(); ++i) {
             if (out.tracks[i].part != from) continue;
@@ -2307,8 +2452,23 @@ void CompareFamiliesOnTheWayBack(const OutboundSounds& out, FamilyTally& tally) 
                 ++tally.leftOut;
                 continue;
             }
-            indexes.push_back(i);
-            sources.push_back({&out.tracks[i].notes, out.tracks[i].length});
+            const auto saved = out.saved.find({d, i});
+            SourceTrackSounds track = out.tracks[i];
+            track.notes.clear();
+            std::vector<std::optional<HeldSound>> sounds;
+            for (std::size_t n = 0; saved != out.saved.end() && n < saved->second.size(); ++n) {
+                if (!saved->second[n]) continue;
+                track.notes.push_back(out.tracks[i].notes[n]);
+                sounds.push_back(saved->second[n]);
+            }
+            reached.push_back(std::move(track));
+            reachedSaved.push_back(std::move(sounds));
+        }
+        std::vector<std::size_t> indexes;
+        std::vector<NotesToMatch> sources;
+        for (std::size_t k = 0; k < reached.size(); ++k) {
+            indexes.push_back(k);
+            sources.push_back({&reached[k].notes, reached[k].length});
         }
         // The tracks of the saved style (as its import reads them) that the conversion home left
         // out for room take the source tracks whose notes they hold along.
@@ -2341,11 +2501,8 @@ void CompareFamiliesOnTheWayBack(const OutboundSounds& out, FamilyTally& tally) 
                 return GsFamily(s.sound) == HomeFamily(h.sound);
             });
         for (std::size_t s = 0; s < indexes.size(); ++s) {
-            const SourceTrackSounds& track = out.tracks[indexes[s]];
-            const auto saved = out.saved.find({d, indexes[s]});
-            const TrackVerdict v = JudgeTrack(track, matches[s], home.notes,
-                                              saved == out.saved.end() ? std::vector<std::optional<HeldSound>>() : saved->second,
-                                              out.destination);
+            const SourceTrackSounds& track = reached[indexes[s]];
+            const TrackVerdict v = JudgeTrack(track, matches[s], home.notes, reachedSaved[indexes[s]], out.destination);
             if (v.matched == 0) {
                 ++tally.notHome;
                 continue;
@@ -3354,6 +3511,18 @@ TEST(RoadFamilies, EachSourceTrackComesBackThroughTheTrackThatPlaysIt) {
         {"a part repeated to twice its length", {line}, {{twice(chord, 768), 1536}, {twice(line, 768), 1536}}, {1}},
         {"a lost track takes no note another track plays near it", {chord, line}, {{line, 768}}, {-1, 0}},
         {"a track that holds a few of the notes by chance plays none of them", {line}, {{notes({{0, 72}}, 0), 768}}, {-1}},
+        // A guitar doubling a piano's chords lost in a fold the notes the piano plays too: they
+        // stand in the piano's track, which brings back the piano's own.
+        {"notes lost in unison with another track take none of its notes",
+         {chord, joined(notes({{0, 60}, {384, 64}}, 27), notes({{96, 62}}, 27))},
+         {{chord, 768}, {notes({{96, 62}}, 27), 768}},
+         {0, -1}},
+        // A MegaVoice guitar's noise keys go to a track of their own, which the conversion home
+        // shares with a piano in unison with the guitar.
+        {"a track of two sounds comes back as a track per sound",
+         {joined(chord, notes({{48, 50}, {432, 51}, {600, 50}}, 120)), chord},
+         {{chord, 768}, {joined(chord, notes({{48, 50}, {432, 51}, {600, 50}}, 120)), 768}},
+         {0, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -3372,6 +3541,24 @@ TEST(RoadFamilies, EachSourceTrackComesBackThroughTheTrackThatPlaysIt) {
         const std::vector<NotesToMatch> home =
             tubaFirst ? std::vector<NotesToMatch>{{&tuba, 768}, {&bass, 768}} : std::vector<NotesToMatch>{{&bass, 768}, {&tuba, 768}};
         EXPECT_EQ(MatchPart(sources, home, sameFamily)[0][0].track, tubaFirst ? 1 : 0);
+    }
+    // Three tracks in unison, home as three tracks, one of them with another track's notes
+    // folded in: each comes back through the track of its own sound, though the two plain
+    // tracks lie closer to each of them.
+    const std::vector<SoundedNote> strings = notes({{2, 55}, {2, 60}, {2, 64}}, 48), guitar = notes({{2, 55}, {2, 60}, {2, 64}}, 27),
+                                   organ = notes({{2, 55}, {2, 60}, {2, 64}}, 16);
+    const std::vector<SoundedNote> folded = [&] {
+        std::vector<SoundedNote> v = notes({{0, 65}, {4, 67}, {8, 69}, {12, 72}}, 25);
+        v.insert(v.end(), guitar.begin(), guitar.end());
+        return v;
+    }();
+    const std::vector<NotesToMatch> unison = {{&strings, 768}, {&guitar, 768}, {&organ, 768}};
+    const std::vector<NotesToMatch> home = {{&organ, 768}, {&folded, 768}, {&strings, 768}};
+    const std::vector<std::vector<NoteMatch>> matches = MatchPart(unison, home, sameFamily);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(matches[0][i].track, 2) << "strings, note " << i;
+        EXPECT_EQ(matches[1][i].track, 1) << "guitar, note " << i;
+        EXPECT_EQ(matches[2][i].track, 0) << "organ, note " << i;
     }
 }
 
