@@ -1,5 +1,6 @@
 // Roads to the Play Style window from the module bar: the empty style of a destination
-// played after an import of a broken MIDI file failed.
+// played after an import of a broken MIDI file failed, and the window opened with one click
+// while another module window is open.
 #include "support/ui/assembled_program.h"
 
 #include <QCheckBox>
@@ -111,6 +112,25 @@ TEST_F(PlayStyleRoad, TheEmptyStylePlaysSilentlyAfterAFailedImport) {
         }
         EXPECT_EQ(StructureMessages(), std::vector<std::string>{});
         EXPECT_EQ(Fake().dialogs.messages.size(), 1u);
+        ClickAsUser(play->ctlExit);
+        Settle();
+    }
+}
+
+// With the style editor or the converter open, one click on the module bar's Play Style
+// button opens the Play Style window; the other window closes.
+TEST_F(PlayStyleRoad, OneClickOpensPlayStyleBesideAnotherModuleWindow) {
+    StartQuiet();
+    for (const ModuleWindow other : {ModuleWindow::StyleEditor, ModuleWindow::StyleConverter, ModuleWindow::ImportExport}) {
+        SCOPED_TRACE(static_cast<int>(other));
+        ClickModule(other);
+        ASSERT_NE(Window().ModuleWindow(static_cast<int>(other)), nullptr);
+        ClickModule(ModuleWindow::PlayStyle);
+        EXPECT_EQ(Window().ModuleWindow(static_cast<int>(other)), nullptr);
+        F_Playstyle* play = Module<F_Playstyle>(ModuleWindow::PlayStyle);
+        ASSERT_NE(play, nullptr);
+        // Alone, it plays the style in memory: no choice of the converter's source.
+        EXPECT_FALSE(play->FrmStyle->isVisible());
         ClickAsUser(play->ctlExit);
         Settle();
     }
