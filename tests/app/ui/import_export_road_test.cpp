@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -558,6 +559,28 @@ TEST_F(ImportExportRoad, APegasus2StyleGoesWholeIntoOneFileBackAndThroughThePlay
     }
     ClickAsUser(play->btStop);
     EXPECT_FALSE(IsPlaying);
+}
+
+// The bank list of a Technics destination stands above the part list: the "File Name ... .mid"
+// label below it shows whole, a line high, and the first part box below the label; the
+// one-bank KN1000 too, whose list covered the label.
+TEST_F(ImportExportRoad, TheBankListLeavesTheFileNameLabelFreeOnEveryKnDestination) {
+    Start();
+    for (const int model : {1, 2, 3, 5}) {
+        SCOPED_TRACE(model);
+        if (model != DestinationModel) Choose(3, ConfigKeyOf(model));
+        ASSERT_EQ(DestinationModel, model);
+        F_ImportExport& window = OpenWindow();
+        ASSERT_TRUE(window.CmbSrcBank->isVisible());
+        const QRect bank = window.CmbSrcBank->geometry();
+        const QRect label = window.Label1->geometry();
+        EXPECT_FALSE(bank.intersects(label)) << "bank list " << bank.top() << "-" << bank.bottom() << ", label "
+                                             << label.top() << "-" << label.bottom();
+        EXPECT_GE(label.height(), window.Label1->fontMetrics().height());
+        EXPECT_LT(label.bottom(), window.ChkStylePart[0]->geometry().top());
+        Window().ModuleWindow(4)->close();
+        Settle();
+    }
 }
 
 }  // namespace
