@@ -583,5 +583,16 @@ TEST_F(ImportExportRoad, TheBankListLeavesTheFileNameLabelFreeOnEveryKnDestinati
     }
 }
 
+// The KN1000's empty style: its ten composers of one name show their numbers, the tenth "10".
+TEST_F(ImportExportRoad, TheKn1000sTenthComposerShowsItsNumber) {
+    Start();
+    Choose(3, ConfigKeyOf(1));
+    ASSERT_EQ(DestinationModel, 1);
+    F_ImportExport& window = OpenWindow();
+    ASSERT_GE(window.ChkStylePart.size(), 10u);
+    EXPECT_EQ(window.ChkStylePart[0]->text().trimmed(), QStringLiteral("Empty 1"));
+    EXPECT_EQ(window.ChkStylePart[9]->text().trimmed(), QStringLiteral("Empty10"));
+}
+
 }  // namespace
 }  // namespace qv::testing
