@@ -659,6 +659,11 @@ bool ImportStyleParts() {
                                                  : ImportSingleParts(chosen, firstCode, savedTempo, factor);
     const bool any = std::any_of(ImportPartFound.begin(), ImportPartFound.end(), [](bool b) { return b; });
     if (!completed || !any) {
+        // The import buffer holds the file's tracks as the reader left them, not tracks of
+        // a style: it goes empty as after a completed import, or every later put into it
+        // (each track a play renders) would find its structure broken.
+        ImpHeaders.Dim(0, 24);
+        ClearImpData();
         EndSteps();
         return false;
     }

@@ -34,7 +34,9 @@ bool SoundingAllowed() {
 }
 
 int PartBoxTop(int i, int n) {
-    const int k = DestinationNameHas("Korg") || (DestinationModel >= 2 && DestinationModel <= 5) ? 1 : 0;
+    // The list starts lower where the bank list stands above it: every Korg and Technics
+    // destination, the one-bank KN1000 too, whose bank list would cover the file-name label.
+    const int k = DestinationNameHas("Korg") || DestinationModel <= 5 ? 1 : 0;
     const int a = i == n ? 1 : 0;
     const int w = DestinationModel == 21 && i > 5 ? 1 : 0;
     return 660 + 270 * i + 300 * k + 105 * a - 270 * w;

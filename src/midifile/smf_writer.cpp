@@ -149,6 +149,15 @@ bool CreateMidifile(std::uint8_t Model, const std::string& Mode, std::int16_t Pa
     const bool exporting = Kind == kExportPart || Kind == kExportAllParts;
     const bool playing = !exporting;
 
+    // Every rendered track is left in the scratch part of the import buffer too, and each put
+    // there checks the whole buffer: a buffer whose structure is broken would refuse track
+    // after track with a message each. It is said once, and no file is written; a play file
+    // of an earlier call is no longer the one to play.
+    if (!CheckImpStructure()) {
+        if (playing && !song) PlayFileName.clear();
+        return false;
+    }
+
     // The file.
     std::string file;
     if (song || playing) {

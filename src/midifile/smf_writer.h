@@ -35,7 +35,9 @@ bool AllPartsFileHolds(std::uint8_t model, int partInBank);
 // song goes to "tempsong.mid" there (SongPlayFileName). True when the file was written
 // with all its bytes. False, with nothing written, for an export without a chosen chord
 // group, a song-to-style part without a song, or a call made while a file is being
-// written (a window event handled during the writer's yields).
+// written (a window event handled during the writer's yields). False also, after one
+// message, when the import buffer's structure is broken (the renderer puts every track into
+// it); a play file is then left unnamed (PlayFileName empty).
 bool CreateMidifile(std::uint8_t Model, const std::string& Mode, std::int16_t Part, std::uint8_t Kind);
 
 // Writes the header chunk and the conductor events from position 0, sets Position to 14

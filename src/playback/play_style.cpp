@@ -172,7 +172,8 @@ void NewMidifile(int bank) {
     }
     if (IsPlaying) {
         F_MCIControl.midi_stop();
-        IsPlaying = F_MCIControl.midi_play(PlayFileName);
+        // A render that wrote no file leaves no name: nothing plays, and Play tries again.
+        IsPlaying = !PlayFileName.empty() && F_MCIControl.midi_play(PlayFileName);
     }
 }
 

@@ -52,6 +52,7 @@ TEST_F(WindowRules, PartBoxesStandInRowsWithRoomForTheBankList) {
         {"first part", 33, 0, 15, 660},
         {"All Parts sits a little lower", 33, 15, 15, 660 + 270 * 15 + 105},
         {"a Technics bank list above", 5, 2, 16, 660 + 540 + 300},
+        {"the KN1000's list of its one bank above", 1, 0, 10, 960},
         {"a Korg style list above", 13, 0, 16, 960},
         {"model 21 closes the gap of part 5", 21, 6, 12, 660 + 270 * 6 - 270},
     };

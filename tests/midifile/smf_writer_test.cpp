@@ -164,6 +164,39 @@ TEST_F(SmfWriterTest, PlayFileNamesAlternateAndExportsLeaveTheSequence) {
     EXPECT_TRUE(std::filesystem::exists(Temp("temp1.mid")));
 }
 
+// The import buffer as a file reader leaves it (headers pointing at the file's events, not
+// at tracks closed by their end markers): each rendered track would be refused there with a
+// message of its own. The writer says it once and writes nothing, for a play and an export.
+TEST_F(SmfWriterTest, ABrokenImportBufferIsReportedOnceAndNoFileIsWritten) {
+    PutStyle(0, 0, 0, {NoteOn(0, 0x90, 60, 96)}, 1);
+    SetPartBars(0, 1);
+    ASSERT_TRUE(CreateMidifile(DestinationModel, "Dummy", 0, kPlayAllParts));
+    ASSERT_FALSE(PlayFileName.empty());
+    testing::TempFolder folder;
+    CurrentFileName = folder.File("export.mid");
+    ImportExportWindow.PatternBoxes = 1;
+    ImportExportWindow.PatternTicked[0] = true;
+    struct Case { const char* what; std::uint8_t kind; };
+    for (const Case c : {Case{"all parts played", kPlayAllParts}, Case{"one part played", kPlayPart},
+                         Case{"all parts exported", kExportAllParts}}) {
+        SCOPED_TRACE(c.what);
+        ImpHeaders(0, 0).FirstEvent = 0;
+        ImpHeaders(0, 0).EventCount = 0;
+        Fake().dialogs.messages.clear();
+        EXPECT_FALSE(CreateMidifile(DestinationModel, "Dummy", 0, c.kind));
+        ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
+        EXPECT_NE(Fake().dialogs.messages[0].text.find("Structure Error in imp Data"), std::string::npos);
+        if (c.kind != kExportAllParts) EXPECT_TRUE(PlayFileName.empty());
+        else EXPECT_FALSE(std::filesystem::exists(CurrentFileName));
+    }
+    // An import buffer emptied again plays as before, without a word.
+    ClearImpData();
+    Fake().dialogs.messages.clear();
+    EXPECT_TRUE(CreateMidifile(DestinationModel, "Dummy", 0, kPlayAllParts));
+    EXPECT_TRUE(Fake().dialogs.messages.empty());
+    EXPECT_TRUE(std::filesystem::exists(PlayFileName));
+}
+
 TEST_F(SmfWriterTest, APartPlayedAloneLoopsToTheSmallestMultipleOfItsBarsFrom16On) {
     struct Case { std::int16_t bars; std::int32_t length; int notes; };
     const Case cases[] = {{1, 16 * 768, 16}, {3, 18 * 768, 6}, {4, 16 * 768, 4}, {16, 16 * 768, 1}, {20, 20 * 768, 1}};

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStyle>
 #include <QWidget>
 #include <algorithm>
 
@@ -15,7 +16,7 @@ namespace {
 // What a control draws besides its caption: the box or circle of a check or option
 // button and its gap, a push button's bevel, a frame's title margins.
 constexpr int kIndicatorRoom = 22;
-constexpr int kBevelRoom = 6;
+constexpr int kBevelRoom = 6;   // at least; the style may ask for more
 constexpr int kTitleRoom = 12;
 constexpr int kFrameMargin = 4;
 
@@ -76,7 +77,13 @@ int CaptionWidthNeeded(const QWidget* control) {
     const QFontMetrics metrics(control->font());
     if (const auto* push = qobject_cast<const QPushButton*>(control)) {
         const QString caption = Shown(push->text());
-        return caption.isEmpty() ? 0 : LongestLine(metrics, caption) + kBevelRoom;
+        if (caption.isEmpty()) return 0;
+        // The room the style keeps between the caption and the bevel on both sides: a
+        // caption measured without it touches the button's edges.
+        const QStyle* style = push->style();
+        const int bevel = style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, push) +
+                          2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, push);
+        return LongestLine(metrics, caption) + std::max(kBevelRoom, bevel);
     }
     if (const auto* button = qobject_cast<const QAbstractButton*>(control)) {
         const QString caption = Shown(button->text());

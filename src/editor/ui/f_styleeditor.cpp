@@ -171,6 +171,29 @@ void CaptionAgain(QWidget* widget) {
     else if (auto* button = qobject_cast<QAbstractButton*>(widget)) button->setText(text);
 }
 
+// Each label of a parameter page as wide as its caption: the field of its row gives up the
+// room and keeps its right edge, so that the row stays inside its page.
+void FitRowCaptions(QWidget* page) {
+    constexpr int kGap = 3;
+    constexpr int kNarrowestField = 30;
+    for (QObject* object : page->children()) {
+        auto* label = qobject_cast<QLabel*>(object);
+        if (label == nullptr || label->text().isEmpty()) continue;
+        const int needed = label->fontMetrics().horizontalAdvance(label->text()) + 2 * label->frameWidth();
+        if (needed <= label->width()) continue;
+        const QRect row = label->geometry();
+        label->resize(needed, row.height());
+        for (QObject* other : page->children()) {
+            auto* field = qobject_cast<QWidget*>(other);
+            if (field == nullptr || field == label || qobject_cast<QLabel*>(field) != nullptr) continue;
+            const QRect at = field->geometry();
+            if (at.left() <= row.left() || at.bottom() < row.top() || at.top() > row.bottom()) continue;
+            const int left = std::max(at.left(), label->geometry().right() + kGap);
+            if (at.right() - left + 1 >= kNarrowestField) field->setGeometry(left, at.top(), at.right() - left + 1, at.height());
+        }
+    }
+}
+
 std::string CleanName(std::string name) {
     std::replace(name.begin(), name.end(), '\0', ' ');
     return name;
@@ -667,6 +690,7 @@ void F_StyleEditor::AdaptStyleEditorToLanguage() {
     if (ParaTab != nullptr) {
         ParaTab->setTabText(0, Caption(kEditorCaptions, 4, "Play"));
         ParaTab->setTabText(1, Caption(kEditorCaptions, 5, "Sound"));
+        for (int k = 0; k < ParaTab->count(); ++k) FitRowCaptions(ParaTab->widget(k));
     }
     // Every part box's length caption, English where the language file gives none.
     if (StyleEditLevel == 1)
@@ -823,7 +847,6 @@ void F_StyleEditor::InitStyleEditor() {
     }
     Tab1LbPara[4]->move(Tab1LbPara[4]->x(), Px(60 + 255 * (kawai ? 3 : 4)));
     Tab1Para[4]->move(Tab1Para[4]->x(), Px(45 + 255 * (kawai ? 3 : 4)));
-    Tab0Para[4]->parentWidget()->setVisible(true);
     for (QLineEdit* box : {Tab0Para[4], Tab0Para[5]}) box->setEnabled(model == 33);
     std::vector<ParaBox> boxes = MakerParaBoxes(model);
     if (kawai) {
@@ -839,6 +862,7 @@ void F_StyleEditor::InitStyleEditor() {
             Tab1Para[i]->setProperty("paraTag", QString::fromLatin1(boxes[i].tag));
         }
     }
+    for (int k = 0; k < ParaTab->count(); ++k) FitRowCaptions(ParaTab->widget(k));
     building_ = false;
     ShowMarks();
     EnableParaBoxes(model_.IsAnythingSelected());

@@ -307,9 +307,12 @@ void QuintaverdeMain::ModuleSelectClick(int index) {
         DestHas4Variations = false;
         CallHook(Hooks().SwitchSffTo2Variations, "SwitchSffTo2Variations");
     }
-    OpenModuleWindow(index);
+    // The others close first: the style editor and the converter take the Play Style window
+    // with them when they close, and the window chosen must outlive them. A window opened
+    // after them also starts alone, on the page they leave.
     for (int other : ModuleWindowsToClose(index))
         if (QMdiSubWindow* window = ModuleWindow(other)) window->close();
+    OpenModuleWindow(index);
 }
 
 void QuintaverdeMain::OpenModuleWindow(int index) {

@@ -37,7 +37,7 @@ public:
     void MDIFormLoad();
     // The resize handler: lays the background out now or leaves it to the timer.
     void MDIFormResize();
-    // btModuleSelect Click: opens the chosen module window and closes the others.
+    // btModuleSelect Click: closes the other module windows and opens the chosen one.
     void ModuleSelectClick(int index);
 
     // Shows the core's menu model: titles, items, separators, check marks, states.

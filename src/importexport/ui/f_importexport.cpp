@@ -309,7 +309,10 @@ void F_ImportExport::BuildPartList() {
         connect(play, &QPushButton::pressed, this, [this, i] { btPlay_MouseDown(i); });
     }
     ShowPartNames();
-    Label1->move(Label1->x(), ChkStylePart[0]->y() - Px(270));
+    // A line of its font high (the designed 195 twips cut the text), above the first box.
+    const int labelHeight = std::max(Label1->height(), Label1->fontMetrics().height());
+    const int labelTop = std::min(ChkStylePart[0]->y() - Px(270), ChkStylePart[0]->y() - labelHeight - 1);
+    Label1->setGeometry(Label1->x(), labelTop, Label1->width(), labelHeight);
 
     // The track-groups frame beside or below the part list.
     if (!narrow) {

@@ -260,9 +260,13 @@ void FinishComposerColumns(std::uint8_t fileModel) {
     if (d == kKn1000) {
         const int c0 = static_cast<int>(CurrentStyleSlot) * 20;
         const std::string first = ComposerColumnName(c0, 7);
+        // Composers of one name are told apart by their number at the name's end: one digit,
+        // or two from the tenth on (its one digit would be the character after '9', ':').
         for (int i = 1; TableHolds(c0 + i) && i < 20 && ComposerColumnName(c0 + i, 7) == first; ++i) {
             Row(c0, 70) = '1';
-            Row(c0 + i, 70) = static_cast<std::uint8_t>('1' + i);
+            const int number = i + 1;
+            if (number >= 10) Row(c0 + i, 69) = static_cast<std::uint8_t>('0' + number / 10);
+            Row(c0 + i, 70) = static_cast<std::uint8_t>('0' + number % 10);
         }
     }
 }

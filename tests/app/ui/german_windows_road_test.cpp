@@ -11,7 +11,9 @@
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
+#include <QStyle>
 #include <QTest>
 
 #include <algorithm>
@@ -54,6 +56,43 @@ std::vector<std::string> EnglishWords(const std::vector<QString>& captions) {
         for (const QString& word : QString(caption).replace(QLatin1Char('&'), QString()).split(QRegularExpression(QStringLiteral("[\\s()/:.,]+")), Qt::SkipEmptyParts))
             if (kEnglish.count(word) != 0) found.push_back(caption.toStdString());
     return found;
+}
+
+// The captions of a window that its controls cut, measured as the style draws them: a push
+// button keeps the style's margin and frame on both sides of its caption (a button of the
+// module bar wraps its caption: each word fits), an option or check box its indicator and
+// the gap behind it, a label of one line its text. Hidden controls are left out.
+std::vector<std::string> CutCaptions(QWidget* window) {
+    std::vector<std::string> cut;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(window)) continue;
+        const QFontMetrics metrics(w->font());
+        const QStyle* style = w->style();
+        QString text;
+        int needed = 0;
+        if (auto* push = qobject_cast<QPushButton*>(w)) {
+            text = push->text().remove(QLatin1Char('&'));
+            const int room = style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, w) +
+                             2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, w);
+            const bool wraps = push->objectName().startsWith(QStringLiteral("btModuleSelect"));
+            for (const QString& part : wraps ? text.split(QLatin1Char(' '), Qt::SkipEmptyParts) : text.split(QLatin1Char('\n')))
+                needed = std::max(needed, metrics.horizontalAdvance(part) + room);
+        } else if (auto* box = qobject_cast<QAbstractButton*>(w)) {
+            text = box->text().remove(QLatin1Char('&'));
+            const QStyle::PixelMetric indicator =
+                qobject_cast<QRadioButton*>(w) != nullptr ? QStyle::PM_ExclusiveIndicatorWidth : QStyle::PM_IndicatorWidth;
+            for (const QString& line : text.split(QLatin1Char('\n')))
+                needed = std::max(needed, metrics.horizontalAdvance(line) + style->pixelMetric(indicator, nullptr, w) +
+                                              style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, w));
+        } else if (auto* label = qobject_cast<QLabel*>(w); label != nullptr && !label->wordWrap()) {
+            text = label->text();
+            for (const QString& line : text.split(QLatin1Char('\n')))
+                needed = std::max(needed, metrics.horizontalAdvance(line) + 2 * label->frameWidth());
+        }
+        if (!text.isEmpty() && w->width() < needed)
+            cut.push_back(text.toStdString() + " (" + std::to_string(w->width()) + " of " + std::to_string(needed) + " px)");
+    }
+    return cut;
 }
 
 class GermanWindows : public AssembledProgram {
@@ -199,6 +238,29 @@ TEST_F(GermanWindows, TheEditMarkHoldsTheDotsOfItsCapital) {
     auto* lastRow = editor->findChild<QLabel*>(QStringLiteral("LbStylePart_%1").arg(DestinationPartCount - 1));
     ASSERT_NE(lastRow, nullptr);
     EXPECT_LT(lastRow->geometry().bottom(), editor->FrmPartSelect->contentsRect().bottom());
+}
+
+// The German captions of the main window and of the style converter, the import and export
+// window and the Play Style window, for a bank destination, the one-bank KN1000 and the
+// Yamaha style: each fits its control ("Speichern" and "Laden" of the converter touched their
+// buttons' edges).
+TEST_F(GermanWindows, EveryCaptionOfTheConverterAndTheMainWindowFitsItsControl) {
+    Host().settings->Save("Quintaverde 2000", "Common", "Language", "Deutsch");
+    Start();
+    for (const int model : {5, 1, 33}) {
+        SCOPED_TRACE(model);
+        if (model != DestinationModel) Choose(3, ConfigKeyOf(model));
+        ASSERT_EQ(DestinationModel, model);
+        for (const std::string& caption : CutCaptions(&Window())) ADD_FAILURE() << "main window: " << caption;
+        for (const ModuleWindow module : {ModuleWindow::StyleConverter, ModuleWindow::ImportExport, ModuleWindow::PlayStyle}) {
+            SCOPED_TRACE(static_cast<int>(module));
+            QWidget* window = OpenModule(module);
+            ASSERT_NE(window, nullptr);
+            for (const std::string& caption : CutCaptions(window)) ADD_FAILURE() << caption;
+            Window().ModuleWindow(static_cast<int>(module))->close();
+            Settle();
+        }
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -558,6 +559,39 @@ TEST_F(ImportExportRoad, APegasus2StyleGoesWholeIntoOneFileBackAndThroughThePlay
     }
     ClickAsUser(play->btStop);
     EXPECT_FALSE(IsPlaying);
+}
+
+// The bank list of a Technics destination stands above the part list: the "File Name ... .mid"
+// label below it shows whole, a line high, and the first part box below the label; the
+// one-bank KN1000 too, whose list covered the label.
+TEST_F(ImportExportRoad, TheBankListLeavesTheFileNameLabelFreeOnEveryKnDestination) {
+    Start();
+    for (const int model : {1, 2, 3, 5}) {
+        SCOPED_TRACE(model);
+        if (model != DestinationModel) Choose(3, ConfigKeyOf(model));
+        ASSERT_EQ(DestinationModel, model);
+        F_ImportExport& window = OpenWindow();
+        ASSERT_TRUE(window.CmbSrcBank->isVisible());
+        const QRect bank = window.CmbSrcBank->geometry();
+        const QRect label = window.Label1->geometry();
+        EXPECT_FALSE(bank.intersects(label)) << "bank list " << bank.top() << "-" << bank.bottom() << ", label "
+                                             << label.top() << "-" << label.bottom();
+        EXPECT_GE(label.height(), window.Label1->fontMetrics().height());
+        EXPECT_LT(label.bottom(), window.ChkStylePart[0]->geometry().top());
+        Window().ModuleWindow(4)->close();
+        Settle();
+    }
+}
+
+// The KN1000's empty style: its ten composers of one name show their numbers, the tenth "10".
+TEST_F(ImportExportRoad, TheKn1000sTenthComposerShowsItsNumber) {
+    Start();
+    Choose(3, ConfigKeyOf(1));
+    ASSERT_EQ(DestinationModel, 1);
+    F_ImportExport& window = OpenWindow();
+    ASSERT_GE(window.ChkStylePart.size(), 10u);
+    EXPECT_EQ(window.ChkStylePart[0]->text().trimmed(), QStringLiteral("Empty 1"));
+    EXPECT_EQ(window.ChkStylePart[9]->text().trimmed(), QStringLiteral("Empty10"));
 }
 
 }  // namespace

@@ -309,5 +309,59 @@ TEST_F(EditorWindowLayout, ALanguageChangeResizesTheButtonsToTheirNewCaptions) {
     ResetLanguageSelectState();
 }
 
+// The parameter box with no track chosen, the sound page in front: after a trip to the parts
+// level and back, only that page shows (the play page's rows were drawn over it, "Pan" over
+// "Velocity"), and no caption of a parameter row is cut by its field, in English or German
+// ("Umbruchtaste" was).
+TEST_F(EditorWindowLayout, TheParameterBoxShowsOnePageWithItsRowsWhole) {
+    for (const char* language : {"English", "Deutsch"}) {
+        SCOPED_TRACE(language);
+        Host().settings->Save("Quintaverde 2000", "Common", "Language", language);
+        if (std::string(language) == "English") {
+            Start();
+        } else {
+            Restart();
+        }
+        F_StyleEditor* editor = OpenEditor();
+        ASSERT_NE(editor, nullptr);
+        const auto clickLevel = [&](int level) {
+            QRadioButton* option = editor->OptLevel[static_cast<std::size_t>(level)];
+            QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(8, option->height() / 2));
+            Settle();
+        };
+        clickLevel(1);
+        QTabBar* tabs = editor->ParaTab->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        Settle();
+        ASSERT_EQ(editor->ParaTab->currentIndex(), 1);
+        clickLevel(0);
+        clickLevel(1);
+        ASSERT_TRUE(editor->ParaTab->isVisible());
+        for (int k = 0; k < editor->ParaTab->count(); ++k)
+            EXPECT_EQ(editor->ParaTab->widget(k)->isVisible(), k == editor->ParaTab->currentIndex()) << "page " << k;
+        // The rows of the page in front: no caption cut, none under another control.
+        QWidget* page = editor->ParaTab->currentWidget();
+        std::vector<QWidget*> shown;
+        for (QWidget* w : page->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (w->isVisible()) shown.push_back(w);
+        for (QWidget* w : shown) {
+            auto* label = qobject_cast<QLabel*>(w);
+            if (label == nullptr || label->text().isEmpty()) continue;
+            const int textWidth = label->fontMetrics().horizontalAdvance(label->text());
+            EXPECT_GE(label->width(), textWidth) << label->text().toStdString();
+            const QRect ink(label->geometry().topLeft(), QSize(textWidth, label->height()));
+            for (QWidget* other : shown) {
+                if (other == w) continue;
+                EXPECT_FALSE(ink.intersects(other->geometry()))
+                    << label->text().toStdString() << " under " << other->metaObject()->className();
+            }
+        }
+        QMdiSubWindow* frame = Window().ModuleWindow(2);
+        ASSERT_NE(frame, nullptr);
+        frame->close();
+        Settle();
+    }
+}
+
 }  // namespace
 }  // namespace qv::testing

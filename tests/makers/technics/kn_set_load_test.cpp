@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "common/fake_platform.h"
+#include "common/text_helpers.h"
 #include "convert/convert_state.h"
 #include "makers/technics/kn_seq_support.h"
 #include "makers/technics/technics_test_support.h"
@@ -69,6 +70,17 @@ TEST_F(KnSet, EveryDestinationLoadsItsTemplate) {
         EXPECT_EQ(DestinationTimeSignature.Denominator, 4);
         EXPECT_EQ(EmptySongHeader[32], c.model == kKn1000 ? 0 : 0);
         EXPECT_EQ(EmptySongHeader[33], c.model == kKn1000 ? 1 : 2);
+    }
+}
+
+// The KN1000's composers of one name are numbered at the name's end: the template's ten
+// "Empty" composers read "Empty 1" to "Empty 9" and "Empty10" (the tenth read "Empty :").
+TEST_F(KnSet, AKn1000NumbersComposersOfOneNameUpToTen) {
+    ASSERT_TRUE(LoadTemplate(kKn1000));
+    for (int composer = 0; composer < 10; ++composer) {
+        const std::string number = std::to_string(composer + 1);
+        EXPECT_EQ(ReadParaTableText(static_cast<std::uint8_t>(composer), 64, 7),
+                  "Empty" + std::string(2 - number.size(), ' ') + number);
     }
 }
 
