@@ -850,7 +850,10 @@ bool CompleteCopiedPart(StyleCopyState& s, std::string& why) {
         if (dest == kSffModel && s.sourceModel != kMidiFileModel) MakerFor(dest).CompleteCopiedPart(dest, s.partIndex, s.sourceModel);
         if (dest == 20 || dest == 21) {
             if (IsOn(SolAdv)) MakerFor(dest).CompleteCopiedPart(dest, s.partIndex, s.sourceModel);
-            if (dest == 21) {
+            // The major, minor and seventh groups of a converted style become the Pegasus2's
+            // Mj7, mi7 and Ma7. A MIDI file is imported group by group into the chord types the
+            // window names (file track t feeds style track t), so its groups stay where they are.
+            if (dest == 21 && s.sourceModel != kMidiFileModel) {
                 for (std::uint8_t t = 0; t < 8; ++t) {
                     Require(SwapStyleTracks(s.partIndex, t + 8, s.partIndex, t + 32) &&
                                 SwapStyleTracks(s.partIndex, t + 8, s.partIndex, t + 16),

@@ -231,16 +231,20 @@ void ShapePegasus2Style() {
 }
 
 // All parts of a Pegasus2 style in one file: its six shown parts, one marker each, come back
-// into the parts they were exported from (the ending into part 6), in every way the markers
-// can be given; the hidden parts keep what they hold. A file with a marker too few is refused.
+// into the parts they were exported from (the ending into part 6), each chord type's pattern
+// into its own chord type, in every way the markers can be given; the hidden parts keep what
+// they hold. A file with a marker too few is refused.
 TEST_F(StylePartsRoundTrip, AllPartsOfAPegasus2StyleComeBackIntoTheirOwnParts) {
     ShapePegasus2Style();
     const int bars[8] = {2, 2, 1, 1, 4, 0, 7, 0};
-    // Notes in every track, as the conversion fills a chord group left empty from another;
-    // every track of a part carries the part's length, as a loaded style's do.
+    // Notes in every track, as the conversion fills a chord group left empty from another,
+    // each chord type's pattern its own (a part that came back with its chord types
+    // exchanged would show it); every track of a part carries the part's length, as a
+    // loaded style's do.
     auto fill = [](int p, int partBars, int key) {
         for (int s = 0; s < 48; ++s) {
-            sfftest::PutNotes(p, s, {{0, key, 90, 100}, {(partBars - 1) * 768 + 384, key + 1, 80, 100}});
+            const int typeKey = key + 2 * (s / 8);
+            sfftest::PutNotes(p, s, {{0, typeKey, 90, 100}, {(partBars - 1) * 768 + 384, typeKey + 1, 80, 100}});
             StyleHeaders(p, s).LengthTicks = partBars * 768;
             StyleHeaders(p, s).LengthBars = static_cast<std::int16_t>(partBars);
         }
