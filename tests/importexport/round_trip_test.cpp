@@ -421,6 +421,52 @@ TEST_F(StylePartsRoundTrip, ShortDrumNotesAFadeAtThePartEndAndALastTrackComeBack
     }
 }
 
+// A part whose chord groups differ in length (a Pegasus style converted from a keyboard of
+// three chord groups: a major pattern of one to three bars, a minor one of two, five empty
+// groups) takes one span in every track of an all-parts file, the longest, and its markers
+// say that span, also the last part's end: each part comes back whole, and the file
+// exported again is the file exported first.
+TEST_F(StylePartsRoundTrip, APartWhoseChordGroupsDifferInLengthComesBackWhole) {
+    ShapePegasusStyle();
+    TickParts(AllParts());
+    ImportExportWindow.PatternBoxes = 8;
+    ImportExportWindow.PatternTicked.fill(true);
+    // The major patterns' bars; the two mains of a Pegasus style are as long as each other.
+    const int majorBars[8] = {2, 2, 1, 1, 3, 1, 2, 1};
+    for (int p = 0; p < DestinationPartCount; ++p) {
+        const int bars = majorBars[p];
+        sfftest::PutNotes(p, 2, {{0, 40 + p, 90, 100}, {(bars - 1) * 768 + 384, 41 + p, 80, 100}});
+        sfftest::PutNotes(p, 8 + 2, {{0, 50 + p, 90, 100}, {1152, 51 + p, 80, 100}});
+        for (int s = 0; s < 64; ++s) {
+            const int length = s < 8 ? bars : s < 16 ? 2 : 0;
+            StyleHeaders(p, s).LengthTicks = length * 768;
+            StyleHeaders(p, s).LengthBars = static_cast<std::int16_t>(length);
+        }
+    }
+    auto notes = [] {
+        std::map<std::pair<int, int>, std::vector<std::string>> all;
+        for (int p = 0; p < DestinationPartCount; ++p)
+            for (int s = 0; s < 64; ++s)
+                if (auto n = Notes(p, s); !n.empty()) all[{p, s}] = n;
+        return all;
+    };
+    const auto exported = notes();
+    ASSERT_EQ(exported.size(), 16u);
+    ExpAllParts = kTrue;
+    ExpPartRecognizeMode = 0;
+    const std::string first = folder_.File("Groups.mid");
+    const std::string again = folder_.File("GroupsAgain.mid");
+    AnswerFileDialog(first);
+    ASSERT_TRUE(ExportStyleParts());
+    ClearStyleData();
+    AnswerFileDialog(first);
+    ASSERT_TRUE(ImportStyleParts());
+    EXPECT_EQ(Differences(StyleContent{exported, {}}, StyleContent{notes(), {}}), "");
+    AnswerFileDialog(again);
+    ASSERT_TRUE(ExportStyleParts());
+    EXPECT_EQ(FirstDifference(ReadBytes(first), ReadBytes(again)), "");
+}
+
 // A Pegasus style's own sound numbers (bank x 128 + program) travel as the bank LSB message
 // and the program: a kit in bank 5 and sounds of banks 0, 1 and 3 (one in the sixth chord
 // group) come back on their tracks.
