@@ -386,7 +386,11 @@ bool PartCopy::ControlChange(MidiEvent& ev, TrackHeader& header) {
     auto scaled = [&](std::int16_t v) -> std::int16_t {
         return rolandTo13 ? static_cast<std::int16_t>(RoundToInt(v * 0.8)) : v;
     };
-    if (ev.Data1 == 10 && s_.panPending) {
+    // A controller behind a note of the track is no start setting: a fade at a part's end
+    // stays where it is. Taken into the header, it would sound from the part's start, or
+    // (where an export writes no such start setting, as for the Wersi models) be lost.
+    const bool start = !(s_.sourceModel == kMidiFileModel && s_.noteSeen);
+    if (start && ev.Data1 == 10 && s_.panPending) {
         header.Pan = value;
         s_.panPending = false;
         if (!roland) {
@@ -395,7 +399,7 @@ bool PartCopy::ControlChange(MidiEvent& ev, TrackHeader& header) {
         }
     }
     if (ev.Data1 == 11) {
-        if (s_.expressionPending) {
+        if (start && s_.expressionPending) {
             header.Expression = value;
             s_.expressionPending = false;
             if (roland) {
@@ -409,7 +413,7 @@ bool PartCopy::ControlChange(MidiEvent& ev, TrackHeader& header) {
         }
     }
     if (keep && ev.Data1 == 7) {
-        if (s_.volumePending) {
+        if (start && s_.volumePending) {
             header.Volume = value;
             s_.volumePending = false;
             keep = false;
@@ -424,7 +428,7 @@ bool PartCopy::ControlChange(MidiEvent& ev, TrackHeader& header) {
             keep = false;
         }
     }
-    if (keep && ev.Data1 == 91 && s_.reverbPending) {
+    if (start && keep && ev.Data1 == 91 && s_.reverbPending) {
         header.Reverb = scaled(value);
         s_.reverbPending = false;
         if (!roland) {
@@ -432,7 +436,7 @@ bool PartCopy::ControlChange(MidiEvent& ev, TrackHeader& header) {
             s_.paras.LastReverb() = scaled(value);
         }
     }
-    if (keep && ev.Data1 == 93 && s_.chorusPending) {
+    if (start && keep && ev.Data1 == 93 && s_.chorusPending) {
         header.Chorus = value;
         s_.chorusPending = false;
         if (!roland) {
@@ -441,12 +445,12 @@ bool PartCopy::ControlChange(MidiEvent& ev, TrackHeader& header) {
         }
     }
     const bool kawai = IsKawaiDestination();
-    if (keep && ev.Data1 == 71 && s_.resonancePending && !kawai) {
+    if (start && keep && ev.Data1 == 71 && s_.resonancePending && !kawai) {
         header.Resonance = value;
         s_.resonancePending = false;
         keep = false;
     }
-    if (keep && ev.Data1 == 74 && s_.brightnessPending && !kawai) {
+    if (start && keep && ev.Data1 == 74 && s_.brightnessPending && !kawai) {
         header.Brightness = value;
         s_.brightnessPending = false;
         keep = false;
@@ -848,8 +852,12 @@ bool CompleteCopiedPart(StyleCopyState& s, std::string& why) {
             }
         }
         if (dest == kSffModel && s.sourceModel != kMidiFileModel) MakerFor(dest).CompleteCopiedPart(dest, s.partIndex, s.sourceModel);
-        if (dest == 20 || dest == 21) {
+        // A MIDI file is imported track by track into the tracks and chord types the window
+        // names (file track t feeds style track t): its tracks stay where the file has them.
+        if ((dest == 20 || dest == 21) && s.sourceModel != kMidiFileModel) {
             if (IsOn(SolAdv)) MakerFor(dest).CompleteCopiedPart(dest, s.partIndex, s.sourceModel);
+            // The major, minor and seventh groups of a converted style become the Pegasus2's
+            // Mj7, mi7 and Ma7.
             if (dest == 21) {
                 for (std::uint8_t t = 0; t < 8; ++t) {
                     Require(SwapStyleTracks(s.partIndex, t + 8, s.partIndex, t + 32) &&

@@ -220,14 +220,20 @@ void LoadDestinationStyle() {
         SourceModel = DestinationModel;
         TemplateLoad = kFalse;
     });
-    Guarded([] { LoadStyle(); });
+    // A file that was refused (or a dialog cancelled) is no file loaded: the style in memory
+    // is still the one loaded before, and its save still goes where that one came from, also
+    // where a reader noted the file before it refused it.
+    const std::string loadedBefore = LastLoadedFile;
+    bool loaded = false;
+    Guarded([&loaded] { loaded = LoadStyle(); });
     Guarded([] {
         if (CurrentPage == 4) CallHook(Hooks().RefreshEditorAfterLoad, "RefreshEditorAfterLoad");
         else if (CurrentPage == 2) CallHook(Hooks().RefreshConverterAfterLoad, "RefreshConverterAfterLoad");
     });
-    Guarded([] {
+    Guarded([loaded, &loadedBefore] {
         const bool referenceLoad = Hooks().ReferenceLoadActive && Hooks().ReferenceLoadActive();
-        if (!referenceLoad) LastLoadedFile = CurrentFileName;
+        if (!loaded) LastLoadedFile = loadedBefore;
+        else if (!referenceLoad) LastLoadedFile = CurrentFileName;
     });
     // A load that failed leaves its report on the line; the line is cleared otherwise. A
     // save the question made before the load is named there.

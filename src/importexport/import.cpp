@@ -273,30 +273,42 @@ void TakeMakerData(int p, const PartWindow& window, const MakerTexts& texts) {
 }
 
 // The tracks of an imported part that stayed empty have no notes to be measured by: they
-// take the part's length, as the tracks of a loaded part have it, so that the part is
-// exported again as it was exported.
+// take the length of their chord group (its longest track), or the part's when the whole
+// group is empty, as the tracks of a loaded part have it, so that the part is exported again
+// as it was exported (a part's chord groups may differ in length).
 void GiveEmptyTracksThePartLength() {
     const int bankStart = DestinationPartCount * StyleConverterWindow.mToConvertBank;
+    const int tpc = std::max<int>(TracksPerChord, 1);
     for (int p = 0; p < DestinationPartCount && static_cast<std::size_t>(p) < ImportPartFound.size(); ++p) {
         if (!ImportPartFound[static_cast<std::size_t>(p)]) continue;
         const int part = bankStart + p;
         if (!StyleHeaders.Contains(part, 0)) continue;
-        std::int16_t bars = 0;
-        std::int32_t ticks = 0;
+        struct Length {
+            std::int16_t bars = 0;
+            std::int32_t ticks = 0;
+            void Take(const TrackHeader& h) {
+                bars = std::max(bars, h.LengthBars);
+                ticks = std::max(ticks, h.LengthTicks);
+            }
+        };
+        Length whole;
+        std::vector<Length> groups(static_cast<std::size_t>(StyleHeaders.LastSlot() / tpc + 1));
         for (int s = 0; s <= StyleHeaders.LastSlot(); ++s) {
             if (!StyleHeaders.Contains(part, s)) continue;
             const TrackHeader& h = StyleHeaders(part, s);
             if (h.EventCount < 2) continue;
-            bars = std::max(bars, h.LengthBars);
-            ticks = std::max(ticks, h.LengthTicks);
+            whole.Take(h);
+            groups[static_cast<std::size_t>(s / tpc)].Take(h);
         }
-        if (bars <= 0) continue;
+        if (whole.bars <= 0) continue;
         for (int s = 0; s <= StyleHeaders.LastSlot(); ++s) {
             if (!StyleHeaders.Contains(part, s)) continue;
             TrackHeader& h = StyleHeaders(part, s);
             if (h.EventCount >= 2) continue;
-            h.LengthBars = bars;
-            h.LengthTicks = ticks;
+            const Length& own = groups[static_cast<std::size_t>(s / tpc)];
+            const Length& taken = own.bars > 0 ? own : whole;
+            h.LengthBars = taken.bars;
+            h.LengthTicks = taken.ticks;
         }
     }
 }

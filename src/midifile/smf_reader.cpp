@@ -274,8 +274,9 @@ private:
         if (pending < 0) return;
         std::int32_t length = time - events_[static_cast<std::size_t>(pending)].Time;
         // Very short notes of files at other divisions are one tick longer when the
-        // unscaled end time is odd.
-        if (length < 5 && ((halfScale_ + sourceTime_) & 1) != 0) ++length;
+        // unscaled end time is odd. A file at our own division is read tick for tick: a
+        // drum note of 3 ticks that our export wrote comes back as 3 ticks, not 4.
+        if (division_ != TicksPerQuarter && length < 5 && ((halfScale_ + sourceTime_) & 1) != 0) ++length;
         SetLength(pending, length);
         pending = -1;
     }

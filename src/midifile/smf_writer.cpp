@@ -252,6 +252,31 @@ bool CreateMidifile(std::uint8_t Model, const std::string& Mode, std::int16_t Pa
     if (!ImpHeaders.Contains(scratch, 0)) GrowHeaderTable(ImpData, scratch, 0);
     const auto s = static_cast<std::uint8_t>(scratch);
 
+    // An all-parts export gives each part one span in every track of the file: the longest
+    // of its written tracks. The chord groups of a part may differ in length (or be empty
+    // and take a bar), and tracks that each took their own would drift apart, while the
+    // part-information markers, taken from one track, cut every track of the file.
+    // A Technics part's tracks all take the part's one length.
+    std::vector<std::int32_t> partSpans;
+    if (Kind == kExportAllParts && Model == DestinationModel && !sffStored && !sffSounding &&
+        !(DestinationModel >= 1 && DestinationModel <= 5)) {
+        partSpans.assign(static_cast<std::size_t>(lastPart - firstPart + 1), 0);
+        const int tracks = std::min<int>(TracksPerChord, trackCount);
+        for (int p = firstPart; p <= lastPart; ++p)
+            for (const int g : groups)
+                for (int t = 0; t < tracks; ++t) {
+                    std::int16_t bars = 0;
+                    const std::int32_t ticks = GetPartLengthTicks(Model, static_cast<std::uint8_t>(p),
+                                                                  static_cast<std::uint8_t>(g * TracksPerChord + t), bars);
+                    std::int32_t& span = partSpans[static_cast<std::size_t>(p - firstPart)];
+                    span = std::max(span, ticks);
+                }
+    }
+    const auto partSpan = [&](int p) -> std::int32_t {
+        const std::size_t at = static_cast<std::size_t>(p - firstPart);
+        return at < partSpans.size() ? partSpans[at] : 0;
+    };
+
     std::vector<TrackHeader> partParameters(kPartParameterRows, ZeroTrackHeader());
     std::array<std::int16_t, 16> channelsUsed{};
     bool headerWritten = false;
@@ -334,6 +359,7 @@ bool CreateMidifile(std::uint8_t Model, const std::string& Mode, std::int16_t Pa
                 } else {
                     length = RenderMidiTrack(renderPart, track, Model, partParameters, bars, s, channel, Kind, Mode,
                                              channelsUsed, static_cast<std::int16_t>(g));
+                    length = std::max<std::int64_t>(length, partSpan(p));
                     writeChannel = channel;
                 }
 
@@ -419,7 +445,9 @@ bool CreateMidifile(std::uint8_t Model, const std::string& Mode, std::int16_t Pa
         PutImageByte(image, position, 0);
         WriteTextEvent(image, position, 0x03, "PartInfo");
         PutImageByte(image, position, 0);
-        const std::int64_t lastLength = StyleHeaders.Contains(lastPart, 0) ? StyleHeaders(lastPart, 0).LengthTicks : 0;
+        std::int64_t lastLength = StyleHeaders.Contains(lastPart, 0) ? StyleHeaders(lastPart, 0).LengthTicks : 0;
+        // The last part ends where its tracks end in the file.
+        if (!partSpans.empty()) lastLength = partSpan(lastPart) > 0 ? partSpan(lastPart) : BarTicks;
         SetStartTick(lastPart + 1, std::int64_t{StartTick(lastPart)} + lastLength);
         int lastMarked = lastPart;
         if (DestinationModel == 21 && lastMarked == 5) lastMarked = 4;

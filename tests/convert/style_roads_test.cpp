@@ -1473,18 +1473,6 @@ const std::vector<Normalisation>& Normalisations() {
              v.name = first == std::string::npos ? std::string() : v.name.substr(first, v.name.find_last_not_of(' ') - first + 1);
              v.name.resize(18, ' ');
          }},
-        {MakerId::Korg, {13}, "short notes ending on an odd tick",
-         "an element is a standard MIDI file: its reader makes a note shorter than 5 ticks that ends on an odd tick "
-         "one tick longer",
-         [](StyleView& v) {
-             for (auto& [key, track] : v.tracks) {
-                 for (Item& item : track.items)
-                     if (std::get<1>(item) == kNote && std::get<3>(item) > 0 && std::get<4>(item) < 5 &&
-                         (std::get<0>(item) + std::get<4>(item)) % 2 != 0)
-                         ++std::get<4>(item);
-                 std::sort(track.items.begin(), track.items.end());
-             }
-         }},
     };
     return rows;
 }

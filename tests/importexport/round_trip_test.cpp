@@ -231,16 +231,20 @@ void ShapePegasus2Style() {
 }
 
 // All parts of a Pegasus2 style in one file: its six shown parts, one marker each, come back
-// into the parts they were exported from (the ending into part 6), in every way the markers
-// can be given; the hidden parts keep what they hold. A file with a marker too few is refused.
+// into the parts they were exported from (the ending into part 6), each chord type's pattern
+// into its own chord type, in every way the markers can be given; the hidden parts keep what
+// they hold. A file with a marker too few is refused.
 TEST_F(StylePartsRoundTrip, AllPartsOfAPegasus2StyleComeBackIntoTheirOwnParts) {
     ShapePegasus2Style();
     const int bars[8] = {2, 2, 1, 1, 4, 0, 7, 0};
-    // Notes in every track, as the conversion fills a chord group left empty from another;
-    // every track of a part carries the part's length, as a loaded style's do.
+    // Notes in every track, as the conversion fills a chord group left empty from another,
+    // each chord type's pattern its own (a part that came back with its chord types
+    // exchanged would show it); every track of a part carries the part's length, as a
+    // loaded style's do.
     auto fill = [](int p, int partBars, int key) {
         for (int s = 0; s < 48; ++s) {
-            sfftest::PutNotes(p, s, {{0, key, 90, 100}, {(partBars - 1) * 768 + 384, key + 1, 80, 100}});
+            const int typeKey = key + 2 * (s / 8);
+            sfftest::PutNotes(p, s, {{0, typeKey, 90, 100}, {(partBars - 1) * 768 + 384, typeKey + 1, 80, 100}});
             StyleHeaders(p, s).LengthTicks = partBars * 768;
             StyleHeaders(p, s).LengthBars = static_cast<std::int16_t>(partBars);
         }
@@ -315,6 +319,152 @@ TEST_F(StylePartsRoundTrip, AllPartsOfAPegasus2StyleComeBackIntoTheirOwnParts) {
             EXPECT_EQ(notes(), before);
         }
     }
+}
+
+// The expression controllers of a style track as "time value".
+std::vector<std::string> Expressions(int part, int slot) {
+    std::vector<std::string> found;
+    const TrackHeader& h = StyleHeaders(part, slot);
+    for (std::int32_t i = 0; i < h.EventCount; ++i) {
+        const MidiEvent& e = StyleEvents[static_cast<std::size_t>(h.FirstEvent + i)];
+        if ((e.Status & 0xF0) == 0xB0 && e.Data1 == 11) found.push_back(std::to_string(e.Time) + " " + std::to_string(e.Data2));
+    }
+    return found;
+}
+
+// Where two files first differ, "" when they are the same.
+std::string FirstDifference(const Bytes& a, const Bytes& b) {
+    const auto [ia, ib] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+    if (ia == a.end() && ib == b.end()) return "";
+    return "byte " + std::to_string(ia - a.begin()) + " of " + std::to_string(a.size()) + " and " + std::to_string(b.size());
+}
+
+// Drum notes of one and three ticks that end on an odd tick, an expression fade behind the
+// notes at the end of a fill, an intro or an ending, and the last track of a chord group while
+// tracks before it are empty, come back from an all-parts file as they were: the file
+// exported again is the file exported first. For keyboards that keep the expression in their
+// tracks (the Wersi models) and for one that keeps a track's start expression apart (SFF).
+TEST_F(StylePartsRoundTrip, ShortDrumNotesAFadeAtThePartEndAndALastTrackComeBack) {
+    struct Case {
+        const char* what;
+        int model;
+        int drumSlot;
+        int fadeSlot;
+        int lastSlot;   // the last track of a chord group
+    };
+    const Case cases[] = {
+        {"Yamaha SFF", 33, 8, 10, 15},
+        {"Wersi Pegasus", 20, 0, 3, 7},
+        {"Wersi Pegasus2", 21, 0, 3, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetWorld();
+        if (c.model == 20) ShapePegasusStyle();
+        if (c.model == 21) ShapePegasus2Style();
+        ASSERT_EQ(DestinationModel, c.model);
+        TickParts(AllParts());
+        ImportExportWindow.PatternBoxes = std::max<int>(ChordGroups, 3);
+        ImportExportWindow.PatternTicked.fill(true);
+        const int slots = std::max(TracksPerChord * ChordGroups, 16);
+        // A Wersi style has a pattern in every chord group (the conversion fills the missing
+        // ones); the SFF tracks are its sixteen channels.
+        const int groups = c.model == 33 ? 1 : ChordGroups;
+        std::vector<int> parts;
+        for (int p = 0; p < DestinationPartCount; ++p) {
+            if (c.model == 21 && (p == 5 || p == 7)) continue;   // hidden, left out of the file
+            parts.push_back(p);
+            for (int g = 0; g < groups; ++g) {
+                sfftest::PutNotes(p, c.drumSlot + 8 * g, {{0, 36, 100, 3}, {192, 42, 90, 1}, {384, 38, 100 - p - g, 3}});
+                // A main variation of a Wersi style takes no expression events; the other parts do.
+                std::vector<MidiEvent> fade;
+                for (int i = 0; i < 2 && p >= PartRoleCounts[0]; ++i) {
+                    MidiEvent e{};
+                    e.Time = 1536 - 96 + 48 * i;
+                    e.Status = static_cast<std::uint8_t>(0xB0 + (c.fadeSlot & 15));
+                    e.Data1 = 11;
+                    e.Data2 = static_cast<std::uint8_t>(90 - 30 * i);
+                    fade.push_back(e);
+                }
+                sfftest::PutNotes(p, c.fadeSlot + 8 * g, {{0, 60 + p + g, 80, 700}, {768, 64, 80, 600}}, fade);
+                sfftest::PutNotes(p, c.lastSlot + 8 * g, {{384, 72 + g, 70, 300}});
+            }
+            for (int s = 0; s < slots; ++s) {
+                StyleHeaders(p, s).LengthTicks = 1536;
+                StyleHeaders(p, s).LengthBars = 2;
+            }
+        }
+        auto content = [&] {
+            std::map<std::pair<int, int>, std::vector<std::string>> all;
+            for (const int p : parts)
+                for (int g = 0; g < groups; ++g)
+                    for (const int s : {c.drumSlot, c.fadeSlot, c.lastSlot}) all[{p, s + 8 * g}] = Notes(p, s + 8 * g);
+            return all;
+        };
+        const auto exported = content();
+        ExpAllParts = kTrue;
+        ExpPartRecognizeMode = 0;
+        const std::string first = folder_.File(std::string("First") + std::to_string(c.model) + ".mid");
+        const std::string again = folder_.File(std::string("Again") + std::to_string(c.model) + ".mid");
+        AnswerFileDialog(first);
+        ASSERT_TRUE(ExportStyleParts());
+        ClearStyleData();
+        AnswerFileDialog(first);
+        ASSERT_TRUE(ImportStyleParts());
+        EXPECT_EQ(Differences(StyleContent{exported, {}}, StyleContent{content(), {}}), "");
+        const int ending = parts.back();
+        const std::vector<std::string> fade = Expressions(ending, c.fadeSlot);
+        EXPECT_NE(std::find(fade.begin(), fade.end(), "1440 90"), fade.end()) << ::testing::PrintToString(fade);
+        AnswerFileDialog(again);
+        ASSERT_TRUE(ExportStyleParts());
+        EXPECT_EQ(FirstDifference(ReadBytes(first), ReadBytes(again)), "");
+    }
+}
+
+// A part whose chord groups differ in length (a Pegasus style converted from a keyboard of
+// three chord groups: a major pattern of one to three bars, a minor one of two, five empty
+// groups) takes one span in every track of an all-parts file, the longest, and its markers
+// say that span, also the last part's end: each part comes back whole, and the file
+// exported again is the file exported first.
+TEST_F(StylePartsRoundTrip, APartWhoseChordGroupsDifferInLengthComesBackWhole) {
+    ShapePegasusStyle();
+    TickParts(AllParts());
+    ImportExportWindow.PatternBoxes = 8;
+    ImportExportWindow.PatternTicked.fill(true);
+    // The major patterns' bars; the two mains of a Pegasus style are as long as each other.
+    const int majorBars[8] = {2, 2, 1, 1, 3, 1, 2, 1};
+    for (int p = 0; p < DestinationPartCount; ++p) {
+        const int bars = majorBars[p];
+        sfftest::PutNotes(p, 2, {{0, 40 + p, 90, 100}, {(bars - 1) * 768 + 384, 41 + p, 80, 100}});
+        sfftest::PutNotes(p, 8 + 2, {{0, 50 + p, 90, 100}, {1152, 51 + p, 80, 100}});
+        for (int s = 0; s < 64; ++s) {
+            const int length = s < 8 ? bars : s < 16 ? 2 : 0;
+            StyleHeaders(p, s).LengthTicks = length * 768;
+            StyleHeaders(p, s).LengthBars = static_cast<std::int16_t>(length);
+        }
+    }
+    auto notes = [] {
+        std::map<std::pair<int, int>, std::vector<std::string>> all;
+        for (int p = 0; p < DestinationPartCount; ++p)
+            for (int s = 0; s < 64; ++s)
+                if (auto n = Notes(p, s); !n.empty()) all[{p, s}] = n;
+        return all;
+    };
+    const auto exported = notes();
+    ASSERT_EQ(exported.size(), 16u);
+    ExpAllParts = kTrue;
+    ExpPartRecognizeMode = 0;
+    const std::string first = folder_.File("Groups.mid");
+    const std::string again = folder_.File("GroupsAgain.mid");
+    AnswerFileDialog(first);
+    ASSERT_TRUE(ExportStyleParts());
+    ClearStyleData();
+    AnswerFileDialog(first);
+    ASSERT_TRUE(ImportStyleParts());
+    EXPECT_EQ(Differences(StyleContent{exported, {}}, StyleContent{notes(), {}}), "");
+    AnswerFileDialog(again);
+    ASSERT_TRUE(ExportStyleParts());
+    EXPECT_EQ(FirstDifference(ReadBytes(first), ReadBytes(again)), "");
 }
 
 // A Pegasus style's own sound numbers (bank x 128 + program) travel as the bank LSB message

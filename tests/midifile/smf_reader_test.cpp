@@ -381,6 +381,11 @@ TEST_F(SmfReaderTest, PairsNoteEndsWithTheirStarts) {
          Cat({Ev(0, {0x90, 60, 100}), Ev(9, {0x80, 60, 0})}), {{0x90, 60, 100, 0, 4}}},
         {"a note of 5 ending at an odd source time keeps its length", 480,
          Cat({Ev(0, {0x90, 60, 100}), Ev(12, {0x80, 60, 0})}), {{0x90, 60, 100, 0, 5}}},
+        // A file at our own division (every file our export writes) is read tick for tick.
+        {"at 192 a note of 3 ending at an odd tick keeps its length", 192,
+         Cat({Ev(0, {0x90, 36, 100}), Ev(3, {0x80, 36, 0})}), {{0x90, 36, 100, 0, 3}}},
+        {"at 192 a note of 1 ending at an odd tick keeps its length", 192,
+         Cat({Ev(64, {0x99, 42, 90}), Ev(1, {0x99, 42, 0})}), {{0x99, 42, 90, 64, 1}}},
         {"a note-on ending another is not lengthened", 480,
          Cat({Ev(0, {0x90, 60, 100}), Ev(4, {0x90, 60, 100})}), {{0x90, 60, 100, 0, 2}, {0x90, 60, 100, 2, 0}}},
     };

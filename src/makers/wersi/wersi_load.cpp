@@ -59,6 +59,18 @@ void CannotRead(const std::string& path, const std::string& why) {
     ShowMessage(48, "The file " + path + " cannot be read as a Wersi style: " + why + ".");
 }
 
+bool IsEmptyFile(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) == 0 && !ec;
+}
+
+// The file reader tells of a file it could not read; an empty one it reads without a word,
+// and that is told here, with the file's name on a line of its own.
+void EmptyFile(const std::string& path) {
+    LogError("Wersi style " + path + ": the file is empty");
+    ShowMessage(48, MessageTexts[200] + "|" + GetFileName(path));
+}
+
 void FillRoles(PartRoleList& list, std::initializer_list<std::uint8_t> parts) {
     std::fill(list.begin(), list.end(), kUnusedPart);
     std::size_t k = 1;
@@ -253,6 +265,7 @@ bool LoadWersiStyleFile(const std::string& path) {
     CurrentFileName = UpperAscii(path);
     const std::int32_t size = LoadFileToMemory(path);
     if (size <= 0) {
+        if (IsEmptyFile(path)) EmptyFile(path);
         SetMousePointer(0);
         ShowStatus(-1);
         return false;
@@ -462,7 +475,13 @@ bool ImportWersiStyleFile(std::uint8_t model, const std::string& path) {
     SetMousePointer(11);
     CurrentFileName = UpperAscii(path);
     const std::int32_t size = LoadFileToMemory(path);
-    FileSize = std::max<std::int32_t>(size, 0);
+    if (size <= 0) {
+        if (IsEmptyFile(path)) EmptyFile(path);
+        ShowStatus(-1);
+        SetMousePointer(0);
+        return false;
+    }
+    FileSize = size;
     const std::vector<std::uint8_t> image(FileBuffer.begin(), FileBuffer.begin() + FileSize);
     const bool result = ImportWersiImage(model, image);
     if (!result) return false;
@@ -492,12 +511,12 @@ bool ImportWersiImage(std::uint8_t model, std::span<const std::uint8_t> image) {
         return finish(false);
     }
     if (!WersiHeaderComplete(image, model)) {
-        LogError("Wersi style " + CurrentFileName + ": the header is cut short");
+        CannotRead(CurrentFileName, "the header is cut short");
         return finish(false);
     }
     const TimeSignature signature = SignatureOf(image, model);
     if (!SignatureUsable(signature)) {
-        LogError("Wersi style " + CurrentFileName + ": no time signature");
+        CannotRead(CurrentFileName, "it gives no time signature");
         return finish(false);
     }
     SourceTempo = static_cast<std::int16_t>(TempoOf(image, model));
@@ -510,7 +529,7 @@ bool ImportWersiImage(std::uint8_t model, std::span<const std::uint8_t> image) {
     const std::int32_t count = DecodeWersiFile(ContextFor(image, model, model), why, &steBars);
     keptLoop.Restore();
     if (count < 0) {
-        LogError("Wersi style " + CurrentFileName + ": " + why);
+        CannotRead(CurrentFileName, why);
         return finish(false);
     }
     // A file without events is a style without notes, as the program's own save writes an
@@ -526,7 +545,7 @@ bool ImportWersiImage(std::uint8_t model, std::span<const std::uint8_t> image) {
         Host().feedback->YieldEvents();
         const std::int32_t bars = BarsOf(image, model, part, steBars);
         if (bars < 0) {
-            LogError("Wersi style " + CurrentFileName + ": a part longer than 255 bars");
+            CannotRead(CurrentFileName, "a part longer than 255 bars");
             ImportInProgress = kFalse;
             return finish(false);
         }

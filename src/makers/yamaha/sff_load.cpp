@@ -296,29 +296,6 @@ void FoldStartSettings() {
     }
 }
 
-// A note shorter than 5 ticks that ends on an odd tick is read one tick longer from a
-// file at 192 ticks a quarter, the division a style is saved in. The loaded style gets
-// those lengths at once (files at other divisions, notes the repairs shortened), so that
-// a save reads back as it was loaded.
-void SettleShortNotes() {
-    for (int part = 0; part < DestinationPartCount; ++part) {
-        for (int slot = 0; slot < 16; ++slot) {
-            if (!StyleHeaders.Contains(part, slot)) continue;
-            const TrackHeader& h = StyleHeaders(part, slot);
-            if (h.FirstEvent < 0 || h.EventCount <= 1) continue;
-            const std::size_t first = static_cast<std::size_t>(h.FirstEvent);
-            const std::size_t end = std::min(StyleEvents.size(), first + static_cast<std::size_t>(h.EventCount) - 1);
-            for (std::size_t i = first; i < end; ++i) {
-                MidiEvent& e = StyleEvents[i];
-                if (GetEventType(e.Status) != 9) continue;
-                const std::int32_t length = NoteLength(e);
-                const std::int64_t noteEnd = std::int64_t{e.Time} + length;
-                if (length < 5 && (noteEnd & 1) != 0) SetNoteLength(e, length + 1);
-            }
-        }
-    }
-}
-
 std::string RomSoundListFileName(const std::string& device) {
     std::string name = device;
     std::replace(name.begin(), name.end(), '-', '_');
@@ -661,7 +638,6 @@ std::int16_t LoadSffFromFileBuffer(const std::string& path) {
     }
     ImportInProgress = kFalse;
     FoldStartSettings();
-    SettleShortNotes();
     if (CasmBlockCount == 0 && YamahaHooks.CheckSffChannels) YamahaHooks.CheckSffChannels();
     if (SffSourceNaming && !SourceHas4Variations && DestHas4Variations && YamahaHooks.CopySffPart) {
         YamahaHooks.CopySffPart(MainParts[2], MainParts[3]);

@@ -74,10 +74,8 @@ void ReorderSffPartsFor2Variations();
 // ---- Post-conversion fixes.
 // What a load makes of the tracks it reads, done to a converted style as well, so that it
 // saves and loads back as it is: a program change or track controller at a track's first
-// tick goes into the header; a note shorter than 5 ticks that ends on an odd tick is one
-// tick longer; a sound takes the device's own bank numbers from its sound list.
+// tick goes into the header; a sound takes the device's own bank numbers from its sound list.
 void FoldStartSettings();
-void SettleShortNotes();
 void SettleSffSounds();
 // The note repairs of a load for one track (overlaps cut, zero-length notes lengthened,
 // repeated strikes of a key within 6 ticks dropped; returns the number of notes they left

@@ -91,7 +91,6 @@ public:
         RepairConvertedSffNotes();
         FoldStartSettings();
         SettleSffSounds();
-        SettleShortNotes();
         return true;
     }
 

@@ -71,7 +71,8 @@ std::map<std::pair<int, int>, std::vector<std::string>> StyleNotes() {
 
 // A Pegasus2 style's parts of these bars: its second intro (part 5) and second ending (part 7)
 // are hidden and empty. Every track of a shown part holds a note at the part's start (key
-// 40 + 2 x part) and one in its last bar, and carries the part's length.
+// 40 + 2 x part in the first chord type, 3 higher in each next one) and one in its last bar,
+// and carries the part's length. The drum notes last 3 ticks, the others 100.
 constexpr std::array<std::int16_t, 8> kPegasus2Bars = {2, 2, 1, 1, 4, 0, 7, 0};
 void FillPegasus2Style() {
     for (int p = 0; p < 8; ++p) {
@@ -79,11 +80,12 @@ void FillPegasus2Style() {
         if (bars == 0) continue;
         for (int g = 0; g < ChordGroups; ++g)
             for (int t = 0; t < TracksPerChord; ++t) {
+                const int key = 40 + 2 * p + 3 * g;
                 EventList list(2);
-                list[0] = MidiEvent{0, 0, 0, static_cast<std::uint8_t>(0x90 + t), static_cast<std::uint8_t>(40 + 2 * p), 90, 0};
+                list[0] = MidiEvent{0, 0, 0, static_cast<std::uint8_t>(0x90 + t), static_cast<std::uint8_t>(key), 90, 0};
                 list[1] = MidiEvent{(bars - 1) * 768 + 384, 0, 0, static_cast<std::uint8_t>(0x90 + t),
-                                    static_cast<std::uint8_t>(41 + 2 * p), 80, 0};
-                for (MidiEvent& e : list) SetNoteLength(e, 100);
+                                    static_cast<std::uint8_t>(key + 1), 80, 0};
+                for (MidiEvent& e : list) SetNoteLength(e, t < 2 ? 3 : 100);
                 SetEndMarker(list, 2, static_cast<std::uint8_t>(g * TracksPerChord + t));
                 ASSERT_TRUE(PutStyleTrack(list, 3, static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(g),
                                           static_cast<std::uint8_t>(t)));
@@ -472,6 +474,8 @@ TEST_F(ImportExportRoad, APegasus2StyleGoesWholeIntoOneFileBackAndThroughThePlay
     ASSERT_EQ(DestinationModel, 21);
     ASSERT_EQ(DestinationPartCount, 8);
     FillPegasus2Style();
+    // Named as a conversion names a style (an import is one, and it writes the name so).
+    StyleName = "Trance";
     const auto exported = NotesInMemory();
     ASSERT_EQ(exported.size(), 6u * 2 * ChordGroups * TracksPerChord);
 
@@ -524,6 +528,15 @@ TEST_F(ImportExportRoad, APegasus2StyleGoesWholeIntoOneFileBackAndThroughThePlay
     RunMainButton(window);
     for (const MessageBoxView& m : Fake().dialogs.messages) ADD_FAILURE() << m.text;
     EXPECT_EQ(NotesInMemory(), exported);
+    // Exported again, the style imported back gives the file it came from: every chord type's
+    // pattern in its own chord type, and every drum note as long as it was.
+    ClickAsUser(window.OptImpExpMode[1]);
+    ClickAsUser(window.OptOneAll[1]);
+    const std::string again = Home().Path() + "/TranceAgain.mid";
+    AnswerFileDialog(again);
+    RunMainButton(window);
+    EXPECT_TRUE(testing_midifile::ReadFileBytes(again) == testing_midifile::ReadFileBytes(file))
+        << "the file exported again differs from the first";
 
     // Play Style with all parts. The real sequencer's position cannot be set from a test:
     // the fake one stands in.

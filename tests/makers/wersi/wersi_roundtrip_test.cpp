@@ -370,5 +370,58 @@ TEST(WersiReaders, FilesCutShortOrPointingOutsideAreRefused) {
     }
 }
 
+// A bad file, of every Wersi kind, read as the destination (File > Load) or as the source
+// of a conversion, from disk or from memory: each is refused with one message that says what
+// is wrong, and a line in the error log.
+TEST(WersiReaders, EveryBadFileIsRefusedWithAMessage) {
+    for (std::uint8_t model : kModels) {
+        LoadTemplate(model);
+        PutNotes(0, 0, 3, {{0, 60, 100, 96}, {100, 62, 100, 300}});
+        const Bytes image = Build();
+        Bytes far = image;
+        far[model == kPegasusModel ? 26 : (model == kPegasus2Model ? 50 : 2442)] = 0x7F;
+        const struct {
+            const char* what;
+            Bytes bytes;
+            const char* says;   // a piece of the message
+        } cases[] = {
+            {"an empty file", {}, "The file is empty:"},
+            {"one byte", {image[0]}, ""},
+            {"a header cut short", Bytes(image.begin(), image.begin() + 40), ""},
+            {"a directory pointing past the end", far, "cannot be read as a Wersi style"},
+        };
+        const std::string folder = ::testing::TempDir();
+        for (const auto& c : cases) {
+            for (const bool source : {false, true}) {
+                for (const bool disk : {false, true}) {
+                    SCOPED_TRACE(std::to_string(model) + ", " + c.what + (source ? ", as a source" : ", loaded") +
+                                 (disk ? " from disk" : " from memory"));
+                    if (!disk && c.bytes.empty()) continue;   // the readers in memory take the file's bytes
+                    LoadTemplate(model);
+                    qv::testing::LoadMessageLanguage("English");
+                    Fake().dialogs.messages.clear();
+                    const std::string path = folder + "/BAD" + (model == kPegasusModel ? ".STY" : model == kPegasus2Model ? ".STE" : ".STO");
+                    std::ofstream(path, std::ios::binary | std::ios::trunc)
+                        .write(reinterpret_cast<const char*>(c.bytes.data()), static_cast<std::streamsize>(c.bytes.size()));
+                    SourceModel = model;
+                    bool read = true;
+                    if (source) {
+                        DestinationModel = 33;
+                        read = disk ? ImportWersiStyleFile(model, path) : ImportWersiImage(model, c.bytes);
+                    } else {
+                        read = disk ? LoadWersiStyleFile(path) : LoadBack(c.bytes, model);
+                    }
+                    EXPECT_FALSE(read);
+                    ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
+                    EXPECT_NE(Fake().dialogs.messages[0].text.find(c.says), std::string::npos) << Fake().dialogs.messages[0].text;
+                    if (disk && c.bytes.empty()) {
+                        EXPECT_NE(Fake().dialogs.messages[0].text.find("BAD."), std::string::npos);
+                    }
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace qv

@@ -509,7 +509,8 @@ TEST_F(SffRoundTripTest, AConvertedStyleComesBackAsTheConversionLeftIt) {
     // The finishing sorts a lone track of a part onto the first rhythm channel: the tracks
     // start there. Key 55 struck again 4 ticks after a 4-tick note (the repeat is left out and
     // the first note holds the key to the repeat's end); a 3-tick note that ends on an odd
-    // tick; a controller 94 at the first tick.
+    // tick (a style is saved at 192 ticks a quarter and read back tick for tick: it stays 3
+    // ticks long); a controller 94 at the first tick.
     PutNotes(0, 8, {{0, 55, 84, 4}, {4, 55, 111, 570}, {96, 60, 90, 3}, {192, 62, 90, 48}}, {modelParam});
     PutNotes(1, 8, {{0, 64, 100, 96}});
     RegisterYamahaModule();
@@ -520,7 +521,7 @@ TEST_F(SffRoundTripTest, AConvertedStyleComesBackAsTheConversionLeftIt) {
     ASSERT_TRUE(RunFinishingSteps(context, why)) << why;
     ResetMakerRegistry();
 
-    const std::vector<std::array<int, 4>> settled = {{0, 55, 84, 574}, {96, 60, 90, 4}, {192, 62, 90, 48}};
+    const std::vector<std::array<int, 4>> settled = {{0, 55, 84, 574}, {96, 60, 90, 3}, {192, 62, 90, 48}};
     EXPECT_EQ(sfftest::StyleTrackNotes(0, 8), settled);
     EXPECT_EQ(StyleHeaders(0, 8).ModelParam1, 30);
     EXPECT_EQ(StyleHeaders(0, 8).EventCount, 4) << "the controller went into the header";
@@ -573,9 +574,8 @@ TEST_F(SffRoundTripTest, RealStylesKeepTheirPartsAndNotes) {
                 EXPECT_EQ(it->second[i][0], notes[i][0]);
                 EXPECT_EQ(it->second[i][1], notes[i][1]);
                 EXPECT_EQ(it->second[i][2], notes[i][2]);
-                // The MIDI reader lengthens notes shorter than 5 ticks that end on an odd tick.
-                const int grown = it->second[i][3] - notes[i][3];
-                EXPECT_TRUE(grown == 0 || (grown == 1 && notes[i][3] < 5)) << notes[i][3] << " -> " << it->second[i][3];
+                // A style is saved at 192 ticks a quarter and read back tick for tick.
+                EXPECT_EQ(it->second[i][3], notes[i][3]);
             }
         }
     }
