@@ -3,6 +3,7 @@
 #include <random>
 
 #include "common/rounding.h"
+#include "convert/pipeline.h"
 #include "makers/wersi/wersi.h"
 #include "model/memory_manager.h"
 #include "model/note_range.h"
@@ -55,6 +56,11 @@ void WriteResult(const SourceTrack& s, std::uint8_t part, std::uint8_t chordGrou
         PutTmpTrack(s.list, n, part, chordGroup, track);
     }
 }
+
+// The tempo of the style a track belongs to, in beats a minute. A conversion gives the
+// destination the source's tempo only once its tracks are converted: until then
+// DestinationTempo still holds the tempo of the style the destination held before.
+std::int32_t TempoOfTheStyle() { return ConversionRunning() ? SourceTempo : DestinationTempo; }
 
 std::uint8_t FoldInto(std::int32_t note, std::uint8_t upper) {
     while (note < 0) note += 12;
@@ -229,7 +235,7 @@ void MapGmSoundTrackToWersi(EventList& events, std::uint8_t part, std::uint8_t c
         default: break;
         }
         if (divisor > 0) {
-            const std::int32_t d = DestinationTempo / divisor;
+            const std::int32_t d = TempoOfTheStyle() / divisor;
             const std::int32_t start = std::max<std::int32_t>(0, e.Time - d);
             SetNoteLength(e, NoteLength(e) + d);
             e.Time = start;

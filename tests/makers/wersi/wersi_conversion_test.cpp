@@ -294,6 +294,44 @@ TEST_P(WersiWholeConversion, NotesAndSoundsComeBackWhereTheyStood) {
     }
 }
 
+// The Pegasus keyboards sound strings late, so a conversion starts their notes the tempo / 15
+// ticks early (and lets them last as much longer): at the tempo the converted style gets (the
+// one of the converter's tempo box), whatever tempo the style the destination held before had.
+TEST_F(WersiWholeConversion, StringsStartAheadByTheTempoOfTheStyleConverted) {
+    testing::TempFolder folder;
+    const std::string sourcePath = folder.File("WAY.STY");
+    {
+        const Bytes image = BuildSourceStyle();
+        std::ofstream(sourcePath, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    }
+    StartProgram(kPegasusModel);
+    ASSERT_EQ(DestinationModel, kPegasusModel);
+    ASSERT_TRUE(Import(33, sourcePath));
+    std::int16_t shift = 0;
+    const std::int32_t strings = MapGmSoundToWersi(48, shift);
+    for (const int tempo : {240, 60, 150}) {
+        SCOPED_TRACE("tempo " + std::to_string(tempo));
+        StyleConverterWindow.CtlSrcTempo = std::to_string(tempo);
+        std::uint8_t from = 33;
+        std::uint8_t into = kPegasusModel;
+        ASSERT_TRUE(ConvertStyle(from, into));
+        EXPECT_EQ(DestinationTempo, tempo);
+        // Main A plays the strings at the start of each of its two bars, 700 ticks long.
+        std::vector<std::pair<std::int32_t, std::int32_t>> played;
+        for (int slot = 2; slot < TracksPerChord; ++slot) {
+            const TrackHeader& h = StyleHeaders(0, slot);
+            if (h.BankSelectMsb * 128 + (h.Sound & 127) != strings) continue;
+            for (std::int32_t i = 0; i + 1 < h.EventCount; ++i) {
+                const MidiEvent& e = StyleEvents[static_cast<std::size_t>(h.FirstEvent + i)];
+                if ((e.Status & 0xF0) == 0x90 && e.Data2 > 0) played.emplace_back(e.Time, NoteLength(e));
+            }
+        }
+        const std::int32_t ahead = tempo / 15;
+        const std::vector<std::pair<std::int32_t, std::int32_t>> wanted = {{0, 700 + ahead}, {kBar - ahead, 700 + ahead}};
+        EXPECT_EQ(played, wanted);
+    }
+}
+
 // A Pegasus main A with a bass on track 2 and a line on track 7 (the keyboard's second
 // channel), read as a source and converted into a Roland style, whose track 1 is the bass and
 // whose mains come two from each Pegasus main. Track 7 plays only in the second of the two
