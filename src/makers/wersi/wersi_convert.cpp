@@ -182,12 +182,17 @@ void MapGmSoundTrackToWersi(EventList& events, std::uint8_t part, std::uint8_t c
     std::int32_t gs = 0;
     std::int16_t transposition = 0;
     bool moved = false;
+    // The tick of the program change that gives the notes after it their sound: a note played
+    // ahead of the beat starts no earlier, or it would sound with the sound before (a track
+    // that plays the sounds of two source tracks in turn).
+    std::int32_t soundFrom = 0;
     static std::minstd_rand random(12345);
     for (std::int64_t i = 0; i < span.count; ++i) {
         MidiEvent& e = events[static_cast<std::size_t>(span.first + i)];
         if (IsEndMarker(e)) break;
         if (IsProgram(e)) {
             gs = e.Data2 * 128 + e.Data1;
+            soundFrom = e.Time;
             if (!pegasus) {
                 const std::int32_t v = MapGsSoundToOas(gs);
                 e.LengthLow = static_cast<std::int16_t>(v / 16384);
@@ -236,7 +241,7 @@ void MapGmSoundTrackToWersi(EventList& events, std::uint8_t part, std::uint8_t c
         }
         if (divisor > 0) {
             const std::int32_t d = TempoOfTheStyle() / divisor;
-            const std::int32_t start = std::max<std::int32_t>(0, e.Time - d);
+            const std::int32_t start = std::max<std::int32_t>(std::clamp<std::int32_t>(soundFrom, 0, e.Time), e.Time - d);
             SetNoteLength(e, NoteLength(e) + d);
             e.Time = start;
             moved = true;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <tuple>
 
 #include "common/fake_platform.h"
 #include "common/file_io.h"
@@ -110,6 +111,35 @@ TEST(WersiTrackVelocities, ScaledButNeverSilenced) {
         }
         EXPECT_EQ(WorkVelocities(3), c.expected);
     }
+}
+
+// A Pegasus plays the notes of a string sound ahead of the beat (the tempo / 15 ticks, at 150
+// beats a minute 10) and as much longer; the track is then put in time order. Where a track
+// plays two sounds in turn, a note starts no earlier than the program change of its sound, so
+// that it keeps its sound; from tick 0 on, as before, a note moves by no more than it has.
+TEST(GsToWersiTrack, ANoteAheadOfTheBeatKeepsItsSound) {
+    LoadShippedList(kPegasusModel);
+    DestinationTempo = 150;
+    TmpHeaders.Dim(1, 29);
+    ClearTmpData();
+    PutTrack(TmpData, 3,
+             {Event(0, 0xC0, 48, 0), Event(4, 0x90, 60, 100), Event(200, 0x90, 62, 100), Event(384, 0xC0, 0, 0),
+              Event(384, 0x90, 64, 100), Event(768, 0xC0, 48, 0), Event(770, 0x90, 65, 100), Event(800, 0x90, 67, 100)});
+    MapGmSoundTrackToWersi(TmpEvents, 0, 0, 3, false);
+    std::int16_t shift = 0;
+    const std::int32_t strings = MapGmSoundToWersi(48, shift), piano = MapGmSoundToWersi(0, shift);
+    // Each note with its start, its length and the Pegasus sound it plays with.
+    std::vector<std::tuple<std::int32_t, std::int32_t, std::int32_t>> played;
+    std::int32_t sound = -1;
+    const TrackHeader& h = TmpHeaders(0, 3);
+    for (std::int32_t i = 0; i + 1 < h.EventCount; ++i) {
+        const MidiEvent& e = TmpEvents[static_cast<std::size_t>(h.FirstEvent + i)];
+        if ((e.Status & 0xF0) == 0xC0) sound = e.Data2 * 128 + e.Data1;
+        if ((e.Status & 0xF0) == 0x90) played.emplace_back(e.Time, NoteLength(e), sound);
+    }
+    const std::vector<std::tuple<std::int32_t, std::int32_t, std::int32_t>> wanted = {
+        {0, 58, strings}, {190, 58, strings}, {384, 48, piano}, {768, 58, strings}, {790, 58, strings}};
+    EXPECT_EQ(played, wanted);
 }
 
 // Cases of the keyboard's table: bank-0 sounds with each kind of octave shift, variations
