@@ -150,8 +150,11 @@ void MapToDestination(const RenderJob& job, bool drums) {
         module.MapGsDrumsToDestination(DestinationModel, TmpEvents, at, false);
     } else {
         // The first intro part keeps the converters' intro and ending exceptions from
-        // moving notes; the Yamaha converter is told the same by its flag.
-        module.MapGsSoundsToDestination(DestinationModel, TmpEvents, at, IntroParts[1], DestinationModel == 33, false);
+        // moving notes; the Yamaha converter is told the same by its flag. The Wersi sound
+        // converter plays here as for a reference map: its Pegasus velocity and timing rules
+        // belong to a conversion, not to the device's playback.
+        module.MapGsSoundsToDestination(DestinationModel, TmpEvents, at, IntroParts[1], DestinationModel == 33,
+                                        route.maker == MakerId::Wersi);
     }
 }
 

@@ -269,6 +269,13 @@ TEST_F(TrackRenderFinishTest, SourceTracksPlayedGoThroughTheirMakersConverters) 
     IntroParts[1] = 6;
     Render({.track = 2, .kind = 2, .model = std::uint8_t{12}});
     EXPECT_EQ(log, (std::vector<std::string>{"sounds 12 imp at 1/0/0", "to destination 5 part 6 tmp at 1/0/0"}));
+    // The Wersi sound converter plays without the Pegasus rules of a conversion.
+    log.clear();
+    RegisterMakerModule(std::make_unique<RecordingModule>(MakerId::Wersi, log));
+    DestinationModel = 21;
+    TracksPerChord = 8;
+    Render({.track = 2, .kind = 2, .model = std::uint8_t{12}});
+    EXPECT_EQ(log, (std::vector<std::string>{"sounds 12 imp at 1/0/0", "to destination 21 part 6 map tmp at 1/0/0"}));
 
     // Exports map only when they are saved as GM/GS.
     log.clear();
