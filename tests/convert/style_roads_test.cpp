@@ -2176,11 +2176,11 @@ std::vector<std::vector<NoteMatch>> MatchTracks(const std::vector<NotesToMatch>&
     // length) lie within the window of some note of the candidate, and at least half of the
     // candidate's notes within the window of some note of the track. It takes a note another
     // track's note holds where the holder moves on to a note of a candidate that plays its track
-    // and that it lies nearest to of all the source notes, free or held by a note that moves on
-    // in turn; a note nobody holds only where every source note that lies nearer to it has a note
-    // at least as near (a lost track takes no note another track plays near it). The ways are
-    // tried the closest candidates first, then where `keeps` holds for the two notes, then the
-    // nearest notes.
+    // and that it lies nearest to of all the source notes, no farther than the note it leaves,
+    // free or held by a note that moves on in turn; a note nobody holds only where every source
+    // note that lies nearer to it has a note at least as near (a lost track takes no note another
+    // track plays near it). The ways are tried the closest candidates first, then where `keeps`
+    // holds for the two notes, then the nearest notes.
     struct Way {
         std::size_t j, k;
         int cost;
@@ -2239,10 +2239,11 @@ std::vector<std::vector<NoteMatch>> MatchTracks(const std::vector<NotesToMatch>&
         return MatchCost((*sources[s].notes)[i], (*tracks[static_cast<std::size_t>(at.track)].notes)[static_cast<std::size_t>(at.note)],
                          std::max<std::int32_t>(sources[s].length, 1));
     };
-    // Whether source note i of track s (`moving` on from the note it holds, or without one) finds
-    // a note, moving the holders on (up to a few steps).
-    const std::function<bool(std::size_t, std::size_t, bool, int)> findWay = [&](std::size_t s, std::size_t i, bool moving,
-                                                                                 int depth) {
+    // Whether source note i of track s, holding a note of cost `leaving` (-1: none), finds
+    // another, moving the holders on (up to a few steps).
+    const std::function<bool(std::size_t, std::size_t, int, int)> findWay = [&](std::size_t s, std::size_t i, int leaving,
+                                                                                int depth) {
+        const bool moving = leaving >= 0;
         const auto take = [&](const Way& w) {
             matches[s][i] = {static_cast<int>(w.j), static_cast<int>(w.k)};
             holder[w.j][w.k] = {static_cast<int>(s), static_cast<int>(i)};
@@ -2258,7 +2259,7 @@ std::vector<std::vector<NoteMatch>> MatchTracks(const std::vector<NotesToMatch>&
             });
         };
         for (const Way& w : moving ? moves[s][i] : ways[s][i]) {
-            if (visited[w.j][w.k] == attempt) continue;
+            if (visited[w.j][w.k] == attempt || (moving && w.cost > leaving)) continue;
             visited[w.j][w.k] = attempt;
             const std::pair<int, int> held = holder[w.j][w.k];
             if (held.first < 0) {
@@ -2266,7 +2267,7 @@ std::vector<std::vector<NoteMatch>> MatchTracks(const std::vector<NotesToMatch>&
                 continue;
             }
             const auto hs = static_cast<std::size_t>(held.first), hi = static_cast<std::size_t>(held.second);
-            if (depth > 0 && findWay(hs, hi, true, depth - 1)) return take(w);
+            if (depth > 0 && findWay(hs, hi, heldCost(hs, hi), depth - 1)) return take(w);
         }
         return false;
     };
@@ -2274,7 +2275,7 @@ std::vector<std::vector<NoteMatch>> MatchTracks(const std::vector<NotesToMatch>&
         for (std::size_t i = 0; i < matches[s].size(); ++i)
             if (matches[s][i].track < 0 && !ways[s][i].empty()) {
                 ++attempt;
-                findWay(s, i, false, 8);
+                findWay(s, i, -1, 8);
             }
     // A source note left without a note of its own shares one only in the candidate that brings
     // back most of its track's other notes (tracks folded into one, where a key both played at
