@@ -2053,11 +2053,16 @@ struct NotesToMatch {
 // and a candidate's note are taken closest first (by how close the two tracks lie, then how
 // near the two notes, then where `keeps` holds for them, then in order), each candidate's note
 // for one source note: where several source tracks play one key at one time (tracks in unison)
-// and as many candidates play it, each brings back one of them. A source note left without a
-// note of its own shares one only in the candidate that brings back most of its track's other
-// notes (tracks folded into one, where a key both played at one time became one note);
-// elsewhere the note that stands there is another track's, and this one was lost (as is a track
-// none of whose notes found a note of its own: all its keys stand where other tracks lie nearer).
+// and as many candidates play it, each brings back one of them. A source note still without a
+// note of its own then takes one by a way round where there is one (see below): a candidate's
+// note within the window whose holder moves on to another note it lies nearest to (and so on);
+// where a format's grid moved one track's notes by a few ticks and another track plays the same
+// keys on the beat, each keeps a note, and the track on the beat moves to the candidate it was
+// folded into. A source note left without a note of its
+// own shares one only in the candidate that brings back most of its track's other notes (tracks
+// folded into one, where a key both played at one time became one note); elsewhere the note
+// that stands there is another track's, and this one was lost (as is a track none of whose
+// notes found a note of its own: all its keys stand where other tracks lie nearer).
 std::vector<std::vector<NoteMatch>> MatchTracks(const std::vector<NotesToMatch>& sources, const std::vector<NotesToMatch>& tracks,
                                                 const std::function<bool(const SoundedNote&, const SoundedNote&)>& keeps) {
     const std::size_t n = sources.size(), m = tracks.size();
@@ -2144,14 +2149,122 @@ std::vector<std::vector<NoteMatch>> MatchTracks(const std::vector<NotesToMatch>&
     });
     std::vector<std::vector<NoteMatch>> matches(n);
     for (std::size_t s = 0; s < n; ++s) matches[s].resize(sources[s].notes->size());
-    std::vector<std::vector<bool>> taken(m);
-    for (std::size_t j = 0; j < m; ++j) taken[j].assign(tracks[j].notes->size(), false);
+    // Per candidate's note, the source track and note it brings back (-1: none).
+    std::vector<std::vector<std::pair<int, int>>> holder(m);
+    for (std::size_t j = 0; j < m; ++j) holder[j].assign(tracks[j].notes->size(), {-1, -1});
     for (const Offer& o : offers) {
         NoteMatch& match = matches[o.s][o.i];
-        if (match.track >= 0 || taken[o.j][static_cast<std::size_t>(o.k)]) continue;
+        std::pair<int, int>& held = holder[o.j][static_cast<std::size_t>(o.k)];
+        if (match.track >= 0 || held.first >= 0) continue;
         match = {static_cast<int>(o.j), o.k};
-        taken[o.j][static_cast<std::size_t>(o.k)] = true;
+        held = {static_cast<int>(o.s), static_cast<int>(o.i)};
     }
+    // The ways round. A source note without a note of its own may take a note within the window
+    // of a candidate where at least half of the track's notes (of those within the candidate's
+    // length) lie within the window of some note of the candidate, and at least half of the
+    // candidate's notes within the window of some note of the track. It takes a note another
+    // track's note holds where the holder moves on to a note of a candidate that plays its track
+    // and that it lies nearest to of all the source notes, no farther than the note it leaves,
+    // free or held by a note that moves on in turn; a note nobody holds only where every source
+    // note that lies nearer to it has a note at least as near (a lost track takes no note another
+    // track plays near it). The ways are tried the closest candidates first, then where `keeps`
+    // holds for the two notes, then the nearest notes.
+    struct Way {
+        std::size_t j, k;
+        int cost;
+        bool kept = false;
+    };
+    std::vector<std::vector<std::vector<Way>>> ways(n), moves(n);
+    // Per candidate's note, the source notes within its window: track, note and cost.
+    std::vector<std::vector<std::vector<std::array<int, 3>>>> around(m);
+    for (std::size_t j = 0; j < m; ++j) around[j].resize(tracks[j].notes->size());
+    for (const Pair& p : pairs)
+        around[p.j][p.k].push_back({static_cast<int>(p.s), static_cast<int>(p.i), p.cost});
+    for (std::size_t s = 0; s < n; ++s) {
+        ways[s].resize(sources[s].notes->size());
+        moves[s].resize(sources[s].notes->size());
+        for (std::size_t i = 0; i < moves[s].size(); ++i)
+            for (std::size_t j = 0; j < m; ++j)
+                if (plays[s][j] && best[s][i][j].first >= 0)
+                    moves[s][i].push_back({j, static_cast<std::size_t>(best[s][i][j].first), best[s][i][j].second});
+    }
+    for (const Pair& p : pairs)
+        ways[p.s][p.i].push_back({p.j, p.k, p.cost, keeps && keeps((*sources[p.s].notes)[p.i], (*tracks[p.j].notes)[p.k])});
+    for (std::size_t s = 0; s < n; ++s) {
+        std::vector<int> within(m, 0), near(m, 0), nearOwn(m, 0);
+        for (std::size_t i = 0; i < ways[s].size(); ++i) {
+            std::vector<bool> seen(m, false);
+            for (const Way& w : ways[s][i]) seen[w.j] = true;
+            for (std::size_t j = 0; j < m; ++j) {
+                if ((*sources[s].notes)[i].time < tracks[j].length) ++within[j];
+                if (seen[j]) ++near[j];
+            }
+        }
+        for (std::size_t j = 0; j < m; ++j)
+            for (std::size_t k = 0; k < around[j].size(); ++k)
+                if (std::any_of(around[j][k].begin(), around[j][k].end(), [s](const std::array<int, 3>& a) { return static_cast<std::size_t>(a[0]) == s; }))
+                    ++nearOwn[j];
+        const auto order = [&](const Way& a, const Way& b) {
+            if (closeness[s][a.j] != closeness[s][b.j]) return closeness[s][a.j] > closeness[s][b.j];
+            if (a.kept != b.kept) return a.kept;
+            return a.cost < b.cost;
+        };
+        for (auto& list : ways[s]) {
+            std::erase_if(list, [&](const Way& w) {
+                return within[w.j] == 0 || near[w.j] * 2 < within[w.j] || nearOwn[w.j] * 2 < static_cast<int>(around[w.j].size());
+            });
+            std::stable_sort(list.begin(), list.end(), order);
+        }
+        for (auto& list : moves[s]) std::stable_sort(list.begin(), list.end(), order);
+    }
+    std::vector<std::vector<int>> visited(m);
+    for (std::size_t j = 0; j < m; ++j) visited[j].assign(tracks[j].notes->size(), -1);
+    int attempt = 0;
+    // The cost of the note a source note holds; -1 where it holds none.
+    const auto heldCost = [&](std::size_t s, std::size_t i) {
+        const NoteMatch& at = matches[s][i];
+        if (at.track < 0) return -1;
+        return MatchCost((*sources[s].notes)[i], (*tracks[static_cast<std::size_t>(at.track)].notes)[static_cast<std::size_t>(at.note)],
+                         std::max<std::int32_t>(sources[s].length, 1));
+    };
+    // Whether source note i of track s, holding a note of cost `leaving` (-1: none), finds
+    // another, moving the holders on (up to a few steps).
+    const std::function<bool(std::size_t, std::size_t, int, int)> findWay = [&](std::size_t s, std::size_t i, int leaving,
+                                                                                int depth) {
+        const bool moving = leaving >= 0;
+        const auto take = [&](const Way& w) {
+            matches[s][i] = {static_cast<int>(w.j), static_cast<int>(w.k)};
+            holder[w.j][w.k] = {static_cast<int>(s), static_cast<int>(i)};
+            return true;
+        };
+        // Whether every source note that lies nearer to the candidate's note than this one has a
+        // note at least as near.
+        const auto nearerServed = [&](const Way& w) {
+            return std::all_of(around[w.j][w.k].begin(), around[w.j][w.k].end(), [&](const std::array<int, 3>& a) {
+                if (a[2] >= w.cost || (static_cast<std::size_t>(a[0]) == s && static_cast<std::size_t>(a[1]) == i)) return true;
+                const int cost = heldCost(static_cast<std::size_t>(a[0]), static_cast<std::size_t>(a[1]));
+                return cost >= 0 && cost <= a[2];
+            });
+        };
+        for (const Way& w : moving ? moves[s][i] : ways[s][i]) {
+            if (visited[w.j][w.k] == attempt || (moving && w.cost > leaving)) continue;
+            visited[w.j][w.k] = attempt;
+            const std::pair<int, int> held = holder[w.j][w.k];
+            if (held.first < 0) {
+                if (moving || nearerServed(w)) return take(w);
+                continue;
+            }
+            const auto hs = static_cast<std::size_t>(held.first), hi = static_cast<std::size_t>(held.second);
+            if (depth > 0 && findWay(hs, hi, heldCost(hs, hi), depth - 1)) return take(w);
+        }
+        return false;
+    };
+    for (std::size_t s = 0; s < n; ++s)
+        for (std::size_t i = 0; i < matches[s].size(); ++i)
+            if (matches[s][i].track < 0 && !ways[s][i].empty()) {
+                ++attempt;
+                findWay(s, i, -1, 8);
+            }
     // A source note left without a note of its own shares one only in the candidate that brings
     // back most of its track's other notes (tracks folded into one, where a key both played at
     // one time became one note); elsewhere its place belongs to another track's note, and this
@@ -3505,6 +3618,28 @@ TEST(RoadFamilies, EachSourceTrackComesBackThroughTheTrackThatPlaysIt) {
          {chord, joined(notes({{0, 60}, {384, 64}}, 27), notes({{96, 62}}, 27))},
          {{chord, 768}, {notes({{96, 62}}, 27), 768}},
          {0, -1}},
+        // An ending's last chord: a format's grid moved the organ's chord from tick 2 onto the
+        // beat, where a piano plays the same keys; that piano came home folded into the other
+        // piano's track, which plays its keys too.
+        {"a chord moved onto the beat beside a track folded elsewhere",
+         {notes({{0, 55}, {0, 60}, {0, 64}}, 0), notes({{0, 67}, {0, 72}, {0, 76}}, 0), notes({{2, 55}, {2, 60}, {2, 64}}, 18)},
+         {{notes({{0, 55}, {0, 60}, {0, 64}}, 18), 768}, {notes({{0, 67}, {0, 72}, {0, 76}, {0, 55}, {0, 60}, {0, 64}}, 0), 768}},
+         {1, 1, 0}},
+        // A piano whose notes mostly did not reach the style in unison with a pad two ticks
+        // later, folded into one note per key: the pad's notes stand nearer to the piano's.
+        {"a track off the beat takes no free note another track lies nearer to",
+         {joined(notes({{0, 60}, {0, 64}, {0, 67}}, 0), notes({{96, 62}, {192, 65}, {288, 69}, {384, 71}, {480, 74}}, 0)),
+          notes({{2, 60}, {2, 64}, {2, 67}}, 49)},
+         {{notes({{0, 60}, {0, 64}, {0, 67}}, 4), 768}},
+         {-1, -1}},
+        // A lost piano comping with a guitar that the grid moved two ticks onto the beat: the
+        // piano's first chord tone stands nearer to the guitar's first note than the guitar's own
+        // (which therefore has no note of its own either), but the guitar plays much that the
+        // piano does not.
+        {"a lost track takes no note of a busier track it shares a few keys with",
+         {notes({{0, 62}, {0, 55}, {380, 62}}, 4), notes({{2, 62}, {98, 67}, {194, 64}, {290, 71}, {386, 62}, {482, 67}}, 27)},
+         {{notes({{0, 62}, {96, 67}, {192, 64}, {288, 71}, {384, 62}, {480, 67}}, 27), 768}},
+         {-1, -1}},
         // A MegaVoice guitar's noise keys go to a track of their own, which the conversion home
         // shares with a piano in unison with the guitar.
         {"a track of two sounds comes back as a track per sound",
@@ -3529,6 +3664,21 @@ TEST(RoadFamilies, EachSourceTrackComesBackThroughTheTrackThatPlaysIt) {
         const std::vector<NotesToMatch> home =
             tubaFirst ? std::vector<NotesToMatch>{{&tuba, 768}, {&bass, 768}} : std::vector<NotesToMatch>{{&bass, 768}, {&tuba, 768}};
         EXPECT_EQ(MatchPart(sources, home, sameFamily)[0][0].track, tubaFirst ? 1 : 0);
+    }
+    // Three chords of one key in unison, one of them two ticks late, home as three tracks on the
+    // beat: each comes back through the track of its own sound, though the two on the beat lie
+    // nearer to all three.
+    {
+        const std::vector<SoundedNote> late = notes({{2, 55}, {2, 60}, {2, 64}}, 27), piano = notes({{0, 55}, {0, 60}, {0, 64}}, 0),
+                                       pad = notes({{0, 55}, {0, 60}, {0, 64}}, 49), guitar = notes({{0, 55}, {0, 60}, {0, 64}}, 27);
+        const std::vector<NotesToMatch> chords = {{&late, 768}, {&piano, 768}, {&pad, 768}};
+        const std::vector<NotesToMatch> beat = {{&piano, 768}, {&pad, 768}, {&guitar, 768}};
+        const std::vector<std::vector<NoteMatch>> found = MatchPart(chords, beat, sameFamily);
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(found[0][i].track, 2) << "late guitar, note " << i;
+            EXPECT_EQ(found[1][i].track, 0) << "piano, note " << i;
+            EXPECT_EQ(found[2][i].track, 1) << "pad, note " << i;
+        }
     }
     // Three tracks in unison, home as three tracks, one of them with another track's notes
     // folded in: each comes back through the track of its own sound, though the two plain
