@@ -39,6 +39,8 @@
 #include "makers/korg/korg.h"
 #include "makers/roland/roland.h"
 #include "makers/technics/technics.h"
+#include "makers/technics/kn_gs_maps.h"
+#include "makers/technics/kn_sound_table.h"
 #include "makers/technics/technics_tables.h"
 #include "makers/wersi/wersi.h"
 #include "model/note_reshape.h"
@@ -1913,6 +1915,9 @@ struct SoundedNote {
     std::int32_t time;
     int key;
     HeldSound sound;
+    // Of a source note on the way home: the family a row of SoundNormalisations gives it from the
+    // sound it was saved with, or -1.
+    int savedFamily = -1;
 };
 
 // The notes of a track with the sound each one plays: the header's sound up to the first
@@ -1954,6 +1959,11 @@ std::string FamilyText(int family) { return family >= 0 && family <= kDrumFamily
 struct NoteSounds {
     HeldSound source;
     std::optional<HeldSound> saved;
+    // Into a KN model, where the saved track plays this note with the KN sound of another sound
+    // of the source part (another source track's, or another sound of its own track), where this
+    // note's own GS sound gives another KN sound: that other GS sound.
+    std::optional<HeldSound> savedTrackHead;
+    std::uint8_t destination = 0;
 };
 
 // ---- What a destination's sounds force on the way home: one row per maker and rule, with its
@@ -1989,6 +1999,27 @@ const std::vector<SoundNormalisation>& SoundNormalisations() {
              if (!n.saved || n.source.program < 32 || n.source.program > 39) return -1;
              const int replaced = GetRolandBassReplacement(static_cast<std::uint8_t>(n.source.program));
              return (n.saved->program & 127) == replaced ? replaced / 8 : -1;
+         }},
+
+        // ---- Technics
+        {MakerId::Technics, {}, "KN composer track of one sound",
+         "a composer track holds one sound for the whole track (its record's sound; the encoder and the part "
+         "copy leave out a later program change), so where the conversion put the notes of several source "
+         "sounds into one track (tracks folded for room, or a track that changes its sound), every note of it "
+         "plays the track's one sound, that of one of the part's source sounds, and comes home in that sound's family as the KN list "
+         "gives it back in GS (MapTechnicsSoundsToGs)",
+         [](const NoteSounds& n) {
+             if (!n.saved || !n.savedTrackHead) return -1;
+             std::int16_t shift = 0;
+             std::int32_t gs = 0;
+             if ((n.saved->low & 127) < 127) {
+                 std::int32_t sound = (n.saved->low / 16) * 256 + (n.saved->program & 127);
+                 gs = TranslateTechnicsSound(sound, n.destination, kKnGsForm, shift);
+             } else {
+                 std::int32_t memorySound = (n.saved->program & 127) + 32768;
+                 gs = TranslateTechnicsSound(memorySound, kKn800, kKnGsForm, shift);
+             }
+             return (gs & 127) / 8;
          }},
 
         // ---- Wersi
@@ -2259,9 +2290,21 @@ std::vector<std::vector<NoteMatch>> MatchTracks(const std::vector<NotesToMatch>&
         }
         return false;
     };
+    // Whether another track's note of the same key at the same time holds a candidate's note of
+    // that key and time: the two became one note there (see below), and this one takes no other.
+    const auto merged = [&](std::size_t s, std::size_t i) {
+        for (std::size_t j = 0; j < m; ++j) {
+            if (best[s][i][j].first < 0 || best[s][i][j].second != 0) continue;
+            const std::pair<int, int> held = holder[j][static_cast<std::size_t>(best[s][i][j].first)];
+            if (held.first >= 0 && static_cast<std::size_t>(held.first) != s &&
+                heldCost(static_cast<std::size_t>(held.first), static_cast<std::size_t>(held.second)) == 0)
+                return true;
+        }
+        return false;
+    };
     for (std::size_t s = 0; s < n; ++s)
         for (std::size_t i = 0; i < matches[s].size(); ++i)
-            if (matches[s][i].track < 0 && !ways[s][i].empty()) {
+            if (matches[s][i].track < 0 && !ways[s][i].empty() && !merged(s, i)) {
                 ++attempt;
                 findWay(s, i, -1, 8);
             }
@@ -2343,6 +2386,9 @@ struct OutboundSounds {
     // Per destination part and source track (its index in `tracks`), the sound the style as saved
     // plays each of its notes with (none where a note does not reach it).
     std::map<std::pair<int, std::size_t>, std::vector<std::optional<HeldSound>>> saved;
+    // Alike, where the saved track plays a note with another source note's sound, that note's
+    // source sound (see NoteSounds).
+    std::map<std::pair<int, std::size_t>, std::vector<std::optional<HeldSound>>> savedTrackHeads;
 };
 
 // The melodic tracks of a part's major chord group in a style buffer (the others sound with
@@ -2465,13 +2511,47 @@ OutboundSounds TakeOutboundSounds(const std::string& style) {
             }
         }
         const PartTracks saved = MelodicTracksOfMajor(d);
-        const std::vector<std::vector<NoteMatch>> matches = MatchPart(sources, saved.ToMatch(StyleData, d));
+        // Into a KN model, a KN sound as a saved track holds it (the bank x 16 in the low field)
+        // and the one a GS sound translates to; where tracks play a note in unison, a note is
+        // first the one of the track that plays it with its own sound.
+        const bool technics = MakerOf(DestinationModel) == MakerId::Technics;
+        const auto knSound = [](const HeldSound& gs) {
+            std::int16_t transpose = 0;
+            return MapGmSoundToKn(GsSound(gs), transpose) & 0xFFFF;
+        };
+        const auto heldKnSound = [](const HeldSound& held) { return (held.low & 255) * 256 + (held.program & 127); };
+        const std::vector<std::vector<NoteMatch>> matches =
+            technics ? MatchPart(sources, saved.ToMatch(StyleData, d),
+                                 [&](const SoundedNote& s, const SoundedNote& h) { return knSound(s.sound) == heldKnSound(h.sound); })
+                     : MatchPart(sources, saved.ToMatch(StyleData, d));
+        // Into a KN model, the KN sounds that the GS sounds of the source part translate to (of
+        // all its tracks: a track folded into another for room gives it its sound, though its
+        // notes may not reach it), each with a source sound that gives it.
+        std::map<std::int32_t, HeldSound> partSounds;
+        for (std::size_t i = 0; technics && i < out.tracks.size(); ++i)
+            if (out.tracks[i].part == from)
+                for (const SoundedNote& note : out.tracks[i].notes) partSounds.emplace(knSound(note.sound), note.sound);
         for (std::size_t s = 0; s < indexes.size(); ++s) {
             std::vector<std::optional<HeldSound>>& sounds = out.saved[{d, indexes[s]}];
-            for (const NoteMatch& m : matches[s])
-                sounds.push_back(m.track < 0 ? std::nullopt
-                                             : std::optional<HeldSound>(saved.notes[static_cast<std::size_t>(m.track)]
-                                                                                   [static_cast<std::size_t>(m.note)].sound));
+            std::vector<std::optional<HeldSound>>& trackHeads = out.savedTrackHeads[{d, indexes[s]}];
+            for (std::size_t i = 0; i < matches[s].size(); ++i) {
+                const NoteMatch& m = matches[s][i];
+                if (m.track < 0) {
+                    sounds.push_back(std::nullopt);
+                    trackHeads.push_back(std::nullopt);
+                    continue;
+                }
+                const std::size_t j = static_cast<std::size_t>(m.track);
+                const HeldSound& sound = saved.notes[j][static_cast<std::size_t>(m.note)].sound;
+                sounds.push_back(sound);
+                // The note plays another source sound's KN sound where its own gives another.
+                const std::int32_t key = heldKnSound(sound);
+                const auto other = partSounds.find(key);
+                trackHeads.push_back(technics && other != partSounds.end() &&
+                                             knSound(out.tracks[indexes[s]].notes[i].sound) != key
+                                         ? std::optional<HeldSound>(other->second)
+                                         : std::nullopt);
+            }
         }
     }
     return out;
@@ -2480,7 +2560,7 @@ OutboundSounds TakeOutboundSounds(const std::string& style) {
 // For now, the destinations whose family differences the comparison reports without failing:
 // the KN models, whose sound table is being authored anew, and the destinations whose
 // differences are not yet mended or explained by a row. Temporary: it empties as they are.
-const std::set<std::uint8_t> kFamiliesReportedOnlyForNow = {1, 2, 3, 5, 11, 12, 16, 20, 21, 22, 24, 25, 26, 27};
+const std::set<std::uint8_t> kFamiliesReportedOnlyForNow = {11, 12, 16, 20, 21, 22, 24, 25, 26, 27};
 
 // Per destination: the source tracks compared (once per home layout), those the conversions
 // left out for room, those whose notes found no way home, those that came home in their family
@@ -2504,7 +2584,7 @@ struct TrackVerdict {
 
 TrackVerdict JudgeTrack(const SourceTrackSounds& track, const std::vector<NoteMatch>& matches,
                         const std::vector<std::vector<SoundedNote>>& home, const std::vector<std::optional<HeldSound>>& saved,
-                        std::uint8_t destination) {
+                        const std::vector<std::optional<HeldSound>>& heads, std::uint8_t destination) {
     TrackVerdict v;
     for (std::size_t i = 0; i < matches.size(); ++i) {
         if (matches[i].track < 0) continue;
@@ -2516,7 +2596,8 @@ TrackVerdict JudgeTrack(const SourceTrackSounds& track, const std::vector<NoteMa
             ++v.own;
             continue;
         }
-        const NoteSounds sounds{track.notes[i].sound, i < saved.size() ? saved[i] : std::nullopt};
+        const NoteSounds sounds{track.notes[i].sound, i < saved.size() ? saved[i] : std::nullopt,
+                                i < heads.size() ? heads[i] : std::nullopt, destination};
         const SoundNormalisation* rule = nullptr;
         for (const SoundNormalisation& row : SoundNormalisations())
             if (Applies(row, destination) && row.family(sounds) == family) {
@@ -2544,7 +2625,7 @@ void CompareFamiliesOnTheWayBack(const OutboundSounds& out, FamilyTally& tally) 
         // plays there: a note the way out lost cannot come home, and a note that stands at its
         // place at home is another track's.
         std::vector<SourceTrackSounds> reached;
-        std::vector<std::vector<std::optional<HeldSound>>> reachedSaved;
+        std::vector<std::vector<std::optional<HeldSound>>> reachedSaved, reachedHeads;
         const auto outLeft = out.leftOut.find(d);
         for (std::size_t i = 0; i < out.tracks.size(); ++i) {
             if (out.tracks[i].part != from) continue;
@@ -2554,16 +2635,23 @@ void CompareFamiliesOnTheWayBack(const OutboundSounds& out, FamilyTally& tally) 
                 continue;
             }
             const auto saved = out.saved.find({d, i});
+            const auto heads = out.savedTrackHeads.find({d, i});
             SourceTrackSounds track = out.tracks[i];
             track.notes.clear();
-            std::vector<std::optional<HeldSound>> sounds;
+            std::vector<std::optional<HeldSound>> sounds, trackHeads;
             for (std::size_t n = 0; saved != out.saved.end() && n < saved->second.size(); ++n) {
                 if (!saved->second[n]) continue;
-                track.notes.push_back(out.tracks[i].notes[n]);
+                SoundedNote note = out.tracks[i].notes[n];
+                for (const SoundNormalisation& row : SoundNormalisations())
+                    if (note.savedFamily < 0 && Applies(row, out.destination))
+                        note.savedFamily = row.family({note.sound, saved->second[n], heads->second[n], out.destination});
+                track.notes.push_back(note);
                 sounds.push_back(saved->second[n]);
+                trackHeads.push_back(heads->second[n]);
             }
             reached.push_back(std::move(track));
             reachedSaved.push_back(std::move(sounds));
+            reachedHeads.push_back(std::move(trackHeads));
         }
         std::vector<std::size_t> indexes;
         std::vector<NotesToMatch> sources;
@@ -2599,11 +2687,12 @@ void CompareFamiliesOnTheWayBack(const OutboundSounds& out, FamilyTally& tally) 
         const PartTracks home = MelodicTracksOfMajor(q);
         const std::vector<std::vector<NoteMatch>> matches =
             MatchPart(sources, home.ToMatch(StyleData, q), [](const SoundedNote& s, const SoundedNote& h) {
-                return GsFamily(s.sound) == HomeFamily(h.sound);
+                return GsFamily(s.sound) == HomeFamily(h.sound) || (s.savedFamily >= 0 && s.savedFamily == HomeFamily(h.sound));
             });
         for (std::size_t s = 0; s < indexes.size(); ++s) {
             const SourceTrackSounds& track = reached[indexes[s]];
-            const TrackVerdict v = JudgeTrack(track, matches[s], home.notes, reachedSaved[indexes[s]], out.destination);
+            const TrackVerdict v = JudgeTrack(track, matches[s], home.notes, reachedSaved[indexes[s]],
+                                             reachedHeads[indexes[s]], out.destination);
             if (v.matched == 0) {
                 ++tally.notHome;
                 continue;
@@ -3758,6 +3847,71 @@ TEST_F(RoadFamiliesOnAStyle, APlantedSoundOfAnotherFamilyIsFound) {
     EXPECT_NE(planting.first.front().find("bass (GS 0/0/3"), std::string::npos) << planting.first.front();
     EXPECT_NE(planting.first.front().find("comes home as ensemble (0/"), std::string::npos) << planting.first.front();
     EXPECT_NE(planting.first.front().find("slot " + std::to_string(planted)), std::string::npos) << planting.first.front();
+}
+
+// Into a KN model a track that the conversion gives a sound none of its part's source tracks
+// plays is no composer track of one sound: a bass planted with a string sound comes home
+// reported, not explained.
+TEST_F(RoadFamiliesOnAStyle, AKnTrackOfASoundItsPartDoesNotPlayIsFound) {
+    RegisterMakerModules();
+    InitModelNames();
+    const fs::path path = TestDataFolder() / "yamaha" / "16BeatUptempo.S607.prs";
+    if (!fs::is_regular_file(path)) GTEST_SKIP() << "no " << path;
+    for (const bool plant : {false, true}) {
+        SCOPED_TRACE(plant ? "planted" : "as converted");
+        StartProgram(kKn5000, nullptr);
+        AutoVari = kFalse;
+        ASSERT_TRUE(LoadSource({path, kYamahaModel}));
+        const std::uintmax_t logSize = LogSize();
+        ASSERT_TRUE(ConvertStyle(SourceModel, DestinationModel));
+        TakeConversionLog(logSize);
+        int planted = 0;
+        for (int part = 0; plant && part < DestinationPartCount && planted == 0; ++part) {
+            const PartTracks tracks = MelodicTracksOfMajor(part);
+            for (std::size_t j = 0; j < tracks.notes.size(); ++j) {
+                const HeldSound& held = tracks.notes[j].front().sound;
+                std::int32_t sound = (held.low / 16) * 256 + (held.program & 127);
+                std::int16_t shift = 0;
+                if (held.low >= 127 || (TranslateTechnicsSound(sound, kKn5000, kKnGsForm, shift) & 127) / 8 != 4) continue;
+                std::int16_t transpose = 0;
+                const std::int32_t strings = MapGmSoundToKn(48, transpose) & 0xFFFF;
+                TrackHeader& h = StyleHeaders(part, tracks.slots[j]);
+                h.Sound = static_cast<std::int16_t>(strings & 255);
+                h.BankSelectMsb = h.BankSelectLsb = static_cast<std::int16_t>(strings >> 8);
+                for (std::int32_t i = 0; i + 1 < h.EventCount; ++i) {
+                    MidiEvent& e = StyleEvents[static_cast<std::size_t>(h.FirstEvent + i)];
+                    if ((e.Status & 0xF0) != 0xC0) continue;
+                    e.Data1 = static_cast<std::uint8_t>(strings & 255);
+                    e.LengthLow = static_cast<std::int16_t>(strings >> 8);
+                }
+                // The composer record keeps the track's one sound, as the save writes it.
+                const int place = tracks.slots[j] % TracksPerChord;
+                ASSERT_TRUE(ComposerParaTable.Contains(part, 25 + 8 * place));
+                ComposerParaTable.At(part, 24 + 8 * place) = static_cast<std::uint8_t>(strings & 255);
+                ComposerParaTable.At(part, 25 + 8 * place) = static_cast<std::uint8_t>((strings >> 8) / 16);
+                ++planted;
+            }
+        }
+        if (plant) {
+            ASSERT_GT(planted, 0) << "no bass track in the converted style";
+        }
+        const OutboundSounds out = TakeOutboundSounds(path.filename().string());
+        testing::TempFolder folder;
+        ASSERT_EQ(SaveConverted(kKn5000, folder.File("S"), "C").result, SaveResult::Saved);
+        const std::vector<SourceFile> saved = SavedAsSource(kKn5000, CurrentFileName);
+        ASSERT_FALSE(saved.empty());
+        FamilyTally families;
+        ConvertHome(saved.front(), out, families);
+        EXPECT_GT(families.byRule["KN composer track of one sound"], 0);
+        if (!plant) {
+            EXPECT_EQ(families.otherFamily, 0) << (families.first.empty() ? std::string() : families.first.front());
+            continue;
+        }
+        EXPECT_GE(families.otherFamily, 1);
+        ASSERT_FALSE(families.first.empty());
+        EXPECT_NE(families.first.front().find(": bass (GS"), std::string::npos) << families.first.front();
+        EXPECT_NE(families.first.front().find("comes home as ensemble (0/"), std::string::npos) << families.first.front();
+    }
 }
 
 // The round trip trusts a refusal only where its message states a positive excess as numbers:
