@@ -1975,6 +1975,32 @@ struct NoteSounds {
     std::optional<HeldSound> trackSound;
 };
 
+// A sound of the Open Art System as its sound list names it: program, bank LSB, bank MSB.
+struct OasListSound {
+    int program = 0, lsb = 0, msb = 0;
+    bool operator==(const OasListSound&) const = default;
+};
+
+// The Open Art System sound the conversion gives a GS sound (MapGsSoundToOas).
+OasListSound OasSoundOfGs(std::int32_t gs) {
+    const std::int32_t v = MapGsSoundToOas(gs);
+    return {v & 127, (v / 128) & 127, v / 16384};
+}
+
+// The sound the import of an Open Art System file gives a track whose slot keeps the sound
+// `kept` (a header's place in the set's list, as its sound and bank MSB; a slot without a bank
+// keeps the list's first sound): the entry of system/wersioas.snd for the slot's code. None for
+// a drum track or where the list has no such entry.
+std::optional<OasListSound> OasImportedSound(const HeldSound& kept, int track) {
+    if (track < 2 || track > 7) return std::nullopt;
+    const std::int32_t index = kept.program < 0 || kept.data2 < 0 ? 0 : kept.data2 * 128 + (kept.program & 127);
+    const auto t = static_cast<std::uint8_t>(track);
+    const std::int32_t entry = FindOasTableEntry(MapOasSoundIndexToCode(index, t, OasMode), t);
+    if (entry < 0 || static_cast<std::size_t>(entry + 1) * 12 > OasSoundNames.size()) return std::nullopt;
+    const std::string line = OasSoundNames.substr(static_cast<std::size_t>(entry) * 12, 12);
+    return OasListSound{WersiListColumn(line, 1), WersiListColumn(line, 5), WersiListColumn(line, 9)};
+}
+
 // ---- What a destination's sounds force on the way home: one row per maker and rule, with its
 // reason. A row gives the family a note comes home in from the sound the style was saved with
 // and the maker's own lists, where its rule holds for the note (-1 where it does not);
@@ -2011,6 +2037,27 @@ const std::vector<SoundNormalisation>& SoundNormalisations() {
          }},
 
         // ---- Wersi
+        {MakerId::Wersi, {22}, "Wersi OAS effect voice read as a GS program",
+         "the conversion plays a GS effect variation (the guitar noise a MegaVoice plays on its noise keys, among "
+         "them) as an effect voice of bank MSB 64 of the Open Art System (MapGsSoundToOas's table); the import gives "
+         "the track that bank and program (system/wersioas.snd), the SFF reader (MapYamahaSoundsToGs) keeps the MSB "
+         "as the GS bank, GS knows no bank 64, and the home device plays the program's GM sound",
+         [](const NoteSounds& n) {
+             const std::optional<OasListSound> kept = n.trackSound ? OasImportedSound(*n.trackSound, n.track) : std::nullopt;
+             if (!kept || !(*kept == OasSoundOfGs(GsSound(n.source))) || kept->msb != 64) return -1;
+             return kept->program / 8;
+         }},
+        {MakerId::Wersi, {22}, "Wersi OAS sound per track slot",
+         "the Open Art System file keeps one sound per track slot for the whole style and no program changes (see "
+         "the round trip's row of that name): a note of a track whose slot keeps another sound than the one the "
+         "conversion gives the note's own (MapGsSoundToOas) comes home with the sound the import gives the slot "
+         "(its entry of system/wersioas.snd): its program's family, a drum kit's for bank MSB 126 and 127 (an effect "
+         "voice of bank MSB 64 plays its program's GM sound, as the row before says)",
+         [](const NoteSounds& n) {
+             const std::optional<OasListSound> kept = n.trackSound ? OasImportedSound(*n.trackSound, n.track) : std::nullopt;
+             if (!kept || *kept == OasSoundOfGs(GsSound(n.source))) return -1;
+             return kept->msb >= 126 ? kDrumFamily : kept->program / 8;
+         }},
         {MakerId::Wersi, {20, 21}, "Pegasus sound tables",
          "a Pegasus track plays the Wersi sound that the GS-to-Wersi table gives its GS sound "
          "(MapGmSoundToWersi), and the import reads that sound back through the Wersi-to-GS table "
@@ -2702,7 +2749,7 @@ OutboundSounds TakeOutboundSounds(const std::string& style) {
 // For now, the destinations whose family differences the comparison reports without failing:
 // the KN models, whose sound table is being authored anew, and the destinations whose
 // differences are not yet mended or explained by a row. Temporary: it empties as they are.
-const std::set<std::uint8_t> kFamiliesReportedOnlyForNow = {1, 2, 3, 5, 11, 12, 16, 20, 21, 22, 24, 25, 26, 27};
+const std::set<std::uint8_t> kFamiliesReportedOnlyForNow = {1, 2, 3, 5, 11, 12, 16, 24, 25, 26, 27};
 
 // Per destination: the source tracks compared (once per home layout), those the conversions
 // left out for room, those a home part leaves to the next one (a Pegasus source's second
