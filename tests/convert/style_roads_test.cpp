@@ -4112,6 +4112,70 @@ TEST(RoadFamilies, AKnownWayHomeComesBeforeTheNearestTrack) {
     for (const NoteMatch& m : usual[0]) EXPECT_EQ(m.track, 0);
 }
 
+// The two Open Art System rows give a note the family of its slot's sound only where the slot
+// keeps another sound than the one the conversion gives the note, or an effect voice the home
+// device plays as its program's GM sound: a note on a slot of its own sound comes home in its
+// own family or stands as a difference; a drum slot gives no melodic sound.
+TEST(RoadFamilies, AnOasRowExplainsANoteOnlyByTheSoundItsSlotKeeps) {
+    const std::string namesBefore = OasSoundNames;
+    const std::uint8_t modeBefore = OasMode;
+    const std::vector<std::string> listBefore = SoundList;
+    const std::uint8_t modelBefore = DestinationModel;
+    DestinationModel = kOasModel;
+    OasMode = 0;
+    LoadOasSoundNames(DataFolder() + "/system/wersioas.snd");
+    ASSERT_FALSE(OasSoundNames.empty());
+    ASSERT_TRUE(LoadWersiRomSoundList(DataFolder() + "/initwers"));
+    const auto row = [](const char* name) {
+        for (const SoundNormalisation& r : SoundNormalisations())
+            if (std::strcmp(r.name, name) == 0) return r.family;
+        ADD_FAILURE() << "no row " << name;
+        return std::function<int(const NoteSounds&)>([](const NoteSounds&) { return -1; });
+    };
+    const auto effectRow = row("Wersi OAS effect voice read as a GS program");
+    const auto slotRow = row("Wersi OAS sound per track slot");
+    // The slot that keeps a GS sound as converted: its Open Art System sound's place in the list.
+    const auto slotOf = [](std::int32_t gs) {
+        const OasListSound s = OasSoundOfGs(gs);
+        std::int32_t key = s.program + 256 * s.lsb + 65536 * s.msb;
+        const std::int32_t place = FindOasSoundIndex(key, OasMode);
+        return HeldSound{place & 127, place / 128, 0};
+    };
+    // The first GS sound the conversion plays as an effect voice of bank MSB 64.
+    std::int32_t effect = -1;
+    for (std::int32_t gs = 128; gs < 128 * 128 && effect < 0; ++gs)
+        if (OasSoundOfGs(gs).msb == 64) effect = gs;
+    ASSERT_GE(effect, 0);
+    const int effectFamily = OasSoundOfGs(effect).program / 8;
+    const HeldSound piano{0, 0, 0}, effectSound{effect & 127, effect / 128, 0};
+    for (const std::int32_t gs : {0, 48, effect})
+        ASSERT_TRUE(OasImportedSound(slotOf(gs), 3) == OasSoundOfGs(gs)) << "GS sound " << gs << " reads back as itself";
+    const struct Case {
+        const char* what;
+        HeldSound source;
+        HeldSound slot;
+        int track;
+        int effectFamily, slotFamily;
+    } cases[] = {
+        {"a piano on a piano slot", piano, slotOf(0), 3, -1, -1},
+        {"a piano on a strings slot", piano, slotOf(48), 3, -1, 6},
+        {"a piano on a strings slot of a drum track", piano, slotOf(48), 1, -1, -1},
+        {"an effect variation on its own slot", effectSound, slotOf(effect), 4, effectFamily, -1},
+        {"a piano on an effect voice's slot", piano, slotOf(effect), 4, -1, effectFamily},
+        {"an effect variation on a piano slot", effectSound, slotOf(0), 4, -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const NoteSounds note{c.source, c.source, c.track, c.slot};
+        EXPECT_EQ(effectRow(note), c.effectFamily);
+        EXPECT_EQ(slotRow(note), c.slotFamily);
+    }
+    SoundList = listBefore;
+    OasSoundNames = namesBefore;
+    OasMode = modeBefore;
+    DestinationModel = modelBefore;
+}
+
 // The comparison of families finds a track that comes home with a sound of another family: a
 // real style into the Yamaha destination and home, where every track keeps its family, then the
 // home style with one melodic track's sound planted in another family.
