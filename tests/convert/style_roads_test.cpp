@@ -665,6 +665,39 @@ void KnPanBySlot(StyleView& view, int second, int third) {
     }
 }
 
+// The sound an Open Art System file keeps for track t's slot, as (sound, bank MSB) of the
+// header, its place in the sound list of the chosen set; none where no part plays the track.
+// The file holds no program changes: the slot plays the sound main A's track starts with (its
+// last program change at tick 0, looked up in the set's list, where it has one), or for a track
+// main A hardly plays (fewer than 3 events, its end marker included) that of the last part
+// that plays it.
+std::optional<std::pair<std::int32_t, std::int32_t>> OasSlotSound(const StyleView& v, int t) {
+    // A program change holds the sound's key (program, bank LSB, bank MSB); the header holds
+    // the sound's place in the list.
+    const auto startSound = [](const TrackView& track) {
+        std::optional<Item> start;
+        for (const Item& item : track.programsInOrder)
+            if (std::get<0>(item) == 0) start = item;
+        if (!start) return std::pair{track.settings[kSound], track.settings[kBankMsb]};
+        std::int32_t key = (std::get<2>(*start) & 127) + 256 * std::get<3>(*start) + 65536 * std::clamp(ProgramBankByte(*start), 0, 127);
+        const std::int32_t place = FindOasSoundIndex(key, OasMode);
+        return std::pair{place & 127, place / 128};
+    };
+    std::optional<std::pair<std::int32_t, std::int32_t>> sound;
+    const auto main = v.tracks.find({0, t});
+    if (main != v.tracks.end() && main->second.events >= 3) sound = startSound(main->second);
+    // Every part that plays the track gives its sound in turn: the last one stays.
+    const bool mainPlays = sound.has_value();
+    for (int part = 0; !mainPlays && part < DestinationPartCount; ++part)
+        for (int g = 0; g < ChordGroups; ++g) {
+            const auto it = v.tracks.find({part, g * TracksPerChord + t});
+            if (it == v.tracks.end() || it->second.events < 3) continue;
+            sound = startSound(it->second);
+            break;
+        }
+    return sound;
+}
+
 const std::vector<Normalisation>& Normalisations() {
     static const std::vector<Normalisation> rows = {
         // (each maker's rows follow here, one block per maker)
@@ -1090,31 +1123,8 @@ const std::vector<Normalisation>& Normalisations() {
          "first sound), or for a track main A hardly plays (fewer than 3 events, its end marker included) that of "
          "the last part that plays it",
          [](StyleView& v) {
-             // A program change holds the sound's key (program, bank LSB, bank MSB); the header
-             // holds the sound's place in the list.
-             const auto startSound = [](const TrackView& track) {
-                 std::optional<Item> start;
-                 for (const Item& item : track.programsInOrder)
-                     if (std::get<0>(item) == 0) start = item;
-                 if (!start) return std::pair{track.settings[kSound], track.settings[kBankMsb]};
-                 std::int32_t key = (std::get<2>(*start) & 127) + 256 * std::get<3>(*start) +
-                                    65536 * std::clamp(ProgramBankByte(*start), 0, 127);
-                 const std::int32_t place = FindOasSoundIndex(key, OasMode);
-                 return std::pair{place & 127, place / 128};
-             };
              for (int t = 0; t < TracksPerChord; ++t) {
-                 std::optional<std::pair<std::int32_t, std::int32_t>> sound;
-                 const auto main = v.tracks.find({0, t});
-                 if (main != v.tracks.end() && main->second.events >= 3) sound = startSound(main->second);
-                 // Every part that plays the track gives its sound in turn: the last one stays.
-                 const bool mainPlays = sound.has_value();
-                 for (int part = 0; !mainPlays && part < DestinationPartCount; ++part)
-                     for (int g = 0; g < ChordGroups; ++g) {
-                         const auto it = v.tracks.find({part, g * TracksPerChord + t});
-                         if (it == v.tracks.end() || it->second.events < 3) continue;
-                         sound = startSound(it->second);
-                         break;
-                     }
+                 const std::optional<std::pair<std::int32_t, std::int32_t>> sound = OasSlotSound(v, t);
                  for (auto it = v.tracks.begin(); it != v.tracks.end();) {
                      auto& [key, track] = *it;
                      if (key.second % TracksPerChord != t) {
@@ -1915,6 +1925,11 @@ struct SoundedNote {
     std::int32_t time;
     int key;
     HeldSound sound;
+    // A source note's key and tick as its maker stored them, where a converter moved them (-1:
+    // none): the way home may move the key back by the octaves it went, and where the
+    // conversion put the track together with another one, it may leave the note at its tick.
+    int otherKey = -1;
+    std::int32_t otherTime = -1;
     // Of a source note on the way home: the family a row of SoundNormalisations gives it from the
     // sound it was saved with, or -1.
     int savedFamily = -1;
@@ -1959,12 +1974,42 @@ std::string FamilyText(int family) { return family >= 0 && family <= kDrumFamily
 struct NoteSounds {
     HeldSound source;
     std::optional<HeldSound> saved;
+    // The track of the chord group that plays the note in the saved style (-1: none), and the
+    // sound the file keeps for that track where it keeps one for the whole style.
+    int track = -1;
+    std::optional<HeldSound> trackSound;
     // Into a KN model, where the saved track plays this note with the KN sound of another sound
     // of the source part (another source track's, or another sound of its own track), where this
     // note's own GS sound gives another KN sound: that other GS sound.
     std::optional<HeldSound> savedTrackHead;
     std::uint8_t destination = 0;
 };
+
+// A sound of the Open Art System as its sound list names it: program, bank LSB, bank MSB.
+struct OasListSound {
+    int program = 0, lsb = 0, msb = 0;
+    bool operator==(const OasListSound&) const = default;
+};
+
+// The Open Art System sound the conversion gives a GS sound (MapGsSoundToOas).
+OasListSound OasSoundOfGs(std::int32_t gs) {
+    const std::int32_t v = MapGsSoundToOas(gs);
+    return {v & 127, (v / 128) & 127, v / 16384};
+}
+
+// The sound the import of an Open Art System file gives a track whose slot keeps the sound
+// `kept` (a header's place in the set's list, as its sound and bank MSB; a slot without a bank
+// keeps the list's first sound): the entry of system/wersioas.snd for the slot's code. None for
+// a drum track or where the list has no such entry.
+std::optional<OasListSound> OasImportedSound(const HeldSound& kept, int track) {
+    if (track < 2 || track > 7) return std::nullopt;
+    const std::int32_t index = kept.program < 0 || kept.data2 < 0 ? 0 : kept.data2 * 128 + (kept.program & 127);
+    const auto t = static_cast<std::uint8_t>(track);
+    const std::int32_t entry = FindOasTableEntry(MapOasSoundIndexToCode(index, t, OasMode), t);
+    if (entry < 0 || static_cast<std::size_t>(entry + 1) * 12 > OasSoundNames.size()) return std::nullopt;
+    const std::string line = OasSoundNames.substr(static_cast<std::size_t>(entry) * 12, 12);
+    return OasListSound{WersiListColumn(line, 1), WersiListColumn(line, 5), WersiListColumn(line, 9)};
+}
 
 // ---- What a destination's sounds force on the way home: one row per maker and rule, with its
 // reason. A row gives the family a note comes home in from the sound the style was saved with
@@ -2023,6 +2068,27 @@ const std::vector<SoundNormalisation>& SoundNormalisations() {
          }},
 
         // ---- Wersi
+        {MakerId::Wersi, {22}, "Wersi OAS effect voice read as a GS program",
+         "the conversion plays a GS effect variation (the guitar noise a MegaVoice plays on its noise keys, among "
+         "them) as an effect voice of bank MSB 64 of the Open Art System (MapGsSoundToOas's table); the import gives "
+         "the track that bank and program (system/wersioas.snd), the SFF reader (MapYamahaSoundsToGs) keeps the MSB "
+         "as the GS bank, GS knows no bank 64, and the home device plays the program's GM sound",
+         [](const NoteSounds& n) {
+             const std::optional<OasListSound> kept = n.trackSound ? OasImportedSound(*n.trackSound, n.track) : std::nullopt;
+             if (!kept || !(*kept == OasSoundOfGs(GsSound(n.source))) || kept->msb != 64) return -1;
+             return kept->program / 8;
+         }},
+        {MakerId::Wersi, {22}, "Wersi OAS sound per track slot",
+         "the Open Art System file keeps one sound per track slot for the whole style and no program changes (see "
+         "the round trip's row of that name): a note of a track whose slot keeps another sound than the one the "
+         "conversion gives the note's own (MapGsSoundToOas) comes home with the sound the import gives the slot "
+         "(its entry of system/wersioas.snd): its program's family, a drum kit's for bank MSB 126 and 127 (an effect "
+         "voice of bank MSB 64 plays its program's GM sound, as the row before says)",
+         [](const NoteSounds& n) {
+             const std::optional<OasListSound> kept = n.trackSound ? OasImportedSound(*n.trackSound, n.track) : std::nullopt;
+             if (!kept || *kept == OasSoundOfGs(GsSound(n.source))) return -1;
+             return kept->msb >= 126 ? kDrumFamily : kept->program / 8;
+         }},
         {MakerId::Wersi, {20, 21}, "Pegasus sound tables",
          "a Pegasus track plays the Wersi sound that the GS-to-Wersi table gives its GS sound "
          "(MapGmSoundToWersi), and the import reads that sound back through the Wersi-to-GS table "
@@ -2050,15 +2116,24 @@ constexpr std::int32_t kFamilyTickWindow = 8;
 
 // How far a note of a candidate track is from a source note, round the source track's length:
 // the ticks between them, 3 more for a semitone, 4 more for each octave; -1 beyond the window
-// or a semitone.
+// or a semitone. A source note with another key or tick costs what the nearest of them costs.
 int MatchCost(const SoundedNote& source, const SoundedNote& candidate, std::int32_t length) {
-    const int classes = ((candidate.key - source.key) % 12 + 12) % 12;
-    if (classes != 0 && classes != 1 && classes != 11) return -1;
-    std::int32_t dt = ((candidate.time - source.time) % length + length) % length;
-    dt = std::min(dt, length - dt);
-    if (dt > kFamilyTickWindow) return -1;
-    const int octaves = (std::abs(candidate.key - source.key) + 1) / 12;
-    return static_cast<int>(dt) + (classes == 0 ? 0 : 3) + 4 * octaves;
+    int cost = -1;
+    for (const std::int32_t time : {source.time, source.otherTime}) {
+        if (time < 0) continue;
+        std::int32_t dt = ((candidate.time - time) % length + length) % length;
+        dt = std::min(dt, length - dt);
+        if (dt > kFamilyTickWindow) continue;
+        for (const int key : {source.key, source.otherKey}) {
+            if (key < 0) continue;
+            const int classes = ((candidate.key - key) % 12 + 12) % 12;
+            if (classes != 0 && classes != 1 && classes != 11) continue;
+            const int octaves = (std::abs(candidate.key - key) + 1) / 12;
+            const int c = static_cast<int>(dt) + (classes == 0 ? 0 : 3) + 4 * octaves;
+            if (cost < 0 || c < cost) cost = c;
+        }
+    }
+    return cost;
 }
 
 // How well a note plays another, from its cost: 1 for the same key at the same time.
@@ -2093,9 +2168,15 @@ struct NotesToMatch {
 // own shares one only in the candidate that brings back most of its track's other notes (tracks
 // folded into one, where a key both played at one time became one note); elsewhere the note
 // that stands there is another track's, and this one was lost (as is a track none of whose
-// notes found a note of its own: all its keys stand where other tracks lie nearer).
+// notes found a note of its own: all its keys stand where other tracks lie nearer). Where the
+// caller knows more of a note's way, `prefers` (source track, note, candidate, the candidate's
+// nearest note) names the candidates that bring it back before all others, where one of them
+// plays it: the nearest of them, with its nearest note, whichever source lies nearer to that
+// one; such a note stays where it is found.
+using MatchPreference = std::function<bool(std::size_t, std::size_t, std::size_t, std::size_t)>;
 std::vector<std::vector<NoteMatch>> MatchTracks(const std::vector<NotesToMatch>& sources, const std::vector<NotesToMatch>& tracks,
-                                                const std::function<bool(const SoundedNote&, const SoundedNote&)>& keeps) {
+                                                const std::function<bool(const SoundedNote&, const SoundedNote&)>& keeps,
+                                                const MatchPreference& prefers) {
     const std::size_t n = sources.size(), m = tracks.size();
     struct Pair {
         std::size_t s, i, j, k;
@@ -2108,7 +2189,11 @@ std::vector<std::vector<NoteMatch>> MatchTracks(const std::vector<NotesToMatch>&
         const std::vector<SoundedNote>& source = *sources[s].notes;
         const std::int32_t length = std::max<std::int32_t>(sources[s].length, 1);
         std::array<std::vector<std::size_t>, 12> byClass;
-        for (std::size_t i = 0; i < source.size(); ++i) byClass[static_cast<std::size_t>(source[i].key % 12)].push_back(i);
+        for (std::size_t i = 0; i < source.size(); ++i) {
+            byClass[static_cast<std::size_t>(source[i].key % 12)].push_back(i);
+            if (source[i].otherKey >= 0 && source[i].otherKey % 12 != source[i].key % 12)
+                byClass[static_cast<std::size_t>(source[i].otherKey % 12)].push_back(i);
+        }
         for (std::size_t j = 0; j < m; ++j) {
             const std::vector<SoundedNote>& track = *tracks[j].notes;
             for (std::size_t k = 0; k < track.size(); ++k)
@@ -2121,15 +2206,21 @@ std::vector<std::vector<NoteMatch>> MatchTracks(const std::vector<NotesToMatch>&
                     }
         }
     }
-    // Per source track, note and candidate: the nearest note it may take and its cost.
-    std::vector<std::vector<std::vector<std::pair<int, int>>>> best(n);
+    // Per source track, note and candidate: the nearest note it may take and its cost; and the
+    // nearest note of all, which a preferred candidate gives.
+    std::vector<std::vector<std::vector<std::pair<int, int>>>> best(n), nearestOfAll(n);
     std::vector<std::vector<std::vector<bool>>> owns(n);
     for (std::size_t s = 0; s < n; ++s) {
         best[s].assign(sources[s].notes->size(), std::vector<std::pair<int, int>>(m, {-1, INT_MAX}));
+        if (prefers) nearestOfAll[s] = best[s];
         owns[s].resize(m);
         for (std::size_t j = 0; j < m; ++j) owns[s][j].assign(tracks[j].notes->size(), false);
     }
     for (const Pair& p : pairs) {
+        if (prefers) {
+            auto& a = nearestOfAll[p.s][p.i][p.j];
+            if (p.cost < a.second) a = {static_cast<int>(p.k), p.cost};
+        }
         if (p.cost > nearest[p.j][p.k]) continue;
         auto& b = best[p.s][p.i][p.j];
         if (p.cost < b.second) b = {static_cast<int>(p.k), p.cost};
@@ -2183,6 +2274,24 @@ std::vector<std::vector<NoteMatch>> MatchTracks(const std::vector<NotesToMatch>&
     // Per candidate's note, the source track and note it brings back (-1: none).
     std::vector<std::vector<std::pair<int, int>>> holder(m);
     for (std::size_t j = 0; j < m; ++j) holder[j].assign(tracks[j].notes->size(), {-1, -1});
+    // A note a preferred candidate plays comes back there first, and no way round moves it on.
+    std::vector<std::vector<bool>> pinned(n);
+    for (std::size_t s = 0; s < n; ++s) pinned[s].assign(sources[s].notes->size(), false);
+    if (prefers)
+        for (std::size_t s = 0; s < n; ++s)
+            for (std::size_t i = 0; i < sources[s].notes->size(); ++i) {
+                const auto& a = nearestOfAll[s][i];
+                std::size_t chosen = m;
+                for (std::size_t j = 0; j < m; ++j)
+                    if (a[j].first >= 0 && prefers(s, i, j, static_cast<std::size_t>(a[j].first)) &&
+                        (chosen == m || a[j].second < a[chosen].second))
+                        chosen = j;
+                if (chosen == m) continue;
+                matches[s][i] = {static_cast<int>(chosen), a[chosen].first};
+                pinned[s][i] = true;
+                std::pair<int, int>& held = holder[chosen][static_cast<std::size_t>(a[chosen].first)];
+                if (held.first < 0) held = {static_cast<int>(s), static_cast<int>(i)};
+            }
     for (const Offer& o : offers) {
         NoteMatch& match = matches[o.s][o.i];
         std::pair<int, int>& held = holder[o.j][static_cast<std::size_t>(o.k)];
@@ -2286,6 +2395,7 @@ std::vector<std::vector<NoteMatch>> MatchTracks(const std::vector<NotesToMatch>&
                 continue;
             }
             const auto hs = static_cast<std::size_t>(held.first), hi = static_cast<std::size_t>(held.second);
+            if (pinned[hs][hi]) continue;
             if (depth > 0 && findWay(hs, hi, heldCost(hs, hi), depth - 1)) return take(w);
         }
         return false;
@@ -2334,7 +2444,8 @@ std::vector<std::vector<NoteMatch>> MatchTracks(const std::vector<NotesToMatch>&
 // keys beside its guitar) are matched as one track per sound: the conversion gives each sound a
 // track of its own.
 std::vector<std::vector<NoteMatch>> MatchPart(const std::vector<NotesToMatch>& sources, const std::vector<NotesToMatch>& tracks,
-                                              const std::function<bool(const SoundedNote&, const SoundedNote&)>& keeps = {}) {
+                                              const std::function<bool(const SoundedNote&, const SoundedNote&)>& keeps = {},
+                                              const MatchPreference& prefers = {}) {
     // Per source track and sound, the notes and where they stand in the track.
     struct BySound {
         std::size_t track;
@@ -2356,7 +2467,12 @@ std::vector<std::vector<NoteMatch>> MatchPart(const std::vector<NotesToMatch>& s
     }
     std::vector<NotesToMatch> parts;
     for (const BySound& g : split) parts.push_back({&g.notes, sources[g.track].length});
-    const std::vector<std::vector<NoteMatch>> found = MatchTracks(parts, tracks, keeps);
+    MatchPreference prefersOfSplit;
+    if (prefers)
+        prefersOfSplit = [&](std::size_t g, std::size_t i, std::size_t j, std::size_t k) {
+            return prefers(split[g].track, split[g].at[i], j, k);
+        };
+    const std::vector<std::vector<NoteMatch>> found = MatchTracks(parts, tracks, keeps, prefersOfSplit);
     std::vector<std::vector<NoteMatch>> matches(sources.size());
     for (std::size_t s = 0; s < sources.size(); ++s) matches[s].resize(sources[s].notes->size());
     for (std::size_t g = 0; g < split.size(); ++g)
@@ -2383,13 +2499,35 @@ struct OutboundSounds {
     // Per destination part, the source tracks of its source part that the conversion left out of
     // its major chord group for room, as its log says.
     std::map<int, std::set<int>> leftOut;
-    // Per destination part and source track (its index in `tracks`), the sound the style as saved
-    // plays each of its notes with (none where a note does not reach it).
-    std::map<std::pair<int, std::size_t>, std::vector<std::optional<HeldSound>>> saved;
-    // Alike, where the saved track plays a note with another source note's sound, that note's
-    // source sound (see NoteSounds).
-    std::map<std::pair<int, std::size_t>, std::vector<std::optional<HeldSound>>> savedTrackHeads;
+    // Per destination part and source track (its index in `tracks`), note by note: where the
+    // destination's track converter puts it (its tick and key, with its GS sound), and the sound
+    // the style as saved plays it with and the track of the chord group that plays it (none and
+    // -1 where a note does not reach the style).
+    struct Notes {
+        std::vector<SoundedNote> placed;
+        std::vector<std::optional<HeldSound>> saved;
+        std::vector<int> savedTrack;
+        // Into a KN model, where the saved track plays a note with another source sound's KN
+        // sound, that source sound (see NoteSounds).
+        std::vector<std::optional<HeldSound>> savedTrackHead;
+    };
+    std::map<std::pair<int, std::size_t>, Notes> notes;
+    // Where the destination's file keeps one sound per track for the whole style (the Open Art
+    // System), that sound per track of the chord group, from the style as saved (none where no
+    // part plays the track); empty for the other destinations.
+    std::vector<std::optional<HeldSound>> trackSounds;
 };
+
+// The sounds OutboundSounds::trackSounds holds, from the style as saved.
+std::vector<std::optional<HeldSound>> SoundsKeptPerTrack(const StyleView& saved) {
+    std::vector<std::optional<HeldSound>> sounds;
+    if (DestinationModel != kOasModel) return sounds;
+    for (int t = 0; t < TracksPerChord; ++t) {
+        const auto slot = OasSlotSound(saved, t);
+        sounds.push_back(slot ? std::optional<HeldSound>(HeldSound{slot->first & 127, slot->second, 0}) : std::nullopt);
+    }
+    return sounds;
+}
 
 // The melodic tracks of a part's major chord group in a style buffer (the others sound with
 // them), with their notes: a Yamaha track by its channel record and its sound (a kit is no
@@ -2457,9 +2595,88 @@ int PartWhoseTracksItPlays(int d) {
     return d;
 }
 
+// The makers whose track converter places a note where the saved style keeps it: the Wersi
+// converter moves a note in time (the Pegasus models play a string's or a brass section's notes
+// ahead of the beat), puts it an octave up or down for the Pegasus sound and gives an effect one
+// fixed key, and nothing after it moves the note again.
+const std::set<MakerId> kMakersPlacingNotesInTheConverter = {MakerId::Wersi};
+
+// A GS track's notes as the destination's own track converter stores them for a destination
+// part, where that is the place the saved style keeps them (kMakersPlacingNotesInTheConverter):
+// the way out and home follow the note where it went. Each note of `gs` (the notes of `list` in
+// order) with its place there and the sound the converted track plays it with, in the
+// destination's numbering; a note the converter leaves no note for, or that another maker's
+// converter takes, keeps its place and has no sound. A tag in the spare byte of each note
+// follows it through the converter, which may sort the track anew.
+std::vector<std::pair<SoundedNote, std::optional<HeldSound>>> PlacedByDestination(EventList list, const std::vector<SoundedNote>& gs,
+                                                                                    TrackAddress at, int destinationPart) {
+    std::vector<std::pair<SoundedNote, std::optional<HeldSound>>> placed;
+    for (const SoundedNote& n : gs) placed.emplace_back(n, std::nullopt);
+    if (!kMakersPlacingNotesInTheConverter.count(MakerOf(DestinationModel)) ||
+        at.track < DestinationConverterRoute(DestinationModel).drumTracks)
+        return placed;
+    constexpr std::size_t kTags = 255;
+    std::size_t k = 0;
+    for (MidiEvent& e : list) {
+        e.Spare = 0;
+        if ((e.Status & 0xF0) == 0x90 && e.Data2 > 0) e.Spare = static_cast<std::uint8_t>(k++ % kTags + 1);
+    }
+    const int slot = at.chordGroup * ImpTrackStride + at.track;
+    if (k != gs.size() || !PutTrack(TmpData, list, static_cast<std::int32_t>(list.size()), at.part, slot)) return placed;
+    ConvertDestinationTrack(DestinationModel, TmpEvents, at, static_cast<std::uint8_t>(destinationPart), false, false);
+    struct Stored {
+        std::int32_t time;
+        int key;
+        HeldSound sound;
+        bool taken = false;
+    };
+    std::array<std::vector<Stored>, kTags + 1> byTag;
+    const TrackHeader& h = TmpData.Header(at.part, slot);
+    HeldSound sound;
+    if (h.Sound >= 0) sound = {h.Sound & 127, std::max<int>(h.BankSelectMsb, 0), std::max<int>(h.BankSelectLsb, 0)};
+    for (std::int32_t i = 0; h.FirstEvent >= 0 && i + 1 < h.EventCount; ++i) {
+        const std::size_t e = static_cast<std::size_t>(h.FirstEvent + i);
+        if (e >= TmpData.events.size()) break;
+        const MidiEvent& ev = TmpData.events[e];
+        if ((ev.Status & 0xF0) == 0xC0) sound = {ev.Data1, ev.Data2, ev.LengthLow};
+        else if ((ev.Status & 0xF0) == 0x90 && ev.Data2 > 0 && ev.Spare != 0) byTag[ev.Spare].push_back({ev.Time, ev.Data1, sound});
+    }
+    for (std::size_t i = 0; i < gs.size(); ++i) {
+        Stored* nearest = nullptr;
+        for (Stored& c : byTag[i % kTags + 1])
+            if (!c.taken && (nearest == nullptr || std::abs(c.time - gs[i].time) < std::abs(nearest->time - gs[i].time)))
+                nearest = &c;
+        if (nearest == nullptr) continue;
+        nearest->taken = true;
+        // A note the converter moved by octaves (for its sound's range) the way home may move back.
+        const bool octaves = nearest->key != gs[i].key && (nearest->key - gs[i].key) % 12 == 0;
+        placed[i] = {{nearest->time, nearest->key, gs[i].sound, octaves ? gs[i].key : -1,
+                      nearest->time == gs[i].time ? -1 : gs[i].time},
+                     nearest->sound};
+    }
+    return placed;
+}
+
+// The sound a track's header keeps for the converter's program change before its first note:
+// the program change's own, except on the Open Art System, whose style keeps a track's sound as
+// its place in the model's sound list (the copy into the style looks it up; the lookup's own
+// message, for a sound the list lacks, the conversion has shown already).
+HeldSound HeaderSoundOf(const HeldSound& converted) {
+    if (DestinationModel != kOasModel || converted.program < 0) return converted;
+    SoundIndexOptions options;
+    options.mode = OasMode;
+    const std::size_t messages = Fake().dialogs.messages.size();
+    const std::int32_t index =
+        MakerFor(kOasModel).FindSoundIndex(kOasModel, converted.program + 256 * converted.data2 + 65536 * converted.low, options).value_or(0);
+    Fake().dialogs.messages.resize(messages);
+    return {index & 127, index / 128, converted.low};
+}
+
 // Taken right after the conversion of the way out (its log taken), before the save: the source
 // side of the conversion once more (the import through the source's track converters into the
-// work buffer, which is put back afterwards), and the style in memory.
+// work buffer, then each track through the destination's, which is put back afterwards), and
+// the style in memory. Of tracks that play a note alike (in unison), the note is the one of the
+// track that plays it with the sound the converter gives it.
 OutboundSounds TakeOutboundSounds(const std::string& style) {
     OutboundSounds out;
     out.style = style;
@@ -2469,13 +2686,17 @@ OutboundSounds TakeOutboundSounds(const std::string& style) {
     const EventList events = TmpData.events;
     const HeaderTable headers = TmpData.headers;
     const int drumTracks = SourceConverterRoute(SourceModel).drumTracks;
+    std::vector<EventList> gsTracks;
     for (int part = 0; part < ImpHeaders.LastPart(); ++part) {
         for (int t = drumTracks; t < ImpTrackStride; ++t) {
             if (!ImpData.HasHeader(part, t) || ImpData.Header(part, t).EventCount <= 1) continue;
             ConvertSourceTrack(SourceModel, ImpEvents, {static_cast<std::uint8_t>(part), 0, static_cast<std::uint8_t>(t)}, false);
             SourceTrackSounds track{part, t, std::max<std::int32_t>(ImpData.Header(part, t).LengthTicks, 1),
                                     SoundedNotes(TmpData, part, t)};
-            if (!track.notes.empty()) out.tracks.push_back(std::move(track));
+            if (track.notes.empty()) continue;
+            const TrackHeader& h = TmpData.Header(part, t);
+            gsTracks.emplace_back(TmpData.events.begin() + h.FirstEvent, TmpData.events.begin() + h.FirstEvent + h.EventCount);
+            out.tracks.push_back(std::move(track));
         }
     }
     TmpData.events = events;
@@ -2484,15 +2705,46 @@ OutboundSounds TakeOutboundSounds(const std::string& style) {
         const int holder = PartWhoseTracksItPlays(d);
         const std::uint8_t from = out.playedFrom[static_cast<std::size_t>(d)] = PartAssignment[static_cast<std::size_t>(holder)];
         if (from == kUnusedPart) continue;
+        // The log's account reads the work buffer as the conversion left it; the destination's
+        // converter then runs in it, which is put back afterwards.
         const TracksLeftOut left = SourceTracksLeftOutForRoom(holder, from, 0, 0);
         std::set<int>& leftOut = out.leftOut[d];
         leftOut.insert(left.dropped.begin(), left.dropped.end());
         leftOut.insert(left.folded.begin(), left.folded.end());
         std::vector<std::size_t> indexes;
+        // Per source track, its notes where the converter puts them (with their GS sounds), the
+        // converter's sound for each, and that sound as a header keeps it.
+        std::vector<std::vector<SoundedNote>> converted;
+        std::vector<std::vector<HeldSound>> given, kept;
+        std::map<std::tuple<int, int, int>, HeldSound> keptOf;
+        for (std::size_t i = 0; i < out.tracks.size(); ++i) {
+            const SourceTrackSounds& track = out.tracks[i];
+            if (track.part != from) continue;
+            const auto placed = PlacedByDestination(gsTracks[i], track.notes,
+                                                    {static_cast<std::uint8_t>(from), 0, static_cast<std::uint8_t>(track.track)}, d);
+            OutboundSounds::Notes& notes = out.notes[{d, i}];
+            std::vector<SoundedNote> at;
+            std::vector<HeldSound> givenSounds, keptSounds;
+            for (const auto& [note, sound] : placed) {
+                notes.placed.push_back(note);
+                at.push_back({note.time, note.key, note.sound, -1, note.otherTime});
+                const HeldSound converter = sound.value_or(HeldSound{-2});
+                givenSounds.push_back(converter);
+                const auto key = std::make_tuple(converter.program, converter.data2, converter.low);
+                if (!keptOf.count(key)) keptOf[key] = HeaderSoundOf(converter);
+                keptSounds.push_back(keptOf[key]);
+            }
+            notes.saved.assign(placed.size(), std::nullopt);
+            notes.savedTrack.assign(placed.size(), -1);
+            notes.savedTrackHead.assign(placed.size(), std::nullopt);
+            if (leftOut.count(track.track)) continue;
+            indexes.push_back(i);
+            converted.push_back(std::move(at));
+            given.push_back(std::move(givenSounds));
+            kept.push_back(std::move(keptSounds));
+        }
         std::vector<NotesToMatch> sources;
-        for (std::size_t i = 0; i < out.tracks.size(); ++i)
-            if (out.tracks[i].part == from && !leftOut.count(out.tracks[i].track))
-                indexes.push_back(i), sources.push_back({&out.tracks[i].notes, out.tracks[i].length});
+        for (std::size_t s = 0; s < indexes.size(); ++s) sources.push_back({&converted[s], out.tracks[indexes[s]].length});
         if (holder != d) {
             // The source tracks that the holder plays on a track this part lacks (an E-600 Basic
             // main part's tracks 4 to 7) do not reach it.
@@ -2508,9 +2760,22 @@ OutboundSounds TakeOutboundSounds(const std::string& style) {
                 leftOut.insert(out.tracks[indexes[s]].track);
                 sources.erase(sources.begin() + static_cast<std::ptrdiff_t>(s));
                 indexes.erase(indexes.begin() + static_cast<std::ptrdiff_t>(s));
+                converted.erase(converted.begin() + static_cast<std::ptrdiff_t>(s));
+                given.erase(given.begin() + static_cast<std::ptrdiff_t>(s));
+                kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(s));
             }
+            sources.clear();
+            for (std::size_t s = 0; s < indexes.size(); ++s) sources.push_back({&converted[s], out.tracks[indexes[s]].length});
         }
         const PartTracks saved = MelodicTracksOfMajor(d);
+        // Where the converter places the notes, a note is the one of the saved track that plays
+        // it with the sound the converter gives it.
+        MatchPreference sameSound;
+        if (kMakersPlacingNotesInTheConverter.count(MakerOf(DestinationModel)))
+            sameSound = [&](std::size_t s, std::size_t n, std::size_t j, std::size_t k) {
+                const HeldSound& plays = saved.notes[j][k].sound;
+                return given[s][n] == plays || kept[s][n] == plays;
+            };
         // Into a KN model, a KN sound as a saved track holds it (the bank x 16 in the low field)
         // and the one a GS sound translates to; where tracks play a note in unison, a note is
         // first the one of the track that plays it with its own sound.
@@ -2520,10 +2785,10 @@ OutboundSounds TakeOutboundSounds(const std::string& style) {
             return MapGmSoundToKn(GsSound(gs), transpose) & 0xFFFF;
         };
         const auto heldKnSound = [](const HeldSound& held) { return (held.low & 255) * 256 + (held.program & 127); };
-        const std::vector<std::vector<NoteMatch>> matches =
-            technics ? MatchPart(sources, saved.ToMatch(StyleData, d),
-                                 [&](const SoundedNote& s, const SoundedNote& h) { return knSound(s.sound) == heldKnSound(h.sound); })
-                     : MatchPart(sources, saved.ToMatch(StyleData, d));
+        std::function<bool(const SoundedNote&, const SoundedNote&)> ownKnSound;
+        if (technics)
+            ownKnSound = [&](const SoundedNote& s, const SoundedNote& h) { return knSound(s.sound) == heldKnSound(h.sound); };
+        const std::vector<std::vector<NoteMatch>> matches = MatchPart(sources, saved.ToMatch(StyleData, d), ownKnSound, sameSound);
         // Into a KN model, the KN sounds that the GS sounds of the source part translate to (of
         // all its tracks: a track folded into another for room gives it its sound, though its
         // notes may not reach it), each with a source sound that gives it.
@@ -2532,42 +2797,37 @@ OutboundSounds TakeOutboundSounds(const std::string& style) {
             if (out.tracks[i].part == from)
                 for (const SoundedNote& note : out.tracks[i].notes) partSounds.emplace(knSound(note.sound), note.sound);
         for (std::size_t s = 0; s < indexes.size(); ++s) {
-            std::vector<std::optional<HeldSound>>& sounds = out.saved[{d, indexes[s]}];
-            std::vector<std::optional<HeldSound>>& trackHeads = out.savedTrackHeads[{d, indexes[s]}];
-            for (std::size_t i = 0; i < matches[s].size(); ++i) {
-                const NoteMatch& m = matches[s][i];
-                if (m.track < 0) {
-                    sounds.push_back(std::nullopt);
-                    trackHeads.push_back(std::nullopt);
-                    continue;
-                }
-                const std::size_t j = static_cast<std::size_t>(m.track);
-                const HeldSound& sound = saved.notes[j][static_cast<std::size_t>(m.note)].sound;
-                sounds.push_back(sound);
+            OutboundSounds::Notes& notes = out.notes[{d, indexes[s]}];
+            for (std::size_t n = 0; n < matches[s].size(); ++n) {
+                const NoteMatch& m = matches[s][n];
+                if (m.track < 0) continue;
+                const std::size_t track = static_cast<std::size_t>(m.track);
+                const HeldSound& sound = saved.notes[track][static_cast<std::size_t>(m.note)].sound;
+                notes.saved[n] = sound;
+                notes.savedTrack[n] = saved.slots[track] % std::max<int>(TracksPerChord, 1);
                 // The note plays another source sound's KN sound where its own gives another.
-                const std::int32_t key = heldKnSound(sound);
-                const auto other = partSounds.find(key);
-                trackHeads.push_back(technics && other != partSounds.end() &&
-                                             knSound(out.tracks[indexes[s]].notes[i].sound) != key
-                                         ? std::optional<HeldSound>(other->second)
-                                         : std::nullopt);
+                const auto other = technics ? partSounds.find(heldKnSound(sound)) : partSounds.end();
+                if (other != partSounds.end() && knSound(notes.placed[n].sound) != other->first)
+                    notes.savedTrackHead[n] = other->second;
             }
         }
+        TmpData.events = events;
+        TmpData.headers = headers;
     }
     return out;
 }
 
 // For now, the destinations whose family differences the comparison reports without failing:
-// the KN models, whose sound table is being authored anew, and the destinations whose
-// differences are not yet mended or explained by a row. Temporary: it empties as they are.
-const std::set<std::uint8_t> kFamiliesReportedOnlyForNow = {11, 12, 16, 20, 21, 22, 24, 25, 26, 27};
+// those whose differences are not yet mended or explained by a row. Temporary: it empties as they are.
+const std::set<std::uint8_t> kFamiliesReportedOnlyForNow = {11, 12, 16, 24, 25, 26, 27};
 
 // Per destination: the source tracks compared (once per home layout), those the conversions
-// left out for room, those whose notes found no way home, those that came home in their family
+// left out for room, those a home part leaves to the next one (a Pegasus source's second
+// channel), those whose notes found no way home, those that came home in their family
 // only through the rows (by row), and those that came home as another family, with the first
 // few named.
 struct FamilyTally {
-    int compared = 0, leftOut = 0, notHome = 0, otherFamily = 0;
+    int compared = 0, leftOut = 0, leftToNextPart = 0, notHome = 0, otherFamily = 0;
     std::map<std::string, int> byRule;
     std::vector<std::string> first;
 };
@@ -2583,8 +2843,8 @@ struct TrackVerdict {
 };
 
 TrackVerdict JudgeTrack(const SourceTrackSounds& track, const std::vector<NoteMatch>& matches,
-                        const std::vector<std::vector<SoundedNote>>& home, const std::vector<std::optional<HeldSound>>& saved,
-                        const std::vector<std::optional<HeldSound>>& heads, std::uint8_t destination) {
+                        const std::vector<std::vector<SoundedNote>>& home, const std::vector<NoteSounds>& saved,
+                        std::uint8_t destination) {
     TrackVerdict v;
     for (std::size_t i = 0; i < matches.size(); ++i) {
         if (matches[i].track < 0) continue;
@@ -2596,8 +2856,7 @@ TrackVerdict JudgeTrack(const SourceTrackSounds& track, const std::vector<NoteMa
             ++v.own;
             continue;
         }
-        const NoteSounds sounds{track.notes[i].sound, i < saved.size() ? saved[i] : std::nullopt,
-                                i < heads.size() ? heads[i] : std::nullopt, destination};
+        const NoteSounds sounds = i < saved.size() ? saved[i] : NoteSounds{track.notes[i].sound, std::nullopt, -1, std::nullopt, std::nullopt, destination};
         const SoundNormalisation* rule = nullptr;
         for (const SoundNormalisation& row : SoundNormalisations())
             if (Applies(row, destination) && row.family(sounds) == family) {
@@ -2614,6 +2873,47 @@ TrackVerdict JudgeTrack(const SourceTrackSounds& track, const std::vector<NoteMa
     return v;
 }
 
+// Per track of the major chord group of a part of the saved style, the home part's melodic track
+// (its index in `home`) that brings back most of its notes: the saved style as the import of the
+// way home reads it, each track through the source's track converter into GS (which undoes an
+// octave the way out put a note in, as the keyboard's sound plays it) against the home part.
+std::map<int, std::size_t> HomeTracksOfSavedTracks(int savedPart, const PartTracks& home, int homePart) {
+    const EventList events = TmpData.events;
+    const HeaderTable headers = TmpData.headers;
+    PartTracks imported;
+    for (int t = SourceConverterRoute(SourceModel).drumTracks; t < ImpTrackStride; ++t) {
+        if (!ImpData.HasHeader(savedPart, t) || ImpData.Header(savedPart, t).EventCount <= 1) continue;
+        ConvertSourceTrack(SourceModel, ImpEvents, {static_cast<std::uint8_t>(savedPart), 0, static_cast<std::uint8_t>(t)}, false);
+        std::vector<SoundedNote> notes = SoundedNotes(TmpData, savedPart, t);
+        if (notes.empty()) continue;
+        imported.slots.push_back(t);
+        imported.notes.push_back(std::move(notes));
+    }
+    std::map<int, std::size_t> carriers;
+    std::vector<NotesToMatch> sources;
+    for (std::size_t i = 0; i < imported.notes.size(); ++i)
+        sources.push_back({&imported.notes[i], std::max<std::int32_t>(ImpData.Header(savedPart, imported.slots[i]).LengthTicks, 1)});
+    // A track that comes home in its family comes home through a track of that family, where
+    // one plays its notes (the way home may move a note by octaves, onto another track's keys).
+    const std::vector<std::vector<NoteMatch>> matches =
+        MatchPart(sources, home.ToMatch(StyleData, homePart), {}, [&](std::size_t s, std::size_t n, std::size_t j, std::size_t k) {
+            return GsFamily(imported.notes[s][n].sound) == HomeFamily(home.notes[j][k].sound);
+        });
+    for (std::size_t i = 0; i < matches.size(); ++i) {
+        std::map<std::size_t, int> votes;
+        for (const NoteMatch& m : matches[i])
+            if (m.track >= 0) ++votes[static_cast<std::size_t>(m.track)];
+        const auto most = std::max_element(votes.begin(), votes.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+        if (most != votes.end()) carriers[imported.slots[i]] = most->first;
+    }
+    TmpData.events = events;
+    TmpData.headers = headers;
+    return carriers;
+}
+
+// The track of a Pegasus chord group whose notes the import plays on the part's second channel.
+constexpr int kPegasusSecondChannelTrack = 7;
+
 void CompareFamiliesOnTheWayBack(const OutboundSounds& out, FamilyTally& tally) {
     const int parts = std::min<int>(DestinationPartCount, static_cast<int>(kPartAssignmentSize));
     for (int q = 0; q < parts; ++q) {
@@ -2621,44 +2921,60 @@ void CompareFamiliesOnTheWayBack(const OutboundSounds& out, FamilyTally& tally) 
         if (d == kUnusedPart || d >= out.playedFrom.size()) continue;
         const std::uint8_t from = out.playedFrom[d];
         if (from == kUnusedPart) continue;
-        // Of each source track, the notes that reached the style as saved, with the sound each
-        // plays there: a note the way out lost cannot come home, and a note that stands at its
-        // place at home is another track's.
-        std::vector<SourceTrackSounds> reached;
-        std::vector<std::vector<std::optional<HeldSound>>> reachedSaved, reachedHeads;
+        // Each source track that comes this way: the notes that reached the style as saved,
+        // where the way out put them, with their GS sounds, and the sounds the saved style plays
+        // them with (a note the way out lost cannot come home, and a note that stands at its
+        // place at home is another track's).
+        std::vector<std::size_t> indexes;
+        std::vector<SourceTrackSounds> placed;
+        std::vector<std::vector<NoteSounds>> savedSounds;
+        std::vector<std::vector<int>> savedTracks;
         const auto outLeft = out.leftOut.find(d);
+        // A Pegasus source part that also feeds the next part of its role leaves the notes of its
+        // track 7, which the import plays on the part's second channel (MapWersiSoundsToGs), to
+        // that next part (the copy into the style drops them here).
+        const bool secondChannelLeft = SecondDrumTrackGoesToNextPart(SourceModel, q);
         for (std::size_t i = 0; i < out.tracks.size(); ++i) {
             if (out.tracks[i].part != from) continue;
             ++tally.compared;
-            if (outLeft != out.leftOut.end() && outLeft->second.count(out.tracks[i].track)) {
+            const auto notes = out.notes.find({d, i});
+            if ((outLeft != out.leftOut.end() && outLeft->second.count(out.tracks[i].track)) || notes == out.notes.end()) {
                 ++tally.leftOut;
                 continue;
             }
-            const auto saved = out.saved.find({d, i});
-            const auto heads = out.savedTrackHeads.find({d, i});
-            SourceTrackSounds track = out.tracks[i];
-            track.notes.clear();
-            std::vector<std::optional<HeldSound>> sounds, trackHeads;
-            for (std::size_t n = 0; saved != out.saved.end() && n < saved->second.size(); ++n) {
-                if (!saved->second[n]) continue;
-                SoundedNote note = out.tracks[i].notes[n];
+            SourceTrackSounds track{out.tracks[i].part, out.tracks[i].track, out.tracks[i].length, {}};
+            std::vector<NoteSounds> sounds;
+            std::vector<int> tracks;
+            bool leftToNext = false;
+            for (std::size_t n = 0; n < notes->second.placed.size(); ++n) {
+                if (!notes->second.saved[n]) continue;
+                const int savedTrack = notes->second.savedTrack[n];
+                if (secondChannelLeft && savedTrack == kPegasusSecondChannelTrack) {
+                    leftToNext = true;
+                    continue;
+                }
+                NoteSounds note{notes->second.placed[n].sound, notes->second.saved[n], savedTrack, std::nullopt,
+                                notes->second.savedTrackHead[n], out.destination};
+                if (savedTrack >= 0 && static_cast<std::size_t>(savedTrack) < out.trackSounds.size())
+                    note.trackSound = out.trackSounds[static_cast<std::size_t>(savedTrack)];
+                SoundedNote placedNote = notes->second.placed[n];
                 for (const SoundNormalisation& row : SoundNormalisations())
-                    if (note.savedFamily < 0 && Applies(row, out.destination))
-                        note.savedFamily = row.family({note.sound, saved->second[n], heads->second[n], out.destination});
-                track.notes.push_back(note);
-                sounds.push_back(saved->second[n]);
-                trackHeads.push_back(heads->second[n]);
+                    if (placedNote.savedFamily < 0 && Applies(row, out.destination)) placedNote.savedFamily = row.family(note);
+                track.notes.push_back(placedNote);
+                sounds.push_back(note);
+                tracks.push_back(savedTrack);
             }
-            reached.push_back(std::move(track));
-            reachedSaved.push_back(std::move(sounds));
-            reachedHeads.push_back(std::move(trackHeads));
+            if (track.notes.empty() && leftToNext) {
+                ++tally.leftToNextPart;
+                continue;
+            }
+            indexes.push_back(i);
+            placed.push_back(std::move(track));
+            savedSounds.push_back(std::move(sounds));
+            savedTracks.push_back(std::move(tracks));
         }
-        std::vector<std::size_t> indexes;
         std::vector<NotesToMatch> sources;
-        for (std::size_t k = 0; k < reached.size(); ++k) {
-            indexes.push_back(k);
-            sources.push_back({&reached[k].notes, reached[k].length});
-        }
+        for (const SourceTrackSounds& track : placed) sources.push_back({&track.notes, track.length});
         // The tracks of the saved style (as its import reads them) that the conversion home left
         // out for room take the source tracks whose notes they hold along.
         const TracksLeftOut homeLeft = SourceTracksLeftOutForRoom(q, d, 0, 0);
@@ -2680,19 +2996,33 @@ void CompareFamiliesOnTheWayBack(const OutboundSounds& out, FamilyTally& tally) 
                 if (most == votes.end() || (!homeLeft.dropped.count(most->first) && !homeLeft.folded.count(most->first)))
                     continue;
                 ++tally.leftOut;
-                sources.erase(sources.begin() + static_cast<std::ptrdiff_t>(s));
                 indexes.erase(indexes.begin() + static_cast<std::ptrdiff_t>(s));
+                placed.erase(placed.begin() + static_cast<std::ptrdiff_t>(s));
+                savedSounds.erase(savedSounds.begin() + static_cast<std::ptrdiff_t>(s));
+                savedTracks.erase(savedTracks.begin() + static_cast<std::ptrdiff_t>(s));
             }
+            sources.clear();
+            for (const SourceTrackSounds& track : placed) sources.push_back({&track.notes, track.length});
         }
         const PartTracks home = MelodicTracksOfMajor(q);
-        const std::vector<std::vector<NoteMatch>> matches =
-            MatchPart(sources, home.ToMatch(StyleData, q), [](const SoundedNote& s, const SoundedNote& h) {
+        // A note that reached a track of the saved style comes home through the track that
+        // brought that track home, where that one plays it: where the import reads each track
+        // of the file back as the track of the chord group the style held it on (a Wersi file
+        // keeps a slot per track, GetWersiTrackSlot both ways).
+        const std::map<int, std::size_t> carriers =
+            MakerOf(out.destination) == MakerId::Wersi ? HomeTracksOfSavedTracks(d, home, q) : std::map<int, std::size_t>();
+        const std::vector<std::vector<NoteMatch>> matches = MatchPart(
+            sources, home.ToMatch(StyleData, q),
+            [](const SoundedNote& s, const SoundedNote& h) {
                 return GsFamily(s.sound) == HomeFamily(h.sound) || (s.savedFamily >= 0 && s.savedFamily == HomeFamily(h.sound));
+            },
+            [&](std::size_t s, std::size_t n, std::size_t j, std::size_t) {
+                const auto carrier = carriers.find(savedTracks[s][n]);
+                return carrier != carriers.end() && carrier->second == j;
             });
         for (std::size_t s = 0; s < indexes.size(); ++s) {
-            const SourceTrackSounds& track = reached[indexes[s]];
-            const TrackVerdict v = JudgeTrack(track, matches[s], home.notes, reachedSaved[indexes[s]],
-                                             reachedHeads[indexes[s]], out.destination);
+            const SourceTrackSounds& track = placed[s];
+            const TrackVerdict v = JudgeTrack(track, matches[s], home.notes, savedSounds[s], out.destination);
             if (v.matched == 0) {
                 ++tally.notHome;
                 continue;
@@ -2845,7 +3175,8 @@ TEST_P(StyleRoads, EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
                 }
                 const StyleView converted = TakeStyle();
                 TakeConversionLog(logSize);
-                const OutboundSounds outbound = TakeOutboundSounds(style.path.filename().string());
+                OutboundSounds outbound = TakeOutboundSounds(style.path.filename().string());
+                outbound.trackSounds = SoundsKeptPerTrack(converted);
                 const bool playsNotes = StylePlaysNotes();
                 const std::string saveFolder = folder.File("S" + std::to_string(saves++));
                 const SaveOutcome outcome = SaveConverted(destination, saveFolder, "C" + std::to_string(saves));
@@ -2908,7 +3239,9 @@ TEST_P(StyleRoads, EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
                       << ", refused: bar too long for the step count " << Refused(tally.barTooLong)
                       << ", failed on the way back " << tally.wayBackFailed << "\n";
             std::cout << "[ families ] " << what << ": source tracks " << families.compared << ", left out for room "
-                      << families.leftOut << ", not home " << families.notHome;
+                      << families.leftOut;
+            if (families.leftToNextPart > 0) std::cout << ", left to the next part " << families.leftToNextPart;
+            std::cout << ", not home " << families.notHome;
             for (const auto& [rule, count] : families.byRule) std::cout << ", in the family of " << rule << ": " << count;
             std::cout << ", home as another family " << families.otherFamily
                       << (kFamiliesReportedOnlyForNow.count(destination) ? " (reported only)" : "") << "\n";
@@ -3787,6 +4120,136 @@ TEST(RoadFamilies, EachSourceTrackComesBackThroughTheTrackThatPlaysIt) {
         EXPECT_EQ(matches[1][i].track, 1) << "guitar, note " << i;
         EXPECT_EQ(matches[2][i].track, 0) << "organ, note " << i;
     }
+}
+
+// A note a converter moved is found where it went and where it was: a note played ahead of the
+// beat (where the conversion put its track together with another one, it stays at its tick) and
+// a note put an octave up for the keyboard's sound (the way home may take the octave back).
+TEST(RoadFamilies, AMovedNoteComesBackAtEitherPlace) {
+    const HeldSound flute{73, 0, 0};
+    const std::vector<SoundedNote> line = {{0, 72, flute}, {96, 74, flute}, {192, 76, flute}, {288, 77, flute}};
+    const std::vector<SoundedNote> other = {{0, 62, {0, 0, 0}}, {96, 65, {0, 0, 0}}, {192, 69, {0, 0, 0}}, {288, 71, {0, 0, 0}}};
+    // Played 20 ticks ahead (the first note cannot start before tick 0), and an octave up.
+    const std::vector<SoundedNote> ahead = {{0, 72, flute}, {76, 74, flute, -1, 96}, {172, 76, flute, -1, 192}, {268, 77, flute, -1, 288}};
+    const std::vector<SoundedNote> aheadHome = {{0, 72, flute}, {76, 74, flute}, {172, 76, flute}, {268, 77, flute}};
+    const std::vector<SoundedNote> up = {{0, 84, flute, 72}, {96, 86, flute, 74}, {192, 88, flute, 76}, {288, 89, flute, 77}};
+    const std::vector<SoundedNote> upHome = {{0, 84, flute}, {96, 86, flute}, {192, 88, flute}, {288, 89, flute}};
+    // A third track plays the line's keys two octaves up: as far from the line put an octave up
+    // as the line itself is.
+    const std::vector<SoundedNote> twoUp = {{0, 96, {0, 0, 0}}, {96, 98, {0, 0, 0}}, {192, 100, {0, 0, 0}}, {288, 101, {0, 0, 0}}};
+    struct Case {
+        const char* what;
+        const std::vector<SoundedNote>* source;
+        const std::vector<SoundedNote>* home;
+    };
+    const Case cases[] = {
+        {"played ahead, home ahead", &ahead, &aheadHome},
+        {"played ahead, home at its tick", &ahead, &line},
+        {"an octave up, home an octave up", &up, &upHome},
+        {"an octave up, home where it was", &up, &line},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<NotesToMatch> sources = {{c.source, 768}};
+        const std::vector<NotesToMatch> home = {{&other, 768}, {&twoUp, 768}, {c.home, 768}};
+        const std::vector<std::vector<NoteMatch>> matches = MatchPart(sources, home);
+        for (const NoteMatch& m : matches[0]) EXPECT_EQ(m.track, 2);
+    }
+    // Without the other tick, a note played 20 ticks ahead is not found at its tick.
+    const std::vector<SoundedNote> aheadOnly = {{0, 72, flute}, {76, 74, flute}, {172, 76, flute}, {268, 77, flute}};
+    const std::vector<NotesToMatch> sources = {{&aheadOnly, 768}};
+    const std::vector<NotesToMatch> home = {{&line, 768}};
+    EXPECT_EQ(MatchPart(sources, home)[0][1].track, -1);
+}
+
+// Where the way of a note is known (the track of the saved style it reached and the home track
+// that carries that track), the known track brings it back before a nearer one that plays it
+// too, with its own nearest note, even where another source track lies nearer to that note (the
+// way home put the brass an octave down, onto the keys of a piano); where the known track does
+// not play the note, the usual choice stands.
+TEST(RoadFamilies, AKnownWayHomeComesBeforeTheNearestTrack) {
+    const HeldSound brass{61, 0, 0}, piano{0, 0, 0};
+    const std::vector<SoundedNote> line = {{0, 72, brass}, {96, 74, brass}, {192, 76, brass}};
+    const std::vector<SoundedNote> chords = {{0, 60, piano}, {96, 62, piano}, {192, 64, piano}};
+    const std::vector<SoundedNote> brassDown = {{2, 60, brass}, {98, 62, brass}, {194, 64, brass}};
+    const std::vector<NotesToMatch> sources = {{&line, 768}, {&chords, 768}};
+    const std::vector<NotesToMatch> home = {{&line, 768}, {&brassDown, 768}, {&chords, 768}};
+    EXPECT_EQ(MatchPart(sources, home)[0][0].track, 0);
+    const auto brassHome = [](std::size_t s, std::size_t, std::size_t j, std::size_t) { return s == 0 && j == 1; };
+    const std::vector<std::vector<NoteMatch>> known = MatchPart(sources, home, {}, brassHome);
+    for (std::size_t i = 0; i < known[0].size(); ++i) {
+        EXPECT_EQ(known[0][i].track, 1);
+        EXPECT_EQ(known[0][i].note, static_cast<int>(i));
+        EXPECT_EQ(known[1][i].track, 2);
+    }
+    const std::vector<SoundedNote> elsewhere = {{400, 60, brass}};
+    const std::vector<NotesToMatch> homeElsewhere = {{&line, 768}, {&elsewhere, 768}, {&chords, 768}};
+    const std::vector<std::vector<NoteMatch>> usual = MatchPart(sources, homeElsewhere, {}, brassHome);
+    for (const NoteMatch& m : usual[0]) EXPECT_EQ(m.track, 0);
+}
+
+// The two Open Art System rows give a note the family of its slot's sound only where the slot
+// keeps another sound than the one the conversion gives the note, or an effect voice the home
+// device plays as its program's GM sound: a note on a slot of its own sound comes home in its
+// own family or stands as a difference; a drum slot gives no melodic sound.
+TEST(RoadFamilies, AnOasRowExplainsANoteOnlyByTheSoundItsSlotKeeps) {
+    const std::string namesBefore = OasSoundNames;
+    const std::uint8_t modeBefore = OasMode;
+    const std::vector<std::string> listBefore = SoundList;
+    const std::uint8_t modelBefore = DestinationModel;
+    DestinationModel = kOasModel;
+    OasMode = 0;
+    LoadOasSoundNames(DataFolder() + "/system/wersioas.snd");
+    ASSERT_FALSE(OasSoundNames.empty());
+    ASSERT_TRUE(LoadWersiRomSoundList(DataFolder() + "/initwers"));
+    const auto row = [](const char* name) {
+        for (const SoundNormalisation& r : SoundNormalisations())
+            if (std::strcmp(r.name, name) == 0) return r.family;
+        ADD_FAILURE() << "no row " << name;
+        return std::function<int(const NoteSounds&)>([](const NoteSounds&) { return -1; });
+    };
+    const auto effectRow = row("Wersi OAS effect voice read as a GS program");
+    const auto slotRow = row("Wersi OAS sound per track slot");
+    // The slot that keeps a GS sound as converted: its Open Art System sound's place in the list.
+    const auto slotOf = [](std::int32_t gs) {
+        const OasListSound s = OasSoundOfGs(gs);
+        std::int32_t key = s.program + 256 * s.lsb + 65536 * s.msb;
+        const std::int32_t place = FindOasSoundIndex(key, OasMode);
+        return HeldSound{place & 127, place / 128, 0};
+    };
+    // The first GS sound the conversion plays as an effect voice of bank MSB 64.
+    std::int32_t effect = -1;
+    for (std::int32_t gs = 128; gs < 128 * 128 && effect < 0; ++gs)
+        if (OasSoundOfGs(gs).msb == 64) effect = gs;
+    ASSERT_GE(effect, 0);
+    const int effectFamily = OasSoundOfGs(effect).program / 8;
+    const HeldSound piano{0, 0, 0}, effectSound{effect & 127, effect / 128, 0};
+    for (const std::int32_t gs : {0, 48, effect})
+        ASSERT_TRUE(OasImportedSound(slotOf(gs), 3) == OasSoundOfGs(gs)) << "GS sound " << gs << " reads back as itself";
+    const struct Case {
+        const char* what;
+        HeldSound source;
+        HeldSound slot;
+        int track;
+        int effectFamily, slotFamily;
+    } cases[] = {
+        {"a piano on a piano slot", piano, slotOf(0), 3, -1, -1},
+        {"a piano on a strings slot", piano, slotOf(48), 3, -1, 6},
+        {"a piano on a strings slot of a drum track", piano, slotOf(48), 1, -1, -1},
+        {"an effect variation on its own slot", effectSound, slotOf(effect), 4, effectFamily, -1},
+        {"a piano on an effect voice's slot", piano, slotOf(effect), 4, -1, effectFamily},
+        {"an effect variation on a piano slot", effectSound, slotOf(0), 4, -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const NoteSounds note{c.source, c.source, c.track, c.slot, std::nullopt, 22};
+        EXPECT_EQ(effectRow(note), c.effectFamily);
+        EXPECT_EQ(slotRow(note), c.slotFamily);
+    }
+    SoundList = listBefore;
+    OasSoundNames = namesBefore;
+    OasMode = modeBefore;
+    DestinationModel = modelBefore;
 }
 
 // The comparison of families finds a track that comes home with a sound of another family: a
