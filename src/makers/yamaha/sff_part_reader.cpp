@@ -585,7 +585,17 @@ std::int32_t ReadChannelEvents(const PartWalk& walk, std::uint8_t chordGroup, st
     }
     // The walk went past the initialisation area when an event before its stop lies there.
     std::size_t walkEnd = walk.stop;
-    for (const std::uint32_t index : TrackWalk(walk, destination, slot, track, chordGroup, records)) {
+    const std::vector<std::uint32_t>& events = TrackWalk(walk, destination, slot, track, chordGroup, records);
+    // The channels of the track that play notes. The set-up block gives a sound to every
+    // channel, also to one that plays nothing in this part: that sound is not the track's
+    // (the conversion leaves it out), and a note channel without one of its own starts with
+    // sound zero.
+    std::uint16_t noteChannels = 0;
+    for (const std::uint32_t index : events) {
+        const MidiEvent& e = ParsedTrackEvents[index];
+        if (GetEventType(e.Status) == 9 && e.Data2 > 0) noteChannels |= static_cast<std::uint16_t>(1u << (e.Status & 15));
+    }
+    for (const std::uint32_t index : events) {
         const MidiEvent& source = ParsedTrackEvents[index];
         const std::uint8_t channel = source.Status & 15;
         CasmRecord& record = records[channel];
@@ -615,12 +625,13 @@ std::int32_t ReadChannelEvents(const PartWalk& walk, std::uint8_t chordGroup, st
             hasNotes = true;
             out.push_back(e);
         } else if (type == 0xC) {
+            const bool noteChannel = (noteChannels & (1u << channel)) != 0;
             if (destination && (inInit || e.Time == 0)) {
                 // The sound the part starts with: the set-up's, or the one at the section
                 // start. A change later in the section stays where it stands.
                 SetHeaderSound(header, e, rhythm);
                 setupSound = true;
-            } else if (inInit && programAt == -1 && !setupSound) {
+            } else if (inInit && programAt == -1 && !setupSound && noteChannel) {
                 setupSound = true;
                 programAt = static_cast<std::int32_t>(out.size());
                 out.push_back(e);
@@ -635,6 +646,8 @@ std::int32_t ReadChannelEvents(const PartWalk& walk, std::uint8_t chordGroup, st
                 remembered.LengthLow = e.LengthLow;
                 programAt = -1;
             } else {
+                // A note channel's own sound at the section's start is the track's too.
+                if (noteChannel && e.Time == 0) setupSound = true;
                 out.push_back(e);
             }
         } else if (type == 0xB && ControllerIndex(e.Data1) >= 0) {

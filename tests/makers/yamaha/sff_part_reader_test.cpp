@@ -384,6 +384,44 @@ TEST_F(SffPartReaderTest, ASectionsKitOfAnotherChannelOfTheTrackStaysItsOwn) {
     EXPECT_EQ(onChannel(8)->Data1, 25);
 }
 
+TEST_F(SffPartReaderTest, ASilentChannelsSetUpSoundIsNotTheSoundOfTheChannelThatPlays) {
+    // Channels 4 and 12 both feed the track of channel 12; only 12 plays, and the set-up
+    // gives a sound to 4 alone. Channel 12 starts with sound 0 unless it brings its own
+    // at the section's start.
+    struct Case {
+        const char* what;
+        int sectionProgram;  // -1: none
+        std::vector<int> programsOfTwelve;
+    };
+    const Case cases[] = {
+        {"no sound of its own", -1, {0}},
+        {"its own sound at the section's start", 52, {52}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sfftest::ResetSffReaderWorld();
+        InitModelNames();
+        SffDeviceModel = "PSR-9000";
+        sfftest::SffTrack t;
+        t.Head("Silent");
+        t.Program(0, 4, 18, 0, 0);
+        t.Marker(kBar, "Main A");
+        if (c.sectionProgram >= 0) t.Program(kBar, 12, c.sectionProgram, 0, 0);
+        t.Note(kBar + 10, 12, 60, 100, 100);
+        t.Note(kBar + 400, 12, 64, 100, 100);
+        const Bytes casm =
+            sfftest::Casm({sfftest::Cseg("Main A", {sfftest::Ctab(Channel(4, 12)), sfftest::Ctab(Channel(12, 12))})});
+        ASSERT_EQ(Import(sfftest::SffFile(t, 2 * kBar, casm)), kTrue);
+        std::vector<int> programsOfTwelve;
+        for (const MidiEvent& e : TrackEvents(ImpData, 0, 4)) {
+            if (e.Status == 0xCC) programsOfTwelve.push_back(e.Data1);
+            if (e.Status == 0x9C) break;
+        }
+        EXPECT_EQ(programsOfTwelve, c.programsOfTwelve) << "the program changes of channel 12 before its first note";
+        EXPECT_EQ(Notes(ImpData, 0, 4), (std::vector<int>{60, 64}));
+    }
+}
+
 TEST_F(SffPartReaderTest, EveryDestinationChannelFromNineToSixteenIsKept) {
     // Channel 11's rules name channel 16 (15), the top of the range, or 9 (8), the bottom
     // (track 0, which then gives its place to the drums of channel 10); 17 (16) and 8 (7)
