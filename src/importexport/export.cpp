@@ -190,6 +190,10 @@ bool ExportStyleParts() {
         Host().feedback->Beep();
     }
     EndSteps();
+    // The status line tells where the export went: the one file, or the folder of the part files.
+    if (written)
+        ShowStatus(101, ProgramTextField(228, 0, "Saved: ") +
+                            (ExpAllParts != kFalse ? CurrentFileName : GetFolder(CurrentFileName) + "/"));
     return written;
 }
 

@@ -28,6 +28,7 @@
 #include "common/fake_platform.h"
 #include "common/part_names.h"
 #include "common/status_line.h"
+#include "common/strings.h"
 #include "convert/convert_state.h"
 #include "frame/ui/module_bar.h"
 #include "importexport/importexport.h"
@@ -156,6 +157,9 @@ TEST_F(ImportExportRoad, EveryPartExportedAndImportedBackAndAFilePreviewed) {
         const std::string code = window.ctlMidiPartName[static_cast<std::size_t>(i)]->text().toStdString();
         EXPECT_TRUE(std::filesystem::exists(out + "/Road " + code + ".mid")) << code;
     }
+    // The status line tells where the files went.
+    const auto status = [] { return TrimBlanks(GetStatusText(StatusLabelPage(CurrentPage))); };
+    EXPECT_EQ(status(), "Saved: " + out + "/");
     const std::string firstCode = window.ctlMidiPartName[0]->text().toStdString();
 
     // And all parts in one file.
@@ -164,6 +168,7 @@ TEST_F(ImportExportRoad, EveryPartExportedAndImportedBackAndAFilePreviewed) {
     AnswerFileDialog(out + "/Road.mid");
     RunMainButton(window);
     EXPECT_TRUE(std::filesystem::exists(out + "/Road.mid"));
+    EXPECT_EQ(status(), "Saved: " + out + "/Road.mid");
 
     // Another style, then the single-part files imported back without the preview.
     LoadStyle(*second);
