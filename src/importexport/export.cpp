@@ -104,7 +104,8 @@ std::string ProposeExportFileName() {
             stored.pop_back();
             proposal = TrimBlanks(stored) + marker + ".mid";
         } else {
-            proposal = stored + ".mid";
+            // A KN composer name is centred in its field: the blanks are no part of a file name.
+            proposal = TrimBlanks(stored) + ".mid";
         }
     }
     return CleanFileNameText(proposal);

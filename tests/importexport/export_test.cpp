@@ -70,6 +70,22 @@ TEST_F(ExportProposal, TheStyleNameIsProposedWithoutPathCharacters) {
     }
 }
 
+TEST_F(ExportProposal, AKnComposerNameIsProposedWithoutTheBlanksThatCentreIt) {
+    const std::uint8_t model = DestinationModel;
+    const std::uint8_t length = StyleNameLength;
+    const ByteTable2D table = ComposerParaTable;
+    DestinationModel = 5;
+    StyleNameLength = 16;
+    ComposerParaTable.Resize(16, 96);
+    const std::string centred = "    Main A      ";
+    for (std::size_t i = 0; i < centred.size(); ++i) ComposerParaTable.At(0, 64 + static_cast<long>(i)) = static_cast<std::uint8_t>(centred[i]);
+    ExpAllParts = kTrue;
+    EXPECT_EQ(ProposeExportFileName(), "Main A.mid");
+    DestinationModel = model;
+    StyleNameLength = length;
+    ComposerParaTable = table;
+}
+
 TEST_F(ExportProposal, NothingIsWrittenWhenTheDialogIsCancelledOrNoPartIsTicked) {
     ExpAllParts = kFalse;
     Fake().dialogs.fileAnswers.push_back({false, "", 0});
