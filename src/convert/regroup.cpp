@@ -32,6 +32,8 @@ constexpr const char* kTrackLeftOut =
     "%1: the track of program %2 finds no free track in the destination, and its %3 notes are left out";
 constexpr const char* kSegmentLeftOut =
     "%1: from program %2 on, %3 notes of a track find no free track in the destination and are left out";
+constexpr const char* kSoundSegmentLeftOut =
+    "%1: %3 notes a track plays with program %2 find no free track in the destination and are left out";
 
 constexpr int kPositions = 10;        // positions 0 to 9 of a chord group
 constexpr int kNoSlot = 100;
@@ -97,6 +99,9 @@ private:
     std::int32_t& Recorded(int g, int position) { return TmpHeaders(scratch_, SlotOf(g, position)).Sound; }
     std::int32_t PositionProgram(int g, int position, bool split);
     void Note(bool ok) { ok_ = ok_ && ok; }
+    // Logs the notes of a segment of track t that find no track; `toTheEnd` where the segment
+    // is the track's last.
+    void LogSegmentLeftOut(int g, int t, std::int32_t program, std::int32_t notes, bool toTheEnd) const;
     // The notes of chord group g among the events go to those the destination finds no track
     // for; answers how many there are.
     std::int32_t LeaveOut(int g, EventList::const_iterator first, EventList::const_iterator last) const {
@@ -298,21 +303,37 @@ void Regrouper::SplitTrackBySound(int g, int t, const Survey& survey) {
     bool bendSeen = false;
     std::int32_t bendValue = 0;
     bool wholeTrack = false;
+    std::array<int, 128> placedAt;
+    placedAt.fill(kNoSlot);
 
     for (std::size_t i = 0; i < marker; ++i) {
         const MidiEvent& ev = events[i];
         if (IsProgramChange(ev)) {
             last = ev.Data1;
             if (ev.Data1 != current && !firstProgram && notes) {
-                const int slot = FindSoundSlot(current, g, t, segTick, ev.Time, survey);
-                if (slot != kNoSlot) {
-                    std::size_t carried = 0;
-                    while (carried < segCount) {
-                        const MidiEvent& before = events[segStart + segCount - 1 - carried];
-                        if ((before.Status & 0xF0) != 0xB0 || before.Time != ev.Time) break;
-                        ++carried;
-                    }
-                    const std::size_t copied = segCount - carried;
+                int slot = FindSoundSlot(current, g, t, segTick, ev.Time, survey);
+                // No position is free any more: the position an earlier segment of this sound
+                // of the track went to takes this one too.
+                if (slot == kNoSlot && current >= 0 && current < 128) slot = placedAt[static_cast<std::size_t>(current)];
+                std::size_t carried = 0;
+                while (carried < segCount) {
+                    const MidiEvent& before = events[segStart + segCount - 1 - carried];
+                    if ((before.Status & 0xF0) != 0xB0 || before.Time != ev.Time) break;
+                    ++carried;
+                }
+                const std::size_t copied = segCount - carried;
+                if (slot == kNoSlot) {
+                    // No track takes this sound's notes: they are left out here, and the next
+                    // segment starts clean, so that they neither play in the next sound's track
+                    // nor go down under its program.
+                    const auto from = events.begin() + static_cast<std::ptrdiff_t>(segStart);
+                    const std::int32_t dropped = LeaveOut(g, from, from + static_cast<std::ptrdiff_t>(copied));
+                    LogSegmentLeftOut(g, t, current, dropped, false);
+                    segStart += copied;
+                    segCount = carried;
+                    segTick = ev.Time;
+                    notes = false;
+                } else {
                     MidiEvent bend{};
                     bend.Time = ev.Time;
                     bend.Status = 0xE0;
@@ -321,6 +342,7 @@ void Regrouper::SplitTrackBySound(int g, int t, const Survey& survey) {
                     const EventList segment(events.begin() + static_cast<std::ptrdiff_t>(segStart),
                                             events.begin() + static_cast<std::ptrdiff_t>(segStart + copied));
                     PlaceSegment(slot, segment, bendSeen ? &bend : nullptr);
+                    if (current >= 0 && current < 128) placedAt[static_cast<std::size_t>(current)] = slot;
                     segStart += copied;
                     segCount = carried;
                     segTick = ev.Time;
@@ -343,7 +365,8 @@ void Regrouper::SplitTrackBySound(int g, int t, const Survey& survey) {
     }
     if (wholeTrack) segCount = marker - segStart;
 
-    const int slot = FindSoundSlot(last, g, t, segTick, lastTick + 16, survey);
+    int slot = FindSoundSlot(last, g, t, segTick, lastTick + 16, survey);
+    if (slot == kNoSlot && last >= 0 && last < 128) slot = placedAt[static_cast<std::size_t>(last)];
     if (slot != kNoSlot && notes) {
         const EventList segment(events.begin() + static_cast<std::ptrdiff_t>(segStart),
                                 events.begin() + static_cast<std::ptrdiff_t>(segStart + segCount));
@@ -351,10 +374,16 @@ void Regrouper::SplitTrackBySound(int g, int t, const Survey& survey) {
     } else if (notes) {
         const auto from = events.begin() + static_cast<std::ptrdiff_t>(segStart);
         const std::int32_t dropped = LeaveOut(g, from, from + static_cast<std::ptrdiff_t>(segCount));
-        LogError(FilledProgramTextField(252, 1, kSegmentLeftOut, {PartCaption(g), std::to_string(last), std::to_string(dropped)}) +
-                 " [part " + std::to_string(part_) + ", chord group " + std::to_string(g) + ", track " + std::to_string(t) +
-                 ", program " + std::to_string(last) + "]");
+        LogSegmentLeftOut(g, t, last, dropped, true);
     }
+}
+
+void Regrouper::LogSegmentLeftOut(int g, int t, std::int32_t program, std::int32_t notes, bool toTheEnd) const {
+    const std::vector<std::string> values = {PartCaption(g), std::to_string(program), std::to_string(notes)};
+    LogError((toTheEnd ? FilledProgramTextField(252, 1, kSegmentLeftOut, values)
+                       : FilledProgramTextField(252, 2, kSoundSegmentLeftOut, values)) +
+             " [part " + std::to_string(part_) + ", chord group " + std::to_string(g) + ", track " + std::to_string(t) +
+             ", program " + std::to_string(program) + "]");
 }
 
 int Regrouper::FindSoundSlot(std::int32_t program, int g, int t, std::int32_t spanStart, std::int32_t spanEnd,

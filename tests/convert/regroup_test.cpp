@@ -206,6 +206,93 @@ TEST(RegroupTmpPartTracks, LogsWhatFindsNoRoomAndEnds) {
     EXPECT_LE(NotesWithoutTrack.Count(), 16 - kept);
 }
 
+// Nine pitched positions, all taken before the last source track comes: the bass, six
+// single-sound tracks and one of two sounds. The last track plays a piano, which finds the
+// piano track, and between its piano notes sounds that find no track.
+struct CrowdedTrackCase {
+    const char* what;
+    EventList lastTrack;
+    std::vector<int> pianoKeys;                 // the piano position's keys afterwards, sorted
+    std::vector<std::string> logged;            // references of the lines on left-out notes
+    int leftOut;
+};
+
+TEST(RegroupTmpPartTracks, ASoundWithoutATrackLeavesOnlyItsOwnNotesOut) {
+    const CrowdedTrackCase cases[] = {
+        {"a sound between two piano segments: its note stays out of the piano track",
+         {Program(0, 0), NoteOn(0, 60), Program(96, 120), NoteOn(96, 70), Program(192, 0), NoteOn(192, 62)},
+         {42, 60, 62},
+         {"[part 0, chord group 0, track 9, program 120]"},
+         1},
+        {"two sounds at the end: each is named with its own notes",
+         {Program(0, 0), NoteOn(0, 60), Program(96, 120), NoteOn(96, 70), NoteOn(120, 71), Program(192, 121),
+          NoteOn(192, 72)},
+         {42, 60},
+         {"[part 0, chord group 0, track 9, program 120]", "[part 0, chord group 0, track 9, program 121]"},
+         3},
+    };
+    for (const CrowdedTrackCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUpWork({0, 3, 4, 4, 4, 4, 4, 4, 4, 4}, {0, 3, 4, 4, 4, 4, 4, 4, 4, 4});
+        PutEvents(TmpData, kPart, 1, {Program(0, 33), NoteOn(0, 40)});
+        const std::uint8_t programs[] = {0, 16, 24, 40, 48, 64};
+        for (int t = 2; t < 8; ++t)
+            PutEvents(TmpData, kPart, t, {Program(0, programs[t - 2]), NoteOn(0, static_cast<std::uint8_t>(40 + t))});
+        PutEvents(TmpData, kPart, 8, {Program(0, 80), NoteOn(0, 50), Program(96, 88), NoteOn(96, 51)});
+        PutEvents(TmpData, kPart, 9, c.lastTrack);
+        NotesWithoutTrack.Clear();
+        const std::size_t logged = testing::ErrorLogText().size();
+        EXPECT_TRUE(RegroupTmpPartTracks(kPart));
+        EXPECT_TRUE(CheckTmpStructure());
+        // The piano track (position 2) plays the piano notes with the piano program only.
+        std::vector<int> keys = KeysOf(TmpData, kPart, 2);
+        std::sort(keys.begin(), keys.end());
+        EXPECT_EQ(keys, c.pianoKeys);
+        for (const int program : ProgramsOf(TmpData, kPart, 2)) EXPECT_EQ(program, 0);
+        const std::string log = testing::ErrorLogText().substr(logged);
+        for (const std::string& reference : c.logged) EXPECT_NE(log.find(reference), std::string::npos) << log;
+        EXPECT_EQ(log.find("track 9, program 0]"), std::string::npos) << log;
+        EXPECT_EQ(NotesWithoutTrack.Count(), c.leftOut);
+    }
+}
+
+TEST(RegroupTmpPartTracks, ASoundBackAfterTheLastFreePositionRejoinsItsEarlierSegment) {
+    // Eight pitched positions in the destination, nine in the work: the bass, six single-sound
+    // tracks and, from the last track, a piano that finds the piano track and a noise that
+    // takes the last free position. When the noise comes back no position is free, yet it
+    // has its own; a sound the track has not played before finds none.
+    SetUpWork({0, 3, 4, 4, 4, 4, 4, 4, 4, 4}, {0, 3, 4, 4, 4, 4, 4, 4});
+    PutEvents(TmpData, kPart, 1, {Program(0, 33), NoteOn(0, 40)});
+    const std::uint8_t programs[] = {0, 16, 24, 40, 48, 64, 80};
+    for (int t = 2; t < 9; ++t)
+        PutEvents(TmpData, kPart, t, {Program(0, programs[t - 2]), NoteOn(0, static_cast<std::uint8_t>(40 + t))});
+    PutEvents(TmpData, kPart, 9,
+              {Program(0, 0), NoteOn(0, 60), Program(96, 120), NoteOn(96, 70), Program(192, 0), NoteOn(192, 62),
+               Program(288, 121), NoteOn(288, 72), Program(384, 120), NoteOn(384, 71), Program(480, 0), NoteOn(480, 64)});
+    NotesWithoutTrack.Clear();
+    const std::size_t logged = testing::ErrorLogText().size();
+    RegroupTmpPartTracks(kPart);
+    EXPECT_TRUE(CheckTmpStructure());
+    const std::string log = testing::ErrorLogText().substr(logged);
+    EXPECT_NE(log.find("[part 0, chord group 0, track 9, program 121]"), std::string::npos) << log;
+    EXPECT_EQ(log.find("track 9, program 120]"), std::string::npos) << log;
+    EXPECT_EQ(log.find("track 9, program 0]"), std::string::npos) << log;
+    // Both noise notes play with the noise program, wherever the fold put them.
+    int noiseNotes = 0;
+    for (int position = 1; position < 8; ++position) {
+        std::int32_t program = -1;
+        for (const MidiEvent& ev : EventsOf(TmpData, kPart, position)) {
+            if ((ev.Status & 0xF0) == 0xC0) program = ev.Data1;
+            if ((ev.Status & 0xF0) == 0x90 && (ev.Data1 == 70 || ev.Data1 == 71)) {
+                EXPECT_EQ(program, 120) << "key " << int{ev.Data1} << " at position " << position;
+                ++noiseNotes;
+            }
+            if ((ev.Status & 0xF0) == 0x90 && ev.Data1 == 72) ADD_FAILURE() << "the note of program 121 plays";
+        }
+    }
+    EXPECT_EQ(noiseNotes, 2);
+}
+
 TEST(RegroupTmpPartTracks, RefusesTheScratchPartAndMissingBassPositions) {
     SetUpWork({0, 3, 4}, {0, 3, 4});
     EXPECT_FALSE(RegroupTmpPartTracks(kScratch));
