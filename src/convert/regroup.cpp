@@ -523,7 +523,9 @@ EventList MergeDissolvedIntoPartner(const EventList& dissolved, const EventList&
     // The split places the notes a track plays before its first program change under the
     // sound of that program change: in the merged track they keep that sound, and a partner
     // keeps those notes instead of losing them with the fold.
-    std::int32_t currentD = FirstProgram(dissolved);
+    // A dissolved track without any program change plays the default sound, program 0: in the
+    // partner its notes say so instead of taking the partner's sound.
+    std::int32_t currentD = std::max(FirstProgram(dissolved), 0);
     std::int32_t currentK = FirstProgram(partner);
     std::int32_t r = 0;
     // Each step takes at least one event: R moves to the next event's tick.

@@ -473,6 +473,13 @@ TEST(FoldSurplusTracks, APegasusSecondChannelTakesNoNoteOfTheOtherNotes) {
 // The split places a track's notes before its first program change under that program: a
 // track whose sound the file head gave, with a program change later on. Folded, those notes
 // keep that program, the partner's as well as the dissolved track's.
+// The program of a list's first program change, or -1 (what the split records for a track).
+int FirstProgramOf(const EventList& events) {
+    for (const MidiEvent& ev : events)
+        if ((ev.Status & 0xF0) == 0xC0) return ev.Data1;
+    return -1;
+}
+
 TEST(FoldSurplusTracks, NotesBeforeATracksFirstProgramChangeKeepItsSound) {
     struct Case {
         const char* what;
@@ -488,11 +495,15 @@ TEST(FoldSurplusTracks, NotesBeforeATracksFirstProgramChangeKeepItsSound) {
          {NoteOn(0, 72, 48), Program(100, 48), NoteOn(100, 74, 48)},
          {Program(0, 25), NoteOn(0, 60, 48), NoteOn(300, 62, 48)},
          {{-1, 48}, {72, 0}, {-1, 25}, {60, 0}, {-1, 48}, {74, 0}, {-1, 25}, {62, 0}}},
+        {"a dissolved track without any program change plays program 0",
+         {NoteOn(0, 72, 48), NoteOn(192, 74, 48)},
+         {Program(0, 25), NoteOn(0, 60, 48), NoteOn(96, 62, 48)},
+         {{-1, 0}, {72, 0}, {-1, 25}, {60, 0}, {62, 0}, {-1, 0}, {74, 0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SetUpWork({0, 3, 4, 4}, {0, 3, 4});
-        PutScratch(WithBass({{2, 48, c.dissolved}, {3, 25, c.partner}}));
+        PutScratch(WithBass({{2, FirstProgramOf(c.dissolved), c.dissolved}, {3, 25, c.partner}}));
         std::uint8_t surplus = 1;
         EXPECT_TRUE(FoldSurplusTracks(kScratch, 0, 1, surplus));
         EXPECT_TRUE(CheckTmpStructure());

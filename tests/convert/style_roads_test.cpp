@@ -2480,7 +2480,7 @@ OutboundSounds TakeOutboundSounds(const std::string& style) {
 // For now, the destinations whose family differences the comparison reports without failing:
 // the KN models, whose sound table is being authored anew, and the destinations whose
 // differences are not yet mended or explained by a row. Temporary: it empties as they are.
-const std::set<std::uint8_t> kFamiliesReportedOnlyForNow = {1, 2, 3, 5, 11, 12, 16, 20, 21, 22, 24, 25, 26, 27};
+const std::set<std::uint8_t> kFamiliesReportedOnlyForNow = {1, 2, 3, 5, 11, 12, 20, 21, 22, 24, 25, 26, 27};
 
 // Per destination: the source tracks compared (once per home layout), those the conversions
 // left out for room, those whose notes found no way home, those that came home in their family
