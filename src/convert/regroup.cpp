@@ -580,6 +580,11 @@ EventList MergeDissolvedIntoPartner(const EventList& dissolved, const EventList&
     // Post-pass: no repeated program, no two programs on one tick unless the music is dense.
     // A program the destination plays with the sound already playing is a repeat: it would
     // be dropped there, and the events moved behind it would sound late for nothing.
+    // A Solton or Ketron pattern file holds one program per step of 4 ticks, the last of the
+    // step's: a program in the step of the one before moves, with the events of its tick, to
+    // the next step, where that step holds no other program, lest it take the earlier sound's
+    // notes of the step.
+    const std::int32_t step = DestinationModel >= 24 && DestinationModel <= 27 ? 4 : 1;
     DestinationSounds sounds;
     bool havePrevious = false;
     std::int32_t previousValue = 0;
@@ -596,7 +601,21 @@ EventList MergeDissolvedIntoPartner(const EventList& dissolved, const EventList&
             if (i > 0) previousTick = merged[i - 1].Time;
             continue;
         }
-        if (havePrevious && ev.Time == previousTick) {
+        bool stepped = false;
+        if (havePrevious && step > 1 && ev.Time / step == previousTick / step) {
+            const std::int32_t tick = ev.Time;
+            std::size_t j = i + 1;
+            while (j < merged.size() && merged[j].Time == tick) ++j;
+            const std::int32_t next = (tick / step + 1) * step;
+            bool free = j == merged.size() || merged[j].Time >= next;
+            for (std::size_t m = j; free && m < merged.size() && merged[m].Time < next + step; ++m)
+                if (IsProgramChange(merged[m])) free = false;
+            if (free) {
+                for (std::size_t m = i; m < j; ++m) merged[m].Time = next;
+                stepped = true;
+            }
+        }
+        if (!stepped && havePrevious && ev.Time == previousTick) {
             const std::int32_t tick = ev.Time;
             std::size_t j = i + 1;
             while (j < merged.size() && merged[j].Time == tick) ++j;

@@ -631,6 +631,45 @@ TEST(FoldSurplusTracks, AThirdProgramOnOneTickMovesHalfwayToTheSecond) {
     EXPECT_EQ(holding, 1);
 }
 
+TEST(FoldSurplusTracks, ASoltonOrKetronTrackGetsOneProgramPerStepOfFourTicks) {
+    // Two strings that start together on tick 0 and on the part's last chord fold into one
+    // track. Their pattern file holds one program per step of 4 ticks, the last of the step
+    // sounding for all its notes: the second program change of each chord and its note move
+    // to the next step, also on the last chord, which nothing follows. Elsewhere the last
+    // chord keeps both programs on its tick.
+    struct Case {
+        std::uint8_t destination;
+        std::vector<std::pair<int, int>> programs;   // tick, program
+    };
+    const Case cases[] = {
+        {24, {{0, 40}, {4, 41}, {96, 40}, {100, 41}}},
+        {25, {{0, 40}, {4, 41}, {96, 40}, {100, 41}}},
+        {16, {{0, 40}, {4, 41}, {96, 40}, {96, 41}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int{c.destination});
+        SetUpWork({0, 3, 4, 4}, {0, 3, 4, 4}, 1, c.destination);
+        RegisterMakerModules();
+        PutScratch(WithBass({{2, 40, {Program(0, 40), NoteOn(0, 60), NoteOn(96, 61)}},
+                             {3, 41, {Program(0, 41), NoteOn(0, 62), NoteOn(96, 63)}}}));
+        std::uint8_t surplus = 1;
+        EXPECT_TRUE(FoldSurplusTracks(kScratch, 0, 1, surplus));
+        EXPECT_TRUE(CheckTmpStructure());
+        std::vector<std::pair<int, int>> programs;
+        int program = -1;
+        for (const MidiEvent& ev : EventsOf(TmpData, kScratch, 3)) {
+            if ((ev.Status & 0xF0) == 0xC0) {
+                programs.emplace_back(ev.Time, ev.Data1);
+                program = ev.Data1;
+            }
+            if ((ev.Status & 0xF0) == 0x90) {
+                EXPECT_EQ(program, 40 + (ev.Data1 - 60) / 2) << "key " << int{ev.Data1};
+            }
+        }
+        EXPECT_EQ(programs, c.programs);
+    }
+}
+
 TEST(FoldSurplusTracks, StopsOnceTheLastKeptPositionIsDissolved) {
     // Three pitched tracks of three families above the bass, surplus 2; the position with
     // the fewest events goes first. Once that is position TracksPerChord (one lower for a
