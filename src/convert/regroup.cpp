@@ -32,8 +32,6 @@ constexpr const char* kTrackLeftOut =
     "%1: the track of program %2 finds no free track in the destination, and its %3 notes are left out";
 constexpr const char* kSegmentLeftOut =
     "%1: from program %2 on, %3 notes of a track find no free track in the destination and are left out";
-constexpr const char* kSoundSegmentLeftOut =
-    "%1: %3 notes a track plays with program %2 find no free track in the destination and are left out";
 
 constexpr int kPositions = 10;        // positions 0 to 9 of a chord group
 constexpr int kNoSlot = 100;
@@ -379,9 +377,10 @@ void Regrouper::SplitTrackBySound(int g, int t, const Survey& survey) {
 }
 
 void Regrouper::LogSegmentLeftOut(int g, int t, std::int32_t program, std::int32_t notes, bool toTheEnd) const {
+    // A segment before the track's last is told as the notes of its program's track.
     const std::vector<std::string> values = {PartCaption(g), std::to_string(program), std::to_string(notes)};
     LogError((toTheEnd ? FilledProgramTextField(252, 1, kSegmentLeftOut, values)
-                       : FilledProgramTextField(252, 2, kSoundSegmentLeftOut, values)) +
+                       : FilledProgramTextField(252, 0, kTrackLeftOut, values)) +
              " [part " + std::to_string(part_) + ", chord group " + std::to_string(g) + ", track " + std::to_string(t) +
              ", program " + std::to_string(program) + "]");
 }

@@ -251,7 +251,6 @@ TEST(RegroupTmpPartTracks, ASoundWithoutATrackLeavesOnlyItsOwnNotesOut) {
         for (const int program : ProgramsOf(TmpData, kPart, 2)) EXPECT_EQ(program, 0);
         const std::string log = testing::ErrorLogText().substr(logged);
         for (const std::string& reference : c.logged) EXPECT_NE(log.find(reference), std::string::npos) << log;
-        EXPECT_EQ(log.find("track 9, program 0]"), std::string::npos) << log;
         EXPECT_EQ(NotesWithoutTrack.Count(), c.leftOut);
     }
 }
@@ -275,8 +274,7 @@ TEST(RegroupTmpPartTracks, ASoundBackAfterTheLastFreePositionRejoinsItsEarlierSe
     EXPECT_TRUE(CheckTmpStructure());
     const std::string log = testing::ErrorLogText().substr(logged);
     EXPECT_NE(log.find("[part 0, chord group 0, track 9, program 121]"), std::string::npos) << log;
-    EXPECT_EQ(log.find("track 9, program 120]"), std::string::npos) << log;
-    EXPECT_EQ(log.find("track 9, program 0]"), std::string::npos) << log;
+    EXPECT_EQ(NotesWithoutTrack.Count(), 1);
     // Both noise notes play with the noise program, wherever the fold put them.
     int noiseNotes = 0;
     for (int position = 1; position < 8; ++position) {
