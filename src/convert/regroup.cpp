@@ -97,6 +97,9 @@ private:
     std::int32_t& Recorded(int g, int position) { return TmpHeaders(scratch_, SlotOf(g, position)).Sound; }
     std::int32_t PositionProgram(int g, int position, bool split);
     void Note(bool ok) { ok_ = ok_ && ok; }
+    // Logs the notes of a segment of track t that find no track; `toTheEnd` where the segment
+    // is the track's last.
+    void LogSegmentLeftOut(int g, int t, std::int32_t program, std::int32_t notes, bool toTheEnd) const;
     // The notes of chord group g among the events go to those the destination finds no track
     // for; answers how many there are.
     std::int32_t LeaveOut(int g, EventList::const_iterator first, EventList::const_iterator last) const {
@@ -298,21 +301,37 @@ void Regrouper::SplitTrackBySound(int g, int t, const Survey& survey) {
     bool bendSeen = false;
     std::int32_t bendValue = 0;
     bool wholeTrack = false;
+    std::array<int, 128> placedAt;
+    placedAt.fill(kNoSlot);
 
     for (std::size_t i = 0; i < marker; ++i) {
         const MidiEvent& ev = events[i];
         if (IsProgramChange(ev)) {
             last = ev.Data1;
             if (ev.Data1 != current && !firstProgram && notes) {
-                const int slot = FindSoundSlot(current, g, t, segTick, ev.Time, survey);
-                if (slot != kNoSlot) {
-                    std::size_t carried = 0;
-                    while (carried < segCount) {
-                        const MidiEvent& before = events[segStart + segCount - 1 - carried];
-                        if ((before.Status & 0xF0) != 0xB0 || before.Time != ev.Time) break;
-                        ++carried;
-                    }
-                    const std::size_t copied = segCount - carried;
+                int slot = FindSoundSlot(current, g, t, segTick, ev.Time, survey);
+                // No position is free any more: the position an earlier segment of this sound
+                // of the track went to takes this one too.
+                if (slot == kNoSlot && current >= 0 && current < 128) slot = placedAt[static_cast<std::size_t>(current)];
+                std::size_t carried = 0;
+                while (carried < segCount) {
+                    const MidiEvent& before = events[segStart + segCount - 1 - carried];
+                    if ((before.Status & 0xF0) != 0xB0 || before.Time != ev.Time) break;
+                    ++carried;
+                }
+                const std::size_t copied = segCount - carried;
+                if (slot == kNoSlot) {
+                    // No track takes this sound's notes: they are left out here, and the next
+                    // segment starts clean, so that they neither play in the next sound's track
+                    // nor go down under its program.
+                    const auto from = events.begin() + static_cast<std::ptrdiff_t>(segStart);
+                    const std::int32_t dropped = LeaveOut(g, from, from + static_cast<std::ptrdiff_t>(copied));
+                    LogSegmentLeftOut(g, t, current, dropped, false);
+                    segStart += copied;
+                    segCount = carried;
+                    segTick = ev.Time;
+                    notes = false;
+                } else {
                     MidiEvent bend{};
                     bend.Time = ev.Time;
                     bend.Status = 0xE0;
@@ -321,6 +340,7 @@ void Regrouper::SplitTrackBySound(int g, int t, const Survey& survey) {
                     const EventList segment(events.begin() + static_cast<std::ptrdiff_t>(segStart),
                                             events.begin() + static_cast<std::ptrdiff_t>(segStart + copied));
                     PlaceSegment(slot, segment, bendSeen ? &bend : nullptr);
+                    if (current >= 0 && current < 128) placedAt[static_cast<std::size_t>(current)] = slot;
                     segStart += copied;
                     segCount = carried;
                     segTick = ev.Time;
@@ -343,7 +363,8 @@ void Regrouper::SplitTrackBySound(int g, int t, const Survey& survey) {
     }
     if (wholeTrack) segCount = marker - segStart;
 
-    const int slot = FindSoundSlot(last, g, t, segTick, lastTick + 16, survey);
+    int slot = FindSoundSlot(last, g, t, segTick, lastTick + 16, survey);
+    if (slot == kNoSlot && last >= 0 && last < 128) slot = placedAt[static_cast<std::size_t>(last)];
     if (slot != kNoSlot && notes) {
         const EventList segment(events.begin() + static_cast<std::ptrdiff_t>(segStart),
                                 events.begin() + static_cast<std::ptrdiff_t>(segStart + segCount));
@@ -351,10 +372,17 @@ void Regrouper::SplitTrackBySound(int g, int t, const Survey& survey) {
     } else if (notes) {
         const auto from = events.begin() + static_cast<std::ptrdiff_t>(segStart);
         const std::int32_t dropped = LeaveOut(g, from, from + static_cast<std::ptrdiff_t>(segCount));
-        LogError(FilledProgramTextField(252, 1, kSegmentLeftOut, {PartCaption(g), std::to_string(last), std::to_string(dropped)}) +
-                 " [part " + std::to_string(part_) + ", chord group " + std::to_string(g) + ", track " + std::to_string(t) +
-                 ", program " + std::to_string(last) + "]");
+        LogSegmentLeftOut(g, t, last, dropped, true);
     }
+}
+
+void Regrouper::LogSegmentLeftOut(int g, int t, std::int32_t program, std::int32_t notes, bool toTheEnd) const {
+    // A segment before the track's last is told as the notes of its program's track.
+    const std::vector<std::string> values = {PartCaption(g), std::to_string(program), std::to_string(notes)};
+    LogError((toTheEnd ? FilledProgramTextField(252, 1, kSegmentLeftOut, values)
+                       : FilledProgramTextField(252, 0, kTrackLeftOut, values)) +
+             " [part " + std::to_string(part_) + ", chord group " + std::to_string(g) + ", track " + std::to_string(t) +
+             ", program " + std::to_string(program) + "]");
 }
 
 int Regrouper::FindSoundSlot(std::int32_t program, int g, int t, std::int32_t spanStart, std::int32_t spanEnd,
@@ -494,7 +522,9 @@ EventList MergeDissolvedIntoPartner(const EventList& dissolved, const EventList&
     // The split places the notes a track plays before its first program change under the
     // sound of that program change: in the merged track they keep that sound, and a partner
     // keeps those notes instead of losing them with the fold.
-    std::int32_t currentD = FirstProgram(dissolved);
+    // A dissolved track without any program change plays the default sound, program 0: in the
+    // partner its notes say so instead of taking the partner's sound.
+    std::int32_t currentD = std::max(FirstProgram(dissolved), 0);
     std::int32_t currentK = FirstProgram(partner);
     std::int32_t r = 0;
     // Each step takes at least one event: R moves to the next event's tick.
@@ -549,6 +579,11 @@ EventList MergeDissolvedIntoPartner(const EventList& dissolved, const EventList&
     // Post-pass: no repeated program, no two programs on one tick unless the music is dense.
     // A program the destination plays with the sound already playing is a repeat: it would
     // be dropped there, and the events moved behind it would sound late for nothing.
+    // A Solton or Ketron pattern file holds one program per step of 4 ticks, the last of the
+    // step's: a program in the step of the one before moves, with the events of its tick, to
+    // the next step, where that step holds no other program, lest it take the earlier sound's
+    // notes of the step.
+    const std::int32_t step = DestinationModel >= 24 && DestinationModel <= 27 ? 4 : 1;
     DestinationSounds sounds;
     bool havePrevious = false;
     std::int32_t previousValue = 0;
@@ -565,7 +600,21 @@ EventList MergeDissolvedIntoPartner(const EventList& dissolved, const EventList&
             if (i > 0) previousTick = merged[i - 1].Time;
             continue;
         }
-        if (havePrevious && ev.Time == previousTick) {
+        bool stepped = false;
+        if (havePrevious && step > 1 && ev.Time / step == previousTick / step) {
+            const std::int32_t tick = ev.Time;
+            std::size_t j = i + 1;
+            while (j < merged.size() && merged[j].Time == tick) ++j;
+            const std::int32_t next = (tick / step + 1) * step;
+            bool free = j == merged.size() || merged[j].Time >= next;
+            for (std::size_t m = j; free && m < merged.size() && merged[m].Time < next + step; ++m)
+                if (IsProgramChange(merged[m])) free = false;
+            if (free) {
+                for (std::size_t m = i; m < j; ++m) merged[m].Time = next;
+                stepped = true;
+            }
+        }
+        if (!stepped && havePrevious && ev.Time == previousTick) {
             const std::int32_t tick = ev.Time;
             std::size_t j = i + 1;
             while (j < merged.size() && merged[j].Time == tick) ++j;

@@ -206,6 +206,91 @@ TEST(RegroupTmpPartTracks, LogsWhatFindsNoRoomAndEnds) {
     EXPECT_LE(NotesWithoutTrack.Count(), 16 - kept);
 }
 
+// Nine pitched positions, all taken before the last source track comes: the bass, six
+// single-sound tracks and one of two sounds. The last track plays a piano, which finds the
+// piano track, and between its piano notes sounds that find no track.
+struct CrowdedTrackCase {
+    const char* what;
+    EventList lastTrack;
+    std::vector<int> pianoKeys;                 // the piano position's keys afterwards, sorted
+    std::vector<std::string> logged;            // references of the lines on left-out notes
+    int leftOut;
+};
+
+TEST(RegroupTmpPartTracks, ASoundWithoutATrackLeavesOnlyItsOwnNotesOut) {
+    const CrowdedTrackCase cases[] = {
+        {"a sound between two piano segments: its note stays out of the piano track",
+         {Program(0, 0), NoteOn(0, 60), Program(96, 120), NoteOn(96, 70), Program(192, 0), NoteOn(192, 62)},
+         {42, 60, 62},
+         {"[part 0, chord group 0, track 9, program 120]"},
+         1},
+        {"two sounds at the end: each is named with its own notes",
+         {Program(0, 0), NoteOn(0, 60), Program(96, 120), NoteOn(96, 70), NoteOn(120, 71), Program(192, 121),
+          NoteOn(192, 72)},
+         {42, 60},
+         {"[part 0, chord group 0, track 9, program 120]", "[part 0, chord group 0, track 9, program 121]"},
+         3},
+    };
+    for (const CrowdedTrackCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUpWork({0, 3, 4, 4, 4, 4, 4, 4, 4, 4}, {0, 3, 4, 4, 4, 4, 4, 4, 4, 4});
+        PutEvents(TmpData, kPart, 1, {Program(0, 33), NoteOn(0, 40)});
+        const std::uint8_t programs[] = {0, 16, 24, 40, 48, 64};
+        for (int t = 2; t < 8; ++t)
+            PutEvents(TmpData, kPart, t, {Program(0, programs[t - 2]), NoteOn(0, static_cast<std::uint8_t>(40 + t))});
+        PutEvents(TmpData, kPart, 8, {Program(0, 80), NoteOn(0, 50), Program(96, 88), NoteOn(96, 51)});
+        PutEvents(TmpData, kPart, 9, c.lastTrack);
+        NotesWithoutTrack.Clear();
+        const std::size_t logged = testing::ErrorLogText().size();
+        EXPECT_TRUE(RegroupTmpPartTracks(kPart));
+        EXPECT_TRUE(CheckTmpStructure());
+        // The piano track (position 2) plays the piano notes with the piano program only.
+        std::vector<int> keys = KeysOf(TmpData, kPart, 2);
+        std::sort(keys.begin(), keys.end());
+        EXPECT_EQ(keys, c.pianoKeys);
+        for (const int program : ProgramsOf(TmpData, kPart, 2)) EXPECT_EQ(program, 0);
+        const std::string log = testing::ErrorLogText().substr(logged);
+        for (const std::string& reference : c.logged) EXPECT_NE(log.find(reference), std::string::npos) << log;
+        EXPECT_EQ(NotesWithoutTrack.Count(), c.leftOut);
+    }
+}
+
+TEST(RegroupTmpPartTracks, ASoundBackAfterTheLastFreePositionRejoinsItsEarlierSegment) {
+    // Eight pitched positions in the destination, nine in the work: the bass, six single-sound
+    // tracks and, from the last track, a piano that finds the piano track and a noise that
+    // takes the last free position. When the noise comes back no position is free, yet it
+    // has its own; a sound the track has not played before finds none.
+    SetUpWork({0, 3, 4, 4, 4, 4, 4, 4, 4, 4}, {0, 3, 4, 4, 4, 4, 4, 4});
+    PutEvents(TmpData, kPart, 1, {Program(0, 33), NoteOn(0, 40)});
+    const std::uint8_t programs[] = {0, 16, 24, 40, 48, 64, 80};
+    for (int t = 2; t < 9; ++t)
+        PutEvents(TmpData, kPart, t, {Program(0, programs[t - 2]), NoteOn(0, static_cast<std::uint8_t>(40 + t))});
+    PutEvents(TmpData, kPart, 9,
+              {Program(0, 0), NoteOn(0, 60), Program(96, 120), NoteOn(96, 70), Program(192, 0), NoteOn(192, 62),
+               Program(288, 121), NoteOn(288, 72), Program(384, 120), NoteOn(384, 71), Program(480, 0), NoteOn(480, 64)});
+    NotesWithoutTrack.Clear();
+    const std::size_t logged = testing::ErrorLogText().size();
+    RegroupTmpPartTracks(kPart);
+    EXPECT_TRUE(CheckTmpStructure());
+    const std::string log = testing::ErrorLogText().substr(logged);
+    EXPECT_NE(log.find("[part 0, chord group 0, track 9, program 121]"), std::string::npos) << log;
+    EXPECT_EQ(NotesWithoutTrack.Count(), 1);
+    // Both noise notes play with the noise program, wherever the fold put them.
+    int noiseNotes = 0;
+    for (int position = 1; position < 8; ++position) {
+        std::int32_t program = -1;
+        for (const MidiEvent& ev : EventsOf(TmpData, kPart, position)) {
+            if ((ev.Status & 0xF0) == 0xC0) program = ev.Data1;
+            if ((ev.Status & 0xF0) == 0x90 && (ev.Data1 == 70 || ev.Data1 == 71)) {
+                EXPECT_EQ(program, 120) << "key " << int{ev.Data1} << " at position " << position;
+                ++noiseNotes;
+            }
+            if ((ev.Status & 0xF0) == 0x90 && ev.Data1 == 72) ADD_FAILURE() << "the note of program 121 plays";
+        }
+    }
+    EXPECT_EQ(noiseNotes, 2);
+}
+
 TEST(RegroupTmpPartTracks, RefusesTheScratchPartAndMissingBassPositions) {
     SetUpWork({0, 3, 4}, {0, 3, 4});
     EXPECT_FALSE(RegroupTmpPartTracks(kScratch));
@@ -386,6 +471,13 @@ TEST(FoldSurplusTracks, APegasusSecondChannelTakesNoNoteOfTheOtherNotes) {
 // The split places a track's notes before its first program change under that program: a
 // track whose sound the file head gave, with a program change later on. Folded, those notes
 // keep that program, the partner's as well as the dissolved track's.
+// The program of a list's first program change, or -1 (what the split records for a track).
+int FirstProgramOf(const EventList& events) {
+    for (const MidiEvent& ev : events)
+        if ((ev.Status & 0xF0) == 0xC0) return ev.Data1;
+    return -1;
+}
+
 TEST(FoldSurplusTracks, NotesBeforeATracksFirstProgramChangeKeepItsSound) {
     struct Case {
         const char* what;
@@ -401,11 +493,15 @@ TEST(FoldSurplusTracks, NotesBeforeATracksFirstProgramChangeKeepItsSound) {
          {NoteOn(0, 72, 48), Program(100, 48), NoteOn(100, 74, 48)},
          {Program(0, 25), NoteOn(0, 60, 48), NoteOn(300, 62, 48)},
          {{-1, 48}, {72, 0}, {-1, 25}, {60, 0}, {-1, 48}, {74, 0}, {-1, 25}, {62, 0}}},
+        {"a dissolved track without any program change plays program 0",
+         {NoteOn(0, 72, 48), NoteOn(192, 74, 48)},
+         {Program(0, 25), NoteOn(0, 60, 48), NoteOn(96, 62, 48)},
+         {{-1, 0}, {72, 0}, {-1, 25}, {60, 0}, {62, 0}, {-1, 0}, {74, 0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SetUpWork({0, 3, 4, 4}, {0, 3, 4});
-        PutScratch(WithBass({{2, 48, c.dissolved}, {3, 25, c.partner}}));
+        PutScratch(WithBass({{2, FirstProgramOf(c.dissolved), c.dissolved}, {3, 25, c.partner}}));
         std::uint8_t surplus = 1;
         EXPECT_TRUE(FoldSurplusTracks(kScratch, 0, 1, surplus));
         EXPECT_TRUE(CheckTmpStructure());
@@ -531,6 +627,45 @@ TEST(FoldSurplusTracks, AThirdProgramOnOneTickMovesHalfwayToTheSecond) {
         EXPECT_EQ(noteTicks, (std::vector<int>{0, 2, 4, 96, 96, 96}));
     }
     EXPECT_EQ(holding, 1);
+}
+
+TEST(FoldSurplusTracks, ASoltonOrKetronTrackGetsOneProgramPerStepOfFourTicks) {
+    // Two strings that start together on tick 0 and on the part's last chord fold into one
+    // track. Their pattern file holds one program per step of 4 ticks, the last of the step
+    // sounding for all its notes: the second program change of each chord and its note move
+    // to the next step, also on the last chord, which nothing follows. Elsewhere the last
+    // chord keeps both programs on its tick.
+    struct Case {
+        std::uint8_t destination;
+        std::vector<std::pair<int, int>> programs;   // tick, program
+    };
+    const Case cases[] = {
+        {24, {{0, 40}, {4, 41}, {96, 40}, {100, 41}}},
+        {25, {{0, 40}, {4, 41}, {96, 40}, {100, 41}}},
+        {16, {{0, 40}, {4, 41}, {96, 40}, {96, 41}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int{c.destination});
+        SetUpWork({0, 3, 4, 4}, {0, 3, 4, 4}, 1, c.destination);
+        RegisterMakerModules();
+        PutScratch(WithBass({{2, 40, {Program(0, 40), NoteOn(0, 60), NoteOn(96, 61)}},
+                             {3, 41, {Program(0, 41), NoteOn(0, 62), NoteOn(96, 63)}}}));
+        std::uint8_t surplus = 1;
+        EXPECT_TRUE(FoldSurplusTracks(kScratch, 0, 1, surplus));
+        EXPECT_TRUE(CheckTmpStructure());
+        std::vector<std::pair<int, int>> programs;
+        int program = -1;
+        for (const MidiEvent& ev : EventsOf(TmpData, kScratch, 3)) {
+            if ((ev.Status & 0xF0) == 0xC0) {
+                programs.emplace_back(ev.Time, ev.Data1);
+                program = ev.Data1;
+            }
+            if ((ev.Status & 0xF0) == 0x90) {
+                EXPECT_EQ(program, 40 + (ev.Data1 - 60) / 2) << "key " << int{ev.Data1};
+            }
+        }
+        EXPECT_EQ(programs, c.programs);
+    }
 }
 
 TEST(FoldSurplusTracks, StopsOnceTheLastKeptPositionIsDissolved) {

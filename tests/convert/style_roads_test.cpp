@@ -2418,7 +2418,37 @@ std::vector<std::vector<NoteMatch>> MatchTracks(const std::vector<NotesToMatch>&
                 ++attempt;
                 findWay(s, i, -1, 8);
             }
-    // A source note left without a note of its own shares one only in the candidate that brings
+    // A source track that layers another (nearly every note of each is a note of the other: the
+    // same key at the same time), which the conversion may fold into one track where the two
+    // notes of a key become one: a note of it left without a note of its own shares the note
+    // its twin holds where `keeps` holds for the two (the layer plays on in its kind of sound;
+    // folded into another kind, the layer is lost, as a track left out).
+    for (std::size_t s = 0; s < n && keeps; ++s) {
+        const std::vector<SoundedNote>& layer = *sources[s].notes;
+        if (layer.empty()) continue;
+        for (std::size_t t = 0; t < n; ++t) {
+            const std::vector<SoundedNote>& other = *sources[t].notes;
+            if (t == s || other.size() * 10 < layer.size() * 9 || layer.size() * 10 < other.size() * 9) continue;
+            std::map<std::pair<std::int32_t, int>, std::size_t> at;
+            for (std::size_t i = 0; i < other.size(); ++i) at.emplace(std::make_pair(other[i].time, other[i].key), i);
+            std::vector<int> twin(layer.size(), -1);
+            std::size_t twins = 0;
+            for (std::size_t i = 0; i < layer.size(); ++i)
+                if (const auto found = at.find({layer[i].time, layer[i].key}); found != at.end()) {
+                    twin[i] = static_cast<int>(found->second);
+                    ++twins;
+                }
+            if (twins * 10 < layer.size() * 9 || twins * 10 < other.size() * 9) continue;
+            for (std::size_t i = 0; i < layer.size(); ++i) {
+                if (matches[s][i].track >= 0 || twin[i] < 0) continue;
+                const NoteMatch shared = matches[t][static_cast<std::size_t>(twin[i])];
+                if (shared.track >= 0 &&
+                    keeps(layer[i], (*tracks[static_cast<std::size_t>(shared.track)].notes)[static_cast<std::size_t>(shared.note)]))
+                    matches[s][i] = shared;
+            }
+        }
+    }
+    // A source note still without a note of its own shares one only in the candidate that brings
     // back most of its track's other notes (tracks folded into one, where a key both played at
     // one time became one note); elsewhere its place belongs to another track's note, and this
     // one was lost, as is a track none of whose notes found a note of its own.
@@ -2819,7 +2849,7 @@ OutboundSounds TakeOutboundSounds(const std::string& style) {
 
 // For now, the destinations whose family differences the comparison reports without failing:
 // those whose differences are not yet mended or explained by a row. Temporary: it empties as they are.
-const std::set<std::uint8_t> kFamiliesReportedOnlyForNow = {11, 12, 16, 24, 25, 26, 27};
+const std::set<std::uint8_t> kFamiliesReportedOnlyForNow = {11, 12, 24};
 
 // Per destination: the source tracks compared (once per home layout), those the conversions
 // left out for room, those a home part leaves to the next one (a Pegasus source's second
@@ -4119,6 +4149,26 @@ TEST(RoadFamilies, EachSourceTrackComesBackThroughTheTrackThatPlaysIt) {
         EXPECT_EQ(matches[0][i].track, 2) << "strings, note " << i;
         EXPECT_EQ(matches[1][i].track, 1) << "guitar, note " << i;
         EXPECT_EQ(matches[2][i].track, 0) << "organ, note " << i;
+    }
+    // A track layering another (an electric piano doubled by a second one, every key at the same
+    // time), home folded into one track where each key is one note: the layer comes back through
+    // its twin's notes where the folded track keeps its family, and is lost where it does not
+    // (a guitar layering the piano, folded into the piano's track).
+    {
+        const std::vector<SoundedNote> piano = notes({{0, 60}, {0, 64}, {96, 67}, {192, 72}, {288, 67}}, 4);
+        const std::vector<SoundedNote> layer = notes({{0, 60}, {0, 64}, {96, 67}, {192, 72}, {288, 67}}, 5);
+        const std::vector<SoundedNote> guitarLayer = notes({{0, 60}, {0, 64}, {96, 67}, {192, 72}, {288, 67}}, 27);
+        const std::vector<SoundedNote> pad = notes({{0, 48}, {0, 52}, {0, 55}}, 49);
+        for (const bool samePiano : {true, false}) {
+            SCOPED_TRACE(samePiano ? "two electric pianos" : "a guitar layering a piano");
+            const std::vector<NotesToMatch> layered = {{&piano, 768}, {samePiano ? &layer : &guitarLayer, 768}, {&pad, 768}};
+            const std::vector<NotesToMatch> folded = {{&pad, 768}, {&piano, 768}};
+            const std::vector<std::vector<NoteMatch>> found = MatchPart(layered, folded, sameFamily);
+            for (std::size_t i = 0; i < piano.size(); ++i) {
+                EXPECT_EQ(found[0][i].track, 1) << "piano, note " << i;
+                EXPECT_EQ(found[1][i].track, samePiano ? 1 : -1) << "layer, note " << i;
+            }
+        }
     }
 }
 
