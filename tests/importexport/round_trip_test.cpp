@@ -37,15 +37,18 @@ Bytes RewriteMarkers(Bytes file, std::array<std::uint8_t, 3> marker) {
 
 using StylePartsRoundTrip = SffStyleWorld;
 
-// An empty Wersi Pegasus style: eight parts of eight chord groups of eight tracks.
-void ShapePegasusStyle() {
-    DestinationModel = SourceModel = 20;
-    ChordGroups = 8;
+// An empty Wersi style of the model: eight parts of its chord groups of eight tracks.
+void ShapeWersiStyle(std::uint8_t model, std::uint8_t chordGroups) {
+    DestinationModel = SourceModel = model;
+    ChordGroups = chordGroups;
     TracksPerChord = 8;
     DestinationPartCount = 8;
-    StyleHeaders.Dim(19, 63);
+    StyleHeaders.Dim(19, chordGroups * 8 - 1);
     ClearStyleData();
 }
+
+// An empty Wersi Pegasus style: eight parts of eight chord groups of eight tracks.
+void ShapePegasusStyle() { ShapeWersiStyle(20, 8); }
 
 TEST_F(StylePartsRoundTrip, AllPartsInOneFileComeBackInEveryRecognitionMode) {
     const StyleContent before = TakeContent();
@@ -221,14 +224,7 @@ TEST_F(StylePartsRoundTrip, AllPartsOfSixtyFourTracksComeBackByTheirMarkers) {
 
 // An empty Wersi Pegasus2 style: eight parts, of which the second intro (part 5) and the
 // second ending (part 7) are hidden, of six chord groups of eight tracks.
-void ShapePegasus2Style() {
-    DestinationModel = SourceModel = 21;
-    ChordGroups = 6;
-    TracksPerChord = 8;
-    DestinationPartCount = 8;
-    StyleHeaders.Dim(19, 47);
-    ClearStyleData();
-}
+void ShapePegasus2Style() { ShapeWersiStyle(21, 6); }
 
 // All parts of a Pegasus2 style in one file: its six shown parts, one marker each, come back
 // into the parts they were exported from (the ending into part 6), each chord type's pattern
