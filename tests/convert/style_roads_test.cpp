@@ -2702,6 +2702,21 @@ HeldSound HeaderSoundOf(const HeldSound& converted) {
     return {index & 127, index / 128, converted.low};
 }
 
+// Into a Korg i-series model, whether a saved track plays a source note with the note's own
+// sound: the Korg sound its GS sound translates to, which a track holds as program and bank (the
+// low field of a program change, the bank LSB of a header). Where tracks play a note in unison,
+// the note is first the one of the track of its own sound; a track whose notes the fold for room
+// turned into those of another sound (one note per key both played at one time) lost them. Empty
+// for any other destination.
+std::function<bool(const SoundedNote&, const SoundedNote&)> OwnKorgISound(std::uint8_t destination) {
+    if (destination != 11 && destination != 12) return {};
+    return [destination](const SoundedNote& source, const SoundedNote& saved) {
+        const std::int32_t gs = GsSound(source.sound);
+        const std::int32_t korg = destination == 11 ? MapGsSoundToI3(gs) : MapGsSoundToI30(gs);
+        return source.sound.program >= 0 && saved.sound.program >= 0 && korg == saved.sound.low * 128 + (saved.sound.program & 127);
+    };
+}
+
 // Taken right after the conversion of the way out (its log taken), before the save: the source
 // side of the conversion once more (the import through the source's track converters into the
 // work buffer, then each track through the destination's, which is put back afterwards), and
@@ -2808,17 +2823,18 @@ OutboundSounds TakeOutboundSounds(const std::string& style) {
             };
         // Into a KN model, a KN sound as a saved track holds it (the bank x 16 in the low field)
         // and the one a GS sound translates to; where tracks play a note in unison, a note is
-        // first the one of the track that plays it with its own sound.
+        // first the one of the track that plays it with its own sound (so too into a Korg
+        // i-series model, OwnKorgISound).
         const bool technics = MakerOf(DestinationModel) == MakerId::Technics;
         const auto knSound = [](const HeldSound& gs) {
             std::int16_t transpose = 0;
             return MapGmSoundToKn(GsSound(gs), transpose) & 0xFFFF;
         };
         const auto heldKnSound = [](const HeldSound& held) { return (held.low & 255) * 256 + (held.program & 127); };
-        std::function<bool(const SoundedNote&, const SoundedNote&)> ownKnSound;
+        std::function<bool(const SoundedNote&, const SoundedNote&)> ownSound = OwnKorgISound(DestinationModel);
         if (technics)
-            ownKnSound = [&](const SoundedNote& s, const SoundedNote& h) { return knSound(s.sound) == heldKnSound(h.sound); };
-        const std::vector<std::vector<NoteMatch>> matches = MatchPart(sources, saved.ToMatch(StyleData, d), ownKnSound, sameSound);
+            ownSound = [&](const SoundedNote& s, const SoundedNote& h) { return knSound(s.sound) == heldKnSound(h.sound); };
+        const std::vector<std::vector<NoteMatch>> matches = MatchPart(sources, saved.ToMatch(StyleData, d), ownSound, sameSound);
         // Into a KN model, the KN sounds that the GS sounds of the source part translate to (of
         // all its tracks: a track folded into another for room gives it its sound, though its
         // notes may not reach it), each with a source sound that gives it.
@@ -2849,7 +2865,7 @@ OutboundSounds TakeOutboundSounds(const std::string& style) {
 
 // For now, the destinations whose family differences the comparison reports without failing:
 // those whose differences are not yet mended or explained by a row. Temporary: it empties as they are.
-const std::set<std::uint8_t> kFamiliesReportedOnlyForNow = {11, 12, 24};
+const std::set<std::uint8_t> kFamiliesReportedOnlyForNow = {24};
 
 // Per destination: the source tracks compared (once per home layout), those the conversions
 // left out for room, those a home part leaves to the next one (a Pegasus source's second
@@ -4170,6 +4186,33 @@ TEST(RoadFamilies, EachSourceTrackComesBackThroughTheTrackThatPlaysIt) {
             }
         }
     }
+    // A guitar, a piano and strings in unison, saved into a Korg i-series style of fewer tracks:
+    // the fold for room made the piano's keys the guitar's notes (one note per key), which the
+    // track keeps in the guitar's Korg sound (a GS variation the Korg numbers on its own). Each
+    // of the two comes back through the track of its own sound; the piano through none.
+    for (const std::uint8_t model : {std::uint8_t{11}, std::uint8_t{12}}) {
+        SCOPED_TRACE("Korg model " + std::to_string(model));
+        const auto voiced = [](const HeldSound& sound) {
+            std::vector<SoundedNote> v;
+            for (const std::int32_t time : {0, 384})
+                for (const int key : {55, 60, 64}) v.push_back({time, key, sound});
+            return v;
+        };
+        const HeldSound gsGuitar{27, 8, 0};
+        const std::int32_t korg = model == 11 ? MapGsSoundToI3(GsSound(gsGuitar)) : MapGsSoundToI30(GsSound(gsGuitar));
+        ASSERT_NE(korg, 27);
+        const std::vector<SoundedNote> guitar = voiced(gsGuitar), piano = voiced({0, 0, 0}), strings = voiced({48, 0, 0});
+        const std::vector<SoundedNote> savedStrings = voiced({48, 0, 0}), savedGuitar = voiced({korg % 128, 0, korg / 128});
+        const std::vector<NotesToMatch> unisonOut = {{&guitar, 768}, {&piano, 768}, {&strings, 768}};
+        const std::vector<NotesToMatch> saved = {{&savedStrings, 768}, {&savedGuitar, 768}};
+        const std::vector<std::vector<NoteMatch>> found = MatchPart(unisonOut, saved, OwnKorgISound(model));
+        for (std::size_t i = 0; i < guitar.size(); ++i) {
+            EXPECT_EQ(found[0][i].track, 1) << "guitar, note " << i;
+            EXPECT_EQ(found[1][i].track, -1) << "piano, note " << i;
+            EXPECT_EQ(found[2][i].track, 0) << "strings, note " << i;
+        }
+    }
+    EXPECT_FALSE(OwnKorgISound(13));
 }
 
 // A note a converter moved is found where it went and where it was: a note played ahead of the
