@@ -1938,9 +1938,10 @@ struct SoundedNote {
 // The notes of a track with the sound each one plays: the header's sound up to the first
 // program change, then each program change from where it stands in the track's order (one
 // behind a note of its tick leaves that note the sound before it).
-std::vector<SoundedNote> SoundedNotes(const EventBuffer& buffer, int part, int slot) {
-    std::vector<SoundedNote> notes;
-    if (!buffer.HasHeader(part, slot)) return notes;
+// Calls `note` for each note-on of a track with the sound it plays (as SoundedNotes tells).
+void ForEachSoundedNote(const EventBuffer& buffer, int part, int slot,
+                        const std::function<void(const MidiEvent&, const HeldSound&)>& note) {
+    if (!buffer.HasHeader(part, slot)) return;
     const TrackHeader& h = buffer.Header(part, slot);
     HeldSound sound;
     if (h.Sound >= 0) sound = {h.Sound & 127, std::max<int>(h.BankSelectMsb, 0), std::max<int>(h.BankSelectLsb, 0)};
@@ -1949,8 +1950,13 @@ std::vector<SoundedNote> SoundedNotes(const EventBuffer& buffer, int part, int s
         if (at >= buffer.events.size()) break;
         const MidiEvent& e = buffer.events[at];
         if ((e.Status & 0xF0) == 0xC0) sound = {e.Data1, e.Data2, e.LengthLow};
-        else if ((e.Status & 0xF0) == 0x90 && e.Data2 > 0) notes.push_back({e.Time, e.Data1, sound});
+        else if ((e.Status & 0xF0) == 0x90 && e.Data2 > 0) note(e, sound);
     }
+}
+
+std::vector<SoundedNote> SoundedNotes(const EventBuffer& buffer, int part, int slot) {
+    std::vector<SoundedNote> notes;
+    ForEachSoundedNote(buffer, part, slot, [&](const MidiEvent& e, const HeldSound& sound) { notes.push_back({e.Time, e.Data1, sound}); });
     return notes;
 }
 
@@ -2661,16 +2667,9 @@ std::vector<std::pair<SoundedNote, std::optional<HeldSound>>> PlacedByDestinatio
         bool taken = false;
     };
     std::array<std::vector<Stored>, kTags + 1> byTag;
-    const TrackHeader& h = TmpData.Header(at.part, slot);
-    HeldSound sound;
-    if (h.Sound >= 0) sound = {h.Sound & 127, std::max<int>(h.BankSelectMsb, 0), std::max<int>(h.BankSelectLsb, 0)};
-    for (std::int32_t i = 0; h.FirstEvent >= 0 && i + 1 < h.EventCount; ++i) {
-        const std::size_t e = static_cast<std::size_t>(h.FirstEvent + i);
-        if (e >= TmpData.events.size()) break;
-        const MidiEvent& ev = TmpData.events[e];
-        if ((ev.Status & 0xF0) == 0xC0) sound = {ev.Data1, ev.Data2, ev.LengthLow};
-        else if ((ev.Status & 0xF0) == 0x90 && ev.Data2 > 0 && ev.Spare != 0) byTag[ev.Spare].push_back({ev.Time, ev.Data1, sound});
-    }
+    ForEachSoundedNote(TmpData, at.part, slot, [&](const MidiEvent& ev, const HeldSound& sound) {
+        if (ev.Spare != 0) byTag[ev.Spare].push_back({ev.Time, ev.Data1, sound});
+    });
     for (std::size_t i = 0; i < gs.size(); ++i) {
         Stored* nearest = nullptr;
         for (Stored& c : byTag[i % kTags + 1])
