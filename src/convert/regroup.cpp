@@ -582,7 +582,8 @@ EventList MergeDissolvedIntoPartner(const EventList& dissolved, const EventList&
     // A Solton or Ketron pattern file holds one program per step of 4 ticks, the last of the
     // step's: a program in the step of the one before moves, with the events of its tick, to
     // the next step, where that step holds no other program, lest it take the earlier sound's
-    // notes of the step.
+    // notes of the step. A program of that next step that plays the moving sound does not
+    // stand in its way: it becomes a repeat.
     const std::int32_t step = DestinationModel >= 24 && DestinationModel <= 27 ? 4 : 1;
     DestinationSounds sounds;
     bool havePrevious = false;
@@ -608,7 +609,7 @@ EventList MergeDissolvedIntoPartner(const EventList& dissolved, const EventList&
             const std::int32_t next = (tick / step + 1) * step;
             bool free = j == merged.size() || merged[j].Time >= next;
             for (std::size_t m = j; free && m < merged.size() && merged[m].Time < next + step; ++m)
-                if (IsProgramChange(merged[m])) free = false;
+                if (IsProgramChange(merged[m]) && !sounds.Alike(merged[m].Data2 * 128 + merged[m].Data1, value)) free = false;
             if (free) {
                 for (std::size_t m = i; m < j; ++m) merged[m].Time = next;
                 stepped = true;

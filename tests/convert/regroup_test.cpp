@@ -668,6 +668,46 @@ TEST(FoldSurplusTracks, ASoltonOrKetronTrackGetsOneProgramPerStepOfFourTicks) {
     }
 }
 
+TEST(FoldSurplusTracks, ASoltonStepWhoseNextStepRepeatsTheSoundStillTakesTheProgram) {
+    // A piano chord and a choir that plays on tick 0 and again on tick 4 fold into one track.
+    // The choir's program of tick 0 cannot share the piano's step; the next step's program is
+    // the choir's own again, so the program moves there and the repeat goes: the piano keeps
+    // its chord, the choir its notes. Elsewhere the choir's program keeps moving halfway.
+    struct Case {
+        std::uint8_t destination;
+        std::vector<std::pair<int, int>> programs;   // tick, program
+    };
+    const Case cases[] = {
+        {24, {{0, 0}, {4, 52}, {96, 0}, {100, 52}}},
+        {16, {{0, 0}, {2, 52}, {96, 0}, {98, 52}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int{c.destination});
+        SetUpWork({0, 3, 4, 4}, {0, 3, 4, 4}, 1, c.destination);
+        RegisterMakerModules();
+        PutScratch(WithBass({{2, 0, {Program(0, 0), NoteOn(0, 55), NoteOn(0, 59), NoteOn(96, 55), NoteOn(96, 59)}},
+                             {3, 52, {Program(0, 52), NoteOn(0, 84), NoteOn(4, 86), NoteOn(96, 84), NoteOn(100, 86)}}}));
+        std::uint8_t surplus = 1;
+        EXPECT_TRUE(FoldSurplusTracks(kScratch, 0, 1, surplus));
+        EXPECT_TRUE(CheckTmpStructure());
+        std::vector<std::pair<int, int>> programs;
+        // The program that sounds for each note: for a Solton style the last of its step.
+        std::vector<std::pair<int, int>> notes;
+        const std::vector<MidiEvent> events = EventsOf(TmpData, kScratch, 3);
+        for (const MidiEvent& ev : events)
+            if ((ev.Status & 0xF0) == 0xC0) programs.emplace_back(ev.Time, ev.Data1);
+        for (const MidiEvent& ev : events) {
+            if ((ev.Status & 0xF0) != 0x90 || ev.Data2 == 0) continue;
+            const int step = c.destination == 24 ? 4 : 1;
+            int program = -1;
+            for (const auto& [tick, p] : programs)
+                if (tick / step <= ev.Time / step) program = p;
+            EXPECT_EQ(program, ev.Data1 < 70 ? 0 : 52) << "key " << int{ev.Data1} << " at " << ev.Time;
+        }
+        EXPECT_EQ(programs, c.programs);
+    }
+}
+
 TEST(FoldSurplusTracks, StopsOnceTheLastKeptPositionIsDissolved) {
     // Three pitched tracks of three families above the bass, surplus 2; the position with
     // the fewest events goes first. Once that is position TracksPerChord (one lower for a

@@ -38,6 +38,7 @@
 #include "makers/kawai/kawai.h"
 #include "makers/korg/korg.h"
 #include "makers/roland/roland.h"
+#include "makers/solton/solton.h"
 #include "makers/technics/technics.h"
 #include "makers/technics/kn_gs_maps.h"
 #include "makers/technics/kn_sound_table.h"
@@ -1989,6 +1990,16 @@ struct NoteSounds {
     // note's own GS sound gives another KN sound: that other GS sound.
     std::optional<HeldSound> savedTrackHead;
     std::uint8_t destination = 0;
+    // Into a Solton or Ketron model, where the saved track plays this note with the sound of
+    // another sound of the source part that starts within the note's step of 4 ticks (where the
+    // saved track plays it, or where the source plays it), where this note's own GS sound gives
+    // another sound: that other GS sound.
+    std::optional<HeldSound> savedStepSound;
+    // Into a Solton or Ketron model, where the saved track plays this note a step of 4 ticks
+    // later than the source: the GS sound of another source note of the part that plays its pitch
+    // class in the step it left, with another sound than this note's own (of those the nearest
+    // key, the first in track order).
+    std::optional<HeldSound> savedStepLeft;
 };
 
 // A sound of the Open Art System as its sound list names it: program, bank LSB, bank MSB.
@@ -2015,6 +2026,15 @@ std::optional<OasListSound> OasImportedSound(const HeldSound& kept, int track) {
     if (entry < 0 || static_cast<std::size_t>(entry + 1) * 12 > OasSoundNames.size()) return std::nullopt;
     const std::string line = OasSoundNames.substr(static_cast<std::size_t>(entry) * 12, 12);
     return OasListSound{WersiListColumn(line, 1), WersiListColumn(line, 5), WersiListColumn(line, 9)};
+}
+
+// Into a Solton model, the family of a source sound as the MS 40/50 list gives back in GS the
+// sound the conversion gives it on the note's saved track; -1 for none.
+int SoltonRoundTripFamily(const std::optional<HeldSound>& gs, int track) {
+    if (!gs) return -1;
+    std::int16_t shift = 0, fixedNote = -1;
+    const std::int32_t sound = MapGsSoundToSolton(GsSound(*gs), static_cast<std::uint8_t>(std::max(track, 0)), false, shift, fixedNote);
+    return (MapMs50SoundToGm(sound, shift) & 127) / 8;
 }
 
 // ---- What a destination's sounds force on the way home: one row per maker and rule, with its
@@ -2072,6 +2092,22 @@ const std::vector<SoundNormalisation>& SoundNormalisations() {
              }
              return (gs & 127) / 8;
          }},
+
+        // ---- Solton MS 40/50 and Ketron
+        {MakerId::Solton, {24}, "Solton pattern step of one program",
+         "the pattern file holds one program per step of 4 ticks, the last of the step sounding for all its notes; "
+         "where the conversion put the notes of several source sounds that start in one step into one track (tracks "
+         "folded for room in an ending's or a fill's last chord) and the step after holds another program, every note "
+         "of the step plays one of those sounds, and comes home in that sound's family as the MS 40/50 list gives it "
+         "back in GS (MapMs50SoundToGm)",
+         [](const NoteSounds& n) { return n.saved ? SoltonRoundTripFamily(n.savedStepSound, n.track) : -1; }},
+        {MakerId::Solton, {24}, "Solton note a step behind",
+         "the pattern file holds one program per step of 4 ticks and times in whole steps (rounded down): where the "
+         "fold gave a program the next step of its own, so that the saved track plays the note a step behind the "
+         "source, and another sound of the source part plays the note's pitch class in the step the note left (its "
+         "time rounded down to that step), the note that stands at the source's key and time is that sound's and "
+         "comes home in its family as the MS 40/50 list gives it back in GS (MapMs50SoundToGm)",
+         [](const NoteSounds& n) { return n.saved ? SoltonRoundTripFamily(n.savedStepLeft, n.track) : -1; }},
 
         // ---- Wersi
         {MakerId::Wersi, {22}, "Wersi OAS effect voice read as a GS program",
@@ -2546,6 +2582,11 @@ struct OutboundSounds {
         // Into a KN model, where the saved track plays a note with another source sound's KN
         // sound, that source sound (see NoteSounds).
         std::vector<std::optional<HeldSound>> savedTrackHead;
+        // Into a Solton or Ketron model, where the saved track plays a note with the sound of
+        // another source sound of its step, that source sound; where it plays it a step late,
+        // another source sound of the step it left (see NoteSounds).
+        std::vector<std::optional<HeldSound>> savedStepSound;
+        std::vector<std::optional<HeldSound>> savedStepLeft;
     };
     std::map<std::pair<int, std::size_t>, Notes> notes;
     // Where the destination's file keeps one sound per track for the whole style (the Open Art
@@ -2781,6 +2822,8 @@ OutboundSounds TakeOutboundSounds(const std::string& style) {
             notes.saved.assign(placed.size(), std::nullopt);
             notes.savedTrack.assign(placed.size(), -1);
             notes.savedTrackHead.assign(placed.size(), std::nullopt);
+            notes.savedStepSound.assign(placed.size(), std::nullopt);
+            notes.savedStepLeft.assign(placed.size(), std::nullopt);
             if (leftOut.count(track.track)) continue;
             indexes.push_back(i);
             converted.push_back(std::move(at));
@@ -2838,6 +2881,13 @@ OutboundSounds TakeOutboundSounds(const std::string& style) {
         // all its tracks: a track folded into another for room gives it its sound, though its
         // notes may not reach it), each with a source sound that gives it.
         std::map<std::int32_t, HeldSound> partSounds;
+        // Into a Solton or Ketron model, the sound a GS sound translates to on a track.
+        std::function<std::int32_t(const HeldSound&, int)> soltonSound;
+        if (MakerOf(DestinationModel) == MakerId::Solton)
+            soltonSound = [ketron = IsKetronModel(DestinationModel)](const HeldSound& gs, int place) {
+                std::int16_t shift = 0, fixedNote = -1;
+                return MapGsSoundToSolton(GsSound(gs), static_cast<std::uint8_t>(std::max(place, 0)), ketron, shift, fixedNote);
+            };
         for (std::size_t i = 0; technics && i < out.tracks.size(); ++i)
             if (out.tracks[i].part == from)
                 for (const SoundedNote& note : out.tracks[i].notes) partSounds.emplace(knSound(note.sound), note.sound);
@@ -2854,6 +2904,33 @@ OutboundSounds TakeOutboundSounds(const std::string& style) {
                 const auto other = technics ? partSounds.find(heldKnSound(sound)) : partSounds.end();
                 if (other != partSounds.end() && knSound(notes.placed[n].sound) != other->first)
                     notes.savedTrackHead[n] = other->second;
+                // Into a Solton or Ketron model: the source sound of the note's step that it plays
+                // with, where its own gives another; and where the saved track plays it a step
+                // later than the source, the other source sound that plays its pitch class nearest
+                // its key in the step it left.
+                if (soltonSound) {
+                    const std::int32_t held = sound.data2 * 128 + (sound.program & 127);
+                    const int place = notes.savedTrack[n];
+                    const SoundedNote& own = notes.placed[n];
+                    const std::int32_t ownSound = soltonSound(own.sound, place);
+                    const std::int32_t savedStep = saved.notes[track][static_cast<std::size_t>(m.note)].time / 4;
+                    int nearest = INT_MAX;
+                    for (const SourceTrackSounds& other : out.tracks) {
+                        if (other.part != from) continue;
+                        for (const SoundedNote& o : other.notes) {
+                            const std::int32_t step = o.time / 4;
+                            const std::int32_t oSound = soltonSound(o.sound, place);
+                            if (ownSound != held && !notes.savedStepSound[n] && oSound == held &&
+                                (step == savedStep || step == own.time / 4))
+                                notes.savedStepSound[n] = o.sound;
+                            if (savedStep > own.time / 4 && step == own.time / 4 && oSound != ownSound &&
+                                o.key % 12 == own.key % 12 && std::abs(o.key - own.key) < nearest) {
+                                nearest = std::abs(o.key - own.key);
+                                notes.savedStepLeft[n] = o.sound;
+                            }
+                        }
+                    }
+                }
             }
         }
         TmpData.events = events;
@@ -2861,10 +2938,6 @@ OutboundSounds TakeOutboundSounds(const std::string& style) {
     }
     return out;
 }
-
-// For now, the destinations whose family differences the comparison reports without failing:
-// those whose differences are not yet mended or explained by a row. Temporary: it empties as they are.
-const std::set<std::uint8_t> kFamiliesReportedOnlyForNow = {24};
 
 // Per destination: the source tracks compared (once per home layout), those the conversions
 // left out for room, those a home part leaves to the next one (a Pegasus source's second
@@ -2901,7 +2974,7 @@ TrackVerdict JudgeTrack(const SourceTrackSounds& track, const std::vector<NoteMa
             ++v.own;
             continue;
         }
-        const NoteSounds sounds = i < saved.size() ? saved[i] : NoteSounds{track.notes[i].sound, std::nullopt, -1, std::nullopt, std::nullopt, destination};
+        const NoteSounds sounds = i < saved.size() ? saved[i] : NoteSounds{track.notes[i].sound, std::nullopt, -1, std::nullopt, std::nullopt, destination, std::nullopt, std::nullopt};
         const SoundNormalisation* rule = nullptr;
         for (const SoundNormalisation& row : SoundNormalisations())
             if (Applies(row, destination) && row.family(sounds) == family) {
@@ -2999,7 +3072,8 @@ void CompareFamiliesOnTheWayBack(const OutboundSounds& out, FamilyTally& tally) 
                     continue;
                 }
                 NoteSounds note{notes->second.placed[n].sound, notes->second.saved[n], savedTrack, std::nullopt,
-                                notes->second.savedTrackHead[n], out.destination};
+                                notes->second.savedTrackHead[n], out.destination, notes->second.savedStepSound[n],
+                                notes->second.savedStepLeft[n]};
                 if (savedTrack >= 0 && static_cast<std::size_t>(savedTrack) < out.trackSounds.size())
                     note.trackSound = out.trackSounds[static_cast<std::size_t>(savedTrack)];
                 SoundedNote placedNote = notes->second.placed[n];
@@ -3288,16 +3362,11 @@ TEST_P(StyleRoads, EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
             if (families.leftToNextPart > 0) std::cout << ", left to the next part " << families.leftToNextPart;
             std::cout << ", not home " << families.notHome;
             for (const auto& [rule, count] : families.byRule) std::cout << ", in the family of " << rule << ": " << count;
-            std::cout << ", home as another family " << families.otherFamily
-                      << (kFamiliesReportedOnlyForNow.count(destination) ? " (reported only)" : "") << "\n";
+            std::cout << ", home as another family " << families.otherFamily << "\n";
             std::string listed;
             for (const std::string& line : families.first) listed += "\n  " + line;
-            if (kFamiliesReportedOnlyForNow.count(destination)) {
-                if (!listed.empty()) std::cout << "[ families ] first of them:" << listed << "\n";
-            } else {
-                EXPECT_EQ(families.otherFamily, 0) << families.otherFamily << " source tracks of " << what
-                                                   << " come home as another sound family; the first:" << listed;
-            }
+            EXPECT_EQ(families.otherFamily, 0) << families.otherFamily << " source tracks of " << what
+                                               << " come home as another sound family; the first:" << listed;
         }
     }
 }
@@ -4334,7 +4403,7 @@ TEST(RoadFamilies, AnOasRowExplainsANoteOnlyByTheSoundItsSlotKeeps) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const NoteSounds note{c.source, c.source, c.track, c.slot, std::nullopt, 22};
+        const NoteSounds note{c.source, c.source, c.track, c.slot, std::nullopt, 22, std::nullopt, std::nullopt};
         EXPECT_EQ(effectRow(note), c.effectFamily);
         EXPECT_EQ(slotRow(note), c.slotFamily);
     }
