@@ -17,6 +17,7 @@
 #include "makers/korg/korg.h"
 #include "model/buffers.h"
 #include "model/track_ops.h"
+#include "support/temp_folder.h"
 #include "work_tracks.h"
 
 namespace qv {
@@ -117,6 +118,8 @@ constexpr std::uint8_t kDestination = 16;  // a Generalmusic WK destination: one
 class Pipeline : public ::testing::Test {
 protected:
     void SetUp() override {
+        // An error log of its own: tests running beside it write to the shared one.
+        setenv("XDG_DATA_HOME", home_.Path().c_str(), 1);
         testing::ResetEngineState();
         ResetConverterState();
         ResetKorgState();
@@ -168,8 +171,12 @@ protected:
         PutEvents(StyleData, 3, 0, {NoteOn(0, 36)});
         PutEvents(StyleData, 3, 12, {NoteOn(0, 60)});
     }
-    void TearDown() override { ResetMakerRegistry(); }
+    void TearDown() override {
+        ResetMakerRegistry();
+        unsetenv("XDG_DATA_HOME");
+    }
 
+    testing::TempFolder home_;
     std::vector<ConverterCall> calls_;
     std::vector<std::string> steps_;
     FakeSource* source_ = nullptr;
