@@ -4538,6 +4538,65 @@ TEST_F(RoadFamiliesOnAStyle, AKnTrackOfASoundItsPartDoesNotPlayIsFound) {
     }
 }
 
+// Into a Solton model a track the conversion gives a sound none of the sounds of its step
+// plays is no step of one program: a bass planted with a string sound in every step comes home
+// reported, not explained.
+TEST_F(RoadFamiliesOnAStyle, ASoltonTrackOfASoundItsStepsDoNotPlayIsFound) {
+    RegisterMakerModules();
+    InitModelNames();
+    constexpr std::uint8_t kSolton = 24;
+    const fs::path path = TestDataFolder() / "yamaha" / "16BeatUptempo.S607.prs";
+    if (!fs::is_regular_file(path)) GTEST_SKIP() << "no " << path;
+    for (const bool plant : {false, true}) {
+        SCOPED_TRACE(plant ? "planted" : "as converted");
+        StartProgram(kSolton, nullptr);
+        AutoVari = kFalse;
+        ASSERT_TRUE(LoadSource({path, kYamahaModel}));
+        const std::uintmax_t logSize = LogSize();
+        ASSERT_TRUE(ConvertStyle(SourceModel, DestinationModel));
+        TakeConversionLog(logSize);
+        int planted = 0;
+        for (int part = 0; plant && part < DestinationPartCount && planted == 0; ++part) {
+            const PartTracks tracks = MelodicTracksOfMajor(part);
+            for (std::size_t j = 0; j < tracks.notes.size(); ++j) {
+                const HeldSound& held = tracks.notes[j].front().sound;
+                std::int16_t shift = 0, fixedNote = -1;
+                if ((MapMs50SoundToGm(held.data2 * 128 + (held.program & 127), shift) & 127) / 8 != 4) continue;
+                const int place = tracks.slots[j] % std::max<int>(TracksPerChord, 1);
+                const std::int32_t strings = MapGsSoundToSolton(48, static_cast<std::uint8_t>(place), false, shift, fixedNote);
+                TrackHeader& h = StyleHeaders(part, tracks.slots[j]);
+                h.Sound = static_cast<std::int16_t>(strings & 127);
+                h.BankSelectMsb = static_cast<std::int16_t>(strings / 128);
+                for (std::int32_t i = 0; i + 1 < h.EventCount; ++i) {
+                    MidiEvent& e = StyleEvents[static_cast<std::size_t>(h.FirstEvent + i)];
+                    if ((e.Status & 0xF0) != 0xC0) continue;
+                    e.Data1 = static_cast<std::uint8_t>(strings & 127);
+                    e.Data2 = static_cast<std::uint8_t>(strings / 128);
+                }
+                ++planted;
+            }
+        }
+        if (plant) {
+            ASSERT_GT(planted, 0) << "no bass track in the converted style";
+        }
+        const OutboundSounds out = TakeOutboundSounds(path.filename().string());
+        testing::TempFolder folder;
+        ASSERT_EQ(SaveConverted(kSolton, folder.File("S"), "C").result, SaveResult::Saved);
+        const std::vector<SourceFile> saved = SavedAsSource(kSolton, CurrentFileName);
+        ASSERT_FALSE(saved.empty());
+        FamilyTally families;
+        ConvertHome(saved.front(), out, families);
+        if (!plant) {
+            EXPECT_EQ(families.otherFamily, 0) << (families.first.empty() ? std::string() : families.first.front());
+            continue;
+        }
+        EXPECT_GE(families.otherFamily, 1);
+        ASSERT_FALSE(families.first.empty());
+        EXPECT_NE(families.first.front().find(": bass (GS"), std::string::npos) << families.first.front();
+        EXPECT_NE(families.first.front().find("comes home as ensemble (0/"), std::string::npos) << families.first.front();
+    }
+}
+
 // The round trip trusts a refusal only where its message states a positive excess as numbers:
 // the excess, or the amount needed and the limit, and where it says all three, the amount less
 // the limit is the excess. The messages are the makers' texts in the user's language, filled
