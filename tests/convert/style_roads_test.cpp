@@ -4473,17 +4473,21 @@ TEST_F(RoadFamiliesOnAStyle, APlantedSoundOfAnotherFamilyIsFound) {
     EXPECT_NE(planting.first.front().find("slot " + std::to_string(planted)), std::string::npos) << planting.first.front();
 }
 
-// Into a KN model a track that the conversion gives a sound none of its part's source tracks
-// plays is no composer track of one sound: a bass planted with a string sound comes home
-// reported, not explained.
-TEST_F(RoadFamiliesOnAStyle, AKnTrackOfASoundItsPartDoesNotPlayIsFound) {
+// 16BeatUptempo, a style without a string sound, converted into `model`, saved and converted
+// home, once as converted and once with a string sound planted (by `plantStrings`, on a track of
+// a part and its slot) on every melodic track of the first part that has one whose first sound
+// `isBass`: as converted, no track comes home as another family; the planted bass is reported,
+// home as a string ensemble, and no row explains it. Where `row` names one, it explains some
+// tracks both times.
+void ExpectAPlantedBassFound(std::uint8_t model, const std::function<bool(const HeldSound&)>& isBass,
+                             const std::function<void(int, int)>& plantStrings, const std::string& row) {
     RegisterMakerModules();
     InitModelNames();
     const fs::path path = TestDataFolder() / "yamaha" / "16BeatUptempo.S607.prs";
     if (!fs::is_regular_file(path)) GTEST_SKIP() << "no " << path;
     for (const bool plant : {false, true}) {
         SCOPED_TRACE(plant ? "planted" : "as converted");
-        StartProgram(kKn5000, nullptr);
+        StartProgram(model, nullptr);
         AutoVari = kFalse;
         ASSERT_TRUE(LoadSource({path, kYamahaModel}));
         const std::uintmax_t logSize = LogSize();
@@ -4493,26 +4497,9 @@ TEST_F(RoadFamiliesOnAStyle, AKnTrackOfASoundItsPartDoesNotPlayIsFound) {
         for (int part = 0; plant && part < DestinationPartCount && planted == 0; ++part) {
             const PartTracks tracks = MelodicTracksOfMajor(part);
             for (std::size_t j = 0; j < tracks.notes.size(); ++j) {
-                const HeldSound& held = tracks.notes[j].front().sound;
-                std::int32_t sound = (held.low / 16) * 256 + (held.program & 127);
-                std::int16_t shift = 0;
-                if (held.low >= 127 || (TranslateTechnicsSound(sound, kKn5000, kKnGsForm, shift) & 127) / 8 != 4) continue;
-                std::int16_t transpose = 0;
-                const std::int32_t strings = MapGmSoundToKn(48, transpose) & 0xFFFF;
-                TrackHeader& h = StyleHeaders(part, tracks.slots[j]);
-                h.Sound = static_cast<std::int16_t>(strings & 255);
-                h.BankSelectMsb = h.BankSelectLsb = static_cast<std::int16_t>(strings >> 8);
-                for (std::int32_t i = 0; i + 1 < h.EventCount; ++i) {
-                    MidiEvent& e = StyleEvents[static_cast<std::size_t>(h.FirstEvent + i)];
-                    if ((e.Status & 0xF0) != 0xC0) continue;
-                    e.Data1 = static_cast<std::uint8_t>(strings & 255);
-                    e.LengthLow = static_cast<std::int16_t>(strings >> 8);
-                }
-                // The composer record keeps the track's one sound, as the save writes it.
-                const int place = tracks.slots[j] % TracksPerChord;
-                ASSERT_TRUE(ComposerParaTable.Contains(part, 25 + 8 * place));
-                ComposerParaTable.At(part, 24 + 8 * place) = static_cast<std::uint8_t>(strings & 255);
-                ComposerParaTable.At(part, 25 + 8 * place) = static_cast<std::uint8_t>((strings >> 8) / 16);
+                if (!isBass(tracks.notes[j].front().sound)) continue;
+                plantStrings(part, tracks.slots[j]);
+                ASSERT_FALSE(::testing::Test::HasFatalFailure());
                 ++planted;
             }
         }
@@ -4521,12 +4508,14 @@ TEST_F(RoadFamiliesOnAStyle, AKnTrackOfASoundItsPartDoesNotPlayIsFound) {
         }
         const OutboundSounds out = TakeOutboundSounds(path.filename().string());
         testing::TempFolder folder;
-        ASSERT_EQ(SaveConverted(kKn5000, folder.File("S"), "C").result, SaveResult::Saved);
-        const std::vector<SourceFile> saved = SavedAsSource(kKn5000, CurrentFileName);
+        ASSERT_EQ(SaveConverted(model, folder.File("S"), "C").result, SaveResult::Saved);
+        const std::vector<SourceFile> saved = SavedAsSource(model, CurrentFileName);
         ASSERT_FALSE(saved.empty());
         FamilyTally families;
         ConvertHome(saved.front(), out, families);
-        EXPECT_GT(families.byRule["KN composer track of one sound"], 0);
+        if (!row.empty()) {
+            EXPECT_GT(families.byRule[row], 0);
+        }
         if (!plant) {
             EXPECT_EQ(families.otherFamily, 0) << (families.first.empty() ? std::string() : families.first.front());
             continue;
@@ -4538,63 +4527,62 @@ TEST_F(RoadFamiliesOnAStyle, AKnTrackOfASoundItsPartDoesNotPlayIsFound) {
     }
 }
 
-// Into a Solton model a track the conversion gives a sound none of the sounds of its step
-// plays is no step of one program: a bass planted with a string sound in every step comes home
-// reported, not explained.
-TEST_F(RoadFamiliesOnAStyle, ASoltonTrackOfASoundItsStepsDoNotPlayIsFound) {
-    RegisterMakerModules();
-    InitModelNames();
-    constexpr std::uint8_t kSolton = 24;
-    const fs::path path = TestDataFolder() / "yamaha" / "16BeatUptempo.S607.prs";
-    if (!fs::is_regular_file(path)) GTEST_SKIP() << "no " << path;
-    for (const bool plant : {false, true}) {
-        SCOPED_TRACE(plant ? "planted" : "as converted");
-        StartProgram(kSolton, nullptr);
-        AutoVari = kFalse;
-        ASSERT_TRUE(LoadSource({path, kYamahaModel}));
-        const std::uintmax_t logSize = LogSize();
-        ASSERT_TRUE(ConvertStyle(SourceModel, DestinationModel));
-        TakeConversionLog(logSize);
-        int planted = 0;
-        for (int part = 0; plant && part < DestinationPartCount && planted == 0; ++part) {
-            const PartTracks tracks = MelodicTracksOfMajor(part);
-            for (std::size_t j = 0; j < tracks.notes.size(); ++j) {
-                const HeldSound& held = tracks.notes[j].front().sound;
-                std::int16_t shift = 0, fixedNote = -1;
-                if ((MapMs50SoundToGm(held.data2 * 128 + (held.program & 127), shift) & 127) / 8 != 4) continue;
-                const int place = tracks.slots[j] % std::max<int>(TracksPerChord, 1);
-                const std::int32_t strings = MapGsSoundToSolton(48, static_cast<std::uint8_t>(place), false, shift, fixedNote);
-                TrackHeader& h = StyleHeaders(part, tracks.slots[j]);
-                h.Sound = static_cast<std::int16_t>(strings & 127);
-                h.BankSelectMsb = static_cast<std::int16_t>(strings / 128);
-                for (std::int32_t i = 0; i + 1 < h.EventCount; ++i) {
-                    MidiEvent& e = StyleEvents[static_cast<std::size_t>(h.FirstEvent + i)];
-                    if ((e.Status & 0xF0) != 0xC0) continue;
-                    e.Data1 = static_cast<std::uint8_t>(strings & 127);
-                    e.Data2 = static_cast<std::uint8_t>(strings / 128);
-                }
-                ++planted;
-            }
-        }
-        if (plant) {
-            ASSERT_GT(planted, 0) << "no bass track in the converted style";
-        }
-        const OutboundSounds out = TakeOutboundSounds(path.filename().string());
-        testing::TempFolder folder;
-        ASSERT_EQ(SaveConverted(kSolton, folder.File("S"), "C").result, SaveResult::Saved);
-        const std::vector<SourceFile> saved = SavedAsSource(kSolton, CurrentFileName);
-        ASSERT_FALSE(saved.empty());
-        FamilyTally families;
-        ConvertHome(saved.front(), out, families);
-        if (!plant) {
-            EXPECT_EQ(families.otherFamily, 0) << (families.first.empty() ? std::string() : families.first.front());
-            continue;
-        }
-        EXPECT_GE(families.otherFamily, 1);
-        ASSERT_FALSE(families.first.empty());
-        EXPECT_NE(families.first.front().find(": bass (GS"), std::string::npos) << families.first.front();
-        EXPECT_NE(families.first.front().find("comes home as ensemble (0/"), std::string::npos) << families.first.front();
+// Gives every program change of a style track, and its header, the sound (data1, data2, low).
+void PlantSound(int part, int slot, const HeldSound& sound) {
+    TrackHeader& h = StyleHeaders(part, slot);
+    h.Sound = static_cast<std::int16_t>(sound.program);
+    h.BankSelectMsb = static_cast<std::int16_t>(sound.data2);
+    h.BankSelectLsb = static_cast<std::int16_t>(sound.low);
+    for (std::int32_t i = 0; i + 1 < h.EventCount; ++i) {
+        MidiEvent& e = StyleEvents[static_cast<std::size_t>(h.FirstEvent + i)];
+        if ((e.Status & 0xF0) != 0xC0) continue;
+        e.Data1 = static_cast<std::uint8_t>(sound.program);
+        e.Data2 = static_cast<std::uint8_t>(sound.data2);
+        e.LengthLow = static_cast<std::int16_t>(sound.low);
     }
+}
+
+// Into a KN model a track that the conversion gives a sound none of its part's source tracks
+// plays is no composer track of one sound.
+TEST_F(RoadFamiliesOnAStyle, AKnTrackOfASoundItsPartDoesNotPlayIsFound) {
+    ExpectAPlantedBassFound(
+        kKn5000,
+        [](const HeldSound& held) {
+            std::int32_t sound = (held.low / 16) * 256 + (held.program & 127);
+            std::int16_t shift = 0;
+            return held.low < 127 && (TranslateTechnicsSound(sound, kKn5000, kKnGsForm, shift) & 127) / 8 == 4;
+        },
+        [](int part, int slot) {
+            std::int16_t transpose = 0;
+            const std::int32_t strings = MapGmSoundToKn(48, transpose) & 0xFFFF;
+            const int bank16 = strings >> 8;
+            PlantSound(part, slot, {strings & 255, bank16, bank16});
+            // The composer record keeps the track's one sound, as the save writes it.
+            const int place = slot % TracksPerChord;
+            ASSERT_TRUE(ComposerParaTable.Contains(part, 25 + 8 * place));
+            ComposerParaTable.At(part, 24 + 8 * place) = static_cast<std::uint8_t>(strings & 255);
+            ComposerParaTable.At(part, 25 + 8 * place) = static_cast<std::uint8_t>(bank16 / 16);
+        },
+        "KN composer track of one sound");
+}
+
+// Into a Solton model a track the conversion gives a sound none of the sounds of its steps
+// plays is no step of one program.
+TEST_F(RoadFamiliesOnAStyle, ASoltonTrackOfASoundItsStepsDoNotPlayIsFound) {
+    constexpr std::uint8_t kSolton = 24;
+    ExpectAPlantedBassFound(
+        kSolton,
+        [](const HeldSound& held) {
+            std::int16_t shift = 0;
+            return (MapMs50SoundToGm(held.data2 * 128 + (held.program & 127), shift) & 127) / 8 == 4;
+        },
+        [](int part, int slot) {
+            std::int16_t shift = 0, fixedNote = -1;
+            const int place = slot % std::max<int>(TracksPerChord, 1);
+            const std::int32_t strings = MapGsSoundToSolton(48, static_cast<std::uint8_t>(place), false, shift, fixedNote);
+            PlantSound(part, slot, {strings & 127, strings / 128, 0});
+        },
+        "");
 }
 
 // The round trip trusts a refusal only where its message states a positive excess as numbers:

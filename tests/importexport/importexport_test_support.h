@@ -49,6 +49,16 @@ inline std::vector<std::string> Notes(int part, int slot, std::int32_t partLengt
     return notes;
 }
 
+// The notes of every track of every part of the style in memory that plays any, by part and
+// track slot (slots 0 to slots - 1).
+inline std::map<std::pair<int, int>, std::vector<std::string>> NotesByTrack(int slots) {
+    std::map<std::pair<int, int>, std::vector<std::string>> all;
+    for (int p = 0; p < DestinationPartCount; ++p)
+        for (int s = 0; s < slots; ++s)
+            if (auto n = Notes(p, s); !n.empty()) all[{p, s}] = n;
+    return all;
+}
+
 // The channel data of a CASM record that the MIDI files carry.
 inline std::string CasmText(const CasmRecord& r) {
     std::ostringstream out;

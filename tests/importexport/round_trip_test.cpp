@@ -195,13 +195,7 @@ TEST_F(StylePartsRoundTrip, AllPartsOfSixtyFourTracksComeBackByTheirMarkers) {
     }
     ImportExportWindow.PatternBoxes = 8;
     ImportExportWindow.PatternTicked.fill(true);
-    auto notes = [] {
-        std::map<std::pair<int, int>, std::vector<std::string>> all;
-        for (int p = 0; p < DestinationPartCount; ++p)
-            for (int s = 0; s < 64; ++s)
-                if (auto n = Notes(p, s); !n.empty()) all[{p, s}] = n;
-        return all;
-    };
+    const auto notes = [] { return NotesByTrack(64); };
     const auto before = notes();
     ASSERT_EQ(before.size(), 8u);
     ExpAllParts = kTrue;
@@ -249,13 +243,7 @@ TEST_F(StylePartsRoundTrip, AllPartsOfAPegasus2StyleComeBackIntoTheirOwnParts) {
         if (bars[p] > 0) fill(p, bars[p], 40 + 2 * p);
     ImportExportWindow.PatternBoxes = 6;
     ImportExportWindow.PatternTicked.fill(true);
-    auto notes = [] {
-        std::map<std::pair<int, int>, std::vector<std::string>> all;
-        for (int p = 0; p < DestinationPartCount; ++p)
-            for (int s = 0; s < 48; ++s)
-                if (auto n = Notes(p, s); !n.empty()) all[{p, s}] = n;
-        return all;
-    };
+    const auto notes = [] { return NotesByTrack(48); };
     const auto exported = notes();
     ASSERT_EQ(exported.size(), 6u * 48);
     ExpAllParts = kTrue;
@@ -439,13 +427,7 @@ TEST_F(StylePartsRoundTrip, APartWhoseChordGroupsDifferInLengthComesBackWhole) {
             StyleHeaders(p, s).LengthBars = static_cast<std::int16_t>(length);
         }
     }
-    auto notes = [] {
-        std::map<std::pair<int, int>, std::vector<std::string>> all;
-        for (int p = 0; p < DestinationPartCount; ++p)
-            for (int s = 0; s < 64; ++s)
-                if (auto n = Notes(p, s); !n.empty()) all[{p, s}] = n;
-        return all;
-    };
+    const auto notes = [] { return NotesByTrack(64); };
     const auto exported = notes();
     ASSERT_EQ(exported.size(), 16u);
     ExpAllParts = kTrue;

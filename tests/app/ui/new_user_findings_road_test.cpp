@@ -93,16 +93,8 @@ std::vector<std::string> TrackNotes(int part, int slot) {
     return notes;
 }
 
-class NewUserRoads : public AssembledProgram {
+class NewUserRoads : public AssembledProgramWithoutPauses {
 protected:
-    void SetUp() override {
-        AssembledProgram::SetUp();
-        F_StyleEditor::PauseStepMilliseconds = 0;
-    }
-    void TearDown() override {
-        F_StyleEditor::PauseStepMilliseconds = 20;
-        AssembledProgram::TearDown();
-    }
     void StartSff() {
         Host().settings->Save("Quintaverde 2000", "Common", "VersionId", "Yamaha Style File Format");
         Start();

@@ -27,16 +27,8 @@
 namespace qv::testing {
 namespace {
 
-class PlayStyleRoad : public AssembledProgram {
+class PlayStyleRoad : public AssembledProgramWithoutPauses {
 protected:
-    void SetUp() override {
-        AssembledProgram::SetUp();
-        F_StyleEditor::PauseStepMilliseconds = 0;
-    }
-    void TearDown() override {
-        F_StyleEditor::PauseStepMilliseconds = 20;
-        AssembledProgram::TearDown();
-    }
     // The program with the sequencer of the tests, which plays nothing aloud.
     void StartQuiet() {
         Start();

@@ -68,16 +68,8 @@ constexpr int kYes = 0;
 constexpr int kNo = 1;
 constexpr int kCancel = 2;
 
-class UnsavedWorkRoad : public AssembledProgram {
+class UnsavedWorkRoad : public AssembledProgramWithoutPauses {
 protected:
-    void SetUp() override {
-        AssembledProgram::SetUp();
-        F_StyleEditor::PauseStepMilliseconds = 0;
-    }
-    void TearDown() override {
-        F_StyleEditor::PauseStepMilliseconds = 20;
-        AssembledProgram::TearDown();
-    }
 
     void StartSff() {
         Host().settings->Save("Quintaverde 2000", "Common", "VersionId", "Yamaha Style File Format");

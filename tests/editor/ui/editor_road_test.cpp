@@ -41,16 +41,8 @@
 namespace qv::testing {
 namespace {
 
-class EditorRoad : public AssembledProgram {
+class EditorRoad : public AssembledProgramWithoutPauses {
 protected:
-    void SetUp() override {
-        AssembledProgram::SetUp();
-        F_StyleEditor::PauseStepMilliseconds = 0;
-    }
-    void TearDown() override {
-        F_StyleEditor::PauseStepMilliseconds = 20;
-        AssembledProgram::TearDown();
-    }
 
     F_StyleEditor& OpenEditor() {
         QTest::mouseClick(Window().ModulesBar->btModuleSelect[2], Qt::LeftButton);

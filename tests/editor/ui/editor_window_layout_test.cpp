@@ -41,16 +41,11 @@
 namespace qv::testing {
 namespace {
 
-class EditorWindowLayout : public AssembledProgram {
+class EditorWindowLayout : public AssembledProgramWithoutPauses {
 protected:
-    void SetUp() override {
-        AssembledProgram::SetUp();
-        F_StyleEditor::PauseStepMilliseconds = 0;
-    }
     void TearDown() override {
-        F_StyleEditor::PauseStepMilliseconds = 20;
         SmallScreen = kFalse;
-        AssembledProgram::TearDown();
+        AssembledProgramWithoutPauses::TearDown();
     }
     F_StyleEditor* OpenEditor() {
         QTest::mouseClick(Window().ModulesBar->btModuleSelect[2], Qt::LeftButton);

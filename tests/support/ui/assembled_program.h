@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "converter/ui/f_styleconverter.h"
+#include "editor/ui/f_styleeditor.h"
 #include "frame/ui/quintaverde_main.h"
 #include "platform/qt_settings_store.h"
 #include "support/temp_folder.h"
@@ -79,6 +80,24 @@ private:
     std::optional<std::string> oldDataHome_;
     std::optional<std::string> oldHome_;
     int ended_ = 0;
+};
+
+// The assembled program with the style editor's pauses between its shown steps off, so that a
+// test drives them at once; the pause is put back afterwards.
+class AssembledProgramWithoutPauses : public AssembledProgram {
+protected:
+    void SetUp() override {
+        AssembledProgram::SetUp();
+        pause_ = F_StyleEditor::PauseStepMilliseconds;
+        F_StyleEditor::PauseStepMilliseconds = 0;
+    }
+    void TearDown() override {
+        F_StyleEditor::PauseStepMilliseconds = pause_;
+        AssembledProgram::TearDown();
+    }
+
+private:
+    int pause_ = 0;
 };
 
 }  // namespace qv::testing
