@@ -487,21 +487,40 @@ assert len(anchors) == 53, len(anchors)
 assert all(r.pattern == ALL4 for r in anchors)
 
 
+# Programs whose GS form plays an octave up (the GS organs 16-18 and the GS timpani reach the
+# KN models an octave down and land on them).
+OCTAVE = (16, 17, 18, 126)
+
+
 def nearest_anchor(r):
     f = family(r.gs[1])
     options = [a for a in anchors if family(a.gs[1]) == f]
     assert options, ("no anchor of family", f, r.key)
-    return min(options, key=lambda a: (a.cls != r.cls, a.program in (16, 17, 18, 126), abs(a.gs[1] - r.gs[1]),
+    return min(options, key=lambda a: (a.cls != r.cls, a.program in OCTAVE, abs(a.gs[1] - r.gs[1]),
                                        a.gs[0] != 0, a.bank, a.program))
 
 
+def nearest_of_kind(r):
+    """The fallback of a sound that not every list model has: the nearest sound of its kind that
+    all four have (an anchor of its class, or one of the class's all-four sounds that plays an
+    octave up in the GS form), one that plays in the octave r plays in, of r's family where
+    the kind has one. A kind without such a sound falls back by family."""
+    options = [a for a in rows if a.cls == r.cls and a.pattern == ALL4 and (a.anchor or a.program in OCTAVE)]
+    if not options:
+        return nearest_anchor(r)
+    octave = r.program in OCTAVE
+    return min(options, key=lambda a: ((a.program in OCTAVE) != octave, family(a.gs[1]) != family(r.gs[1]),
+                                       abs(a.gs[1] - r.gs[1]), a.gs[0] != 0, a.bank, a.program))
+
+
 for group in shared_rows:
-    target = nearest_anchor(group[0])
+    target = nearest_of_kind(group[0])
     for r in group:
         r.fb = target.key
 for r in rows:
     if r.fb is None:
-        r.fb = nearest_anchor(r).key
+        # A sound all four list models have falls back only on the other models, to an anchor.
+        r.fb = (nearest_anchor(r) if r.pattern == ALL4 else nearest_of_kind(r)).key
 
 rows.sort(key=lambda r: (r.program, r.bank))
 # Shared pairs keep their rows in the order given.
@@ -645,6 +664,17 @@ for src, sound, dst, want in EXAMPLES:
     check(got == want, "example %d from %d to %d gives %d, not %d" % (sound, src, dst, got, want))
 
 
+def row_in(sound, model):
+    """The row that names a sound on a model, as the translation finds it."""
+    key = (sound & 255, sound // 256)
+    return next((x for x in rows if x.key == key and x.mask >> model & 1), None)
+
+
+def group_of(cls, model):
+    """The group of a model's list that holds the sounds of a class (None: the list has none)."""
+    return next((name for name, classes in GROUPS[model] if cls in classes), None)
+
+
 def line_sounds(m):
     return [(r, r.bank * 256 + r.program) for name, members in lists[m] for r in members]
 
@@ -671,8 +701,8 @@ for m in LIST_MODELS:
                 check(out == sound, "%s of %d into %d moves to %d" % (r.key, m, d, out))
             if (r.program, r.bank, d) in EXCEPTIONS:
                 continue
-            check(family(gs_of(out, d) % 256) == family(gs % 256),
-                  "%s of %d (GS %d) into %d gives %d (GS %d)" % (r.key, m, gs, d, out, gs_of(out, d)))
+            check(group_of(row_in(out, d).cls, d) == group_of(r.cls, d) or group_of(r.cls, d) is None,
+                  "%s of %d (%s) into %d gives %d (%s)" % (r.key, m, r.cls, d, out, row_in(out, d).cls))
 
 
 # ---- GS to KN3000.
@@ -687,8 +717,15 @@ def gs_to_kn3000():
             options = [r for r in kn3000 if r.gs == (gsbank, program)]
             if program in (16, 17, 18) and gsbank == 0:
                 options = [r for r in options if r.program in (16, 17, 18)]
-            if program == 47 and gsbank == 0:
+            elif program == 47 and gsbank == 0:
                 options = [r for r in options if r.program == 126]
+            else:
+                # A GS sound that keeps its octave on the way into the KN models must not land
+                # on a sound that the GS form plays an octave up: the harpsichord of 16/0 gives
+                # way to a harpsichord of a GS variation.
+                options = [r for r in options if r.program not in OCTAVE]
+                if not options and gsbank == 0:
+                    options = [r for r in kn3000 if r.gs[1] == program and r.program not in OCTAVE]
             if options:
                 table[(gsbank, program)] = min(options, key=rank)
             elif gsbank == 0:
@@ -701,8 +738,13 @@ for (gsbank, program), r in G2K.items():
     sound = r.bank * 256 + r.program
     for d in LIST_MODELS:
         out = translate(sound, 3, d)[0]
-        check(family(gs_of(out, d) % 256) == family(program),
-              "GS %d/%d through KN3000 %s into %d comes home as GS %d" % (gsbank, program, r.key, d, gs_of(out, d)))
+        home, shift = translate(out, d, GS)
+        check(group_of(row_in(out, d).cls, d) == group_of(r.cls, d) or group_of(r.cls, d) is None,
+              "GS %d/%d through KN3000 %s into %d gives %d of another group" % (gsbank, program, r.key, d, out))
+        # The octave: what the way in moves the notes by, the way home moves them back.
+        transposition = -12 if program in (16, 17, 18, 47) else 12 if (program, gsbank) == (24, 24) else 0
+        check(transposition + shift == 0, "GS %d/%d through KN3000 %s into %d comes home %d semitones off"
+              % (gsbank, program, r.key, d, transposition + shift))
 
 if problems:
     print("\n".join(problems[:60]))

@@ -2037,6 +2037,16 @@ int SoltonRoundTripFamily(const std::optional<HeldSound>& gs, int track) {
     return (MapMs50SoundToGm(sound, shift) & 127) / 8;
 }
 
+// The KN sound (bank x 256 + program) the conversion into a KN model gives a GS sound.
+std::int32_t KnSoundOfGs(std::int32_t gs, std::uint8_t model) {
+    const std::uint8_t destination = DestinationModel;
+    DestinationModel = model;
+    std::int16_t transpose = 0;
+    const std::int32_t kn = MapGmSoundToKn(gs, transpose);
+    DestinationModel = destination;
+    return (kn / 4096) * 256 + (kn & 255);
+}
+
 // ---- What a destination's sounds force on the way home: one row per maker and rule, with its
 // reason. A row gives the family a note comes home in from the sound the style was saved with
 // and the maker's own lists, where its rule holds for the note (-1 where it does not);
@@ -2091,6 +2101,22 @@ const std::vector<SoundNormalisation>& SoundNormalisations() {
                  gs = TranslateTechnicsSound(memorySound, kKn800, kKnGsForm, shift);
              }
              return (gs & 127) / 8;
+         }},
+
+        {MakerId::Technics, {}, "KN sound the model lacks, of its kind",
+         "the conversion gives a GS sound the KN3000 sound of the GS map (MapGmSoundToKn); a model whose list "
+         "lacks that sound plays the nearest sound of its kind the sound table gives it (a kalimba the KN1000 "
+         "lacks becomes one of its mallets), and the note comes home in that sound's family as the KN list "
+         "gives it back in GS (MapTechnicsSoundsToGs)",
+         [](const NoteSounds& n) {
+             if (!n.saved || (n.saved->low & 127) >= 127) return -1;
+             const std::int32_t kn3000 = KnSoundOfGs(GsSound(n.source), kKn3000);
+             const std::int32_t own = KnSoundOfGs(GsSound(n.source), n.destination);
+             const std::int32_t saved = (n.saved->low / 16) * 256 + (n.saved->program & 127);
+             if (own == kn3000 || saved != own) return -1;
+             std::int16_t shift = 0;
+             std::int32_t sound = own;
+             return (TranslateTechnicsSound(sound, n.destination, kKnGsForm, shift) & 127) / 8;
          }},
 
         // ---- Solton MS 40/50 and Ketron
@@ -4411,6 +4437,45 @@ TEST(RoadFamilies, AnOasRowExplainsANoteOnlyByTheSoundItsSlotKeeps) {
     OasSoundNames = namesBefore;
     OasMode = modeBefore;
     DestinationModel = modelBefore;
+}
+
+// The KN row of a sound the model lacks explains a note only where the saved sound is the one
+// the sound table moves the KN3000's sound to: a kalimba the KN1000 plays as one of its
+// mallets, not a kalimba saved as a guitar, nor a sound the model has.
+TEST(RoadFamilies, AKnSoundTheModelLacksExplainsOnlyTheTablesMove) {
+    const std::vector<std::uint8_t> tableBefore = GsToKn3000Prgs;
+    LoadWs2SoundTables(DataFolder() + "/system/ws2sound.snd");
+    std::function<int(const NoteSounds&)> row;
+    for (const SoundNormalisation& r : SoundNormalisations())
+        if (std::strcmp(r.name, "KN sound the model lacks, of its kind") == 0) row = r.family;
+    ASSERT_TRUE(row);
+    constexpr std::int32_t kKalimba = 108, kGuitar = 24;
+    const std::int32_t mallet = KnSoundOfGs(kKalimba, kKn1000);
+    ASSERT_NE(mallet, KnSoundOfGs(kKalimba, kKn3000)) << "the KN1000 lacks the KN3000's kalimba";
+    const auto savedAs = [](std::int32_t kn) { return HeldSound{kn & 255, 0, (kn / 256) * 16}; };
+    std::int16_t shift = 0;
+    std::int32_t sound = mallet;
+    const int malletFamily = (TranslateTechnicsSound(sound, kKn1000, kKnGsForm, shift) & 127) / 8;
+    ASSERT_NE(malletFamily, kKalimba / 8);
+    const struct Case {
+        const char* what;
+        std::int32_t gs;
+        std::int32_t saved;
+        std::uint8_t model;
+        int family;
+    } cases[] = {
+        {"a kalimba the KN1000 plays as its mallet", kKalimba, mallet, kKn1000, malletFamily},
+        {"a kalimba saved as a guitar", kKalimba, KnSoundOfGs(kGuitar, kKn1000), kKn1000, -1},
+        {"a kalimba on the KN3000, which has it", kKalimba, KnSoundOfGs(kKalimba, kKn3000), kKn3000, -1},
+        {"a guitar the KN1000 has", kGuitar, KnSoundOfGs(kGuitar, kKn1000), kKn1000, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const HeldSound source{c.gs & 127, c.gs / 128, 0};
+        const NoteSounds note{source, savedAs(c.saved), 2, std::nullopt, std::nullopt, c.model, std::nullopt, std::nullopt};
+        EXPECT_EQ(row(note), c.family);
+    }
+    GsToKn3000Prgs = tableBefore;
 }
 
 // The comparison of families finds a track that comes home with a sound of another family: a

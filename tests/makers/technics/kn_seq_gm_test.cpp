@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "common/fake_platform.h"
@@ -33,9 +35,10 @@ std::int32_t KnSoundOf(int program) {
 }
 
 // Rows of the shipped table, read the way start-up reads them: every GM program has a row,
-// and its KN3000 sound plays that very program again in the GS form, so no two programs
-// share a sound. The organs 16 to 18 and the timpani reach the KN an octave down; they land
-// on the KN programs whose GS form sounds an octave up (16 to 18, 126).
+// and its KN3000 sound plays that very program again in the GS form (the harpsichord as a GS
+// variation of its program), so no two programs share a sound. The organs 16 to 18 and the
+// timpani reach the KN an octave down; they land on the KN programs whose GS form sounds an
+// octave up (16 to 18, 126), and no other program does.
 TEST(KnSeqGm, ShippedGmRowsFindTheKn3000SoundOfTheProgram) {
     ResetWorld();
     ResetFakePlatform();
@@ -45,15 +48,14 @@ TEST(KnSeqGm, ShippedGmRowsFindTheKn3000SoundOfTheProgram) {
     std::vector<int> seen;
     for (int p = 0; p < 128; ++p) {
         const std::int32_t sound = KnSoundOf(p);
-        EXPECT_EQ(GsOf(sound, kKn3000), p) << "GM program " << p << " goes to KN3000 sound " << sound;
+        EXPECT_EQ(GsOf(sound, kKn3000) % 256, p) << "GM program " << p << " goes to KN3000 sound " << sound;
         seen.push_back(sound);
         std::int16_t transpose = 0;
         MapGmSoundToKn(p, transpose);
         const bool down = (p >= 16 && p <= 18) || p == 47;
         EXPECT_EQ(transpose, down ? -12 : 0) << p;
-        if (down) {
-            EXPECT_TRUE((sound & 255) == 126 || ((sound & 255) >= 16 && (sound & 255) <= 18)) << p << ": " << sound;
-        }
+        const int program = sound & 255;
+        EXPECT_EQ(program == 126 || (program >= 16 && program <= 18), down) << p << ": " << sound;
     }
     EXPECT_TRUE(Fake().dialogs.messages.empty());
     std::sort(seen.begin(), seen.end());
@@ -64,30 +66,64 @@ TEST(KnSeqGm, ShippedGmRowsFindTheKn3000SoundOfTheProgram) {
     EXPECT_EQ(KnSoundOf(3 * 128 + 75), KnSoundOf(75));
 }
 
-// Every model takes each GM program to a sound its own list names, of the program's General
-// MIDI family: a bass stays a bass on every model (in the list's bass group), a guitar a
-// guitar, a pad a pad, and nothing but a piano becomes sound 0.
-TEST(KnSeqGm, EveryModelKeepsTheFamilyOfEveryProgram) {
+// Every model takes each GM program, and each GS variation the table names, to a sound its
+// own list names, of the kind of the KN3000's sound for it: where the model has that very
+// sound, in the program's General MIDI family; where it lacks it, in a group of its list that
+// holds the same kind (a kalimba among the mallets, a bagpipe among the reeds). A bass stays a
+// bass on every model (in the list's bass group), and nothing but a piano becomes sound 0.
+// On the way back into the GS form each sound comes home in its own octave: the semitones the
+// way in moves the notes by and the shift of the way home add up to nothing.
+TEST(KnSeqGm, EveryModelKeepsTheKindAndTheOctaveOfEveryProgram) {
     ResetWorld();
     ResetFakePlatform();
     LoadWs2SoundTables(DataFolder() + "/system/ws2sound.snd");
+    std::vector<std::int32_t> gsSounds;   // GS bank x 128 + program
+    for (int p = 0; p < 128; ++p) gsSounds.push_back(p);
+    for (std::size_t r = 0; r + 3 < GsToKn3000Prgs.size() && GsToKn3000Prgs[r] != 255; r += 4)
+        if (GsToKn3000Prgs[r + 1] != 0) gsSounds.push_back(GsToKn3000Prgs[r + 1] * 128 + GsToKn3000Prgs[r] - 1);
+    ASSERT_GT(gsSounds.size(), 128u);
+
+    // The KN3000's sound of each, and the kinds of its group there.
+    ParseTechnicsRomSoundList(ReadFile(DataFolder() + "/inittech/" + TechnicsRomSoundListName(kKn3000)), kKn3000);
+    DestinationModel = kKn3000;
+    std::map<std::int32_t, std::pair<std::int32_t, std::string>> kn3000;
+    for (const std::int32_t gs : gsSounds) {
+        const std::int32_t sound = KnSoundOf(gs);
+        kn3000[gs] = {sound, KindsOfGroup(kKn3000, GroupOfLine(FindTechnicsSoundIndex(sound)))};
+    }
+    int moved = 0;
     for (const std::uint8_t model : {kKn1000, kKn2000, kKn3000, kKn5000}) {
         ParseTechnicsRomSoundList(ReadFile(DataFolder() + "/inittech/" + TechnicsRomSoundListName(model)), model);
         DestinationModel = model;
-        for (int p = 0; p < 128; ++p) {
-            const std::int32_t sound = KnSoundOf(p);
+        for (const std::int32_t gs : gsSounds) {
+            const int p = gs % 128;
+            SCOPED_TRACE("GS " + std::to_string(gs / 128) + "/" + std::to_string(p) + " on model " + std::to_string(model));
+            std::int16_t transpose = 0;
+            const std::int32_t kn = MapGmSoundToKn(gs, transpose);
+            const std::int32_t sound = (kn / 4096) * 256 + (kn & 255);
             const std::int32_t line = FindTechnicsSoundIndex(sound);
-            ASSERT_GE(line, 0) << "GM program " << p << " on model " << int(model) << " gives " << sound;
-            EXPECT_EQ(GsOf(sound, model) % 256 / 8, p / 8)
-                << "GM program " << p << " on model " << int(model) << " plays " << SoundList[line];
+            ASSERT_GE(line, 0) << "gives " << sound;
+            std::int16_t shift = 0;
+            std::int32_t translated = sound;
+            const std::int32_t home = TranslateTechnicsSound(translated, model, kKnGsForm, shift);
+            EXPECT_EQ(transpose + shift, 0) << "comes home as GS " << home << " from " << SoundList[line];
+            const auto& [ownSound, ownKinds] = kn3000[gs];
+            if (sound == ownSound) {
+                EXPECT_EQ(home % 256 / 8, p / 8) << "plays " << SoundList[line];
+            } else {
+                ++moved;
+                EXPECT_TRUE(ShareAKind(ownKinds, KindsOfGroup(model, GroupOfLine(line))))
+                    << "plays " << SoundList[line] << " of another kind than " << ownKinds;
+            }
             if (p >= 32 && p <= 39) {
-                EXPECT_EQ(SoundList[line].substr(8, 4), "Bass") << p << " on model " << int(model);
+                EXPECT_EQ(SoundList[line].substr(8, 4), "Bass");
             }
             if (p >= 8) {
-                EXPECT_NE(sound, 0) << p << " on model " << int(model);
+                EXPECT_NE(sound, 0);
             }
         }
     }
+    EXPECT_GT(moved, 0);
 }
 
 

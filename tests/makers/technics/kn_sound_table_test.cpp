@@ -147,9 +147,12 @@ TEST(KnSoundLists, EveryLineIsItselfOnItsModelAndOfItsKindInGs) {
 }
 
 // Between two models: a sound both name (one row of the table for both) keeps its number;
-// any other goes to a sound the destination's list names, of the same General MIDI family.
-// The one sound that cannot: 35/0 falls back to 33/1 and that back to 35/0, which the KN1000
-// both lack; the bank lowering of the seventh failed pass leaves the loop at 33/0, a banjo.
+// any other goes to a sound the destination's list names, of the same kind: it lies in a
+// group of the destination's list that holds the kind of its own group (a bagpipe in a reed
+// group, a kalimba among the mallets, a timpani among the percussion, never a banjo or a
+// violin). The one sound that cannot take a step: 35/0 falls back to 33/1 and that back to
+// 35/0, which the KN1000 both lack; the bank lowering of the seventh failed pass leaves the
+// loop at 33/0, another guitar.
 TEST(KnSoundLists, ASoundKeepsItsNumberOrGoesToTheNearestOfItsKind) {
     std::map<std::uint8_t, std::vector<ListLine>> lists;
     for (const std::uint8_t model : kListModels) lists[model] = MelodicLines(model);
@@ -164,8 +167,8 @@ TEST(KnSoundLists, ASoundKeepsItsNumberOrGoesToTheNearestOfItsKind) {
     for (const std::uint8_t from : kListModels) {
         for (const std::uint8_t to : kListModels) {
             if (from == to) continue;
-            std::set<std::int32_t> named;
-            for (const ListLine& l : lists[to]) named.insert(l.sound);
+            std::map<std::int32_t, std::string> named;   // sound -> its group on the destination
+            for (const ListLine& l : lists[to]) named.emplace(l.sound, l.group);
             for (const ListLine& l : lists[from]) {
                 SCOPED_TRACE(l.name + " of model " + std::to_string(from) + " into model " + std::to_string(to));
                 const std::int32_t out = Translate(l.sound, from, to);
@@ -179,9 +182,19 @@ TEST(KnSoundLists, ASoundKeepsItsNumberOrGoesToTheNearestOfItsKind) {
                 ++moved;
                 if (l.sound == 35 && to == kKn1000) {
                     EXPECT_EQ(out, 33);
-                    continue;
                 }
-                EXPECT_EQ(Translate(out, to, kKnGsForm) % 256 / 8, Translate(l.sound, from, kKnGsForm) % 256 / 8) << out;
+                const auto at = named.find(out);
+                ASSERT_NE(at, named.end());
+                // Where the destination's list has a group of the sound's kind (the KN1000 has no
+                // drawbars: they go to its organs).
+                const std::string kinds = technicstest::KindsOfGroup(from, l.group);
+                const bool destinationHasTheKind = std::any_of(named.begin(), named.end(), [&](const auto& line) {
+                    return technicstest::ShareAKind(kinds, technicstest::KindsOfGroup(to, line.second));
+                });
+                if (destinationHasTheKind) {
+                    EXPECT_TRUE(technicstest::ShareAKind(kinds, technicstest::KindsOfGroup(to, at->second)))
+                        << "goes to " << out << " in the group " << at->second;
+                }
             }
         }
     }

@@ -167,6 +167,43 @@ inline std::vector<Ev> TrackEvents(int part, int slot) {
     return out;
 }
 
+// The kinds of sound each group of a KN list holds, a letter a kind: P pianos, H harpsichord
+// and clavinet, M mallets, K keyboard percussion (celesta, bells, kalimba), T timpani, E
+// percussive, X effects, G guitars and plucked, B basses, O organs, D drawbars, A accordions,
+// S strings and voices, R brass, L synth leads, Q pads, W reeds, F pipes. The KN1000's
+// "Harpsi&Mallet" holds three kinds, the KN2000's two: a sound that moves between models keeps
+// its kind, so it stays in a group that holds that kind.
+inline std::string KindsOfGroup(std::uint8_t model, const std::string& group) {
+    if (group == "Harpsi&Mallet") return model == kKn1000 ? "HMK" : "HM";
+    if (group == "Piano") return "PH";
+    if (group == "Percussion") return "TEX";
+    if (group == "Special Perc") return "TE";
+    if (group == "Mall&OrchPerc") return "MKT";
+    if (group == "Organ&Accord") return "OAD";
+    static const std::vector<std::pair<std::string, std::string>> single = {
+        {"Piano&E.Piano", "P"}, {"Keyboard Perc", "K"}, {"World Perc", "E"}, {"Perc&Effect", "X"},
+        {"GM Special", "X"}, {"Guitar", "G"}, {"Bass", "B"}, {"Organ", "O"}, {"Organ&Accordn", "O"},
+        {"Dig.Drawbar", "D"}, {"Accordion", "A"}, {"AccordRegister", "A"}, {"Strings", "S"},
+        {"Strings&Vocal", "S"}, {"Brass", "R"}, {"Syn Lead&Perc", "L"}, {"Synth Lead", "L"}, {"Synth", "L"},
+        {"Synth Ensemble", "Q"}, {"Synth Pad", "Q"}, {"Orchestral Pad", "Q"}, {"Sax&Reed", "W"}, {"Reed", "W"},
+        {"Flute", "F"}, {"Flute&Ethnic", "F"}};
+    for (const auto& [name, kinds] : single)
+        if (name == group) return kinds;
+    return {};
+}
+
+// Whether two groups (of two models) hold a kind in common.
+inline bool ShareAKind(const std::string& kindsA, const std::string& kindsB) {
+    return std::any_of(kindsA.begin(), kindsA.end(), [&](char k) { return kindsB.find(k) != std::string::npos; });
+}
+
+// The group of the list in SoundList that holds line `line`; empty when no group does.
+inline std::string GroupOfLine(std::int32_t line) {
+    for (std::size_t g = 0; g < SoundGroupNames.size() && g + 1 < SoundGroupStarts.size(); ++g)
+        if (line >= SoundGroupStarts[g] && line < SoundGroupStarts[g + 1]) return SoundGroupNames[g];
+    return {};
+}
+
 inline std::ostream& operator<<(std::ostream& os, const Ev& e) {
     return os << "{" << e.time << ", " << int(e.status) << ", " << int(e.data1) << ", " << int(e.data2) << ", " << e.word1 << "}";
 }
