@@ -118,16 +118,23 @@ std::string GetSoundName(std::uint8_t model, std::uint8_t program, std::uint8_t 
     }
     MakerModule& module = MakerFor(model);
     if (model <= 5) {
+        // A memory sound (its program change's length-low word 127 or more) is named by its
+        // line of the memory group, 128 + its number.
+        if (!drum && L >= 127) return FoundName(model, 128 + P, 8);
         std::optional<std::int32_t> k;
         if (drum) {
             k = module.TranslateKit(model, P % 112, model, model);
             if (k) *k += 240;
         } else {
+            // The bank of a KN program change: a track's own program changes carry it x 16 in
+            // the length-low word, the start program change of a style track in the bank MSB.
+            const std::int32_t bank = L > 0 ? L / 16 : M;
             bool kit = false;
-            k = module.TranslateSound(model, M * 256 + P, model, model, kit);
+            k = module.TranslateSound(model, bank * 256 + P, model, model, kit);
         }
         if (!k) return {};
-        return FoundName(model, (*k / 256) * 4096 + (*k % 256), 8);
+        // The lists give the bank plainly: the sound's number is its key.
+        return FoundName(model, *k, 8);
     }
     if (model <= 10) return FoundName(model, L * 32768 + M * 128 + P + (drum ? 32640 : 0), 12);
     if (model <= 13) return FoundName(model, M * 16384 + L * 128 + P, DestinationModel > 12 ? 12 : 8);

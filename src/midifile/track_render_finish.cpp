@@ -158,8 +158,24 @@ void MapToDestination(const RenderJob& job, bool drums) {
     }
 }
 
+// A KN style track's start program change in the form of the track's own program changes, so
+// that the KN converter plays the composer's sound with its bank (the sound's GS counterpart,
+// as a conversion of the style gives it) rather than the bank-0 sound of its program. The
+// native export and the device keep the bank-select form.
+void KnStartProgramAsTrackEvent(RenderJob& job) {
+    for (std::int32_t i = 0; i < job.count; ++i) {
+        MidiEvent& e = job.list[static_cast<std::size_t>(i)];
+        if (e.Time != 0) return;
+        if (GetEventType(e.Status) != 12) continue;
+        e.LengthLow = job.knStartBankWord;
+        e.Data2 = job.knStartBankWord == 127 ? 1 : 0;
+        return;
+    }
+}
+
 // Step 8: through the converter of the model into the work buffer.
 void MapThroughConverter(RenderJob& job, bool drums) {
+    if (!drums && job.knStartBankWord >= 0) KnStartProgramAsTrackEvent(job);
     PutImpTrack(job.list, job.count, job.workPart, 0, 0);
     const MakerId maker = SourceConverterMakerOf(job.model);
     bool converted = false;

@@ -30,6 +30,11 @@ struct RenderJob {
     bool sourceTrack = false;      // import-buffer track of a model other than 39
     std::int32_t end = 0;          // the part's length in ticks
     std::int32_t storedCount = 0;  // events of the rendered row, end marker included
+    // A KN style track's start program change carries the composer's bank in its bank-select
+    // byte, as the keyboard takes it; the KN-to-GS converter reads a KN program change as the
+    // track's own events hold it, the bank x 16 in the length-low word (127: a memory sound).
+    // The word the start program change takes when the track is mapped to GM/GS; -1: none.
+    std::int16_t knStartBankWord = -1;
 
     // The local event list: events 0 .. count - 1.
     EventList list;

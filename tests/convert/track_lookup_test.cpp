@@ -247,20 +247,31 @@ TEST_F(TrackLookup, SoundNamesByIndexAndOfTechnicsModels) {
     EXPECT_EQ(GetSoundName(20, 5, 3, 0), "") << "an index past the list";
     EXPECT_TRUE(log_.empty());
 
-    // Technics: the translated sound (bank byte x 256 + program) becomes bank x 4096 + program.
+    // Technics: the translated sound (bank x 256 + program) is the key the list is searched by,
+    // the bank plainly as the KN lists give it. A style track's start program change carries
+    // the bank in the bank MSB, the track's own program changes carry it x 16 in the LSB word.
     SoundList[0] = "  5   2 Technics voice";
     technics->foundIndex = 0;
-    EXPECT_EQ(GetSoundName(5, 5, 2, 0), "Technics voice");
-    ASSERT_EQ(log_.size(), 2u);
-    EXPECT_EQ(log_[0], (MakerCall{MakerId::Technics, "TranslateSound", 5, 2 * 256 + 5, 5005, ""}));
-    EXPECT_EQ(log_[1].a, 2 * 4096 + 5);
+    for (const auto& [msb, lsb] : {std::pair{2, 0}, std::pair{0, 32}, std::pair{1, 32}}) {
+        SCOPED_TRACE(std::to_string(msb) + "/" + std::to_string(lsb));
+        log_.clear();
+        EXPECT_EQ(GetSoundName(5, 5, static_cast<std::uint8_t>(msb), static_cast<std::uint8_t>(lsb)), "Technics voice");
+        ASSERT_EQ(log_.size(), 2u);
+        EXPECT_EQ(log_[0], (MakerCall{MakerId::Technics, "TranslateSound", 5, 2 * 256 + 5, 5005, ""}));
+        EXPECT_EQ(log_[1].a, 2 * 256 + 5);
+    }
+    // A memory sound (LSB word 127) is its line of the memory group, 128 + its number.
+    log_.clear();
+    GetSoundName(5, 3, 1, 127);
+    ASSERT_EQ(log_.size(), 1u);
+    EXPECT_EQ(log_[0].a, 128 + 3);
     // Drum kits: the kit of program mod 112, plus 240.
     log_.clear();
     technics->kitAdd = 3;
     GetSoundName(5, 113, 0, 0, true);
     ASSERT_EQ(log_.size(), 2u);
     EXPECT_EQ(log_[0], (MakerCall{MakerId::Technics, "TranslateKit", 5, 1, 5005, ""}));
-    EXPECT_EQ(log_[1].a, (1 + 3 + 240) / 256 * 4096 + (1 + 3 + 240) % 256);
+    EXPECT_EQ(log_[1].a, 1 + 3 + 240);
 
     for (std::uint8_t model : {std::uint8_t{28}, std::uint8_t{30}, std::uint8_t{39}}) EXPECT_EQ(GetSoundName(model, 5, 2, 0), "");
     ResetMakerRegistry();
