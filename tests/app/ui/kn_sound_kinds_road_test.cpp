@@ -23,6 +23,7 @@
 
 #include "common/fake_platform.h"
 #include "common/platform.h"
+#include "convert/track_lookup.h"
 #include "converter/converter_window_state.h"
 #include "converter/ui/f_styleconverter.h"
 #include "frame/commands.h"
@@ -256,6 +257,123 @@ TEST_F(KnSoundKindsRoad, ABassAGuitarAndAPadKeepTheirKindsThroughEveryKnModel) {
         std::set<int> all;
         for (const auto& [slot, families] : home) all.insert(families.begin(), families.end());
         for (const int family : {kGuitar, kPad}) EXPECT_EQ(all.count(family), 1u) << "family " << family;
+        Click(converter->btExit);
+    }
+}
+
+// The GS programs of the tracks of a file that play notes.
+std::set<int> ProgramsPlayed(const std::vector<SmfTrack>& tracks) {
+    std::set<int> programs;
+    for (const SmfTrack& t : tracks)
+        if (t.notes > 0)
+            for (const int p : t.programs) programs.insert(p % 128);
+    return programs;
+}
+
+// A real Yamaha style whose pad plays a rock organ (GS 18), which every KN model from the
+// KN2000 on keeps as an organ of bank 1, 16/1, whose bank-0 neighbour 16/0 is a harpsichord.
+// On every step the organ is the rock organ: in the style in memory, in the export as GM/GS,
+// in the native export's sound names, in the play file and on the way home; the style holds
+// no harpsichord. (The KN1000 has no organ of bank 1: it plays one of its own of bank 0.)
+TEST_F(KnSoundKindsRoad, AnOrganOfABankStaysAnOrganThroughEveryKnModel) {
+    static constexpr int kOrgan = 2, kHarpsichord = 6, kRockOrgan = 18;
+    const std::string style = CopyOfStyle("FranklySoul.S220.prs");
+    if (style.empty()) GTEST_SKIP() << "no shared test data";
+    Host().settings->Save("Quintaverde 2000", "Common", "VersionId", "Yamaha Style File Format");
+    Start();
+    const std::string yamaha = ConfigKeyOf(33);
+    Platform sequencerOnly;
+    sequencerOnly.sequencer = &Fake().sequencer;
+    InstallPlatform(sequencerOnly);
+    PlaybackWait = [](double) {};
+
+    for (const std::uint8_t model : {kKn2000, kKn3000, kKn5000}) {
+        const std::string name = "KN" + std::to_string(model * 1000);
+        SCOPED_TRACE(name);
+        const auto HasOrgan = [](const std::set<int>& programs) { return programs.count(kRockOrgan) == 1; };
+        Choose(3, ConfigKeyOf(model));
+        ASSERT_EQ(DestinationModel, model);
+        F_StyleConverter* converter = &OpenConverter();
+        AnswerPopupMenu("2 Variations");
+        AnswerFileDialog(style);
+        Click(converter->btSourceFormat[5]);
+        ASSERT_TRUE(StyleConverterWindow.mStyleLoaded);
+        Click(converter->btConvert);
+
+        // The composer keeps the organ of bank 1.
+        bool organOfABank = false;
+        for (int p = 0; p < DestinationPartCount; ++p)
+            for (int t = 1; t < TracksPerChord; ++t)
+                organOfABank = organOfABank || GetTrackSound(model, static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(t)) == 256 + 16;
+        EXPECT_TRUE(organOfABank);
+
+        // Exported as GM/GS, then natively: the organ plays GS 18 and no track a harpsichord;
+        // every track's sound is named from the list.
+        {
+            auto& window = Module<F_ImportExport>(4, true);
+            Click(window.OptImpExpMode[1]);
+            Click(window.OptOneAll[1]);
+            ASSERT_TRUE(window.ChkSaveAsGm->isEnabled());
+            if (!window.ChkSaveAsGm->isChecked()) Click(window.ChkSaveAsGm);
+            const std::string gm = Home().Path() + "/" + name + "-gm.mid";
+            AnswerFileDialog(gm);
+            Click(window.btDoImpExp);
+            const std::set<int> programs = ProgramsPlayed(ReadSmfTracks(gm));
+            EXPECT_TRUE(HasOrgan(programs));
+            EXPECT_EQ(programs.count(kHarpsichord), 0u);
+            Click(window.ChkSaveAsGm);
+            ASSERT_FALSE(window.ChkSaveAsGm->isChecked());
+            const std::string native = Home().Path() + "/" + name + ".mid";
+            AnswerFileDialog(native);
+            Click(window.btDoImpExp);
+            bool organNamed = false;
+            for (const SmfTrack& t : ReadSmfTracks(native)) {
+                if (t.notes == 0) continue;
+                for (const std::string& text : t.texts) {
+                    EXPECT_NE(text, "Unknown") << t.texts.front();
+                    organNamed = organNamed || text.starts_with("Organ");
+                }
+            }
+            EXPECT_TRUE(organNamed);
+            Click(window.btOkay);
+        }
+
+        // Played with all parts: the organ is GS 18 in the play file.
+        {
+            converter = &Module<F_StyleConverter>(0, true);
+            Click(converter->btPlayStyle);
+            auto& playStyle = Module<F_Playstyle>(5, false);
+            Click(playStyle.ctlPart[16]);
+            Click(playStyle.btPlay);
+            ASSERT_FALSE(PlayFileName.empty());
+            const std::set<int> programs = ProgramsPlayed(ReadSmfTracks(PlayFileName));
+            EXPECT_TRUE(HasOrgan(programs));
+            EXPECT_EQ(programs.count(kHarpsichord), 0u);
+            Click(playStyle.btStop);
+            Click(playStyle.ctlExit);
+        }
+
+        // Saved as a set and converted home: an organ comes home.
+        converter = &Module<F_StyleConverter>(0, true);
+        const std::string folder = Home().Path() + "/" + name + "-organ";
+        std::filesystem::create_directories(folder);
+        AnswerFileDialog(folder + "/Organ.cmp");
+        Click(converter->btSave);
+        std::string set;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (entry.path().extension() == ".CMP") set = entry.path().string();
+        ASSERT_FALSE(set.empty());
+        Click(converter->btExit);
+        Choose(3, yamaha);
+        converter = &OpenConverter();
+        AnswerPopupMenu(QString::fromStdString(name));
+        AnswerFileDialog(set);
+        Click(converter->btSourceFormat[0]);
+        ASSERT_TRUE(StyleConverterWindow.mStyleLoaded);
+        Click(converter->btConvert);
+        std::set<int> all;
+        for (const auto& [slot, families] : YamahaFamiliesBySlot()) all.insert(families.begin(), families.end());
+        EXPECT_EQ(all.count(kOrgan), 1u);
         Click(converter->btExit);
     }
 }
