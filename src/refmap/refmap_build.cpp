@@ -141,14 +141,22 @@ void GetRefEvents() {
         for (int t = 0; t < slots; ++t) {
             const TrackHeader& before = StyleHeaders(p, t);
             if (before.EventCount < 2) continue;
-            const std::uint8_t program = static_cast<std::uint8_t>(GetTrackSound(DestinationModel, static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(t)) & 0x7F);
+            const std::int32_t sound = GetTrackSound(DestinationModel, static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(t));
+            const std::uint8_t program = static_cast<std::uint8_t>(sound & 0x7F);
             const std::uint8_t bank = static_cast<std::uint8_t>(before.BankSelectMsb & 0x7F);
+            // A KN converter reads the bank of a program change from its length-low word, as the
+            // track's own program changes carry it (bank x 16; 127: a memory sound): the
+            // composer's sound gives it, else every sound would be measured as the bank-0 sound
+            // of its program.
+            std::int16_t knBankWord = 0;
+            if (DestinationModel <= 5 && sound >= 0)
+                knBankWord = static_cast<std::int16_t>((sound & 255) > 127 ? 127 : ((sound / 256) & 7) * 16);
             const std::int32_t first = before.FirstEvent;
             // The measured sound goes on the channel the track's notes play on: a conversion
             // into GS takes only the program changes of that channel as the notes' sound.
             const std::uint8_t channel = NoteChannel(before);
             if (!ShiftStyleEvents(first, 1)) continue;
-            SetEvent(StyleEvents, first, 0, static_cast<std::uint8_t>(0xC0 | channel), program, bank, 0, 0);
+            SetEvent(StyleEvents, first, 0, static_cast<std::uint8_t>(0xC0 | channel), program, bank, 0, knBankWord);
             MapToGs(p, t);
 
             const TrackHeader& h = StyleHeaders(p, t);

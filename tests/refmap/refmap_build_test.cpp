@@ -7,6 +7,10 @@
 #include "common/sound_lists.h"
 #include "convert/maker_module.h"
 #include "makers/makers.h"
+#include "makers/technics/kn_sound_table.h"
+#include "makers/technics/technics_tables.h"
+#include "model/track_ops.h"
+#include "state/technics_state.h"
 #include "../makers/yamaha/sff_test_style.h"
 #include "refmap/refmap_apply.h"
 #include "refmap/refmap_file.h"
@@ -115,6 +119,53 @@ TEST_F(BuildMap, AMapFromStylesWrittenByOurWriterCountsKitsNotesAndSounds) {
     }));
     EXPECT_EQ(StyleHeaders.InOrder().size(), userHeaders.size());
     EXPECT_EQ(StyleHeaders(0, 3).EventCount, userHeaders[3].EventCount);
+}
+
+// A KN reference style's track is measured as the GS counterpart of its composer's sound, bank
+// included: the organ of bank 1 of a KN5000 as the GS rock organ, not as the harpsichord its
+// bank-0 neighbour plays.
+TEST_F(BuildMap, AKnTrackIsMeasuredAsTheGsSoundOfItsOwnBank) {
+    DestinationModel = 5;
+    SourceModel = 5;
+    DestinationPartCount = 1;
+    ChordGroups = 1;
+    TracksPerChord = 5;
+    TrackTypeDefaults = {0, 3, 4, 4, 4};
+    CurrentStyleSlot = 0;
+    StyleHeaders.Dim(3, 15);
+    ClearStyleData();
+    ComposerParaTable.Resize(30, 100);
+    ComposerParaTable.At(0, KnSoundRow(2)) = 16;
+    ComposerParaTable.At(0, KnSoundRow(2) + 1) = 1;
+    MidiEvent note{};
+    note.Status = 0x90;
+    note.Data1 = 60;
+    note.Data2 = 80;
+    SetNoteLength(note, 96);
+    EventList list{note};
+    SetEndMarker(list, 1, 0);
+    ASSERT_TRUE(PutStyleTrack(list, 2, 0, 0, 2));
+    StyleHeaders(0, 2).Sound = 16;
+    StyleHeaders(0, 2).BankSelectMsb = 16;
+    std::int32_t sound = 256 + 16;
+    std::int16_t shift = 0;
+    const std::int32_t gs = TranslateTechnicsSound(sound, 5, kKnGsForm, shift);
+    ASSERT_EQ(gs % 256 / 8, 2) << "an organ";
+    ReferenceMapWindow.mRefCounter = 0;
+    GetRefEvents();
+    // Its level and its note, each under the sound's key.
+    ASSERT_GE(ReferenceMapWindow.mRefCounter, 2);
+    int notes = 0;
+    for (std::int32_t i = 0; i < ReferenceMapWindow.mRefCounter; ++i) {
+        const RefEvent& e = RefEvents[static_cast<std::size_t>(i)];
+        EXPECT_EQ(e.SoundKey, (gs / 256) * 256 + gs % 256) << i;
+        if (e.Kind < 128) {
+            ++notes;
+            EXPECT_EQ(e.Kind, 60);
+            EXPECT_EQ(e.Value, 80);
+        }
+    }
+    EXPECT_EQ(notes, 1);
 }
 
 // The SFF drum converter rewrites program changes into GS kits; applying a map brings every
