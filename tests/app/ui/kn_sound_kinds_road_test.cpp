@@ -155,109 +155,134 @@ protected:
         if (window == nullptr) throw std::runtime_error("no module window " + std::to_string(button));
         return *window;
     }
+
+    // The program started with the Yamaha destination, its sequencer the fake one.
+    void StartPlaying() {
+        Host().settings->Save("Quintaverde 2000", "Common", "VersionId", "Yamaha Style File Format");
+        Start();
+        Platform sequencerOnly;
+        sequencerOnly.sequencer = &Fake().sequencer;
+        InstallPlatform(sequencerOnly);
+        PlaybackWait = [](double) {};
+    }
+
+    // The Yamaha style converted into the KN model chosen from the Config menu.
+    void ConvertInto(std::uint8_t model, const std::string& style) {
+        Choose(3, ConfigKeyOf(model));
+        ASSERT_EQ(DestinationModel, model);
+        F_StyleConverter& converter = OpenConverter();
+        AnswerPopupMenu("2 Variations");
+        AnswerFileDialog(style);
+        Click(converter.btSourceFormat[5]);
+        ASSERT_TRUE(StyleConverterWindow.mStyleLoaded);
+        Click(converter.btConvert);
+    }
+
+    // Every part exported into one file from the Import Export window, as GM/GS or natively:
+    // the tracks of the file.
+    std::vector<SmfTrack> ExportAllParts(const std::string& file, bool asGm) {
+        auto& window = Module<F_ImportExport>(4, true);
+        Click(window.OptImpExpMode[1]);
+        Click(window.OptOneAll[1]);
+        EXPECT_TRUE(window.ChkSaveAsGm->isEnabled());
+        if (window.ChkSaveAsGm->isChecked() != asGm) Click(window.ChkSaveAsGm);
+        EXPECT_EQ(window.ChkSaveAsGm->isChecked(), asGm);
+        AnswerFileDialog(file);
+        Click(window.btDoImpExp);
+        Click(window.btOkay);
+        EXPECT_TRUE(std::filesystem::exists(file));
+        return ReadSmfTracks(file);
+    }
+
+    // Every part played from Play Style: the tracks of the play file.
+    std::vector<SmfTrack> PlayAllParts() {
+        Click(Module<F_StyleConverter>(0, true).btPlayStyle);
+        auto& playStyle = Module<F_Playstyle>(5, false);
+        Click(playStyle.ctlPart[16]);
+        Click(playStyle.btPlay);
+        EXPECT_FALSE(PlayFileName.empty());
+        std::vector<SmfTrack> tracks = PlayFileName.empty() ? std::vector<SmfTrack>{} : ReadSmfTracks(PlayFileName);
+        Click(playStyle.btStop);
+        Click(playStyle.ctlExit);
+        return tracks;
+    }
+
+    // The style saved with the converter's Save button as a set in a folder of its own, then
+    // converted home into a Yamaha style from its composer file, read as a set of the KN model
+    // `name`: the families of the home style by track slot (empty when the set was not written).
+    std::map<int, std::set<int>> SaveAndConvertHome(const std::string& name, const std::string& file) {
+        F_StyleConverter* converter = &Module<F_StyleConverter>(0, true);
+        const std::string folder = Home().Path() + "/" + name + "-" + file;
+        std::filesystem::create_directories(folder);
+        AnswerFileDialog(folder + "/" + file);
+        Click(converter->btSave);
+        std::string set;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (entry.path().extension() == ".CMP") set = entry.path().string();
+        EXPECT_FALSE(set.empty()) << "no set written";
+        Click(converter->btExit);
+        Choose(3, ConfigKeyOf(33));
+        EXPECT_EQ(DestinationModel, 33);
+        if (set.empty()) return {};
+        converter = &OpenConverter();
+        AnswerPopupMenu(QString::fromStdString(name));
+        AnswerFileDialog(set);
+        Click(converter->btSourceFormat[0]);
+        EXPECT_TRUE(StyleConverterWindow.mStyleLoaded);
+        Click(converter->btConvert);
+        std::map<int, std::set<int>> home = YamahaFamiliesBySlot();
+        Click(converter->btExit);
+        return home;
+    }
 };
 
 TEST_F(KnSoundKindsRoad, ABassAGuitarAndAPadKeepTheirKindsThroughEveryKnModel) {
     // Bass 33 (finger bass) on the bass channel, guitar 27 on chord 2, pad 89 on the pad channel.
     const std::string style = CopyOfStyle("JazzBluesSimple.S740.sty");
     if (style.empty()) GTEST_SKIP() << "no shared test data";
-    Host().settings->Save("Quintaverde 2000", "Common", "VersionId", "Yamaha Style File Format");
-    Start();
-    const std::string yamaha = ConfigKeyOf(33);
-    ASSERT_FALSE(yamaha.empty());
-    Platform sequencerOnly;
-    sequencerOnly.sequencer = &Fake().sequencer;
-    InstallPlatform(sequencerOnly);
-    PlaybackWait = [](double) {};
+    StartPlaying();
 
     for (const std::uint8_t model : {kKn1000, kKn2000, kKn3000, kKn5000}) {
         const std::string name = "KN" + std::to_string(model == kKn1000 ? 1000 : model * 1000);
         SCOPED_TRACE(name);
-        Choose(3, ConfigKeyOf(model));
-        ASSERT_EQ(DestinationModel, model);
-
-        // Into the KN model.
-        F_StyleConverter* converter = &OpenConverter();
-        AnswerPopupMenu("2 Variations");
-        AnswerFileDialog(style);
-        Click(converter->btSourceFormat[5]);
-        ASSERT_TRUE(StyleConverterWindow.mStyleLoaded);
-        Click(converter->btConvert);
+        ConvertInto(model, style);
 
         // Exported: all parts in one file; each track's text names its sound from the list.
-        {
-            auto& window = Module<F_ImportExport>(4, true);
-            Click(window.OptImpExpMode[1]);
-            Click(window.OptOneAll[1]);
-            const std::string file = Home().Path() + "/" + name + ".mid";
-            AnswerFileDialog(file);
-            Click(window.btDoImpExp);
-            ASSERT_TRUE(std::filesystem::exists(file));
-            // The texts of a track name its sound as the list does: the group and the place.
-            const std::set<std::string> listGroups(SoundGroupNames.begin(), SoundGroupNames.end());
-            std::set<std::string> groups;
-            for (const SmfTrack& t : ReadSmfTracks(file)) {
-                if (t.notes == 0 || t.texts.empty()) continue;
-                for (const std::string& text : t.texts) {
-                    const std::string group = text.substr(0, text.find_last_of(' '));
-                    if (!listGroups.count(group)) continue;
-                    groups.insert(group);
-                    if (t.texts.front().starts_with("BASS")) {
-                        EXPECT_EQ(group, "Bass") << t.texts.front();
-                    }
-                    // The drums name the kit the style holds (its code: 240 + the kit).
-                    if (t.texts.front().starts_with("DRUMS")) {
-                        EXPECT_EQ(text, "Drumkits " + std::to_string(StyleHeaders(0, 0).Sound - 239)) << t.texts.front();
-                    }
+        const std::vector<SmfTrack> exported = ExportAllParts(Home().Path() + "/" + name + ".mid", false);
+        // The texts of a track name its sound as the list does: the group and the place.
+        const std::set<std::string> listGroups(SoundGroupNames.begin(), SoundGroupNames.end());
+        std::set<std::string> groups;
+        for (const SmfTrack& t : exported) {
+            if (t.notes == 0 || t.texts.empty()) continue;
+            for (const std::string& text : t.texts) {
+                const std::string group = text.substr(0, text.find_last_of(' '));
+                if (!listGroups.count(group)) continue;
+                groups.insert(group);
+                if (t.texts.front().starts_with("BASS")) {
+                    EXPECT_EQ(group, "Bass") << t.texts.front();
+                }
+                // The drums name the kit the style holds (its code: 240 + the kit).
+                if (t.texts.front().starts_with("DRUMS")) {
+                    EXPECT_EQ(text, "Drumkits " + std::to_string(StyleHeaders(0, 0).Sound - 239)) << t.texts.front();
                 }
             }
-            const std::string pad = model == kKn1000 ? "Synth Ensemble" : model == kKn5000 ? "Orchestral Pad" : "Synth Pad";
-            for (const std::string& group : {std::string("Bass"), std::string("Guitar"), pad})
-                EXPECT_EQ(groups.count(group), 1u) << "no track of the export plays a sound of the group " << group;
-            Click(window.btOkay);
         }
+        const std::string pad = model == kKn1000 ? "Synth Ensemble" : model == kKn5000 ? "Orchestral Pad" : "Synth Pad";
+        for (const std::string& group : {std::string("Bass"), std::string("Guitar"), pad})
+            EXPECT_EQ(groups.count(group), 1u) << "no track of the export plays a sound of the group " << group;
 
         // Played with all parts: the play file plays the three kinds in the GS form.
-        {
-            converter = &Module<F_StyleConverter>(0, true);
-            Click(converter->btPlayStyle);
-            auto& playStyle = Module<F_Playstyle>(5, false);
-            Click(playStyle.ctlPart[16]);
-            Click(playStyle.btPlay);
-            ASSERT_FALSE(PlayFileName.empty());
-            const std::set<int> played = FamiliesPlayed(ReadSmfTracks(PlayFileName));
-            for (const int family : {kBass, kGuitar, kPad}) EXPECT_EQ(played.count(family), 1u) << "family " << family;
-            Click(playStyle.btStop);
-            Click(playStyle.ctlExit);
-        }
+        const std::set<int> played = FamiliesPlayed(PlayAllParts());
+        for (const int family : {kBass, kGuitar, kPad}) EXPECT_EQ(played.count(family), 1u) << "family " << family;
 
         // Saved as a set, then home into a Yamaha style from its composer file.
-        converter = &Module<F_StyleConverter>(0, true);
-        const std::string folder = Home().Path() + "/" + name;
-        std::filesystem::create_directories(folder);
-        AnswerFileDialog(folder + "/Kinds.cmp");
-        Click(converter->btSave);
-        std::string set;
-        for (const auto& entry : std::filesystem::directory_iterator(folder))
-            if (entry.path().extension() == ".CMP") set = entry.path().string();
-        ASSERT_FALSE(set.empty());
-        Click(converter->btExit);
-        Choose(3, yamaha);
-        ASSERT_EQ(DestinationModel, 33);
-        converter = &OpenConverter();
-        AnswerPopupMenu(QString::fromStdString(name));
-        AnswerFileDialog(set);
-        Click(converter->btSourceFormat[0]);
-        ASSERT_TRUE(StyleConverterWindow.mStyleLoaded);
-        Click(converter->btConvert);
-        const std::map<int, std::set<int>> home = YamahaFamiliesBySlot();
+        const std::map<int, std::set<int>> home = SaveAndConvertHome(name, "Kinds.cmp");
         // Slot 10 is the Yamaha bass channel (11); the guitar and the pad come home on some track.
         ASSERT_TRUE(home.count(10));
         EXPECT_EQ(home.at(10), std::set<int>{kBass});
         std::set<int> all;
         for (const auto& [slot, families] : home) all.insert(families.begin(), families.end());
         for (const int family : {kGuitar, kPad}) EXPECT_EQ(all.count(family), 1u) << "family " << family;
-        Click(converter->btExit);
     }
 }
 
@@ -279,26 +304,12 @@ TEST_F(KnSoundKindsRoad, AnOrganOfABankStaysAnOrganThroughEveryKnModel) {
     static constexpr int kOrgan = 2, kHarpsichord = 6, kRockOrgan = 18;
     const std::string style = CopyOfStyle("FranklySoul.S220.prs");
     if (style.empty()) GTEST_SKIP() << "no shared test data";
-    Host().settings->Save("Quintaverde 2000", "Common", "VersionId", "Yamaha Style File Format");
-    Start();
-    const std::string yamaha = ConfigKeyOf(33);
-    Platform sequencerOnly;
-    sequencerOnly.sequencer = &Fake().sequencer;
-    InstallPlatform(sequencerOnly);
-    PlaybackWait = [](double) {};
+    StartPlaying();
 
     for (const std::uint8_t model : {kKn2000, kKn3000, kKn5000}) {
         const std::string name = "KN" + std::to_string(model * 1000);
         SCOPED_TRACE(name);
-        const auto HasOrgan = [](const std::set<int>& programs) { return programs.count(kRockOrgan) == 1; };
-        Choose(3, ConfigKeyOf(model));
-        ASSERT_EQ(DestinationModel, model);
-        F_StyleConverter* converter = &OpenConverter();
-        AnswerPopupMenu("2 Variations");
-        AnswerFileDialog(style);
-        Click(converter->btSourceFormat[5]);
-        ASSERT_TRUE(StyleConverterWindow.mStyleLoaded);
-        Click(converter->btConvert);
+        ConvertInto(model, style);
 
         // The composer keeps the organ of bank 1.
         bool organOfABank = false;
@@ -309,72 +320,28 @@ TEST_F(KnSoundKindsRoad, AnOrganOfABankStaysAnOrganThroughEveryKnModel) {
 
         // Exported as GM/GS, then natively: the organ plays GS 18 and no track a harpsichord;
         // every track's sound is named from the list.
-        {
-            auto& window = Module<F_ImportExport>(4, true);
-            Click(window.OptImpExpMode[1]);
-            Click(window.OptOneAll[1]);
-            ASSERT_TRUE(window.ChkSaveAsGm->isEnabled());
-            if (!window.ChkSaveAsGm->isChecked()) Click(window.ChkSaveAsGm);
-            const std::string gm = Home().Path() + "/" + name + "-gm.mid";
-            AnswerFileDialog(gm);
-            Click(window.btDoImpExp);
-            const std::set<int> programs = ProgramsPlayed(ReadSmfTracks(gm));
-            EXPECT_TRUE(HasOrgan(programs));
-            EXPECT_EQ(programs.count(kHarpsichord), 0u);
-            Click(window.ChkSaveAsGm);
-            ASSERT_FALSE(window.ChkSaveAsGm->isChecked());
-            const std::string native = Home().Path() + "/" + name + ".mid";
-            AnswerFileDialog(native);
-            Click(window.btDoImpExp);
-            bool organNamed = false;
-            for (const SmfTrack& t : ReadSmfTracks(native)) {
-                if (t.notes == 0) continue;
-                for (const std::string& text : t.texts) {
-                    EXPECT_NE(text, "Unknown") << t.texts.front();
-                    organNamed = organNamed || text.starts_with("Organ");
-                }
+        const std::set<int> programs = ProgramsPlayed(ExportAllParts(Home().Path() + "/" + name + "-gm.mid", true));
+        EXPECT_EQ(programs.count(kRockOrgan), 1u);
+        EXPECT_EQ(programs.count(kHarpsichord), 0u);
+        bool organNamed = false;
+        for (const SmfTrack& t : ExportAllParts(Home().Path() + "/" + name + ".mid", false)) {
+            if (t.notes == 0) continue;
+            for (const std::string& text : t.texts) {
+                EXPECT_NE(text, "Unknown") << t.texts.front();
+                organNamed = organNamed || text.starts_with("Organ");
             }
-            EXPECT_TRUE(organNamed);
-            Click(window.btOkay);
         }
+        EXPECT_TRUE(organNamed);
 
         // Played with all parts: the organ is GS 18 in the play file.
-        {
-            converter = &Module<F_StyleConverter>(0, true);
-            Click(converter->btPlayStyle);
-            auto& playStyle = Module<F_Playstyle>(5, false);
-            Click(playStyle.ctlPart[16]);
-            Click(playStyle.btPlay);
-            ASSERT_FALSE(PlayFileName.empty());
-            const std::set<int> programs = ProgramsPlayed(ReadSmfTracks(PlayFileName));
-            EXPECT_TRUE(HasOrgan(programs));
-            EXPECT_EQ(programs.count(kHarpsichord), 0u);
-            Click(playStyle.btStop);
-            Click(playStyle.ctlExit);
-        }
+        const std::set<int> played = ProgramsPlayed(PlayAllParts());
+        EXPECT_EQ(played.count(kRockOrgan), 1u);
+        EXPECT_EQ(played.count(kHarpsichord), 0u);
 
         // Saved as a set and converted home: an organ comes home.
-        converter = &Module<F_StyleConverter>(0, true);
-        const std::string folder = Home().Path() + "/" + name + "-organ";
-        std::filesystem::create_directories(folder);
-        AnswerFileDialog(folder + "/Organ.cmp");
-        Click(converter->btSave);
-        std::string set;
-        for (const auto& entry : std::filesystem::directory_iterator(folder))
-            if (entry.path().extension() == ".CMP") set = entry.path().string();
-        ASSERT_FALSE(set.empty());
-        Click(converter->btExit);
-        Choose(3, yamaha);
-        converter = &OpenConverter();
-        AnswerPopupMenu(QString::fromStdString(name));
-        AnswerFileDialog(set);
-        Click(converter->btSourceFormat[0]);
-        ASSERT_TRUE(StyleConverterWindow.mStyleLoaded);
-        Click(converter->btConvert);
         std::set<int> all;
-        for (const auto& [slot, families] : YamahaFamiliesBySlot()) all.insert(families.begin(), families.end());
+        for (const auto& [slot, families] : SaveAndConvertHome(name, "Organ.cmp")) all.insert(families.begin(), families.end());
         EXPECT_EQ(all.count(kOrgan), 1u);
-        Click(converter->btExit);
     }
 }
 

@@ -24,26 +24,8 @@ using namespace testing_render;
 constexpr std::uint8_t kPart = 0;
 constexpr std::uint8_t kTrack = 2;   // an accompaniment track of the composer
 
-struct Line {
-    std::int32_t program, bank;
-    std::string text;   // the list's name of the sound
-};
-
-// The melodic lines of the model's list, which the load leaves in SoundList.
-std::vector<Line> ListLines(std::uint8_t model) {
-    ParseTechnicsRomSoundList(technicstest::ReadFile(technicstest::DataFolder() + "/inittech/" +
-                                                     TechnicsRomSoundListName(model)),
-                              model);
-    std::vector<Line> lines;
-    for (std::size_t g = 0; g < SoundGroupNames.size() && g + 1 < SoundGroupStarts.size(); ++g) {
-        if (SoundGroupNames[g] == "Drumkits" || SoundGroupNames[g].starts_with("Memory")) continue;
-        for (int i = SoundGroupStarts[g]; i < SoundGroupStarts[g + 1]; ++i) {
-            const std::string& line = SoundList[static_cast<std::size_t>(i)];
-            lines.push_back({std::stoi(line.substr(0, 3)), std::stoi(line.substr(4, 3)), line.substr(8)});
-        }
-    }
-    return lines;
-}
+using technicstest::ListLine;
+using technicstest::MelodicLines;
 
 class KnPlayedSounds : public ::testing::Test {
 protected:
@@ -59,11 +41,11 @@ protected:
     void TearDown() override { ResetMakerRegistry(); }
 
     // The composer record gives the track the sound, as a load or a conversion leaves it.
-    static void SetTrackSound(const Line& l) {
-        ComposerParaTable.At(kPart, KnSoundRow(kTrack)) = static_cast<std::uint8_t>(l.program);
-        ComposerParaTable.At(kPart, KnSoundRow(kTrack) + 1) = static_cast<std::uint8_t>(l.bank);
-        StyleHeaders(kPart, kTrack).Sound = static_cast<std::int16_t>(l.program);
-        StyleHeaders(kPart, kTrack).BankSelectMsb = static_cast<std::int16_t>(l.bank * 16);
+    static void SetTrackSound(std::int32_t program, std::int32_t bank) {
+        ComposerParaTable.At(kPart, KnSoundRow(kTrack)) = static_cast<std::uint8_t>(program);
+        ComposerParaTable.At(kPart, KnSoundRow(kTrack) + 1) = static_cast<std::uint8_t>(bank);
+        StyleHeaders(kPart, kTrack).Sound = static_cast<std::int16_t>(program);
+        StyleHeaders(kPart, kTrack).BankSelectMsb = static_cast<std::int16_t>(bank * 16);
     }
 
     // The first program change of the rendered track.
@@ -79,21 +61,22 @@ TEST_F(KnPlayedSounds, EveryListSoundPlaysAndExportsAsItsOwnGsCounterpart) {
     for (const std::uint8_t model : {kKn1000, kKn2000, kKn3000, kKn5000}) {
         DestinationModel = model;
         SourceModel = model;   // as the play and export files set it for the style in memory
-        for (const Line& l : ListLines(model)) {
-            SCOPED_TRACE("model " + std::to_string(model) + ": " + l.text + " (" + std::to_string(l.program) + "/" + std::to_string(l.bank) + ")");
+        for (const ListLine& line : MelodicLines(model)) {
+            const std::int32_t program = line.sound % 256, bank = line.sound / 256;
+            SCOPED_TRACE("model " + std::to_string(model) + ": " + line.name + " (" + std::to_string(program) + "/" + std::to_string(bank) + ")");
             // A program change of the track's own, as a conversion writes it (bank x 16 in the
             // low word), is named as the list names the sound.
-            EXPECT_EQ(GetSoundName(model, static_cast<std::uint8_t>(l.program), 0, static_cast<std::uint8_t>(l.bank * 16),
+            EXPECT_EQ(GetSoundName(model, static_cast<std::uint8_t>(program), 0, static_cast<std::uint8_t>(bank * 16),
                                   false, false),
-                      l.text);
+                      line.name);
             // A composer record keeps a program above 127 as a memory sound: the drawbar sounds
             // 128 and 129 of bank 7 are no track sound of a composer.
-            if (l.program > 127) continue;
-            SetTrackSound(l);
-            std::int32_t sound = l.bank * 256 + l.program;
+            if (program > 127) continue;
+            SetTrackSound(program, bank);
+            std::int32_t sound = bank * 256 + program;
             std::int16_t shift = 0;
             const std::int32_t gs = TranslateTechnicsSound(sound, model, kKnGsForm, shift);
-            banked += l.bank > 0;
+            banked += bank > 0;
 
             // Played through the General MIDI synthesizer (the bank bytes then follow the MIDI
             // settings: the program is the sound).
@@ -122,12 +105,12 @@ TEST_F(KnPlayedSounds, EveryListSoundPlaysAndExportsAsItsOwnGsCounterpart) {
             const Rendered native = Render({.part = kPart, .track = kTrack, .kind = 1});
             const std::optional<MidiEvent> n = FirstProgram(native);
             ASSERT_TRUE(n);
-            EXPECT_EQ(n->Data1, l.program & 127);
-            EXPECT_EQ(n->Data2, l.bank);
-            EXPECT_EQ(GetSoundName(model, n->Data1, n->Data2, static_cast<std::uint8_t>(n->LengthLow), false, false), l.text);
+            EXPECT_EQ(n->Data1, program & 127);
+            EXPECT_EQ(n->Data2, bank);
+            EXPECT_EQ(GetSoundName(model, n->Data1, n->Data2, static_cast<std::uint8_t>(n->LengthLow), false, false), line.name);
             const std::int32_t editorLine = FindEditorSound(model, kPart, kTrack);
             ASSERT_GE(editorLine, 0);
-            EXPECT_EQ(SoundList[static_cast<std::size_t>(editorLine)].substr(8), l.text);
+            EXPECT_EQ(SoundList[static_cast<std::size_t>(editorLine)].substr(8), line.name);
         }
     }
     EXPECT_GT(banked, 400) << "the lists' sounds with a bank";

@@ -83,28 +83,8 @@ TEST(KnSoundTable, EveryTableSoundLandsOnASoundOfTheDestination) {
 
 // ---- The ROM lists and the table together: every sound a list names.
 
-// One melodic line of a model's list: its sound (bank x 256 + program) and its group.
-struct ListLine {
-    std::int32_t sound;
-    std::string group;
-    std::string name;
-};
-
-std::vector<ListLine> MelodicLines(std::uint8_t model) {
-    ParseTechnicsRomSoundList(technicstest::ReadFile(technicstest::DataFolder() + "/inittech/" +
-                                                     TechnicsRomSoundListName(model)),
-                              model);
-    std::vector<ListLine> lines;
-    for (std::size_t g = 0; g < SoundGroupNames.size() && g + 1 < SoundGroupStarts.size(); ++g) {
-        const std::string& group = SoundGroupNames[g];
-        if (group == "Drumkits" || group.starts_with("Memory")) continue;
-        for (int i = SoundGroupStarts[g]; i < SoundGroupStarts[g + 1]; ++i) {
-            const std::string& line = SoundList[static_cast<std::size_t>(i)];
-            lines.push_back({std::stoi(line.substr(4, 3)) * 256 + std::stoi(line.substr(0, 3)), group, line.substr(8)});
-        }
-    }
-    return lines;
-}
+using technicstest::ListLine;
+using technicstest::MelodicLines;
 
 // The General MIDI families (program div 8) a group's sounds may play in the GS form.
 std::set<int> FamiliesOfGroup(const std::string& group) {

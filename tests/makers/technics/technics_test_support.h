@@ -167,6 +167,29 @@ inline std::vector<Ev> TrackEvents(int part, int slot) {
     return out;
 }
 
+// One melodic line of a model's list: its sound (bank x 256 + program), its group and its name.
+struct ListLine {
+    std::int32_t sound;
+    std::string group;
+    std::string name;
+};
+
+// The melodic lines of the model's shipped list (drum kits and memory sounds left out), which
+// stays loaded in SoundList.
+inline std::vector<ListLine> MelodicLines(std::uint8_t model) {
+    ParseTechnicsRomSoundList(ReadFile(DataFolder() + "/inittech/" + TechnicsRomSoundListName(model)), model);
+    std::vector<ListLine> lines;
+    for (std::size_t g = 0; g < SoundGroupNames.size() && g + 1 < SoundGroupStarts.size(); ++g) {
+        const std::string& group = SoundGroupNames[g];
+        if (group == "Drumkits" || group.starts_with("Memory")) continue;
+        for (int i = SoundGroupStarts[g]; i < SoundGroupStarts[g + 1]; ++i) {
+            const std::string& line = SoundList[static_cast<std::size_t>(i)];
+            lines.push_back({std::stoi(line.substr(4, 3)) * 256 + std::stoi(line.substr(0, 3)), group, line.substr(8)});
+        }
+    }
+    return lines;
+}
+
 // The kinds of sound each group of a KN list holds, a letter a kind: P pianos, H harpsichord
 // and clavinet, M mallets, K keyboard percussion (celesta, bells, kalimba), T timpani, E
 // percussive, X effects, G guitars and plucked, B basses, O organs, D drawbars, A accordions,
