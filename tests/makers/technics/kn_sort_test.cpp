@@ -178,14 +178,15 @@ TEST_F(KnSort, ASwappedTrackPlaysThePanAndVolumeItsSavedSetLoadsBackWith) {
         RegisterTechnicsModule();
         ProgramTexts[13] = "Save Style";
         ASSERT_TRUE(LoadTemplate(c.model));
-        // Piano (1) on track 2 of composers 0 and 2 and on track 3 of composer 1, strings (40)
-        // beside it: the sort swaps composer 1's tracks 2 and 3. Each record holds the pan of
-        // its place and a level of its own; the headers are what the conversion derived.
+        // Piano (1) in composers 0 to 2, strings (40) in two, guitar (20) in one: the sort swaps
+        // composer 1's tracks 2 and 3 and composer 2's tracks 2 and 4. Each record holds the
+        // pan of its place and a level of its own; the headers are what the conversion derived.
         Play(0, 2, 1, 60);
         Play(0, 3, 40, 61);
         Play(1, 2, 40, 62);
         Play(1, 3, 1, 63);
-        Play(2, 2, 1, 64);
+        Play(2, 2, 20, 64);
+        Play(2, 4, 1, 65);
         for (int j = 0; j < 3; ++j) {
             for (int t = 1; t < 5; ++t) {
                 ComposerParaTable.At(j, KnSoundRow(t) + 2) = static_cast<std::uint8_t>(t == 2 ? 12 : t == 3 ? 116 : 64);
@@ -200,6 +201,8 @@ TEST_F(KnSort, ASwappedTrackPlaysThePanAndVolumeItsSavedSetLoadsBackWith) {
         SortTechnicsTracks(true, c.model);
         ASSERT_EQ(Key(1, 2), 63) << "the sort swaps composer 1's tracks";
         ASSERT_EQ(Key(1, 3), 62);
+        ASSERT_EQ(Key(2, 2), 65);
+        ASSERT_EQ(Key(2, 4), 64);
 
         struct Played {
             int key, pan, volume;
@@ -219,6 +222,7 @@ TEST_F(KnSort, ASwappedTrackPlaysThePanAndVolumeItsSavedSetLoadsBackWith) {
             EXPECT_EQ(sorted.at({1, 5 * g + 2}).pan, c.panOfTrack2) << "chord group " << g;
             EXPECT_EQ(sorted.at({1, 5 * g + 3}).pan, c.panOfTrack3) << "chord group " << g;
             EXPECT_EQ(sorted.at({1, 5 * g + 2}).volume, volume13) << "chord group " << g;
+            EXPECT_EQ(sorted.at({2, 5 * g + 4}).pan, 64) << "chord group " << g;
         }
 
         qv::testing::TempFolder folder;
