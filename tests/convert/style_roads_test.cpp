@@ -636,7 +636,8 @@ void KnCompressionCuts(StyleView& view) {
 }
 
 // Technics: the KN1000 load numbers the composers that follow the slot's first composer with
-// its 7-character name, the first one too (its 7th character becomes "1", the next one's "2").
+// its 7-character name, the first one too: its 7th character becomes "1", the next one's "2",
+// and from the tenth on the 6th and 7th characters hold the two digits ("10").
 void KnNumberComposersOfOneName(StyleView& view) {
     constexpr int kWidth = 7;
     std::map<int, std::string> names;
@@ -653,17 +654,11 @@ void KnNumberComposersOfOneName(StyleView& view) {
     if (count < 2) return;
     KnEditComposerRecords(view, [first, count](int column, std::vector<int>& rows) {
         const std::size_t at = kKnRowName + kWidth - 1;
-        if (column >= first && column < first + count && at < rows.size()) rows[at] = '1' + (column - first);
+        if (column < first || column >= first + count || at >= rows.size()) return;
+        const int number = column - first + 1;
+        if (number >= 10) rows[at - 1] = '0' + number / 10;
+        rows[at] = '0' + number % 10;
     });
-}
-
-// Technics: a composer's tracks are panned by their place in the composer (KN1000 to KN3000
-// by the keyboard, KN5000 by the record the conversion writes), not as a track brings it.
-void KnPanBySlot(StyleView& view, int second, int third) {
-    for (auto& [key, track] : view.tracks) {
-        const int t = key.second % std::max<int>(TracksPerChord, 1);
-        track.settings[kPan] = t == 2 ? second : t == 3 ? third : 64;
-    }
 }
 
 // The sound an Open Art System file keeps for track t's slot, as (sound, bank MSB) of the
@@ -1081,12 +1076,9 @@ const std::vector<Normalisation>& Normalisations() {
          [](StyleView& view) { view.tempo -= view.tempo % 2; }},
         {MakerId::Technics, {1}, "KN1000 composers numbered by the load",
          "a KN1000 composer name has 7 characters, and the load numbers the composers from the first on that share "
-         "its name: their 7th character becomes 1, 2, 3 and so on (two mains fill the six main composers three by three)",
+         "its name: their 7th character becomes 1, 2, 3 and so on, the tenth's 6th and 7th characters 10 (two mains fill "
+         "the six main composers three by three)",
          KnNumberComposersOfOneName},
-        {MakerId::Technics, {1, 2, 3}, "KN pan by track", "KN1000 to KN3000 pan a composer track by its place in the composer",
-         [](StyleView& view) { KnPanBySlot(view, 32, 96); }},
-        {MakerId::Technics, {5}, "KN5000 pan by track", "the KN5000 composer record the conversion writes pans its tracks by their place",
-         [](StyleView& view) { KnPanBySlot(view, 12, 116); }},
         // ---- Wersi
         {MakerId::Wersi, {}, "Wersi disabled notes", kDisabledNotesReason, [](StyleView& v) { LeaveOut(v, kDisabled); }},
         {MakerId::Wersi, {}, "Wersi track type by place",
@@ -3776,6 +3768,10 @@ TEST(RoadNormalisation, Kn1000ComposersOfTheFirstOnesNameAreNumbered) {
         {"a seventh character is replaced", {"FillInA", "FillInA"}, {"FillIn1", "FillIn2"}},
         {"only the first seven characters count", {"Main A  x", "Main A  y"}, {"Main A1 x", "Main A2 y"}},
         {"one composer", {"Main A"}, {"Main A"}},
+        {"the tenth takes two digits",
+         {"Main A", "Main A", "Main A", "Main A", "Main A", "Main A", "Main A", "Main A", "Main A", "Main A", "Main B"},
+         {"Main A1", "Main A2", "Main A3", "Main A4", "Main A5", "Main A6", "Main A7", "Main A8", "Main A9", "Main 10",
+          "Main B"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

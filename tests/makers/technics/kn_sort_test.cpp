@@ -1,11 +1,16 @@
 // Technics track sorting: a sound keeps one track across the composers of a bank.
+#include <filesystem>
+#include <map>
+
 #include <gtest/gtest.h>
 
+#include "convert/dispatchers.h"
 #include "convert/maker_module.h"
 #include "makers/technics/kn_sort.h"
 #include "makers/technics/technics_test_support.h"
 #include "model/memory_manager.h"
 #include "model/track_ops.h"
+#include "support/temp_folder.h"
 
 namespace qv {
 namespace {
@@ -154,6 +159,94 @@ TEST_F(KnSort, OnTheKn1000ATrackMovedIntoAnEmptySlotKeepsItsSound) {
     EXPECT_EQ(Program(0, 4), 30);
     EXPECT_EQ(Key(0, 2), -1);
     EXPECT_EQ(Program(7, 4), 40);
+}
+
+// A converted style whose sort swaps two tracks plays each track with the pan and volume the
+// saved set gives it back with File > Load: on the KN5000 the pan the record keeps for the
+// place (12 and 116, as a conversion writes them), on the older models the place's own pan.
+TEST_F(KnSort, ASwappedTrackPlaysThePanAndVolumeItsSavedSetLoadsBackWith) {
+    struct Case {
+        std::uint8_t model;
+        int panOfTrack2;   // what composer 1's track 2 plays with after the swap
+        int panOfTrack3;
+    };
+    const Case cases[] = {{kKn5000, 12, 116}, {kKn3000, 32, 96}, {kKn2000, 32, 96}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("model " + std::to_string(c.model));
+        ResetWorld();
+        ResetMakerRegistry();
+        RegisterTechnicsModule();
+        ProgramTexts[13] = "Save Style";
+        ASSERT_TRUE(LoadTemplate(c.model));
+        // Piano (1) in composers 0 to 2, strings (40) in two, guitar (20) in one: the sort swaps
+        // composer 1's tracks 2 and 3 and composer 2's tracks 2 and 4. Each record holds the
+        // pan of its place and a level of its own; the headers are what the conversion derived.
+        Play(0, 2, 1, 60);
+        Play(0, 3, 40, 61);
+        Play(1, 2, 40, 62);
+        Play(1, 3, 1, 63);
+        Play(2, 2, 20, 64);
+        Play(2, 4, 1, 65);
+        for (int j = 0; j < 3; ++j) {
+            for (int t = 1; t < 5; ++t) {
+                ComposerParaTable.At(j, KnSoundRow(t) + 2) = static_cast<std::uint8_t>(t == 2 ? 12 : t == 3 ? 116 : 64);
+                ComposerParaTable.At(j, KnSoundRow(t) + 3) = 0;
+                ComposerParaTable.At(j, KnSoundRow(t) + 4) = static_cast<std::uint8_t>(50 + 10 * j + t);
+            }
+            for (int g = 0; g < 3; ++g)
+                for (int t = 0; t < 5; ++t) SetKnTrackHeaderFromRecord(j, g, t);
+        }
+        const int volume13 = StyleHeaders(1, 3).Volume;
+        CurrentBank = 0;
+        SortTechnicsTracks(true, c.model);
+        ASSERT_EQ(Key(1, 2), 63) << "the sort swaps composer 1's tracks";
+        ASSERT_EQ(Key(1, 3), 62);
+        ASSERT_EQ(Key(2, 2), 65);
+        ASSERT_EQ(Key(2, 4), 64);
+
+        struct Played {
+            int key, pan, volume;
+            bool operator==(const Played&) const = default;
+        };
+        const auto played = [] {
+            std::map<std::pair<int, int>, Played> tracks;
+            for (int j = 0; j < 3; ++j)
+                for (int slot = 0; slot < 15; ++slot)
+                    if (Key(j, slot) >= 0)
+                        tracks[{j, slot}] = {Key(j, slot), StyleHeaders(j, slot).Pan, StyleHeaders(j, slot).Volume};
+            return tracks;
+        };
+        const auto sorted = played();
+        // The piano keeps its level on its new place; the place keeps its pan.
+        for (int g = 0; g < 3; ++g) {
+            EXPECT_EQ(sorted.at({1, 5 * g + 2}).pan, c.panOfTrack2) << "chord group " << g;
+            EXPECT_EQ(sorted.at({1, 5 * g + 3}).pan, c.panOfTrack3) << "chord group " << g;
+            EXPECT_EQ(sorted.at({1, 5 * g + 2}).volume, volume13) << "chord group " << g;
+            EXPECT_EQ(sorted.at({2, 5 * g + 4}).pan, 64) << "chord group " << g;
+        }
+
+        qv::testing::TempFolder folder;
+        const std::string stem = "0" + std::to_string(c.model) + "sorted";
+        Fake().dialogs.fileAnswers.push_back({true, folder.File(stem + ".cmp"), 1});
+        SaveTechnicsFiles();
+        ASSERT_TRUE(LastKnSetSaved);
+        std::string composerFile;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+            if (entry.path().extension() == ".CMP") composerFile = entry.path().string();
+        ASSERT_FALSE(composerFile.empty());
+        Fake().dialogs.fileAnswers.push_back({true, composerFile, 1});
+        ASSERT_TRUE(LoadStyle());
+        const auto loaded = played();
+        ASSERT_EQ(loaded.size(), sorted.size());
+        for (const auto& [at, track] : sorted) {
+            SCOPED_TRACE("composer " + std::to_string(at.first) + ", slot " + std::to_string(at.second));
+            ASSERT_TRUE(loaded.contains(at));
+            EXPECT_EQ(loaded.at(at).key, track.key);
+            EXPECT_EQ(loaded.at(at).pan, track.pan);
+            EXPECT_EQ(loaded.at(at).volume, track.volume);
+        }
+        ResetMakerRegistry();
+    }
 }
 
 TEST_F(KnSort, SoundListLookups) {
