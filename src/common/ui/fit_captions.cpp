@@ -20,7 +20,11 @@ constexpr int kBevelRoom = 6;   // at least; the style may ask for more
 constexpr int kTitleRoom = 12;
 constexpr int kFrameMargin = 4;
 
+// A button's or a frame's caption as drawn: "&" marks the shortcut letter, "&&" is one "&".
 QString Shown(QString caption) { return caption.remove(QRegularExpression(QStringLiteral("&(?!&)"))); }
+
+// A label draws its "&" as it stands unless it names the shortcut of a buddy control.
+QString ShownOnLabel(const QLabel* label) { return label->buddy() != nullptr ? Shown(label->text()) : label->text(); }
 
 int LongestLine(const QFontMetrics& metrics, const QString& text) {
     int widest = 0;
@@ -73,24 +77,35 @@ void Fit(QWidget* container) {
 
 }  // namespace
 
+int ButtonCaptionRoom(const QPushButton* button) {
+    // The room the style keeps between the caption and the bevel on both sides: a caption
+    // measured without it touches the button's edges.
+    const QStyle* style = button->style();
+    const int bevel = style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) +
+                      2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
+    return std::max(kBevelRoom, bevel);
+}
+
+int WrappedCaptionWidthNeeded(const QPushButton* button) {
+    const QString caption = Shown(button->text());
+    int widest = 0;
+    for (const QString& word : caption.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+        widest = std::max(widest, QFontMetrics(button->font()).horizontalAdvance(word));
+    return widest == 0 ? 0 : widest + ButtonCaptionRoom(button);
+}
+
 int CaptionWidthNeeded(const QWidget* control) {
     const QFontMetrics metrics(control->font());
     if (const auto* push = qobject_cast<const QPushButton*>(control)) {
         const QString caption = Shown(push->text());
-        if (caption.isEmpty()) return 0;
-        // The room the style keeps between the caption and the bevel on both sides: a
-        // caption measured without it touches the button's edges.
-        const QStyle* style = push->style();
-        const int bevel = style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, push) +
-                          2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, push);
-        return LongestLine(metrics, caption) + std::max(kBevelRoom, bevel);
+        return caption.isEmpty() ? 0 : LongestLine(metrics, caption) + ButtonCaptionRoom(push);
     }
     if (const auto* button = qobject_cast<const QAbstractButton*>(control)) {
         const QString caption = Shown(button->text());
         return caption.isEmpty() ? 0 : LongestLine(metrics, caption) + kIndicatorRoom;
     }
     if (const auto* label = qobject_cast<const QLabel*>(control)) {
-        const QString caption = Shown(label->text());
+        const QString caption = ShownOnLabel(label);
         if (caption.isEmpty()) return 0;
         if (!label->wordWrap()) return LongestLine(metrics, caption);
         int widest = 0;
