@@ -39,40 +39,51 @@ std::vector<QWidget*> ChildWidgets(QWidget* parent) {
     return children;
 }
 
-// Widens a control by `grow` pixels and moves its siblings to the right of it along.
-void Widen(QWidget* control, int grow) {
-    const QRect old = control->geometry();
-    if (control->minimumWidth() == control->maximumWidth()) control->setFixedWidth(old.width() + grow);
-    else control->resize(old.width() + grow, old.height());
-    QWidget* parent = control->parentWidget();
-    if (parent == nullptr) return;
-    for (QWidget* sibling : ChildWidgets(parent)) {
-        if (sibling == control) continue;
-        // Every control to the right moves, not only those beside it: columns stay columns.
-        const QRect at = sibling->geometry();
-        if (at.left() >= old.right()) sibling->move(at.x() + grow, at.y());
+// Sets a control's width; a fixed width stays fixed at the new width.
+void SetWidth(QWidget* control, int width) {
+    if (control->minimumWidth() == control->maximumWidth()) control->setFixedWidth(width);
+    else control->resize(width, control->height());
+}
+
+// Moves the controls to the right of those that grew along. Every control to the right
+// moves, not only those beside it, so columns stay columns; but a control moves only as far
+// as the farthest grown control to its left pushes it: a column of frames that each grew
+// pushes the column beside it by the most any of them grew, not by their sum. `was` holds
+// the places the controls had before they grew.
+void MoveAlong(const std::vector<QWidget*>& children, const std::vector<QRect>& was) {
+    std::vector<std::size_t> order(children.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&was](std::size_t a, std::size_t b) { return was[a].left() < was[b].left(); });
+    std::vector<int> shift(children.size(), 0);
+    for (const std::size_t k : order) {
+        for (const std::size_t i : order) {
+            if (i == k || was[k].left() < was[i].right()) continue;
+            const int grown = children[i]->width() - was[i].width();
+            shift[k] = std::max(shift[k], shift[i] + grown);
+        }
+        if (shift[k] != 0) children[k]->move(was[k].x() + shift[k], children[k]->y());
     }
 }
 
 void Fit(QWidget* container) {
-    for (QWidget* child : ChildWidgets(container)) {
+    const std::vector<QWidget*> children = ChildWidgets(container);
+    std::vector<QRect> was;
+    for (QWidget* child : children) was.push_back(child->geometry());
+    for (QWidget* child : children) {
         Fit(child);
         // Hidden controls too: a window shows and hides them as its state changes.
         const int needed = CaptionWidthNeeded(child);
-        if (needed > child->width()) Widen(child, needed - child->width());
+        if (needed > child->width()) SetWidth(child, needed);
         if (auto* label = qobject_cast<QLabel*>(child); label != nullptr && label->wordWrap()) {
             const int height = label->heightForWidth(label->width());
             if (height > label->height()) label->resize(label->width(), height);
         }
     }
+    MoveAlong(children, was);
     // The container holds its children.
     int right = 0;
-    for (QWidget* child : ChildWidgets(container)) right = std::max(right, child->geometry().right() + 1 + kFrameMargin);
-    if (right > container->width()) {
-        if (container->parentWidget() != nullptr && !container->isWindow()) Widen(container, right - container->width());
-        else if (container->minimumWidth() == container->maximumWidth()) container->setFixedWidth(right);
-        else container->resize(right, container->height());
-    }
+    for (QWidget* child : children) right = std::max(right, child->geometry().right() + 1 + kFrameMargin);
+    if (right > container->width()) SetWidth(container, right);
 }
 
 }  // namespace
@@ -121,7 +132,15 @@ int CaptionWidthNeeded(const QWidget* control) {
 }
 
 void FitCaptions(QWidget* root) {
-    if (root != nullptr) Fit(root);
+    if (root == nullptr) return;
+    const QRect was = root->geometry();
+    Fit(root);
+    // A root inside another widget moves the widgets to its right along as it grew.
+    QWidget* parent = root->parentWidget();
+    const int grown = root->width() - was.width();
+    if (parent == nullptr || root->isWindow() || grown <= 0) return;
+    for (QWidget* sibling : ChildWidgets(parent))
+        if (sibling != root && sibling->geometry().left() >= was.right()) sibling->move(sibling->x() + grown, sibling->y());
 }
 
 }  // namespace qv
