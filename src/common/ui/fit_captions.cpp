@@ -132,15 +132,7 @@ int CaptionWidthNeeded(const QWidget* control) {
 }
 
 void FitCaptions(QWidget* root) {
-    if (root == nullptr) return;
-    const QRect was = root->geometry();
-    Fit(root);
-    // A root inside another widget moves the widgets to its right along as it grew.
-    QWidget* parent = root->parentWidget();
-    const int grown = root->width() - was.width();
-    if (parent == nullptr || root->isWindow() || grown <= 0) return;
-    for (QWidget* sibling : ChildWidgets(parent))
-        if (sibling != root && sibling->geometry().left() >= was.right()) sibling->move(sibling->x() + grown, sibling->y());
+    if (root != nullptr) Fit(root);
 }
 
 }  // namespace qv

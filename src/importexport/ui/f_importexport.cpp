@@ -92,9 +92,6 @@ F_ImportExport::F_ImportExport(QWidget* parent) : QWidget(parent) {
     title.setItalic(true);
     LbStyleEditor->setFont(title);
     Place(LbStyleEditor, 120, 90, 2385, 375);
-    // Nothing stands beside the title: it takes the width of its caption in place, where the
-    // general fit would move every control to its right along.
-    LbStyleEditor->resize(std::max(LbStyleEditor->width(), CaptionWidthNeeded(LbStyleEditor)), LbStyleEditor->height());
     RectLeftBlock = new QFrame(this);
     RectLeftBlock->setFrameShape(QFrame::Box);
     Place(RectLeftBlock, 60, 540, 2775, 6045);

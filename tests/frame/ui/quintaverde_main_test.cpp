@@ -19,11 +19,15 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "frame/ui/background.h"
 #include "frame/ui/module_bar.h"
+#include "common/ui/fit_captions.h"
+#include "state/program_state.h"
 
 namespace qv {
 namespace {
@@ -191,6 +195,55 @@ TEST_F(MainWindowTest, TheKeyboardPictureIsFoundWithoutRegardToCase) {
     model = 1;
     LoadModelPicture(model);
     EXPECT_TRUE(window.BackgroundPage->PicKeyboard->isHidden());
+}
+
+// The module bar's buttons wrap their captions at the blanks: a word that the style's margins
+// would cut widens every shown button alike, centred in the bar, and the bar with them once
+// they no longer fit it; short captions give the designed places back.
+TEST_F(MainWindowTest, AModuleButtonWidensForItsLongestWordAndTheBarWithIt) {
+    const std::array<std::string, 256> texts = ProgramTexts;
+    ui::QuintaverdeMain window;
+    window.show();
+    Modules& bar = *window.ModulesBar;
+    const int designedBar = kModulesWidthTwips / kTwipsPerPixel;
+    struct Case {
+        const char* what;
+        std::string caption;   // every module button's
+        bool designed;         // the buttons keep their designed places
+    };
+    const Case cases[] = {
+        {"short words", "Ab Cd", true},
+        {"a word wider than a button", "Stilumwandlungsprogramm Konverter", false},
+        {"short words again", "Ab Cd", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int i = 0; i < 6; ++i) ProgramTexts[static_cast<std::size_t>(kModuleCaptionText + i)] = c.caption;
+        bar.ShowCaptions();
+        Settle();
+        int width = -1;
+        for (const ModuleButton& b : ModuleButtons()) {
+            if (!b.visible) continue;
+            QPushButton* button = bar.btModuleSelect[static_cast<std::size_t>(b.index)];
+            SCOPED_TRACE(b.index);
+            EXPECT_GE(button->width(), WrappedCaptionWidthNeeded(button));
+            if (width >= 0) {
+                EXPECT_EQ(button->width(), width) << "the buttons keep one width";
+            }
+            width = button->width();
+            if (c.designed) {
+                EXPECT_EQ(button->geometry(), QRect(b.left / kTwipsPerPixel, b.top / kTwipsPerPixel, b.width / kTwipsPerPixel,
+                                                    b.height / kTwipsPerPixel));
+            } else {
+                EXPECT_GT(button->width(), b.width / kTwipsPerPixel);
+                EXPECT_LE(std::abs(button->x() - (bar.width() - button->geometry().right() - 1)), 1) << "centred";
+                EXPECT_GT(button->x(), 0);
+            }
+        }
+        EXPECT_EQ(bar.width(), c.designed ? designedBar : std::max(designedBar, width + 8));
+        EXPECT_TRUE(window.ModulesWindow->rect().contains(bar.geometry())) << "the bar's frame holds it";
+    }
+    ProgramTexts = texts;
 }
 
 }  // namespace
