@@ -22,6 +22,10 @@ public:
 signals:
     // btModuleSelect Click with the button's index.
     void ModuleSelected(int index);
+
+private:
+    // Widens the buttons where a word of a caption would not fit, the bar with them.
+    void FitButtons();
 };
 
 }  // namespace qv

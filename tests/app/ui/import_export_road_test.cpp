@@ -29,6 +29,7 @@
 #include "common/part_names.h"
 #include "common/status_line.h"
 #include "common/strings.h"
+#include "common/ui/fit_captions.h"
 #include "convert/convert_state.h"
 #include "frame/ui/module_bar.h"
 #include "importexport/importexport.h"
@@ -358,6 +359,28 @@ TEST_F(ImportExportRoad, LeftColumnBoxHoldsItsWidenedFrames) {
     }
     EXPECT_TRUE(widened) << "no frame was widened: the case does not arise on this screen";
     EXPECT_FALSE(box.intersects(window.FrmParts->geometry()));
+}
+
+// The part frame keeps its designed distance from the left column however much the frames
+// of that column grew for their captions: it moves as far as the widest of them grew, not by
+// their sum, and the window's title, wider than designed in the desktop's font, grows where it
+// stands without pushing the right column along.
+TEST_F(ImportExportRoad, ThePartFrameKeepsItsDistanceFromTheWidenedLeftColumn) {
+    Start();
+    F_ImportExport& window = OpenWindow();
+    int right = 0;
+    int grown = 0;
+    for (QWidget* frame : {static_cast<QWidget*>(window.Frame2), static_cast<QWidget*>(window.Frame1),
+                           static_cast<QWidget*>(window.FrmExportOptions), static_cast<QWidget*>(window.FrmImportOptions)}) {
+        right = std::max(right, frame->geometry().right());
+        grown = std::max(grown, frame->width() - 2655 / kTwipsPerPixel);
+    }
+    ASSERT_GT(grown, 0) << "no frame was widened: the case does not arise with this font";
+    // Designed: the frames end at 2775 twips, the part frame starts at 3240.
+    const int designedGap = 3240 / kTwipsPerPixel - (120 + 2655) / kTwipsPerPixel;
+    EXPECT_EQ(window.FrmParts->x() - (right + 1), designedGap) << "part frame at " << window.FrmParts->x() << ", frames end at " << right;
+    EXPECT_GE(window.LbStyleEditor->width(), CaptionWidthNeeded(window.LbStyleEditor));
+    EXPECT_LT(window.LbStyleEditor->geometry().bottom(), window.FrmParts->y());
 }
 
 // A play-style window open beside the import/export window follows it: after an import its

@@ -13,17 +13,23 @@
 #include <QDir>
 #include <QEvent>
 #include <QImage>
+#include <QPixmap>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frame/ui/background.h"
 #include "frame/ui/module_bar.h"
+#include "common/ui/fit_captions.h"
+#include "state/program_state.h"
 
 namespace qv {
 namespace {
@@ -191,6 +197,85 @@ TEST_F(MainWindowTest, TheKeyboardPictureIsFoundWithoutRegardToCase) {
     model = 1;
     LoadModelPicture(model);
     EXPECT_TRUE(window.BackgroundPage->PicKeyboard->isHidden());
+}
+
+// The leftmost and rightmost columns of a button where its caption is drawn: those that
+// differ from the button drawn without it.
+std::pair<int, int> CaptionInk(QPushButton* button) {
+    const QImage drawn = button->grab().toImage();
+    const QString caption = button->text();
+    button->setText(QString());
+    const QImage bare = button->grab().toImage();
+    button->setText(caption);
+    int first = drawn.width(), last = -1;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            if (drawn.pixel(x, y) != bare.pixel(x, y)) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+    return {first, last};
+}
+
+// The module bar's buttons wrap their captions at the blanks: a word that the style's margins
+// would cut widens every shown button alike, centred in the bar, and the bar with them once
+// they no longer fit it; short captions give the designed places back.
+TEST_F(MainWindowTest, AModuleButtonWidensForItsLongestWordAndTheBarWithIt) {
+    const std::array<std::string, 256> texts = ProgramTexts;
+    ui::QuintaverdeMain window;
+    window.show();
+    Modules& bar = *window.ModulesBar;
+    const int designedBar = kModulesWidthTwips / kTwipsPerPixel;
+    struct Case {
+        const char* what;
+        std::string caption;   // every module button's
+        bool designed;         // the buttons keep their designed places
+    };
+    const Case cases[] = {
+        {"short words", "Ab Cd", true},
+        {"a word wider than a button, one \"&\" in it", "Stilumwandlungs&&programm Konverter", false},
+        {"short words again", "Ab Cd", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int i = 0; i < 6; ++i) ProgramTexts[static_cast<std::size_t>(kModuleCaptionText + i)] = c.caption;
+        bar.ShowCaptions();
+        Settle();
+        int width = -1;
+        for (const ModuleButton& b : ModuleButtons()) {
+            if (!b.visible) continue;
+            QPushButton* button = bar.btModuleSelect[static_cast<std::size_t>(b.index)];
+            SCOPED_TRACE(b.index);
+            EXPECT_GE(button->width(), WrappedCaptionWidthNeeded(button));
+            if (width >= 0) {
+                EXPECT_EQ(button->width(), width) << "the buttons keep one width";
+            }
+            width = button->width();
+            if (c.designed) {
+                EXPECT_EQ(button->geometry(), QRect(b.left / kTwipsPerPixel, b.top / kTwipsPerPixel, b.width / kTwipsPerPixel,
+                                                    b.height / kTwipsPerPixel));
+            } else {
+                EXPECT_GT(button->width(), b.width / kTwipsPerPixel);
+                EXPECT_LE(std::abs(button->x() - (bar.width() - button->geometry().right() - 1)), 1) << "centred";
+                EXPECT_GT(button->x(), 0);
+                // The word, as wide as the button allows, is drawn whole inside the style's
+                // margins: as wide as in a button with room to spare (a caption too wide for
+                // its place is clipped).
+                const auto [first, last] = CaptionInk(button);
+                const int room = ButtonCaptionRoom(button);
+                ASSERT_GE(last, first) << "no caption drawn";
+                EXPECT_GE(first, room / 2);
+                EXPECT_LE(last, button->width() - 1 - (room - room / 2));
+                button->resize(button->width() + 40, button->height());
+                const auto [spareFirst, spareLast] = CaptionInk(button);
+                button->resize(button->width() - 40, button->height());
+                EXPECT_EQ(last - first, spareLast - spareFirst) << "the caption is clipped";
+            }
+        }
+        EXPECT_EQ(bar.width(), c.designed ? designedBar : std::max(designedBar, width + 8));
+        EXPECT_TRUE(window.ModulesWindow->rect().contains(bar.geometry())) << "the bar's frame holds it";
+    }
+    ProgramTexts = texts;
 }
 
 }  // namespace
