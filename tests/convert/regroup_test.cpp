@@ -259,36 +259,49 @@ TEST(RegroupTmpPartTracks, ASoundBackAfterTheLastFreePositionRejoinsItsEarlierSe
     // Eight pitched positions in the destination, nine in the work: the bass, six single-sound
     // tracks and, from the last track, a piano that finds the piano track and a noise that
     // takes the last free position. When the noise comes back no position is free, yet it
-    // has its own; a sound the track has not played before finds none.
-    SetUpWork({0, 3, 4, 4, 4, 4, 4, 4, 4, 4}, {0, 3, 4, 4, 4, 4, 4, 4});
-    PutEvents(TmpData, kPart, 1, {Program(0, 33), NoteOn(0, 40)});
-    const std::uint8_t programs[] = {0, 16, 24, 40, 48, 64, 80};
-    for (int t = 2; t < 9; ++t)
-        PutEvents(TmpData, kPart, t, {Program(0, programs[t - 2]), NoteOn(0, static_cast<std::uint8_t>(40 + t))});
-    PutEvents(TmpData, kPart, 9,
-              {Program(0, 0), NoteOn(0, 60), Program(96, 120), NoteOn(96, 70), Program(192, 0), NoteOn(192, 62),
-               Program(288, 121), NoteOn(288, 72), Program(384, 120), NoteOn(384, 71), Program(480, 0), NoteOn(480, 64)});
-    NotesWithoutTrack.Clear();
-    const std::size_t logged = testing::ErrorLogText().size();
-    RegroupTmpPartTracks(kPart);
-    EXPECT_TRUE(CheckTmpStructure());
-    const std::string log = testing::ErrorLogText().substr(logged);
-    EXPECT_NE(log.find("[part 0, chord group 0, track 9, program 121]"), std::string::npos) << log;
-    EXPECT_EQ(NotesWithoutTrack.Count(), 1);
-    // Both noise notes play with the noise program, wherever the fold put them.
-    int noiseNotes = 0;
-    for (int position = 1; position < 8; ++position) {
-        std::int32_t program = -1;
-        for (const MidiEvent& ev : EventsOf(TmpData, kPart, position)) {
-            if ((ev.Status & 0xF0) == 0xC0) program = ev.Data1;
-            if ((ev.Status & 0xF0) == 0x90 && (ev.Data1 == 70 || ev.Data1 == 71)) {
-                EXPECT_EQ(program, 120) << "key " << int{ev.Data1} << " at position " << position;
-                ++noiseNotes;
+    // has its own; a sound the track has not played before finds none. The noise comes back
+    // before the piano's last segment, or as the track's last segment.
+    const EventList lastTrack = {Program(0, 0),     NoteOn(0, 60),   Program(96, 120), NoteOn(96, 70),
+                                 Program(192, 0),   NoteOn(192, 62), Program(288, 121), NoteOn(288, 72),
+                                 Program(384, 120), NoteOn(384, 71), Program(480, 0),  NoteOn(480, 64)};
+    const struct {
+        const char* what;
+        EventList lastTrack;
+    } cases[] = {
+        {"the piano plays last", lastTrack},
+        {"the noise plays last", EventList(lastTrack.begin(), lastTrack.end() - 2)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUpWork({0, 3, 4, 4, 4, 4, 4, 4, 4, 4}, {0, 3, 4, 4, 4, 4, 4, 4});
+        PutEvents(TmpData, kPart, 1, {Program(0, 33), NoteOn(0, 40)});
+        const std::uint8_t programs[] = {0, 16, 24, 40, 48, 64, 80};
+        for (int t = 2; t < 9; ++t)
+            PutEvents(TmpData, kPart, t, {Program(0, programs[t - 2]), NoteOn(0, static_cast<std::uint8_t>(40 + t))});
+        PutEvents(TmpData, kPart, 9, c.lastTrack);
+        NotesWithoutTrack.Clear();
+        const std::size_t logged = testing::ErrorLogText().size();
+        RegroupTmpPartTracks(kPart);
+        EXPECT_TRUE(CheckTmpStructure());
+        const std::string log = testing::ErrorLogText().substr(logged);
+        EXPECT_NE(log.find("[part 0, chord group 0, track 9, program 121]"), std::string::npos) << log;
+        EXPECT_EQ(log.find("program 120]"), std::string::npos) << log;
+        EXPECT_EQ(NotesWithoutTrack.Count(), 1);
+        // Both noise notes play with the noise program, wherever the fold put them.
+        int noiseNotes = 0;
+        for (int position = 1; position < 8; ++position) {
+            std::int32_t program = -1;
+            for (const MidiEvent& ev : EventsOf(TmpData, kPart, position)) {
+                if ((ev.Status & 0xF0) == 0xC0) program = ev.Data1;
+                if ((ev.Status & 0xF0) == 0x90 && (ev.Data1 == 70 || ev.Data1 == 71)) {
+                    EXPECT_EQ(program, 120) << "key " << int{ev.Data1} << " at position " << position;
+                    ++noiseNotes;
+                }
+                if ((ev.Status & 0xF0) == 0x90 && ev.Data1 == 72) ADD_FAILURE() << "the note of program 121 plays";
             }
-            if ((ev.Status & 0xF0) == 0x90 && ev.Data1 == 72) ADD_FAILURE() << "the note of program 121 plays";
         }
+        EXPECT_EQ(noiseNotes, 2);
     }
-    EXPECT_EQ(noiseNotes, 2);
 }
 
 TEST(RegroupTmpPartTracks, RefusesTheScratchPartAndMissingBassPositions) {
