@@ -124,9 +124,9 @@ TEST(SoltonSoundOrder, AConvertedTracksProgramChangesGoToTheStartOfTheirStep) {
 // Two strings fold into one track of a Solton MS 40/50 style, as the conversion folds a
 // surplus track into a partner of its family: the first string (program 40) plays keys below
 // 62, the second (program 41) keys from 62 up, both on ticks 0 and 96, and one of them again
-// in between. After the finishing's move of program changes to their steps, a save and a load, each
-// note sounds with its own string's program: the header's sound and the program changes up
-// to it in the loaded track.
+// in between. After the finishing's move of program changes to their steps, a save and a
+// load, each note sounds with its own string's program: the header's sound and the program
+// changes up to it in the loaded track.
 TEST(SoltonSoundOrder, AFoldedTrackSoundsEachStringWithItsOwnProgram) {
     struct Case {
         const char* what;
