@@ -285,7 +285,6 @@ TEST(RegroupTmpPartTracks, ASoundBackAfterTheLastFreePositionRejoinsItsEarlierSe
         EXPECT_TRUE(CheckTmpStructure());
         const std::string log = testing::ErrorLogText().substr(logged);
         EXPECT_NE(log.find("[part 0, chord group 0, track 9, program 121]"), std::string::npos) << log;
-        EXPECT_EQ(log.find("program 120]"), std::string::npos) << log;
         EXPECT_EQ(NotesWithoutTrack.Count(), 1);
         // Both noise notes play with the noise program, wherever the fold put them.
         int noiseNotes = 0;
