@@ -580,18 +580,25 @@ EventList MergeDissolvedIntoPartner(const EventList& dissolved, const EventList&
     // A program the destination plays with the sound already playing is a repeat: it would
     // be dropped there, and the events moved behind it would sound late for nothing.
     // A Solton or Ketron pattern file holds one program per step of 4 ticks, the last of the
-    // step's: a program in the step of the one before moves, with the events of its tick, to
-    // the next step, where that step holds no other program, lest it take the earlier sound's
-    // notes of the step. A program of that next step that plays the moving sound does not
-    // stand in its way: it becomes a repeat.
+    // step's, and it sounds for every note of the step: a program in the step of a note of the
+    // sound before (whether that sound's own program stands in the step or, as a repeat, went)
+    // moves to the start of the next step, where that step holds no other program, lest it take
+    // the earlier sound's notes of the step. Its sound's events of the rest of the step
+    // (up to a program of another sound, and again from one of its own) move with it; the
+    // other sounds' events stay. A program of that next step that plays the moving sound does
+    // not stand in its way: it becomes a repeat.
     const std::int32_t step = DestinationModel >= 24 && DestinationModel <= 27 ? 4 : 1;
     DestinationSounds sounds;
     bool havePrevious = false;
     std::int32_t previousValue = 0;
     std::int32_t previousTick = 0;
+    // The tick of the last note-on passed: the merge puts a program change in front of every
+    // note, so once a program change has been passed, so has a note.
+    std::int32_t lastNoteTick = 0;
     for (std::size_t i = 0; i < merged.size();) {
         MidiEvent& ev = merged[i];
         if (!IsProgramChange(ev)) {
+            if (IsNoteOn(ev)) lastNoteTick = ev.Time;
             ++i;
             continue;
         }
@@ -601,21 +608,34 @@ EventList MergeDissolvedIntoPartner(const EventList& dissolved, const EventList&
             if (i > 0) previousTick = merged[i - 1].Time;
             continue;
         }
-        bool stepped = false;
-        if (havePrevious && step > 1 && ev.Time / step == previousTick / step) {
-            const std::int32_t tick = ev.Time;
-            std::size_t j = i + 1;
-            while (j < merged.size() && merged[j].Time == tick) ++j;
-            const std::int32_t next = (tick / step + 1) * step;
-            bool free = j == merged.size() || merged[j].Time >= next;
-            for (std::size_t m = j; free && m < merged.size() && merged[m].Time < next + step; ++m)
+        if (havePrevious && step > 1 && ev.Time / step == lastNoteTick / step) {
+            const std::int32_t next = (ev.Time / step + 1) * step;
+            std::size_t stepEnd = i + 1;
+            while (stepEnd < merged.size() && merged[stepEnd].Time < next) ++stepEnd;
+            bool free = true;
+            for (std::size_t m = stepEnd; free && m < merged.size() && merged[m].Time < next + step; ++m)
                 if (IsProgramChange(merged[m]) && !sounds.Alike(merged[m].Data2 * 128 + merged[m].Data1, value)) free = false;
             if (free) {
-                for (std::size_t m = i; m < j; ++m) merged[m].Time = next;
-                stepped = true;
+                EventList staying;
+                EventList moving;
+                bool own = true;
+                for (std::size_t m = i; m < stepEnd; ++m) {
+                    if (IsProgramChange(merged[m])) own = sounds.Alike(merged[m].Data2 * 128 + merged[m].Data1, value);
+                    if (own) {
+                        moving.push_back(merged[m]);
+                        moving.back().Time = next;
+                    } else {
+                        staying.push_back(merged[m]);
+                    }
+                }
+                std::copy(staying.begin(), staying.end(), merged.begin() + static_cast<std::ptrdiff_t>(i));
+                std::copy(moving.begin(), moving.end(), merged.begin() + static_cast<std::ptrdiff_t>(i + staying.size()));
+                // The events now at i come next, behind the same previous program: what stayed
+                // in the step, or the moved program in its new step.
+                continue;
             }
         }
-        if (!stepped && havePrevious && ev.Time == previousTick) {
+        if (havePrevious && ev.Time == previousTick) {
             const std::int32_t tick = ev.Time;
             std::size_t j = i + 1;
             while (j < merged.size() && merged[j].Time == tick) ++j;

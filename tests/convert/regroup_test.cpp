@@ -259,36 +259,48 @@ TEST(RegroupTmpPartTracks, ASoundBackAfterTheLastFreePositionRejoinsItsEarlierSe
     // Eight pitched positions in the destination, nine in the work: the bass, six single-sound
     // tracks and, from the last track, a piano that finds the piano track and a noise that
     // takes the last free position. When the noise comes back no position is free, yet it
-    // has its own; a sound the track has not played before finds none.
-    SetUpWork({0, 3, 4, 4, 4, 4, 4, 4, 4, 4}, {0, 3, 4, 4, 4, 4, 4, 4});
-    PutEvents(TmpData, kPart, 1, {Program(0, 33), NoteOn(0, 40)});
-    const std::uint8_t programs[] = {0, 16, 24, 40, 48, 64, 80};
-    for (int t = 2; t < 9; ++t)
-        PutEvents(TmpData, kPart, t, {Program(0, programs[t - 2]), NoteOn(0, static_cast<std::uint8_t>(40 + t))});
-    PutEvents(TmpData, kPart, 9,
-              {Program(0, 0), NoteOn(0, 60), Program(96, 120), NoteOn(96, 70), Program(192, 0), NoteOn(192, 62),
-               Program(288, 121), NoteOn(288, 72), Program(384, 120), NoteOn(384, 71), Program(480, 0), NoteOn(480, 64)});
-    NotesWithoutTrack.Clear();
-    const std::size_t logged = testing::ErrorLogText().size();
-    RegroupTmpPartTracks(kPart);
-    EXPECT_TRUE(CheckTmpStructure());
-    const std::string log = testing::ErrorLogText().substr(logged);
-    EXPECT_NE(log.find("[part 0, chord group 0, track 9, program 121]"), std::string::npos) << log;
-    EXPECT_EQ(NotesWithoutTrack.Count(), 1);
-    // Both noise notes play with the noise program, wherever the fold put them.
-    int noiseNotes = 0;
-    for (int position = 1; position < 8; ++position) {
-        std::int32_t program = -1;
-        for (const MidiEvent& ev : EventsOf(TmpData, kPart, position)) {
-            if ((ev.Status & 0xF0) == 0xC0) program = ev.Data1;
-            if ((ev.Status & 0xF0) == 0x90 && (ev.Data1 == 70 || ev.Data1 == 71)) {
-                EXPECT_EQ(program, 120) << "key " << int{ev.Data1} << " at position " << position;
-                ++noiseNotes;
+    // has its own; a sound the track has not played before finds none. The noise comes back
+    // before the piano's last segment, or as the track's last segment.
+    const EventList lastTrack = {Program(0, 0),     NoteOn(0, 60),   Program(96, 120), NoteOn(96, 70),
+                                 Program(192, 0),   NoteOn(192, 62), Program(288, 121), NoteOn(288, 72),
+                                 Program(384, 120), NoteOn(384, 71), Program(480, 0),  NoteOn(480, 64)};
+    const struct {
+        const char* what;
+        EventList lastTrack;
+    } cases[] = {
+        {"the piano plays last", lastTrack},
+        {"the noise plays last", EventList(lastTrack.begin(), lastTrack.end() - 2)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUpWork({0, 3, 4, 4, 4, 4, 4, 4, 4, 4}, {0, 3, 4, 4, 4, 4, 4, 4});
+        PutEvents(TmpData, kPart, 1, {Program(0, 33), NoteOn(0, 40)});
+        const std::uint8_t programs[] = {0, 16, 24, 40, 48, 64, 80};
+        for (int t = 2; t < 9; ++t)
+            PutEvents(TmpData, kPart, t, {Program(0, programs[t - 2]), NoteOn(0, static_cast<std::uint8_t>(40 + t))});
+        PutEvents(TmpData, kPart, 9, c.lastTrack);
+        NotesWithoutTrack.Clear();
+        const std::size_t logged = testing::ErrorLogText().size();
+        RegroupTmpPartTracks(kPart);
+        EXPECT_TRUE(CheckTmpStructure());
+        const std::string log = testing::ErrorLogText().substr(logged);
+        EXPECT_NE(log.find("[part 0, chord group 0, track 9, program 121]"), std::string::npos) << log;
+        EXPECT_EQ(NotesWithoutTrack.Count(), 1);
+        // Both noise notes play with the noise program, wherever the fold put them.
+        int noiseNotes = 0;
+        for (int position = 1; position < 8; ++position) {
+            std::int32_t program = -1;
+            for (const MidiEvent& ev : EventsOf(TmpData, kPart, position)) {
+                if ((ev.Status & 0xF0) == 0xC0) program = ev.Data1;
+                if ((ev.Status & 0xF0) == 0x90 && (ev.Data1 == 70 || ev.Data1 == 71)) {
+                    EXPECT_EQ(program, 120) << "key " << int{ev.Data1} << " at position " << position;
+                    ++noiseNotes;
+                }
+                if ((ev.Status & 0xF0) == 0x90 && ev.Data1 == 72) ADD_FAILURE() << "the note of program 121 plays";
             }
-            if ((ev.Status & 0xF0) == 0x90 && ev.Data1 == 72) ADD_FAILURE() << "the note of program 121 plays";
         }
+        EXPECT_EQ(noiseNotes, 2);
     }
-    EXPECT_EQ(noiseNotes, 2);
 }
 
 TEST(RegroupTmpPartTracks, RefusesTheScratchPartAndMissingBassPositions) {
@@ -629,42 +641,126 @@ TEST(FoldSurplusTracks, AThirdProgramOnOneTickMovesHalfwayToTheSecond) {
     EXPECT_EQ(holding, 1);
 }
 
+// The program each note-on of a track sounds with. A Solton or Ketron pattern file holds one
+// program per step of 4 ticks, the last of the step, and it sounds for all the step's notes;
+// elsewhere a note sounds with the program change last before it.
+std::vector<std::pair<int, int>> SoundedPrograms(const EventList& events, bool steps) {
+    std::vector<std::pair<int, int>> programs;   // tick, program
+    for (const MidiEvent& ev : events)
+        if ((ev.Status & 0xF0) == 0xC0) programs.emplace_back(ev.Time, ev.Data1);
+    std::vector<std::pair<int, int>> sounded;    // key, program
+    int program = -1;
+    for (const MidiEvent& ev : events) {
+        if ((ev.Status & 0xF0) == 0xC0) program = ev.Data1;
+        if ((ev.Status & 0xF0) != 0x90) continue;
+        if (steps) {
+            program = -1;
+            for (const auto& [tick, p] : programs)
+                if (tick / 4 <= ev.Time / 4) program = p;
+        }
+        sounded.emplace_back(ev.Data1, program);
+    }
+    return sounded;
+}
+
 TEST(FoldSurplusTracks, ASoltonOrKetronTrackGetsOneProgramPerStepOfFourTicks) {
-    // Two strings that start together on tick 0 and on the part's last chord fold into one
-    // track. Their pattern file holds one program per step of 4 ticks, the last of the step
-    // sounding for all its notes: the second program change of each chord and its note move
-    // to the next step, also on the last chord, which nothing follows. Elsewhere the last
-    // chord keeps both programs on its tick.
+    // Two strings that start together on a chord and on the part's last chord fold into one
+    // track; the first plays keys below 62 with program 40, the second keys from 62 up with
+    // program 41. The second program change of a chord cannot share a Solton or Ketron step
+    // with the first: it moves to the start of the next step (not 4 ticks on), with the notes
+    // its string plays in the rest of the step, also on the last chord, which nothing
+    // follows. Notes of the first string in the rest of the step stay where they are.
+    // Elsewhere the second program change moves 4 ticks on only where the next event is far,
+    // and the last chord keeps both programs on its tick.
     struct Case {
-        std::uint8_t destination;
-        std::vector<std::pair<int, int>> programs;   // tick, program
+        const char* what;
+        EventList first, second;
+        std::vector<std::pair<int, int>> stepped;    // tick, program: Solton and Ketron
+        std::vector<std::pair<int, int>> elsewhere;  // tick, program
     };
     const Case cases[] = {
-        {24, {{0, 40}, {4, 41}, {96, 40}, {100, 41}}},
-        {25, {{0, 40}, {4, 41}, {96, 40}, {100, 41}}},
-        {16, {{0, 40}, {4, 41}, {96, 40}, {96, 41}}},
+        {"chords on ticks 0 and 96",
+         {Program(0, 40), NoteOn(0, 55), NoteOn(96, 57)},
+         {Program(0, 41), NoteOn(0, 64), NoteOn(96, 67)},
+         {{0, 40}, {4, 41}, {96, 40}, {100, 41}},
+         {{0, 40}, {4, 41}, {96, 40}, {96, 41}}},
+        {"the last chord on tick 98",
+         {Program(0, 40), NoteOn(0, 55), NoteOn(98, 57)},
+         {Program(0, 41), NoteOn(0, 64), NoteOn(98, 67)},
+         {{0, 40}, {4, 41}, {98, 40}, {100, 41}},
+         {{0, 40}, {4, 41}, {98, 40}, {98, 41}}},
+        {"the second string also plays on tick 2",
+         {Program(0, 40), NoteOn(0, 55), NoteOn(96, 57)},
+         {Program(0, 41), NoteOn(0, 64), NoteOn(2, 69), NoteOn(96, 67)},
+         {{0, 40}, {4, 41}, {96, 40}, {100, 41}},
+         {{0, 40}, {0, 41}, {96, 40}, {96, 41}}},
+        {"the first string also plays on tick 2",
+         {Program(0, 40), NoteOn(0, 55), NoteOn(2, 59), NoteOn(96, 57)},
+         {Program(0, 41), NoteOn(0, 64), NoteOn(96, 67)},
+         {{0, 40}, {4, 41}, {96, 40}, {100, 41}},
+         {{0, 40}, {0, 41}, {2, 40}, {96, 41}}},
+        {"the first string also plays between the chords",
+         {Program(0, 40), NoteOn(0, 55), NoteOn(48, 59), NoteOn(96, 57)},
+         {Program(0, 41), NoteOn(0, 64), NoteOn(96, 67)},
+         {{0, 40}, {4, 41}, {48, 40}, {100, 41}},
+         {{0, 40}, {4, 41}, {48, 40}, {96, 41}}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(int{c.destination});
-        SetUpWork({0, 3, 4, 4}, {0, 3, 4, 4}, 1, c.destination);
-        RegisterMakerModules();
-        PutScratch(WithBass({{2, 40, {Program(0, 40), NoteOn(0, 60), NoteOn(96, 61)}},
-                             {3, 41, {Program(0, 41), NoteOn(0, 62), NoteOn(96, 63)}}}));
-        std::uint8_t surplus = 1;
-        EXPECT_TRUE(FoldSurplusTracks(kScratch, 0, 1, surplus));
-        EXPECT_TRUE(CheckTmpStructure());
-        std::vector<std::pair<int, int>> programs;
-        int program = -1;
-        for (const MidiEvent& ev : EventsOf(TmpData, kScratch, 3)) {
-            if ((ev.Status & 0xF0) == 0xC0) {
-                programs.emplace_back(ev.Time, ev.Data1);
-                program = ev.Data1;
+        for (const std::uint8_t destination : {24, 25, 16}) {
+            SCOPED_TRACE(std::string(c.what) + ", destination " + std::to_string(destination));
+            const bool steps = destination != 16;
+            SetUpWork({0, 3, 4, 4}, {0, 3, 4, 4}, 1, destination);
+            RegisterMakerModules();
+            PutScratch(WithBass({{2, 40, c.first}, {3, 41, c.second}}));
+            std::vector<int> keys;
+            for (const EventList& string : {c.first, c.second})
+                for (const MidiEvent& ev : string)
+                    if ((ev.Status & 0xF0) == 0x90) keys.push_back(ev.Data1);
+            std::uint8_t surplus = 1;
+            EXPECT_TRUE(FoldSurplusTracks(kScratch, 0, 1, surplus));
+            EXPECT_TRUE(CheckTmpStructure());
+            const EventList merged = EventsOf(TmpData, kScratch, 3);
+            std::vector<std::pair<int, int>> programs;
+            for (const MidiEvent& ev : merged)
+                if ((ev.Status & 0xF0) == 0xC0) programs.emplace_back(ev.Time, ev.Data1);
+            EXPECT_EQ(programs, steps ? c.stepped : c.elsewhere);
+            std::vector<int> heard;
+            for (const auto& [key, program] : SoundedPrograms(merged, steps)) {
+                EXPECT_EQ(program, key < 62 ? 40 : 41) << "key " << key;
+                heard.push_back(key);
             }
-            if ((ev.Status & 0xF0) == 0x90) {
-                EXPECT_EQ(program, 40 + (ev.Data1 - 60) / 2) << "key " << int{ev.Data1};
-            }
+            std::sort(keys.begin(), keys.end());
+            std::sort(heard.begin(), heard.end());
+            EXPECT_EQ(heard, keys);
         }
-        EXPECT_EQ(programs, c.programs);
+    }
+}
+
+TEST(FoldSurplusTracks, ASoltonProgramKeepsItsStepWhereTheNextStepPlaysAnotherSound) {
+    // Two strings fold into one track; the first plays again on tick 4, in the step after the
+    // chord. The second program of the chord cannot go to that step without taking the first
+    // string's note there or pushing it on in turn: it stays in the chord's step (halfway to
+    // the next event, as on any destination), and the notes of the next step keep their tick
+    // and their sound. The chord's step then holds both programs, and the pattern plays the
+    // first string's note of tick 0 with the second string's program: a step holds one sound.
+    SetUpWork({0, 3, 4, 4}, {0, 3, 4, 4}, 1, 24);
+    RegisterMakerModules();
+    PutScratch(WithBass({{2, 40, {Program(0, 40), NoteOn(0, 55), NoteOn(4, 59), NoteOn(96, 57)}},
+                         {3, 41, {Program(0, 41), NoteOn(0, 64), NoteOn(96, 67)}}}));
+    std::uint8_t surplus = 1;
+    EXPECT_TRUE(FoldSurplusTracks(kScratch, 0, 1, surplus));
+    EXPECT_TRUE(CheckTmpStructure());
+    const EventList merged = EventsOf(TmpData, kScratch, 3);
+    std::vector<std::pair<int, int>> programs, notes;
+    for (const MidiEvent& ev : merged) {
+        if ((ev.Status & 0xF0) == 0xC0) programs.emplace_back(ev.Time, ev.Data1);
+        if ((ev.Status & 0xF0) == 0x90) notes.emplace_back(ev.Time, ev.Data1);
+    }
+    EXPECT_EQ(programs, (std::vector<std::pair<int, int>>{{0, 40}, {2, 41}, {4, 40}, {100, 41}}));
+    EXPECT_EQ(notes, (std::vector<std::pair<int, int>>{{0, 55}, {2, 64}, {4, 59}, {96, 57}, {100, 67}}));
+    for (const auto& [key, program] : SoundedPrograms(merged, true)) {
+        if (key == 55) continue;
+        EXPECT_EQ(program, key < 62 ? 40 : 41) << "key " << key;
     }
 }
 

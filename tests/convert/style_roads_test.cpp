@@ -1092,9 +1092,18 @@ const std::vector<Normalisation>& Normalisations() {
          "the Open Art System file keeps the name in a field of 16 characters, padded with blanks",
          [](StyleView& v) { PadName(v, 16); }},
         {MakerId::Wersi, {}, "Wersi sound without bank LSB",
-         "the Wersi files keep a sound as bank and program: there is no bank LSB",
+         "the Wersi files keep a sound as bank and program: there is no bank LSB. A Pegasus track's program "
+         "change of tick 0 behind a note of that tick stays a program change of the track, like those of later "
+         "ticks",
          [](StyleView& v) {
-             for (auto& [key, track] : v.tracks) track.settings[kBankLsb] = -1;
+             const bool pegasus = DestinationModel == kPegasusModel || DestinationModel == kPegasus2Model;
+             for (auto& [key, track] : v.tracks) {
+                 const Item* start = nullptr;   // the program change of tick 0 the track starts with
+                 for (const Item& item : track.programsInOrder)
+                     if (std::get<0>(item) == 0) start = &item;
+                 if (pegasus && start != nullptr && (std::get<4>(*start) & kAfterTheNotesOfItsTick) != 0) continue;
+                 track.settings[kBankLsb] = -1;
+             }
          }},
         {MakerId::Wersi, {20}, "Wersi velocity in steps of 4",
          "a .STY note keeps bits 2 to 6 of its velocity (127 reads back as 124); a soft note of velocity 1 to 3 is "

@@ -400,12 +400,16 @@ bool LoadWersiImage(std::span<const std::uint8_t> image, const std::string& path
                     // The program change a Pegasus track starts with (the writer puts one in
                     // front of a track whose sound differs from its slot's) is the track's
                     // sound: the header keeps it, and the save puts it back in front of the
-                    // track. Of several at tick 0 the last one sounds.
+                    // track. Of several at tick 0 in front of the first note the last one
+                    // sounds. One behind a note stays in the track: the notes before it play
+                    // the sound before it, as the import reads them.
                     if (fileModel == dest && fileModel != kOasModel) {
                         std::int32_t kept = 0;
+                        bool noted = false;
                         for (std::int32_t i = 0; i < n; ++i) {
                             const MidiEvent e = WersiTrackEvents[static_cast<std::size_t>(i)];
-                            if (e.Time == 0 && (e.Status & 0xF0) == 0xC0) {
+                            if ((e.Status & 0xF0) == 0x90) noted = true;
+                            if (!noted && e.Time == 0 && (e.Status & 0xF0) == 0xC0) {
                                 h.Sound = e.Data1 & 127;
                                 h.BankSelectMsb = e.Data2;
                                 continue;

@@ -1,8 +1,11 @@
 // The sound a part-track plays after a save and a load: the order of its program changes in
 // a step, the program change a track needs where the header's record tells another sound,
-// and a converted style's program changes on the steps of the pattern data.
+// a converted style's program changes on the steps of the pattern data, and a track the
+// conversion folded from two.
 #include <gtest/gtest.h>
 
+#include "convert/regroup.h"
+#include "makers/makers.h"
 #include "makers/solton/solton_test_support.h"
 
 namespace qv {
@@ -116,6 +119,87 @@ TEST(SoltonSoundOrder, AConvertedTracksProgramChangesGoToTheStartOfTheirStep) {
     EXPECT_EQ(StartSound(0, 2), 0);
     const std::vector<Ev> back = TrackEvents(StyleData, 0, 2);
     EXPECT_NE(std::find(back.begin(), back.end(), Ev{8, 0xC0, 30, 0}), back.end());
+}
+
+// Two strings fold into one track of a Solton MS 40/50 style, as the conversion folds a
+// surplus track into a partner of its family: the first string (program 40) plays keys below
+// 62, the second (program 41) keys from 62 up, both on ticks 0 and 96, and one of them again
+// in between. After the finishing's move of program changes to their steps, a save and a
+// load, each note sounds with its own string's program: the header's sound and the program
+// changes up to it in the loaded track.
+TEST(SoltonSoundOrder, AFoldedTrackSoundsEachStringWithItsOwnProgram) {
+    struct Case {
+        const char* what;
+        std::vector<Ev> first, second;
+    };
+    const Case cases[] = {
+        {"the second string also plays on tick 2",
+         {{0, 0xC0, 40, 0}, {0, 0x90, 55, 100, 96}, {96, 0x90, 57, 100, 96}},
+         {{0, 0xC0, 41, 0}, {0, 0x90, 64, 100, 96}, {2, 0x90, 69, 100, 96}, {96, 0x90, 67, 100, 96}}},
+        {"the first string also plays on tick 2",
+         {{0, 0xC0, 40, 0}, {0, 0x90, 55, 100, 96}, {2, 0x90, 59, 100, 96}, {96, 0x90, 57, 100, 96}},
+         {{0, 0xC0, 41, 0}, {0, 0x90, 64, 100, 96}, {96, 0x90, 67, 100, 96}}},
+        {"the first string also plays between the chords",
+         {{0, 0xC0, 40, 0}, {0, 0x90, 55, 100, 96}, {48, 0x90, 59, 100, 96}, {96, 0x90, 57, 100, 96}},
+         {{0, 0xC0, 41, 0}, {0, 0x90, 64, 100, 96}, {96, 0x90, 67, 100, 96}}},
+    };
+    constexpr int kScratch = 2;
+    constexpr std::uint8_t kTrack = 3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUpDestination(kSoltonMs50Model);
+        RegisterMakerModules();
+        // The work buffer of the fold: parts 0 to 2, the last one the scratch part with the
+        // bass on position 1 and the strings on positions 2 and 3.
+        TmpHeaders.Dim(kScratch, 10 * 3 - 1);
+        ClearTmpData();
+        for (int slot = 0; slot <= TmpHeaders.LastSlot(); ++slot) TmpHeaders(kScratch, slot).Sound = -1;
+        const auto put = [](int position, std::int32_t program, const std::vector<Ev>& events) {
+            EventList list;
+            for (const Ev& e : events) {
+                MidiEvent m{};
+                m.Time = e.time;
+                m.Status = e.status;
+                m.Data1 = e.data1;
+                m.Data2 = e.data2;
+                if ((e.status & 0xF0) == 0x90) SetNoteLength(m, e.length);
+                list.push_back(m);
+            }
+            SetEndMarker(list, static_cast<std::int32_t>(list.size()), static_cast<std::uint8_t>(position));
+            ASSERT_TRUE(qv::PutTrack(TmpData, list, static_cast<std::int32_t>(list.size()), kScratch, position));
+            TmpHeaders(kScratch, position).Sound = program;
+        };
+        put(1, 33, {{0, 0xC0, 33, 0}, {0, 0x90, 40, 100, 96}});
+        put(2, 40, c.first);
+        put(3, 41, c.second);
+        std::uint8_t surplus = 1;
+        ASSERT_TRUE(FoldSurplusTracks(kScratch, 0, 1, surplus));
+        ASSERT_EQ(surplus, 0);
+        const std::vector<Ev> folded = TrackEvents(TmpData, kScratch, 3);
+
+        // The folded track goes into the style as the copy of a converted part puts it: the
+        // header takes its first program.
+        PutTrack(0, 0, kTrack, folded);
+        StyleHeaders(0, kTrack).Sound = 40;
+        StyleHeaders(0, kTrack).BankSelectMsb = 0;
+        MoveProgramChangesToStepStarts();
+        ASSERT_TRUE(LoadImage(SaveImage(), kSoltonMs50Model));
+        int sound = StyleHeaders(0, kTrack).Sound;
+        std::vector<int> keys, heard;
+        for (const Ev& e : c.first)
+            if (e.status == 0x90) keys.push_back(e.data1);
+        for (const Ev& e : c.second)
+            if (e.status == 0x90) keys.push_back(e.data1);
+        for (const Ev& e : TrackEvents(StyleData, 0, kTrack)) {
+            if ((e.status & 0xF0) == 0xC0) sound = e.data1;
+            if ((e.status & 0xF0) != 0x90 || e.data2 == 0) continue;
+            EXPECT_EQ(sound, e.data1 < 62 ? 40 : 41) << "key " << int{e.data1} << " at " << e.time;
+            heard.push_back(e.data1);
+        }
+        std::sort(keys.begin(), keys.end());
+        std::sort(heard.begin(), heard.end());
+        EXPECT_EQ(heard, keys);
+    }
 }
 
 }  // namespace

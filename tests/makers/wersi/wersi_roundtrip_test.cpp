@@ -7,10 +7,12 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 #include "common/fake_platform.h"
 #include "common/file_io.h"
 #include "convert/convert_state.h"
+#include "convert/work_tracks.h"
 #include "frame/frame_state.h"
 #include "frame/model_names.h"
 #include "frame/sound_lists.h"
@@ -297,6 +299,110 @@ TEST(WersiImport, EverySavedStyleIsReadAsASource) {
                 if ((ImpEvents[static_cast<std::size_t>(h.FirstEvent + i)].Status & 0xF0) == 0x90) ++notes;
             EXPECT_EQ(notes, c.notes.size());
         }
+    }
+}
+
+// The sound each note of a track plays with, in the track's order, and the program changes from
+// its first note on: from the header's sound (-1 for none) and the program changes before each
+// note.
+struct Sounded {
+    std::vector<std::pair<int, int>> notes;      // key, sound
+    std::vector<std::pair<int, int>> programs;   // tick, sound
+    bool operator==(const Sounded&) const = default;
+};
+
+void PrintTo(const Sounded& s, std::ostream* os) {
+    *os << "notes";
+    for (const auto& [key, sound] : s.notes) *os << " " << key << ":" << sound;
+    *os << "; programs";
+    for (const auto& [tick, sound] : s.programs) *os << " " << tick << ":" << sound;
+}
+
+Sounded SoundedTrack(const EventBuffer& buffer, int part, int slot, int sound) {
+    Sounded out;
+    const TrackHeader& h = buffer.Header(part, slot);
+    for (std::int32_t i = 0; h.FirstEvent >= 0 && i < h.EventCount; ++i) {
+        const MidiEvent& e = buffer.events[static_cast<std::size_t>(h.FirstEvent + i)];
+        if (IsEndMarker(e)) break;
+        if ((e.Status & 0xF0) == 0xC0) {
+            sound = e.Data2 * 128 + e.Data1;
+            if (!out.notes.empty()) out.programs.emplace_back(e.Time, sound);
+        }
+        if ((e.Status & 0xF0) == 0x90 && e.Data2 > 0) out.notes.emplace_back(e.Data1, sound);
+    }
+    return out;
+}
+
+// One saved Pegasus or Pegasus2 file, read by File > Load and by the import of a conversion:
+// every track's notes play the same sounds both ways, its first note included. The tracks
+// start with the program changes a fold and the writer leave: two sounds on tick 0 with a note
+// of the first between them, two program changes in front of the first note (the header's
+// sound that the writer puts in front and the track's own), the file slot's sound alone (the
+// import puts it in front of the first note), and a first program change behind the first
+// note's tick.
+TEST(WersiImport, ALoadAndAnImportOfOneFileSoundEveryNoteAlike) {
+    struct Track {
+        std::uint8_t track;
+        std::int16_t header;       // the style's header sound (bank 0)
+        EventList events;
+        std::vector<int> sounds;   // the sound of each note, in order
+        std::int16_t mainB;        // main B's header sound
+    };
+    using testing::NoteOn;
+    using testing::Program;
+    const Track tracks[] = {
+        {3, 38, {Program(0, 38), NoteOn(0, 64), Program(0, 39), NoteOn(2, 67), NoteOn(96, 72)}, {38, 39, 39}, 39},
+        {4, 40, {Program(0, 42), NoteOn(0, 60), NoteOn(96, 62)}, {42, 42}, 41},
+        {5, 33, {NoteOn(0, 60), NoteOn(96, 62)}, {33, 33}, 33},
+        {6, 48, {NoteOn(0, 60), Program(192, 50), NoteOn(192, 62)}, {48, 50}, 49},
+    };
+    for (const std::uint8_t model : {kPegasusModel, kPegasus2Model}) {
+        SCOPED_TRACE(int(model));
+        LoadTemplate(model);
+        for (const Track& t : tracks) {
+            EventList list = t.events;
+            SetEndMarker(list, static_cast<std::int32_t>(list.size()), t.track);
+            ASSERT_TRUE(PutStyleTrack(list, static_cast<std::int32_t>(list.size()), 0, 0, t.track));
+            StyleHeaders(0, t.track).Sound = t.header;
+            StyleHeaders(0, t.track).BankSelectMsb = 0;
+            // Where main B plays the track with another sound, the file's slot names no track's
+            // sound alone, and the writer puts the header's sound in front where it is needed.
+            PutNotes(1, 0, t.track, {{0, 50, 100, 96}});
+            StyleHeaders(1, t.track).Sound = t.mainB;
+            StyleHeaders(1, t.track).BankSelectMsb = 0;
+        }
+        for (int c = 0; c < 8 * ChordGroups; ++c) {
+            StyleHeaders(0, c).LengthBars = 1;
+            StyleHeaders(0, c).LengthTicks = BarTicks;
+        }
+        const Bytes image = Build();
+        const auto soundedStyle = [&] {
+            std::map<std::pair<int, int>, Sounded> style;
+            for (int p = 0; p < 2; ++p)
+                for (const Track& t : tracks) {
+                    const TrackHeader& h = StyleHeaders(p, t.track);
+                    style[{p, t.track}] = SoundedTrack(StyleData, p, t.track, std::max<int>(h.BankSelectMsb, 0) * 128 + h.Sound);
+                }
+            return style;
+        };
+        ASSERT_TRUE(LoadBack(image, model));
+        const std::map<std::pair<int, int>, Sounded> loaded = soundedStyle();
+        // The loaded style, saved and loaded again, sounds the same.
+        ASSERT_TRUE(LoadBack(Build(), model));
+        EXPECT_EQ(soundedStyle(), loaded);
+        DestinationModel = 33;
+        ASSERT_TRUE(ImportWersiImage(model, image));
+        // The file holds the header's sound and the track's own in front of track 4's first note.
+        EXPECT_EQ(testing::ProgramsOf(ImpData, 0, 4), (std::vector<int>{40, 42}));
+        for (int p = 0; p < 2; ++p)
+            for (const Track& t : tracks) {
+                SCOPED_TRACE("part " + std::to_string(p) + ", track " + std::to_string(t.track));
+                const Sounded imported = SoundedTrack(ImpData, p, t.track, -1);
+                EXPECT_EQ(loaded.at(std::pair<int, int>(p, t.track)), imported);
+                std::vector<int> sounds;
+                for (const auto& [key, sound] : imported.notes) sounds.push_back(sound);
+                EXPECT_EQ(sounds, p == 0 ? t.sounds : std::vector<int>{t.mainB});
+            }
     }
 }
 
