@@ -1,8 +1,9 @@
 // Every road a user's style takes through the program, on the real Yamaha styles of the
 // shared test data and every destination model the program registers: the style is
 // imported, converted into the destination, saved with the destination maker's save and
-// loaded back with that maker's own load (File > Load), and what comes back must be the
-// style that was saved, part by part, chord group by chord group, track by track. Then the
+// loaded back with that maker's own load (File > Load) in a program started anew, and what
+// comes back must be the style that was saved, part by part, chord group by chord group,
+// track by track. Then the
 // saved file is imported as a source and converted back into Yamaha (two and four mains):
 // every note of a source part sounds in the result, and the result plays no note the source
 // part did not play, and each melodic track of the source comes home in the General MIDI
@@ -97,6 +98,9 @@ struct TrackView {
     // tick the last is the one in force after it, which a row that looks at the track's end
     // needs to know.
     std::vector<Item> bendsAndModulationInOrder;
+    // The controllers of tick 0 whose values moved into the settings: a row whose format keeps
+    // a level only as such an event needs to know where the event stood.
+    std::vector<int> startControllers;
     // The events the track's header counts, its end marker and the start settings too: a
     // maker whose save asks whether a track is played counts these. Not compared.
     std::int32_t events = 0;
@@ -282,6 +286,7 @@ void TakeStartSettings(TrackView& track, bool controllers) {
         for (const auto& [number, setting] : kStartControllers)
             if (std::get<2>(item) == number) {
                 track.settings[setting] = std::get<3>(item);
+                track.startControllers.push_back(number);
                 return true;
             }
         return false;
@@ -1079,6 +1084,17 @@ const std::vector<Normalisation>& Normalisations() {
          "its name: their 7th character becomes 1, 2, 3 and so on, the tenth's 6th and 7th characters 10 (two mains fill "
          "the six main composers three by three)",
          KnNumberComposersOfOneName},
+        {MakerId::Technics, {}, "KN record of a track",
+         "a composer record keeps per track its sound, bank, pan, digital effect, volume and key byte: a load gives "
+         "a track no bank LSB, expression, brightness or resonance",
+         [](StyleView& v) {
+             for (auto& [key, track] : v.tracks)
+                 for (const int s : {kBankLsb, kExpression, kBrightness, kResonance}) track.settings[s] = -1;
+         }},
+        {MakerId::Technics, {}, "KN set names no style",
+         "a KN set keeps no name of the style: its files are named by the set's number and name, and a load names "
+         "no style",
+         [](StyleView& v) { v.name.clear(); }},
         // ---- Wersi
         {MakerId::Wersi, {}, "Wersi disabled notes", kDisabledNotesReason, [](StyleView& v) { LeaveOut(v, kDisabled); }},
         {MakerId::Wersi, {}, "Wersi track type by place",
@@ -1397,6 +1413,15 @@ const std::vector<Normalisation>& Normalisations() {
              std::replace(v.name.begin(), v.name.end(), '\0', ' ');
              PadName(v, 16);
          }},
+        {MakerId::Korg, {11, 12}, "sound as bank LSB and program",
+         "the record keeps a track's sound as its bank LSB and program: a load gives the track no bank MSB but "
+         "that of a program change of tick 0 the track holds",
+         [](StyleView& v) {
+             for (auto& [key, track] : v.tracks)
+                 if (std::none_of(track.programsInOrder.begin(), track.programsInOrder.end(),
+                                  [](const Item& item) { return std::get<0>(item) == 0; }))
+                     track.settings[kBankMsb] = -1;
+         }},
         {MakerId::Korg, {11, 12}, "velocity in 6 bits",
          "a note event keeps the velocity without its lowest bit; a sounding note keeps at least 2",
          [](StyleView& v) {
@@ -1478,6 +1503,19 @@ const std::vector<Normalisation>& Normalisations() {
              v.makerData["notes the load says it dropped"] = std::to_string(disabled);
          }},
         // ---- Korg PA-80/60: the style folder's info and performance files, the element MIDI files.
+        {MakerId::Korg, {13}, "PA-80 track levels",
+         "the performance keeps a track's volume, pan, reverb, chorus and expression: a load gives the track no "
+         "brightness or resonance but those of a controller of tick 0 its element file holds",
+         [](StyleView& v) {
+             for (auto& [key, track] : v.tracks) {
+                 const auto held = [&track](int number) {
+                     return std::find(track.startControllers.begin(), track.startControllers.end(), number) !=
+                            track.startControllers.end();
+                 };
+                 if (!held(74)) track.settings[kBrightness] = -1;
+                 if (!held(71)) track.settings[kResonance] = -1;
+             }
+         }},
         {MakerId::Korg, {13}, "name field of 18 characters",
          "the style info keeps the name the bank lists (trimmed of blanks) in a field of 18 characters, padded with "
          "blanks",
@@ -3338,6 +3376,10 @@ TEST_P(StyleRoads, EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
                     continue;
                 }
                 const std::string savedPath = CurrentFileName;
+                // Loaded back as a user does who starts the program anew: nothing of the style
+                // that was saved is left in memory to fill in what the file does not hold.
+                StartProgram(destination, layout);
+                AutoVari = kFalse;
                 std::string said;
                 if (!LoadSaved(destination, savedPath, said)) {
                     ADD_FAILURE() << savedPath << " is not loaded back" << said;

@@ -92,6 +92,8 @@ TimeSignature SignatureOf(std::int32_t measure, TimeSignature signature) {
         signature.Numerator = static_cast<std::uint8_t>(numerator);
         signature.Denominator = static_cast<std::uint8_t>(1 << exponent);
     }
+    // The beats of the bar follow the numerator, whatever signature was in memory before.
+    signature.BeatCount = static_cast<std::uint8_t>(signature.Numerator - 1);
     return signature;
 }
 

@@ -222,6 +222,10 @@ void SetKnTrackHeaderFromRecord(int column, int g, int t) {
     h.BankSelectMsb = static_cast<std::int16_t>(row(lo + 1) * 16);
     h.Pan = row(lo + 2);
     h.Reverb = row(lo + 3);
+    // The same byte is the track's digital effect, which the style editor shows and writes as
+    // the track's chorus (on when above 0): a set loaded afresh plays it as the style that was
+    // saved did. The drum track has none.
+    h.Chorus = t > 0 ? row(lo + 3) : std::int16_t{-1};
     h.Volume = row(lo + 4);
     h.ModelParam = row(lo + 5);
     if (DestinationModel < kKn5000) h.Pan = t == 2 ? 32 : t == 3 ? 96 : 64;
@@ -269,6 +273,12 @@ void DecodeKnComposers(std::uint8_t slot) {
             for (std::uint8_t g = 0; g < 3 && g < ChordGroups; ++g) {
                 DecodeKnComposerTrack(stream, static_cast<std::uint8_t>(c), g, static_cast<std::uint8_t>(t), KnMemorySoundFlag);
                 SetKnTrackHeaderFromRecord(c, g, t);
+                // The composer's one length serves its minor and seventh tracks as well, so
+                // that nothing of a style in memory before the load is left in their headers.
+                if (g > 0 && StyleHeaders.Contains(c, g * TracksPerChord + t)) {
+                    StyleHeaders(c, g * TracksPerChord + t).LengthBars = StyleHeaders(c, t).LengthBars;
+                    StyleHeaders(c, g * TracksPerChord + t).LengthTicks = StyleHeaders(c, t).LengthTicks;
+                }
             }
         }
     }

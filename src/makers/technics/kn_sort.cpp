@@ -180,10 +180,11 @@ void SortTechnicsTracks(bool fromConversion, std::uint8_t model) {
     }
     // The tracks play what their composer records now hold, as a load of the saved set gives
     // them: on the KN5000 a moved track takes the pan of its new place, on the older models the
-    // pan of the place, and every moved or newly named track its record's sound and levels.
+    // pan of the place, and every track its record's sound, levels and digital effect (after a
+    // conversion, not the source's chorus, which no record keeps).
     for (int j = 0; j < composers; ++j)
         for (int g = 0; g < std::min<int>(ChordGroups, 3); ++g)
-            for (int t = kFirstSortedTrack; t < tracks; ++t) SetKnTrackHeaderFromRecord(base + j, g, t);
+            for (int t = 0; t < tracks; ++t) SetKnTrackHeaderFromRecord(base + j, g, t);
     quietLookups = false;
     SetMousePointer(0);
 }
