@@ -4593,6 +4593,63 @@ TEST(RoadFamilies, AnOasRowExplainsANoteOnlyByTheSoundItsSlotKeeps) {
     DestinationModel = modelBefore;
 }
 
+// An Open Art System slot keeps the sound its governing track starts with (main A's where it
+// plays, else the last part's that plays it): what the source tracks start with whose notes
+// reach that track, each with the sound of its first note there (a MegaVoice's noise notes start
+// a track of their own with their sound); the tracks of the other parts and the source tracks
+// that reach another track give nothing, nor does a governing track of another chord group than
+// the major one the way out follows.
+TEST(RoadFamilies, AnOasSlotStartsWithWhatTheTracksReachingItsGoverningTrackStartWith) {
+    const std::uint8_t modelBefore = DestinationModel, tracksBefore = TracksPerChord, groupsBefore = ChordGroups,
+                       partsBefore = DestinationPartCount;
+    DestinationModel = kOasModel;
+    TracksPerChord = 8;
+    ChordGroups = 3;
+    DestinationPartCount = 3;
+    const HeldSound piano{0, 0, 0}, guitar{27, 0, 0}, noise{120, 1, 0}, strings{48, 0, 0}, organ{18, 0, 0}, brass{61, 0, 0};
+    // The style as saved: the tracks that play (with the events their headers count).
+    StyleView saved;
+    const auto plays = [&saved](int part, int slot, int events) { saved.tracks[{part, slot}].events = events; };
+    plays(0, 3, 9);                        // main A plays track 3
+    plays(1, 3, 9);
+    plays(0, 4, 9);                        // and track 4
+    plays(0, 5, 2);                        // main A hardly plays track 5: the last part that does governs it
+    plays(1, 5, 9);
+    plays(2, 5, 9);
+    plays(0, TracksPerChord + 6, 9);       // track 6 plays in main A's minor chord group only
+    // The way out: source tracks with their start sounds, and where each note reached.
+    OutboundSounds out;
+    const auto source = [&out](const HeldSound& start) {
+        out.tracks.push_back({0, static_cast<int>(out.tracks.size()) + 2, 768, {}, start});
+        return out.tracks.size() - 1;
+    };
+    const auto reaches = [&out](int part, std::size_t track, std::vector<std::pair<std::int32_t, HeldSound>> notes, int savedTrack) {
+        OutboundSounds::Notes& n = out.notes[{part, track}];
+        for (const auto& [time, sound] : notes) {
+            n.placed.push_back({time, 60, sound});
+            n.savedTrack.push_back(savedTrack);
+        }
+    };
+    const std::size_t pianoTrack = source(piano), guitarTrack = source(guitar), stringsTrack = source(strings),
+                      organTrack = source(organ), brassTrack = source(brass);
+    reaches(0, pianoTrack, {{0, piano}, {96, piano}}, 3);
+    reaches(0, guitarTrack, {{0, guitar}}, 4);
+    reaches(0, guitarTrack, {{48, noise}, {24, noise}}, 3);   // its noise notes, on track 3
+    reaches(1, stringsTrack, {{0, strings}}, 3);                // another part's track 3
+    reaches(0, organTrack, {{0, organ}}, 5);                    // main A's track 5, which governs nothing
+    reaches(2, brassTrack, {{0, brass}}, 5);
+    reaches(0, brassTrack, {{0, brass}}, 6);
+    const std::vector<std::vector<HeldSound>> starts = SlotStartSounds(out, saved);
+    const std::vector<std::vector<HeldSound>> wanted = {{}, {}, {}, {piano, guitar, noise}, {guitar}, {brass}, {}, {}};
+    EXPECT_EQ(starts, wanted);
+    DestinationModel = 0;
+    EXPECT_TRUE(SlotStartSounds(out, saved).empty());
+    DestinationModel = modelBefore;
+    TracksPerChord = tracksBefore;
+    ChordGroups = groupsBefore;
+    DestinationPartCount = partsBefore;
+}
+
 // The comparison of families finds a track that comes home with a sound of another family: a
 // real style into the Yamaha destination and home, where every track keeps its family, then the
 // home style with one melodic track's sound planted in another family.
