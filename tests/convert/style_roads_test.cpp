@@ -3173,7 +3173,7 @@ void CompareFamiliesOnTheWayBack(const OutboundSounds& out, FamilyTally& tally) 
                 ++tally.leftOut;
                 continue;
             }
-            SourceTrackSounds track{out.tracks[i].part, out.tracks[i].track, out.tracks[i].length, {}, out.tracks[i].start};
+            SourceTrackSounds track{out.tracks[i].part, out.tracks[i].track, out.tracks[i].length, {}, {}};
             std::vector<NoteSounds> sounds;
             std::vector<int> tracks;
             bool leftToNext = false;
@@ -4488,6 +4488,12 @@ TEST(RoadFamilies, ASoundRowExplainsANoteOnlyWhereItsRuleHolds) {
     const HeldSound knStringsHeld{knStrings & 255, knStrings >> 8, knStrings >> 8};
     const std::int32_t soltonStrings = MapGsSoundToSolton(48, 3, false, transpose, fixedNote);
     const HeldSound soltonStringsHeld{soltonStrings & 127, soltonStrings / 128, 0};
+    // A GS sound the MS 40/50 list gives back in GS in another family: a step of it comes home in
+    // the family of the list's sound, and a row that takes that family excuses the list's gap.
+    HeldSound strayed;
+    for (int program = 0; program < 128 && strayed.program < 0; ++program)
+        if (SoltonRoundTripFamily(HeldSound{program, 0, 0}, 3) != program / 8) strayed = {program, 0, 0};
+    ASSERT_GE(strayed.program, 0) << "the MS 40/50 list gives every GS sound back in its family";
     // What the way out found beside the saved sound: the sound the SFF table gives the note's own,
     // and another source sound whose notes reach the saved track (of the KN track, of the Solton step).
     struct Found {
@@ -4520,6 +4526,8 @@ TEST(RoadFamilies, ASoundRowExplainsANoteOnlyWhereItsRuleHolds) {
         {"a KN track of another source sound", kn, note(bass, knStringsHeld, 1, {.trackHead = piano}), 0},
         {"a KN track of the note's own sound", kn, note(bass, knStringsHeld, 1, {}), -1},
         {"a Solton step of another source sound", solton, note(bass, soltonStringsHeld, 3, {.stepSound = piano}), 0},
+        {"a Solton step of a sound the list gives back in another family", solton,
+         note(bass, soltonStringsHeld, 3, {.stepSound = strayed}), GsFamily(strayed)},
         {"a Solton step of the note's own sound", solton, note(bass, soltonStringsHeld, 3, {}), -1},
     };
     for (const Case& c : cases) {
