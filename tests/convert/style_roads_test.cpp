@@ -4465,6 +4465,21 @@ TEST(RoadFamilies, AKnownWayHomeComesBeforeTheNearestTrack) {
     for (const NoteMatch& m : usual[0]) EXPECT_EQ(m.track, 0);
 }
 
+// The family of a sound a KN track holds (a sound of the model's list, bank x 16 in the low
+// field) as the KN list gives it back in GS; -1 for a sound of the sound memory.
+int KnHeldFamily(const HeldSound& held, std::uint8_t model) {
+    if (held.low >= 127) return -1;
+    std::int32_t sound = (held.low / 16) * 256 + (held.program & 127);
+    std::int16_t shift = 0;
+    return (TranslateTechnicsSound(sound, model, kKnGsForm, shift) & 127) / 8;
+}
+
+// The family of a sound a Solton MS 40/50 track holds as the MS 40/50 list gives it back in GS.
+int SoltonHeldFamily(const HeldSound& held) {
+    std::int16_t shift = 0;
+    return (MapMs50SoundToGm(held.data2 * 128 + (held.program & 127), shift) & 127) / 8;
+}
+
 // The family rule of the sound row of that name.
 std::function<int(const NoteSounds&)> SoundRow(const char* name) {
     for (const SoundNormalisation& r : SoundNormalisations())
@@ -4482,11 +4497,14 @@ TEST(RoadFamilies, ASoundRowExplainsANoteOnlyWhereItsRuleHolds) {
     const HeldSound bass{33, 0, 0}, guitar{27, 0, 0}, piano{0, 0, 0};
     const HeldSound effect{36, 64, 0}, otherEffect{37, 64, 0}, stringsAt64{48, 64, 0}, presetStrings{48, 0, 112};
     const HeldSound bassReplaced{GetRolandBassReplacement(33), 0, 0};
-    // A KN sound and a Solton sound of the strings, which read back as strings.
-    std::int16_t transpose = 0, fixedNote = -1;
-    const std::int32_t knStrings = MapGmSoundToKn(48, transpose) & 0xFFFF;
-    const HeldSound knStringsHeld{knStrings & 255, knStrings >> 8, knStrings >> 8};
-    const std::int32_t soltonStrings = MapGsSoundToSolton(48, 3, false, transpose, fixedNote);
+    // A KN sound that the KN list gives back in GS in another family than a piano's, and a Solton
+    // sound of the strings.
+    HeldSound knOther;
+    for (int program = 0; program < 128 && knOther.program < 0; ++program)
+        if (KnHeldFamily(HeldSound{program, 0, 0}, kKn5000) > 0) knOther = {program, 0, 0};
+    ASSERT_GE(knOther.program, 0);
+    std::int16_t shift = 0, fixedNote = -1;
+    const std::int32_t soltonStrings = MapGsSoundToSolton(48, 3, false, shift, fixedNote);
     const HeldSound soltonStringsHeld{soltonStrings & 127, soltonStrings / 128, 0};
     // A GS sound the MS 40/50 list gives back in GS in another family: a step of it comes home in
     // the family of the list's sound, and a row that takes that family excuses the list's gap.
@@ -4522,9 +4540,9 @@ TEST(RoadFamilies, ASoundRowExplainsANoteOnlyWhereItsRuleHolds) {
         {"a bass replaced on track 1", roland, note(bass, bassReplaced, 1, {}), -1},
         {"a bass kept on track 2", roland, note(bass, bass, 2, {}), -1},
         {"a guitar on track 2", roland, note(guitar, bassReplaced, 2, {}), -1},
-        // The other sound is a piano, the saved sound reads back as strings: the piano's family.
-        {"a KN track of another source sound", kn, note(bass, knStringsHeld, 1, {.trackHead = piano}), 0},
-        {"a KN track of the note's own sound", kn, note(bass, knStringsHeld, 1, {}), -1},
+        // The other sound is a piano, the saved sound reads back in another family: the piano's.
+        {"a KN track of another source sound", kn, note(bass, knOther, 1, {.trackHead = piano}), 0},
+        {"a KN track of the note's own sound", kn, note(bass, knOther, 1, {}), -1},
         {"a Solton step of another source sound", solton, note(bass, soltonStringsHeld, 3, {.stepSound = piano}), 0},
         {"a Solton step of a sound the list gives back in another family", solton,
          note(bass, soltonStringsHeld, 3, {.stepSound = strayed}), GsFamily(strayed)},
@@ -4833,21 +4851,6 @@ TEST_F(RoadFamiliesOnAStyle, ASoltonTrackOfASoundItsStepsDoNotPlayIsFound) {
             PlantSound(part, slot, {strings & 127, strings / 128, 0});
         },
         "");
-}
-
-// The family of a sound a KN track holds (a sound of the model's list, bank x 16 in the low
-// field) as the KN list gives it back in GS; -1 for a sound of the sound memory.
-int KnHeldFamily(const HeldSound& held, std::uint8_t model) {
-    if (held.low >= 127) return -1;
-    std::int32_t sound = (held.low / 16) * 256 + (held.program & 127);
-    std::int16_t shift = 0;
-    return (TranslateTechnicsSound(sound, model, kKnGsForm, shift) & 127) / 8;
-}
-
-// The family of a sound a Solton MS 40/50 track holds as the MS 40/50 list gives it back in GS.
-int SoltonHeldFamily(const HeldSound& held) {
-    std::int16_t shift = 0;
-    return (MapMs50SoundToGm(held.data2 * 128 + (held.program & 127), shift) & 127) / 8;
 }
 
 // The slot of the first melodic track of a part's major chord group whose first sound is of
