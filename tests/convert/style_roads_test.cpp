@@ -4619,6 +4619,45 @@ TEST(RoadFamilies, AnOasRowExplainsANoteOnlyByTheSoundItsSlotKeeps) {
     DestinationModel = modelBefore;
 }
 
+// A track starts with the sound of its last program change at tick 0, else with its header's,
+// whatever sound it plays its first note with.
+TEST(RoadFamilies, ATrackStartsWithItsLastProgramChangeOfTickZero) {
+    const auto event = [](std::int32_t time, std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
+        MidiEvent e{};
+        e.Time = time;
+        e.Status = status;
+        e.Data1 = data1;
+        e.Data2 = data2;
+        return e;
+    };
+    struct Case {
+        const char* what;
+        std::int16_t header;
+        EventList events;
+        HeldSound start;
+    };
+    const Case cases[] = {
+        {"the header's sound", 5, {event(0, 0x90, 60, 100)}, {5, 0, 0}},
+        {"a program change of tick 0 over the header's", 5, {event(0, 0xC0, 48, 0), event(0, 0x90, 60, 100)}, {48, 0, 0}},
+        {"the last of two of tick 0", -1, {event(0, 0xC0, 48, 0), event(0, 0xC0, 25, 8), event(0, 0x90, 60, 100)}, {25, 8, 0}},
+        {"not the one before the first note", -1,
+         {event(0, 0xC0, 48, 0), event(48, 0xC0, 0, 0), event(96, 0x90, 60, 100)}, {48, 0, 0}},
+        {"none", -1, {event(0, 0x90, 60, 100)}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EventBuffer buffer(BufferKind::Tmp);
+        buffer.headers.Dim(0, 0);
+        buffer.events = c.events;
+        SetEndMarker(buffer.events, static_cast<std::int32_t>(buffer.events.size()), 0);
+        TrackHeader& h = buffer.Header(0, 0);
+        h.FirstEvent = 0;
+        h.EventCount = static_cast<std::int32_t>(buffer.events.size());
+        h.Sound = c.header;
+        EXPECT_EQ(TrackStartSound(buffer, 0, 0), c.start);
+    }
+}
+
 // An Open Art System slot keeps the sound its governing track starts with (main A's where it
 // plays, else the last part's that plays it): what the source tracks start with whose notes
 // reach that track, each with the sound of its first note there (a MegaVoice's noise notes start
