@@ -2840,10 +2840,25 @@ std::optional<HeldSound> SffTableSound(const HeldSound& gs) {
     return HeldSound{code & 127, (code >> 14) & 127, (code >> 7) & 127};
 }
 
-// The time grids of the files that hold one sound per track or per step: a KN composer keeps
-// times in steps of 2 ticks, a Solton pattern in steps of 4.
-constexpr std::int32_t kKnTimeStep = 2;
-constexpr std::int32_t kSoltonTimeStep = 4;
+// Per candidate track, the source notes that reach it, as (source track, note): those the match
+// gives it, and with `unison` those it plays in unison, a note of their key at their tick (one
+// note of the track stands for several source notes there, and the match gives it to one).
+std::vector<std::vector<std::pair<std::size_t, std::size_t>>> NotesReaching(const std::vector<std::vector<SoundedNote>>& sources,
+                                                                            const std::vector<std::vector<NoteMatch>>& matches,
+                                                                            const std::vector<std::vector<SoundedNote>>& tracks,
+                                                                            bool unison) {
+    std::vector<std::vector<std::pair<std::size_t, std::size_t>>> reaching(tracks.size());
+    for (std::size_t j = 0; j < tracks.size(); ++j) {
+        std::set<std::pair<std::int32_t, int>> played;
+        for (const SoundedNote& x : tracks[j])
+            if (unison) played.emplace(x.time, x.key);
+        for (std::size_t s = 0; s < sources.size() && s < matches.size(); ++s)
+            for (std::size_t n = 0; n < sources[s].size() && n < matches[s].size(); ++n)
+                if (matches[s][n].track == static_cast<int>(j) || played.count({sources[s][n].time, sources[s][n].key}))
+                    reaching[j].emplace_back(s, n);
+    }
+    return reaching;
+}
 
 // Taken right after the conversion of the way out (its log taken), before the save: the source
 // side of the conversion once more (the import through the source's track converters into the
@@ -2968,23 +2983,10 @@ OutboundSounds TakeOutboundSounds(const std::string& style) {
         if (technics)
             ownSound = [&](const SoundedNote& s, const SoundedNote& h) { return knSound(s.sound) == heldKnSound(h.sound); };
         const std::vector<std::vector<NoteMatch>> matches = MatchPart(sources, saved.ToMatch(StyleData, d), ownSound, sameSound);
-        // Per saved track (its index in `saved`), the source notes that reach it, (source, note):
-        // those the match gives it, and into a KN or Solton model those it plays in unison with
-        // another source note (a note of their key in their step of the file's time grid), where
-        // one note of the saved track stands for several source notes and the match gives it to
-        // one of them.
-        const std::int32_t grid = technics ? kKnTimeStep : MakerOf(DestinationModel) == MakerId::Solton ? kSoltonTimeStep : 0;
-        std::vector<std::vector<std::pair<std::size_t, std::size_t>>> reaching(saved.notes.size());
-        for (std::size_t j = 0; j < saved.notes.size(); ++j) {
-            std::set<std::pair<std::int32_t, int>> unison;
-            for (const SoundedNote& x : saved.notes[j])
-                if (grid > 0) unison.emplace(x.time / grid, x.key);
-            for (std::size_t s = 0; s < indexes.size(); ++s)
-                for (std::size_t n = 0; n < matches[s].size(); ++n)
-                    if (matches[s][n].track == static_cast<int>(j) ||
-                        unison.count({converted[s][n].time / std::max(grid, 1), converted[s][n].key}))
-                        reaching[j].emplace_back(s, n);
-        }
+        // Per saved track (its index in `saved`), the source notes that reach it; into a KN or
+        // Solton model also those it plays in unison with another source note's.
+        const std::vector<std::vector<std::pair<std::size_t, std::size_t>>> reaching =
+            NotesReaching(converted, matches, saved.notes, technics || MakerOf(DestinationModel) == MakerId::Solton);
         // Into a Solton or Ketron model, the sound a GS sound translates to on a track.
         std::function<std::int32_t(const HeldSound&, int)> soltonSound;
         if (MakerOf(DestinationModel) == MakerId::Solton)
@@ -4617,6 +4619,21 @@ TEST(RoadFamilies, AnOasRowExplainsANoteOnlyByTheSoundItsSlotKeeps) {
     OasSoundNames = namesBefore;
     OasMode = modeBefore;
     DestinationModel = modelBefore;
+}
+
+// A source note reaches the track the match gives it, and with unisons counted, a track that
+// plays its key at its tick (the match gives that note to another source track); a note of
+// another key or another tick does not.
+TEST(RoadFamilies, ANoteReachesItsTrackAndOneThatPlaysItInUnison) {
+    const HeldSound piano{0, 0, 0};
+    const std::vector<std::vector<SoundedNote>> tracks = {{{0, 55, piano}, {8, 60, piano}}, {{4, 55, piano}}};
+    // Source track 0 plays the first track's first note; track 1 plays it too, then its key 2
+    // ticks later (the second track's), then another key at its tick.
+    const std::vector<std::vector<SoundedNote>> sources = {{{0, 55, piano}}, {{0, 55, piano}, {4, 55, piano}, {0, 57, piano}}};
+    const std::vector<std::vector<NoteMatch>> matches = {{{0, 0}}, {{-1, -1}, {1, 0}, {-1, -1}}};
+    using Reaching = std::vector<std::vector<std::pair<std::size_t, std::size_t>>>;
+    EXPECT_EQ(NotesReaching(sources, matches, tracks, false), (Reaching{{{0, 0}}, {{1, 1}}}));
+    EXPECT_EQ(NotesReaching(sources, matches, tracks, true), (Reaching{{{0, 0}, {1, 0}}, {{1, 1}}}));
 }
 
 // A track starts with the sound of its last program change at tick 0, else with its header's,
