@@ -1994,15 +1994,15 @@ struct NoteSounds {
     int track = -1;
     std::optional<HeldSound> trackSound;
     // Into a KN model, where the saved track plays this note with the KN sound of another GS
-    // sound whose notes reach that same saved track (another source track's folded into it, or
-    // another sound of the note's own track), where this note's own GS sound gives another KN
-    // sound: that other GS sound.
+    // sound whose notes reach that same saved track (NotesReaching: another source track's folded
+    // into it, or another sound of the note's own track), where this note's own GS sound gives
+    // another KN sound: that other GS sound.
     std::optional<HeldSound> savedTrackHead;
     std::uint8_t destination = 0;
     // Into a Solton or Ketron model, where the saved track plays this note with the sound of
-    // another GS sound of a source note that reaches that same saved track and starts within the
-    // note's step of 4 ticks (where the saved track plays it, or where the source plays it), where
-    // this note's own GS sound gives another sound: that other GS sound.
+    // another GS sound of a source note that reaches that same saved track (NotesReaching) and
+    // starts within the note's step of 4 ticks (where the saved track plays it, or where the source
+    // plays it), where this note's own GS sound gives another sound: that other GS sound.
     std::optional<HeldSound> savedStepSound;
     // Into a Solton or Ketron model, where the saved track plays this note a step of 4 ticks
     // later than the source: the GS sound of another source note of the part that plays its pitch
