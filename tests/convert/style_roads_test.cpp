@@ -435,6 +435,24 @@ std::vector<std::string> Differences(const StyleView& saved, const StyleView& lo
     return lines;
 }
 
+// The track (part, slot) of an Open Art System style whose start sound track slot t keeps: main
+// A's track where it plays (3 events or more, its end marker included), else that of the last
+// part that plays it (in its first chord group that does: every part that plays the track gives
+// its sound in turn, the last one stays); none where no part plays it.
+std::optional<std::pair<int, int>> OasSlotGoverningTrack(const StyleView& v, int t) {
+    const auto main = v.tracks.find({0, t});
+    if (main != v.tracks.end() && main->second.events >= 3) return main->first;
+    std::optional<std::pair<int, int>> governing;
+    for (int part = 0; part < DestinationPartCount; ++part)
+        for (int g = 0; g < ChordGroups; ++g) {
+            const auto it = v.tracks.find({part, g * TracksPerChord + t});
+            if (it == v.tracks.end() || it->second.events < 3) continue;
+            governing = it->first;
+            break;
+        }
+    return governing;
+}
+
 // ---- What a destination's file format forces: one row per maker and rule, with its
 // reason. A row applies to the style as saved, turning it into what the format can hold;
 // `models` empty: every model of the maker.
@@ -684,19 +702,9 @@ std::optional<std::pair<std::int32_t, std::int32_t>> OasSlotSound(const StyleVie
         const std::int32_t place = FindOasSoundIndex(key, OasMode);
         return std::pair{place & 127, place / 128};
     };
-    std::optional<std::pair<std::int32_t, std::int32_t>> sound;
-    const auto main = v.tracks.find({0, t});
-    if (main != v.tracks.end() && main->second.events >= 3) sound = startSound(main->second);
-    // Every part that plays the track gives its sound in turn: the last one stays.
-    const bool mainPlays = sound.has_value();
-    for (int part = 0; !mainPlays && part < DestinationPartCount; ++part)
-        for (int g = 0; g < ChordGroups; ++g) {
-            const auto it = v.tracks.find({part, g * TracksPerChord + t});
-            if (it == v.tracks.end() || it->second.events < 3) continue;
-            sound = startSound(it->second);
-            break;
-        }
-    return sound;
+    const std::optional<std::pair<int, int>> governing = OasSlotGoverningTrack(v, t);
+    if (!governing) return std::nullopt;
+    return startSound(v.tracks.at(*governing));
 }
 
 const std::vector<Normalisation>& Normalisations() {
@@ -2024,21 +2032,28 @@ struct NoteSounds {
     // sound the file keeps for that track where it keeps one for the whole style.
     int track = -1;
     std::optional<HeldSound> trackSound;
-    // Into a KN model, where the saved track plays this note with the KN sound of another sound
-    // of the source part (another source track's, or another sound of its own track), where this
-    // note's own GS sound gives another KN sound: that other GS sound.
+    // Into a KN model, where the saved track plays this note with the KN sound of another GS
+    // sound whose notes reach that same saved track (NotesReaching: another source track's folded
+    // into it, or another sound of the note's own track), where this note's own GS sound gives
+    // another KN sound: that other GS sound.
     std::optional<HeldSound> savedTrackHead;
     std::uint8_t destination = 0;
     // Into a Solton or Ketron model, where the saved track plays this note with the sound of
-    // another sound of the source part that starts within the note's step of 4 ticks (where the
-    // saved track plays it, or where the source plays it), where this note's own GS sound gives
-    // another sound: that other GS sound.
+    // another GS sound of a source note that reaches that same saved track (NotesReaching) and
+    // starts within the note's step of 4 ticks (where the saved track plays it, or where the source
+    // plays it), where this note's own GS sound gives another sound: that other GS sound.
     std::optional<HeldSound> savedStepSound;
     // Into a Solton or Ketron model, where the saved track plays this note a step of 4 ticks
     // later than the source: the GS sound of another source note of the part that plays its pitch
     // class in the step it left, with another sound than this note's own (of those the nearest
     // key, the first in track order).
     std::optional<HeldSound> savedStepLeft;
+    // Into an SFF model, the sound the conversion's sound table gives the note's GS sound
+    // (TranslatePsrSound, as the way out's settings choose it), as a program change holds it.
+    std::optional<HeldSound> tableSound;
+    // Where the file keeps one sound per track slot (the Open Art System): the GS sounds that the
+    // source tracks start with whose notes reach the track that gives the note's slot its sound.
+    std::vector<HeldSound> slotStarts;
 };
 
 // A sound of the Open Art System as its sound list names it: program, bank LSB, bank MSB.
@@ -2086,6 +2101,10 @@ std::int32_t KnSoundOfGs(std::int32_t gs, std::uint8_t model) {
     return (kn / 4096) * 256 + (kn & 255);
 }
 
+// The first Roland track whose bass programs the finishing may replace (FinishStyleTrack: the
+// accompaniment tracks, after the drum track 0 and the bass track 1).
+constexpr int kRolandFirstReplacedBassTrack = 2;
+
 // ---- What a destination's sounds force on the way home: one row per maker and rule, with its
 // reason. A row gives the family a note comes home in from the sound the style was saved with
 // and the maker's own lists, where its rule holds for the note (-1 where it does not);
@@ -2106,17 +2125,21 @@ const std::vector<SoundNormalisation>& SoundNormalisations() {
          "the style plays a GS effect variation (the guitar noise a MegaVoice plays on its noise keys, among "
          "them) as an effect voice of bank MSB 64 (TranslatePsrSound's effect table); the SFF reader "
          "(MapYamahaSoundsToGs) keeps the MSB as the GS bank and the program, GS knows no bank 64, and the home "
-         "device plays the program's GM sound",
-         [](const NoteSounds& n) { return n.saved && n.saved->data2 == 64 ? (n.saved->program & 127) / 8 : -1; }},
+         "device plays the program's GM sound; only where the saved sound is the effect voice the table gives the "
+         "note's own GS sound",
+         [](const NoteSounds& n) {
+             if (!n.saved || !n.tableSound || n.tableSound->data2 != 64 || !(*n.saved == *n.tableSound)) return -1;
+             return (n.saved->program & 127) / 8;
+         }},
 
         // ---- Roland
         {MakerId::Roland, {}, "Roland bass sound of a high register",
          "a bass sound (programs 32 to 39) on an accompaniment track that plays a note of key 60 or above takes, "
          "for that program change, the sound GetRolandBassReplacement gives it (FixRolandBassPrograms: synth bass "
          "1 becomes program 87, synth bass 2 program 90, an acoustic or electric bass a guitar), and the note comes "
-         "home in that sound's family",
+         "home in that sound's family; the finishing replaces it from track 2 on, never on the drum and bass tracks",
          [](const NoteSounds& n) {
-             if (!n.saved || n.source.program < 32 || n.source.program > 39) return -1;
+             if (!n.saved || n.track < kRolandFirstReplacedBassTrack || n.source.program < 32 || n.source.program > 39) return -1;
              const int replaced = GetRolandBassReplacement(static_cast<std::uint8_t>(n.source.program));
              return (n.saved->program & 127) == replaced ? replaced / 8 : -1;
          }},
@@ -2126,21 +2149,10 @@ const std::vector<SoundNormalisation>& SoundNormalisations() {
          "a composer track holds one sound for the whole track (its record's sound; the encoder and the part "
          "copy leave out a later program change), so where the conversion put the notes of several source "
          "sounds into one track (tracks folded for room, or a track that changes its sound), every note of it "
-         "plays the track's one sound, that of one of the part's source sounds, and comes home in that sound's family as the KN list "
-         "gives it back in GS (MapTechnicsSoundsToGs)",
-         [](const NoteSounds& n) {
-             if (!n.saved || !n.savedTrackHead) return -1;
-             std::int16_t shift = 0;
-             std::int32_t gs = 0;
-             if ((n.saved->low & 127) < 127) {
-                 std::int32_t sound = (n.saved->low / 16) * 256 + (n.saved->program & 127);
-                 gs = TranslateTechnicsSound(sound, n.destination, kKnGsForm, shift);
-             } else {
-                 std::int32_t memorySound = (n.saved->program & 127) + 32768;
-                 gs = TranslateTechnicsSound(memorySound, kKn800, kKnGsForm, shift);
-             }
-             return (gs & 127) / 8;
-         }},
+         "plays the track's one sound, the KN sound of one of the source sounds whose notes reach that track, and "
+         "comes home in that source sound's family (where the KN list gives the sound back in GS in another family, "
+         "that is a fault of the list, not of the format)",
+         [](const NoteSounds& n) { return n.saved && n.savedTrackHead ? GsFamily(*n.savedTrackHead) : -1; }},
 
         {MakerId::Technics, {}, "KN sound the model lacks, of its kind",
          "the conversion gives a GS sound the KN3000 sound of the GS map (MapGmSoundToKn); a model whose list "
@@ -2163,9 +2175,10 @@ const std::vector<SoundNormalisation>& SoundNormalisations() {
          "the pattern file holds one program per step of 4 ticks, the last of the step sounding for all its notes; "
          "where the conversion put the notes of several source sounds that start in one step into one track (tracks "
          "folded for room in an ending's or a fill's last chord) and the step after holds another program, every note "
-         "of the step plays one of those sounds, and comes home in that sound's family as the MS 40/50 list gives it "
-         "back in GS (MapMs50SoundToGm)",
-         [](const NoteSounds& n) { return n.saved ? SoltonRoundTripFamily(n.savedStepSound, n.track) : -1; }},
+         "of the step plays one of those sounds (one whose notes reach that track in that step), and comes home in "
+         "that source sound's family (where the MS 40/50 list gives the sound back in GS in another family, that is a "
+         "fault of the list, not of the format)",
+         [](const NoteSounds& n) { return n.saved && n.savedStepSound ? GsFamily(*n.savedStepSound) : -1; }},
         {MakerId::Solton, {24}, "Solton note a step behind",
          "the pattern file holds one program per step of 4 ticks and times in whole steps (rounded down): where the "
          "fold gave a program the next step of its own, so that the saved track plays the note a step behind the "
@@ -2190,10 +2203,15 @@ const std::vector<SoundNormalisation>& SoundNormalisations() {
          "the round trip's row of that name): a note of a track whose slot keeps another sound than the one the "
          "conversion gives the note's own (MapGsSoundToOas) comes home with the sound the import gives the slot "
          "(its entry of system/wersioas.snd): its program's family, a drum kit's for bank MSB 126 and 127 (an effect "
-         "voice of bank MSB 64 plays its program's GM sound, as the row before says)",
+         "voice of bank MSB 64 plays its program's GM sound, as the row before says); only where the slot keeps the "
+         "sound the conversion gives what a source track starts with whose notes reach the slot's governing track "
+         "(main A's, or that of the last part that plays the slot)",
          [](const NoteSounds& n) {
              const std::optional<OasListSound> kept = n.trackSound ? OasImportedSound(*n.trackSound, n.track) : std::nullopt;
              if (!kept || *kept == OasSoundOfGs(GsSound(n.source))) return -1;
+             if (std::none_of(n.slotStarts.begin(), n.slotStarts.end(),
+                              [&kept](const HeldSound& start) { return *kept == OasSoundOfGs(GsSound(start)); }))
+                 return -1;
              return kept->msb >= 126 ? kDrumFamily : kept->program / 8;
          }},
         {MakerId::Wersi, {20, 21}, "Pegasus sound tables",
@@ -2623,6 +2641,9 @@ struct SourceTrackSounds {
     int track = 0;
     std::int32_t length = 1;
     std::vector<SoundedNote> notes;
+    // The GS sound the track starts with: its last program change at tick 0, else the header's
+    // sound, else its first note's.
+    HeldSound start;
 };
 
 // What the way out leaves for the comparison of the way home.
@@ -2652,12 +2673,18 @@ struct OutboundSounds {
         // another source sound of the step it left (see NoteSounds).
         std::vector<std::optional<HeldSound>> savedStepSound;
         std::vector<std::optional<HeldSound>> savedStepLeft;
+        // Into an SFF model, the sound the conversion's table gives each note's GS sound.
+        std::vector<std::optional<HeldSound>> tableSound;
     };
     std::map<std::pair<int, std::size_t>, Notes> notes;
     // Where the destination's file keeps one sound per track for the whole style (the Open Art
     // System), that sound per track of the chord group, from the style as saved (none where no
     // part plays the track); empty for the other destinations.
     std::vector<std::optional<HeldSound>> trackSounds;
+    // For the same destination, per track of the chord group, the GS sounds that the source
+    // tracks start with whose notes reach the track that gives the slot its sound (see
+    // SlotStartSounds).
+    std::vector<std::vector<HeldSound>> slotStarts;
 };
 
 // The sounds OutboundSounds::trackSounds holds, from the style as saved.
@@ -2669,6 +2696,37 @@ std::vector<std::optional<HeldSound>> SoundsKeptPerTrack(const StyleView& saved)
         sounds.push_back(slot ? std::optional<HeldSound>(HeldSound{slot->first & 127, slot->second, 0}) : std::nullopt);
     }
     return sounds;
+}
+
+// The sounds OutboundSounds::slotStarts holds: per track slot of an Open Art System style as
+// saved, what the source tracks start with whose notes reach the slot's governing track
+// (OasSlotGoverningTrack), where that track is one of the major chord group the way out
+// follows: each such track's start sound, and the sound of its first note that reaches the
+// governing track (a MegaVoice's noise notes that the conversion moved to a track of their own
+// start it with their own sound).
+std::vector<std::vector<HeldSound>> SlotStartSounds(const OutboundSounds& out, const StyleView& saved) {
+    std::vector<std::vector<HeldSound>> starts;
+    if (DestinationModel != kOasModel) return starts;
+    starts.resize(static_cast<std::size_t>(std::max<int>(TracksPerChord, 0)));
+    for (int t = 0; t < TracksPerChord; ++t) {
+        const std::optional<std::pair<int, int>> governing = OasSlotGoverningTrack(saved, t);
+        if (!governing || governing->second >= TracksPerChord) continue;
+        std::vector<HeldSound>& slot = starts[static_cast<std::size_t>(t)];
+        const auto add = [&slot](const HeldSound& sound) {
+            if (std::find(slot.begin(), slot.end(), sound) == slot.end()) slot.push_back(sound);
+        };
+        for (const auto& [key, notes] : out.notes) {
+            if (key.first != governing->first) continue;
+            // The source track's first note that reaches the governing track.
+            std::optional<std::size_t> first;
+            for (std::size_t n = 0; n < notes.savedTrack.size(); ++n)
+                if (notes.savedTrack[n] == t && (!first || notes.placed[n].time < notes.placed[*first].time)) first = n;
+            if (!first) continue;
+            add(out.tracks[key.second].start);
+            add(notes.placed[*first].sound);
+        }
+    }
+    return starts;
 }
 
 // The melodic tracks of a part's major chord group in a style buffer (the others sound with
@@ -2822,6 +2880,51 @@ std::function<bool(const SoundedNote&, const SoundedNote&)> OwnKorgISound(std::u
     };
 }
 
+// The sound a track starts with: the header's sound, or its last program change at tick 0.
+HeldSound TrackStartSound(const EventBuffer& buffer, int part, int slot) {
+    const TrackHeader& h = buffer.Header(part, slot);
+    HeldSound sound;
+    if (h.Sound >= 0) sound = {h.Sound & 127, std::max<int>(h.BankSelectMsb, 0), std::max<int>(h.BankSelectLsb, 0)};
+    for (std::int32_t i = 0; h.FirstEvent >= 0 && i + 1 < h.EventCount; ++i) {
+        const std::size_t at = static_cast<std::size_t>(h.FirstEvent + i);
+        if (at >= buffer.events.size()) break;
+        const MidiEvent& e = buffer.events[at];
+        if (e.Time == 0 && (e.Status & 0xF0) == 0xC0) sound = {e.Data1, e.Data2, e.LengthLow};
+    }
+    return sound;
+}
+
+// Into an SFF model, the sound the conversion's table gives a GS sound (TranslatePsrSound with
+// the settings in force), as a program change holds it (program, bank MSB, bank LSB); none for
+// a note without a sound and for the other destinations.
+std::optional<HeldSound> SffTableSound(const HeldSound& gs) {
+    if (MakerOf(DestinationModel) != MakerId::Yamaha || gs.program < 0) return std::nullopt;
+    std::int32_t key = GsSound(gs);
+    std::int16_t transposition = 0;
+    const std::int32_t code = TranslatePsrSound(key, transposition, UseXgVoices != 0);
+    return HeldSound{code & 127, (code >> 14) & 127, (code >> 7) & 127};
+}
+
+// Per candidate track, the source notes that reach it, as (source track, note): those the match
+// gives it, and with `unison` those it plays in unison, a note of their key at their tick (one
+// note of the track stands for several source notes there, and the match gives it to one).
+std::vector<std::vector<std::pair<std::size_t, std::size_t>>> NotesReaching(const std::vector<std::vector<SoundedNote>>& sources,
+                                                                            const std::vector<std::vector<NoteMatch>>& matches,
+                                                                            const std::vector<std::vector<SoundedNote>>& tracks,
+                                                                            bool unison) {
+    std::vector<std::vector<std::pair<std::size_t, std::size_t>>> reaching(tracks.size());
+    for (std::size_t j = 0; j < tracks.size(); ++j) {
+        std::set<std::pair<std::int32_t, int>> played;
+        for (const SoundedNote& x : tracks[j])
+            if (unison) played.emplace(x.time, x.key);
+        for (std::size_t s = 0; s < sources.size() && s < matches.size(); ++s)
+            for (std::size_t n = 0; n < sources[s].size() && n < matches[s].size(); ++n)
+                if (matches[s][n].track == static_cast<int>(j) || played.count({sources[s][n].time, sources[s][n].key}))
+                    reaching[j].emplace_back(s, n);
+    }
+    return reaching;
+}
+
 // Taken right after the conversion of the way out (its log taken), before the save: the source
 // side of the conversion once more (the import through the source's track converters into the
 // work buffer, then each track through the destination's, which is put back afterwards), and
@@ -2842,8 +2945,10 @@ OutboundSounds TakeOutboundSounds(const std::string& style) {
             if (!ImpData.HasHeader(part, t) || ImpData.Header(part, t).EventCount <= 1) continue;
             ConvertSourceTrack(SourceModel, ImpEvents, {static_cast<std::uint8_t>(part), 0, static_cast<std::uint8_t>(t)}, false);
             SourceTrackSounds track{part, t, std::max<std::int32_t>(ImpData.Header(part, t).LengthTicks, 1),
-                                    SoundedNotes(TmpData, part, t)};
+                                    SoundedNotes(TmpData, part, t), {}};
             if (track.notes.empty()) continue;
+            track.start = TrackStartSound(TmpData, part, t);
+            if (track.start.program < 0) track.start = track.notes.front().sound;
             const TrackHeader& h = TmpData.Header(part, t);
             gsTracks.emplace_back(TmpData.events.begin() + h.FirstEvent, TmpData.events.begin() + h.FirstEvent + h.EventCount);
             out.tracks.push_back(std::move(track));
@@ -2877,6 +2982,7 @@ OutboundSounds TakeOutboundSounds(const std::string& style) {
             std::vector<HeldSound> givenSounds, keptSounds;
             for (const auto& [note, sound] : placed) {
                 notes.placed.push_back(note);
+                notes.tableSound.push_back(SffTableSound(note.sound));
                 at.push_back({note.time, note.key, note.sound, -1, note.otherTime});
                 const HeldSound converter = sound.value_or(HeldSound{-2});
                 givenSounds.push_back(converter);
@@ -2942,10 +3048,10 @@ OutboundSounds TakeOutboundSounds(const std::string& style) {
         if (technics)
             ownSound = [&](const SoundedNote& s, const SoundedNote& h) { return knSound(s.sound) == heldKnSound(h.sound); };
         const std::vector<std::vector<NoteMatch>> matches = MatchPart(sources, saved.ToMatch(StyleData, d), ownSound, sameSound);
-        // Into a KN model, the KN sounds that the GS sounds of the source part translate to (of
-        // all its tracks: a track folded into another for room gives it its sound, though its
-        // notes may not reach it), each with a source sound that gives it.
-        std::map<std::int32_t, HeldSound> partSounds;
+        // Per saved track (its index in `saved`), the source notes that reach it; into a KN or
+        // Solton model also those it plays in unison with another source note's.
+        const std::vector<std::vector<std::pair<std::size_t, std::size_t>>> reaching =
+            NotesReaching(converted, matches, saved.notes, technics || MakerOf(DestinationModel) == MakerId::Solton);
         // Into a Solton or Ketron model, the sound a GS sound translates to on a track.
         std::function<std::int32_t(const HeldSound&, int)> soltonSound;
         if (MakerOf(DestinationModel) == MakerId::Solton)
@@ -2953,9 +3059,6 @@ OutboundSounds TakeOutboundSounds(const std::string& style) {
                 std::int16_t shift = 0, fixedNote = -1;
                 return MapGsSoundToSolton(GsSound(gs), static_cast<std::uint8_t>(std::max(place, 0)), ketron, shift, fixedNote);
             };
-        for (std::size_t i = 0; technics && i < out.tracks.size(); ++i)
-            if (out.tracks[i].part == from)
-                for (const SoundedNote& note : out.tracks[i].notes) partSounds.emplace(knSound(note.sound), note.sound);
         for (std::size_t s = 0; s < indexes.size(); ++s) {
             OutboundSounds::Notes& notes = out.notes[{d, indexes[s]}];
             for (std::size_t n = 0; n < matches[s].size(); ++n) {
@@ -2965,29 +3068,39 @@ OutboundSounds TakeOutboundSounds(const std::string& style) {
                 const HeldSound& sound = saved.notes[track][static_cast<std::size_t>(m.note)].sound;
                 notes.saved[n] = sound;
                 notes.savedTrack[n] = saved.slots[track] % std::max<int>(TracksPerChord, 1);
-                // The note plays another source sound's KN sound where its own gives another.
-                const auto other = technics ? partSounds.find(heldKnSound(sound)) : partSounds.end();
-                if (other != partSounds.end() && knSound(notes.placed[n].sound) != other->first)
-                    notes.savedTrackHead[n] = other->second;
+                // The note plays the KN sound of another source sound whose notes reach the same
+                // saved track, where its own gives another.
+                if (technics && knSound(notes.placed[n].sound) != heldKnSound(sound))
+                    for (const auto& [os, on] : reaching[track])
+                        if (knSound(converted[os][on].sound) == heldKnSound(sound)) {
+                            notes.savedTrackHead[n] = converted[os][on].sound;
+                            break;
+                        }
                 // Into a Solton or Ketron model: the source sound of the note's step that it plays
-                // with, where its own gives another; and where the saved track plays it a step
-                // later than the source, the other source sound that plays its pitch class nearest
-                // its key in the step it left.
+                // with, of a note that reaches the same saved track, where its own gives another;
+                // and where the saved track plays it a step later than the source, the other
+                // source sound that plays its pitch class nearest its key in the step it left.
                 if (soltonSound) {
                     const std::int32_t held = sound.data2 * 128 + (sound.program & 127);
                     const int place = notes.savedTrack[n];
                     const SoundedNote& own = notes.placed[n];
                     const std::int32_t ownSound = soltonSound(own.sound, place);
                     const std::int32_t savedStep = saved.notes[track][static_cast<std::size_t>(m.note)].time / 4;
+                    for (const auto& [os, on] : reaching[track]) {
+                        const SoundedNote& o = converted[os][on];
+                        const std::int32_t step = o.time / 4;
+                        if (ownSound != held && soltonSound(o.sound, place) == held &&
+                            (step == savedStep || step == own.time / 4)) {
+                            notes.savedStepSound[n] = o.sound;
+                            break;
+                        }
+                    }
                     int nearest = INT_MAX;
                     for (const SourceTrackSounds& other : out.tracks) {
                         if (other.part != from) continue;
                         for (const SoundedNote& o : other.notes) {
                             const std::int32_t step = o.time / 4;
                             const std::int32_t oSound = soltonSound(o.sound, place);
-                            if (ownSound != held && !notes.savedStepSound[n] && oSound == held &&
-                                (step == savedStep || step == own.time / 4))
-                                notes.savedStepSound[n] = o.sound;
                             if (savedStep > own.time / 4 && step == own.time / 4 && oSound != ownSound &&
                                 o.key % 12 == own.key % 12 && std::abs(o.key - own.key) < nearest) {
                                 nearest = std::abs(o.key - own.key);
@@ -3039,7 +3152,9 @@ TrackVerdict JudgeTrack(const SourceTrackSounds& track, const std::vector<NoteMa
             ++v.own;
             continue;
         }
-        const NoteSounds sounds = i < saved.size() ? saved[i] : NoteSounds{track.notes[i].sound, std::nullopt, -1, std::nullopt, std::nullopt, destination, std::nullopt, std::nullopt};
+        const NoteSounds sounds = i < saved.size() ? saved[i]
+                                                   : NoteSounds{track.notes[i].sound, std::nullopt, -1, std::nullopt, std::nullopt,
+                                                                destination, std::nullopt, std::nullopt, std::nullopt, {}};
         const SoundNormalisation* rule = nullptr;
         for (const SoundNormalisation& row : SoundNormalisations())
             if (Applies(row, destination) && row.family(sounds) == family) {
@@ -3125,7 +3240,7 @@ void CompareFamiliesOnTheWayBack(const OutboundSounds& out, FamilyTally& tally) 
                 ++tally.leftOut;
                 continue;
             }
-            SourceTrackSounds track{out.tracks[i].part, out.tracks[i].track, out.tracks[i].length, {}};
+            SourceTrackSounds track{out.tracks[i].part, out.tracks[i].track, out.tracks[i].length, {}, {}};
             std::vector<NoteSounds> sounds;
             std::vector<int> tracks;
             bool leftToNext = false;
@@ -3138,9 +3253,11 @@ void CompareFamiliesOnTheWayBack(const OutboundSounds& out, FamilyTally& tally) 
                 }
                 NoteSounds note{notes->second.placed[n].sound, notes->second.saved[n], savedTrack, std::nullopt,
                                 notes->second.savedTrackHead[n], out.destination, notes->second.savedStepSound[n],
-                                notes->second.savedStepLeft[n]};
+                                notes->second.savedStepLeft[n], notes->second.tableSound[n], {}};
                 if (savedTrack >= 0 && static_cast<std::size_t>(savedTrack) < out.trackSounds.size())
                     note.trackSound = out.trackSounds[static_cast<std::size_t>(savedTrack)];
+                if (savedTrack >= 0 && static_cast<std::size_t>(savedTrack) < out.slotStarts.size())
+                    note.slotStarts = out.slotStarts[static_cast<std::size_t>(savedTrack)];
                 SoundedNote placedNote = notes->second.placed[n];
                 for (const SoundNormalisation& row : SoundNormalisations())
                     if (placedNote.savedFamily < 0 && Applies(row, out.destination)) placedNote.savedFamily = row.family(note);
@@ -3361,6 +3478,7 @@ TEST_P(StyleRoads, EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
                 TakeConversionLog(logSize);
                 OutboundSounds outbound = TakeOutboundSounds(style.path.filename().string());
                 outbound.trackSounds = SoundsKeptPerTrack(converted);
+                outbound.slotStarts = SlotStartSounds(outbound, converted);
                 const bool playsNotes = StylePlaysNotes();
                 const std::string saveFolder = folder.File("S" + std::to_string(saves++));
                 const SaveOutcome outcome = SaveConverted(destination, saveFolder, "C" + std::to_string(saves));
@@ -4422,10 +4540,101 @@ TEST(RoadFamilies, AKnownWayHomeComesBeforeTheNearestTrack) {
     for (const NoteMatch& m : usual[0]) EXPECT_EQ(m.track, 0);
 }
 
+// The family of a sound a KN track holds (a sound of the model's list, bank x 16 in the low
+// field) as the KN list gives it back in GS; -1 for a sound of the sound memory.
+int KnHeldFamily(const HeldSound& held, std::uint8_t model) {
+    if (held.low >= 127) return -1;
+    std::int32_t sound = (held.low / 16) * 256 + (held.program & 127);
+    std::int16_t shift = 0;
+    return (TranslateTechnicsSound(sound, model, kKnGsForm, shift) & 127) / 8;
+}
+
+// The family of a sound a Solton MS 40/50 track holds as the MS 40/50 list gives it back in GS.
+int SoltonHeldFamily(const HeldSound& held) {
+    std::int16_t shift = 0;
+    return (MapMs50SoundToGm(held.data2 * 128 + (held.program & 127), shift) & 127) / 8;
+}
+
+// The family rule of the sound row of that name.
+std::function<int(const NoteSounds&)> SoundRow(const char* name) {
+    for (const SoundNormalisation& r : SoundNormalisations())
+        if (std::strcmp(r.name, name) == 0) return r.family;
+    ADD_FAILURE() << "no row " << name;
+    return [](const NoteSounds&) { return -1; };
+}
+
+// A row gives a note a family only where its format's rule holds for the note: an SFF effect
+// voice only where the saved sound is the effect voice of bank MSB 64 the table gives the note's
+// GS sound; a Roland bass replacement only from track 2 on; a KN composer track's or a Solton
+// step's other sound (one whose notes reach the same saved track) in that source sound's own
+// family, not in the family the saved sound reads back as.
+TEST(RoadFamilies, ASoundRowExplainsANoteOnlyWhereItsRuleHolds) {
+    const HeldSound bass{33, 0, 0}, guitar{27, 0, 0}, piano{0, 0, 0};
+    const HeldSound effect{36, 64, 0}, otherEffect{37, 64, 0}, stringsAt64{48, 64, 0}, presetStrings{48, 0, 112};
+    const HeldSound bassReplaced{GetRolandBassReplacement(33), 0, 0};
+    // A KN sound that the KN list gives back in GS in another family than a piano's, and a Solton
+    // sound of the strings.
+    HeldSound knOther;
+    for (int program = 0; program < 128 && knOther.program < 0; ++program)
+        if (KnHeldFamily(HeldSound{program, 0, 0}, kKn5000) > 0) knOther = {program, 0, 0};
+    ASSERT_GE(knOther.program, 0);
+    std::int16_t shift = 0, fixedNote = -1;
+    const std::int32_t soltonStrings = MapGsSoundToSolton(48, 3, false, shift, fixedNote);
+    const HeldSound soltonStringsHeld{soltonStrings & 127, soltonStrings / 128, 0};
+    // A GS sound the MS 40/50 list gives back in GS in another family: a step of it comes home in
+    // the family of the list's sound, and a row that takes that family excuses the list's gap.
+    HeldSound strayed;
+    for (int program = 0; program < 128 && strayed.program < 0; ++program)
+        if (SoltonRoundTripFamily(HeldSound{program, 0, 0}, 3) != program / 8) strayed = {program, 0, 0};
+    ASSERT_GE(strayed.program, 0) << "the MS 40/50 list gives every GS sound back in its family";
+    // What the way out found beside the saved sound: the sound the SFF table gives the note's own,
+    // and another source sound whose notes reach the saved track (of the KN track, of the Solton step).
+    struct Found {
+        std::optional<HeldSound> table = std::nullopt, trackHead = std::nullopt, stepSound = std::nullopt;
+    };
+    const auto note = [](HeldSound source, HeldSound saved, int track, const Found& found) {
+        return NoteSounds{source,          saved, track, std::nullopt, found.trackHead, 0, found.stepSound, std::nullopt,
+                          found.table, {}};
+    };
+    struct Case {
+        const char* what;
+        const char* row;
+        NoteSounds sounds;
+        int family;
+    };
+    const char* const sff = "SFF effect voice read as a GS program";
+    const char* const roland = "Roland bass sound of a high register";
+    const char* const kn = "KN composer track of one sound";
+    const char* const solton = "Solton pattern step of one program";
+    const Case cases[] = {
+        {"the table's effect voice", sff, note(guitar, effect, 3, {.table = effect}), 4},
+        {"a sound of MSB 64 the table does not give", sff, note(bass, stringsAt64, 3, {.table = HeldSound{33, 0, 112}}), -1},
+        {"another effect voice than the table's", sff, note(guitar, otherEffect, 3, {.table = effect}), -1},
+        {"the table's sound outside MSB 64", sff, note(piano, presetStrings, 3, {.table = presetStrings}), -1},
+        {"a bass replaced on track 2", roland, note(bass, bassReplaced, 2, {}), 3},
+        {"a bass replaced on track 1", roland, note(bass, bassReplaced, 1, {}), -1},
+        {"a bass kept on track 2", roland, note(bass, bass, 2, {}), -1},
+        {"a guitar on track 2", roland, note(guitar, bassReplaced, 2, {}), -1},
+        // The other sound is a piano, the saved sound reads back in another family: the piano's.
+        {"a KN track of another source sound", kn, note(bass, knOther, 1, {.trackHead = piano}), 0},
+        {"a KN track of the note's own sound", kn, note(bass, knOther, 1, {}), -1},
+        {"a Solton step of another source sound", solton, note(bass, soltonStringsHeld, 3, {.stepSound = piano}), 0},
+        {"a Solton step of a sound the list gives back in another family", solton,
+         note(bass, soltonStringsHeld, 3, {.stepSound = strayed}), GsFamily(strayed)},
+        {"a Solton step of the note's own sound", solton, note(bass, soltonStringsHeld, 3, {}), -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(SoundRow(c.row)(c.sounds), c.family);
+    }
+}
+
 // The two Open Art System rows give a note the family of its slot's sound only where the slot
-// keeps another sound than the one the conversion gives the note, or an effect voice the home
-// device plays as its program's GM sound: a note on a slot of its own sound comes home in its
-// own family or stands as a difference; a drum slot gives no melodic sound.
+// keeps another sound than the one the conversion gives the note, that of what a source track
+// starts with whose notes reach the slot's governing track, or an effect voice the home device
+// plays as its program's GM sound: a note on a slot of its own sound comes home in its own family
+// or stands as a difference, and so does one on a slot whose sound no such track starts with; a
+// drum slot gives no melodic sound.
 TEST(RoadFamilies, AnOasRowExplainsANoteOnlyByTheSoundItsSlotKeeps) {
     const std::string namesBefore = OasSoundNames;
     const std::uint8_t modeBefore = OasMode;
@@ -4436,14 +4645,8 @@ TEST(RoadFamilies, AnOasRowExplainsANoteOnlyByTheSoundItsSlotKeeps) {
     LoadOasSoundNames(DataFolder() + "/system/wersioas.snd");
     ASSERT_FALSE(OasSoundNames.empty());
     ASSERT_TRUE(LoadWersiRomSoundList(DataFolder() + "/initwers"));
-    const auto row = [](const char* name) {
-        for (const SoundNormalisation& r : SoundNormalisations())
-            if (std::strcmp(r.name, name) == 0) return r.family;
-        ADD_FAILURE() << "no row " << name;
-        return std::function<int(const NoteSounds&)>([](const NoteSounds&) { return -1; });
-    };
-    const auto effectRow = row("Wersi OAS effect voice read as a GS program");
-    const auto slotRow = row("Wersi OAS sound per track slot");
+    const auto effectRow = SoundRow("Wersi OAS effect voice read as a GS program");
+    const auto slotRow = SoundRow("Wersi OAS sound per track slot");
     // The slot that keeps a GS sound as converted: its Open Art System sound's place in the list.
     const auto slotOf = [](std::int32_t gs) {
         const OasListSound s = OasSoundOfGs(gs);
@@ -4457,26 +4660,31 @@ TEST(RoadFamilies, AnOasRowExplainsANoteOnlyByTheSoundItsSlotKeeps) {
         if (OasSoundOfGs(gs).msb == 64) effect = gs;
     ASSERT_GE(effect, 0);
     const int effectFamily = OasSoundOfGs(effect).program / 8;
-    const HeldSound piano{0, 0, 0}, effectSound{effect & 127, effect / 128, 0};
+    const HeldSound piano{0, 0, 0}, strings{48, 0, 0}, effectSound{effect & 127, effect / 128, 0};
     for (const std::int32_t gs : {0, 48, effect})
         ASSERT_TRUE(OasImportedSound(slotOf(gs), 3) == OasSoundOfGs(gs)) << "GS sound " << gs << " reads back as itself";
     const struct Case {
         const char* what;
         HeldSound source;
         HeldSound slot;
+        // What the source tracks start with whose notes reach the slot's governing track.
+        std::vector<HeldSound> starts;
         int track;
         int effectFamily, slotFamily;
     } cases[] = {
-        {"a piano on a piano slot", piano, slotOf(0), 3, -1, -1},
-        {"a piano on a strings slot", piano, slotOf(48), 3, -1, 6},
-        {"a piano on a strings slot of a drum track", piano, slotOf(48), 1, -1, -1},
-        {"an effect variation on its own slot", effectSound, slotOf(effect), 4, effectFamily, -1},
-        {"a piano on an effect voice's slot", piano, slotOf(effect), 4, -1, effectFamily},
-        {"an effect variation on a piano slot", effectSound, slotOf(0), 4, -1, 0},
+        {"a piano on a piano slot", piano, slotOf(0), {piano}, 3, -1, -1},
+        {"a piano on a strings slot", piano, slotOf(48), {piano, strings}, 3, -1, 6},
+        {"a piano on a strings slot no track starts with", piano, slotOf(48), {piano}, 3, -1, -1},
+        {"a piano on a strings slot of a drum track", piano, slotOf(48), {strings}, 1, -1, -1},
+        {"an effect variation on its own slot", effectSound, slotOf(effect), {effectSound}, 4, effectFamily, -1},
+        {"a piano on an effect voice's slot", piano, slotOf(effect), {effectSound}, 4, -1, effectFamily},
+        {"an effect variation on a piano slot", effectSound, slotOf(0), {piano}, 4, -1, 0},
+        {"an effect variation on a piano slot no track starts with", effectSound, slotOf(0), {effectSound}, 4, -1, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const NoteSounds note{c.source, c.source, c.track, c.slot, std::nullopt, 22, std::nullopt, std::nullopt};
+        const NoteSounds note{c.source, c.source, c.track, c.slot, std::nullopt, 22, std::nullopt, std::nullopt, std::nullopt,
+                              c.starts};
         EXPECT_EQ(effectRow(note), c.effectFamily);
         EXPECT_EQ(slotRow(note), c.slotFamily);
     }
@@ -4519,10 +4727,121 @@ TEST(RoadFamilies, AKnSoundTheModelLacksExplainsOnlyTheTablesMove) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const HeldSound source{c.gs & 127, c.gs / 128, 0};
-        const NoteSounds note{source, savedAs(c.saved), 2, std::nullopt, std::nullopt, c.model, std::nullopt, std::nullopt};
+        const NoteSounds note{source, savedAs(c.saved), 2, std::nullopt, std::nullopt, c.model, std::nullopt, std::nullopt, std::nullopt, {}};
         EXPECT_EQ(row(note), c.family);
     }
     GsToKn3000Prgs = tableBefore;
+}
+
+// A source note reaches the track the match gives it, and with unisons counted, a track that
+// plays its key at its tick (the match gives that note to another source track); a note of
+// another key or another tick does not.
+TEST(RoadFamilies, ANoteReachesItsTrackAndOneThatPlaysItInUnison) {
+    const HeldSound piano{0, 0, 0};
+    const std::vector<std::vector<SoundedNote>> tracks = {{{0, 55, piano}, {8, 60, piano}}, {{4, 55, piano}}};
+    // Source track 0 plays the first track's first note; track 1 plays it too, then its key 2
+    // ticks later (the second track's), then another key at its tick.
+    const std::vector<std::vector<SoundedNote>> sources = {{{0, 55, piano}}, {{0, 55, piano}, {4, 55, piano}, {0, 57, piano}}};
+    const std::vector<std::vector<NoteMatch>> matches = {{{0, 0}}, {{-1, -1}, {1, 0}, {-1, -1}}};
+    using Reaching = std::vector<std::vector<std::pair<std::size_t, std::size_t>>>;
+    EXPECT_EQ(NotesReaching(sources, matches, tracks, false), (Reaching{{{0, 0}}, {{1, 1}}}));
+    EXPECT_EQ(NotesReaching(sources, matches, tracks, true), (Reaching{{{0, 0}, {1, 0}}, {{1, 1}}}));
+}
+
+// A track starts with the sound of its last program change at tick 0, else with its header's,
+// whatever sound it plays its first note with.
+TEST(RoadFamilies, ATrackStartsWithItsLastProgramChangeOfTickZero) {
+    const auto event = [](std::int32_t time, std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
+        MidiEvent e{};
+        e.Time = time;
+        e.Status = status;
+        e.Data1 = data1;
+        e.Data2 = data2;
+        return e;
+    };
+    struct Case {
+        const char* what;
+        std::int16_t header;
+        EventList events;
+        HeldSound start;
+    };
+    const Case cases[] = {
+        {"the header's sound", 5, {event(0, 0x90, 60, 100)}, {5, 0, 0}},
+        {"a program change of tick 0 over the header's", 5, {event(0, 0xC0, 48, 0), event(0, 0x90, 60, 100)}, {48, 0, 0}},
+        {"the last of two of tick 0", -1, {event(0, 0xC0, 48, 0), event(0, 0xC0, 25, 8), event(0, 0x90, 60, 100)}, {25, 8, 0}},
+        {"not the one before the first note", -1,
+         {event(0, 0xC0, 48, 0), event(48, 0xC0, 0, 0), event(96, 0x90, 60, 100)}, {48, 0, 0}},
+        {"none", -1, {event(0, 0x90, 60, 100)}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EventBuffer buffer(BufferKind::Tmp);
+        buffer.headers.Dim(0, 0);
+        buffer.events = c.events;
+        SetEndMarker(buffer.events, static_cast<std::int32_t>(buffer.events.size()), 0);
+        TrackHeader& h = buffer.Header(0, 0);
+        h.FirstEvent = 0;
+        h.EventCount = static_cast<std::int32_t>(buffer.events.size());
+        h.Sound = c.header;
+        EXPECT_EQ(TrackStartSound(buffer, 0, 0), c.start);
+    }
+}
+
+// An Open Art System slot keeps the sound its governing track starts with (main A's where it
+// plays, else the last part's that plays it): what the source tracks start with whose notes
+// reach that track, each with the sound of its first note there (a MegaVoice's noise notes start
+// a track of their own with their sound); the tracks of the other parts and the source tracks
+// that reach another track give nothing, nor does a governing track of another chord group than
+// the major one the way out follows.
+TEST(RoadFamilies, AnOasSlotStartsWithWhatTheTracksReachingItsGoverningTrackStartWith) {
+    const std::uint8_t modelBefore = DestinationModel, tracksBefore = TracksPerChord, groupsBefore = ChordGroups,
+                       partsBefore = DestinationPartCount;
+    DestinationModel = kOasModel;
+    TracksPerChord = 8;
+    ChordGroups = 3;
+    DestinationPartCount = 3;
+    const HeldSound piano{0, 0, 0}, guitar{27, 0, 0}, noise{120, 1, 0}, strings{48, 0, 0}, organ{18, 0, 0}, brass{61, 0, 0};
+    // The style as saved: the tracks that play (with the events their headers count).
+    StyleView saved;
+    const auto plays = [&saved](int part, int slot, int events) { saved.tracks[{part, slot}].events = events; };
+    plays(0, 3, 9);                        // main A plays track 3
+    plays(1, 3, 9);
+    plays(0, 4, 9);                        // and track 4
+    plays(0, 5, 2);                        // main A hardly plays track 5: the last part that does governs it
+    plays(1, 5, 9);
+    plays(2, 5, 9);
+    plays(0, TracksPerChord + 6, 9);       // track 6 plays in main A's minor chord group only
+    // The way out: source tracks with their start sounds, and where each note reached.
+    OutboundSounds out;
+    const auto source = [&out](const HeldSound& start) {
+        out.tracks.push_back({0, static_cast<int>(out.tracks.size()) + 2, 768, {}, start});
+        return out.tracks.size() - 1;
+    };
+    const auto reaches = [&out](int part, std::size_t track, std::vector<std::pair<std::int32_t, HeldSound>> notes, int savedTrack) {
+        OutboundSounds::Notes& n = out.notes[{part, track}];
+        for (const auto& [time, sound] : notes) {
+            n.placed.push_back({time, 60, sound});
+            n.savedTrack.push_back(savedTrack);
+        }
+    };
+    const std::size_t pianoTrack = source(piano), guitarTrack = source(guitar), stringsTrack = source(strings),
+                      organTrack = source(organ), brassTrack = source(brass);
+    reaches(0, pianoTrack, {{0, piano}, {96, piano}}, 3);
+    reaches(0, guitarTrack, {{0, guitar}}, 4);
+    reaches(0, guitarTrack, {{48, noise}, {24, noise}}, 3);   // its noise notes, on track 3
+    reaches(1, stringsTrack, {{0, strings}}, 3);                // another part's track 3
+    reaches(0, organTrack, {{0, organ}}, 5);                    // main A's track 5, which governs nothing
+    reaches(2, brassTrack, {{0, brass}}, 5);
+    reaches(0, brassTrack, {{0, brass}}, 6);
+    const std::vector<std::vector<HeldSound>> starts = SlotStartSounds(out, saved);
+    const std::vector<std::vector<HeldSound>> wanted = {{}, {}, {}, {piano, guitar, noise}, {guitar}, {brass}, {}, {}};
+    EXPECT_EQ(starts, wanted);
+    DestinationModel = 0;
+    EXPECT_TRUE(SlotStartSounds(out, saved).empty());
+    DestinationModel = modelBefore;
+    TracksPerChord = tracksBefore;
+    ChordGroups = groupsBefore;
+    DestinationPartCount = partsBefore;
 }
 
 // The comparison of families finds a track that comes home with a sound of another family: a
@@ -4586,19 +4905,20 @@ TEST_F(RoadFamiliesOnAStyle, APlantedSoundOfAnotherFamilyIsFound) {
 }
 
 // 16BeatUptempo, a style without a string sound, converted into `model`, saved and converted
-// home, once as converted and once with a string sound planted (by `plantStrings`, on a track of
-// a part and its slot) on every melodic track of the first part that has one whose first sound
+// home, once as converted and once with another sound planted (by `plant`, on a track of a part
+// and its slot) on every melodic track of the first part that has one whose first sound
 // `isBass`: as converted, no track comes home as another family; the planted bass is reported,
-// home as a string ensemble, and no row explains it. Where `row` names one, it explains some
-// tracks both times.
+// home in the family named `home`, and no row explains it. Where `row` names one, it explains
+// some tracks both times.
 void ExpectAPlantedBassFound(std::uint8_t model, const std::function<bool(const HeldSound&)>& isBass,
-                             const std::function<void(int, int)>& plantStrings, const std::string& row) {
+                             const std::function<void(int, int)>& plant, const std::string& row,
+                             const std::string& home = "ensemble") {
     RegisterMakerModules();
     InitModelNames();
     const fs::path path = TestDataFolder() / "yamaha" / "16BeatUptempo.S607.prs";
     if (!fs::is_regular_file(path)) GTEST_SKIP() << "no " << path;
-    for (const bool plant : {false, true}) {
-        SCOPED_TRACE(plant ? "planted" : "as converted");
+    for (const bool planting : {false, true}) {
+        SCOPED_TRACE(planting ? "planted" : "as converted");
         StartProgram(model, nullptr);
         AutoVari = kFalse;
         ASSERT_TRUE(LoadSource({path, kYamahaModel}));
@@ -4606,19 +4926,23 @@ void ExpectAPlantedBassFound(std::uint8_t model, const std::function<bool(const 
         ASSERT_TRUE(ConvertStyle(SourceModel, DestinationModel));
         TakeConversionLog(logSize);
         int planted = 0;
-        for (int part = 0; plant && part < DestinationPartCount && planted == 0; ++part) {
+        for (int part = 0; planting && part < DestinationPartCount && planted == 0; ++part) {
             const PartTracks tracks = MelodicTracksOfMajor(part);
             for (std::size_t j = 0; j < tracks.notes.size(); ++j) {
                 if (!isBass(tracks.notes[j].front().sound)) continue;
-                plantStrings(part, tracks.slots[j]);
-                ASSERT_FALSE(::testing::Test::HasFatalFailure());
+                const int failuresBefore = FailuresSoFar();
+                plant(part, tracks.slots[j]);
+                ASSERT_EQ(FailuresSoFar(), failuresBefore) << "the sound was not planted";
                 ++planted;
             }
         }
-        if (plant) {
+        if (planting) {
             ASSERT_GT(planted, 0) << "no bass track in the converted style";
         }
-        const OutboundSounds out = TakeOutboundSounds(path.filename().string());
+        OutboundSounds out = TakeOutboundSounds(path.filename().string());
+        const StyleView converted = TakeStyle();
+        out.trackSounds = SoundsKeptPerTrack(converted);
+        out.slotStarts = SlotStartSounds(out, converted);
         testing::TempFolder folder;
         ASSERT_EQ(SaveConverted(model, folder.File("S"), "C").result, SaveResult::Saved);
         const std::vector<SourceFile> saved = SavedAsSource(model, CurrentFileName);
@@ -4628,14 +4952,14 @@ void ExpectAPlantedBassFound(std::uint8_t model, const std::function<bool(const 
         if (!row.empty()) {
             EXPECT_GT(families.byRule[row], 0);
         }
-        if (!plant) {
+        if (!planting) {
             EXPECT_EQ(families.otherFamily, 0) << (families.first.empty() ? std::string() : families.first.front());
             continue;
         }
         EXPECT_GE(families.otherFamily, 1);
         ASSERT_FALSE(families.first.empty());
         EXPECT_NE(families.first.front().find(": bass (GS"), std::string::npos) << families.first.front();
-        EXPECT_NE(families.first.front().find("comes home as ensemble (0/"), std::string::npos) << families.first.front();
+        EXPECT_NE(families.first.front().find("comes home as " + home + " (0/"), std::string::npos) << families.first.front();
     }
 }
 
@@ -4695,6 +5019,92 @@ TEST_F(RoadFamiliesOnAStyle, ASoltonTrackOfASoundItsStepsDoNotPlayIsFound) {
             PlantSound(part, slot, {strings & 127, strings / 128, 0});
         },
         "");
+}
+
+// The slot of the first melodic track of a part's major chord group whose first sound is of
+// `family` (by `familyOf`), or -1.
+int FirstTrackOfFamily(int part, int family, const std::function<int(const HeldSound&)>& familyOf) {
+    const PartTracks tracks = MelodicTracksOfMajor(part);
+    for (std::size_t j = 0; j < tracks.notes.size(); ++j)
+        if (familyOf(tracks.notes[j].front().sound) == family) return tracks.slots[j];
+    return -1;
+}
+
+// A sound the format does not force is no row's: a bass track given a sound of another family
+// in the ways a row's rule describes, but where the rule does not hold, is reported: the KN
+// sound of the part's own guitar on its bass track (no note of the guitar reaches the bass
+// track), the Solton sound of the part's own guitar on its bass track (no guitar note of a step
+// reaches it), a string sound as main A's start sound on the bass slot of an Open Art System
+// style (no source track reaching the slot starts with it), a string sound saved as a bank MSB 64
+// sound in an SFF style (no effect voice the table gives the bass), the bass's replacement on the
+// Roland bass track (the finishing replaces bass sounds from track 2 on only).
+TEST_F(RoadFamiliesOnAStyle, ASoundOfARowsKindWhereItsRuleDoesNotHoldIsFound) {
+    constexpr std::uint8_t kSolton = 24;
+    constexpr int kGuitar = 3, kBass = 4;
+    const auto knFamily = [](const HeldSound& held) { return KnHeldFamily(held, kKn5000); };
+    const auto gsFamily = [](const HeldSound& held) { return held.program < 0 ? -1 : (held.program & 127) / 8; };
+    struct Case {
+        const char* what;
+        std::uint8_t model;
+        std::function<bool(const HeldSound&)> isBass;
+        std::function<void(int, int)> plant;
+        const char* home;
+    };
+    const Case cases[] = {
+        {"KN5000: the part's guitar on the bass track", kKn5000, [&](const HeldSound& h) { return knFamily(h) == kBass; },
+         [&](int part, int slot) {
+             const int guitar = FirstTrackOfFamily(part, kGuitar, knFamily);
+             ASSERT_GE(guitar, 0) << "no guitar in part " << part;
+             PlantSound(part, slot, SoundedNotes(StyleData, part, guitar).front().sound);
+             // The composer record keeps the track's one sound, as the save writes it.
+             const int place = slot % TracksPerChord, guitarPlace = guitar % TracksPerChord;
+             ComposerParaTable.At(part, 24 + 8 * place) = ComposerParaTable.At(part, 24 + 8 * guitarPlace);
+             ComposerParaTable.At(part, 25 + 8 * place) = ComposerParaTable.At(part, 25 + 8 * guitarPlace);
+         },
+         "guitar"},
+        {"Solton MS 50: the part's guitar on the bass track", kSolton,
+         [](const HeldSound& h) { return SoltonHeldFamily(h) == kBass; },
+         [](int part, int slot) {
+             const int guitar = FirstTrackOfFamily(part, kGuitar, SoltonHeldFamily);
+             ASSERT_GE(guitar, 0) << "no guitar in part " << part;
+             PlantSound(part, slot, SoundedNotes(StyleData, part, guitar).front().sound);
+         },
+         "guitar"},
+        {"OAS: main A's bass track starts with a string sound", kOasModel,
+         [](const HeldSound& h) {
+             // A track keeps its sound as a place in the set's list (program column 1, bank MSB column 9).
+             const std::size_t place = static_cast<std::size_t>(h.data2 * 128 + (h.program & 127));
+             return place < SoundList.size() && WersiListColumn(SoundList[place], 9) < 126 &&
+                    WersiListColumn(SoundList[place], 1) / 8 == kBass;
+         },
+         [](int part, int slot) {
+             ASSERT_EQ(part, 0) << "the first part with a bass is no main A";
+             // A program change holds the sound's key, the header its place in the set's list.
+             const OasListSound strings = OasSoundOfGs(48);
+             PlantSound(part, slot, {strings.program, strings.lsb, strings.msb});
+             std::int32_t key = strings.program + 256 * strings.lsb + 65536 * strings.msb;
+             const std::int32_t place = FindOasSoundIndex(key, OasMode);
+             ASSERT_GE(place, 0);
+             StyleHeaders(part, slot).Sound = static_cast<std::int16_t>(place & 127);
+             StyleHeaders(part, slot).BankSelectMsb = static_cast<std::int16_t>(place / 128);
+         },
+         "ensemble"},
+        {"SFF: a string sound saved at bank MSB 64", kYamahaModel, [](const HeldSound& h) { return HomeFamily(h) == kBass; },
+         [](int part, int slot) { PlantSound(part, slot, {48, 64, 0}); }, "ensemble"},
+        {"Roland E-86: the bass's replacement on the bass track", kRolandE86Model,
+         [&](const HeldSound& h) { return gsFamily(h) == kBass; },
+         [](int part, int slot) {
+             ASSERT_EQ(slot % TracksPerChord, 1) << "a bass sound on an accompaniment track";
+             HeldSound sound = SoundedNotes(StyleData, part, slot).front().sound;
+             sound.program = GetRolandBassReplacement(static_cast<std::uint8_t>(sound.program));
+             PlantSound(part, slot, sound);
+         },
+         "guitar"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExpectAPlantedBassFound(c.model, c.isBass, c.plant, "", c.home);
+    }
 }
 
 // The round trip trusts a refusal only where its message states a positive excess as numbers:

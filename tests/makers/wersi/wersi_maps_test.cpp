@@ -113,6 +113,50 @@ TEST(WersiTrackVelocities, ScaledButNeverSilenced) {
     }
 }
 
+// Cases of the Pegasus-to-GS sound table, alone and as the track converter applies it to a
+// program change (data2 the bank, data1 the program) and a following note 40: a sound of the
+// second bank; a sound from 256 on, which folds back by 256 (in the caller's variable too) and
+// plays an octave down; a GS variation, which the program change carries as program and
+// variation number.
+TEST(WersiToGsSound, TableCases) {
+    struct Case {
+        const char* what;
+        std::uint8_t bank, program;
+        std::int32_t gs, folded;
+        int shift;
+        std::uint8_t gsProgram, gsBank, note;
+    };
+    const Case cases[] = {
+        {"sound 133", 1, 5, 17, 133, 0, 17, 0, 40},
+        {"sound 262", 2, 6, 7, 6, -12, 7, 0, 28},
+        {"sound 37", 0, 37, 4120, 37, -12, 24, 32, 28},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::int32_t sound = c.bank * 128 + c.program;
+        std::int16_t shift = 99;
+        EXPECT_EQ(MapWersiSoundToGm(sound, shift), c.gs);
+        EXPECT_EQ(sound, c.folded);
+        EXPECT_EQ(shift, c.shift);
+
+        LoadShippedList(kPegasusModel);
+        TmpHeaders.Dim(1, 29);
+        ClearTmpData();
+        ImpHeaders.Dim(1, 29);
+        ClearImpData();
+        PutTrack(ImpData, 3, {Event(0, 0xC0, c.program, c.bank), Event(0, 0x90, 40, 100)});
+        MapWersiSoundsToGs(ImpEvents, 0, 0, 3);
+        std::vector<std::tuple<int, int, int>> written;
+        const TrackHeader& h = TmpHeaders(0, 3);
+        for (std::int32_t i = 0; i + 1 < h.EventCount; ++i) {
+            const MidiEvent& e = TmpEvents[static_cast<std::size_t>(h.FirstEvent + i)];
+            written.emplace_back(e.Status, e.Data1, (e.Status & 0xF0) == 0xC0 ? e.Data2 : 0);
+        }
+        const std::vector<std::tuple<int, int, int>> wanted = {{0xC0, c.gsProgram, c.gsBank}, {0x90, c.note, 0}};
+        EXPECT_EQ(written, wanted);
+    }
+}
+
 // A Pegasus plays the notes of a string sound ahead of the beat (the tempo / 15 ticks, at 150
 // beats a minute 10) and as much longer; the track is then put in time order. Where a track
 // plays two sounds in turn, a note starts no earlier than the program change of its sound, so
