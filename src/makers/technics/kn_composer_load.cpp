@@ -425,11 +425,11 @@ bool LoadComposer() {
     // A file shorter than its fixed part, or with a track chain that leaves the note data or
     // runs in a circle, is refused before anything of the image changes.
     if (!IsKnModel(f) || file.size() < static_cast<std::size_t>(layout.NoteDataAt())) {
-        ShowMessage(48, "Error while loading " + CurrentFileName + "|the composer file is too short.");
+        RefuseDamagedKnFile("the composer file is too short");
         return false;
     }
     if (!ChainsAreSound(file, layout, f)) {
-        ShowMessage(48, "Error while loading " + CurrentFileName + "|the note data of a track is damaged.");
+        RefuseDamagedKnFile("the note data of a track is damaged");
         return false;
     }
     if (ComposerParaTable.Slots() < kKnComposerColumns || ComposerParaTable.Offsets() < kKnComposerRows)

@@ -135,7 +135,7 @@ void ReadTempoAndChannels(std::uint8_t d) {
 }
 
 bool Refuse(const std::string& why) {
-    ShowMessage(48, "Error while loading " + CurrentFileName + "|" + why);
+    RefuseDamagedKnFile(why);
     ShowStatus(-1);
     return false;
 }

@@ -122,6 +122,11 @@ std::int16_t LoadCompanion(const std::string& extension, bool report) {
 
 }  // namespace
 
+void RefuseDamagedKnFile(const std::string& what) {
+    LogError("Load " + CurrentFileName + ": " + what);
+    ShowMessage(48, MessageTexts[201] + "|" + GetFileName(CurrentFileName));
+}
+
 bool KnReaderBuilt(const std::string& extension) {
     const std::string kind = TrimBlanks(extension);
     if (kind == ".TM") return KnSoundMemoryReadable(FileModel, DestinationModel);
@@ -231,7 +236,7 @@ std::int16_t LoadTechnicsFile(std::string& extension, bool companion) {
         // The file reader reports what it could not read; an empty file it reads well.
         std::error_code ec;
         if (!companion && std::filesystem::file_size(path, ec) == 0 && !ec)
-            ShowMessage(48, "Error while loading " + path + "|the file is empty.");
+            ShowMessage(48, MessageTexts[200] + "|" + GetFileName(path));
         return 0;
     }
     FileSize = size;

@@ -153,15 +153,14 @@ bool LoadStylePrograms() {
     // A file without its whole directory, or with a program whose chain of blocks leaves the
     // data or runs in a circle, is refused before anything changes.
     if (size < directoryEnd) {
-        ShowMessage(48, "Error while loading " + CurrentFileName + "|the style program file is too short.");
+        RefuseDamagedKnFile("the style program file is too short");
         return false;
     }
     const std::span<const std::uint8_t> noteData(FileBuffer.data() + directoryEnd, size - directoryEnd);
     std::vector<std::uint8_t> scratch;
     for (std::size_t i = 0; i < ProgramCountOf(FileModel); ++i) {
         if (!GatherProgramStream(noteData, FileBuffer[32 + 16 * i + 3], scratch)) {
-            ShowMessage(48, "Error while loading " + CurrentFileName + "|the data of style program " + std::to_string(i + 1) +
-                                " is damaged.");
+            RefuseDamagedKnFile("the data of style program " + std::to_string(i + 1) + " is damaged");
             return false;
         }
     }

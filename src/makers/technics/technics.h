@@ -262,6 +262,9 @@ std::int16_t LoadTechnicsFile(std::string& extension, bool companion = false);
 bool KnReaderBuilt(const std::string& extension);
 // Sets the per-model values and part roles of the destination.
 void SetKnDestinationLimits(std::uint8_t model);
+// Tells the user, in the language in use, that the file being loaded (CurrentFileName) is
+// damaged or cut short, and logs what exactly is wrong with it.
+void RefuseDamagedKnFile(const std::string& what);
 // The expand fix-up on the KN2000 panel records of the image.
 void RunKnExpandFixup();
 // The expand fix-up of part entries 16-20 of one KN2000 panel record at `at`.

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -31,6 +32,7 @@
 #include "songtostyle/ui/f_songtostyleconverter.h"
 #include "model/buffers.h"
 #include "state/program_state.h"
+#include "support/program_data.h"
 
 namespace qv::testing {
 namespace {
@@ -199,6 +201,44 @@ TEST_F(GermanWindows, AnUnreadableMidiFileIsReportedInGerman) {
         std::string all;
         for (const MessageBoxView& m : Fake().dialogs.messages) all += m.text + "\n";
         EXPECT_TRUE(said) << (all.empty() ? std::string("no message") : all);
+    }
+}
+
+// File > Load of a KN set that cannot be read, in German: an empty composer file and one cut
+// short are each told in the language in use, and the style in memory stays.
+TEST_F(GermanWindows, ABadKnSetIsReportedInGerman) {
+    Host().settings->Save("Quintaverde 2000", "Common", "Language", "Deutsch");
+    Host().settings->Save("Quintaverde 2000", "Common", "VersionId", "Technics KN5000");
+    Start();
+    ASSERT_EQ(DestinationModel, 5);
+    std::ifstream in(qv::testing::DataFolder() + "/inittech/05INIT__.CMP", std::ios::binary);
+    std::string composer((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(composer.size(), 4000u);
+    composer.resize(4000);
+    const auto write = [this](const std::string& name, const std::string& bytes) {
+        const std::string path = Home().Path() + "/" + name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    };
+    const struct {
+        const char* what;
+        std::string path;
+        const char* says;
+    } cases[] = {
+        {"an empty composer file", write("05EMPTY.CMP", ""), "Die Datei ist leer"},
+        {"a composer file cut short", write("05CUT.CMP", composer), "Die Datei ist besch"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fake().dialogs.messages.clear();
+        AnswerFileDialog(c.path);
+        Choose(0, "lod_kn");
+        Settle();
+        ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
+        const std::string& text = Fake().dialogs.messages[0].text;
+        EXPECT_NE(text.find(c.says), std::string::npos) << text;
+        EXPECT_EQ(text.find("Error while loading"), std::string::npos) << text;
+        EXPECT_EQ(StyleSlotNames[0], "INIT__");
     }
 }
 

@@ -413,8 +413,8 @@ TEST_F(NewUserRoads, FileLoadOfAnEmptyFileSaysSoForEveryDestination) {
         const char* extension;
         const char* says;
     } rows[] = {
-        {1, ".CMP", "the file is empty"},  {2, ".CMP", "the file is empty"},  {3, ".CMP", "the file is empty"},
-        {5, ".CMP", "the file is empty"},  {6, ".STL", "not of the chosen model"}, {7, ".STL", "not of the chosen model"},
+        {1, ".CMP", "The file is empty:"},  {2, ".CMP", "The file is empty:"},  {3, ".CMP", "The file is empty:"},
+        {5, ".CMP", "The file is empty:"},  {6, ".STL", "not of the chosen model"}, {7, ".STL", "not of the chosen model"},
         {8, ".STL", "not of the chosen model"}, {9, ".STH", "not of the chosen model"}, {10, ".STH", "not of the chosen model"},
         {11, ".SET", "not of the chosen model"}, {12, ".SET", "not of the chosen model"}, {16, ".U01", "The file is empty:"},
         {20, ".STY", "The file is empty:"}, {21, ".STE", "The file is empty:"}, {22, ".STO", "The file is empty:"},

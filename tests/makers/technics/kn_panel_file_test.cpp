@@ -2,6 +2,8 @@
 // refused files, and the writer's files read back.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "common/fake_platform.h"
 #include "makers/technics/kn_panel.h"
 #include "makers/technics/technics_test_support.h"
@@ -30,7 +32,9 @@ protected:
     }
     std::size_t PanelMessages() const {
         std::size_t n = 0;
-        for (const auto& m : Fake().dialogs.messages) n += m.text.find("panel memory") != std::string::npos;
+        // A refused panel memory is named by its file (a missing one by its kind only: "'.LSW").
+        static const std::regex named("[A-Za-z0-9_]\\.(lsw|LSW|pmt|PMT)");
+        for (const auto& m : Fake().dialogs.messages) n += std::regex_search(m.text, named);
         return n;
     }
     qv::testing::TempFolder folder_;

@@ -219,7 +219,7 @@ TEST_F(TechnicsInTheProgram, AnEmptyAndATextComposerFileEachGetAMessageAndKeepTh
     Start();
     ASSERT_EQ(DestinationModel, kKn5000);
     const struct { const char* file; std::string bytes; const char* says; } cases[] = {
-        {"05EMPTY.CMP", "", "the file is empty"},
+        {"05EMPTY.CMP", "", "The file is empty:"},
         {"05NOTES.CMP", "Shopping list\r\nmilk, bread\r\n", "It was recognised as:"},
         {"05SHORT.CMP", std::string("\x00\x00\x00\x00", 4), "It was recognised as:"},
     };
