@@ -86,6 +86,18 @@ void WriteComposerRow(int slot, int track, int row, long long value) {
     if (ComposerParaTable.Contains(slot, offset)) ComposerParaTable.At(slot, offset) = static_cast<std::uint8_t>(value & 255);
 }
 
+// A KN composer keeps one record for its track in all three chord groups: a level written
+// into the record is the track's level in each of them, as a load of the saved set gives it,
+// in the style's headers and in the editor's records.
+void OnEveryKnChordGroup(int part, int track, std::int16_t TrackHeader::*header, std::int16_t EditTrackRecord::*record,
+                         long long value) {
+    for (int g = 0; g < ChordGroups; ++g) {
+        const int slot = g * TracksPerChord + track;
+        if (StyleHeaders.Contains(part, slot)) Store16(StyleHeaders(part, slot).*header, value);
+        if (EditTrackTable.Contains(part, slot)) Store16(EditTrackTable(part, slot).*record, value);
+    }
+}
+
 }  // namespace
 
 SoundLineNumbers ReadSoundLineNumbers(const std::string& line) {
@@ -364,12 +376,18 @@ int WriteEditParameter(const std::string& name, const std::string& value, int ba
             } else if (name == "Volume") {
                 Store16(r.Volume, v);
                 if (h != nullptr) Store16(h->Volume, v);
-                if (technics) WriteComposerRow(part, track, 4, r.Volume & 255);
+                if (technics) {
+                    WriteComposerRow(part, track, 4, r.Volume & 255);
+                    OnEveryKnChordGroup(part, track, &TrackHeader::Volume, &EditTrackRecord::Volume, v);
+                }
             } else if (name == "Pan" || name == "Release") {
                 Store16(r.Pan, v);
                 if (h != nullptr) Store16(h->Pan, v);
                 if (roland) WriteRolandController(p, t, 10, r.Pan);
-                if (technics) WriteComposerRow(part, track, 2, r.Pan & 255);
+                if (technics) {
+                    WriteComposerRow(part, track, 2, r.Pan & 255);
+                    OnEveryKnChordGroup(part, track, &TrackHeader::Pan, &EditTrackRecord::Pan, v);
+                }
             } else if (name == "Expression") {
                 Store16(r.Expression, v & 255);
                 if (h != nullptr) {
@@ -385,7 +403,10 @@ int WriteEditParameter(const std::string& name, const std::string& value, int ba
                 Store16(r.Chorus, v);
                 if (h != nullptr) Store16(h->Chorus, v);
                 if (roland) WriteRolandController(p, t, 93, r.Chorus);
-                if (technics) WriteComposerRow(part, track, 3, r.Chorus);
+                if (technics) {
+                    WriteComposerRow(part, track, 3, r.Chorus);
+                    OnEveryKnChordGroup(part, track, &TrackHeader::Chorus, &EditTrackRecord::Chorus, v);
+                }
             } else if (name == "Dig.Effect") {
                 Store16(r.DigEffect, v);
                 if (plain != nullptr) Store16(plain->ModelParam1, v);

@@ -1,4 +1,5 @@
 // Technics track sorting: a sound keeps one track across the composers of a bank.
+#include <array>
 #include <filesystem>
 #include <map>
 
@@ -6,6 +7,10 @@
 
 #include "convert/dispatchers.h"
 #include "convert/maker_module.h"
+#include "convert/track_lookup.h"
+#include "editor/track_parameters.h"
+#include "midifile/render_params.h"
+#include "state/edit_track_table.h"
 #include "makers/technics/kn_sort.h"
 #include "makers/technics/technics_test_support.h"
 #include "model/memory_manager.h"
@@ -247,6 +252,60 @@ TEST_F(KnSort, ASwappedTrackPlaysThePanAndVolumeItsSavedSetLoadsBackWith) {
         }
         ResetMakerRegistry();
     }
+}
+
+// The digital effect, volume and pan the style editor sets on a KN track are the record's,
+// which the track keeps in all three chord groups: the minor track plays them at once, and
+// they come back when the saved set is loaded into a program started anew (the digital effect
+// kept in its record byte and played as chorus); a track without it comes back without it.
+TEST_F(KnSort, LevelsSetInTheEditorAreTheRecordsOfEveryChordGroupAndComeBackWithTheSetLoadedAfresh) {
+    ResetMakerRegistry();
+    RegisterTechnicsModule();
+    ProgramTexts[13] = "Save Style";
+    Play(0, 2, 1, 60);
+    Play(0, 3, 40, 61);
+    for (int t = 2; t < 4; ++t) ComposerParaTable.At(0, KnSoundRow(t) + 3) = 0;
+    for (int g = 0; g < 3; ++g)
+        for (int t = 0; t < 5; ++t) SetKnTrackHeaderFromRecord(0, g, t);
+    GetTrackParameters();
+    EditTrackTable(0, 2).Selected = true;
+    ASSERT_GE(WriteEditParameter("Dig. Effect", "1"), 1);
+    ASSERT_GE(WriteEditParameter("Volume", "90"), 1);
+    ASSERT_GE(WriteEditParameter("Pan", "20"), 1);
+    // (part, slot) -> the chorus, volume and pan it plays with.
+    const auto chorus = [] {
+        std::map<std::pair<int, int>, std::array<int, 3>> played;
+        for (const int slot : {2, 3, 7, 8})
+            played[{0, slot}] = {GetTrackChorus(kKn5000, 0, static_cast<std::uint8_t>(slot)),
+                                 GetTrackVolume(kKn5000, 0, static_cast<std::uint8_t>(slot)),
+                                 GetTrackPan(kKn5000, 0, static_cast<std::uint8_t>(slot))};
+        return played;
+    };
+    const auto edited = chorus();
+    EXPECT_EQ(edited.at({0, 2}), (std::array<int, 3>{30, 90, 20}));
+    EXPECT_EQ(edited.at({0, 7}), edited.at({0, 2})) << "the minor track is the major track's record";
+    EXPECT_EQ(edited.at({0, 3})[0], 0);
+
+    qv::testing::TempFolder folder;
+    Fake().dialogs.fileAnswers.push_back({true, folder.File("05effect.cmp"), 1});
+    SaveTechnicsFiles();
+    ASSERT_TRUE(LastKnSetSaved);
+    std::string composerFile;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        if (entry.path().extension() == ".CMP") composerFile = entry.path().string();
+    ASSERT_FALSE(composerFile.empty());
+
+    ResetWorld();
+    ResetMakerRegistry();
+    RegisterTechnicsModule();
+    ASSERT_TRUE(LoadTemplate(kKn5000));
+    Fake().dialogs.fileAnswers.push_back({true, composerFile, 1});
+    ASSERT_TRUE(LoadStyle());
+    EXPECT_EQ(chorus(), edited);
+    GetTrackParameters();
+    EXPECT_EQ(EditTrackTable(0, 2).Chorus, 1) << "the editor ticks the digital effect";
+    EXPECT_EQ(EditTrackTable(0, 3).Chorus, 0);
+    ResetMakerRegistry();
 }
 
 TEST_F(KnSort, SoundListLookups) {
