@@ -271,7 +271,7 @@ TEST_F(KnSort, LevelsSetInTheEditorAreTheRecordsOfEveryChordGroupAndComeBackWith
     EditTrackTable(0, 2).Selected = true;
     ASSERT_GE(WriteEditParameter("Dig. Effect", "1"), 1);
     ASSERT_GE(WriteEditParameter("Volume", "90"), 1);
-    ASSERT_GE(WriteEditParameter("Pan", "20"), 1);
+    ASSERT_GE(WriteEditParameter("Pan", "45"), 1);
     // (part, slot) -> the chorus, volume and pan it plays with.
     const auto chorus = [] {
         std::map<std::pair<int, int>, std::array<int, 3>> played;
@@ -282,7 +282,7 @@ TEST_F(KnSort, LevelsSetInTheEditorAreTheRecordsOfEveryChordGroupAndComeBackWith
         return played;
     };
     const auto edited = chorus();
-    EXPECT_EQ(edited.at({0, 2}), (std::array<int, 3>{30, 90, 20}));
+    EXPECT_EQ(edited.at({0, 2}), (std::array<int, 3>{30, 90, 45}));
     EXPECT_EQ(edited.at({0, 7}), edited.at({0, 2})) << "the minor track is the major track's record";
     EXPECT_EQ(edited.at({0, 3})[0], 0);
 
