@@ -1983,23 +1983,34 @@ struct SoundedNote {
     int savedFamily = -1;
 };
 
-// The notes of a track with the sound each one plays: the header's sound up to the first
-// program change, then each program change from where it stands in the track's order (one
-// behind a note of its tick leaves that note the sound before it).
-// Calls `note` for each note-on of a track with the sound it plays (as SoundedNotes tells).
-void ForEachSoundedNote(const EventBuffer& buffer, int part, int slot,
-                        const std::function<void(const MidiEvent&, const HeldSound&)>& note) {
-    if (!buffer.HasHeader(part, slot)) return;
-    const TrackHeader& h = buffer.Header(part, slot);
-    HeldSound sound;
-    if (h.Sound >= 0) sound = {h.Sound & 127, std::max<int>(h.BankSelectMsb, 0), std::max<int>(h.BankSelectLsb, 0)};
+// The sound a track's header gives it; none where the header states no sound.
+HeldSound HeaderSound(const TrackHeader& h) {
+    if (h.Sound < 0) return {};
+    return {h.Sound & 127, std::max<int>(h.BankSelectMsb, 0), std::max<int>(h.BankSelectLsb, 0)};
+}
+
+// Calls `each` for every event of a track but its end marker, in the track's order, with the
+// sound in force there: the header's sound up to the first program change, then each program
+// change from where it stands (one behind a note of its tick leaves that note the sound before it).
+void ForEachEventWithSound(const EventBuffer& buffer, const TrackHeader& h,
+                           const std::function<void(const MidiEvent&, const HeldSound&)>& each) {
+    HeldSound sound = HeaderSound(h);
     for (std::int32_t i = 0; h.FirstEvent >= 0 && i + 1 < h.EventCount; ++i) {
         const std::size_t at = static_cast<std::size_t>(h.FirstEvent + i);
         if (at >= buffer.events.size()) break;
         const MidiEvent& e = buffer.events[at];
         if ((e.Status & 0xF0) == 0xC0) sound = {e.Data1, e.Data2, e.LengthLow};
-        else if ((e.Status & 0xF0) == 0x90 && e.Data2 > 0) note(e, sound);
+        each(e, sound);
     }
+}
+
+// Calls `note` for each note-on of a track with the sound it plays (as SoundedNotes tells).
+void ForEachSoundedNote(const EventBuffer& buffer, int part, int slot,
+                        const std::function<void(const MidiEvent&, const HeldSound&)>& note) {
+    if (!buffer.HasHeader(part, slot)) return;
+    ForEachEventWithSound(buffer, buffer.Header(part, slot), [&](const MidiEvent& e, const HeldSound& sound) {
+        if ((e.Status & 0xF0) == 0x90 && e.Data2 > 0) note(e, sound);
+    });
 }
 
 std::vector<SoundedNote> SoundedNotes(const EventBuffer& buffer, int part, int slot) {
@@ -2883,15 +2894,11 @@ std::function<bool(const SoundedNote&, const SoundedNote&)> OwnKorgISound(std::u
 // The sound a track starts with: the header's sound, or its last program change at tick 0.
 HeldSound TrackStartSound(const EventBuffer& buffer, int part, int slot) {
     const TrackHeader& h = buffer.Header(part, slot);
-    HeldSound sound;
-    if (h.Sound >= 0) sound = {h.Sound & 127, std::max<int>(h.BankSelectMsb, 0), std::max<int>(h.BankSelectLsb, 0)};
-    for (std::int32_t i = 0; h.FirstEvent >= 0 && i + 1 < h.EventCount; ++i) {
-        const std::size_t at = static_cast<std::size_t>(h.FirstEvent + i);
-        if (at >= buffer.events.size()) break;
-        const MidiEvent& e = buffer.events[at];
-        if (e.Time == 0 && (e.Status & 0xF0) == 0xC0) sound = {e.Data1, e.Data2, e.LengthLow};
-    }
-    return sound;
+    HeldSound start = HeaderSound(h);
+    ForEachEventWithSound(buffer, h, [&](const MidiEvent& e, const HeldSound& sound) {
+        if (e.Time == 0) start = sound;
+    });
+    return start;
 }
 
 // Into an SFF model, the sound the conversion's table gives a GS sound (TranslatePsrSound with

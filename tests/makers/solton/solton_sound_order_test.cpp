@@ -155,16 +155,7 @@ TEST(SoltonSoundOrder, AFoldedTrackSoundsEachStringWithItsOwnProgram) {
         ClearTmpData();
         for (int slot = 0; slot <= TmpHeaders.LastSlot(); ++slot) TmpHeaders(kScratch, slot).Sound = -1;
         const auto put = [](int position, std::int32_t program, const std::vector<Ev>& events) {
-            EventList list;
-            for (const Ev& e : events) {
-                MidiEvent m{};
-                m.Time = e.time;
-                m.Status = e.status;
-                m.Data1 = e.data1;
-                m.Data2 = e.data2;
-                if ((e.status & 0xF0) == 0x90) SetNoteLength(m, e.length);
-                list.push_back(m);
-            }
+            EventList list = EventListOf(events);
             SetEndMarker(list, static_cast<std::int32_t>(list.size()), static_cast<std::uint8_t>(position));
             ASSERT_TRUE(qv::PutTrack(TmpData, list, static_cast<std::int32_t>(list.size()), kScratch, position));
             TmpHeaders(kScratch, position).Sound = program;

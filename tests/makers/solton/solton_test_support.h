@@ -85,8 +85,8 @@ inline void PrintTo(const Ev& e, std::ostream* os) {
         << int(e.data2) << ", " << e.length << "}";
 }
 
-// Puts the events (and an end marker) into style track slot (part, chord group g, track t).
-inline void PutTrack(std::uint8_t part, std::uint8_t g, std::uint8_t t, const std::vector<Ev>& events) {
+// The events as MIDI events of a track list, without an end marker.
+inline EventList EventListOf(const std::vector<Ev>& events) {
     EventList list;
     for (const Ev& e : events) {
         MidiEvent m{};
@@ -97,6 +97,12 @@ inline void PutTrack(std::uint8_t part, std::uint8_t g, std::uint8_t t, const st
         if ((e.status & 0xF0) == 0x90) SetNoteLength(m, e.length);
         list.push_back(m);
     }
+    return list;
+}
+
+// Puts the events (and an end marker) into style track slot (part, chord group g, track t).
+inline void PutTrack(std::uint8_t part, std::uint8_t g, std::uint8_t t, const std::vector<Ev>& events) {
+    EventList list = EventListOf(events);
     SetEndMarker(list, static_cast<std::int32_t>(list.size()), static_cast<std::uint8_t>(g * TracksPerChord + t));
     ASSERT_TRUE(PutStyleTrack(list, static_cast<std::int32_t>(list.size()), part, g, t));
 }

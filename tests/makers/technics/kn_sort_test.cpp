@@ -47,6 +47,17 @@ protected:
         ComposerParaTable.At(j, KnSoundRow(t) + 2) = static_cast<std::uint8_t>(10 * t);
         ComposerParaTable.At(j, KnSoundRow(t) + 3) = static_cast<std::uint8_t>(key);
     }
+    // Saves the set into the folder under the stem asked for and gives the composer file the
+    // save wrote (empty where it wrote none).
+    static std::string SaveSet(const qv::testing::TempFolder& folder, const std::string& stem) {
+        Fake().dialogs.fileAnswers.push_back({true, folder.File(stem + ".cmp"), 1});
+        SaveTechnicsFiles();
+        if (!LastKnSetSaved) return {};
+        std::string composerFile;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+            if (entry.path().extension() == ".CMP") composerFile = entry.path().string();
+        return composerFile;
+    }
     static int Program(int j, int t) { return ComposerParaTable.At(j, KnSoundRow(t)); }
     static int Key(int j, int slot) {
         const std::vector<Ev> events = TrackEvents(j, slot);
@@ -232,12 +243,7 @@ TEST_F(KnSort, ASwappedTrackPlaysThePanAndVolumeItsSavedSetLoadsBackWith) {
 
         qv::testing::TempFolder folder;
         const std::string stem = "0" + std::to_string(c.model) + "sorted";
-        Fake().dialogs.fileAnswers.push_back({true, folder.File(stem + ".cmp"), 1});
-        SaveTechnicsFiles();
-        ASSERT_TRUE(LastKnSetSaved);
-        std::string composerFile;
-        for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
-            if (entry.path().extension() == ".CMP") composerFile = entry.path().string();
+        const std::string composerFile = SaveSet(folder, stem);
         ASSERT_FALSE(composerFile.empty());
         Fake().dialogs.fileAnswers.push_back({true, composerFile, 1});
         ASSERT_TRUE(LoadStyle());
@@ -287,12 +293,7 @@ TEST_F(KnSort, LevelsSetInTheEditorAreTheRecordsOfEveryChordGroupAndComeBackWith
     EXPECT_EQ(edited.at({0, 3})[0], 0);
 
     qv::testing::TempFolder folder;
-    Fake().dialogs.fileAnswers.push_back({true, folder.File("05effect.cmp"), 1});
-    SaveTechnicsFiles();
-    ASSERT_TRUE(LastKnSetSaved);
-    std::string composerFile;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
-        if (entry.path().extension() == ".CMP") composerFile = entry.path().string();
+    const std::string composerFile = SaveSet(folder, "05effect");
     ASSERT_FALSE(composerFile.empty());
 
     ResetWorld();
