@@ -103,6 +103,10 @@ std::string GetTrackSoundName(std::uint8_t model, std::uint8_t part, std::uint8_
     return FoundName(33, key, 12);
 }
 
+std::int16_t KnBankWordOf(std::int32_t sound) {
+    return static_cast<std::int16_t>((sound & 255) > 127 ? 127 : ((sound / 256) & 7) * 16);
+}
+
 std::string GetSoundName(std::uint8_t model, std::uint8_t program, std::uint8_t bankMsb, std::uint8_t bankLsb,
                          bool drum, bool gsName) {
     const std::int32_t P = program;

@@ -25,6 +25,11 @@ std::int32_t GetTrackSound(std::uint8_t model, std::uint8_t part, std::uint8_t s
 // the empty text when there is none. Only the Yamaha Style File Format (33) has a lookup.
 std::string GetTrackSoundName(std::uint8_t model, std::uint8_t part, std::uint8_t slot);
 
+// The length-low word of a KN program change for a KN sound number (bank x 256 + program,
+// 128 and up a memory sound), as a track's own program changes carry it: the bank x 16, or
+// 127 for a memory sound. The KN-to-GS converter and the sound names read the bank from it.
+std::int16_t KnBankWordOf(std::int32_t sound);
+
 // The name of a sound given by program and banks: from the GS list with gsName, else from
 // the destination's SoundList by the model's lookup; the empty text when none is found.
 std::string GetSoundName(std::uint8_t model, std::uint8_t program, std::uint8_t bankMsb, std::uint8_t bankLsb,

@@ -201,7 +201,7 @@ void PutStartProgram(RenderJob& job, std::int32_t sound) {
         } else {
             msb = (s / 256) & 127;
             lsb = s / 32768;
-            job.knStartBankWord = static_cast<std::int16_t>((s & 255) > 127 ? 127 : ((s / 256) & 7) * 16);
+            job.knStartBankWord = KnBankWordOf(s);
         }
     } else if (model == 11 || model == 12 || model == 20 || model == 21) {
         msb = s / 128;

@@ -150,7 +150,7 @@ void GetRefEvents() {
             // of its program.
             std::int16_t knBankWord = 0;
             if (DestinationModel <= 5 && sound >= 0)
-                knBankWord = static_cast<std::int16_t>((sound & 255) > 127 ? 127 : ((sound / 256) & 7) * 16);
+                knBankWord = KnBankWordOf(sound);
             const std::int32_t first = before.FirstEvent;
             // The measured sound goes on the channel the track's notes play on: a conversion
             // into GS takes only the program changes of that channel as the notes' sound.
