@@ -47,6 +47,7 @@
 #include "makers/wersi/wersi.h"
 #include "model/note_reshape.h"
 #include "model/track_ops.h"
+#include "model/model_test_support.h"
 
 namespace qv {
 namespace {
@@ -4758,14 +4759,7 @@ TEST(RoadFamilies, ANoteReachesItsTrackAndOneThatPlaysItInUnison) {
 // A track starts with the sound of its last program change at tick 0, else with its header's,
 // whatever sound it plays its first note with.
 TEST(RoadFamilies, ATrackStartsWithItsLastProgramChangeOfTickZero) {
-    const auto event = [](std::int32_t time, std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
-        MidiEvent e{};
-        e.Time = time;
-        e.Status = status;
-        e.Data1 = data1;
-        e.Data2 = data2;
-        return e;
-    };
+    using testing_model::Event;
     struct Case {
         const char* what;
         std::int16_t header;
@@ -4773,12 +4767,12 @@ TEST(RoadFamilies, ATrackStartsWithItsLastProgramChangeOfTickZero) {
         HeldSound start;
     };
     const Case cases[] = {
-        {"the header's sound", 5, {event(0, 0x90, 60, 100)}, {5, 0, 0}},
-        {"a program change of tick 0 over the header's", 5, {event(0, 0xC0, 48, 0), event(0, 0x90, 60, 100)}, {48, 0, 0}},
-        {"the last of two of tick 0", -1, {event(0, 0xC0, 48, 0), event(0, 0xC0, 25, 8), event(0, 0x90, 60, 100)}, {25, 8, 0}},
+        {"the header's sound", 5, {Event(0, 0x90, 60, 100)}, {5, 0, 0}},
+        {"a program change of tick 0 over the header's", 5, {Event(0, 0xC0, 48, 0), Event(0, 0x90, 60, 100)}, {48, 0, 0}},
+        {"the last of two of tick 0", -1, {Event(0, 0xC0, 48, 0), Event(0, 0xC0, 25, 8), Event(0, 0x90, 60, 100)}, {25, 8, 0}},
         {"not the one before the first note", -1,
-         {event(0, 0xC0, 48, 0), event(48, 0xC0, 0, 0), event(96, 0x90, 60, 100)}, {48, 0, 0}},
-        {"none", -1, {event(0, 0x90, 60, 100)}, {}},
+         {Event(0, 0xC0, 48, 0), Event(48, 0xC0, 0, 0), Event(96, 0x90, 60, 100)}, {48, 0, 0}},
+        {"none", -1, {Event(0, 0x90, 60, 100)}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
