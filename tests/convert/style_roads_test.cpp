@@ -32,6 +32,7 @@
 #include "common/rounding.h"
 #include "common/strings.h"
 #include "common/text_helpers.h"
+#include "convert/played_style.h"
 #include "convert/style_roads.h"
 #include "convert/work_tracks.h"
 #include "makers/common/save_flow.h"
@@ -3403,8 +3404,39 @@ void ConvertHome(const SourceFile& saved, const OutboundSounds& out, FamilyTally
     }
 }
 
+// The files a save wrote into a folder, by their path inside it, with their bytes.
+std::map<std::string, std::vector<std::uint8_t>> SavedFiles(const std::string& folder) {
+    std::map<std::string, std::vector<std::uint8_t>> files;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_regular_file()) files[fs::relative(it->path(), folder).generic_string()] = ReadAll(it->path());
+    return files;
+}
+
+// Where two saves differ: the first file that is missing, added or other, with the first
+// byte that differs; "" where they wrote the same files.
+std::string SavedFilesDiffer(const std::string& a, const std::string& b) {
+    const auto one = SavedFiles(a), two = SavedFiles(b);
+    for (const auto& [name, bytes] : one) {
+        const auto found = two.find(name);
+        if (found == two.end()) return name + " is not written the second time";
+        if (found->second == bytes) continue;
+        std::size_t at = 0;
+        while (at < bytes.size() && at < found->second.size() && bytes[at] == found->second[at]) ++at;
+        return name + " differs from byte " + std::to_string(at) + " on (of " + std::to_string(bytes.size()) + " and " +
+               std::to_string(found->second.size()) + ")";
+    }
+    for (const auto& [name, bytes] : two)
+        if (!one.count(name)) return name + " is written only the second time";
+    return {};
+}
+
 struct Tally {
     int styles = 0, identical = 0, normalised = 0, failed = 0, wayBackFailed = 0;
+    // Styles whose saved files differ when converted after another style, and when saved a
+    // second time; the first few of each.
+    int otherAfterAnother = 0, otherSecondSave = 0;
+    std::vector<std::string> firstAfterAnother, firstSecondSave;
     std::map<std::string, int> byRule;
     // The styles refused as too big, and those refused for bars longer than a Korg bar's step
     // count reaches (no size).
@@ -3467,9 +3499,33 @@ TEST_P(StyleRoads, EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
                                      (layout != nullptr ? std::string(", ") + layout->what : "") + ")";
             Tally tally;
             FamilyTally families;
-            for (const SourceFile& style : styles) {
+            played::PlayedDifferences playedDifferences;
+            for (std::size_t s = 0; s < styles.size(); ++s) {
+                const SourceFile& style = styles[s];
                 SCOPED_TRACE(style.path.filename().string() + " into " + what);
                 ++tally.styles;
+                const std::string name = "C" + std::to_string(saves + 1);
+                // The style converted and saved in a program that converted and saved another
+                // style before it (the one before it in the list; the first after the last), and
+                // saved there once more, unchanged.
+                std::optional<std::string> afterAnotherFolder;
+                const std::string againFolder = folder.File("R" + std::to_string(saves));
+                std::string secondSave;
+                if (styles.size() > 1) {
+                    const SourceFile& other = styles[(s + styles.size() - 1) % styles.size()];
+                    StartProgram(destination, layout);
+                    AutoVari = kFalse;
+                    if (LoadSource(other) && ConvertStyle(SourceModel, DestinationModel)) {
+                        SaveConverted(destination, folder.File("P" + std::to_string(saves)), name);
+                        if (LoadSource(style) && ConvertStyle(SourceModel, DestinationModel) &&
+                            SaveConverted(destination, folder.File("A" + std::to_string(saves)), name).result == SaveResult::Saved) {
+                            afterAnotherFolder = folder.File("A" + std::to_string(saves));
+                            secondSave = SaveConverted(destination, againFolder, name).result == SaveResult::Saved
+                                             ? SavedFilesDiffer(*afterAnotherFolder, againFolder)
+                                             : std::string("the second save fails");
+                        }
+                    }
+                }
                 StartProgram(destination, layout);
                 // The option auto_vari (on by default) makes equal parts different before a
                 // save, on purpose and told to the user (its own road tests show it): the round
@@ -3483,13 +3539,14 @@ TEST_P(StyleRoads, EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
                     continue;
                 }
                 const StyleView converted = TakeStyle();
+                const played::PlayedStyle playedBefore = played::TakePlayed();
                 TakeConversionLog(logSize);
                 OutboundSounds outbound = TakeOutboundSounds(style.path.filename().string());
                 outbound.trackSounds = SoundsKeptPerTrack(converted);
                 outbound.slotStarts = SlotStartSounds(outbound, converted);
                 const bool playsNotes = StylePlaysNotes();
                 const std::string saveFolder = folder.File("S" + std::to_string(saves++));
-                const SaveOutcome outcome = SaveConverted(destination, saveFolder, "C" + std::to_string(saves));
+                const SaveOutcome outcome = SaveConverted(destination, saveFolder, name);
                 if (outcome.result == SaveResult::Refused) {
                     ListRefusal(style.path.filename().string(), what, outcome);
                     (outcome.refusal == RefusalKind::TooBig ? tally.tooBig : tally.barTooLong)
@@ -3502,6 +3559,22 @@ TEST_P(StyleRoads, EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
                     continue;
                 }
                 const std::string savedPath = CurrentFileName;
+                // A second save of the style, unchanged, writes the same files; so does its
+                // conversion after another style.
+                {
+                    if (!secondSave.empty()) {
+                        ++tally.otherSecondSave;
+                        if (tally.firstSecondSave.size() < 3)
+                            tally.firstSecondSave.push_back(style.path.filename().string() + ": " + secondSave);
+                    }
+                    const std::string afterAnother = afterAnotherFolder ? SavedFilesDiffer(saveFolder, *afterAnotherFolder)
+                                                                        : std::string();
+                    if (!afterAnother.empty()) {
+                        ++tally.otherAfterAnother;
+                        if (tally.firstAfterAnother.size() < 3)
+                            tally.firstAfterAnother.push_back(style.path.filename().string() + ": " + afterAnother);
+                    }
+                }
                 // Loaded back as a user does who starts the program anew: nothing of the style
                 // that was saved is left in memory to fill in what the file does not hold.
                 StartProgram(destination, layout);
@@ -3513,6 +3586,7 @@ TEST_P(StyleRoads, EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
                     continue;
                 }
                 const StyleView loaded = TakeStyle();
+                played::ComparePlayed(playedBefore, played::TakePlayed(), style.path.filename().string(), playedDifferences);
                 if (loaded == converted) {
                     ++tally.identical;
                 } else {
@@ -3552,6 +3626,13 @@ TEST_P(StyleRoads, EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
             std::cout << ", failed " << tally.failed << ", refused as too big " << Refused(tally.tooBig)
                       << ", refused: bar too long for the step count " << Refused(tally.barTooLong)
                       << ", failed on the way back " << tally.wayBackFailed << "\n";
+            std::cout << "[ played   ] " << what << ": " << played::PlayedSummary(playedDifferences) << "\n";
+            for (const auto& [kind, lines] : playedDifferences.first)
+                for (const std::string& line : lines) std::cout << "    " << kind << ": " << line << "\n";
+            std::cout << "[ saves    ] " << what << ": other files after another style " << tally.otherAfterAnother
+                      << ", other files at a second save " << tally.otherSecondSave << "\n";
+            for (const std::string& line : tally.firstAfterAnother) std::cout << "    after another: " << line << "\n";
+            for (const std::string& line : tally.firstSecondSave) std::cout << "    second save: " << line << "\n";
             std::cout << "[ families ] " << what << ": source tracks " << families.compared << ", left out for room "
                       << families.leftOut;
             if (families.leftToNextPart > 0) std::cout << ", left to the next part " << families.leftToNextPart;
