@@ -146,8 +146,11 @@ inline std::string PlayedTrackName(const std::tuple<int, int, int>& key) {
            std::to_string(std::get<2>(key));
 }
 
+// `before` is what the style played before the save as the format keeps it (the rows of what
+// the format forces applied); `heard` what it played as converted, for the tracks that fall
+// silent.
 inline void ComparePlayed(const PlayedStyle& before, const PlayedStyle& after, const std::string& style,
-                          PlayedDifferences& out, std::size_t examples = 3) {
+                          PlayedDifferences& out, const PlayedStyle* heard = nullptr, std::size_t examples = 3) {
     const auto note = [&](const std::string& kind, const std::string& line) {
         ++out.byKind[kind];
         std::vector<std::string>& list = out.first[kind];
@@ -161,7 +164,9 @@ inline void ComparePlayed(const PlayedStyle& before, const PlayedStyle& after, c
             continue;
         }
         const PlayedTrack& is = found->second;
-        if (!was.Silent() && is.Silent()) note("silent", PlayedTrackName(key) + " is silent after the load");
+        const auto converted = heard != nullptr ? heard->find(key) : before.end();
+        const bool sounded = heard != nullptr ? converted != heard->end() && !converted->second.Silent() : !was.Silent();
+        if (sounded && is.Silent()) note("silent", PlayedTrackName(key) + " is silent after the load");
         for (int l = 0; l < kLevelCount; ++l) {
             const auto at = static_cast<std::size_t>(l);
             if (was.levels[at] != is.levels[at])

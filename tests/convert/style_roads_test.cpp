@@ -1540,6 +1540,32 @@ const std::vector<Normalisation>& Normalisations() {
 }
 
 
+// ---- What a destination's format forces on what a style plays: one row per maker and rule,
+// with its reason. A row turns what the converted style played (`expected`, taken before the
+// save) into what the format keeps, from the style as saved (`saved`) and the format's rule.
+struct PlayedNormalisation {
+    MakerId maker;
+    std::vector<std::uint8_t> models;
+    const char* name;
+    const char* reason;
+    std::function<void(played::PlayedStyle& expected, const StyleView& saved)> apply;
+};
+
+const std::vector<PlayedNormalisation>& PlayedNormalisations() {
+    static const std::vector<PlayedNormalisation> rows = {
+        // (each maker's rows follow here, one block per maker)
+    };
+    return rows;
+}
+
+// The destinations whose comparison of what a style plays is not whole yet: their differences
+// are printed, not failed. The list only shrinks.
+const std::set<std::uint8_t> kPlayedNotYetWhole = {2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13, 16, 17, 18, 19,
+                                                   20, 21, 22, 24, 25, 26, 27, 37, 38};
+// The destinations whose saves still depend on what was converted or saved before.
+const std::set<std::uint8_t> kSavesNotYetWhole = {1, 6, 7, 8, 9, 10, 11, 12, 13, 16, 17, 18, 19,
+                                                  20, 21, 22, 24, 25, 26, 27, 37, 38};
+
 // ---- The way back: the result of converting a saved file into Yamaha plays no note that
 // its source part did not play, chord group by chord group. A track shorter than its part
 // repeats (the keyboard loops it), and a destination part longer than its source repeats
@@ -3436,6 +3462,7 @@ struct Tally {
     // Styles whose saved files differ when converted after another style, and when saved a
     // second time; the first few of each.
     int otherAfterAnother = 0, otherSecondSave = 0;
+    std::map<std::string, int> playedByRule;
     std::vector<std::string> firstAfterAnother, firstSecondSave;
     std::map<std::string, int> byRule;
     // The styles refused as too big, and those refused for bars longer than a Korg bar's step
@@ -3586,7 +3613,17 @@ TEST_P(StyleRoads, EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
                     continue;
                 }
                 const StyleView loaded = TakeStyle();
-                played::ComparePlayed(playedBefore, played::TakePlayed(), style.path.filename().string(), playedDifferences);
+                {
+                    played::PlayedStyle expected = playedBefore;
+                    for (const PlayedNormalisation& n : PlayedNormalisations()) {
+                        if (!Applies(n, destination)) continue;
+                        const played::PlayedStyle unchanged = expected;
+                        n.apply(expected, converted);
+                        if (unchanged != expected) ++tally.playedByRule[n.name];
+                    }
+                    played::ComparePlayed(expected, played::TakePlayed(), style.path.filename().string(), playedDifferences,
+                                          &playedBefore);
+                }
                 if (loaded == converted) {
                     ++tally.identical;
                 } else {
@@ -3626,13 +3663,29 @@ TEST_P(StyleRoads, EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
             std::cout << ", failed " << tally.failed << ", refused as too big " << Refused(tally.tooBig)
                       << ", refused: bar too long for the step count " << Refused(tally.barTooLong)
                       << ", failed on the way back " << tally.wayBackFailed << "\n";
-            std::cout << "[ played   ] " << what << ": " << played::PlayedSummary(playedDifferences) << "\n";
+            std::cout << "[ played   ] " << what << ": " << played::PlayedSummary(playedDifferences);
+            for (const auto& [rule, count] : tally.playedByRule) std::cout << " (" << rule << ": " << count << ")";
+            std::cout << "\n";
+            std::string playedLines;
             for (const auto& [kind, lines] : playedDifferences.first)
-                for (const std::string& line : lines) std::cout << "    " << kind << ": " << line << "\n";
+                for (const std::string& line : lines) playedLines += "\n    " + kind + ": " + line;
             std::cout << "[ saves    ] " << what << ": other files after another style " << tally.otherAfterAnother
                       << ", other files at a second save " << tally.otherSecondSave << "\n";
-            for (const std::string& line : tally.firstAfterAnother) std::cout << "    after another: " << line << "\n";
-            for (const std::string& line : tally.firstSecondSave) std::cout << "    second save: " << line << "\n";
+            std::string saveLines;
+            for (const std::string& line : tally.firstAfterAnother) saveLines += "\n    after another: " + line;
+            for (const std::string& line : tally.firstSecondSave) saveLines += "\n    second save: " + line;
+            if (kPlayedNotYetWhole.count(destination)) {
+                std::cout << "[ not yet  ] what " << what << " plays after the load:" << playedLines << "\n";
+            } else {
+                EXPECT_EQ(playedDifferences.total(), 0)
+                    << "track parts of " << what << " play otherwise after the save and the load:" << playedLines;
+            }
+            if (kSavesNotYetWhole.count(destination)) {
+                std::cout << "[ not yet  ] the saves of " << what << ":" << saveLines << "\n";
+            } else {
+                EXPECT_EQ(tally.otherAfterAnother + tally.otherSecondSave, 0)
+                    << "saves of " << what << " depend on what was converted or saved before:" << saveLines;
+            }
             std::cout << "[ families ] " << what << ": source tracks " << families.compared << ", left out for room "
                       << families.leftOut;
             if (families.leftToNextPart > 0) std::cout << ", left to the next part " << families.leftToNextPart;
