@@ -1,6 +1,7 @@
 #include "convert/dispatchers.h"
 
 #include "model/style_fingerprint.h"
+#include "model/template_headers.h"
 
 #include <string>
 
@@ -50,7 +51,10 @@ bool LoadStyle() {
     if (IsPlaying && Engine.NewMidifile) Engine.NewMidifile();
     if (loaded) {
         KeepStyleFingerprint();
-        if (TemplateLoad != kFalse) KeepEmptyTemplateFingerprint();
+        if (TemplateLoad != kFalse) {
+            KeepEmptyTemplateFingerprint();
+            KeepEmptyTemplateHeaders();
+        }
         StyleConvertedSinceLoad = false;
     }
     return loaded;

@@ -27,6 +27,7 @@
 #include "state/technics_state.h"
 #include "model/buffers.h"
 #include "model/memory_manager.h"
+#include "model/template_headers.h"
 #include "model/track_clean.h"
 #include "model/track_ops.h"
 
@@ -209,6 +210,7 @@ void Conversion::DestinationPart(std::uint8_t p) {
         PartAssignment[p] = p;
     }
     if (PartAssignment[p] == kNoSource) {
+        if (source_ != kMidiFileModel) ResetPartHeadersToEmptyTemplate(stylePart);
         ClearStylePartTracks(stylePart);
         return;
     }

@@ -26,6 +26,7 @@
 #include "model/track_channels.h"
 #include "model/track_clean.h"
 #include "model/track_merge.h"
+#include "model/template_headers.h"
 #include "model/track_ops.h"
 
 namespace qv {
@@ -180,6 +181,9 @@ void PartCopy::Prepare() {
     s_.sourcePart = PartAssignment[static_cast<std::size_t>(partInBank)];
     Require(TmpHeaders.Contains(s_.sourcePart, 0), "source part " + std::to_string(s_.sourcePart) + " outside the work buffer");
     Require(TracksPerChord > 0, "no tracks per chord group");
+    // The part starts from the empty template's track settings: a setting a track leaves open
+    // is the template's, never that of the style in memory before.
+    if (s_.sourceModel != kMidiFileModel) ResetPartHeadersToEmptyTemplate(s_.partIndex);
 
     // A Wersi source part that also feeds the next destination part keeps its second
     // chord-channel notes for that part.
@@ -750,6 +754,8 @@ void CompleteOtherTrack(StyleCopyState& s, TrackHeader& header) {
     if (dest == kSffModel && header.Reverb == 0) header.Reverb = -1;
     if (s.chorusPending)
         header.Chorus = t == 2 ? 20 : 0;
+    else if (header.Chorus < 0)
+        ;   // a Roland track's inserted start chorus clears the flag and sets no header value
     else if (dest < 6 && s.sourceModel == kMidiFileModel)
         header.Chorus = header.Chorus > 20 ? 1 : 0;
     else
@@ -759,7 +765,9 @@ void CompleteOtherTrack(StyleCopyState& s, TrackHeader& header) {
     if (s.volumePending) header.Volume = defaultVolume;
     if (s.expressionPending) {
         if (dest == kSffModel) header.Expression = -1;
-    } else if (s.volumePending) {
+    } else if (s.volumePending && header.Expression >= 0) {
+        // Only an expression the track gave: a Roland track's inserted start expression
+        // clears the flag without setting the header, and would scale the volume to 0.
         header.Volume = static_cast<std::int16_t>(
             std::clamp(RoundToInt(static_cast<double>(defaultVolume) * header.Expression / 100.0), 0, 127));
         if (dest == kSffModel) header.Expression = -1;

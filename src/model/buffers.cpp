@@ -1,5 +1,7 @@
 #include "model/buffers.h"
 
+#include "model/template_headers.h"
+
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
@@ -150,6 +152,7 @@ void ResetModelState() {
     EmptyEvents(StyleEvents, GetStyleEventEnd());
     StyleHeaders.Dim(96, 14);
     ClearStyleData();
+    ResetTemplateHeadersState();
 }
 
 }  // namespace qv

@@ -12,6 +12,7 @@
 #include "frame/frame_state.h"
 #include "makers/roland/roland.h"
 #include "model/buffers.h"
+#include "model/template_headers.h"
 #include "model/track_ops.h"
 #include "work_tracks.h"
 
@@ -119,6 +120,62 @@ TEST(CopyTmpDataToStyleData, RolandKeepsStartControllersInTheTrack) {
     EXPECT_EQ(GetRolandTrackSize(header, 0, 0, 2, 0), 6 * static_cast<int>(events.size() + 1));
     EXPECT_EQ(GetRolandPartMeasure(header, 0, 0), 0x0204);
     ResetMakerRegistry();
+}
+
+// A track that sets no volume plays at the default volume: only an expression the track gave
+// scales it (a Roland track's start expression, inserted by the copy, is none).
+TEST(CopyTmpDataToStyleData, ATrackWithoutAVolumeOfItsOwnPlaysAtTheDefaultVolume) {
+    struct Case {
+        const char* what;
+        std::uint8_t destination;
+        EventList source;
+        std::int16_t volume;
+    };
+    const Case cases[] = {
+        {"Roland, notes alone", 6, {NoteOn(0, 60)}, 100},
+        {"Roland, an expression of its own", 6, {Control(0, 11, 50), NoteOn(0, 60)}, 50},
+        {"GEM, notes alone", 16, {NoteOn(0, 60)}, 100},
+        {"GEM, an expression of its own", 16, {Control(0, 11, 50), NoteOn(0, 60)}, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUpCopy(c.destination);
+        RegisterRolandModule();
+        PutEvents(TmpData, 0, 2, c.source);
+        ASSERT_TRUE(Copy(33));
+        EXPECT_EQ(StyleHeaders(0, 2).Volume, c.volume);
+        ResetMakerRegistry();
+    }
+}
+
+// What a track leaves open is the empty template's, never what the style in memory before
+// held: a conversion after another gives the same style as one in a program just started.
+TEST(CopyTmpDataToStyleData, WhatATrackLeavesOpenIsTheEmptyTemplates) {
+    for (const std::uint8_t destination : {std::uint8_t{6}, std::uint8_t{16}}) {
+        SCOPED_TRACE(int{destination});
+        SetUpCopy(destination);
+        RegisterRolandModule();
+        StyleHeaders(0, 2).Pan = 64;
+        StyleHeaders(0, 2).Reverb = 40;
+        KeepEmptyTemplateHeaders();
+        // The style converted before left its settings in the header.
+        TrackHeader& h = StyleHeaders(0, 2);
+        h.Pan = 99;
+        h.Reverb = 1;
+        h.Chorus = 77;
+        h.BankSelectMsb = 8;
+        h.Volume = 3;
+        PutEvents(TmpData, 0, 2, {Program(0, 5), NoteOn(0, 60)});
+        ASSERT_TRUE(Copy(33));
+        EXPECT_EQ(h.Pan, 64);
+        EXPECT_EQ(h.BankSelectMsb, 0);
+        EXPECT_EQ(h.Volume, 100);
+        // A Roland track's open reverb and chorus go into the track as its start events and
+        // leave the header as it was; the others take the copy's defaults (track 2's).
+        EXPECT_EQ(h.Reverb, destination == 6 ? 40 : 0);
+        EXPECT_EQ(h.Chorus, destination == 6 ? -1 : 20);
+        ResetMakerRegistry();
+    }
 }
 
 TEST(CopyTmpDataToStyleData, FillsMissingChordGroupsOnTheirChordTones) {
