@@ -238,10 +238,13 @@ std::int32_t CountKnComposerBlocks(int /*bank*/, std::int32_t payload, std::int3
 std::int16_t BuildKnComposerBlocks() {
     const KnWriterModel m = KnWriterModelOf(DestinationModel);
     const bool newest = m.model == kKn3000 || m.model == kKn5000;
-    ComposerNoteData.assign(static_cast<std::size_t>(std::max(ComposerNoteDataSize, 131072)) + 1, 0);
     EnsureBytes(KnRecordBuffer, 2881);
     EncodeComposersOf(m);
     while (true) {
+        // Every layout starts from empty blocks: a free block keeps nothing of a layout that
+        // did not fit, so that the set saved after the compression question is the set a
+        // second save of it writes.
+        ComposerNoteData.assign(static_cast<std::size_t>(std::max(ComposerNoteDataSize, 131072)) + 1, 0);
         KnTrackShareMap.fill(-1);
         // A style that does not fit even compressed is refused (the compression said so).
         if (Compressed != 0 && CountKnComposerBlocks(0, m.payload, m.limit) > m.limit &&

@@ -22,6 +22,18 @@ namespace qv {
 
 namespace {
 
+// SourceModel set to a KN model while a track of that model is rendered, and put back after.
+class AsSourceModel {
+public:
+    explicit AsSourceModel(std::uint8_t model) : kept_(SourceModel) { SourceModel = model; }
+    ~AsSourceModel() { SourceModel = kept_; }
+    AsSourceModel(const AsSourceModel&) = delete;
+    AsSourceModel& operator=(const AsSourceModel&) = delete;
+
+private:
+    std::uint8_t kept_;
+};
+
 class TechnicsModule final : public MakerModule {
 public:
     MakerId Maker() const override { return MakerId::Technics; }
@@ -92,6 +104,25 @@ public:
     bool MapSourceSoundsToGs(std::uint8_t model, EventList& events, TrackAddress at, bool applyMap) override {
         if (!IsKnModel(model)) return false;
         MapTechnicsSoundsToGs(events, at.part, at.chordGroup, at.track, false, applyMap);
+        return true;
+    }
+
+    // A KN style track played or exported: its kits and sounds are those of the model it was
+    // rendered for, whatever the last conversion left as its source model (a kit the source
+    // model lacks would fall back to another kit).
+    bool MapSourceDrumsToGsForRender(std::uint8_t model, EventList& events, TrackAddress at, std::uint8_t,
+                                     bool) override {
+        if (!IsKnModel(model)) return false;
+        const AsSourceModel as(model);
+        MapTechnicsDrumsToGs(events, at.part, at.chordGroup, at.track, true, false);
+        return true;
+    }
+
+    bool MapSourceSoundsToGsForRender(std::uint8_t model, EventList& events, TrackAddress at, std::uint8_t,
+                                      bool) override {
+        if (!IsKnModel(model)) return false;
+        const AsSourceModel as(model);
+        MapTechnicsSoundsToGs(events, at.part, at.chordGroup, at.track, true, false);
         return true;
     }
 

@@ -197,6 +197,48 @@ TEST_F(KnComposerWrite, OverTheLimitTheUserChoosesCompressionOrNoFile) {
     EXPECT_EQ(Compressed, kFalse);
 }
 
+// A set the user lets compress at the question is laid out again from empty blocks: the free
+// blocks the file holds carry nothing of the layout that did not fit, and a second save of the
+// unchanged style writes the same file.
+TEST_F(KnComposerWrite, ASetCompressedAtTheQuestionIsTheSetASecondSaveWrites) {
+    Load(kKn1000);
+    MessageTexts[20] = "Blocks: ";
+    MessageTexts[21] = "|Compress?";
+    MessageTexts[104] = "Compress|Cancel";
+    // Every track of every composer alike, 31 bars and four blocks: 200 blocks uncompressed,
+    // four once the tracks share them.
+    EventList many;
+    for (int i = 0; i < 30; ++i) many.push_back(Note(i * 20, static_cast<std::uint8_t>(40 + i % 5)));
+    for (int c = 0; c < 10; ++c) {
+        ComposerParaTable.At(c, kKnRowBars) = 30;
+        for (int t = 0; t < 5; ++t) Put(c, t, many);
+    }
+    Fake().dialogs.messageAnswers.push_back({0});   // compress
+    const Bytes first = Save();
+    ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
+    ASSERT_NE(Compressed, kFalse);
+    const KnWriterModel m = KnWriterModelOf(kKn1000);
+    // The note area of the file: the blocks in use, then free blocks.
+    ASSERT_EQ(first.size(), 2048u);
+    std::size_t used = 0;
+    while (1056 + (used + 1) * m.blockBytes <= first.size() && first[1056 + used * m.blockBytes] == 128) ++used;
+    ASSERT_LT(used, 10u);
+    for (std::size_t at = 1056 + used * m.blockBytes; at + m.blockBytes <= first.size(); at += m.blockBytes) {
+        SCOPED_TRACE("block at " + std::to_string(at));
+        EXPECT_EQ(first[at], 0);
+        EXPECT_TRUE(std::all_of(first.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                                first.begin() + static_cast<std::ptrdiff_t>(at + m.blockBytes - 1),
+                                [](std::uint8_t b) { return b == 0; }))
+            << "a free block holds track bytes";
+    }
+    const Bytes second = Save();
+    EXPECT_EQ(std::count_if(Fake().dialogs.messages.begin(), Fake().dialogs.messages.end(),
+                            [](const MessageBoxView& box) { return box.text.rfind("Blocks: ", 0) == 0; }),
+              1)
+        << "the compressed set fits: no question at the second save";
+    EXPECT_EQ(first, second);
+}
+
 // A record that holds 32 blanks in a row is written as a copy of composer 0 named "(Clear)";
 // the names are centred in the model's name width.
 TEST_F(KnComposerWrite, RecordsAreWrittenForTheModel) {

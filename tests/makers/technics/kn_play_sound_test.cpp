@@ -116,5 +116,30 @@ TEST_F(KnPlayedSounds, EveryListSoundPlaysAndExportsAsItsOwnGsCounterpart) {
     EXPECT_GT(banked, 400) << "the lists' sounds with a bank";
 }
 
+// A drum track plays the kit of the model it is rendered for, whatever model the last
+// conversion read: the power kit (KN kit 7) that the KN1000 and a Yamaha source lack plays as
+// the GS power kit, not as the kit a KN1000 falls back to.
+TEST_F(KnPlayedSounds, ADrumTrackPlaysItsModelsKitWhateverTheLastConversionReadFrom) {
+    constexpr int kPowerKit = 7;
+    PutStyleTrackBars(kPart, 0, {NoteOn(0, 0x90, 36, 100)}, 1);
+    DeviceMap = 0;
+    for (const std::uint8_t model : {kKn2000, kKn3000, kKn5000}) {
+        DestinationModel = model;
+        ComposerParaTable.At(kPart, KnSoundRow(0)) = kPowerKit;
+        StyleHeaders(kPart, 0).Sound = 240 + kPowerKit;
+        std::int32_t kit = kPowerKit;
+        const std::int32_t gs = MapTechnicsKit(kit, model, kKnGsForm);
+        ASSERT_EQ(gs, 16);
+        for (const std::uint8_t lastSource : {std::uint8_t{33}, kKn1000, model}) {
+            SCOPED_TRACE("model " + std::to_string(model) + ", last source model " + std::to_string(lastSource));
+            SourceModel = lastSource;
+            const std::optional<MidiEvent> p = FirstProgram(Render({.part = kPart, .track = 0, .kind = 2}));
+            ASSERT_TRUE(p);
+            EXPECT_EQ(p->Data1, gs);
+            EXPECT_EQ(SourceModel, lastSource) << "the render leaves the source model as it was";
+        }
+    }
+}
+
 }  // namespace
 }  // namespace qv
