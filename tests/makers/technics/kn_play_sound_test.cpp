@@ -116,6 +116,24 @@ TEST_F(KnPlayedSounds, EveryListSoundPlaysAndExportsAsItsOwnGsCounterpart) {
     EXPECT_GT(banked, 400) << "the lists' sounds with a bank";
 }
 
+// A composer track on a memory sound (program 128 and up) plays the memory sound's GS form,
+// not the sound of the list that its program's low seven bits name in bank 0.
+TEST_F(KnPlayedSounds, AMemorySoundPlaysAsAMemorySound) {
+    DestinationModel = kKn5000;
+    SourceModel = kKn5000;
+    DeviceMap = 0;
+    std::int16_t shift = 0;
+    std::int32_t memorySound = 32768 + 130;
+    const std::int32_t memory = TranslateTechnicsSound(memorySound, kKn5000, kKnGsForm, shift);
+    std::int32_t lowBits = 130 & 127;
+    const std::int32_t listSound = TranslateTechnicsSound(lowBits, kKn5000, kKnGsForm, shift);
+    ASSERT_NE(memory & 127, listSound & 127) << "the case tells the two apart";
+    SetTrackSound(130, 0);
+    const std::optional<MidiEvent> p = FirstProgram(Render({.part = kPart, .track = kTrack, .kind = 2}));
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->Data1, memory & 127);
+}
+
 // A drum track plays the kit of the model it is rendered for, whatever model the last
 // conversion read: the power kit (KN kit 7) that the KN1000 and a Yamaha source lack plays as
 // the GS power kit, not as the kit a KN1000 falls back to.

@@ -260,6 +260,48 @@ TEST_F(KnSort, ASwappedTrackPlaysThePanAndVolumeItsSavedSetLoadsBackWith) {
     }
 }
 
+// The sort leaves every track of the bank playing what its record holds, the drum and bass
+// tracks too, which it never moves: a bass header a conversion left at chorus 50 and volume 99
+// plays the record's digital effect and volume in every chord group, and the drum track the
+// bass record's volume (and on the KN5000 its pan), as the saved set loads back.
+TEST_F(KnSort, TheDrumAndBassTracksPlayTheirRecordsAfterTheSort) {
+    struct Case {
+        std::uint8_t model;
+        int drumPan;
+    };
+    for (const Case& c : {Case{kKn5000, 40}, Case{kKn2000, 64}}) {
+        SCOPED_TRACE("model " + std::to_string(c.model));
+        ResetWorld();
+        ASSERT_TRUE(LoadTemplate(c.model));
+        Play(0, 0, 0, 36);
+        Play(0, 1, 33, 40);
+        Play(0, 2, 1, 60);
+        Play(0, 3, 40, 61);
+        ComposerParaTable.At(0, KnSoundRow(1) + 2) = 40;   // pan
+        ComposerParaTable.At(0, KnSoundRow(1) + 3) = 0;    // digital effect
+        ComposerParaTable.At(0, KnSoundRow(1) + 4) = 70;   // volume
+        for (int g = 0; g < 3; ++g) {
+            for (const int t : {0, 1}) {
+                TrackHeader& h = StyleHeaders(0, 5 * g + t);
+                h.Chorus = 50;
+                h.Volume = 99;
+                h.Pan = 10;
+            }
+        }
+        CurrentBank = 0;
+        SortTechnicsTracks(true, c.model);
+        for (int g = 0; g < 3; ++g) {
+            SCOPED_TRACE("chord group " + std::to_string(g));
+            const TrackHeader& bass = StyleHeaders(0, 5 * g + 1);
+            EXPECT_EQ(bass.Chorus, 0);
+            EXPECT_EQ(bass.Volume, 70);
+            const TrackHeader& drums = StyleHeaders(0, 5 * g);
+            EXPECT_EQ(drums.Volume, 70);
+            EXPECT_EQ(drums.Pan, c.drumPan);
+        }
+    }
+}
+
 // The digital effect, volume and pan the style editor sets on a KN track are the record's,
 // which the track keeps in all three chord groups: the minor track plays them at once, and
 // they come back when the saved set is loaded into a program started anew (the digital effect
