@@ -88,7 +88,10 @@ void WriteComposerRow(int slot, int track, int row, long long value) {
 
 // A KN composer keeps one record for its track in all three chord groups: a level written
 // into the record is the track's level in each of them, as a load of the saved set gives it,
-// in the style's headers and in the editor's records.
+// in the style's headers and in the editor's records. Only where a load reads the level back:
+// the volume and digital effect of tracks 1-4, and their pan on the KN5000 (the older models
+// play a pan by the track's place, and the drum track takes track 1's volume and pan); a level
+// no load reads back goes into the selected track's header alone.
 void OnEveryKnChordGroup(int part, int track, std::int16_t TrackHeader::*header, std::int16_t EditTrackRecord::*record,
                          long long value) {
     for (int g = 0; g < ChordGroups; ++g) {
@@ -378,7 +381,7 @@ int WriteEditParameter(const std::string& name, const std::string& value, int ba
                 if (h != nullptr) Store16(h->Volume, v);
                 if (technics) {
                     WriteComposerRow(part, track, 4, r.Volume & 255);
-                    OnEveryKnChordGroup(part, track, &TrackHeader::Volume, &EditTrackRecord::Volume, v);
+                    if (track > 0) OnEveryKnChordGroup(part, track, &TrackHeader::Volume, &EditTrackRecord::Volume, v);
                 }
             } else if (name == "Pan" || name == "Release") {
                 Store16(r.Pan, v);
@@ -386,7 +389,8 @@ int WriteEditParameter(const std::string& name, const std::string& value, int ba
                 if (roland) WriteRolandController(p, t, 10, r.Pan);
                 if (technics) {
                     WriteComposerRow(part, track, 2, r.Pan & 255);
-                    OnEveryKnChordGroup(part, track, &TrackHeader::Pan, &EditTrackRecord::Pan, v);
+                    if (model == kKn5000 && track > 0)
+                        OnEveryKnChordGroup(part, track, &TrackHeader::Pan, &EditTrackRecord::Pan, v);
                 }
             } else if (name == "Expression") {
                 Store16(r.Expression, v & 255);
@@ -405,7 +409,7 @@ int WriteEditParameter(const std::string& name, const std::string& value, int ba
                 if (roland) WriteRolandController(p, t, 93, r.Chorus);
                 if (technics) {
                     WriteComposerRow(part, track, 3, r.Chorus);
-                    OnEveryKnChordGroup(part, track, &TrackHeader::Chorus, &EditTrackRecord::Chorus, v);
+                    if (track > 0) OnEveryKnChordGroup(part, track, &TrackHeader::Chorus, &EditTrackRecord::Chorus, v);
                 }
             } else if (name == "Dig.Effect") {
                 Store16(r.DigEffect, v);

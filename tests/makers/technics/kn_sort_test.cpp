@@ -351,6 +351,48 @@ TEST_F(KnSort, LevelsSetInTheEditorAreTheRecordsOfEveryChordGroupAndComeBackWith
     ResetMakerRegistry();
 }
 
+// The editor writes a level into all three chord groups only where a load reads it back from
+// the record into each of them; elsewhere (a pan below the KN5000, which plays a pan by the
+// track's place; the drum track's volume, pan and effect, which it takes from track 1's rows or
+// has none of) the selected track's header alone takes it.
+TEST_F(KnSort, TheEditorWritesALevelIntoEveryChordGroupOnlyWhereALoadReadsItBack) {
+    struct Case {
+        std::uint8_t model;
+        int track;
+        const char* parameter;
+        bool everyGroup;
+    };
+    const Case cases[] = {
+        {kKn5000, 2, "Volume", true},       {kKn5000, 2, "Pan", true},       {kKn5000, 2, "Dig. Effect", true},
+        {kKn3000, 2, "Volume", true},       {kKn3000, 2, "Pan", false},      {kKn3000, 2, "Dig. Effect", true},
+        {kKn2000, 1, "Volume", true},       {kKn2000, 1, "Pan", false},      {kKn1000, 4, "Pan", false},
+        {kKn5000, 0, "Volume", false},      {kKn5000, 0, "Pan", false},      {kKn5000, 0, "Dig. Effect", false},
+        {kKn3000, 0, "Volume", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("model " + std::to_string(c.model) + ", track " + std::to_string(c.track) + ": " + c.parameter);
+        ResetWorld();
+        ASSERT_TRUE(LoadTemplate(c.model));
+        Play(0, c.track, c.track == 0 ? 0 : 1, 60);
+        for (int g = 0; g < 3; ++g) {
+            TrackHeader& h = StyleHeaders(0, 5 * g + c.track);
+            h.Volume = 20;
+            h.Pan = 20;
+            h.Chorus = 20;
+        }
+        GetTrackParameters();
+        EditTrackTable(0, c.track).Selected = true;
+        ASSERT_GE(WriteEditParameter(c.parameter, "1"), 1);
+        const std::string name = c.parameter;
+        std::int16_t TrackHeader::*field = name == "Volume" ? &TrackHeader::Volume
+                                           : name == "Pan"  ? &TrackHeader::Pan
+                                                            : &TrackHeader::Chorus;
+        EXPECT_EQ(StyleHeaders(0, c.track).*field, 1) << "the selected track";
+        for (int g = 1; g < 3; ++g)
+            EXPECT_EQ(StyleHeaders(0, 5 * g + c.track).*field, c.everyGroup ? 1 : 20) << "chord group " << g;
+    }
+}
+
 TEST_F(KnSort, SoundListLookups) {
     EXPECT_EQ(FindKnSoundEntry(7, 0), 7);
     EXPECT_EQ(FindKnSoundEntry(130, 0), SoundGroupStarts[16] + 2);   // a user sound of the KN5000
