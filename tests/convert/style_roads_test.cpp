@@ -1101,10 +1101,13 @@ const std::vector<Normalisation>& Normalisations() {
              for (auto& [key, track] : v.tracks)
                  for (const int s : {kBankLsb, kExpression, kBrightness, kResonance}) track.settings[s] = -1;
          }},
-        {MakerId::Technics, {}, "KN set names no style",
-         "a KN set keeps no name of the style: its files are named by the set's number and name, and a load names "
-         "no style",
-         [](StyleView& v) { v.name.clear(); }},
+        {MakerId::Technics, {}, "KN set named by its files",
+         "a KN set keeps the style's name only as the name of its files (the set's number, then the name the save "
+         "was given): a load names the style after the composer file, without the set number",
+         [](StyleView& v) {
+             const std::string stem = fs::path(CurrentFileName).stem().string();
+             v.name = stem.size() > 2 ? stem.substr(2) : std::string();
+         }},
         // ---- Wersi
         {MakerId::Wersi, {}, "Wersi disabled notes", kDisabledNotesReason, [](StyleView& v) { LeaveOut(v, kDisabled); }},
         {MakerId::Wersi, {}, "Wersi track type by place",
@@ -1560,10 +1563,10 @@ const std::vector<PlayedNormalisation>& PlayedNormalisations() {
 
 // The destinations whose comparison of what a style plays is not whole yet: their differences
 // are printed, not failed. The list only shrinks.
-const std::set<std::uint8_t> kPlayedNotYetWhole = {2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13, 16, 17, 18, 19,
+const std::set<std::uint8_t> kPlayedNotYetWhole = {6, 7, 8, 9, 10, 11, 12, 13, 16, 17, 18, 19,
                                                    20, 21, 22, 24, 25, 26, 27, 37, 38};
 // The destinations whose saves still depend on what was converted or saved before.
-const std::set<std::uint8_t> kSavesNotYetWhole = {1, 13, 20, 24, 25, 26, 27};
+const std::set<std::uint8_t> kSavesNotYetWhole = {13, 20, 24, 25, 26, 27};
 
 // ---- The way back: the result of converting a saved file into Yamaha plays no note that
 // its source part did not play, chord group by chord group. A track shorter than its part

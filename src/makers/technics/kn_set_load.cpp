@@ -380,6 +380,9 @@ bool LoadTechnicsFiles() {
             if (TechnicsHooks.UpdateDestination) TechnicsHooks.UpdateDestination(d);
         }
     }
+    // The style in memory is the set loaded: it is named as the window shows it, so that the
+    // export of its parts writes that name and not one a conversion before it left.
+    if (!templateMode) StyleName = StyleSlotNames.empty() ? std::string() : StyleSlotNames[0];
     if (KnExpandFixupPending != 0) {
         RunKnExpandFixup();
         KnExpandFixupPending = kFalse;

@@ -5,6 +5,7 @@
 
 #include "convert/dispatchers.h"
 #include "convert/maker_module.h"
+#include "midifile/part_info.h"
 #include "makers/technics/technics_test_support.h"
 #include "support/temp_folder.h"
 
@@ -50,6 +51,30 @@ TEST_F(KnRoad, FileLoadReplacesTheStyleAndAFailedLoadKeepsIt) {
     Fake().dialogs.fileAnswers.push_back({true, folder_.File("04junk.cmp"), 1});
     EXPECT_FALSE(LoadStyle());
     EXPECT_EQ(TrackEvents(1, 2), (std::vector<Ev>{{0, 0x90, 64, 90, 384}}));
+}
+
+// A set loaded with File > Load names the style in memory as the window shows it: the export
+// of its parts writes that name ("SN: ..."), not an empty one nor one a conversion left before.
+TEST_F(KnRoad, ALoadedSetNamesTheStyleItsExportWrites) {
+    for (const std::uint8_t model : {kKn5000, kKn2000}) {
+        SCOPED_TRACE("model " + std::to_string(model));
+        ChooseDestination(model);
+        KnFile set(model);
+        set.Track(0, 1, {0x90, 0, 50, 100, 0, 1}).Name(0, "Groove");
+        const std::string file = folder_.File("0" + std::to_string(model) + "GROOVE.CMP");
+        WriteFile(file, set.Image());
+        StyleName = "Converted before";
+        Fake().dialogs.fileAnswers.push_back({true, file, 1});
+        ASSERT_TRUE(LoadStyle());
+        ASSERT_EQ(StyleSlotNames[0], "GROOVE");
+        EXPECT_EQ(StyleName, "GROOVE");
+
+        MidiImage image(64, 0);
+        std::int32_t position = 0, remainder = 0;
+        WritePartInfoTrack(0, 0, remainder, model, position, image, 0, 0);
+        const std::string written(image.begin(), image.begin() + position);
+        EXPECT_NE(written.find("SN: GROOVE"), std::string::npos);
+    }
 }
 
 TEST_F(KnRoad, AComposerFileOfAnotherModelIsTheConvertersSource) {
