@@ -5,6 +5,8 @@
 
 #include "common/rounding.h"
 #include "common/status_line.h"
+#include "makers/technics/technics.h"
+#include "makers/technics/technics_tables.h"
 #include "model/buffers.h"
 #include "model/memory_manager.h"
 #include "model/track_clean.h"
@@ -354,6 +356,28 @@ double MapRefValue(int value, const RefMapElement& e, const RefMapElement& r, co
     return RoundHalfEven(mapped);
 }
 
+namespace {
+
+// A KN composer keeps one record per track for all three chord groups, and a load gives each
+// track what its record holds. The volume the map gave a track of 1-4 goes into its record;
+// then every track of the parts the map treated plays what its record keeps, as the saved set
+// loads back: the digital effect stays on or off, the drum track takes track 1's volume.
+void KeepKnLevelsInRecords(int parts) {
+    if (!IsKnDestination(DestinationModel) || TracksPerChord < 5) return;
+    for (int p = 0; p < parts; ++p) {
+        if (!ComposerParaTable.Contains(p, kKnComposerRows - 1)) continue;
+        for (int t = 1; t < 5; ++t) {
+            if (!StyleHeaders.Contains(p, t) || StyleHeaders(p, t).EventCount < 2) continue;
+            const std::int16_t volume = StyleHeaders(p, t).Volume;
+            if (volume >= 0 && volume <= 127) ComposerParaTable.At(p, KnSoundRow(t) + 4) = static_cast<std::uint8_t>(volume);
+        }
+        for (int g = 0; g < std::min<int>(ChordGroups, 3); ++g)
+            for (int t = 0; t < 5; ++t) SetKnTrackHeaderFromRecord(p, g, t);
+    }
+}
+
+}  // namespace
+
 void ApplyReferenceMap(const std::string& mode) {
     const std::size_t mapCount =
         std::min(RefMapElements.size(), static_cast<std::size_t>(std::max(0, ReferenceMapWindow.mElementCounter)));
@@ -413,6 +437,7 @@ void ApplyReferenceMap(const std::string& mode) {
             }
         }
     }
+    KeepKnLevelsInRecords(range);
 }
 
 }  // namespace qv
