@@ -376,8 +376,8 @@ TEST(RolandOptimizeSize, SavedStylesLoadBackAsTheyWere) {
 }
 
 // A loop is written once only where the load's copies of it give back every event of the
-// track: the load plays the track's set-up (its program change and controllers of tick 0) once
-// and copies only what follows the first note, and the writer puts a bend or a modulation left
+// track: the load plays the track's set-up (its program change and controllers of tick 0 before
+// its first note) once and copies only what follows the first note, and the writer puts a bend or a modulation left
 // off rest back to rest one tick before the end of what it writes. A track that is no such
 // loop is written whole, in any meter.
 TEST(RolandOptimizeSize, ALoopIsShortenedOnlyWhereItsCopiesGiveBackEveryEvent) {
@@ -392,11 +392,11 @@ TEST(RolandOptimizeSize, ALoopIsShortenedOnlyWhereItsCopiesGiveBackEveryEvent) {
     };
     const Ev note{0, 0x90, 60, 100, 96};
     const std::vector<Case> cases = {
-        {"a pan set again at every bar start", 4, 2, 4, {note, {0, 0xB0, 10, 0}, {384, 0xB0, 10, 40}}, {}, {}, 4},
-        {"an expression set again every two bars", 4, 2, 4, {note, {0, 0xB0, 11, 127}, {384, 0xB0, 11, 60}},
+        {"a pan set again at every bar start", 4, 2, 4, {{0, 0xB0, 10, 0}, note, {384, 0xB0, 10, 40}}, {}, {}, 4},
+        {"an expression set again every two bars", 4, 2, 4, {{0, 0xB0, 11, 127}, note, {384, 0xB0, 11, 60}},
          {{768, 0x90, 62, 100, 96}, {2304, 0x90, 62, 100, 96}}, {}, 4},
-        {"a program change at every bar start of a 3/4 part", 3, 2, 4, {note, {0, 0xC0, 25, 0, 4}}, {}, {}, 4},
-        {"a program change at every bar start of a 6/8 part", 6, 3, 4, {note, {0, 0xC0, 25, 0, 4}}, {}, {}, 4},
+        {"a program change at every bar start of a 3/4 part", 3, 2, 4, {{0, 0xC0, 25, 0, 4}, note}, {}, {}, 4},
+        {"a program change at every bar start of a 6/8 part", 6, 3, 4, {{0, 0xC0, 25, 0, 4}, note}, {}, {}, 4},
         {"a bend left up at every bar's end", 4, 2, 4, {note, {0, 0xE0, 0, 64}, {384, 0xE0, 0, 80}}, {},
          {{3070, 0xE0, 0, 64}}, 4},
         {"a two-bar loop whose last copy is cut with the bend up", 4, 2, 5,
@@ -413,6 +413,7 @@ TEST(RolandOptimizeSize, ALoopIsShortenedOnlyWhereItsCopiesGiveBackEveryEvent) {
          {}, 5},
         // Loops all the same:
         {"a pan at tick 0 only", 4, 2, 4, {note}, {{0, 0xB0, 10, 30}}, {}, 1},
+        {"a pan behind the note of every bar start", 4, 2, 4, {note, {0, 0xB0, 10, 0}, {384, 0xB0, 10, 40}}, {}, {}, 1},
         {"a bend back at rest in every bar", 4, 2, 4, {note, {96, 0xE0, 0, 80}, {400, 0xE0, 0, 64}}, {}, {}, 1},
         {"a bend up from every bar start, back at rest within the bar", 4, 2, 4,
          {note, {0, 0xE0, 0, 80}, {384, 0xE0, 0, 64}}, {}, {}, 1},
@@ -440,7 +441,9 @@ TEST(RolandOptimizeSize, ALoopIsShortenedOnlyWhereItsCopiesGiveBackEveryEvent) {
             StoreRolandKeptHeader(header);
             const std::int32_t bar = 768 * c.numerator / (1 << c.exponent);
             const std::int32_t rolandBar = bar * 5 / 8;
-            std::vector<Ev> drums, track;
+            // Within a tick the track's own events come first: a setting of tick 0 before the
+            // first note is the track's start, one behind it plays after the note.
+            std::vector<Ev> drums, track = c.once;
             for (int b = 0; b < c.bars; ++b) {
                 drums.push_back({bar * b, 0x90, static_cast<std::uint8_t>(b % 2 == 0 ? 36 : 38), 100, 2});
                 for (Ev e : c.bar) {
@@ -448,7 +451,6 @@ TEST(RolandOptimizeSize, ALoopIsShortenedOnlyWhereItsCopiesGiveBackEveryEvent) {
                     track.push_back(e);
                 }
             }
-            track.insert(track.end(), c.once.begin(), c.once.end());
             std::stable_sort(track.begin(), track.end(), [](const Ev& a, const Ev& b) { return a.time < b.time; });
             FillOtherParts();   // else the intros take these tracks, written whole first, and Original shares them
             PutTrack(2, 0, drums, c.bars * rolandBar);
