@@ -211,6 +211,61 @@ TEST_F(RolandEncode, TheTickZeroSettingsStartTheTrackAndLaterOnesKeepTheirTick) 
     EXPECT_EQ(NotesOf(TrackEvents(StyleData, 2, 3)), (std::vector<Ev>{{1536, 0x90, 60, 100, 96}}));
 }
 
+// A setting of tick 0 behind the notes of tick 0 sounds after them: those notes start with the
+// setting before them (or the header's), and the load gives the later one back behind them, on
+// every model. (A converted style's track may set its expression after the notes of its first
+// tick; written as the track's start, the notes played at the later level after the load.)
+TEST(RolandTickZero, ASettingBehindTheNotesOfTickZeroStaysBehindThem) {
+    struct Case {
+        const char* what;
+        std::vector<Ev> before;   // the settings of tick 0 before the first note
+        Ev behind;                // one behind the notes of tick 0
+        int started;              // the value the first note starts with (programs: the program)
+    };
+    const std::vector<Case> cases = {
+        {"volume", {{0, 0xB0, 7, 60}}, {0, 0xB0, 7, 100}, 60},
+        {"expression", {{0, 0xB0, 11, 71}}, {0, 0xB0, 11, 127}, 71},
+        {"pan", {{0, 0xB0, 10, 20}}, {0, 0xB0, 10, 100}, 20},
+        {"reverb", {{0, 0xB0, 91, 30}}, {0, 0xB0, 91, 80}, 30},
+        {"chorus", {{0, 0xB0, 93, 10}}, {0, 0xB0, 93, 50}, 10},
+        {"program", {{0, 0xC0, 5, 0}}, {0, 0xC0, 48, 0}, 5},
+        {"pan behind the notes only: the header's starts them", {}, {0, 0xB0, 10, 100}, 40},
+    };
+    const auto sameKind = [](const Ev& a, const Ev& b) {
+        return (a.status & 0xF0) == (b.status & 0xF0) && ((a.status & 0xF0) == 0xC0 || a.data1 == b.data1);
+    };
+    const auto valueOf = [](const Ev& e) { return (e.status & 0xF0) == 0xC0 ? e.data1 : e.data2; };
+    for (std::uint8_t model = kRolandE86Model; model <= kRolandVaModel; ++model) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", model " + std::to_string(model));
+            rolandtest::SetUpDestination(model);
+            FillOtherParts();
+            std::vector<Ev> track = c.before;
+            track.push_back({0, 0x90, 60, 100, 96});
+            track.push_back({0, 0x90, 64, 100, 96});
+            track.push_back(c.behind);
+            track.push_back({384, 0x90, 62, 100, 96});
+            PutTrack(2, 3, track, 480);
+            StyleHeaders(2, 3).Pan = 40;
+            const Bytes image = rolandtest::SaveImage();
+            ASSERT_TRUE(rolandtest::LoadImage(image, model));
+            const std::vector<Ev> loaded = TrackEvents(StyleData, 2, 3);
+            const auto firstNote = std::find_if(loaded.begin(), loaded.end(), [](const Ev& e) { return (e.status & 0xF0) == 0x90; });
+            ASSERT_NE(firstNote, loaded.end());
+            int started = -1;
+            for (auto it = loaded.begin(); it != firstNote; ++it)
+                if (sameKind(*it, c.behind)) started = valueOf(*it);
+            EXPECT_EQ(started, c.started);
+            const auto later = std::find_if(firstNote, loaded.end(), [&](const Ev& e) { return sameKind(e, c.behind); });
+            ASSERT_NE(later, loaded.end()) << "the setting behind the notes is lost";
+            EXPECT_EQ(later->time, 0);
+            EXPECT_EQ(valueOf(*later), valueOf(c.behind));
+            EXPECT_EQ(std::count_if(loaded.begin(), later, [](const Ev& e) { return (e.status & 0xF0) == 0x90; }), 2)
+                << "the setting comes back behind the notes of its tick, before the later ones";
+        }
+    }
+}
+
 TEST_F(RolandEncode, NotesTheOverlapRepairDisabledAreLeftOutAndEndNothing) {
     // A note the overlap repair disabled (status 0xFE) stays in the track but is no event of
     // the file: the events after it are written as if it were not there.
