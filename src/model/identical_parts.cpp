@@ -330,6 +330,10 @@ const std::vector<VariedPart>& VariedParts() { return variedParts; }
 
 void ForgetVariedParts() { variedParts.clear(); }
 
+void NoteVariedTrack(std::uint8_t part, std::uint8_t twin, int emptiedTrack) {
+    RecordFor(part, twin).emptiedTracks.push_back(emptiedTrack);
+}
+
 namespace {
 
 std::string PartLabel(int part) {

@@ -4,13 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 
+#include "common/error_log.h"
+#include "common/fake_platform.h"
 #include "common/file_io.h"
+#include "common/status_line.h"
 #include "convert/format_detection.h"
 #include "makers/roland/roland.h"
 #include "makers/roland/roland_tables.h"
 #include "model/content_tests.h"
 #include "roland_test_support.h"
+#include "support/temp_folder.h"
 
 namespace qv {
 namespace {
@@ -617,6 +624,61 @@ TEST_F(RolandEncode, EmptyPartsTakeTheTracksAndMeasureOfTheirDonor) {
         ASSERT_TRUE(rolandtest::LoadImage(image, kRolandG800Model));
         EXPECT_EQ(NotesOf(TrackEvents(StyleData, c.empty, 2)),
                   (std::vector<Ev>{{0, 0x90, static_cast<std::uint8_t>(40 + c.donor), 100, 96}}));
+    }
+}
+
+// With the "auto_vari" option the save empties, in a Basic part whose accompaniment tracks
+// all equal its Advanced part's, the track of the highest program; on the E-600/500/300 every
+// converted intro, fill and ending is such a pair. The save tells it as the other makers'
+// saves tell theirs: the status line names the part and the track, the error log keeps it with
+// the file's name. No other note is lost, and without the option nothing is emptied or told.
+TEST(RolandAutoVari, ATrackTheSaveEmptiesIsTold) {
+    const std::uint8_t programs[6] = {10, 20, 50, 30, 40, 5};   // tracks 2 to 7: ACC3 goes
+    for (const std::uint8_t model : {kRolandE86Model, kRolandE500Model}) {
+        for (const bool autoVari : {true, false}) {
+            SCOPED_TRACE("model " + std::to_string(model) + (autoVari ? ", auto_vari" : ", no auto_vari"));
+            rolandtest::SetUpDestination(model);
+            testing::TempFolder home;
+            setenv("XDG_DATA_HOME", home.Path().c_str(), 1);
+            for (std::uint8_t p = 0; p < 12; ++p) {
+                PutTrack(p, 0, {{0, 0x90, 36, 100, 2}}, 480);
+                if (p > 1) PutTrack(p, 2, {{0, 0x90, static_cast<std::uint8_t>(40 + p), 100, 96}}, 480);
+            }
+            for (std::uint8_t p = 0; p < 2; ++p)
+                for (std::uint8_t t = 2; t <= 7; ++t) {
+                    PutTrack(p, t, {{0, 0xC0, programs[t - 2], 0, 0}, {0, 0x90, static_cast<std::uint8_t>(60 + t), 100, 96}}, 480);
+                    StyleHeaders(p, t).Sound = programs[t - 2];
+                }
+            std::vector<std::vector<Ev>> before;
+            for (int p = 0; p < 12; ++p)
+                for (int s = 0; s < 24; ++s) before.push_back(NotesOf(TrackEvents(StyleData, p, s)));
+            AutoVari = autoVari ? kTrue : kFalse;
+            const std::string path = home.File("AUTO.STL");
+            Fake().dialogs.fileAnswers.push_back({true, path, 1});
+            std::string extension = ".STL";
+            ASSERT_TRUE(SaveRolandStyle(extension));
+            const std::string told = "Intro Basic (same as Intro Advanced): emptied ACC3";
+            const std::string status = GetStatusText(CurrentPage);
+            std::ifstream in(ErrorLogPath(), std::ios::binary);
+            const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (autoVari) {
+                EXPECT_NE(status.find(told), std::string::npos) << status;
+                EXPECT_NE(log.find("Save " + path + ": Automatic Variations made equal parts different: " + told),
+                          std::string::npos) << log;
+            } else {
+                EXPECT_EQ(status.find("Automatic Variations"), std::string::npos) << status;
+                EXPECT_EQ(log.find("Automatic Variations"), std::string::npos) << log;
+            }
+            ASSERT_TRUE(rolandtest::LoadImage(rolandtest::ReadFile(path), model));
+            std::size_t k = 0;
+            for (int p = 0; p < 12; ++p)
+                for (int s = 0; s < 24; ++s) {
+                    const std::vector<Ev> expected = autoVari && p == 0 && s == 4 ? std::vector<Ev>{} : before[k];
+                    ++k;
+                    EXPECT_EQ(NotesOf(TrackEvents(StyleData, p, s)), expected) << "part " << p << " slot " << s;
+                }
+            unsetenv("XDG_DATA_HOME");
+        }
     }
 }
 
