@@ -391,10 +391,10 @@ std::string DescribeVariedParts(const std::vector<VariedPart>& varied, SlotLabel
     return text;
 }
 
-bool ReportVariedParts(const std::string& fileName, SlotLabel trackName, SlotLabel chordName) {
+bool ReportVariedParts(const std::string& fileName, SlotLabel trackName, SlotLabel chordName, bool showStatus) {
     const std::string text = DescribeVariedParts(variedParts, trackName, chordName);
     if (text.empty()) return false;
-    ShowStatus(101, text);
+    if (showStatus) ShowStatus(101, text);
     englishWords = true;
     const std::string english = DescribeVariedParts(variedParts, trackName, chordName);
     englishWords = false;

@@ -58,8 +58,9 @@ using SlotLabel = std::string (*)(std::uint8_t model, std::uint8_t index);
 // it emptied; the empty text when it changed nothing.
 std::string DescribeVariedParts(const std::vector<VariedPart>& varied, SlotLabel trackName, SlotLabel chordName);
 
-// Tells what the pair search changed during a save, once: the status line shows it and the
-// error log keeps it with the file's name. The record is emptied. False when nothing changed.
-bool ReportVariedParts(const std::string& fileName, SlotLabel trackName, SlotLabel chordName);
+// Tells what the pair search changed during a save, once: the status line shows it (unless
+// showStatus is false: the log alone) and the error log keeps it with the file's name. The
+// record is emptied. False when nothing changed.
+bool ReportVariedParts(const std::string& fileName, SlotLabel trackName, SlotLabel chordName, bool showStatus = true);
 
 }  // namespace qv
