@@ -330,6 +330,10 @@ const std::vector<VariedPart>& VariedParts() { return variedParts; }
 
 void ForgetVariedParts() { variedParts.clear(); }
 
+void NoteVariedTrack(std::uint8_t part, std::uint8_t twin, int emptiedTrack) {
+    RecordFor(part, twin).emptiedTracks.push_back(emptiedTrack);
+}
+
 namespace {
 
 std::string PartLabel(int part) {
@@ -387,10 +391,10 @@ std::string DescribeVariedParts(const std::vector<VariedPart>& varied, SlotLabel
     return text;
 }
 
-bool ReportVariedParts(const std::string& fileName, SlotLabel trackName, SlotLabel chordName) {
+bool ReportVariedParts(const std::string& fileName, SlotLabel trackName, SlotLabel chordName, bool showStatus) {
     const std::string text = DescribeVariedParts(variedParts, trackName, chordName);
     if (text.empty()) return false;
-    ShowStatus(101, text);
+    if (showStatus) ShowStatus(101, text);
     englishWords = true;
     const std::string english = DescribeVariedParts(variedParts, trackName, chordName);
     englishWords = false;

@@ -47,6 +47,9 @@ struct VariedPart {
 // forgets it before its own search, so a search outside a save is never told by it.
 const std::vector<VariedPart>& VariedParts();
 void ForgetVariedParts();
+// Notes a track a maker's own automatic variation emptied in a part equal to its twin (the
+// Roland save), to be told with the pair search's changes.
+void NoteVariedTrack(std::uint8_t part, std::uint8_t twin, int emptiedTrack);
 
 // The user's labels of a track slot and a chord group of a model (empty when it has none).
 using SlotLabel = std::string (*)(std::uint8_t model, std::uint8_t index);
@@ -55,8 +58,9 @@ using SlotLabel = std::string (*)(std::uint8_t model, std::uint8_t index);
 // it emptied; the empty text when it changed nothing.
 std::string DescribeVariedParts(const std::vector<VariedPart>& varied, SlotLabel trackName, SlotLabel chordName);
 
-// Tells what the pair search changed during a save, once: the status line shows it and the
-// error log keeps it with the file's name. The record is emptied. False when nothing changed.
-bool ReportVariedParts(const std::string& fileName, SlotLabel trackName, SlotLabel chordName);
+// Tells what the pair search changed during a save, once: the status line shows it (unless
+// showStatus is false: the log alone) and the error log keeps it with the file's name. The
+// record is emptied. False when nothing changed.
+bool ReportVariedParts(const std::string& fileName, SlotLabel trackName, SlotLabel chordName, bool showStatus = true);
 
 }  // namespace qv

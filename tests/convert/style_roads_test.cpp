@@ -1557,14 +1557,71 @@ struct PlayedNormalisation {
 const std::vector<PlayedNormalisation>& PlayedNormalisations() {
     static const std::vector<PlayedNormalisation> rows = {
         // (each maker's rows follow here, one block per maker)
+        // Roland: the save fills and copies parts and chord groups before it writes them (the
+        // rows of the same names above); a track it copies plays as the track it copies.
+        {MakerId::Roland, {}, "Roland empty parts filled by the save",
+         "a Roland keyboard plays every part: the save gives an empty intro, fill or ending the tracks of its "
+         "donor part (a fill the other fill of its kind where that one holds data, otherwise Original Basic), "
+         "which play as the donor's",
+         [](played::PlayedStyle& expected, const StyleView& saved) {
+             std::set<int> withData;
+             for (const auto& [key, track] : saved.tracks) withData.insert(key.first);
+             for (const int part : {0, 1, 6, 7, 8, 9, 10, 11}) {
+                 if (withData.count(part)) continue;
+                 int donor = 2;
+                 if (part == 6 || part == 7) donor = part + 2;
+                 if (part == 8 || part == 9) donor = part - 2;
+                 if (donor != 2 && !withData.count(donor)) donor = 2;
+                 if (!withData.count(donor)) continue;
+                 withData.insert(part);
+                 played::PlayedStyle copies;
+                 for (const auto& [key, track] : expected)
+                     if (std::get<0>(key) == donor) copies[{part, std::get<1>(key), std::get<2>(key)}] = track;
+                 expected.merge(copies);
+             }
+         }},
+        {MakerId::Roland, {}, "Roland seventh of intros and endings (option inend7thmajor)",
+         "with the option on, the save gives the intros and endings the major chord's tracks for the seventh "
+         "chord, which play as the major chord's",
+         [](played::PlayedStyle& expected, const StyleView&) {
+             if (InEnd7thMajor == 0) return;
+             for (const int part : {0, 1, 10, 11})
+                 for (int t = 0; t < 8; ++t) {
+                     const auto major = expected.find({part, 0, t});
+                     if (major == expected.end()) expected.erase({part, 2, t});
+                     else expected[{part, 2, t}] = major->second;
+                 }
+         }},
+        {MakerId::Roland, {}, "Roland drums of minor and seventh (option drumsmami7)",
+         "with the option on, the save gives the minor and the seventh chord the major chord's drum track where "
+         "their lengths are equal, which plays as the major chord's",
+         [](played::PlayedStyle& expected, const StyleView& saved) {
+             if (DrumsMaMi7 == 0) return;
+             // The lengths as the save compares them: after its fills and copies.
+             StyleView edited = saved;
+             for (const Normalisation& n : Normalisations())
+                 if (n.maker == MakerId::Roland && (std::string(n.name) == "Roland empty parts filled by the save" ||
+                                                    std::string(n.name) == "Roland seventh of intros and endings (option inend7thmajor)"))
+                     n.apply(edited);
+             for (int part = 0; part < 12; ++part)
+                 for (const int group : {1, 2}) {
+                     const auto major = edited.tracks.find({part, 0});
+                     const auto drums = edited.tracks.find({part, 8 * group});
+                     const std::int32_t majorLength = major == edited.tracks.end() ? -1 : major->second.settings[kLength];
+                     const std::int32_t drumsLength = drums == edited.tracks.end() ? majorLength : drums->second.settings[kLength];
+                     if (majorLength != drumsLength) continue;
+                     const auto played = expected.find({part, 0, 0});
+                     if (played == expected.end()) expected.erase({part, group, 0});
+                     else expected[{part, group, 0}] = played->second;
+                 }
+         }},
     };
     return rows;
 }
 
 // The destinations whose comparison of what a style plays is not whole yet: their differences
 // are printed, not failed. The list only shrinks.
-const std::set<std::uint8_t> kPlayedNotYetWhole = {6, 7, 8, 9, 10, 11, 12, 13, 16, 17, 18, 19,
-                                                   20, 21, 22, 24, 25, 26, 27, 37, 38};
+const std::set<std::uint8_t> kPlayedNotYetWhole = {11, 12, 13, 16, 17, 18, 19, 20, 21, 22, 24, 25, 26, 27, 37, 38};
 // The destinations whose saves still depend on what was converted or saved before.
 const std::set<std::uint8_t> kSavesNotYetWhole = {13, 20, 24, 25, 26, 27};
 

@@ -161,6 +161,11 @@ bool SetRolandTrackExpression(std::uint8_t part, std::uint8_t slot);
 bool FixRolandBassPrograms(std::uint8_t part, std::uint8_t slot);
 std::uint8_t GetRolandBassReplacement(std::uint8_t program);
 void AdjustRolandProgramBanks(std::uint8_t part, std::uint8_t slot);
+// A track that plays notes but sets no sound at tick 0 before its first one starts, in its
+// file, with a program change of its header's sound (program 0 where it has none): the track
+// gets that program change at its front, so that it plays the sound its file will give it.
+// True when it was put.
+bool PutRolandStartProgram(std::uint8_t part, std::uint8_t slot);
 // Fits a sound (program, variation, selector; a drum kit on the drum track) to the
 // destination's ROM list as the load fits a program change of the model's own file; the
 // E-600/500/300 keeps it.

@@ -130,15 +130,18 @@ private:
 
 std::int32_t Encoder::ShortenLoop(std::span<const MidiEvent> track, std::int32_t length, std::int32_t bar) const {
     // Only the events the file holds take part, and of them only those the load repeats: the
-    // program change and the controllers of tick 0 (modulation aside) are written as the
-    // track's set-up before its first note, and the load plays them once. A bar that starts
-    // with the same setting again is no repetition of the first.
+    // program change and the controllers of tick 0 before the first note (modulation aside)
+    // are written as the track's set-up, and the load plays them once. A bar that starts with
+    // the same setting again is no repetition of the first; one behind the notes of tick 0
+    // is part of the loop.
     std::vector<MidiEvent> events;
+    bool noteMet = false;
     for (const MidiEvent& e : track) {
         if (IsEndMarker(e)) break;
         const int type = TypeOf(e);
         if (type == 0) continue;
-        if (R(e.Time) == 0 && (type == 12 || (type == 11 && e.Data1 != 1))) continue;
+        noteMet = noteMet || type == 9;
+        if (!noteMet && R(e.Time) == 0 && (type == 12 || (type == 11 && e.Data1 != 1))) continue;
         events.push_back(e);
     }
     // The bend and the modulation in force before a tick, as the writer follows them: where
@@ -209,13 +212,14 @@ std::int32_t Encoder::ShortenLoop(std::span<const MidiEvent> track, std::int32_t
 std::int32_t Encoder::StartState(std::span<const MidiEvent> events, bool& noteFound) {
     std::int32_t first = 0;
     noteFound = false;
-    // The last value of each setting at tick 0 is the one the track starts with; a value given
-    // later is written where it stands.
+    // The last value of each setting at tick 0 before the first note is the one the track
+    // starts with; a value given later, also one behind the notes of tick 0, is written where
+    // it stands, so that those notes start with the value before it.
     for (const MidiEvent& e : events) {
         const int type = TypeOf(e);
         if (type == 15) break;
         const auto take = [&](std::int32_t& state, std::int32_t value) {
-            if (R(e.Time) == 0) state = value;
+            if (R(e.Time) == 0 && !noteFound) state = value;
         };
         if (type == 9 && !noteFound) {
             noteFound = true;
@@ -226,7 +230,7 @@ std::int32_t Encoder::StartState(std::span<const MidiEvent> events, bool& noteFo
             if (e.Data1 == 11) take(state_.expression, e.Data2);
             if (e.Data1 == 91) take(state_.reverb, e.Data2);
             if (e.Data1 == 93) take(state_.chorus, e.Data2);
-        } else if (type == 12 && R(e.Time) == 0) {
+        } else if (type == 12 && R(e.Time) == 0 && !noteFound) {
             state_.program = e.Data1;
             state_.programData2 = e.Data2;
             state_.programBank = e.LengthLow;
@@ -312,7 +316,15 @@ std::int32_t Encoder::WriteEvents(std::int32_t& pos, std::int32_t bar, const Tim
     std::vector<Entry> stream;
     std::vector<std::pair<std::uint8_t, std::uint8_t>> early;
     if (state_.expression >= 0) early.emplace_back(11, static_cast<std::uint8_t>(state_.expression));
+    // Only what comes before the first note is the track's start; the list keeps the track's
+    // order within a tick.
+    bool noteMet = false;
     for (const Entry& e : list_) {
+        noteMet = noteMet || e.code <= 127;
+        if (noteMet) {
+            stream.push_back(e);
+            continue;
+        }
         if (startSetting(e)) continue;
         if (e.time == 0 && e.code == 230 && e.data2 <= 127 && e.data2 != 1) {
             early.emplace_back(e.data2, static_cast<std::uint8_t>(e.word2 & 0x7F));

@@ -14,6 +14,7 @@
 #include "makers/roland/roland.h"
 #include "makers/roland/roland_tables.h"
 #include "model/content_tests.h"
+#include "model/memory_manager.h"
 #include "model/note_reshape.h"
 #include "state/converter_state.h"
 #include "state/program_state.h"
@@ -173,6 +174,33 @@ void AdjustRolandProgramBanks(std::uint8_t part, std::uint8_t slot) {
     h.Sound = h.Sound - h.Sound % 128 + program;
     h.BankSelectMsb = static_cast<std::int16_t>(variation);
     h.BankSelectLsb = static_cast<std::int16_t>(selector);
+}
+
+bool PutRolandStartProgram(std::uint8_t part, std::uint8_t slot) {
+    const std::span<MidiEvent> events = StyleTrackEvents(part, slot);
+    bool note = false;
+    for (const MidiEvent& e : events) {
+        if (IsEndMarker(e)) break;
+        if ((e.Status & 0xF0) == 0x90) {
+            note = true;
+            break;
+        }
+        if (IsProgram(e) && e.Time == 0) return false;
+    }
+    if (!note) return false;
+    // The sound the save writes into the track's start when tick 0 gives none: the header's.
+    const TrackHeader& h = StyleHeaders(part, slot);
+    MidiEvent program{};
+    program.Status = 0xC0;
+    program.Data1 = static_cast<std::uint8_t>(h.Sound < 0 ? 0 : h.Sound % 128);
+    program.Data2 = static_cast<std::uint8_t>(h.Sound >= 0 && h.BankSelectMsb >= 0 && h.BankSelectMsb <= 127 ? h.BankSelectMsb : 0);
+    program.LengthLow = static_cast<std::int16_t>(h.Sound >= 0 && h.BankSelectLsb >= 0 ? h.BankSelectLsb & 0xFF : 0);
+    EventList list;
+    list.reserve(events.size() + 1);
+    list.push_back(program);
+    list.insert(list.end(), events.begin(), events.end());
+    return PutStyleTrack(list, static_cast<std::int32_t>(list.size()), part, static_cast<std::uint8_t>(slot / 8),
+                         static_cast<std::uint8_t>(slot % 8));
 }
 
 void CopyRolandPart(std::uint8_t sourcePart, std::uint8_t destinationPart, bool pairFlag) {

@@ -59,12 +59,14 @@ public:
         return true;
     }
 
-    // Expression, bass programs (accompaniment tracks only), the destination's variation and
-    // selector numbers and, with the low-bass option, the bass folded into its lowest octave.
+    // Expression, bass programs (accompaniment tracks only), the sound the track starts with,
+    // the destination's variation and selector numbers and, with the low-bass option, the
+    // bass folded into its lowest octave.
     bool FinishStyleTrack(const FinishContext& context, std::uint8_t stylePart, std::uint8_t combinedTrack) override {
         if (!IsRolandModel(context.destinationModel)) return false;
         SetRolandTrackExpression(stylePart, combinedTrack);
         if (combinedTrack % 8 >= 2) FixRolandBassPrograms(stylePart, combinedTrack);
+        PutRolandStartProgram(stylePart, combinedTrack);
         AdjustRolandProgramBanks(stylePart, combinedTrack);
         FoldRolandLowBass(stylePart, combinedTrack);
         return true;

@@ -23,6 +23,7 @@
 #include "makers/roland/roland_tables.h"
 #include "model/bar_ticks.h"
 #include "model/content_tests.h"
+#include "model/identical_parts.h"
 #include "model/memory_manager.h"
 #include "state/program_state.h"
 #include "state/yamaha_state.h"
@@ -162,6 +163,9 @@ void PrepareStyle(std::array<std::int32_t, 13>& partLengths) {
                     chosen = t;
                 }
                 const auto s = static_cast<std::uint8_t>(8 * c + chosen);
+                // Notes the style loses here are told with the save (an E-600/500/300's Basic
+                // intros, fills and endings are copies of their Advanced ones: each loses one).
+                if (!TrackIsEmpty(StyleData, p, s)) NoteVariedTrack(p, static_cast<std::uint8_t>(p + 1), s);
                 CopyRolandTrack(p, s, p, s, true);
             }
         }
@@ -202,6 +206,7 @@ std::int32_t BuildRolandStyleFile(RolandBuildFailure* failure) {
         return 0;
     };
     std::array<std::int32_t, 13> partLengths{};
+    ForgetVariedParts();
     PrepareStyle(partLengths);
     const std::vector<std::uint8_t> header = RolandKeptHeader();
     const std::uint8_t model = DestinationModel;
@@ -438,6 +443,13 @@ bool SaveRolandStyle(std::string& extension) {
             for (long i = 2; i <= 9; ++i) name += static_cast<char>(ComposerParaTable.At(0, i));
         // Only a file that was written goes into the disk's database.
         if (database) UpdateRolandStyleDatabase(databaseFolder, GetFileName(chosen), name, StyleSlotCountries[0], StyleSlotGenres[0]);
+    };
+    // Tracks the "auto_vari" option emptied go into the error log with the written file's
+    // name (the status line keeps naming the file alone); a save that wrote nothing tells
+    // nothing of them.
+    steps.done = [](const std::string& chosen, bool saved) {
+        if (saved) ReportVariedParts(chosen, GetTrackName, GetChordTypeName, false);
+        else ForgetVariedParts();
     };
     return RunMakerSave(steps);
 }

@@ -105,6 +105,69 @@ TEST_F(RolandFixes, ProgramBanksOfTheDestination) {
     EXPECT_EQ(TrackEvents(StyleData, 2, 2)[1].length, 3);
 }
 
+// A Roland file starts every track with a program change: a converted track that sets no sound
+// at tick 0 before its first note gets the one its file will start with (its header's sound)
+// at its front, so that it plays before the save the sound it plays after the load.
+TEST_F(RolandFixes, ATrackWithoutASoundAtItsStartGetsTheProgramChangeItsFileStartsWith) {
+    const Ev first{0, 0x90, 60, 90, 96};
+    struct Case {
+        const char* what;
+        std::vector<Ev> events;
+        int sound, variation, selector;   // the header's
+        bool put;
+        Ev program;                       // the program change at the front when put
+    };
+    const std::vector<Case> cases = {
+        {"no program change", {first}, 33, 1, 3, true, {0, 0xC0, 33, 1, 3}},
+        {"a program change only behind the notes of tick 0", {first, {0, 0xC0, 5, 0, 3}}, 33, 0, 3, true, {0, 0xC0, 33, 0, 3}},
+        {"a program change after tick 0, before the first note", {{96, 0xC0, 5, 0, 3}, {192, 0x90, 60, 90, 96}}, 5, 0, 3,
+         true, {0, 0xC0, 5, 0, 3}},
+        {"a header without a sound: program 0", {first}, -1, 8, 3, true, {0, 0xC0, 0, 0, 0}},
+        {"a program change at tick 0", {{0, 0xC0, 5, 0, 3}, first}, 33, 0, 3, false, {}},
+        {"no note", {{0, 0xB0, 7, 100}}, 33, 0, 3, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PutTrack(2, 3, c.events);
+        TrackHeader& h = StyleHeaders(2, 3);
+        h.Sound = c.sound, h.BankSelectMsb = static_cast<std::int16_t>(c.variation), h.BankSelectLsb = static_cast<std::int16_t>(c.selector);
+        EXPECT_EQ(PutRolandStartProgram(2, 3), c.put);
+        std::vector<Ev> expected = c.events;
+        if (c.put) expected.insert(expected.begin(), c.program);
+        EXPECT_EQ(TrackEvents(StyleData, 2, 3), expected);
+    }
+    // Saved and loaded, the track starts with that sound, where the header's sound alone
+    // started it before.
+    for (const std::uint8_t model : {kRolandE86Model, kRolandE500Model, kRolandVaModel}) {
+        SCOPED_TRACE(int(model));
+        rolandtest::SetUpDestination(model);
+        PutTrack(2, 0, {{0, 0x90, 36, 90, 2}});
+        PutTrack(2, 3, {first, {0, 0xC0, 5, 0, 0}});
+        StyleHeaders(2, 0).Sound = 0, StyleHeaders(2, 0).BankSelectMsb = 0, StyleHeaders(2, 0).BankSelectLsb = 0;
+        StyleHeaders(2, 3).Sound = 48, StyleHeaders(2, 3).BankSelectMsb = 0, StyleHeaders(2, 3).BankSelectLsb = 0;
+        for (const std::uint8_t slot : {0, 3}) {
+            PutRolandStartProgram(2, slot);
+            AdjustRolandProgramBanks(2, slot);
+        }
+        const auto start = [](const std::vector<Ev>& events) {
+            std::vector<Ev> programs;
+            for (const Ev& e : events) {
+                if ((e.status & 0xF0) == 0x90) break;
+                if ((e.status & 0xF0) == 0xC0) programs.push_back(e);
+            }
+            return programs;
+        };
+        const std::vector<Ev> drums = start(TrackEvents(StyleData, 2, 0));
+        const std::vector<Ev> chords = start(TrackEvents(StyleData, 2, 3));
+        ASSERT_EQ(drums.size(), 1u);
+        ASSERT_EQ(chords.size(), 1u);
+        EXPECT_EQ(chords[0].data1, 48);
+        ASSERT_TRUE(rolandtest::LoadImage(rolandtest::SaveImage(), model));
+        EXPECT_EQ(start(TrackEvents(StyleData, 2, 0)), drums);
+        EXPECT_EQ(start(TrackEvents(StyleData, 2, 3)), chords);
+    }
+}
+
 // A track without a bank select (variation and selector not set) is named by the sound the
 // keyboard plays for its program: the capital tone, variation 0 of the first selector; a
 // drum track by its kit. Never "not in the list".

@@ -4,13 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 
+#include "common/error_log.h"
+#include "common/fake_platform.h"
 #include "common/file_io.h"
+#include "common/status_line.h"
 #include "convert/format_detection.h"
 #include "makers/roland/roland.h"
 #include "makers/roland/roland_tables.h"
 #include "model/content_tests.h"
 #include "roland_test_support.h"
+#include "support/temp_folder.h"
 
 namespace qv {
 namespace {
@@ -211,6 +218,61 @@ TEST_F(RolandEncode, TheTickZeroSettingsStartTheTrackAndLaterOnesKeepTheirTick) 
     EXPECT_EQ(NotesOf(TrackEvents(StyleData, 2, 3)), (std::vector<Ev>{{1536, 0x90, 60, 100, 96}}));
 }
 
+// A setting of tick 0 behind the notes of tick 0 sounds after them: those notes start with the
+// setting before them (or the header's), and the load gives the later one back behind them, on
+// every model. (A converted style's track may set its expression after the notes of its first
+// tick; written as the track's start, the notes played at the later level after the load.)
+TEST(RolandTickZero, ASettingBehindTheNotesOfTickZeroStaysBehindThem) {
+    struct Case {
+        const char* what;
+        std::vector<Ev> before;   // the settings of tick 0 before the first note
+        Ev behind;                // one behind the notes of tick 0
+        int started;              // the value the first note starts with (programs: the program)
+    };
+    const std::vector<Case> cases = {
+        {"volume", {{0, 0xB0, 7, 60}}, {0, 0xB0, 7, 100}, 60},
+        {"expression", {{0, 0xB0, 11, 71}}, {0, 0xB0, 11, 127}, 71},
+        {"pan", {{0, 0xB0, 10, 20}}, {0, 0xB0, 10, 100}, 20},
+        {"reverb", {{0, 0xB0, 91, 30}}, {0, 0xB0, 91, 80}, 30},
+        {"chorus", {{0, 0xB0, 93, 10}}, {0, 0xB0, 93, 50}, 10},
+        {"program", {{0, 0xC0, 5, 0}}, {0, 0xC0, 48, 0}, 5},
+        {"pan behind the notes only: the header's starts them", {}, {0, 0xB0, 10, 100}, 40},
+    };
+    const auto sameKind = [](const Ev& a, const Ev& b) {
+        return (a.status & 0xF0) == (b.status & 0xF0) && ((a.status & 0xF0) == 0xC0 || a.data1 == b.data1);
+    };
+    const auto valueOf = [](const Ev& e) { return (e.status & 0xF0) == 0xC0 ? e.data1 : e.data2; };
+    for (std::uint8_t model = kRolandE86Model; model <= kRolandVaModel; ++model) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", model " + std::to_string(model));
+            rolandtest::SetUpDestination(model);
+            FillOtherParts();
+            std::vector<Ev> track = c.before;
+            track.push_back({0, 0x90, 60, 100, 96});
+            track.push_back({0, 0x90, 64, 100, 96});
+            track.push_back(c.behind);
+            track.push_back({384, 0x90, 62, 100, 96});
+            PutTrack(2, 3, track, 480);
+            StyleHeaders(2, 3).Pan = 40;
+            const Bytes image = rolandtest::SaveImage();
+            ASSERT_TRUE(rolandtest::LoadImage(image, model));
+            const std::vector<Ev> loaded = TrackEvents(StyleData, 2, 3);
+            const auto firstNote = std::find_if(loaded.begin(), loaded.end(), [](const Ev& e) { return (e.status & 0xF0) == 0x90; });
+            ASSERT_NE(firstNote, loaded.end());
+            int started = -1;
+            for (auto it = loaded.begin(); it != firstNote; ++it)
+                if (sameKind(*it, c.behind)) started = valueOf(*it);
+            EXPECT_EQ(started, c.started);
+            const auto later = std::find_if(firstNote, loaded.end(), [&](const Ev& e) { return sameKind(e, c.behind); });
+            ASSERT_NE(later, loaded.end()) << "the setting behind the notes is lost";
+            EXPECT_EQ(later->time, 0);
+            EXPECT_EQ(valueOf(*later), valueOf(c.behind));
+            EXPECT_EQ(std::count_if(loaded.begin(), later, [](const Ev& e) { return (e.status & 0xF0) == 0x90; }), 2)
+                << "the setting comes back behind the notes of its tick, before the later ones";
+        }
+    }
+}
+
 TEST_F(RolandEncode, NotesTheOverlapRepairDisabledAreLeftOutAndEndNothing) {
     // A note the overlap repair disabled (status 0xFE) stays in the track but is no event of
     // the file: the events after it are written as if it were not there.
@@ -376,8 +438,8 @@ TEST(RolandOptimizeSize, SavedStylesLoadBackAsTheyWere) {
 }
 
 // A loop is written once only where the load's copies of it give back every event of the
-// track: the load plays the track's set-up (its program change and controllers of tick 0) once
-// and copies only what follows the first note, and the writer puts a bend or a modulation left
+// track: the load plays the track's set-up (its program change and controllers of tick 0 before
+// its first note) once and copies only what follows the first note, and the writer puts a bend or a modulation left
 // off rest back to rest one tick before the end of what it writes. A track that is no such
 // loop is written whole, in any meter.
 TEST(RolandOptimizeSize, ALoopIsShortenedOnlyWhereItsCopiesGiveBackEveryEvent) {
@@ -392,11 +454,11 @@ TEST(RolandOptimizeSize, ALoopIsShortenedOnlyWhereItsCopiesGiveBackEveryEvent) {
     };
     const Ev note{0, 0x90, 60, 100, 96};
     const std::vector<Case> cases = {
-        {"a pan set again at every bar start", 4, 2, 4, {note, {0, 0xB0, 10, 0}, {384, 0xB0, 10, 40}}, {}, {}, 4},
-        {"an expression set again every two bars", 4, 2, 4, {note, {0, 0xB0, 11, 127}, {384, 0xB0, 11, 60}},
+        {"a pan set again at every bar start", 4, 2, 4, {{0, 0xB0, 10, 0}, note, {384, 0xB0, 10, 40}}, {}, {}, 4},
+        {"an expression set again every two bars", 4, 2, 4, {{0, 0xB0, 11, 127}, note, {384, 0xB0, 11, 60}},
          {{768, 0x90, 62, 100, 96}, {2304, 0x90, 62, 100, 96}}, {}, 4},
-        {"a program change at every bar start of a 3/4 part", 3, 2, 4, {note, {0, 0xC0, 25, 0, 4}}, {}, {}, 4},
-        {"a program change at every bar start of a 6/8 part", 6, 3, 4, {note, {0, 0xC0, 25, 0, 4}}, {}, {}, 4},
+        {"a program change at every bar start of a 3/4 part", 3, 2, 4, {{0, 0xC0, 25, 0, 4}, note}, {}, {}, 4},
+        {"a program change at every bar start of a 6/8 part", 6, 3, 4, {{0, 0xC0, 25, 0, 4}, note}, {}, {}, 4},
         {"a bend left up at every bar's end", 4, 2, 4, {note, {0, 0xE0, 0, 64}, {384, 0xE0, 0, 80}}, {},
          {{3070, 0xE0, 0, 64}}, 4},
         {"a two-bar loop whose last copy is cut with the bend up", 4, 2, 5,
@@ -413,6 +475,7 @@ TEST(RolandOptimizeSize, ALoopIsShortenedOnlyWhereItsCopiesGiveBackEveryEvent) {
          {}, 5},
         // Loops all the same:
         {"a pan at tick 0 only", 4, 2, 4, {note}, {{0, 0xB0, 10, 30}}, {}, 1},
+        {"a pan behind the note of every bar start", 4, 2, 4, {note, {0, 0xB0, 10, 0}, {384, 0xB0, 10, 40}}, {}, {}, 1},
         {"a bend back at rest in every bar", 4, 2, 4, {note, {96, 0xE0, 0, 80}, {400, 0xE0, 0, 64}}, {}, {}, 1},
         {"a bend up from every bar start, back at rest within the bar", 4, 2, 4,
          {note, {0, 0xE0, 0, 80}, {384, 0xE0, 0, 64}}, {}, {}, 1},
@@ -440,7 +503,9 @@ TEST(RolandOptimizeSize, ALoopIsShortenedOnlyWhereItsCopiesGiveBackEveryEvent) {
             StoreRolandKeptHeader(header);
             const std::int32_t bar = 768 * c.numerator / (1 << c.exponent);
             const std::int32_t rolandBar = bar * 5 / 8;
-            std::vector<Ev> drums, track;
+            // Within a tick the track's own events come first: a setting of tick 0 before the
+            // first note is the track's start, one behind it plays after the note.
+            std::vector<Ev> drums, track = c.once;
             for (int b = 0; b < c.bars; ++b) {
                 drums.push_back({bar * b, 0x90, static_cast<std::uint8_t>(b % 2 == 0 ? 36 : 38), 100, 2});
                 for (Ev e : c.bar) {
@@ -448,7 +513,6 @@ TEST(RolandOptimizeSize, ALoopIsShortenedOnlyWhereItsCopiesGiveBackEveryEvent) {
                     track.push_back(e);
                 }
             }
-            track.insert(track.end(), c.once.begin(), c.once.end());
             std::stable_sort(track.begin(), track.end(), [](const Ev& a, const Ev& b) { return a.time < b.time; });
             FillOtherParts();   // else the intros take these tracks, written whole first, and Original shares them
             PutTrack(2, 0, drums, c.bars * rolandBar);
@@ -560,6 +624,60 @@ TEST_F(RolandEncode, EmptyPartsTakeTheTracksAndMeasureOfTheirDonor) {
         ASSERT_TRUE(rolandtest::LoadImage(image, kRolandG800Model));
         EXPECT_EQ(NotesOf(TrackEvents(StyleData, c.empty, 2)),
                   (std::vector<Ev>{{0, 0x90, static_cast<std::uint8_t>(40 + c.donor), 100, 96}}));
+    }
+}
+
+// With the "auto_vari" option the save empties, in a Basic part whose accompaniment tracks
+// all equal its Advanced part's, the track of the highest program; on the E-600/500/300 every
+// converted intro, fill and ending is such a pair. The save tells it in the error log with the
+// file's name, in the other makers' words, while the status line names the file alone. No other
+// note is lost, and without the option nothing is emptied or told.
+TEST(RolandAutoVari, ATrackTheSaveEmptiesIsTold) {
+    const std::uint8_t programs[6] = {10, 20, 50, 30, 40, 5};   // tracks 2 to 7: ACC3 goes
+    for (const std::uint8_t model : {kRolandE86Model, kRolandE500Model}) {
+        for (const bool autoVari : {true, false}) {
+            SCOPED_TRACE("model " + std::to_string(model) + (autoVari ? ", auto_vari" : ", no auto_vari"));
+            rolandtest::SetUpDestination(model);
+            testing::TempFolder home;
+            setenv("XDG_DATA_HOME", home.Path().c_str(), 1);
+            for (std::uint8_t p = 0; p < 12; ++p) {
+                PutTrack(p, 0, {{0, 0x90, 36, 100, 2}}, 480);
+                if (p > 1) PutTrack(p, 2, {{0, 0x90, static_cast<std::uint8_t>(40 + p), 100, 96}}, 480);
+            }
+            for (std::uint8_t p = 0; p < 2; ++p)
+                for (std::uint8_t t = 2; t <= 7; ++t) {
+                    PutTrack(p, t, {{0, 0xC0, programs[t - 2], 0, 0}, {0, 0x90, static_cast<std::uint8_t>(60 + t), 100, 96}}, 480);
+                    StyleHeaders(p, t).Sound = programs[t - 2];
+                }
+            std::vector<std::vector<Ev>> before;
+            for (int p = 0; p < 12; ++p)
+                for (int s = 0; s < 24; ++s) before.push_back(NotesOf(TrackEvents(StyleData, p, s)));
+            AutoVari = autoVari ? kTrue : kFalse;
+            const std::string path = home.File("AUTO.STL");
+            Fake().dialogs.fileAnswers.push_back({true, path, 1});
+            std::string extension = ".STL";
+            ASSERT_TRUE(SaveRolandStyle(extension));
+            const std::string told = "Intro Basic (same as Intro Advanced): emptied ACC3";
+            const std::string status = GetStatusText(CurrentPage);
+            std::ifstream in(ErrorLogPath(), std::ios::binary);
+            const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            EXPECT_EQ(status.find("Automatic Variations"), std::string::npos) << status;
+            if (autoVari) {
+                EXPECT_NE(log.find("Save " + path + ": Automatic Variations made equal parts different: " + told),
+                          std::string::npos) << log;
+            } else {
+                EXPECT_EQ(log.find("Automatic Variations"), std::string::npos) << log;
+            }
+            ASSERT_TRUE(rolandtest::LoadImage(rolandtest::ReadFile(path), model));
+            std::size_t k = 0;
+            for (int p = 0; p < 12; ++p)
+                for (int s = 0; s < 24; ++s) {
+                    const std::vector<Ev> expected = autoVari && p == 0 && s == 4 ? std::vector<Ev>{} : before[k];
+                    ++k;
+                    EXPECT_EQ(NotesOf(TrackEvents(StyleData, p, s)), expected) << "part " << p << " slot " << s;
+                }
+            unsetenv("XDG_DATA_HOME");
+        }
     }
 }
 
