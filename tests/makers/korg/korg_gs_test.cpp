@@ -273,7 +273,7 @@ TEST(KorgUserKitTracks, MapKeyByKeyThroughTheBanksOwnKit) {
         const std::uint8_t kitProgram = c.family == 12 ? 32 : 6;
         const std::int32_t kitBank = c.family == 12 ? 4 : 2;
         PutTrack(0, 0, 0, {{0, 0xC0, kitProgram, 0, kitBank}, {0, 0x90, 36, 100, 96}, {96, 0x90, 37, 100, 96}});
-        if (c.family == 12) MapKorgDrumsToGs(StyleEvents, 0, 0, 0);
+        if (c.family == 12) MapKorgDrumsToGs(StyleEvents, 0, 0, 0, 12);
         else MapI3DrumsToGs(StyleEvents, 0, 0, 0);
         EXPECT_EQ(TrackEvents(StyleData, 0, 0), c.want);
     }
