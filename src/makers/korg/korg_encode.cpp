@@ -576,7 +576,10 @@ void StartKorgTracksWithTheirLevels(int firstPart) {
                 if (value < 0) continue;
                 bool own = false;
                 for (std::int32_t i = 0; i + 1 < h.EventCount && !own; ++i) {
-                    const MidiEvent& e = StyleEvents[static_cast<std::size_t>(h.FirstEvent + i)];
+                    const std::int64_t k = std::int64_t{h.FirstEvent} + i;
+                    if (k < 0 || static_cast<std::size_t>(k) >= StyleEvents.size()) break;
+                    const MidiEvent& e = StyleEvents[static_cast<std::size_t>(k)];
+                    // Ticks 0 and 1 share the record's first step.
                     own = e.Time >= 0 && e.Time < 2 && (e.Status & 0xF0) == 0xB0 && e.Data1 == controller;
                 }
                 if (own) continue;
@@ -588,7 +591,7 @@ void StartKorgTracksWithTheirLevels(int firstPart) {
             }
             if (start.empty()) continue;
             const std::int32_t at = StyleHeaders(p, slot).FirstEvent;
-            if (!ShiftStyleEvents(at, static_cast<std::int32_t>(start.size()))) continue;
+            if (at < 0 || !ShiftStyleEvents(at, static_cast<std::int32_t>(start.size()))) continue;
             std::copy(start.begin(), start.end(), StyleEvents.begin() + at);
             changed = true;
         }
