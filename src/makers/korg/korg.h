@@ -140,6 +140,12 @@ std::vector<std::uint8_t> BuildKorgIRecord(bool noSharedPatterns, std::string& f
 // (message shown, nothing written).
 std::int32_t WriteKorgIStyle(std::int32_t slot, bool noSharedPatterns = false);
 void InsertKorgTrackPrograms();
+// After a conversion into an i-series model (DestinationPartCount parts from firstPart): the
+// record keeps one volume and pan per track number and no other level, and the player plays
+// none of a track's header levels, so every track starts with controllers of the levels its
+// header holds (where it sets none itself on its first step). The converted style then plays
+// its levels as the saved one does.
+void StartKorgTracksWithTheirLevels(int firstPart);
 
 // ---- Source listing and import (korg_import.cpp)
 
@@ -189,11 +195,13 @@ std::int32_t MapGsSoundToI30(std::int32_t sound);
 std::int32_t MapGsSoundToPa80(std::int32_t sound);
 // Source tracks to GS: the track of `events` (import or style buffer) into the work
 // buffer, or in place in the style buffer. playback: a muted kit change gets status 0xF9.
+// `model` is the Korg model whose numbers the track holds: the source's in a conversion, the
+// destination's when the player renders a style of the destination.
 void MapI3DrumsToGs(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track,
                     bool playback = false);
-void MapKorgDrumsToGs(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track,
+void MapKorgDrumsToGs(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track, std::uint8_t model,
                       bool playback = false);
-void MapKorgSoundsToGs(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track);
+void MapKorgSoundsToGs(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track, std::uint8_t model);
 // Work-buffer tracks from GS to the Korg destination, in place.
 void MapGmDrumTrackToKorg(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track,
                           bool keepVelocity = false);

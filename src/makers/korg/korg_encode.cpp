@@ -558,4 +558,44 @@ void InsertKorgTrackPrograms() {
     }
 }
 
+void StartKorgTracksWithTheirLevels(int firstPart) {
+    if (!IsKorgIModel(DestinationModel) || TracksPerChord <= 0) return;
+    // The levels in the order the writer adds them.
+    constexpr std::pair<std::uint8_t, std::int16_t TrackHeader::*> kLevels[] = {
+        {7, &TrackHeader::Volume},      {10, &TrackHeader::Pan},        {91, &TrackHeader::Reverb},
+        {93, &TrackHeader::Chorus},     {11, &TrackHeader::Expression}, {71, &TrackHeader::Resonance},
+        {74, &TrackHeader::Brightness}};
+    bool changed = false;
+    for (int p = std::max(firstPart, 0); p < firstPart + DestinationPartCount && p <= StyleHeaders.LastPart(); ++p)
+        for (int slot = 0; slot <= StyleHeaders.LastSlot(); ++slot) {
+            if (!StyleHeaders.Contains(p, slot) || StyleHeaders(p, slot).EventCount < 2) continue;
+            EventList start;
+            for (const auto& [controller, field] : kLevels) {
+                const TrackHeader& h = StyleHeaders(p, slot);
+                const std::int16_t value = h.*field;
+                if (value < 0) continue;
+                bool own = false;
+                for (std::int32_t i = 0; i + 1 < h.EventCount && !own; ++i) {
+                    const std::int64_t k = std::int64_t{h.FirstEvent} + i;
+                    if (k < 0 || static_cast<std::size_t>(k) >= StyleEvents.size()) break;
+                    const MidiEvent& e = StyleEvents[static_cast<std::size_t>(k)];
+                    // Ticks 0 and 1 share the record's first step.
+                    own = e.Time >= 0 && e.Time < 2 && (e.Status & 0xF0) == 0xB0 && e.Data1 == controller;
+                }
+                if (own) continue;
+                MidiEvent cc{};
+                cc.Status = 0xB0;
+                cc.Data1 = controller;
+                cc.Data2 = static_cast<std::uint8_t>(std::min<int>(value, 127));
+                start.push_back(cc);
+            }
+            if (start.empty()) continue;
+            const std::int32_t at = StyleHeaders(p, slot).FirstEvent;
+            if (at < 0 || !ShiftStyleEvents(at, static_cast<std::int32_t>(start.size()))) continue;
+            std::copy(start.begin(), start.end(), StyleEvents.begin() + at);
+            changed = true;
+        }
+    if (changed) CheckStyleStructure();
+}
+
 }  // namespace qv

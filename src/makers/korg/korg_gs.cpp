@@ -407,20 +407,21 @@ void MapI3DrumsToGs(EventList& events, std::uint8_t part, std::uint8_t chordGrou
     MapDrums(events, part, chordGroup, track, playback, 11);
 }
 
-void MapKorgDrumsToGs(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track, bool playback) {
-    MapDrums(events, part, chordGroup, track, playback, SourceModel == 12 || SourceModel == 13 ? SourceModel : 0);
+void MapKorgDrumsToGs(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track, std::uint8_t model,
+                      bool playback) {
+    MapDrums(events, part, chordGroup, track, playback, model == 12 || model == 13 ? model : 0);
 }
 
-void MapKorgSoundsToGs(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track) {
+void MapKorgSoundsToGs(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track, std::uint8_t model) {
     std::int16_t shift = 0;
     std::int32_t last = 0;
     ConvertTrack(events, part, chordGroup, track, [&](MidiEvent& e) {
         const std::uint8_t type = GetEventType(e.Status);
         if (type == 12) {
             std::int32_t sound = e.LengthLow * 128 + e.Data1;
-            if (SourceModel == 12) last = MapI30SoundToGs(sound, shift);
-            else if (SourceModel == 11) last = MapI3SoundToGs(sound, shift);
-            else if (SourceModel == 13) last = MapPa80SoundToGs(sound);
+            if (model == 12) last = MapI30SoundToGs(sound, shift);
+            else if (model == 11) last = MapI3SoundToGs(sound, shift);
+            else if (model == 13) last = MapPa80SoundToGs(sound);
             e.LengthLow = 0;
             e.Status = 0xC0;
             e.Data1 = static_cast<std::uint8_t>(last % 128);

@@ -69,7 +69,7 @@ public:
     }
     bool MapSourceSoundsToGs(std::uint8_t model, EventList& events, TrackAddress at, bool) override {
         if (!IsKorg(model)) return false;
-        MapKorgSoundsToGs(events, at.part, at.chordGroup, at.track);
+        MapKorgSoundsToGs(events, at.part, at.chordGroup, at.track, model);
         return true;
     }
     bool MapSourceDrumsToGsForRender(std::uint8_t model, EventList& events, TrackAddress at, std::uint8_t,
@@ -96,6 +96,8 @@ public:
         if (!IsKorg(context.destinationModel)) return false;
         const bool pa80 = context.destinationModel == kKorgPa80Model;
         GiveKorgTracksTheirDefaultSound(context.destinationModel, context.midiFile, DestinationPartCount * context.toConvertBank);
+        StartKorgTracksWithTheirLevels(DestinationPartCount * context.toConvertBank);
+        if (pa80) SetPa80ElementTracks();
         const std::size_t slot = static_cast<std::size_t>(std::clamp<int>(SelectedStyleIndex, 0, pa80 ? 47 : kKorgBankSlots - 1));
         BankStyleNames[slot] = pa80 ? TrimBlanks(StyleName) : StyleName;
         KorgSlotModified = true;
@@ -118,7 +120,7 @@ private:
     static bool MapDrums(std::uint8_t model, EventList& events, TrackAddress at, bool playing) {
         if (!IsKorg(model)) return false;
         if (model == 11) MapI3DrumsToGs(events, at.part, at.chordGroup, at.track, playing);
-        else MapKorgDrumsToGs(events, at.part, at.chordGroup, at.track, playing);
+        else MapKorgDrumsToGs(events, at.part, at.chordGroup, at.track, model, playing);
         return true;
     }
 };

@@ -8,6 +8,7 @@
 #include "common/status_line.h"
 #include "convert/convert_state.h"
 #include "makers/korg/korg.h"
+#include "makers/korg/pa80_info.h"
 #include "model/content_tests.h"
 #include "model/track_merge.h"
 #include "state/korg_state.h"
@@ -144,7 +145,11 @@ void SortKorgTracks(bool silent, std::uint8_t model) {
                         break;
                     }
             }
-    if (model == 13) SetPa80TrackBytes();
+    if (model == 13) {
+        SetPa80TrackBytes();
+        // The element records name each track's expression: it moves with its track.
+        SetPa80ElementTracks();
+    }
     finish();
 }
 

@@ -22,6 +22,7 @@
 #include "makers/common/save_flow.h"
 #include "makers/korg/korg.h"
 #include "makers/korg/pa80_exchange.h"
+#include "makers/korg/pa80_info.h"
 #include "midifile/smf_reader.h"
 #include "model/bar_ticks.h"
 #include "model/content_tests.h"
@@ -699,16 +700,8 @@ bool WritePa80Style(int slot) {
         std::uint8_t* record = KorgStyleInfo.data() + kElementAt + kElementBytes * static_cast<std::size_t>(e);
         const int numerator = std::clamp<int>(DestinationTimeSignature.Numerator, 1, 16);
         record[1] = log2 < 0 ? static_cast<std::uint8_t>(record[1] + numerator - 1) : static_cast<std::uint8_t>(16 * log2 + numerator - 1);
-        for (int t = 0; t < 8; ++t) {
-            const TrackHeader* h = StyleHeader(e, t);
-            if (h == nullptr) continue;
-            const int expression = h->Expression == -1 ? 100 : h->Expression;
-            if (expression >= 0 && expression <= 255) record[24 + t] = static_cast<std::uint8_t>(expression);
-            const std::uint32_t sound = static_cast<std::uint32_t>(h->Sound) + 65536u * static_cast<std::uint32_t>(h->BankSelectLsb) +
-                                        16777216u * static_cast<std::uint32_t>(h->BankSelectMsb);
-            for (int k = 0; k < 4; ++k) record[32 + 4 * t + k] = static_cast<std::uint8_t>(sound >> (8 * k));
-        }
     }
+    SetPa80ElementTracks();
     const std::string& listed = BankStyleNames[static_cast<std::size_t>(SelectedStyleIndex)];
     const std::string name = PaddedName(listed, 18);
     std::copy(name.begin(), name.end(), KorgStyleInfo.begin());
@@ -730,6 +723,10 @@ bool WritePa80Style(int slot) {
                 const TrackHeader* h = StyleHeader(p, t);
                 if (h != nullptr && h->EventCount > 1) source = h;
             }
+            // A track that plays in no part keeps the values its header holds (the slot
+            // read's, or the conversion's defaults), not those another style left in the
+            // folder.
+            if (source == nullptr) source = StyleHeader(0, t);
             if (source == nullptr) continue;
             const std::size_t at = kPerfTrackAt + kPerfTrackBytes * static_cast<std::size_t>(t);
             const auto set = [&perf](std::size_t i, int value) {

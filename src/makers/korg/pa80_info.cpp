@@ -1,5 +1,6 @@
 #include "makers/korg/pa80_info.h"
 
+#include "model/buffers.h"
 #include "state/korg_state.h"
 #include "state/program_state.h"
 
@@ -33,6 +34,22 @@ bool CompletePa80ChordGroup(int stylePart, int chordGroup) {
             element[81 + 16 * v + 2 * t] = 0;
         }
     return true;
+}
+
+void SetPa80ElementTracks() {
+    if (KorgStyleInfo.size() < kKorgStyleInfoBytes) KorgStyleInfo.resize(kKorgStyleInfoBytes, 0);
+    for (int e = 0; e < DestinationPartCount && e < 10; ++e) {
+        std::uint8_t* record = KorgStyleInfo.data() + kElementStart + kElementSize * static_cast<std::size_t>(e);
+        for (int t = 0; t < 8; ++t) {
+            if (!StyleHeaders.Contains(e, t)) continue;
+            const TrackHeader& h = StyleHeaders(e, t);
+            const int expression = h.Expression == -1 ? 100 : h.Expression;
+            if (expression >= 0 && expression <= 255) record[24 + t] = static_cast<std::uint8_t>(expression);
+            const std::uint32_t sound = static_cast<std::uint32_t>(h.Sound) + 65536u * static_cast<std::uint32_t>(h.BankSelectLsb) +
+                                        16777216u * static_cast<std::uint32_t>(h.BankSelectMsb);
+            for (int k = 0; k < 4; ++k) record[32 + 4 * t + k] = static_cast<std::uint8_t>(sound >> (8 * k));
+        }
+    }
 }
 
 }  // namespace qv

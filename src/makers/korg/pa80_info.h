@@ -14,4 +14,12 @@ namespace qv {
 // False for a part outside the ten elements.
 bool CompletePa80ChordGroup(int stylePart, int chordGroup);
 
+// The expression and sound of each track of every element, from the track headers of its
+// first chord variation (expression 100 where a header sets none, a value beyond a byte
+// leaves its byte): what the style writer puts into Info.dat and what the player plays as a
+// track's expression. A conversion sets them once its tracks are in place, and the track sort
+// after it moves them with the tracks, so that a converted style plays the expression its
+// save keeps. KorgStyleInfo grows to its full size when shorter.
+void SetPa80ElementTracks();
+
 }  // namespace qv

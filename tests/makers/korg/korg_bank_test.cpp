@@ -13,6 +13,7 @@
 #include "convert/format_detection.h"
 #include "convert/maker_module.h"
 #include "convert/part_assignment.h"
+#include "convert/played_style.h"
 #include "convert/pipeline.h"
 #include "converter/converter.h"
 #include "converter/converter_rules.h"
@@ -604,6 +605,55 @@ TEST_F(KorgRoad, YamahaStyleIntoAnI30BankAndBackIntoAYamahaStyle) {
     EXPECT_EQ(entries[1], "   2 --");
     EXPECT_FALSE(MakerFor(12).ImportStyleNumber(12, 1));   // an empty slot
     EXPECT_TRUE(MakerFor(12).ImportStyleNumber(12, 0));
+}
+
+// What the converted style plays is what its saved slot plays once loaded in a program started
+// anew: the record keeps one volume and pan per track number and no other level, the player
+// plays none of the header's, so each converted track starts with its levels as controllers;
+// and its sounds are the destination's, whatever model the conversion came from.
+TEST_F(KorgRoad, AConvertedStylePlaysAsItsLoadedSlotDoes) {
+    sfftest::SffTrack track;
+    track.Head("Levels");
+    track.Marker(0, "Main A");
+    track.Program(0, 9, 0, 127, 0);
+    track.Program(0, 10, 33, 0, 0);
+    track.Program(0, 11, 48, 0, 0);
+    const struct {
+        int channel, controller, value;
+    } levels[] = {{10, 7, 90}, {10, 10, 30}, {10, 91, 70}, {10, 93, 20}, {10, 11, 100},
+                  {11, 7, 70}, {11, 10, 100}, {11, 91, 40}};
+    for (const auto& l : levels) track.Controller(0, l.channel, l.controller, l.value);
+    for (int beat = 0; beat < 4; ++beat) track.Note(beat * 192, 9, beat % 2 == 0 ? 36 : 38, 100, 20);
+    track.Note(0, 10, 36, 90, 360);
+    track.Note(0, 11, 60, 80, 700);
+    track.Note(0, 11, 64, 80, 700);
+    for (const std::uint8_t model : {std::uint8_t{11}, std::uint8_t{12}}) {
+        SCOPED_TRACE("model " + std::to_string(model));
+        ChooseDestination(model);
+        const std::string sff = folder_.File("LEVELS.STY");
+        WriteFile(sff, sfftest::SffFile(track, 768));
+        ImportAndConvert(33, sff);
+        const played::PlayedStyle converted = played::TakePlayed();
+        // The bass plays its own levels (its chorus halved by the conversion), the chords their
+        // own pan, and each its own sound.
+        const auto bass = converted.find({0, 0, 2});
+        ASSERT_NE(bass, converted.end());
+        EXPECT_EQ(bass->second.levels, (std::array<int, played::kLevelCount>{90, 100, 30, 70, 10}));
+        EXPECT_EQ(bass->second.sound[0], 33);
+        const auto chords = converted.find({0, 0, 3});
+        ASSERT_NE(chords, converted.end());
+        EXPECT_EQ(chords->second.levels[played::kPan], 100);
+        EXPECT_EQ(chords->second.sound[0], 48);
+
+        StyleSlotNames.assign(1, "LEVELS");
+        Fake().dialogs.fileAnswers.push_back({true, folder_.File("LEVELS" + std::to_string(model) + ".STY"), 1});
+        ASSERT_TRUE(MakerFor(model).SaveStyle(model, ""));
+        Fake().dialogs.messages.clear();
+        const std::string bank = CurrentFileName;
+        ChooseDestination(model);
+        ASSERT_TRUE(LoadKorgStyleBankFile(bank));
+        EXPECT_EQ(played::TakePlayed(), converted);
+    }
 }
 
 // The i30 bank's set folder is the user's, made with the rights every other save gives its

@@ -2,6 +2,7 @@
 // the note and velocity steps of a Korg destination track.
 #include <gtest/gtest.h>
 
+#include "convert/maker_module.h"
 #include "makers/korg/korg_test_support.h"
 
 namespace qv {
@@ -98,6 +99,48 @@ TEST(KorgGsMaps, ProgramsAndTheirNoteShift) {
                 EXPECT_EQ(MapGsSoundToPa80(gs), lsb * 128 + program) << lsb << "/" << program;
             }
         }
+}
+
+// The player renders a track of the style in memory through its model's converter into GS.
+// The track holds the destination's numbers, whatever model the last conversion came from:
+// a style just converted from a Yamaha style plays the sounds its saved slot plays.
+TEST(KorgGsMaps, AStyleOfTheDestinationPlaysBySoundsOfItsOwnModel) {
+    const struct {
+        const char* what;
+        std::uint8_t model;
+        bool drums;
+        Ev program;    // as the track holds it: the bank in the low length word
+        Ev played;     // the GS program change (its bank in data2)
+        Ev note;       // a note 60 as it plays
+    } cases[] = {
+        {"i1-i5 program 8 of bank 1", 11, false, {0, 0xC0, 8, 0, 1}, {0, 0xC0, 18, 0, 0}, {0, 0x90, 72, 100, 96}},
+        {"i30 program 10 of bank 1", 12, false, {0, 0xC0, 10, 0, 1}, {0, 0xC0, 10, 0, 0}, {0, 0x90, 72, 100, 96}},
+        {"PA80 program 25 of LSB 3", 13, false, {0, 0xC0, 25, 121, 3}, {0, 0xC0, 25, 9, 0}, {0, 0x90, 60, 100, 96}},
+        {"i30 kit 13", 12, true, {0, 0xC0, 13, 0, 4}, {0, 0xC0, 56, 0, 0}, {0, 0x99, 60, 100, 96}},
+        {"PA80 kit 26", 13, true, {0, 0xC0, 26, 120, 0}, {0, 0xC0, 25, 0, 0}, {0, 0x99, 60, 100, 96}},
+    };
+    for (const auto& c : cases)
+        for (const std::uint8_t source : {std::uint8_t{33}, c.model}) {
+            SCOPED_TRACE(std::string(c.what) + ", last source model " + std::to_string(source));
+            ResetWorld();
+            ResetMakerRegistry();
+            RegisterKorgModule();
+            DestinationModel = c.model;
+            SourceModel = source;
+            ImpHeaders.Dim(1, 29);
+            TmpHeaders.Dim(1, 29);
+            ClearImpData();
+            ClearTmpData();
+            EventList list = {ToEvent(c.program), ToEvent({0, static_cast<std::uint8_t>(c.drums ? 0x99 : 0x90), 60, 100, 96})};
+            SetEndMarker(list, static_cast<std::int32_t>(list.size()), 0);
+            ASSERT_TRUE(PutImpTrack(list, static_cast<std::int32_t>(list.size()), 0, 0, 0));
+            MakerModule& korg = MakerFor(c.model);
+            const TrackAddress at{0, 0, 0};
+            ASSERT_TRUE(c.drums ? korg.MapSourceDrumsToGsForRender(c.model, ImpEvents, at, 0, true)
+                                : korg.MapSourceSoundsToGsForRender(c.model, ImpEvents, at, 0, true));
+            EXPECT_EQ(TrackEvents(TmpData, 0, 0), (std::vector<Ev>{c.played, c.note}));
+        }
+    ResetMakerRegistry();
 }
 
 class KorgDestinationTrack : public ::testing::Test {
@@ -273,7 +316,7 @@ TEST(KorgUserKitTracks, MapKeyByKeyThroughTheBanksOwnKit) {
         const std::uint8_t kitProgram = c.family == 12 ? 32 : 6;
         const std::int32_t kitBank = c.family == 12 ? 4 : 2;
         PutTrack(0, 0, 0, {{0, 0xC0, kitProgram, 0, kitBank}, {0, 0x90, 36, 100, 96}, {96, 0x90, 37, 100, 96}});
-        if (c.family == 12) MapKorgDrumsToGs(StyleEvents, 0, 0, 0);
+        if (c.family == 12) MapKorgDrumsToGs(StyleEvents, 0, 0, 0, 12);
         else MapI3DrumsToGs(StyleEvents, 0, 0, 0);
         EXPECT_EQ(TrackEvents(StyleData, 0, 0), c.want);
     }

@@ -431,6 +431,43 @@ TEST_F(KorgWrite, AControllerOnTheFirstStepStaysTheStartValueOfItsTrack) {
         }
 }
 
+// After a conversion each track starts with the levels its header holds, as controllers the
+// player plays and the record keeps; a level the track sets on its first step itself, or one
+// the header leaves unset, adds none, and a track without events stays empty.
+TEST_F(KorgWrite, AConvertedTrackStartsWithTheLevelsOfItsHeader) {
+    constexpr std::int16_t TrackHeader::*kFields[] = {&TrackHeader::Volume, &TrackHeader::Pan, &TrackHeader::Reverb,
+                                                      &TrackHeader::Chorus, &TrackHeader::Expression,
+                                                      &TrackHeader::Resonance, &TrackHeader::Brightness};
+    const Ev note = {0, 0x90, 48, 100, 96};
+    const struct {
+        const char* what;
+        std::array<std::int16_t, 7> levels;   // volume, pan, reverb, chorus, expression, resonance, brightness
+        std::vector<Ev> events, expected;
+    } cases[] = {
+        {"every level set", {90, 30, 40, 10, 120, 64, 20}, {note},
+         {{0, 0xB0, 7, 90}, {0, 0xB0, 10, 30}, {0, 0xB0, 91, 40}, {0, 0xB0, 93, 10}, {0, 0xB0, 11, 120}, {0, 0xB0, 71, 64},
+          {0, 0xB0, 74, 20}, note}},
+        {"levels not set", {100, -1, -1, -1, -1, -1, -1}, {note}, {{0, 0xB0, 7, 100}, note}},
+        {"a pan and a volume of the track's own first step", {100, 30, 40, -1, -1, -1, -1},
+         {{1, 0xB0, 10, 80}, {0, 0xB0, 7, 70}, note},
+         {{0, 0xB0, 91, 40}, {1, 0xB0, 10, 80}, {0, 0xB0, 7, 70}, note}},
+        {"a pan on the second step", {100, 30, -1, -1, -1, -1, -1}, {{2, 0xB0, 10, 80}, note},
+         {{0, 0xB0, 7, 100}, {0, 0xB0, 10, 30}, {2, 0xB0, 10, 80}, note}},
+        {"no events", {90, 30, 40, 10, 120, 64, 20}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearStyleData();
+        PutTrack(0, 0, 3, c.events);
+        PutTrack(1, 0, 3, {note});
+        for (std::size_t i = 0; i < 7; ++i) StyleHeaders(0, 3).*kFields[i] = c.levels[i];
+        StartKorgTracksWithTheirLevels(0);
+        EXPECT_EQ(TrackEvents(StyleData, 0, 3), c.expected);
+        // The track behind it keeps its place and its events.
+        EXPECT_EQ(TrackEvents(StyleData, 1, 3).back(), note);
+    }
+}
+
 // Only a program change at the very start becomes the track's sound; a later one before the
 // first note keeps its time.
 TEST_F(KorgWrite, AProgramChangeBeforeTheFirstNoteKeepsItsTime) {

@@ -6,6 +6,8 @@
 #include <filesystem>
 
 #include "common/strings.h"
+#include "convert/maker_module.h"
+#include "convert/played_style.h"
 #include "makers/korg/korg_test_support.h"
 #include "makers/korg/pa80_bank.h"
 #include "makers/korg/pa80_exchange.h"
@@ -168,6 +170,51 @@ TEST_F(Pa80Bank, EachPartKeepsItsMixAndAProgramChangeItsBank) {
     EXPECT_EQ(TrackEvents(StyleData, 1, 2), second);
     // A track the files give no mix of its own takes the performance file's.
     EXPECT_EQ(StyleHeaders(2, 2).Volume, 110);
+}
+
+// A converted style plays the expression its save keeps: the finishing of the conversion gives
+// the element records the tracks' expression, not what a style stored before left there.
+TEST_F(Pa80Bank, AConvertedStylePlaysTheExpressionItsSaveKeeps) {
+    ResetMakerRegistry();
+    RegisterKorgModule();
+    PutStyle(0, "Expression");
+    StyleName = "Expression";
+    StyleHeaders(6, 0).Expression = 70;
+    for (std::size_t e = 0; e < 10; ++e)
+        for (std::size_t t = 0; t < 8; ++t) KorgStyleInfo[40 + 176 * e + 24 + t] = 55;
+    FinishContext context;
+    context.destinationModel = 13;
+    context.sourceModel = 33;
+    ASSERT_TRUE(MakerFor(13).FinishConversion(context));
+    const played::PlayedStyle converted = played::TakePlayed();
+    ASSERT_TRUE(converted.count({0, 0, 2}) && converted.count({6, 0, 0}));
+    EXPECT_EQ(converted.at({0, 0, 2}).levels[played::kExpression], 90);
+    EXPECT_EQ(converted.at({6, 0, 0}).levels[played::kExpression], 70);
+    ASSERT_TRUE(StoreKorgSlot(0));
+    ForgetStyle();
+    ReadPa80Slot(0);
+    EXPECT_EQ(played::TakePlayed(), converted);
+    ResetMakerRegistry();
+}
+
+// A track that plays in no part keeps the mix its header holds in the performance file, not
+// the one the style stored in the slot before it left there: a save does not depend on what
+// was saved before.
+TEST_F(Pa80Bank, ATrackThatPlaysNowhereTakesItsMixFromItsHeader) {
+    PutStyle(0, "First");
+    PutTrack(0, 0, 5, {{0, 0x9D, 60, 100, 96}});
+    TrackHeader& strings = StyleHeaders(0, 5);
+    strings.Volume = 33, strings.Pan = 44, strings.Chorus = 55, strings.Reverb = 66;
+    ASSERT_TRUE(StoreKorgSlot(0));
+    ForgetStyle();
+    PutStyle(0, "Second");
+    TrackHeader& unused = StyleHeaders(0, 5);
+    unused.Volume = 70, unused.Pan = 64, unused.Chorus = 0, unused.Reverb = 50;
+    ASSERT_TRUE(StoreKorgSlot(0));
+    const Bytes perf = ReadFile(Work("Style00/Perf.dat"));
+    const std::size_t at = 148 + 37 * 5;
+    ASSERT_GT(perf.size(), at + 16);
+    EXPECT_EQ((std::vector<int>{perf[at], perf[at + 1], perf[at + 15], perf[at + 16]}), (std::vector<int>{70, 64, 0, 50}));
 }
 
 TEST_F(Pa80Bank, ANameThatDiffersFromTheBankListMarksTheSlotForTwoPacks) {

@@ -94,6 +94,23 @@ TEST(Pa80TrackBytes, DrumTracksStayZeroAndAMovedTrackTakesItsByteAlong) {
     EXPECT_EQ(TrackByte(movedTo), 0);
 }
 
+// The element records keep each track's expression, which the player plays: a track the
+// sort moves takes its expression along, in every element.
+TEST(Pa80TrackBytes, AMovedTrackTakesItsExpressionAlong) {
+    PutPa80Style({{0, 6, 33}, {1, 6, 33}, {2, 6, 33}, {0, 3, 40}});
+    for (int p = 0; p < 3; ++p) StyleHeaders(p, 6).Expression = 90;
+    StyleHeaders(0, 3).Expression = 60;
+    StyleHeaders(2, 7).Expression = -1;
+    SortKorgTracks(true, 13);
+    ASSERT_EQ(StyleHeaders(0, 3).Sound, 33) << "the sort did not move the bass";
+    const auto expression = [](int element, int t) { return KorgStyleInfo[40 + 176 * static_cast<std::size_t>(element) + 24 + static_cast<std::size_t>(t)]; };
+    for (int p = 0; p < 3; ++p) EXPECT_EQ(expression(p, 3), 90) << "element " << p;
+    const int movedTo = StyleHeaders(0, 6).Sound == 40 ? 6 : 4;
+    EXPECT_EQ(expression(0, movedTo), 60);
+    // A track without an expression of its own plays 100, as its save gives it.
+    EXPECT_EQ(expression(2, 7), 100);
+}
+
 TEST(Pa80TrackBytes, OnlyThePa80SortTouchesTheStyleInformation) {
     PutPa80Style({{0, 2, 33}});
     const auto before = KorgStyleInfo;
