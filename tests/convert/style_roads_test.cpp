@@ -1615,13 +1615,32 @@ const std::vector<PlayedNormalisation>& PlayedNormalisations() {
                      else expected[{part, group, 0}] = played->second;
                  }
          }},
+
+        // ---- GEM WK2/3, WK4, WK6/8 and Genesys
+        {MakerId::Gem, {kGemWk2Model}, "one chord group over the WK2/3 memory",
+         "a WK2/3 file holds at most 65000 bytes of blocks: a style over them is saved with one block per part, "
+         "its first chord group that holds events (the save tells how many notes that leaves out), and the tracks "
+         "of the other chord groups play nothing after the load",
+         [](played::PlayedStyle& expected, const StyleView& saved) {
+             if (Wk2NotesLeftOut() == 0) return;
+             std::map<int, int> kept;
+             for (const auto& [key, track] : saved.tracks) {
+                 const int group = key.second / TracksPerChord;
+                 auto [it, fresh] = kept.try_emplace(key.first, group);
+                 if (!fresh) it->second = std::min(it->second, group);
+             }
+             std::erase_if(expected, [&kept](const auto& entry) {
+                 const auto part = kept.find(std::get<0>(entry.first));
+                 return part != kept.end() && std::get<1>(entry.first) != part->second;
+             });
+         }},
     };
     return rows;
 }
 
 // The destinations whose comparison of what a style plays is not whole yet: their differences
 // are printed, not failed. The list only shrinks.
-const std::set<std::uint8_t> kPlayedNotYetWhole = {16, 17, 18, 19, 20, 21, 22, 24, 25, 26, 27, 37, 38};
+const std::set<std::uint8_t> kPlayedNotYetWhole = {20, 21, 22, 24, 25, 26, 27, 37, 38};
 // The destinations whose saves still depend on what was converted or saved before.
 const std::set<std::uint8_t> kSavesNotYetWhole = {20, 24, 25, 26, 27};
 

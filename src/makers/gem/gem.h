@@ -101,6 +101,11 @@ void PrepareGemDestination();
 // ---- Writer (gem_write.cpp)
 
 void StoreGemStyleSettings(std::uint8_t model);
+// The start settings a save writes into a track as controllers of tick 0 (the levels the
+// file's track records do not hold), put into the tracks of the style in memory, so that the
+// style plays before its save as it does after its load: the player plays no header level of
+// a GEM track but the track's own controllers.
+void PutGemStartControllers();
 std::int32_t CollectGemBlockTracks(std::uint8_t part, std::uint8_t chordGroup, std::vector<bool>& flags);
 std::int32_t WriteWk2StyleFile();
 // The notes the last WK2/3 write left out: a style over the keyboard's memory is written

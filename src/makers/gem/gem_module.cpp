@@ -92,9 +92,20 @@ public:
         return true;
     }
 
+    // After a conversion the tracks carry the start settings their save will write: the
+    // sort has put each track on its position, whose track record holds one volume and pan.
     bool SortTracks(std::int16_t& conversionFlag, std::uint8_t model, std::uint8_t, std::uint8_t) override {
         if (!IsGemDestinationModel(model)) return false;
         SortGemTracks(conversionFlag);
+        if (conversionFlag != 0) PutGemStartControllers();
+        return true;
+    }
+
+    // A MIDI file or a software arranger's style is not sorted after its conversion: its
+    // tracks take their start settings here.
+    bool FinishConversion(const FinishContext& context) override {
+        if (!IsGemDestinationModel(context.destinationModel)) return false;
+        if (context.sourceModel == 28 || context.sourceModel == 32) PutGemStartControllers();
         return true;
     }
 

@@ -2,6 +2,8 @@
 // from the style buffer and the data kept from the file the style was loaded from.
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <utility>
 #include <string>
 
 #include "common/file_io.h"
@@ -225,24 +227,28 @@ std::int32_t FittingBars(std::uint8_t part, std::int32_t bars) {
     return fitting;
 }
 
+// The track whose sound, volume and pan the file's track record of position k keeps: the
+// first of the parts 0 to 15, and in each the chord groups major, minor and seventh, whose
+// track k holds events. None: part 0 keeps its own.
+std::optional<std::pair<int, int>> PositionTrack(int k) {
+    for (int p = 0; p < 16; ++p)
+        for (int c = 0; c < 3; ++c)
+            if (Holds(p, c * TracksPerChord + k)) return std::make_pair(p, c * TracksPerChord + k);
+    return std::nullopt;
+}
+
 }  // namespace
 
 void StoreGemStyleSettings(std::uint8_t model) {
     for (int k = 0; k < TracksPerChord; ++k) {
-        bool found = false;
-        for (int p = 0; p < 16 && !found; ++p)
-            for (int c = 0; c < 3 && !found; ++c) {
-                const int slot = c * TracksPerChord + k;
-                if (!Holds(p, slot)) continue;
-                found = true;
-                if (!StyleHeaders.Contains(0, k)) continue;
-                TrackHeader& h = StyleHeaders(0, k);
-                const TrackHeader& s = StyleHeaders(p, slot);
-                h.Sound = s.Sound;
-                h.BankSelectMsb = s.BankSelectMsb;
-                h.Volume = s.Volume;
-                h.Pan = s.Pan;
-            }
+        const std::optional<std::pair<int, int>> from = PositionTrack(k);
+        if (!from || !StyleHeaders.Contains(0, k)) continue;
+        TrackHeader& h = StyleHeaders(0, k);
+        const TrackHeader& s = StyleHeaders(from->first, from->second);
+        h.Sound = s.Sound;
+        h.BankSelectMsb = s.BankSelectMsb;
+        h.Volume = s.Volume;
+        h.Pan = s.Pan;
     }
     const auto header = [](int k) {
         TrackHeader h = StyleHeaders.Contains(0, k) ? StyleHeaders(0, k) : TrackHeader{};
@@ -298,9 +304,11 @@ std::int32_t PanAsLoaded(std::int32_t pan) {
 // The start settings of a track that the file's track records do not carry: the records
 // hold one volume and pan per track position (those of part 0 after StoreGemStyleSettings)
 // and no reverb, chorus, expression, resonance or brightness. These go into the track as
-// controllers at tick 0, where the track does not start with its own.
-void AddStartControllers(const TrackHeader& h, int t, EventList& list) {
-    const TrackHeader position = StyleHeaders.Contains(0, t) ? StyleHeaders(0, t) : TrackHeader{};
+// controllers at tick 0, where the track does not start with its own, behind the sound it
+// starts with (as a load and a second save see the track). position: the header whose
+// volume and pan the track record of the track's position keeps. The number of controllers
+// put in.
+int AddStartControllers(const TrackHeader& h, const TrackHeader& position, int t, EventList& list) {
     const std::int32_t positionVolume = std::clamp<std::int32_t>(position.Volume < 0 ? 100 : position.Volume, 0, 127);
     const std::int32_t volume = h.Volume < 0 ? -1 : std::clamp<std::int32_t>(h.Volume, 0, 127);
     const std::int32_t pan = h.Pan < 0 ? -1 : std::clamp<std::int32_t>(h.Pan, 0, 127);
@@ -313,11 +321,11 @@ void AddStartControllers(const TrackHeader& h, int t, EventList& list) {
         {71, h.Resonance},
         {74, h.Brightness},
     }};
-    // Behind the sound the track starts with, as a load and a second save see the track.
     std::size_t at = 0;
     while (at < list.size() && list[at].Time == 0 &&
            (GetEventType(list[at].Status) == 12 || (GetEventType(list[at].Status) == 11 && (list[at].Data1 == 0 || list[at].Data1 == 32))))
         ++at;
+    int added = 0;
     for (const auto& [number, value] : settings) {
         if (value < 0 || value > 127) continue;
         const bool own = std::any_of(list.begin(), list.end(), [n = number](const MidiEvent& e) {
@@ -330,10 +338,37 @@ void AddStartControllers(const TrackHeader& h, int t, EventList& list) {
         e.Data1 = number;
         e.Data2 = static_cast<std::uint8_t>(value);
         list.insert(list.begin() + static_cast<std::ptrdiff_t>(at++), e);
+        ++added;
     }
+    return added;
 }
 
 }  // namespace
+
+void PutGemStartControllers() {
+    std::vector<TrackHeader> positions;
+    for (int k = 0; k < TracksPerChord; ++k) {
+        const std::optional<std::pair<int, int>> from = PositionTrack(k);
+        positions.push_back(from ? StyleHeaders(from->first, from->second)
+                                 : StyleHeaders.Contains(0, k) ? StyleHeaders(0, k) : TrackHeader{});
+    }
+    EventList list;
+    for (int p = 0; p < DestinationPartCount; ++p)
+        for (int c = 0; c < ChordGroups; ++c)
+            for (int t = 0; t < TracksPerChord; ++t) {
+                const int slot = c * TracksPerChord + t;
+                if (!Holds(p, slot)) continue;
+                const TrackHeader& h = StyleHeaders(p, slot);
+                const std::size_t first = static_cast<std::size_t>(h.FirstEvent);
+                const std::size_t count = static_cast<std::size_t>(h.EventCount);
+                if (first + count > StyleEvents.size()) continue;
+                list.assign(StyleEvents.begin() + static_cast<std::ptrdiff_t>(first),
+                            StyleEvents.begin() + static_cast<std::ptrdiff_t>(first + count));
+                if (AddStartControllers(h, positions[static_cast<std::size_t>(t)], t, list) == 0) continue;
+                PutStyleTrack(list, static_cast<std::int32_t>(list.size()), static_cast<std::uint8_t>(p),
+                              static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(t));
+            }
+}
 
 std::int32_t CollectGemBlockTracks(std::uint8_t p, std::uint8_t c, std::vector<bool>& flags) {
     ClearTmpData();
@@ -374,7 +409,7 @@ std::int32_t CollectGemBlockTracks(std::uint8_t p, std::uint8_t c, std::vector<b
                 list.push_back(off);
             }
         }
-        AddStartControllers(h, t, list);
+        AddStartControllers(h, StyleHeaders.Contains(0, t) ? StyleHeaders(0, t) : TrackHeader{}, t, list);
         std::stable_sort(list.begin(), list.end(), [](const MidiEvent& a, const MidiEvent& b) { return a.Time < b.Time; });
         const std::int32_t n = static_cast<std::int32_t>(list.size());
         SetEndMarker(list, n, static_cast<std::uint8_t>(t));

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "common/fake_platform.h"
 #include "common/file_io.h"
@@ -15,6 +16,7 @@
 #include "convert/format_detection.h"
 #include "convert/maker_module.h"
 #include "convert/part_assignment.h"
+#include "convert/played_style.h"
 #include "convert/pipeline.h"
 #include "converter/converter.h"
 #include "converter/converter_rules.h"
@@ -123,6 +125,96 @@ TEST_F(GemRoad, YamahaStyleIntoEveryWkModelSavedAndLoadedBack) {
         ASSERT_TRUE(SaveGemStyleTo(second));
         EXPECT_EQ(ReadFile(file), saved);
         EXPECT_EQ(DetectFileFormat(saved), model);
+    }
+}
+
+// A Yamaha style whose accompaniment tracks set their levels before their first notes, other
+// ones in each part: the chord track in both mains, the pad track in Main A only, quieter.
+Bytes YamahaStyleWithLevels() {
+    sfftest::SffTrack track;
+    track.Head("Levels");
+    track.Marker(0, "Main A");
+    track.Program(0, 9, 0, 127, 0);
+    track.Program(0, 11, 0, 0, 0);
+    track.Program(0, 12, 48, 0, 0);
+    const auto levels = [&track](int time, int channel, int volume, int pan, int expression, int reverb, int chorus) {
+        track.Controller(time, channel, 7, volume);
+        track.Controller(time, channel, 10, pan);
+        track.Controller(time, channel, 11, expression);
+        track.Controller(time, channel, 91, reverb);
+        track.Controller(time, channel, 93, chorus);
+    };
+    levels(0, 11, 90, 30, 100, 20, 60);
+    levels(0, 12, 60, 100, 80, 70, 10);
+    for (int beat = 0; beat < 4; ++beat) track.Note(beat * 192, 9, beat % 2 == 0 ? 36 : 38, 100, 20);
+    track.Note(0, 11, 60, 80, 700);
+    track.Note(0, 12, 67, 70, 700);
+    track.Marker(768, "Main B");
+    track.Program(768, 11, 0, 0, 0);
+    levels(768, 11, 50, 100, 64, 40, 0);
+    for (int beat = 0; beat < 4; ++beat) track.Note(768 + beat * 192, 9, 42, 90, 20);
+    track.Note(768, 11, 64, 80, 700);
+    return sfftest::SffFile(track, 1536);
+}
+
+// The player plays none of a GEM track's header levels but the track's own controllers, and a
+// save writes the levels the track records do not hold as controllers of the track: a
+// converted style carries them already, so that each track plays after the save and the load
+// as it did before the save, with the levels its source set.
+TEST_F(GemRoad, AConvertedStylePlaysAfterItsSaveAndLoadAsBefore) {
+    const std::string sff = folder_.File("LEVELS.STY");
+    WriteFile(sff, YamahaStyleWithLevels());
+    for (const std::uint8_t model : {kGemWk2Model, kGemWk4Model, kGemWk8Model, kGemGenesysModel}) {
+        SCOPED_TRACE(int(model));
+        ChooseDestination(model);
+        ImportAndConvert(33, sff);
+        const played::PlayedStyle before = played::TakePlayed();
+        // The source's levels reach the player (volume, expression, pan, reverb, chorus; the
+        // chorus halved). The track records keep the volume and pan of a position's first
+        // track, which the player does not play; another track of the position plays its own.
+        std::set<std::array<int, played::kLevelCount>> heard;
+        for (const auto& [key, track] : before) heard.insert(track.levels);
+        EXPECT_TRUE(heard.count({110, 100, -1, 20, 30})) << "Main A's chord track";
+        EXPECT_TRUE(heard.count({110, 80, -1, 70, 5})) << "Main A's pad track";
+        EXPECT_TRUE(heard.count({50, 64, 100, 40, 0})) << "Main B's chord track";
+
+        StyleSlotNames.assign(1, "Levels");
+        const std::string saved = model == kGemWk2Model ? folder_.File("LEVELS.U01") : folder_.File("BANK.L" + std::to_string(model));
+        ASSERT_TRUE(SaveGemStyleTo(saved));
+        SourceModel = model;
+        ASSERT_TRUE(LoadGemStyleFile(saved));
+        played::PlayedDifferences differences;
+        played::ComparePlayed(before, played::TakePlayed(), "LEVELS.STY", differences, nullptr, 10);
+        std::string lines;
+        for (const auto& [kind, list] : differences.first)
+            for (const std::string& line : list) lines += "\n  " + kind + ": " + line;
+        EXPECT_EQ(differences.total(), 0) << lines;
+        EXPECT_GT(differences.compared, 0);
+    }
+}
+
+// A MIDI file or a software arranger's style is not sorted after its conversion: the GEM
+// finishing step gives its tracks their start settings. A sorted conversion gets them after
+// its sort, where each track has found its position.
+TEST_F(GemRoad, AConversionThatIsNotSortedTakesTheStartSettingsInItsFinishingStep) {
+    struct Case {
+        std::uint8_t source;
+        bool put;
+    };
+    for (const Case c : {Case{28, true}, Case{32, true}, Case{33, false}}) {
+        SCOPED_TRACE(int(c.source));
+        ChooseDestination(kGemWk8Model);
+        PutTrack(1, 0, 4, {{0, 0x90, 60, 80, 96}});
+        StyleHeaders(1, 4).Reverb = 30;
+        FinishContext context;
+        context.destinationModel = kGemWk8Model;
+        context.sourceModel = c.source;
+        context.midiFile = c.source == 28;
+        MakerFor(kGemWk8Model).FinishConversion(context);
+        const std::vector<Ev> note = {{0, 0x90, 60, 80, 96}};
+        std::vector<Ev> settled = {{0, 0xB4, 91, 30, 0}};
+        settled.insert(settled.end(), note.begin(), note.end());
+        EXPECT_EQ(TrackEvents(StyleData, 1, 4), c.put ? settled : note);
     }
 }
 

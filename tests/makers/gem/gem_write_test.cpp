@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <tuple>
 
 #include "common/fake_platform.h"
 #include "common/file_io.h"
@@ -284,6 +285,48 @@ TEST_F(GemWrite, StartSettingsTheTrackRecordsCannotHoldComeBackAsControllers) {
                                    {0, 0x90, 62, 80, 96}}));
         EXPECT_EQ(StyleHeaders(0, 3).Volume, 100);
         EXPECT_EQ(StyleHeaders(0, 3).Pan, 64);
+    }
+}
+
+// The start settings a save writes as controllers go into the tracks of the style in memory
+// as the save writes them: the file stays the same, and a second call puts nothing more. The
+// track records keep the volume and pan of each position's first track that holds events,
+// here part 2's minor one and not part 0's own header.
+TEST_F(GemWrite, StartSettingsPutIntoTheTracksAreThoseTheSaveWrites) {
+    for (const std::uint8_t model : {kGemWk2Model, kGemWk8Model}) {
+        SCOPED_TRACE(int(model));
+        SetUpDestination(model);
+        const int minor = TracksPerChord;
+        const int seventh = 2 * TracksPerChord;
+        PutTrack(2, 1, 3, {{0, 0x90, 60, 80, 96}});
+        PutTrack(4, 0, 3, {{0, 0x90, 62, 80, 96}});
+        PutTrack(5, 2, 3, {{0, 0xC0, 5, 0, 0}, {0, 0x90, 64, 80, 96}, {96, 0xB0, 11, 90, 0}});
+        StyleHeaders(0, 3).Volume = 127;   // part 0's own track is empty
+        StyleHeaders(0, 3).Pan = 0;
+        for (const auto& [part, slot, volume, pan] : {std::tuple{2, minor + 3, 90, 30}, std::tuple{4, 3, 90, 30},
+                                                      std::tuple{5, seventh + 3, 60, 100}}) {
+            StyleHeaders(part, slot).Volume = static_cast<std::int16_t>(volume);
+            StyleHeaders(part, slot).Pan = static_cast<std::int16_t>(pan);
+        }
+        StyleHeaders(2, minor + 3).Reverb = 40;
+        StyleHeaders(5, seventh + 3).Expression = 70;
+        const std::string name = model == kGemWk2Model ? "PUT.U01" : "PUT";
+        const std::string file = model == kGemWk2Model ? folder_.File(name) : folder_.File(name) + "/BANK.BNK";
+        ASSERT_TRUE(SaveGemStyleTo(folder_.File(name)));
+        const Bytes written = ReadFile(file);
+
+        PutGemStartControllers();
+        EXPECT_EQ(TrackEvents(StyleData, 2, minor + 3), (std::vector<Ev>{{0, 0xB3, 91, 40, 0}, {0, 0x90, 60, 80, 96}}));
+        EXPECT_EQ(TrackEvents(StyleData, 4, 3), (std::vector<Ev>{{0, 0x90, 62, 80, 96}}));
+        const std::vector<Ev> own = {{0, 0xC0, 5, 0, 0},       {0, 0xB3, 7, 60, 0},     {0, 0xB3, 10, 100, 0},
+                                     {0, 0xB3, 11, 70, 0},     {0, 0x90, 64, 80, 96},   {96, 0xB0, 11, 90, 0}};
+        EXPECT_EQ(TrackEvents(StyleData, 5, seventh + 3), own);
+        PutGemStartControllers();
+        EXPECT_EQ(TrackEvents(StyleData, 5, seventh + 3), own);
+
+        std::filesystem::remove_all(folder_.File(name));
+        ASSERT_TRUE(SaveGemStyleTo(folder_.File(name)));
+        EXPECT_EQ(ReadFile(file), written);
     }
 }
 
