@@ -141,4 +141,9 @@ void FinishWersiConversion(std::uint8_t model) {
     if (model == kPegasusModel || model == kPegasus2Model) RepeatShorterPart(MainParts[1], MainParts[2]);
 }
 
+void SettleWersiConversion(std::uint8_t model) {
+    if (!IsWersiModel(model) || model != DestinationModel) return;
+    InsertWersiTrackSettings();
+}
+
 }  // namespace qv
