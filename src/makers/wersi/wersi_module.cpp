@@ -62,9 +62,10 @@ public:
         if (!IsWersiModel(context.destinationModel)) return false;
         if (context.destinationModel == kOasModel) GiveOasTracksTheirDefaultSound(OasMode);
         FinishWersiConversion(context.destinationModel);
-        // A conversion from a MIDI file or a software arranger's style gets no track sort:
-        // it is settled here.
-        if (context.sourceModel == 28 || context.sourceModel == 32) SettleWersiConversion(context.destinationModel);
+        // A conversion from a software arranger's style gets no track sort: it is settled
+        // here. Parts imported from a MIDI file go into a style whose other parts stay as
+        // they are.
+        if (context.sourceModel == 32) SettleWersiConversion(context.destinationModel);
         return true;
     }
 

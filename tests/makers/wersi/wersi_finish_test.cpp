@@ -486,9 +486,10 @@ TEST(WersiTrackSettings, PartLevelsAndLaterSoundsComeBack) {
 }
 
 // A conversion is settled once its tracks are sorted (the track sort of a conversion), or at
-// its finish where no sort follows (a MIDI file or a software arranger's style as the source):
-// a level the file keeps only as a controller goes in front of the track. The menu's sort and
-// the finish of a conversion that the sort follows leave the track as it is.
+// its finish where no sort follows (a software arranger's style as the source): a level the
+// file keeps only as a controller goes in front of the track. The menu's sort, the finish of a
+// conversion that the sort follows and parts imported from a MIDI file (into a style whose
+// other parts stay as they are) leave the track as it is.
 TEST(WersiFinishing, AConversionIsSettledAfterItsTrackSortOrWhereNoneFollows) {
     struct Case {
         const char* what;
@@ -513,7 +514,7 @@ TEST(WersiFinishing, AConversionIsSettledAfterItsTrackSortOrWhereNoneFollows) {
     const Case cases[] = {
         {"the sort of a conversion", sort(kTrue), true},
         {"the sort from the menu", sort(kFalse), false},
-        {"the finish, a MIDI file", finish(28), true},
+        {"the finish, parts of a MIDI file", finish(28), false},
         {"the finish, a software arranger's style", finish(32), true},
         {"the finish, a Yamaha style", finish(33), false},
     };
