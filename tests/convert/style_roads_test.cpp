@@ -1632,6 +1632,31 @@ const std::vector<PlayedNormalisation>& PlayedNormalisations() {
              std::erase_if(expected, [&kept](const auto& entry) {
                  const auto part = kept.find(std::get<0>(entry.first));
                  return part != kept.end() && std::get<1>(entry.first) != part->second;
+         }},
+
+        // ---- Wersi
+        {MakerId::Wersi, {20, 21}, "Wersi shortened to fit 32767 bytes",
+         "a .STY or .STE file holds at most 32767 bytes (Part 15.109, the writer's size limit): a style too big for "
+         "it is written with fewer chord types (the .STY chord-type table, bytes 36 to 99, names none of the others) "
+         "and, where that is not enough, with shorter mains (the .STY part header's bars, byte 164, or the .STE "
+         "main length), as the save tells the user and its error log keeps; the tracks of a chord type left out play "
+         "nothing after the load, nor does a track of the mains (on a Pegasus also of the fills, which end with main "
+         "A in its file part) whose notes all lie past the bars the file keeps",
+         [](played::PlayedStyle& expected, const StyleView& saved) {
+             const WersiFileCut& cut = WersiWriterCut;
+             if (!cut.cut) return;
+             const std::int32_t barTicks =
+                 saved.timeSignature[2] > 0 ? 768 / saved.timeSignature[2] * saved.timeSignature[0] : 768;
+             const std::int32_t end = cut.mainBars * barTicks;
+             std::erase_if(expected, [&](const auto& entry) {
+                 const auto& [part, group, track] = entry.first;
+                 if ((cut.keptChordTypes & (1 << group)) == 0) return true;
+                 if (cut.mainBars <= 0 || !(part <= 1 || (cut.fillsCut && part <= 3))) return false;
+                 const auto found = saved.tracks.find({part, group * TracksPerChord + track});
+                 if (found == saved.tracks.end()) return false;
+                 return std::none_of(found->second.items.begin(), found->second.items.end(), [end](const Item& item) {
+                     return std::get<1>(item) == kNote && std::get<0>(item) < end;
+                 });
              });
          }},
     };
@@ -1640,9 +1665,9 @@ const std::vector<PlayedNormalisation>& PlayedNormalisations() {
 
 // The destinations whose comparison of what a style plays is not whole yet: their differences
 // are printed, not failed. The list only shrinks.
-const std::set<std::uint8_t> kPlayedNotYetWhole = {20, 21, 22, 24, 25, 26, 27, 37, 38};
+const std::set<std::uint8_t> kPlayedNotYetWhole = {24, 25, 26, 27, 37, 38};
 // The destinations whose saves still depend on what was converted or saved before.
-const std::set<std::uint8_t> kSavesNotYetWhole = {20, 24, 25, 26, 27};
+const std::set<std::uint8_t> kSavesNotYetWhole = {24, 25, 26, 27};
 
 // ---- The way back: the result of converting a saved file into Yamaha plays no note that
 // its source part did not play, chord group by chord group. A track shorter than its part

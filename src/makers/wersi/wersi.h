@@ -210,6 +210,11 @@ std::uint8_t AdaptNoteToChordType(std::uint8_t note, std::uint8_t chordType);
 // for a Pegasus2 style the chord types and the fill loop; for both Pegasus models the
 // shorter main (and Pegasus2 fill) played again up to the longer length.
 void FinishWersiConversion(std::uint8_t model);
+// The last step of a conversion into a Wersi style, after its track sort: the converted style
+// plays what its file will play. The settings a track's slot does not give it back (and those
+// the player leaves to the file: expression, effects, tone) go in front of the track as the
+// save would write them.
+void SettleWersiConversion(std::uint8_t model);
 
 // ---- Joining the program (wersi_module.cpp)
 void RegisterWersiModule();

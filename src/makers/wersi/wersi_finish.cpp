@@ -3,10 +3,12 @@
 // level of the slots that play a held or a very soft sound, the Pegasus2 chord types, and
 // the shorter of two mains (and of two Pegasus2 fills) played again up to the longer one.
 #include <algorithm>
+#include <array>
 
 #include "convert/convert_state.h"
 #include "makers/wersi/wersi.h"
 #include "model/content_tests.h"
+#include "model/memory_manager.h"
 #include "model/part_reshape.h"
 #include "state/program_state.h"
 #include "state/wersi_state.h"
@@ -118,6 +120,55 @@ int RepeatShorterPart(int first, int second) {
     return shorter;
 }
 
+// The Open Art System file keeps one sound per track slot, and no program change: every
+// track plays its slot's sound as the file gives it back (the code the save writes for it,
+// read again). A program change a track starts with (of tick 0, before its first note) says
+// that sound too, as the sound's key in the list; a later one, which the file cannot hold, is
+// left out.
+void GiveOasTracksTheirSlotSound() {
+    std::array<std::int32_t, 8> kept{};
+    for (std::uint8_t t = 0; t < 8; ++t) {
+        const TrackHeader slot = WersiSlotHeader(t);
+        const std::int32_t index = slot.BankSelectMsb < 0 || slot.Sound < 0 ? 0 : (slot.Sound & 127) + 128 * slot.BankSelectMsb;
+        kept[t] = MapOasSoundCodeToIndex(MapOasSoundIndexToCode(index, t, OasMode) & 4095, t, OasMode);
+    }
+    EventList events;
+    for (int p = 0; p < DestinationPartCount; ++p)
+        for (int g = 0; g < ChordGroups; ++g)
+            for (int t = 0; t < TracksPerChord && t < 8; ++t) {
+                const int column = TracksPerChord * g + t;
+                if (!StyleHeaders.Contains(p, column)) continue;
+                TrackHeader& h = StyleHeaders(p, column);
+                const std::int32_t index = kept[static_cast<std::size_t>(t)];
+                h.Sound = static_cast<std::int16_t>(index & 127);
+                h.BankSelectMsb = static_cast<std::int16_t>(index / 128);
+                if (h.FirstEvent < 0 || h.EventCount < 2) continue;
+                const std::string line =
+                    static_cast<std::size_t>(index) < SoundList.size() ? SoundList[static_cast<std::size_t>(index)] : std::string();
+                events.clear();
+                bool left = false;
+                bool noted = false;
+                for (std::int32_t i = 0; i < h.EventCount; ++i) {
+                    MidiEvent e = StyleEvents[static_cast<std::size_t>(h.FirstEvent + i)];
+                    if ((e.Status & 0xF0) == 0x90) noted = true;
+                    if ((e.Status & 0xF0) == 0xC0) {
+                        if (noted || e.Time > 0) {
+                            left = true;
+                            continue;
+                        }
+                        e.Data1 = static_cast<std::uint8_t>(std::max(WersiListColumn(line, 1), 0) & 127);
+                        e.Data2 = static_cast<std::uint8_t>(std::max(WersiListColumn(line, 5), 0) & 127);
+                        e.LengthLow = static_cast<std::int16_t>(std::max(WersiListColumn(line, 9), 0) & 127);
+                        StyleEvents[static_cast<std::size_t>(h.FirstEvent + i)] = e;
+                    }
+                    events.push_back(e);
+                }
+                if (left)
+                    PutStyleTrack(events, static_cast<std::int32_t>(events.size()), static_cast<std::uint8_t>(p),
+                                  static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(t));
+            }
+}
+
 }  // namespace
 
 void FinishWersiConversion(std::uint8_t model) {
@@ -139,6 +190,12 @@ void FinishWersiConversion(std::uint8_t model) {
         }
     }
     if (model == kPegasusModel || model == kPegasus2Model) RepeatShorterPart(MainParts[1], MainParts[2]);
+}
+
+void SettleWersiConversion(std::uint8_t model) {
+    if (!IsWersiModel(model) || model != DestinationModel) return;
+    if (model == kOasModel) GiveOasTracksTheirSlotSound();
+    InsertWersiTrackSettings();
 }
 
 }  // namespace qv

@@ -23,6 +23,7 @@ public:
     bool SortTracks(std::int16_t& conversionFlag, std::uint8_t model, std::uint8_t, std::uint8_t) override {
         if (!IsWersiModel(model)) return false;
         SortWersiTracks(conversionFlag != 0 ? -1 : 0, model);
+        if (conversionFlag != 0) SettleWersiConversion(model);
         return true;
     }
 
@@ -61,6 +62,10 @@ public:
         if (!IsWersiModel(context.destinationModel)) return false;
         if (context.destinationModel == kOasModel) GiveOasTracksTheirDefaultSound(OasMode);
         FinishWersiConversion(context.destinationModel);
+        // A conversion from a software arranger's style gets no track sort: it is settled
+        // here. Parts imported from a MIDI file go into a style whose other parts stay as
+        // they are.
+        if (context.sourceModel == 32) SettleWersiConversion(context.destinationModel);
         return true;
     }
 

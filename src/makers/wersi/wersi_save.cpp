@@ -112,8 +112,11 @@ std::int32_t BuildWersiImage(std::string& why) {
     const std::uint8_t keptSource = SourceModel;
     SourceModel = model;
     WersiWriterCut = WersiFileCut{};
-    const std::uint8_t kept164 = ComposerParaTable.At(0, 164);
-    const std::uint8_t kept165 = ComposerParaTable.At(0, 165);
+    // The header the writer fills is the file's: the style keeps its own, so that what the
+    // writer left out to make the style fit (chord types, main bars) or wrote for this file
+    // alone is not the next file's.
+    static ByteTable2D keptHeader;
+    keptHeader = ComposerParaTable;
     FillWersiHeader(model);
     InsertWersiProgramChanges();
     InsertWersiTrackSettings();
@@ -124,12 +127,9 @@ std::int32_t BuildWersiImage(std::string& why) {
     if (length > 0) {
         const std::int32_t headerBytes = WersiHeaderBytes(model);
         for (std::int32_t i = 0; i < headerBytes; ++i) SaveBuffer[static_cast<std::size_t>(i)] = ComposerParaTable.At(0, i);
-        if (model == kPegasusModel) {
-            ComposerParaTable.At(0, 164) = kept164;
-            ComposerParaTable.At(0, 165) = kept165;
-        } else if (model == kPegasus2Model) {
+        if (model == kPegasus2Model) {
             for (int i : {0, 1, 2, 3, 8, 9, 10, 11}) SaveBuffer[static_cast<std::size_t>(i)] = 0;
-        } else {
+        } else if (model == kOasModel) {
             for (std::uint8_t t = 0; t < 8; ++t) {
                 const std::uint8_t s = GetWersiTrackSlot(t, model);
                 const TrackHeader h = WersiSlotHeader(t);
@@ -152,6 +152,7 @@ std::int32_t BuildWersiImage(std::string& why) {
     StyleEvents.resize(eventsSize);
     std::copy(kept.begin(), kept.end(), StyleEvents.begin());
     StyleHeaders.InOrder() = headers;
+    ComposerParaTable = keptHeader;
     SourceModel = keptSource;
     return length;
 }

@@ -354,11 +354,12 @@ void InsertWersiTrackSettings() {
                     const std::int32_t value = h.*s.field;
                     if (h.EventCount <= 1 || value < 0 || value > 127) continue;
                     if (value == slotValue(StyleHeaders(0, t), s.controller)) continue;
-                    // A track that sets the controller at its start already says it.
+                    // A track that sets the controller at its start, before its first note,
+                    // already says it. One behind a note of tick 0 comes too late for that note.
                     bool said = false;
                     for (std::int32_t i = 0; i < h.EventCount && !said; ++i) {
                         const MidiEvent& e = StyleEvents[static_cast<std::size_t>(h.FirstEvent + i)];
-                        if (IsEndMarker(e) || e.Time > 0) break;
+                        if (IsEndMarker(e) || e.Time > 0 || (e.Status & 0xF0) == 0x90) break;
                         said = (e.Status & 0xF0) == 0xB0 && e.Data1 == s.controller;
                     }
                     if (said) continue;

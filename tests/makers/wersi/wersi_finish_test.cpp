@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "common/fake_platform.h"
 #include "common/file_io.h"
 #include "convert/convert_state.h"
+#include "convert/maker_module.h"
 #include "frame/frame_state.h"
 #include "frame/language_files.h"
 #include "frame/model_names.h"
@@ -480,6 +482,56 @@ TEST(WersiTrackSettings, PartLevelsAndLaterSoundsComeBack) {
         // The Open Art System file holds no program changes.
         const std::vector<Ev> later = {{384, 0xC0, 5, 2}, {576, 0xC0, 6, 0}};
         EXPECT_EQ(programs, model == kOasModel ? std::vector<Ev>{} : later);
+    }
+}
+
+// A conversion is settled once its tracks are sorted (the track sort of a conversion), or at
+// its finish where no sort follows (a software arranger's style as the source): a level the
+// file keeps only as a controller goes in front of the track. The menu's sort, the finish of a
+// conversion that the sort follows and parts imported from a MIDI file (into a style whose
+// other parts stay as they are) leave the track as it is.
+TEST(WersiFinishing, AConversionIsSettledAfterItsTrackSortOrWhereNoneFollows) {
+    struct Case {
+        const char* what;
+        std::function<void(MakerModule&)> step;
+        bool settled;
+    };
+    const auto finish = [](std::uint8_t source) {
+        return [source](MakerModule& maker) {
+            FinishContext context;
+            context.destinationModel = kPegasusModel;
+            context.sourceModel = source;
+            maker.FinishConversion(context);
+        };
+    };
+    const auto sort = [](std::int16_t conversion) {
+        return [conversion](MakerModule& maker) {
+            std::int16_t flag = conversion;
+            Fake().dialogs.messageAnswers.push_back({0, false});   // the menu's question: Yes
+            maker.SortTracks(flag, kPegasusModel, 0, 7);
+        };
+    };
+    const Case cases[] = {
+        {"the sort of a conversion", sort(kTrue), true},
+        {"the sort from the menu", sort(kFalse), false},
+        {"the finish, parts of a MIDI file", finish(28), false},
+        {"the finish, a software arranger's style", finish(32), true},
+        {"the finish, a Yamaha style", finish(33), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoadTemplate(kPegasusModel);
+        ResetMakerRegistry();
+        RegisterWersiModule();
+        PutTrack(0, 0, 3, {{0, 0x90, 60, 96, 96}}, 1);
+        StyleHeaders(0, 3).Reverb = 40;
+        c.step(MakerFor(kPegasusModel));
+        std::vector<Ev> start;
+        for (const Ev& e : EventsOf(0, 0, 3))
+            if (e.status == 0xB0 && e.data1 == 91) start.push_back(e);
+        const std::vector<Ev> wanted = c.settled ? std::vector<Ev>{{0, 0xB0, 91, 40}} : std::vector<Ev>{};
+        EXPECT_EQ(start, wanted);
+        ResetMakerRegistry();
     }
 }
 

@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 
 #include "common/fake_platform.h"
 #include "common/file_io.h"
 #include "convert/convert_state.h"
+#include "convert/played_style.h"
 #include "convert/work_tracks.h"
 #include "frame/frame_state.h"
 #include "frame/model_names.h"
@@ -404,6 +406,171 @@ TEST(WersiImport, ALoadAndAnImportOfOneFileSoundEveryNoteAlike) {
                 EXPECT_EQ(sounds, p == 0 ? t.sounds : std::vector<int>{t.mainB});
             }
     }
+}
+
+// What a style played (before) and plays after its save and load differ in, a line each;
+// empty when it plays alike.
+std::string PlayedOtherwiseAfterTheLoad(const played::PlayedStyle& before, std::uint8_t model) {
+    if (!LoadBack(Build(), model)) return "not loaded back";
+    played::PlayedDifferences differences;
+    played::ComparePlayed(before, played::TakePlayed(), "style", differences);
+    std::string lines;
+    for (const auto& [kind, list] : differences.first)
+        for (const std::string& line : list) lines += line + "\n";
+    return lines;
+}
+
+// What a converted style plays at each track's first note (levels, sound) is what its file
+// plays after the load: the end of a conversion gives the style what the file will keep. Main
+// B's track 3 differs from main A's (the file's slot) in each case.
+TEST(WersiRoundTrip, ASettledStylePlaysAfterItsLoadWhatItPlayedBefore) {
+    struct Case {
+        const char* what;
+        std::uint8_t model;
+        std::function<void()> setUp;   // main B's track 3; both mains hold notes on track 3
+        int level;                     // the level main B plays as its own, with its value; -1: none
+        int value;
+    };
+    // Main B's track: what the case puts in front, a note at tick 0, what the case puts
+    // behind it, a note at 384.
+    const auto mainB = [](std::initializer_list<MidiEvent> beforeFirstNote, std::initializer_list<MidiEvent> afterFirstNote) {
+        EventList list;
+        std::int32_t n = 0;
+        for (const MidiEvent& e : beforeFirstNote) SetEvent(list, n++, e.Time, e.Status, e.Data1, e.Data2, 0, e.LengthLow);
+        SetEvent(list, n++, 0, 0x90, 62, 100, 0, 96);
+        for (const MidiEvent& e : afterFirstNote) SetEvent(list, n++, e.Time, e.Status, e.Data1, e.Data2, 0, e.LengthLow);
+        SetEvent(list, n++, 384, 0x90, 64, 100, 0, 96);
+        SetEndMarker(list, n, 3);
+        ASSERT_TRUE(PutStyleTrack(list, n + 1, 1, 0, 3));
+    };
+    const auto controller = [](std::uint8_t number, std::uint8_t value) {
+        MidiEvent e{};
+        e.Status = 0xB0;
+        e.Data1 = number;
+        e.Data2 = value;
+        return e;
+    };
+    const Case cases[] = {
+        // The pan of tick 0 comes behind the first note: that note plays the header's pan.
+        {"pan behind the first note", kPegasusModel,
+         [&] {
+             mainB({}, {controller(10, 32)});
+             StyleHeaders(0, 3).Pan = 32;
+             StyleHeaders(1, 3).Pan = 96;
+         },
+         played::kPan, 96},
+        {"volume behind the first note", kOasModel,
+         [&] {
+             mainB({}, {controller(7, 55)});
+             StyleHeaders(0, 3).Volume = 55;
+             StyleHeaders(1, 3).Volume = 105;
+         },
+         played::kVolume, 105},
+        // Levels the player leaves to the file: none on the Pegasus file, one per slot on the
+        // others.
+        {"reverb and chorus on the Pegasus", kPegasusModel,
+         [&] {
+             mainB({}, {});
+             StyleHeaders(0, 3).Reverb = 40;
+             StyleHeaders(1, 3).Reverb = 50;
+             StyleHeaders(1, 3).Chorus = 20;
+         },
+         played::kReverb, 50},
+        {"reverb of another part on the Pegasus2", kPegasus2Model,
+         [&] {
+             mainB({}, {});
+             StyleHeaders(0, 3).Reverb = 40;
+             StyleHeaders(1, 3).Reverb = 50;
+         },
+         played::kReverb, 50},
+        {"expression and chorus on the Open Art System", kOasModel,
+         [&] {
+             mainB({}, {});
+             StyleHeaders(1, 3).Expression = 90;
+             StyleHeaders(0, 3).Chorus = 10;
+             StyleHeaders(1, 3).Chorus = 30;
+         },
+         played::kExpression, 90},
+        // The Open Art System keeps one sound per slot and no program change.
+        {"another sound in main B", kOasModel,
+         [&] {
+             // A program change in front of the first note, and one behind it.
+             MidiEvent program{};
+             program.Status = 0xC0;
+             program.Data1 = 24;
+             MidiEvent later = program;
+             later.Time = 192;
+             later.Data1 = 26;
+             mainB({program}, {later});
+             StyleHeaders(1, 3).Sound = 40;
+             StyleHeaders(1, 3).BankSelectMsb = 0;
+         },
+         -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoadTemplate(c.model);
+        PutNotes(0, 0, 3, {{0, 60, 100, 96}, {384, 67, 100, 96}});
+        StyleHeaders(0, 3).Sound = 51;
+        StyleHeaders(0, 3).BankSelectMsb = 0;
+        c.setUp();
+        for (int part : {0, 1})
+            for (int col = 0; col < 8 * ChordGroups; ++col) {
+                StyleHeaders(part, col).LengthBars = 2;
+                StyleHeaders(part, col).LengthTicks = 2 * BarTicks;
+            }
+        SettleWersiConversion(c.model);
+        const played::PlayedStyle before = played::TakePlayed();
+        ASSERT_TRUE(before.count({1, 0, 3}));
+        // The program change behind the first note, which the file cannot hold, is left out.
+        if (c.level < 0) {
+            EXPECT_EQ(testing::ProgramsOf(StyleData, 1, 3).size(), 1u);
+        }
+        EXPECT_EQ(PlayedOtherwiseAfterTheLoad(before, c.model), "");
+        // Main B plays its own setting, not the slot's; where the file keeps one sound per slot,
+        // the slot's sound.
+        const played::PlayedTrack& b = before.at({1, 0, 3});
+        if (c.level >= 0) {
+            EXPECT_EQ(b.levels[static_cast<std::size_t>(c.level)], c.value);
+        } else {
+            EXPECT_EQ(b.sound, before.at({0, 0, 3}).sound);
+        }
+    }
+}
+
+// An Open Art System drum slot keeps a kit: a drum track whose slot sound is no kit plays the
+// first kit of the set after the load, and so it plays it once the conversion is settled.
+TEST(WersiRoundTrip, ASettledOpenArtSystemDrumTrackPlaysTheKitItsFileGives) {
+    LoadTemplate(kOasModel);
+    for (std::uint8_t part : {0, 1}) PutNotes(part, 0, 0, {{0, 36, 100, 48}, {384, 38, 100, 48}});
+    StyleHeaders(0, 0).Sound = 51;   // a sound of the list, no kit
+    StyleHeaders(0, 0).BankSelectMsb = 0;
+    StyleHeaders(1, 0).Sound = 560 & 127;
+    StyleHeaders(1, 0).BankSelectMsb = 560 / 128;
+    SettleWersiConversion(kOasModel);
+    EXPECT_EQ(StyleHeaders(1, 0).BankSelectMsb * 128 + StyleHeaders(1, 0).Sound, 554);
+    EXPECT_EQ(PlayedOtherwiseAfterTheLoad(played::TakePlayed(), kOasModel), "");
+}
+
+// The file's header is built in the style's header table; the style keeps its own. A Pegasus
+// file written without the minor chord type (the option to leave it out, or to make a style
+// fit) says so in its chord-type table; the next file, written with it, says it has it again.
+TEST(WersiRoundTrip, WhatOneFileLeavesOutIsNotLeftOutOfTheNext) {
+    LoadTemplate(kPegasusModel);
+    PutNotes(0, 0, 3, {{0, 60, 100, 96}});
+    PutNotes(0, 1, 3, {{0, 60, 100, 96}});
+    const ByteTable2D header = ComposerParaTable;
+    constexpr std::size_t kMainAMinor = 36 + 1;
+    const std::int16_t kept = RemoveMinor;
+    RemoveMinor = kTrue;
+    const Bytes without = Build();
+    RemoveMinor = kept;
+    ASSERT_GT(without.size(), kMainAMinor);
+    EXPECT_EQ(without[kMainAMinor], 0);
+    for (long i = 0; i < kWersiParaRows; ++i) ASSERT_EQ(ComposerParaTable.At(0, i), header.At(0, i)) << "header byte " << i;
+    const Bytes with = Build();
+    EXPECT_EQ(with[kMainAMinor], header.At(0, static_cast<long>(kMainAMinor)));
+    EXPECT_NE(with[kMainAMinor], 0);
 }
 
 TEST(WersiRecords, ByteFormsOfWaitsTempoAndMasks) {
