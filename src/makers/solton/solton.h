@@ -173,6 +173,22 @@ void BuildSoltonHeader(std::uint8_t model);
 void InsertSoltonProgramChanges();
 std::int16_t AverageTrackChorus(std::uint8_t track);
 std::int16_t AverageTrackReverb(std::uint8_t track);
+// The levels the pattern header keeps for a track of the style in memory, as a load gives
+// them back to every part-track: the volume and pan the first part-track that plays it
+// starts with, the mean reverb and chorus of those that play it (MS 40/50: in steps of 8,
+// the drum track centred and dry).
+struct SoltonTrackMix {
+    std::int16_t volume = 0;
+    std::int16_t pan = 0;
+    std::int16_t reverb = 0;
+    std::int16_t chorus = 0;
+};
+SoltonTrackMix SoltonHeaderMix(std::uint8_t track);
+// The volume a header keeps for a track none of whose part-tracks sets one.
+inline constexpr std::int16_t kSoltonUnsetVolume = 100;
+// The MS 40/50 drum kit, one for the style: the one the first drum track that plays starts
+// its first note with.
+std::int32_t Ms50StyleKit();
 void ShowSoltonMemInfo();
 // The empty template of a model 23 to 27 written by our own writer.
 std::vector<std::uint8_t> BuildEmptySoltonTemplate(std::uint8_t model);

@@ -239,6 +239,64 @@ void GivePartsTheirLength() {
     }
 }
 
+// The pattern header keeps one volume, pan, reverb and chorus per track for the whole style,
+// and a load gives none of a part-track's start levels back as an event: a volume or an
+// expression of the first step is left to the header, a pan, reverb or chorus up to the first
+// note is the header's. So that the converted style plays what its file will, those
+// controllers go into the part-track's header (an expression has no place there) and become
+// removed events, and every part-track of a track takes the levels the header keeps for it.
+// The MS 40/50 drum track takes no program change: all its part-tracks play the style's kit.
+void SettleSoltonTrackMix() {
+    const bool ms50 = DestinationModel == kSoltonMs50Model;
+    const std::int32_t kit = ms50 ? Ms50StyleKit() : 0;
+    for (int part = 0; part < DestinationPartCount; ++part)
+        for (int slot = 0; slot < ChordGroups * TracksPerChord; ++slot) {
+            TrackHeader* h = HeaderOf(part, slot);
+            if (!HasEvents(h) || h->FirstEvent < 0) continue;
+            const std::int32_t end = std::min<std::int32_t>(h->FirstEvent + h->EventCount, static_cast<std::int32_t>(StyleEvents.size()));
+            std::int32_t firstNoteStep = INT32_MAX;
+            for (std::int32_t i = h->FirstEvent; i < end; ++i) {
+                const MidiEvent& e = StyleEvents[static_cast<std::size_t>(i)];
+                if (!IsEndMarker(e) && GetEventType(e.Status) == 9 && e.Data2 > 0) firstNoteStep = std::min(firstNoteStep, e.Time / 4);
+            }
+            const bool drums = ms50 && slot % TracksPerChord == 0;
+            for (std::int32_t i = h->FirstEvent; i < end; ++i) {
+                MidiEvent& e = StyleEvents[static_cast<std::size_t>(i)];
+                if (IsEndMarker(e)) break;
+                const std::uint8_t type = GetEventType(e.Status);
+                if (drums && type == 12) {
+                    e.Status = 0xF8;
+                    continue;
+                }
+                if (type != 11) continue;
+                const std::int32_t step = e.Time / 4;
+                if ((e.Data1 == 7 || e.Data1 == 11) && step == 0) {
+                    if (e.Data1 == 7) h->Volume = e.Data2;
+                    e.Status = 0xF8;
+                } else if ((e.Data1 == 10 || e.Data1 == 91 || e.Data1 == 93) && step <= firstNoteStep) {
+                    (e.Data1 == 10 ? h->Pan : e.Data1 == 91 ? h->Reverb : h->Chorus) = e.Data2;
+                    e.Status = 0xF8;
+                }
+            }
+        }
+    for (int track = 0; track < TracksPerChord; ++track) {
+        const SoltonTrackMix mix = SoltonHeaderMix(static_cast<std::uint8_t>(track));
+        for (int part = 0; part < DestinationPartCount; ++part)
+            for (int group = 0; group < ChordGroups; ++group) {
+                TrackHeader* h = HeaderOf(part, group * TracksPerChord + track);
+                if (h == nullptr) continue;
+                h->Volume = mix.volume;
+                h->Pan = mix.pan;
+                h->Reverb = mix.reverb;
+                h->Chorus = mix.chorus;
+                if (ms50 && track == 0) {
+                    h->Sound = kit;
+                    h->BankSelectMsb = 0;
+                }
+            }
+    }
+}
+
 }  // namespace
 
 // A pattern file holds times in steps of 4 ticks and gives a step's program changes before
@@ -439,7 +497,10 @@ void FinishSoltonConversion(std::uint8_t sourceModel) {
             const int n = ketron ? k - 1 : k;
             if (n >= 1 && n <= 6) h->Pan = kPans[static_cast<std::size_t>(n)];
         }
+    // The crash velocity too: a style without end-of-fill crashes keeps none of the style
+    // converted before it.
     FillEndCrashFlag = false;
+    FillEndCrashVelocity = 0;
     if (ComposerParaTable.Offsets() >= kSoltonParaRows) ComposerParaTable.At(0, ketron ? kKetronFlagsAt : kMs50FlagsAt) = 0;
     if (ketron) ClearKetronSevenths();
     SortSoltonTracks(true, model, 0, static_cast<std::uint8_t>(std::max(DestinationPartCount - 1, 0)));
@@ -476,6 +537,7 @@ void FinishSoltonConversion(std::uint8_t sourceModel) {
         ComposerParaTable.At(0, 224) = static_cast<std::uint8_t>(h == nullptr || h->Chorus < 0 ? 0 : std::min<int>(h->Chorus, 127));
         ClearKetronSevenths();
     }
+    SettleSoltonTrackMix();
 }
 
 }  // namespace qv
