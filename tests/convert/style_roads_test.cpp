@@ -1561,9 +1561,9 @@ const std::vector<PlayedNormalisation>& PlayedNormalisations() {
 // The destinations whose comparison of what a style plays is not whole yet: their differences
 // are printed, not failed. The list only shrinks.
 const std::set<std::uint8_t> kPlayedNotYetWhole = {2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13, 16, 17, 18, 19,
-                                                   20, 21, 22, 24, 25, 26, 27, 37, 38};
+                                                   20, 21, 22, 37, 38};
 // The destinations whose saves still depend on what was converted or saved before.
-const std::set<std::uint8_t> kSavesNotYetWhole = {1, 13, 20, 24, 25, 26, 27};
+const std::set<std::uint8_t> kSavesNotYetWhole = {1, 13, 20};
 
 // ---- The way back: the result of converting a saved file into Yamaha plays no note that
 // its source part did not play, chord group by chord group. A track shorter than its part

@@ -242,6 +242,9 @@ void SortSoltonTracks(bool quiet, std::uint8_t model, std::uint8_t firstPart, st
 // events, and the last of a step's is kept (the others become removed events): what the
 // pattern data plays.
 void MoveProgramChangesToStepStarts();
+// A track's controllers and pitch bends move to the start of their step, ahead of the step's
+// notes, in their own order; on the MS 40/50 a controller coded in 6 bits takes an even value.
+void MoveControllersToStepStarts();
 
 // ---- Joining the program (solton_module.cpp)
 void RegisterSoltonModule();

@@ -329,6 +329,42 @@ void MoveProgramChangesToStepStarts() {
         }
 }
 
+// The pattern data gives a step's controllers and pitch bends before its notes, on the step's
+// first tick, and the MS 40/50 codes a controller's value in 6 bits (an even value): the
+// converted style's controllers and pitch bends move to the start of their step, ahead of its
+// notes and in their own order, and take the values the file holds, so that each track
+// starts its first note at the levels its file will.
+void MoveControllersToStepStarts() {
+    const bool ms50 = DestinationModel == kSoltonMs50Model;
+    const auto rank = [](const MidiEvent& e) {
+        const std::uint8_t type = GetEventType(e.Status);
+        return type == 12 ? 0 : type == 11 || type == 14 ? 1 : 2;
+    };
+    for (int part = 0; part < DestinationPartCount; ++part)
+        for (int slot = 0; slot < ChordGroups * TracksPerChord; ++slot) {
+            const TrackHeader* h = HeaderOf(part, slot);
+            if (!HasEvents(h) || h->FirstEvent < 0) continue;
+            const auto begin = StyleEvents.begin() + h->FirstEvent;
+            const auto end = begin + std::min<std::int32_t>(h->EventCount, static_cast<std::int32_t>(StyleEvents.size()) - h->FirstEvent);
+            for (auto run = begin; run != end;) {
+                const std::int32_t step = run->Time / 4;
+                auto next = run;
+                while (next != end && !IsEndMarker(*next) && next->Time / 4 == step) ++next;
+                if (next == run) {
+                    ++run;
+                    continue;
+                }
+                std::stable_sort(run, next, [&rank](const MidiEvent& a, const MidiEvent& b) { return rank(a) < rank(b); });
+                for (auto e = run; e != next && rank(*e) < 2; ++e) {
+                    e->Time = step * 4;
+                    const bool sixBits = e->Data1 == 1 || e->Data1 == 7 || e->Data1 == 10 || e->Data1 == 11 || e->Data1 == 91 || e->Data1 == 93;
+                    if (ms50 && GetEventType(e->Status) == 11 && sixBits) e->Data2 = static_cast<std::uint8_t>(e->Data2 / 2 * 2);
+                }
+                run = next;
+            }
+        }
+}
+
 void FitTracksToMs50() {
     const std::int32_t barTicks = std::max<std::int32_t>(BarTicks, 1);
     for (int p = 0; p < DestinationPartCount; ++p)
@@ -530,6 +566,7 @@ void FinishSoltonConversion(std::uint8_t sourceModel) {
     RemoveRedundantSoltonProgramChanges();
     FillEndCrashFlag = ExtractFillEndCrashes();
     MoveProgramChangesToStepStarts();
+    MoveControllersToStepStarts();
     if (ketron) FoldRestrictedKeyRanges();
     if (ketron && ComposerParaTable.Offsets() >= kSoltonParaRows) {
         const TrackHeader* h = HeaderOf(0, 0);
