@@ -176,7 +176,8 @@ std::int16_t AverageTrackReverb(std::uint8_t track);
 // The levels the pattern header keeps for a track of the style in memory, as a load gives
 // them back to every part-track: the volume and pan the first part-track that plays it
 // starts with, the mean reverb and chorus of those that play it (MS 40/50: in steps of 8,
-// the drum track centred and dry).
+// the drum track centred and dry). A volume or pan no part-track sets is -1: the header
+// keeps the template's byte (an MS 40/50 pan: 0).
 struct SoltonTrackMix {
     std::int16_t volume = 0;
     std::int16_t pan = 0;
@@ -184,8 +185,6 @@ struct SoltonTrackMix {
     std::int16_t chorus = 0;
 };
 SoltonTrackMix SoltonHeaderMix(std::uint8_t track);
-// The volume a header keeps for a track none of whose part-tracks sets one.
-inline constexpr std::int16_t kSoltonUnsetVolume = 100;
 // The MS 40/50 drum kit, one for the style: the one the first drum track that plays starts
 // its first note with.
 std::int32_t Ms50StyleKit();

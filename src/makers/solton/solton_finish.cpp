@@ -285,8 +285,8 @@ void SettleSoltonTrackMix() {
             for (int group = 0; group < ChordGroups; ++group) {
                 TrackHeader* h = HeaderOf(part, group * TracksPerChord + track);
                 if (h == nullptr) continue;
-                h->Volume = mix.volume;
-                h->Pan = mix.pan;
+                if (mix.volume >= 0) h->Volume = mix.volume;
+                if (mix.pan >= 0) h->Pan = mix.pan;
                 h->Reverb = mix.reverb;
                 h->Chorus = mix.chorus;
                 if (ms50 && track == 0) {

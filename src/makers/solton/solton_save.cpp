@@ -253,19 +253,18 @@ std::int16_t AverageTrackReverb(std::uint8_t track) { return AverageStartValue(t
 
 SoltonTrackMix SoltonHeaderMix(std::uint8_t track) {
     SoltonTrackMix mix;
-    // A level no part-track sets is written all the same, the same whatever the header held
-    // before: the default volume, the centre.
+    // A volume or pan that no part-track sets stays -1: the header keeps the template's byte.
     const std::int32_t volume = FirstStartValue(track, 7, &TrackHeader::Volume);
     const std::int32_t pan = FirstStartValue(track, 10, &TrackHeader::Pan);
-    mix.volume = static_cast<std::int16_t>(volume < 0 ? kSoltonUnsetVolume : std::min(volume, 127));
-    mix.pan = static_cast<std::int16_t>(pan < 0 ? 64 : std::min(pan, 127));
+    mix.volume = static_cast<std::int16_t>(volume < 0 ? -1 : std::min(volume, 127));
+    mix.pan = static_cast<std::int16_t>(pan < 0 ? -1 : std::min(pan, 127));
     mix.reverb = std::min<std::int16_t>(AverageTrackReverb(track), 127);
     mix.chorus = std::min<std::int16_t>(AverageTrackChorus(track), 127);
     if (DestinationModel == kSoltonMs50Model) {
         // Nibbles of steps of 8; the drum track has no pan or chorus field: centred and dry.
         const auto steps = [](std::int32_t value) { return static_cast<std::int16_t>(Nibble(value) * 8); };
         mix.reverb = steps(mix.reverb);
-        mix.pan = track == 0 ? std::int16_t{64} : steps(mix.pan);
+        mix.pan = track == 0 ? std::int16_t{64} : steps(std::max<std::int16_t>(mix.pan, 0));
         mix.chorus = track == 0 ? std::int16_t{0} : steps(mix.chorus);
     }
     return mix;
@@ -320,8 +319,8 @@ void BuildSoltonHeader(std::uint8_t model) {
         for (int p = 0; p < 4; ++p) Ms50SoundRecord(static_cast<long>(kMs50MainSoundsAt) + 5 * p, MainParts[static_cast<std::size_t>(p + 1)]);
         std::array<SoltonTrackMix, 5> mix{};
         for (std::uint8_t k = 0; k < 5; ++k) mix[k] = SoltonHeaderMix(k);
-        for (int k = 1; k <= 4; ++k) Row(static_cast<long>(kMs50VolumesAt) + k - 1) = static_cast<std::uint8_t>(mix[static_cast<std::size_t>(k)].volume);
-        Row(kMs50DrumVolumeAt) = static_cast<std::uint8_t>(mix[0].volume);
+        for (int k = 1; k <= 4; ++k) SetRow(static_cast<long>(kMs50VolumesAt) + k - 1, mix[static_cast<std::size_t>(k)].volume);
+        SetRow(kMs50DrumVolumeAt, mix[0].volume);
         const auto nibble = [&mix](int k, std::int16_t SoltonTrackMix::*level) { return Nibble(mix[static_cast<std::size_t>(k)].*level); };
         Row(66) = static_cast<std::uint8_t>((Row(66) & 0xF0) | nibble(1, &SoltonTrackMix::reverb));
         Row(67) = static_cast<std::uint8_t>(nibble(2, &SoltonTrackMix::reverb) * 16 + nibble(3, &SoltonTrackMix::reverb));
@@ -360,10 +359,10 @@ void BuildSoltonHeader(std::uint8_t model) {
     for (int f = 0; f < 8; ++f) {
         const int slot = SlotOfKeyTrack(kKetronX1Model, KeyTrackOfFileTrack(kKetronX1Model, static_cast<std::uint8_t>(f)));
         const SoltonTrackMix mix = SoltonHeaderMix(static_cast<std::uint8_t>(slot));
-        Row(static_cast<long>(kKetronVolumesAt) + f) = static_cast<std::uint8_t>(mix.volume);
+        SetRow(static_cast<long>(kKetronVolumesAt) + f, mix.volume);
         Row(static_cast<long>(kKetronReverbAt) + f) = static_cast<std::uint8_t>(mix.reverb);
         Row(static_cast<long>(kKetronChorusAt) + f) = static_cast<std::uint8_t>(mix.chorus);
-        Row(static_cast<long>(kKetronPanAt) + f) = static_cast<std::uint8_t>(mix.pan);
+        SetRow(static_cast<long>(kKetronPanAt) + f, mix.pan);
     }
     Row(kKetronCrashVelocityAt) = FillEndCrashVelocity;
     Row(kKetronFlagsAt) = static_cast<std::uint8_t>((Row(kKetronFlagsAt) & 0xFE) | (FillEndCrashFlag ? 1 : 0));
