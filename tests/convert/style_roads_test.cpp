@@ -1665,9 +1665,9 @@ const std::vector<PlayedNormalisation>& PlayedNormalisations() {
 
 // The destinations whose comparison of what a style plays is not whole yet: their differences
 // are printed, not failed. The list only shrinks.
-const std::set<std::uint8_t> kPlayedNotYetWhole = {24, 25, 26, 27, 37, 38};
+const std::set<std::uint8_t> kPlayedNotYetWhole = {37, 38};
 // The destinations whose saves still depend on what was converted or saved before.
-const std::set<std::uint8_t> kSavesNotYetWhole = {24, 25, 26, 27};
+const std::set<std::uint8_t> kSavesNotYetWhole = {};
 
 // ---- The way back: the result of converting a saved file into Yamaha plays no note that
 // its source part did not play, chord group by chord group. A track shorter than its part

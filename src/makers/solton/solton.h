@@ -173,6 +173,21 @@ void BuildSoltonHeader(std::uint8_t model);
 void InsertSoltonProgramChanges();
 std::int16_t AverageTrackChorus(std::uint8_t track);
 std::int16_t AverageTrackReverb(std::uint8_t track);
+// The levels the pattern header keeps for a track of the style in memory, as a load gives
+// them back to every part-track: the volume and pan the first part-track that plays it
+// starts with, the mean reverb and chorus of those that play it (MS 40/50: in steps of 8,
+// the drum track centred and dry). A volume or pan no part-track sets is -1: the header
+// keeps the template's byte (an MS 40/50 pan: 0).
+struct SoltonTrackMix {
+    std::int16_t volume = 0;
+    std::int16_t pan = 0;
+    std::int16_t reverb = 0;
+    std::int16_t chorus = 0;
+};
+SoltonTrackMix SoltonHeaderMix(std::uint8_t track);
+// The MS 40/50 drum kit, one for the style: the one the first drum track that plays starts
+// its first note with.
+std::int32_t Ms50StyleKit();
 void ShowSoltonMemInfo();
 // The empty template of a model 23 to 27 written by our own writer.
 std::vector<std::uint8_t> BuildEmptySoltonTemplate(std::uint8_t model);
@@ -226,6 +241,9 @@ void SortSoltonTracks(bool quiet, std::uint8_t model, std::uint8_t firstPart, st
 // events, and the last of a step's is kept (the others become removed events): what the
 // pattern data plays.
 void MoveProgramChangesToStepStarts();
+// A track's controllers and pitch bends move to the start of their step, ahead of the step's
+// notes, in their own order; on the MS 40/50 a controller coded in 6 bits takes an even value.
+void MoveControllersToStepStarts();
 
 // ---- Joining the program (solton_module.cpp)
 void RegisterSoltonModule();

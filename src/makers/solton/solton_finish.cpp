@@ -239,6 +239,64 @@ void GivePartsTheirLength() {
     }
 }
 
+// The pattern header keeps one volume, pan, reverb and chorus per track for the whole style,
+// and a load gives none of a part-track's start levels back as an event: a volume or an
+// expression of the first step is left to the header, a pan, reverb or chorus up to the first
+// note is the header's. So that the converted style plays what its file will, those
+// controllers go into the part-track's header (an expression has no place there) and become
+// removed events, and every part-track of a track takes the levels the header keeps for it.
+// The MS 40/50 drum track takes no program change: all its part-tracks play the style's kit.
+void SettleSoltonTrackMix() {
+    const bool ms50 = DestinationModel == kSoltonMs50Model;
+    const std::int32_t kit = ms50 ? Ms50StyleKit() : 0;
+    for (int part = 0; part < DestinationPartCount; ++part)
+        for (int slot = 0; slot < ChordGroups * TracksPerChord; ++slot) {
+            TrackHeader* h = HeaderOf(part, slot);
+            if (!HasEvents(h) || h->FirstEvent < 0) continue;
+            const std::int32_t end = std::min<std::int32_t>(h->FirstEvent + h->EventCount, static_cast<std::int32_t>(StyleEvents.size()));
+            std::int32_t firstNoteStep = INT32_MAX;
+            for (std::int32_t i = h->FirstEvent; i < end; ++i) {
+                const MidiEvent& e = StyleEvents[static_cast<std::size_t>(i)];
+                if (!IsEndMarker(e) && GetEventType(e.Status) == 9 && e.Data2 > 0) firstNoteStep = std::min(firstNoteStep, e.Time / 4);
+            }
+            const bool drums = ms50 && slot % TracksPerChord == 0;
+            for (std::int32_t i = h->FirstEvent; i < end; ++i) {
+                MidiEvent& e = StyleEvents[static_cast<std::size_t>(i)];
+                if (IsEndMarker(e)) break;
+                const std::uint8_t type = GetEventType(e.Status);
+                if (drums && type == 12) {
+                    e.Status = 0xF8;
+                    continue;
+                }
+                if (type != 11) continue;
+                const std::int32_t step = e.Time / 4;
+                if ((e.Data1 == 7 || e.Data1 == 11) && step == 0) {
+                    if (e.Data1 == 7) h->Volume = e.Data2;
+                    e.Status = 0xF8;
+                } else if ((e.Data1 == 10 || e.Data1 == 91 || e.Data1 == 93) && step <= firstNoteStep) {
+                    (e.Data1 == 10 ? h->Pan : e.Data1 == 91 ? h->Reverb : h->Chorus) = e.Data2;
+                    e.Status = 0xF8;
+                }
+            }
+        }
+    for (int track = 0; track < TracksPerChord; ++track) {
+        const SoltonTrackMix mix = SoltonHeaderMix(static_cast<std::uint8_t>(track));
+        for (int part = 0; part < DestinationPartCount; ++part)
+            for (int group = 0; group < ChordGroups; ++group) {
+                TrackHeader* h = HeaderOf(part, group * TracksPerChord + track);
+                if (h == nullptr) continue;
+                if (mix.volume >= 0) h->Volume = mix.volume;
+                if (mix.pan >= 0) h->Pan = mix.pan;
+                h->Reverb = mix.reverb;
+                h->Chorus = mix.chorus;
+                if (ms50 && track == 0) {
+                    h->Sound = kit;
+                    h->BankSelectMsb = 0;
+                }
+            }
+    }
+}
+
 }  // namespace
 
 // A pattern file holds times in steps of 4 ticks and gives a step's program changes before
@@ -265,6 +323,42 @@ void MoveProgramChangesToStepStarts() {
                 for (auto e = run; e != programs; ++e) {
                     e->Time = step * 4;
                     if (std::next(e) != programs) e->Status = 0xF8;
+                }
+                run = next;
+            }
+        }
+}
+
+// The pattern data gives a step's controllers and pitch bends before its notes, on the step's
+// first tick, and the MS 40/50 codes a controller's value in 6 bits (an even value): the
+// converted style's controllers and pitch bends move to the start of their step, ahead of its
+// notes and in their own order, and take the values the file holds, so that each track
+// starts its first note at the levels its file will.
+void MoveControllersToStepStarts() {
+    const bool ms50 = DestinationModel == kSoltonMs50Model;
+    const auto rank = [](const MidiEvent& e) {
+        const std::uint8_t type = GetEventType(e.Status);
+        return type == 12 ? 0 : type == 11 || type == 14 ? 1 : 2;
+    };
+    for (int part = 0; part < DestinationPartCount; ++part)
+        for (int slot = 0; slot < ChordGroups * TracksPerChord; ++slot) {
+            const TrackHeader* h = HeaderOf(part, slot);
+            if (!HasEvents(h) || h->FirstEvent < 0) continue;
+            const auto begin = StyleEvents.begin() + h->FirstEvent;
+            const auto end = begin + std::min<std::int32_t>(h->EventCount, static_cast<std::int32_t>(StyleEvents.size()) - h->FirstEvent);
+            for (auto run = begin; run != end;) {
+                const std::int32_t step = run->Time / 4;
+                auto next = run;
+                while (next != end && !IsEndMarker(*next) && next->Time / 4 == step) ++next;
+                if (next == run) {
+                    ++run;
+                    continue;
+                }
+                std::stable_sort(run, next, [&rank](const MidiEvent& a, const MidiEvent& b) { return rank(a) < rank(b); });
+                for (auto e = run; e != next && rank(*e) < 2; ++e) {
+                    e->Time = step * 4;
+                    const bool sixBits = e->Data1 == 1 || e->Data1 == 7 || e->Data1 == 10 || e->Data1 == 11 || e->Data1 == 91 || e->Data1 == 93;
+                    if (ms50 && GetEventType(e->Status) == 11 && sixBits) e->Data2 = static_cast<std::uint8_t>(e->Data2 / 2 * 2);
                 }
                 run = next;
             }
@@ -439,7 +533,10 @@ void FinishSoltonConversion(std::uint8_t sourceModel) {
             const int n = ketron ? k - 1 : k;
             if (n >= 1 && n <= 6) h->Pan = kPans[static_cast<std::size_t>(n)];
         }
+    // The crash velocity too: a style without end-of-fill crashes keeps none of the style
+    // converted before it.
     FillEndCrashFlag = false;
+    FillEndCrashVelocity = 0;
     if (ComposerParaTable.Offsets() >= kSoltonParaRows) ComposerParaTable.At(0, ketron ? kKetronFlagsAt : kMs50FlagsAt) = 0;
     if (ketron) ClearKetronSevenths();
     SortSoltonTracks(true, model, 0, static_cast<std::uint8_t>(std::max(DestinationPartCount - 1, 0)));
@@ -469,6 +566,7 @@ void FinishSoltonConversion(std::uint8_t sourceModel) {
     RemoveRedundantSoltonProgramChanges();
     FillEndCrashFlag = ExtractFillEndCrashes();
     MoveProgramChangesToStepStarts();
+    MoveControllersToStepStarts();
     if (ketron) FoldRestrictedKeyRanges();
     if (ketron && ComposerParaTable.Offsets() >= kSoltonParaRows) {
         const TrackHeader* h = HeaderOf(0, 0);
@@ -476,6 +574,7 @@ void FinishSoltonConversion(std::uint8_t sourceModel) {
         ComposerParaTable.At(0, 224) = static_cast<std::uint8_t>(h == nullptr || h->Chorus < 0 ? 0 : std::min<int>(h->Chorus, 127));
         ClearKetronSevenths();
     }
+    SettleSoltonTrackMix();
 }
 
 }  // namespace qv

@@ -2,6 +2,7 @@
 // changes where the header cannot tell a track's sound, the pattern data and the checksum;
 // the memory information and the empty templates.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <filesystem>
 
@@ -61,16 +62,32 @@ std::int32_t BankOf(int part, int slot, int high) {
 
 std::int32_t Nibble(std::int32_t value) { return std::clamp(value / 8, 0, 15); }
 
-// What a part-track starts with: the last controller of the kind at tick 0, else its header
-// value (-1 when neither is set). The header is the only place a pattern file keeps it.
+// The step of a part-track's first note, INT32_MAX when it plays none.
+std::int32_t FirstNoteStep(const TrackHeader& h) {
+    const std::int32_t last = std::min<std::int32_t>(h.FirstEvent + h.EventCount, static_cast<std::int32_t>(StyleEvents.size()));
+    std::int32_t step = INT32_MAX;
+    for (std::int32_t i = std::max<std::int32_t>(h.FirstEvent, 0); i < last; ++i) {
+        const MidiEvent& e = StyleEvents[static_cast<std::size_t>(i)];
+        if (!IsEndMarker(e) && (e.Status & 0xF0) == 0x90 && e.Data2 > 0) step = std::min(step, e.Time / 4);
+    }
+    return step;
+}
+
+// What a part-track starts with for a level the header keeps: its header value, then in the
+// track's order the controllers of the kind that a load does not give back as events: a
+// volume of the first step (the loader leaves it to the header), a pan, reverb or chorus up
+// to the step of the first note, any in a track without notes (the save makes them removed
+// events and the header carries them). -1 when neither is set.
 std::int32_t StartValue(int part, int slot, std::uint8_t controller, std::int16_t TrackHeader::*field) {
     const TrackHeader* h = HeaderOf(part, slot);
     if (h == nullptr) return -1;
     std::int32_t value = h->*field;
-    for (std::int32_t i = h->FirstEvent; i < h->FirstEvent + h->EventCount && i < static_cast<std::int32_t>(StyleEvents.size()); ++i) {
+    const std::int32_t noteStep = FirstNoteStep(*h);
+    const std::int32_t lastStep = controller == 7 ? 0 : noteStep;
+    const std::int32_t last = std::min<std::int32_t>(h->FirstEvent + h->EventCount, static_cast<std::int32_t>(StyleEvents.size()));
+    for (std::int32_t i = std::max<std::int32_t>(h->FirstEvent, 0); i < last; ++i) {
         const MidiEvent& e = StyleEvents[static_cast<std::size_t>(i)];
-        if (e.Time != 0) continue;
-        if ((e.Status & 0xF0) == 0xB0 && e.Data1 == controller) value = e.Data2;
+        if (!IsEndMarker(e) && (e.Status & 0xF0) == 0xB0 && e.Data1 == controller && e.Time / 4 <= lastStep) value = e.Data2;
     }
     return value;
 }
@@ -234,6 +251,51 @@ std::int16_t AverageTrackChorus(std::uint8_t track) { return AverageStartValue(t
 
 std::int16_t AverageTrackReverb(std::uint8_t track) { return AverageStartValue(track, 91, &TrackHeader::Reverb); }
 
+SoltonTrackMix SoltonHeaderMix(std::uint8_t track) {
+    SoltonTrackMix mix;
+    // A volume or pan that no part-track sets stays -1: the header keeps the template's byte.
+    const std::int32_t volume = FirstStartValue(track, 7, &TrackHeader::Volume);
+    const std::int32_t pan = FirstStartValue(track, 10, &TrackHeader::Pan);
+    mix.volume = static_cast<std::int16_t>(volume < 0 ? -1 : std::min(volume, 127));
+    mix.pan = static_cast<std::int16_t>(pan < 0 ? -1 : std::min(pan, 127));
+    mix.reverb = std::min<std::int16_t>(AverageTrackReverb(track), 127);
+    mix.chorus = std::min<std::int16_t>(AverageTrackChorus(track), 127);
+    if (DestinationModel == kSoltonMs50Model) {
+        // Nibbles of steps of 8; the drum track has no pan or chorus field: centred and dry.
+        const auto steps = [](std::int32_t value) { return static_cast<std::int16_t>(Nibble(value) * 8); };
+        mix.reverb = steps(mix.reverb);
+        mix.pan = track == 0 ? std::int16_t{64} : steps(std::max<std::int16_t>(mix.pan, 0));
+        mix.chorus = track == 0 ? std::int16_t{0} : steps(mix.chorus);
+    }
+    return mix;
+}
+
+std::int32_t Ms50StyleKit() {
+    // The kit the first drum track that plays starts with (main variation 1's, unless the
+    // style's main variations play no drums): the program in force at its first note.
+    int kitPart = 0;
+    int kitSlot = 0;
+    bool found = false;
+    for (int p = 0; p < DestinationPartCount && !found; ++p)
+        for (int v = 0; v < 3 && !found; ++v)
+            if (Plays(p, v * TracksPerChord)) {
+                kitPart = p;
+                kitSlot = v * TracksPerChord;
+                found = true;
+            }
+    std::int32_t kit = ProgramOf(kitPart, kitSlot);
+    if (const TrackHeader* h = HeaderOf(kitPart, kitSlot)) {
+        const std::int32_t noteStep = FirstNoteStep(*h);
+        const std::int32_t last = std::min<std::int32_t>(h->FirstEvent + h->EventCount, static_cast<std::int32_t>(StyleEvents.size()));
+        for (std::int32_t i = std::max<std::int32_t>(h->FirstEvent, 0); i < last; ++i) {
+            const MidiEvent& e = StyleEvents[static_cast<std::size_t>(i)];
+            if (!IsEndMarker(e) && (e.Status & 0xF0) == 0xC0 && (e.Time / 4 <= noteStep || (noteStep == INT32_MAX && e.Time == 0)))
+                kit = e.Data1 & 0x7F;
+        }
+    }
+    return kit;
+}
+
 void BuildSoltonHeader(std::uint8_t model) {
     GiveEmptyTracksSounds(model);
     if (ComposerParaTable.Slots() < 1 || ComposerParaTable.Offsets() < kSoltonParaRows) {
@@ -255,41 +317,26 @@ void BuildSoltonHeader(std::uint8_t model) {
         SetRow(kMs50EndingBarsAt, Bars(EndingParts[1]));
         SetRow(kMs50EndingBarsAt + 1, Bars(EndingParts[2]));
         for (int p = 0; p < 4; ++p) Ms50SoundRecord(static_cast<long>(kMs50MainSoundsAt) + 5 * p, MainParts[static_cast<std::size_t>(p + 1)]);
-        for (int k = 1; k <= 4; ++k) SetRow(static_cast<long>(kMs50VolumesAt) + k - 1, FirstStartValue(k, 7, &TrackHeader::Volume), 127);
-        SetRow(kMs50DrumVolumeAt, FirstStartValue(0, 7, &TrackHeader::Volume), 127);
-        Row(66) = static_cast<std::uint8_t>((Row(66) & 0xF0) | Nibble(AverageTrackReverb(1)));
-        Row(67) = static_cast<std::uint8_t>(Nibble(AverageTrackReverb(2)) * 16 + Nibble(AverageTrackReverb(3)));
-        Row(68) = static_cast<std::uint8_t>(Nibble(AverageTrackReverb(4)) * 16);
-        Row(69) = static_cast<std::uint8_t>(Nibble(AverageTrackReverb(0)));
+        std::array<SoltonTrackMix, 5> mix{};
+        for (std::uint8_t k = 0; k < 5; ++k) mix[k] = SoltonHeaderMix(k);
+        for (int k = 1; k <= 4; ++k) SetRow(static_cast<long>(kMs50VolumesAt) + k - 1, mix[static_cast<std::size_t>(k)].volume);
+        SetRow(kMs50DrumVolumeAt, mix[0].volume);
+        const auto nibble = [&mix](int k, std::int16_t SoltonTrackMix::*level) { return Nibble(mix[static_cast<std::size_t>(k)].*level); };
+        Row(66) = static_cast<std::uint8_t>((Row(66) & 0xF0) | nibble(1, &SoltonTrackMix::reverb));
+        Row(67) = static_cast<std::uint8_t>(nibble(2, &SoltonTrackMix::reverb) * 16 + nibble(3, &SoltonTrackMix::reverb));
+        Row(68) = static_cast<std::uint8_t>(nibble(4, &SoltonTrackMix::reverb) * 16);
+        Row(69) = static_cast<std::uint8_t>(nibble(0, &SoltonTrackMix::reverb));
         Row(kMs50FlagsAt) = static_cast<std::uint8_t>((Row(kMs50FlagsAt) & 0xFE) | (FillEndCrashFlag ? 1 : 0));
-        // The kit of the style: the one the first drum track that plays starts with (main
-        // variation 1's, unless the style's main variations play no drums).
-        int kitSlot = 0;
-        int kitPart = 0;
-        for (int p = 0; p < DestinationPartCount && !Plays(kitPart, kitSlot); ++p)
-            for (int v = 0; v < 3; ++v)
-                if (Plays(p, v * TracksPerChord)) {
-                    kitPart = p;
-                    kitSlot = v * TracksPerChord;
-                    break;
-                }
-        std::int32_t kit = ProgramOf(kitPart, kitSlot);
-        if (const TrackHeader* h = HeaderOf(kitPart, kitSlot))
-            for (std::int32_t i = h->FirstEvent; i < h->FirstEvent + h->EventCount && i < static_cast<std::int32_t>(StyleEvents.size()); ++i) {
-                const MidiEvent& e = StyleEvents[static_cast<std::size_t>(i)];
-                if (e.Time == 0 && (e.Status & 0xF0) == 0xC0) kit = e.Data1 & 0x7F;
-            }
-        Row(kMs50KitAt) = static_cast<std::uint8_t>(kit);
+        Row(kMs50KitAt) = static_cast<std::uint8_t>(Ms50StyleKit());
         Row(kMs50CrashVelocityAt) = FillEndCrashVelocity;
         Ms50SoundRecord(kMs50IntroSoundsAt, IntroParts[1]);
         Ms50SoundRecord(kMs50IntroSoundsAt + 5, IntroParts[2]);
         Ms50SoundRecord(kMs50EndingSoundsAt, EndingParts[1]);
         Ms50SoundRecord(kMs50EndingSoundsAt + 5, EndingParts[2]);
-        Row(95) = static_cast<std::uint8_t>(Nibble(AverageTrackChorus(1)) * 16 + Nibble(AverageTrackChorus(2)));
-        Row(96) = static_cast<std::uint8_t>(Nibble(AverageTrackChorus(3)) * 16 + Nibble(AverageTrackChorus(4)));
-        const auto pan = [](int k) { return Nibble(std::max<std::int32_t>(FirstStartValue(k, 10, &TrackHeader::Pan), 0)); };
-        Row(97) = static_cast<std::uint8_t>(pan(1) * 16 + pan(2));
-        Row(98) = static_cast<std::uint8_t>(pan(3) * 16 + pan(4));
+        Row(95) = static_cast<std::uint8_t>(nibble(1, &SoltonTrackMix::chorus) * 16 + nibble(2, &SoltonTrackMix::chorus));
+        Row(96) = static_cast<std::uint8_t>(nibble(3, &SoltonTrackMix::chorus) * 16 + nibble(4, &SoltonTrackMix::chorus));
+        Row(97) = static_cast<std::uint8_t>(nibble(1, &SoltonTrackMix::pan) * 16 + nibble(2, &SoltonTrackMix::pan));
+        Row(98) = static_cast<std::uint8_t>(nibble(3, &SoltonTrackMix::pan) * 16 + nibble(4, &SoltonTrackMix::pan));
         return;
     }
     if (!IsKetronModel(model)) return;
@@ -311,10 +358,11 @@ void BuildSoltonHeader(std::uint8_t model) {
     }
     for (int f = 0; f < 8; ++f) {
         const int slot = SlotOfKeyTrack(kKetronX1Model, KeyTrackOfFileTrack(kKetronX1Model, static_cast<std::uint8_t>(f)));
-        SetRow(static_cast<long>(kKetronVolumesAt) + f, FirstStartValue(slot, 7, &TrackHeader::Volume), 127);
-        Row(static_cast<long>(kKetronReverbAt) + f) = static_cast<std::uint8_t>(std::min<int>(AverageTrackReverb(static_cast<std::uint8_t>(slot)), 127));
-        Row(static_cast<long>(kKetronChorusAt) + f) = static_cast<std::uint8_t>(std::min<int>(AverageTrackChorus(static_cast<std::uint8_t>(slot)), 127));
-        SetRow(static_cast<long>(kKetronPanAt) + f, FirstStartValue(slot, 10, &TrackHeader::Pan), 127);
+        const SoltonTrackMix mix = SoltonHeaderMix(static_cast<std::uint8_t>(slot));
+        SetRow(static_cast<long>(kKetronVolumesAt) + f, mix.volume);
+        Row(static_cast<long>(kKetronReverbAt) + f) = static_cast<std::uint8_t>(mix.reverb);
+        Row(static_cast<long>(kKetronChorusAt) + f) = static_cast<std::uint8_t>(mix.chorus);
+        SetRow(static_cast<long>(kKetronPanAt) + f, mix.pan);
     }
     Row(kKetronCrashVelocityAt) = FillEndCrashVelocity;
     Row(kKetronFlagsAt) = static_cast<std::uint8_t>((Row(kKetronFlagsAt) & 0xFE) | (FillEndCrashFlag ? 1 : 0));

@@ -149,8 +149,15 @@ private:
                     if (type != 11 || IsEndMarker(e) || e.Time / 4 > firstNoteStep) continue;
                     // Within the step of the first note the reader puts controllers before
                     // the note, so the step counts as before it.
-                    if (e.Data1 == 91 || e.Data1 == 93 || e.Data1 == 10 || (e.Data1 == 64 && e.Data2 < 63)) e.Status = 0xF8;
-                    else if (e.Data1 == 1 && part <= 3) modulationTracks_[static_cast<std::size_t>(slot % T_)] = true;
+                    // The header carries the reverb, chorus and pan the track starts its first
+                    // note with, so that a second save finds the levels the first one wrote.
+                    if (e.Data1 == 91 || e.Data1 == 93 || e.Data1 == 10) {
+                        TrackHeader& h = StyleHeaders(part, slot);
+                        (e.Data1 == 91 ? h.Reverb : e.Data1 == 93 ? h.Chorus : h.Pan) = e.Data2;
+                        e.Status = 0xF8;
+                    } else if (e.Data1 == 64 && e.Data2 < 63) {
+                        e.Status = 0xF8;
+                    } else if (e.Data1 == 1 && part <= 3) modulationTracks_[static_cast<std::size_t>(slot % T_)] = true;
                 }
             }
         }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -224,6 +226,16 @@ TEST(SoltonFinish, FitsLengthsLevelsFlagsAndKeysToThePatternFile) {
              EXPECT_FALSE(FillEndCrashFlag);
              EXPECT_EQ(NotesOf(7, 0), (std::vector<std::int32_t>{36, 49}));
          }},
+        {"a style without crashes at the fills' ends keeps no crash velocity of the style converted before it",
+         kKetronX1Model, 33,
+         [] {
+             FillEndCrashVelocity = 53;
+             PutTrack(7, 0, 0, NotesAt(36, {0}));
+         },
+         [] {
+             EXPECT_FALSE(FillEndCrashFlag);
+             EXPECT_EQ(FillEndCrashVelocity, 0);
+         }},
         {"notes of a guitar move by octaves into the keys the Ketron plays it on", kKetronX1Model, 33,
          [] {
              StyleHeaders(0, 3).Sound = 25;
@@ -243,6 +255,120 @@ TEST(SoltonFinish, FitsLengthsLevelsFlagsAndKeysToThePatternFile) {
         c.build();
         FinishSoltonConversion(c.source);
         c.check();
+    }
+}
+
+// The levels a part-track starts its first note with: its header, then its controllers
+// before that note. -1: neither sets one.
+struct StartLevels {
+    int volume = -1, expression = -1, pan = -1, reverb = -1, chorus = -1, sound = -1;
+    bool operator==(const StartLevels&) const = default;
+};
+
+StartLevels StartLevelsOf(int part, int slot) {
+    const TrackHeader& h = StyleHeaders(part, slot);
+    StartLevels levels{h.Volume, -1, h.Pan, h.Reverb, h.Chorus, h.BankSelectMsb * 128 + h.Sound};
+    for (const Ev& e : TrackEvents(StyleData, part, slot)) {
+        if ((e.status & 0xF0) == 0x90) break;
+        if ((e.status & 0xF0) == 0xC0) levels.sound = e.data2 * 128 + e.data1;
+        if ((e.status & 0xF0) != 0xB0) continue;
+        if (e.data1 == 7) levels.volume = e.data2;
+        if (e.data1 == 11) levels.expression = e.data2;
+        if (e.data1 == 10) levels.pan = e.data2;
+        if (e.data1 == 91) levels.reverb = e.data2;
+        if (e.data1 == 93) levels.chorus = e.data2;
+    }
+    return levels;
+}
+
+void PrintTo(const StartLevels& l, std::ostream* os) {
+    *os << "volume " << l.volume << ", expression " << l.expression << ", pan " << l.pan << ", reverb " << l.reverb
+        << ", chorus " << l.chorus << ", sound " << l.sound;
+}
+
+// A converted style whose part-tracks start at levels of their own, set in their headers and
+// by controllers before their first notes, plays after the finishing the levels its pattern
+// file gives back: each part-track of a track those of the header, the MS 40/50 drums the
+// style's one kit.
+TEST(SoltonFinish, ConvertedTracksStartAtTheLevelsTheirFileGivesBack) {
+    struct Case {
+        const char* what;
+        std::uint8_t model;
+        int track;             // the accompaniment track the levels are set on
+        StartLevels expected;  // what every part-track of it starts with after the finishing
+    };
+    // The track's first part-track plays volume 100 (its controller of tick 0) and pan 30 (a
+    // controller before its first note); the reverbs 70, 48 and 20 average to 46, the
+    // choruses 40, 0 and 0 to 13; MS 40/50 in steps of 8.
+    const Case cases[] = {
+        {"MS 40/50", kSoltonMs50Model, 2, {100, -1, 24, 40, 8, 0}},
+        {"Ketron X1", kKetronX1Model, 3, {100, -1, 30, 46, 13, 0}},
+        {"Ketron SD1", kKetronSd1Model, 3, {100, -1, 30, 46, 13, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUpConverted(c.model);
+        const bool ms50 = c.model == kSoltonMs50Model;
+        const std::uint8_t t = static_cast<std::uint8_t>(c.track);
+        const std::uint8_t fill = static_cast<std::uint8_t>(FillParts[1]);
+        PutTrack(0, 0, t, {{0, 0xB0, 7, 100}, {0, 0xB0, 11, 90}, {2, 0xB0, 10, 30}, {8, 0xB0, 91, 70}, {12, 0x90, 60, 100, 48}});
+        PutTrack(1, 1, t, {{0, 0xB0, 93, 40}, {0, 0x90, 60, 100, 48}, {100, 0xB0, 7, 50}});
+        PutTrack(fill, 0, t, {{0, 0xB0, 91, 20}, {0, 0x90, 60, 100, 48}});
+        // The MS 40/50 finishing gives every track reverb 48 of its own.
+        if (!ms50)
+            for (int s = 0; s < ChordGroups * TracksPerChord; ++s) StyleHeaders(1, s).Reverb = 48;
+        // The MS 40/50 drums of two kits: the style keeps the first one's.
+        PutTrack(0, 0, 0, {{0, 0xC0, 3, 0}, {0, 0x90, 36, 100, 8}});
+        PutTrack(1, 0, 0, {{0, 0xC0, 16, 0}, {0, 0x90, 36, 100, 8}});
+        FinishSoltonConversion(33);
+
+        const std::vector<std::pair<int, int>> played = {{0, c.track}, {1, TracksPerChord + c.track}, {fill, c.track}};
+        std::map<std::pair<int, int>, StartLevels> converted;
+        for (const auto& [part, slot] : played) {
+            StartLevels levels = StartLevelsOf(part, slot);
+            EXPECT_EQ(levels, c.expected) << "part " << part << " slot " << slot;
+            converted[{part, slot}] = levels;
+        }
+        // The controller behind the first note stays.
+        EXPECT_EQ(TrackEvents(StyleData, 1, TracksPerChord + c.track).back(), (Ev{100, 0xB0, 7, 50}));
+        if (ms50)
+            for (const std::uint8_t part : {0, 1}) {
+                EXPECT_EQ(StartLevelsOf(part, 0).sound, 3) << "drums of part " << int(part);
+                EXPECT_EQ(StartLevelsOf(part, 0).pan, 64);
+                EXPECT_EQ(StartLevelsOf(part, 0).chorus, 0);
+            }
+
+        const Bytes image = SaveImage();
+        ASSERT_TRUE(LoadImage(image, c.model));
+        for (const auto& [key, levels] : converted)
+            EXPECT_EQ(StartLevelsOf(key.first, key.second), levels) << "loaded part " << key.first << " slot " << key.second;
+        if (ms50) {
+            EXPECT_EQ(StartLevelsOf(1, 0).sound, 3);
+        }
+    }
+}
+
+// A pattern step gives its controllers and pitch bends before its notes, from the step's
+// first tick; the MS 40/50 keeps a controller's value in 6 bits.
+TEST(SoltonFinish, ControllersMoveToTheirStepStartAheadOfItsNotes) {
+    struct Case {
+        const char* what;
+        std::uint8_t model;
+        std::vector<Ev> expected;
+    };
+    const Case cases[] = {
+        {"MS 40/50", kSoltonMs50Model,
+         {{0, 0xB0, 7, 100}, {12, 0xB0, 11, 84}, {12, 0xE0, 0, 70}, {12, 0xB0, 11, 126}, {13, 0x90, 60, 90, 40}, {16, 0x90, 62, 90, 40}}},
+        {"Ketron", kKetronXd9Model,
+         {{0, 0xB0, 7, 101}, {12, 0xB0, 11, 85}, {12, 0xE0, 0, 70}, {12, 0xB0, 11, 127}, {13, 0x90, 60, 90, 40}, {16, 0x90, 62, 90, 40}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUpConverted(c.model);
+        PutTrack(2, 0, 3, {{1, 0xB0, 7, 101}, {13, 0x90, 60, 90, 40}, {14, 0xB0, 11, 85}, {15, 0xE0, 0, 70}, {15, 0xB0, 11, 127},
+                           {16, 0x90, 62, 90, 40}});
+        MoveControllersToStepStarts();
+        EXPECT_EQ(TrackEvents(StyleData, 2, 3), c.expected);
     }
 }
 

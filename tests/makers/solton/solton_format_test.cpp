@@ -193,6 +193,38 @@ TEST(SoltonWriter, KeepsTheTemplatesBytesForValuesThatAreNotSetAndGrowsItsBuffer
     EXPECT_EQ(TrackEvents(StyleData, 0, 2).size(), notes.size());
 }
 
+// The header keeps the reverb, chorus and pan a track starts its first note with: a save makes
+// the controllers before that note removed events and keeps their levels in the part-track's
+// header, so that the same style saved again writes the same file.
+TEST(SoltonWriter, ASecondSaveWritesTheLevelsTheFirstWrote) {
+    struct Case {
+        const char* what;
+        std::uint8_t model;
+        int reverb, chorus, pan;   // what the load gives every part-track of style track 3
+    };
+    // Part 0 starts reverb 60 (its second controller before the note), part 1 reverb 40: the
+    // mean is 50; chorus 30 and 0 give 15; pan 100 is part 0's. MS 40/50 in steps of 8.
+    const Case cases[] = {
+        {"MS 40/50", kSoltonMs50Model, 48, 8, 96},
+        {"Ketron X1", kKetronX1Model, 50, 15, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUpDestination(c.model);
+        PutTrack(0, 0, 3, {{0, 0xB0, 91, 20}, {0, 0xB0, 93, 30}, {0, 0xB0, 10, 100}, {8, 0xB0, 91, 60}, {12, 0x90, 60, 100, 48}});
+        PutTrack(1, 0, 3, {{0, 0xB0, 91, 40}, {0, 0x90, 60, 100, 48}});
+        StyleHeaders(1, 3).Chorus = 0;
+        const Bytes first = SaveImage();
+        ASSERT_GT(first.size(), 0u);
+        EXPECT_EQ(SaveImage(), first);
+        ASSERT_TRUE(LoadImage(first, c.model));
+        for (const int part : {0, 1}) {
+            const TrackHeader& h = StyleHeaders(part, 3);
+            EXPECT_EQ(std::vector<int>({h.Reverb, h.Chorus, h.Pan}), std::vector<int>({c.reverb, c.chorus, c.pan})) << "part " << part;
+        }
+    }
+}
+
 TEST(SoltonSave, TheReadOnlyModelIsRefusedWithAMessageAndNoFile) {
     SetUpDestination(kSoltonMs50Model);
     DestinationModel = kSoltonMs5Model;
