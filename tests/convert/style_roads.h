@@ -258,12 +258,15 @@ inline int KeptChordGroups() {
 
 // Whether the destination keeps a chord group of a part: a Ketron style's intros and
 // endings play no seventh variant of their own (the conversion's finishing clears it; the
-// keyboard plays their minor variant for a seventh chord).
+// keyboard plays their minor variant for a seventh chord); a Kawai style's mains and fills
+// play no minor variant of their own (the file has none; the keyboard plays their major one).
 inline bool DestinationKeepsGroup(int part, int group) {
-    if (group != 2 || DestinationModel < 25 || DestinationModel > 27) return true;
     auto inList = [part](const PartRoleList& list) {
         return std::find(list.begin() + 1, list.end(), static_cast<std::uint8_t>(part)) != list.end();
     };
+    if (group == 1 && (DestinationModel == 37 || DestinationModel == 38))
+        return inList(IntroParts) || inList(EndingParts);
+    if (group != 2 || DestinationModel < 25 || DestinationModel > 27) return true;
     return !(inList(IntroParts) || inList(EndingParts));
 }
 

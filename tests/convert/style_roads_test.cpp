@@ -1010,17 +1010,6 @@ const std::vector<Normalisation>& Normalisations() {
              v.name = v.name.substr(0, StyleNameLength);
              PadName(v, 18);
          }},
-        {MakerId::Kawai, {}, "one chord group in mains and fills",
-         "the file has a minor chord group for intros and endings only (the save tells how many notes that leaves "
-         "out)",
-         [](StyleView& v) {
-             std::erase_if(v.tracks, [](const auto& entry) {
-                 const int part = entry.first.first;
-                 const bool cp = DestinationModel == kKawaiCpModel;
-                 const bool two = cp ? (part == 4 || part == 5 || part == 10 || part == 11) : (part == 6 || part == 13);
-                 return entry.first.second >= TracksPerChord && !two;
-             });
-         }},
         {MakerId::Kawai, {}, "2-tick grid", "item offsets and note lengths are counted in units of 2 ticks",
          [](StyleView& v) {
              for (auto& [key, track] : v.tracks) {
@@ -1665,7 +1654,7 @@ const std::vector<PlayedNormalisation>& PlayedNormalisations() {
 
 // The destinations whose comparison of what a style plays is not whole yet: their differences
 // are printed, not failed. The list only shrinks.
-const std::set<std::uint8_t> kPlayedNotYetWhole = {37, 38};
+const std::set<std::uint8_t> kPlayedNotYetWhole = {};
 // The destinations whose saves still depend on what was converted or saved before.
 const std::set<std::uint8_t> kSavesNotYetWhole = {};
 

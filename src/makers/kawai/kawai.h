@@ -146,6 +146,16 @@ void MapKawaiDrumsToGs(EventList& events, std::uint8_t part, std::uint8_t chordG
                        bool keepPrograms = false);
 void MapKawaiSoundsToGs(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track,
                         bool keepPrograms = false);
+// The last step of a conversion into a Kawai model (not from a MIDI file of parts), before the
+// track sort: the converted style keeps what its file can hold, so that it plays before the
+// save as it plays after a load. The minor chord group of every part whose file layout has
+// none (the mains and fills of the converted bank) is left out: its tracks are emptied and get
+// the settings of an empty track, and each of its notes whose track plays no note of the
+// major group at its tick counts among the notes that find no track (the error log names
+// the part and track). The start levels the track header has no byte for (expression,
+// resonance, brightness) become controllers at the start of the track, where the save writes
+// them, and leave the header.
+void FinishKawaiConversion(std::uint8_t toConvertBank);
 
 // ---- Sorting and memory information (kawai_sort.cpp)
 

@@ -1,12 +1,19 @@
 // Kawai tracks to and from the GS form: drum kits, sounds and their banks, the GM2 bank
 // table, and the note shifts of the Kawai chord recognition.
 #include <algorithm>
+#include <set>
+#include <utility>
 
+#include "common/error_log.h"
+#include "common/part_names.h"
+#include "common/strings.h"
 #include "convert/convert_state.h"
+#include "convert/track_names.h"
 #include "state/program_state.h"
 #include "common/sound_lists.h"
 #include "makers/kawai/kawai.h"
 #include "model/memory_manager.h"
+#include "model/track_ops.h"
 
 namespace qv {
 
@@ -57,7 +64,113 @@ void ConvertSourceTrack(EventList& events, std::uint8_t part, std::uint8_t chord
     }
 }
 
+// The events of a style track up to its end marker (which is left out).
+EventList StyleTrackEvents(std::uint8_t part, int slot) {
+    EventList list;
+    if (!StyleHeaders.Contains(part, slot)) return list;
+    const TrackHeader& h = StyleHeaders(part, slot);
+    for (std::int64_t i = 0; i < h.EventCount; ++i) {
+        const std::int64_t at = std::int64_t{h.FirstEvent} + i;
+        if (at < 0 || at >= static_cast<std::int64_t>(StyleEvents.size())) break;
+        const MidiEvent& e = StyleEvents[static_cast<std::size_t>(at)];
+        if (IsEndMarker(e)) break;
+        list.push_back(e);
+    }
+    return list;
+}
+
+bool IsSoundingNote(const MidiEvent& e) { return (e.Status & 0xF0) == 0x90 && e.Data2 > 0; }
+
+// The minor chord group of a part the file keeps in the major group only. For a minor chord
+// the keyboard plays the major group's tracks, moved to the chord's tones: a note of the minor
+// group is lost only where its track plays no note of the major group at its tick.
+void LeaveOutMinorGroup(std::uint8_t part, std::uint8_t filePart) {
+    const std::uint8_t source = filePart < PartAssignment.size() ? PartAssignment[filePart] : kUnusedPart;
+    std::set<std::pair<std::int32_t, int>> major;   // tick, track
+    for (int t = 0; t < TracksPerChord; ++t)
+        for (const MidiEvent& e : StyleTrackEvents(part, t))
+            if (IsSoundingNote(e)) major.emplace(e.Time, t);
+    for (int t = 0; t < TracksPerChord; ++t) {
+        const int slot = TracksPerChord + t;
+        if (!StyleHeaders.Contains(part, slot)) continue;
+        std::int32_t notes = 0;
+        std::int32_t lost = 0;
+        for (const MidiEvent& e : StyleTrackEvents(part, slot)) {
+            if (!IsSoundingNote(e)) continue;
+            ++notes;
+            if (major.count({e.Time, t}) != 0) continue;
+            ++lost;
+            if (source != kUnusedPart) NotesWithoutTrack.Add(source, 1, e, part);
+        }
+        if (lost > 0)
+            LogError("Kawai conversion: " + TrimBlanks(GetPartName(DestinationModel, filePart)) + ", " +
+                     TrimBlanks(GetTrackName(DestinationModel, static_cast<std::uint8_t>(t))) +
+                     ": the file keeps no minor chord group for the part; " + std::to_string(lost) + " of its " +
+                     std::to_string(notes) +
+                     " notes have no note of the track's major group at their tick and are left out [part " +
+                     std::to_string(part) + ", chord group 1, track " + std::to_string(t) + "]");
+        ClearStyleTrack(part, static_cast<std::uint8_t>(slot));
+        // The settings of a track the file does not hold are those a load gives it.
+        TrackHeader& h = StyleHeaders(part, slot);
+        TrackHeader empty{};
+        InitTrackHeader(empty);
+        empty.FirstEvent = h.FirstEvent;
+        empty.EventCount = h.EventCount;
+        h = empty;
+    }
+}
+
+// The start levels the track header has no byte for go into the track as controllers at its
+// start, in the order and on the terms the save writes them there; the header keeps none.
+void MoveStartLevelsIntoTrack(std::uint8_t part, int slot) {
+    if (!StyleHeaders.Contains(part, slot)) return;
+    TrackHeader& h = StyleHeaders(part, slot);
+    const bool holdsEvents = h.EventCount >= 2;
+    EventList events = StyleTrackEvents(part, slot);
+    const auto startsWith = [&events](std::uint8_t number) {
+        for (const MidiEvent& e : events) {
+            if (e.Time != 0) break;
+            if ((e.Status & 0xF0) == 0xB0 && e.Data1 == number) return true;
+        }
+        return false;
+    };
+    EventList start;
+    for (const auto& [number, field] : {std::pair<std::uint8_t, std::int16_t TrackHeader::*>{11, &TrackHeader::Expression},
+                                        {71, &TrackHeader::Resonance},
+                                        {74, &TrackHeader::Brightness}}) {
+        const std::int16_t value = h.*field;
+        if (value < 0) continue;
+        h.*field = -1;
+        if (value > 127 || !holdsEvents || startsWith(number)) continue;
+        MidiEvent e{};
+        e.Status = 0xB0;
+        e.Data1 = number;
+        e.Data2 = static_cast<std::uint8_t>(value);
+        start.push_back(e);
+    }
+    if (start.empty()) return;
+    events.insert(events.begin(), start.begin(), start.end());
+    SetEndMarker(events, static_cast<std::int32_t>(events.size()), static_cast<std::uint8_t>(slot));
+    PutStyleTrack(events, static_cast<std::int32_t>(events.size()), part, static_cast<std::uint8_t>(slot / TracksPerChord),
+                  static_cast<std::uint8_t>(slot % TracksPerChord));
+}
+
 }  // namespace
+
+void FinishKawaiConversion(std::uint8_t toConvertBank) {
+    if (TracksPerChord <= 0) return;
+    const int bank = DestinationPartCount * toConvertBank;
+    for (int p = 0; p < DestinationPartCount; ++p) {
+        const int index = p + bank;
+        if (index > 255 || !StyleHeaders.Contains(index, 0)) continue;
+        const auto part = static_cast<std::uint8_t>(index);
+        const auto filePart = static_cast<std::uint8_t>(p);
+        const bool converted = filePart < PartAssignment.size() && PartAssignment[filePart] != kUnusedPart;
+        if (!converted) continue;
+        if (KawaiPointerPosition(DestinationModel, filePart, 0, 1) < 0) LeaveOutMinorGroup(part, filePart);
+        for (int slot = 0; slot < ChordGroups * TracksPerChord; ++slot) MoveStartLevelsIntoTrack(part, slot);
+    }
+}
 
 std::int32_t MapKawaiGm2ToGs(std::int32_t program, std::int32_t bank, bool toGs) {
     if (bank == 0) return 0;

@@ -57,6 +57,13 @@ public:
         return true;
     }
 
+    // The converted style keeps what its file can hold.
+    bool FinishConversion(const FinishContext& context) override {
+        if (!IsKawaiModel(context.destinationModel)) return false;
+        FinishKawaiConversion(context.toConvertBank);
+        return true;
+    }
+
     bool MapGsDrumsToDestination(std::uint8_t model, EventList& tmpEvents, TrackAddress at, bool) override {
         if (!IsKawaiModel(model)) return false;
         MapGmDrumTrackToKawai(tmpEvents, at.part, at.chordGroup, at.track);

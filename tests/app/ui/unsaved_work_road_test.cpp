@@ -473,9 +473,10 @@ TEST_F(UnsavedWorkRoad, TheTitleFollowsTheYamahaModelBox) {
     }
 }
 
-// The Kawai Z 1000 file has no minor chord group for mains and fills: before the file is
-// written the user hears how many notes that leaves out, with the name the file takes, in
-// one box; No writes nothing.
+// The Kawai Z 1000 file has no minor chord group for mains and fills: a conversion leaves it
+// out, and a style given one all the same (a track copied there) is told before the file is
+// written how many notes that leaves out, with the name the file takes, in one box; No writes
+// nothing.
 TEST_F(UnsavedWorkRoad, TheKawaiSaveTellsWhatTheFileLeavesOutBeforeWriting) {
     const std::string style = CopyOfStyle("8Beat.T160.STY");
     if (style.empty()) GTEST_SKIP() << "no shared test data";
@@ -489,6 +490,7 @@ TEST_F(UnsavedWorkRoad, TheKawaiSaveTellsWhatTheFileLeavesOutBeforeWriting) {
     ClickAsUser(converter.btConvert);   // a question on mains left out converts by default
     ASSERT_TRUE(Fake().dialogs.messageAnswers.empty());
     ClickAsUser(converter.btExit);
+    ASSERT_TRUE(CopyStyleTrack(0, 0, 0, 0, 1, 0));
 
     const std::string typed = Home().Path() + "/LongStyleName.AL2";
     const std::string shortName = Home().Path() + "/LONGSTYL.AL2";

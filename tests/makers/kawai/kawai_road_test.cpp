@@ -143,6 +143,8 @@ TEST_F(KawaiRoad, ConvertSaveLoadAcrossModelsAndImportIntoAnotherMaker) {
     ImportAndConvert(33, sff);
     const int converted = CountFileNotes();
     EXPECT_GE(converted, 8);
+    // The converted style holds no note its file cannot hold: the save has nothing to ask.
+    EXPECT_EQ(CountNotes(StyleData), converted);
     // Every accompaniment program names a sound of the Z1000's list.
     for (int p = 0; p < DestinationPartCount; ++p)
         for (int s = 2; s < 8; ++s)
