@@ -1621,11 +1621,12 @@ const std::vector<PlayedNormalisation>& PlayedNormalisations() {
              std::erase_if(expected, [&kept](const auto& entry) {
                  const auto part = kept.find(std::get<0>(entry.first));
                  return part != kept.end() && std::get<1>(entry.first) != part->second;
+             });
          }},
 
         // ---- Wersi
         {MakerId::Wersi, {20, 21}, "Wersi shortened to fit 32767 bytes",
-         "a .STY or .STE file holds at most 32767 bytes (Part 15.109, the writer's size limit): a style too big for "
+         "a .STY or .STE file holds at most 32767 bytes (the writer's size limit): a style too big for "
          "it is written with fewer chord types (the .STY chord-type table, bytes 36 to 99, names none of the others) "
          "and, where that is not enough, with shorter mains (the .STY part header's bars, byte 164, or the .STE "
          "main length), as the save tells the user and its error log keeps; the tracks of a chord type left out play "
