@@ -35,6 +35,10 @@ std::array<bool, 17> ImportPartFromPegasusExport{};
 std::uint32_t ConversionsStarted = 0;
 ChannelRecordings ImportChannelRecordings;
 LeftOutNotes NotesWithoutTrack;
+LeftOutNotes NotesFolded;
+LeftOutNotes NotesPlayedAsOne;
+LeftOutNotes NotesThatCannotSound;
+LeftOutNotes NotesRemovedOnImport;
 LeftOutNotes NotesWithoutSound;
 
 ConversionHooks ConversionNeighbours;
@@ -63,6 +67,10 @@ void ResetConvertState() {
     Engine = EngineCallbacks{};
     ImportChannelRecordings = ChannelRecordings{};
     NotesWithoutTrack.Clear();
+    NotesFolded.Clear();
+    NotesPlayedAsOne.Clear();
+    NotesThatCannotSound.Clear();
+    NotesRemovedOnImport.Clear();
     NotesWithoutSound.Clear();
     ResetConversionNeighbourState();
 }
@@ -87,6 +95,26 @@ void LeftOutNotes::Add(std::uint8_t sourcePart, std::uint8_t chordGroup, const M
     const int channel = ImportChannelRecordings.RecordingOf(sourcePart, note.Status & 0x0F);
     const auto recording = static_cast<std::int16_t>(channel >= 0 ? channel : 16 + chordGroup);
     ++notes_[NoteKey{sourcePart, recording, note.Time}][{chordGroup, destinationPart}];
+    keys_.insert({NoteKey{sourcePart, recording, note.Time}, static_cast<std::uint8_t>((note.Data1 & 127) % 12), chordGroup});
+}
+
+bool LeftOutNotes::Holds(std::uint8_t sourcePart, std::uint8_t chordGroup, std::uint8_t channel, std::int32_t time,
+                         std::uint8_t key) const {
+    const int recorded = ImportChannelRecordings.RecordingOf(sourcePart, channel & 0x0F);
+    const auto recording = static_cast<std::int16_t>(recorded >= 0 ? recorded : 16 + chordGroup);
+    return keys_.count({NoteKey{sourcePart, recording, time}, static_cast<std::uint8_t>((key & 127) % 12), chordGroup}) > 0;
+}
+
+std::int32_t LeftOutNotes::CountIn(std::uint8_t sourcePart, std::uint8_t chordGroup, int destinationPart) const {
+    std::int64_t total = 0;
+    for (const auto& [key, places] : notes_) {
+        if (key.part != sourcePart) continue;
+        for (const int place : {kSourceSide, destinationPart}) {
+            const auto found = places.find({chordGroup, place});
+            if (found != places.end()) total += found->second;
+        }
+    }
+    return static_cast<std::int32_t>(std::min<std::int64_t>(total, std::numeric_limits<std::int32_t>::max()));
 }
 
 std::int32_t LeftOutNotes::Count(const std::array<bool, 256>* counted) const {

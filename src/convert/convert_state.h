@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
+#include <tuple>
 #include <string>
 #include <utility>
 #include <vector>
@@ -101,7 +103,18 @@ public:
     // The notes left out, each note of the source once; with `counted`, only those of the
     // source parts it marks.
     std::int32_t Count(const std::array<bool, 256>* counted = nullptr) const;
-    void Clear() { notes_.clear(); }
+    // The notes of chord group `chordGroup` of source part `sourcePart` left out on the source
+    // side or in destination part `destinationPart`: what that part lacks of its source.
+    std::int32_t CountIn(std::uint8_t sourcePart, std::uint8_t chordGroup, int destinationPart) const;
+    // Whether a note of chord group `chordGroup` of source part `sourcePart`, of channel
+    // `channel`, at tick `time` on the pitch class of `key` (a converter may move a note by
+    // octaves) was left out, on the source side or in any part.
+    bool Holds(std::uint8_t sourcePart, std::uint8_t chordGroup, std::uint8_t channel, std::int32_t time,
+               std::uint8_t key) const;
+    void Clear() {
+        notes_.clear();
+        keys_.clear();
+    }
 
 private:
     struct NoteKey {
@@ -114,10 +127,26 @@ private:
     // in each destination part.
     using Places = std::map<std::pair<std::uint8_t, int>, std::int32_t>;
     std::map<NoteKey, Places> notes_;
+    // The notes by their pitch class too: (note, pitch class, chord group).
+    std::set<std::tuple<NoteKey, std::uint8_t, std::uint8_t>> keys_;
 };
 // Notes that find no track of the destination (the regrouping, a destination without room
 // for a track or a version): each place names the part, chord group and track in the error log.
 extern LeftOutNotes NotesWithoutTrack;
+// Notes that the fold of a surplus track into another leaves out: a note on a key the other
+// track holds at that moment (the two would play it as one), or a note of the track folded
+// into before its first program change; the error log names each fold.
+extern LeftOutNotes NotesFolded;
+// Notes that the note clean-up or the overlap repair of the conversion takes out: a note that
+// starts on a key a note of its track strikes at that moment (two tracks brought together
+// playing one drum at once, a note repeated within 6 ticks), and a note that cannot sound (no
+// length, or a start after its part's end). The error log names the tracks.
+extern LeftOutNotes NotesPlayedAsOne;
+extern LeftOutNotes NotesThatCannotSound;
+// Notes that the import of the source took out of its file (a note that repeats the key of a
+// note of its track struck at that moment, a note of no length); kept from the import to the
+// conversion, whose message counts those of the parts it takes.
+extern LeftOutNotes NotesRemovedOnImport;
 // Notes that a source maker's track converter left out because the GS form has no sound for
 // them (the noise keys of some MegaVoice guitars and basses); the converter names each track
 // in the error log.

@@ -252,6 +252,10 @@ public:
         return false;
     }
     virtual bool FinishStylePart(const FinishContext& /*context*/, std::uint8_t /*stylePart*/) { return false; }
+    // Whether reading a saved style of the model back drops, untold by the conversion, a note
+    // that starts on a key its track struck at most 6 ticks before: where two sounds folded into
+    // one track do that, the fold leaves such a note out itself and counts it.
+    virtual bool RereadDropsRepeatedNotes(std::uint8_t /*model*/) const { return false; }
     // The levels the copy puts before a track's first note when the track sets none (track
     // within its chord group, the track's program); no value: the maker adds none.
     virtual std::optional<TrackDefaultLevels> DefaultTrackLevels(std::uint8_t /*model*/, std::uint8_t /*track*/,

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
+#include <tuple>
 #include <cctype>
 #include <charconv>
 #include <string>
+#include <vector>
 
 #include "common/error_log.h"
 #include "common/message_box.h"
@@ -27,6 +30,7 @@
 #include "state/technics_state.h"
 #include "model/buffers.h"
 #include "model/memory_manager.h"
+#include "model/note_removals.h"
 #include "model/template_headers.h"
 #include "model/track_clean.h"
 #include "model/track_ops.h"
@@ -142,6 +146,9 @@ void Conversion::Prepare() {
     SetMousePointer(11);
     NotesWithoutTrack.Clear();
     NotesWithoutSound.Clear();
+    NotesFolded.Clear();
+    NotesPlayedAsOne.Clear();
+    NotesThatCannotSound.Clear();
     if (source_ != kMidiFileModel) {
         const int lastSlot = ImpTrackStride * std::max<int>(ImpChordGroups, 3);
         TmpHeaders.Dim(ImpHeaders.LastPart(), lastSlot);
@@ -280,6 +287,45 @@ bool Conversion::FedByNotes() const {
     return false;
 }
 
+// The notes the note clean-up and the overlap repair took out during a conversion, as notes of
+// the source part they came from (the regrouping's scratch part excepted: the fold counts what it
+// leaves out), and a line in the error log for each track they left.
+void TellNotesTakenOut(const std::vector<RemovedNote>& removed) {
+    std::map<std::tuple<BufferKind, int, int, NoteRemoval>, int> perTrack;
+    for (const RemovedNote& r : removed) {
+        LeftOutNotes& into = r.why == NoteRemoval::Repeat ? NotesPlayedAsOne : NotesThatCannotSound;
+        const int stride = std::max<int>(ImpTrackStride, 1);
+        if (r.buffer == BufferKind::Tmp || r.buffer == BufferKind::Imp) {
+            if (r.buffer == BufferKind::Tmp && r.part >= TmpHeaders.LastPart()) continue;
+            into.Add(r.part, static_cast<std::uint8_t>(r.slot / stride), r.note);
+        } else if (r.buffer == BufferKind::Style) {
+            const int inBank = DestinationPartCount > 0 ? r.part % DestinationPartCount : r.part;
+            if (inBank >= static_cast<int>(kPartAssignmentSize)) continue;
+            const std::uint8_t from = PartAssignment[static_cast<std::size_t>(inBank)];
+            if (from == kNoSource) continue;
+            int group = r.slot / std::max<int>(TracksPerChord, 1);
+            if (group >= ImpChordGroups) group = 0;
+            into.Add(from, static_cast<std::uint8_t>(group), r.note, inBank);
+        } else {
+            continue;
+        }
+        ++perTrack[{r.buffer, r.part, r.slot, r.why}];
+    }
+    for (const auto& [where, count] : perTrack) {
+        const auto& [buffer, part, slot, why] = where;
+        const bool style = buffer == BufferKind::Style;
+        const std::string place = style ? GetPartName(DestinationModel, static_cast<std::uint8_t>(part))
+                                        : GetPartName(SourceModel, static_cast<std::uint8_t>(part));
+        const int stride = style ? std::max<int>(TracksPerChord, 1) : std::max<int>(ImpTrackStride, 1);
+        LogError(TrimBlanks(place) + ", track " + std::to_string(slot % stride + 1) + " of chord group " +
+                 std::to_string(slot / stride) + ": " + std::to_string(count) +
+                 (why == NoteRemoval::Repeat ? " notes start on a key a note of their track strikes at that moment"
+                                             : " notes start after the end of their part or have no length") +
+                 (style ? " [taken out: destination part " : " [taken out: source part ") + std::to_string(part) + ", slot " +
+                 std::to_string(slot) + "]");
+    }
+}
+
 }  // namespace
 
 bool ConversionRunning() { return running; }
@@ -317,7 +363,13 @@ bool ConvertStyle(std::uint8_t& sourceModel, std::uint8_t& destinationModel, con
         ConversionLogPrefix(StyleName, sourceFile.empty() ? CurrentFileName : sourceFile, destinationModel));
     RunningGuard guard;
     Conversion conversion(sourceModel, destinationModel);
-    const bool ok = conversion.Run();
+    std::vector<RemovedNote> removed;
+    bool ok = false;
+    {
+        const NoteRemovalRecording recording(removed);
+        ok = conversion.Run();
+    }
+    TellNotesTakenOut(removed);
     // A style converted from a file of the destination's own format (Yamaha into Yamaha) is a
     // new style all the same: its first save does not go beside the source.
     if (ok) StyleConvertedSinceLoad = true;
@@ -326,12 +378,16 @@ bool ConvertStyle(std::uint8_t& sourceModel, std::uint8_t& destinationModel, con
     const std::array<bool, 256> fed = conversion.FedSourceParts();
     const std::int32_t withoutTrack = NotesWithoutTrack.Count(&fed);
     const std::int32_t withoutSound = NotesWithoutSound.Count(&fed);
+    const std::int32_t folded = NotesFolded.Count(&fed);
+    const std::int32_t playedAsOne = NotesPlayedAsOne.Count(&fed);
+    const std::int32_t cannotSound = NotesThatCannotSound.Count(&fed);
+    const std::int32_t onImport = NotesRemovedOnImport.Count(&fed);
     // A conversion that could not be done whole says so; the error log keeps every step
     // that failed.
     if (!ok) {
         ShowMessage(48, MessageTexts[202] + "|" + conversion.FirstFailure() + "|" + MessageTexts[203] + "|" +
                             ErrorLogPath());
-    } else if (withoutTrack > 0 || withoutSound > 0) {
+    } else if (withoutTrack > 0 || withoutSound > 0 || folded > 0 || playedAsOne > 0 || cannotSound > 0 || onImport > 0) {
         // The destination has fewer tracks than the source part's sounds need, or source notes
         // play keys of a sound that has no counterpart: they are left out, and the user learns
         // how many of each.
@@ -344,8 +400,16 @@ bool ConvertStyle(std::uint8_t& sourceModel, std::uint8_t& destinationModel, con
                      ", each counted once, only in the source parts the destination takes");
         };
         if (withoutTrack > 0) logTotal(withoutTrack, "find no track of the destination");
+        if (folded > 0) logTotal(folded, "play on a key that another sound of their folded track holds at once");
+        if (playedAsOne > 0) logTotal(playedAsOne, "start on a key a note of their track strikes at that moment");
+        if (cannotSound > 0) logTotal(cannotSound, "start after the end of their part or have no length");
+        if (onImport > 0) logTotal(onImport, "were left out by the import of the source file");
         if (withoutSound > 0) logTotal(withoutSound, "play keys that have no sound");
         if (withoutTrack > 0) text += std::to_string(withoutTrack) + MessageTexts[204] + "|";
+        if (folded > 0) text += FilledMessageText(224, {std::to_string(folded)}) + "|";
+        if (playedAsOne > 0) text += FilledMessageText(225, {std::to_string(playedAsOne)}) + "|";
+        if (cannotSound > 0) text += FilledMessageText(226, {std::to_string(cannotSound)}) + "|";
+        if (onImport > 0) text += FilledMessageText(227, {std::to_string(onImport)}) + "|";
         if (withoutSound > 0) {
             const std::string model = destinationModel < ModelNames.size() ? TrimBlanks(ModelNames[destinationModel]) : "";
             text += FilledMessageText(199, {std::to_string(withoutSound), model}) + "|";

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -32,6 +34,9 @@ constexpr const char* kTrackLeftOut =
     "%1: the track of program %2 finds no free track in the destination, and its %3 notes are left out";
 constexpr const char* kSegmentLeftOut =
     "%1: from program %2 on, %3 notes of a track find no free track in the destination and are left out";
+constexpr const char* kFoldLeftOut =
+    "%1: the track of program %2 is folded into the track of program %3, and %4 notes that the two play on one "
+    "key at once are left out";
 
 constexpr int kPositions = 10;        // positions 0 to 9 of a chord group
 constexpr int kNoSlot = 100;
@@ -72,6 +77,19 @@ bool IsNoteOn(const MidiEvent& ev) { return (ev.Status & 0xF0) == 0x90; }
 bool IsNoteOff(const MidiEvent& ev) { return (ev.Status & 0xF0) == 0x80; }
 bool IsProgramChange(const MidiEvent& ev) { return (ev.Status & 0xF0) == 0xC0; }
 
+// The position an earlier segment of the program in the track went to, or kNoSlot.
+int EarlierPlace(const std::array<int, 128>& placedAt, std::int32_t program) {
+    return program >= 0 && program < 128 ? placedAt[static_cast<std::size_t>(program)] : kNoSlot;
+}
+
+// The source part by its name, with the chord its notes are for where the part has more than
+// one chord group.
+std::string SourcePartCaption(std::uint8_t part, int g) {
+    std::string caption = TrimBlanks(GetPartName(SourceModel, part));
+    if (ImpChordGroups > 1) caption += " (" + GetChordTypeName(SourceModel, static_cast<std::uint8_t>(g)) + ")";
+    return caption;
+}
+
 // What SurveyTrackPrograms gathers over the pitched tracks of one chord group.
 struct Survey {
     bool soundChanges = false;
@@ -91,7 +109,7 @@ private:
     void SurveyTrack(int g, int t, Survey& survey);
     void SplitTrackBySound(int g, int t, const Survey& survey);
     int FindSoundSlot(std::int32_t program, int g, int t, std::int32_t spanStart, std::int32_t spanEnd,
-                      const Survey& survey);
+                      const Survey& survey, int earlier);
     bool IsSlotFreeInSpan(int slot, std::int32_t start, std::int32_t end);
     void PlaceSegment(int slot, const EventList& segment, const MidiEvent* bend);
     std::int32_t& Recorded(int g, int position) { return TmpHeaders(scratch_, SlotOf(g, position)).Sound; }
@@ -111,13 +129,7 @@ private:
         }
         return notes;
     }
-    // The source part by its name, with the chord its notes are for where the part has more
-    // than one chord group.
-    std::string PartCaption(int g) const {
-        std::string caption = TrimBlanks(GetPartName(SourceModel, part_));
-        if (ImpChordGroups > 1) caption += " (" + GetChordTypeName(SourceModel, static_cast<std::uint8_t>(g)) + ")";
-        return caption;
-    }
+    std::string PartCaption(int g) const { return SourcePartCaption(part_, g); }
 
     std::uint8_t part_;
     std::uint8_t scratch_;
@@ -180,7 +192,7 @@ void Regrouper::RegroupChordGroup(int g) {
             if (HoldsEvents(scratch_, SlotOf(g, p))) ++surplus;
         if (surplus > 0) {
             auto count = static_cast<std::uint8_t>(surplus);
-            Note(FoldSurplusTracks(scratch_, static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b), count));
+            Note(FoldSurplusTracks(scratch_, static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b), count, part_));
         }
     }
 
@@ -309,10 +321,7 @@ void Regrouper::SplitTrackBySound(int g, int t, const Survey& survey) {
         if (IsProgramChange(ev)) {
             last = ev.Data1;
             if (ev.Data1 != current && !firstProgram && notes) {
-                int slot = FindSoundSlot(current, g, t, segTick, ev.Time, survey);
-                // No position is free any more: the position an earlier segment of this sound
-                // of the track went to takes this one too.
-                if (slot == kNoSlot && current >= 0 && current < 128) slot = placedAt[static_cast<std::size_t>(current)];
+                const int slot = FindSoundSlot(current, g, t, segTick, ev.Time, survey, EarlierPlace(placedAt, current));
                 std::size_t carried = 0;
                 while (carried < segCount) {
                     const MidiEvent& before = events[segStart + segCount - 1 - carried];
@@ -363,8 +372,7 @@ void Regrouper::SplitTrackBySound(int g, int t, const Survey& survey) {
     }
     if (wholeTrack) segCount = marker - segStart;
 
-    int slot = FindSoundSlot(last, g, t, segTick, lastTick + 16, survey);
-    if (slot == kNoSlot && last >= 0 && last < 128) slot = placedAt[static_cast<std::size_t>(last)];
+    const int slot = FindSoundSlot(last, g, t, segTick, lastTick + 16, survey, EarlierPlace(placedAt, last));
     if (slot != kNoSlot && notes) {
         const EventList segment(events.begin() + static_cast<std::ptrdiff_t>(segStart),
                                 events.begin() + static_cast<std::ptrdiff_t>(segStart + segCount));
@@ -386,7 +394,7 @@ void Regrouper::LogSegmentLeftOut(int g, int t, std::int32_t program, std::int32
 }
 
 int Regrouper::FindSoundSlot(std::int32_t program, int g, int t, std::int32_t spanStart, std::int32_t spanEnd,
-                             const Survey& survey) {
+                             const Survey& survey, int earlier) {
     const int b = sourceBass_;
     auto barred = [&](int p) {
         return p == b && Family(program) != 4 && (t != b || survey.bassHasBassProgram);
@@ -402,6 +410,13 @@ int Regrouper::FindSoundSlot(std::int32_t program, int g, int t, std::int32_t sp
             return SlotOf(g, p);
         }
     }
+    // A sound the track played before goes back to the position its earlier segment took, which
+    // the search above does not reach when that position lies past the destination's tracks: a
+    // fresh position for each of its segments would take the room of the sounds after it.
+    // (A Solton or Ketron pattern file keeps one program per step of 4 ticks: a track whose sound
+    // goes back and forth between segments plays a segment's first notes with the sound of the
+    // step before, so there a later segment keeps a position of its own.)
+    if (earlier != kNoSlot && !(DestinationModel >= 24 && DestinationModel <= 27)) return earlier;
     for (int p = b; p < kPositions; ++p) {
         if (barred(p) || HoldsEvents(scratch_, SlotOf(g, p))) continue;
         Recorded(g, p) = program;
@@ -500,7 +515,8 @@ std::int32_t FirstProgram(const EventList& list) {
     return -1;
 }
 
-EventList MergeDissolvedIntoPartner(const EventList& dissolved, const EventList& partner) {
+// `left` receives the partner's note-ons the merge leaves out.
+EventList MergeDissolvedIntoPartner(const EventList& dissolved, const EventList& partner, EventList& left) {
     EventList merged;
     merged.reserve(dissolved.size() * 2 + partner.size() * 2);
     // From a Pegasus source the notes of status 0x91 are those of its part's second channel,
@@ -558,11 +574,16 @@ EventList MergeDissolvedIntoPartner(const EventList& dissolved, const EventList&
             const std::size_t k = kind(ev);
             if ((IsNoteOn(ev) || IsNoteOff(ev)) && held[k][ev.Data1 & 127]) {
                 const int family = currentK / 8;
-                if (!(family == 7 || family == 10 || currentK == 55)) continue;
+                if (!(family == 7 || family == 10 || currentK == 55)) {
+                    if (IsNoteOn(ev)) left.push_back(ev);
+                    continue;
+                }
             }
             if (IsNoteOn(ev) && currentK >= 0) {
                 takenK[k].push_back(ProgramEvent(r, currentK));
                 takenK[k].push_back(ev);
+            } else if (IsNoteOn(ev)) {
+                left.push_back(ev);
             }
         }
         for (std::size_t k = 0; k < 2; ++k) {
@@ -674,7 +695,7 @@ bool IsFoldPartnerFamily(int dissolvedFamily, int partnerFamily) {
 }
 
 bool FoldSurplusTracks(std::uint8_t scratchPart, std::uint8_t chordGroup, std::uint8_t bassPosition,
-                       std::uint8_t& surplus) {
+                       std::uint8_t& surplus, std::uint8_t sourcePart) {
     const int g = chordGroup;
     const int b = bassPosition;
     if (b >= kPositions || !TmpHeaders.Contains(scratchPart, SlotOf(g, kPositions - 1))) return false;
@@ -732,15 +753,51 @@ bool FoldSurplusTracks(std::uint8_t scratchPart, std::uint8_t chordGroup, std::u
             continue;
         }
 
+        EventList left;
         EventList merged = MergeDissolvedIntoPartner(MergeList(scratchPart, SlotOf(g, c)),
-                                                     MergeList(scratchPart, SlotOf(g, partner)));
+                                                     MergeList(scratchPart, SlotOf(g, partner)), left);
         SetEndMarker(merged, static_cast<std::int32_t>(merged.size()), static_cast<std::uint8_t>(SlotOf(g, partner)));
+        const std::int32_t dissolvedProgram = recorded(c);
+        const std::int32_t partnerProgram = recorded(partner);
         ok = ClearTmpTrack(scratchPart, static_cast<std::uint8_t>(SlotOf(g, c))) && ok;
         // The emptied position plays no sound any more: a later pass must not take it as a
         // partner, or a merge into it would count as a fold while removing no track.
         TmpHeaders(scratchPart, SlotOf(g, c)).Sound = -1;
         ok = Put(merged, scratchPart, SlotOf(g, partner)) && ok;
+        // The two sounds now share one channel: a note that starts on a key the other sound struck
+        // at most 6 ticks before would retrigger that note, and where reading the saved style back
+        // drops it as a repeat, the fold leaves it out here, where the user learns of it. Only
+        // those notes go: the rest of the track stays as the merge made it.
+        if (HasModule(MakerOf(DestinationModel)) && MakerFor(DestinationModel).RereadDropsRepeatedNotes(DestinationModel)) {
+            EventList repeats;
+            CleanTrackNotes(TmpData, scratchPart, static_cast<std::uint8_t>(SlotOf(g, partner)), kTrue, &repeats);
+            std::vector<bool> taken(repeats.size(), false);
+            EventList kept;
+            kept.reserve(merged.size());
+            for (const MidiEvent& ev : merged) {
+                bool repeat = false;
+                for (std::size_t i = 0; IsNoteOn(ev) && !repeat && i < repeats.size(); ++i)
+                    if (!taken[i] && repeats[i].Time == ev.Time && repeats[i].Data1 == ev.Data1 && repeats[i].Status == ev.Status)
+                        taken[i] = repeat = true;
+                if (!repeat) kept.push_back(ev);
+            }
+            ok = Put(kept, scratchPart, SlotOf(g, partner)) && ok;
+            left.insert(left.end(), repeats.begin(), repeats.end());
+        }
+        const EventList cleaned = TrackEvents(scratchPart, SlotOf(g, partner));
         CheckNoteOverlaps(TmpData, scratchPart, static_cast<std::uint8_t>(SlotOf(g, partner)));
+        // The overlap repair takes a note that starts on a key the other sound already holds into
+        // that note: it is left out as well.
+        const EventList repaired = TrackEvents(scratchPart, SlotOf(g, partner));
+        for (std::size_t i = 0; i < repaired.size() && i < cleaned.size(); ++i)
+            if (repaired[i].Status == kDisabledNoteStatus && cleaned[i].Status != kDisabledNoteStatus) left.push_back(cleaned[i]);
+        for (const MidiEvent& note : left) NotesFolded.Add(sourcePart, static_cast<std::uint8_t>(g), note);
+        LogError(FilledProgramTextField(252, 2, kFoldLeftOut,
+                                        {SourcePartCaption(sourcePart, g), std::to_string(dissolvedProgram),
+                                         std::to_string(partnerProgram), std::to_string(left.size())}) +
+                 " [folded: part " + std::to_string(sourcePart) + ", chord group " + std::to_string(g) + ", position " +
+                 std::to_string(c) + " into position " + std::to_string(partner) + ", notes " +
+                 std::to_string(left.size()) + "]");
         --surplus;
         if (c == stopPosition) break;
     }

@@ -698,6 +698,8 @@ bool ImportStyleParts() {
     }
     std::uint8_t source = kMidiFileModel;
     std::uint8_t destination = DestinationModel;
+    // The source is the MIDI files read here, not an imported style.
+    NotesRemovedOnImport.Clear();
     const bool converted = ConvertStyle(source, destination);
     if (converted) GiveEmptyTracksThePartLength();
     ImpHeaders.Dim(0, 24);

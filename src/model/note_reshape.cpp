@@ -1,5 +1,7 @@
 #include "model/note_reshape.h"
 
+#include "model/note_removals.h"
+
 #include <algorithm>
 #include <array>
 #include <string>
@@ -141,6 +143,7 @@ bool CheckNoteOverlaps(EventBuffer& buffer, std::uint8_t part, std::uint8_t trac
                 if (length > 10) length -= 2;
                 if (length < 3) {
                     length = std::max<std::int64_t>(cTime + NoteLength(c) - pTime, 0);
+                    RecordNoteRemoval(buffer, part, track, c, NoteRemoval::Repeat);
                     c.Status = kDisabledNoteStatus;
                     keptPrevious = true;
                 }
@@ -151,6 +154,7 @@ bool CheckNoteOverlaps(EventBuffer& buffer, std::uint8_t part, std::uint8_t trac
         if (fix && trackLength > 0 && cTime + NoteLength(c) > trackLength) {
             if (cTime >= trackLength) {
                 // Starts outside the track: no length can make it end at the track's end.
+                if (c.Status != kDisabledNoteStatus) RecordNoteRemoval(buffer, part, track, c, NoteRemoval::PastEnd);
                 c.Status = kDisabledNoteStatus;
                 SetNoteLength(c, 0);
             } else {

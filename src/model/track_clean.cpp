@@ -1,5 +1,7 @@
 #include "model/track_clean.h"
 
+#include "model/note_removals.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -128,7 +130,8 @@ void SortEventsByTime(EventList& events, std::int32_t first, std::int32_t count)
         std::stable_sort(begin, stop, earlier);
 }
 
-bool CleanTrackNotes(EventBuffer& buffer, std::uint8_t part, std::uint8_t track, std::int16_t zeroLengthFix) {
+bool CleanTrackNotes(EventBuffer& buffer, std::uint8_t part, std::uint8_t track, std::int16_t zeroLengthFix,
+                     EventList* removed) {
     if (!buffer.HasHeader(part, track)) return false;
     const TrackHeader& h = buffer.Header(part, track);
     const std::int64_t f = h.FirstEvent;
@@ -154,7 +157,11 @@ bool CleanTrackNotes(EventBuffer& buffer, std::uint8_t part, std::uint8_t track,
                 e.LengthHigh = 0;
                 length = kZeroLengthFix;
             }
-            if (RepeatedNote(ev, f, k) >= 0 || length == 0) continue;
+            if (RepeatedNote(ev, f, k) >= 0 || length == 0) {
+                if (removed != nullptr) removed->push_back(e);
+                RecordNoteRemoval(buffer, part, track, e, length == 0 ? NoteRemoval::NoLength : NoteRemoval::Repeat);
+                continue;
+            }
             kept.push_back(e);
             continue;
         }

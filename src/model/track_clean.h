@@ -20,8 +20,10 @@ void SortEventsByTime(EventList& events, std::int32_t first, std::int32_t count)
 // Cleans one track of a buffer: drops note-offs and "all notes off" controllers, notes of
 // zero length (or lengthens them to 8 ticks when zeroLengthFix is true, -1) and notes that
 // repeat the key of a note started at most 6 ticks earlier. False when the track holds
-// fewer than two events (or the list belongs to no buffer); nothing changes then.
-bool CleanTrackNotes(EventBuffer& buffer, std::uint8_t part, std::uint8_t track, std::int16_t zeroLengthFix);
+// fewer than two events (or the list belongs to no buffer); nothing changes then. `removed`,
+// where given, receives the note-ons dropped.
+bool CleanTrackNotes(EventBuffer& buffer, std::uint8_t part, std::uint8_t track, std::int16_t zeroLengthFix,
+                     EventList* removed = nullptr);
 bool CleanTrackNotes(EventList& events, std::uint8_t part, std::uint8_t track, std::int16_t zeroLengthFix);
 
 // The end tick of each event of a track from its first on: its time plus its length for a

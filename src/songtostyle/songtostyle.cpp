@@ -266,6 +266,8 @@ bool ConvertSongToStyle() {
     for (std::size_t i = 0; i <= DestinationPartCount && i < PartAssignment.size(); ++i) PartAssignment[i] = static_cast<std::uint8_t>(i);
     std::uint8_t source = kStsModel;
     std::uint8_t destination = DestinationModel;
+    // The source is the song's parts, not an imported file.
+    NotesRemovedOnImport.Clear();
     return ConvertStyle(source, destination);
 }
 

@@ -87,6 +87,9 @@ inline PlayedStyle TakePlayed() {
     const std::uint8_t keptSourceModel = SourceModel;
     const std::uint8_t keptPage = CurrentPage;
     CurrentPage = 1;
+    // The player plays the style in memory as a style of its own model, as the play file's
+    // writer sets it.
+    SourceModel = DestinationModel;
     // The renderer's scratch part: one behind the parts of both buffers.
     const int scratch = std::max({ImpHeaders.LastPart(), TmpHeaders.LastPart(), 1}) + 1;
     if (scratch <= 255 && GrowHeaderTable(ImpData, scratch, std::max(ImpHeaders.LastSlot(), 0)) &&

@@ -303,6 +303,31 @@ TEST(RegroupTmpPartTracks, ASoundBackAfterTheLastFreePositionRejoinsItsEarlierSe
     }
 }
 
+// A track that goes back and forth between two sounds once the destination's tracks are taken
+// goes back to the positions its earlier segments took: each sound takes one position, and the
+// fold finds room for every instrument of the part.
+TEST(RegroupTmpPartTracks, ASoundThatComesBackTakesNoSecondPosition) {
+    SetUpWork({0, 3, 4, 4, 4, 4, 4, 4, 4, 4}, {0, 3, 4, 4, 4});
+    PutEvents(TmpData, kPart, 1, {Program(0, 33), NoteOn(0, 40)});
+    PutEvents(TmpData, kPart, 2, {Program(0, 0), NoteOn(0, 60)});
+    PutEvents(TmpData, kPart, 3, {Program(0, 16), NoteOn(0, 62)});
+    PutEvents(TmpData, kPart, 4, {Program(0, 88), NoteOn(0, 64)});
+    PutEvents(TmpData, kPart, 5,
+              {Program(0, 25), NoteOn(0, 70), Program(96, 48), NoteOn(96, 72), Program(192, 25), NoteOn(192, 74),
+               Program(288, 48), NoteOn(288, 76)});
+    NotesWithoutTrack.Clear();
+    EXPECT_TRUE(RegroupTmpPartTracks(kPart));
+    EXPECT_TRUE(CheckTmpStructure());
+    std::vector<int> keys;
+    for (int position = 1; position < 5; ++position) {
+        const std::vector<int> track = KeysOf(TmpData, kPart, position);
+        keys.insert(keys.end(), track.begin(), track.end());
+    }
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, (std::vector<int>{40, 60, 62, 64, 70, 72, 74, 76}));
+    EXPECT_EQ(NotesWithoutTrack.Count(), 0);
+}
+
 TEST(RegroupTmpPartTracks, RefusesTheScratchPartAndMissingBassPositions) {
     SetUpWork({0, 3, 4}, {0, 3, 4});
     EXPECT_FALSE(RegroupTmpPartTracks(kScratch));
@@ -414,7 +439,7 @@ TEST(FoldSurplusTracks, PicksTheTrackAndItsPartnerByFamily) {
         PutScratch(c.tracks);
         const std::vector<int> dissolvedKeys = KeysOf(TmpData, kScratch, c.dissolved);
         std::uint8_t surplus = 1;
-        EXPECT_TRUE(FoldSurplusTracks(kScratch, 0, 1, surplus));
+        EXPECT_TRUE(FoldSurplusTracks(kScratch, 0, 1, surplus, kPart));
         EXPECT_TRUE(CheckTmpStructure());
         EXPECT_EQ(surplus, 0);
         EXPECT_EQ(TmpHeaders(kScratch, c.dissolved).EventCount, 1);
@@ -436,9 +461,55 @@ TEST(FoldSurplusTracks, DropsPartnerNotesOnHeldKeysExceptForBrassLeadsAndOrchest
                              {3, c.partnerProgram,
                               {Program(0, c.partnerProgram), NoteOn(96, 60, 48), NoteOn(300, 67, 48)}}}));
         std::uint8_t surplus = 1;
-        EXPECT_TRUE(FoldSurplusTracks(kScratch, 0, 1, surplus));
+        EXPECT_TRUE(FoldSurplusTracks(kScratch, 0, 1, surplus, kPart));
         EXPECT_TRUE(CheckTmpStructure());
         EXPECT_EQ(KeysOf(TmpData, kScratch, 3), c.keys);
+    }
+}
+
+// Every note a fold leaves out is counted for the conversion's message, and each fold is named in
+// the error log with both sounds and that count.
+TEST(FoldSurplusTracks, EveryNoteTheFoldLeavesOutIsTold) {
+    struct Case {
+        const char* what;
+        EventList folded;    // position 2, program 0
+        EventList partner;   // position 3, program 48
+        int left;
+        std::uint8_t destination = 16;   // a GEM WK2/3
+    };
+    const Case cases[] = {
+        {"a note on a key the folded track holds", {Program(0, 0), NoteOn(0, 60, 192)},
+         {Program(0, 48), NoteOn(96, 60, 48), NoteOn(300, 67, 48)}, 1},
+        {"the notes of a partner without any program change", {Program(0, 0), NoteOn(0, 60, 48)},
+         {NoteOn(0, 64, 48), NoteOn(48, 65, 48)}, 2},
+        {"a note on a key the other sound struck 2 ticks before", {Program(0, 0), NoteOn(2, 60, 48)},
+         {Program(0, 48), NoteOn(0, 60, 192)}, 1},
+        // Both would sound, one retriggering the other, and the import of a Korg bank drops the
+        // later one as a repeat; a GEM file plays both.
+        {"a Korg note on a key the other sound struck 6 ticks before", {Program(0, 0), NoteOn(6, 60, 48)},
+         {Program(0, 48), NoteOn(0, 60, 192)}, 1, 11},
+        {"a GEM note on a key the other sound struck 6 ticks before", {Program(0, 0), NoteOn(6, 60, 48)},
+         {Program(0, 48), NoteOn(0, 60, 192)}, 0},
+        {"nothing on one key at once", {Program(0, 0), NoteOn(0, 60, 48)}, {Program(0, 48), NoteOn(96, 60, 48)}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUpWork({0, 3, 4, 4}, {0, 3, 4}, 1, c.destination);
+        RegisterMakerModules();
+        PutScratch(WithBass({{2, 0, c.folded}, {3, 48, c.partner}}));
+        NotesFolded.Clear();
+        const std::size_t logged = testing::ErrorLogText().size();
+        std::uint8_t surplus = 1;
+        EXPECT_TRUE(FoldSurplusTracks(kScratch, 0, 1, surplus, kPart));
+        EXPECT_EQ(NotesFolded.Count(), c.left);
+        const std::string log = testing::ErrorLogText().substr(logged);
+        EXPECT_NE(log.find("the track of program 0 is folded into the track of program 48, and " + std::to_string(c.left) +
+                           " notes"),
+                  std::string::npos)
+            << log;
+        EXPECT_NE(log.find("[folded: part 0, chord group 0, position 2 into position 3, notes " + std::to_string(c.left) + "]"),
+                  std::string::npos)
+            << log;
     }
 }
 
@@ -466,7 +537,7 @@ TEST(FoldSurplusTracks, APegasusSecondChannelTakesNoNoteOfTheOtherNotes) {
                               {Program(0, 24), NoteOn(0, 64, 48), NoteOn(96, 60, 48), NoteOn(300, 67, 48),
                                testing::Ev(400, 0x91, 60, 100, 48)}}}));
         std::uint8_t surplus = 1;
-        EXPECT_TRUE(FoldSurplusTracks(kScratch, 0, 1, surplus));
+        EXPECT_TRUE(FoldSurplusTracks(kScratch, 0, 1, surplus, kPart));
         EXPECT_TRUE(CheckTmpStructure());
         EXPECT_EQ(KeysOf(TmpData, kScratch, 3), c.keys);
         for (const MidiEvent& ev : EventsOf(TmpData, kScratch, 3)) {
@@ -515,7 +586,7 @@ TEST(FoldSurplusTracks, NotesBeforeATracksFirstProgramChangeKeepItsSound) {
         SetUpWork({0, 3, 4, 4}, {0, 3, 4});
         PutScratch(WithBass({{2, FirstProgramOf(c.dissolved), c.dissolved}, {3, 25, c.partner}}));
         std::uint8_t surplus = 1;
-        EXPECT_TRUE(FoldSurplusTracks(kScratch, 0, 1, surplus));
+        EXPECT_TRUE(FoldSurplusTracks(kScratch, 0, 1, surplus, kPart));
         EXPECT_TRUE(CheckTmpStructure());
         std::vector<std::pair<int, int>> merged;
         for (const MidiEvent& ev : EventsOf(TmpData, kScratch, 3)) {
@@ -531,7 +602,7 @@ TEST(FoldSurplusTracks, SwitchesProgramsOncePerChangeAndSpreadsProgramsOnOneTick
     PutScratch(WithBass({{2, 48, {Program(0, 48), NoteOn(0, 60), NoteOn(0, 64), NoteOn(0, 67)}},
                          {3, 0, {Program(0, 0), NoteOn(0, 72), NoteOn(96, 74), testing::Control(100, 7, 90)}}}));
     std::uint8_t surplus = 1;
-    EXPECT_TRUE(FoldSurplusTracks(kScratch, 0, 1, surplus));
+    EXPECT_TRUE(FoldSurplusTracks(kScratch, 0, 1, surplus, kPart));
     EXPECT_TRUE(CheckTmpStructure());
     const EventList merged = EventsOf(TmpData, kScratch, 3);
     EXPECT_EQ(ProgramsOf(TmpData, kScratch, 3), (std::vector<int>{48, 0}));
@@ -573,7 +644,7 @@ TEST(FoldSurplusTracks, AProgramTheDestinationPlaysWithTheSoundAlreadyPlayingMov
                              {3, c.program,
                               {Program(0, c.program, c.msb), NoteOn(0, 60), NoteOn(0, 64), NoteOn(0, 67)}}}));
         std::uint8_t surplus = 1;
-        EXPECT_TRUE(FoldSurplusTracks(kScratch, 0, 1, surplus));
+        EXPECT_TRUE(FoldSurplusTracks(kScratch, 0, 1, surplus, kPart));
         EXPECT_TRUE(CheckTmpStructure());
         EXPECT_EQ(ProgramsOf(TmpData, kScratch, 3), c.programs);
         std::vector<std::pair<int, int>> notes;
@@ -591,7 +662,7 @@ TEST(FoldSurplusTracks, FoldsAsOftenAsTheSurplusAndEndsWhenNothingIsLeft) {
                          {3, 41, {Program(0, 41), NoteOn(96, 62)}},
                          {4, 42, {Program(0, 42), NoteOn(192, 64)}}}));
     std::uint8_t surplus = 2;
-    EXPECT_TRUE(FoldSurplusTracks(kScratch, 0, 1, surplus));
+    EXPECT_TRUE(FoldSurplusTracks(kScratch, 0, 1, surplus, kPart));
     EXPECT_TRUE(CheckTmpStructure());
     EXPECT_EQ(surplus, 0);
     int holding = 0;
@@ -606,7 +677,7 @@ TEST(FoldSurplusTracks, FoldsAsOftenAsTheSurplusAndEndsWhenNothingIsLeft) {
     SetUpWork({0, 3, 4, 4, 4}, {0, 3, 4});
     PutScratch(WithBass({{2, 40, {Program(0, 40), NoteOn(0, 60)}}}));
     surplus = 5;
-    EXPECT_TRUE(FoldSurplusTracks(kScratch, 0, 1, surplus));
+    EXPECT_TRUE(FoldSurplusTracks(kScratch, 0, 1, surplus, kPart));
     EXPECT_EQ(surplus, 5);
     EXPECT_EQ(KeysOf(TmpData, kScratch, 2), (std::vector<int>{60}));
 }
@@ -621,7 +692,7 @@ TEST(FoldSurplusTracks, AThirdProgramOnOneTickMovesHalfwayToTheSecond) {
                          {3, 41, {Program(0, 41), NoteOn(0, 62), NoteOn(96, 63)}},
                          {4, 42, {Program(0, 42), NoteOn(0, 64), NoteOn(96, 65)}}}));
     std::uint8_t surplus = 2;
-    EXPECT_TRUE(FoldSurplusTracks(kScratch, 0, 1, surplus));
+    EXPECT_TRUE(FoldSurplusTracks(kScratch, 0, 1, surplus, kPart));
     EXPECT_TRUE(CheckTmpStructure());
     int holding = 0;
     for (int p = 2; p <= 4; ++p) {
@@ -717,7 +788,7 @@ TEST(FoldSurplusTracks, ASoltonOrKetronTrackGetsOneProgramPerStepOfFourTicks) {
                 for (const MidiEvent& ev : string)
                     if ((ev.Status & 0xF0) == 0x90) keys.push_back(ev.Data1);
             std::uint8_t surplus = 1;
-            EXPECT_TRUE(FoldSurplusTracks(kScratch, 0, 1, surplus));
+            EXPECT_TRUE(FoldSurplusTracks(kScratch, 0, 1, surplus, kPart));
             EXPECT_TRUE(CheckTmpStructure());
             const EventList merged = EventsOf(TmpData, kScratch, 3);
             std::vector<std::pair<int, int>> programs;
@@ -748,7 +819,7 @@ TEST(FoldSurplusTracks, ASoltonProgramKeepsItsStepWhereTheNextStepPlaysAnotherSo
     PutScratch(WithBass({{2, 40, {Program(0, 40), NoteOn(0, 55), NoteOn(4, 59), NoteOn(96, 57)}},
                          {3, 41, {Program(0, 41), NoteOn(0, 64), NoteOn(96, 67)}}}));
     std::uint8_t surplus = 1;
-    EXPECT_TRUE(FoldSurplusTracks(kScratch, 0, 1, surplus));
+    EXPECT_TRUE(FoldSurplusTracks(kScratch, 0, 1, surplus, kPart));
     EXPECT_TRUE(CheckTmpStructure());
     const EventList merged = EventsOf(TmpData, kScratch, 3);
     std::vector<std::pair<int, int>> programs, notes;
@@ -784,7 +855,7 @@ TEST(FoldSurplusTracks, ASoltonStepWhoseNextStepRepeatsTheSoundStillTakesTheProg
         PutScratch(WithBass({{2, 0, {Program(0, 0), NoteOn(0, 55), NoteOn(0, 59), NoteOn(96, 55), NoteOn(96, 59)}},
                              {3, 52, {Program(0, 52), NoteOn(0, 84), NoteOn(4, 86), NoteOn(96, 84), NoteOn(100, 86)}}}));
         std::uint8_t surplus = 1;
-        EXPECT_TRUE(FoldSurplusTracks(kScratch, 0, 1, surplus));
+        EXPECT_TRUE(FoldSurplusTracks(kScratch, 0, 1, surplus, kPart));
         EXPECT_TRUE(CheckTmpStructure());
         std::vector<std::pair<int, int>> programs;
         // The program that sounds for each note: for a Solton style the last of its step.
@@ -830,7 +901,7 @@ TEST(FoldSurplusTracks, StopsOnceTheLastKeptPositionIsDissolved) {
         };
         PutScratch(WithBass({{2, 0, notes(2, 0)}, {3, 40, notes(3, 40)}, {4, 80, notes(4, 80)}}));
         std::uint8_t surplus = 2;
-        EXPECT_TRUE(FoldSurplusTracks(kScratch, 0, 1, surplus));
+        EXPECT_TRUE(FoldSurplusTracks(kScratch, 0, 1, surplus, kPart));
         EXPECT_TRUE(CheckTmpStructure());
         EXPECT_EQ(surplus, c.surplusLeft);
         EXPECT_EQ(TmpHeaders(kScratch, c.fewest).EventCount, 1) << "dissolved first";

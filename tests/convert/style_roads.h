@@ -30,6 +30,7 @@
 #include "convert/convert_state.h"
 #include "convert/format_detection.h"
 #include "convert/maker_module.h"
+#include "convert/source_import.h"
 #include "convert/part_assignment.h"
 #include "convert/pipeline.h"
 #include "convert/regroup.h"
@@ -390,7 +391,7 @@ inline bool LoadSource(const SourceFile& file) {
     SourceModel = file.model;
     InitSourceParas(SourceModel);
     AssignParts();
-    if (!MakerFor(file.model).ImportStyle(file.model, file.path.string())) return false;
+    if (!ImportSourceStyle(file.model, file.path.string())) return false;
     // The import may find another part structure than the model's default (a Yamaha
     // style of four mains): the converter takes it and assigns again.
     InitSourceParas(SourceModel);
@@ -863,6 +864,65 @@ inline void CheckConvertedStyle(std::uint8_t sourceModel, std::optional<bool> so
 }
 
 
+// ---- The notes a conversion leaves out are told. Per destination part and chord group, the
+// notes of the source part's chord group that feeds it (as the part's shape keeps them: a part
+// cut to what its keyboard holds, a one-bar fill) are the notes the converted part plays (the
+// drums its keyboard plays by itself among them) plus those the conversion counts as left out
+// for that part: what its message tells and its log names.
+struct NoteBalance {
+    long long source = 0, converted = 0, told = 0;
+    long long untold = 0;   // notes of the source that neither play nor are told
+    long long gained = 0;   // notes the converted parts play beyond their source's
+    long long removedOnImport = 0;  // notes the import of the source told it left out
+    std::vector<std::string> first;
+};
+
+inline void BalanceConvertedNotes(std::uint8_t sourceModel, const std::string& style, NoteBalance& balance,
+                                  std::size_t examples = 5) {
+    const int parts = std::min<int>(DestinationPartCount, static_cast<int>(kPartAssignmentSize));
+    for (int p = 0; p < parts; ++p) {
+        std::uint8_t from = PartAssignment[static_cast<std::size_t>(p)];
+        // The Roland E-600/500/300 plays both levels of a part from one set of tracks.
+        const bool sharedBasic = DestinationModel == 7 && p % 2 == 0 && p + 1 < parts;
+        if (sharedBasic) from = PartAssignment[static_cast<std::size_t>(p + 1)];
+        if (from == kUnusedPart || !ImpHeaders.Contains(from, 0)) continue;
+        for (int group = 0; group < KeptChordGroups(); ++group) {
+            if (!DestinationKeepsGroup(p, group)) continue;
+            const bool copiesMajor = MakerOf(DestinationModel) == MakerId::Technics;
+            const int sourceGroup = group < ImpChordGroups && !copiesMajor ? group : 0;
+            const int first = sourceGroup * ImpTrackStride;
+            const std::uint8_t nextPartsNotes = SecondDrumTrackGoesToNextPart(sourceModel, p) ? 0x91 : 0;
+            std::vector<Note> notes = Notes(ImpData, from, first, first + ImpTrackStride - 1, nextPartsNotes);
+            if (const std::int32_t kept = PartKeptTicks(p); kept >= 0)
+                std::erase_if(notes, [kept](const Note& n) { return n.time >= kept; });
+            KeepWhatAOneBarFillPlays(p, from, notes);
+            const long long played =
+                static_cast<long long>(GroupNotes(StyleData, p, group).size() + KeyboardPlayedDrums(p, group).size());
+            const auto g = static_cast<std::uint8_t>(sourceGroup);
+            const long long told = NotesWithoutTrack.CountIn(from, g, p) + NotesFolded.CountIn(from, g, p) +
+                                   NotesWithoutSound.CountIn(from, g, p) + NotesPlayedAsOne.CountIn(from, g, p) +
+                                   NotesThatCannotSound.CountIn(from, g, p);
+            const long long source = static_cast<long long>(notes.size());
+            balance.source += source;
+            balance.converted += played;
+            balance.told += told;
+            const long long missing = source - played - told;
+            if (missing > 0) balance.untold += missing;
+            if (missing < 0) balance.gained -= missing;
+            if (missing != 0 && balance.first.size() < examples)
+                balance.first.push_back(style + ": destination part " + std::to_string(p) + " chord group " +
+                                        std::to_string(group) + " from source part " + std::to_string(from) + ": " +
+                                        std::to_string(source) + " source notes, " + std::to_string(played) +
+                                        " played, " + std::to_string(told) + " told");
+        }
+    }
+}
+
+inline std::string BalanceSummary(const NoteBalance& b) {
+    return "source notes " + std::to_string(b.source) + ", played " + std::to_string(b.converted) + ", told " +
+           std::to_string(b.told) + ", removed untold " + std::to_string(b.untold) + ", gained " + std::to_string(b.gained) +
+           ", left out by the import " + std::to_string(b.removedOnImport);
+}
 
 // ---- Saving the converted style and loading it back.
 

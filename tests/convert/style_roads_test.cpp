@@ -1605,6 +1605,25 @@ const std::vector<PlayedNormalisation>& PlayedNormalisations() {
                  }
          }},
 
+        // ---- Technics
+        {MakerId::Technics, {}, "KN compression cuts",
+         "a set over the keyboard's memory is compressed by the save: long tracks of the first composers lose their "
+         "second half (or all but one bar), as the save records each cut and tells the user; a track whose notes all "
+         "lie behind the length kept plays nothing after the load",
+         [](played::PlayedStyle& expected, const StyleView& saved) {
+             const int tracks = std::max<int>(TracksPerChord, 1);
+             for (const KnCut& cut : KnCuts) {
+                 if (cut.why != KnCut::Why::Memory || cut.track < 0) continue;
+                 for (const auto& [key, track] : saved.tracks) {
+                     if (key.first != cut.column || key.second % tracks != cut.track) continue;
+                     const bool keepsANote = std::any_of(track.items.begin(), track.items.end(), [&cut](const Item& item) {
+                         return std::get<1>(item) == kNote && std::get<0>(item) < cut.keptTicks;
+                     });
+                     if (!keepsANote) expected.erase({key.first, key.second / tracks, key.second % tracks});
+                 }
+             }
+         }},
+
         // ---- GEM WK2/3, WK4, WK6/8 and Genesys
         {MakerId::Gem, {kGemWk2Model}, "one chord group over the WK2/3 memory",
          "a WK2/3 file holds at most 65000 bytes of blocks: a style over them is saved with one block per part, "
@@ -1658,6 +1677,9 @@ const std::vector<PlayedNormalisation>& PlayedNormalisations() {
 const std::set<std::uint8_t> kPlayedNotYetWhole = {};
 // The destinations whose saves still depend on what was converted or saved before.
 const std::set<std::uint8_t> kSavesNotYetWhole = {};
+// Destinations whose conversion still leaves notes of the parts it takes out without counting
+// them, for reasons not found yet: their balance is printed, not yet held. The list only shrinks.
+const std::set<std::uint8_t> kBalanceNotYetWhole = {7, 33};
 
 // ---- The way back: the result of converting a saved file into Yamaha plays no note that
 // its source part did not play, chord group by chord group. A track shorter than its part
@@ -3189,9 +3211,31 @@ OutboundSounds TakeOutboundSounds(const std::string& style) {
             };
         for (std::size_t s = 0; s < indexes.size(); ++s) {
             OutboundSounds::Notes& notes = out.notes[{d, indexes[s]}];
+            // A note the fold told it left out (another sound of its folded track played its key
+            // at once) reaches no track of the style, though that other sound's note stands at its
+            // key and time: the match with a note of another sound is no match.
+            const SourceTrackSounds& source = out.tracks[indexes[s]];
+            std::uint8_t channel = 0;
+            if (ImpData.HasHeader(source.part, source.track)) {
+                const TrackHeader& h = ImpData.Header(source.part, source.track);
+                for (std::int32_t i = 0; h.FirstEvent >= 0 && i < h.EventCount; ++i) {
+                    const MidiEvent& e = ImpData.events[static_cast<std::size_t>(h.FirstEvent + i)];
+                    if ((e.Status & 0xF0) == 0x90) {
+                        channel = e.Status & 0x0F;
+                        break;
+                    }
+                }
+            }
             for (std::size_t n = 0; n < matches[s].size(); ++n) {
                 const NoteMatch& m = matches[s][n];
                 if (m.track < 0) continue;
+                if (NotesFolded.Holds(static_cast<std::uint8_t>(source.part), 0, channel, notes.placed[n].time,
+                                      static_cast<std::uint8_t>(notes.placed[n].key))) {
+                    const HeldSound& plays = saved.notes[static_cast<std::size_t>(m.track)][static_cast<std::size_t>(m.note)].sound;
+                    const bool own = technics ? knSound(notes.placed[n].sound) == heldKnSound(plays)
+                                              : given[s][n] == plays || kept[s][n] == plays;
+                    if (!own) continue;
+                }
                 const std::size_t track = static_cast<std::size_t>(m.track);
                 const HeldSound& sound = saved.notes[track][static_cast<std::size_t>(m.note)].sound;
                 notes.saved[n] = sound;
@@ -3489,7 +3533,7 @@ int FailuresSoFar() {
 
 
 // The saved file imported as a source and converted into each Yamaha layout.
-void ConvertHome(const SourceFile& saved, const OutboundSounds& out, FamilyTally& families) {
+void ConvertHome(const SourceFile& saved, const OutboundSounds& out, FamilyTally& families, NoteBalance& home) {
     for (const LayoutSetting& layout : kLayouts) {
         if (layout.maker != MakerId::Yamaha) continue;
         SCOPED_TRACE(std::string("back into Yamaha, ") + layout.what);
@@ -3513,6 +3557,8 @@ void ConvertHome(const SourceFile& saved, const OutboundSounds& out, FamilyTally
         CheckPitchOnTheWayBack(saved.model);
         CheckChordMutesServeTheFamilies();
         CompareFamiliesOnTheWayBack(out, families);
+        BalanceConvertedNotes(saved.model, saved.path.filename().string() + " on the way home", home);
+        home.removedOnImport += NotesRemovedOnImport.Count();
         const int parts = std::min<int>(DestinationPartCount, static_cast<int>(kPartAssignmentSize));
         for (int p = 0; p < parts; ++p) {
             const std::uint8_t from = PartAssignment[static_cast<std::size_t>(p)];
@@ -3556,6 +3602,7 @@ struct Tally {
     // second time; the first few of each.
     int otherAfterAnother = 0, otherSecondSave = 0;
     std::map<std::string, int> playedByRule;
+    NoteBalance outbound, home;
     std::vector<std::string> firstAfterAnother, firstSecondSave;
     std::map<std::string, int> byRule;
     // The styles refused as too big, and those refused for bars longer than a Korg bar's step
@@ -3661,6 +3708,7 @@ TEST_P(StyleRoads, EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
                 const StyleView converted = TakeStyle();
                 const played::PlayedStyle playedBefore = played::TakePlayed();
                 TakeConversionLog(logSize);
+                BalanceConvertedNotes(SourceModel, style.path.filename().string(), tally.outbound);
                 OutboundSounds outbound = TakeOutboundSounds(style.path.filename().string());
                 outbound.trackSounds = SoundsKeptPerTrack(converted);
                 outbound.slotStarts = SlotStartSounds(outbound, converted);
@@ -3747,7 +3795,7 @@ TEST_P(StyleRoads, EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
                 }
                 asSource.front().playsNotes = playsNotes;
                 const int failuresBefore = FailuresSoFar();
-                ConvertHome(asSource.front(), outbound, families);
+                ConvertHome(asSource.front(), outbound, families, tally.home);
                 if (FailuresSoFar() > failuresBefore) ++tally.wayBackFailed;
             }
             std::cout << "[ roads    ] " << what << ": styles " << tally.styles << ", identical " << tally.identical
@@ -3762,6 +3810,17 @@ TEST_P(StyleRoads, EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
             std::string playedLines;
             for (const auto& [kind, lines] : playedDifferences.first)
                 for (const std::string& line : lines) playedLines += "\n    " + kind + ": " + line;
+            std::cout << "[ balance  ] " << what << ": " << BalanceSummary(tally.outbound) << "\n";
+            std::string balanceLines;
+            for (const std::string& line : tally.outbound.first) balanceLines += "\n    " + line;
+            std::cout << balanceLines.substr(balanceLines.empty() ? 0 : 1) << (balanceLines.empty() ? "" : "\n");
+            // Every note of a part the destination takes plays in the converted style or is told.
+            if (!kBalanceNotYetWhole.count(destination)) {
+                EXPECT_EQ(tally.outbound.untold, 0)
+                    << "notes of " << what << " are removed and not told; parts whose notes do not balance:" << balanceLines;
+            }
+            std::cout << "[ balance  ] " << what << " on the way home: " << BalanceSummary(tally.home) << "\n";
+            for (const std::string& line : tally.home.first) std::cout << "    " << line << "\n";
             std::cout << "[ saves    ] " << what << ": other files after another style " << tally.otherAfterAnother
                       << ", other files at a second save " << tally.otherSecondSave << "\n";
             std::string saveLines;
@@ -3798,6 +3857,50 @@ protected:
     void SetUp() override { EnterRoads(); }
     void TearDown() override { LeaveRoads(); }
 };
+
+// A note that the import of a source takes out (it strikes its key again 5 ticks after the last
+// strike) is told: the import names its track in the error log, and the conversion of that source
+// counts it in its message.
+TEST_F(NotesLeftOut, ANoteTheImportOfTheSourceTakesOutIsTold) {
+    const fs::path path = TestDataFolder() / "yamaha" / "16BeatUptempo.S607.prs";
+    if (!fs::is_regular_file(path)) GTEST_SKIP() << "no " << path;
+    constexpr std::uint8_t kRoland = 6;
+    StartProgram(kRoland, nullptr);
+    AutoVari = kFalse;
+    ASSERT_TRUE(LoadSource({path, kYamahaModel}));
+    ASSERT_TRUE(ConvertStyle(SourceModel, DestinationModel));
+    // Main A's first melodic track that plays a note strikes that note's key again 5 ticks later.
+    int slot = -1;
+    EventList track;
+    for (int t = 2; t < TracksPerChord && slot < 0; ++t) {
+        if (!StyleData.HasHeader(2, t)) continue;
+        const TrackHeader& h = StyleData.Header(2, t);
+        track.assign(StyleData.events.begin() + h.FirstEvent, StyleData.events.begin() + h.FirstEvent + h.EventCount);
+        const auto note = std::find_if(track.begin(), track.end(), [](const MidiEvent& e) { return (e.Status & 0xF0) == 0x90 && e.Data2 > 0; });
+        if (note == track.end()) continue;
+        MidiEvent again = *note;
+        again.Time += 5;
+        track.insert(note + 1, again);
+        slot = t;
+    }
+    ASSERT_GE(slot, 0);
+    ASSERT_TRUE(PutTrack(StyleData, track, static_cast<std::int32_t>(track.size()), 2, static_cast<std::uint8_t>(slot)));
+    testing::TempFolder folder;
+    ASSERT_EQ(SaveConverted(kRoland, folder.File("S"), "R").result, SaveResult::Saved);
+    const std::vector<SourceFile> saved = SavedAsSource(kRoland, CurrentFileName);
+    ASSERT_FALSE(saved.empty());
+
+    StartProgram(kYamahaModel, nullptr);
+    const std::uintmax_t logSize = LogSize();
+    ASSERT_TRUE(LoadSource(saved.front()));
+    EXPECT_GE(NotesRemovedOnImport.Count(), 1);
+    const std::string log = LogSince(logSize);
+    EXPECT_NE(log.find("the import left out"), std::string::npos) << log;
+    EXPECT_NE(log.find("[import: source part 2, slot " + std::to_string(slot) + "]"), std::string::npos) << log;
+    Fake().dialogs.messages.clear();
+    ASSERT_TRUE(ConvertStyle(SourceModel, DestinationModel));
+    EXPECT_NE(MessagesShown().find("left out by its import"), std::string::npos) << MessagesShown();
+}
 
 // The notes of an import track, by tick and status byte.
 std::vector<std::pair<std::int32_t, int>> ImportedNotes(int part, int slot) {
@@ -5176,7 +5279,8 @@ void ExpectAPlantedBassFound(std::uint8_t model, const std::function<bool(const 
         const std::vector<SourceFile> saved = SavedAsSource(model, CurrentFileName);
         ASSERT_FALSE(saved.empty());
         FamilyTally families;
-        ConvertHome(saved.front(), out, families);
+        NoteBalance balance;
+        ConvertHome(saved.front(), out, families, balance);
         if (!row.empty()) {
             EXPECT_GT(families.byRule[row], 0);
         }

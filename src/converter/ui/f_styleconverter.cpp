@@ -47,6 +47,7 @@
 #include "convert/convert_state.h"
 #include "convert/dispatchers.h"
 #include "convert/maker_module.h"
+#include "convert/source_import.h"
 #include "convert/name_cleaning.h"
 #include "convert/part_assignment.h"
 #include "convert/part_names.h"
@@ -1266,6 +1267,8 @@ void F_StyleConverter::LoadSource(bool asked, const SourceSide* before) {
             if (choice.setI30UserBank) KorgI30UserBank = kTrue, KorgI40UserBank = kFalse;
             if (choice.setI40UserBank) KorgI40UserBank = kTrue, KorgI30UserBank = kFalse;
             if (d == 33) SffSourceNaming = true;
+            // No import: nothing an earlier one left out belongs to this source.
+            NotesRemovedOnImport.Clear();
             result = MakerFor(d).LoadStyle(d) ? -1 : 0;
             if (d == 33 && result != 0 && SffHasFourVariations(MidiMetaEvents) != SourceHas4Variations) {
                 // The file has the other layout than the one chosen: read as chosen, parts of
@@ -1302,7 +1305,7 @@ void F_StyleConverter::LoadSource(bool asked, const SourceSide* before) {
             const std::vector<std::string> before = korgList ? MakerFor(s).SourceStyleEntries(s) : std::vector<std::string>();
             fileChosen = !path.empty();
             const bool usable = !path.empty() && SourceFileUsable(path);
-            if (usable) result = MakerFor(s).ImportStyle(s, path) ? -1 : 0;
+            if (usable) result = ImportSourceStyle(s, path) ? -1 : 0;
             if (result != 0) sourceFile = path;
             // A chosen file that was not taken leaves no source at all: no entries and no name
             // of the file before, whatever the maker's reader kept. (A bank that was listed
@@ -1446,7 +1449,7 @@ void F_StyleConverter::CmbSrcBankClick() {
     } else if (s >= 11 && s <= 14) {
         // One style of the listed Korg bank or GEM WS file, by its entry.
         w.mLastPlayIndex = -1;
-        const bool loaded = MakerFor(s).ImportStyleNumber(s, CmbSrcBank->itemData(selection).toInt());
+        const bool loaded = ImportSourceStyleNumber(s, CmbSrcBank->itemData(selection).toInt());
         w.mStyleLoaded = loaded;
         if (loaded) AfterLoad(-1, SameCompany(s, DestinationModel), false);
         fromOption = s != 14 || fromOption;

@@ -2,6 +2,7 @@
 // Yamaha destination and its loads, a model change leaves nothing of the old model's play
 // state, a missing ROM sound list ends the program, and a language change re-captions the
 // open windows.
+#include <functional>
 #include "support/ui/assembled_program.h"
 
 #include <QCheckBox>
@@ -159,13 +160,18 @@ TEST_F(ProgramHooks, GermanRecaptionsTheMenusTheModeLabelAndTheOpenConverter) {
     EXPECT_EQ(converter->SrcGroup[1]->text(), "Software-\nArranger");
     // The source format menu of a maker button: its title and its way out in German too.
     QStringList entries;
-    QTimer::singleShot(50, [&entries] {
+    // Reads the menu once it is up, looking again until it is (never a fixed wait).
+    std::function<void(int)> readMenu = [&entries, &readMenu](int triesLeft) {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (menu == nullptr) return;
+        if (menu == nullptr) {
+            if (triesLeft > 0) QTimer::singleShot(10, [&readMenu, triesLeft] { readMenu(triesLeft - 1); });
+            return;
+        }
         for (QAction* action : menu->actions())
             if (!action->isSeparator()) entries.append(action->text());
         menu->close();
-    });
+    };
+    QTimer::singleShot(0, [&readMenu] { readMenu(500); });
     QTest::mouseClick(converter->btSourceFormat[5], Qt::LeftButton);
     Settle();
     ASSERT_GE(entries.size(), 3);

@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTimer>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -329,13 +330,16 @@ protected:
                 return;
             }
             openedIn_ = form->WkFolder->text().toStdString();
-            QTimer::singleShot(200, [form] {
-                if (QApplication::activeModalWidget() == form) {
+            const QPointer<F_WKFileSelect> guarded(form);
+            act(*form);
+            // What the user's steps left open is cancelled once the events their clicks posted
+            // are handled: the check follows the steps, however long they wait, never a clock.
+            QTimer::singleShot(0, [guarded] {
+                if (guarded && QApplication::activeModalWidget() == guarded) {
                     stillOpen_ = true;
-                    QTest::mouseClick(form->btCancel, Qt::LeftButton);
+                    QTest::mouseClick(guarded->btCancel, Qt::LeftButton);
                 }
             });
-            act(*form);
         });
     }
     static void Type(F_WKFileSelect& form, const std::string& text) {

@@ -158,10 +158,12 @@ TEST_F(SoltonRoad, EveryModelConvertsSavesLoadsBackAcrossModelsAndIntoAYamahaSty
             if (PartsWithData().empty()) ClickAsUser(converter->btConvert);
             EXPECT_GE(PartsWithData().size(), 4u);
             // A file loaded straight into the style asks whether to save it now (no answer: no);
-            // a model of more tracks into one of fewer tells how many notes found no track.
+            // a model of more tracks into one of fewer tells how many notes found no track, or
+            // which the fold of two sounds into one track or the import of the file left out.
             for (const auto& message : Fake().dialogs.messages)
                 if (message.text.find("has been converted") == std::string::npos &&
                     message.text.find("notes found no track of the destination") == std::string::npos &&
+                    message.text.find("The error log names each part and track left out") == std::string::npos &&
                     message.text.rfind(MessageTexts[9], 0) != 0)
                     ADD_FAILURE() << "message: " << message.text;
             ClickAsUser(converter->btExit);

@@ -164,7 +164,7 @@ TEST(SoltonSoundOrder, AFoldedTrackSoundsEachStringWithItsOwnProgram) {
         put(2, 40, c.first);
         put(3, 41, c.second);
         std::uint8_t surplus = 1;
-        ASSERT_TRUE(FoldSurplusTracks(kScratch, 0, 1, surplus));
+        ASSERT_TRUE(FoldSurplusTracks(kScratch, 0, 1, surplus, 0));
         ASSERT_EQ(surplus, 0);
         const std::vector<Ev> folded = TrackEvents(TmpData, kScratch, 3);
 
