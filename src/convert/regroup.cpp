@@ -37,6 +37,7 @@ constexpr const char* kSegmentLeftOut =
 constexpr const char* kFoldLeftOut =
     "%1: the track of program %2 is folded into the track of program %3, and %4 notes that the two play on one "
     "key at once are left out";
+constexpr const char* kFolded = "%1: the track of program %2 is folded into the track of program %3";
 
 constexpr int kPositions = 10;        // positions 0 to 9 of a chord group
 constexpr int kNoSlot = 100;
@@ -792,9 +793,12 @@ bool FoldSurplusTracks(std::uint8_t scratchPart, std::uint8_t chordGroup, std::u
         for (std::size_t i = 0; i < repaired.size() && i < cleaned.size(); ++i)
             if (repaired[i].Status == kDisabledNoteStatus && cleaned[i].Status != kDisabledNoteStatus) left.push_back(cleaned[i]);
         for (const MidiEvent& note : left) NotesFolded.Add(sourcePart, static_cast<std::uint8_t>(g), note);
-        LogError(FilledProgramTextField(252, 2, kFoldLeftOut,
-                                        {SourcePartCaption(sourcePart, g), std::to_string(dissolvedProgram),
-                                         std::to_string(partnerProgram), std::to_string(left.size())}) +
+        LogError((left.empty() ? FilledProgramTextField(252, 3, kFolded,
+                                                        {SourcePartCaption(sourcePart, g), std::to_string(dissolvedProgram),
+                                                         std::to_string(partnerProgram)})
+                               : FilledProgramTextField(252, 2, kFoldLeftOut,
+                                                        {SourcePartCaption(sourcePart, g), std::to_string(dissolvedProgram),
+                                                         std::to_string(partnerProgram), std::to_string(left.size())})) +
                  " [folded: part " + std::to_string(sourcePart) + ", chord group " + std::to_string(g) + ", position " +
                  std::to_string(c) + " into position " + std::to_string(partner) + ", notes " +
                  std::to_string(left.size()) + "]");

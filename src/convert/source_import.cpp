@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/error_log.h"
+#include "common/paths.h"
 #include "convert/convert_state.h"
 #include "convert/maker_module.h"
 #include "common/part_names.h"
@@ -18,7 +19,8 @@ namespace qv {
 
 namespace {
 
-bool RecordedImport(std::uint8_t model, const std::function<bool()>& import) {
+// `what`: the file or entry imported, as the log names it.
+bool RecordedImport(std::uint8_t model, const std::string& what, const std::function<bool()>& import) {
     NotesRemovedOnImport.Clear();
     std::vector<RemovedNote> removed;
     bool ok = false;
@@ -36,7 +38,7 @@ bool RecordedImport(std::uint8_t model, const std::function<bool()>& import) {
     }
     for (const auto& [where, count] : perTrack) {
         const auto& [part, slot] = where;
-        LogError(TrimBlanks(GetPartName(model, static_cast<std::uint8_t>(part))) + ", track " +
+        LogError("Importing " + what + ": " + TrimBlanks(GetPartName(model, static_cast<std::uint8_t>(part))) + ", track " +
                  std::to_string(slot % stride + 1) + " of chord group " + std::to_string(slot / stride) + ": the import left out " +
                  std::to_string(count) +
                  " notes that start on a key a note of their track strikes at that moment, or have no length [import: source part " +
@@ -48,11 +50,12 @@ bool RecordedImport(std::uint8_t model, const std::function<bool()>& import) {
 }  // namespace
 
 bool ImportSourceStyle(std::uint8_t model, const std::string& path) {
-    return RecordedImport(model, [&] { return MakerFor(model).ImportStyle(model, path); });
+    return RecordedImport(model, GetFileName(path), [&] { return MakerFor(model).ImportStyle(model, path); });
 }
 
 bool ImportSourceStyleNumber(std::uint8_t model, std::int32_t entry) {
-    return RecordedImport(model, [&] { return MakerFor(model).ImportStyleNumber(model, entry); });
+    return RecordedImport(model, "entry " + std::to_string(entry + 1) + " of " + GetFileName(CurrentFileName),
+                          [&] { return MakerFor(model).ImportStyleNumber(model, entry); });
 }
 
 }  // namespace qv

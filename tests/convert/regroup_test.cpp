@@ -503,10 +503,11 @@ TEST(FoldSurplusTracks, EveryNoteTheFoldLeavesOutIsTold) {
         EXPECT_TRUE(FoldSurplusTracks(kScratch, 0, 1, surplus, kPart));
         EXPECT_EQ(NotesFolded.Count(), c.left);
         const std::string log = testing::ErrorLogText().substr(logged);
-        EXPECT_NE(log.find("the track of program 0 is folded into the track of program 48, and " + std::to_string(c.left) +
-                           " notes"),
-                  std::string::npos)
-            << log;
+        // A fold that leaves nothing out says only that it folded.
+        const std::string said = c.left == 0 ? std::string("the track of program 0 is folded into the track of program 48 [")
+                                             : "the track of program 0 is folded into the track of program 48, and " +
+                                                   std::to_string(c.left) + " notes";
+        EXPECT_NE(log.find(said), std::string::npos) << log;
         EXPECT_NE(log.find("[folded: part 0, chord group 0, position 2 into position 3, notes " + std::to_string(c.left) + "]"),
                   std::string::npos)
             << log;
