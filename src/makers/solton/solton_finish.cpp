@@ -2,6 +2,7 @@
 // keyboards take, fixed levels and pans, the header's track flags, aligned sound banks, no
 // program change the header already states, and the fill-end crash left to the keyboard.
 #include <algorithm>
+#include <functional>
 
 #include "common/error_log.h"
 #include "common/message_box.h"
@@ -297,14 +298,11 @@ void SettleSoltonTrackMix() {
     }
 }
 
-}  // namespace
+using EventIt = EventList::iterator;
 
-// A pattern file holds times in steps of 4 ticks and gives a step's program changes before
-// its notes: a track's program changes move to the start of their step, ahead of the step's
-// other events, so that the style in memory plays the sounds its file will. Of several there
-// the last is the one that sounds: the others become removed events, and a step holds one
-// program change that needs no order to tell the sound.
-void MoveProgramChangesToStepStarts() {
+// Calls `each` for every step of 4 ticks that holds events, in every track of the style: the
+// step's events (up to the end marker) and the step's number.
+void ForEachStep(const std::function<void(EventIt, EventIt, std::int32_t)>& each) {
     for (int part = 0; part < DestinationPartCount; ++part)
         for (int slot = 0; slot < ChordGroups * TracksPerChord; ++slot) {
             const TrackHeader* h = HeaderOf(part, slot);
@@ -319,14 +317,27 @@ void MoveProgramChangesToStepStarts() {
                     ++run;
                     continue;
                 }
-                const auto programs = std::stable_partition(run, next, [](const MidiEvent& e) { return GetEventType(e.Status) == 12; });
-                for (auto e = run; e != programs; ++e) {
-                    e->Time = step * 4;
-                    if (std::next(e) != programs) e->Status = 0xF8;
-                }
+                each(run, next, step);
                 run = next;
             }
         }
+}
+
+}  // namespace
+
+// A pattern file holds times in steps of 4 ticks and gives a step's program changes before
+// its notes: a track's program changes move to the start of their step, ahead of the step's
+// other events, so that the style in memory plays the sounds its file will. Of several there
+// the last is the one that sounds: the others become removed events, and a step holds one
+// program change that needs no order to tell the sound.
+void MoveProgramChangesToStepStarts() {
+    ForEachStep([](EventIt run, EventIt next, std::int32_t step) {
+        const auto programs = std::stable_partition(run, next, [](const MidiEvent& e) { return GetEventType(e.Status) == 12; });
+        for (auto e = run; e != programs; ++e) {
+            e->Time = step * 4;
+            if (std::next(e) != programs) e->Status = 0xF8;
+        }
+    });
 }
 
 // The pattern data gives a step's controllers and pitch bends before its notes, on the step's
@@ -340,29 +351,14 @@ void MoveControllersToStepStarts() {
         const std::uint8_t type = GetEventType(e.Status);
         return type == 12 ? 0 : type == 11 || type == 14 ? 1 : 2;
     };
-    for (int part = 0; part < DestinationPartCount; ++part)
-        for (int slot = 0; slot < ChordGroups * TracksPerChord; ++slot) {
-            const TrackHeader* h = HeaderOf(part, slot);
-            if (!HasEvents(h) || h->FirstEvent < 0) continue;
-            const auto begin = StyleEvents.begin() + h->FirstEvent;
-            const auto end = begin + std::min<std::int32_t>(h->EventCount, static_cast<std::int32_t>(StyleEvents.size()) - h->FirstEvent);
-            for (auto run = begin; run != end;) {
-                const std::int32_t step = run->Time / 4;
-                auto next = run;
-                while (next != end && !IsEndMarker(*next) && next->Time / 4 == step) ++next;
-                if (next == run) {
-                    ++run;
-                    continue;
-                }
-                std::stable_sort(run, next, [&rank](const MidiEvent& a, const MidiEvent& b) { return rank(a) < rank(b); });
-                for (auto e = run; e != next && rank(*e) < 2; ++e) {
-                    e->Time = step * 4;
-                    const bool sixBits = e->Data1 == 1 || e->Data1 == 7 || e->Data1 == 10 || e->Data1 == 11 || e->Data1 == 91 || e->Data1 == 93;
-                    if (ms50 && GetEventType(e->Status) == 11 && sixBits) e->Data2 = static_cast<std::uint8_t>(e->Data2 / 2 * 2);
-                }
-                run = next;
-            }
+    ForEachStep([&](EventIt run, EventIt next, std::int32_t step) {
+        std::stable_sort(run, next, [&rank](const MidiEvent& a, const MidiEvent& b) { return rank(a) < rank(b); });
+        for (auto e = run; e != next && rank(*e) < 2; ++e) {
+            e->Time = step * 4;
+            const bool sixBits = e->Data1 == 1 || e->Data1 == 7 || e->Data1 == 10 || e->Data1 == 11 || e->Data1 == 91 || e->Data1 == 93;
+            if (ms50 && GetEventType(e->Status) == 11 && sixBits) e->Data2 = static_cast<std::uint8_t>(e->Data2 / 2 * 2);
         }
+    });
 }
 
 void FitTracksToMs50() {
