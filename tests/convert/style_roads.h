@@ -874,17 +874,45 @@ struct NoteBalance {
     long long untold = 0;   // notes of the source that neither play nor are told
     long long gained = 0;   // notes the converted parts play beyond their source's
     long long removedOnImport = 0;  // notes the import of the source told it left out
-    std::vector<std::string> first;
+    std::vector<std::string> first;  // the first parts whose notes are removed untold
 };
 
 inline void BalanceConvertedNotes(std::uint8_t sourceModel, const std::string& style, NoteBalance& balance,
                                   std::size_t examples = 5) {
     const int parts = std::min<int>(DestinationPartCount, static_cast<int>(kPartAssignmentSize));
     for (int p = 0; p < parts; ++p) {
-        std::uint8_t from = PartAssignment[static_cast<std::size_t>(p)];
-        // The Roland E-600/500/300 plays both levels of a part from one set of tracks.
-        const bool sharedBasic = DestinationModel == 7 && p % 2 == 0 && p + 1 < parts;
-        if (sharedBasic) from = PartAssignment[static_cast<std::size_t>(p + 1)];
+        const std::uint8_t from = PartAssignment[static_cast<std::size_t>(p)];
+        // The Roland E-600/500/300 plays both levels of a part from one set of tracks: its
+        // Basic part plays tracks of its Advanced part, each whole. Where the Basic part's own
+        // source part is another, its notes all go and are told; from one source part, the
+        // Advanced part balances the source's notes.
+        bool basicOfAdvanced = false;
+        if (DestinationModel == 7 && p % 2 == 0 && p + 1 < parts) {
+            for (int group = 0; group < KeptChordGroups(); ++group) {
+                std::multiset<std::size_t> advancedTracks;
+                for (int t = 0; t < TracksPerChord; ++t) {
+                    const int slot = group * TracksPerChord + t;
+                    if (const std::size_t n = Notes(StyleData, p + 1, slot, slot).size(); n > 0) advancedTracks.insert(n);
+                }
+                for (int t = 0; t < TracksPerChord; ++t) {
+                    const int slot = group * TracksPerChord + t;
+                    const std::size_t n = Notes(StyleData, p, slot, slot).size();
+                    if (n == 0) continue;
+                    const auto found = advancedTracks.find(n);
+                    if (found != advancedTracks.end()) {
+                        advancedTracks.erase(found);
+                        continue;
+                    }
+                    balance.gained += static_cast<long long>(n);
+                    if (balance.first.size() < examples)
+                        balance.first.push_back(style + ": destination part " + std::to_string(p) + " slot " +
+                                                std::to_string(slot) + " plays " + std::to_string(n) +
+                                                " notes, no track of its Advanced part as many");
+                }
+            }
+            if (from == PartAssignment[static_cast<std::size_t>(p + 1)]) continue;
+            basicOfAdvanced = true;
+        }
         if (from == kUnusedPart || !ImpHeaders.Contains(from, 0)) continue;
         for (int group = 0; group < KeptChordGroups(); ++group) {
             if (!DestinationKeepsGroup(p, group)) continue;
@@ -897,7 +925,9 @@ inline void BalanceConvertedNotes(std::uint8_t sourceModel, const std::string& s
                 std::erase_if(notes, [kept](const Note& n) { return n.time >= kept; });
             KeepWhatAOneBarFillPlays(p, from, notes);
             const long long played =
-                static_cast<long long>(GroupNotes(StyleData, p, group).size() + KeyboardPlayedDrums(p, group).size());
+                basicOfAdvanced ? 0
+                                : static_cast<long long>(GroupNotes(StyleData, p, group).size() +
+                                                         KeyboardPlayedDrums(p, group).size());
             const auto g = static_cast<std::uint8_t>(sourceGroup);
             const long long told = NotesWithoutTrack.CountIn(from, g, p) + NotesFolded.CountIn(from, g, p) +
                                    NotesWithoutSound.CountIn(from, g, p) + NotesPlayedAsOne.CountIn(from, g, p) +
@@ -909,7 +939,7 @@ inline void BalanceConvertedNotes(std::uint8_t sourceModel, const std::string& s
             const long long missing = source - played - told;
             if (missing > 0) balance.untold += missing;
             if (missing < 0) balance.gained -= missing;
-            if (missing != 0 && balance.first.size() < examples)
+            if (missing > 0 && balance.first.size() < examples)
                 balance.first.push_back(style + ": destination part " + std::to_string(p) + " chord group " +
                                         std::to_string(group) + " from source part " + std::to_string(from) + ": " +
                                         std::to_string(source) + " source notes, " + std::to_string(played) +

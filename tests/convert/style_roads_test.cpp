@@ -1679,7 +1679,7 @@ const std::set<std::uint8_t> kPlayedNotYetWhole = {};
 const std::set<std::uint8_t> kSavesNotYetWhole = {};
 // Destinations whose conversion still leaves notes of the parts it takes out without counting
 // them, for reasons not found yet: their balance is printed, not yet held. The list only shrinks.
-const std::set<std::uint8_t> kBalanceNotYetWhole = {7, 33};
+const std::set<std::uint8_t> kBalanceNotYetWhole = {};
 
 // ---- The way back: the result of converting a saved file into Yamaha plays no note that
 // its source part did not play, chord group by chord group. A track shorter than its part

@@ -174,6 +174,10 @@ void FitRolandSoundToList(bool drum, int& program, int& variation, int& selector
 // chord group) into 24 to 35; true when the track was a bass track and the option was on.
 bool FoldRolandLowBass(std::uint8_t part, std::uint8_t slot);
 void CopyRolandPart(std::uint8_t sourcePart, std::uint8_t destinationPart, bool pairFlag);
+// The E-600/500/300 plays a Basic part from the tracks of its Advanced part: copies Advanced
+// part `advanced` into the Basic part before it, and tells the notes of the Basic part's own
+// source part that are gone.
+void TakeBasicFromAdvanced(std::uint8_t advanced);
 void SortRolandTracks(bool quiet, std::uint8_t model);
 std::int32_t GetRolandEditorSound(std::uint8_t part, std::uint8_t slot);
 

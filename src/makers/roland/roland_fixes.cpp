@@ -8,7 +8,9 @@
 #include "common/message_box.h"
 #include "common/platform.h"
 #include "common/rounding.h"
+#include "common/part_names.h"
 #include "common/status_line.h"
+#include "common/strings.h"
 #include "convert/convert_state.h"
 #include "convert/track_lookup.h"
 #include "makers/roland/roland.h"
@@ -201,6 +203,31 @@ bool PutRolandStartProgram(std::uint8_t part, std::uint8_t slot) {
     list.insert(list.end(), events.begin(), events.end());
     return PutStyleTrack(list, static_cast<std::int32_t>(list.size()), part, static_cast<std::uint8_t>(slot / 8),
                          static_cast<std::uint8_t>(slot % 8));
+}
+
+void TakeBasicFromAdvanced(std::uint8_t advanced) {
+    const auto basic = static_cast<std::uint8_t>(advanced - 1);
+    // The Basic part's own notes are gone where they came from another source part than the
+    // Advanced part's: they are counted among the notes that find no track, and the log
+    // names the part. From one source part, the Advanced part plays them.
+    const std::uint8_t own = basic < kPartAssignmentSize ? PartAssignment[basic] : kUnusedPart;
+    const std::uint8_t shared = advanced < kPartAssignmentSize ? PartAssignment[advanced] : kUnusedPart;
+    if (own != kUnusedPart && own != shared) {
+        std::int32_t notes = 0;
+        const int groups = std::clamp<int>(ImpChordGroups, 1, 3);
+        for (int slot = 0; slot < 8 * groups; ++slot) {
+            for (const MidiEvent& e : StyleTrackEvents(basic, static_cast<std::uint8_t>(slot))) {
+                if ((e.Status & 0xF0) != 0x90 || e.Data2 == 0) continue;
+                NotesWithoutTrack.Add(own, static_cast<std::uint8_t>(slot / 8), e, basic);
+                ++notes;
+            }
+        }
+        if (notes > 0)
+            LogError(TrimBlanks(GetPartName(DestinationModel, basic)) + ": " + std::to_string(notes) +
+                     " notes of its source part " + TrimBlanks(GetPartName(SourceModel, own)) +
+                     " are left out, since the keyboard plays a Basic part from the tracks of its Advanced part");
+    }
+    CopyRolandPart(advanced, basic, true);
 }
 
 void CopyRolandPart(std::uint8_t sourcePart, std::uint8_t destinationPart, bool pairFlag) {

@@ -97,7 +97,7 @@ public:
     bool FinishStylePart(const FinishContext& context, std::uint8_t stylePart) override {
         if (!IsRolandModel(context.destinationModel)) return false;
         if (context.destinationModel == kRolandE500Model && stylePart % 2 == 1)
-            CopyRolandPart(stylePart, static_cast<std::uint8_t>(stylePart - 1), true);
+            TakeBasicFromAdvanced(stylePart);
         return true;
     }
 };

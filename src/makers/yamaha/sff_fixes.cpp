@@ -84,6 +84,21 @@ int OnlyFamily(const CasmRecord& r) {
     return family;
 }
 
+// The notes of (part, slot) play as one with the equal notes of another track of their sound,
+// for the chords of `family`: they are counted among the notes the conversion takes out.
+void NotesPlayAsOne(int part, int slot, int family) {
+    const std::uint8_t source = part < static_cast<int>(kPartAssignmentSize)
+                                    ? PartAssignment[static_cast<std::size_t>(part)]
+                                    : static_cast<std::uint8_t>(part);
+    const TrackHeader& h = StyleHeaders(part, slot);
+    for (std::int64_t i = std::max<std::int32_t>(h.FirstEvent, 0);
+         i < std::int64_t{h.FirstEvent} + h.EventCount && i < static_cast<std::int64_t>(StyleEvents.size()); ++i) {
+        const MidiEvent& e = StyleEvents[static_cast<std::size_t>(i)];
+        if (GetEventType(e.Status) == 9 && e.Data2 > 0)
+            NotesPlayedAsOne.Add(source, static_cast<std::uint8_t>(family), e, part);
+    }
+}
+
 // Folds the version in slot t into slot s: t is emptied and s serves t's families too. The
 // families' chord mutes are opened, never toggled: a second version of a family folded into
 // the same track (two tracks of one sound that play the same notes) keeps them open. A
@@ -136,7 +151,12 @@ void FoldEqualVersions(int part, int pass) {
                                               static_cast<std::uint8_t>(spare), kScratchSlot);
             ClearStyleTrack(static_cast<std::uint8_t>(lastPart), kScratchSlot);
             ClearStyleTrack(static_cast<std::uint8_t>(spare), kScratchSlot);
-            if (equal) FoldInto(part, s, t, destChannel);
+            if (!equal) continue;
+            // A track that plays the family already (another track of its sound and notes
+            // folded into it before) plays the folded version's notes once: they are gone
+            // from that family's chords.
+            if (Serves(*rs, family)) NotesPlayAsOne(part, t, family);
+            FoldInto(part, s, t, destChannel);
         }
     }
 }

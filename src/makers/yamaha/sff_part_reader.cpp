@@ -26,6 +26,7 @@
 #include "model/buffers.h"
 #include "model/chord_tones.h"
 #include "model/memory_manager.h"
+#include "model/note_removals.h"
 #include "model/note_reshape.h"
 #include "model/track_clean.h"
 #include "model/track_merge.h"
@@ -268,6 +269,31 @@ std::string SffNotesLeftOutText(std::int32_t part, std::int32_t slot, std::int32
            " notes start at most 6 ticks after a note of the same key (or behind the track's end) and are left out";
 }
 
+namespace {
+
+// The notes the repair of a converted track takes out are notes of the source part that
+// feeds the part, missing from each chord group the track's channel plays for: the
+// conversion counts them with the other notes its clean-ups take out.
+void CountRepairedNotes(std::uint8_t part, std::uint8_t slot, const std::vector<RemovedNote>& removed) {
+    const CasmRecord* channel = CasmRecordAt(part, slot);
+    const std::uint8_t source = part < kPartAssignmentSize ? PartAssignment[part] : part;
+    if (source == kUnusedPart) return;
+    const bool plays[3] = {channel == nullptr || channel->PlaysMajor != 0, channel != nullptr && channel->PlaysMinor != 0,
+                           channel != nullptr && channel->PlaysSeventh != 0};
+    for (const RemovedNote& r : removed) {
+        LeftOutNotes& into = r.why == NoteRemoval::Repeat ? NotesPlayedAsOne : NotesThatCannotSound;
+        bool added[3] = {false, false, false};
+        for (int group = 0; group < 3; ++group) {
+            const int sourceGroup = group < ImpChordGroups ? group : 0;
+            if (!plays[group] || added[sourceGroup]) continue;
+            added[sourceGroup] = true;
+            into.Add(source, static_cast<std::uint8_t>(sourceGroup), r.note, part);
+        }
+    }
+}
+
+}  // namespace
+
 void RepairConvertedSffNotes() {
     for (int part = 0; part < DestinationPartCount; ++part) {
         for (int slot = 0; slot < 16; ++slot) {
@@ -278,10 +304,16 @@ void RepairConvertedSffNotes() {
             // A converted note is the source's: where its key repeats within 6 ticks, the key
             // sounds on as long as the source holds it (the file's own repeats stay as the
             // load reads them).
-            const std::int32_t lost = RepairTrackNotes(p, o, true);
+            std::vector<RemovedNote> removed;
+            std::int32_t lost = 0;
+            {
+                const NoteRemovalRecording recording(removed);
+                lost = RepairTrackNotes(p, o, true);
+            }
             if (lost > 0)
                 LogError("SFF conversion" + SffNotesLeftOutText(part, slot, lost, before) +
                          ", as a load of the saved file leaves them out");
+            CountRepairedNotes(p, o, removed);
         }
     }
 }
