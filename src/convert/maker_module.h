@@ -256,6 +256,10 @@ public:
     // that starts on a key its track struck at most 6 ticks before: where two sounds folded into
     // one track do that, the fold leaves such a note out itself and counts it.
     virtual bool RereadDropsRepeatedNotes(std::uint8_t /*model*/) const { return false; }
+    // Whether a track of the model plays one sound for the whole part (a later program change
+    // of the track is not saved): a track that two sounds came together in then plays the
+    // sound of most of its notes.
+    virtual bool TrackHoldsOneSound(std::uint8_t /*model*/) const { return false; }
     // The levels the copy puts before a track's first note when the track sets none (track
     // within its chord group, the track's program); no value: the maker adds none.
     virtual std::optional<TrackDefaultLevels> DefaultTrackLevels(std::uint8_t /*model*/, std::uint8_t /*track*/,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <map>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -677,6 +678,39 @@ EventList MergeDissolvedIntoPartner(const EventList& dissolved, const EventList&
     return merged;
 }
 
+// Where the destination's track plays one sound for the whole part, a track that two sounds
+// came together in plays the sound of most of its notes (the first one's where two play as
+// many): each of its program changes gives that sound, bank and all, and it becomes the
+// track's recorded sound.
+void PlayTheSoundOfMostNotes(std::uint8_t part, int slot) {
+    EventList events = TrackEvents(part, slot);
+    using SoundKey = std::tuple<std::uint8_t, std::uint8_t, std::int16_t>;
+    const auto keyOf = [](const MidiEvent& ev) { return SoundKey{ev.Data1, ev.Data2, ev.LengthLow}; };
+    std::map<SoundKey, std::int32_t> notesOf;
+    std::vector<std::size_t> firstOf;   // the first program change of each sound, in order
+    const MidiEvent* current = nullptr;
+    for (const MidiEvent& ev : events) {
+        if (IsEndMarker(ev)) break;
+        if (IsProgramChange(ev)) current = &ev;
+        if (!IsNoteOn(ev) || current == nullptr) continue;
+        if (notesOf[keyOf(*current)]++ == 0) firstOf.push_back(static_cast<std::size_t>(current - events.data()));
+    }
+    if (firstOf.size() < 2) return;
+    MidiEvent most = events[firstOf.front()];
+    for (const std::size_t at : firstOf)
+        if (notesOf[keyOf(events[at])] > notesOf[keyOf(most)]) most = events[at];
+    for (MidiEvent& ev : events) {
+        if (IsEndMarker(ev)) break;
+        if (!IsProgramChange(ev)) continue;
+        ev.Data1 = most.Data1;
+        ev.Data2 = most.Data2;
+        ev.LengthLow = most.LengthLow;
+        ev.LengthHigh = most.LengthHigh;
+        ev.Spare = most.Spare;
+    }
+    if (Put(events, part, slot)) TmpHeaders(part, slot).Sound = most.Data1;
+}
+
 }  // namespace
 
 bool IsFoldPartnerFamily(int dissolvedFamily, int partnerFamily) {
@@ -709,6 +743,8 @@ bool FoldSurplusTracks(std::uint8_t scratchPart, std::uint8_t chordGroup, std::u
         if (eventCount(p) > 1 && family >= 0 && family < 17) ++counters[static_cast<std::size_t>(family)];
     }
     std::array<bool, kPositions + 1> tried{};
+    // The positions other tracks were folded into.
+    std::array<bool, kPositions + 1> foldedInto{};
     // The passes end once the last position the destination keeps has been dissolved
     // (one position earlier for the Ketron models).
     const bool ketron = DestinationModel >= 25 && DestinationModel <= 27;
@@ -792,6 +828,7 @@ bool FoldSurplusTracks(std::uint8_t scratchPart, std::uint8_t chordGroup, std::u
         const EventList repaired = TrackEvents(scratchPart, SlotOf(g, partner));
         for (std::size_t i = 0; i < repaired.size() && i < cleaned.size(); ++i)
             if (repaired[i].Status == kDisabledNoteStatus && cleaned[i].Status != kDisabledNoteStatus) left.push_back(cleaned[i]);
+        foldedInto[static_cast<std::size_t>(partner)] = true;
         for (const MidiEvent& note : left) NotesFolded.Add(sourcePart, static_cast<std::uint8_t>(g), note);
         LogError((left.empty() ? FilledProgramTextField(252, 3, kFolded,
                                                         {SourcePartCaption(sourcePart, g), std::to_string(dissolvedProgram),
@@ -805,6 +842,11 @@ bool FoldSurplusTracks(std::uint8_t scratchPart, std::uint8_t chordGroup, std::u
         --surplus;
         if (c == stopPosition) break;
     }
+    // Once every fold is done, so that each note counts under the sound it came with.
+    if (HasModule(MakerOf(DestinationModel)) && MakerFor(DestinationModel).TrackHoldsOneSound(DestinationModel))
+        for (int p = 0; p < kPositions; ++p)
+            if (foldedInto[static_cast<std::size_t>(p)] && HoldsEvents(scratchPart, SlotOf(g, p)))
+                PlayTheSoundOfMostNotes(scratchPart, SlotOf(g, p));
     return ok;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -595,6 +596,64 @@ TEST(FoldSurplusTracks, NotesBeforeATracksFirstProgramChangeKeepItsSound) {
             if ((ev.Status & 0xF0) == 0x90) merged.emplace_back(ev.Data1, 0);
         }
         EXPECT_EQ(merged, c.expected);
+    }
+}
+
+// Into a KN model a track plays one sound for the whole part: a track two sounds were folded
+// into plays the sound of most of its notes, whichever track brought them and whichever sound
+// starts it; elsewhere each note keeps its own sound.
+TEST(FoldSurplusTracks, AKnTrackOfTwoSoundsPlaysTheSoundOfMostOfItsNotes) {
+    struct Case {
+        const char* what;
+        std::vector<ScratchTrack> tracks;
+        int kn;  // the one program of the merged track on a KN model
+    };
+    const Case cases[] = {
+        {"three guitar chords folded into fourteen piano notes",
+         WithBass({{2, 0, {Program(0, 0), NoteOn(24, 60), NoteOn(48, 62), NoteOn(72, 64), NoteOn(96, 65), NoteOn(120, 67),
+                           NoteOn(144, 69), NoteOn(168, 71), NoteOn(192, 72), NoteOn(216, 74), NoteOn(240, 76),
+                           NoteOn(264, 77), NoteOn(288, 79), NoteOn(312, 81), NoteOn(336, 83)}},
+                   {3, 27, {Program(0, 27), NoteOn(0, 52), NoteOn(0, 55), NoteOn(0, 59)}}}),
+         0},
+        {"an organ pad of three notes and a piano of six that starts later",
+         WithBass({{2, 0, {Program(0, 0), NoteOn(96, 72), NoteOn(120, 74), NoteOn(144, 76), NoteOn(168, 77),
+                           NoteOn(192, 79), NoteOn(216, 81)}},
+                   {3, 19, {Program(0, 19), NoteOn(0, 48, 48), NoteOn(0, 52, 48), NoteOn(0, 55, 48)}}}),
+         0},
+        {"two sounds of as many notes: the one that starts the track",
+         WithBass({{2, 0, {Program(0, 0), NoteOn(96, 72), NoteOn(120, 74)}},
+                   {3, 27, {Program(0, 27), NoteOn(0, 52), NoteOn(24, 55)}}}),
+         27},
+    };
+    for (const Case& c : cases) {
+        for (const std::uint8_t destination : {std::uint8_t{5}, std::uint8_t{1}, std::uint8_t{16}}) {
+            SCOPED_TRACE(std::string(c.what) + ", destination " + std::to_string(destination));
+            const bool oneSound = destination != 16;
+            SetUpWork({0, 3, 4, 4}, {0, 3, 4}, 1, destination);
+            RegisterMakerModules();
+            PutScratch(c.tracks);
+            std::map<int, int> before;  // key -> program it played before the fold
+            for (const ScratchTrack& t : c.tracks)
+                for (const MidiEvent& ev : t.events)
+                    if ((ev.Status & 0xF0) == 0x90 && t.position >= 2) before[ev.Data1] = t.recorded;
+            std::uint8_t surplus = 1;
+            EXPECT_TRUE(FoldSurplusTracks(kScratch, 0, 1, surplus, kPart));
+            EXPECT_TRUE(CheckTmpStructure());
+            const int merged = TmpHeaders(kScratch, 2).EventCount > 1 ? 2 : 3;
+            const EventList events = EventsOf(TmpData, kScratch, merged);
+            int program = -1;
+            int notes = 0;
+            for (const MidiEvent& ev : events) {
+                if ((ev.Status & 0xF0) == 0xC0) program = ev.Data1;
+                if ((ev.Status & 0xF0) != 0x90) continue;
+                ++notes;
+                EXPECT_EQ(program, oneSound ? c.kn : before[ev.Data1]) << "key " << int{ev.Data1};
+            }
+            EXPECT_EQ(notes, static_cast<int>(before.size()));
+            if (oneSound) {
+                EXPECT_EQ(TmpHeaders(kScratch, merged).Sound, c.kn);
+            }
+        }
     }
 }
 

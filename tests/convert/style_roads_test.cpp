@@ -2271,6 +2271,19 @@ struct SoundNormalisation {
     std::function<int(const NoteSounds&)> family;
 };
 
+// A KN model that lacks the KN3000 sound of a note's GS sound plays the nearest sound of its
+// kind: the family that sound comes home in, where the saved note plays it; else -1.
+int KnSoundTheModelLacksFamily(const NoteSounds& n) {
+    if (!n.saved || (n.saved->low & 127) >= 127) return -1;
+    const std::int32_t kn3000 = KnSoundOfGs(GsSound(n.source), kKn3000);
+    const std::int32_t own = KnSoundOfGs(GsSound(n.source), n.destination);
+    const std::int32_t saved = (n.saved->low / 16) * 256 + (n.saved->program & 127);
+    if (own == kn3000 || saved != own) return -1;
+    std::int16_t shift = 0;
+    std::int32_t sound = own;
+    return (TranslateTechnicsSound(sound, n.destination, kKnGsForm, shift) & 127) / 8;
+}
+
 const std::vector<SoundNormalisation>& SoundNormalisations() {
     static const std::vector<SoundNormalisation> rows = {
         // (each maker's rows follow here, one block per maker)
@@ -2306,23 +2319,22 @@ const std::vector<SoundNormalisation>& SoundNormalisations() {
          "plays the track's one sound, the KN sound of one of the source sounds whose notes reach that track, and "
          "comes home in that source sound's family (where the KN list gives the sound back in GS in another family, "
          "that is a fault of the list, not of the format)",
-         [](const NoteSounds& n) { return n.saved && n.savedTrackHead ? GsFamily(*n.savedTrackHead) : -1; }},
+         [](const NoteSounds& n) {
+             if (!n.saved || !n.savedTrackHead) return -1;
+             // The track's one sound comes home as that source sound's own notes do, the nearest
+             // sound of its kind where the model lacks it.
+             NoteSounds head = n;
+             head.source = *n.savedTrackHead;
+             const int lacking = KnSoundTheModelLacksFamily(head);
+             return lacking >= 0 ? lacking : GsFamily(*n.savedTrackHead);
+         }},
 
         {MakerId::Technics, {}, "KN sound the model lacks, of its kind",
          "the conversion gives a GS sound the KN3000 sound of the GS map (MapGmSoundToKn); a model whose list "
          "lacks that sound plays the nearest sound of its kind the sound table gives it (a kalimba the KN1000 "
          "lacks becomes one of its mallets), and the note comes home in that sound's family as the KN list "
          "gives it back in GS (MapTechnicsSoundsToGs)",
-         [](const NoteSounds& n) {
-             if (!n.saved || (n.saved->low & 127) >= 127) return -1;
-             const std::int32_t kn3000 = KnSoundOfGs(GsSound(n.source), kKn3000);
-             const std::int32_t own = KnSoundOfGs(GsSound(n.source), n.destination);
-             const std::int32_t saved = (n.saved->low / 16) * 256 + (n.saved->program & 127);
-             if (own == kn3000 || saved != own) return -1;
-             std::int16_t shift = 0;
-             std::int32_t sound = own;
-             return (TranslateTechnicsSound(sound, n.destination, kKnGsForm, shift) & 127) / 8;
-         }},
+         KnSoundTheModelLacksFamily},
 
         // ---- Solton MS 40/50 and Ketron
         {MakerId::Solton, {24}, "Solton pattern step of one program",
@@ -3229,12 +3241,13 @@ OutboundSounds TakeOutboundSounds(const std::string& style) {
             for (std::size_t n = 0; n < matches[s].size(); ++n) {
                 const NoteMatch& m = matches[s][n];
                 if (m.track < 0) continue;
-                if (NotesFolded.Holds(static_cast<std::uint8_t>(source.part), 0, channel, notes.placed[n].time,
-                                      static_cast<std::uint8_t>(notes.placed[n].key))) {
+                // A note the fold told it left out, matched to a note of another sound, is another
+                // note. (Into a KN model every note of a track plays its one sound: there the rule
+                // of that sound judges it.)
+                if (!technics && NotesFolded.Holds(static_cast<std::uint8_t>(source.part), 0, channel, notes.placed[n].time,
+                                                   static_cast<std::uint8_t>(notes.placed[n].key))) {
                     const HeldSound& plays = saved.notes[static_cast<std::size_t>(m.track)][static_cast<std::size_t>(m.note)].sound;
-                    const bool own = technics ? knSound(notes.placed[n].sound) == heldKnSound(plays)
-                                              : given[s][n] == plays || kept[s][n] == plays;
-                    if (!own) continue;
+                    if (!(given[s][n] == plays || kept[s][n] == plays)) continue;
                 }
                 const std::size_t track = static_cast<std::size_t>(m.track);
                 const HeldSound& sound = saved.notes[track][static_cast<std::size_t>(m.note)].sound;
@@ -3483,7 +3496,7 @@ void CompareFamiliesOnTheWayBack(const OutboundSounds& out, FamilyTally& tally) 
         // of the file back as the track of the chord group the style held it on (a Wersi file
         // keeps a slot per track, GetWersiTrackSlot both ways).
         const std::map<int, std::size_t> carriers =
-            MakerOf(out.destination) == MakerId::Wersi ? HomeTracksOfSavedTracks(d, home, q) : std::map<int, std::size_t>();
+            MakerOf(out.destination) == MakerId::Wersi || MakerOf(out.destination) == MakerId::Technics ? HomeTracksOfSavedTracks(d, home, q) : std::map<int, std::size_t>();
         const std::vector<std::vector<NoteMatch>> matches = MatchPart(
             sources, home.ToMatch(StyleData, q),
             [](const SoundedNote& s, const SoundedNote& h) {

@@ -38,6 +38,9 @@ class TechnicsModule final : public MakerModule {
 public:
     MakerId Maker() const override { return MakerId::Technics; }
 
+    // A composer track holds one sound, its record's.
+    bool TrackHoldsOneSound(std::uint8_t model) const override { return IsKnDestination(model); }
+
     bool LoadStyle(std::uint8_t model) override { return IsKnDestination(model) && LoadTechnicsFiles(); }
 
     // KN800 and KN1500 sets are read, never written.
