@@ -535,6 +535,11 @@ EventList MergeDissolvedIntoPartner(const EventList& dissolved, const EventList&
     // The events one step takes, by kind of note; the dissolved track's before the partner's.
     std::array<EventList, 2> takenD;
     std::array<EventList, 2> takenK;
+    // The sound each merged event belongs to (its track's program in force), for the moves of
+    // the post-pass: a controller or bend moves with the notes of its own sound.
+    std::vector<std::int32_t> soundOf;
+    std::array<std::vector<std::int32_t>, 2> soundsD;
+    std::array<std::vector<std::int32_t>, 2> soundsK;
     std::size_t iD = 0;
     std::size_t iK = 0;
     // The split places the notes a track plays before its first program change under the
@@ -552,19 +557,26 @@ EventList MergeDissolvedIntoPartner(const EventList& dissolved, const EventList&
         if (dEnd && kEnd) break;
         for (EventList& list : takenD) list.clear();
         for (EventList& list : takenK) list.clear();
+        for (std::vector<std::int32_t>& list : soundsD) list.clear();
+        for (std::vector<std::int32_t>& list : soundsK) list.clear();
         for (; !dEnd && iD < dissolved.size() && !IsEndMarker(dissolved[iD]) && dissolved[iD].Time <= r; ++iD) {
             const MidiEvent& ev = dissolved[iD];
             const std::size_t k = kind(ev);
             if (IsProgramChange(ev)) {
                 currentD = ev.Data2 * 128 + ev.Data1;
             } else if (IsNoteOn(ev)) {
-                if (currentD >= 0) takenD[k].push_back(ProgramEvent(r, currentD));
+                if (currentD >= 0) {
+                    takenD[k].push_back(ProgramEvent(r, currentD));
+                    soundsD[k].push_back(currentD);
+                }
                 takenD[k].push_back(ev);
+                soundsD[k].push_back(currentD);
                 held[k][ev.Data1 & 127] = true;
             } else if (IsNoteOff(ev)) {
                 held[k][ev.Data1 & 127] = false;
             } else {
                 takenD[k].push_back(ev);
+                soundsD[k].push_back(currentD);
             }
         }
         for (; !kEnd && iK < partner.size() && !IsEndMarker(partner[iK]) && partner[iK].Time <= r; ++iK) {
@@ -584,6 +596,7 @@ EventList MergeDissolvedIntoPartner(const EventList& dissolved, const EventList&
             if (IsNoteOn(ev) && currentK >= 0) {
                 takenK[k].push_back(ProgramEvent(r, currentK));
                 takenK[k].push_back(ev);
+                soundsK[k].insert(soundsK[k].end(), 2, currentK);
             } else if (IsNoteOn(ev)) {
                 left.push_back(ev);
             }
@@ -591,6 +604,8 @@ EventList MergeDissolvedIntoPartner(const EventList& dissolved, const EventList&
         for (std::size_t k = 0; k < 2; ++k) {
             merged.insert(merged.end(), takenD[k].begin(), takenD[k].end());
             merged.insert(merged.end(), takenK[k].begin(), takenK[k].end());
+            soundOf.insert(soundOf.end(), soundsD[k].begin(), soundsD[k].end());
+            soundOf.insert(soundOf.end(), soundsK[k].begin(), soundsK[k].end());
         }
         std::int64_t next = kEndMarkerTime;
         if (iD < dissolved.size() && !IsEndMarker(dissolved[iD])) next = std::min<std::int64_t>(next, dissolved[iD].Time);
@@ -628,6 +643,7 @@ EventList MergeDissolvedIntoPartner(const EventList& dissolved, const EventList&
         const std::int32_t value = ev.Data2 * 128 + ev.Data1;
         if (havePrevious && sounds.Alike(value, previousValue)) {
             merged.erase(merged.begin() + static_cast<std::ptrdiff_t>(i));
+            soundOf.erase(soundOf.begin() + static_cast<std::ptrdiff_t>(i));
             if (i > 0) previousTick = merged[i - 1].Time;
             continue;
         }
@@ -639,22 +655,51 @@ EventList MergeDissolvedIntoPartner(const EventList& dissolved, const EventList&
             for (std::size_t m = stepEnd; free && m < merged.size() && merged[m].Time < next + step; ++m)
                 if (IsProgramChange(merged[m]) && !sounds.Alike(merged[m].Data2 * 128 + merged[m].Data1, value)) free = false;
             if (free) {
-                EventList staying;
-                EventList moving;
+                // The step's controllers and bends of the moving sound that stand before its
+                // program change move too: they belong to its notes, not to the other sound's.
+                std::size_t stepStart = i;
+                while (stepStart > 0 && merged[stepStart - 1].Time / step == ev.Time / step) --stepStart;
+                const auto ownEvent = [&](std::size_t m) {
+                    return !IsProgramChange(merged[m]) && !IsNoteOn(merged[m]) && !IsNoteOff(merged[m]) &&
+                           soundOf[m] >= 0 && sounds.Alike(soundOf[m], value);
+                };
+                std::vector<std::pair<MidiEvent, std::int32_t>> staying;
+                std::vector<std::pair<MidiEvent, std::int32_t>> moving;
+                std::size_t passed = 0;   // events before i that stay: already gone through
+                for (std::size_t m = stepStart; m < i; ++m) {
+                    if (ownEvent(m)) {
+                        moving.emplace_back(merged[m], soundOf[m]);
+                        moving.back().first.Time = next;
+                    } else {
+                        staying.emplace_back(merged[m], soundOf[m]);
+                        ++passed;
+                    }
+                }
                 bool own = true;
                 for (std::size_t m = i; m < stepEnd; ++m) {
                     if (IsProgramChange(merged[m])) own = sounds.Alike(merged[m].Data2 * 128 + merged[m].Data1, value);
-                    if (own) {
-                        moving.push_back(merged[m]);
-                        moving.back().Time = next;
+                    const bool moves = IsNoteOn(merged[m]) || IsNoteOff(merged[m]) || IsProgramChange(merged[m]) ||
+                                               soundOf[m] < 0
+                                           ? own
+                                           : sounds.Alike(soundOf[m], value);
+                    if (moves) {
+                        moving.emplace_back(merged[m], soundOf[m]);
+                        moving.back().first.Time = next;
                     } else {
-                        staying.push_back(merged[m]);
+                        staying.emplace_back(merged[m], soundOf[m]);
                     }
                 }
-                std::copy(staying.begin(), staying.end(), merged.begin() + static_cast<std::ptrdiff_t>(i));
-                std::copy(moving.begin(), moving.end(), merged.begin() + static_cast<std::ptrdiff_t>(i + staying.size()));
-                // The events now at i come next, behind the same previous program: what stayed
-                // in the step, or the moved program in its new step.
+                std::size_t at = stepStart;
+                for (const auto& list : {&staying, &moving})
+                    for (const auto& [event, sound] : *list) {
+                        merged[at] = event;
+                        soundOf[at] = sound;
+                        ++at;
+                    }
+                // The events now at the first place behind those already gone through come
+                // next, behind the same previous program: what stayed in the step, or the
+                // moved events in their new step.
+                i = stepStart + passed;
                 continue;
             }
         }

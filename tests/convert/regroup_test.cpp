@@ -935,6 +935,42 @@ TEST(FoldSurplusTracks, ASoltonStepWhoseNextStepRepeatsTheSoundStillTakesTheProg
     }
 }
 
+TEST(FoldSurplusTracks, ASoltonProgramThatMovesTakesItsOwnBendAlong) {
+    // One string plays on tick 0; the other bends on tick 2, before its note there. Its program
+    // cannot share the first string's step: it moves to tick 4, and its bend goes with it, or
+    // the bend would bend the first string's note. Elsewhere nothing moves that far.
+    struct Case {
+        std::uint8_t destination;
+        int bendTick;
+        int programTick;
+    };
+    const Case cases[] = {{24, 4, 4}, {25, 4, 4}, {16, 2, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int{c.destination});
+        SetUpWork({0, 3, 4, 4}, {0, 3, 4, 4}, 1, c.destination);
+        RegisterMakerModules();
+        MidiEvent bend{};
+        bend.Time = 2;
+        bend.Status = 0xE0;
+        bend.Data2 = 0x50;
+        PutScratch(WithBass({{2, 40, {Program(0, 40), bend, NoteOn(2, 55), NoteOn(96, 57)}},
+                             {3, 41, {Program(0, 41), NoteOn(0, 64), NoteOn(96, 67)}}}));
+        std::uint8_t surplus = 1;
+        EXPECT_TRUE(FoldSurplusTracks(kScratch, 0, 1, surplus, kPart));
+        EXPECT_TRUE(CheckTmpStructure());
+        int bends = 0;
+        int program = -1;
+        for (const MidiEvent& ev : EventsOf(TmpData, kScratch, 3)) {
+            if ((ev.Status & 0xF0) == 0xC0 && ev.Data1 == 40 && program < 0) program = ev.Time;
+            if ((ev.Status & 0xF0) != 0xE0) continue;
+            ++bends;
+            EXPECT_EQ(ev.Time, c.bendTick);
+        }
+        EXPECT_EQ(bends, 1);
+        EXPECT_EQ(program, c.programTick);
+    }
+}
+
 TEST(FoldSurplusTracks, StopsOnceTheLastKeptPositionIsDissolved) {
     // Three pitched tracks of three families above the bass, surplus 2; the position with
     // the fewest events goes first. Once that is position TracksPerChord (one lower for a
