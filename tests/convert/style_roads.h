@@ -330,16 +330,29 @@ inline void KeepWhatAOneBarFillPlays(int p, std::uint8_t from, std::vector<Note>
     for (Note& n : notes) n.time -= cut;
 }
 
+// Whether the destination keeps a second drum track: where its track 1 is the bass (a GEM,
+// Roland or Solton style), the regrouping puts the second drum track's notes into the first.
+inline bool SecondDrumTrackApart() { return TrackTypeDefaults.size() > 1 && TrackTypeDefaults[1] < 3; }
+
 // A Wersi Pegasus source part that also feeds the next destination part of its role
-// (second main, intro, ending, fill) plays its second drum track there, not here: the copy
-// keeps that track's notes for the next part on purpose.
+// (second main, intro, ending, fill) plays its second drum track (where the destination keeps
+// one apart) and its second-channel notes there, not here: the copy keeps those notes for the
+// next part on purpose. A source part that plays nothing else plays whole in both parts.
 inline bool SecondDrumTrackGoesToNextPart(std::uint8_t sourceModel, int p) {
     if (sourceModel != 20 && sourceModel != 21) return false;
     if (p + 1 >= static_cast<int>(kPartAssignmentSize)) return false;
-    if (PartAssignment[static_cast<std::size_t>(p + 1)] != PartAssignment[static_cast<std::size_t>(p)]) return false;
-    return ((p == MainParts[1] || p == MainParts[3]) && PartRoleCounts[0] > 3) ||
-           (p == IntroParts[1] && PartRoleCounts[1] > 1) || (p == EndingParts[1] && PartRoleCounts[3] > 1) ||
-           ((p == FillParts[1] || p == FillParts[3]) && PartRoleCounts[2] > 2);
+    const std::uint8_t from = PartAssignment[static_cast<std::size_t>(p)];
+    if (PartAssignment[static_cast<std::size_t>(p + 1)] != from) return false;
+    const bool nextShares = ((p == MainParts[1] || p == MainParts[3]) && PartRoleCounts[0] > 3) ||
+                            (p == IntroParts[1] && PartRoleCounts[1] > 1) || (p == EndingParts[1] && PartRoleCounts[3] > 1) ||
+                            ((p == FillParts[1] || p == FillParts[3]) && PartRoleCounts[2] > 2);
+    if (!nextShares || !ImpHeaders.Contains(from, 0)) return nextShares;
+    for (int g = 0; g < std::max<int>(ImpChordGroups, 1); ++g)
+        for (int t = 0; t < TracksPerChord && t < ImpTrackStride; ++t) {
+            if (t == 1 && SecondDrumTrackApart()) continue;
+            if (!Notes(ImpData, from, g * ImpTrackStride + t, g * ImpTrackStride + t, 0x91).empty()) return true;
+        }
+    return false;
 }
 
 // Drum notes keep their times: the source's drum notes at whose time no destination note
@@ -764,7 +777,7 @@ inline void CheckConvertedStyle(std::uint8_t sourceModel, std::optional<bool> so
         // The second drum track stays for the next part only where the destination keeps a
         // second drum track: where its track 1 is the bass (a GEM, Roland or Solton style), the
         // regrouping has put the second drum track's notes into the first, and both parts play them.
-        const bool secondDrumApart = TrackTypeDefaults.size() > 1 && TrackTypeDefaults[1] < 3;
+        const bool secondDrumApart = SecondDrumTrackApart();
         const int lastDrumTrack = SecondDrumTrackGoesToNextPart(sourceModel, p) && secondDrumApart ? 0 : drumTracks - 1;
         bool filled = false;
         for (int group = 0; group < KeptChordGroups(); ++group) {
@@ -919,8 +932,15 @@ inline void BalanceConvertedNotes(std::uint8_t sourceModel, const std::string& s
             const bool copiesMajor = MakerOf(DestinationModel) == MakerId::Technics;
             const int sourceGroup = group < ImpChordGroups && !copiesMajor ? group : 0;
             const int first = sourceGroup * ImpTrackStride;
-            const std::uint8_t nextPartsNotes = SecondDrumTrackGoesToNextPart(sourceModel, p) ? 0x91 : 0;
-            std::vector<Note> notes = Notes(ImpData, from, first, first + ImpTrackStride - 1, nextPartsNotes);
+            const bool nextPartPlays = SecondDrumTrackGoesToNextPart(sourceModel, p);
+            const std::uint8_t nextPartsNotes = nextPartPlays ? 0x91 : 0;
+            std::vector<Note> notes = Notes(ImpData, from, first, first, nextPartsNotes);
+            if (!(nextPartPlays && SecondDrumTrackApart())) {
+                const std::vector<Note> second = Notes(ImpData, from, first + 1, first + 1, nextPartsNotes);
+                notes.insert(notes.end(), second.begin(), second.end());
+            }
+            const std::vector<Note> rest = Notes(ImpData, from, first + 2, first + ImpTrackStride - 1, nextPartsNotes);
+            notes.insert(notes.end(), rest.begin(), rest.end());
             if (const std::int32_t kept = PartKeptTicks(p); kept >= 0)
                 std::erase_if(notes, [kept](const Note& n) { return n.time >= kept; });
             KeepWhatAOneBarFillPlays(p, from, notes);

@@ -3833,7 +3833,14 @@ TEST_P(StyleRoads, EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
                     << "notes of " << what << " are removed and not told; parts whose notes do not balance:" << balanceLines;
             }
             std::cout << "[ balance  ] " << what << " on the way home: " << BalanceSummary(tally.home) << "\n";
-            for (const std::string& line : tally.home.first) std::cout << "    " << line << "\n";
+            std::string homeLines;
+            for (const std::string& line : tally.home.first) homeLines += "\n    " + line;
+            std::cout << homeLines.substr(homeLines.empty() ? 0 : 1) << (homeLines.empty() ? "" : "\n");
+            // The way home holds the balance too: every note of a part of the saved style that the
+            // Yamaha style takes plays there or is told.
+            EXPECT_EQ(tally.home.untold, 0) << "notes of the style saved for " << what
+                                            << " are removed on the way home and not told; parts whose notes do not balance:"
+                                            << homeLines;
             std::cout << "[ saves    ] " << what << ": other files after another style " << tally.otherAfterAnother
                       << ", other files at a second save " << tally.otherSecondSave << "\n";
             std::string saveLines;
