@@ -14,6 +14,9 @@ inline std::string TrimBlanks(std::string_view text) {
     return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
 }
 
+// A count of notes as the error log's English lines say it: "1 note", "2 notes".
+inline std::string NotesCount(long long notes) { return std::to_string(notes) + (notes == 1 ? " note" : " notes"); }
+
 inline std::string UpperAscii(std::string_view text) {
     std::string out(text);
     for (char& c : out)

@@ -42,6 +42,8 @@ namespace {
 constexpr std::uint8_t kMidiFileModel = 28;
 constexpr std::uint8_t kSongToStyleModel = 39;
 constexpr std::uint8_t kNoSource = 99;
+// The message text that gives the notes a conversion leaves out in all.
+constexpr int kNotesLeftOutInAll = 146;
 
 bool running = false;
 
@@ -318,9 +320,11 @@ void TellNotesTakenOut(const std::vector<RemovedNote>& removed) {
                                         : GetPartName(SourceModel, static_cast<std::uint8_t>(part));
         const int stride = style ? std::max<int>(TracksPerChord, 1) : std::max<int>(ImpTrackStride, 1);
         LogError(TrimBlanks(place) + ", track " + std::to_string(slot % stride + 1) + " of chord group " +
-                 std::to_string(slot / stride) + ": " + std::to_string(count) +
-                 (why == NoteRemoval::Repeat ? " notes start on a key a note of their track strikes at that moment"
-                                             : " notes start after the end of their part or have no length") +
+                 std::to_string(slot / stride) + ": " + NotesCount(count) +
+                 (why == NoteRemoval::Repeat ? (count == 1 ? " starts" : " start") +
+                                                   std::string(" on a key a note of their track strikes at that moment")
+                                             : (count == 1 ? " starts" : " start") +
+                                                   std::string(" after the end of their part or have no length")) +
                  (style ? " [taken out: destination part " : " [taken out: source part ") + std::to_string(part) + ", slot " +
                  std::to_string(slot) + "]");
     }
@@ -396,7 +400,7 @@ bool ConvertStyle(std::uint8_t& sourceModel, std::uint8_t& destinationModel, con
         // groups play (or several parts take) in each of them: its last line gives the count the
         // user reads, and says how it is counted.
         const auto logTotal = [](std::int32_t notes, const char* what) {
-            LogError("In all " + std::to_string(notes) + " notes of the source " + what +
+            LogError("In all " + NotesCount(notes) + " of the source " + what +
                      ", each counted once, only in the source parts the destination takes");
         };
         if (withoutTrack > 0) logTotal(withoutTrack, "find no track of the destination");
@@ -413,6 +417,14 @@ bool ConvertStyle(std::uint8_t& sourceModel, std::uint8_t& destinationModel, con
         if (withoutSound > 0) {
             const std::string model = destinationModel < ModelNames.size() ? TrimBlanks(ModelNames[destinationModel]) : "";
             text += FilledMessageText(199, {std::to_string(withoutSound), model}) + "|";
+        }
+        // Several kinds: the user also reads how many notes are gone in all (a note counts under
+        // one kind only: each list holds what its own step took out).
+        const int kinds = (withoutTrack > 0) + (withoutSound > 0) + (folded > 0) + (playedAsOne > 0) + (cannotSound > 0) +
+                          (onImport > 0);
+        if (kinds > 1) {
+            const std::int64_t total = std::int64_t{withoutTrack} + withoutSound + folded + playedAsOne + cannotSound + onImport;
+            text += FilledMessageText(kNotesLeftOutInAll, {std::to_string(total)}) + "|";
         }
         ShowMessage(48, text + MessageTexts[205] + "|" + ErrorLogPath());
     } else if (sourceModel != kSongToStyleModel && sourceModel != kMidiFileModel && !conversion.FedByNotes()) {

@@ -4005,6 +4005,29 @@ TEST_F(NotesLeftOut, AYamahaStyleIntoTheKn5000TellsEachNoteOfTheFileOnce) {
         const std::string log = LogSince(logSize);
         const std::string prefix = ConversionLogPrefix(StyleName, CurrentFileName, kKn5000);
         const auto fedParts = PartAssignment.begin() + std::min<std::size_t>(DestinationPartCount, kPartAssignmentSize);
+        {
+            // Where the message tells several kinds of notes left out, it also gives them in all.
+            std::array<bool, 256> fed{};
+            for (auto p = PartAssignment.begin(); p != fedParts; ++p)
+                if (*p != kUnusedPart) fed[*p] = true;
+            long total = 0;
+            int told = 0;
+            for (const LeftOutNotes* list : {&NotesWithoutTrack, &NotesWithoutSound, &NotesFolded, &NotesPlayedAsOne,
+                                             &NotesThatCannotSound, &NotesRemovedOnImport})
+                if (const std::int32_t n = list->Count(&fed); n > 0) {
+                    total += n;
+                    ++told;
+                }
+            std::string said;
+            for (const MessageBoxView& m : Fake().dialogs.messages) said += m.text + "\r\n";
+            const std::optional<FilledText> inAll = ReadFilledText(said, MessageTexts[146]);
+            if (told > 1) {
+                ASSERT_TRUE(inAll) << said;
+                EXPECT_EQ(std::atol(inAll->places.at(1).c_str()), total) << said;
+            } else {
+                EXPECT_FALSE(inAll) << said;
+            }
+        }
         for (Kind& kind : kinds) {
             SCOPED_TRACE(kind.what);
             // The count stands before message 204; message 199 holds it.

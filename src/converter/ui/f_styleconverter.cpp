@@ -1305,8 +1305,15 @@ void F_StyleConverter::LoadSource(bool asked, const SourceSide* before) {
             const std::vector<std::string> before = korgList ? MakerFor(s).SourceStyleEntries(s) : std::vector<std::string>();
             fileChosen = !path.empty();
             const bool usable = !path.empty() && SourceFileUsable(path);
+            // An SFF file of the other layout than the one chosen is read as it is: the user is
+            // told, as on a load.
+            const bool chosenFour = SourceHas4Variations;
             if (usable) result = ImportSourceStyle(s, path) ? -1 : 0;
             if (result != 0) sourceFile = path;
+            if (result != 0 && SourceHas4Variations != chosenFour)
+                ShowMessage(64, FilledMessageText(kLayoutReadAsFileHoldsIt, {OwnFileName(path), SourceHas4Variations ? "4" : "2",
+                                                                             chosenFour ? "4" : "2"}),
+                            1, 0);
             // A chosen file that was not taken leaves no source at all: no entries and no name
             // of the file before, whatever the maker's reader kept. (A bank that was listed
             // but whose first entry holds no style was taken.)

@@ -223,8 +223,8 @@ void TakeBasicFromAdvanced(std::uint8_t advanced) {
             }
         }
         if (notes > 0)
-            LogError(TrimBlanks(GetPartName(DestinationModel, basic)) + ": " + std::to_string(notes) +
-                     " notes of its source part " + TrimBlanks(GetPartName(SourceModel, own)) +
+            LogError(TrimBlanks(GetPartName(DestinationModel, basic)) + ": " + NotesCount(notes) +
+                     " of its source part " + TrimBlanks(GetPartName(SourceModel, own)) +
                      " are left out, since the keyboard plays a Basic part from the tracks of its Advanced part");
     }
     CopyRolandPart(advanced, basic, true);

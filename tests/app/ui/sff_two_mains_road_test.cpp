@@ -36,6 +36,7 @@
 #include "model/buffers.h"
 #include "state/edit_track_table.h"
 #include "model/track_ops.h"
+#include "state/converter_state.h"
 #include "state/program_state.h"
 #include "state/yamaha_state.h"
 
@@ -270,6 +271,34 @@ TEST_F(SffTwoMainsRoad, AFourMainSourceOnATwoMainDeviceLeavesTheDestinationItsOw
     for (const QLabel* label : editor->LbStylePart) list.push_back(label->text().toStdString());
     EXPECT_EQ(list, twoMains) << "the editor's part list";
     ClickAsUser(editor->btExit);
+}
+
+// Imported as a source with "2 Variations" chosen, a file of four main variations is read as
+// it holds them, and the user is told so, as a load tells it.
+TEST_F(SffTwoMainsRoad, AFourMainFileImportedAsTwoIsReadAsFourAndTheUserIsTold) {
+    const std::string style = CopyOfStyle("UKPop.S583.prs");
+    if (style.empty()) GTEST_SKIP() << "no shared test data";
+    Start();
+    Choose(3, ConfigKeyOf(8));
+    ASSERT_EQ(DestinationModel, 8);
+    Fake().dialogs.messages.clear();
+    F_StyleConverter& converter = OpenConverter();
+    AnswerPopupMenu(QStringLiteral("2 Variations"));
+    AnswerFileDialog(style);
+    ClickAsUser(converter.btSourceFormat[5]);
+    ASSERT_TRUE(StyleConverterWindow.mStyleLoaded);
+    EXPECT_TRUE(SourceHas4Variations);
+    ASSERT_EQ(Fake().dialogs.messages.size(), 1u) << Shown();
+    EXPECT_EQ(Fake().dialogs.messages[0].text,
+              FilledMessageText(13, {"UKPop.S583.prs", "4", "2"}));
+    // Chosen as it is, the file says nothing.
+    Fake().dialogs.messages.clear();
+    AnswerPopupMenu(QStringLiteral("4 Variations"));
+    AnswerFileDialog(style);
+    ClickAsUser(converter.btSourceFormat[5]);
+    ASSERT_TRUE(StyleConverterWindow.mStyleLoaded);
+    EXPECT_TRUE(Fake().dialogs.messages.empty()) << Shown();
+    ClickAsUser(converter.btExit);
 }
 
 // A style only loaded holds nothing to save: neither the memory report, which builds the
