@@ -968,6 +968,53 @@ inline void BalanceConvertedNotes(std::uint8_t sourceModel, const std::string& s
     }
 }
 
+// The destination parts (per chord group) that leave notes of an instrument out for want of a
+// track while two of their pitched tracks play one sound: the sound in force at each track's
+// first note, as the track's program change or its header gives it.
+inline int PartsLeavingOutWhileTwoPlayOne(std::vector<std::string>* first = nullptr, const std::string& style = {}) {
+    int parts = 0;
+    const int count = std::min<int>(DestinationPartCount, static_cast<int>(kPartAssignmentSize));
+    for (int p = 0; p < count; ++p) {
+        const std::uint8_t from = PartAssignment[static_cast<std::size_t>(p)];
+        if (from == kUnusedPart) continue;
+        // An E-600/500/300 Basic part plays its Advanced part's tracks: its own source part's
+        // notes go for that, not for want of a track.
+        if (DestinationModel == 7 && p % 2 == 0 && p + 1 < count && from != PartAssignment[static_cast<std::size_t>(p + 1)])
+            continue;
+        const bool channels = MakerOf(DestinationModel) == MakerId::Yamaha;
+        for (int group = 0; group < KeptChordGroups(); ++group) {
+            const int sourceGroup = group < ImpChordGroups ? group : 0;
+            if (NotesWithoutTrack.CountIn(from, static_cast<std::uint8_t>(sourceGroup), p) == 0) continue;
+            std::map<std::tuple<int, int, int>, int> tracksOf;
+            for (int at = 0; at < (channels ? 16 : TracksPerChord); ++at) {
+                // An SFF part's channels play for the chord groups their records let through;
+                // channels 9 and 10 are its drums.
+                if (channels ? (at == 8 || at == 9 || !SlotPlaysGroup(p, at, group))
+                             : (static_cast<std::size_t>(at) >= TrackTypeDefaults.size() ||
+                                TrackTypeDefaults[static_cast<std::size_t>(at)] < 3))
+                    continue;
+                const int slot = channels ? at : group * TracksPerChord + at;
+                if (!StyleHeaders.Contains(p, slot) || StyleHeaders(p, slot).EventCount < 2) continue;
+                const TrackHeader& h = StyleHeaders(p, slot);
+                std::tuple<int, int, int> sound{h.Sound, h.BankSelectMsb, h.BankSelectLsb};
+                bool notes = false;
+                for (std::int32_t i = 0; i + 1 < h.EventCount && !notes; ++i) {
+                    const MidiEvent& e = StyleEvents[static_cast<std::size_t>(h.FirstEvent + i)];
+                    if ((e.Status & 0xF0) == 0xC0) sound = {e.Data1, e.Data2, e.LengthLow};
+                    notes = (e.Status & 0xF0) == 0x90 && e.Data2 > 0;
+                }
+                if (notes) ++tracksOf[sound];
+            }
+            const bool twoOfOne = std::any_of(tracksOf.begin(), tracksOf.end(), [](const auto& s) { return s.second > 1; });
+            if (!twoOfOne) continue;
+            ++parts;
+            if (first != nullptr && first->size() < 5)
+                first->push_back(style + ": destination part " + std::to_string(p) + " chord group " + std::to_string(group));
+        }
+    }
+    return parts;
+}
+
 inline std::string BalanceSummary(const NoteBalance& b) {
     return "source notes " + std::to_string(b.source) + ", played " + std::to_string(b.converted) + ", told " +
            std::to_string(b.told) + ", removed untold " + std::to_string(b.untold) + ", gained " + std::to_string(b.gained) +

@@ -3616,6 +3616,9 @@ struct Tally {
     int otherAfterAnother = 0, otherSecondSave = 0;
     std::map<std::string, int> playedByRule;
     NoteBalance outbound, home;
+    // Destination parts that leave an instrument out while two of their tracks play one sound.
+    int twoOfOne = 0;
+    std::vector<std::string> firstTwoOfOne;
     std::vector<std::string> firstAfterAnother, firstSecondSave;
     std::map<std::string, int> byRule;
     // The styles refused as too big, and those refused for bars longer than a Korg bar's step
@@ -3722,6 +3725,7 @@ TEST_P(StyleRoads, EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
                 const played::PlayedStyle playedBefore = played::TakePlayed();
                 TakeConversionLog(logSize);
                 BalanceConvertedNotes(SourceModel, style.path.filename().string(), tally.outbound);
+                tally.twoOfOne += PartsLeavingOutWhileTwoPlayOne(&tally.firstTwoOfOne, style.path.filename().string());
                 OutboundSounds outbound = TakeOutboundSounds(style.path.filename().string());
                 outbound.trackSounds = SoundsKeptPerTrack(converted);
                 outbound.slotStarts = SlotStartSounds(outbound, converted);
@@ -3823,6 +3827,9 @@ TEST_P(StyleRoads, EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
             std::string playedLines;
             for (const auto& [kind, lines] : playedDifferences.first)
                 for (const std::string& line : lines) playedLines += "\n    " + kind + ": " + line;
+            std::cout << "[ two/one  ] " << what << ": parts leaving an instrument out while two tracks play one sound "
+                      << tally.twoOfOne << "\n";
+            for (const std::string& line : tally.firstTwoOfOne) std::cout << "    " << line << "\n";
             std::cout << "[ balance  ] " << what << ": " << BalanceSummary(tally.outbound) << "\n";
             std::string balanceLines;
             for (const std::string& line : tally.outbound.first) balanceLines += "\n    " + line;
