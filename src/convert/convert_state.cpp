@@ -39,6 +39,7 @@ LeftOutNotes NotesFolded;
 LeftOutNotes NotesPlayedAsOne;
 LeftOutNotes NotesThatCannotSound;
 LeftOutNotes NotesRemovedOnImport;
+std::vector<std::string> LeftOutReasons;
 LeftOutNotes NotesWithoutSound;
 
 ConversionHooks ConversionNeighbours;

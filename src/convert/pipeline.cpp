@@ -151,6 +151,7 @@ void Conversion::Prepare() {
     NotesFolded.Clear();
     NotesPlayedAsOne.Clear();
     NotesThatCannotSound.Clear();
+    LeftOutReasons.clear();
     if (source_ != kMidiFileModel) {
         const int lastSlot = ImpTrackStride * std::max<int>(ImpChordGroups, 3);
         TmpHeaders.Dim(ImpHeaders.LastPart(), lastSlot);
@@ -176,6 +177,17 @@ void Conversion::SourceSide() {
     const int parts = song ? DestinationPartCount : ImpHeaders.LastPart();
     const int tracks = song ? 9 : ImpTrackStride;
     const TrackConverterRoute route = SourceConverterRoute(source_);
+    // The source parts a destination part takes, as the destination side will read them (a KN
+    // source's bank moves the assignment there): only those are regrouped, and only their
+    // regrouping is told in the log.
+    std::array<bool, 256> fed{};
+    for (int p = 0; p < std::min<int>(DestinationPartCount, static_cast<int>(kPartAssignmentSize)); ++p) {
+        std::uint8_t from = PartAssignment[static_cast<std::size_t>(p)];
+        if (from == kNoSource) continue;
+        if (source_ < 6 && StyleConverterWindow.mGraphicAssign && SourcePartCount > 0)
+            from = static_cast<std::uint8_t>(SourcePartCount * StyleConverterWindow.mFromConvertBank + from % SourcePartCount);
+        fed[from] = true;
+    }
     for (int pi = 0; pi < parts; ++pi) {
         const auto p = static_cast<std::uint8_t>(pi);
         if (!song) ShowStatus(101, Text(142) + GetPartName(source_, p) + " ...");
@@ -195,7 +207,7 @@ void Conversion::SourceSide() {
                 }
             }
         }
-        if (!song && !RegroupTmpPartTracks(p)) Fail("regrouping of part " + std::to_string(pi) + " incomplete");
+        if (!song && fed[p] && !RegroupTmpPartTracks(p)) Fail("regrouping of part " + std::to_string(pi) + " incomplete");
     }
 }
 
@@ -292,13 +304,15 @@ bool Conversion::FedByNotes() const {
 // The notes the note clean-up and the overlap repair took out during a conversion, as notes of
 // the source part they came from (the regrouping's scratch part excepted: the fold counts what it
 // leaves out), and a line in the error log for each track they left.
-void TellNotesTakenOut(const std::vector<RemovedNote>& removed) {
+void TellNotesTakenOut(const std::vector<RemovedNote>& removed, const std::array<bool, 256>& fed) {
     std::map<std::tuple<BufferKind, int, int, NoteRemoval>, int> perTrack;
     for (const RemovedNote& r : removed) {
         LeftOutNotes& into = r.why == NoteRemoval::Repeat ? NotesPlayedAsOne : NotesThatCannotSound;
         const int stride = std::max<int>(ImpTrackStride, 1);
         if (r.buffer == BufferKind::Tmp || r.buffer == BufferKind::Imp) {
             if (r.buffer == BufferKind::Tmp && r.part >= TmpHeaders.LastPart()) continue;
+            // A source part no destination part takes loses nothing the user would miss.
+            if (!fed[r.part]) continue;
             into.Add(r.part, static_cast<std::uint8_t>(r.slot / stride), r.note);
         } else if (r.buffer == BufferKind::Style) {
             const int inBank = DestinationPartCount > 0 ? r.part % DestinationPartCount : r.part;
@@ -373,13 +387,13 @@ bool ConvertStyle(std::uint8_t& sourceModel, std::uint8_t& destinationModel, con
         const NoteRemovalRecording recording(removed);
         ok = conversion.Run();
     }
-    TellNotesTakenOut(removed);
-    // A style converted from a file of the destination's own format (Yamaha into Yamaha) is a
-    // new style all the same: its first save does not go beside the source.
-    if (ok) StyleConvertedSinceLoad = true;
     // Each note of the source counts once, and only in a source part that a destination part
     // takes: a part the assignment leaves out loses nothing the user would miss.
     const std::array<bool, 256> fed = conversion.FedSourceParts();
+    TellNotesTakenOut(removed, fed);
+    // A style converted from a file of the destination's own format (Yamaha into Yamaha) is a
+    // new style all the same: its first save does not go beside the source.
+    if (ok) StyleConvertedSinceLoad = true;
     const std::int32_t withoutTrack = NotesWithoutTrack.Count(&fed);
     const std::int32_t withoutSound = NotesWithoutSound.Count(&fed);
     const std::int32_t folded = NotesFolded.Count(&fed);
@@ -426,6 +440,7 @@ bool ConvertStyle(std::uint8_t& sourceModel, std::uint8_t& destinationModel, con
             const std::int64_t total = std::int64_t{withoutTrack} + withoutSound + folded + playedAsOne + cannotSound + onImport;
             text += FilledMessageText(kNotesLeftOutInAll, {std::to_string(total)}) + "|";
         }
+        for (const std::string& reason : LeftOutReasons) text += reason + "|";
         ShowMessage(48, text + MessageTexts[205] + "|" + ErrorLogPath());
     } else if (sourceModel != kSongToStyleModel && sourceModel != kMidiFileModel && !conversion.FedByNotes()) {
         // A style of start settings alone (a test style, a style begun and not yet

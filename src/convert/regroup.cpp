@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <map>
-#include <map>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -17,6 +16,7 @@
 #include "convert/track_names.h"
 #include "convert/convert_state.h"
 #include "convert/maker_module.h"
+#include "convert/track_lookup.h"
 #include "state/converter_state.h"
 #include "state/program_state.h"
 #include "model/buffers.h"
@@ -723,6 +723,14 @@ EventList MergeDissolvedIntoPartner(const EventList& dissolved, const EventList&
     return merged;
 }
 
+// A program of the work buffer as the log names it: its number and, where the GS list knows
+// it, its sound's name.
+std::string ProgramCaption(std::int32_t program) {
+    if (program < 0) return std::to_string(program);
+    const std::string name = TrimBlanks(GetSoundName(DestinationModel, static_cast<std::uint8_t>(program & 127), 0, 0, false, true));
+    return std::to_string(program) + (name.empty() ? std::string() : " (" + name + ")");
+}
+
 // Where the destination's track plays one sound for the whole part, a track that two sounds
 // came together in plays the sound of most of its notes (the first one's where two play as
 // many): each of its program changes gives that sound, bank and all, and it becomes the
@@ -876,11 +884,11 @@ bool FoldSurplusTracks(std::uint8_t scratchPart, std::uint8_t chordGroup, std::u
         foldedInto[static_cast<std::size_t>(partner)] = true;
         for (const MidiEvent& note : left) NotesFolded.Add(sourcePart, static_cast<std::uint8_t>(g), note);
         LogError((left.empty() ? FilledProgramTextField(252, 3, kFolded,
-                                                        {SourcePartCaption(sourcePart, g), std::to_string(dissolvedProgram),
-                                                         std::to_string(partnerProgram)})
+                                                        {SourcePartCaption(sourcePart, g), ProgramCaption(dissolvedProgram),
+                                                         ProgramCaption(partnerProgram)})
                                : FilledProgramTextField(252, 2, kFoldLeftOut,
-                                                        {SourcePartCaption(sourcePart, g), std::to_string(dissolvedProgram),
-                                                         std::to_string(partnerProgram), std::to_string(left.size())})) +
+                                                        {SourcePartCaption(sourcePart, g), ProgramCaption(dissolvedProgram),
+                                                         ProgramCaption(partnerProgram), std::to_string(left.size())})) +
                  " [folded: part " + std::to_string(sourcePart) + ", chord group " + std::to_string(g) + ", position " +
                  std::to_string(c) + " into position " + std::to_string(partner) + ", notes " +
                  std::to_string(left.size()) + "]");

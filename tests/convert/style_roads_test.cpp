@@ -29,6 +29,8 @@
 #include <sstream>
 #include <tuple>
 
+#include "common/message_box.h"
+#include "common/part_names.h"
 #include "common/rounding.h"
 #include "common/strings.h"
 #include "common/text_helpers.h"
@@ -3888,6 +3890,44 @@ protected:
 // A note that the import of a source takes out (it strikes its key again 5 ticks after the last
 // strike) is told: the import names its track in the error log, and the conversion of that source
 // counts it in its message.
+// The E-600/500/300 plays each Basic part from its Advanced part's tracks: the message says why
+// the notes of the Basic parts' own source parts are left out, and the log names each part with
+// the notes of its source part, each once.
+TEST_F(NotesLeftOut, AnE600BasicPartTellsWhyItsOwnSourcePartIsLeftOut) {
+    constexpr std::uint8_t kE600 = 7;
+    RegisterMakerModules();
+    InitModelNames();
+    const std::vector<SourceFile> styles = YamahaStyles();
+    if (styles.empty()) GTEST_SKIP() << "no Yamaha style in " << TestDataFolder();
+    StartProgram(kE600, nullptr);
+    Fake().dialogs.messages.clear();
+    ASSERT_TRUE(LoadSource(styles.front()));
+    const std::uintmax_t logSize = LogSize();
+    std::uint8_t source = SourceModel;
+    std::uint8_t destination = DestinationModel;
+    ASSERT_TRUE(ConvertStyle(source, destination)) << MessagesShown();
+    const std::string log = LogSince(logSize);
+    std::string said;
+    for (const MessageBoxView& m : Fake().dialogs.messages) said += m.text + "\r\n";
+    EXPECT_NE(said.find(FilledMessageText(147, {TrimBlanks(ModelNames[kE600])})), std::string::npos) << said;
+    int named = 0;
+    for (int p = 0; p + 1 < DestinationPartCount; p += 2) {
+        const std::uint8_t own = PartAssignment[static_cast<std::size_t>(p)];
+        if (own == kUnusedPart || own == PartAssignment[static_cast<std::size_t>(p + 1)]) continue;
+        const std::size_t fileNotes = Notes(ImpData, own, 0, ImpTrackStride - 1).size();
+        if (fileNotes == 0) continue;
+        const std::string head = TrimBlanks(GetPartName(kE600, static_cast<std::uint8_t>(p))) + ": ";
+        const std::size_t at = log.find(head);
+        ASSERT_NE(at, std::string::npos) << head << "\n" << log;
+        const long notes = std::atol(log.c_str() + at + head.size());
+        SCOPED_TRACE(head);
+        EXPECT_GT(notes, 0);
+        EXPECT_LE(static_cast<std::size_t>(notes), fileNotes) << "the notes of the source part, each once";
+        ++named;
+    }
+    EXPECT_GT(named, 0) << "no Basic part with a source part of its own";
+}
+
 TEST_F(NotesLeftOut, ANoteTheImportOfTheSourceTakesOutIsTold) {
     const fs::path path = TestDataFolder() / "yamaha" / "16BeatUptempo.S607.prs";
     if (!fs::is_regular_file(path)) GTEST_SKIP() << "no " << path;

@@ -2,6 +2,7 @@
 // variation and selector numbers, the E-600/500/300 part pairs), the track sorting and the
 // sound-list entry of a track.
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "common/error_log.h"
@@ -26,6 +27,8 @@ namespace qv {
 namespace {
 
 constexpr std::uint8_t kMidiFileModel = 28;
+// The message text that tells why the notes of a Basic part's own source part are left out.
+constexpr int kBasicFromAdvancedText = 147;
 
 // The events of a style track without its end marker; empty when the header does not fit
 // the buffer.
@@ -213,19 +216,24 @@ void TakeBasicFromAdvanced(std::uint8_t advanced) {
     const std::uint8_t own = basic < kPartAssignmentSize ? PartAssignment[basic] : kUnusedPart;
     const std::uint8_t shared = advanced < kPartAssignmentSize ? PartAssignment[advanced] : kUnusedPart;
     if (own != kUnusedPart && own != shared) {
-        std::int32_t notes = 0;
+        // The log counts the notes of the source part as the message does, each once however
+        // many chord groups play it.
+        std::array<bool, 256> ofOwn{};
+        ofOwn[own] = true;
+        const std::int32_t before = NotesWithoutTrack.Count(&ofOwn);
         const int groups = std::clamp<int>(ImpChordGroups, 1, 3);
-        for (int slot = 0; slot < 8 * groups; ++slot) {
-            for (const MidiEvent& e : StyleTrackEvents(basic, static_cast<std::uint8_t>(slot))) {
-                if ((e.Status & 0xF0) != 0x90 || e.Data2 == 0) continue;
-                NotesWithoutTrack.Add(own, static_cast<std::uint8_t>(slot / 8), e, basic);
-                ++notes;
-            }
-        }
-        if (notes > 0)
+        for (int slot = 0; slot < 8 * groups; ++slot)
+            for (const MidiEvent& e : StyleTrackEvents(basic, static_cast<std::uint8_t>(slot)))
+                if ((e.Status & 0xF0) == 0x90 && e.Data2 > 0) NotesWithoutTrack.Add(own, static_cast<std::uint8_t>(slot / 8), e, basic);
+        const std::int32_t notes = NotesWithoutTrack.Count(&ofOwn) - before;
+        if (notes > 0) {
             LogError(TrimBlanks(GetPartName(DestinationModel, basic)) + ": " + NotesCount(notes) +
                      " of its source part " + TrimBlanks(GetPartName(SourceModel, own)) +
                      " are left out, since the keyboard plays a Basic part from the tracks of its Advanced part");
+            const std::string reason = FilledMessageText(kBasicFromAdvancedText, {TrimBlanks(ModelNames[DestinationModel])});
+            if (std::find(LeftOutReasons.begin(), LeftOutReasons.end(), reason) == LeftOutReasons.end())
+                LeftOutReasons.push_back(reason);
+        }
     }
     CopyRolandPart(advanced, basic, true);
 }
