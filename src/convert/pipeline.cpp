@@ -96,6 +96,8 @@ public:
     bool FedByNotes() const;
     // The source parts that destination parts take.
     std::array<bool, 256> FedSourceParts() const;
+    // The source part destination part p reads.
+    std::uint8_t SourcePartOf(std::uint8_t p) const;
 
 private:
     std::string firstFailure_;
@@ -177,17 +179,9 @@ void Conversion::SourceSide() {
     const int parts = song ? DestinationPartCount : ImpHeaders.LastPart();
     const int tracks = song ? 9 : ImpTrackStride;
     const TrackConverterRoute route = SourceConverterRoute(source_);
-    // The source parts a destination part takes, as the destination side will read them (a KN
-    // source's bank moves the assignment there): only those are regrouped, and only their
-    // regrouping is told in the log.
-    std::array<bool, 256> fed{};
-    for (int p = 0; p < std::min<int>(DestinationPartCount, static_cast<int>(kPartAssignmentSize)); ++p) {
-        std::uint8_t from = PartAssignment[static_cast<std::size_t>(p)];
-        if (from == kNoSource) continue;
-        if (source_ < 6 && StyleConverterWindow.mGraphicAssign && SourcePartCount > 0)
-            from = static_cast<std::uint8_t>(SourcePartCount * StyleConverterWindow.mFromConvertBank + from % SourcePartCount);
-        fed[from] = true;
-    }
+    // Only the source parts a destination part takes are regrouped, and only their regrouping
+    // is told in the log.
+    const std::array<bool, 256> fed = FedSourceParts();
     for (int pi = 0; pi < parts; ++pi) {
         const auto p = static_cast<std::uint8_t>(pi);
         if (!song) ShowStatus(101, Text(142) + GetPartName(source_, p) + " ...");
@@ -236,9 +230,7 @@ void Conversion::DestinationPart(std::uint8_t p) {
         return;
     }
     midiFile_ = source_ == kMidiFileModel ? kTrue : kFalse;
-    if (source_ < 6 && StyleConverterWindow.mGraphicAssign && SourcePartCount > 0)
-        PartAssignment[p] = static_cast<std::uint8_t>(SourcePartCount * StyleConverterWindow.mFromConvertBank +
-                                                      PartAssignment[p] % SourcePartCount);
+    PartAssignment[p] = SourcePartOf(p);
     const std::uint8_t from = PartAssignment[p];
 
     if (source_ == kSongToStyleModel || source_ == kMidiFileModel)
@@ -274,11 +266,19 @@ void Conversion::DestinationPart(std::uint8_t p) {
         Fail("Technics composer parts not written for part " + std::to_string(stylePart));
 }
 
+std::uint8_t Conversion::SourcePartOf(std::uint8_t p) const {
+    const std::uint8_t from = PartAssignment[p];
+    // A KN source's bank moves the assignment to that bank's parts.
+    if (from != kNoSource && source_ < 6 && StyleConverterWindow.mGraphicAssign && SourcePartCount > 0)
+        return static_cast<std::uint8_t>(SourcePartCount * StyleConverterWindow.mFromConvertBank + from % SourcePartCount);
+    return from;
+}
+
 std::array<bool, 256> Conversion::FedSourceParts() const {
     std::array<bool, 256> fed{};
     const int parts = std::min<int>(DestinationPartCount, static_cast<int>(kPartAssignmentSize));
     for (int p = 0; p < parts; ++p) {
-        const std::uint8_t from = PartAssignment[static_cast<std::size_t>(p)];
+        const std::uint8_t from = SourcePartOf(static_cast<std::uint8_t>(p));
         if (from != kNoSource) fed[from] = true;
     }
     return fed;
@@ -334,11 +334,9 @@ void TellNotesTakenOut(const std::vector<RemovedNote>& removed, const std::array
                                         : GetPartName(SourceModel, static_cast<std::uint8_t>(part));
         const int stride = style ? std::max<int>(TracksPerChord, 1) : std::max<int>(ImpTrackStride, 1);
         LogError(TrimBlanks(place) + ", track " + std::to_string(slot % stride + 1) + " of chord group " +
-                 std::to_string(slot / stride) + ": " + NotesCount(count) +
-                 (why == NoteRemoval::Repeat ? (count == 1 ? " starts" : " start") +
-                                                   std::string(" on a key a note of their track strikes at that moment")
-                                             : (count == 1 ? " starts" : " start") +
-                                                   std::string(" after the end of their part or have no length")) +
+                 std::to_string(slot / stride) + ": " + NotesCount(count) + (count == 1 ? " starts" : " start") +
+                 (why == NoteRemoval::Repeat ? " on a key a note of their track strikes at that moment"
+                                             : " after the end of their part or have no length") +
                  (style ? " [taken out: destination part " : " [taken out: source part ") + std::to_string(part) + ", slot " +
                  std::to_string(slot) + "]");
     }

@@ -84,19 +84,22 @@ int OnlyFamily(const CasmRecord& r) {
     return family;
 }
 
-// The notes of (part, slot) play as one with the equal notes of another track of their sound,
-// for the chords of `family`: they are counted among the notes the conversion takes out.
-void NotesPlayAsOne(int part, int slot, int family) {
+// Adds the notes of (part, slot) to `into` as notes of chord group `family` of the source part
+// that feeds the part (two parts fed by one source part lose the same notes); answers how many.
+std::int32_t CountTrackNotesInto(LeftOutNotes& into, int part, int slot, int family) {
     const std::uint8_t source = part < static_cast<int>(kPartAssignmentSize)
                                     ? PartAssignment[static_cast<std::size_t>(part)]
                                     : static_cast<std::uint8_t>(part);
     const TrackHeader& h = StyleHeaders(part, slot);
+    std::int32_t notes = 0;
     for (std::int64_t i = std::max<std::int32_t>(h.FirstEvent, 0);
          i < std::int64_t{h.FirstEvent} + h.EventCount && i < static_cast<std::int64_t>(StyleEvents.size()); ++i) {
         const MidiEvent& e = StyleEvents[static_cast<std::size_t>(i)];
-        if (GetEventType(e.Status) == 9 && e.Data2 > 0)
-            NotesPlayedAsOne.Add(source, static_cast<std::uint8_t>(family), e, part);
+        if (GetEventType(e.Status) != 9 || e.Data2 == 0) continue;
+        into.Add(source, static_cast<std::uint8_t>(family), e, part);
+        ++notes;
     }
+    return notes;
 }
 
 // Folds the version in slot t into slot s: t is emptied and s serves t's families too. The
@@ -155,7 +158,7 @@ void FoldEqualVersions(int part, int pass) {
             // A track that plays the family already (another track of its sound and notes
             // folded into it before) plays the folded version's notes once: they are gone
             // from that family's chords.
-            if (Serves(*rs, family)) NotesPlayAsOne(part, t, family);
+            if (Serves(*rs, family)) CountTrackNotesInto(NotesPlayedAsOne, part, t, family);
             FoldInto(part, s, t, destChannel);
         }
     }
@@ -205,19 +208,7 @@ std::int32_t LeaveOutNotes(int part, int slot) {
     int family = 0;
     for (int f = 2; f >= 0; --f)
         if (r != nullptr && Serves(*r, f)) family = f;
-    const std::uint8_t source = part < static_cast<int>(kPartAssignmentSize)
-                                    ? PartAssignment[static_cast<std::size_t>(part)]
-                                    : static_cast<std::uint8_t>(part);
-    const TrackHeader& h = StyleHeaders(part, slot);
-    std::int32_t notes = 0;
-    for (std::int64_t i = std::max<std::int32_t>(h.FirstEvent, 0);
-         i < std::int64_t{h.FirstEvent} + h.EventCount && i < static_cast<std::int64_t>(StyleEvents.size()); ++i) {
-        const MidiEvent& e = StyleEvents[static_cast<std::size_t>(i)];
-        if (GetEventType(e.Status) != 9 || e.Data2 == 0) continue;
-        NotesWithoutTrack.Add(source, static_cast<std::uint8_t>(family), e, part);
-        ++notes;
-    }
-    return notes;
+    return CountTrackNotesInto(NotesWithoutTrack, part, slot, family);
 }
 
 // Folds the version in `slot` of track k into the major version without comparing notes, for
