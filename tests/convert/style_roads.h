@@ -271,6 +271,10 @@ inline bool DestinationKeepsGroup(int part, int group) {
     return !(inList(IntroParts) || inList(EndingParts));
 }
 
+// Whether destination part p of `parts` is a Basic part of the Roland E-600/500/300, which
+// plays both levels of a part from one set of tracks: the Advanced part's, the part after it.
+inline bool IsE600BasicPart(int p, int parts) { return DestinationModel == 7 && p % 2 == 0 && p + 1 < parts; }
+
 // Whether a track of a style part plays for the chords of a chord group: a Yamaha style
 // plays each of its sixteen tracks for the chords its channel rules let through; the other
 // makers keep the tracks of a chord group together.
@@ -768,7 +772,7 @@ inline void CheckConvertedStyle(std::uint8_t sourceModel, std::optional<bool> so
         std::uint8_t from = PartAssignment[static_cast<std::size_t>(p)];
         // The Roland E-600/500/300 plays both levels of a part from one set of tracks: the
         // Basic (even) part holds the Advanced part's, in a main part only its tracks 0 to 3.
-        const bool sharedBasic = DestinationModel == 7 && p % 2 == 0 && p + 1 < parts;
+        const bool sharedBasic = IsE600BasicPart(p, parts);
         if (sharedBasic) from = PartAssignment[static_cast<std::size_t>(p + 1)];
         if (from == kUnusedPart) continue;
         fedByNotes = fedByNotes || PartPlaysNotes(ImpData, from);
@@ -863,7 +867,7 @@ inline void CheckConvertedStyle(std::uint8_t sourceModel, std::optional<bool> so
             // fed by a source part the style leaves empty (a user style without some fills,
             // a Pegasus style saved by us without a second intro or ending) stays empty.
             // (The E-600/500/300's Basic part plays what its Advanced part holds.)
-            const std::uint8_t feeds = DestinationModel == 7 && p % 2 == 0 && p + 1 < parts ? PartAssignment[p + 1]
+            const std::uint8_t feeds = IsE600BasicPart(p, parts) ? PartAssignment[p + 1]
                                                                                           : PartAssignment[p];
             if (feeds != kUnusedPart && Notes(ImpData, feeds, 0, ImpTrackStride - 1).empty()) {
                 EXPECT_TRUE(Notes(StyleData, p, 0, lastSlot).empty())
@@ -900,7 +904,7 @@ inline void BalanceConvertedNotes(std::uint8_t sourceModel, const std::string& s
         // source part is another, its notes all go and are told; from one source part, the
         // Advanced part balances the source's notes.
         bool basicOfAdvanced = false;
-        if (DestinationModel == 7 && p % 2 == 0 && p + 1 < parts) {
+        if (IsE600BasicPart(p, parts)) {
             for (int group = 0; group < KeptChordGroups(); ++group) {
                 std::multiset<std::size_t> advancedTracks;
                 for (int t = 0; t < TracksPerChord; ++t) {
@@ -979,7 +983,7 @@ inline int PartsLeavingOutWhileTwoPlayOne(std::vector<std::string>* first = null
         if (from == kUnusedPart) continue;
         // An E-600/500/300 Basic part plays its Advanced part's tracks: its own source part's
         // notes go for that, not for want of a track.
-        if (DestinationModel == 7 && p % 2 == 0 && p + 1 < count && from != PartAssignment[static_cast<std::size_t>(p + 1)])
+        if (IsE600BasicPart(p, count) && from != PartAssignment[static_cast<std::size_t>(p + 1)])
             continue;
         const bool channels = MakerOf(DestinationModel) == MakerId::Yamaha;
         for (int group = 0; group < KeptChordGroups(); ++group) {
