@@ -4,9 +4,11 @@
 #include "common/strings.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <string_view>
 
 #include "common/error_log.h"
+#include "common/paths.h"
 #include "common/platform.h"
 #include "state/program_state.h"
 
@@ -291,6 +293,14 @@ std::int16_t ShowMessage(const MessageArg& icon, const std::string& text, int de
         MegaVoiceWarning = answer.checkBoxTicked ? kFalse : kTrue;
     if (refreshBackground) Host().feedback->RepaintBackground();
     return MessageResult;
+}
+
+bool TellIfFileIsEmpty(const std::string& path) {
+    constexpr std::size_t kFileIsEmptyText = 200;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec) || std::filesystem::file_size(path, ec) != 0 || ec) return false;
+    ShowMessage(48, MessageTexts[kFileIsEmptyText] + "|" + GetFileName(path));
+    return true;
 }
 
 }  // namespace qv

@@ -48,6 +48,9 @@ std::int16_t ShowMessage(const MessageArg& icon, const std::string& text, int de
                          const MessageArg& buttons = MessageArg(), const std::string& title = std::string(),
                          bool refreshBackground = false, bool showCheckBox = false);
 
+// Where the file at `path` is empty, tells the user so, naming the file, and returns true.
+bool TellIfFileIsEmpty(const std::string& path);
+
 // The message text of this number with its place holders %1 to %9 replaced by the values in
 // order (a language's text may leave a value out, or name them in another order).
 std::string FilledMessageText(int number, const std::vector<std::string>& values);

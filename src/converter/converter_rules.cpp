@@ -1,6 +1,7 @@
 #include "converter/converter_rules.h"
 
 #include "common/strings.h"
+#include "common/text_helpers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -502,6 +503,10 @@ bool ReassignEmptyParts(const std::function<bool(std::uint8_t part)>& partHasDat
 }
 
 std::vector<FormatChoice> SourceFormatChoices(int button, int group) {
+    // The layouts' captions in the language loaded; the model lists stay as the makers name them.
+    constexpr int kVariationsText = 111;
+    constexpr int kFreestyleFormatTexts = 254;
+    const std::string variations = ProgramTextField(kVariationsText, 0, "Variations");
     std::vector<FormatChoice> list;
     const auto fromModels = [&list](int first, const std::vector<const char*>& words, std::size_t cut, bool afterBlank) {
         for (int m = first; m < static_cast<int>(ModelNames.size()) && m < 100; ++m) {
@@ -520,7 +525,8 @@ std::vector<FormatChoice> SourceFormatChoices(int button, int group) {
         }
     };
     if (group == 1 && button == 1) {
-        list = {{"Old Format - 12 Parts", 30}, {"New Format - 6 Parts", 130}};
+        list = {{ProgramTextField(kFreestyleFormatTexts, 0, "Old Format - 12 Parts"), 30},
+                {ProgramTextField(kFreestyleFormatTexts, 1, "New Format - 6 Parts"), 130}};
     } else if (group == 1 && (button == 0 || button == 2)) {
         return list;
     } else {
@@ -539,8 +545,8 @@ std::vector<FormatChoice> SourceFormatChoices(int button, int group) {
         case 3: fromModels(23, {"SOLTON", "KETRON"}, 0, false); break;
         case 4: fromModels(20, {"WERSI"}, 6, false); break;
         case 5:
-            list = {{"2 Variations - PSR 8000/ 7000/ 4000/ 730/ 630 /540 etc", 33},
-                    {"4 Variations - Tyros/ PSR 9000Pro/ 9000/ 740/ 640 etc", 133}};
+            list = {{"2 " + variations + " - PSR 8000/ 7000/ 4000/ 730/ 630 /540 etc", 33},
+                    {"4 " + variations + " - Tyros/ PSR 9000Pro/ 9000/ 740/ 640 etc", 133}};
             break;
         case 6: fromModels(14, {"GE"}, 0, true); break;
         case 7: fromModels(37, {"KAWAI"}, 0, true); break;

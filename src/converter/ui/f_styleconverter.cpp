@@ -1332,6 +1332,9 @@ void F_StyleConverter::LoadSource(bool asked, const SourceSide* before) {
             if (refused && s >= 11 && s <= 13) FillSourceBank({});
             if (s == 33) SffSourceNaming = false;
             if (choice.copyTimeSignature) SourceTimeSignature = DestinationTimeSignature;
+            // Nothing was imported (the dialog cancelled, the file refused): the line that
+            // announced the import goes.
+            if (result == 0) ShowStatus(-1);
         }
         if (s == 12) FileNameMarker = KorgMFile ? "*i40" : "*i30";
         break;

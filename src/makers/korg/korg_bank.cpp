@@ -481,8 +481,8 @@ bool LoadKorgStyleBankFile(const std::string& path) {
     if (TemplateLoad == 0 && extension == ".PCG") return finish(LoadKorgProgramFileOnly(path));
     const std::int32_t size = LoadFileToMemory(path);
     FileSize = size;
-    // An empty file goes on to the detection, which says it is no bank of the chosen model.
-    if (size < 0) return finish(false);
+    // A failed read has shown its own message; an empty file is told as such.
+    if (size < 0 || (size == 0 && TellIfFileIsEmpty(path))) return finish(false);
     const std::vector<std::uint8_t> bank(FileBuffer.begin(), FileBuffer.begin() + std::min<std::size_t>(FileBuffer.size(), static_cast<std::size_t>(size)));
     FileModel = DetectFileFormat(bank);
     const bool mFile = KorgMFile != 0;

@@ -270,8 +270,8 @@ bool ImportKorgStyleFile(std::uint8_t model, const std::string& path) {
         ShowStatus(-1);
         return result;
     };
-    // An empty file goes on to the listing, which says it is no bank of the chosen model.
-    if (size < 0) return finish(false);
+    // A failed read has shown its own message; an empty file is told as such.
+    if (size < 0 || (size == 0 && TellIfFileIsEmpty(path))) return finish(false);
     const std::size_t n = std::min<std::size_t>(FileBuffer.size(), static_cast<std::size_t>(size));
     if (!ListKorgSourceImage(model, std::span<const std::uint8_t>(FileBuffer.data(), n))) return finish(false);
     // The bank's own programs and drum kits, from the program file beside it.

@@ -119,8 +119,6 @@ void SetRolandPartLayout(std::uint8_t model);
 void PrepareRolandDestination();
 std::int16_t LoadRolandStyle();
 std::int16_t LoadRolandStyleFile(const std::string& path);
-// True for a regular file of no bytes.
-bool RolandFileIsEmpty(const std::string& path);
 // Steps 8 to 15 of the load on a file image (already in FileBuffer or given by a test).
 std::int16_t LoadRolandImage(std::span<const std::uint8_t> image, const std::string& path);
 std::int32_t GetRolandPartLength(std::uint8_t& part, std::span<const std::uint8_t> image);

@@ -348,19 +348,14 @@ std::int16_t LoadRolandStyle() {
     return loaded;
 }
 
-bool RolandFileIsEmpty(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) == 0 && !ec;
-}
-
 std::int16_t LoadRolandStyleFile(const std::string& path) {
     if (!PathIsUsable(path)) return kFalse;
     SetMousePointer(11);
     CurrentFileName = UpperFileName(path);
     const std::int32_t size = LoadFileToMemory(path);
-    // An empty file is told apart from a failed read (which has shown its own message): it goes
-    // on to the format check, which names it an unknown file.
-    if (size <= 0 && !RolandFileIsEmpty(path)) {
+    // A failed read has shown its own message; an empty file is told as such.
+    if (size <= 0) {
+        TellIfFileIsEmpty(path);
         SetMousePointer(0);
         return kFalse;
     }

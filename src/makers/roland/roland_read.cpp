@@ -223,8 +223,9 @@ std::int16_t ImportRolandStyleFile(std::uint8_t& sourceModel, const std::string&
     CurrentFileName = UpperFileName(path);
     const std::int32_t size = LoadFileToMemory(path);
     FileSize = size;
-    // An empty file goes on to the format check, which names it an unknown file.
-    if (size <= 0 && !RolandFileIsEmpty(path)) {
+    // A failed read has shown its own message; an empty file is told as such.
+    if (size <= 0) {
+        TellIfFileIsEmpty(path);
         ShowStatus(-1);
         SetMousePointer(0);
         return kFalse;

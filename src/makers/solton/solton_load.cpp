@@ -467,11 +467,7 @@ std::int16_t LoadSoltonStyleFile(const std::string& path) {
     CurrentFileName = UpperAscii(path);
     const std::int32_t size = LoadFileToMemory(path);
     if (size <= 0) {
-        // An empty file is no pattern file of any model: the user is told so.
-        if (size == 0) {
-            FileModel = DetectFileFormat(std::span<const std::uint8_t>());
-            WrongFormat();
-        }
+        TellIfFileIsEmpty(path);   // a failed read has shown its own message
         SetMousePointer(0);
         ShowStatus(-1);
         return kFalse;
@@ -722,10 +718,7 @@ std::int16_t ImportSoltonStyleFile(std::uint8_t sourceModel, const std::string& 
     const std::int32_t size = LoadFileToMemory(path);
     FileSize = size;
     if (size <= 0) {
-        if (size == 0) {
-            FileModel = DetectFileFormat(std::span<const std::uint8_t>());
-            WrongFormat();
-        }
+        TellIfFileIsEmpty(path);   // a failed read has shown its own message
         ShowStatus(-1);
         SetMousePointer(0);
         return kFalse;

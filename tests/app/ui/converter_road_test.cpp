@@ -37,6 +37,7 @@
 
 #include "common/error_log.h"
 #include "common/fake_platform.h"
+#include "common/status_line.h"
 #include "common/platform.h"
 #include "common/strings.h"
 #include "common/ui/f_msgboxx.h"
@@ -297,7 +298,7 @@ TEST_F(ConverterRoad, TheGermanSaveQuestionShowsItsWholeText) {
     Platform messages;
     messages.dialogs = &boxes;
     InstallPlatform(messages);
-    AnswerPopupMenu(DestHas4Variations ? "2 Variations" : "4 Variations");
+    AnswerPopupMenu(DestHas4Variations ? "2 Variationen" : "4 Variationen");   // the layout menu in German
     AnswerFileDialog(*style);
     ClickAsUser(converter.btSourceFormat[5]);
     ASSERT_TRUE(StyleConverterWindow.mStyleLoaded);
@@ -1041,6 +1042,9 @@ TEST_F(KawaiSourceRoad, BadKawaiFilesAreToldApartAndNamed) {
         LoadKawai(converter, kKawaiCpModel, Home().File(c.file));
         expectTold(c.file, c.says);
         EXPECT_FALSE(StyleConverterWindow.mStyleLoaded);
+        // The status line no longer announces an import that did not happen.
+        EXPECT_EQ(GetStatusText(StatusLabelPage(2)).find(ProgramTexts[138]), std::string::npos)
+            << GetStatusText(StatusLabelPage(2));
     }
 }
 

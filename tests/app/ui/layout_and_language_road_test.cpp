@@ -98,7 +98,9 @@ protected:
         QMdiSubWindow* frame = Window().ModuleWindow(0);
         auto* converter = frame != nullptr ? qobject_cast<F_StyleConverter*>(frame->widget()) : nullptr;
         ASSERT_NE(converter, nullptr);
-        AnswerPopupMenu(QStringLiteral("2 Variations"));
+        // The layout menu speaks the language chosen; the model lists stay the makers' own.
+        AnswerPopupMenu(LanguageName == "Deutsch" ? QStringLiteral("2 Variationen - PSR 8000")
+                                                  : QStringLiteral("2 Variations - PSR 8000"));
         AnswerFileDialog(style);
         Fake().dialogs.messageAnswers.push_back({0, false});   // save it now: yes
         AnswerFileDialog(Home().Path() + "/TWO.STY");

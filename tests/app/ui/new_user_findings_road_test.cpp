@@ -402,8 +402,7 @@ TEST_F(NewUserRoads, TheSongToStyleConverterSpeaksGerman) {
 }
 
 // File > Load of an empty file, for every destination the Config menu offers: one message
-// that says what is wrong (that the file is empty, or that it is of no model the program
-// knows), and the style in memory stays as it was. The GEM banks of the WK4 and up are
+// that says the file is empty and names it, and the style in memory stays as it was. The GEM banks of the WK4 and up are
 // chosen in their own selector (their empty files have a road of their own), and a PA-80 set
 // is loaded through its unpacker.
 TEST_F(NewUserRoads, FileLoadOfAnEmptyFileSaysSoForEveryDestination) {
@@ -411,16 +410,10 @@ TEST_F(NewUserRoads, FileLoadOfAnEmptyFileSaysSoForEveryDestination) {
     const struct {
         int model;
         const char* extension;
-        const char* says;
     } rows[] = {
-        {1, ".CMP", "The file is empty:"},  {2, ".CMP", "The file is empty:"},  {3, ".CMP", "The file is empty:"},
-        {5, ".CMP", "The file is empty:"},  {6, ".STL", "not of the chosen model"}, {7, ".STL", "not of the chosen model"},
-        {8, ".STL", "not of the chosen model"}, {9, ".STH", "not of the chosen model"}, {10, ".STH", "not of the chosen model"},
-        {11, ".SET", "not of the chosen model"}, {12, ".SET", "not of the chosen model"}, {16, ".U01", "The file is empty:"},
-        {20, ".STY", "The file is empty:"}, {21, ".STE", "The file is empty:"}, {22, ".STO", "The file is empty:"},
-        {24, ".PAT", "not of the chosen model"}, {25, ".PAT", "not of the chosen model"}, {26, ".PAT", "not of the chosen model"},
-        {27, ".PAT", "not of the chosen model"}, {33, ".STY", "The file is empty:"}, {37, ".AL2", "The file is empty:"},
-        {38, ".E51", "The file is empty:"},
+        {1, ".CMP"}, {2, ".CMP"}, {3, ".CMP"}, {5, ".CMP"}, {6, ".STL"}, {7, ".STL"}, {8, ".STL"}, {9, ".STH"},
+        {10, ".STH"}, {11, ".SET"}, {12, ".SET"}, {16, ".U01"}, {20, ".STY"}, {21, ".STE"}, {22, ".STO"},
+        {24, ".PAT"}, {25, ".PAT"}, {26, ".PAT"}, {27, ".PAT"}, {33, ".STY"}, {37, ".AL2"}, {38, ".E51"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(ModelNames[static_cast<std::size_t>(row.model)]);
@@ -437,7 +430,9 @@ TEST_F(NewUserRoads, FileLoadOfAnEmptyFileSaysSoForEveryDestination) {
         Choose(0, "lod_kn");
         Settle();
         ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
-        EXPECT_NE(Fake().dialogs.messages[0].text.find(row.says), std::string::npos) << Fake().dialogs.messages[0].text;
+        const std::string& text = Fake().dialogs.messages[0].text;
+        EXPECT_NE(text.find("The file is empty:"), std::string::npos) << text;
+        EXPECT_NE(text.find("EMPTY" + std::to_string(row.model) + row.extension), std::string::npos) << text;
         EXPECT_EQ(NotesInMemory(), before);
         EXPECT_EQ(LastLoadedFile, kept);
         EXPECT_TRUE(Fake().dialogs.fileAnswers.empty());

@@ -9,11 +9,13 @@
 #include <QMenu>
 #include <QSettings>
 #include <QTest>
+#include <QDeadlineTimer>
 #include <QTimer>
 #include <stdlib.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -129,13 +131,21 @@ void AssembledProgram::ClickAsUser(QWidget* control) {
 }
 
 void AssembledProgram::AnswerPopupMenu(const QString& caption) {
-    QTimer::singleShot(0, [caption] {
+    // The click that opens the menu may run the event loop before the menu is up: the answer
+    // waits for the menu (a few seconds at most, so that a menu that never opens is no hang).
+    auto* poll = new QTimer;
+    auto deadline = std::make_shared<QDeadlineTimer>(10000);
+    QObject::connect(poll, &QTimer::timeout, [poll, deadline, caption] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr && !deadline->hasExpired()) return;
+        poll->stop();
+        poll->deleteLater();
         if (menu == nullptr) return;
         for (QAction* action : menu->actions())
             if (action->text().startsWith(caption)) menu->setActiveAction(action);
         QTest::keyClick(menu, Qt::Key_Return);
     });
+    poll->start(5);
 }
 
 void AssembledProgram::Settle() {

@@ -261,7 +261,8 @@ TEST_F(KorgInTheProgram, FilesThatAreNoBankAreRefusedAsTheSourceWithAMessage) {
         AnswerFileDialog(Home().Path() + "/" + c.name);
         Choose(0, "lod_kn");
         ASSERT_EQ(Fake().dialogs.messages.size(), shown + 1);
-        EXPECT_NE(Fake().dialogs.messages.back().text.find("not of the chosen model"), std::string::npos);
+        const std::string text = Fake().dialogs.messages.back().text;
+        EXPECT_NE(text.find(c.bytes.empty() ? "empty" : "not of the chosen model"), std::string::npos) << text;
         EXPECT_EQ(DestinationModel, 12);
         EXPECT_EQ(StylePanel()->CmbStyleSelect->count(), 48);
     }
