@@ -1784,6 +1784,10 @@ void F_StyleConverter::mouseReleaseEvent(QMouseEvent*) { BackgroundMouseUp(); }
 
 void F_StyleConverter::paintEvent(QPaintEvent* event) {
     QWidget::paintEvent(event);
+    // The part columns move when their captions are fitted anew (a language switched while the
+    // window is open): the lines follow them to where they are now.
+    Lines = ComputeAssignmentLines(Frames(), PartAssignment.data(), SourcePartCount, DestinationPartCount,
+                                   StyleConverterWindow.mGraphicAssign);
     if (!LinesShown) return;
     QPainter painter(this);
     const auto line = [&painter](const LineSegment& s) {

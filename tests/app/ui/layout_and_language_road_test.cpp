@@ -27,6 +27,8 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/fake_platform.h"
 #include "common/status_line.h"
@@ -256,6 +258,39 @@ TEST_F(LayoutAndLanguageRoad, TheConvertersEmptySourceSpeaksTheLanguageChosen) {
     ChooseLanguage("English");
     Settle();
     EXPECT_EQ(converter->CtlSrcStyleName->text(), QStringLiteral("< No Style >"));
+}
+
+// The assignment lines of the converter end where its part columns are: switched to German
+// while the window is open, the wider captions move the destination column, and the lines
+// follow it as they are drawn in a window opened in German.
+TEST_F(LayoutAndLanguageRoad, TheConvertersLinesFollowItsColumnsWhenTheLanguageChanges) {
+    Start();
+    const auto openConverter = [this] {
+        if (Window().ModuleWindow(0) == nullptr) ClickAsUser(Window().ModulesBar->btModuleSelect[0]);
+        QMdiSubWindow* frame = Window().ModuleWindow(0);
+        auto* converter = frame != nullptr ? qobject_cast<F_StyleConverter*>(frame->widget()) : nullptr;
+        if (converter != nullptr) converter->repaint();
+        return converter;
+    };
+    const auto ends = [](const F_StyleConverter& converter) {
+        std::vector<std::pair<int, int>> xs;
+        for (const AssignmentLine& line : converter.Lines) xs.emplace_back(line.src.x1, line.dst.x2);
+        return xs;
+    };
+    F_StyleConverter* converter = openConverter();
+    ASSERT_NE(converter, nullptr);
+    ASSERT_FALSE(converter->Lines.empty());
+    const int englishColumn = converter->DestFrame->x();
+    ChooseLanguage("Deutsch");
+    Settle();
+    converter->repaint();
+    ASSERT_NE(converter->DestFrame->x(), englishColumn) << "the German captions no longer widen the window";
+    const auto switched = ends(*converter);
+    Window().ModuleWindow(0)->close();
+    Settle();
+    converter = openConverter();
+    ASSERT_NE(converter, nullptr);
+    EXPECT_EQ(switched, ends(*converter));
 }
 
 // Every caption of the style editor's part columns shows whole or says in its tooltip what it
