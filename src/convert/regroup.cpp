@@ -79,6 +79,9 @@ bool IsNoteOn(const MidiEvent& ev) { return (ev.Status & 0xF0) == 0x90; }
 bool IsNoteOff(const MidiEvent& ev) { return (ev.Status & 0xF0) == 0x80; }
 bool IsProgramChange(const MidiEvent& ev) { return (ev.Status & 0xF0) == 0xC0; }
 
+// A Solton or Ketron pattern file keeps one program per step of 4 ticks.
+bool OneProgramPerStep() { return DestinationModel >= 24 && DestinationModel <= 27; }
+
 // The position an earlier segment of the program in the track went to, or kNoSlot.
 int EarlierPlace(const std::array<int, 128>& placedAt, std::int32_t program) {
     return program >= 0 && program < 128 ? placedAt[static_cast<std::size_t>(program)] : kNoSlot;
@@ -418,7 +421,7 @@ int Regrouper::FindSoundSlot(std::int32_t program, int g, int t, std::int32_t sp
     // (A Solton or Ketron pattern file keeps one program per step of 4 ticks: a track whose sound
     // goes back and forth between segments plays a segment's first notes with the sound of the
     // step before, so there a later segment keeps a position of its own.)
-    if (earlier != kNoSlot && !(DestinationModel >= 24 && DestinationModel <= 27)) return earlier;
+    if (earlier != kNoSlot && !OneProgramPerStep()) return earlier;
     for (int p = b; p < kPositions; ++p) {
         if (barred(p) || HoldsEvents(scratch_, SlotOf(g, p))) continue;
         Recorded(g, p) = program;
@@ -625,7 +628,7 @@ EventList MergeDissolvedIntoPartner(const EventList& dissolved, const EventList&
     // (up to a program of another sound, and again from one of its own) move with it; the
     // other sounds' events stay. A program of that next step that plays the moving sound does
     // not stand in its way: it becomes a repeat.
-    const std::int32_t step = DestinationModel >= 24 && DestinationModel <= 27 ? 4 : 1;
+    const std::int32_t step = OneProgramPerStep() ? 4 : 1;
     DestinationSounds sounds;
     bool havePrevious = false;
     std::int32_t previousValue = 0;
