@@ -295,6 +295,12 @@ std::int16_t ShowMessage(const MessageArg& icon, const std::string& text, int de
     return MessageResult;
 }
 
+void TellNotOfTheChosenModel(const std::string& path, const std::string& recognisedAs) {
+    constexpr std::size_t kNotOfTheChosenModelText = 42;
+    const std::string name = GetFileName(path);
+    ShowMessage(48, (name.empty() ? std::string() : name + "|") + MessageTexts[kNotOfTheChosenModelText] + "|" + recognisedAs);
+}
+
 bool TellIfFileIsEmpty(const std::string& path) {
     constexpr std::size_t kFileIsEmptyText = 200;
     std::error_code ec;

@@ -48,6 +48,10 @@ std::int16_t ShowMessage(const MessageArg& icon, const std::string& text, int de
                          const MessageArg& buttons = MessageArg(), const std::string& title = std::string(),
                          bool refreshBackground = false, bool showCheckBox = false);
 
+// Tells the user that the file at `path` is of another model than the one chosen, or of none the
+// program knows, naming the file and what it was recognised as.
+void TellNotOfTheChosenModel(const std::string& path, const std::string& recognisedAs);
+
 // Where the file at `path` is empty, tells the user so, naming the file, and returns true.
 bool TellIfFileIsEmpty(const std::string& path);
 

@@ -182,7 +182,7 @@ bool ImportGemStyleFile(std::uint8_t model, const std::string& chosen) {
     FileModel = DetectFileFormat(image);
     if (FileModel != model) {
         SetMousePointer(0);
-        ShowMessage(48, MessageTexts[42] + "|" + ModelName(FileModel), 1, MessageTexts[100]);
+        TellNotOfTheChosenModel(filePath, ModelName(FileModel));
         return false;
     }
     std::vector<std::uint8_t> header = image;

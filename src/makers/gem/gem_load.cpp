@@ -218,7 +218,7 @@ bool LoadGemStyleFile(const std::string& chosen) {
     if (!ReadWhole(filePath, image)) return finish(false);
     FileModel = DetectFileFormat(image);
     if (!(FileModel == SourceModel || (FileModel >= kGemWk4Model && FileModel < SourceModel))) {
-        ShowMessage(48, MessageTexts[42] + "|" + ModelName(FileModel), 1, MessageTexts[100]);
+        TellNotOfTheChosenModel(filePath, ModelName(FileModel));
         return finish(false);
     }
     SetMousePointer(11);

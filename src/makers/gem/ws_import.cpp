@@ -120,7 +120,7 @@ bool ImportWsStyleFile(const std::string& path) {
     const std::uint8_t model = DetectFileFormat(image);
     if (model != kGemWsModel) {
         SetMousePointer(0);
-        ShowMessage(48, MessageTexts[42] + "|" + ModelName(model), 1, MessageTexts[100]);
+        TellNotOfTheChosenModel(path, ModelName(model));
         return false;
     }
     SetMousePointer(11);

@@ -513,8 +513,7 @@ bool ImportWxStyleFile(const std::string& chosen) {
     FileModel = DetectFileFormat(image);
     if (FileModel != kGemWxModel) {
         SetMousePointer(0);
-        ShowMessage(48, MessageTexts[42] + "|" + (FileModel < ModelNames.size() ? ModelNames[FileModel] : std::string()), 1,
-                    MessageTexts[100]);
+        TellNotOfTheChosenModel(chosen, FileModel < ModelNames.size() ? ModelNames[FileModel] : std::string());
         return false;
     }
     SetMousePointer(11);

@@ -56,7 +56,7 @@ void RememberFolder(std::uint8_t model, const std::string& path) {
 }
 
 void WrongFormat() {
-    ShowMessage(48, MessageTexts[42] + "|" + ModelName(FileModel), 1, MessageTexts[100]);
+    TellNotOfTheChosenModel(CurrentFileName, ModelName(FileModel));
 }
 
 // An empty file and one that cannot be read through are told apart; the file's own name

@@ -487,7 +487,7 @@ bool LoadKorgStyleBankFile(const std::string& path) {
     FileModel = DetectFileFormat(bank);
     const bool mFile = KorgMFile != 0;
     if ((FileModel != SourceModel && TemplateLoad == 0) || !IsKorgIModel(FileModel)) {
-        ShowMessage(48, MessageTexts[42] + "|" + ModelName(FileModel), 1, 0, MessageTexts[100]);
+        TellNotOfTheChosenModel(path, ModelName(FileModel));
         return finish(false);
     }
     // A template of the other variant is read as what it is.

@@ -209,7 +209,7 @@ bool ListKorgSourceImage(std::uint8_t model, std::span<const std::uint8_t> image
     KorgSourceEntries.clear();
     FileModel = DetectFileFormat(image);
     if (FileModel != model) {
-        ShowMessage(48, MessageTexts[42] + "|" + ModelName(FileModel), 1, MessageArg(), MessageTexts[100]);
+        TellNotOfTheChosenModel(CurrentFileName, ModelName(FileModel));
         return false;
     }
     KorgSourceImage.assign(image.begin(), image.end());

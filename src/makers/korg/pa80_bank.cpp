@@ -353,7 +353,7 @@ bool LoadPa80StyleBank(const std::string& path) {
             return finish(false);
         }
         if (kind != 13) {
-            ShowMessage(48, MessageTexts[42] + "|" + ModelName(kind), 1, 0, MessageTexts[100]);
+            TellNotOfTheChosenModel(path, ModelName(kind));
             return finish(false);
         }
     }
@@ -363,7 +363,7 @@ bool LoadPa80StyleBank(const std::string& path) {
             std::error_code ec;
             const bool readable = fs::is_regular_file(path, ec) && fs::file_size(path, ec) > 0;
             if (!readable) ShowMessage(48, MessageTexts[0] + path + MessageTexts[1], 1, 0);
-            else ShowMessage(48, MessageTexts[42] + "|" + ModelName(reading.detectedModel), 1, 0, MessageTexts[100]);
+            else TellNotOfTheChosenModel(path, ModelName(reading.detectedModel));
         }
         FileSize = 0;
         return finish(false);

@@ -104,7 +104,7 @@ bool ImportPa80StyleFile(const std::string& chosen) {
         }
         FileModel = DetectFileFormat(image);
         if (FileModel != 13) {
-            ShowMessage(48, MessageTexts[42] + "&" + ModelName(FileModel), 1, 0, MessageTexts[100]);
+            TellNotOfTheChosenModel(path, ModelName(FileModel));
             return finish(false);
         }
         const std::string copy = folder + "/PaTemp0" + std::to_string(b + 1) + ".sty";

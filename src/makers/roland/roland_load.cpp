@@ -387,12 +387,12 @@ std::int16_t LoadRolandImage(std::span<const std::uint8_t> image, const std::str
     FileModel = DetectFileFormat(image);
     if (FileModel == kRolandG1000Model && SourceModel == kRolandVaModel) FileModel = kRolandVaModel;
     if (TemplateLoad == 0 && FileModel != SourceModel) {
-        ShowMessage(48, MessageTexts[42] + "|" + ModelName(FileModel), 1, MessageArg(), MessageTexts[100]);
+        TellNotOfTheChosenModel(path, ModelName(FileModel));
         return finish(kFalse);
     }
     if (!IsRolandModel(FileModel)) {
         LogError("Roland load " + path + ": not a Roland style file");
-        ShowMessage(48, MessageTexts[42] + "|" + ModelName(FileModel), 1, MessageArg(), MessageTexts[100]);
+        TellNotOfTheChosenModel(path, ModelName(FileModel));
         return finish(kFalse);
     }
     // A file cut short is refused before anything of it is taken.

@@ -264,7 +264,7 @@ std::int16_t ImportRolandImage(std::uint8_t sourceModel, std::span<const std::ui
     FileModel = DetectFileFormat(std::span<const std::uint8_t>(work.data(), kRolandHeaderBytes));
     if (FileModel == kRolandG1000Model && model == kRolandVaModel) FileModel = kRolandVaModel;
     if (FileModel != model) {
-        ShowMessage(48, MessageTexts[42] + "|" + ModelName(FileModel), 1, MessageArg(MessageTexts[100]));
+        TellNotOfTheChosenModel(CurrentFileName, ModelName(FileModel));
         return finish(kFalse);
     }
     if (RolandImageIsCutShort(image, model)) {

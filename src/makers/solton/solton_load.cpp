@@ -46,8 +46,7 @@ void RememberFolder(std::uint8_t model, const std::string& path) {
 }
 
 void WrongFormat(const std::string& hint = {}) {
-    ShowMessage(48, MessageTexts[42] + "|" + ModelName(FileModel) + (hint.empty() ? "" : "||" + hint), 1, MessageArg(),
-                MessageTexts[100]);
+    TellNotOfTheChosenModel(CurrentFileName, ModelName(FileModel) + (hint.empty() ? "" : "||" + hint));
 }
 
 void FillRoles(PartRoleList& list, std::initializer_list<std::uint8_t> parts) {

@@ -40,7 +40,7 @@ bool TableHolds(int column) { return column >= 0 && column < ComposerParaTable.S
 
 void WrongModel() {
     const std::string model = FileModel < ModelNames.size() ? ModelNames[FileModel] : std::string();
-    ShowMessage(48, MessageTexts[42] + "|" + model, 1, MessageArg(), MessageTexts[100]);
+    TellNotOfTheChosenModel(CurrentFileName, model);
 }
 
 void ShowTechnicsAlert() { ShowMessage(48, MessageTexts[135]); }

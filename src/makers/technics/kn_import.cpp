@@ -56,7 +56,7 @@ std::string CompanionOf(const std::string& path, const std::string& extension) {
     return FindFileNoCase(folder.empty() ? "." : folder, name);
 }
 
-void WrongFormat() { ShowMessage(48, MessageTexts[42] + "|" + ModelName(FileModel), 1, MessageTexts[100]); }
+void WrongFormat() { TellNotOfTheChosenModel(CurrentFileName, ModelName(FileModel)); }
 
 void DamagedFile() { ShowMessage(48, MessageTexts[201] + "|" + GetFileName(CurrentFileName)); }
 

@@ -52,7 +52,7 @@ void RememberFolder(std::uint8_t model, const std::string& path) {
     Host().settings->Save(AppSettingsName, "Path", ModelName(model), ModelPaths[model]);
 }
 
-void WrongFormat() { ShowMessage(48, MessageTexts[42] + "|" + ModelName(FileModel) + " ", 1, MessageArg(), MessageTexts[100]); }
+void WrongFormat() { TellNotOfTheChosenModel(CurrentFileName, ModelName(FileModel)); }
 
 void CannotRead(const std::string& path, const std::string& why) {
     LogError("Wersi style " + path + ": " + why);

@@ -436,6 +436,19 @@ TEST_F(NewUserRoads, FileLoadOfAnEmptyFileSaysSoForEveryDestination) {
         EXPECT_EQ(NotesInMemory(), before);
         EXPECT_EQ(LastLoadedFile, kept);
         EXPECT_TRUE(Fake().dialogs.fileAnswers.empty());
+
+        // A text file with the model's extension: of no model the program knows, and named.
+        const std::string notes = Home().File(std::string("NOTES") + std::to_string(row.model) + row.extension);
+        std::ofstream(notes, std::ios::binary) << "Shopping list\r\nmilk, bread\r\n";
+        Fake().dialogs.messages.clear();
+        AnswerFileDialog(notes);
+        Choose(0, "lod_kn");
+        Settle();
+        ASSERT_FALSE(Fake().dialogs.messages.empty());
+        const MessageBoxView& box = Fake().dialogs.messages.back();
+        EXPECT_NE(box.text.find("NOTES" + std::to_string(row.model) + row.extension), std::string::npos) << box.text;
+        EXPECT_NE(box.title, "Okay") << box.text;
+        EXPECT_EQ(NotesInMemory(), before);
     }
 }
 
