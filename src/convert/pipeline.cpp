@@ -438,8 +438,10 @@ bool ConvertStyle(std::uint8_t& sourceModel, std::uint8_t& destinationModel, con
             const std::int64_t total = std::int64_t{withoutTrack} + withoutSound + folded + playedAsOne + cannotSound + onImport;
             text += FilledMessageText(kNotesLeftOutInAll, {std::to_string(total)}) + "|";
         }
-        for (const std::string& reason : LeftOutReasons) text += reason + "|";
-        ShowMessage(48, text + MessageTexts[205] + "|" + ErrorLogPath());
+        // Why whole source parts are left out comes first: the counts below it include them.
+        std::string reasons;
+        for (const std::string& reason : LeftOutReasons) reasons += reason + "|";
+        ShowMessage(48, reasons + text + MessageTexts[205] + "|" + ErrorLogPath());
     } else if (sourceModel != kSongToStyleModel && sourceModel != kMidiFileModel && !conversion.FedByNotes()) {
         // A style of start settings alone (a test style, a style begun and not yet
         // recorded) converts to one; the user learns why the result plays nothing.

@@ -3910,6 +3910,8 @@ TEST_F(NotesLeftOut, AnE600BasicPartTellsWhyItsOwnSourcePartIsLeftOut) {
     std::string said;
     for (const MessageBoxView& m : Fake().dialogs.messages) said += m.text + "\r\n";
     EXPECT_NE(said.find(FilledMessageText(147, {TrimBlanks(ModelNames[kE600])})), std::string::npos) << said;
+    // The reason comes before the counts that include its notes.
+    EXPECT_LT(said.find(FilledMessageText(147, {TrimBlanks(ModelNames[kE600])})), said.find(MessageTexts[204])) << said;
     int named = 0;
     for (int p = 0; p + 1 < DestinationPartCount; p += 2) {
         const std::uint8_t own = PartAssignment[static_cast<std::size_t>(p)];
