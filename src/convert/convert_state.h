@@ -148,7 +148,7 @@ extern LeftOutNotes NotesThatCannotSound;
 // conversion, whose message counts those of the parts it takes.
 extern LeftOutNotes NotesRemovedOnImport;
 // Why a destination's own rules left notes out, in the user's words (a message text each, once):
-// the message after the conversion gives them below its counts.
+// the message after the conversion gives them before its counts.
 extern std::vector<std::string> LeftOutReasons;
 // Notes that a source maker's track converter left out because the GS form has no sound for
 // them (the noise keys of some MegaVoice guitars and basses); the converter names each track

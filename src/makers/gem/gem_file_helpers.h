@@ -28,17 +28,10 @@ inline bool IsFile(const std::string& path) {
     return std::filesystem::is_regular_file(path, ec);
 }
 
-// An empty file is read without a word: the user is told that it is empty.
-inline void TellIfEmpty(const std::string& path) {
-    std::error_code ec;
-    if (IsFile(path) && std::filesystem::file_size(path, ec) == 0 && !ec)
-        ShowMessage(48, MessageTexts[200] + "|" + GetFileName(path));
-}
-
 // The whole file, or false for a missing or empty one (an empty one is told).
 inline bool ReadWhole(const std::string& path, std::vector<std::uint8_t>& into) {
     const std::int32_t size = LoadFileToMemory(path);
-    if (size == 0) TellIfEmpty(path);
+    if (size == 0) TellIfFileIsEmpty(path);   // an empty file is read without a word
     if (size <= 0) return false;
     into.assign(FileBuffer.begin(), FileBuffer.begin() + std::min<std::size_t>(FileBuffer.size(), static_cast<std::size_t>(size)));
     return true;

@@ -112,7 +112,7 @@ bool ImportWsStyleFile(const std::string& path) {
     const std::int32_t size = LoadFileToMemory(path);
     if (size == 0) {
         SetMousePointer(0);
-        gemfiles::TellIfEmpty(path);
+        TellIfFileIsEmpty(path);
     }
     if (size <= 0) return finish(false);
     const std::vector<std::uint8_t> image(FileBuffer.begin(),

@@ -59,15 +59,9 @@ void WrongFormat() {
     TellNotOfTheChosenModel(CurrentFileName, ModelName(FileModel));
 }
 
-// An empty file and one that cannot be read through are told apart; the file's own name
-// stands on a line of its own.
-void EmptyFile(const std::string& path) { ShowMessage(48, MessageTexts[200] + "|" + GetFileName(path)); }
+// A file that cannot be read through is told with the file's own name on a line of its own
+// (an empty one by TellIfFileIsEmpty).
 void DamagedFile(const std::string& path) { ShowMessage(48, MessageTexts[201] + "|" + GetFileName(path)); }
-
-bool IsEmptyFile(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) == 0 && !ec;
-}
 
 // The name at 514 (Z1000) or 666 (CP) in 18 characters.
 std::string StyleNameOf(std::span<const std::uint8_t> image, std::uint8_t model) {
@@ -185,7 +179,7 @@ std::int16_t LoadKawaiStyleFile(const std::string& path) {
     CurrentFileName = UpperFileName(path);
     const std::int32_t size = LoadFileToMemory(path);
     if (size <= 0) {
-        if (IsEmptyFile(path)) EmptyFile(path);
+        TellIfFileIsEmpty(path);
         SetMousePointer(0);
         ShowStatus(-1);
         return kFalse;
@@ -275,7 +269,7 @@ std::int16_t ImportKawaiStyleFile(std::uint8_t sourceModel, const std::string& p
     const std::int32_t size = LoadFileToMemory(path);
     FileSize = size;
     if (size <= 0) {
-        if (IsEmptyFile(path)) EmptyFile(path);
+        TellIfFileIsEmpty(path);
         ShowStatus(-1);
         SetMousePointer(0);
         return kFalse;

@@ -300,9 +300,7 @@ std::int16_t ImportTechnicsStyleFile(std::uint8_t model, const std::string& path
     FileSize = std::max(size, 0);
     if (size <= 0) {
         FileModel = static_cast<std::uint8_t>(ModelCount);
-        std::error_code ec;
-        if (std::filesystem::file_size(path, ec) == 0 && !ec) ShowMessage(48, MessageTexts[200] + "|" + GetFileName(path));
-        else WrongFormat();
+        if (!TellIfFileIsEmpty(path)) WrongFormat();
         return Finish(kFalse);
     }
     FileModel = DetectFileFormat(FileBytes());

@@ -234,9 +234,7 @@ std::int16_t LoadTechnicsFile(std::string& extension, bool companion) {
     const std::int32_t size = LoadFileToMemory(path);
     if (size <= 0) {
         // The file reader reports what it could not read; an empty file it reads well.
-        std::error_code ec;
-        if (!companion && std::filesystem::file_size(path, ec) == 0 && !ec)
-            ShowMessage(48, MessageTexts[200] + "|" + GetFileName(path));
+        if (!companion) TellIfFileIsEmpty(path);
         return 0;
     }
     FileSize = size;

@@ -59,16 +59,10 @@ void CannotRead(const std::string& path, const std::string& why) {
     ShowMessage(48, "The file " + path + " cannot be read as a Wersi style: " + why + ".");
 }
 
-bool IsEmptyFile(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) == 0 && !ec;
-}
-
 // The file reader tells of a file it could not read; an empty one it reads without a word,
-// and that is told here, with the file's name on a line of its own.
-void EmptyFile(const std::string& path) {
-    LogError("Wersi style " + path + ": the file is empty");
-    ShowMessage(48, MessageTexts[200] + "|" + GetFileName(path));
+// and that is told here and in the log.
+void TellIfEmpty(const std::string& path) {
+    if (TellIfFileIsEmpty(path)) LogError("Wersi style " + path + ": the file is empty");
 }
 
 void FillRoles(PartRoleList& list, std::initializer_list<std::uint8_t> parts) {
@@ -265,7 +259,7 @@ bool LoadWersiStyleFile(const std::string& path) {
     CurrentFileName = UpperAscii(path);
     const std::int32_t size = LoadFileToMemory(path);
     if (size <= 0) {
-        if (IsEmptyFile(path)) EmptyFile(path);
+        TellIfEmpty(path);
         SetMousePointer(0);
         ShowStatus(-1);
         return false;
@@ -480,7 +474,7 @@ bool ImportWersiStyleFile(std::uint8_t model, const std::string& path) {
     CurrentFileName = UpperAscii(path);
     const std::int32_t size = LoadFileToMemory(path);
     if (size <= 0) {
-        if (IsEmptyFile(path)) EmptyFile(path);
+        TellIfEmpty(path);
         ShowStatus(-1);
         SetMousePointer(0);
         return false;
