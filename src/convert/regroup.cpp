@@ -104,6 +104,10 @@ struct Survey {
     std::array<bool, 128> seen{};
 };
 
+bool FoldInto(std::uint8_t scratchPart, int g, int c, int partner, std::int32_t dissolvedProgram,
+              std::int32_t partnerProgram, std::uint8_t sourcePart);
+void PlayTheSoundOfMostNotes(std::uint8_t part, int slot);
+
 class Regrouper {
 public:
     Regrouper(std::uint8_t part, std::uint8_t scratch) : part_(part), scratch_(scratch) {}
@@ -199,6 +203,24 @@ void Regrouper::RegroupChordGroup(int g) {
             auto count = static_cast<std::uint8_t>(surplus);
             Note(FoldSurplusTracks(scratch_, static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b), count, part_));
         }
+    }
+
+    // A Kawai style plays its effects sounds on track 4 alone: the track of each further effects
+    // sound folds into the first one's, rather than going unplayed for want of a track.
+    if (IsKawai(dest_)) {
+        const auto isEffects = [&](int j) {
+            return HoldsEvents(scratch_, SlotOf(g, j)) && (PositionProgram(g, j, split) & 127) >= 120;
+        };
+        int first = b;
+        while (first < kPositions && !isEffects(first)) ++first;
+        bool folded = false;
+        for (int j = first + 1; j < kPositions; ++j) {
+            if (!isEffects(j)) continue;
+            Note(FoldInto(scratch_, g, j, first, PositionProgram(g, j, split), PositionProgram(g, first, split), part_));
+            folded = true;
+        }
+        if (folded && HasModule(MakerOf(dest_)) && MakerFor(dest_).TrackHoldsOneSound(dest_))
+            PlayTheSoundOfMostNotes(scratch_, SlotOf(g, first));
     }
 
     // Copy back, closed up, from the destination's bass position on.
@@ -418,10 +440,7 @@ int Regrouper::FindSoundSlot(std::int32_t program, int g, int t, std::int32_t sp
     // A sound the track played before goes back to the position its earlier segment took, which
     // the search above does not reach when that position lies past the destination's tracks: a
     // fresh position for each of its segments would take the room of the sounds after it.
-    // (A Solton or Ketron pattern file keeps one program per step of 4 ticks: a track whose sound
-    // goes back and forth between segments plays a segment's first notes with the sound of the
-    // step before, so there a later segment keeps a position of its own.)
-    if (earlier != kNoSlot && !OneProgramPerStep()) return earlier;
+    if (earlier != kNoSlot) return earlier;
     for (int p = b; p < kPositions; ++p) {
         if (barred(p) || HoldsEvents(scratch_, SlotOf(g, p))) continue;
         Recorded(g, p) = program;
@@ -767,6 +786,62 @@ void PlayTheSoundOfMostNotes(std::uint8_t part, int slot) {
     if (Put(events, part, slot)) TmpHeaders(part, slot).Sound = most.Data1;
 }
 
+// Folds the track at position `c` of chord group `g` of the scratch part into the one at
+// `partner`: the merged track stands at `partner`, `c` is emptied and plays no sound any more.
+// The notes the two play on one key at once are left out, counted as notes of `sourcePart`, and
+// the fold is written to the error log with both sounds and that count.
+bool FoldInto(std::uint8_t scratchPart, int g, int c, int partner, std::int32_t dissolvedProgram,
+              std::int32_t partnerProgram, std::uint8_t sourcePart) {
+    bool ok = true;
+    EventList left;
+    EventList merged = MergeDissolvedIntoPartner(MergeList(scratchPart, SlotOf(g, c)),
+                                                 MergeList(scratchPart, SlotOf(g, partner)), left);
+    SetEndMarker(merged, static_cast<std::int32_t>(merged.size()), static_cast<std::uint8_t>(SlotOf(g, partner)));
+    ok = ClearTmpTrack(scratchPart, static_cast<std::uint8_t>(SlotOf(g, c))) && ok;
+    // The emptied position plays no sound any more: a later pass must not take it as a
+    // partner, or a merge into it would count as a fold while removing no track.
+    TmpHeaders(scratchPart, SlotOf(g, c)).Sound = -1;
+    ok = Put(merged, scratchPart, SlotOf(g, partner)) && ok;
+    // The two sounds now share one channel: a note that starts on a key the other sound struck
+    // at most 6 ticks before would retrigger that note, and where reading the saved style back
+    // drops it as a repeat, the fold leaves it out here, where the user learns of it. Only
+    // those notes go: the rest of the track stays as the merge made it.
+    if (HasModule(MakerOf(DestinationModel)) && MakerFor(DestinationModel).RereadDropsRepeatedNotes(DestinationModel)) {
+        EventList repeats;
+        CleanTrackNotes(TmpData, scratchPart, static_cast<std::uint8_t>(SlotOf(g, partner)), kTrue, &repeats);
+        std::vector<bool> taken(repeats.size(), false);
+        EventList kept;
+        kept.reserve(merged.size());
+        for (const MidiEvent& ev : merged) {
+            bool repeat = false;
+            for (std::size_t i = 0; IsNoteOn(ev) && !repeat && i < repeats.size(); ++i)
+                if (!taken[i] && repeats[i].Time == ev.Time && repeats[i].Data1 == ev.Data1 && repeats[i].Status == ev.Status)
+                    taken[i] = repeat = true;
+            if (!repeat) kept.push_back(ev);
+        }
+        ok = Put(kept, scratchPart, SlotOf(g, partner)) && ok;
+        left.insert(left.end(), repeats.begin(), repeats.end());
+    }
+    const EventList cleaned = TrackEvents(scratchPart, SlotOf(g, partner));
+    CheckNoteOverlaps(TmpData, scratchPart, static_cast<std::uint8_t>(SlotOf(g, partner)));
+    // The overlap repair takes a note that starts on a key the other sound already holds into
+    // that note: it is left out as well.
+    const EventList repaired = TrackEvents(scratchPart, SlotOf(g, partner));
+    for (std::size_t i = 0; i < repaired.size() && i < cleaned.size(); ++i)
+        if (repaired[i].Status == kDisabledNoteStatus && cleaned[i].Status != kDisabledNoteStatus) left.push_back(cleaned[i]);
+    for (const MidiEvent& note : left) NotesFolded.Add(sourcePart, static_cast<std::uint8_t>(g), note);
+    LogError((left.empty() ? FilledProgramTextField(252, 3, kFolded,
+                                                    {SourcePartCaption(sourcePart, g), ProgramCaption(dissolvedProgram),
+                                                     ProgramCaption(partnerProgram)})
+                           : FilledProgramTextField(252, 2, kFoldLeftOut,
+                                                    {SourcePartCaption(sourcePart, g), ProgramCaption(dissolvedProgram),
+                                                     ProgramCaption(partnerProgram), std::to_string(left.size())})) +
+             " [folded: part " + std::to_string(sourcePart) + ", chord group " + std::to_string(g) + ", position " +
+             std::to_string(c) + " into position " + std::to_string(partner) + ", notes " +
+             std::to_string(left.size()) + "]");
+    return ok;
+}
+
 }  // namespace
 
 bool IsFoldPartnerFamily(int dissolvedFamily, int partnerFamily) {
@@ -808,6 +883,19 @@ bool FoldSurplusTracks(std::uint8_t scratchPart, std::uint8_t chordGroup, std::u
     bool ok = true;
     for (int pass = 0; pass < kMaxFoldPasses && surplus != 0; ++pass) {
         int c = kPositions;
+        int partner = -1;
+        // Two tracks of one sound play one instrument: they fold together before two sounds share
+        // a track, so that no other instrument goes for want of room.
+        for (int p = b + 1; p < kPositions && c == kPositions; ++p) {
+            if (eventCount(p) <= 1 || recorded(p) < 0) continue;
+            for (int k = p + 1; k < kPositions && partner < 0; ++k)
+                if (eventCount(k) > 1 && recorded(k) == recorded(p)) partner = k;
+            if (partner < 0) continue;
+            c = p;
+            const int family = Family(recorded(p));
+            if (family >= 0 && family < 17) --counters[static_cast<std::size_t>(family)];
+        }
+        const bool sameSound = partner >= 0;
         for (int p = b + 1; p < kPositions && c == kPositions; ++p) {
             const int family = Family(recorded(p));
             if (eventCount(p) > 1 && family >= 0 && family < 17 && counters[static_cast<std::size_t>(family)] > 1) {
@@ -828,8 +916,7 @@ bool FoldSurplusTracks(std::uint8_t scratchPart, std::uint8_t chordGroup, std::u
         // Nothing left to dissolve: what remains is dropped, with a note, by the copy back.
         if (c == kPositions) break;
 
-        int partner = -1;
-        if (!tried[static_cast<std::size_t>(c)]) {
+        if (!sameSound && !tried[static_cast<std::size_t>(c)]) {
             const int familyC = Family(recorded(c));
             for (int tier = 0; tier < 3 && partner < 0; ++tier) {
                 for (int k = b + 1; k < kPositions && partner < 0; ++k) {
@@ -846,57 +933,12 @@ bool FoldSurplusTracks(std::uint8_t scratchPart, std::uint8_t chordGroup, std::u
             continue;
         }
 
-        EventList left;
-        EventList merged = MergeDissolvedIntoPartner(MergeList(scratchPart, SlotOf(g, c)),
-                                                     MergeList(scratchPart, SlotOf(g, partner)), left);
-        SetEndMarker(merged, static_cast<std::int32_t>(merged.size()), static_cast<std::uint8_t>(SlotOf(g, partner)));
         const std::int32_t dissolvedProgram = recorded(c);
         const std::int32_t partnerProgram = recorded(partner);
-        ok = ClearTmpTrack(scratchPart, static_cast<std::uint8_t>(SlotOf(g, c))) && ok;
-        // The emptied position plays no sound any more: a later pass must not take it as a
-        // partner, or a merge into it would count as a fold while removing no track.
-        TmpHeaders(scratchPart, SlotOf(g, c)).Sound = -1;
-        ok = Put(merged, scratchPart, SlotOf(g, partner)) && ok;
-        // The two sounds now share one channel: a note that starts on a key the other sound struck
-        // at most 6 ticks before would retrigger that note, and where reading the saved style back
-        // drops it as a repeat, the fold leaves it out here, where the user learns of it. Only
-        // those notes go: the rest of the track stays as the merge made it.
-        if (HasModule(MakerOf(DestinationModel)) && MakerFor(DestinationModel).RereadDropsRepeatedNotes(DestinationModel)) {
-            EventList repeats;
-            CleanTrackNotes(TmpData, scratchPart, static_cast<std::uint8_t>(SlotOf(g, partner)), kTrue, &repeats);
-            std::vector<bool> taken(repeats.size(), false);
-            EventList kept;
-            kept.reserve(merged.size());
-            for (const MidiEvent& ev : merged) {
-                bool repeat = false;
-                for (std::size_t i = 0; IsNoteOn(ev) && !repeat && i < repeats.size(); ++i)
-                    if (!taken[i] && repeats[i].Time == ev.Time && repeats[i].Data1 == ev.Data1 && repeats[i].Status == ev.Status)
-                        taken[i] = repeat = true;
-                if (!repeat) kept.push_back(ev);
-            }
-            ok = Put(kept, scratchPart, SlotOf(g, partner)) && ok;
-            left.insert(left.end(), repeats.begin(), repeats.end());
-        }
-        const EventList cleaned = TrackEvents(scratchPart, SlotOf(g, partner));
-        CheckNoteOverlaps(TmpData, scratchPart, static_cast<std::uint8_t>(SlotOf(g, partner)));
-        // The overlap repair takes a note that starts on a key the other sound already holds into
-        // that note: it is left out as well.
-        const EventList repaired = TrackEvents(scratchPart, SlotOf(g, partner));
-        for (std::size_t i = 0; i < repaired.size() && i < cleaned.size(); ++i)
-            if (repaired[i].Status == kDisabledNoteStatus && cleaned[i].Status != kDisabledNoteStatus) left.push_back(cleaned[i]);
+        ok = FoldInto(scratchPart, g, c, partner, dissolvedProgram, partnerProgram, sourcePart) && ok;
         foldedInto[static_cast<std::size_t>(partner)] = true;
-        for (const MidiEvent& note : left) NotesFolded.Add(sourcePart, static_cast<std::uint8_t>(g), note);
-        LogError((left.empty() ? FilledProgramTextField(252, 3, kFolded,
-                                                        {SourcePartCaption(sourcePart, g), ProgramCaption(dissolvedProgram),
-                                                         ProgramCaption(partnerProgram)})
-                               : FilledProgramTextField(252, 2, kFoldLeftOut,
-                                                        {SourcePartCaption(sourcePart, g), ProgramCaption(dissolvedProgram),
-                                                         ProgramCaption(partnerProgram), std::to_string(left.size())})) +
-                 " [folded: part " + std::to_string(sourcePart) + ", chord group " + std::to_string(g) + ", position " +
-                 std::to_string(c) + " into position " + std::to_string(partner) + ", notes " +
-                 std::to_string(left.size()) + "]");
         --surplus;
-        if (c == stopPosition) break;
+        if (c == stopPosition && !sameSound) break;
     }
     // Once every fold is done, so that each note counts under the sound it came with.
     if (HasModule(MakerOf(DestinationModel)) && MakerFor(DestinationModel).TrackHoldsOneSound(DestinationModel))

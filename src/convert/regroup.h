@@ -19,10 +19,12 @@ bool RegroupTmpPartTracks(std::uint8_t part);
 
 // Folds surplus pitched tracks of chord group `chordGroup` of the scratch part (positions
 // above `bassPosition`) into compatible tracks, decreasing `surplus` by one per merge.
-// Every pass marks one position as tried, so the fold ends after at most nine passes;
+// Two tracks of one recorded sound fold together first; then a track of a family that two
+// tracks play, else the one of fewest events, folds into a partner of its family or a fitting
+// one. Every pass marks one position as tried, so the fold ends after at most nine passes;
 // it stops early when no untried track is left to dissolve, and after the pass that
 // dissolved position TracksPerChord (TracksPerChord - 1 for the Ketron destinations
-// 25 to 27). A merge leaves out the notes the two tracks play on one key at once (and a
+// 25 to 27) into a track of another sound. A merge leaves out the notes the two tracks play on one key at once (and a
 // partner's notes before its first program change): they go to NotesFolded as notes of
 // source part `sourcePart`, and each merge is written to the error log with both sounds and
 // that count. False when the memory manager refused a track.

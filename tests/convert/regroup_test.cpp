@@ -147,6 +147,29 @@ TEST(RegroupTmpPartTracks, KawaiEffectsTrackGoesToPositionFourOnce) {
     for (int p = 5; p < 8; ++p) EXPECT_EQ(KeysOf(TmpData, kPart, p), std::vector<int>{}) << p;
 }
 
+// Track 4 is the one track of effects sounds: the tracks of further effects sounds fold into it
+// instead of going unplayed, and the fold is told.
+TEST(RegroupTmpPartTracks, KawaiFurtherEffectsTracksJoinTheEffectsTrack) {
+    SetUpWork({0, 3, 4, 4, 4, 4}, {0, 1, 3, 4, 4, 4, 4, 4}, 1, 37);
+    PutEvents(TmpData, kPart, 1, {Program(0, 33), NoteOn(0, 40)});
+    PutEvents(TmpData, kPart, 2, {Program(0, 120), NoteOn(0, 80)});
+    PutEvents(TmpData, kPart, 3, {Program(0, 0), NoteOn(0, 60)});
+    PutEvents(TmpData, kPart, 4, {Program(0, 120), NoteOn(96, 82)});
+    PutEvents(TmpData, kPart, 5, {Program(0, 122), NoteOn(192, 84)});
+    NotesWithoutTrack.Clear();
+    const std::size_t logged = testing::ErrorLogText().size();
+    EXPECT_TRUE(RegroupTmpPartTracks(kPart));
+    EXPECT_TRUE(CheckTmpStructure());
+    EXPECT_EQ(KeysOf(TmpData, kPart, 2), (std::vector<int>{40}));
+    EXPECT_EQ(KeysOf(TmpData, kPart, 3), (std::vector<int>{60}));
+    EXPECT_EQ(KeysOf(TmpData, kPart, 4), (std::vector<int>{80, 82, 84}));
+    for (int p = 5; p < 8; ++p) EXPECT_EQ(KeysOf(TmpData, kPart, p), std::vector<int>{}) << p;
+    EXPECT_EQ(NotesWithoutTrack.Count(), 0);
+    const std::string log = testing::ErrorLogText().substr(logged);
+    EXPECT_NE(log.find("[folded: part 0, chord group 0, position 4 into position 2"), std::string::npos) << log;
+    EXPECT_NE(log.find("[folded: part 0, chord group 0, position 5 into position 2"), std::string::npos) << log;
+}
+
 // The effects track reaches track 4 also where fewer tracks come before it than fill
 // tracks 2 and 3 (an intro of an effects sound alone).
 TEST(RegroupTmpPartTracks, KawaiEffectsTrackGoesToPositionFourBehindFewTracks) {
@@ -272,9 +295,13 @@ TEST(RegroupTmpPartTracks, ASoundBackAfterTheLastFreePositionRejoinsItsEarlierSe
         {"the piano plays last", lastTrack},
         {"the noise plays last", EventList(lastTrack.begin(), lastTrack.end() - 2)},
     };
+    // Into a Solton style too, whose pattern file keeps one program per step: the noise's
+    // position plays the noise alone.
+    for (const std::uint8_t destination : {16, 24})
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        SetUpWork({0, 3, 4, 4, 4, 4, 4, 4, 4, 4}, {0, 3, 4, 4, 4, 4, 4, 4});
+        SCOPED_TRACE(int{destination});
+        SetUpWork({0, 3, 4, 4, 4, 4, 4, 4, 4, 4}, {0, 3, 4, 4, 4, 4, 4, 4}, 1, destination);
         PutEvents(TmpData, kPart, 1, {Program(0, 33), NoteOn(0, 40)});
         const std::uint8_t programs[] = {0, 16, 24, 40, 48, 64, 80};
         for (int t = 2; t < 9; ++t)
@@ -306,27 +333,31 @@ TEST(RegroupTmpPartTracks, ASoundBackAfterTheLastFreePositionRejoinsItsEarlierSe
 
 // A track that goes back and forth between two sounds once the destination's tracks are taken
 // goes back to the positions its earlier segments took: each sound takes one position, and the
-// fold finds room for every instrument of the part.
+// fold finds room for every instrument of the part. So too into a Solton style, whose pattern
+// file keeps one program per step: each position plays its one sound.
 TEST(RegroupTmpPartTracks, ASoundThatComesBackTakesNoSecondPosition) {
-    SetUpWork({0, 3, 4, 4, 4, 4, 4, 4, 4, 4}, {0, 3, 4, 4, 4});
-    PutEvents(TmpData, kPart, 1, {Program(0, 33), NoteOn(0, 40)});
-    PutEvents(TmpData, kPart, 2, {Program(0, 0), NoteOn(0, 60)});
-    PutEvents(TmpData, kPart, 3, {Program(0, 16), NoteOn(0, 62)});
-    PutEvents(TmpData, kPart, 4, {Program(0, 88), NoteOn(0, 64)});
-    PutEvents(TmpData, kPart, 5,
-              {Program(0, 25), NoteOn(0, 70), Program(96, 48), NoteOn(96, 72), Program(192, 25), NoteOn(192, 74),
-               Program(288, 48), NoteOn(288, 76)});
-    NotesWithoutTrack.Clear();
-    EXPECT_TRUE(RegroupTmpPartTracks(kPart));
-    EXPECT_TRUE(CheckTmpStructure());
-    std::vector<int> keys;
-    for (int position = 1; position < 5; ++position) {
-        const std::vector<int> track = KeysOf(TmpData, kPart, position);
-        keys.insert(keys.end(), track.begin(), track.end());
+    for (const std::uint8_t destination : {16, 24}) {
+        SCOPED_TRACE(int{destination});
+        SetUpWork({0, 3, 4, 4, 4, 4, 4, 4, 4, 4}, {0, 3, 4, 4, 4}, 1, destination);
+        PutEvents(TmpData, kPart, 1, {Program(0, 33), NoteOn(0, 40)});
+        PutEvents(TmpData, kPart, 2, {Program(0, 0), NoteOn(0, 60)});
+        PutEvents(TmpData, kPart, 3, {Program(0, 16), NoteOn(0, 62)});
+        PutEvents(TmpData, kPart, 4, {Program(0, 88), NoteOn(0, 64)});
+        PutEvents(TmpData, kPart, 5,
+                  {Program(0, 25), NoteOn(0, 70), Program(96, 48), NoteOn(96, 72), Program(192, 25), NoteOn(192, 74),
+                   Program(288, 48), NoteOn(288, 76)});
+        NotesWithoutTrack.Clear();
+        EXPECT_TRUE(RegroupTmpPartTracks(kPart));
+        EXPECT_TRUE(CheckTmpStructure());
+        std::vector<int> keys;
+        for (int position = 1; position < 5; ++position) {
+            const std::vector<int> track = KeysOf(TmpData, kPart, position);
+            keys.insert(keys.end(), track.begin(), track.end());
+        }
+        std::sort(keys.begin(), keys.end());
+        EXPECT_EQ(keys, (std::vector<int>{40, 60, 62, 64, 70, 72, 74, 76}));
+        EXPECT_EQ(NotesWithoutTrack.Count(), 0);
     }
-    std::sort(keys.begin(), keys.end());
-    EXPECT_EQ(keys, (std::vector<int>{40, 60, 62, 64, 70, 72, 74, 76}));
-    EXPECT_EQ(NotesWithoutTrack.Count(), 0);
 }
 
 TEST(RegroupTmpPartTracks, RefusesTheScratchPartAndMissingBassPositions) {
@@ -428,6 +459,13 @@ TEST(FoldSurplusTracks, PicksTheTrackAndItsPartnerByFamily) {
                    {3, 24, {Program(0, 24), NoteOn(0, 64), NoteOn(96, 65)}},
                    {4, 80, {Program(0, 80), NoteOn(0, 72), NoteOn(96, 74)}}}),
          2, 3},
+        // The pair of one family that comes first would be the clean guitar and a steel guitar:
+        // the two steel guitars go together instead, and the clean guitar keeps its track.
+        {"two tracks of one sound fold together before two sounds of a family",
+         WithBass({{2, 27, {Program(0, 27), NoteOn(0, 60)}},
+                   {3, 25, {Program(0, 25), NoteOn(0, 64), NoteOn(96, 65)}},
+                   {4, 25, {Program(0, 25), NoteOn(48, 72), NoteOn(144, 74)}}}),
+         3, 4},
         {"a percussive track finds no second-tier partner outside its family",
          WithBass({{2, 112, {Program(0, 112), NoteOn(0, 60)}},
                    {3, 24, {Program(0, 24), NoteOn(0, 64), NoteOn(96, 65)}},

@@ -1682,6 +1682,11 @@ const std::set<std::uint8_t> kSavesNotYetWhole = {};
 // Destinations whose conversion still leaves notes of the parts it takes out without counting
 // them, for reasons not found yet: their balance is printed, not yet held. The list only shrinks.
 const std::set<std::uint8_t> kBalanceNotYetWhole = {};
+// Destinations where a part still leaves an instrument out for want of a track while two of its
+// tracks play one sound: their count is printed, not yet held. The list only shrinks. (The SFF
+// conversion gives a seventh version's tracks no channels of their own where the major
+// version's take them all, and the major version's channels play it.)
+const std::set<std::uint8_t> kTwoOfOneNotYetWhole = {33};
 
 // ---- The way back: the result of converting a saved file into Yamaha plays no note that
 // its source part did not play, chord group by chord group. A track shorter than its part
@@ -2833,6 +2838,9 @@ struct OutboundSounds {
         std::vector<SoundedNote> placed;
         std::vector<std::optional<HeldSound>> saved;
         std::vector<int> savedTrack;
+        // The tick the style as saved plays the note at (-1 where it does not reach the style): the
+        // regrouping may move a note (a program that needs a step of its own takes the note along).
+        std::vector<std::int32_t> savedTime;
         // Into a KN model, where the saved track plays a note with another source sound's KN
         // sound, that source sound (see NoteSounds).
         std::vector<std::optional<HeldSound>> savedTrackHead;
@@ -3156,6 +3164,7 @@ OutboundSounds TakeOutboundSounds(const std::string& style) {
             }
             notes.saved.assign(placed.size(), std::nullopt);
             notes.savedTrack.assign(placed.size(), -1);
+            notes.savedTime.assign(placed.size(), -1);
             notes.savedTrackHead.assign(placed.size(), std::nullopt);
             notes.savedStepSound.assign(placed.size(), std::nullopt);
             notes.savedStepLeft.assign(placed.size(), std::nullopt);
@@ -3255,6 +3264,7 @@ OutboundSounds TakeOutboundSounds(const std::string& style) {
                 const HeldSound& sound = saved.notes[track][static_cast<std::size_t>(m.note)].sound;
                 notes.saved[n] = sound;
                 notes.savedTrack[n] = saved.slots[track] % std::max<int>(TracksPerChord, 1);
+                notes.savedTime[n] = saved.notes[track][static_cast<std::size_t>(m.note)].time;
                 // The note plays the KN sound of another source sound whose notes reach the same
                 // saved track, where its own gives another.
                 if (technics && knSound(notes.placed[n].sound) != heldKnSound(sound))
@@ -3446,6 +3456,8 @@ void CompareFamiliesOnTheWayBack(const OutboundSounds& out, FamilyTally& tally) 
                 if (savedTrack >= 0 && static_cast<std::size_t>(savedTrack) < out.slotStarts.size())
                     note.slotStarts = out.slotStarts[static_cast<std::size_t>(savedTrack)];
                 SoundedNote placedNote = notes->second.placed[n];
+                // The way home finds the note where the saved style plays it.
+                if (notes->second.savedTime[n] >= 0) placedNote.time = notes->second.savedTime[n];
                 for (const SoundNormalisation& row : SoundNormalisations())
                     if (placedNote.savedFamily < 0 && Applies(row, out.destination)) placedNote.savedFamily = row.family(note);
                 track.notes.push_back(placedNote);
@@ -3508,9 +3520,35 @@ void CompareFamiliesOnTheWayBack(const OutboundSounds& out, FamilyTally& tally) 
                 const auto carrier = carriers.find(savedTracks[s][n]);
                 return carrier != carriers.end() && carrier->second == j;
             });
+        // A note the way home told it left out (its import, its clean-up or its fold took it out of
+        // the saved style's track), matched to a note of another family, is another note: the
+        // note did not come home.
+        std::vector<std::vector<NoteMatch>> kept = matches;
+        for (std::size_t s = 0; s < indexes.size(); ++s)
+            for (std::size_t n = 0; n < kept[s].size(); ++n) {
+                NoteMatch& m = kept[s][n];
+                const int savedTrack = n < savedTracks[s].size() ? savedTracks[s][n] : -1;
+                if (m.track < 0 || savedTrack < 0 || !ImpData.HasHeader(d, savedTrack)) continue;
+                const SoundedNote& own = placed[s].notes[n];
+                const SoundedNote& h = home.notes[static_cast<std::size_t>(m.track)][static_cast<std::size_t>(m.note)];
+                if (GsFamily(own.sound) == HomeFamily(h.sound) || (own.savedFamily >= 0 && own.savedFamily == HomeFamily(h.sound)))
+                    continue;
+                std::uint8_t channel = 0;
+                const TrackHeader& th = ImpData.Header(d, savedTrack);
+                for (std::int32_t i = 0; th.FirstEvent >= 0 && i < th.EventCount; ++i) {
+                    const MidiEvent& e = ImpData.events[static_cast<std::size_t>(th.FirstEvent + i)];
+                    if ((e.Status & 0xF0) == 0x90) {
+                        channel = e.Status & 0x0F;
+                        break;
+                    }
+                }
+                const auto key = static_cast<std::uint8_t>(own.key);
+                for (const LeftOutNotes* told : {&NotesRemovedOnImport, &NotesPlayedAsOne, &NotesFolded})
+                    if (told->Holds(d, 0, channel, own.time, key)) m = {};
+            }
         for (std::size_t s = 0; s < indexes.size(); ++s) {
             const SourceTrackSounds& track = placed[s];
-            const TrackVerdict v = JudgeTrack(track, matches[s], home.notes, savedSounds[s], out.destination);
+            const TrackVerdict v = JudgeTrack(track, kept[s], home.notes, savedSounds[s], out.destination);
             if (v.matched == 0) {
                 ++tally.notHome;
                 continue;
@@ -3524,7 +3562,7 @@ void CompareFamiliesOnTheWayBack(const OutboundSounds& out, FamilyTally& tally) 
             ++tally.otherFamily;
             if (tally.first.size() >= 8) continue;
             const std::size_t i = *v.firstOther;
-            const NoteMatch& m = matches[s][i];
+            const NoteMatch& m = kept[s][i];
             const SoundedNote& h = home.notes[static_cast<std::size_t>(m.track)][static_cast<std::size_t>(m.note)];
             std::ostringstream line;
             line << out.style << ", source part " << int{from} << " (home part " << q << "), track " << track.track << ": "
@@ -3832,6 +3870,10 @@ TEST_P(StyleRoads, EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
             std::cout << "[ two/one  ] " << what << ": parts leaving an instrument out while two tracks play one sound "
                       << tally.twoOfOne << "\n";
             for (const std::string& line : tally.firstTwoOfOne) std::cout << "    " << line << "\n";
+            if (!kTwoOfOneNotYetWhole.count(destination)) {
+                EXPECT_EQ(tally.twoOfOne, 0) << "parts of " << what
+                                              << " leave an instrument out while two of their tracks play one sound";
+            }
             std::cout << "[ balance  ] " << what << ": " << BalanceSummary(tally.outbound) << "\n";
             std::string balanceLines;
             for (const std::string& line : tally.outbound.first) balanceLines += "\n    " + line;

@@ -73,11 +73,11 @@ int PartsWithData() {
 }
 
 // A long style into the KN1000: compression cuts the main patterns (composers 0-5) down to a
-// bar, but the 8-bar intro and 9-bar ending alone take more blocks than the memory has left,
+// bar, but its intros, fills and endings alone take more blocks than the memory has left,
 // so the set is refused with a clear message and nothing is written; the style in memory
 // keeps every part.
 TEST_F(Kn1000ConvertRoad, ALongStyleThatCannotFitTheKn1000IsRefusedAndNothingIsWritten) {
-    const auto style = TestData("yamaha/AcousticRock.S080.prs");
+    const auto style = TestData("yamaha/StandardRock.STY");
     if (!style) GTEST_SKIP() << "no shared test data";
     Host().settings->Save("Quintaverde 2000", "Common", "VersionId", "Yamaha Style File Format");
     Start();
