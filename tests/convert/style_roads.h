@@ -974,7 +974,8 @@ inline void BalanceConvertedNotes(std::uint8_t sourceModel, const std::string& s
 
 // The destination parts (per chord group) that leave notes of an instrument out for want of a
 // track while two of their pitched tracks play one sound: the sound in force at each track's
-// first note, as the track's program change or its header gives it.
+// first note, as the track's program change or its header gives it. (Read after the
+// conversion's log is taken.)
 inline int PartsLeavingOutWhileTwoPlayOne(std::vector<std::string>* first = nullptr, const std::string& style = {}) {
     int parts = 0;
     const int count = std::min<int>(DestinationPartCount, static_cast<int>(kPartAssignmentSize));
@@ -989,6 +990,11 @@ inline int PartsLeavingOutWhileTwoPlayOne(std::vector<std::string>* first = null
         for (int group = 0; group < KeptChordGroups(); ++group) {
             const int sourceGroup = group < ImpChordGroups ? group : 0;
             if (NotesWithoutTrack.CountIn(from, static_cast<std::uint8_t>(sourceGroup), p) == 0) continue;
+            // An SFF part whose chords of a version play the major version's notes, for want of
+            // channels, keeps that version's instrument: only a track that finds no channel of
+            // the sixteen is an instrument left out.
+            if (channels && ConversionLog.find("SFF conversion: part " + std::to_string(p) + ": a track of ") == std::string::npos)
+                continue;
             std::map<std::tuple<int, int, int>, int> tracksOf;
             for (int at = 0; at < (channels ? 16 : TracksPerChord); ++at) {
                 // An SFF part's channels play for the chord groups their records let through;

@@ -1682,11 +1682,6 @@ const std::set<std::uint8_t> kSavesNotYetWhole = {};
 // Destinations whose conversion still leaves notes of the parts it takes out without counting
 // them, for reasons not found yet: their balance is printed, not yet held. The list only shrinks.
 const std::set<std::uint8_t> kBalanceNotYetWhole = {};
-// Destinations where a part still leaves an instrument out for want of a track while two of its
-// tracks play one sound: their count is printed, not yet held. The list only shrinks. (The SFF
-// conversion gives a seventh version's tracks no channels of their own where the major
-// version's take them all, and the major version's channels play it.)
-const std::set<std::uint8_t> kTwoOfOneNotYetWhole = {33};
 
 // ---- The way back: the result of converting a saved file into Yamaha plays no note that
 // its source part did not play, chord group by chord group. A track shorter than its part
@@ -3870,10 +3865,7 @@ TEST_P(StyleRoads, EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
             std::cout << "[ two/one  ] " << what << ": parts leaving an instrument out while two tracks play one sound "
                       << tally.twoOfOne << "\n";
             for (const std::string& line : tally.firstTwoOfOne) std::cout << "    " << line << "\n";
-            if (!kTwoOfOneNotYetWhole.count(destination)) {
-                EXPECT_EQ(tally.twoOfOne, 0) << "parts of " << what
-                                              << " leave an instrument out while two of their tracks play one sound";
-            }
+            EXPECT_EQ(tally.twoOfOne, 0) << "parts of " << what << " leave an instrument out while two of their tracks play one sound";
             std::cout << "[ balance  ] " << what << ": " << BalanceSummary(tally.outbound) << "\n";
             std::string balanceLines;
             for (const std::string& line : tally.outbound.first) balanceLines += "\n    " + line;
