@@ -2856,6 +2856,10 @@ struct OutboundSounds {
     // tracks start with whose notes reach the track that gives the slot its sound (see
     // SlotStartSounds).
     std::vector<std::vector<HeldSound>> slotStarts;
+    // Into a model whose track holds one sound (the KN models): the tracks of the major chord
+    // group that play another sound than the one most of the source notes reaching them came with.
+    int tracksNotOfMost = 0;
+    std::vector<std::string> firstNotOfMost;
 };
 
 // The sounds OutboundSounds::trackSounds holds, from the style as saved.
@@ -3092,6 +3096,18 @@ std::vector<std::vector<std::pair<std::size_t, std::size_t>>> NotesReaching(cons
     return reaching;
 }
 
+// The channel of the first note of a track of the buffer (0 where it has none): a fold's notes
+// are told by it.
+std::uint8_t FirstNoteChannel(const EventBuffer& buffer, int part, int slot) {
+    if (!buffer.HasHeader(part, slot)) return 0;
+    const TrackHeader& h = buffer.Header(part, slot);
+    for (std::int32_t i = 0; h.FirstEvent >= 0 && i < h.EventCount; ++i) {
+        const MidiEvent& e = buffer.events[static_cast<std::size_t>(h.FirstEvent + i)];
+        if ((e.Status & 0xF0) == 0x90) return e.Status & 0x0F;
+    }
+    return 0;
+}
+
 // Taken right after the conversion of the way out (its log taken), before the save: the source
 // side of the conversion once more (the import through the source's track converters into the
 // work buffer, then each track through the destination's, which is put back afterwards), and
@@ -3220,6 +3236,33 @@ OutboundSounds TakeOutboundSounds(const std::string& style) {
         // Solton model also those it plays in unison with another source note's.
         const std::vector<std::vector<std::pair<std::size_t, std::size_t>>> reaching =
             NotesReaching(converted, matches, saved.notes, technics || MakerOf(DestinationModel) == MakerId::Solton);
+        // (A note the fold told it left out plays in no track, though a note of the other sound
+        // stands at its key and time.)
+        if (technics)
+            for (std::size_t j = 0; j < saved.notes.size(); ++j) {
+                std::map<std::int32_t, int> notesOf;
+                for (std::size_t s = 0; s < matches.size(); ++s) {
+                    const SourceTrackSounds& source = out.tracks[indexes[s]];
+                    const std::uint8_t channel = FirstNoteChannel(ImpData, source.part, source.track);
+                    for (std::size_t n = 0; n < matches[s].size(); ++n)
+                        if (matches[s][n].track == static_cast<int>(j) &&
+                            !NotesFolded.Holds(static_cast<std::uint8_t>(source.part), 0, channel, converted[s][n].time,
+                                               static_cast<std::uint8_t>(converted[s][n].key)))
+                            ++notesOf[knSound(converted[s][n].sound)];
+                }
+                if (notesOf.empty() || saved.notes[j].empty()) continue;
+                const int most = std::max_element(notesOf.begin(), notesOf.end(), [](const auto& a, const auto& b) {
+                                     return a.second < b.second;
+                                 })->second;
+                const std::int32_t plays = heldKnSound(saved.notes[j].front().sound);
+                if (notesOf[plays] >= most) continue;
+                ++out.tracksNotOfMost;
+                if (out.firstNotOfMost.size() < 3)
+                    out.firstNotOfMost.push_back(style + ", destination part " + std::to_string(d) + ", slot " +
+                                                 std::to_string(saved.slots[j]) + ": plays KN sound " + std::to_string(plays) +
+                                                 " for " + std::to_string(notesOf[plays]) + " of its notes, another sound has " +
+                                                 std::to_string(most));
+            }
         // Into a Solton or Ketron model, the sound a GS sound translates to on a track.
         std::function<std::int32_t(const HeldSound&, int)> soltonSound;
         if (MakerOf(DestinationModel) == MakerId::Solton)
@@ -3233,17 +3276,7 @@ OutboundSounds TakeOutboundSounds(const std::string& style) {
             // at once) reaches no track of the style, though that other sound's note stands at its
             // key and time: the match with a note of another sound is no match.
             const SourceTrackSounds& source = out.tracks[indexes[s]];
-            std::uint8_t channel = 0;
-            if (ImpData.HasHeader(source.part, source.track)) {
-                const TrackHeader& h = ImpData.Header(source.part, source.track);
-                for (std::int32_t i = 0; h.FirstEvent >= 0 && i < h.EventCount; ++i) {
-                    const MidiEvent& e = ImpData.events[static_cast<std::size_t>(h.FirstEvent + i)];
-                    if ((e.Status & 0xF0) == 0x90) {
-                        channel = e.Status & 0x0F;
-                        break;
-                    }
-                }
-            }
+            const std::uint8_t channel = FirstNoteChannel(ImpData, source.part, source.track);
             for (std::size_t n = 0; n < matches[s].size(); ++n) {
                 const NoteMatch& m = matches[s][n];
                 if (m.track < 0) continue;
@@ -3528,15 +3561,7 @@ void CompareFamiliesOnTheWayBack(const OutboundSounds& out, FamilyTally& tally) 
                 const SoundedNote& h = home.notes[static_cast<std::size_t>(m.track)][static_cast<std::size_t>(m.note)];
                 if (GsFamily(own.sound) == HomeFamily(h.sound) || (own.savedFamily >= 0 && own.savedFamily == HomeFamily(h.sound)))
                     continue;
-                std::uint8_t channel = 0;
-                const TrackHeader& th = ImpData.Header(d, savedTrack);
-                for (std::int32_t i = 0; th.FirstEvent >= 0 && i < th.EventCount; ++i) {
-                    const MidiEvent& e = ImpData.events[static_cast<std::size_t>(th.FirstEvent + i)];
-                    if ((e.Status & 0xF0) == 0x90) {
-                        channel = e.Status & 0x0F;
-                        break;
-                    }
-                }
+                const std::uint8_t channel = FirstNoteChannel(ImpData, d, savedTrack);
                 const auto key = static_cast<std::uint8_t>(own.key);
                 for (const LeftOutNotes* told : {&NotesRemovedOnImport, &NotesPlayedAsOne, &NotesFolded})
                     if (told->Holds(d, 0, channel, own.time, key)) m = {};
@@ -3653,6 +3678,9 @@ struct Tally {
     NoteBalance outbound, home;
     // Destination parts that leave an instrument out while two of their tracks play one sound.
     int twoOfOne = 0;
+    // Tracks of one sound that play another sound than most of their notes came with.
+    int notOfMost = 0;
+    std::vector<std::string> firstNotOfMost;
     std::vector<std::string> firstTwoOfOne;
     std::vector<std::string> firstAfterAnother, firstSecondSave;
     std::map<std::string, int> byRule;
@@ -3762,6 +3790,9 @@ TEST_P(StyleRoads, EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
                 BalanceConvertedNotes(SourceModel, style.path.filename().string(), tally.outbound);
                 tally.twoOfOne += PartsLeavingOutWhileTwoPlayOne(&tally.firstTwoOfOne, style.path.filename().string());
                 OutboundSounds outbound = TakeOutboundSounds(style.path.filename().string());
+                tally.notOfMost += outbound.tracksNotOfMost;
+                for (const std::string& line : outbound.firstNotOfMost)
+                    if (tally.firstNotOfMost.size() < 5) tally.firstNotOfMost.push_back(line);
                 outbound.trackSounds = SoundsKeptPerTrack(converted);
                 outbound.slotStarts = SlotStartSounds(outbound, converted);
                 const bool playsNotes = StylePlaysNotes();
@@ -3866,6 +3897,11 @@ TEST_P(StyleRoads, EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
                       << tally.twoOfOne << "\n";
             for (const std::string& line : tally.firstTwoOfOne) std::cout << "    " << line << "\n";
             EXPECT_EQ(tally.twoOfOne, 0) << "parts of " << what << " leave an instrument out while two of their tracks play one sound";
+            if (MakerOf(destination) == MakerId::Technics) {
+                std::cout << "[ one sound] " << what << ": tracks that play another sound than most of their notes came with "
+                          << tally.notOfMost << "\n";
+                for (const std::string& line : tally.firstNotOfMost) std::cout << "    " << line << "\n";
+            }
             std::cout << "[ balance  ] " << what << ": " << BalanceSummary(tally.outbound) << "\n";
             std::string balanceLines;
             for (const std::string& line : tally.outbound.first) balanceLines += "\n    " + line;
