@@ -39,6 +39,9 @@ constexpr const char* kFoldLeftOut =
     "%1: the track of program %2 is folded into the track of program %3, and %4 notes that the two play on one "
     "key at once are left out";
 constexpr const char* kFolded = "%1: the track of program %2 is folded into the track of program %3";
+constexpr const char* kOneSoundLeftOut =
+    "%1: two tracks of program %2 play as one track, and %3 notes that both play on one key at once are left out";
+constexpr const char* kOneSound = "%1: two tracks of program %2 play as one track";
 
 constexpr int kPositions = 10;        // positions 0 to 9 of a chord group
 constexpr int kNoSlot = 100;
@@ -830,12 +833,18 @@ bool FoldInto(std::uint8_t scratchPart, int g, int c, int partner, std::int32_t 
     for (std::size_t i = 0; i < repaired.size() && i < cleaned.size(); ++i)
         if (repaired[i].Status == kDisabledNoteStatus && cleaned[i].Status != kDisabledNoteStatus) left.push_back(cleaned[i]);
     for (const MidiEvent& note : left) NotesFolded.Add(sourcePart, static_cast<std::uint8_t>(g), note);
-    LogError((left.empty() ? FilledProgramTextField(252, 3, kFolded,
-                                                    {SourcePartCaption(sourcePart, g), ProgramCaption(dissolvedProgram),
-                                                     ProgramCaption(partnerProgram)})
-                           : FilledProgramTextField(252, 2, kFoldLeftOut,
-                                                    {SourcePartCaption(sourcePart, g), ProgramCaption(dissolvedProgram),
-                                                     ProgramCaption(partnerProgram), std::to_string(left.size())})) +
+    const std::string caption = SourcePartCaption(sourcePart, g);
+    const std::string count = std::to_string(left.size());
+    // Two tracks of one sound are told as one instrument, not as a track folded into itself.
+    const bool oneSound = dissolvedProgram == partnerProgram;
+    const std::string told =
+        oneSound ? (left.empty() ? FilledProgramTextField(252, 5, kOneSound, {caption, ProgramCaption(partnerProgram)})
+                                 : FilledProgramTextField(252, 4, kOneSoundLeftOut, {caption, ProgramCaption(partnerProgram), count}))
+                 : (left.empty() ? FilledProgramTextField(252, 3, kFolded,
+                                                          {caption, ProgramCaption(dissolvedProgram), ProgramCaption(partnerProgram)})
+                                 : FilledProgramTextField(252, 2, kFoldLeftOut,
+                                                          {caption, ProgramCaption(dissolvedProgram), ProgramCaption(partnerProgram), count}));
+    LogError(told +
              " [folded: part " + std::to_string(sourcePart) + ", chord group " + std::to_string(g) + ", position " +
              std::to_string(c) + " into position " + std::to_string(partner) + ", notes " +
              std::to_string(left.size()) + "]");

@@ -167,6 +167,8 @@ TEST(RegroupTmpPartTracks, KawaiFurtherEffectsTracksJoinTheEffectsTrack) {
     EXPECT_EQ(NotesWithoutTrack.Count(), 0);
     const std::string log = testing::ErrorLogText().substr(logged);
     EXPECT_NE(log.find("[folded: part 0, chord group 0, position 4 into position 2"), std::string::npos) << log;
+    EXPECT_NE(log.find(": two tracks of program 120"), std::string::npos) << log;
+    EXPECT_NE(log.find(": the track of program 122"), std::string::npos) << log;
     EXPECT_NE(log.find("[folded: part 0, chord group 0, position 5 into position 2"), std::string::npos) << log;
 }
 
