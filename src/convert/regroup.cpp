@@ -216,10 +216,12 @@ void Regrouper::RegroupChordGroup(int g) {
         };
         int first = b;
         while (first < kPositions && !isEffects(first)) ++first;
+        // Its sound as the track had it before anything folded into it.
+        const std::int32_t firstProgram = first < kPositions ? PositionProgram(g, first, split) : -1;
         bool folded = false;
         for (int j = first + 1; j < kPositions; ++j) {
             if (!isEffects(j)) continue;
-            Note(FoldInto(scratch_, g, j, first, PositionProgram(g, j, split), PositionProgram(g, first, split), part_));
+            Note(FoldInto(scratch_, g, j, first, PositionProgram(g, j, split), firstProgram, part_));
             folded = true;
         }
         if (folded && HasModule(MakerOf(dest_)) && MakerFor(dest_).TrackHoldsOneSound(dest_))

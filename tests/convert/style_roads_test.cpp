@@ -3236,8 +3236,9 @@ OutboundSounds TakeOutboundSounds(const std::string& style) {
         // Solton model also those it plays in unison with another source note's.
         const std::vector<std::vector<std::pair<std::size_t, std::size_t>>> reaching =
             NotesReaching(converted, matches, saved.notes, technics || MakerOf(DestinationModel) == MakerId::Solton);
-        // (A note the fold told it left out plays in no track, though a note of the other sound
-        // stands at its key and time.)
+        // Into a KN model, the saved tracks that play another KN sound than most of the source
+        // notes reaching them came with. (A note the fold told it left out plays in no track,
+        // though a note of the other sound stands at its key and time.)
         if (technics)
             for (std::size_t j = 0; j < saved.notes.size(); ++j) {
                 std::map<std::int32_t, int> notesOf;
@@ -3539,11 +3540,11 @@ void CompareFamiliesOnTheWayBack(const OutboundSounds& out, FamilyTally& tally) 
         // keeps a slot per track, GetWersiTrackSlot both ways).
         const std::map<int, std::size_t> carriers =
             MakerOf(out.destination) == MakerId::Wersi || MakerOf(out.destination) == MakerId::Technics ? HomeTracksOfSavedTracks(d, home, q) : std::map<int, std::size_t>();
-        const std::vector<std::vector<NoteMatch>> matches = MatchPart(
-            sources, home.ToMatch(StyleData, q),
-            [](const SoundedNote& s, const SoundedNote& h) {
-                return GsFamily(s.sound) == HomeFamily(h.sound) || (s.savedFamily >= 0 && s.savedFamily == HomeFamily(h.sound));
-            },
+        const auto ofItsFamily = [](const SoundedNote& s, const SoundedNote& h) {
+            return GsFamily(s.sound) == HomeFamily(h.sound) || (s.savedFamily >= 0 && s.savedFamily == HomeFamily(h.sound));
+        };
+        std::vector<std::vector<NoteMatch>> matches = MatchPart(
+            sources, home.ToMatch(StyleData, q), ofItsFamily,
             [&](std::size_t s, std::size_t n, std::size_t j, std::size_t) {
                 const auto carrier = carriers.find(savedTracks[s][n]);
                 return carrier != carriers.end() && carrier->second == j;
@@ -3551,16 +3552,13 @@ void CompareFamiliesOnTheWayBack(const OutboundSounds& out, FamilyTally& tally) 
         // A note the way home told it left out (its import, its clean-up or its fold took it out of
         // the saved style's track), matched to a note of another family, is another note: the
         // note did not come home.
-        std::vector<std::vector<NoteMatch>> kept = matches;
         for (std::size_t s = 0; s < indexes.size(); ++s)
-            for (std::size_t n = 0; n < kept[s].size(); ++n) {
-                NoteMatch& m = kept[s][n];
+            for (std::size_t n = 0; n < matches[s].size(); ++n) {
+                NoteMatch& m = matches[s][n];
                 const int savedTrack = n < savedTracks[s].size() ? savedTracks[s][n] : -1;
                 if (m.track < 0 || savedTrack < 0 || !ImpData.HasHeader(d, savedTrack)) continue;
                 const SoundedNote& own = placed[s].notes[n];
-                const SoundedNote& h = home.notes[static_cast<std::size_t>(m.track)][static_cast<std::size_t>(m.note)];
-                if (GsFamily(own.sound) == HomeFamily(h.sound) || (own.savedFamily >= 0 && own.savedFamily == HomeFamily(h.sound)))
-                    continue;
+                if (ofItsFamily(own, home.notes[static_cast<std::size_t>(m.track)][static_cast<std::size_t>(m.note)])) continue;
                 const std::uint8_t channel = FirstNoteChannel(ImpData, d, savedTrack);
                 const auto key = static_cast<std::uint8_t>(own.key);
                 for (const LeftOutNotes* told : {&NotesRemovedOnImport, &NotesPlayedAsOne, &NotesFolded})
@@ -3568,7 +3566,7 @@ void CompareFamiliesOnTheWayBack(const OutboundSounds& out, FamilyTally& tally) 
             }
         for (std::size_t s = 0; s < indexes.size(); ++s) {
             const SourceTrackSounds& track = placed[s];
-            const TrackVerdict v = JudgeTrack(track, kept[s], home.notes, savedSounds[s], out.destination);
+            const TrackVerdict v = JudgeTrack(track, matches[s], home.notes, savedSounds[s], out.destination);
             if (v.matched == 0) {
                 ++tally.notHome;
                 continue;
@@ -3582,7 +3580,7 @@ void CompareFamiliesOnTheWayBack(const OutboundSounds& out, FamilyTally& tally) 
             ++tally.otherFamily;
             if (tally.first.size() >= 8) continue;
             const std::size_t i = *v.firstOther;
-            const NoteMatch& m = kept[s][i];
+            const NoteMatch& m = matches[s][i];
             const SoundedNote& h = home.notes[static_cast<std::size_t>(m.track)][static_cast<std::size_t>(m.note)];
             std::ostringstream line;
             line << out.style << ", source part " << int{from} << " (home part " << q << "), track " << track.track << ": "
