@@ -107,9 +107,18 @@ struct Survey {
     std::array<bool, 128> seen{};
 };
 
+// A sound as a program change of the work buffer gives it: program, bank and the low length
+// field (a KN bank word).
+using SoundKey = std::tuple<std::uint8_t, std::uint8_t, std::int16_t>;
+SoundKey SoundOf(const MidiEvent& programChange) {
+    return SoundKey{programChange.Data1, programChange.Data2, programChange.LengthLow};
+}
+// The notes a fold left out, each with the sound it came with.
+using NotesWithSounds = std::vector<std::pair<MidiEvent, SoundKey>>;
+
 bool FoldInto(std::uint8_t scratchPart, int g, int c, int partner, std::int32_t dissolvedProgram,
-              std::int32_t partnerProgram, std::uint8_t sourcePart);
-void PlayTheSoundOfMostNotes(std::uint8_t part, int slot);
+              std::int32_t partnerProgram, std::uint8_t sourcePart, NotesWithSounds* leftOut = nullptr);
+void PlayTheSoundOfMostNotes(std::uint8_t part, int slot, const NotesWithSounds& leftOut);
 
 class Regrouper {
 public:
@@ -219,14 +228,23 @@ void Regrouper::RegroupChordGroup(int g) {
         // Its sound as the track had it before anything folded into it.
         const std::int32_t firstProgram = first < kPositions ? PositionProgram(g, first, split) : -1;
         bool folded = false;
+        NotesWithSounds leftOut;
         for (int j = first + 1; j < kPositions; ++j) {
             if (!isEffects(j)) continue;
-            Note(FoldInto(scratch_, g, j, first, PositionProgram(g, j, split), firstProgram, part_));
+            Note(FoldInto(scratch_, g, j, first, PositionProgram(g, j, split), firstProgram, part_, &leftOut));
             folded = true;
         }
         if (folded && HasModule(MakerOf(dest_)) && MakerFor(dest_).TrackHoldsOneSound(dest_))
-            PlayTheSoundOfMostNotes(scratch_, SlotOf(g, first));
+            PlayTheSoundOfMostNotes(scratch_, SlotOf(g, first), leftOut);
     }
+
+    // Where the destination's track plays one sound for the whole part, so does every track the
+    // folds left alone: a source track that changes its sound within the part (a bass that
+    // plays a finger bass and a slap bass) plays the sound of most of its notes. (A track that
+    // already plays one sound stays as it is.)
+    if (HasModule(MakerOf(dest_)) && MakerFor(dest_).TrackHoldsOneSound(dest_))
+        for (int p = b; p < kPositions; ++p)
+            if (HoldsEvents(scratch_, SlotOf(g, p))) PlayTheSoundOfMostNotes(scratch_, SlotOf(g, p), {});
 
     // Copy back, closed up, from the destination's bass position on.
     const int limit = std::min<int>(TracksPerChord, kPositions);
@@ -761,24 +779,50 @@ std::string ProgramCaption(std::int32_t program) {
 // Where the destination's track plays one sound for the whole part, a track that two sounds
 // came together in plays the sound of most of its notes (the first one's where two play as
 // many): each of its program changes gives that sound, bank and all, and it becomes the
-// track's recorded sound.
-void PlayTheSoundOfMostNotes(std::uint8_t part, int slot) {
+// track's recorded sound. A note the folds left out (`leftOut`) that another sound's note of
+// the track plays in unison, on its key at its tick or up to a step of 4 ticks beside it, counts
+// for its own sound as well: the track plays it, with whichever sound the track takes.
+void PlayTheSoundOfMostNotes(std::uint8_t part, int slot, const NotesWithSounds& leftOut) {
     EventList events = TrackEvents(part, slot);
-    using SoundKey = std::tuple<std::uint8_t, std::uint8_t, std::int16_t>;
-    const auto keyOf = [](const MidiEvent& ev) { return SoundKey{ev.Data1, ev.Data2, ev.LengthLow}; };
     std::map<SoundKey, std::int32_t> notesOf;
     std::vector<std::size_t> firstOf;   // the first program change of each sound, in order
+    std::multimap<std::uint8_t, std::pair<std::int32_t, SoundKey>> played;   // key, tick and sound of each note
     const MidiEvent* current = nullptr;
     for (const MidiEvent& ev : events) {
         if (IsEndMarker(ev)) break;
         if (IsProgramChange(ev)) current = &ev;
         if (!IsNoteOn(ev) || current == nullptr) continue;
-        if (notesOf[keyOf(*current)]++ == 0) firstOf.push_back(static_cast<std::size_t>(current - events.data()));
+        played.emplace(ev.Data1, std::pair{ev.Time, SoundOf(*current)});
+        if (notesOf[SoundOf(*current)]++ == 0) firstOf.push_back(static_cast<std::size_t>(current - events.data()));
     }
-    if (firstOf.size() < 2) return;
-    MidiEvent most = events[firstOf.front()];
+    if (firstOf.size() < 2 && leftOut.empty()) return;
+    std::map<SoundKey, MidiEvent> programOf;   // a sound only unison notes give the track
+    // Within a step of 4 ticks (a strum that starts its notes a tick or two apart is one chord),
+    // by another sound: a note of its own sound there is the one the track plays for it.
+    const auto playedHere = [&played](const MidiEvent& note, const SoundKey& sound) {
+        const auto [from, to] = played.equal_range(note.Data1);
+        const auto near = [&note](const auto& k) { return std::abs(k.second.first - note.Time) <= 4; };
+        return std::any_of(from, to, near) &&
+               std::none_of(from, to, [&](const auto& k) { return near(k) && k.second.second == sound; });
+    };
+    // A note two folds both left out (a track of one sound doubled) counts once.
+    std::set<std::tuple<std::int32_t, std::uint8_t, SoundKey>> counted;
+    for (const auto& [note, sound] : leftOut) {
+        if (!playedHere(note, sound) || !counted.insert({note.Time, note.Data1, sound}).second) continue;
+        ++notesOf[sound];
+        if (!programOf.count(sound))
+            programOf.emplace(sound, ProgramEvent(0, std::get<1>(sound) * 128 + std::get<0>(sound)));
+    }
+    MidiEvent most = firstOf.empty() ? MidiEvent{} : events[firstOf.front()];
+    bool any = !firstOf.empty();
     for (const std::size_t at : firstOf)
-        if (notesOf[keyOf(events[at])] > notesOf[keyOf(most)]) most = events[at];
+        if (notesOf[SoundOf(events[at])] > notesOf[SoundOf(most)]) most = events[at];
+    for (auto& [sound, program] : programOf) {
+        program.LengthLow = std::get<2>(sound);
+        if (!any || notesOf[sound] > notesOf[SoundOf(most)]) most = program;
+        any = true;
+    }
+    if (!any || notesOf.size() < 2) return;
     for (MidiEvent& ev : events) {
         if (IsEndMarker(ev)) break;
         if (!IsProgramChange(ev)) continue;
@@ -796,11 +840,12 @@ void PlayTheSoundOfMostNotes(std::uint8_t part, int slot) {
 // The notes the two play on one key at once are left out, counted as notes of `sourcePart`, and
 // the fold is written to the error log with both sounds and that count.
 bool FoldInto(std::uint8_t scratchPart, int g, int c, int partner, std::int32_t dissolvedProgram,
-              std::int32_t partnerProgram, std::uint8_t sourcePart) {
+              std::int32_t partnerProgram, std::uint8_t sourcePart, NotesWithSounds* leftOut) {
     bool ok = true;
     EventList left;
-    EventList merged = MergeDissolvedIntoPartner(MergeList(scratchPart, SlotOf(g, c)),
-                                                 MergeList(scratchPart, SlotOf(g, partner)), left);
+    const EventList dissolved = MergeList(scratchPart, SlotOf(g, c));
+    const EventList partnerEvents = MergeList(scratchPart, SlotOf(g, partner));
+    EventList merged = MergeDissolvedIntoPartner(dissolved, partnerEvents, left);
     SetEndMarker(merged, static_cast<std::int32_t>(merged.size()), static_cast<std::uint8_t>(SlotOf(g, partner)));
     ok = ClearTmpTrack(scratchPart, static_cast<std::uint8_t>(SlotOf(g, c))) && ok;
     // The emptied position plays no sound any more: a later pass must not take it as a
@@ -835,6 +880,23 @@ bool FoldInto(std::uint8_t scratchPart, int g, int c, int partner, std::int32_t 
     for (std::size_t i = 0; i < repaired.size() && i < cleaned.size(); ++i)
         if (repaired[i].Status == kDisabledNoteStatus && cleaned[i].Status != kDisabledNoteStatus) left.push_back(cleaned[i]);
     for (const MidiEvent& note : left) NotesFolded.Add(sourcePart, static_cast<std::uint8_t>(g), note);
+    // Each note left out with the sound it had in its own track.
+    if (leftOut != nullptr)
+        for (const MidiEvent& note : left)
+            for (const EventList* list : {&partnerEvents, &dissolved}) {
+                const MidiEvent* program = nullptr;
+                bool found = false;
+                for (const MidiEvent& ev : *list) {
+                    if (IsEndMarker(ev)) break;
+                    if (IsProgramChange(ev)) program = &ev;
+                    if (IsNoteOn(ev) && ev.Time == note.Time && ev.Data1 == note.Data1 && ev.Status == note.Status) {
+                        if (program != nullptr) leftOut->emplace_back(note, SoundOf(*program));
+                        found = true;
+                        break;
+                    }
+                }
+                if (found) break;
+            }
     const std::string caption = SourcePartCaption(sourcePart, g);
     const std::string count = std::to_string(left.size());
     // Two tracks of one sound are told as one instrument, not as a track folded into itself.
@@ -885,8 +947,9 @@ bool FoldSurplusTracks(std::uint8_t scratchPart, std::uint8_t chordGroup, std::u
         if (eventCount(p) > 1 && family >= 0 && family < 17) ++counters[static_cast<std::size_t>(family)];
     }
     std::array<bool, kPositions + 1> tried{};
-    // The positions other tracks were folded into.
+    // The positions other tracks were folded into, and the notes each fold into them left out.
     std::array<bool, kPositions + 1> foldedInto{};
+    std::array<NotesWithSounds, kPositions + 1> leftOutOf;
     // The passes end once the last position the destination keeps has been dissolved
     // (one position earlier for the Ketron models).
     const bool ketron = DestinationModel >= 25 && DestinationModel <= 27;
@@ -946,7 +1009,12 @@ bool FoldSurplusTracks(std::uint8_t scratchPart, std::uint8_t chordGroup, std::u
 
         const std::int32_t dissolvedProgram = recorded(c);
         const std::int32_t partnerProgram = recorded(partner);
-        ok = FoldInto(scratchPart, g, c, partner, dissolvedProgram, partnerProgram, sourcePart) && ok;
+        NotesWithSounds& leftOut = leftOutOf[static_cast<std::size_t>(partner)];
+        ok = FoldInto(scratchPart, g, c, partner, dissolvedProgram, partnerProgram, sourcePart, &leftOut) && ok;
+        // What earlier folds into the dissolved track left out now stands by the partner's notes.
+        NotesWithSounds& ofDissolved = leftOutOf[static_cast<std::size_t>(c)];
+        leftOut.insert(leftOut.end(), ofDissolved.begin(), ofDissolved.end());
+        ofDissolved.clear();
         foldedInto[static_cast<std::size_t>(partner)] = true;
         --surplus;
         if (c == stopPosition && !sameSound) break;
@@ -955,7 +1023,7 @@ bool FoldSurplusTracks(std::uint8_t scratchPart, std::uint8_t chordGroup, std::u
     if (HasModule(MakerOf(DestinationModel)) && MakerFor(DestinationModel).TrackHoldsOneSound(DestinationModel))
         for (int p = 0; p < kPositions; ++p)
             if (foldedInto[static_cast<std::size_t>(p)] && HoldsEvents(scratchPart, SlotOf(g, p)))
-                PlayTheSoundOfMostNotes(scratchPart, SlotOf(g, p));
+                PlayTheSoundOfMostNotes(scratchPart, SlotOf(g, p), leftOutOf[static_cast<std::size_t>(p)]);
     return ok;
 }
 

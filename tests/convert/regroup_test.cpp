@@ -172,6 +172,25 @@ TEST(RegroupTmpPartTracks, KawaiFurtherEffectsTracksJoinTheEffectsTrack) {
     EXPECT_NE(log.find("[folded: part 0, chord group 0, position 5 into position 2"), std::string::npos) << log;
 }
 
+// Into a KN model a track plays one sound for the whole part, also one nothing was folded into:
+// a bass that changes from a slap bass to a finger bass plays the finger bass of most of its
+// notes; elsewhere each note keeps its sound.
+TEST(RegroupTmpPartTracks, AKnTrackThatChangesItsSoundPlaysTheSoundOfMostOfItsNotes) {
+    for (const std::uint8_t destination : {std::uint8_t{5}, std::uint8_t{16}}) {
+        SCOPED_TRACE(destination);
+        SetUpWork({0, 3, 4, 4}, {0, 3, 4, 4}, 1, destination);
+        RegisterMakerModules();
+        PutEvents(TmpData, kPart, 1,
+                  {Program(0, 36), NoteOn(0, 40), Program(96, 33), NoteOn(96, 43), NoteOn(192, 45), NoteOn(288, 47)});
+        PutEvents(TmpData, kPart, 2, {Program(0, 0), NoteOn(0, 60)});
+        EXPECT_TRUE(RegroupTmpPartTracks(kPart));
+        EXPECT_TRUE(CheckTmpStructure());
+        EXPECT_EQ(KeysOf(TmpData, kPart, 1), (std::vector<int>{40, 43, 45, 47}));
+        EXPECT_EQ(ProgramsOf(TmpData, kPart, 1), destination == 5 ? (std::vector<int>{33, 33}) : (std::vector<int>{36, 33}));
+        EXPECT_EQ(ProgramsOf(TmpData, kPart, 2), (std::vector<int>{0}));
+    }
+}
+
 // The effects track reaches track 4 also where fewer tracks come before it than fill
 // tracks 2 and 3 (an intro of an effects sound alone).
 TEST(RegroupTmpPartTracks, KawaiEffectsTrackGoesToPositionFourBehindFewTracks) {
@@ -664,6 +683,13 @@ TEST(FoldSurplusTracks, AKnTrackOfTwoSoundsPlaysTheSoundOfMostOfItsNotes) {
          WithBass({{2, 0, {Program(0, 0), NoteOn(96, 72), NoteOn(120, 74)}},
                    {3, 27, {Program(0, 27), NoteOn(0, 52), NoteOn(24, 55)}}}),
          27},
+        // The piano's chord leaves the guitar's notes on its keys out, but the track plays them:
+        // six guitar notes sound in it against the piano's four.
+        {"a guitar chord the piano plays in unison, a tick or two apart, counts for the guitar",
+         WithBass({{2, 0, {Program(0, 0), NoteOn(0, 60), NoteOn(0, 64), NoteOn(0, 67), NoteOn(288, 72)}},
+                   {3, 27, {Program(0, 27), NoteOn(0, 60), NoteOn(1, 64), NoteOn(2, 67), NoteOn(96, 48), NoteOn(144, 50),
+                            NoteOn(192, 52)}}}),
+         27},
     };
     for (const Case& c : cases) {
         for (const std::uint8_t destination : {std::uint8_t{5}, std::uint8_t{1}, std::uint8_t{16}}) {
@@ -675,7 +701,7 @@ TEST(FoldSurplusTracks, AKnTrackOfTwoSoundsPlaysTheSoundOfMostOfItsNotes) {
             std::map<int, int> before;  // key -> program it played before the fold
             for (const ScratchTrack& t : c.tracks)
                 for (const MidiEvent& ev : t.events)
-                    if ((ev.Status & 0xF0) == 0x90 && t.position >= 2) before[ev.Data1] = t.recorded;
+                    if ((ev.Status & 0xF0) == 0x90 && t.position >= 2) before.emplace(ev.Data1, t.recorded);
             std::uint8_t surplus = 1;
             EXPECT_TRUE(FoldSurplusTracks(kScratch, 0, 1, surplus, kPart));
             EXPECT_TRUE(CheckTmpStructure());

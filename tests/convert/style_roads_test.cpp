@@ -2812,7 +2812,16 @@ struct SourceTrackSounds {
     // The GS sound the track starts with: its last program change at tick 0, else the header's
     // sound, else its first note's.
     HeldSound start;
+    // The channel of each of its notes as the conversion reads the track: a fold tells its notes
+    // by it, and one track may hold the notes of two channels (an SFF track moves its effects
+    // sounds' notes eight channels down).
+    std::vector<std::uint8_t> channels;
 };
+
+// The channel of note `n` of a source track as the conversion reads it.
+std::uint8_t NoteChannel(const SourceTrackSounds& track, std::size_t n) {
+    return n < track.channels.size() ? track.channels[n] : 0;
+}
 
 // What the way out leaves for the comparison of the way home.
 struct OutboundSounds {
@@ -3128,10 +3137,13 @@ OutboundSounds TakeOutboundSounds(const std::string& style) {
             if (!ImpData.HasHeader(part, t) || ImpData.Header(part, t).EventCount <= 1) continue;
             ConvertSourceTrack(SourceModel, ImpEvents, {static_cast<std::uint8_t>(part), 0, static_cast<std::uint8_t>(t)}, false);
             SourceTrackSounds track{part, t, std::max<std::int32_t>(ImpData.Header(part, t).LengthTicks, 1),
-                                    SoundedNotes(TmpData, part, t), {}};
+                                    SoundedNotes(TmpData, part, t), {}, {}};
             if (track.notes.empty()) continue;
             track.start = TrackStartSound(TmpData, part, t);
             if (track.start.program < 0) track.start = track.notes.front().sound;
+            ForEachSoundedNote(TmpData, part, t, [&](const MidiEvent& e, const HeldSound&) {
+                track.channels.push_back(static_cast<std::uint8_t>(e.Status & 0x0F));
+            });
             const TrackHeader& h = TmpData.Header(part, t);
             gsTracks.emplace_back(TmpData.events.begin() + h.FirstEvent, TmpData.events.begin() + h.FirstEvent + h.EventCount);
             out.tracks.push_back(std::move(track));
@@ -3237,20 +3249,45 @@ OutboundSounds TakeOutboundSounds(const std::string& style) {
         const std::vector<std::vector<std::pair<std::size_t, std::size_t>>> reaching =
             NotesReaching(converted, matches, saved.notes, technics || MakerOf(DestinationModel) == MakerId::Solton);
         // Into a KN model, the saved tracks that play another KN sound than most of the source
-        // notes reaching them came with. (A note the fold told it left out plays in no track,
-        // though a note of the other sound stands at its key and time.)
+        // notes reaching them came with. A note the fold left out where another sound's note
+        // plays its key at its tick counts for its own sound too: the track plays it, in the one
+        // sound the track takes. A note on its key at most a fold's step of 4 ticks away plays it:
+        // of a track of its own KN sound where one plays it (the match may pick the exact tick
+        // of a track of another sound), else the match's; and where the match leaves it unmatched
+        // (most notes of its sound were left out), of a track other notes of its source track
+        // reached.
+        std::vector<std::vector<int>> playedBy(matches.size());
+        if (technics)
+            for (std::size_t s = 0; s < matches.size(); ++s) {
+                std::set<int> reached;
+                for (const NoteMatch& m : matches[s]) reached.insert(m.track);
+                playedBy[s].assign(matches[s].size(), -1);
+                for (std::size_t n = 0; n < matches[s].size(); ++n) {
+                    const NoteMatch& m = matches[s][n];
+                    playedBy[s][n] = m.track;
+                    const SoundedNote& note = converted[s][n];
+                    if (m.track >= 0 &&
+                        knSound(note.sound) == heldKnSound(saved.notes[static_cast<std::size_t>(m.track)][static_cast<std::size_t>(m.note)].sound))
+                        continue;
+                    for (std::size_t j = 0; j < saved.notes.size(); ++j) {
+                        const auto here = std::find_if(saved.notes[j].begin(), saved.notes[j].end(), [&](const SoundedNote& x) {
+                            return x.key == note.key && std::abs(x.time - note.time) <= 4;
+                        });
+                        if (here == saved.notes[j].end()) continue;
+                        if (playedBy[s][n] < 0 && reached.count(static_cast<int>(j))) playedBy[s][n] = static_cast<int>(j);
+                        if (knSound(note.sound) == heldKnSound(here->sound)) {
+                            playedBy[s][n] = static_cast<int>(j);
+                            break;
+                        }
+                    }
+                }
+            }
         if (technics)
             for (std::size_t j = 0; j < saved.notes.size(); ++j) {
                 std::map<std::int32_t, int> notesOf;
-                for (std::size_t s = 0; s < matches.size(); ++s) {
-                    const SourceTrackSounds& source = out.tracks[indexes[s]];
-                    const std::uint8_t channel = FirstNoteChannel(ImpData, source.part, source.track);
+                for (std::size_t s = 0; s < matches.size(); ++s)
                     for (std::size_t n = 0; n < matches[s].size(); ++n)
-                        if (matches[s][n].track == static_cast<int>(j) &&
-                            !NotesFolded.Holds(static_cast<std::uint8_t>(source.part), 0, channel, converted[s][n].time,
-                                               static_cast<std::uint8_t>(converted[s][n].key)))
-                            ++notesOf[knSound(converted[s][n].sound)];
-                }
+                        if (playedBy[s][n] == static_cast<int>(j)) ++notesOf[knSound(converted[s][n].sound)];
                 if (notesOf.empty() || saved.notes[j].empty()) continue;
                 const int most = std::max_element(notesOf.begin(), notesOf.end(), [](const auto& a, const auto& b) {
                                      return a.second < b.second;
@@ -3277,14 +3314,13 @@ OutboundSounds TakeOutboundSounds(const std::string& style) {
             // at once) reaches no track of the style, though that other sound's note stands at its
             // key and time: the match with a note of another sound is no match.
             const SourceTrackSounds& source = out.tracks[indexes[s]];
-            const std::uint8_t channel = FirstNoteChannel(ImpData, source.part, source.track);
             for (std::size_t n = 0; n < matches[s].size(); ++n) {
                 const NoteMatch& m = matches[s][n];
                 if (m.track < 0) continue;
                 // A note the fold told it left out, matched to a note of another sound, is another
                 // note. (Into a KN model every note of a track plays its one sound: there the rule
                 // of that sound judges it.)
-                if (!technics && NotesFolded.Holds(static_cast<std::uint8_t>(source.part), 0, channel, notes.placed[n].time,
+                if (!technics && NotesFolded.Holds(static_cast<std::uint8_t>(source.part), 0, NoteChannel(source, n), notes.placed[n].time,
                                                    static_cast<std::uint8_t>(notes.placed[n].key))) {
                     const HeldSound& plays = saved.notes[static_cast<std::size_t>(m.track)][static_cast<std::size_t>(m.note)].sound;
                     if (!(given[s][n] == plays || kept[s][n] == plays)) continue;
@@ -3466,7 +3502,7 @@ void CompareFamiliesOnTheWayBack(const OutboundSounds& out, FamilyTally& tally) 
                 ++tally.leftOut;
                 continue;
             }
-            SourceTrackSounds track{out.tracks[i].part, out.tracks[i].track, out.tracks[i].length, {}, {}};
+            SourceTrackSounds track{out.tracks[i].part, out.tracks[i].track, out.tracks[i].length, {}, {}, {}};
             std::vector<NoteSounds> sounds;
             std::vector<int> tracks;
             bool leftToNext = false;
@@ -5305,7 +5341,7 @@ TEST(RoadFamilies, AnOasSlotStartsWithWhatTheTracksReachingItsGoverningTrackStar
     // The way out: source tracks with their start sounds, and where each note reached.
     OutboundSounds out;
     const auto source = [&out](const HeldSound& start) {
-        out.tracks.push_back({0, static_cast<int>(out.tracks.size()) + 2, 768, {}, start});
+        out.tracks.push_back({0, static_cast<int>(out.tracks.size()) + 2, 768, {}, start, {}});
         return out.tracks.size() - 1;
     };
     const auto reaches = [&out](int part, std::size_t track, std::vector<std::pair<std::int32_t, HeldSound>> notes, int savedTrack) {
