@@ -63,6 +63,10 @@ std::string AskSaveTarget(const std::string& proposed, const std::string& patter
     return chosen.empty() || chosen.back() == '/' ? std::string() : chosen;
 }
 
+std::string LoadDialogStart(const std::string& pattern) {
+    return GetModelPath(SourceModel, GetModelPath(static_cast<std::uint8_t>(ModelCount), AppPath + "/") + pattern);
+}
+
 void RememberSaveFolder(const std::string& folder, const std::string& key) {
     if (ModelPaths.size() <= static_cast<std::size_t>(ModelCount)) ModelPaths.resize(ModelCount + 1);
     ModelPaths[ModelCount] = folder;

@@ -90,4 +90,9 @@ enum class MemoryInfoWord {
 };
 std::string MemoryInfoText(MemoryInfoWord word);
 
+// Where a File > Load dialog offering `pattern` ("*.PAT") opens: the folder the source model's
+// files last came from; until one was loaded, the folder the last style was saved in; else the
+// program's folder.
+std::string LoadDialogStart(const std::string& pattern);
+
 }  // namespace qv

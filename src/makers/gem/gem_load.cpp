@@ -13,6 +13,7 @@
 #include "common/strings.h"
 #include "convert/convert_state.h"
 #include "convert/format_detection.h"
+#include "makers/common/save_flow.h"
 #include "makers/gem/gem.h"
 #include "makers/gem/gem_file_helpers.h"
 #include "model/bar_ticks.h"
@@ -171,7 +172,7 @@ bool LoadGemStyle() {
     } else {
         if (DestinationModel == SourceModel) ShowStatus(190);
         std::string title = GetStatusText(CurrentPage);
-        const std::string start = GetModelPath(SourceModel, AppPath + "/*.U0*");
+        const std::string start = LoadDialogStart("*.U0*");
         if (SourceModel < kGemWk4Model) {
             std::string startPath = start;
             std::string pattern = ".U0*";

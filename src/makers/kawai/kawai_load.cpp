@@ -15,6 +15,7 @@
 #include "convert/format_detection.h"
 #include "convert/name_cleaning.h"
 #include "convert/part_names.h"
+#include "makers/common/save_flow.h"
 #include "state/converter_window_state.h"
 #include "state/program_state.h"
 #include "state/model_name.h"
@@ -155,10 +156,7 @@ std::int16_t LoadKawaiStyle() {
         path = ReferenceFileToLoad;
     } else {
         if (SourceModel == DestinationModel) ShowStatus(190);
-        // Until a Kawai file has been loaded from somewhere, the dialog opens where the
-        // last style was saved.
-        const std::string saveFolder = GetModelPath(static_cast<std::uint8_t>(ModelCount), AppPath + "/");
-        std::string start = GetModelPath(SourceModel, saveFolder + "*" + extension);
+        std::string start = LoadDialogStart("*" + extension);
         std::string title = GetStatusText(CurrentPage);
         path = SelectFile(start, extension, title);
         fileType = UpperAscii(GetExtension(path)).substr(0, 4);

@@ -445,7 +445,7 @@ bool LoadKorgStyleBank() {
         // The bank becomes the destination: the dialog says so rather than asking for a source.
         std::string title = KorgLoadTitle();
         SetStatusText(title);
-        std::string start = GetModelPath(SourceModel, AppPath + "/*.STY");
+        std::string start = LoadDialogStart("*.STY");
         std::string pattern = ".STY";
         path = SelectFile(start, pattern, title);
         fileType = Padded(UpperAscii(GetExtension(path)), 4).substr(0, 4);

@@ -1,6 +1,7 @@
 // The PA80/PA60 destination: the set as the destination bank, one slot at a time unpacked
 // into its style folder and read into the style model, written back into the folder and
 // packed into the bank copy, and the bank copies saved as the user's bank files.
+#include "makers/common/save_flow.h"
 #include "makers/korg/pa80_bank.h"
 
 #include <algorithm>
@@ -19,7 +20,6 @@
 #include "common/strings.h"
 #include "convert/convert_state.h"
 #include "convert/format_detection.h"
-#include "makers/common/save_flow.h"
 #include "makers/korg/korg.h"
 #include "makers/korg/pa80_exchange.h"
 #include "makers/korg/pa80_info.h"
@@ -426,7 +426,7 @@ bool LoadPa80Destination() {
     } else {
         std::string title = "Load a Korg PA80/PA60 style bank as the destination";
         SetStatusText(title);
-        std::string start = GetModelPath(SourceModel, AppPath + "/*.STY");
+        std::string start = LoadDialogStart("*.STY");
         std::string pattern = ".STY";
         path = SelectFile(start, pattern, title);
     }

@@ -17,6 +17,7 @@
 #include "common/strings.h"
 #include "convert/convert_state.h"
 #include "convert/format_detection.h"
+#include "makers/common/save_flow.h"
 #include "makers/roland/roland.h"
 #include "makers/roland/roland_tables.h"
 #include "model/bar_ticks.h"
@@ -333,7 +334,7 @@ std::int16_t LoadRolandStyle() {
     } else {
         if (DestinationModel == SourceModel) ShowStatus(190);
         std::string title = GetStatusText(CurrentPage);
-        std::string start = GetModelPath(SourceModel, AppPath + "/*" + extension);
+        std::string start = LoadDialogStart("*" + extension);
         path = SelectFile(start, extension, title);
         extension = UpperAscii(GetExtension(path));
         extension.resize(4, ' ');

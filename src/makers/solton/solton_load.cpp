@@ -14,6 +14,7 @@
 #include "convert/convert_state.h"
 #include "convert/format_detection.h"
 #include "convert/part_names.h"
+#include "makers/common/save_flow.h"
 #include "makers/solton/solton.h"
 #include "makers/solton/solton_tables.h"
 #include "model/bar_ticks.h"
@@ -444,7 +445,7 @@ std::int16_t LoadSoltonStyle() {
         path = ReferenceFileToLoad;
     } else {
         if (SourceModel == DestinationModel) ShowStatus(190);
-        std::string start = GetModelPath(SourceModel, AppPath + "/*.PAT");
+        std::string start = LoadDialogStart("*.PAT");
         std::string pattern = ".PAT";
         std::string title = GetStatusText(CurrentPage);
         path = SelectFile(start, pattern, title);

@@ -15,6 +15,7 @@
 #include "convert/convert_state.h"
 #include "convert/format_detection.h"
 #include "convert/part_names.h"
+#include "makers/common/save_flow.h"
 #include "makers/wersi/wersi.h"
 #include "model/bar_ticks.h"
 #include "model/content_tests.h"
@@ -237,7 +238,7 @@ bool LoadWersiStyle() {
         path = ReferenceFileToLoad;
     } else {
         if (SourceModel == DestinationModel) ShowStatus(190);
-        std::string start = GetModelPath(SourceModel, AppPath + "/*" + fileType);
+        std::string start = LoadDialogStart("*" + fileType);
         std::string pattern = fileType;
         std::string title = GetStatusText(CurrentPage);
         path = SelectFile(start, pattern, title);

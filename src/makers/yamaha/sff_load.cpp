@@ -19,6 +19,7 @@
 #include "convert/parameter_texts.h"
 #include "convert/part_assignment.h"
 #include "common/part_names.h"
+#include "makers/common/save_flow.h"
 #include "state/program_state.h"
 #include "state/model_name.h"
 #include "makers/yamaha/sff_write.h"
@@ -519,7 +520,7 @@ std::int16_t LoadYamahaStyle() {
         path = ReferenceFileToLoad;
     } else {
         if (SourceModel == DestinationModel) ShowStatus(190);
-        std::string start = GetModelPath(SourceModel, AppPath + "/*.STY");
+        std::string start = LoadDialogStart("*.STY");
         std::string pattern = ".STY";
         std::string title = GetStatusText(CurrentPage);
         path = SelectFile(start, pattern, title);

@@ -1105,7 +1105,10 @@ TEST_F(ConverterRoad, ASffStyleConvertedToASoltonPatternIsSavedLoadedBackAndImpo
         if (StylePartHasData(static_cast<std::uint8_t>(p))) converted.push_back(p);
     ASSERT_GE(converted.size(), 4u) << "the conversion left the style (nearly) empty";
 
-    const std::string saved = Home().Path() + "/ROAD.PAT";
+    // Saved in a folder of the user's own, not the program's.
+    const std::string folder = Home().Path() + "/styles";
+    std::filesystem::create_directories(folder);
+    const std::string saved = folder + "/ROAD.PAT";
     AnswerFileDialog(saved);
     ClickAsUser(converter->btSave);
     ASSERT_TRUE(std::filesystem::exists(saved));
@@ -1126,6 +1129,9 @@ TEST_F(ConverterRoad, ASffStyleConvertedToASoltonPatternIsSavedLoadedBackAndImpo
     for (int p : converted) ASSERT_FALSE(StylePartHasData(static_cast<std::uint8_t>(p))) << "template part " << p;
     AnswerFileDialog(saved);
     Choose(0, "lod_kn");
+    // The dialog opens where the pattern was just saved, not in the program's folder.
+    ASSERT_FALSE(Fake().dialogs.fileRequests.empty());
+    EXPECT_EQ(Fake().dialogs.fileRequests.back().initialFolder, folder);
     EXPECT_EQ(DestinationPartCount, 11);
     for (int p : converted) EXPECT_TRUE(StylePartHasData(static_cast<std::uint8_t>(p))) << "part " << p;
 
