@@ -796,7 +796,6 @@ void PlayTheSoundOfMostNotes(std::uint8_t part, int slot, const NotesWithSounds&
         if (notesOf[SoundOf(*current)]++ == 0) firstOf.push_back(static_cast<std::size_t>(current - events.data()));
     }
     if (firstOf.size() < 2 && leftOut.empty()) return;
-    std::map<SoundKey, MidiEvent> programOf;   // a sound only unison notes give the track
     // Within a step of 4 ticks (a strum that starts its notes a tick or two apart is one chord),
     // by another sound: a note of its own sound there is the one the track plays for it.
     const auto playedHere = [&played](const MidiEvent& note, const SoundKey& sound) {
@@ -805,24 +804,23 @@ void PlayTheSoundOfMostNotes(std::uint8_t part, int slot, const NotesWithSounds&
         return std::any_of(from, to, near) &&
                std::none_of(from, to, [&](const auto& k) { return near(k) && k.second.second == sound; });
     };
+    // The program change of each sound, in the order the sounds came: the track's own first,
+    // then one for a sound only unison notes give the track.
+    std::vector<MidiEvent> programs;
+    for (const std::size_t at : firstOf) programs.push_back(events[at]);
     // A note two folds both left out (a track of one sound doubled) counts once.
     std::set<std::tuple<std::int32_t, std::uint8_t, SoundKey>> counted;
     for (const auto& [note, sound] : leftOut) {
         if (!playedHere(note, sound) || !counted.insert({note.Time, note.Data1, sound}).second) continue;
-        ++notesOf[sound];
-        if (!programOf.count(sound))
-            programOf.emplace(sound, ProgramEvent(0, std::get<1>(sound) * 128 + std::get<0>(sound)));
-    }
-    MidiEvent most = firstOf.empty() ? MidiEvent{} : events[firstOf.front()];
-    bool any = !firstOf.empty();
-    for (const std::size_t at : firstOf)
-        if (notesOf[SoundOf(events[at])] > notesOf[SoundOf(most)]) most = events[at];
-    for (auto& [sound, program] : programOf) {
+        if (notesOf[sound]++ > 0) continue;
+        MidiEvent program = ProgramEvent(0, std::get<1>(sound) * 128 + std::get<0>(sound));
         program.LengthLow = std::get<2>(sound);
-        if (!any || notesOf[sound] > notesOf[SoundOf(most)]) most = program;
-        any = true;
+        programs.push_back(program);
     }
-    if (!any || notesOf.size() < 2) return;
+    if (programs.size() < 2) return;
+    MidiEvent most = programs.front();
+    for (const MidiEvent& program : programs)
+        if (notesOf[SoundOf(program)] > notesOf[SoundOf(most)]) most = program;
     for (MidiEvent& ev : events) {
         if (IsEndMarker(ev)) break;
         if (!IsProgramChange(ev)) continue;
@@ -833,6 +831,18 @@ void PlayTheSoundOfMostNotes(std::uint8_t part, int slot, const NotesWithSounds&
         ev.Spare = most.Spare;
     }
     if (Put(events, part, slot)) TmpHeaders(part, slot).Sound = most.Data1;
+}
+
+// The program change in force at `note` in `events`, or null where the note is not among them
+// or plays before any program change.
+const MidiEvent* ProgramAtNote(const EventList& events, const MidiEvent& note) {
+    const MidiEvent* program = nullptr;
+    for (const MidiEvent& ev : events) {
+        if (IsEndMarker(ev)) break;
+        if (IsProgramChange(ev)) program = &ev;
+        if (IsNoteOn(ev) && ev.Time == note.Time && ev.Data1 == note.Data1 && ev.Status == note.Status) return program;
+    }
+    return nullptr;
 }
 
 // Folds the track at position `c` of chord group `g` of the scratch part into the one at
@@ -882,21 +892,11 @@ bool FoldInto(std::uint8_t scratchPart, int g, int c, int partner, std::int32_t 
     for (const MidiEvent& note : left) NotesFolded.Add(sourcePart, static_cast<std::uint8_t>(g), note);
     // Each note left out with the sound it had in its own track.
     if (leftOut != nullptr)
-        for (const MidiEvent& note : left)
-            for (const EventList* list : {&partnerEvents, &dissolved}) {
-                const MidiEvent* program = nullptr;
-                bool found = false;
-                for (const MidiEvent& ev : *list) {
-                    if (IsEndMarker(ev)) break;
-                    if (IsProgramChange(ev)) program = &ev;
-                    if (IsNoteOn(ev) && ev.Time == note.Time && ev.Data1 == note.Data1 && ev.Status == note.Status) {
-                        if (program != nullptr) leftOut->emplace_back(note, SoundOf(*program));
-                        found = true;
-                        break;
-                    }
-                }
-                if (found) break;
-            }
+        for (const MidiEvent& note : left) {
+            const MidiEvent* program = ProgramAtNote(partnerEvents, note);
+            if (program == nullptr) program = ProgramAtNote(dissolved, note);
+            if (program != nullptr) leftOut->emplace_back(note, SoundOf(*program));
+        }
     const std::string caption = SourcePartCaption(sourcePart, g);
     const std::string count = std::to_string(left.size());
     // Two tracks of one sound are told as one instrument, not as a track folded into itself.

@@ -24,10 +24,10 @@ bool RegroupTmpPartTracks(std::uint8_t part);
 // one. Every pass marks one position as tried, so the fold ends after at most nine passes;
 // it stops early when no untried track is left to dissolve, and after the pass that
 // dissolved position TracksPerChord (TracksPerChord - 1 for the Ketron destinations
-// 25 to 27) into a track of another sound. A merge leaves out the notes the two tracks play on one key at once (and a
-// partner's notes before its first program change): they go to NotesFolded as notes of
-// source part `sourcePart`, and each merge is written to the error log with both sounds and
-// that count. False when the memory manager refused a track.
+// 25 to 27) into a track of another sound. A merge leaves out the notes the two tracks play
+// on one key at once (and a partner's notes before its first program change): they go to
+// NotesFolded as notes of source part `sourcePart`, and each merge is written to the error
+// log with both sounds and that count. False when the memory manager refused a track.
 bool FoldSurplusTracks(std::uint8_t scratchPart, std::uint8_t chordGroup, std::uint8_t bassPosition,
                        std::uint8_t& surplus, std::uint8_t sourcePart);
 

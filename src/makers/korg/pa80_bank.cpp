@@ -1,7 +1,6 @@
 // The PA80/PA60 destination: the set as the destination bank, one slot at a time unpacked
 // into its style folder and read into the style model, written back into the folder and
 // packed into the bank copy, and the bank copies saved as the user's bank files.
-#include "makers/common/save_flow.h"
 #include "makers/korg/pa80_bank.h"
 
 #include <algorithm>
@@ -20,6 +19,7 @@
 #include "common/strings.h"
 #include "convert/convert_state.h"
 #include "convert/format_detection.h"
+#include "makers/common/save_flow.h"
 #include "makers/korg/korg.h"
 #include "makers/korg/pa80_exchange.h"
 #include "makers/korg/pa80_info.h"
