@@ -23,6 +23,7 @@
 #include "convert/maker_module.h"
 #include "common/part_names.h"
 #include "convert/regroup.h"
+#include "convert/start_levels.h"
 #include "convert/style_copy.h"
 #include "state/converter_state.h"
 #include "state/program_state.h"
@@ -134,6 +135,10 @@ bool Conversion::Run() {
         SortTracks(conversionFlag, model);
     }
     if (source_ != kMidiFileModel && applyMap_ && Engine.ApplyReferenceMap) Engine.ApplyReferenceMap("From Conversion");
+    // A source track may set a level again before its first note, and a maker's finishing may
+    // put the header's level in front of the track's own: a header that keeps the track's start
+    // level takes the value that plays.
+    SettleStartLevels(dest_);
     ShowStatus(-1);
     DestinationTempo = SourceTempo;
     const std::string destinationName = dest_ < ModelNames.size() ? ModelNames[dest_] : std::string();

@@ -161,10 +161,11 @@ std::string GetSoundName(std::uint8_t model, std::uint8_t program, std::uint8_t 
     return {};
 }
 
+bool HeaderKeepsVolume(std::uint8_t model) { return model <= 10 || (model >= 20 && model <= 27) || model == 33; }
+
 std::int16_t GetTrackVolume(std::uint8_t model, std::uint8_t part, std::uint8_t slot) {
-    const bool hasVolume = model <= 10 || (model >= 20 && model <= 27) || model == 33;
     const TrackHeader* header = StyleHeader(part, slot);
-    if (!hasVolume || !header) return -1;
+    if (!HeaderKeepsVolume(model) || !header) return -1;
     return header->Volume >= 10 ? header->Volume : std::int16_t{-1};
 }
 

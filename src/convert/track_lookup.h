@@ -37,6 +37,9 @@ std::string GetSoundName(std::uint8_t model, std::uint8_t program, std::uint8_t 
 
 // The header's volume for the models 0-10, 20-27 and 33 when it is 10 or more; else -1.
 std::int16_t GetTrackVolume(std::uint8_t model, std::uint8_t part, std::uint8_t slot);
+// Whether the model's track header keeps the volume a track plays (the others take it from
+// the track's controllers alone).
+bool HeaderKeepsVolume(std::uint8_t model);
 
 // The part's length in ticks (bars x BarTicks); its length in bars goes to bars.
 std::int32_t GetPartLengthTicks(std::uint8_t model, std::uint8_t part, std::uint8_t slot, std::int16_t& bars);

@@ -5,10 +5,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "common/utilities.h"
 #include "convert/convert_state.h"
 #include "convert/maker_module.h"
+#include "convert/start_levels.h"
 #include "makers/kawai/kawai.h"
 #include "makers/technics/technics.h"
 #include "makers/roland/roland.h"
@@ -73,14 +77,6 @@ std::int32_t Lookup(std::uint8_t model, std::int32_t key, SoundIndexOptions opti
     return found.value_or(-1);
 }
 
-// A Roland controller event of a track gets a record value (0 to 255 only).
-void WriteRolandController(int part, int slot, std::uint8_t controller, long long value) {
-    if (!FitsByte(value)) return;
-    const std::int32_t e = FindTrackEvent(static_cast<std::uint8_t>(part & 15), static_cast<std::uint8_t>(slot), controller);
-    if (e < 0 || static_cast<std::size_t>(e) >= StyleEvents.size()) return;
-    StyleEvents[static_cast<std::size_t>(e)].Data2 = static_cast<std::uint8_t>(value);
-}
-
 void WriteComposerRow(int slot, int track, int row, long long value) {
     const long offset = 24 + 8 * track + row;
     if (ComposerParaTable.Contains(slot, offset)) ComposerParaTable.At(slot, offset) = static_cast<std::uint8_t>(value & 255);
@@ -99,6 +95,61 @@ void OnEveryKnChordGroup(int part, int track, std::int16_t TrackHeader::*header,
         if (StyleHeaders.Contains(part, slot)) Store16(StyleHeaders(part, slot).*header, value);
         if (EditTrackTable.Contains(part, slot)) Store16(EditTrackTable(part, slot).*record, value);
     }
+}
+
+// The level a maker-page parameter name sets, if it is one.
+std::optional<TrackLevel> LevelOfParameter(const std::string& name) {
+    if (name == "Volume") return TrackLevel::Volume;
+    if (name == "Pan" || name == "Release") return TrackLevel::Pan;
+    if (name == "Expression") return TrackLevel::Expression;
+    if (name == "Reverb") return TrackLevel::Reverb;
+    if (name == "Chorus" || name == "Dig. Effect") return TrackLevel::Chorus;
+    if (name == "Brightness") return TrackLevel::Brightness;
+    if (name == "Resonance") return TrackLevel::Resonance;
+    return std::nullopt;
+}
+
+std::int16_t EditTrackRecord::*RecordField(TrackLevel level) {
+    switch (level) {
+    case TrackLevel::Volume: return &EditTrackRecord::Volume;
+    case TrackLevel::Expression: return &EditTrackRecord::Expression;
+    case TrackLevel::Pan: return &EditTrackRecord::Pan;
+    case TrackLevel::Reverb: return &EditTrackRecord::Reverb;
+    case TrackLevel::Chorus: return &EditTrackRecord::Chorus;
+    case TrackLevel::Resonance: return &EditTrackRecord::Resonance;
+    case TrackLevel::Brightness: return &EditTrackRecord::Brightness;
+    }
+    return &EditTrackRecord::Volume;
+}
+
+// The tracks a level set on (part, slot) goes into: the track itself, or where the file keeps
+// one value of the level for several of them, every one: a Solton or Ketron style keeps one
+// mix per track number for all its parts and chord groups, a PA-80/60 style one expression
+// per track of a part for its chord groups. So what plays before the save plays after a load.
+std::vector<std::pair<std::uint8_t, std::uint8_t>> LevelTargets(std::uint8_t model, int part, int slot, TrackLevel level) {
+    std::vector<std::pair<std::uint8_t, std::uint8_t>> targets;
+    const bool oneMixPerTrack = model >= 23 && model <= 27;
+    const bool onePerPart = model == 13 && level == TrackLevel::Expression;
+    if ((!oneMixPerTrack && !onePerPart) || TracksPerChord <= 0) {
+        targets.emplace_back(static_cast<std::uint8_t>(part), static_cast<std::uint8_t>(slot));
+        return targets;
+    }
+    const int track = slot % TracksPerChord;
+    for (int p = 0; p < DestinationPartCount; ++p) {
+        if (onePerPart && p != part) continue;
+        for (int g = 0; g < std::max<int>(ChordGroups, 1); ++g) {
+            const int s = g * TracksPerChord + track;
+            if (StyleHeaders.Contains(p, s) && s <= 255) targets.emplace_back(static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(s));
+        }
+    }
+    return targets;
+}
+
+// The composer record's byte of a KN track: row 24 + 8 x track + k of the style slot's column.
+std::optional<std::uint8_t> ComposerRow(int column, int track, int k) {
+    const long offset = 24 + 8 * track + k;
+    if (!ComposerParaTable.Contains(column, offset)) return std::nullopt;
+    return ComposerParaTable.At(column, offset);
 }
 
 }  // namespace
@@ -245,6 +296,41 @@ void WriteEditorSound(std::uint8_t model, std::uint8_t part, std::uint8_t track)
     }
 }
 
+std::vector<EditorLevelBox> EditorLevelBoxes(std::uint8_t model) {
+    if (model == 33) {
+        return {{"Volume", "Volume"}, {"Pan", "Pan"}, {"Expression", "Expression"}, {"Reverb", "Reverb"},
+                {"Chorus", "Chorus"}, {"Brightness", "Brightness"}, {"Resonance", "Resonance"}, {"Dig.Effect", "Dig.Effect"}};
+    }
+    if (model >= 6 && model <= 10) return {{"Pan", "Pan"}, {"Expression", "Expression"}, {"Reverb", "Reverb"}, {"Chorus", "Chorus"}};
+    // The KN3000 has no release or pan row; the KN5000 has pan where the others have release.
+    if (model == 3) return {{"Volume", "Volume"}};
+    if (model <= 5) return {{model <= 4 ? "Release" : "Pan", model <= 4 ? "Release" : "Pan"}, {"Volume", "Volume"}};
+    if (model == 37 || model == 38) {
+        std::vector<EditorLevelBox> boxes = {{"Volume", "Volume"}, {"Pan", "Pan"}};
+        if (model == 38) {
+            boxes.push_back({"Chorus", "Chorus"});
+            boxes.push_back({"Reverb", "Reverb"});
+        }
+        return boxes;
+    }
+    if (model == 13) return {{"Expression", "Expression"}};
+    // A Korg i-series style keeps a volume and a pan per track, no effect sends.
+    if (model == 11 || model == 12) return {{"Volume", "Volume"}, {"Pan", "Pan"}};
+    return {{"Volume", "Volume"}, {"Pan", "Pan"}, {"Reverb", "Reverb"}, {"Chorus", "Chorus"}};
+}
+
+std::vector<TrackLevel> EditorShownLevels(std::uint8_t model) {
+    std::vector<TrackLevel> levels;
+    for (const EditorLevelBox& box : EditorLevelBoxes(model)) {
+        const std::optional<TrackLevel> level = LevelOfParameter(box.tag);
+        if (level && std::string(box.tag) != "Release") levels.push_back(*level);
+    }
+    // The Technics digital effect and the Kawai Z 1000 chorus and reverb are switches.
+    if (model <= 5 || model == 37) levels.push_back(TrackLevel::Chorus);
+    if (model == 37) levels.push_back(TrackLevel::Reverb);
+    return levels;
+}
+
 void GetTrackParameters() {
     const int lastPart = DestinationModel < 6 ? 30 : DestinationPartCount;
     const int slots = TracksPerChord * ChordGroups;
@@ -265,6 +351,25 @@ void GetTrackParameters() {
             r.Brightness = h.Brightness;
             r.Chorus = h.Chorus;
             r.Reverb = h.Reverb;
+            // The KN800 to KN2000 play a track's pan by its place; the box that shows the pan on
+            // the KN5000 is their release, which the composer record keeps.
+            if (DestinationModel < kKn5000 && DestinationModel != 3) {
+                if (const std::optional<std::uint8_t> release = ComposerRow(p, s % tpc, 2)) r.Pan = *release;
+            }
+            // Every other maker: the levels the track plays at its first note, where its header
+            // and its own controllers may both set them (a KN track plays the levels of its
+            // composer records, which its header holds).
+            if (DestinationModel > 5) {
+                const auto part = static_cast<std::uint8_t>(p);
+                const auto slot = static_cast<std::uint8_t>(s);
+                r.Volume = ShownStartLevel(DestinationModel, part, slot, TrackLevel::Volume);
+                r.Expression = ShownStartLevel(DestinationModel, part, slot, TrackLevel::Expression);
+                r.Pan = ShownStartLevel(DestinationModel, part, slot, TrackLevel::Pan);
+                r.Resonance = ShownStartLevel(DestinationModel, part, slot, TrackLevel::Resonance);
+                r.Brightness = ShownStartLevel(DestinationModel, part, slot, TrackLevel::Brightness);
+                r.Chorus = ShownStartLevel(DestinationModel, part, slot, TrackLevel::Chorus);
+                r.Reverb = ShownStartLevel(DestinationModel, part, slot, TrackLevel::Reverb);
+            }
             r.DigEffect = h.ModelParam1;
             r.WrapKey = h.ModelParam;
             const std::int32_t sound = FindEditorSound(DestinationModel, static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(s));
@@ -376,41 +481,49 @@ int WriteEditParameter(const std::string& name, const std::string& value, int ba
             } else if (name == "LoLimit") {
                 StoreByte(r.LoLimit, v);
                 if (casm != nullptr) casm->NoteLowLimit = r.LoLimit;
+            } else if (!technics && LevelOfParameter(name)) {
+                const TrackLevel level = *LevelOfParameter(name);
+                const long long stored = level == TrackLevel::Expression ? (v & 255) : v;
+                std::int16_t EditTrackRecord::*field = RecordField(level);
+                Store16(r.*field, stored);
+                if (Fits16(v)) {
+                    for (const auto& [tp, ts] : LevelTargets(model, part, t, level)) {
+                        SetStartLevel(model, tp, ts, level, static_cast<std::int16_t>(stored));
+                        if (EditTrackTable.Contains(tp, ts) && !(tp == part && ts == t))
+                            EditTrackTable(tp, ts).*field = static_cast<std::int16_t>(stored);
+                    }
+                    // A Roland track keeps one level for its volume and its expression.
+                    if (roland && level == TrackLevel::Expression) {
+                        SetStartLevel(model, static_cast<std::uint8_t>(part), static_cast<std::uint8_t>(t), TrackLevel::Volume,
+                                      static_cast<std::int16_t>(stored));
+                        Store16(r.Volume, stored);
+                    }
+                }
             } else if (name == "Volume") {
                 Store16(r.Volume, v);
                 if (h != nullptr) Store16(h->Volume, v);
-                if (technics) {
-                    WriteComposerRow(part, track, 4, r.Volume & 255);
-                    if (track > 0) OnEveryKnChordGroup(part, track, &TrackHeader::Volume, &EditTrackRecord::Volume, v);
-                }
+                WriteComposerRow(part, track, 4, r.Volume & 255);
+                if (track > 0) OnEveryKnChordGroup(part, track, &TrackHeader::Volume, &EditTrackRecord::Volume, v);
             } else if (name == "Pan" || name == "Release") {
                 Store16(r.Pan, v);
-                if (h != nullptr) Store16(h->Pan, v);
-                if (roland) WriteRolandController(p, t, 10, r.Pan);
-                if (technics) {
-                    WriteComposerRow(part, track, 2, r.Pan & 255);
-                    if (model == kKn5000 && track > 0)
-                        OnEveryKnChordGroup(part, track, &TrackHeader::Pan, &EditTrackRecord::Pan, v);
-                }
+                // A release is no pan: the track keeps the pan its place gives it.
+                if (h != nullptr && model == kKn5000) Store16(h->Pan, v);
+                WriteComposerRow(part, track, 2, r.Pan & 255);
+                if (model == kKn5000 && track > 0) OnEveryKnChordGroup(part, track, &TrackHeader::Pan, &EditTrackRecord::Pan, v);
             } else if (name == "Expression") {
                 Store16(r.Expression, v & 255);
                 if (h != nullptr) {
                     Store16(h->Expression, v);
                     Store16(h->Volume, v);
                 }
-                if (roland) WriteRolandController(p, t, 11, r.Expression);
             } else if (name == "Reverb") {
                 Store16(r.Reverb, v);
                 if (h != nullptr) Store16(h->Reverb, v);
-                if (roland) WriteRolandController(p, t, 91, r.Reverb);
             } else if (name == "Chorus" || name == "Dig. Effect") {
                 Store16(r.Chorus, v);
                 if (h != nullptr) Store16(h->Chorus, v);
-                if (roland) WriteRolandController(p, t, 93, r.Chorus);
-                if (technics) {
-                    WriteComposerRow(part, track, 3, r.Chorus);
-                    if (track > 0) OnEveryKnChordGroup(part, track, &TrackHeader::Chorus, &EditTrackRecord::Chorus, v);
-                }
+                WriteComposerRow(part, track, 3, r.Chorus);
+                if (track > 0) OnEveryKnChordGroup(part, track, &TrackHeader::Chorus, &EditTrackRecord::Chorus, v);
             } else if (name == "Dig.Effect") {
                 Store16(r.DigEffect, v);
                 if (plain != nullptr) Store16(plain->ModelParam1, v);

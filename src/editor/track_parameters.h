@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "convert/start_levels.h"
+
 namespace qv {
 
 struct EditTrackRecord;
@@ -35,6 +37,19 @@ void WriteEditorSound(std::uint8_t model, std::uint8_t part, std::uint8_t track)
 
 // Makes the edit-track table anew for the style in memory and fills every record.
 void GetTrackParameters();
+
+// A text box of the maker's page of track parameters: its caption and the parameter name it
+// writes under.
+struct EditorLevelBox {
+    const char* caption;
+    const char* tag;
+};
+// The level boxes the maker's page offers for the destination model, in page order.
+std::vector<EditorLevelBox> EditorLevelBoxes(std::uint8_t model);
+
+// The levels the maker's page shows (its boxes and its effect switches) that the track plays:
+// the KN800 to KN2000 release box shows the release, which is no level the player sends.
+std::vector<TrackLevel> EditorShownLevels(std::uint8_t model);
 
 // Writes one parameter into every selected record of parts 0 to DestinationPartCount - 1 of
 // the bank shown, and into the style as the maker keeps it. The value is a number as text,

@@ -1,7 +1,11 @@
 #include "midifile/render_params.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 
+#include "convert/start_levels.h"
+#include "convert/track_lookup.h"
 #include "state/converter_state.h"
 #include "state/program_state.h"
 #include "state/import_export_state.h"
@@ -15,34 +19,17 @@ namespace qv {
 
 namespace {
 
-constexpr std::array<std::int16_t, 16> kKawaiCpLevels = {0, 6, 8, 10, 13, 17, 21, 27, 34, 44, 55, 62, 70, 79, 89, 100};
-
-bool Between(int value, int low, int high) { return value >= low && value <= high; }
 
 const TrackHeader* StyleRow(std::uint8_t part, std::uint8_t slot) {
     return StyleHeaders.Contains(part, slot) ? &StyleHeaders(part, slot) : nullptr;
 }
 
-// How a getter turns a header field into a MIDI value.
-enum class Scale { None, Header, Times30, KawaiCp };
+using Scale = HeaderLevelScale;
 
 std::int16_t Level(std::uint8_t part, std::uint8_t slot, std::int16_t TrackHeader::*field, Scale scale) {
     if (scale == Scale::None) return -1;
     const TrackHeader* row = StyleRow(part, slot);
-    if (row == nullptr) return -1;
-    const std::int16_t stored = row->*field;
-    switch (scale) {
-    case Scale::Header:
-        return stored;
-    case Scale::Times30:
-        // A level that is not set stays not set; 5 and up give more than a MIDI value holds.
-        return stored < 0 ? std::int16_t{-1} : static_cast<std::int16_t>(stored > 4 ? 127 : stored * 30);
-    case Scale::KawaiCp:
-        return KawaiCpLevel(stored);
-    case Scale::None:
-        break;
-    }
-    return -1;
+    return row == nullptr ? std::int16_t{-1} : HeaderLevelInMidi(scale, row->*field);
 }
 
 int TrackType(std::uint8_t index, const std::vector<std::uint8_t>& types) {
@@ -56,10 +43,6 @@ int SourceTrackType(int index) {
 }
 
 }  // namespace
-
-std::int16_t KawaiCpLevel(std::int32_t stored) {
-    return stored >= 0 && stored < 16 ? kKawaiCpLevels[static_cast<std::size_t>(stored)] : std::int16_t{-1};
-}
 
 std::int16_t GetRenderTrackSlot(std::uint8_t model, std::uint8_t part, std::uint8_t slot) {
     if (model != 39) return slot;
@@ -112,52 +95,32 @@ std::uint8_t GetRenderChannel(std::uint8_t model, std::uint8_t slot, bool export
 }
 
 std::int16_t GetTrackChorus(std::uint8_t model, std::uint8_t part, std::uint8_t slot) {
-    Scale scale = Scale::None;
-    if (model == 33 || Between(model, 6, 10) || Between(model, 23, 27))
-        scale = Scale::Header;
-    else if (model <= 5 || model == 37)
-        scale = Scale::Times30;
-    else if (model == 38)
-        scale = Scale::KawaiCp;
-    return Level(part, slot, &TrackHeader::Chorus, scale);
+    return Level(part, slot, &TrackHeader::Chorus, HeaderScaleOf(model, 93));
 }
 
 std::int16_t GetTrackReverb(std::uint8_t model, std::uint8_t part, std::uint8_t slot) {
-    Scale scale = Scale::None;
-    if (model == 33 || Between(model, 6, 10) || Between(model, 23, 27))
-        scale = Scale::Header;
-    else if (model == 37)
-        scale = Scale::Times30;
-    else if (model == 38)
-        scale = Scale::KawaiCp;
-    return Level(part, slot, &TrackHeader::Reverb, scale);
+    return Level(part, slot, &TrackHeader::Reverb, HeaderScaleOf(model, 91));
 }
 
 std::int16_t GetTrackResonance(std::uint8_t model, std::uint8_t part, std::uint8_t slot) {
-    return Level(part, slot, &TrackHeader::Resonance, model == 33 ? Scale::Header : Scale::None);
+    return Level(part, slot, &TrackHeader::Resonance, HeaderScaleOf(model, 71));
 }
 
 std::int16_t GetTrackBrightness(std::uint8_t model, std::uint8_t part, std::uint8_t slot) {
-    return Level(part, slot, &TrackHeader::Brightness, model == 33 ? Scale::Header : Scale::None);
+    return Level(part, slot, &TrackHeader::Brightness, HeaderScaleOf(model, 74));
 }
 
 std::int16_t GetTrackExpression(std::uint8_t model, std::uint8_t part, std::uint8_t slot) {
-    if (model == 33) return Level(part, slot, &TrackHeader::Expression, Scale::Header);
     if (model == 13) {
         // The PA80 style information keeps one expression byte per track of each element.
-        if (part > 9 || TracksPerChord == 0) return -1;
-        const std::size_t at = 40 + 176 * std::size_t{part} + 24 + slot % TracksPerChord;
-        const int track = slot % TracksPerChord;
-        if (track > 7 || at >= KorgStyleInfo.size()) return -1;
-        return KorgStyleInfo[at];
+        const int at = KorgExpressionPlace(part, slot);
+        return at < 0 ? std::int16_t{-1} : std::int16_t{KorgStyleInfo[static_cast<std::size_t>(at)]};
     }
-    return -1;
+    return Level(part, slot, &TrackHeader::Expression, HeaderScaleOf(model, 11));
 }
 
 std::int16_t GetTrackPan(std::uint8_t model, std::uint8_t part, std::uint8_t slot) {
-    const bool kept = model == 33 || model == 37 || model == 38 || model <= 5 || Between(model, 6, 10) ||
-                      Between(model, 20, 22) || Between(model, 23, 27);
-    return Level(part, slot, &TrackHeader::Pan, kept ? Scale::Header : Scale::None);
+    return Level(part, slot, &TrackHeader::Pan, HeaderScaleOf(model, 10));
 }
 
 std::int16_t GetPartLengthBars(std::uint8_t model, std::uint8_t part, std::uint8_t slot) {

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "convert/start_levels.h"
+
 namespace qv {
 
 // The slot to render: for the song-to-style parts (model 39) the song track assigned to
@@ -31,7 +33,5 @@ std::int16_t GetTrackPan(std::uint8_t model, std::uint8_t part, std::uint8_t slo
 // + part); otherwise the header's length in bars (0 when there is no such header).
 std::int16_t GetPartLengthBars(std::uint8_t model, std::uint8_t part, std::uint8_t slot);
 
-// The Kawai CP level table: stored levels 0 to 15 in MIDI values; -1 outside it.
-std::int16_t KawaiCpLevel(std::int32_t stored);
 
 }  // namespace qv

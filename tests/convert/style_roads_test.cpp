@@ -34,6 +34,7 @@
 #include "common/rounding.h"
 #include "common/strings.h"
 #include "common/text_helpers.h"
+#include "convert/editor_levels.h"
 #include "convert/played_style.h"
 #include "convert/style_roads.h"
 #include "convert/work_tracks.h"
@@ -3721,6 +3722,14 @@ struct Tally {
     // The styles refused as too big, and those refused for bars longer than a Korg bar's step
     // count reaches (no size).
     std::vector<std::string> tooBig, barTooLong;
+    // Track parts whose levels the style editor shows apart from what they play at their first
+    // note, as converted and as loaded back; the first few.
+    int editorApart = 0, editorApartLoaded = 0, editorTracks = 0;
+    std::vector<std::string> firstEditorApart;
+    // Tracks whose header keeps another start level than the track plays, as converted and as
+    // loaded back.
+    int startApart = 0, startApartLoaded = 0;
+    std::vector<std::string> firstStartApart;
 };
 
 // The count of a tally's refusals with the styles' names.
@@ -3820,6 +3829,14 @@ TEST_P(StyleRoads, EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
                 }
                 const StyleView converted = TakeStyle();
                 const played::PlayedStyle playedBefore = played::TakePlayed();
+                {
+                    const played::EditorLevelDifferences d = played::CompareEditorLevels(playedBefore, style.path.filename().string());
+                    tally.editorTracks += d.tracks;
+                    tally.editorApart += d.differ;
+                    for (const std::string& line : d.first)
+                        if (tally.firstEditorApart.size() < 3) tally.firstEditorApart.push_back("converted: " + line);
+                    tally.startApart += played::StartLevelsApart(&tally.firstStartApart, "converted " + style.path.filename().string());
+                }
                 TakeConversionLog(logSize);
                 BalanceConvertedNotes(SourceModel, style.path.filename().string(), tally.outbound);
                 tally.twoOfOne += PartsLeavingOutWhileTwoPlayOne(&tally.firstTwoOfOne, style.path.filename().string());
@@ -3879,8 +3896,15 @@ TEST_P(StyleRoads, EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
                         n.apply(expected, converted);
                         if (unchanged != expected) ++tally.playedByRule[n.name];
                     }
-                    played::ComparePlayed(expected, played::TakePlayed(), style.path.filename().string(), playedDifferences,
+                    const played::PlayedStyle playedAfter = played::TakePlayed();
+                    played::ComparePlayed(expected, playedAfter, style.path.filename().string(), playedDifferences,
                                           &playedBefore);
+                    const played::EditorLevelDifferences d = played::CompareEditorLevels(playedAfter, style.path.filename().string());
+                    tally.editorApartLoaded += d.differ;
+                    for (const std::string& line : d.first)
+                        if (tally.firstEditorApart.size() < 6) tally.firstEditorApart.push_back("loaded back: " + line);
+                    tally.startApartLoaded +=
+                        played::StartLevelsApart(&tally.firstStartApart, "loaded back " + style.path.filename().string());
                 }
                 if (loaded == converted) {
                     ++tally.identical;
@@ -3927,6 +3951,17 @@ TEST_P(StyleRoads, EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
             std::string playedLines;
             for (const auto& [kind, lines] : playedDifferences.first)
                 for (const std::string& line : lines) playedLines += "\n    " + kind + ": " + line;
+            std::cout << "[ editor   ] " << what << ": track parts " << tally.editorTracks
+                      << ", levels shown apart from what plays: converted " << tally.editorApart << ", loaded back "
+                      << tally.editorApartLoaded << "\n";
+            for (const std::string& line : tally.firstEditorApart) std::cout << "    " << line << "\n";
+            EXPECT_EQ(tally.editorApart + tally.editorApartLoaded, 0)
+                << "the style editor shows levels of " << what << " that its tracks do not play";
+            std::cout << "[ start    ] " << what << ": tracks whose header keeps another start level than plays: converted "
+                      << tally.startApart << ", loaded back " << tally.startApartLoaded << "\n";
+            for (const std::string& line : tally.firstStartApart) std::cout << "    " << line << "\n";
+            EXPECT_EQ(tally.startApart + tally.startApartLoaded, 0)
+                << "tracks of " << what << " keep another start level in their header than they play";
             std::cout << "[ two/one  ] " << what << ": parts leaving an instrument out while two tracks play one sound "
                       << tally.twoOfOne << "\n";
             for (const std::string& line : tally.firstTwoOfOne) std::cout << "    " << line << "\n";

@@ -234,13 +234,18 @@ TEST_F(TrackParameters, WritesReachOnlySelectedRecordsAndTheMakersPlaces) {
     EXPECT_EQ(EditTrackTable(1, 2).Octave, 0);
     EXPECT_EQ(WriteEditParameter("No Such Thing", "2"), 0);
     EXPECT_EQ(WriteEditParameter("Octave", "abc"), 0);
-    // Volume goes into the header; Expression into expression and volume.
+    // Volume goes into the header, and a Solton style keeps one mix per track number: into
+    // every part's. The record keeps a byte of an expression; no Solton header keeps one, so it
+    // stays as it was (a track that plays would start with the controller), and so does the
+    // volume.
     WriteEditParameter("Volume", "80");
     EXPECT_EQ(StyleHeaders(1, 1).Volume, 80);
+    EXPECT_EQ(StyleHeaders(4, 1).Volume, 80);
+    EXPECT_EQ(EditTrackTable(4, 1).Volume, 80);
     WriteEditParameter("Expression", "300");
     EXPECT_EQ(EditTrackTable(1, 1).Expression, 300 & 255);
-    EXPECT_EQ(StyleHeaders(1, 1).Expression, 300);
-    EXPECT_EQ(StyleHeaders(1, 1).Volume, 300);
+    EXPECT_EQ(StyleHeaders(1, 1).Expression, -1);
+    EXPECT_EQ(StyleHeaders(1, 1).Volume, 80);
     // A value that does not fit a byte field is not stored there; the header still takes it.
     WriteEditParameter("Turn", "-1");
     EXPECT_EQ(EditTrackTable(1, 1).Turn, 0);
@@ -252,11 +257,21 @@ TEST_F(TrackParameters, RolandControllersFollowTheRecord) {
     EditTrackTable.Dim(10, 12);
     Put(1, 2, {Event(0, 0xB0, 11, 127), Event(10, 0xB0, 10, 64), Note(20, 60)});
     Select({{1, 2}});
+    // The record keeps a byte of the value; the start controller takes what the record shows
+    // (a Roland header keeps no expression the player sends), and a Roland track's volume is
+    // its expression.
     WriteEditParameter("Expression", "300");
-    WriteEditParameter("Pan", "-1");   // not set: the event keeps its value
-    const EventList events = TrackEvents(StyleData, 1, 2);
+    EXPECT_EQ(StyleHeaders(1, 2).Volume, 44);
+    EventList events = TrackEvents(StyleData, 1, 2);
     EXPECT_EQ(events[0].Data2, 44);
     EXPECT_EQ(events[1].Data2, 64);
+    // Not set: the start controller goes, so that the track plays what the header says.
+    WriteEditParameter("Pan", "-1");
+    events = TrackEvents(StyleData, 1, 2);
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events[0].Data1, 11);
+    EXPECT_EQ(events[1].Data1, 60) << "the note follows the expression";
+    EXPECT_EQ(StyleHeaders(1, 2).Pan, -1);
 }
 
 TEST_F(TrackParameters, TechnicsComposerRowsOfTheBankShown) {
@@ -267,8 +282,11 @@ TEST_F(TrackParameters, TechnicsComposerRowsOfTheBankShown) {
     EditTrackTable.Dim(30, 15);
     ComposerParaTable.Resize(31, 200);
     EditTrackTable(12, 1).Selected = true;   // bank 1, part 2, track 1
+    // Below the KN5000 the box is the release, which the composer record keeps; the track
+    // keeps the pan its place gives it.
+    StyleHeaders(12, 1).Pan = 32;
     EXPECT_EQ(WriteEditParameter("Pan", "70", 1), 1);
-    EXPECT_EQ(StyleHeaders(12, 1).Pan, 70);
+    EXPECT_EQ(StyleHeaders(12, 1).Pan, 32);
     EXPECT_EQ(ComposerParaTable.At(12, 24 + 8 * 1 + 2), 70);
     WriteEditParameter("Wrap Key", "11", 1);
     EXPECT_EQ(StyleHeaders(12, 1).ModelParam, 11);

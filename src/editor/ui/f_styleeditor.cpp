@@ -235,35 +235,6 @@ constexpr int kTrackNameWidth = 480;
 
 // The short channel names of an SFF track by the low bits of its destination channel.
 
-struct ParaBox {
-    const char* caption;
-    const char* tag;
-};
-
-// The maker page: the text boxes each maker shows (caption and parameter name).
-std::vector<ParaBox> MakerParaBoxes(std::uint8_t model) {
-    if (model == 33) {
-        return {{"Volume", "Volume"}, {"Pan", "Pan"}, {"Expression", "Expression"}, {"Reverb", "Reverb"},
-                {"Chorus", "Chorus"}, {"Brightness", "Brightness"}, {"Resonance", "Resonance"}, {"Dig.Effect", "Dig.Effect"}};
-    }
-    if (model >= 6 && model <= 10) return {{"Pan", "Pan"}, {"Expression", "Expression"}, {"Reverb", "Reverb"}, {"Chorus", "Chorus"}};
-    // The KN3000 has no release or pan row; the KN5000 has pan where the others have release.
-    if (model == 3) return {{"Volume", "Volume"}};
-    if (model <= 5) return {{model <= 4 ? "Release" : "Pan", model <= 4 ? "Release" : "Pan"}, {"Volume", "Volume"}};
-    if (model == 37 || model == 38) {
-        std::vector<ParaBox> boxes = {{"Volume", "Volume"}, {"Pan", "Pan"}};
-        if (model == 38) {
-            boxes.push_back({"Chorus", "Chorus"});
-            boxes.push_back({"Reverb", "Reverb"});
-        }
-        return boxes;
-    }
-    if (model == 13) return {{"Expression", "Expression"}};
-    // A Korg i-series style keeps a volume and a pan per track, no effect sends.
-    if (model == 11 || model == 12) return {{"Volume", "Volume"}, {"Pan", "Pan"}};
-    return {{"Volume", "Volume"}, {"Pan", "Pan"}, {"Reverb", "Reverb"}, {"Chorus", "Chorus"}};
-}
-
 std::int16_t RecordValue(const EditTrackRecord& r, const std::string& tag) {
     if (tag == "Volume") return r.Volume;
     if (tag == "Pan" || tag == "Release") return r.Pan;
@@ -848,9 +819,9 @@ void F_StyleEditor::InitStyleEditor() {
     Tab1LbPara[4]->move(Tab1LbPara[4]->x(), Px(60 + 255 * (kawai ? 3 : 4)));
     Tab1Para[4]->move(Tab1Para[4]->x(), Px(45 + 255 * (kawai ? 3 : 4)));
     for (QLineEdit* box : {Tab0Para[4], Tab0Para[5]}) box->setEnabled(model == 33);
-    std::vector<ParaBox> boxes = MakerParaBoxes(model);
+    std::vector<EditorLevelBox> boxes = EditorLevelBoxes(model);
     if (kawai) {
-        boxes.resize(4, ParaBox{"", ""});
+        boxes.resize(4, EditorLevelBox{"", ""});
         boxes.push_back({"Lo Limit", "Lo Limit"});
     }
     for (std::size_t i = 0; i < Tab1Para.size(); ++i) {

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "convert/maker_module.h"
+#include "convert/start_levels.h"
 #include "makers/gem/gem.h"
 #include "makers/gem/ws.h"
 #include "makers/gem/wx.h"
@@ -25,7 +26,7 @@ public:
         return {};
     }
 
-    bool LoadStyle(std::uint8_t model) override { return IsGemDestinationModel(model) && LoadGemStyle(); }
+    bool LoadStyle(std::uint8_t model) override { return SettledAfterLoad(model, IsGemDestinationModel(model) && LoadGemStyle()); }
 
     bool SaveStyle(std::uint8_t model, std::string_view) override { return IsGemDestinationModel(model) && SaveGemStyle(); }
 

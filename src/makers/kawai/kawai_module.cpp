@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "convert/maker_module.h"
+#include "convert/start_levels.h"
 #include "makers/kawai/kawai.h"
 
 namespace qv {
@@ -14,7 +15,7 @@ class KawaiModule final : public MakerModule {
 public:
     MakerId Maker() const override { return MakerId::Kawai; }
 
-    bool LoadStyle(std::uint8_t model) override { return IsKawaiModel(model) && LoadKawaiStyle() != 0; }
+    bool LoadStyle(std::uint8_t model) override { return SettledAfterLoad(model, IsKawaiModel(model) && LoadKawaiStyle() != 0); }
 
     bool SaveStyle(std::uint8_t model, std::string_view) override { return IsKawaiModel(model) && SaveKawaiStyle(); }
 

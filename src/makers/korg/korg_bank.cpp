@@ -18,6 +18,7 @@
 #include "common/strings.h"
 #include "common/text_helpers.h"
 #include "convert/convert_state.h"
+#include "convert/start_levels.h"
 #include "convert/format_detection.h"
 #include "makers/common/save_flow.h"
 #include "makers/korg/korg.h"
@@ -726,6 +727,7 @@ bool ReadKorgSlot(std::int32_t slot, bool convert) {
         KorgSlotModified = true;
         StoreKorgSlot(slot);
     }
+    SettleStartLevels(DestinationModel);
     return true;
 }
 

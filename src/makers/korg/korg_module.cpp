@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "common/file_io.h"
+#include "convert/start_levels.h"
 #include "common/message_box.h"
 #include "common/paths.h"
 #include "common/status_line.h"
@@ -26,7 +27,7 @@ public:
     // The import of a bank's style takes a note repeated on its key within 6 ticks out.
     bool RereadDropsRepeatedNotes(std::uint8_t /*model*/) const override { return true; }
 
-    bool LoadStyle(std::uint8_t model) override { return IsKorg(model) && LoadKorgStyleBank(); }
+    bool LoadStyle(std::uint8_t model) override { return SettledAfterLoad(model, IsKorg(model) && LoadKorgStyleBank()); }
 
     bool SaveStyle(std::uint8_t model, std::string_view) override { return IsKorg(model) && SaveKorgStyleBank(); }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "convert/maker_module.h"
+#include "convert/start_levels.h"
 #include "makers/roland/roland.h"
 
 namespace qv {
@@ -15,7 +16,7 @@ class RolandModule final : public MakerModule {
 public:
     MakerId Maker() const override { return MakerId::Roland; }
 
-    bool LoadStyle(std::uint8_t model) override { return IsRolandModel(model) && LoadRolandStyle() != 0; }
+    bool LoadStyle(std::uint8_t model) override { return SettledAfterLoad(model, IsRolandModel(model) && LoadRolandStyle() != 0); }
 
     bool SaveStyle(std::uint8_t model, std::string_view extension) override {
         if (!IsRolandModel(model)) return false;

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "convert/maker_module.h"
+#include "convert/start_levels.h"
 #include "makers/solton/solton.h"
 
 namespace qv {
@@ -16,7 +17,7 @@ class SoltonModule final : public MakerModule {
 public:
     MakerId Maker() const override { return MakerId::Solton; }
 
-    bool LoadStyle(std::uint8_t model) override { return IsSoltonFamilyModel(model) && LoadSoltonStyle() != 0; }
+    bool LoadStyle(std::uint8_t model) override { return SettledAfterLoad(model, IsSoltonFamilyModel(model) && LoadSoltonStyle() != 0); }
 
     bool SaveStyle(std::uint8_t model, std::string_view) override { return IsSoltonFamilyModel(model) && SaveSoltonStyle(); }
 

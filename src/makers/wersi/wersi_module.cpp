@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "convert/maker_module.h"
+#include "convert/start_levels.h"
 #include "makers/wersi/wersi.h"
 #include "state/program_state.h"
 #include "state/wersi_state.h"
@@ -16,7 +17,7 @@ class WersiModule final : public MakerModule {
 public:
     MakerId Maker() const override { return MakerId::Wersi; }
 
-    bool LoadStyle(std::uint8_t model) override { return IsWersiModel(model) && LoadWersiStyle(); }
+    bool LoadStyle(std::uint8_t model) override { return SettledAfterLoad(model, IsWersiModel(model) && LoadWersiStyle()); }
 
     bool SaveStyle(std::uint8_t model, std::string_view) override { return IsWersiModel(model) && SaveWersiStyle(); }
 

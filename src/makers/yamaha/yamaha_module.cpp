@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "convert/maker_module.h"
+#include "convert/start_levels.h"
 #include "makers/yamaha/sff_write.h"
 #include "makers/yamaha/yamaha.h"
 #include "makers/yamaha/yamaha_tables.h"
@@ -20,7 +21,7 @@ class YamahaModule final : public MakerModule {
 public:
     MakerId Maker() const override { return MakerId::Yamaha; }
 
-    bool LoadStyle(std::uint8_t model) override { return model == kSffModel && LoadYamahaStyle() != 0; }
+    bool LoadStyle(std::uint8_t model) override { return SettledAfterLoad(model, model == kSffModel && LoadYamahaStyle() != 0); }
 
     // An empty path asks for the file.
     bool ImportStyle(std::uint8_t model, const std::string& path) override {

@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -23,6 +25,7 @@
 #include "common/strings.h"
 #include "common/text_helpers.h"
 #include "convert/convert_state.h"
+#include "convert/start_levels.h"
 #include "converter/ui/f_styleconverter.h"
 #include "editor/ui/f_soundselect.h"
 #include "editor/track_parameters.h"
@@ -319,6 +322,112 @@ TEST_F(EditorRoad, ASoundChosenForAWersiTrackIsSavedInTheWersiStyle) {
     EXPECT_EQ(GetEditorSound(21, static_cast<std::uint8_t>(a.stylePart), static_cast<std::uint8_t>(a.slot)), chosen);
 }
 
+
+// A Wersi Pegasus track: each level the editor page offers, typed into its box, is what the
+// track plays at once, what File > Save keeps and what the track plays and the box shows
+// after File > Load. The levels shown before are those the track played.
+TEST_F(EditorRoad, LevelsTypedForAWersiTrackPlaySaveAndComeBackInTheEditor) {
+    const auto style = TestData("yamaha/8Beat.T160.STY");
+    if (!style) GTEST_SKIP() << "no shared test data";
+    const auto configKey = [](int model) {
+        for (const qv::MenuItem& item : QuintaverdeMain.Config) {
+            std::string key = item.Tag;
+            NormaliseCommandKey(key);
+            if (ConfigModelForKey(key) == model && item.Visible && item.Enabled) return item.Tag;
+        }
+        return std::string();
+    };
+    Start();
+    const std::string wersi = configKey(20);
+    ASSERT_FALSE(wersi.empty());
+    Choose(3, wersi);
+    ASSERT_EQ(DestinationModel, 20);
+    AutoVari = kFalse;
+
+    QTest::mouseClick(Window().ModulesBar->btModuleSelect[0], Qt::LeftButton);
+    Settle();
+    auto* converter = qobject_cast<F_StyleConverter*>(Window().ModuleWindow(0)->widget());
+    ASSERT_NE(converter, nullptr);
+    QTimer::singleShot(0, [] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr) return;
+        for (QAction* action : menu->actions())
+            if (action->text().startsWith(QStringLiteral("2 Variations"))) menu->setActiveAction(action);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    AnswerFileDialog(*style);
+    QTest::mouseClick(converter->btSourceFormat[5], Qt::LeftButton);
+    Settle();
+    ASSERT_TRUE(StyleConverterWindow.mStyleLoaded);
+    QTest::mouseClick(converter->btConvert, Qt::LeftButton);
+    Settle();
+    QTest::mouseClick(converter->btExit, Qt::LeftButton);
+    Settle();
+
+    // A pitched track of the first part that plays.
+    F_StyleEditor& editor = OpenEditor();
+    int label = -1;
+    for (const int i : LabelsWithData(editor, 0)) {
+        const PatternAddress a = DecodePattern(editor.Model().Shape(), i);
+        if (a.slot % TracksPerChord >= 2) {
+            label = i;
+            break;
+        }
+    }
+    ASSERT_GE(label, 0) << "no pitched track plays in the first part";
+    const PatternAddress a = DecodePattern(editor.Model().Shape(), label);
+    const auto part = static_cast<std::uint8_t>(a.stylePart);
+    const auto slot = static_cast<std::uint8_t>(a.slot);
+    QTest::mouseClick(editor.LbPattern[static_cast<std::size_t>(label)], Qt::LeftButton);
+    ASSERT_TRUE(EditTrackTable(part, slot).Selected);
+    // The levels stand on the second page.
+    QTabBar* tabs = editor.ParaTab->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    ASSERT_EQ(editor.ParaTab->currentIndex(), 1);
+    const struct {
+        const char* tag;
+        TrackLevel level;
+        int value;
+    } rows[] = {{"Volume", TrackLevel::Volume, 40}, {"Pan", TrackLevel::Pan, 16}, {"Reverb", TrackLevel::Reverb, 96},
+                {"Chorus", TrackLevel::Chorus, 24}};
+    const auto box = [&editor](const char* tag) -> QLineEdit* {
+        for (QLineEdit* b : editor.Tab1Para)
+            if (b->isVisibleTo(&editor) && b->property("paraTag").toString() == QLatin1String(tag)) return b;
+        return nullptr;
+    };
+    for (const auto& row : rows) {
+        QLineEdit* b = box(row.tag);
+        ASSERT_NE(b, nullptr) << row.tag;
+        const int plays = PlayedStartLevel(20, part, slot, row.level);
+        EXPECT_EQ(b->text(), plays < 0 ? QStringLiteral("--") : QString::number(plays)) << row.tag << " before the edit";
+        b->setText(QString::number(row.value));
+        QTest::keyClick(b, Qt::Key_Return);
+        EXPECT_EQ(PlayedStartLevel(20, part, slot, row.level), row.value) << row.tag << " after the edit";
+    }
+    QTest::mouseClick(editor.btExit, Qt::LeftButton);
+    Settle();
+
+    const std::string saved = Home().Path() + "/LEVELS.STY";
+    AnswerFileDialog(saved);
+    Choose(0, "sav_kn");
+    ASSERT_TRUE(std::filesystem::exists(saved));
+    Choose(3, configKey(33));
+    Choose(3, wersi);
+    AnswerFileDialog(saved);
+    Choose(0, "lod_kn");
+    for (const auto& row : rows) EXPECT_EQ(PlayedStartLevel(20, part, slot, row.level), row.value) << row.tag << " after the load";
+    F_StyleEditor& again = OpenEditor();
+    QTest::mouseClick(again.LbPattern[static_cast<std::size_t>(label)], Qt::LeftButton);
+    ASSERT_TRUE(EditTrackTable(part, slot).Selected);
+    QTest::mouseClick(again.ParaTab->tabBar(), Qt::LeftButton, {}, again.ParaTab->tabBar()->tabRect(1).center());
+    for (const auto& row : rows) {
+        QLineEdit* b = nullptr;
+        for (QLineEdit* candidate : again.Tab1Para)
+            if (candidate->isVisibleTo(&again) && candidate->property("paraTag").toString() == QLatin1String(row.tag)) b = candidate;
+        ASSERT_NE(b, nullptr) << row.tag;
+        EXPECT_EQ(b->text(), QString::number(row.value)) << row.tag << " shown after the load";
+    }
+}
 
 // A KN destination: a part name typed at track level, in the frame of the second part shown,
 // goes into the style's parameter table, is saved with the set and comes back with it.

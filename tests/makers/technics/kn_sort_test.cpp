@@ -387,7 +387,13 @@ TEST_F(KnSort, TheEditorWritesALevelIntoEveryChordGroupOnlyWhereALoadReadsItBack
         std::int16_t TrackHeader::*field = name == "Volume" ? &TrackHeader::Volume
                                            : name == "Pan"  ? &TrackHeader::Pan
                                                             : &TrackHeader::Chorus;
-        EXPECT_EQ(StyleHeaders(0, c.track).*field, 1) << "the selected track";
+        // Below the KN5000 the pan box is the track's release, which its composer record keeps:
+        // the track keeps the pan its place gives it.
+        const bool release = name == "Pan" && c.model != kKn5000;
+        EXPECT_EQ(StyleHeaders(0, c.track).*field, release ? 20 : 1) << "the selected track";
+        if (release) {
+            EXPECT_EQ(ComposerParaTable.At(0, 24 + 8 * c.track + 2), 1) << "the release";
+        }
         for (int g = 1; g < 3; ++g)
             EXPECT_EQ(StyleHeaders(0, 5 * g + c.track).*field, c.everyGroup ? 1 : 20) << "chord group " << g;
     }
