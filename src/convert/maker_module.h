@@ -252,10 +252,6 @@ public:
         return false;
     }
     virtual bool FinishStylePart(const FinishContext& /*context*/, std::uint8_t /*stylePart*/) { return false; }
-    // Whether reading a saved style of the model back drops, untold by the conversion, a note
-    // that starts on a key its track struck at most 6 ticks before: where two sounds folded into
-    // one track do that, the fold leaves such a note out itself and counts it.
-    virtual bool RereadDropsRepeatedNotes(std::uint8_t /*model*/) const { return false; }
     // Whether a track of the model plays one sound for the whole part (a later program change
     // of the track is not saved): a track that two sounds came together in then plays the
     // sound of most of its notes.

@@ -116,9 +116,23 @@ SoundKey SoundOf(const MidiEvent& programChange) {
 // The notes a fold left out, each with the sound it came with.
 using NotesWithSounds = std::vector<std::pair<MidiEvent, SoundKey>>;
 
+// One fold as the error log tells it, once every fold of the chord group is done and the
+// track has the sound it plays.
+struct FoldTold {
+    std::uint8_t sourcePart = 0;
+    int g = 0;
+    int c = 0;
+    int partner = 0;
+    std::int32_t dissolvedProgram = -1;
+    std::int32_t partnerProgram = -1;
+    std::size_t left = 0;
+};
 bool FoldInto(std::uint8_t scratchPart, int g, int c, int partner, std::int32_t dissolvedProgram,
-              std::int32_t partnerProgram, std::uint8_t sourcePart, NotesWithSounds* leftOut = nullptr);
+              std::int32_t partnerProgram, std::uint8_t sourcePart, NotesWithSounds& leftOut, FoldTold& told);
+void TellFold(const FoldTold& fold, std::optional<std::int32_t> plays);
 void PlayTheSoundOfMostNotes(std::uint8_t part, int slot, const NotesWithSounds& leftOut);
+// The program (data1) of the first program change of a work track, or -1.
+std::int32_t FirstProgramOfTrack(std::uint8_t part, int slot);
 
 class Regrouper {
 public:
@@ -227,15 +241,17 @@ void Regrouper::RegroupChordGroup(int g) {
         while (first < kPositions && !isEffects(first)) ++first;
         // Its sound as the track had it before anything folded into it.
         const std::int32_t firstProgram = first < kPositions ? PositionProgram(g, first, split) : -1;
-        bool folded = false;
+        std::vector<FoldTold> folds;
         NotesWithSounds leftOut;
         for (int j = first + 1; j < kPositions; ++j) {
             if (!isEffects(j)) continue;
-            Note(FoldInto(scratch_, g, j, first, PositionProgram(g, j, split), firstProgram, part_, &leftOut));
-            folded = true;
+            Note(FoldInto(scratch_, g, j, first, PositionProgram(g, j, split), firstProgram, part_, leftOut,
+                          folds.emplace_back()));
         }
-        if (folded && HasModule(MakerOf(dest_)) && MakerFor(dest_).TrackHoldsOneSound(dest_))
-            PlayTheSoundOfMostNotes(scratch_, SlotOf(g, first), leftOut);
+        const bool oneSound = HasModule(MakerOf(dest_)) && MakerFor(dest_).TrackHoldsOneSound(dest_);
+        if (!folds.empty() && oneSound) PlayTheSoundOfMostNotes(scratch_, SlotOf(g, first), leftOut);
+        for (const FoldTold& fold : folds)
+            TellFold(fold, oneSound ? std::optional(FirstProgramOfTrack(scratch_, SlotOf(g, first))) : std::nullopt);
     }
 
     // Where the destination's track plays one sound for the whole part, so does every track the
@@ -845,12 +861,22 @@ const MidiEvent* ProgramAtNote(const EventList& events, const MidiEvent& note) {
     return nullptr;
 }
 
+// The program (data1) of the first program change of a work track, or -1.
+std::int32_t FirstProgramOfTrack(std::uint8_t part, int slot) {
+    for (const MidiEvent& ev : TrackEvents(part, slot)) {
+        if (IsEndMarker(ev)) break;
+        if (IsProgramChange(ev)) return ev.Data1;
+    }
+    return -1;
+}
+
 // Folds the track at position `c` of chord group `g` of the scratch part into the one at
 // `partner`: the merged track stands at `partner`, `c` is emptied and plays no sound any more.
-// The notes the two play on one key at once are left out, counted as notes of `sourcePart`, and
-// the fold is written to the error log with both sounds and that count.
+// The notes the two play on one key at once are left out, counted as notes of `sourcePart` and
+// added to `leftOut` with the sound each had; `told` receives what the error log is to say of
+// the fold (TellFold), once the track has its sound.
 bool FoldInto(std::uint8_t scratchPart, int g, int c, int partner, std::int32_t dissolvedProgram,
-              std::int32_t partnerProgram, std::uint8_t sourcePart, NotesWithSounds* leftOut) {
+              std::int32_t partnerProgram, std::uint8_t sourcePart, NotesWithSounds& leftOut, FoldTold& told) {
     bool ok = true;
     EventList left;
     const EventList dissolved = MergeList(scratchPart, SlotOf(g, c));
@@ -862,26 +888,6 @@ bool FoldInto(std::uint8_t scratchPart, int g, int c, int partner, std::int32_t 
     // partner, or a merge into it would count as a fold while removing no track.
     TmpHeaders(scratchPart, SlotOf(g, c)).Sound = -1;
     ok = Put(merged, scratchPart, SlotOf(g, partner)) && ok;
-    // The two sounds now share one channel: a note that starts on a key the other sound struck
-    // at most 6 ticks before would retrigger that note, and where reading the saved style back
-    // drops it as a repeat, the fold leaves it out here, where the user learns of it. Only
-    // those notes go: the rest of the track stays as the merge made it.
-    if (HasModule(MakerOf(DestinationModel)) && MakerFor(DestinationModel).RereadDropsRepeatedNotes(DestinationModel)) {
-        EventList repeats;
-        CleanTrackNotes(TmpData, scratchPart, static_cast<std::uint8_t>(SlotOf(g, partner)), kTrue, &repeats);
-        std::vector<bool> taken(repeats.size(), false);
-        EventList kept;
-        kept.reserve(merged.size());
-        for (const MidiEvent& ev : merged) {
-            bool repeat = false;
-            for (std::size_t i = 0; IsNoteOn(ev) && !repeat && i < repeats.size(); ++i)
-                if (!taken[i] && repeats[i].Time == ev.Time && repeats[i].Data1 == ev.Data1 && repeats[i].Status == ev.Status)
-                    taken[i] = repeat = true;
-            if (!repeat) kept.push_back(ev);
-        }
-        ok = Put(kept, scratchPart, SlotOf(g, partner)) && ok;
-        left.insert(left.end(), repeats.begin(), repeats.end());
-    }
     const EventList cleaned = TrackEvents(scratchPart, SlotOf(g, partner));
     CheckNoteOverlaps(TmpData, scratchPart, static_cast<std::uint8_t>(SlotOf(g, partner)));
     // The overlap repair takes a note that starts on a key the other sound already holds into
@@ -891,28 +897,45 @@ bool FoldInto(std::uint8_t scratchPart, int g, int c, int partner, std::int32_t 
         if (repaired[i].Status == kDisabledNoteStatus && cleaned[i].Status != kDisabledNoteStatus) left.push_back(cleaned[i]);
     for (const MidiEvent& note : left) NotesFolded.Add(sourcePart, static_cast<std::uint8_t>(g), note);
     // Each note left out with the sound it had in its own track.
-    if (leftOut != nullptr)
-        for (const MidiEvent& note : left) {
-            const MidiEvent* program = ProgramAtNote(partnerEvents, note);
-            if (program == nullptr) program = ProgramAtNote(dissolved, note);
-            if (program != nullptr) leftOut->emplace_back(note, SoundOf(*program));
-        }
-    const std::string caption = SourcePartCaption(sourcePart, g);
-    const std::string count = std::to_string(left.size());
-    // Two tracks of one sound are told as one instrument, not as a track folded into itself.
-    const bool oneSound = dissolvedProgram == partnerProgram;
-    const std::string told =
-        oneSound ? (left.empty() ? FilledProgramTextField(252, 5, kOneSound, {caption, ProgramCaption(partnerProgram)})
-                                 : FilledProgramTextField(252, 4, kOneSoundLeftOut, {caption, ProgramCaption(partnerProgram), count}))
-                 : (left.empty() ? FilledProgramTextField(252, 3, kFolded,
-                                                          {caption, ProgramCaption(dissolvedProgram), ProgramCaption(partnerProgram)})
-                                 : FilledProgramTextField(252, 2, kFoldLeftOut,
-                                                          {caption, ProgramCaption(dissolvedProgram), ProgramCaption(partnerProgram), count}));
-    LogError(told +
-             " [folded: part " + std::to_string(sourcePart) + ", chord group " + std::to_string(g) + ", position " +
-             std::to_string(c) + " into position " + std::to_string(partner) + ", notes " +
-             std::to_string(left.size()) + "]");
+    for (const MidiEvent& note : left) {
+        const MidiEvent* program = ProgramAtNote(partnerEvents, note);
+        if (program == nullptr) program = ProgramAtNote(dissolved, note);
+        if (program != nullptr) leftOut.emplace_back(note, SoundOf(*program));
+    }
+    told = FoldTold{sourcePart, g, c, partner, dissolvedProgram, partnerProgram, left.size()};
     return ok;
+}
+
+// Writes a fold to the error log with both sounds and the count of notes it left out. Where
+// the destination's track plays one sound for the whole part, `plays` is the sound the track
+// took: the line names it as the sound folded into and the other one as the sound folded.
+void TellFold(const FoldTold& fold, std::optional<std::int32_t> plays) {
+    const std::string caption = SourcePartCaption(fold.sourcePart, fold.g);
+    const std::string count = std::to_string(fold.left);
+    const bool none = fold.left == 0;
+    // Two tracks of one sound are told as one instrument, not as a track folded into itself.
+    if (fold.dissolvedProgram == fold.partnerProgram) {
+        const std::string program = ProgramCaption(fold.partnerProgram);
+        LogError((none ? FilledProgramTextField(252, 5, kOneSound, {caption, program})
+                       : FilledProgramTextField(252, 4, kOneSoundLeftOut, {caption, program, count})) +
+                 " [folded: part " + std::to_string(fold.sourcePart) + ", chord group " + std::to_string(fold.g) +
+                 ", position " + std::to_string(fold.c) + " into position " + std::to_string(fold.partner) +
+                 ", notes " + count + "]");
+        return;
+    }
+    std::int32_t from = fold.dissolvedProgram;
+    std::int32_t into = fold.partnerProgram;
+    if (plays && *plays >= 0 && *plays != into) {
+        if (*plays == from) from = into;
+        into = *plays;
+    }
+    const std::string fromText = ProgramCaption(from);
+    const std::string intoText = ProgramCaption(into);
+    LogError((none ? FilledProgramTextField(252, 3, kFolded, {caption, fromText, intoText})
+                   : FilledProgramTextField(252, 2, kFoldLeftOut, {caption, fromText, intoText, count})) +
+             " [folded: part " + std::to_string(fold.sourcePart) + ", chord group " + std::to_string(fold.g) +
+             ", position " + std::to_string(fold.c) + " into position " + std::to_string(fold.partner) + ", notes " +
+             count + "]");
 }
 
 }  // namespace
@@ -950,6 +973,10 @@ bool FoldSurplusTracks(std::uint8_t scratchPart, std::uint8_t chordGroup, std::u
     // The positions other tracks were folded into, and the notes each fold into them left out.
     std::array<bool, kPositions + 1> foldedInto{};
     std::array<NotesWithSounds, kPositions + 1> leftOutOf;
+    // Where the track of each position went: itself, or the partner it was folded into.
+    std::array<int, kPositions + 1> wentTo{};
+    for (int p = 0; p <= kPositions; ++p) wentTo[static_cast<std::size_t>(p)] = p;
+    std::vector<FoldTold> folds;
     // The passes end once the last position the destination keeps has been dissolved
     // (one position earlier for the Ketron models).
     const bool ketron = DestinationModel >= 25 && DestinationModel <= 27;
@@ -1010,7 +1037,10 @@ bool FoldSurplusTracks(std::uint8_t scratchPart, std::uint8_t chordGroup, std::u
         const std::int32_t dissolvedProgram = recorded(c);
         const std::int32_t partnerProgram = recorded(partner);
         NotesWithSounds& leftOut = leftOutOf[static_cast<std::size_t>(partner)];
-        ok = FoldInto(scratchPart, g, c, partner, dissolvedProgram, partnerProgram, sourcePart, &leftOut) && ok;
+        ok = FoldInto(scratchPart, g, c, partner, dissolvedProgram, partnerProgram, sourcePart, leftOut,
+                      folds.emplace_back()) &&
+             ok;
+        wentTo[static_cast<std::size_t>(c)] = partner;
         // What earlier folds into the dissolved track left out now stands by the partner's notes.
         NotesWithSounds& ofDissolved = leftOutOf[static_cast<std::size_t>(c)];
         leftOut.insert(leftOut.end(), ofDissolved.begin(), ofDissolved.end());
@@ -1020,10 +1050,19 @@ bool FoldSurplusTracks(std::uint8_t scratchPart, std::uint8_t chordGroup, std::u
         if (c == stopPosition && !sameSound) break;
     }
     // Once every fold is done, so that each note counts under the sound it came with.
-    if (HasModule(MakerOf(DestinationModel)) && MakerFor(DestinationModel).TrackHoldsOneSound(DestinationModel))
+    const bool oneSound =
+        HasModule(MakerOf(DestinationModel)) && MakerFor(DestinationModel).TrackHoldsOneSound(DestinationModel);
+    if (oneSound)
         for (int p = 0; p < kPositions; ++p)
             if (foldedInto[static_cast<std::size_t>(p)] && HoldsEvents(scratchPart, SlotOf(g, p)))
                 PlayTheSoundOfMostNotes(scratchPart, SlotOf(g, p), leftOutOf[static_cast<std::size_t>(p)]);
+    // Each fold is told with the sound of the track its notes ended up in, where the track plays
+    // one sound.
+    for (const FoldTold& fold : folds) {
+        int at = fold.partner;
+        while (wentTo[static_cast<std::size_t>(at)] != at) at = wentTo[static_cast<std::size_t>(at)];
+        TellFold(fold, oneSound ? std::optional(FirstProgramOfTrack(scratchPart, SlotOf(g, at))) : std::nullopt);
+    }
     return ok;
 }
 

@@ -27,7 +27,9 @@ bool RegroupTmpPartTracks(std::uint8_t part);
 // 25 to 27) into a track of another sound. A merge leaves out the notes the two tracks play
 // on one key at once (and a partner's notes before its first program change): they go to
 // NotesFolded as notes of source part `sourcePart`, and each merge is written to the error
-// log with both sounds and that count. False when the memory manager refused a track.
+// log with both sounds and that count; where the destination's track plays one sound for the
+// whole part, the sound folded into is the one the track then plays. False when the memory
+// manager refused a track.
 bool FoldSurplusTracks(std::uint8_t scratchPart, std::uint8_t chordGroup, std::uint8_t bassPosition,
                        std::uint8_t& surplus, std::uint8_t sourcePart);
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/fake_platform.h"
+#include "common/sound_lists.h"
 #include "convert/convert_state.h"
 #include "convert/maker_module.h"
 #include "frame/frame_state.h"
@@ -22,6 +23,8 @@ namespace qv::testing {
 
 inline void ResetEngineState() {
     ResetFakePlatform();
+    // The sound-name lists a test before may have loaded name the sounds in the log's lines.
+    ResetSoundListState();
     ResetFrameState();
     ResetModelState();
     ResetConvertState();

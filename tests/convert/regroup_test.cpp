@@ -544,10 +544,10 @@ TEST(FoldSurplusTracks, EveryNoteTheFoldLeavesOutIsTold) {
          {NoteOn(0, 64, 48), NoteOn(48, 65, 48)}, 2},
         {"a note on a key the other sound struck 2 ticks before", {Program(0, 0), NoteOn(2, 60, 48)},
          {Program(0, 48), NoteOn(0, 60, 192)}, 1},
-        // Both would sound, one retriggering the other, and the import of a Korg bank drops the
-        // later one as a repeat; a GEM file plays both.
+        // The overlap repair ends the earlier note at the later one's start: both sound, into a
+        // Korg bank as into a GEM file.
         {"a Korg note on a key the other sound struck 6 ticks before", {Program(0, 0), NoteOn(6, 60, 48)},
-         {Program(0, 48), NoteOn(0, 60, 192)}, 1, 11},
+         {Program(0, 48), NoteOn(0, 60, 192)}, 0, 11},
         {"a GEM note on a key the other sound struck 6 ticks before", {Program(0, 0), NoteOn(6, 60, 48)},
          {Program(0, 48), NoteOn(0, 60, 192)}, 0},
         {"nothing on one key at once", {Program(0, 0), NoteOn(0, 60, 48)}, {Program(0, 48), NoteOn(96, 60, 48)}, 0},
@@ -562,6 +562,12 @@ TEST(FoldSurplusTracks, EveryNoteTheFoldLeavesOutIsTold) {
         std::uint8_t surplus = 1;
         EXPECT_TRUE(FoldSurplusTracks(kScratch, 0, 1, surplus, kPart));
         EXPECT_EQ(NotesFolded.Count(), c.left);
+        // Every note of the two tracks plays in the merged track or is told.
+        const auto notes = [](const EventList& events) {
+            return std::count_if(events.begin(), events.end(), [](const MidiEvent& ev) { return (ev.Status & 0xF0) == 0x90; });
+        };
+        EXPECT_EQ(KeysOf(TmpData, kScratch, 3).size() + static_cast<std::size_t>(c.left),
+                  static_cast<std::size_t>(notes(c.folded) + notes(c.partner)));
         const std::string log = testing::ErrorLogText().substr(logged);
         // A fold that leaves nothing out says only that it folded.
         const std::string said = c.left == 0 ? std::string("the track of program 0 is folded into the track of program 48 [")
@@ -690,6 +696,19 @@ TEST(FoldSurplusTracks, AKnTrackOfTwoSoundsPlaysTheSoundOfMostOfItsNotes) {
                    {3, 27, {Program(0, 27), NoteOn(0, 60), NoteOn(1, 64), NoteOn(2, 67), NoteOn(96, 48), NoteOn(144, 50),
                             NoteOn(192, 52)}}}),
          27},
+        // A strum's notes up to 4 ticks behind the piano's are its unison: the guitar plays five
+        // notes in the track against the piano's four.
+        {"a guitar chord struck up to 4 ticks behind the piano's counts for the guitar",
+         WithBass({{2, 0, {Program(0, 0), NoteOn(0, 60), NoteOn(0, 64), NoteOn(0, 67), NoteOn(288, 72)}},
+                   {3, 27, {Program(0, 27), NoteOn(0, 60), NoteOn(4, 64), NoteOn(4, 67), NoteOn(96, 48), NoteOn(144, 50)}}}),
+         27},
+        // The muted guitar's notes on the keys the clean guitar holds are left out, far from its
+        // strike: the track plays the clean guitar, the sound of the track that was folded.
+        {"a held chord of the folded track against a partner that repeats its keys",
+         WithBass({{2, 27, {Program(0, 27), NoteOn(0, 60, 384), NoteOn(0, 64, 384), NoteOn(0, 67, 384)}},
+                   {3, 28, {Program(0, 28), NoteOn(96, 60), NoteOn(192, 64), NoteOn(288, 67), NoteOn(400, 48),
+                            NoteOn(480, 50)}}}),
+         27},
     };
     for (const Case& c : cases) {
         for (const std::uint8_t destination : {std::uint8_t{5}, std::uint8_t{1}, std::uint8_t{16}}) {
@@ -698,6 +717,9 @@ TEST(FoldSurplusTracks, AKnTrackOfTwoSoundsPlaysTheSoundOfMostOfItsNotes) {
             SetUpWork({0, 3, 4, 4}, {0, 3, 4}, 1, destination);
             RegisterMakerModules();
             PutScratch(c.tracks);
+            std::map<int, int> recorded;  // position -> program
+            for (const ScratchTrack& t : c.tracks) recorded[t.position] = t.recorded;
+            const std::size_t logged = testing::ErrorLogText().size();
             std::map<int, int> before;  // key -> program it played before the fold
             for (const ScratchTrack& t : c.tracks)
                 for (const MidiEvent& ev : t.events)
@@ -718,6 +740,24 @@ TEST(FoldSurplusTracks, AKnTrackOfTwoSoundsPlaysTheSoundOfMostOfItsNotes) {
             EXPECT_EQ(notes, static_cast<int>(before.size()));
             if (oneSound) {
                 EXPECT_EQ(TmpHeaders(kScratch, merged).Sound, c.kn);
+            }
+            // The log names the sound the merged track plays as the one folded into: on a KN
+            // model the sound of most notes, elsewhere the partner's, which plays on.
+            const std::string log = testing::ErrorLogText().substr(logged);
+            const std::string into = " is folded into the track of program ";
+            const std::size_t at = log.find(into);
+            const std::size_t from = log.rfind("the track of program ", at);
+            ASSERT_NE(at, std::string::npos) << log;
+            ASSERT_NE(from, std::string::npos) << log;
+            const int intoProgram = std::stoi(log.substr(at + into.size()));
+            const int fromProgram = std::stoi(log.substr(from + std::string("the track of program ").size()));
+            const int other = recorded[merged == 2 ? 3 : 2];
+            if (oneSound) {
+                EXPECT_EQ(intoProgram, c.kn) << log;
+                EXPECT_EQ(fromProgram, c.kn == recorded[merged] ? other : recorded[merged]) << log;
+            } else {
+                EXPECT_EQ(intoProgram, recorded[merged]) << log;
+                EXPECT_EQ(fromProgram, other) << log;
             }
         }
     }
@@ -1068,6 +1108,53 @@ TEST(FoldSurplusTracks, StopsOnceTheLastKeptPositionIsDissolved) {
         EXPECT_EQ(surplus, c.surplusLeft);
         EXPECT_EQ(TmpHeaders(kScratch, c.fewest).EventCount, 1) << "dissolved first";
     }
+}
+
+TEST(FoldSurplusTracks, TwoTracksOfOneSoundAtTheLastKeptPositionLetThePassesGoOn) {
+    // One pitched track besides the bass: a piano and two string tracks of one sound, surplus 2.
+    // The strings fold together first, dissolving position TracksPerChord; that removes no
+    // instrument, so the passes go on and the piano folds into the strings.
+    SetUpWork({0, 3, 4, 4, 4}, {0, 3, 4}, 1, 16);
+    PutScratch(WithBass({{2, 0, {Program(0, 0), NoteOn(0, 72), NoteOn(96, 74)}},
+                         {3, 48, {Program(0, 48), NoteOn(0, 60), NoteOn(192, 62)}},
+                         {4, 48, {Program(0, 48), NoteOn(48, 64), NoteOn(240, 65)}}}));
+    std::uint8_t surplus = 2;
+    EXPECT_TRUE(FoldSurplusTracks(kScratch, 0, 1, surplus, kPart));
+    EXPECT_TRUE(CheckTmpStructure());
+    EXPECT_EQ(surplus, 0);
+    std::vector<int> holding;
+    for (int p = 2; p <= 4; ++p)
+        if (TmpHeaders(kScratch, p).EventCount > 1) holding.push_back(p);
+    ASSERT_EQ(holding.size(), 1u);
+    std::vector<int> keys = KeysOf(TmpData, kScratch, holding.front());
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, (std::vector<int>{60, 62, 64, 65, 72, 74}));
+}
+
+TEST(FoldSurplusTracks, AKnNoteTwoFoldsLeftOutCountsOnceForItsSound) {
+    // Two guitar tracks double a chord; a piano plays the chord too, and two notes after it. The
+    // guitars fold together (the partner's chord is left out), then the piano, now the track of
+    // fewest events, folds into the guitar track (the guitars' chord is left out a second time).
+    // The piano's chord sounds there, in unison with the left-out guitar chord: the guitar counts
+    // three notes, once, against the piano's five, and the track plays the piano.
+    SetUpWork({0, 3, 4, 4, 4}, {0, 3, 4}, 1, 5);
+    RegisterMakerModules();
+    const EventList guitar = {Program(0, 27),        testing::Control(0, 7, 100), testing::Control(0, 10, 64),
+                              testing::Control(0, 11, 127), NoteOn(0, 60),        NoteOn(0, 64),
+                              NoteOn(0, 67)};
+    PutScratch(WithBass({{2, 27, guitar},
+                         {3, 27, guitar},
+                         {4, 0, {Program(0, 0), NoteOn(0, 60), NoteOn(0, 64), NoteOn(0, 67), NoteOn(96, 72), NoteOn(120, 74)}}}));
+    NotesFolded.Clear();
+    std::uint8_t surplus = 2;
+    EXPECT_TRUE(FoldSurplusTracks(kScratch, 0, 1, surplus, kPart));
+    EXPECT_TRUE(CheckTmpStructure());
+    EXPECT_EQ(surplus, 0);
+    EXPECT_EQ(NotesFolded.Count(), 6);
+    EXPECT_EQ(TmpHeaders(kScratch, 4).EventCount, 1) << "the piano is folded";
+    EXPECT_EQ(KeysOf(TmpData, kScratch, 3), (std::vector<int>{60, 64, 67, 72, 74}));
+    EXPECT_EQ(ProgramsOf(TmpData, kScratch, 3), (std::vector<int>{0}));
+    EXPECT_EQ(TmpHeaders(kScratch, 3).Sound, 0);
 }
 
 TEST(FoldSurplusTracks, PartnerFamiliesOfTheSecondTier) {

@@ -1300,8 +1300,9 @@ protected:
         setenv("XDG_DATA_HOME", dataHome_.Path().c_str(), 1);
     }
     void LeaveRoads() {
-        ResetFrameHooks();
-        ResetMakerRegistry();
+        // Nothing the program loaded on the roads (sound lists, language texts, the style and
+        // its model) is left for the tests after it.
+        ResetProgram();
         for (auto& [name, old] : saved_) {
             if (old) setenv(name, old->c_str(), 1);
             else unsetenv(name);

@@ -24,8 +24,6 @@ bool IsKorg(std::uint8_t model) { return model >= 11 && model <= 13; }
 class KorgModule final : public MakerModule {
 public:
     MakerId Maker() const override { return MakerId::Korg; }
-    // The import of a bank's style takes a note repeated on its key within 6 ticks out.
-    bool RereadDropsRepeatedNotes(std::uint8_t /*model*/) const override { return true; }
 
     bool LoadStyle(std::uint8_t model) override { return SettledAfterLoad(model, IsKorg(model) && LoadKorgStyleBank()); }
 
