@@ -149,7 +149,7 @@ TEST_F(GemAutoVariRoad, ASaveThatMakesEqualPartsDifferentSaysSoOnce) {
     EXPECT_NE(boxes[0].find("The error log lists these changes: " + ErrorLogPath()), std::string::npos) << boxes[0];
     // The style in memory is varied as the file is: it plays what a load of the file plays.
     EXPECT_TRUE(EqualPairs().empty());
-    const Holdings saved = HeldTracks();
+    const Holdings varied = HeldTracks();
 
     // Every part of an equal pair is either told as changed or is the twin a told part equalled,
     // and the file read back holds no equal parts any more.
@@ -170,7 +170,7 @@ TEST_F(GemAutoVariRoad, ASaveThatMakesEqualPartsDifferentSaysSoOnce) {
 
     LoadBack(converter, path);
     EXPECT_TRUE(EqualPairs().empty());
-    EXPECT_EQ(HeldTracks(), saved);
+    EXPECT_EQ(HeldTracks(), varied);
 }
 
 // With the option off the file keeps the equal parts and nothing is told, even when the pair
