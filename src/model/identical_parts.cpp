@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/error_log.h"
+#include "common/message_box.h"
 #include "common/part_names.h"
 #include "common/status_line.h"
 #include "common/text_helpers.h"
@@ -374,32 +375,57 @@ std::string TrackList(const std::vector<int>& tracks, SlotLabel trackName, SlotL
 
 }  // namespace
 
-std::string DescribeVariedParts(const std::vector<VariedPart>& varied, SlotLabel trackName, SlotLabel chordName) {
-    if (varied.empty()) return {};
-    std::string text = Word(0, "Automatic Variations made equal parts different:");
-    bool firstPart = true;
+namespace {
+
+// One entry per changed part: "Fill 2 (same as Fill 1): emptied ACC1 (Minor)".
+std::vector<std::string> PartLines(const std::vector<VariedPart>& varied, SlotLabel trackName, SlotLabel chordName) {
+    std::vector<std::string> lines;
     for (const VariedPart& v : varied) {
-        text += firstPart ? " " : "; ";
-        firstPart = false;
-        text += PartLabel(v.part) + " (" + Word(1, "same as") + " " + PartLabel(v.twin) + ")";
+        std::string line = PartLabel(v.part) + " (" + Word(1, "same as") + " " + PartLabel(v.twin) + ")";
         std::vector<std::string> what;
         if (!v.emptiedTracks.empty()) what.push_back(Word(2, "emptied") + " " + TrackList(v.emptiedTracks, trackName, chordName));
         if (!v.markedTracks.empty()) what.push_back(Word(3, "switched off") + " " + TrackList(v.markedTracks, trackName, chordName));
         if (v.percussionMuted) what.push_back(Word(4, "muted the percussion notes of its drum track"));
-        for (std::size_t i = 0; i < what.size(); ++i) text += (i == 0 ? ": " : ", ") + what[i];
+        for (std::size_t i = 0; i < what.size(); ++i) line += (i == 0 ? ": " : ", ") + what[i];
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+}  // namespace
+
+std::string DescribeVariedParts(const std::vector<VariedPart>& varied, SlotLabel trackName, SlotLabel chordName) {
+    if (varied.empty()) return {};
+    std::string text = Word(0, "Automatic Variations made equal parts different:");
+    bool firstPart = true;
+    for (const std::string& line : PartLines(varied, trackName, chordName)) {
+        text += (firstPart ? " " : "; ") + line;
+        firstPart = false;
     }
     return text;
 }
 
-bool ReportVariedParts(const std::string& fileName, SlotLabel trackName, SlotLabel chordName, bool showStatus) {
+std::string VariedPartsMessage(const std::vector<VariedPart>& varied, const std::string& fileName, SlotLabel trackName,
+                               SlotLabel chordName) {
+    if (varied.empty()) return {};
+    std::string text = FilledProgramTextField(229, 7, "Saving %1, Automatic Variations (Options menu) made equal parts different:",
+                                              {fileName});
+    for (const std::string& line : PartLines(varied, trackName, chordName)) text += "|" + line;
+    return text + "||" + FilledProgramTextField(229, 8, "The error log lists these changes: %1", {ErrorLogPath()});
+}
+
+bool ReportVariedParts(const std::string& fileName, SlotLabel trackName, SlotLabel chordName) {
     const std::string text = DescribeVariedParts(variedParts, trackName, chordName);
     if (text.empty()) return false;
-    if (showStatus) ShowStatus(101, text);
+    ShowStatus(101, text);
     englishWords = true;
     const std::string english = DescribeVariedParts(variedParts, trackName, chordName);
     englishWords = false;
-    variedParts.clear();
     LogError("Save " + fileName + ": " + english);
+    // The status line holds what fits; the box holds every part, and the log is named.
+    const std::string message = VariedPartsMessage(variedParts, fileName, trackName, chordName);
+    variedParts.clear();
+    ShowMessage(64, message);
     return true;
 }
 

@@ -58,9 +58,16 @@ using SlotLabel = std::string (*)(std::uint8_t model, std::uint8_t index);
 // it emptied; the empty text when it changed nothing.
 std::string DescribeVariedParts(const std::vector<VariedPart>& varied, SlotLabel trackName, SlotLabel chordName);
 
-// Tells what the pair search changed during a save, once: the status line shows it (unless
-// showStatus is false: the log alone) and the error log keeps it with the file's name. The
-// record is emptied. False when nothing changed.
-bool ReportVariedParts(const std::string& fileName, SlotLabel trackName, SlotLabel chordName, bool showStatus = true);
+// The text of the box that tells a save's changes, in the user's language: the file, each
+// changed part on a line of its own ("|" breaks a line), and the path of the error log that
+// keeps them; the empty text when nothing changed.
+std::string VariedPartsMessage(const std::vector<VariedPart>& varied, const std::string& fileName, SlotLabel trackName,
+                               SlotLabel chordName);
+
+// Tells what the pair search changed during a save, once: the status line shows the line
+// (as much of it as fits), the error log keeps it in English with the file's name, and a
+// message box shows every changed part and where the log is. The record is emptied. False
+// when nothing changed. The save flow calls it for every maker once a file is written.
+bool ReportVariedParts(const std::string& fileName, SlotLabel trackName, SlotLabel chordName);
 
 }  // namespace qv

@@ -22,6 +22,7 @@
 #include "makers/solton/solton_test_support.h"
 #include "makers/wersi/wersi.h"
 #include "makers/save_flow_rows.h"
+#include "model/buffers.h"
 #include "state/program_state.h"
 #include "state/wersi_state.h"
 #include "support/temp_folder.h"
@@ -118,6 +119,38 @@ TEST_F(SaveFlow, RunsTheMakersStepsInOrderAndStopsWhereTheyRefuse) {
     EXPECT_TRUE(Fake().dialogs.messages.empty());
     // Every road ends with the status line free.
     EXPECT_EQ(Fake().feedback.pointer, 0);
+}
+
+// What a build changes in the style on its way stays with a written file; a save that stops
+// before the write (the maker cannot build it, or the user says stop) leaves the style as it
+// was.
+TEST_F(SaveFlow, OnlyAWrittenFileKeepsWhatTheBuildChangedInTheStyle) {
+    StyleHeaders.Dim(1, 1);
+    StyleEvents.assign(4, MidiEvent{});
+    const EventList before = StyleEvents;
+    steps_.build = [this](const std::string&) {
+        StyleEvents.pop_back();
+        StyleHeaders(1, 1).EventCount = 7;
+        SaveBuffer.assign(4096, 7);
+        return bytes_;
+    };
+    struct Case {
+        const char* what;
+        std::int32_t bytes;
+        bool confirm;
+        bool kept;
+    };
+    for (const Case c : {Case{"not built", 0, true, false}, Case{"stopped by the user", 1000, false, false},
+                         Case{"written", 1000, true, true}}) {
+        SCOPED_TRACE(c.what);
+        StyleEvents = before;
+        StyleHeaders(1, 1).EventCount = 0;
+        bytes_ = c.bytes;
+        confirm_ = c.confirm;
+        EXPECT_EQ(Run(folder_.File("K")), c.kept);
+        EXPECT_EQ(StyleEvents.size(), c.kept ? 3u : 4u);
+        EXPECT_EQ(StyleHeaders(1, 1).EventCount, c.kept ? 7 : 0);
+    }
 }
 
 // The dialog asks before the name the user gave replaces a file; a name the maker's rules

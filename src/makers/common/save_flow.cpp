@@ -13,6 +13,9 @@
 #include "common/platform.h"
 #include "common/status_line.h"
 #include "common/strings.h"
+#include "convert/track_names.h"
+#include "model/buffers.h"
+#include "model/identical_parts.h"
 #include "state/model_name.h"
 #include "state/program_state.h"
 #include "state/yamaha_state.h"
@@ -105,14 +108,28 @@ bool RunMakerSave(const MakerSaveSteps& steps) {
     CurrentFileName = chosen;
     SetMousePointer(11);
     ShowStatus(steps.writeStatus);
+    // Only what this build's "auto_vari" search changes is told, and only with a written file.
+    ForgetVariedParts();
+    // What the build changes in the style on its way (the automatic variations, parts a file
+    // holds with fewer chord groups) stays with a file that is written; a save that stops
+    // before the write leaves the style as it was.
+    const EventList keptEvents = StyleEvents;
+    const HeaderTable keptHeaders = StyleHeaders;
+    const auto stopped = [&]() {
+        StyleEvents = keptEvents;
+        StyleHeaders = keptHeaders;
+        return false;
+    };
     const std::int32_t bytes = steps.build(chosen);
     const auto done = [&](bool result) {
         finish(result);
+        if (result) ReportVariedParts(chosen, GetTrackName, GetChordTypeName);
+        else ForgetVariedParts();
         if (steps.done) steps.done(chosen, result);
         return result;
     };
-    if (bytes <= 0) return done(false);
-    if (steps.confirm && !steps.confirm(chosen)) return done(false);
+    if (bytes <= 0) return done(stopped());
+    if (steps.confirm && !steps.confirm(chosen)) return done(stopped());
     WarnIfShortOfSpace(steps.diskFolder ? steps.diskFolder(chosen) : FolderOrRoot(chosen), bytes);
     const bool saved = steps.write ? steps.write(chosen, bytes) : SaveMemoryToFile(chosen, bytes) == bytes;
     if (saved) {

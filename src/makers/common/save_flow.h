@@ -48,7 +48,9 @@ struct MakerSaveSteps {
     // After a good write, once the folder is remembered: the maker's own notes.
     std::function<void(const std::string& chosen)> saved;
     // Once the status line is free again, whether or not a file was written (not after a
-    // cancelled dialog or a refused name).
+    // cancelled dialog or a refused name). Before it, the flow tells the parts the build's
+    // "auto_vari" search made different (status line, error log and a message box) when the
+    // file was written.
     std::function<void(const std::string& chosen, bool saved)> done;
 };
 

@@ -42,9 +42,9 @@ std::vector<std::string> FilesWithExtension(const std::string& folder, const std
     return found;
 }
 
-// The style buffer and the work buffer as before the save: the writers reduce parts to one
-// chord group, vary equal parts and insert program changes on their way, and none of that
-// is to stay in the style the user goes on editing.
+// The style buffer and the work buffer as before a build: the writers reduce parts to one
+// chord group, vary equal parts and insert program changes on their way. A save keeps that
+// (the style in memory plays what the file holds); the memory information does not.
 struct StyleSnapshot {
     EventBuffer style{BufferKind::Style};
     EventBuffer tmp{BufferKind::Tmp};
@@ -98,11 +98,7 @@ std::int32_t BuildImages(std::int32_t& headerLength) {
 // The files of the style in SaveBuffer (and the bank header in FileBuffer); 0 when the style
 // does not fit, the user having been told.
 std::int32_t BuildGemFiles(const std::string& target, std::int32_t& headerLength) {
-    std::int32_t length = 0;
-    {
-        const StyleSnapshot snapshot;
-        length = BuildImages(headerLength);
-    }
+    const std::int32_t length = BuildImages(headerLength);
     if (length > 0) return length;
     // Only a WK2/3 file over the file's limit even with one chord group per part is not built:
     // a bank always holds its name and info blocks, which the build fills in.
@@ -288,13 +284,7 @@ bool SaveGemStyle() {
     steps.rememberedFolder = [wk2](const std::string& chosen) {
         return wk2 ? GetFolder(chosen) : GetFolder(GetFolder(CurrentFileName));
     };
-    steps.done = [](const std::string& chosen, bool saved) {
-        SaveBuffer.assign(1025, 0);
-        // Parts the "auto_vari" option changed in the written file are told once the status line
-        // is free again; a save that wrote nothing tells nothing of them.
-        if (saved) ReportVariedParts(chosen, GetTrackName, GetChordTypeName);
-        else ForgetVariedParts();
-    };
+    steps.done = [](const std::string&, bool) { SaveBuffer.assign(1025, 0); };
     return RunMakerSave(steps);
 }
 

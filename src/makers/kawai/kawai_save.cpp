@@ -102,12 +102,6 @@ bool SaveKawaiStyle() {
             FilledMessageText(kKawaiNotesLeftOutQuestion, {ModelName(DestinationModel), std::to_string(left)});
         return ShowMessage(48, renamed.empty() ? question : renamed + "||" + question, 1, 4) == 6;
     };
-    // Parts the "auto_vari" option changed are told once the status line is free again; a save
-    // that wrote nothing tells nothing of them.
-    steps.done = [](const std::string& chosen, bool saved) {
-        if (saved) ReportVariedParts(chosen, GetTrackName, GetChordTypeName);
-        else ForgetVariedParts();
-    };
     return RunMakerSave(steps);
 }
 

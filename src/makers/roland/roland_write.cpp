@@ -444,13 +444,6 @@ bool SaveRolandStyle(std::string& extension) {
         // Only a file that was written goes into the disk's database.
         if (database) UpdateRolandStyleDatabase(databaseFolder, GetFileName(chosen), name, StyleSlotCountries[0], StyleSlotGenres[0]);
     };
-    // Tracks the "auto_vari" option emptied go into the error log with the written file's
-    // name (the status line keeps naming the file alone); a save that wrote nothing tells
-    // nothing of them.
-    steps.done = [](const std::string& chosen, bool saved) {
-        if (saved) ReportVariedParts(chosen, GetTrackName, GetChordTypeName, false);
-        else ForgetVariedParts();
-    };
     return RunMakerSave(steps);
 }
 

@@ -475,8 +475,6 @@ bool SaveSoltonStyle() {
         if (SoltonEventsLeftOut > 0)
             ShowMessage(48, FillInSoltonText(MessageTexts[243], {chosen, std::to_string(SoltonEventsLeftOut)}));
     };
-    // Parts the "auto_vari" option changed are told once the status line is free again.
-    steps.done = [](const std::string& chosen, bool) { ReportVariedParts(chosen, GetTrackName, GetChordTypeName); };
     return RunMakerSave(steps);
 }
 

@@ -1,6 +1,7 @@
 // A Yamaha style converted for the Kawai Z1000 and saved with the converter's button: when
-// the "auto_vari" option makes equal parts different on the way, the converter's status line
-// and the error log say which parts and tracks it changed; otherwise they say nothing of it.
+// the "auto_vari" option makes equal parts different on the way, the converter's status line,
+// a message box after the save and the error log say which parts and tracks it changed;
+// otherwise they say nothing of it.
 #include "support/ui/assembled_program.h"
 
 #include <QApplication>
@@ -93,6 +94,17 @@ protected:
         return pairs;
     }
 
+    // The text of the message box that told the option's changes ("" when none did).
+    static std::string AutoVariBox() {
+        std::string found;
+        for (const MessageBoxView& m : Fake().dialogs.messages)
+            if (m.text.find("Automatic Variations") != std::string::npos) {
+                EXPECT_EQ(found, "") << "told twice";
+                found = m.text;
+            }
+        return found;
+    }
+
     // Per part and track: does it hold events?
     using Holdings = std::vector<std::vector<bool>>;
     static Holdings HeldTracks() {
@@ -115,6 +127,7 @@ TEST_F(AutoVariRoad, ASaveThatMakesEqualPartsDifferentSaysSoOnce) {
     ASSERT_FALSE(EqualPairs().empty()) << "the conversion left no equal parts";
     const Holdings before = HeldTracks();
     std::filesystem::remove(ErrorLogPath());
+    Fake().dialogs.messages.clear();
 
     const std::string path = Home().Path() + "/TWINS.AL2";
     Save(converter, path);
@@ -144,8 +157,32 @@ TEST_F(AutoVariRoad, ASaveThatMakesEqualPartsDifferentSaysSoOnce) {
     EXPECT_NE(log.find("Save " + path + ": " + status.substr(saved.size()) + "\r\n"), std::string::npos) << log;
     EXPECT_TRUE(EqualPairs().empty());
 
+    // The status line is cut where the window ends; the box after the save holds it all: the
+    // file, each changed part on a line with every track it lost, and where the log is.
+    const std::string box = AutoVariBox();
+    EXPECT_NE(box.find(path), std::string::npos) << box;
+    EXPECT_NE(box.find("\r\n\r\nThe error log lists these changes: " + ErrorLogPath()), std::string::npos) << box;
+    int toldParts = 0;
+    for (int p = 0; p < DestinationPartCount; ++p) {
+        const std::size_t at = box.find("\r\n" + GetPartName(kZ1000, static_cast<std::uint8_t>(p)) + " (same as ");
+        if (at == std::string::npos) {
+            EXPECT_EQ(before[p], after[p]) << "part " << p << " changed untold: " << box;
+            continue;
+        }
+        ++toldParts;
+        const std::string line = box.substr(at + 2, box.find("\r\n", at + 2) - at - 2);
+        for (int t = 0; t < ChordGroups * TracksPerChord; ++t)
+            if (before[p][t] && !after[p][t]) {
+                EXPECT_NE(line.find(GetTrackName(kZ1000, static_cast<std::uint8_t>(t % TracksPerChord))), std::string::npos)
+                    << line;
+            }
+    }
+    EXPECT_GT(toldParts, 0) << box;
+
     // Without equal parts the next save tells nothing of the option.
+    Fake().dialogs.messages.clear();
     Save(converter, Home().Path() + "/AGAIN.AL2");
+    EXPECT_EQ(AutoVariBox(), "");
     EXPECT_EQ(FullStatusCaption(converter.StatusInfo).toStdString().find("auto_vari"), std::string::npos)
         << FullStatusCaption(converter.StatusInfo).toStdString();
     EXPECT_EQ(ReadLog(), log);
@@ -163,7 +200,9 @@ TEST_F(AutoVariRoad, WithTheOptionOffNothingChangesAndNothingIsTold) {
     const Holdings before = HeldTracks();
     std::filesystem::remove(ErrorLogPath());
 
+    Fake().dialogs.messages.clear();
     Save(converter, Home().Path() + "/PLAIN.AL2");
+    EXPECT_EQ(AutoVariBox(), "");
 
     const std::string status = FullStatusCaption(converter.StatusInfo).toStdString();
     EXPECT_EQ(status.find("auto_vari"), std::string::npos) << status;

@@ -1,7 +1,7 @@
 // A Yamaha style converted for the GEM WK2/3 and saved with the converter's button: when the
-// "auto_vari" option makes equal parts of the file different, the converter's status line and
-// the error log say so once, and the file read back holds the parts as told; with the option
-// off the file keeps its equal parts and nothing is told.
+// "auto_vari" option makes equal parts of the file different, the converter's status line, a
+// message box and the error log say so once, and the style in memory holds the parts as the
+// file read back does; with the option off the file keeps its equal parts and nothing is told.
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -90,6 +90,16 @@ protected:
         ASSERT_EQ(CurrentFileName, path);
     }
 
+    // Per part and track: does it hold events?
+    using Holdings = std::vector<std::vector<bool>>;
+    static Holdings HeldTracks() {
+        Holdings held(static_cast<std::size_t>(DestinationPartCount), std::vector<bool>(static_cast<std::size_t>(ChordGroups * TracksPerChord)));
+        for (int p = 0; p < DestinationPartCount; ++p)
+            for (int t = 0; t < ChordGroups * TracksPerChord; ++t)
+                held[p][t] = StyleHeaders.Contains(p, t) && StyleHeaders(p, t).EventCount >= 2;
+        return held;
+    }
+
     // The pairs of parts within one family of the WK2/3 (variations, fills, intros, endings...)
     // that hold the same music.
     static std::vector<std::pair<int, int>> EqualPairs() {
@@ -114,6 +124,7 @@ TEST_F(GemAutoVariRoad, ASaveThatMakesEqualPartsDifferentSaysSoOnce) {
     const auto equal = EqualPairs();
     ASSERT_FALSE(equal.empty()) << "the conversion left no equal parts";
     std::filesystem::remove(ErrorLogPath());
+    Fake().dialogs.messages.clear();
 
     const std::string path = Home().Path() + "/TWINS.U01";
     Save(converter, path);
@@ -129,8 +140,16 @@ TEST_F(GemAutoVariRoad, ASaveThatMakesEqualPartsDifferentSaysSoOnce) {
     const std::string log = ReadLog();
     EXPECT_EQ(Occurrences(log, "Save " + path + ": " + status.substr(saved.size()) + "\r\n"), 1u) << log;
     EXPECT_EQ(Occurrences(log, "Automatic Variations"), 1u) << log;
-    // The style being edited keeps its equal parts; only the file was varied.
-    EXPECT_EQ(EqualPairs(), equal);
+    // The box after the save names the file and the log, and each changed part on a line.
+    std::vector<std::string> boxes;
+    for (const MessageBoxView& m : Fake().dialogs.messages)
+        if (m.text.find("Automatic Variations") != std::string::npos) boxes.push_back(m.text);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find(path), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[0].find("The error log lists these changes: " + ErrorLogPath()), std::string::npos) << boxes[0];
+    // The style in memory is varied as the file is: it plays what a load of the file plays.
+    EXPECT_TRUE(EqualPairs().empty());
+    const Holdings varied = HeldTracks();
 
     // Every part of an equal pair is either told as changed or is the twin a told part equalled,
     // and the file read back holds no equal parts any more.
@@ -139,15 +158,19 @@ TEST_F(GemAutoVariRoad, ASaveThatMakesEqualPartsDifferentSaysSoOnce) {
         const std::string second = GetPartName(kGemWk2Model, static_cast<std::uint8_t>(b));
         EXPECT_TRUE(status.find(first + " (same as ") != std::string::npos || status.find(second + " (same as ") != std::string::npos)
             << first << " = " << second << " untold: " << status;
+        EXPECT_TRUE(boxes[0].find("\r\n" + first + " (same as ") != std::string::npos ||
+                    boxes[0].find("\r\n" + second + " (same as ") != std::string::npos)
+            << first << " = " << second << " untold: " << boxes[0];
     }
-    // The next save of the same style varies its file again and tells it again, once more.
+    // The next save of the same style finds its parts different already and tells nothing.
     const std::string again = Home().Path() + "/AGAIN.U02";
     Save(converter, again);
-    EXPECT_EQ(FullStatusCaption(converter.StatusInfo).toStdString(), "  Saved: " + again + ". " + status.substr(saved.size()));
-    EXPECT_EQ(Occurrences(ReadLog(), "Automatic Variations"), 2u) << ReadLog();
+    EXPECT_EQ(FullStatusCaption(converter.StatusInfo).toStdString().find("Automatic Variations"), std::string::npos);
+    EXPECT_EQ(Occurrences(ReadLog(), "Automatic Variations"), 1u) << ReadLog();
 
     LoadBack(converter, path);
     EXPECT_TRUE(EqualPairs().empty());
+    EXPECT_EQ(HeldTracks(), varied);
 }
 
 // With the option off the file keeps the equal parts and nothing is told, even when the pair

@@ -509,7 +509,12 @@ TEST_F(UnsavedWorkRoad, TheKawaiSaveTellsWhatTheFileLeavesOutBeforeWriting) {
     Fake().dialogs.messageAnswers.push_back({kYes, false});
     AnswerFileDialog(typed);
     Choose(0, "sav_kn");
-    EXPECT_EQ(Fake().dialogs.messages.size(), 1u) << Shown();
+    // The question, and after the write only the box of the parts "auto_vari" made different.
+    ASSERT_GE(Fake().dialogs.messages.size(), 1u) << Shown();
+    EXPECT_NE(Fake().dialogs.messages[0].text.find("notes of the minor chord group"), std::string::npos) << Shown();
+    for (std::size_t i = 1; i < Fake().dialogs.messages.size(); ++i)
+        EXPECT_NE(Fake().dialogs.messages[i].text.find("Automatic Variations"), std::string::npos) << Shown();
+    EXPECT_LE(Fake().dialogs.messages.size(), 2u) << Shown();
     EXPECT_TRUE(fs::exists(shortName));
 }
 

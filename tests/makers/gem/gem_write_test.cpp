@@ -172,19 +172,27 @@ TEST_F(GemWrite, LoadSaveLoadSaveReachesAFixedPoint) {
     }
 }
 
-TEST_F(GemWrite, SavingLeavesTheStyleInMemoryAsItWas) {
+// The major-only option reduces the style in memory as it reduces the file: after a save the
+// style plays what a load of the file plays. The memory information builds the file without
+// changing the style.
+TEST_F(GemWrite, SavingLeavesTheStyleInMemoryAsTheFileHoldsIt) {
     SetUpDestination(kGemWk2Model);
     MajOnlyVari = -1;
     PutTrack(0, 0, 2, {{0, 0x90, 60, 80, 96}});
     PutTrack(0, 1, 2, {{0, 0x90, 63, 80, 96}});
+    const std::vector<Ev> major = TrackEvents(StyleData, 0, 2);
     const std::vector<Ev> minor = TrackEvents(StyleData, 0, 5 + 2);
-    ASSERT_TRUE(SaveGemStyleTo(folder_.File("KEEP.U01")));
+    ShowGemMemInfo();
     EXPECT_EQ(TrackEvents(StyleData, 0, 5 + 2), minor);
-    EXPECT_TRUE(ChordGroupHasData(StyleData, 1, 0));
+    ASSERT_TRUE(SaveGemStyleTo(folder_.File("KEEP.U01")));
+    EXPECT_TRUE(TrackEvents(StyleData, 0, 5 + 2).empty());
+    EXPECT_FALSE(ChordGroupHasData(StyleData, 1, 0));
+    EXPECT_EQ(TrackEvents(StyleData, 0, 2), major);
     // The file holds the major block only.
     SourceModel = kGemWk2Model;
     ASSERT_TRUE(LoadGemStyleFile(folder_.File("KEEP.U01")));
     EXPECT_TRUE(TrackEvents(StyleData, 0, 5 + 2).empty());
+    EXPECT_EQ(TrackEvents(StyleData, 0, 2), major);
 }
 
 TEST_F(GemWrite, PartsLongerThanTheWritersTimeLimitEnd) {

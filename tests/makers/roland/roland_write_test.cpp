@@ -629,9 +629,9 @@ TEST_F(RolandEncode, EmptyPartsTakeTheTracksAndMeasureOfTheirDonor) {
 
 // With the "auto_vari" option the save empties, in a Basic part whose accompaniment tracks
 // all equal its Advanced part's, the track of the highest program; on the E-600/500/300 every
-// converted intro, fill and ending is such a pair. The save tells it in the error log with the
-// file's name, in the other makers' words, while the status line names the file alone. No other
-// note is lost, and without the option nothing is emptied or told.
+// converted intro, fill and ending is such a pair. The save tells it as the other makers do: in
+// the status line, in the error log with the file's name, and in a box that names the log. No
+// other note is lost, and without the option nothing is emptied or told.
 TEST(RolandAutoVari, ATrackTheSaveEmptiesIsTold) {
     const std::uint8_t programs[6] = {10, 20, 50, 30, 40, 5};   // tracks 2 to 7: ACC3 goes
     for (const std::uint8_t model : {kRolandE86Model, kRolandE500Model}) {
@@ -661,12 +661,19 @@ TEST(RolandAutoVari, ATrackTheSaveEmptiesIsTold) {
             const std::string status = GetStatusText(CurrentPage);
             std::ifstream in(ErrorLogPath(), std::ios::binary);
             const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            EXPECT_EQ(status.find("Automatic Variations"), std::string::npos) << status;
+            std::string box;
+            for (const MessageBoxView& m : Fake().dialogs.messages)
+                if (m.text.find("Automatic Variations") != std::string::npos) box += m.text;
             if (autoVari) {
+                EXPECT_NE(status.find("Automatic Variations made equal parts different: " + told), std::string::npos) << status;
                 EXPECT_NE(log.find("Save " + path + ": Automatic Variations made equal parts different: " + told),
                           std::string::npos) << log;
+                EXPECT_NE(box.find("\r\n" + told), std::string::npos) << box;
+                EXPECT_NE(box.find(ErrorLogPath()), std::string::npos) << box;
             } else {
+                EXPECT_EQ(status.find("Automatic Variations"), std::string::npos) << status;
                 EXPECT_EQ(log.find("Automatic Variations"), std::string::npos) << log;
+                EXPECT_EQ(box, "");
             }
             ASSERT_TRUE(rolandtest::LoadImage(rolandtest::ReadFile(path), model));
             std::size_t k = 0;
