@@ -3955,9 +3955,10 @@ TEST_P(StyleRoads, EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
             if (!kBalanceNotYetWhole.count(destination)) {
                 EXPECT_EQ(tally.outbound.untold, 0)
                     << "notes of " << what << " are removed and not told; parts whose notes do not balance:" << balanceLines;
-                if (!kToldBeyondNotYetWhole.count(destination))
+                if (!kToldBeyondNotYetWhole.count(destination)) {
                     EXPECT_EQ(tally.outbound.overTold, 0)
                         << "notes of " << what << " are told beyond what is missing; parts whose notes do not balance:" << balanceLines;
+                }
                 EXPECT_EQ(tally.outbound.messageOff, 0)
                     << "the messages of " << what << " tell otherwise than the conversion left out:" << balanceLines;
             }
