@@ -118,7 +118,7 @@ std::int32_t LeftOutNotes::CountIn(std::uint8_t sourcePart, std::uint8_t chordGr
     return static_cast<std::int32_t>(std::min<std::int64_t>(total, std::numeric_limits<std::int32_t>::max()));
 }
 
-std::int32_t LeftOutNotes::Count(const std::array<bool, 256>* counted) const {
+std::int32_t LeftOutNotes::Count(const std::array<bool, 256>* counted, int chordGroups) const {
     std::int64_t total = 0;
     for (const auto& [key, places] : notes_) {
         if (counted != nullptr && !(*counted)[key.part]) continue;
@@ -126,6 +126,7 @@ std::int32_t LeftOutNotes::Count(const std::array<bool, 256>* counted) const {
         std::int32_t most = 0;
         for (auto at = places.begin(); at != places.end();) {
             const std::uint8_t group = at->first.first;
+            if (group >= chordGroups) break;
             std::int32_t sourceSide = 0;
             std::int32_t destination = 0;
             for (; at != places.end() && at->first.first == group; ++at) {

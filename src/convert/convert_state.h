@@ -100,9 +100,12 @@ public:
     // `destinationPart`.
     void Add(std::uint8_t sourcePart, std::uint8_t chordGroup, const MidiEvent& note,
              int destinationPart = kSourceSide);
+    static constexpr int kEveryChordGroup = 256;
+
     // The notes left out, each note of the source once; with `counted`, only those of the
-    // source parts it marks.
-    std::int32_t Count(const std::array<bool, 256>* counted = nullptr) const;
+    // source parts it marks; only those the chord groups below `chordGroups` left out (a
+    // destination that plays its other chord groups from its major one loses nothing there).
+    std::int32_t Count(const std::array<bool, 256>* counted = nullptr, int chordGroups = kEveryChordGroup) const;
     // The notes of chord group `chordGroup` of source part `sourcePart` left out on the source
     // side or in destination part `destinationPart`: what that part lacks of its source.
     std::int32_t CountIn(std::uint8_t sourcePart, std::uint8_t chordGroup, int destinationPart) const;

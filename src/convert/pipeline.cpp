@@ -397,12 +397,26 @@ bool ConvertStyle(std::uint8_t& sourceModel, std::uint8_t& destinationModel, con
     // A style converted from a file of the destination's own format (Yamaha into Yamaha) is a
     // new style all the same: its first save does not go beside the source.
     if (ok) StyleConvertedSinceLoad = true;
-    const std::int32_t withoutTrack = NotesWithoutTrack.Count(&fed);
-    const std::int32_t withoutSound = NotesWithoutSound.Count(&fed);
-    const std::int32_t folded = NotesFolded.Count(&fed);
-    const std::int32_t playedAsOne = NotesPlayedAsOne.Count(&fed);
-    const std::int32_t cannotSound = NotesThatCannotSound.Count(&fed);
-    const std::int32_t onImport = NotesRemovedOnImport.Count(&fed);
+    // A KN style plays its minor and seventh chord groups from its major one (the finishing
+    // copies it there): what those groups of the source lose, the style does not, and only the
+    // major group's notes count.
+    const int groups = MakerOf(destinationModel) == MakerId::Technics ? 1 : LeftOutNotes::kEveryChordGroup;
+    const std::int32_t withoutTrack = NotesWithoutTrack.Count(&fed, groups);
+    const std::int32_t withoutSound = NotesWithoutSound.Count(&fed, groups);
+    const std::int32_t folded = NotesFolded.Count(&fed, groups);
+    const std::int32_t playedAsOne = NotesPlayedAsOne.Count(&fed, groups);
+    const std::int32_t cannotSound = NotesThatCannotSound.Count(&fed, groups);
+    const std::int32_t onImport = NotesRemovedOnImport.Count(&fed, groups);
+    if (groups != LeftOutNotes::kEveryChordGroup) {
+        std::int64_t inOtherGroups = 0;
+        for (const LeftOutNotes* list : {&NotesWithoutTrack, &NotesWithoutSound, &NotesFolded, &NotesPlayedAsOne,
+                                         &NotesThatCannotSound, &NotesRemovedOnImport})
+            inOtherGroups += list->Count(&fed) - list->Count(&fed, groups);
+        const std::string model = destinationModel < ModelNames.size() ? TrimBlanks(ModelNames[destinationModel]) : "";
+        if (inOtherGroups > 0)
+            LogError("The " + model + " plays its minor and seventh chord groups from its major one: " +
+                     NotesCount(inOtherGroups) + " that the lines above name in the other chord groups are not counted in all");
+    }
     // A conversion that could not be done whole says so; the error log keeps every step
     // that failed.
     if (!ok) {

@@ -889,10 +889,34 @@ inline void CheckConvertedStyle(std::uint8_t sourceModel, std::optional<bool> so
 struct NoteBalance {
     long long source = 0, converted = 0, told = 0;
     long long untold = 0;   // notes of the source that neither play nor are told
+    long long overTold = 0; // notes told beyond those the part lacks of its source
     long long gained = 0;   // notes the converted parts play beyond their source's
     long long removedOnImport = 0;  // notes the import of the source told it left out
-    std::vector<std::string> first;  // the first parts whose notes are removed untold
+    // The notes the message tells otherwise than the conversion's lists hold them in the chord
+    // groups the destination plays from the source (more or fewer).
+    long long messageOff = 0;
+    std::vector<std::string> first;  // the first parts whose notes are removed untold or told beyond
 };
+
+// Adds one part's chord group to the balance: of `source` notes, `played` play and `told` are
+// told as left out. The notes it lacks (the source's beyond what it plays) must be told, each,
+// and no more.
+inline void BalancePart(NoteBalance& balance, long long source, long long played, long long told, const std::string& where,
+                        std::size_t examples = 5) {
+    balance.source += source;
+    balance.converted += played;
+    balance.told += told;
+    const long long lacks = std::max(source - played, 0LL);
+    balance.gained += std::max(played - source, 0LL);
+    const long long untold = std::max(lacks - told, 0LL);
+    const long long overTold = std::max(told - lacks, 0LL);
+    balance.untold += untold;
+    balance.overTold += overTold;
+    if ((untold > 0 || overTold > 0) && balance.first.size() < examples)
+        balance.first.push_back(where + ": " + std::to_string(source) + " source notes, " + std::to_string(played) + " played, " +
+                                std::to_string(told) + " told" + (untold > 0 ? " (untold " : " (told beyond what it lacks ") +
+                                std::to_string(untold > 0 ? untold : overTold) + ")");
+}
 
 inline void BalanceConvertedNotes(std::uint8_t sourceModel, const std::string& style, NoteBalance& balance,
                                   std::size_t examples = 5) {
@@ -956,18 +980,10 @@ inline void BalanceConvertedNotes(std::uint8_t sourceModel, const std::string& s
             const long long told = NotesWithoutTrack.CountIn(from, g, p) + NotesFolded.CountIn(from, g, p) +
                                    NotesWithoutSound.CountIn(from, g, p) + NotesPlayedAsOne.CountIn(from, g, p) +
                                    NotesThatCannotSound.CountIn(from, g, p);
-            const long long source = static_cast<long long>(notes.size());
-            balance.source += source;
-            balance.converted += played;
-            balance.told += told;
-            const long long missing = source - played - told;
-            if (missing > 0) balance.untold += missing;
-            if (missing < 0) balance.gained -= missing;
-            if (missing > 0 && balance.first.size() < examples)
-                balance.first.push_back(style + ": destination part " + std::to_string(p) + " chord group " +
-                                        std::to_string(group) + " from source part " + std::to_string(from) + ": " +
-                                        std::to_string(source) + " source notes, " + std::to_string(played) +
-                                        " played, " + std::to_string(told) + " told");
+            BalancePart(balance, static_cast<long long>(notes.size()), played, told,
+                        style + ": destination part " + std::to_string(p) + " chord group " + std::to_string(group) +
+                            " from source part " + std::to_string(from),
+                        examples);
         }
     }
 }
@@ -1027,8 +1043,9 @@ inline int PartsLeavingOutWhileTwoPlayOne(std::vector<std::string>* first = null
 
 inline std::string BalanceSummary(const NoteBalance& b) {
     return "source notes " + std::to_string(b.source) + ", played " + std::to_string(b.converted) + ", told " +
-           std::to_string(b.told) + ", removed untold " + std::to_string(b.untold) + ", gained " + std::to_string(b.gained) +
-           ", left out by the import " + std::to_string(b.removedOnImport);
+           std::to_string(b.told) + ", removed untold " + std::to_string(b.untold) + ", told beyond what is missing " +
+           std::to_string(b.overTold) + ", gained " + std::to_string(b.gained) + ", left out by the import " +
+           std::to_string(b.removedOnImport) + ", told otherwise by the message " + std::to_string(b.messageOff);
 }
 
 // ---- Saving the converted style and loading it back.
@@ -1083,6 +1100,51 @@ inline std::optional<FilledText> ReadFilledText(const std::string& said, std::st
     }
     filled.end = pos;
     return filled;
+}
+
+// The count of left-out notes a message of the last conversion states with text `text`
+// (its place 1), 0 where no message states one.
+inline long long StatedCount(const std::string& text) {
+    long long stated = 0;
+    for (const MessageBoxView& box : Fake().dialogs.messages)
+        if (const std::optional<FilledText> filled = ReadFilledText(box.text, text); filled && filled->places.count(1))
+            stated = std::atoll(TrimBlanks(filled->places.at(1)).c_str());
+    return stated;
+}
+
+// The message of the last conversion tells each note it left out once: for each kind, the
+// count it states is what the conversion's list of that kind holds of the source parts the
+// destination takes, in the chord groups the destination plays from the source (a KN style
+// plays its minor and seventh groups from its major one: what the other groups of the source
+// lose, the style does not), and the count in all is their sum. What it states otherwise is
+// added to the balance's messageOff.
+inline void BalanceMessage(NoteBalance& balance, const std::string& style, std::size_t examples = 5) {
+    std::array<bool, 256> fed{};
+    const int parts = std::min<int>(DestinationPartCount, static_cast<int>(kPartAssignmentSize));
+    for (int p = 0; p < parts; ++p)
+        if (const std::uint8_t from = PartAssignment[static_cast<std::size_t>(p)]; from != kUnusedPart) fed[from] = true;
+    const int groups = MakerOf(DestinationModel) == MakerId::Technics ? 1 : LeftOutNotes::kEveryChordGroup;
+    const std::pair<const LeftOutNotes*, std::string> kinds[] = {
+        {&NotesWithoutTrack, "%1" + MessageTexts[204]}, {&NotesFolded, MessageTexts[224]},
+        {&NotesPlayedAsOne, MessageTexts[225]},         {&NotesThatCannotSound, MessageTexts[226]},
+        {&NotesRemovedOnImport, MessageTexts[227]},     {&NotesWithoutSound, MessageTexts[199]}};
+    long long sum = 0;
+    int told = 0;
+    const auto off = [&](long long stated, long long listed, const std::string& what) {
+        if (stated == listed) return;
+        balance.messageOff += stated > listed ? stated - listed : listed - stated;
+        if (balance.first.size() < examples)
+            balance.first.push_back(style + ": the message tells " + std::to_string(stated) + " " + what + ", the lists hold " +
+                                    std::to_string(listed));
+    };
+    for (const auto& [list, text] : kinds) {
+        const long long stated = StatedCount(text);
+        off(stated, list->Count(&fed, groups), "notes of the kind of \"" + text.substr(0, 40) + "\"");
+        sum += stated;
+        told += stated > 0;
+    }
+    const long long inAll = StatedCount(MessageTexts[146]);
+    off(inAll, told > 1 ? sum : 0, "notes in all");
 }
 
 // What a refused save is counted as: a style too big for the keyboard's file or memory, or a

@@ -1683,6 +1683,14 @@ const std::set<std::uint8_t> kSavesNotYetWhole = {};
 // Destinations whose conversion still leaves notes of the parts it takes out without counting
 // them, for reasons not found yet: their balance is printed, not yet held. The list only shrinks.
 const std::set<std::uint8_t> kBalanceNotYetWhole = {};
+// Destinations whose conversion tells more notes of a part than it lacks of its source (a part
+// that plays some of its source's notes in place of others, a chord group played from another
+// as its notes): printed, not yet held. The list only shrinks.
+const std::set<std::uint8_t> kToldBeyondNotYetWhole = {1, 2, 3, 5, 20, 21, 24, 25, 26, 27, 33};
+// Destinations whose saved style, converted back into Yamaha, is told more than its parts lack
+// there, or told otherwise by the message than the conversion's lists hold: printed, not yet
+// held. The list only shrinks.
+const std::set<std::uint8_t> kToldBeyondHomeNotYetWhole = {6, 7, 8, 9, 10, 16, 17, 18, 19, 20, 22, 24, 25, 26, 27, 33, 37, 38};
 
 // ---- The way back: the result of converting a saved file into Yamaha plays no note that
 // its source part did not play, chord group by chord group. A track shorter than its part
@@ -3666,6 +3674,7 @@ void ConvertHome(const SourceFile& saved, const OutboundSounds& out, FamilyTally
         CheckChordMutesServeTheFamilies();
         CompareFamiliesOnTheWayBack(out, families);
         BalanceConvertedNotes(saved.model, saved.path.filename().string() + " on the way home", home);
+        BalanceMessage(home, saved.path.filename().string() + " on the way home");
         home.removedOnImport += NotesRemovedOnImport.Count();
         const int parts = std::min<int>(DestinationPartCount, static_cast<int>(kPartAssignmentSize));
         for (int p = 0; p < parts; ++p) {
@@ -3839,6 +3848,7 @@ TEST_P(StyleRoads, EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
                 }
                 TakeConversionLog(logSize);
                 BalanceConvertedNotes(SourceModel, style.path.filename().string(), tally.outbound);
+                BalanceMessage(tally.outbound, style.path.filename().string());
                 tally.twoOfOne += PartsLeavingOutWhileTwoPlayOne(&tally.firstTwoOfOne, style.path.filename().string());
                 OutboundSounds outbound = TakeOutboundSounds(style.path.filename().string());
                 tally.notOfMost += outbound.tracksNotOfMost;
@@ -3975,10 +3985,17 @@ TEST_P(StyleRoads, EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
             std::string balanceLines;
             for (const std::string& line : tally.outbound.first) balanceLines += "\n    " + line;
             std::cout << balanceLines.substr(balanceLines.empty() ? 0 : 1) << (balanceLines.empty() ? "" : "\n");
-            // Every note of a part the destination takes plays in the converted style or is told.
+            // Every note of a part the destination takes plays in the converted style or is told,
+            // and no more are told than are missing; the message tells each once.
             if (!kBalanceNotYetWhole.count(destination)) {
                 EXPECT_EQ(tally.outbound.untold, 0)
                     << "notes of " << what << " are removed and not told; parts whose notes do not balance:" << balanceLines;
+                if (!kToldBeyondNotYetWhole.count(destination)) {
+                    EXPECT_EQ(tally.outbound.overTold, 0)
+                        << "notes of " << what << " are told beyond what is missing; parts whose notes do not balance:" << balanceLines;
+                }
+                EXPECT_EQ(tally.outbound.messageOff, 0)
+                    << "the messages of " << what << " tell otherwise than the conversion left out:" << balanceLines;
             }
             std::cout << "[ balance  ] " << what << " on the way home: " << BalanceSummary(tally.home) << "\n";
             std::string homeLines;
@@ -3989,6 +4006,13 @@ TEST_P(StyleRoads, EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
             EXPECT_EQ(tally.home.untold, 0) << "notes of the style saved for " << what
                                             << " are removed on the way home and not told; parts whose notes do not balance:"
                                             << homeLines;
+            if (!kToldBeyondHomeNotYetWhole.count(destination)) {
+                EXPECT_EQ(tally.home.overTold, 0) << "notes of the style saved for " << what
+                                                  << " are told on the way home beyond what is missing; parts whose notes do not balance:"
+                                                  << homeLines;
+                EXPECT_EQ(tally.home.messageOff, 0) << "the messages on the way home of the style saved for " << what
+                                                    << " tell otherwise than the conversion left out:" << homeLines;
+            }
             std::cout << "[ saves    ] " << what << ": other files after another style " << tally.otherAfterAnother
                       << ", other files at a second save " << tally.otherSecondSave << "\n";
             std::string saveLines;
@@ -4108,17 +4132,120 @@ TEST_F(NotesLeftOut, ANoteTheImportOfTheSourceTakesOutIsTold) {
     Fake().dialogs.messages.clear();
     ASSERT_TRUE(ConvertStyle(SourceModel, DestinationModel));
     EXPECT_NE(MessagesShown().find("left out by its import"), std::string::npos) << MessagesShown();
+    // Each import counts its own: the file imported again, twice, tells the same.
+    const std::int32_t firstCount = NotesRemovedOnImport.Count();
+    const std::string firstSaid = MessagesShown();
+    for (int again = 2; again <= 3; ++again) {
+        SCOPED_TRACE("import " + std::to_string(again));
+        ASSERT_TRUE(LoadSource(saved.front()));
+        EXPECT_EQ(NotesRemovedOnImport.Count(), firstCount);
+        Fake().dialogs.messages.clear();
+        ASSERT_TRUE(ConvertStyle(SourceModel, DestinationModel));
+        EXPECT_EQ(MessagesShown(), firstSaid);
+    }
 }
 
-// The notes of an import track, by tick and status byte.
-std::vector<std::pair<std::int32_t, int>> ImportedNotes(int part, int slot) {
-    std::vector<std::pair<std::int32_t, int>> notes;
-    const TrackHeader& h = ImpHeaders(part, slot);
-    for (std::int32_t i = 0; h.FirstEvent >= 0 && i + 1 < h.EventCount; ++i) {
-        const MidiEvent& e = ImpEvents[static_cast<std::size_t>(h.FirstEvent + i)];
-        if ((e.Status & 0xF0) == 0x90 && e.Data2 > 0) notes.emplace_back(e.Time, e.Status);
+// The balance of the round trip finds a planted fault of each kind in a converted style: a note
+// a part lacks untold, a note told that no part lacks, and a message that tells otherwise than
+// the conversion's lists hold.
+TEST_F(NotesLeftOut, TheBalanceFindsANoteLostUntoldOrToldBeyondWhatIsLost) {
+    constexpr std::uint8_t kRoland = 6;
+    RegisterMakerModules();
+    InitModelNames();
+    const std::vector<SourceFile> styles = YamahaStyles();
+    if (styles.empty()) GTEST_SKIP() << "no Yamaha style in " << TestDataFolder();
+    StartProgram(kRoland, nullptr);
+    AutoVari = kFalse;
+    Fake().dialogs.messages.clear();
+    ASSERT_TRUE(LoadSource(styles.front()));
+    const std::uintmax_t logSize = LogSize();
+    ASSERT_TRUE(ConvertStyle(SourceModel, DestinationModel)) << MessagesShown();
+    TakeConversionLog(logSize);
+    const auto balanced = [] {
+        NoteBalance b;
+        BalanceConvertedNotes(SourceModel, "planted", b);
+        BalanceMessage(b, "planted");
+        return b;
+    };
+    const NoteBalance whole = balanced();
+    ASSERT_GT(whole.source, 0);
+    ASSERT_EQ(whole.untold + whole.overTold + whole.messageOff, 0) << BalanceSummary(whole);
+    // The first destination part fed by a source part, and its first track of the major chord
+    // group that plays a note.
+    int part = -1, slot = -1;
+    for (int p = 0; p < DestinationPartCount && slot < 0; ++p) {
+        if (PartAssignment[static_cast<std::size_t>(p)] == kUnusedPart) continue;
+        for (int t = 0; t < TracksPerChord && slot < 0; ++t)
+            if (!Notes(StyleData, p, t, t).empty()) part = p, slot = t;
     }
-    return notes;
+    ASSERT_GE(slot, 0);
+    const std::uint8_t from = PartAssignment[static_cast<std::size_t>(part)];
+    MidiEvent lost{};
+    {
+        SCOPED_TRACE("a note lost untold");
+        const EventBuffer kept = StyleData;
+        EventList track = testing::EventsOf(StyleData, part, slot);
+        const auto note = std::find_if(track.begin(), track.end(), [](const MidiEvent& e) { return (e.Status & 0xF0) == 0x90 && e.Data2 > 0; });
+        lost = *note;
+        track.erase(note);
+        ASSERT_TRUE(testing::PutEvents(StyleData, part, slot, track));
+        const NoteBalance b = balanced();
+        EXPECT_EQ(b.untold, 1) << BalanceSummary(b);
+        EXPECT_EQ(b.overTold, 0) << BalanceSummary(b);
+        StyleData = kept;
+    }
+    {
+        SCOPED_TRACE("a note told that the part does not lack");
+        const LeftOutNotes kept = NotesFolded;
+        lost.Time = 1'000'003;   // a tick no other note left out has
+        NotesFolded.Add(from, 0, lost, part);
+        NoteBalance b;
+        BalanceConvertedNotes(SourceModel, "planted", b);
+        EXPECT_EQ(b.overTold, 1) << BalanceSummary(b);
+        EXPECT_EQ(b.untold, 0) << BalanceSummary(b);
+        // The message (shown before) tells one note fewer than the list now holds.
+        BalanceMessage(b, "planted");
+        EXPECT_EQ(b.messageOff, 1) << BalanceSummary(b);
+        NotesFolded = kept;
+    }
+    {
+        SCOPED_TRACE("a message that tells more than the lists hold");
+        std::string text = FilledMessageText(224, {std::to_string(StatedCount(MessageTexts[224]) + 2)});
+        for (std::size_t bar = text.find('|'); bar != std::string::npos; bar = text.find('|', bar + 2)) text.replace(bar, 1, "\r\n");
+        Fake().dialogs.messages.push_back({});
+        Fake().dialogs.messages.back().text = text;
+        NoteBalance b;
+        BalanceMessage(b, "planted");
+        // The two notes more, and the count in all that no longer adds up.
+        EXPECT_GE(b.messageOff, 2) << BalanceSummary(b);
+    }
+}
+
+// A conversion repeated tells the same: every count of the message starts from zero at each
+// conversion (the KN5000 folds surplus tracks of many styles into others).
+TEST_F(NotesLeftOut, AConversionRepeatedTellsTheSameCounts) {
+    constexpr std::uint8_t kKn5000 = 5;
+    RegisterMakerModules();
+    InitModelNames();
+    const std::vector<SourceFile> styles = YamahaStyles();
+    if (styles.empty()) GTEST_SKIP() << "no Yamaha style in " << TestDataFolder();
+    bool folds = false;
+    for (const SourceFile& style : styles) {
+        SCOPED_TRACE(style.path.filename().string());
+        StartProgram(kKn5000, nullptr);
+        AutoVari = kFalse;
+        ASSERT_TRUE(LoadSource(style));
+        Fake().dialogs.messages.clear();
+        ASSERT_TRUE(ConvertStyle(SourceModel, DestinationModel)) << MessagesShown();
+        const std::string first = MessagesShown();
+        if (StatedCount(MessageTexts[224]) == 0) continue;
+        folds = true;
+        Fake().dialogs.messages.clear();
+        ASSERT_TRUE(ConvertStyle(SourceModel, DestinationModel)) << MessagesShown();
+        EXPECT_EQ(MessagesShown(), first);
+        break;
+    }
+    EXPECT_TRUE(folds) << "no style folds a track into another in the KN5000";
 }
 
 // What a conversion says it left out, against the log's lines: per source part and chord group,
@@ -4161,11 +4288,9 @@ LeftOutSaid ReadLeftOut(const std::string& log, const std::string& prefix, const
 // MegaVoice guitars and basses: in each chord group the conversion leaves notes out and names
 // them in the log, per source part and chord group ("... its N notes are left out [part P,
 // chord group G, ...]", "...: N of M notes are left out ... [source part P, chord group G,
-// ...]"). The messages tell the notes of the file, each once, of the source parts the
-// destination takes: at least what one chord group of each of those parts lost, at most what
-// every group lost together. Where each of those parts plays the same notes of the same
-// channels in its three chord groups, and each group loses as many, one group's count is the
-// file's.
+// ...]"). A KN style plays its minor and seventh chord groups from its major one: the messages
+// tell what the major group of the source parts the destination takes lost, each note once,
+// and nothing of what the other groups lost.
 TEST_F(NotesLeftOut, AYamahaStyleIntoTheKn5000TellsEachNoteOfTheFileOnce) {
     constexpr std::uint8_t kKn5000 = 5;
     RegisterMakerModules();
@@ -4176,8 +4301,8 @@ TEST_F(NotesLeftOut, AYamahaStyleIntoTheKn5000TellsEachNoteOfTheFileOnce) {
         const char* what;
         int message, text, notesPlace;
         const char* reference;
-        int sharing = 0;   // styles whose groups share their notes and lose some
-        int fewer = 0;     // styles told fewer notes than their lines add up to
+        int told = 0;          // styles whose major groups lose notes of the kind
+        int otherGroups = 0;   // styles whose minor or seventh groups lose notes too
     };
     Kind kinds[] = {{"notes without a track", 204, 252, 3, "[part "},
                     {"notes without a sound", 199, 251, 2, "[source part "}};
@@ -4202,7 +4327,7 @@ TEST_F(NotesLeftOut, AYamahaStyleIntoTheKn5000TellsEachNoteOfTheFileOnce) {
             int told = 0;
             for (const LeftOutNotes* list : {&NotesWithoutTrack, &NotesWithoutSound, &NotesFolded, &NotesPlayedAsOne,
                                              &NotesThatCannotSound, &NotesRemovedOnImport})
-                if (const std::int32_t n = list->Count(&fed); n > 0) {
+                if (const std::int32_t n = list->Count(&fed, 1); n > 0) {
                     total += n;
                     ++told;
                 }
@@ -4221,33 +4346,22 @@ TEST_F(NotesLeftOut, AYamahaStyleIntoTheKn5000TellsEachNoteOfTheFileOnce) {
             // The count stands before message 204; message 199 holds it.
             const std::string message = kind.message == 204 ? "%1" + MessageTexts[204] : MessageTexts[199];
             const LeftOutSaid said = ReadLeftOut(log, prefix, message, kind.text, kind.notesPlace, kind.reference);
-            long oneGroup = 0, everyGroup = 0;
-            bool sameNotes = true;
+            long major = 0, everyGroup = 0;
             for (const auto& [part, groups] : said.lost) {
                 if (std::find(PartAssignment.begin(), fedParts, static_cast<std::uint8_t>(part)) == fedParts) continue;
-                oneGroup += *std::max_element(groups.begin(), groups.end());
+                major += groups[0];
                 everyGroup += groups[0] + groups[1] + groups[2];
-                sameNotes = sameNotes && groups[0] == groups[1] && groups[1] == groups[2];
-                // A line that names the source track speaks of its notes; another (a position
-                // of the regrouping) of any track's.
-                const auto named = said.tracks.find(part);
-                for (int t = 0; t < ImpTrackStride; ++t)
-                    for (int g = 1; g < 3 && (named == said.tracks.end() || named->second.count(t) != 0); ++g)
-                        sameNotes = sameNotes && ImportedNotes(part, t) == ImportedNotes(part, g * ImpTrackStride + t);
             }
-            EXPECT_GE(said.told, oneGroup);
-            EXPECT_LE(said.told, everyGroup);
-            if (said.told < everyGroup) ++kind.fewer;
-            if (oneGroup > 0 && sameNotes) {
-                ++kind.sharing;
-                EXPECT_EQ(said.told, oneGroup) << "the chord groups lose the same notes of the file";
-            }
+            EXPECT_EQ(said.told, major) << "the major groups' notes, each once";
+            if (major > 0) ++kind.told;
+            if (everyGroup > major) ++kind.otherGroups;
         }
     }
     for (const Kind& kind : kinds) {
         SCOPED_TRACE(kind.what);
-        EXPECT_GT(kind.sharing, 0) << "no style plays the same notes in its chord groups and loses some";
-        EXPECT_GT(kind.fewer, 0) << "no style's chord groups share the notes they lose";
+        EXPECT_GT(kind.told, 0) << "no style loses notes of the kind in its major group";
+        std::cout << "[ KN5000   ] " << kind.what << ": styles that lose such notes " << kind.told
+                  << ", whose minor or seventh groups lose such notes too (not told) " << kind.otherGroups << "\n";
     }
 }
 
@@ -4304,6 +4418,78 @@ TEST(RoadComparison, NamesEachDifferenceOfTheStyleLoadedBack) {
         EXPECT_FALSE(loaded == saved);
         EXPECT_EQ(Differences(saved, loaded), std::vector<std::string>{c.said});
     }
+}
+
+// The comparison of what a style plays names a planted difference of each kind it compares,
+// as that kind alone: each level a track plays at its first note, the sound it starts with, a
+// track that plays notes on one side only, and a track that falls silent. The tracks are read
+// from rendered events as the round trip reads them (a value after the first note plays later,
+// not at the start).
+TEST(RoadComparison, NamesEachPlantedDifferenceOfWhatAStylePlays) {
+    using testing::Control;
+    using testing::NoteOn;
+    using testing::Program;
+    const EventList first = {Control(0, 0, 8),   Control(0, 32, 1), Program(0, 24, 8, 1), Control(0, 7, 100),
+                             Control(0, 11, 120), Control(0, 10, 64), Control(0, 91, 40),  Control(0, 93, 10),
+                             NoteOn(0, 60),       NoteOn(96, 64),    Control(192, 7, 30)};
+    const EventList second = {Program(0, 33), Control(0, 7, 90), Control(0, 11, 127), NoteOn(0, 36), NoteOn(192, 43)};
+    using Tracks = std::map<std::tuple<int, int, int>, EventList>;
+    const Tracks saved = {{{0, 0, 2}, first}, {{1, 1, 3}, second}};
+    // As the round trip takes it: the tracks that play a note.
+    const auto played = [](const Tracks& tracks) {
+        played::PlayedStyle style;
+        for (const auto& [key, events] : tracks)
+            if (const played::PlayedTrack t = played::TrackPlayed(events); t.notes > 0) style[key] = t;
+        return style;
+    };
+    // The first track's controller `controller` at tick 0 set to `value`.
+    const auto level = [](std::uint8_t controller, std::uint8_t value) {
+        return [controller, value](Tracks& t) {
+            for (MidiEvent& e : t[{0, 0, 2}])
+                if (e.Time == 0 && (e.Status & 0xF0) == 0xB0 && e.Data1 == controller) e.Data2 = value;
+        };
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Tracks&)> plant;
+        std::map<std::string, int> found;
+    };
+    const Case cases[] = {
+        {"nothing", [](Tracks&) {}, {}},
+        {"a level after the first note", [](Tracks& t) { t[{0, 0, 2}].back().Data2 = 31; }, {}},
+        {"volume", level(7, 99), {{"volume", 1}}},
+        {"expression", level(11, 119), {{"expression", 1}}},
+        {"pan", level(10, 65), {{"pan", 1}}},
+        {"reverb", level(91, 41), {{"reverb", 1}}},
+        {"chorus", level(93, 11), {{"chorus", 1}}},
+        {"a level the track no longer sets", [](Tracks& t) { std::erase_if(t[{0, 0, 2}], [](const MidiEvent& e) {
+             return e.Time == 0 && (e.Status & 0xF0) == 0xB0 && e.Data1 == 91; }); }, {{"reverb", 1}}},
+        {"program", [](Tracks& t) { t[{0, 0, 2}][2].Data1 = 25; }, {{"sound", 1}}},
+        {"bank of the program change", [](Tracks& t) { t[{0, 0, 2}][2].LengthLow = 2; }, {{"sound", 1}}},
+        {"bank select", level(0, 9), {{"sound", 1}}},
+        {"notes lost", [](Tracks& t) { std::erase_if(t[{1, 1, 3}], [](const MidiEvent& e) { return (e.Status & 0xF0) == 0x90; }); },
+         {{"notes", 1}}},
+        {"notes gained", [](Tracks& t) { t[{2, 0, 0}] = {NoteOn(0, 40)}; }, {{"notes", 1}}},
+        {"silent by its volume", level(7, 0), {{"volume", 1}, {"silent", 1}}},
+        {"silent by its expression", level(11, 0), {{"expression", 1}, {"silent", 1}}},
+    };
+    const played::PlayedStyle before = played(saved);
+    ASSERT_EQ(before.size(), 2u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Tracks loaded = saved;
+        c.plant(loaded);
+        played::PlayedDifferences d;
+        played::ComparePlayed(before, played(loaded), "planted", d, &before);
+        EXPECT_EQ(d.byKind, c.found) << played::PlayedSummary(d);
+        EXPECT_EQ(d.compared, c.found.count("notes") && loaded.size() > saved.size() ? 3 : 2);
+    }
+    // A track silent as converted is no fault of the save.
+    played::PlayedStyle silent = before;
+    silent.begin()->second.levels[played::kVolume] = 0;
+    played::PlayedDifferences d;
+    played::ComparePlayed(silent, silent, "planted", d, &silent);
+    EXPECT_EQ(d.total(), 0) << played::PlayedSummary(d);
 }
 
 // The order of a tick's events counts where a sound changes: a program change or bank select
