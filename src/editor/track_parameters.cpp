@@ -97,18 +97,6 @@ void OnEveryKnChordGroup(int part, int track, std::int16_t TrackHeader::*header,
     }
 }
 
-// The level a maker-page parameter name sets, if it is one.
-std::optional<TrackLevel> LevelOfParameter(const std::string& name) {
-    if (name == "Volume") return TrackLevel::Volume;
-    if (name == "Pan" || name == "Release") return TrackLevel::Pan;
-    if (name == "Expression") return TrackLevel::Expression;
-    if (name == "Reverb") return TrackLevel::Reverb;
-    if (name == "Chorus" || name == "Dig. Effect") return TrackLevel::Chorus;
-    if (name == "Brightness") return TrackLevel::Brightness;
-    if (name == "Resonance") return TrackLevel::Resonance;
-    return std::nullopt;
-}
-
 std::int16_t EditTrackRecord::*RecordField(TrackLevel level) {
     switch (level) {
     case TrackLevel::Volume: return &EditTrackRecord::Volume;
@@ -296,6 +284,17 @@ void WriteEditorSound(std::uint8_t model, std::uint8_t part, std::uint8_t track)
     }
 }
 
+std::optional<TrackLevel> EditorParameterLevel(const std::string& name) {
+    if (name == "Volume") return TrackLevel::Volume;
+    if (name == "Pan" || name == "Release") return TrackLevel::Pan;
+    if (name == "Expression") return TrackLevel::Expression;
+    if (name == "Reverb") return TrackLevel::Reverb;
+    if (name == "Chorus" || name == "Dig. Effect") return TrackLevel::Chorus;
+    if (name == "Brightness") return TrackLevel::Brightness;
+    if (name == "Resonance") return TrackLevel::Resonance;
+    return std::nullopt;
+}
+
 std::vector<EditorLevelBox> EditorLevelBoxes(std::uint8_t model) {
     if (model == 33) {
         return {{"Volume", "Volume"}, {"Pan", "Pan"}, {"Expression", "Expression"}, {"Reverb", "Reverb"},
@@ -322,7 +321,7 @@ std::vector<EditorLevelBox> EditorLevelBoxes(std::uint8_t model) {
 std::vector<TrackLevel> EditorShownLevels(std::uint8_t model) {
     std::vector<TrackLevel> levels;
     for (const EditorLevelBox& box : EditorLevelBoxes(model)) {
-        const std::optional<TrackLevel> level = LevelOfParameter(box.tag);
+        const std::optional<TrackLevel> level = EditorParameterLevel(box.tag);
         if (level && std::string(box.tag) != "Release") levels.push_back(*level);
     }
     // The Technics digital effect and the Kawai Z 1000 chorus and reverb are switches.
@@ -481,8 +480,8 @@ int WriteEditParameter(const std::string& name, const std::string& value, int ba
             } else if (name == "LoLimit") {
                 StoreByte(r.LoLimit, v);
                 if (casm != nullptr) casm->NoteLowLimit = r.LoLimit;
-            } else if (!technics && LevelOfParameter(name)) {
-                const TrackLevel level = *LevelOfParameter(name);
+            } else if (!technics && EditorParameterLevel(name)) {
+                const TrackLevel level = *EditorParameterLevel(name);
                 const long long stored = level == TrackLevel::Expression ? (v & 255) : v;
                 std::int16_t EditTrackRecord::*field = RecordField(level);
                 Store16(r.*field, stored);

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,10 @@ struct EditorLevelBox {
 };
 // The level boxes the maker's page offers for the destination model, in page order.
 std::vector<EditorLevelBox> EditorLevelBoxes(std::uint8_t model);
+
+// The level a parameter name of the maker's page sets (the KN800 to KN2000 "Release" is the
+// pan field's), if it is one.
+std::optional<TrackLevel> EditorParameterLevel(const std::string& name);
 
 // The levels the maker's page shows (its boxes and its effect switches) that the track plays:
 // the KN800 to KN2000 release box shows the release, which is no level the player sends.

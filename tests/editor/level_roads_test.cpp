@@ -50,17 +50,6 @@ int NewValue(TrackLevel level) {
     return 0;
 }
 
-std::optional<TrackLevel> LevelOf(const std::string& name) {
-    if (name == "Volume") return TrackLevel::Volume;
-    if (name == "Pan" || name == "Release") return TrackLevel::Pan;
-    if (name == "Expression") return TrackLevel::Expression;
-    if (name == "Reverb") return TrackLevel::Reverb;
-    if (name == "Chorus" || name == "Dig. Effect") return TrackLevel::Chorus;
-    if (name == "Resonance") return TrackLevel::Resonance;
-    if (name == "Brightness") return TrackLevel::Brightness;
-    return std::nullopt;
-}
-
 int PlayedIndex(TrackLevel level);
 
 // Every level the editor page of the model offers: its text boxes and its effect switches,
@@ -68,7 +57,7 @@ int PlayedIndex(TrackLevel level);
 std::vector<LevelEdit> EditsOffered(std::uint8_t model, const std::array<int, 7>& before) {
     std::vector<LevelEdit> edits;
     for (const EditorLevelBox& box : EditorLevelBoxes(model)) {
-        const std::optional<TrackLevel> level = LevelOf(box.tag);
+        const std::optional<TrackLevel> level = EditorParameterLevel(box.tag);
         if (!level) continue;
         LevelEdit edit{box.tag, NewValue(*level), NewValue(*level), *level};
         // The Kawai CP pianos take their chorus and reverb as one of 16 effect levels.

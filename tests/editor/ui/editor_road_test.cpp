@@ -57,6 +57,41 @@ protected:
         return *editor;
     }
 
+    // The Config menu's key of a destination model, empty when the menu offers none.
+    static std::string ConfigKey(int model) {
+        for (const qv::MenuItem& item : QuintaverdeMain.Config) {
+            std::string key = item.Tag;
+            NormaliseCommandKey(key);
+            if (ConfigModelForKey(key) == model && item.Visible && item.Enabled) return item.Tag;
+        }
+        return std::string();
+    }
+
+    // The destination model of the Config key chosen, a Yamaha style converted into it with
+    // two variations in the style converter, and the converter left.
+    void ConvertInto(const std::string& configKey, const std::string& style) {
+        Choose(3, configKey);
+        QTest::mouseClick(Window().ModulesBar->btModuleSelect[0], Qt::LeftButton);
+        Settle();
+        auto* converter = qobject_cast<F_StyleConverter*>(Window().ModuleWindow(0)->widget());
+        ASSERT_NE(converter, nullptr);
+        QTimer::singleShot(0, [] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (menu == nullptr) return;
+            for (QAction* action : menu->actions())
+                if (action->text().startsWith(QStringLiteral("2 Variations"))) menu->setActiveAction(action);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        AnswerFileDialog(style);
+        QTest::mouseClick(converter->btSourceFormat[5], Qt::LeftButton);
+        Settle();
+        ASSERT_TRUE(StyleConverterWindow.mStyleLoaded);
+        QTest::mouseClick(converter->btConvert, Qt::LeftButton);
+        Settle();
+        QTest::mouseClick(converter->btExit, Qt::LeftButton);
+        Settle();
+    }
+
     // The first pattern labels of column `column` whose tracks hold events.
     static std::vector<int> LabelsWithData(F_StyleEditor& editor, int column) {
         std::vector<int> found;
@@ -230,40 +265,12 @@ TEST_F(EditorRoad, ASffStyleIsEditedPatternByPatternAndTrackByTrackSavedAndLoade
 TEST_F(EditorRoad, ASoundChosenForAWersiTrackIsSavedInTheWersiStyle) {
     const auto style = TestData("yamaha/8Beat.T160.STY");
     if (!style) GTEST_SKIP() << "no shared test data";
-    const auto configKey = [](int model) {
-        for (const qv::MenuItem& item : QuintaverdeMain.Config) {
-            std::string key = item.Tag;
-            NormaliseCommandKey(key);
-            if (ConfigModelForKey(key) == model && item.Visible && item.Enabled) return item.Tag;
-        }
-        return std::string();
-    };
     Start();
-    const std::string wersi = configKey(21);
+    const std::string wersi = ConfigKey(21);
     ASSERT_FALSE(wersi.empty());
-    Choose(3, wersi);
-    ASSERT_EQ(DestinationModel, 21);
-
     // A Yamaha style converted into the Wersi one.
-    QTest::mouseClick(Window().ModulesBar->btModuleSelect[0], Qt::LeftButton);
-    Settle();
-    auto* converter = qobject_cast<F_StyleConverter*>(Window().ModuleWindow(0)->widget());
-    ASSERT_NE(converter, nullptr);
-    QTimer::singleShot(0, [] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (menu == nullptr) return;
-        for (QAction* action : menu->actions())
-            if (action->text().startsWith(QStringLiteral("2 Variations"))) menu->setActiveAction(action);
-        QTest::keyClick(menu, Qt::Key_Return);
-    });
-    AnswerFileDialog(*style);
-    QTest::mouseClick(converter->btSourceFormat[5], Qt::LeftButton);
-    Settle();
-    ASSERT_TRUE(StyleConverterWindow.mStyleLoaded);
-    QTest::mouseClick(converter->btConvert, Qt::LeftButton);
-    Settle();
-    QTest::mouseClick(converter->btExit, Qt::LeftButton);
-    Settle();
+    ASSERT_NO_FATAL_FAILURE(ConvertInto(wersi, *style));
+    ASSERT_EQ(DestinationModel, 21);
 
     F_StyleEditor& editor = OpenEditor();
     ASSERT_TRUE(editor.OptLevel[1]->isChecked());
@@ -312,7 +319,7 @@ TEST_F(EditorRoad, ASoundChosenForAWersiTrackIsSavedInTheWersiStyle) {
     Choose(0, "sav_kn");
     ASSERT_TRUE(std::filesystem::exists(saved));
     // Another model and back gives the empty template; the saved file brings the sound back.
-    Choose(3, configKey(33));
+    Choose(3, ConfigKey(33));
     Choose(3, wersi);
     AnswerFileDialog(saved);
     Choose(0, "lod_kn");
@@ -329,40 +336,11 @@ TEST_F(EditorRoad, ASoundChosenForAWersiTrackIsSavedInTheWersiStyle) {
 TEST_F(EditorRoad, LevelsTypedForAWersiTrackPlaySaveAndComeBackInTheEditor) {
     const auto style = TestData("yamaha/8Beat.T160.STY");
     if (!style) GTEST_SKIP() << "no shared test data";
-    const auto configKey = [](int model) {
-        for (const qv::MenuItem& item : QuintaverdeMain.Config) {
-            std::string key = item.Tag;
-            NormaliseCommandKey(key);
-            if (ConfigModelForKey(key) == model && item.Visible && item.Enabled) return item.Tag;
-        }
-        return std::string();
-    };
     Start();
-    const std::string wersi = configKey(20);
+    const std::string wersi = ConfigKey(20);
     ASSERT_FALSE(wersi.empty());
-    Choose(3, wersi);
+    ASSERT_NO_FATAL_FAILURE(ConvertInto(wersi, *style));
     ASSERT_EQ(DestinationModel, 20);
-    AutoVari = kFalse;
-
-    QTest::mouseClick(Window().ModulesBar->btModuleSelect[0], Qt::LeftButton);
-    Settle();
-    auto* converter = qobject_cast<F_StyleConverter*>(Window().ModuleWindow(0)->widget());
-    ASSERT_NE(converter, nullptr);
-    QTimer::singleShot(0, [] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (menu == nullptr) return;
-        for (QAction* action : menu->actions())
-            if (action->text().startsWith(QStringLiteral("2 Variations"))) menu->setActiveAction(action);
-        QTest::keyClick(menu, Qt::Key_Return);
-    });
-    AnswerFileDialog(*style);
-    QTest::mouseClick(converter->btSourceFormat[5], Qt::LeftButton);
-    Settle();
-    ASSERT_TRUE(StyleConverterWindow.mStyleLoaded);
-    QTest::mouseClick(converter->btConvert, Qt::LeftButton);
-    Settle();
-    QTest::mouseClick(converter->btExit, Qt::LeftButton);
-    Settle();
 
     // A pitched track of the first part that plays.
     F_StyleEditor& editor = OpenEditor();
@@ -411,7 +389,7 @@ TEST_F(EditorRoad, LevelsTypedForAWersiTrackPlaySaveAndComeBackInTheEditor) {
     AnswerFileDialog(saved);
     Choose(0, "sav_kn");
     ASSERT_TRUE(std::filesystem::exists(saved));
-    Choose(3, configKey(33));
+    Choose(3, ConfigKey(33));
     Choose(3, wersi);
     AnswerFileDialog(saved);
     Choose(0, "lod_kn");
