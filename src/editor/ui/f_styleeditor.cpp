@@ -775,7 +775,7 @@ void F_StyleEditor::InitStyleEditor() {
     BuildGrid();
     if (tracks) BuildPartList();
     FrmXGMaps->setVisible(false);
-    Tab1Check[1]->setVisible(model == 33);
+    Tab1Check[1]->setVisible(model == 33 || model == 37);
     const bool technics = model <= 5;
     const bool kawai = model == 37 || model == 38;
     Tab1Combo[0]->setVisible(technics);

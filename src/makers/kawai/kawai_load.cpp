@@ -174,17 +174,26 @@ std::int16_t LoadKawaiStyle() {
 std::int16_t LoadKawaiStyleFile(const std::string& path) {
     if (!PathIsUsable(path)) return kFalse;
     SetMousePointer(11);
+    const std::string keptFileName = CurrentFileName;
     CurrentFileName = UpperFileName(path);
     const std::int32_t size = LoadFileToMemory(path);
     if (size <= 0) {
+        CurrentFileName = keptFileName;
         TellIfFileIsEmpty(path);
         SetMousePointer(0);
         ShowStatus(-1);
         return kFalse;
     }
     FileSize = size;
+    const std::string keptLastLoaded = LastLoadedFile;
     if (!ReferenceLoad) LastLoadedFile = CurrentFileName;
-    return LoadKawaiImage(FileBytes(size), path);
+    const std::int16_t loaded = LoadKawaiImage(FileBytes(size), path);
+    // A refused file does not become the file the style in memory is saved to.
+    if (loaded == 0) {
+        CurrentFileName = keptFileName;
+        LastLoadedFile = keptLastLoaded;
+    }
+    return loaded;
 }
 
 std::int16_t LoadKawaiImage(std::span<const std::uint8_t> image, const std::string& path) {
@@ -209,6 +218,16 @@ std::int16_t LoadKawaiImage(std::span<const std::uint8_t> image, const std::stri
         LogError("Kawai file " + path + ": " + std::to_string(image.size()) + " bytes, shorter than its header");
         return loadError();
     }
+    // A file that turns out damaged part way leaves the style in memory as it was.
+    const EventBuffer keptStyle = StyleData;
+    const ByteTable2D keptComposer = ComposerParaTable;
+    const std::string keptName = StyleName;
+    const auto partReadError = [&] {
+        StyleData = keptStyle;
+        ComposerParaTable = keptComposer;
+        StyleName = keptName;
+        return loadError();
+    };
     StyleName = StyleNameOf(image, fileModel);
     if (fileModel == kKawaiZ1000Model && DestinationModel == kKawaiCpModel) StyleName = ShortenName(StyleName, 18, 12);
 
@@ -233,7 +252,7 @@ std::int16_t LoadKawaiImage(std::span<const std::uint8_t> image, const std::stri
         const auto& copies = fileModel == kKawaiCpModel ? kKawaiCpIntoZ1000 : kKawaiZ1000IntoCp;
         for (const KawaiPartCopy& copy : copies) CopyStylePart(copy.from, copy.to);
     }
-    if (read < parts) return loadError();
+    if (read < parts) return partReadError();
 
     if (!ReferenceLoad) Host().feedback->Beep();
     if (StyleSlotNames.size() <= CurrentStyleSlot) StyleSlotNames.resize(CurrentStyleSlot + 1u);

@@ -22,6 +22,7 @@
 #include "common/platform.h"
 #include "common/text_helpers.h"
 #include "convert/convert_state.h"
+#include "convert/start_levels.h"
 #include "state/playback_state.h"
 #include "editor/ui/f_soundselect.h"
 #include "editor/editor_grid.h"
@@ -381,6 +382,14 @@ TEST_F(EditorWindow, KawaiPagesWriteTheSelectedTracks) {
     const bool chorus = EditTrackTable(a.stylePart, a.slot).Chorus > 0;
     editor->Tab1Check[0]->click();
     EXPECT_EQ(EditTrackTable(a.stylePart, a.slot).Chorus > 0, !chorus);
+    // The reverb switch stands below the chorus switch and turns the track's reverb.
+    EXPECT_FALSE(editor->Tab1Check[1]->isHidden());
+    EXPECT_EQ(editor->Tab1Check[1]->text(), QStringLiteral("Reverb"));
+    const bool reverb = EditTrackTable(a.stylePart, a.slot).Reverb > 0;
+    editor->Tab1Check[1]->click();
+    EXPECT_EQ(EditTrackTable(a.stylePart, a.slot).Reverb > 0, !reverb);
+    EXPECT_EQ(PlayedStartLevel(37, static_cast<std::uint8_t>(a.stylePart), static_cast<std::uint8_t>(a.slot), TrackLevel::Reverb) > 0,
+              !reverb);
     // The Edit box of a part in another group takes the same track; a new click drops it.
     int other = -1;
     for (int p = 0; p < DestinationPartCount && other < 0; ++p)

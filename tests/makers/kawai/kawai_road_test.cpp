@@ -3,7 +3,9 @@
 // CP, saved as a CP file, and that file converted into a Yamaha style again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 
 #include "common/fake_platform.h"
@@ -185,6 +187,50 @@ TEST_F(KawaiRoad, ConvertSaveLoadAcrossModelsAndImportIntoAnotherMaker) {
     ImportAndConvert(kKawaiCpModel, e51);
     EXPECT_GT(CountNotes(StyleData), 0);
     EXPECT_TRUE(Fake().dialogs.messages.empty() || Fake().dialogs.messages.back().text.find("Error") == std::string::npos);
+}
+
+// A real file cut short inside its tracks is refused, and the style in memory, its name and
+// the file it is saved to stay as they were: a save after the refusal writes the same file.
+TEST_F(KawaiRoad, AFileCutShortLeavesTheStyleInMemoryAsItWas) {
+    ChooseDestination(kKawaiZ1000Model);
+    const std::string sff = folder_.File("ROAD.STY");
+    {
+        const Bytes bytes = YamahaStyle();
+        std::ofstream(sff, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                   static_cast<std::streamsize>(bytes.size()));
+    }
+    ImportAndConvert(33, sff);
+    StyleSlotNames.assign(1, "Road");
+    const std::string al2 = folder_.File("ROAD.AL2");
+    ASSERT_TRUE(Save(al2));
+    SourceModel = kKawaiZ1000Model;
+    ASSERT_NE(LoadKawaiStyleFile(al2), 0);
+    const Bytes whole = ReadFile(al2);
+    const std::string before = folder_.File("BEFORE.AL2");
+    ASSERT_TRUE(Save(before));
+    const std::vector<MidiEvent> events = StyleEvents;
+    const std::string name = StyleName;
+    const std::string file = CurrentFileName;
+    const int notes = CountNotes(StyleData);
+    ASSERT_GT(notes, 0);
+
+    // Cut inside the tracks: past the header, short of the last part.
+    const std::string cut = folder_.File("CUT.AL2");
+    const std::size_t keep = static_cast<std::size_t>(KawaiTrackAreaStart(kKawaiZ1000Model)) + 64;
+    ASSERT_LT(keep, whole.size());
+    std::ofstream(cut, std::ios::binary).write(reinterpret_cast<const char*>(whole.data()), static_cast<std::streamsize>(keep));
+    Fake().dialogs.messages.clear();
+    EXPECT_EQ(LoadKawaiStyleFile(cut), 0);
+    ASSERT_FALSE(Fake().dialogs.messages.empty()) << "the refusal is told";
+    EXPECT_EQ(CountNotes(StyleData), notes);
+    EXPECT_EQ(StyleEvents.size(), events.size());
+    EXPECT_TRUE(std::equal(events.begin(), events.end(), StyleEvents.begin(), StyleEvents.end(),
+                           [](const MidiEvent& a, const MidiEvent& b) { return std::memcmp(&a, &b, sizeof a) == 0; }));
+    EXPECT_EQ(StyleName, name);
+    EXPECT_EQ(CurrentFileName, file);
+    const std::string again = folder_.File("AGAIN.AL2");
+    ASSERT_TRUE(Save(again));
+    EXPECT_EQ(ReadFile(again), ReadFile(before));
 }
 
 }  // namespace
