@@ -20,22 +20,14 @@
 #include "makers/solton/solton_test_support.h"
 #include "model/buffers.h"
 #include "state/program_state.h"
+#include "support/held_tracks.h"
 #include "support/temp_folder.h"
 
 namespace qv {
 namespace {
 
-// Per part and track of the style in memory: does it hold events?
-using Holdings = std::vector<std::vector<bool>>;
-Holdings HeldTracks() {
-    Holdings held;
-    for (int p = 0; p <= StyleHeaders.LastPart(); ++p) {
-        held.emplace_back();
-        for (int t = 0; t < ChordGroups * TracksPerChord; ++t)
-            held.back().push_back(StyleHeaders.Contains(p, t) && StyleHeaders(p, t).EventCount >= 2);
-    }
-    return held;
-}
+using testing::Holdings;
+using testing::HeldTracks;
 
 struct AutoVariRow {
     const char* name;

@@ -33,6 +33,7 @@
 #include "model/buffers.h"
 #include "model/content_tests.h"
 #include "state/program_state.h"
+#include "support/held_tracks.h"
 
 namespace qv::testing {
 namespace {
@@ -105,15 +106,6 @@ protected:
         return found;
     }
 
-    // Per part and track: does it hold events?
-    using Holdings = std::vector<std::vector<bool>>;
-    static Holdings HeldTracks() {
-        Holdings held(static_cast<std::size_t>(DestinationPartCount), std::vector<bool>(static_cast<std::size_t>(ChordGroups * TracksPerChord)));
-        for (int p = 0; p < DestinationPartCount; ++p)
-            for (int t = 0; t < ChordGroups * TracksPerChord; ++t)
-                held[p][t] = StyleHeaders.Contains(p, t) && StyleHeaders(p, t).EventCount >= 2;
-        return held;
-    }
 };
 
 // The Z1000 has six variations and six fills; a style of two variations converted into it

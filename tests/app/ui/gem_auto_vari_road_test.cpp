@@ -26,6 +26,7 @@
 #include "model/content_tests.h"
 #include "state/program_state.h"
 #include "support/ui/assembled_program.h"
+#include "support/held_tracks.h"
 
 namespace qv::testing {
 namespace {
@@ -90,15 +91,6 @@ protected:
         ASSERT_EQ(CurrentFileName, path);
     }
 
-    // Per part and track: does it hold events?
-    using Holdings = std::vector<std::vector<bool>>;
-    static Holdings HeldTracks() {
-        Holdings held(static_cast<std::size_t>(DestinationPartCount), std::vector<bool>(static_cast<std::size_t>(ChordGroups * TracksPerChord)));
-        for (int p = 0; p < DestinationPartCount; ++p)
-            for (int t = 0; t < ChordGroups * TracksPerChord; ++t)
-                held[p][t] = StyleHeaders.Contains(p, t) && StyleHeaders(p, t).EventCount >= 2;
-        return held;
-    }
 
     // The pairs of parts within one family of the WK2/3 (variations, fills, intros, endings...)
     // that hold the same music.

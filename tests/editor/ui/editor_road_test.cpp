@@ -92,6 +92,19 @@ protected:
         Settle();
     }
 
+    // The maker's page of the track parameters, where the levels stand, chosen by its tab.
+    static void ShowMakerPage(F_StyleEditor& editor) {
+        QTabBar* tabs = editor.ParaTab->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    }
+
+    // The shown text box of the maker's page that writes the parameter `tag`.
+    static QLineEdit* LevelBox(F_StyleEditor& editor, const char* tag) {
+        for (QLineEdit* box : editor.Tab1Para)
+            if (box->isVisibleTo(&editor) && box->property("paraTag").toString() == QLatin1String(tag)) return box;
+        return nullptr;
+    }
+
     // The first pattern labels of column `column` whose tracks hold events.
     static std::vector<int> LabelsWithData(F_StyleEditor& editor, int column) {
         std::vector<int> found;
@@ -358,9 +371,7 @@ TEST_F(EditorRoad, LevelsTypedForAWersiTrackPlaySaveAndComeBackInTheEditor) {
     const auto slot = static_cast<std::uint8_t>(a.slot);
     QTest::mouseClick(editor.LbPattern[static_cast<std::size_t>(label)], Qt::LeftButton);
     ASSERT_TRUE(EditTrackTable(part, slot).Selected);
-    // The levels stand on the second page.
-    QTabBar* tabs = editor.ParaTab->tabBar();
-    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    ShowMakerPage(editor);
     ASSERT_EQ(editor.ParaTab->currentIndex(), 1);
     const struct {
         const char* tag;
@@ -368,13 +379,8 @@ TEST_F(EditorRoad, LevelsTypedForAWersiTrackPlaySaveAndComeBackInTheEditor) {
         int value;
     } rows[] = {{"Volume", TrackLevel::Volume, 40}, {"Pan", TrackLevel::Pan, 16}, {"Reverb", TrackLevel::Reverb, 96},
                 {"Chorus", TrackLevel::Chorus, 24}};
-    const auto box = [&editor](const char* tag) -> QLineEdit* {
-        for (QLineEdit* b : editor.Tab1Para)
-            if (b->isVisibleTo(&editor) && b->property("paraTag").toString() == QLatin1String(tag)) return b;
-        return nullptr;
-    };
     for (const auto& row : rows) {
-        QLineEdit* b = box(row.tag);
+        QLineEdit* b = LevelBox(editor, row.tag);
         ASSERT_NE(b, nullptr) << row.tag;
         const int plays = PlayedStartLevel(20, part, slot, row.level);
         EXPECT_EQ(b->text(), plays < 0 ? QStringLiteral("--") : QString::number(plays)) << row.tag << " before the edit";
@@ -397,11 +403,9 @@ TEST_F(EditorRoad, LevelsTypedForAWersiTrackPlaySaveAndComeBackInTheEditor) {
     F_StyleEditor& again = OpenEditor();
     QTest::mouseClick(again.LbPattern[static_cast<std::size_t>(label)], Qt::LeftButton);
     ASSERT_TRUE(EditTrackTable(part, slot).Selected);
-    QTest::mouseClick(again.ParaTab->tabBar(), Qt::LeftButton, {}, again.ParaTab->tabBar()->tabRect(1).center());
+    ShowMakerPage(again);
     for (const auto& row : rows) {
-        QLineEdit* b = nullptr;
-        for (QLineEdit* candidate : again.Tab1Para)
-            if (candidate->isVisibleTo(&again) && candidate->property("paraTag").toString() == QLatin1String(row.tag)) b = candidate;
+        QLineEdit* b = LevelBox(again, row.tag);
         ASSERT_NE(b, nullptr) << row.tag;
         EXPECT_EQ(b->text(), QString::number(row.value)) << row.tag << " shown after the load";
     }
