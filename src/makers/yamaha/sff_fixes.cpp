@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -200,6 +201,45 @@ const char* const kFamilyNames[3] = {"major", "minor", "seventh"};
 
 int MajorSlot(int track) { return (8 + 3 * track) % 24; }
 
+// The (time, key) pairs of the notes of (part, slot) as its record plays them for the chord
+// type on C.
+std::vector<std::pair<std::int32_t, int>> PlayedNotes(int part, int slot, const CasmRecord& record, int chordType) {
+    std::vector<std::pair<std::int32_t, int>> notes;
+    const TrackHeader& h = StyleHeaders(part, slot);
+    for (std::int64_t i = std::max<std::int32_t>(h.FirstEvent, 0);
+         i < std::int64_t{h.FirstEvent} + h.EventCount && i < static_cast<std::int64_t>(StyleEvents.size()); ++i) {
+        const MidiEvent& e = StyleEvents[static_cast<std::size_t>(i)];
+        if (GetEventType(e.Status) == 9 && e.Data2 > 0)
+            notes.emplace_back(e.Time, PlayedSffNote(e.Data1, record, static_cast<std::uint8_t>(chordType)));
+    }
+    std::sort(notes.begin(), notes.end());
+    return notes;
+}
+
+// The notes a chord of the family loses when the major version plays for it instead of the
+// version in `slot`: the version's notes that the major one does not play at their time and
+// key, each of the major one's notes standing for one.
+std::vector<MidiEvent> NotesLostByFold(int part, int major, int slot, int family) {
+    const auto played = PlayedNotes(part, major, *CasmRecordAt(part, major), family);
+    std::multiset<std::pair<std::int32_t, int>> instead(played.begin(), played.end());
+    const CasmRecord& own = *CasmRecordAt(part, slot);
+    std::vector<MidiEvent> lost;
+    const TrackHeader& h = StyleHeaders(part, slot);
+    for (std::int64_t i = std::max<std::int32_t>(h.FirstEvent, 0);
+         i < std::int64_t{h.FirstEvent} + h.EventCount && i < static_cast<std::int64_t>(StyleEvents.size()); ++i) {
+        const MidiEvent& e = StyleEvents[static_cast<std::size_t>(i)];
+        if (GetEventType(e.Status) != 9 || e.Data2 == 0) continue;
+        const auto found = instead.find({e.Time, PlayedSffNote(e.Data1, own, static_cast<std::uint8_t>(family))});
+        if (found != instead.end()) instead.erase(found);
+        else lost.push_back(e);
+    }
+    return lost;
+}
+
+std::int32_t KeysLostByFold(int part, int major, int slot, int family) {
+    return static_cast<std::int32_t>(NotesLostByFold(part, major, slot, family).size());
+}
+
 // The notes of (part, slot) go to those the destination finds no track for, as notes of the
 // source part that feeds the part (two parts fed by one source part lose the same notes) in
 // the chord group of the first family the slot serves. Answers how many there are.
@@ -213,17 +253,21 @@ std::int32_t LeaveOutNotes(int part, int slot) {
 
 // Folds the version in `slot` of track k into the major version without comparing notes, for
 // want of channels. The version's own notes are gone, the chord plays the major version's
-// notes instead: each family it served is named in the log, and its notes are counted among
+// notes instead: each family it served is named in the log, and the notes its chords lose
+// (those the major version does not play for them at their time and key) are counted among
 // those left out.
 void FoldForRoom(int part, int k, int major, int slot) {
     const CasmRecord& r = *CasmRecordAt(part, slot);
-    const std::int32_t notes = LeaveOutNotes(part, slot);
+    const std::uint8_t source = part < static_cast<int>(kPartAssignmentSize) ? PartAssignment[static_cast<std::size_t>(part)]
+                                                                              : static_cast<std::uint8_t>(part);
     for (int family = 1; family < 3; ++family) {
         if (!Serves(r, family)) continue;
+        const std::vector<MidiEvent> lost = NotesLostByFold(part, major, slot, family);
+        for (const MidiEvent& e : lost) NotesWithoutTrack.Add(source, static_cast<std::uint8_t>(family), e, part);
         LogError("SFF conversion: part " + std::to_string(part) + ", track " + std::to_string(k) + ": the " +
                  kFamilyNames[family] + " version (" + std::to_string(StyleHeaders(part, slot).EventCount - 1) +
-                 " events, " + std::to_string(notes) +
-                 " notes) plays the major version's notes, since the part needs more than sixteen channels");
+                 " events) plays the major version's notes, since the part needs more than sixteen channels; its chords lose " +
+                 std::to_string(lost.size()) + " notes");
     }
     FoldInto(part, major, slot, CasmRecordAt(part, major)->DestChannel);
 }
@@ -279,32 +323,6 @@ constexpr std::array<RoomRound, 4> kRoomRounds = {{
     {1, true, true},
     {2, false, true},
 }};
-
-// The (time, key) pairs of the notes of (part, slot) as its record plays them for the chord
-// type on C.
-std::vector<std::pair<std::int32_t, int>> PlayedNotes(int part, int slot, const CasmRecord& record, int chordType) {
-    std::vector<std::pair<std::int32_t, int>> notes;
-    const TrackHeader& h = StyleHeaders(part, slot);
-    for (std::int64_t i = std::max<std::int32_t>(h.FirstEvent, 0);
-         i < std::int64_t{h.FirstEvent} + h.EventCount && i < static_cast<std::int64_t>(StyleEvents.size()); ++i) {
-        const MidiEvent& e = StyleEvents[static_cast<std::size_t>(i)];
-        if (GetEventType(e.Status) == 9 && e.Data2 > 0)
-            notes.emplace_back(e.Time, PlayedSffNote(e.Data1, record, static_cast<std::uint8_t>(chordType)));
-    }
-    std::sort(notes.begin(), notes.end());
-    return notes;
-}
-
-// How many notes a chord of the family loses when the major version plays for it instead of
-// the version in `slot`: the version's notes that the major one does not play at their time
-// and key.
-std::int32_t KeysLostByFold(int part, int major, int slot, int family) {
-    const auto own = PlayedNotes(part, slot, *CasmRecordAt(part, slot), family);
-    const auto instead = PlayedNotes(part, major, *CasmRecordAt(part, major), family);
-    std::vector<std::pair<std::int32_t, int>> lost;
-    std::set_difference(own.begin(), own.end(), instead.begin(), instead.end(), std::back_inserter(lost));
-    return static_cast<std::int32_t>(lost.size());
-}
 
 void FoldForRoomRound(int part, const RoomRound& round) {
     // The versions this round may fold, those whose chord loses the fewest keys first (the

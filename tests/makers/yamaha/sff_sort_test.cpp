@@ -220,8 +220,14 @@ TEST_F(SffFixesTest, APartOfMoreThanSixteenChannelsFoldsVersionsBeforeItLosesOne
     // Every fold loses the folded version's own notes: each is named, and the user is told
     // how many notes are left out.
     const std::string log = errors.Read();
-    EXPECT_EQ(Occurrences(log, "seventh version (2 events, 2 notes) plays the major version's notes"), 6) << log;
-    EXPECT_EQ(Occurrences(log, "minor version (2 events, 2 notes) plays the major version's notes"), 2) << log;
+    EXPECT_EQ(Occurrences(log, "seventh version (2 events) plays the major version's notes, since the part needs more than "
+                               "sixteen channels; its chords lose 2 notes"),
+              6)
+        << log;
+    EXPECT_EQ(Occurrences(log, "minor version (2 events) plays the major version's notes, since the part needs more than "
+                               "sixteen channels; its chords lose 2 notes"),
+              2)
+        << log;
     EXPECT_EQ(Occurrences(log, "finds no channel"), 0);
     EXPECT_EQ(NotesWithoutTrack.Count(), 16);
 }
@@ -374,16 +380,23 @@ TEST_F(SffFixesTest, APartWiderThanSixteenChannelsFoldsVersionsForRoom) {
         for (const auto& [version, count] : notes)
             if (!sfftest::HasData(0, (8 + 3 * version.first + version.second) % 24)) folded.insert(version);
         EXPECT_EQ(folded, c.folded);
-        // Every fold for room is named with each family it served, and its notes are counted
-        // among those left out.
+        // Every fold for room is named with each family it served, and the notes its chords
+        // lose are counted among those left out: the keys the version plays other than the
+        // major version and the notes of its own, not the notes the major version plays for
+        // the chord as well. A minor version that took the seventh one loses them in both.
         const std::string log = errors.Read();
         std::set<std::pair<int, int>> named;
         int droppedNotes = 0;
         for (const auto& version : c.folded) {
             if (c.equal.count(version) != 0) continue;
             named.insert(version);
-            droppedNotes += notes[version];
-            if (version.second == 1 && c.equal.count({version.first, 2}) != 0) named.insert({version.first, 2});
+            const Version& v = (version.second == 1 ? c.minor : c.seventh)[static_cast<std::size_t>(version.first)];
+            const int lost = std::max(v.changed, 0) + v.added;
+            droppedNotes += lost;
+            if (version.second == 1 && c.equal.count({version.first, 2}) != 0) {
+                named.insert({version.first, 2});
+                droppedNotes += lost;
+            }
         }
         EXPECT_EQ(Occurrences(log, "plays the major version's notes"), static_cast<int>(named.size())) << log;
         for (const auto& [k, family] : named)
