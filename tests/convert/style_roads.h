@@ -969,9 +969,23 @@ inline void BalanceConvertedNotes(std::uint8_t sourceModel, const std::string& s
             }
             const std::vector<Note> rest = Notes(ImpData, from, first + 2, first + ImpTrackStride - 1, nextPartsNotes);
             notes.insert(notes.end(), rest.begin(), rest.end());
-            if (const std::int32_t kept = PartKeptTicks(p); kept >= 0)
-                std::erase_if(notes, [kept](const Note& n) { return n.time >= kept; });
+            const std::int32_t kept = PartKeptTicks(p);
+            if (kept >= 0) std::erase_if(notes, [kept](const Note& n) { return n.time >= kept; });
+            const std::size_t beforeFill = notes.size();
             KeepWhatAOneBarFillPlays(p, from, notes);
+            // A destination part a whole number of times as long as its source part plays the
+            // source that many times (a keyboard's part of at least so many bars): each copy
+            // lacks the notes left out, told once.
+            long long copies = 1;
+            if (kept < 0 && notes.size() == beforeFill) {
+                std::int32_t sourceLength = 0, length = 0;
+                for (int slot = first; slot < first + ImpTrackStride; ++slot)
+                    if (ImpData.HasHeader(from, slot)) sourceLength = std::max(sourceLength, ImpData.Header(from, slot).LengthTicks);
+                for (int slot = 0; slot < ChordGroups * TracksPerChord; ++slot)
+                    if (SlotPlaysGroup(p, slot, group) && StyleData.HasHeader(p, slot))
+                        length = std::max(length, StyleData.Header(p, slot).LengthTicks);
+                if (sourceLength > 0 && length > sourceLength && length % sourceLength == 0) copies = length / sourceLength;
+            }
             const long long played =
                 basicOfAdvanced ? 0
                                 : static_cast<long long>(GroupNotes(StyleData, p, group).size() +
@@ -980,7 +994,7 @@ inline void BalanceConvertedNotes(std::uint8_t sourceModel, const std::string& s
             const long long told = NotesWithoutTrack.CountIn(from, g, p) + NotesFolded.CountIn(from, g, p) +
                                    NotesWithoutSound.CountIn(from, g, p) + NotesPlayedAsOne.CountIn(from, g, p) +
                                    NotesThatCannotSound.CountIn(from, g, p);
-            BalancePart(balance, static_cast<long long>(notes.size()), played, told,
+            BalancePart(balance, static_cast<long long>(notes.size()) * copies, played, told * copies,
                         style + ": destination part " + std::to_string(p) + " chord group " + std::to_string(group) +
                             " from source part " + std::to_string(from),
                         examples);
