@@ -92,29 +92,39 @@ int ChannelRecordings::RecordingOf(std::uint8_t part, int channel) const {
     return -1;
 }
 
+std::int16_t LeftOutNotes::RecordingOf(std::uint8_t sourcePart, std::uint8_t chordGroup, std::uint8_t channel) {
+    const int recorded = ImportChannelRecordings.RecordingOf(sourcePart, channel & 0x0F);
+    return static_cast<std::int16_t>(recorded >= 0 ? recorded : 16 + chordGroup);
+}
+
 void LeftOutNotes::Add(std::uint8_t sourcePart, std::uint8_t chordGroup, const MidiEvent& note, int destinationPart) {
-    const int channel = ImportChannelRecordings.RecordingOf(sourcePart, note.Status & 0x0F);
-    const auto recording = static_cast<std::int16_t>(channel >= 0 ? channel : 16 + chordGroup);
-    ++notes_[NoteKey{sourcePart, recording, note.Time}][{chordGroup, destinationPart}];
-    keys_.insert({NoteKey{sourcePart, recording, note.Time}, static_cast<std::uint8_t>((note.Data1 & 127) % 12), chordGroup});
+    const NoteKey key{sourcePart, RecordingOf(sourcePart, chordGroup, note.Status), note.Time};
+    ++notes_[key][{chordGroup, destinationPart}];
+    keys_.insert({key, static_cast<std::uint8_t>((note.Data1 & 127) % 12), chordGroup});
 }
 
 bool LeftOutNotes::Holds(std::uint8_t sourcePart, std::uint8_t chordGroup, std::uint8_t channel, std::int32_t time,
                          std::uint8_t key) const {
-    const int recorded = ImportChannelRecordings.RecordingOf(sourcePart, channel & 0x0F);
-    const auto recording = static_cast<std::int16_t>(recorded >= 0 ? recorded : 16 + chordGroup);
-    return keys_.count({NoteKey{sourcePart, recording, time}, static_cast<std::uint8_t>((key & 127) % 12), chordGroup}) > 0;
+    return keys_.count({NoteKey{sourcePart, RecordingOf(sourcePart, chordGroup, channel), time},
+                        static_cast<std::uint8_t>((key & 127) % 12), chordGroup}) > 0;
+}
+
+std::map<std::pair<std::int16_t, std::int32_t>, std::int32_t> LeftOutNotes::CountsIn(std::uint8_t sourcePart,
+                                                                                      std::uint8_t chordGroup,
+                                                                                      int destinationPart) const {
+    std::map<std::pair<std::int16_t, std::int32_t>, std::int32_t> counts;
+    for (const auto& [key, places] : notes_) {
+        if (key.part != sourcePart) continue;
+        for (const int place : {kSourceSide, destinationPart})
+            if (const auto found = places.find({chordGroup, place}); found != places.end())
+                counts[{key.recording, key.time}] += found->second;
+    }
+    return counts;
 }
 
 std::int32_t LeftOutNotes::CountIn(std::uint8_t sourcePart, std::uint8_t chordGroup, int destinationPart) const {
     std::int64_t total = 0;
-    for (const auto& [key, places] : notes_) {
-        if (key.part != sourcePart) continue;
-        for (const int place : {kSourceSide, destinationPart}) {
-            const auto found = places.find({chordGroup, place});
-            if (found != places.end()) total += found->second;
-        }
-    }
+    for (const auto& [at, count] : CountsIn(sourcePart, chordGroup, destinationPart)) total += count;
     return static_cast<std::int32_t>(std::min<std::int64_t>(total, std::numeric_limits<std::int32_t>::max()));
 }
 

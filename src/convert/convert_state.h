@@ -114,6 +114,14 @@ public:
     // octaves) was left out, on the source side or in any part.
     bool Holds(std::uint8_t sourcePart, std::uint8_t chordGroup, std::uint8_t channel, std::int32_t time,
                std::uint8_t key) const;
+    // The recording a note of chord group `chordGroup` of source part `sourcePart`, on MIDI
+    // channel `channel`, is known by: the channel the import shared among the chord groups, or
+    // 16 + the chord group.
+    static std::int16_t RecordingOf(std::uint8_t sourcePart, std::uint8_t chordGroup, std::uint8_t channel);
+    // What CountIn counts, by the recording and tick each note is known by: how many notes
+    // left out there.
+    std::map<std::pair<std::int16_t, std::int32_t>, std::int32_t> CountsIn(std::uint8_t sourcePart, std::uint8_t chordGroup,
+                                                                            int destinationPart) const;
     void Clear() {
         notes_.clear();
         keys_.clear();

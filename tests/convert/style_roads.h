@@ -213,6 +213,8 @@ inline std::vector<std::uint8_t> DestinationModels() {
 struct Note {
     std::int32_t time;
     std::int32_t length;
+    std::int16_t slot = -1;
+    std::uint8_t channel = 0;
 };
 
 // The note-ons of a slot range of one part; skipStatus: a status byte whose notes are left
@@ -229,7 +231,7 @@ inline std::vector<Note> Notes(const EventBuffer& buffer, int part, int firstSlo
             const MidiEvent& e = buffer.events[at];
             if ((e.Status & 0xF0) == 0x90 && e.Data2 > 0 && (skipStatus == 0 || e.Status != skipStatus) &&
                 e.Data1 < keysFrom)
-                notes.push_back({e.Time, NoteLength(e)});
+                notes.push_back({e.Time, NoteLength(e), static_cast<std::int16_t>(slot), static_cast<std::uint8_t>(e.Status & 0x0F)});
         }
     }
     return notes;
@@ -312,7 +314,7 @@ inline std::vector<Note> KeyboardPlayedDrums(int part, int group) {
         const TrackHeader& h = StyleHeaders(part, slot);
         for (std::int32_t i = 0; i + 1 < h.EventCount; ++i) {
             const MidiEvent& e = StyleEvents[static_cast<std::size_t>(h.FirstEvent + i)];
-            if (e.Status == 0xF8 && e.Data2 > 0) drums.push_back({e.Time, NoteLength(e)});
+            if (e.Status == 0xF8 && e.Data2 > 0) drums.push_back({e.Time, NoteLength(e), static_cast<std::int16_t>(slot), 9});
         }
     }
     return drums;
@@ -973,28 +975,44 @@ inline void BalanceConvertedNotes(std::uint8_t sourceModel, const std::string& s
             if (kept >= 0) std::erase_if(notes, [kept](const Note& n) { return n.time >= kept; });
             const std::size_t beforeFill = notes.size();
             KeepWhatAOneBarFillPlays(p, from, notes);
-            // A destination part a whole number of times as long as its source part plays the
-            // source that many times (a keyboard's part of at least so many bars): each copy
-            // lacks the notes left out, told once.
-            long long copies = 1;
-            if (kept < 0 && notes.size() == beforeFill) {
-                std::int32_t sourceLength = 0, length = 0;
-                for (int slot = first; slot < first + ImpTrackStride; ++slot)
-                    if (ImpData.HasHeader(from, slot)) sourceLength = std::max(sourceLength, ImpData.Header(from, slot).LengthTicks);
+            // A destination part longer than its source part plays each source track again from
+            // its start until the part ends (a keyboard's part of at least so many bars, a
+            // track shorter than its part looping): each copy of a note lacks what is left out
+            // of it, each told once. A note the lists tell is known by its recording: its
+            // track's length is the longest of the recording's tracks.
+            std::int32_t length = 0;
+            std::map<std::int16_t, std::int32_t> recordingLength;
+            if (kept < 0 && notes.size() == beforeFill && !basicOfAdvanced) {
                 for (int slot = 0; slot < ChordGroups * TracksPerChord; ++slot)
                     if (SlotPlaysGroup(p, slot, group) && StyleData.HasHeader(p, slot))
                         length = std::max(length, StyleData.Header(p, slot).LengthTicks);
-                if (sourceLength > 0 && length > sourceLength && length % sourceLength == 0) copies = length / sourceLength;
+            }
+            const auto trackLength = [&](int slot) {
+                return slot >= 0 && ImpData.HasHeader(from, slot) ? ImpData.Header(from, slot).LengthTicks : 0;
+            };
+            const auto copiesAt = [&](std::int32_t time, std::int32_t trackTicks) -> long long {
+                if (trackTicks <= 0 || length <= trackTicks || time < 0 || time >= trackTicks) return 1;
+                return (length - 1 - time) / trackTicks + 1;
+            };
+            const auto g = static_cast<std::uint8_t>(sourceGroup);
+            long long sourceNotes = 0;
+            for (const Note& n : notes) {
+                sourceNotes += copiesAt(n.time, trackLength(n.slot));
+                std::int32_t& longest = recordingLength[LeftOutNotes::RecordingOf(from, g, n.channel)];
+                longest = std::max(longest, trackLength(n.slot));
             }
             const long long played =
                 basicOfAdvanced ? 0
                                 : static_cast<long long>(GroupNotes(StyleData, p, group).size() +
                                                          KeyboardPlayedDrums(p, group).size());
-            const auto g = static_cast<std::uint8_t>(sourceGroup);
-            const long long told = NotesWithoutTrack.CountIn(from, g, p) + NotesFolded.CountIn(from, g, p) +
-                                   NotesWithoutSound.CountIn(from, g, p) + NotesPlayedAsOne.CountIn(from, g, p) +
-                                   NotesThatCannotSound.CountIn(from, g, p);
-            BalancePart(balance, static_cast<long long>(notes.size()) * copies, played, told * copies,
+            long long told = 0;
+            for (const LeftOutNotes* list : {&NotesWithoutTrack, &NotesFolded, &NotesWithoutSound, &NotesPlayedAsOne,
+                                             &NotesThatCannotSound})
+                for (const auto& [at, count] : list->CountsIn(from, g, p)) {
+                    const auto found = recordingLength.find(at.first);
+                    told += count * copiesAt(at.second, found == recordingLength.end() ? 0 : found->second);
+                }
+            BalancePart(balance, sourceNotes, played, told,
                         style + ": destination part " + std::to_string(p) + " chord group " + std::to_string(group) +
                             " from source part " + std::to_string(from),
                         examples);
