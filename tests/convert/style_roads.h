@@ -1009,6 +1009,8 @@ inline void BalanceConvertedNotes(std::uint8_t sourceModel, const std::string& s
             for (const LeftOutNotes* list : {&NotesWithoutTrack, &NotesFolded, &NotesWithoutSound, &NotesPlayedAsOne,
                                              &NotesThatCannotSound})
                 for (const auto& [at, count] : list->CountsIn(from, g, p)) {
+                    // Notes beyond the bars a part keeps are not its notes (its cut tells them).
+                    if (kept >= 0 && at.second >= kept) continue;
                     const auto found = recordingLength.find(at.first);
                     told += count * copiesAt(at.second, found == recordingLength.end() ? 0 : found->second);
                 }
