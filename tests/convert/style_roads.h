@@ -314,7 +314,8 @@ inline std::vector<Note> KeyboardPlayedDrums(int part, int group) {
         const TrackHeader& h = StyleHeaders(part, slot);
         for (std::int32_t i = 0; i + 1 < h.EventCount; ++i) {
             const MidiEvent& e = StyleEvents[static_cast<std::size_t>(h.FirstEvent + i)];
-            if (e.Status == 0xF8 && e.Data2 > 0) drums.push_back({e.Time, NoteLength(e), static_cast<std::int16_t>(slot), 9});
+            // A removed controller or program change is no drum: a note keeps its length.
+            if (e.Status == 0xF8 && e.Data2 > 0 && NoteLength(e) > 0) drums.push_back({e.Time, NoteLength(e), static_cast<std::int16_t>(slot), 9});
         }
     }
     return drums;

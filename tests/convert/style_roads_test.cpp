@@ -1686,7 +1686,7 @@ const std::set<std::uint8_t> kBalanceNotYetWhole = {};
 // Destinations whose conversion tells more notes of a part than it lacks of its source (a part
 // that plays some of its source's notes in place of others, a chord group played from another
 // as its notes): printed, not yet held. The list only shrinks.
-const std::set<std::uint8_t> kToldBeyondNotYetWhole = {24, 25, 26, 27, 33};
+const std::set<std::uint8_t> kToldBeyondNotYetWhole = {33};
 // Destinations whose saved style, converted back into Yamaha, is told more than its parts lack
 // there, or told otherwise by the message than the conversion's lists hold: printed, not yet
 // held. The list only shrinks.
