@@ -3,7 +3,6 @@
 // sixteen written slots, and every channel gets its transposition rules.
 #include <algorithm>
 #include <array>
-#include <iterator>
 #include <set>
 #include <utility>
 #include <vector>
@@ -85,12 +84,17 @@ int OnlyFamily(const CasmRecord& r) {
     return family;
 }
 
+// The source part that feeds a destination part (two parts fed by one source part lose the
+// same notes).
+std::uint8_t SourcePartOf(int part) {
+    return part < static_cast<int>(kPartAssignmentSize) ? PartAssignment[static_cast<std::size_t>(part)]
+                                                        : static_cast<std::uint8_t>(part);
+}
+
 // Adds the notes of (part, slot) to `into` as notes of chord group `family` of the source part
-// that feeds the part (two parts fed by one source part lose the same notes); answers how many.
+// that feeds the part; answers how many.
 std::int32_t CountTrackNotesInto(LeftOutNotes& into, int part, int slot, int family) {
-    const std::uint8_t source = part < static_cast<int>(kPartAssignmentSize)
-                                    ? PartAssignment[static_cast<std::size_t>(part)]
-                                    : static_cast<std::uint8_t>(part);
+    const std::uint8_t source = SourcePartOf(part);
     const TrackHeader& h = StyleHeaders(part, slot);
     std::int32_t notes = 0;
     for (std::int64_t i = std::max<std::int32_t>(h.FirstEvent, 0);
@@ -258,8 +262,7 @@ std::int32_t LeaveOutNotes(int part, int slot) {
 // those left out.
 void FoldForRoom(int part, int k, int major, int slot) {
     const CasmRecord& r = *CasmRecordAt(part, slot);
-    const std::uint8_t source = part < static_cast<int>(kPartAssignmentSize) ? PartAssignment[static_cast<std::size_t>(part)]
-                                                                              : static_cast<std::uint8_t>(part);
+    const std::uint8_t source = SourcePartOf(part);
     for (int family = 1; family < 3; ++family) {
         if (!Serves(r, family)) continue;
         const std::vector<MidiEvent> lost = NotesLostByFold(part, major, slot, family);
