@@ -306,6 +306,8 @@ bool Conversion::FedByNotes() const {
     return false;
 }
 
+}  // namespace
+
 // The notes the note clean-up and the overlap repair took out during a conversion, as notes of
 // the source part they came from (the regrouping's scratch part excepted: the fold counts what it
 // leaves out), and a line in the error log for each track they left.
@@ -324,8 +326,10 @@ void TellNotesTakenOut(const std::vector<RemovedNote>& removed, const std::array
             if (inBank >= static_cast<int>(kPartAssignmentSize)) continue;
             const std::uint8_t from = PartAssignment[static_cast<std::size_t>(inBank)];
             if (from == kNoSource) continue;
-            int group = r.slot / std::max<int>(TracksPerChord, 1);
-            if (group >= ImpChordGroups) group = 0;
+            // A chord group the source lacks is the destination's own version of the source's
+            // major group: a note it loses is lost there alone, while the major group still
+            // plays it, so it is told as a note of that group.
+            const int group = r.slot / std::max<int>(TracksPerChord, 1);
             into.Add(from, static_cast<std::uint8_t>(group), r.note, inBank);
         } else {
             continue;
@@ -346,8 +350,6 @@ void TellNotesTakenOut(const std::vector<RemovedNote>& removed, const std::array
                  std::to_string(slot) + "]");
     }
 }
-
-}  // namespace
 
 bool ConversionRunning() { return running; }
 

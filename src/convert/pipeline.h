@@ -6,8 +6,12 @@
 // reference map follow.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "model/note_removals.h"
 
 namespace qv {
 
@@ -29,6 +33,10 @@ std::string ConversionLogPrefix(const std::string& styleName, const std::string&
 
 // True while ConvertStyle runs.
 bool ConversionRunning();
+// Counts the notes the note clean-up and the overlap repair took out during a conversion among
+// those left out, as notes of the source part and chord group they came from (`fed`: the source
+// parts a destination part takes), and names each track they left in the error log.
+void TellNotesTakenOut(const std::vector<RemovedNote>& removed, const std::array<bool, 256>& fed);
 
 // The style name of a Technics composer entry: trimmed, trailing digits dropped while at
 // least 5 characters remain, then one trailing "_".

@@ -542,5 +542,38 @@ TEST(TechnicsStyleNameTest, DropsTrailingDigitsWhileFiveCharactersRemainThenOneU
     }
 }
 
+// A note the clean-up takes out of a destination chord group that the source lacks (the
+// destination's own version of the source's major group) is lost in that group alone: the
+// major group still plays it. It is told as a note of the group it left, a note of a group
+// the source has as a note of that group.
+TEST_F(Pipeline, ANoteTakenOutIsToldInTheChordGroupItLeft) {
+    struct Case {
+        const char* what;
+        std::int16_t sourceGroups;
+        std::uint8_t slot;       // of the destination part (five tracks per chord group)
+        int toldInGroup;
+    };
+    const Case cases[] = {
+        {"the major group of a one-group source", 1, 3, 0},
+        {"the seventh group of a one-group source", 1, 12, 2},
+        {"the minor group of a one-group source", 1, 7, 1},
+        {"the seventh group of a three-group source", 3, 12, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImpChordGroups = c.sourceGroups;
+        NotesPlayedAsOne.Clear();
+        NotesThatCannotSound.Clear();
+        std::array<bool, 256> fed{};
+        fed[0] = true;
+        TellNotesTakenOut({{BufferKind::Style, 2, c.slot, NoteOn(96, 70), NoteRemoval::Repeat}}, fed);
+        for (int group = 0; group < 3; ++group)
+            EXPECT_EQ(NotesPlayedAsOne.CountIn(0, static_cast<std::uint8_t>(group), 2), group == c.toldInGroup ? 1 : 0)
+                << "group " << group;
+        EXPECT_EQ(NotesThatCannotSound.Count(), 0);
+    }
+}
+
 }  // namespace
 }  // namespace qv
+

@@ -584,7 +584,9 @@ inline void RecordRegroupedPart(const EventBuffer& buffer, int part, int scratch
 
 inline RegroupedSources RegroupSourcesAgain() {
     RegroupedSources sources;
-    const LeftOutNotes leftOut = NotesWithoutTrack;
+    // The regrouping counts what it leaves out again: the conversion's counts are kept.
+    const LeftOutNotes withoutTrack = NotesWithoutTrack, folded = NotesFolded, withoutSound = NotesWithoutSound,
+                       asOne = NotesPlayedAsOne, cannotSound = NotesThatCannotSound;
     TmpHeaders.Dim(ImpHeaders.LastPart(), ImpTrackStride * std::max<int>(ImpChordGroups, 3));
     ClearTmpData();
     const int scratch = TmpHeaders.LastPart();
@@ -607,7 +609,11 @@ inline RegroupedSources RegroupSourcesAgain() {
         if (!RegroupTmpPartTracks(static_cast<std::uint8_t>(part))) continue;
         RecordRegroupedPart(TmpData, part, scratch, before, sources);
     }
-    NotesWithoutTrack = leftOut;
+    NotesWithoutTrack = withoutTrack;
+    NotesFolded = folded;
+    NotesWithoutSound = withoutSound;
+    NotesPlayedAsOne = asOne;
+    NotesThatCannotSound = cannotSound;
     return sources;
 }
 
@@ -1007,13 +1013,19 @@ inline void BalanceConvertedNotes(std::uint8_t sourceModel, const std::string& s
                                 : static_cast<long long>(GroupNotes(StyleData, p, group).size() +
                                                          KeyboardPlayedDrums(p, group).size());
             long long told = 0;
+            // A chord group the source lacks (the destination's own version of the source's
+            // major group) tells what it alone loses as its own.
+            std::vector<int> toldIn = {sourceGroup};
+            if (group != sourceGroup && group >= ImpChordGroups) toldIn.push_back(group);
             for (const LeftOutNotes* list : {&NotesWithoutTrack, &NotesFolded, &NotesWithoutSound, &NotesPlayedAsOne,
                                              &NotesThatCannotSound})
-                for (const auto& [at, count] : list->CountsIn(from, g, p)) {
-                    // Notes beyond the bars a part keeps are not its notes (its cut tells them).
-                    if (kept >= 0 && at.second >= kept) continue;
-                    const auto found = recordingLength.find(at.first);
-                    told += count * copiesAt(at.second, found == recordingLength.end() ? 0 : found->second);
+                for (const int in : toldIn) {
+                    for (const auto& [at, count] : list->CountsIn(from, static_cast<std::uint8_t>(in), p)) {
+                        // Notes beyond the bars a part keeps are not its notes (its cut tells them).
+                        if (kept >= 0 && at.second >= kept) continue;
+                        const auto found = recordingLength.find(at.first);
+                        told += count * copiesAt(at.second, found == recordingLength.end() ? 0 : found->second);
+                    }
                 }
             BalancePart(balance, sourceNotes, played, told,
                         style + ": destination part " + std::to_string(p) + " chord group " + std::to_string(group) +

@@ -255,22 +255,43 @@ std::int32_t LeaveOutNotes(int part, int slot) {
     return CountTrackNotesInto(NotesWithoutTrack, part, slot, family);
 }
 
+// A version folded into its major version for want of channels, kept until the part's
+// channels have their final rules: what its chords lose is told by what the major version
+// then plays for them.
+struct FoldedVersion {
+    int part = 0;
+    int k = 0;
+    int family = 0;
+    std::uint8_t channel = 0;    // the major version's channel
+    std::int32_t events = 0;
+    std::vector<std::pair<std::int32_t, int>> notes;   // (time, key) the version played for its chords
+    std::vector<MidiEvent> noteEvents;
+};
+std::vector<FoldedVersion> FoldedForRoom;
+
 // Folds the version in `slot` of track k into the major version without comparing notes, for
 // want of channels. The version's own notes are gone, the chord plays the major version's
-// notes instead: each family it served is named in the log, and the notes its chords lose
-// (those the major version does not play for them at their time and key) are counted among
-// those left out.
+// notes instead; TellVersionsFoldedForRoom names each family it served in the log and counts
+// the notes its chords lose among those left out.
 void FoldForRoom(int part, int k, int major, int slot) {
     const CasmRecord& r = *CasmRecordAt(part, slot);
-    const std::uint8_t source = SourcePartOf(part);
     for (int family = 1; family < 3; ++family) {
         if (!Serves(r, family)) continue;
-        const std::vector<MidiEvent> lost = NotesLostByFold(part, major, slot, family);
-        for (const MidiEvent& e : lost) NotesWithoutTrack.Add(source, static_cast<std::uint8_t>(family), e, part);
-        LogError("SFF conversion: part " + std::to_string(part) + ", track " + std::to_string(k) + ": the " +
-                 kFamilyNames[family] + " version (" + std::to_string(StyleHeaders(part, slot).EventCount - 1) +
-                 " events) plays the major version's notes, since the part needs more than sixteen channels; its chords lose " +
-                 std::to_string(lost.size()) + " notes");
+        FoldedVersion folded;
+        folded.part = part;
+        folded.k = k;
+        folded.family = family;
+        folded.channel = CasmRecordAt(part, major)->DestChannel;
+        folded.events = StyleHeaders(part, slot).EventCount - 1;
+        const TrackHeader& h = StyleHeaders(part, slot);
+        for (std::int64_t i = std::max<std::int32_t>(h.FirstEvent, 0);
+             i < std::int64_t{h.FirstEvent} + h.EventCount && i < static_cast<std::int64_t>(StyleEvents.size()); ++i) {
+            const MidiEvent& e = StyleEvents[static_cast<std::size_t>(i)];
+            if (GetEventType(e.Status) != 9 || e.Data2 == 0) continue;
+            folded.notes.emplace_back(e.Time, PlayedSffNote(e.Data1, r, static_cast<std::uint8_t>(family)));
+            folded.noteEvents.push_back(e);
+        }
+        FoldedForRoom.push_back(std::move(folded));
     }
     FoldInto(part, major, slot, CasmRecordAt(part, major)->DestChannel);
 }
@@ -364,6 +385,7 @@ bool PartHasSffSlots(int part) {
 }  // namespace
 
 void AdaptCasmAfterConversion() {
+    FoldedForRoom.clear();
     for (int pass = 0; pass < 2; ++pass) {
         for (int part = 0; part < DestinationPartCount; ++part) {
             if (!PartHasSffSlots(part)) continue;
@@ -381,6 +403,41 @@ void AdaptCasmAfterConversion() {
         for (const RoomRound& round : kRoomRounds)
             if (TracksWithoutChannel(part) > 0) FoldForRoomRound(part, round);
     }
+}
+
+void TellVersionsFoldedForRoom() {
+    for (const FoldedVersion& folded : FoldedForRoom) {
+        // The major version: the track on the folded version's channel that plays the major
+        // chord and now the version's chord too.
+        int major = -1;
+        for (int slot = 0; slot < 24 && major < 0; ++slot) {
+            const CasmRecord* r = CasmRecordAt(folded.part, slot);
+            if (r != nullptr && HoldsEvents(folded.part, slot) && r->DestChannel == folded.channel && Serves(*r, 0) &&
+                Serves(*r, folded.family))
+                major = slot;
+        }
+        std::multiset<std::pair<std::int32_t, int>> instead;
+        if (major >= 0) {
+            const auto played = PlayedNotes(folded.part, major, *CasmRecordAt(folded.part, major), folded.family);
+            instead.insert(played.begin(), played.end());
+        }
+        std::size_t lost = 0;
+        const std::uint8_t source = SourcePartOf(folded.part);
+        for (std::size_t i = 0; i < folded.notes.size(); ++i) {
+            const auto found = instead.find(folded.notes[i]);
+            if (found != instead.end()) {
+                instead.erase(found);
+                continue;
+            }
+            NotesWithoutTrack.Add(source, static_cast<std::uint8_t>(folded.family), folded.noteEvents[i], folded.part);
+            ++lost;
+        }
+        LogError("SFF conversion: part " + std::to_string(folded.part) + ", track " + std::to_string(folded.k) + ": the " +
+                 kFamilyNames[folded.family] + " version (" + std::to_string(folded.events) +
+                 " events) plays the major version's notes, since the part needs more than sixteen channels; its chords lose " +
+                 std::to_string(lost) + " notes");
+    }
+    FoldedForRoom.clear();
 }
 
 std::uint8_t CheckSffActiveTracks() {

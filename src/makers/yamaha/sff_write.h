@@ -84,6 +84,10 @@ void SettleSffSounds();
 std::int32_t RepairSffTrackNotes(std::uint8_t part, std::uint8_t slot);
 void RepairConvertedSffNotes();
 void AdaptCasmAfterConversion();
+// Tells, once the part's channels have their final rules, what the chords of each version
+// AdaptCasmAfterConversion folded for want of channels lose: counted among the notes left
+// out and named in the log.
+void TellVersionsFoldedForRoom();
 std::uint8_t CheckSffActiveTracks();
 void CheckSffChannels();
 bool HasNonChordNotes(std::uint8_t part, std::uint8_t slot, std::int16_t& hasFlatSeventh);

@@ -92,6 +92,7 @@ public:
         RepairConvertedSffNotes();
         FoldStartSettings();
         SettleSffSounds();
+        if (!(context.midiFile || context.sourceModel == 28 || context.sourceModel == 32)) TellVersionsFoldedForRoom();
         return true;
     }
 

@@ -206,6 +206,7 @@ TEST_F(SffFixesTest, APartOfMoreThanSixteenChannelsFoldsVersionsBeforeItLosesOne
         }
     AdaptCasmAfterConversion();
     CheckSffActiveTracks();
+    TellVersionsFoldedForRoom();
     EXPECT_EQ(DataTracks(0), 16);
     for (int slot = 16; slot < 24; ++slot) EXPECT_FALSE(sfftest::HasData(0, slot)) << slot;
     int sevenths = 0, minors = 0;
@@ -230,6 +231,46 @@ TEST_F(SffFixesTest, APartOfMoreThanSixteenChannelsFoldsVersionsBeforeItLosesOne
         << log;
     EXPECT_EQ(Occurrences(log, "finds no channel"), 0);
     EXPECT_EQ(NotesWithoutTrack.Count(), 16);
+}
+
+// What a folded version's chords lose is measured once the part's channels have their final
+// rules: a major version on a chord channel (12 to 16) plays its C an octave's B flat lower for
+// a seventh chord, so a seventh version that differs only there loses nothing; on the rhythm
+// channel the major version plays as written, and the seventh chord loses that note.
+TEST_F(SffFixesTest, AFoldForRoomTellsWhatTheChordsLoseByTheChannelsFinalRules) {
+    const sfftest::PrivateErrorLog errors;
+    NotesWithoutTrack.Clear();
+    for (int k = 0; k < 8; ++k) {
+        const std::vector<std::vector<NoteSpec>> versions = {
+            {{0, 60, 100, 48}, {96, 64, 100, 48}},   // major
+            {{0, 55, 100, 48}, {96, 62, 100, 48}},   // minor: other notes
+            {{0, 58, 100, 48}, {96, 64, 100, 48}},   // seventh: the C as B flat
+        };
+        for (int family = 0; family < 3; ++family) {
+            const int slot = (8 + 3 * k + family) % 24;
+            Track(0, slot, 8 + k, versions[static_cast<std::size_t>(family)], 10 + k);
+            Family(0, slot, family);
+        }
+    }
+    AdaptCasmAfterConversion();
+    CheckSffActiveTracks();
+    CheckSffChannels();
+    TellVersionsFoldedForRoom();
+    const std::string log = errors.Read();
+    EXPECT_EQ(Occurrences(log, "seventh version (2 events) plays the major version's notes"), 6) << log;
+    EXPECT_EQ(Occurrences(log, "seventh version (2 events) plays the major version's notes, since the part needs more than "
+                               "sixteen channels; its chords lose 0 notes"),
+              5)
+        << log;
+    EXPECT_EQ(Occurrences(log, "part 0, track 1: the seventh version (2 events) plays the major version's notes, since the "
+                               "part needs more than sixteen channels; its chords lose 1 notes"),
+              1)
+        << log;
+    EXPECT_EQ(Occurrences(log, "minor version (2 events) plays the major version's notes, since the part needs more than "
+                               "sixteen channels; its chords lose 2 notes"),
+              2)
+        << log;
+    EXPECT_EQ(NotesWithoutTrack.Count(), 5);
 }
 
 // The versions folded for room are told as notes of the source: a destination part fed by the
@@ -282,6 +323,7 @@ TEST_F(SffFixesTest, VersionsFoldedForRoomCountEachNoteOfTheSourceOnce) {
         ASSERT_EQ(versions, 8);
         ASSERT_LT(tracks.size(), 8u) << "a track folds both its minor and its seventh version";
         CheckSffActiveTracks();
+        TellVersionsFoldedForRoom();
         const int folded = c.versionsCounted == 0 ? static_cast<int>(tracks.size()) : c.versionsCounted * versions;
         EXPECT_EQ(NotesWithoutTrack.Count(), 2 * folded);
     }
@@ -376,6 +418,7 @@ TEST_F(SffFixesTest, APartWiderThanSixteenChannelsFoldsVersionsForRoom) {
             }
         }
         AdaptCasmAfterConversion();
+        TellVersionsFoldedForRoom();
         std::set<std::pair<int, int>> folded;
         for (const auto& [version, count] : notes)
             if (!sfftest::HasData(0, (8 + 3 * version.first + version.second) % 24)) folded.insert(version);
