@@ -760,6 +760,22 @@ inline bool StylePlaysNotes() {
     return false;
 }
 
+// The chord group of source part `from` that a destination's chord group is copied from: its
+// own where the source plays notes in it; a minor or seventh group the source leaves empty
+// plays the major group, else the other one; an empty major group the seventh, else the
+// minor; a group the source lacks plays the major group.
+inline int SourceGroupOf(std::uint8_t from, int group) {
+    const auto plays = [from](int g) {
+        return g < ImpChordGroups &&
+               !Notes(ImpData, from, g * ImpTrackStride, g * ImpTrackStride + TracksPerChord - 1).empty();
+    };
+    if (group >= ImpChordGroups || group > 2) return group < ImpChordGroups ? group : 0;
+    if (plays(group)) return group;
+    if (group == 0) return plays(2) ? 2 : plays(1) ? 1 : 0;
+    if (plays(0)) return 0;
+    return group == 1 ? (plays(2) ? 2 : 1) : (plays(1) ? 1 : 2);
+}
+
 // Checks the style buffer against the import buffer after a conversion: the import read
 // notes where its source plays them (`sourcePlaysNotes`, where the caller knows it), every
 // destination part the source can fill is filled, and what the kept parts played stays. A
@@ -802,7 +818,7 @@ inline void CheckConvertedStyle(std::uint8_t sourceModel, std::optional<bool> so
             // A KN keyboard's minor and seventh patterns are its major one moved to the chord
             // tones (the KN finishing step copies them).
             const bool copiesMajor = MakerOf(DestinationModel) == MakerId::Technics;
-            const int sourceGroup = group < ImpChordGroups && !copiesMajor ? group : 0;
+            const int sourceGroup = copiesMajor ? 0 : SourceGroupOf(from, group);
             const int first = sourceGroup * ImpTrackStride;
             // Such a Pegasus part also keeps the notes of its second channel (variation B only)
             // for the next destination part.
@@ -967,7 +983,7 @@ inline void BalanceConvertedNotes(std::uint8_t sourceModel, const std::string& s
         for (int group = 0; group < KeptChordGroups(); ++group) {
             if (!DestinationKeepsGroup(p, group)) continue;
             const bool copiesMajor = MakerOf(DestinationModel) == MakerId::Technics;
-            const int sourceGroup = group < ImpChordGroups && !copiesMajor ? group : 0;
+            const int sourceGroup = copiesMajor ? 0 : SourceGroupOf(from, group);
             const int first = sourceGroup * ImpTrackStride;
             const bool nextPartPlays = SecondDrumTrackGoesToNextPart(sourceModel, p);
             const std::uint8_t nextPartsNotes = nextPartPlays ? 0x91 : 0;
@@ -1013,14 +1029,17 @@ inline void BalanceConvertedNotes(std::uint8_t sourceModel, const std::string& s
                                 : static_cast<long long>(GroupNotes(StyleData, p, group).size() +
                                                          KeyboardPlayedDrums(p, group).size());
             long long told = 0;
-            // A chord group the source lacks (the destination's own version of the source's
-            // major group) tells what it alone loses as its own.
-            std::vector<int> toldIn = {sourceGroup};
-            if (group != sourceGroup && group >= ImpChordGroups) toldIn.push_back(group);
+            // A chord group copied from another of the source (one the source lacks or leaves
+            // empty) loses what that group lost before the copy, and tells what it alone loses
+            // after it as its own: what the other group's copy loses in the destination is
+            // not its loss. (No destination part has the number -2: the source side alone.)
+            const bool copied = group != sourceGroup && !copiesMajor;
+            std::vector<std::pair<int, int>> toldIn = {{sourceGroup, copied ? -2 : p}};
+            if (copied) toldIn.push_back({group, p});
             for (const LeftOutNotes* list : {&NotesWithoutTrack, &NotesFolded, &NotesWithoutSound, &NotesPlayedAsOne,
                                              &NotesThatCannotSound})
-                for (const int in : toldIn) {
-                    for (const auto& [at, count] : list->CountsIn(from, static_cast<std::uint8_t>(in), p)) {
+                for (const auto& [in, place] : toldIn) {
+                    for (const auto& [at, count] : list->CountsIn(from, static_cast<std::uint8_t>(in), place)) {
                         // Notes beyond the bars a part keeps are not its notes (its cut tells them).
                         if (kept >= 0 && at.second >= kept) continue;
                         const auto found = recordingLength.find(at.first);

@@ -1690,7 +1690,7 @@ const std::set<std::uint8_t> kToldBeyondNotYetWhole = {33};
 // Destinations whose saved style, converted back into Yamaha, is told more than its parts lack
 // there, or told otherwise by the message than the conversion's lists hold: printed, not yet
 // held. The list only shrinks.
-const std::set<std::uint8_t> kToldBeyondHomeNotYetWhole = {6, 7, 8, 9, 10, 16, 17, 18, 19, 20, 22, 24, 25, 26, 27, 33, 37, 38};
+const std::set<std::uint8_t> kToldBeyondHomeNotYetWhole = {6, 7, 8, 9, 10, 16, 17, 18, 19, 20, 22, 24, 25, 26, 27, 33};
 
 // ---- The way back: the result of converting a saved file into Yamaha plays no note that
 // its source part did not play, chord group by chord group. A track shorter than its part

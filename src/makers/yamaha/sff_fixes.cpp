@@ -13,6 +13,7 @@
 #include "makers/yamaha/sff_write.h"
 #include "makers/yamaha/yamaha.h"
 #include "makers/yamaha/yamaha_tables.h"
+#include "model/buffers.h"
 #include "model/content_tests.h"
 #include "model/memory_manager.h"
 #include "model/track_clean.h"
@@ -255,6 +256,34 @@ std::int32_t LeaveOutNotes(int part, int slot) {
     return CountTrackNotesInto(NotesWithoutTrack, part, slot, family);
 }
 
+// Whether chord group `group` of source part `source` in the import buffer holds a note.
+bool SourceGroupPlays(std::uint8_t source, int group) {
+    if (group >= ImpChordGroups) return false;
+    for (int t = 0; t < ImpTrackStride; ++t) {
+        const int slot = group * ImpTrackStride + t;
+        if (!ImpHeaders.Contains(source, slot)) continue;
+        const TrackHeader& h = ImpHeaders(source, slot);
+        for (std::int64_t i = std::max<std::int32_t>(h.FirstEvent, 0);
+             i < std::int64_t{h.FirstEvent} + h.EventCount && i < static_cast<std::int64_t>(ImpEvents.size()); ++i) {
+            const MidiEvent& e = ImpEvents[static_cast<std::size_t>(i)];
+            if (GetEventType(e.Status) == 9 && e.Data2 > 0) return true;
+        }
+    }
+    return false;
+}
+
+// Whether the version of `family` in destination part `part` is a copy of the source's
+// major group: the source part that feeds it plays notes, but none of its own for that chord
+// (a source of fewer chord groups, or one that leaves the group empty), so the version holds
+// no note of the source that the major version lacks. Without notes of the source part to
+// compare (no import) it is not.
+bool VersionCopiedFromMajor(int part, int family) {
+    const std::uint8_t source = SourcePartOf(part);
+    bool plays = false;
+    for (int group = 0; group < ImpChordGroups && !plays; ++group) plays = SourceGroupPlays(source, group);
+    return plays && !SourceGroupPlays(source, family);
+}
+
 // A version folded into its major version for want of channels, kept until the part's
 // channels have their final rules: what its chords lose is told by what the major version
 // then plays for them.
@@ -264,6 +293,7 @@ struct FoldedVersion {
     int family = 0;
     std::uint8_t channel = 0;    // the major version's channel
     std::int32_t events = 0;
+    bool copiedFromMajor = false;
     std::vector<std::pair<std::int32_t, int>> notes;   // (time, key) the version played for its chords
     std::vector<MidiEvent> noteEvents;
 };
@@ -283,6 +313,7 @@ void FoldForRoom(int part, int k, int major, int slot) {
         folded.family = family;
         folded.channel = CasmRecordAt(part, major)->DestChannel;
         folded.events = StyleHeaders(part, slot).EventCount - 1;
+        folded.copiedFromMajor = VersionCopiedFromMajor(part, family);
         const TrackHeader& h = StyleHeaders(part, slot);
         for (std::int64_t i = std::max<std::int32_t>(h.FirstEvent, 0);
              i < std::int64_t{h.FirstEvent} + h.EventCount && i < static_cast<std::int64_t>(StyleEvents.size()); ++i) {
@@ -423,6 +454,16 @@ void TellVersionsFoldedForRoom() {
         }
         std::size_t lost = 0;
         const std::uint8_t source = SourcePartOf(folded.part);
+        const std::string head = "SFF conversion: part " + std::to_string(folded.part) + ", track " +
+                                 std::to_string(folded.k) + ": the " + kFamilyNames[folded.family] + " version (" +
+                                 std::to_string(folded.events) +
+                                 " events) plays the major version's notes, since the part needs more than sixteen channels";
+        // A version made from the same notes of the source as its major version: its chords
+        // play those notes as the keyboard moves them to the chord, and lose none of the source.
+        if (folded.copiedFromMajor) {
+            LogError(head + "; the version was made from the major version's notes, and its chords lose none of the source");
+            continue;
+        }
         for (std::size_t i = 0; i < folded.notes.size(); ++i) {
             const auto found = instead.find(folded.notes[i]);
             if (found != instead.end()) {
@@ -432,10 +473,7 @@ void TellVersionsFoldedForRoom() {
             NotesWithoutTrack.Add(source, static_cast<std::uint8_t>(folded.family), folded.noteEvents[i], folded.part);
             ++lost;
         }
-        LogError("SFF conversion: part " + std::to_string(folded.part) + ", track " + std::to_string(folded.k) + ": the " +
-                 kFamilyNames[folded.family] + " version (" + std::to_string(folded.events) +
-                 " events) plays the major version's notes, since the part needs more than sixteen channels; its chords lose " +
-                 std::to_string(lost) + " notes");
+        LogError(head + "; its chords lose " + std::to_string(lost) + " notes");
     }
     FoldedForRoom.clear();
 }

@@ -273,7 +273,9 @@ namespace {
 
 // The notes the repair of a converted track takes out are notes of the source part that
 // feeds the part, missing from each chord group the track's channel plays for: the
-// conversion counts them with the other notes its clean-ups take out.
+// conversion counts them with the other notes its clean-ups take out. A chord group the
+// source lacks (the conversion's copy of its major group) loses them there alone, while the
+// major group still plays them: they are told as notes of that group.
 void CountRepairedNotes(std::uint8_t part, std::uint8_t slot, const std::vector<RemovedNote>& removed) {
     const CasmRecord* channel = CasmRecordAt(part, slot);
     const std::uint8_t source = part < kPartAssignmentSize ? PartAssignment[part] : part;
@@ -282,13 +284,8 @@ void CountRepairedNotes(std::uint8_t part, std::uint8_t slot, const std::vector<
                            channel != nullptr && channel->PlaysSeventh != 0};
     for (const RemovedNote& r : removed) {
         LeftOutNotes& into = r.why == NoteRemoval::Repeat ? NotesPlayedAsOne : NotesThatCannotSound;
-        bool added[3] = {false, false, false};
-        for (int group = 0; group < 3; ++group) {
-            const int sourceGroup = group < ImpChordGroups ? group : 0;
-            if (!plays[group] || added[sourceGroup]) continue;
-            added[sourceGroup] = true;
-            into.Add(source, static_cast<std::uint8_t>(sourceGroup), r.note, part);
-        }
+        for (int group = 0; group < 3; ++group)
+            if (plays[group]) into.Add(source, static_cast<std::uint8_t>(group), r.note, part);
     }
 }
 

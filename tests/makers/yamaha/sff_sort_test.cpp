@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <random>
 #include <set>
@@ -10,6 +11,9 @@
 #include "common/fake_platform.h"
 #include "convert/convert_state.h"
 #include "makers/yamaha/sff_write.h"
+#include "model/buffers.h"
+#include "model/memory_manager.h"
+#include "model/track_ops.h"
 #include "sff_test_style.h"
 
 namespace qv {
@@ -59,7 +63,11 @@ int DataTracks(int part) {
 
 class SffFixesTest : public ::testing::Test {
 protected:
-    void SetUp() override { sfftest::ResetSffWriterWorld(); }
+    void SetUp() override {
+        sfftest::ResetSffWriterWorld();
+        // No source read: a version is no copy of a source's major group.
+        ImpHeaders.Dim(-1, -1);
+    }
 };
 
 TEST_F(SffFixesTest, AMinorVersionDifferingOnlyByTheThirdFoldsIntoTheMajor) {
@@ -236,41 +244,69 @@ TEST_F(SffFixesTest, APartOfMoreThanSixteenChannelsFoldsVersionsBeforeItLosesOne
 // What a folded version's chords lose is measured once the part's channels have their final
 // rules: a major version on a chord channel (12 to 16) plays its C an octave's B flat lower for
 // a seventh chord, so a seventh version that differs only there loses nothing; on the rhythm
-// channel the major version plays as written, and the seventh chord loses that note.
-TEST_F(SffFixesTest, AFoldForRoomTellsWhatTheChordsLoseByTheChannelsFinalRules) {
-    const sfftest::PrivateErrorLog errors;
-    NotesWithoutTrack.Clear();
-    for (int k = 0; k < 8; ++k) {
-        const std::vector<std::vector<NoteSpec>> versions = {
-            {{0, 60, 100, 48}, {96, 64, 100, 48}},   // major
-            {{0, 55, 100, 48}, {96, 62, 100, 48}},   // minor: other notes
-            {{0, 58, 100, 48}, {96, 64, 100, 48}},   // seventh: the C as B flat
-        };
-        for (int family = 0; family < 3; ++family) {
-            const int slot = (8 + 3 * k + family) % 24;
-            Track(0, slot, 8 + k, versions[static_cast<std::size_t>(family)], 10 + k);
-            Family(0, slot, family);
+// channel the major version plays as written, and the seventh chord loses that note. A version
+// the conversion copied from the source's major group (the source part plays no chord of the
+// family of its own) holds no note of the source its major version lacks: nothing is lost.
+TEST_F(SffFixesTest, AFoldForRoomTellsWhatTheChordsLoseOfTheSourceByTheChannelsFinalRules) {
+    struct Case {
+        const char* what;
+        bool sourcePlaysMajorGroupOnly;
+        int seventhsLosingNone, seventhsLosingOne, minorsLosingTwo, copied, told;
+    };
+    const Case cases[] = {
+        {"versions of the source's own", false, 5, 1, 2, 0, 5},
+        {"versions copied from the source's major group", true, 0, 0, 0, 8, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        const sfftest::PrivateErrorLog errors;
+        NotesWithoutTrack.Clear();
+        PartAssignment[0] = 0;
+        if (c.sourcePlaysMajorGroupOnly) {
+            ImpTrackStride = 10;
+            ImpChordGroups = 3;
+            ImpHeaders.Dim(0, 3 * ImpTrackStride - 1);
+            ClearImpData();
+            EventList source(2);
+            source[0].Status = 0x90;
+            source[0].Data1 = 60;
+            source[0].Data2 = 100;
+            SetNoteLength(source[0], 48);
+            SetEndMarker(source, 1, 0);
+            ASSERT_TRUE(PutTrack(ImpData, source, 2, 0, 2));
         }
+        for (int k = 0; k < 8; ++k) {
+            const std::vector<std::vector<NoteSpec>> versions = {
+                {{0, 60, 100, 48}, {96, 64, 100, 48}},   // major
+                {{0, 55, 100, 48}, {96, 62, 100, 48}},   // minor: other notes
+                {{0, 58, 100, 48}, {96, 64, 100, 48}},   // seventh: the C as B flat
+            };
+            for (int family = 0; family < 3; ++family) {
+                const int slot = (8 + 3 * k + family) % 24;
+                Track(0, slot, 8 + k, versions[static_cast<std::size_t>(family)], 10 + k);
+                Family(0, slot, family);
+            }
+        }
+        AdaptCasmAfterConversion();
+        CheckSffActiveTracks();
+        CheckSffChannels();
+        TellVersionsFoldedForRoom();
+        const std::string log = errors.Read();
+        const std::string folded = " version (2 events) plays the major version's notes, since the part needs more than "
+                                   "sixteen channels; ";
+        EXPECT_EQ(Occurrences(log, "seventh" + folded), 6) << log;
+        EXPECT_EQ(Occurrences(log, "minor" + folded), 2) << log;
+        EXPECT_EQ(Occurrences(log, "seventh" + folded + "its chords lose 0 notes"), c.seventhsLosingNone) << log;
+        EXPECT_EQ(Occurrences(log, "part 0, track 1: the seventh" + folded + "its chords lose 1 notes"), c.seventhsLosingOne)
+            << log;
+        EXPECT_EQ(Occurrences(log, "minor" + folded + "its chords lose 2 notes"), c.minorsLosingTwo) << log;
+        EXPECT_EQ(Occurrences(log, folded + "the version was made from the major version's notes, and its chords lose none "
+                                            "of the source"),
+                  c.copied)
+            << log;
+        EXPECT_EQ(NotesWithoutTrack.Count(), c.told);
     }
-    AdaptCasmAfterConversion();
-    CheckSffActiveTracks();
-    CheckSffChannels();
-    TellVersionsFoldedForRoom();
-    const std::string log = errors.Read();
-    EXPECT_EQ(Occurrences(log, "seventh version (2 events) plays the major version's notes"), 6) << log;
-    EXPECT_EQ(Occurrences(log, "seventh version (2 events) plays the major version's notes, since the part needs more than "
-                               "sixteen channels; its chords lose 0 notes"),
-              5)
-        << log;
-    EXPECT_EQ(Occurrences(log, "part 0, track 1: the seventh version (2 events) plays the major version's notes, since the "
-                               "part needs more than sixteen channels; its chords lose 1 notes"),
-              1)
-        << log;
-    EXPECT_EQ(Occurrences(log, "minor version (2 events) plays the major version's notes, since the part needs more than "
-                               "sixteen channels; its chords lose 2 notes"),
-              2)
-        << log;
-    EXPECT_EQ(NotesWithoutTrack.Count(), 5);
 }
 
 // The versions folded for room are told as notes of the source: a destination part fed by the
@@ -565,6 +601,41 @@ TEST_F(SffFixesTest, AConvertedRepeatOfAKeyIsLeftOutAndTheNoteItRepeatsHoldsItsE
         Track(0, 10, 11, c.notes);
         EXPECT_EQ(RepairSffTrackNotes(0, 10), static_cast<std::int32_t>(c.notes.size() - c.loaded.size()));
         EXPECT_EQ(sfftest::StyleTrackNotes(0, 10), c.loaded);
+    }
+}
+
+// The notes the repair of a converted track takes out are told in each chord group its
+// channel plays for: a group the source lacks (the conversion's copy of its major group)
+// among them, not in the major group, which still plays them.
+TEST_F(SffFixesTest, NotesTheRepairTakesOutAreToldInTheChordGroupsTheirChannelPlays) {
+    struct Case {
+        const char* what;
+        std::uint8_t sourceGroups;
+        std::array<bool, 3> plays;   // the families the channel plays for
+        std::array<int, 3> told;     // per chord group
+    };
+    const Case cases[] = {
+        {"a seventh version of a one-group source", 1, {false, false, true}, {0, 0, 1}},
+        {"a channel for every chord of a one-group source", 1, {true, true, true}, {1, 1, 1}},
+        {"a seventh version of a three-group source", 3, {false, false, true}, {0, 0, 1}},
+        {"a major version", 3, {true, false, false}, {1, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        NotesPlayedAsOne.Clear();
+        NotesThatCannotSound.Clear();
+        ImpChordGroups = c.sourceGroups;
+        PartAssignment[0] = 0;
+        Track(0, 10, 11, {{96, 69, 100, 20}, {102, 69, 90, 600}});
+        CasmRecord& r = *CasmRecordAt(0, 10);
+        r.PlaysMajor = c.plays[0] ? -1 : 0;
+        r.PlaysMinor = c.plays[1] ? -1 : 0;
+        r.PlaysSeventh = c.plays[2] ? -1 : 0;
+        RepairConvertedSffNotes();
+        for (int group = 0; group < 3; ++group)
+            EXPECT_EQ(NotesPlayedAsOne.CountIn(0, static_cast<std::uint8_t>(group), 0), c.told[static_cast<std::size_t>(group)])
+                << "group " << group;
     }
 }
 
