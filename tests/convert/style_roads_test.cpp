@@ -1688,8 +1688,7 @@ const std::set<std::uint8_t> kBalanceNotYetWhole = {};
 // as its notes): printed, not yet held. The list only shrinks.
 const std::set<std::uint8_t> kToldBeyondNotYetWhole = {33};
 // Destinations whose saved style, converted back into Yamaha, is told more than its parts lack
-// there, or told otherwise by the message than the conversion's lists hold: printed, not yet
-// held. The list only shrinks.
+// there: printed, not yet held. The list only shrinks.
 const std::set<std::uint8_t> kToldBeyondHomeNotYetWhole = {6, 7, 8, 9, 10, 16, 17, 18, 19, 20, 22, 24, 25, 26, 27, 33};
 
 // ---- The way back: the result of converting a saved file into Yamaha plays no note that
@@ -4006,12 +4005,12 @@ TEST_P(StyleRoads, EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
             EXPECT_EQ(tally.home.untold, 0) << "notes of the style saved for " << what
                                             << " are removed on the way home and not told; parts whose notes do not balance:"
                                             << homeLines;
+            EXPECT_EQ(tally.home.messageOff, 0) << "the messages on the way home of the style saved for " << what
+                                                << " tell otherwise than the conversion left out:" << homeLines;
             if (!kToldBeyondHomeNotYetWhole.count(destination)) {
                 EXPECT_EQ(tally.home.overTold, 0) << "notes of the style saved for " << what
                                                   << " are told on the way home beyond what is missing; parts whose notes do not balance:"
                                                   << homeLines;
-                EXPECT_EQ(tally.home.messageOff, 0) << "the messages on the way home of the style saved for " << what
-                                                    << " tell otherwise than the conversion left out:" << homeLines;
             }
             std::cout << "[ saves    ] " << what << ": other files after another style " << tally.otherAfterAnother
                       << ", other files at a second save " << tally.otherSecondSave << "\n";
