@@ -215,6 +215,7 @@ struct Note {
     std::int32_t length;
     std::int16_t slot = -1;
     std::uint8_t channel = 0;
+    std::uint8_t key = 0;
 };
 
 // The note-ons of a slot range of one part; skipStatus: a status byte whose notes are left
@@ -231,7 +232,7 @@ inline std::vector<Note> Notes(const EventBuffer& buffer, int part, int firstSlo
             const MidiEvent& e = buffer.events[at];
             if ((e.Status & 0xF0) == 0x90 && e.Data2 > 0 && (skipStatus == 0 || e.Status != skipStatus) &&
                 e.Data1 < keysFrom)
-                notes.push_back({e.Time, NoteLength(e), static_cast<std::int16_t>(slot), static_cast<std::uint8_t>(e.Status & 0x0F)});
+                notes.push_back({e.Time, NoteLength(e), static_cast<std::int16_t>(slot), static_cast<std::uint8_t>(e.Status & 0x0F), e.Data1});
         }
     }
     return notes;
@@ -460,6 +461,15 @@ inline std::string LogSince(std::uintmax_t from) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// A note of the marked source side: the source track its velocity marks, its time, key and
+// length.
+struct MarkedNote {
+    int track;
+    std::int32_t time;
+    int key;
+    std::int32_t length;
+};
+
 // Where the conversion's regrouping put the notes of each source track: the source side of the
 // conversion once more, the program's own track converters and regrouping on the import
 // buffer, in the conversion's order, with every note of a source track marked by its velocity
@@ -470,15 +480,8 @@ inline std::string LogSince(std::uintmax_t from) {
 // buffer holds the marked source side afterwards.
 struct RegroupedSources {
     std::map<std::tuple<int, int, int>, std::set<int>> placed, left;
-};
-
-// A note of the marked source side: the source track its velocity marks, its time, key and
-// length.
-struct MarkedNote {
-    int track;
-    std::int32_t time;
-    int key;
-    std::int32_t length;
+    // The marked notes each position of a part's chord group holds after the regrouping.
+    std::map<std::tuple<int, int, int>, std::vector<MarkedNote>> placedNotes;
 };
 
 inline std::vector<MarkedNote> MarkedNotes(const EventBuffer& buffer, int part, int slot) {
@@ -567,6 +570,7 @@ inline void RecordRegroupedPart(const EventBuffer& buffer, int part, int scratch
             placedNotes[static_cast<std::size_t>(position)] = MarkedNotes(buffer, part, slot);
             leftNotes[static_cast<std::size_t>(position)] = MarkedNotes(buffer, scratch, slot);
             sources.placed[{part, group, position}] = MarkedTracks(buffer, part, slot);
+            sources.placedNotes[{part, group, position}] = placedNotes[static_cast<std::size_t>(position)];
             sources.left[{part, group, position}] = MarkedTracks(buffer, scratch, slot);
         }
         for (int track = std::max(sourceBass, 0); sourceBass >= 0 && track < ImpTrackStride; ++track) {
@@ -665,20 +669,50 @@ inline int KeysWithoutSoundFrom(std::uint8_t sourcePart, int group, int track) {
 // An SFF part holds sixteen channels: where a converted part needs more, the conversion lets
 // the major version of a track play for its seventh or minor chord (chord group 2 or 1)
 // instead of that version's own notes, and names each such version in the log ("SFF
-// conversion: part P, track K: the seventh version (...) plays the major version's notes"):
-// the tracks K of the destination part whose version of the group was folded so.
-inline std::vector<int> VersionsFoldedForRoom(int part, int group) {
-    std::vector<int> tracks;
-    if (MakerOf(DestinationModel) != MakerId::Yamaha || group < 1 || group > 2) return tracks;
+// conversion: part P, track K: the seventh version (...) plays the major version's notes ...;
+// its chords lose N notes, played on MIDI channel C"): each such version of the group, its
+// track K, the channel of the saved part whose track plays the major version's notes for its
+// chords (0: the log names none) and whether its chords lose notes of the source (a version
+// made from the major version's notes, or one whose notes the major version all plays, loses
+// none).
+struct FoldedVersion {
+    int track;
+    int channel;
+    bool loses;
+};
+
+inline std::vector<FoldedVersion> VersionsFoldedForRoomNamed(int part, int group) {
+    std::vector<FoldedVersion> versions;
+    if (MakerOf(DestinationModel) != MakerId::Yamaha || group < 1 || group > 2) return versions;
     const std::string head = "SFF conversion: part " + std::to_string(part) + ", track ";
     const std::string version = std::string(": the ") + (group == 1 ? "minor" : "seventh") + " version (";
+    const std::string played = ", played on MIDI channel ";
     for (std::size_t at = ConversionLog.find(head); at != std::string::npos; at = ConversionLog.find(head, at + 1)) {
         const std::size_t end = ConversionLog.find('\n', at);
         const std::string line = ConversionLog.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        if (line.find(version) != std::string::npos && line.find("plays the major version's notes") != std::string::npos)
-            tracks.push_back(std::atoi(line.c_str() + head.size()));
+        if (line.find(version) == std::string::npos || line.find("plays the major version's notes") == std::string::npos)
+            continue;
+        const std::size_t channel = line.find(played);
+        const bool loses = line.find("; its chords lose ") != std::string::npos && line.find("; its chords lose 0 notes") == std::string::npos;
+        versions.push_back({std::atoi(line.c_str() + head.size()),
+                            channel == std::string::npos ? 0 : std::atoi(line.c_str() + channel + played.size()), loses});
     }
+    return versions;
+}
+
+// The tracks K of the destination part whose version of the group was folded so.
+inline std::vector<int> VersionsFoldedForRoom(int part, int group) {
+    std::vector<int> tracks;
+    for (const FoldedVersion& v : VersionsFoldedForRoomNamed(part, group)) tracks.push_back(v.track);
     return tracks;
+}
+
+// Those whose chords lose notes of the source, with the channel that plays for them: the
+// others play their own notes, and the balance counts them as any other.
+inline std::vector<FoldedVersion> VersionsFoldedForRoomPlayed(int part, int group) {
+    std::vector<FoldedVersion> versions = VersionsFoldedForRoomNamed(part, group);
+    std::erase_if(versions, [](const FoldedVersion& v) { return !v.loses || v.channel == 0; });
+    return versions;
 }
 
 // The source tracks of a chord group whose notes a destination part lacks on purpose, as the
@@ -916,6 +950,9 @@ struct NoteBalance {
     long long untold = 0;   // notes of the source that neither play nor are told
     long long overTold = 0; // notes told beyond those the part lacks of its source
     long long gained = 0;   // notes the converted parts play beyond their source's
+    // notes an SFF chord plays of its major version in place of a version folded for room,
+    // beyond the version's own notes it still plays
+    long long playedInstead = 0;
     long long removedOnImport = 0;  // notes the import of the source told it left out
     // The notes the message tells otherwise than the conversion's lists hold them in the chord
     // groups the destination plays from the source (more or fewer).
@@ -940,6 +977,29 @@ inline void BalancePart(NoteBalance& balance, long long source, long long played
     if ((untold > 0 || overTold > 0) && balance.first.size() < examples)
         balance.first.push_back(where + ": " + std::to_string(source) + " source notes, " + std::to_string(played) + " played, " +
                                 std::to_string(told) + " told" + (untold > 0 ? " (untold " : " (told beyond what it lacks ") +
+                                std::to_string(untold > 0 ? untold : overTold) + ")");
+}
+
+// Adds the folded versions of one part's chord group to the balance: of `source` notes of the
+// source tracks their versions were made of, `told` are told as left out, and the chord plays
+// `played` notes of the major versions instead. Each note of the versions not told is one the
+// chord plays at its tick and key, so no more are missing than the major versions play; no
+// more are told than the versions held. What the chord plays beyond the versions' notes is
+// counted apart, as played in their place.
+inline void BalanceFoldedVersions(NoteBalance& balance, long long source, long long played, long long told,
+                                  const std::string& where, std::size_t examples) {
+    balance.source += source;
+    balance.converted += played;
+    balance.told += told;
+    const long long untold = std::max(source - told - played, 0LL);
+    const long long overTold = std::max(told - source, 0LL);
+    balance.untold += untold;
+    balance.overTold += overTold;
+    balance.playedInstead += std::max(played - (source - told), 0LL);
+    if ((untold > 0 || overTold > 0) && balance.first.size() < examples)
+        balance.first.push_back(where + ", versions folded for room: " + std::to_string(source) + " source notes, " +
+                                std::to_string(played) + " played, " + std::to_string(told) + " told" +
+                                (untold > 0 ? " (untold " : " (told beyond what they held ") +
                                 std::to_string(untold > 0 ? untold : overTold) + ")");
 }
 
@@ -1018,17 +1078,98 @@ inline void BalanceConvertedNotes(std::uint8_t sourceModel, const std::string& s
                 return (length - 1 - time) / trackTicks + 1;
             };
             const auto g = static_cast<std::uint8_t>(sourceGroup);
-            long long sourceNotes = 0;
-            for (const Note& n : notes) {
-                sourceNotes += copiesAt(n.time, trackLength(n.slot));
-                std::int32_t& longest = recordingLength[LeftOutNotes::RecordingOf(from, g, n.channel)];
+            // An SFF part holds sixteen channels: where the conversion let the major version of
+            // track K play for this chord in place of the version's own notes (the log names
+            // it, with the channel that plays them in the saved part), the chord plays other
+            // notes than the source's there, so its count says nothing of what it lost. The
+            // notes of the source the regrouping put on K, the notes that channel plays for the
+            // chord and the notes told of them balance apart.
+            const std::vector<FoldedVersion> foldedVersions =
+                copiesMajor || basicOfAdvanced ? std::vector<FoldedVersion>{} : VersionsFoldedForRoomPlayed(p, group);
+            // The notes the regrouping put on the positions of the folded versions, by source
+            // track, key and tick.
+            std::multiset<std::tuple<int, int, std::int32_t>> onFolded;
+            if (!foldedVersions.empty()) {
+                SourceTracksLeftOutForRoom(p, from, group, sourceGroup);
+                for (const FoldedVersion& folded : foldedVersions) {
+                    if (!ConversionSources) break;
+                    const auto found = ConversionSources->placedNotes.find({from, sourceGroup, folded.track});
+                    if (found == ConversionSources->placedNotes.end()) continue;
+                    for (const MarkedNote& m : found->second) onFolded.insert({m.track, m.key, m.time});
+                }
+            }
+            // Whether a list of left-out notes holds a note's pitch class at its tick.
+            const auto held = [&](const Note& n) {
+                for (const LeftOutNotes* list : {&NotesWithoutTrack, &NotesFolded, &NotesWithoutSound, &NotesPlayedAsOne,
+                                                 &NotesThatCannotSound})
+                    if (list->Holds(from, g, n.channel, n.time, n.key)) return true;
+                return false;
+            };
+            // Each note of the source the regrouping put there.
+            std::vector<bool> onFoldedVersion(notes.size(), false);
+            if (!onFolded.empty()) {
+                // Passes from the closest: the same key, then the same pitch class (a converter
+                // may move a note by octaves), at the same tick and then up to 4 ticks apart;
+                // then the tick alone; last the key up to 8 ticks apart.
+                // keys: 0 the same key, 12 the same pitch class, 128 any key.
+                const auto match = [&](int keys, std::int32_t apart) {
+                    for (std::size_t i = 0; i < notes.size(); ++i) {
+                        const Note& n = notes[i];
+                        if (onFoldedVersion[i]) continue;
+                        auto best = onFolded.end();
+                        for (auto at = onFolded.begin(); at != onFolded.end(); ++at) {
+                            const auto& [track, key, time] = *at;
+                            const bool keyFits = keys == 0 ? key == n.key : keys == 12 ? (key - n.key) % 12 == 0 : true;
+                            if (track != n.slot - first || !keyFits || std::abs(time - n.time) > apart) continue;
+                            if (best == onFolded.end() || std::abs(time - n.time) < std::abs(std::get<2>(*best) - n.time))
+                                best = at;
+                        }
+                        if (best == onFolded.end()) continue;
+                        onFolded.erase(best);
+                        onFoldedVersion[i] = true;
+                    }
+                };
+                for (const auto& [keys, apart] : {std::pair{0, 0}, std::pair{12, 0}, std::pair{0, 4}, std::pair{12, 4},
+                                                  std::pair{128, 0}, std::pair{128, 4}, std::pair{0, 8}, std::pair{12, 8}})
+                    match(keys, apart);
+            }
+            // The notes of the source by recording and tick: of the folded tracks, and of the
+            // others those whose pitch class a list of left-out notes holds there.
+            struct AtTick {
+                long long folded = 0, othersHeld = 0;
+            };
+            std::map<std::pair<std::int16_t, std::int32_t>, AtTick> foldedAt;
+            long long sourceNotes = 0, sourceFolded = 0;
+            for (std::size_t i = 0; i < notes.size(); ++i) {
+                const Note& n = notes[i];
+                const long long copies = copiesAt(n.time, trackLength(n.slot));
+                sourceNotes += copies;
+                const std::int16_t recording = LeftOutNotes::RecordingOf(from, g, n.channel);
+                std::int32_t& longest = recordingLength[recording];
                 longest = std::max(longest, trackLength(n.slot));
+                if (foldedVersions.empty()) continue;
+                AtTick& at = foldedAt[{recording, n.time}];
+                if (onFoldedVersion[i]) {
+                    sourceFolded += copies;
+                    ++at.folded;
+                } else if (held(n)) {
+                    ++at.othersHeld;
+                }
             }
             const long long played =
                 basicOfAdvanced ? 0
                                 : static_cast<long long>(GroupNotes(StyleData, p, group).size() +
                                                          KeyboardPlayedDrums(p, group).size());
-            long long told = 0;
+            long long playedFolded = 0;
+            std::set<int> foldedSlots;
+            for (const FoldedVersion& folded : foldedVersions)
+                for (int slot = 0; slot < 16; ++slot) {
+                    const CasmRecord* r = CasmRecordAt(p, slot);
+                    if (r != nullptr && slot + 1 == folded.channel && SlotPlaysGroup(p, slot, group) &&
+                        foldedSlots.insert(slot).second)
+                        playedFolded += static_cast<long long>(Notes(StyleData, p, slot, slot).size());
+                }
+            long long told = 0, toldFolded = 0;
             // A chord group copied from another of the source (one the source lacks or leaves
             // empty) loses what that group lost before the copy, and tells what it alone loses
             // after it as its own: what the other group's copy loses in the destination is
@@ -1036,20 +1177,45 @@ inline void BalanceConvertedNotes(std::uint8_t sourceModel, const std::string& s
             const bool copied = group != sourceGroup && !copiesMajor;
             std::vector<std::pair<int, int>> toldIn = {{sourceGroup, copied ? -2 : p}};
             if (copied) toldIn.push_back({group, p});
+            const bool noChannel =
+                ConversionLog.find("SFF conversion: part " + std::to_string(p) + ": a track of ") != std::string::npos;
             for (const LeftOutNotes* list : {&NotesWithoutTrack, &NotesFolded, &NotesWithoutSound, &NotesPlayedAsOne,
                                              &NotesThatCannotSound})
                 for (const auto& [in, place] : toldIn) {
+                    const auto sourceSide = list->CountsIn(from, static_cast<std::uint8_t>(in), -2);
                     for (const auto& [at, count] : list->CountsIn(from, static_cast<std::uint8_t>(in), place)) {
                         // Notes beyond the bars a part keeps are not its notes (its cut tells them).
                         if (kept >= 0 && at.second >= kept) continue;
                         const auto found = recordingLength.find(at.first);
-                        told += count * copiesAt(at.second, found == recordingLength.end() ? 0 : found->second);
+                        const long long copies = copiesAt(at.second, found == recordingLength.end() ? 0 : found->second);
+                        told += count * copies;
+                        if (foldedVersions.empty()) continue;
+                        // For want of channels an SFF part tells only the notes the chords of a
+                        // folded version lose, and the notes of a track that finds no channel,
+                        // after the copy into the style: where no track found none, what that
+                        // part tells of its own is the folded versions'.
+                        long long rest = count;
+                        if (list == &NotesWithoutTrack && place == p && !noChannel) {
+                            const auto source = sourceSide.find(at);
+                            rest = source == sourceSide.end() ? 0 : std::min<long long>(source->second, count);
+                            toldFolded += (count - rest) * copies;
+                        }
+                        if (rest == 0) continue;
+                        const auto folded = foldedAt.find(at);
+                        if (folded == foldedAt.end() || folded->second.folded == 0) continue;
+                        AtTick& tick = folded->second;
+                        // What is told there beyond the others' notes held: the folded tracks'.
+                        const long long ofFolded =
+                            std::clamp<long long>(rest - tick.othersHeld, 0, std::min<long long>(rest, tick.folded));
+                        tick.folded -= ofFolded;
+                        tick.othersHeld = std::max<long long>(tick.othersHeld - (rest - ofFolded), 0);
+                        toldFolded += ofFolded * copies;
                     }
                 }
-            BalancePart(balance, sourceNotes, played, told,
-                        style + ": destination part " + std::to_string(p) + " chord group " + std::to_string(group) +
-                            " from source part " + std::to_string(from),
-                        examples);
+            const std::string where = style + ": destination part " + std::to_string(p) + " chord group " +
+                                      std::to_string(group) + " from source part " + std::to_string(from);
+            if (!foldedVersions.empty()) BalanceFoldedVersions(balance, sourceFolded, playedFolded, toldFolded, where, examples);
+            BalancePart(balance, sourceNotes - sourceFolded, played - playedFolded, told - toldFolded, where, examples);
         }
     }
 }
@@ -1110,7 +1276,8 @@ inline int PartsLeavingOutWhileTwoPlayOne(std::vector<std::string>* first = null
 inline std::string BalanceSummary(const NoteBalance& b) {
     return "source notes " + std::to_string(b.source) + ", played " + std::to_string(b.converted) + ", told " +
            std::to_string(b.told) + ", removed untold " + std::to_string(b.untold) + ", told beyond what is missing " +
-           std::to_string(b.overTold) + ", gained " + std::to_string(b.gained) + ", left out by the import " +
+           std::to_string(b.overTold) + ", gained " + std::to_string(b.gained) +
+           ", played in place of a version folded for room " + std::to_string(b.playedInstead) + ", left out by the import " +
            std::to_string(b.removedOnImport) + ", told otherwise by the message " + std::to_string(b.messageOff);
 }
 

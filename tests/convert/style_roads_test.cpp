@@ -1689,7 +1689,7 @@ const std::set<std::uint8_t> kBalanceNotYetWhole = {};
 const std::set<std::uint8_t> kToldBeyondNotYetWhole = {33};
 // Destinations whose saved style, converted back into Yamaha, is told more than its parts lack
 // there: printed, not yet held. The list only shrinks.
-const std::set<std::uint8_t> kToldBeyondHomeNotYetWhole = {6, 7, 8, 9, 10, 16, 17, 18, 19, 20, 22, 24, 25, 26, 27, 33};
+const std::set<std::uint8_t> kToldBeyondHomeNotYetWhole = {16, 17, 18, 19, 20, 25, 26, 27, 33};
 
 // ---- The way back: the result of converting a saved file into Yamaha plays no note that
 // its source part did not play, chord group by chord group. A track shorter than its part
@@ -4924,12 +4924,13 @@ TEST(RoadComparison, ATrackDroppedForRoomExemptsOnlyItsOwnNotes) {
         "12/14/26 RegroupTmpPartTracks: part 4, chord group 0: no bass position; dropped nothing\n"
         "12/14/26 Main A, BASS: 2 of 40 notes are left out: they play a MegaVoice sound that the PA-80 lacks, and no "
         "other sound plays them [source part 3, chord group 1, track 2: keys from 101 up have no sound]\n"
-        "12/14/26 SFF conversion: part 5, track 4: the seventh version (6 events, 6 notes) plays the major version's "
-        "notes, since the part needs more than sixteen channels\n"
-        "12/14/26 SFF conversion: part 5, track 2: the minor version (18 events, 11 notes) plays the major version's "
-        "notes, since the part needs more than sixteen channels\n"
-        "12/14/26 SFF conversion: part 15, track 3: the seventh version (48 events, 48 notes) plays the major "
-        "version's notes, since the part needs more than sixteen channels\n"
+        "12/14/26 SFF conversion: part 5, track 4: the seventh version (6 events) plays the major version's "
+        "notes, since the part needs more than sixteen channels; its chords lose 3 notes, played on MIDI channel 7\n"
+        "12/14/26 SFF conversion: part 5, track 2: the minor version (18 events) plays the major version's "
+        "notes, since the part needs more than sixteen channels; its chords lose 0 notes, played on MIDI channel 12\n"
+        "12/14/26 SFF conversion: part 15, track 3: the seventh version (48 events) plays the major "
+        "version's notes, since the part needs more than sixteen channels; the version was made from the major "
+        "version's notes, and its chords lose none of the source, played on MIDI channel 14\n"
         "12/14/26 SFF conversion: part 8, track 3: the seventh version (5 events, 4 notes) plays the major "
         "version's notes, since the part needs more than sixteen channels\n"
         "12/14/26 SFF conversion: part 9, track 4: the seventh version (3 events, 2 notes) plays the major "
@@ -4958,6 +4959,13 @@ TEST(RoadComparison, ATrackDroppedForRoomExemptsOnlyItsOwnNotes) {
     EXPECT_TRUE(VersionsFoldedForRoom(5, 0).empty());
     EXPECT_TRUE(VersionsFoldedForRoom(1, 2).empty());
     EXPECT_EQ(VersionsFoldedForRoom(15, 2), std::vector<int>{3});
+    // Those whose chords lose notes, with the channel that plays for them in the saved part.
+    const std::vector<FoldedVersion> losing = VersionsFoldedForRoomPlayed(5, 2);
+    ASSERT_EQ(losing.size(), 1u);
+    EXPECT_EQ(losing[0].track, 4);
+    EXPECT_EQ(losing[0].channel, 7);
+    EXPECT_TRUE(VersionsFoldedForRoomPlayed(5, 1).empty());
+    EXPECT_TRUE(VersionsFoldedForRoomPlayed(15, 2).empty());
 
     // Where the regrouping put the source tracks of part 3 (and of part 4), as the conversion
     // would have it: program 48 of tracks 5 and 8 gathered on position 8 of the minor group,

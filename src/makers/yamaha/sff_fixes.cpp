@@ -436,7 +436,64 @@ void AdaptCasmAfterConversion() {
     }
 }
 
+namespace {
+
+// The notes of (part, slot) as recorded: tick, key and velocity of each note-on, which a
+// sort of the part's tracks leaves as they are.
+std::vector<std::array<std::int32_t, 3>> RecordedNotes(int part, int slot) {
+    std::vector<std::array<std::int32_t, 3>> notes;
+    const TrackHeader& h = StyleHeaders(part, slot);
+    for (std::int64_t i = std::max<std::int32_t>(h.FirstEvent, 0);
+         i < std::int64_t{h.FirstEvent} + h.EventCount && i < static_cast<std::int64_t>(StyleEvents.size()); ++i) {
+        const MidiEvent& e = StyleEvents[static_cast<std::size_t>(i)];
+        if (GetEventType(e.Status) == 9 && e.Data2 > 0) notes.push_back({e.Time, e.Data1, e.Data2});
+    }
+    return notes;
+}
+
+// A log line of a version folded for room, written once the track sort has given the major
+// version's track its channel in the saved part.
+struct FoldedVersionLine {
+    int part = 0;
+    int family = 0;
+    std::string text;
+    std::vector<std::array<std::int32_t, 3>> majorNotes;   // empty: no major version found
+};
+std::vector<FoldedVersionLine> FoldedVersionLines;
+
+}  // namespace
+
+void NameVersionsFoldedForRoom() {
+    for (const FoldedVersionLine& line : FoldedVersionLines) {
+        std::string channel;
+        for (int slot = 0; slot < 16 && channel.empty() && !line.majorNotes.empty(); ++slot) {
+            const CasmRecord* r = CasmRecordAt(line.part, slot);
+            if (r != nullptr && HoldsEvents(line.part, slot) && Serves(*r, 0) && Serves(*r, line.family) &&
+                RecordedNotes(line.part, slot) == line.majorNotes)
+                channel = ", played on MIDI channel " + std::to_string(slot + 1);
+        }
+        LogError(line.text + channel);
+    }
+    FoldedVersionLines.clear();
+}
+
+namespace {
+
+void TellVersionFoldedForRoomAfterSort(int part, int family, int major, std::string text) {
+    FoldedVersionLine line;
+    line.part = part;
+    line.family = family;
+    line.text = std::move(text);
+    if (major >= 0) line.majorNotes = RecordedNotes(part, major);
+    FoldedVersionLines.push_back(std::move(line));
+}
+
+}  // namespace
+
+// The lines wait for the track sort (NameVersionsFoldedForRoom), which moves the major
+// version's track to its channel in the saved part.
 void TellVersionsFoldedForRoom() {
+    FoldedVersionLines.clear();
     for (const FoldedVersion& folded : FoldedForRoom) {
         // The major version: the track on the folded version's channel that plays the major
         // chord and now the version's chord too.
@@ -461,7 +518,8 @@ void TellVersionsFoldedForRoom() {
         // A version made from the same notes of the source as its major version: its chords
         // play those notes as the keyboard moves them to the chord, and lose none of the source.
         if (folded.copiedFromMajor) {
-            LogError(head + "; the version was made from the major version's notes, and its chords lose none of the source");
+            TellVersionFoldedForRoomAfterSort(folded.part, folded.family, major,
+                                              head + "; the version was made from the major version's notes, and its chords lose none of the source");
             continue;
         }
         for (std::size_t i = 0; i < folded.notes.size(); ++i) {
@@ -473,7 +531,8 @@ void TellVersionsFoldedForRoom() {
             NotesWithoutTrack.Add(source, static_cast<std::uint8_t>(folded.family), folded.noteEvents[i], folded.part);
             ++lost;
         }
-        LogError(head + "; its chords lose " + std::to_string(lost) + " notes");
+        TellVersionFoldedForRoomAfterSort(folded.part, folded.family, major,
+                                          head + "; its chords lose " + std::to_string(lost) + " notes");
     }
     FoldedForRoom.clear();
 }

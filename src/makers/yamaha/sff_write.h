@@ -88,6 +88,10 @@ void AdaptCasmAfterConversion();
 // AdaptCasmAfterConversion folded for want of channels lose: counted among the notes left
 // out and named in the log.
 void TellVersionsFoldedForRoom();
+// Writes the log lines of TellVersionsFoldedForRoom once a conversion's track sort is done,
+// each naming the MIDI channel whose track plays the major version's notes for the folded
+// version's chords.
+void NameVersionsFoldedForRoom();
 std::uint8_t CheckSffActiveTracks();
 void CheckSffChannels();
 bool HasNonChordNotes(std::uint8_t part, std::uint8_t slot, std::int16_t& hasFlatSeventh);

@@ -52,6 +52,7 @@ public:
     bool SortTracks(std::int16_t& conversionFlag, std::uint8_t model, std::uint8_t, std::uint8_t) override {
         if (model != kSffModel) return false;
         SortYamahaTracks(conversionFlag != 0 ? std::int16_t{-1} : std::int16_t{0});
+        if (conversionFlag != 0) NameVersionsFoldedForRoom();
         return true;
     }
 

@@ -10,7 +10,9 @@
 
 #include "common/fake_platform.h"
 #include "convert/convert_state.h"
+#include "convert/maker_module.h"
 #include "makers/yamaha/sff_write.h"
+#include "makers/yamaha/yamaha.h"
 #include "model/buffers.h"
 #include "model/memory_manager.h"
 #include "model/track_ops.h"
@@ -215,6 +217,35 @@ TEST_F(SffFixesTest, APartOfMoreThanSixteenChannelsFoldsVersionsBeforeItLosesOne
     AdaptCasmAfterConversion();
     CheckSffActiveTracks();
     TellVersionsFoldedForRoom();
+    // The lines wait for the conversion's track sort, which moves each major version's track
+    // to the slot of its channel: each then names the MIDI channel whose track plays the major
+    // version's notes (its first note's key names the track) for the folded version's chords.
+    EXPECT_EQ(Occurrences(errors.Read(), "plays the major version's notes"), 0);
+    std::int16_t conversion = -1;
+    RegisterYamahaModule();
+    const bool sorted = MakerFor(33).SortTracks(conversion, 33, 0, static_cast<std::uint8_t>(DestinationPartCount - 1));
+    ResetMakerRegistry();
+    ASSERT_TRUE(sorted);
+    std::size_t named = 0;
+    for (const std::string family : {"seventh", "minor"}) {
+        const std::string text = errors.Read();
+        const std::string head = "part 0, track ";
+        for (std::size_t at = text.find(head); at != std::string::npos; at = text.find(head, at + 1)) {
+            const std::string line = text.substr(at, text.find('\n', at) - at);
+            if (line.find("the " + family + " version") == std::string::npos) continue;
+            const int k = std::atoi(line.c_str() + head.size());
+            const std::size_t channel = line.find("played on MIDI channel ");
+            ASSERT_NE(channel, std::string::npos) << line;
+            const int slot = std::atoi(line.c_str() + channel + 23) - 1;
+            ASSERT_TRUE(slot >= 0 && slot < 16 && sfftest::HasData(0, slot)) << line;
+            const CasmRecord& r = *CasmRecordAt(0, slot);
+            EXPECT_EQ(r.PlaysMajor, -1) << line;
+            EXPECT_EQ(family == "seventh" ? r.PlaysSeventh : r.PlaysMinor, -1) << line;
+            EXPECT_EQ(Tag(0, slot), 40 + 3 * k) << line;
+            ++named;
+        }
+    }
+    EXPECT_EQ(named, 8u);
     EXPECT_EQ(DataTracks(0), 16);
     for (int slot = 16; slot < 24; ++slot) EXPECT_FALSE(sfftest::HasData(0, slot)) << slot;
     int sevenths = 0, minors = 0;
@@ -292,6 +323,8 @@ TEST_F(SffFixesTest, AFoldForRoomTellsWhatTheChordsLoseOfTheSourceByTheChannelsF
         CheckSffActiveTracks();
         CheckSffChannels();
         TellVersionsFoldedForRoom();
+    NameVersionsFoldedForRoom();
+        NameVersionsFoldedForRoom();
         const std::string log = errors.Read();
         const std::string folded = " version (2 events) plays the major version's notes, since the part needs more than "
                                    "sixteen channels; ";
@@ -360,6 +393,8 @@ TEST_F(SffFixesTest, VersionsFoldedForRoomCountEachNoteOfTheSourceOnce) {
         ASSERT_LT(tracks.size(), 8u) << "a track folds both its minor and its seventh version";
         CheckSffActiveTracks();
         TellVersionsFoldedForRoom();
+    NameVersionsFoldedForRoom();
+        NameVersionsFoldedForRoom();
         const int folded = c.versionsCounted == 0 ? static_cast<int>(tracks.size()) : c.versionsCounted * versions;
         EXPECT_EQ(NotesWithoutTrack.Count(), 2 * folded);
     }
@@ -455,6 +490,8 @@ TEST_F(SffFixesTest, APartWiderThanSixteenChannelsFoldsVersionsForRoom) {
         }
         AdaptCasmAfterConversion();
         TellVersionsFoldedForRoom();
+    NameVersionsFoldedForRoom();
+        NameVersionsFoldedForRoom();
         std::set<std::pair<int, int>> folded;
         for (const auto& [version, count] : notes)
             if (!sfftest::HasData(0, (8 + 3 * version.first + version.second) % 24)) folded.insert(version);
