@@ -40,6 +40,7 @@ LeftOutNotes NotesPlayedAsOne;
 LeftOutNotes NotesThatCannotSound;
 LeftOutNotes NotesRemovedOnImport;
 std::vector<std::string> LeftOutReasons;
+std::set<std::pair<int, int>> StyleTracksReplaced;
 LeftOutNotes NotesWithoutSound;
 
 ConversionHooks ConversionNeighbours;
@@ -71,6 +72,7 @@ void ResetConvertState() {
     NotesFolded.Clear();
     NotesPlayedAsOne.Clear();
     NotesThatCannotSound.Clear();
+    StyleTracksReplaced.clear();
     NotesRemovedOnImport.Clear();
     NotesWithoutSound.Clear();
     ResetConversionNeighbourState();

@@ -161,6 +161,10 @@ extern LeftOutNotes NotesRemovedOnImport;
 // Why a destination's own rules left notes out, in the user's words (a message text each, once):
 // the message after the conversion gives them before its counts.
 extern std::vector<std::string> LeftOutReasons;
+// Style tracks (destination part, slot as the note clean-up names it) whose notes a maker's
+// finishing replaced by those of the track they were copied from: what the clean-up took out
+// of them is no loss, since the chords they served play the other track's notes.
+extern std::set<std::pair<int, int>> StyleTracksReplaced;
 // Notes that a source maker's track converter left out because the GS form has no sound for
 // them (the noise keys of some MegaVoice guitars and basses); the converter names each track
 // in the error log.

@@ -159,6 +159,7 @@ void Conversion::Prepare() {
     NotesPlayedAsOne.Clear();
     NotesThatCannotSound.Clear();
     LeftOutReasons.clear();
+    StyleTracksReplaced.clear();
     if (source_ != kMidiFileModel) {
         const int lastSlot = ImpTrackStride * std::max<int>(ImpChordGroups, 3);
         TmpHeaders.Dim(ImpHeaders.LastPart(), lastSlot);
@@ -322,6 +323,7 @@ void TellNotesTakenOut(const std::vector<RemovedNote>& removed, const std::array
             if (!fed[r.part]) continue;
             into.Add(r.part, static_cast<std::uint8_t>(r.slot / stride), r.note);
         } else if (r.buffer == BufferKind::Style) {
+            if (StyleTracksReplaced.count({r.part, r.slot})) continue;
             const int inBank = DestinationPartCount > 0 ? r.part % DestinationPartCount : r.part;
             if (inBank >= static_cast<int>(kPartAssignmentSize)) continue;
             const std::uint8_t from = PartAssignment[static_cast<std::size_t>(inBank)];

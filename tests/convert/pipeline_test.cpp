@@ -574,6 +574,26 @@ TEST_F(Pipeline, ANoteTakenOutIsToldInTheChordGroupItLeft) {
     }
 }
 
+// A track whose notes the destination's finishing replaced by those of the track it was copied
+// from (an SFF version folded into its major version) lost nothing by the clean-up: the chords
+// it served play the other track's notes. Its neighbour's loss is told as before.
+TEST_F(Pipeline, ANoteTakenOutOfATrackReplacedAfterwardsIsNoLoss) {
+    ImpChordGroups = 1;
+    NotesPlayedAsOne.Clear();
+    StyleTracksReplaced = {{2, 12}};
+    std::array<bool, 256> fed{};
+    fed[0] = true;
+    const std::size_t logSize = testing::ErrorLogText().size();
+    TellNotesTakenOut({{BufferKind::Style, 2, 12, NoteOn(96, 70), NoteRemoval::Repeat},
+                       {BufferKind::Style, 2, 13, NoteOn(192, 72), NoteRemoval::Repeat}},
+                      fed);
+    EXPECT_EQ(NotesPlayedAsOne.CountIn(0, 2, 2), 1);
+    const std::string log = testing::ErrorLogText().substr(logSize);
+    EXPECT_EQ(log.find("slot 12]"), std::string::npos) << log;
+    EXPECT_NE(log.find("slot 13]"), std::string::npos) << log;
+    StyleTracksReplaced.clear();
+}
+
 }  // namespace
 }  // namespace qv
 

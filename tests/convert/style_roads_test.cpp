@@ -1689,7 +1689,7 @@ const std::set<std::uint8_t> kBalanceNotYetWhole = {};
 const std::set<std::uint8_t> kToldBeyondNotYetWhole = {33};
 // Destinations whose saved style, converted back into Yamaha, is told more than its parts lack
 // there: printed, not yet held. The list only shrinks.
-const std::set<std::uint8_t> kToldBeyondHomeNotYetWhole = {16, 17, 18, 19, 20, 25, 26, 27, 33};
+const std::set<std::uint8_t> kToldBeyondHomeNotYetWhole = {17, 18, 19, 33};
 
 // ---- The way back: the result of converting a saved file into Yamaha plays no note that
 // its source part did not play, chord group by chord group. A track shorter than its part

@@ -518,6 +518,9 @@ void TellVersionsFoldedForRoom() {
         // A version made from the same notes of the source as its major version: its chords
         // play those notes as the keyboard moves them to the chord, and lose none of the source.
         if (folded.copiedFromMajor) {
+            // What the note clean-up took out of the version (its copy of the major version's
+            // notes moved to the chord) is no loss either.
+            StyleTracksReplaced.insert({folded.part, folded.family * TracksPerChord + folded.k});
             TellVersionFoldedForRoomAfterSort(folded.part, folded.family, major,
                                               head + "; the version was made from the major version's notes, and its chords lose none of the source");
             continue;

@@ -293,6 +293,7 @@ TEST_F(SffFixesTest, AFoldForRoomTellsWhatTheChordsLoseOfTheSourceByTheChannelsF
         SetUp();
         const sfftest::PrivateErrorLog errors;
         NotesWithoutTrack.Clear();
+        StyleTracksReplaced.clear();
         PartAssignment[0] = 0;
         if (c.sourcePlaysMajorGroupOnly) {
             ImpTrackStride = 10;
@@ -323,7 +324,6 @@ TEST_F(SffFixesTest, AFoldForRoomTellsWhatTheChordsLoseOfTheSourceByTheChannelsF
         CheckSffActiveTracks();
         CheckSffChannels();
         TellVersionsFoldedForRoom();
-    NameVersionsFoldedForRoom();
         NameVersionsFoldedForRoom();
         const std::string log = errors.Read();
         const std::string folded = " version (2 events) plays the major version's notes, since the part needs more than "
@@ -339,6 +339,16 @@ TEST_F(SffFixesTest, AFoldForRoomTellsWhatTheChordsLoseOfTheSourceByTheChannelsF
                   c.copied)
             << log;
         EXPECT_EQ(NotesWithoutTrack.Count(), c.told);
+        // What the note clean-up took out of a copied version is no loss once the major
+        // version plays for its chords: the version's track (as the clean-up names it) is
+        // marked replaced; a version of the source's own is not.
+        EXPECT_EQ(StyleTracksReplaced.size(), static_cast<std::size_t>(c.copied));
+        for (const auto& [part, slot] : StyleTracksReplaced) {
+            EXPECT_EQ(part, 0);
+            EXPECT_GE(slot, TracksPerChord);
+            EXPECT_LT(slot, 3 * TracksPerChord);
+        }
+        StyleTracksReplaced.clear();
     }
 }
 
@@ -393,7 +403,6 @@ TEST_F(SffFixesTest, VersionsFoldedForRoomCountEachNoteOfTheSourceOnce) {
         ASSERT_LT(tracks.size(), 8u) << "a track folds both its minor and its seventh version";
         CheckSffActiveTracks();
         TellVersionsFoldedForRoom();
-    NameVersionsFoldedForRoom();
         NameVersionsFoldedForRoom();
         const int folded = c.versionsCounted == 0 ? static_cast<int>(tracks.size()) : c.versionsCounted * versions;
         EXPECT_EQ(NotesWithoutTrack.Count(), 2 * folded);
@@ -490,7 +499,6 @@ TEST_F(SffFixesTest, APartWiderThanSixteenChannelsFoldsVersionsForRoom) {
         }
         AdaptCasmAfterConversion();
         TellVersionsFoldedForRoom();
-    NameVersionsFoldedForRoom();
         NameVersionsFoldedForRoom();
         std::set<std::pair<int, int>> folded;
         for (const auto& [version, count] : notes)
