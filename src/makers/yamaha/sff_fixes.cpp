@@ -18,6 +18,7 @@
 #include "model/memory_manager.h"
 #include "model/track_clean.h"
 #include "model/track_ops.h"
+#include "model/track_queries.h"
 
 namespace qv {
 
@@ -92,20 +93,25 @@ std::uint8_t SourcePartOf(int part) {
                                                         : static_cast<std::uint8_t>(part);
 }
 
+// The note-ons of (part, slot) that sound (velocity above 0), in the track's order.
+std::vector<MidiEvent> SoundingNotes(int part, int slot) {
+    std::vector<MidiEvent> notes;
+    const TrackHeader& h = StyleHeaders(part, slot);
+    for (std::int64_t i = std::max<std::int32_t>(h.FirstEvent, 0);
+         i < std::int64_t{h.FirstEvent} + h.EventCount && i < static_cast<std::int64_t>(StyleEvents.size()); ++i) {
+        const MidiEvent& e = StyleEvents[static_cast<std::size_t>(i)];
+        if (GetEventType(e.Status) == 9 && e.Data2 > 0) notes.push_back(e);
+    }
+    return notes;
+}
+
 // Adds the notes of (part, slot) to `into` as notes of chord group `family` of the source part
 // that feeds the part; answers how many.
 std::int32_t CountTrackNotesInto(LeftOutNotes& into, int part, int slot, int family) {
     const std::uint8_t source = SourcePartOf(part);
-    const TrackHeader& h = StyleHeaders(part, slot);
-    std::int32_t notes = 0;
-    for (std::int64_t i = std::max<std::int32_t>(h.FirstEvent, 0);
-         i < std::int64_t{h.FirstEvent} + h.EventCount && i < static_cast<std::int64_t>(StyleEvents.size()); ++i) {
-        const MidiEvent& e = StyleEvents[static_cast<std::size_t>(i)];
-        if (GetEventType(e.Status) != 9 || e.Data2 == 0) continue;
-        into.Add(source, static_cast<std::uint8_t>(family), e, part);
-        ++notes;
-    }
-    return notes;
+    const std::vector<MidiEvent> notes = SoundingNotes(part, slot);
+    for (const MidiEvent& e : notes) into.Add(source, static_cast<std::uint8_t>(family), e, part);
+    return static_cast<std::int32_t>(notes.size());
 }
 
 // Folds the version in slot t into slot s: t is emptied and s serves t's families too. The
@@ -208,36 +214,46 @@ int MajorSlot(int track) { return (8 + 3 * track) % 24; }
 
 // The (time, key) pairs of the notes of (part, slot) as its record plays them for the chord
 // type on C.
-std::vector<std::pair<std::int32_t, int>> PlayedNotes(int part, int slot, const CasmRecord& record, int chordType) {
-    std::vector<std::pair<std::int32_t, int>> notes;
-    const TrackHeader& h = StyleHeaders(part, slot);
-    for (std::int64_t i = std::max<std::int32_t>(h.FirstEvent, 0);
-         i < std::int64_t{h.FirstEvent} + h.EventCount && i < static_cast<std::int64_t>(StyleEvents.size()); ++i) {
-        const MidiEvent& e = StyleEvents[static_cast<std::size_t>(i)];
-        if (GetEventType(e.Status) == 9 && e.Data2 > 0)
-            notes.emplace_back(e.Time, PlayedSffNote(e.Data1, record, static_cast<std::uint8_t>(chordType)));
-    }
+using PlayedKeys = std::vector<std::pair<std::int32_t, int>>;   // (time, key) of each note
+
+// The (time, key) of each note of `notes` as `record` plays it for the chord type on C, in
+// the notes' order.
+PlayedKeys KeysPlayed(const std::vector<MidiEvent>& notes, const CasmRecord& record, int chordType) {
+    PlayedKeys keys;
+    for (const MidiEvent& e : notes)
+        keys.emplace_back(e.Time, PlayedSffNote(e.Data1, record, static_cast<std::uint8_t>(chordType)));
+    return keys;
+}
+
+PlayedKeys PlayedNotes(int part, int slot, const CasmRecord& record, int chordType) {
+    PlayedKeys notes = KeysPlayed(SoundingNotes(part, slot), record, chordType);
     std::sort(notes.begin(), notes.end());
     return notes;
 }
 
-// The notes a chord of the family loses when the major version plays for it instead of the
-// version in `slot`: the version's notes that the major one does not play at their time and
-// key, each of the major one's notes standing for one.
-std::vector<MidiEvent> NotesLostByFold(int part, int major, int slot, int family) {
-    const auto played = PlayedNotes(part, major, *CasmRecordAt(part, major), family);
+// Which of a version's notes (`keys`, as it played them for its chords) the major version,
+// playing `played` for them instead, does not play at their time and key: each of the major
+// version's notes stands for one.
+std::vector<bool> NotesTheMajorLacks(const PlayedKeys& keys, const PlayedKeys& played) {
     std::multiset<std::pair<std::int32_t, int>> instead(played.begin(), played.end());
-    const CasmRecord& own = *CasmRecordAt(part, slot);
-    std::vector<MidiEvent> lost;
-    const TrackHeader& h = StyleHeaders(part, slot);
-    for (std::int64_t i = std::max<std::int32_t>(h.FirstEvent, 0);
-         i < std::int64_t{h.FirstEvent} + h.EventCount && i < static_cast<std::int64_t>(StyleEvents.size()); ++i) {
-        const MidiEvent& e = StyleEvents[static_cast<std::size_t>(i)];
-        if (GetEventType(e.Status) != 9 || e.Data2 == 0) continue;
-        const auto found = instead.find({e.Time, PlayedSffNote(e.Data1, own, static_cast<std::uint8_t>(family))});
+    std::vector<bool> lacks(keys.size(), false);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const auto found = instead.find(keys[i]);
         if (found != instead.end()) instead.erase(found);
-        else lost.push_back(e);
+        else lacks[i] = true;
     }
+    return lacks;
+}
+
+// The notes a chord of the family loses when the major version plays for it instead of the
+// version in `slot`.
+std::vector<MidiEvent> NotesLostByFold(int part, int major, int slot, int family) {
+    const std::vector<MidiEvent> notes = SoundingNotes(part, slot);
+    const std::vector<bool> lacks = NotesTheMajorLacks(KeysPlayed(notes, *CasmRecordAt(part, slot), family),
+                                                       PlayedNotes(part, major, *CasmRecordAt(part, major), family));
+    std::vector<MidiEvent> lost;
+    for (std::size_t i = 0; i < notes.size(); ++i)
+        if (lacks[i]) lost.push_back(notes[i]);
     return lost;
 }
 
@@ -259,16 +275,8 @@ std::int32_t LeaveOutNotes(int part, int slot) {
 // Whether chord group `group` of source part `source` in the import buffer holds a note.
 bool SourceGroupPlays(std::uint8_t source, int group) {
     if (group >= ImpChordGroups) return false;
-    for (int t = 0; t < ImpTrackStride; ++t) {
-        const int slot = group * ImpTrackStride + t;
-        if (!ImpHeaders.Contains(source, slot)) continue;
-        const TrackHeader& h = ImpHeaders(source, slot);
-        for (std::int64_t i = std::max<std::int32_t>(h.FirstEvent, 0);
-             i < std::int64_t{h.FirstEvent} + h.EventCount && i < static_cast<std::int64_t>(ImpEvents.size()); ++i) {
-            const MidiEvent& e = ImpEvents[static_cast<std::size_t>(i)];
-            if (GetEventType(e.Status) == 9 && e.Data2 > 0) return true;
-        }
-    }
+    for (int t = 0; t < ImpTrackStride; ++t)
+        if (TrackHasNotes(ImpEvents, source, static_cast<std::uint8_t>(group * ImpTrackStride + t))) return true;
     return false;
 }
 
@@ -294,8 +302,8 @@ struct FoldedVersion {
     std::uint8_t channel = 0;    // the major version's channel
     std::int32_t events = 0;
     bool copiedFromMajor = false;
-    std::vector<std::pair<std::int32_t, int>> notes;   // (time, key) the version played for its chords
-    std::vector<MidiEvent> noteEvents;
+    std::vector<MidiEvent> notes;
+    PlayedKeys keys;   // the notes as the version played them for its chords
 };
 std::vector<FoldedVersion> FoldedForRoom;
 
@@ -314,14 +322,8 @@ void FoldForRoom(int part, int k, int major, int slot) {
         folded.channel = CasmRecordAt(part, major)->DestChannel;
         folded.events = StyleHeaders(part, slot).EventCount - 1;
         folded.copiedFromMajor = VersionCopiedFromMajor(part, family);
-        const TrackHeader& h = StyleHeaders(part, slot);
-        for (std::int64_t i = std::max<std::int32_t>(h.FirstEvent, 0);
-             i < std::int64_t{h.FirstEvent} + h.EventCount && i < static_cast<std::int64_t>(StyleEvents.size()); ++i) {
-            const MidiEvent& e = StyleEvents[static_cast<std::size_t>(i)];
-            if (GetEventType(e.Status) != 9 || e.Data2 == 0) continue;
-            folded.notes.emplace_back(e.Time, PlayedSffNote(e.Data1, r, static_cast<std::uint8_t>(family)));
-            folded.noteEvents.push_back(e);
-        }
+        folded.notes = SoundingNotes(part, slot);
+        folded.keys = KeysPlayed(folded.notes, r, family);
         FoldedForRoom.push_back(std::move(folded));
     }
     FoldInto(part, major, slot, CasmRecordAt(part, major)->DestChannel);
@@ -438,16 +440,11 @@ void AdaptCasmAfterConversion() {
 
 namespace {
 
-// The notes of (part, slot) as recorded: tick, key and velocity of each note-on, which a
-// sort of the part's tracks leaves as they are.
+// The notes of (part, slot) as recorded: tick, key and velocity of each, which a sort of the
+// part's tracks leaves as they are (it may change their channel).
 std::vector<std::array<std::int32_t, 3>> RecordedNotes(int part, int slot) {
     std::vector<std::array<std::int32_t, 3>> notes;
-    const TrackHeader& h = StyleHeaders(part, slot);
-    for (std::int64_t i = std::max<std::int32_t>(h.FirstEvent, 0);
-         i < std::int64_t{h.FirstEvent} + h.EventCount && i < static_cast<std::int64_t>(StyleEvents.size()); ++i) {
-        const MidiEvent& e = StyleEvents[static_cast<std::size_t>(i)];
-        if (GetEventType(e.Status) == 9 && e.Data2 > 0) notes.push_back({e.Time, e.Data1, e.Data2});
-    }
+    for (const MidiEvent& e : SoundingNotes(part, slot)) notes.push_back({e.Time, e.Data1, e.Data2});
     return notes;
 }
 
@@ -460,6 +457,15 @@ struct FoldedVersionLine {
     std::vector<std::array<std::int32_t, 3>> majorNotes;   // empty: no major version found
 };
 std::vector<FoldedVersionLine> FoldedVersionLines;
+
+void TellVersionFoldedForRoomAfterSort(int part, int family, int major, std::string text) {
+    FoldedVersionLine line;
+    line.part = part;
+    line.family = family;
+    line.text = std::move(text);
+    if (major >= 0) line.majorNotes = RecordedNotes(part, major);
+    FoldedVersionLines.push_back(std::move(line));
+}
 
 }  // namespace
 
@@ -477,19 +483,6 @@ void NameVersionsFoldedForRoom() {
     FoldedVersionLines.clear();
 }
 
-namespace {
-
-void TellVersionFoldedForRoomAfterSort(int part, int family, int major, std::string text) {
-    FoldedVersionLine line;
-    line.part = part;
-    line.family = family;
-    line.text = std::move(text);
-    if (major >= 0) line.majorNotes = RecordedNotes(part, major);
-    FoldedVersionLines.push_back(std::move(line));
-}
-
-}  // namespace
-
 // The lines wait for the track sort (NameVersionsFoldedForRoom), which moves the major
 // version's track to its channel in the saved part.
 void TellVersionsFoldedForRoom() {
@@ -503,11 +496,6 @@ void TellVersionsFoldedForRoom() {
             if (r != nullptr && HoldsEvents(folded.part, slot) && r->DestChannel == folded.channel && Serves(*r, 0) &&
                 Serves(*r, folded.family))
                 major = slot;
-        }
-        std::multiset<std::pair<std::int32_t, int>> instead;
-        if (major >= 0) {
-            const auto played = PlayedNotes(folded.part, major, *CasmRecordAt(folded.part, major), folded.family);
-            instead.insert(played.begin(), played.end());
         }
         std::size_t lost = 0;
         const std::uint8_t source = SourcePartOf(folded.part);
@@ -525,13 +513,12 @@ void TellVersionsFoldedForRoom() {
                                               head + "; the version was made from the major version's notes, and its chords lose none of the source");
             continue;
         }
+        const std::vector<bool> lacks = NotesTheMajorLacks(
+            folded.keys, major >= 0 ? PlayedNotes(folded.part, major, *CasmRecordAt(folded.part, major), folded.family)
+                                    : PlayedKeys{});
         for (std::size_t i = 0; i < folded.notes.size(); ++i) {
-            const auto found = instead.find(folded.notes[i]);
-            if (found != instead.end()) {
-                instead.erase(found);
-                continue;
-            }
-            NotesWithoutTrack.Add(source, static_cast<std::uint8_t>(folded.family), folded.noteEvents[i], folded.part);
+            if (!lacks[i]) continue;
+            NotesWithoutTrack.Add(source, static_cast<std::uint8_t>(folded.family), folded.notes[i], folded.part);
             ++lost;
         }
         TellVersionFoldedForRoomAfterSort(folded.part, folded.family, major,
