@@ -596,4 +596,3 @@ TEST_F(Pipeline, ANoteTakenOutOfATrackReplacedAfterwardsIsNoLoss) {
 
 }  // namespace
 }  // namespace qv
-

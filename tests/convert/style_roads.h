@@ -8,6 +8,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -1003,6 +1004,53 @@ inline void BalanceFoldedVersions(NoteBalance& balance, long long source, long l
                                 std::to_string(untold > 0 ? untold : overTold) + ")");
 }
 
+// The lists of notes a conversion leaves out, each note counted in one of them.
+inline std::array<const LeftOutNotes*, 5> LeftOutLists() {
+    return {&NotesWithoutTrack, &NotesFolded, &NotesWithoutSound, &NotesPlayedAsOne, &NotesThatCannotSound};
+}
+
+// Which of `notes` (the notes of source part `from`'s chord group `sourceGroup` that feed
+// destination part `part`'s chord group `group`) the regrouping put on the positions of the
+// folded versions: each note is followed to its mark, in passes from the closest, the same key,
+// then the same pitch class (a converter may move a note by octaves), at the same tick and then
+// up to 4 ticks apart; then the tick alone; last the key up to 8 ticks apart.
+inline std::vector<bool> NotesOnFoldedVersions(int part, std::uint8_t from, int group, int sourceGroup,
+                                               const std::vector<FoldedVersion>& folded, const std::vector<Note>& notes) {
+    std::vector<bool> on(notes.size(), false);
+    if (folded.empty()) return on;
+    SourceTracksLeftOutForRoom(part, from, group, sourceGroup);
+    if (!ConversionSources) return on;
+    // The marked notes on those positions: source track, key and tick.
+    std::multiset<std::tuple<int, int, std::int32_t>> marked;
+    for (const FoldedVersion& version : folded) {
+        const auto found = ConversionSources->placedNotes.find({from, sourceGroup, version.track});
+        if (found == ConversionSources->placedNotes.end()) continue;
+        for (const MarkedNote& m : found->second) marked.insert({m.track, m.key, m.time});
+    }
+    const int first = sourceGroup * ImpTrackStride;
+    // keys: 0 the same key, 12 the same pitch class, 128 any key.
+    const auto match = [&](int keys, std::int32_t apart) {
+        for (std::size_t i = 0; i < notes.size(); ++i) {
+            const Note& n = notes[i];
+            if (on[i]) continue;
+            auto best = marked.end();
+            for (auto at = marked.begin(); at != marked.end(); ++at) {
+                const auto& [track, key, time] = *at;
+                const bool keyFits = keys == 0 ? key == n.key : keys == 12 ? (key - n.key) % 12 == 0 : true;
+                if (track != n.slot - first || !keyFits || std::abs(time - n.time) > apart) continue;
+                if (best == marked.end() || std::abs(time - n.time) < std::abs(std::get<2>(*best) - n.time)) best = at;
+            }
+            if (best == marked.end()) continue;
+            marked.erase(best);
+            on[i] = true;
+        }
+    };
+    for (const auto& [keys, apart] : {std::pair{0, 0}, std::pair{12, 0}, std::pair{0, 4}, std::pair{12, 4}, std::pair{128, 0},
+                                      std::pair{128, 4}, std::pair{0, 8}, std::pair{12, 8}})
+        match(keys, apart);
+    return on;
+}
+
 inline void BalanceConvertedNotes(std::uint8_t sourceModel, const std::string& style, NoteBalance& balance,
                                   std::size_t examples = 5) {
     const int parts = std::min<int>(DestinationPartCount, static_cast<int>(kPartAssignmentSize));
@@ -1086,53 +1134,13 @@ inline void BalanceConvertedNotes(std::uint8_t sourceModel, const std::string& s
             // chord and the notes told of them balance apart.
             const std::vector<FoldedVersion> foldedVersions =
                 copiesMajor || basicOfAdvanced ? std::vector<FoldedVersion>{} : VersionsFoldedForRoomPlayed(p, group);
-            // The notes the regrouping put on the positions of the folded versions, by source
-            // track, key and tick.
-            std::multiset<std::tuple<int, int, std::int32_t>> onFolded;
-            if (!foldedVersions.empty()) {
-                SourceTracksLeftOutForRoom(p, from, group, sourceGroup);
-                for (const FoldedVersion& folded : foldedVersions) {
-                    if (!ConversionSources) break;
-                    const auto found = ConversionSources->placedNotes.find({from, sourceGroup, folded.track});
-                    if (found == ConversionSources->placedNotes.end()) continue;
-                    for (const MarkedNote& m : found->second) onFolded.insert({m.track, m.key, m.time});
-                }
-            }
+            const std::vector<bool> onFoldedVersion = NotesOnFoldedVersions(p, from, group, sourceGroup, foldedVersions, notes);
             // Whether a list of left-out notes holds a note's pitch class at its tick.
             const auto held = [&](const Note& n) {
-                for (const LeftOutNotes* list : {&NotesWithoutTrack, &NotesFolded, &NotesWithoutSound, &NotesPlayedAsOne,
-                                                 &NotesThatCannotSound})
+                for (const LeftOutNotes* list : LeftOutLists())
                     if (list->Holds(from, g, n.channel, n.time, n.key)) return true;
                 return false;
             };
-            // Each note of the source the regrouping put there.
-            std::vector<bool> onFoldedVersion(notes.size(), false);
-            if (!onFolded.empty()) {
-                // Passes from the closest: the same key, then the same pitch class (a converter
-                // may move a note by octaves), at the same tick and then up to 4 ticks apart;
-                // then the tick alone; last the key up to 8 ticks apart.
-                // keys: 0 the same key, 12 the same pitch class, 128 any key.
-                const auto match = [&](int keys, std::int32_t apart) {
-                    for (std::size_t i = 0; i < notes.size(); ++i) {
-                        const Note& n = notes[i];
-                        if (onFoldedVersion[i]) continue;
-                        auto best = onFolded.end();
-                        for (auto at = onFolded.begin(); at != onFolded.end(); ++at) {
-                            const auto& [track, key, time] = *at;
-                            const bool keyFits = keys == 0 ? key == n.key : keys == 12 ? (key - n.key) % 12 == 0 : true;
-                            if (track != n.slot - first || !keyFits || std::abs(time - n.time) > apart) continue;
-                            if (best == onFolded.end() || std::abs(time - n.time) < std::abs(std::get<2>(*best) - n.time))
-                                best = at;
-                        }
-                        if (best == onFolded.end()) continue;
-                        onFolded.erase(best);
-                        onFoldedVersion[i] = true;
-                    }
-                };
-                for (const auto& [keys, apart] : {std::pair{0, 0}, std::pair{12, 0}, std::pair{0, 4}, std::pair{12, 4},
-                                                  std::pair{128, 0}, std::pair{128, 4}, std::pair{0, 8}, std::pair{12, 8}})
-                    match(keys, apart);
-            }
             // The notes of the source by recording and tick: of the folded tracks, and of the
             // others those whose pitch class a list of left-out notes holds there.
             struct AtTick {
@@ -1179,8 +1187,7 @@ inline void BalanceConvertedNotes(std::uint8_t sourceModel, const std::string& s
             if (copied) toldIn.push_back({group, p});
             const bool noChannel =
                 ConversionLog.find("SFF conversion: part " + std::to_string(p) + ": a track of ") != std::string::npos;
-            for (const LeftOutNotes* list : {&NotesWithoutTrack, &NotesFolded, &NotesWithoutSound, &NotesPlayedAsOne,
-                                             &NotesThatCannotSound})
+            for (const LeftOutNotes* list : LeftOutLists())
                 for (const auto& [in, place] : toldIn) {
                     const auto sourceSide = list->CountsIn(from, static_cast<std::uint8_t>(in), -2);
                     for (const auto& [at, count] : list->CountsIn(from, static_cast<std::uint8_t>(in), place)) {
