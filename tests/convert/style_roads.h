@@ -708,11 +708,31 @@ inline std::vector<int> VersionsFoldedForRoom(int part, int group) {
     return tracks;
 }
 
-// Those whose chords lose notes of the source, with the channel that plays for them: the
-// others play their own notes, and the balance counts them as any other.
+// Those the log names with the channel that plays for them. An SFF part's two drum tracks play
+// one kit, and a conversion may part a source's kit between them otherwise than the source
+// did: where a drum track's version is folded, the other drum track (track 0 or 1, played on
+// the other channel whose record sends to rhythm 1 or 2 and serves the chord) joins it, so the
+// kit balances as a whole.
 inline std::vector<FoldedVersion> VersionsFoldedForRoomPlayed(int part, int group) {
     std::vector<FoldedVersion> versions = VersionsFoldedForRoomNamed(part, group);
-    std::erase_if(versions, [](const FoldedVersion& v) { return !v.loses || v.channel == 0; });
+    std::erase_if(versions, [](const FoldedVersion& v) { return v.channel == 0; });
+    const auto has = [&](int track) {
+        return std::any_of(versions.begin(), versions.end(), [track](const FoldedVersion& v) { return v.track == track; });
+    };
+    if (has(0) != has(1)) {
+        const int other = has(0) ? 1 : 0;
+        int named = 0;
+        for (const FoldedVersion& v : versions)
+            if (v.track == 1 - other) named = v.channel;
+        int channel = 0;
+        for (int slot = 0; slot < 16 && channel == 0; ++slot) {
+            const CasmRecord* r = CasmRecordAt(part, slot);
+            if (r != nullptr && (r->DestChannel == 8 || r->DestChannel == 9) && slot + 1 != named &&
+                SlotPlaysGroup(part, slot, group))
+                channel = slot + 1;
+        }
+        versions.push_back({other, channel, false});
+    }
     return versions;
 }
 
@@ -1145,6 +1165,9 @@ inline void BalanceConvertedNotes(std::uint8_t sourceModel, const std::string& s
             // others those whose pitch class a list of left-out notes holds there.
             struct AtTick {
                 long long folded = 0, othersHeld = 0;
+                // the folded tracks' notes whose pitch class a list holds there, and how many
+                // of them a note told of the others may have been
+                long long foldedHeld = 0, either = 0, ofFolded = 0;
             };
             std::map<std::pair<std::int16_t, std::int32_t>, AtTick> foldedAt;
             long long sourceNotes = 0, sourceFolded = 0;
@@ -1160,6 +1183,7 @@ inline void BalanceConvertedNotes(std::uint8_t sourceModel, const std::string& s
                 if (onFoldedVersion[i]) {
                     sourceFolded += copies;
                     ++at.folded;
+                    if (held(n)) ++at.foldedHeld;
                 } else if (held(n)) {
                     ++at.othersHeld;
                 }
@@ -1178,6 +1202,10 @@ inline void BalanceConvertedNotes(std::uint8_t sourceModel, const std::string& s
                         playedFolded += static_cast<long long>(Notes(StyleData, p, slot, slot).size());
                 }
             long long told = 0, toldFolded = 0;
+            // Notes told where a folded track and another track hold the pitch class at one
+            // tick (layered tracks playing one chord): the lists know a note by its recording,
+            // tick and pitch class alone, so either track may have lost it.
+            long long toldEither = 0;
             // A chord group copied from another of the source (one the source lacks or leaves
             // empty) loses what that group lost before the copy, and tells what it alone loses
             // after it as its own: what the other group's copy loses in the destination is
@@ -1215,12 +1243,24 @@ inline void BalanceConvertedNotes(std::uint8_t sourceModel, const std::string& s
                         const long long ofFolded =
                             std::clamp<long long>(rest - tick.othersHeld, 0, std::min<long long>(rest, tick.folded));
                         tick.folded -= ofFolded;
+                        tick.ofFolded += ofFolded;
                         tick.othersHeld = std::max<long long>(tick.othersHeld - (rest - ofFolded), 0);
                         toldFolded += ofFolded * copies;
+                        const long long either =
+                            std::clamp<long long>(std::min(rest - ofFolded, tick.foldedHeld - tick.ofFolded - tick.either), 0,
+                                                  tick.folded);
+                        tick.either += either;
+                        toldEither += either * copies;
                     }
                 }
             const std::string where = style + ": destination part " + std::to_string(p) + " chord group " +
                                       std::to_string(group) + " from source part " + std::to_string(from);
+            // A note either track may have lost counts with the folded versions where the rest
+            // of the group would otherwise be told beyond what it lacks, as far as the folded
+            // versions held notes not told.
+            const long long restLacks = std::max(sourceNotes - sourceFolded - (played - playedFolded), 0LL);
+            toldFolded += std::min({toldEither, std::max(told - toldFolded - restLacks, 0LL),
+                                    std::max(sourceFolded - toldFolded, 0LL)});
             if (!foldedVersions.empty()) BalanceFoldedVersions(balance, sourceFolded, playedFolded, toldFolded, where, examples);
             BalancePart(balance, sourceNotes - sourceFolded, played - playedFolded, told - toldFolded, where, examples);
         }

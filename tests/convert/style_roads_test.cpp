@@ -1683,13 +1683,6 @@ const std::set<std::uint8_t> kSavesNotYetWhole = {};
 // Destinations whose conversion still leaves notes of the parts it takes out without counting
 // them, for reasons not found yet: their balance is printed, not yet held. The list only shrinks.
 const std::set<std::uint8_t> kBalanceNotYetWhole = {};
-// Destinations whose conversion tells more notes of a part than it lacks of its source (a part
-// that plays some of its source's notes in place of others, a chord group played from another
-// as its notes): printed, not yet held. The list only shrinks.
-const std::set<std::uint8_t> kToldBeyondNotYetWhole = {33};
-// Destinations whose saved style, converted back into Yamaha, is told more than its parts lack
-// there: printed, not yet held. The list only shrinks.
-const std::set<std::uint8_t> kToldBeyondHomeNotYetWhole = {17, 18, 19, 33};
 
 // ---- The way back: the result of converting a saved file into Yamaha plays no note that
 // its source part did not play, chord group by chord group. A track shorter than its part
@@ -3989,10 +3982,8 @@ TEST_P(StyleRoads, EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
             if (!kBalanceNotYetWhole.count(destination)) {
                 EXPECT_EQ(tally.outbound.untold, 0)
                     << "notes of " << what << " are removed and not told; parts whose notes do not balance:" << balanceLines;
-                if (!kToldBeyondNotYetWhole.count(destination)) {
-                    EXPECT_EQ(tally.outbound.overTold, 0)
-                        << "notes of " << what << " are told beyond what is missing; parts whose notes do not balance:" << balanceLines;
-                }
+                EXPECT_EQ(tally.outbound.overTold, 0)
+                    << "notes of " << what << " are told beyond what is missing; parts whose notes do not balance:" << balanceLines;
                 EXPECT_EQ(tally.outbound.messageOff, 0)
                     << "the messages of " << what << " tell otherwise than the conversion left out:" << balanceLines;
             }
@@ -4007,11 +3998,9 @@ TEST_P(StyleRoads, EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
                                             << homeLines;
             EXPECT_EQ(tally.home.messageOff, 0) << "the messages on the way home of the style saved for " << what
                                                 << " tell otherwise than the conversion left out:" << homeLines;
-            if (!kToldBeyondHomeNotYetWhole.count(destination)) {
-                EXPECT_EQ(tally.home.overTold, 0) << "notes of the style saved for " << what
-                                                  << " are told on the way home beyond what is missing; parts whose notes do not balance:"
-                                                  << homeLines;
-            }
+            EXPECT_EQ(tally.home.overTold, 0) << "notes of the style saved for " << what
+                                              << " are told on the way home beyond what is missing; parts whose notes do not balance:"
+                                              << homeLines;
             std::cout << "[ saves    ] " << what << ": other files after another style " << tally.otherAfterAnother
                       << ", other files at a second save " << tally.otherSecondSave << "\n";
             std::string saveLines;
@@ -4931,6 +4920,8 @@ TEST(RoadComparison, ATrackDroppedForRoomExemptsOnlyItsOwnNotes) {
         "12/14/26 SFF conversion: part 15, track 3: the seventh version (48 events) plays the major "
         "version's notes, since the part needs more than sixteen channels; the version was made from the major "
         "version's notes, and its chords lose none of the source, played on MIDI channel 14\n"
+        "12/14/26 SFF conversion: part 7, track 1: the minor version (30 events) plays the major version's "
+        "notes, since the part needs more than sixteen channels; its chords lose 0 notes, played on MIDI channel 11\n"
         "12/14/26 SFF conversion: part 8, track 3: the seventh version (5 events, 4 notes) plays the major "
         "version's notes, since the part needs more than sixteen channels\n"
         "12/14/26 SFF conversion: part 9, track 4: the seventh version (3 events, 2 notes) plays the major "
@@ -4959,13 +4950,34 @@ TEST(RoadComparison, ATrackDroppedForRoomExemptsOnlyItsOwnNotes) {
     EXPECT_TRUE(VersionsFoldedForRoom(5, 0).empty());
     EXPECT_TRUE(VersionsFoldedForRoom(1, 2).empty());
     EXPECT_EQ(VersionsFoldedForRoom(15, 2), std::vector<int>{3});
-    // Those whose chords lose notes, with the channel that plays for them in the saved part.
-    const std::vector<FoldedVersion> losing = VersionsFoldedForRoomPlayed(5, 2);
-    ASSERT_EQ(losing.size(), 1u);
-    EXPECT_EQ(losing[0].track, 4);
-    EXPECT_EQ(losing[0].channel, 7);
-    EXPECT_TRUE(VersionsFoldedForRoomPlayed(5, 1).empty());
-    EXPECT_TRUE(VersionsFoldedForRoomPlayed(15, 2).empty());
+    // With the channel that plays for them in the saved part, those whose chords lose notes
+    // and those that lose none alike.
+    const auto played = [](int part, int group) {
+        std::vector<std::tuple<int, int, bool>> versions;
+        for (const FoldedVersion& v : VersionsFoldedForRoomPlayed(part, group)) versions.push_back({v.track, v.channel, v.loses});
+        return versions;
+    };
+    using Versions = std::vector<std::tuple<int, int, bool>>;
+    EXPECT_EQ(played(5, 2), (Versions{{4, 7, true}}));
+    EXPECT_EQ(played(5, 1), (Versions{{2, 12, false}}));
+    EXPECT_EQ(played(15, 2), (Versions{{3, 14, false}}));
+    EXPECT_TRUE(played(8, 2).empty());   // no channel named
+    // A folded drum version brings the other drum track of the chord along: the record on
+    // another channel that sends to rhythm 1 or 2 and serves the chord.
+    const auto keptCasm = CasmTable;
+    DimCasmTable(7, 23);
+    const auto record = [](int slot, std::uint8_t destChannel, bool major, bool minor) {
+        CasmRecord& r = *CasmRecordAt(7, slot);
+        r.DestChannel = destChannel;
+        r.PlaysMajor = major ? -1 : 0;
+        r.PlaysMinor = minor ? -1 : 0;
+    };
+    record(8, 9, true, false);    // rhythm 2's major version alone
+    record(9, 9, false, true);    // rhythm 2 for the minor chords
+    record(10, 8, true, true);    // rhythm 1, playing for its folded minor version
+    record(11, 10, true, true);   // the bass
+    EXPECT_EQ(played(7, 1), (Versions{{1, 11, false}, {0, 10, false}}));
+    CasmTable = keptCasm;
 
     // Where the regrouping put the source tracks of part 3 (and of part 4), as the conversion
     // would have it: program 48 of tracks 5 and 8 gathered on position 8 of the minor group,

@@ -483,6 +483,12 @@ void NameVersionsFoldedForRoom() {
     FoldedVersionLines.clear();
 }
 
+bool PlaysFamilyForAFoldedVersion(int part, std::uint8_t destChannel, int family) {
+    return std::any_of(FoldedForRoom.begin(), FoldedForRoom.end(), [&](const FoldedVersion& folded) {
+        return folded.part == part && folded.channel == destChannel && folded.family == family && !folded.copiedFromMajor;
+    });
+}
+
 // The lines wait for the track sort (NameVersionsFoldedForRoom), which moves the major
 // version's track to its channel in the saved part.
 void TellVersionsFoldedForRoom() {

@@ -275,13 +275,19 @@ namespace {
 // feeds the part, missing from each chord group the track's channel plays for: the
 // conversion counts them with the other notes its clean-ups take out. A chord group the
 // source lacks (the conversion's copy of its major group) loses them there alone, while the
-// major group still plays them: they are told as notes of that group.
+// major group still plays them: they are told as notes of that group. A chord group the
+// channel plays for a version of the source folded into it for want of channels loses what
+// the fold tells, measured against the repaired notes: the removal is not told there again.
 void CountRepairedNotes(std::uint8_t part, std::uint8_t slot, const std::vector<RemovedNote>& removed) {
     const CasmRecord* channel = CasmRecordAt(part, slot);
     const std::uint8_t source = part < kPartAssignmentSize ? PartAssignment[part] : part;
     if (source == kUnusedPart) return;
-    const bool plays[3] = {channel == nullptr || channel->PlaysMajor != 0, channel != nullptr && channel->PlaysMinor != 0,
-                           channel != nullptr && channel->PlaysSeventh != 0};
+    const auto playsOwn = [&](int family) {
+        return !PlaysFamilyForAFoldedVersion(part, channel->DestChannel, family);
+    };
+    const bool plays[3] = {channel == nullptr || channel->PlaysMajor != 0,
+                           channel != nullptr && channel->PlaysMinor != 0 && playsOwn(1),
+                           channel != nullptr && channel->PlaysSeventh != 0 && playsOwn(2)};
     for (const RemovedNote& r : removed) {
         LeftOutNotes& into = r.why == NoteRemoval::Repeat ? NotesPlayedAsOne : NotesThatCannotSound;
         for (int group = 0; group < 3; ++group)

@@ -88,6 +88,11 @@ void AdaptCasmAfterConversion();
 // AdaptCasmAfterConversion folded for want of channels lose: counted among the notes left
 // out and named in the log.
 void TellVersionsFoldedForRoom();
+// Whether the track of `part` that sends to `destChannel` plays for chord family `family` (1
+// minor, 2 seventh) only because that family's version of the source was folded into it for
+// want of channels: TellVersionsFoldedForRoom tells what those chords lose by the notes the
+// track then plays, so what a repair takes out of it is no other loss of theirs.
+bool PlaysFamilyForAFoldedVersion(int part, std::uint8_t destChannel, int family);
 // Writes the log lines of TellVersionsFoldedForRoom once a conversion's track sort is done,
 // each naming the MIDI channel whose track plays the major version's notes for the folded
 // version's chords.

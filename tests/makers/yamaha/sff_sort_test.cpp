@@ -293,6 +293,7 @@ TEST_F(SffFixesTest, AFoldForRoomTellsWhatTheChordsLoseOfTheSourceByTheChannelsF
         SetUp();
         const sfftest::PrivateErrorLog errors;
         NotesWithoutTrack.Clear();
+        NotesPlayedAsOne.Clear();
         StyleTracksReplaced.clear();
         PartAssignment[0] = 0;
         if (c.sourcePlaysMajorGroupOnly) {
@@ -316,13 +317,18 @@ TEST_F(SffFixesTest, AFoldForRoomTellsWhatTheChordsLoseOfTheSourceByTheChannelsF
             };
             for (int family = 0; family < 3; ++family) {
                 const int slot = (8 + 3 * k + family) % 24;
-                Track(0, slot, 8 + k, versions[static_cast<std::size_t>(family)], 10 + k);
+                std::vector<NoteSpec> notes = versions[static_cast<std::size_t>(family)];
+                // Track 1's major version strikes its C again 4 ticks later: the note repair
+                // takes the strike out.
+                if (k == 1 && family == 0) notes.push_back({4, 60, 100, 48});
+                Track(0, slot, 8 + k, notes, 10 + k);
                 Family(0, slot, family);
             }
         }
         AdaptCasmAfterConversion();
         CheckSffActiveTracks();
         CheckSffChannels();
+        RepairConvertedSffNotes();
         TellVersionsFoldedForRoom();
         NameVersionsFoldedForRoom();
         const std::string log = errors.Read();
@@ -339,6 +345,14 @@ TEST_F(SffFixesTest, AFoldForRoomTellsWhatTheChordsLoseOfTheSourceByTheChannelsF
                   c.copied)
             << log;
         EXPECT_EQ(NotesWithoutTrack.Count(), c.told);
+        // The strike the repair takes out of track 1's major version is lost for the major
+        // chords; the seventh chords the track plays for a folded version of the source's own
+        // lose what the fold tells, measured without the strike, and nothing more; the
+        // chords of a version copied from the major one lose the strike as the major chords
+        // do (there the minor version is folded too, else it plays its own notes).
+        EXPECT_EQ(NotesPlayedAsOne.CountIn(0, 0, 0), 1);
+        EXPECT_EQ(NotesPlayedAsOne.CountIn(0, 1, 0), c.copied > 0 ? 1 : 0) << log;
+        EXPECT_EQ(NotesPlayedAsOne.CountIn(0, 2, 0), c.copied > 0 ? 1 : 0);
         // What the note clean-up took out of a copied version is no loss once the major
         // version plays for its chords: the version's track (as the clean-up names it) is
         // marked replaced; a version of the source's own is not.
