@@ -631,6 +631,7 @@ std::int16_t LoadSffFromFileBuffer(const std::string& path) {
 
     ImportInProgress = kTrue;
     SffLoadNotesLeftOut = 0;
+    SffLoadNotesStruckAgain = 0;
     for (std::uint8_t part = 0; part < DestinationPartCount; ++part) {
         Yield();
         const std::int16_t result = ReadSffPart(part);
@@ -652,10 +653,15 @@ std::int16_t LoadSffFromFileBuffer(const std::string& path) {
     if (!ReferenceLoad) Host().feedback->Beep();
     SetMousePointer(0);
     // Notes the device cannot play as the file has them are left out: the user learns how
-    // many and why once, and the error log names each part and channel.
-    if (SffLoadNotesLeftOut > 0 && TemplateLoad == 0 && !ReferenceLoad)
-        ShowMessage(48, FilledMessageText(53, {std::to_string(SffLoadNotesLeftOut), SffDeviceModel}) + "|" +
-                            MessageTexts[205] + "|" + ErrorLogPath());
+    // many once, a line for each reason that left notes out, and the error log names each
+    // part and channel.
+    if (SffLoadNotesLeftOut > 0 && TemplateLoad == 0 && !ReferenceLoad) {
+        const std::int32_t withoutSound = SffLoadNotesLeftOut - SffLoadNotesStruckAgain;
+        std::string why;
+        if (withoutSound > 0) why += FilledMessageText(53, {std::to_string(withoutSound), SffDeviceModel}) + "|";
+        if (SffLoadNotesStruckAgain > 0) why += FilledMessageText(222, {std::to_string(SffLoadNotesStruckAgain)}) + "|";
+        ShowMessage(48, why + MessageTexts[205] + "|" + ErrorLogPath());
+    }
     if (TemplateLoad == 0) RememberFolder(SourceModel, path);
     ResetCurrentDir(AppPath);
     if (YamahaHooks.SetStylePanelCaption) YamahaHooks.SetStylePanelCaption(StylePanelCaption());

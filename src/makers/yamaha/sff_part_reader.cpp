@@ -262,6 +262,7 @@ std::int32_t RepairTrackNotes(std::uint8_t part, std::uint8_t slot, bool holdRep
 std::int32_t RepairSffTrackNotes(std::uint8_t part, std::uint8_t slot) { return RepairTrackNotes(part, slot, false); }
 
 std::int32_t SffLoadNotesLeftOut = 0;
+std::int32_t SffLoadNotesStruckAgain = 0;
 
 std::string SffNotesLeftOutText(std::int32_t part, std::int32_t slot, std::int32_t lost, std::int32_t before) {
     return ": part " + std::to_string(part) + ", channel " + std::to_string(slot + 1) + ": " + std::to_string(lost) +
@@ -1008,6 +1009,7 @@ std::int16_t ReadSffPart(std::uint8_t part, SffPartTarget target) {
         // can bring two keys of the file onto one).
         if (lost > 0) {
             SffLoadNotesLeftOut += lost;
+            SffLoadNotesStruckAgain += lost;
             LogError(GetFileName(CurrentFileName) + ": " +
                      FilledProgramTextField(251, 1, kRepeatedStrikes,
                                             {SffChannelCaption(part, o), std::to_string(lost), std::to_string(before)}) +

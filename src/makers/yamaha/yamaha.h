@@ -82,6 +82,9 @@ std::int16_t ReadSffPart(std::uint8_t part, SffPartTarget target = SffPartTarget
 // out (MegaVoice sounds the device lacks, repeated strikes of a key); each part and channel is
 // named in the error log.
 extern std::int32_t SffLoadNotesLeftOut;
+// Of those, the repeated strikes of a key within 6 ticks and the notes behind a part's end;
+// the rest play MegaVoice sounds the device lacks.
+extern std::int32_t SffLoadNotesStruckAgain;
 // Puts a track into the style buffer and gives it the settings of header (sound, levels,
 // length, ...), keeping the place the put gave it; false when the put was refused.
 bool PutSffStyleTrack(const EventList& events, std::int32_t n, std::uint8_t part, std::uint8_t chordGroup,
