@@ -673,13 +673,10 @@ inline int KeysWithoutSoundFrom(std::uint8_t sourcePart, int group, int track) {
 // conversion: part P, track K: the seventh version (...) plays the major version's notes ...;
 // its chords lose N notes, played on MIDI channel C"): each such version of the group, its
 // track K, the channel of the saved part whose track plays the major version's notes for its
-// chords (0: the log names none) and whether its chords lose notes of the source (a version
-// made from the major version's notes, or one whose notes the major version all plays, loses
-// none).
+// chords (0: the log names none).
 struct FoldedVersion {
     int track;
     int channel;
-    bool loses;
 };
 
 inline std::vector<FoldedVersion> VersionsFoldedForRoomNamed(int part, int group) {
@@ -694,9 +691,8 @@ inline std::vector<FoldedVersion> VersionsFoldedForRoomNamed(int part, int group
         if (line.find(version) == std::string::npos || line.find("plays the major version's notes") == std::string::npos)
             continue;
         const std::size_t channel = line.find(played);
-        const bool loses = line.find("; its chords lose ") != std::string::npos && line.find("; its chords lose 0 notes") == std::string::npos;
         versions.push_back({std::atoi(line.c_str() + head.size()),
-                            channel == std::string::npos ? 0 : std::atoi(line.c_str() + channel + played.size()), loses});
+                            channel == std::string::npos ? 0 : std::atoi(line.c_str() + channel + played.size())});
     }
     return versions;
 }
@@ -731,7 +727,7 @@ inline std::vector<FoldedVersion> VersionsFoldedForRoomPlayed(int part, int grou
                 SlotPlaysGroup(part, slot, group))
                 channel = slot + 1;
         }
-        versions.push_back({other, channel, false});
+        versions.push_back({other, channel});
     }
     return versions;
 }

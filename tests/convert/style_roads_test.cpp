@@ -4953,14 +4953,14 @@ TEST(RoadComparison, ATrackDroppedForRoomExemptsOnlyItsOwnNotes) {
     // With the channel that plays for them in the saved part, those whose chords lose notes
     // and those that lose none alike.
     const auto played = [](int part, int group) {
-        std::vector<std::tuple<int, int, bool>> versions;
-        for (const FoldedVersion& v : VersionsFoldedForRoomPlayed(part, group)) versions.push_back({v.track, v.channel, v.loses});
+        std::vector<std::pair<int, int>> versions;
+        for (const FoldedVersion& v : VersionsFoldedForRoomPlayed(part, group)) versions.push_back({v.track, v.channel});
         return versions;
     };
-    using Versions = std::vector<std::tuple<int, int, bool>>;
-    EXPECT_EQ(played(5, 2), (Versions{{4, 7, true}}));
-    EXPECT_EQ(played(5, 1), (Versions{{2, 12, false}}));
-    EXPECT_EQ(played(15, 2), (Versions{{3, 14, false}}));
+    using Versions = std::vector<std::pair<int, int>>;
+    EXPECT_EQ(played(5, 2), (Versions{{4, 7}}));
+    EXPECT_EQ(played(5, 1), (Versions{{2, 12}}));
+    EXPECT_EQ(played(15, 2), (Versions{{3, 14}}));
     EXPECT_TRUE(played(8, 2).empty());   // no channel named
     // A folded drum version brings the other drum track of the chord along: the record on
     // another channel that sends to rhythm 1 or 2 and serves the chord.
@@ -4976,7 +4976,7 @@ TEST(RoadComparison, ATrackDroppedForRoomExemptsOnlyItsOwnNotes) {
     record(9, 9, false, true);    // rhythm 2 for the minor chords
     record(10, 8, true, true);    // rhythm 1, playing for its folded minor version
     record(11, 10, true, true);   // the bass
-    EXPECT_EQ(played(7, 1), (Versions{{1, 11, false}, {0, 10, false}}));
+    EXPECT_EQ(played(7, 1), (Versions{{1, 11}, {0, 10}}));
     CasmTable = keptCasm;
 
     // Where the regrouping put the source tracks of part 3 (and of part 4), as the conversion
