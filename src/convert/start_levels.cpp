@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "convert/track_lookup.h"
@@ -60,24 +61,56 @@ TrackBlock BlockOf(std::uint8_t part, std::uint8_t slot) {
     return block;
 }
 
-// The positions (in StyleEvents) of the track's controllers of `number` that come before its
-// first note in the order the player sends them, and whether the track plays a note.
+// The track's controllers of a level that sound up to its first note: every one whose tick is
+// at or before the tick of its first note, in whatever order the events of that tick come, as
+// the synthesizer applies a level change to the notes it plays at once (all of them where the
+// track plays no note). For the expression, a reset of all controllers (121) counts as well:
+// it puts the expression back to 127, as the synthesizer does, and leaves volume, pan and the
+// effect sends alone.
 struct StartControllers {
-    std::vector<std::size_t> at;
+    std::vector<std::size_t> at;      // the level's controllers, positions in StyleEvents
+    std::vector<std::size_t> resets;  // expression only: the resets of all controllers
     bool playsNote = false;
+    std::int32_t firstNote = 0;       // the tick of the first note
+    // The event whose value is in force at the first note (the last in time order, the list's
+    // order within a tick), and that value; none where the track's events set none.
+    std::optional<std::size_t> inForce;
+    std::int16_t value = -1;
+    bool InForceIsReset() const {
+        return inForce && std::find(resets.begin(), resets.end(), *inForce) != resets.end();
+    }
 };
+
+constexpr std::uint8_t kResetAllControllers = 121;
 
 StartControllers FindStartControllers(const TrackBlock& block, std::uint8_t number) {
     StartControllers found;
     if (!block.valid) return found;
-    for (std::int32_t i = block.first; i < block.first + block.count; ++i) {
+    const auto end = block.first + block.count;
+    std::int32_t last = end;
+    for (std::int32_t i = block.first; i < end; ++i) {
         const MidiEvent& e = StyleEvents[static_cast<std::size_t>(i)];
-        if (IsEndMarker(e)) break;
-        if (IsSoundingNoteOn(e)) {
-            found.playsNote = true;
+        if (IsEndMarker(e)) {
+            last = i;
             break;
         }
-        if (IsController(e, number)) found.at.push_back(static_cast<std::size_t>(i));
+        if (!IsSoundingNoteOn(e)) continue;
+        if (!found.playsNote || e.Time < found.firstNote) found.firstNote = e.Time;
+        found.playsNote = true;
+    }
+    std::int32_t inForceTime = 0;
+    for (std::int32_t i = block.first; i < last; ++i) {
+        const MidiEvent& e = StyleEvents[static_cast<std::size_t>(i)];
+        if (found.playsNote && e.Time > found.firstNote) continue;
+        const bool level = IsController(e, number);
+        const bool reset = number == 11 && IsController(e, kResetAllControllers);
+        if (!level && !reset) continue;
+        (level ? found.at : found.resets).push_back(static_cast<std::size_t>(i));
+        if (!found.inForce || e.Time >= inForceTime) {
+            found.inForce = static_cast<std::size_t>(i);
+            inForceTime = e.Time;
+            found.value = level ? std::int16_t{e.Data2} : std::int16_t{127};
+        }
     }
     return found;
 }
@@ -122,15 +155,18 @@ HeaderLevelScale HeaderScaleOf(std::uint8_t model, std::uint8_t controller) {
     case 74:
         return sff ? Scale::Header : Scale::None;
     case 10:
-        return sff || model == 37 || model == 38 || model <= 5 || roland || Between(model, 20, 22) || solton
+        // The GEM WK and Genesys records keep a pan per track position, the Korg i-series style
+        // one per track number, the PA-80/60 files one per track and part.
+        return sff || model == 37 || model == 38 || model <= 5 || roland || Between(model, 20, 22) || solton ||
+                       Between(model, 11, 13) || Between(model, 16, 19)
                    ? Scale::Header
                    : Scale::None;
     case 93:
-        if (sff || roland || solton) return Scale::Header;
+        if (sff || roland || solton || model == kKorgPa80Model) return Scale::Header;
         if (model <= 5 || model == 37) return Scale::Times30;
         return model == 38 ? Scale::KawaiCp : Scale::None;
     case 91:
-        if (sff || roland || solton) return Scale::Header;
+        if (sff || roland || solton || model == kKorgPa80Model) return Scale::Header;
         if (model == 37) return Scale::Times30;
         return model == 38 ? Scale::KawaiCp : Scale::None;
     default:
@@ -194,7 +230,7 @@ std::uint8_t TrackLevelController(TrackLevel level) {
 
 std::int16_t PlayedStartLevel(std::uint8_t model, std::uint8_t part, std::uint8_t slot, TrackLevel level) {
     const StartControllers start = FindStartControllers(BlockOf(part, slot), TrackLevelController(level));
-    if (!start.at.empty()) return StyleEvents[start.at.back()].Data2;
+    if (start.inForce) return start.value;
     return HeaderStartLevel(model, part, slot, level);
 }
 
@@ -202,7 +238,7 @@ std::int16_t ShownStartLevel(std::uint8_t model, std::uint8_t part, std::uint8_t
     if (!StyleHeaders.Contains(part, slot)) return -1;
     const HeaderLevelScale scale = HeaderScaleOf(model, TrackLevelController(level));
     const StartControllers start = FindStartControllers(BlockOf(part, slot), TrackLevelController(level));
-    if (!start.at.empty()) return MidiLevelInHeader(scale, StyleEvents[start.at.back()].Data2);
+    if (start.inForce) return MidiLevelInHeader(scale, start.value);
     // Scaled headers show their own steps, as they are set.
     if (scale == HeaderLevelScale::Times30 || scale == HeaderLevelScale::KawaiCp)
         return StyleHeaders(part, slot).*HeaderField(level);
@@ -230,21 +266,30 @@ bool SetStartLevel(std::uint8_t model, std::uint8_t part, std::uint8_t slot, Tra
     if (value >= 0 && midi >= 0) {
         const auto data = static_cast<std::uint8_t>(std::min<std::int16_t>(midi, 127));
         for (const std::size_t at : start.at) StyleEvents[at].Data2 = data;
+        EventList events(StyleEvents.begin() + block.first, StyleEvents.begin() + block.first + block.count);
+        const auto put = [&](std::size_t at, std::int32_t time) {
+            MidiEvent cc{};
+            cc.Time = time;
+            cc.Status = static_cast<std::uint8_t>(0xB0 | (at < events.size() && !IsEndMarker(events[at]) ? events[at].Status & 0x0F : 0));
+            cc.Data1 = number;
+            cc.Data2 = data;
+            events.insert(events.begin() + static_cast<std::ptrdiff_t>(at), cc);
+            return PutTrack(StyleData, events, static_cast<std::int32_t>(events.size()), part, slot);
+        };
+        // A reset of all controllers that sounds after the last expression up to the first
+        // note would put the level set here back to 127: the expression follows it on its tick.
+        if (start.InForceIsReset()) {
+            const std::size_t reset = *start.inForce - static_cast<std::size_t>(block.first);
+            return put(reset + 1, events[reset].Time);
+        }
         if (!start.at.empty() || !start.playsNote || !controllersOnly) return true;
         // The track's start: behind the sound it starts with.
-        EventList events(StyleEvents.begin() + block.first, StyleEvents.begin() + block.first + block.count);
         std::size_t at = 0;
         while (at < events.size() && events[at].Time == 0 && !IsEndMarker(events[at]) &&
                ((events[at].Status & 0xF0) == 0xC0 ||
                 ((events[at].Status & 0xF0) == 0xB0 && (events[at].Data1 == 0 || events[at].Data1 == 32))))
             ++at;
-        MidiEvent cc{};
-        cc.Time = 0;
-        cc.Status = static_cast<std::uint8_t>(0xB0 | (at < events.size() && !IsEndMarker(events[at]) ? events[at].Status & 0x0F : 0));
-        cc.Data1 = number;
-        cc.Data2 = data;
-        events.insert(events.begin() + static_cast<std::ptrdiff_t>(at), cc);
-        return PutTrack(StyleData, events, static_cast<std::int32_t>(events.size()), part, slot);
+        return put(at, 0);
     }
     // Not set: the track plays what the header gives it.
     if (start.at.empty()) return true;
@@ -264,6 +309,11 @@ bool HeaderKeepsStartLevel(std::uint8_t model, TrackLevel level) {
 int SettleStartLevels(std::uint8_t model) {
     if (IsTechnics(model)) return 0;
     int changed = 0;
+    const auto settle = [&changed](std::int16_t& kept, std::int16_t value) {
+        if (kept == value) return;
+        kept = value;
+        ++changed;
+    };
     for (int p = 0; p <= StyleHeaders.LastPart() && p <= 255; ++p)
         for (int s = 0; s <= StyleHeaders.LastSlot() && s <= 255; ++s) {
             const auto part = static_cast<std::uint8_t>(p);
@@ -271,21 +321,19 @@ int SettleStartLevels(std::uint8_t model) {
             const TrackBlock block = BlockOf(part, slot);
             if (!block.valid || block.count < 2) continue;
             for (const TrackLevel level : kTrackLevels) {
-                if (!HeaderKeepsStartLevel(model, level)) continue;
+                const HeaderLevelScale scale = HeaderScaleOf(model, TrackLevelController(level));
+                // A header of steps takes the step nearest to what plays, never a MIDI value.
+                const bool steps = scale == HeaderLevelScale::Times30 || scale == HeaderLevelScale::KawaiCp;
+                if (!HeaderKeepsStartLevel(model, level) && !steps) continue;
                 const StartControllers start = FindStartControllers(block, TrackLevelController(level));
-                if (start.at.empty()) continue;
-                const std::uint8_t plays = StyleEvents[start.at.back()].Data2;
-                std::int16_t& header = StyleHeaders(part, slot).*HeaderField(level);
-                if (header != plays) {
-                    header = plays;
-                    ++changed;
-                }
+                if (!start.inForce) continue;
+                settle(StyleHeaders(part, slot).*HeaderField(level), steps ? MidiLevelInHeader(scale, start.value) : start.value);
             }
             if (model == kKorgPa80Model) {
                 const StartControllers start = FindStartControllers(block, 11);
                 const int at = KorgExpressionPlace(part, slot);
-                if (!start.at.empty() && at >= 0 && KorgStyleInfo[static_cast<std::size_t>(at)] != StyleEvents[start.at.back()].Data2) {
-                    KorgStyleInfo[static_cast<std::size_t>(at)] = StyleEvents[start.at.back()].Data2;
+                if (start.inForce && at >= 0 && KorgStyleInfo[static_cast<std::size_t>(at)] != start.value) {
+                    KorgStyleInfo[static_cast<std::size_t>(at)] = static_cast<std::uint8_t>(start.value);
                     ++changed;
                 }
             }

@@ -394,6 +394,12 @@ bool PartCopy::ControlChange(MidiEvent& ev, TrackHeader& header) {
     // stays where it is. Taken into the header, it would sound from the part's start, or
     // (where an export writes no such start setting, as for the Wersi models) be lost.
     const bool start = !(s_.sourceModel == kMidiFileModel && s_.noteSeen);
+    // A reset of all controllers in front of the track's first note (the source's set-up
+    // puts one there) would only undo the start levels the track's header and its first
+    // controllers give it, where the destination sends them ahead of the track's events: the
+    // expression would sound at 127. The player and the keyboards start a pattern with the
+    // modulation and pitch bend at rest, so the reset is left out.
+    if (ev.Data1 == 121 && !s_.noteSeen) return false;
     if (start && ev.Data1 == 10 && s_.panPending) {
         header.Pan = value;
         s_.panPending = false;

@@ -161,7 +161,14 @@ std::string GetSoundName(std::uint8_t model, std::uint8_t program, std::uint8_t 
     return {};
 }
 
-bool HeaderKeepsVolume(std::uint8_t model) { return model <= 10 || (model >= 20 && model <= 27) || model == 33; }
+// Every destination's file keeps a volume for its tracks, which the keyboard plays where a
+// track sets none of its own: the GEM WK and Genesys records one per track position, the Korg
+// i-series style one per track number, the PA-80/60 performance and element files and the
+// Kawai styles one per track and part. The read-only sources (GEM WS and WX, the MIDI file,
+// the software arrangers, the older Yamaha models, the song-to-style parts) keep none.
+bool HeaderKeepsVolume(std::uint8_t model) {
+    return model <= 13 || (model >= 16 && model <= 27) || model == 33 || model == 37 || model == 38;
+}
 
 std::int16_t GetTrackVolume(std::uint8_t model, std::uint8_t part, std::uint8_t slot) {
     const TrackHeader* header = StyleHeader(part, slot);

@@ -112,11 +112,15 @@ std::int16_t EditTrackRecord::*RecordField(TrackLevel level) {
 
 // The tracks a level set on (part, slot) goes into: the track itself, or where the file keeps
 // one value of the level for several of them, every one: a Solton or Ketron style keeps one
-// mix per track number for all its parts and chord groups, a PA-80/60 style one expression
-// per track of a part for its chord groups. So what plays before the save plays after a load.
+// mix per track number for all its parts and chord groups, a GEM WK or Genesys style one
+// volume and pan per track position, a Korg i-series style one per track number, a PA-80/60
+// style one expression per track of a part for its chord groups. So what plays before the
+// save plays after a load, and the level set is the one the file keeps.
 std::vector<std::pair<std::uint8_t, std::uint8_t>> LevelTargets(std::uint8_t model, int part, int slot, TrackLevel level) {
     std::vector<std::pair<std::uint8_t, std::uint8_t>> targets;
-    const bool oneMixPerTrack = model >= 23 && model <= 27;
+    const bool mixLevel = level == TrackLevel::Volume || level == TrackLevel::Pan;
+    const bool oneMixPerTrack = (model >= 23 && model <= 27) ||
+                                (mixLevel && ((model >= 16 && model <= 19) || model == 11 || model == 12));
     const bool onePerPart = model == 13 && level == TrackLevel::Expression;
     if ((!oneMixPerTrack && !onePerPart) || TracksPerChord <= 0) {
         targets.emplace_back(static_cast<std::uint8_t>(part), static_cast<std::uint8_t>(slot));

@@ -168,6 +168,15 @@ void RunEventPass(RenderJob& job) {
             continue;
         }
         if (type == 11) {
+            // A reset of all controllers puts the synthesizer's expression back to 127, its
+            // modulation to 0 and its pitch bend to the centre (volume, pan and the effect
+            // sends stay): the remembered values follow, so that a later controller that
+            // sets one of them again is sent.
+            if (e.Data1 == 121) {
+                job.running.Expression() = 127;
+                job.running.Modulation() = 0;
+                job.running.PitchBend() = 8192;
+            }
             if (std::int16_t* running = RunningValue(job.running, e.Data1)) {
                 const bool repeated = *running == e.Data2;
                 *running = e.Data2;

@@ -46,25 +46,41 @@ struct PlayedTrack {
 // (part, chord group, track) -> what the track plays; only tracks that play a note.
 using PlayedStyle = std::map<std::tuple<int, int, int>, PlayedTrack>;
 
-// What a rendered track plays.
+// What a rendered track plays. A level is the one in force once every event of the first
+// note's tick has sounded: the synthesizer applies a volume, pan, expression or effect change
+// to the notes it is playing at once, so a controller behind the note on its own tick is what
+// is heard. A reset of all controllers (121) puts the expression back to 127, as the
+// synthesizer does; it leaves volume, pan and the effect sends alone. The sound is the last
+// program change in front of the first note: a note keeps the sound it was struck with.
 inline PlayedTrack TrackPlayed(const EventList& events) {
     PlayedTrack played;
     bool noteMet = false;
+    std::int32_t firstNote = 0;
     for (const MidiEvent& e : events) {
         if (IsEndMarker(e)) break;
-        const int type = e.Status >> 4;
-        if (type == 0x9 && e.Data2 > 0) {
+        if ((e.Status >> 4) == 0x9 && e.Data2 > 0) {
+            if (!noteMet || e.Time < firstNote) firstNote = e.Time;
             noteMet = true;
             ++played.notes;
+        }
+    }
+    bool soundFixed = false;
+    for (const MidiEvent& e : events) {
+        if (IsEndMarker(e)) break;
+        if (noteMet && e.Time > firstNote) break;
+        const int type = e.Status >> 4;
+        if (type == 0x9 && e.Data2 > 0) {
+            soundFixed = true;
             continue;
         }
-        if (noteMet) continue;
         if (type == 0xB) {
             for (int l = 0; l < kLevelCount; ++l)
                 if (e.Data1 == kLevelControllers[l]) played.levels[static_cast<std::size_t>(l)] = e.Data2;
+            if (e.Data1 == 121) played.levels[kExpression] = 127;
+            if (soundFixed) continue;
             if (e.Data1 == 0) played.sound[3] = e.Data2;
             if (e.Data1 == 32) played.sound[4] = e.Data2;
-        } else if (type == 0xC) {
+        } else if (type == 0xC && !soundFixed) {
             played.sound[0] = e.Data1;
             played.sound[1] = e.Data2;
             played.sound[2] = e.LengthLow;

@@ -1546,6 +1546,39 @@ struct PlayedNormalisation {
     std::function<void(played::PlayedStyle& expected, const StyleView& saved)> apply;
 };
 
+// What a track plays at its first note once a format's time grid (times counted in steps of
+// `step` ticks, each event on the step it falls in) has moved its events: a level's controller
+// behind the first note but within the note's step lands on the note's tick and is heard with
+// it (the last of them in time order; a reset of all controllers is an expression of 127).
+void LevelsOnTheGrid(played::PlayedStyle& expected, const StyleView& saved, std::int32_t step) {
+    for (auto& [key, track] : expected) {
+        const auto found = saved.tracks.find({std::get<0>(key), played::PlayedSlot(key)});
+        if (found == saved.tracks.end()) continue;
+        const std::vector<Item>& items = found->second.items;
+        std::int32_t first = -1;
+        for (const Item& item : items)
+            if (std::get<1>(item) == kNote && std::get<3>(item) > 0 && (first < 0 || std::get<0>(item) < first))
+                first = std::get<0>(item);
+        if (first < 0) continue;
+        const std::int32_t lands = first - first % step;
+        for (int l = 0; l < played::kLevelCount; ++l) {
+            std::int32_t latest = -1;
+            for (const Item& item : items) {
+                const std::int32_t t = std::get<0>(item);
+                if (std::get<1>(item) != kController || t <= first || t - t % step != lands || t < latest) continue;
+                const int number = std::get<2>(item);
+                if (number == played::kLevelControllers[l]) {
+                    track.levels[static_cast<std::size_t>(l)] = std::get<3>(item);
+                    latest = t;
+                } else if (l == played::kExpression && number == 121) {
+                    track.levels[static_cast<std::size_t>(l)] = 127;
+                    latest = t;
+                }
+            }
+        }
+    }
+}
+
 const std::vector<PlayedNormalisation>& PlayedNormalisations() {
     static const std::vector<PlayedNormalisation> rows = {
         // (each maker's rows follow here, one block per maker)
@@ -1627,7 +1660,23 @@ const std::vector<PlayedNormalisation>& PlayedNormalisations() {
              }
          }},
 
+        // ---- Korg i-series
+        {MakerId::Korg, {11, 12}, "levels on the steps of 2 ticks",
+         "a Korg i-series style counts times in steps of 2 ticks (the row \"steps of 2 ticks\"): a level set one "
+         "tick behind a track's first note lands on the note's tick and sounds with it",
+         [](played::PlayedStyle& expected, const StyleView& saved) { LevelsOnTheGrid(expected, saved, 2); }},
+
+        // ---- Kawai
+        {MakerId::Kawai, {}, "levels on the 2-tick grid",
+         "a Kawai style counts item offsets in units of 2 ticks (the row \"2-tick grid\"): a level set one tick "
+         "behind a track's first note lands on the note's tick and sounds with it",
+         [](played::PlayedStyle& expected, const StyleView& saved) { LevelsOnTheGrid(expected, saved, 2); }},
+
         // ---- GEM WK2/3, WK4, WK6/8 and Genesys
+        {MakerId::Gem, {kGemWk2Model}, "levels on the WK2/3 steps of 8 ticks",
+         "a WK2/3 file counts times in steps of 8 ticks (the row \"24 steps a quarter\"): a level set within the "
+         "step of a track's first note lands on the note's tick and sounds with it",
+         [](played::PlayedStyle& expected, const StyleView& saved) { LevelsOnTheGrid(expected, saved, 8); }},
         {MakerId::Gem, {kGemWk2Model}, "one chord group over the WK2/3 memory",
          "a WK2/3 file holds at most 65000 bytes of blocks: a style over them is saved with one block per part, "
          "its first chord group that holds events (the save tells how many notes that leaves out), and the tracks "
@@ -3731,6 +3780,10 @@ struct Tally {
     // loaded back.
     int startApart = 0, startApartLoaded = 0;
     std::vector<std::string> firstStartApart;
+    // Track parts that play the player's default volume 110 while the file keeps another for
+    // them, as converted and as loaded back.
+    int defaultVolume = 0, defaultVolumeLoaded = 0;
+    std::vector<std::string> firstDefaultVolume;
 };
 
 // The count of a tally's refusals with the styles' names.
@@ -3837,6 +3890,8 @@ TEST_P(StyleRoads, EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
                     for (const std::string& line : d.first)
                         if (tally.firstEditorApart.size() < 3) tally.firstEditorApart.push_back("converted: " + line);
                     tally.startApart += played::StartLevelsApart(&tally.firstStartApart, "converted " + style.path.filename().string());
+                    tally.defaultVolume += played::DefaultVolumesApart(playedBefore, &tally.firstDefaultVolume,
+                                                                       "converted " + style.path.filename().string());
                 }
                 TakeConversionLog(logSize);
                 BalanceConvertedNotes(SourceModel, style.path.filename().string(), tally.outbound);
@@ -3907,6 +3962,8 @@ TEST_P(StyleRoads, EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
                         if (tally.firstEditorApart.size() < 6) tally.firstEditorApart.push_back("loaded back: " + line);
                     tally.startApartLoaded +=
                         played::StartLevelsApart(&tally.firstStartApart, "loaded back " + style.path.filename().string());
+                    tally.defaultVolumeLoaded += played::DefaultVolumesApart(playedAfter, &tally.firstDefaultVolume,
+                                                                             "loaded back " + style.path.filename().string());
                 }
                 if (loaded == converted) {
                     ++tally.identical;
@@ -3964,6 +4021,11 @@ TEST_P(StyleRoads, EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
             for (const std::string& line : tally.firstStartApart) std::cout << "    " << line << "\n";
             EXPECT_EQ(tally.startApart + tally.startApartLoaded, 0)
                 << "tracks of " << what << " keep another start level in their header than they play";
+            std::cout << "[ default  ] " << what << ": track parts that play the default volume 110 where the file keeps another: converted "
+                      << tally.defaultVolume << ", loaded back " << tally.defaultVolumeLoaded << "\n";
+            for (const std::string& line : tally.firstDefaultVolume) std::cout << "    " << line << "\n";
+            EXPECT_EQ(tally.defaultVolume + tally.defaultVolumeLoaded, 0)
+                << "track parts of " << what << " play the default volume 110 where the file keeps another";
             std::cout << "[ two/one  ] " << what << ": parts leaving an instrument out while two tracks play one sound "
                       << tally.twoOfOne << "\n";
             for (const std::string& line : tally.firstTwoOfOne) std::cout << "    " << line << "\n";
@@ -4484,6 +4546,22 @@ TEST(RoadComparison, NamesEachPlantedDifferenceOfWhatAStylePlays) {
 // behind a note of its own tick carries the mark, one in front of the notes none, and a row
 // that moves times onto a grid marks a sound change that now shares the tick of a note before
 // it. The sound a track starts with is its last program change of tick 0, marked or not.
+// What a track plays at its first note is what a synthesizer hears once every event of that
+// note's tick has sounded: a level behind the note on its tick counts, one a tick later not;
+// a reset of all controllers puts the expression to 127; the sound is the one the note is
+// struck with.
+TEST(RoadComparison, ATracksLevelsAreReadThroughItsFirstNotesTick) {
+    using testing::Control;
+    using testing::NoteOn;
+    using testing::Program;
+    const played::PlayedTrack heard = played::TrackPlayed(
+        {Control(0, 7, 90), Control(0, 11, 100), Program(0, 5), NoteOn(0, 60), Control(0, 7, 35), Control(0, 121, 0),
+         Control(0, 10, 20), Program(0, 7), Control(1, 10, 90), Control(1, 91, 40), NoteOn(96, 62)});
+    EXPECT_EQ(heard.levels, (std::array<int, played::kLevelCount>{35, 127, 20, -1, -1}));
+    EXPECT_EQ(heard.sound[0], 5) << "the program behind the note does not change the sound it is struck with";
+    EXPECT_EQ(heard.notes, 2);
+}
+
 TEST(RoadComparison, ASoundChangeBehindTheNotesOfItsTickIsMarked) {
     using testing::Control;
     using testing::NoteOn;

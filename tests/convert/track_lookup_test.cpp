@@ -127,7 +127,10 @@ TEST_F(TrackLookup, TechnicsSoundsComeFromTheComposerColumnOfTheStyleSlot) {
 TEST_F(TrackLookup, VolumesOfTenOrMoreForTheModelsThatKeepThem) {
     for (int model = 0; model <= 40; ++model) {
         SCOPED_TRACE(model);
-        const bool keeps = model <= 10 || (model >= 20 && model <= 27) || model == 33;
+        // Every destination's file keeps a volume its keyboard plays; the read-only sources
+        // (GEM WS and WX, MIDI files, the software arrangers, older Yamaha models, song parts)
+        // keep none.
+        const bool keeps = model <= 13 || (model >= 16 && model <= 27) || model == 33 || model == 37 || model == 38;
         const auto m = static_cast<std::uint8_t>(model);
         Header(2, 4).Volume = 9;
         EXPECT_EQ(GetTrackVolume(m, 2, 4), -1);

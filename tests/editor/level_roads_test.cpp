@@ -128,15 +128,18 @@ std::optional<std::tuple<int, int, int>> ChosenTrack(const Played& levels) {
 }
 
 // The tracks a level set on one track reaches, as the file keeps it: a Solton or Ketron style
-// one mix per track number for all its parts and chord groups, a PA-80/60 style one expression
-// per track of a part, a KN style one volume and digital effect (and on the KN5000 one pan)
-// per track of a part for its three chord groups.
+// one mix per track number for all its parts and chord groups, a GEM WK or Genesys style one
+// volume and pan per track position, a Korg i-series style one per track number, a PA-80/60
+// style one expression per track of a part, a KN style one volume and digital effect (and on
+// the KN5000 one pan) per track of a part for its three chord groups.
 bool Reached(const std::tuple<int, int, int>& key, const std::tuple<int, int, int>& chosen, TrackLevel level) {
     if (key == chosen) return true;
     const bool sameTrack = std::get<2>(key) == std::get<2>(chosen);
     const bool samePart = std::get<0>(key) == std::get<0>(chosen);
     const std::uint8_t model = DestinationModel;
     if (model >= 23 && model <= 27) return sameTrack;
+    if (((model >= 16 && model <= 19) || model == 11 || model == 12) && (level == TrackLevel::Volume || level == TrackLevel::Pan))
+        return sameTrack;
     if (model == 13 && level == TrackLevel::Expression) return sameTrack && samePart;
     if (model <= 5)
         return sameTrack && samePart &&

@@ -7,10 +7,12 @@
 #include <tuple>
 
 #include "convert/convert_state.h"
+#include "convert/start_levels.h"
 #include "editor/editor_model.h"
 #include "makers/makers.h"
 #include "model/model_test_support.h"
 #include "state/edit_track_table.h"
+#include "state/korg_state.h"
 #include "state/program_state.h"
 #include "state/yamaha_state.h"
 
@@ -250,6 +252,46 @@ TEST_F(TrackParameters, WritesReachOnlySelectedRecordsAndTheMakersPlaces) {
     WriteEditParameter("Turn", "-1");
     EXPECT_EQ(EditTrackTable(1, 1).Turn, 0);
     EXPECT_EQ(StyleHeaders(1, 1).ModelParam1, -1);
+}
+
+TEST_F(TrackParameters, ALevelTheFileKeepsOnceForSeveralTracksIsSetInEachOfThem) {
+    struct Case {
+        const char* what;
+        std::uint8_t model;
+        const char* name;
+        TrackLevel level;
+        std::int16_t value;
+        std::vector<std::pair<int, int>> reached, apart;   // (part, slot); slot 2 of part 0 is the one edited
+    };
+    const Case cases[] = {
+        {"a PA-80/60 expression: every chord group of the part", 13, "Expression", TrackLevel::Expression, 90,
+         {{0, 2}, {0, 6}}, {{1, 2}, {0, 3}}},
+        {"a GEM WK4 volume: the track position in every part and chord group", 17, "Volume", TrackLevel::Volume, 40,
+         {{0, 2}, {0, 6}, {1, 2}}, {{0, 3}}},
+        {"a Korg i30 pan: the track number in every part", 12, "Pan", TrackLevel::Pan, 20, {{0, 2}, {1, 6}}, {{0, 3}}},
+        {"a GEM reverb: the track alone", 17, "Reverb", TrackLevel::Reverb, 40, {{0, 2}}, {{0, 6}, {1, 2}}},
+        {"a Kawai CP volume: the track alone", 38, "Volume", TrackLevel::Volume, 40, {{0, 2}}, {{0, 6}, {1, 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DestinationModel = c.model;
+        KorgStyleInfo.assign(kKorgStyleInfoBytes, 0);
+        Shape(10, 12);
+        ResetEditTrackTable();
+        const std::uint8_t number = TrackLevelController(c.level);
+        std::vector<std::pair<int, int>> all = c.reached;
+        all.insert(all.end(), c.apart.begin(), c.apart.end());
+        for (const auto& [p, slot] : all) Put(p, slot, {Event(0, 0xB0, number, 100), Note(0, 60)});
+        GetTrackParameters();
+        Select({{0, 2}});
+        ASSERT_EQ(WriteEditParameter(c.name, std::to_string(c.value)), 1);
+        for (const auto& [p, slot] : c.reached)
+            EXPECT_EQ(PlayedStartLevel(c.model, static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(slot), c.level), c.value)
+                << "part " << p << " slot " << slot;
+        for (const auto& [p, slot] : c.apart)
+            EXPECT_EQ(PlayedStartLevel(c.model, static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(slot), c.level), 100)
+                << "part " << p << " slot " << slot;
+    }
 }
 
 TEST_F(TrackParameters, RolandControllersFollowTheRecord) {

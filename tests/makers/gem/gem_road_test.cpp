@@ -144,6 +144,8 @@ Bytes YamahaStyleWithLevels() {
         track.Controller(time, channel, 91, reverb);
         track.Controller(time, channel, 93, chorus);
     };
+    // The chord channel's set-up starts with a reset of all controllers, as many styles' do.
+    track.Controller(0, 11, 121, 0);
     levels(0, 11, 90, 30, 100, 20, 60);
     levels(0, 12, 60, 100, 80, 70, 10);
     for (int beat = 0; beat < 4; ++beat) track.Note(beat * 192, 9, beat % 2 == 0 ? 36 : 38, 100, 20);
@@ -157,10 +159,10 @@ Bytes YamahaStyleWithLevels() {
     return sfftest::SffFile(track, 1536);
 }
 
-// The player plays none of a GEM track's header levels but the track's own controllers, and a
-// save writes the levels the track records do not hold as controllers of the track: a
-// converted style carries them already, so that each track plays after the save and the load
-// as it did before the save, with the levels its source set.
+// The player plays a GEM track's volume and pan as the file's track record keeps them for its
+// position (its header) and the track's own controllers, and a save writes the levels the
+// track records do not hold as controllers of the track: a converted style plays its source's
+// mix, and each track plays after the save and the load as it did before the save.
 TEST_F(GemRoad, AConvertedStylePlaysAfterItsSaveAndLoadAsBefore) {
     const std::string sff = folder_.File("LEVELS.STY");
     WriteFile(sff, YamahaStyleWithLevels());
@@ -170,12 +172,12 @@ TEST_F(GemRoad, AConvertedStylePlaysAfterItsSaveAndLoadAsBefore) {
         ImportAndConvert(33, sff);
         const played::PlayedStyle before = played::TakePlayed();
         // The source's levels reach the player (volume, expression, pan, reverb, chorus; the
-        // chorus halved). The track records keep the volume and pan of a position's first
-        // track, which the player does not play; another track of the position plays its own.
+        // chorus halved), the volume and pan of its set-up from the track record, not the
+        // player's default volume 110 and no pan.
         std::set<std::array<int, played::kLevelCount>> heard;
         for (const auto& [key, track] : before) heard.insert(track.levels);
-        EXPECT_TRUE(heard.count({110, 100, -1, 20, 30})) << "Main A's chord track";
-        EXPECT_TRUE(heard.count({110, 80, -1, 70, 5})) << "Main A's pad track";
+        EXPECT_TRUE(heard.count({90, 100, 30, 20, 30})) << "Main A's chord track";
+        EXPECT_TRUE(heard.count({60, 80, 100, 70, 5})) << "Main A's pad track";
         EXPECT_TRUE(heard.count({50, 64, 100, 40, 0})) << "Main B's chord track";
 
         StyleSlotNames.assign(1, "Levels");

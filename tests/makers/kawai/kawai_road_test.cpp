@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <set>
 
 #include "common/fake_platform.h"
 #include "common/file_io.h"
@@ -15,6 +16,7 @@
 #include "convert/format_detection.h"
 #include "convert/maker_module.h"
 #include "convert/part_assignment.h"
+#include "convert/played_style.h"
 #include "convert/pipeline.h"
 #include "converter/converter.h"
 #include "converter/converter_rules.h"
@@ -187,6 +189,51 @@ TEST_F(KawaiRoad, ConvertSaveLoadAcrossModelsAndImportIntoAnotherMaker) {
     ImportAndConvert(kKawaiCpModel, e51);
     EXPECT_GT(CountNotes(StyleData), 0);
     EXPECT_TRUE(Fake().dialogs.messages.empty() || Fake().dialogs.messages.back().text.find("Error") == std::string::npos);
+}
+
+// A Kawai style keeps a volume per track and part, which the keyboard plays: a source's set-up
+// volumes (the bass 100, the chord 60 with reverb 30, no other volume) play in the converted
+// style from the file's volumes, not at the player's default 110, and again after a save and a
+// load.
+TEST_F(KawaiRoad, ASourcesSetUpVolumesPlayFromTheVolumesTheFileKeeps) {
+    sfftest::SffTrack track;
+    track.Head("Mix");
+    track.Marker(0, "Main A");
+    track.Program(0, 9, 0, 127, 0);
+    track.Program(0, 10, 33, 0, 0);
+    track.Program(0, 11, 0, 0, 0);
+    track.Controller(0, 10, 7, 100);
+    track.Controller(0, 11, 7, 60);
+    track.Controller(0, 11, 91, 30);
+    for (int beat = 0; beat < 4; ++beat) track.Note(beat * 192, 9, 36, 100, 20);
+    track.Note(0, 10, 36, 90, 360);
+    track.Note(0, 11, 60, 80, 700);
+    track.Marker(768, "Main B");
+    track.Note(768, 10, 38, 90, 700);
+    const std::string sff = folder_.File("MIX.STY");
+    {
+        const Bytes bytes = sfftest::SffFile(track, 1536);
+        std::ofstream(sff, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                   static_cast<std::streamsize>(bytes.size()));
+    }
+    for (const std::uint8_t model : {kKawaiCpModel, kKawaiZ1000Model}) {
+        SCOPED_TRACE(int{model});
+        ChooseDestination(model);
+        ImportAndConvert(33, sff);
+        const auto volumes = [] {
+            std::set<int> heard;
+            for (const auto& [key, played] : played::TakePlayed())
+                if (std::get<2>(key) >= 1) heard.insert(played.levels[played::kVolume]);
+            return heard;
+        };
+        EXPECT_EQ(volumes(), (std::set<int>{60, 100})) << "the pitched tracks";
+        StyleSlotNames.assign(1, "Mix");
+        const std::string saved = folder_.File(model == kKawaiCpModel ? "Mix.E51" : "MIX.AL2");
+        ASSERT_TRUE(Save(saved));
+        SourceModel = model;
+        ASSERT_NE(LoadKawaiStyleFile(saved), 0);
+        EXPECT_EQ(volumes(), (std::set<int>{60, 100})) << "after the load";
+    }
 }
 
 // A real file cut short inside its tracks is refused, and the style in memory, its name and

@@ -451,21 +451,22 @@ TEST(WersiRoundTrip, ASettledStylePlaysAfterItsLoadWhatItPlayedBefore) {
         return e;
     };
     const Case cases[] = {
-        // The pan of tick 0 comes behind the first note: that note plays the header's pan.
+        // The pan of tick 0 comes behind the first note: it sounds with the note, over the
+        // header's pan sent at the track's start, and over the slot's.
         {"pan behind the first note", kPegasusModel,
          [&] {
-             mainB({}, {controller(10, 32)});
+             mainB({}, {controller(10, 20)});
              StyleHeaders(0, 3).Pan = 32;
              StyleHeaders(1, 3).Pan = 96;
          },
-         played::kPan, 96},
+         played::kPan, 20},
         {"volume behind the first note", kOasModel,
          [&] {
-             mainB({}, {controller(7, 55)});
+             mainB({}, {controller(7, 70)});
              StyleHeaders(0, 3).Volume = 55;
              StyleHeaders(1, 3).Volume = 105;
          },
-         played::kVolume, 105},
+         played::kVolume, 70},
         // Levels the player leaves to the file: none on the Pegasus file, one per slot on the
         // others.
         {"reverb and chorus on the Pegasus", kPegasusModel,
