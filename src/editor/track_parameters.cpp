@@ -12,6 +12,7 @@
 #include "common/utilities.h"
 #include "convert/convert_state.h"
 #include "convert/maker_module.h"
+#include "convert/parameter_texts.h"
 #include "convert/start_levels.h"
 #include "makers/kawai/kawai.h"
 #include "makers/technics/technics.h"
@@ -332,6 +333,33 @@ std::vector<TrackLevel> EditorShownLevels(std::uint8_t model) {
     if (model <= 5 || model == 37) levels.push_back(TrackLevel::Chorus);
     if (model == 37) levels.push_back(TrackLevel::Reverb);
     return levels;
+}
+
+std::optional<LevelBoxRange> EditorLevelBoxRange(std::uint8_t model, const std::string& tag) {
+    bool offered = false;
+    for (const EditorLevelBox& box : EditorLevelBoxes(model)) offered = offered || tag == box.tag;
+    if (!offered) return std::nullopt;
+    // A Kawai CP piano's chorus and reverb are one of its 16 effect steps.
+    if (model == 38 && (tag == "Chorus" || tag == "Reverb")) return LevelBoxRange{15, false};
+    // The Roland page gives every track each of its levels (a box left without one took the
+    // row's default), and a KN composer keeps a level byte for every track, where a level not
+    // set would stand as 255: neither page leaves a level unset.
+    const bool technics = model <= 5;
+    const bool roland = model >= 6 && model <= 10;
+    return LevelBoxRange{127, !technics && !roland};
+}
+
+std::optional<std::int16_t> ReadLevelBoxText(const LevelBoxRange& range, const std::string& text) {
+    const std::string t = Trim(text);
+    const std::optional<std::int16_t> notSet = range.notSetAllowed ? std::optional<std::int16_t>(-1) : std::nullopt;
+    if (t.empty() || t == "--") return notSet;
+    // ParseValueText gives -1 for a text that is no number; with limits of 0 to 0 every number
+    // gives 0, so the two tell a -1 typed from letters.
+    if (ParseValueText("Numeric", t, 0, 0).value_or(-1) != 0) return std::nullopt;
+    const double v = ParseValueText("Numeric", t, -32768, range.highest).value_or(-2);
+    if (v == -1) return notSet;
+    if (v < 0) return std::nullopt;
+    return static_cast<std::int16_t>(v);
 }
 
 void GetTrackParameters() {

@@ -56,6 +56,22 @@ std::optional<TrackLevel> EditorParameterLevel(const std::string& name);
 // the KN800 to KN2000 release box shows the release, which is no level the player sends.
 std::vector<TrackLevel> EditorShownLevels(std::uint8_t model);
 
+// What a level box of the maker's page takes: a level from 0 to `highest` (a larger number is
+// taken as `highest`), and whether the box may be left without a level ("not set": empty,
+// "--" as the page shows it, or -1).
+struct LevelBoxRange {
+    int highest = 127;
+    bool notSetAllowed = true;
+};
+// The range of the maker page's box that writes `tag`; nothing for a box that takes no level
+// (the Kawai low limit is a note).
+std::optional<LevelBoxRange> EditorLevelBoxRange(std::uint8_t model, const std::string& tag);
+
+// The value a text typed into a level box gives: the level, -1 for "not set" where the box
+// allows it, nothing for a text the box cannot take (letters, a negative number, no level
+// where the box has no "not set").
+std::optional<std::int16_t> ReadLevelBoxText(const LevelBoxRange& range, const std::string& text);
+
 // Writes one parameter into every selected record of parts 0 to DestinationPartCount - 1 of
 // the bank shown, and into the style as the maker keeps it. The value is a number as text,
 // or for "Maps" 16 hexadecimal digits. A name the table does not know changes nothing.

@@ -470,6 +470,47 @@ TEST_F(TrackParameters, AModelChangeBakesNothingIntoTheNewModelsStyle) {
     EXPECT_EQ(TrackEvents(StyleData, 1, 1)[0].Data1, 84);
 }
 
+// What each maker's level box takes: its range, whether it may be left "not set", and what
+// a text typed into it gives (nothing: refused).
+TEST(LevelBoxTexts, RangesPerMakerAndTheTextsEachTakes) {
+    struct Range {
+        std::uint8_t model;
+        const char* tag;
+        int highest;
+        bool notSet;
+    };
+    for (const Range& r : {Range{6, "Expression", 127, false}, Range{10, "Pan", 127, false}, Range{5, "Pan", 127, false},
+                           Range{0, "Release", 127, false}, Range{3, "Volume", 127, false}, Range{38, "Chorus", 15, false},
+                           Range{38, "Reverb", 15, false}, Range{38, "Volume", 127, true}, Range{37, "Pan", 127, true},
+                           Range{33, "Pan", 127, true}, Range{33, "Dig.Effect", 127, true}, Range{17, "Pan", 127, true},
+                           Range{13, "Expression", 127, true}, Range{20, "Chorus", 127, true}}) {
+        const std::optional<LevelBoxRange> range = EditorLevelBoxRange(r.model, r.tag);
+        ASSERT_TRUE(range.has_value()) << int{r.model} << " " << r.tag;
+        EXPECT_EQ(range->highest, r.highest) << int{r.model} << " " << r.tag;
+        EXPECT_EQ(range->notSetAllowed, r.notSet) << int{r.model} << " " << r.tag;
+    }
+    // The Kawai low limit is a note, and a page without the box has no range for it.
+    EXPECT_FALSE(EditorLevelBoxRange(38, "Lo Limit").has_value());
+    EXPECT_FALSE(EditorLevelBoxRange(3, "Release").has_value());
+    EXPECT_FALSE(EditorLevelBoxRange(6, "Volume").has_value());
+
+    const LevelBoxRange level{127, true}, noNotSet{127, false}, steps{15, false};
+    struct Text {
+        const LevelBoxRange* range;
+        const char* typed;
+        std::optional<std::int16_t> gives;
+    };
+    for (const Text& t : {Text{&level, "64", 64}, Text{&level, " 40 ", 40}, Text{&level, "0", 0}, Text{&level, "300", 127},
+                          Text{&level, "-0", 0}, Text{&level, "", -1}, Text{&level, "  ", -1}, Text{&level, "--", -1},
+                          Text{&level, "-1", -1}, Text{&level, "abc", std::nullopt}, Text{&level, "-5", std::nullopt},
+                          Text{&level, "-1.5", std::nullopt}, Text{&level, "12a", std::nullopt},
+                          Text{&level, "- -", std::nullopt}, Text{&noNotSet, "", std::nullopt},
+                          Text{&noNotSet, "--", std::nullopt}, Text{&noNotSet, "-1", std::nullopt}, Text{&noNotSet, "0", 0},
+                          Text{&steps, "40", 15}, Text{&steps, "7", 7}, Text{&steps, "-5", std::nullopt},
+                          Text{&steps, "x", std::nullopt}})
+        EXPECT_EQ(ReadLevelBoxText(*t.range, t.typed), t.gives) << t.typed << " highest " << t.range->highest;
+}
+
 TEST(NoteText, NamesAndOctaves) {
     EXPECT_EQ(NoteText(60), "C 3");
     EXPECT_EQ(NoteText(0), "C -2");

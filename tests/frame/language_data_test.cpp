@@ -34,7 +34,7 @@ constexpr int kMessageTextNumbers[] = {
     56, 57, 58, 66, 72, 78, 79, 80, 97, 98, 100, 101, 104, 111, 116, 117, 120, 125, 131, 132, 135,
     143, 144, 145, 150, 151, 152, 153, 154, 155, 156, 157, 158, 159, 160, 161, 162, 163, 164, 165,
     166, 167, 168, 169, 170, 172, 173, 174, 175, 176, 178, 179, 180, 181, 182, 183, 184, 185, 186,
-    187, 188, 189, 190, 191,
+    187, 188, 189, 190, 191, 193,
 };
 
 // Every key the File, Options, Functions, Config and Help dispatchers serve or accept,
@@ -132,6 +132,8 @@ TEST_F(LanguageDataTest, TextsKeepTheFormsTheirUsersNeed) {
         EXPECT_NE(MessageTexts[33].find("VERDE"), std::string::npos);
         EXPECT_NE(MessageTexts[79].find("KN 3000 Style"), std::string::npos);
         EXPECT_NE(ProgramTexts[13].find("Style"), std::string::npos);
+        // The refused level names the box, its range, the text typed and the value kept.
+        for (const char* place : {"%1", "%2", "%3", "%4", "%5"}) EXPECT_NE(MessageTexts[193].find(place), std::string::npos) << place;
         // Texts followed directly by a name end in a blank.
         for (const int n : {10, 18, 138, 141, 142, 143})
             EXPECT_EQ(ProgramTexts[n].back(), ' ') << "program text " << n;

@@ -248,6 +248,19 @@ std::int16_t RecordValue(const EditTrackRecord& r, const std::string& tag) {
     return -1;
 }
 
+// The text a box of the maker's page shows for the record's value: a note for the Kawai low
+// limit; a level, or "--" where none in 0 to 127 is set.
+QString BoxText(const EditTrackRecord& r, const std::string& tag) {
+    const std::int16_t v = RecordValue(r, tag);
+    if (tag == "Lo Limit") return Text(NoteText(v));
+    return v < 0 || v > 127 ? QStringLiteral("--") : QString::number(v);
+}
+
+// The message that a level box refuses what was typed into it.
+constexpr int kLevelTextRefused = 193;
+// The property of a level box that holds the text it shows again after a refusal.
+constexpr const char* kKeptAfterRefusal = "keptAfterRefusal";
+
 const std::array<std::pair<const char*, int>, 11> kQuantise = {{{"", 0}, {"1/64T", 8}, {"1/64", 12}, {"1/32T", 16},
     {"1/32", 24}, {"1/16T", 32}, {"1/16", 48}, {"1/8T", 64}, {"1/8", 96}, {"1/4T", 128}, {"1/4", 192}}};
 const std::array<std::pair<const char*, int>, 15> kShift = {{{"+1/2", 384}, {"+1/4", 192}, {"+1/8", 96}, {"+1/16", 48},
@@ -1413,7 +1426,10 @@ void F_StyleEditor::ClearTrackParas() {
     for (QComboBox* box : Tab0Combo) box->setCurrentIndex(-1);
     for (QComboBox* box : Tab1Combo)
         if (box != nullptr) box->setCurrentIndex(-1);
-    for (QLineEdit* box : Tab1Para) box->clear();
+    for (QLineEdit* box : Tab1Para) {
+        box->clear();
+        box->setProperty(kKeptAfterRefusal, QVariant());
+    }
     for (QCheckBox* box : ctlChord) box->setChecked(false);
     for (QCheckBox* box : ctlKey) box->setChecked(false);
     // The group boxes go back to grey (no choice) and wait for the next track.
@@ -1495,9 +1511,8 @@ void F_StyleEditor::UpdateEditParameters(int index) {
     for (QLineEdit* box : Tab1Para) {
         if (!box->isVisibleTo(this) && box->property("paraTag").toString().isEmpty()) continue;
         const std::string tag = box->property("paraTag").toString().toStdString();
-        const std::int16_t v = RecordValue(r, tag);
-        if (tag == "Lo Limit") box->setText(Text(NoteText(v)));
-        else box->setText(v < 0 || v > 127 ? QStringLiteral("--") : QString::number(v));
+        box->setText(BoxText(r, tag));
+        box->setProperty(kKeptAfterRefusal, QVariant());
     }
 }
 
@@ -1505,6 +1520,11 @@ void F_StyleEditor::WriteParameterFromBox(QLineEdit* box) {
     if (box == nullptr || building_) return;
     const std::string tag = box->property("paraTag").toString().toStdString();
     if (tag.empty() || !model_.IsAnythingSelected()) return;
+    // The value a refused text left in the box is the track's own: the box's losing the focus
+    // afterwards writes nothing (a Roland expression would set the volume with it).
+    const QString kept = box->property(kKeptAfterRefusal).toString();
+    box->setProperty(kKeptAfterRefusal, QVariant());
+    if (!kept.isNull() && !box->isModified() && box->text() == kept) return;
     std::string text = box->text().toStdString();
     long long value = -1;
     if (tag == "VeloOffset") {
@@ -1528,15 +1548,43 @@ void F_StyleEditor::WriteParameterFromBox(QLineEdit* box) {
         value = static_cast<long long>(*v);
         box->setText(Text(NoteText(static_cast<int>(value))));
     } else {
-        // The Kawai CP pianos take chorus and reverb as one of 16 effect types.
-        const bool effectType = DestinationModel == 38 && (tag == "Chorus" || tag == "Reverb");
-        const std::optional<double> v = ParseValueText("Numeric", text, effectType ? 0 : -1, effectType ? 15 : 127);
-        value = v ? static_cast<long long>(*v) : -1;
-        if (DestinationModel >= 6 && DestinationModel <= 10 && value == -1) value = tag == "Pan" ? 64 : tag == "Expression" ? 100 : tag == "Reverb" ? 50 : 0;
-        box->setText(value == -1 && !effectType ? QStringLiteral("--") : QString::number(value));
+        const std::optional<LevelBoxRange> range = EditorLevelBoxRange(DestinationModel, tag);
+        if (!range) return;
+        const std::optional<std::int16_t> level = ReadLevelBoxText(*range, text);
+        if (!level) {
+            RefuseLevelText(box, *range, box->text());
+            return;
+        }
+        value = *level;
+        box->setText(value == -1 ? QStringLiteral("--") : QString::number(value));
     }
     WriteEditParameter(tag, std::to_string(value), StyleConverterWindow.mToConvertBank);
     StyleEditorWindow.mLastPlayIndex = -1;
+}
+
+void F_StyleEditor::RefuseLevelText(QLineEdit* box, const LevelBoxRange& range, const QString& typed) {
+    // The box shows the value of the track shown again; nothing was written.
+    QString kept = QStringLiteral("--");
+    if (shownTrackIndex_ >= 0) {
+        const PatternAddress a = DecodePattern(model_.Shape(), shownTrackIndex_);
+        if (EditTrackTable.Contains(a.stylePart, a.slot))
+            kept = BoxText(EditTrackTable(a.stylePart, a.slot), box->property("paraTag").toString().toStdString());
+    }
+    box->setText(kept);
+    box->setProperty(kKeptAfterRefusal, kept);
+    QString caption = box->property("paraTag").toString();
+    for (std::size_t i = 0; i < Tab1Para.size(); ++i)
+        if (Tab1Para[i] == box) caption = Tab1LbPara[i]->text();
+    const std::string text = FilledMessageText(kLevelTextRefused, {ToWindows1252(caption), "0", std::to_string(range.highest),
+                                                                   ToWindows1252(typed.trimmed()), ToWindows1252(kept)});
+    // The message waits until the box's handler has returned: the box may have lost the focus
+    // to a button whose press is under way, and a modal box would take its release.
+    if (refusalPending_) return;
+    refusalPending_ = true;
+    QTimer::singleShot(0, this, [this, text] {
+        ShowMessage(48, text, 0, 0);
+        refusalPending_ = false;
+    });
 }
 
 void F_StyleEditor::LbTrackSound_Click() {

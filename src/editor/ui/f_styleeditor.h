@@ -30,6 +30,7 @@ class QuintaverdeMain;
 }
 
 class F_StyleEditor;
+struct LevelBoxRange;
 
 // A pattern label of the grid: it hands its mouse actions to the window.
 class PatternLabel : public QLabel {
@@ -142,6 +143,9 @@ public:
     void ctlPartLen_Validate(int index);
     void LbTrackSound_Click();
     void WriteParameterFromBox(QLineEdit* box);
+    // A level box got a text it cannot take: it shows the track's value again, nothing is
+    // written, and the user is told.
+    void RefuseLevelText(QLineEdit* box, const LevelBoxRange& range, const QString& typed);
     // The style in memory changed under the open editor (a load): marks go, the table is
     // built anew and the grid rebuilt.
     void RefreshAfterLoad();
@@ -214,6 +218,7 @@ private:
     bool mSwitchPending = false;
     bool mInternalChange = false;
     bool mMenuPress = false;
+    bool refusalPending_ = false;   // a refused level text is being told
     std::array<QLabel*, 6> sffRowLabels_{};   // labels of the SFF channel rows (Root Key .. RTR)   // the press opened the track category menu: its release is no click
 };
 

@@ -414,7 +414,8 @@ TEST_F(EditorPages, KawaiCpChorusAndReverbTakeEffectTypes0To15) {
     for (std::size_t box : {std::size_t{2}, std::size_t{3}}) {
         QLineEdit* field = editor.Tab1Para[box];
         ASSERT_TRUE(field->isEnabled());
-        for (const Case& c : {Case{"7", 7, "7"}, Case{"40", 15, "15"}, Case{"-1", 0, "0"}, Case{"15", 15, "15"}}) {
+        // A negative step is none: the box keeps the step it showed (the refusal is told).
+        for (const Case& c : {Case{"7", 7, "7"}, Case{"40", 15, "15"}, Case{"-1", 15, "15"}, Case{"0", 0, "0"}}) {
             field->setFocus();
             field->selectAll();
             QTest::keyClicks(field, QString::fromLatin1(c.typed));
