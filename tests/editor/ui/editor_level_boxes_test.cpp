@@ -211,10 +211,11 @@ TEST_P(EditorLevelBoxes, ATextNoLevelKeepsTheBoxAndTheStyleAndTellsTheUser) {
     }
 }
 
-// The same track row of two parts selected, the one shown last with another pan than the
-// other: a refused text, and the box left afterwards, give neither track the pan shown.
+// The same track row of two parts selected, the one shown last with another reverb than the
+// other: a refused text, and the box left afterwards, give neither track the reverb shown.
 TEST_F(EditorLevelBox, ARefusedTextLeavesEveryTrackSelectedAsItWas) {
-    ASSERT_TRUE(StartOn({"GEM", "select_wk4", "Pan", "", {}, {}}));
+    // A GEM reverb is a level of the track alone (a pan or volume is the track position's).
+    ASSERT_TRUE(StartOn({"GEM", "select_wk4", "Reverb", "", {}, {}}));
     const EventList notes = testing_model::Track({testing_model::Note(0, 60), testing_model::Note(384, 64)});
     ASSERT_TRUE(PutTrack(StyleData, notes, static_cast<std::int32_t>(notes.size()), 1, 1));
     F_StyleEditor& editor = OpenEditor();
@@ -229,7 +230,7 @@ TEST_F(EditorLevelBox, ARefusedTextLeavesEveryTrackSelectedAsItWas) {
     PatternLabel* second = editor.LbPattern[static_cast<std::size_t>(labels[1])];
     QTest::mouseClick(first, Qt::LeftButton);
     Settle();
-    QLineEdit* pan = LevelBox(editor, "Pan");
+    QLineEdit* pan = LevelBox(editor, "Reverb");
     ASSERT_NE(pan, nullptr);
     Type(editor, pan, "20");
     QTest::mouseClick(second, Qt::LeftButton);
@@ -243,20 +244,20 @@ TEST_F(EditorLevelBox, ARefusedTextLeavesEveryTrackSelectedAsItWas) {
     const PatternAddress b = DecodePattern(editor.Model().Shape(), labels[1]);
     ASSERT_TRUE(EditTrackTable(a.stylePart, a.slot).Selected && EditTrackTable(b.stylePart, b.slot).Selected);
     ASSERT_EQ(pan->text(), QStringLiteral("20"));
-    ASSERT_EQ(EditTrackTable(b.stylePart, b.slot).Pan, 100);
+    ASSERT_EQ(EditTrackTable(b.stylePart, b.slot).Reverb, 100);
     Fake().dialogs.messages.clear();
     const StyleImage style = TakeStyleImage();
     Type(editor, pan, "abc");
     EXPECT_EQ(pan->text(), QStringLiteral("20"));
-    EXPECT_EQ(EditTrackTable(b.stylePart, b.slot).Pan, 100);
-    EXPECT_EQ(EditTrackTable(a.stylePart, a.slot).Pan, 20);
+    EXPECT_EQ(EditTrackTable(b.stylePart, b.slot).Reverb, 100);
+    EXPECT_EQ(EditTrackTable(a.stylePart, a.slot).Reverb, 20);
     const StyleImage after = TakeStyleImage();
     EXPECT_EQ(after.headers, style.headers);
     EXPECT_EQ(after.events, style.events);
     EXPECT_EQ(Fake().dialogs.messages.size(), 1u);
     // A level typed after the refusal goes to both.
     Type(editor, pan, "20");
-    EXPECT_EQ(EditTrackTable(b.stylePart, b.slot).Pan, 20);
+    EXPECT_EQ(EditTrackTable(b.stylePart, b.slot).Reverb, 20);
 }
 
 const std::vector<const char*> kLettersAndNegative = {"abc", "-5"};
