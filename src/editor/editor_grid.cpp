@@ -146,7 +146,6 @@ TrackPage TrackPageFor(std::uint8_t model, int chordGroups, int tracksPerChord, 
     if (model == 33) page.rows = 16;
     page.shownParts = 4;
     const int intro1 = Role(IntroParts, 1);
-    if (model == 7) page.rows = 18;
     if (model >= 11 && model <= 13 && partOffset >= intro1) page.rows = model == 13 ? 16 : 12;
     if (model >= 25 && model <= 27 && partOffset == intro1) page.rows = 16;
     if ((model == 25 || model == 27) && partOffset == Role(EndingParts, 1)) page.rows = 16;
@@ -218,11 +217,11 @@ std::vector<PartFramePlace> Level1Layout(const EditorShape& s, bool ss) {
     const int model = s.model;
     const int cg = s.chordGroups;
     const bool technics = model <= 5;
-    const int m1 = Role(MainParts, 1), m2 = Role(MainParts, 2), m3 = Role(MainParts, 3), m4 = Role(MainParts, 4);
+    const int m1 = Role(MainParts, 1), m3 = Role(MainParts, 3), m4 = Role(MainParts, 4);
     const int m5 = Role(MainParts, 5), m6 = Role(MainParts, 6);
-    const int i1 = Role(IntroParts, 1), i2 = Role(IntroParts, 2);
+    const int i1 = Role(IntroParts, 1);
     const int f1 = Role(FillParts, 1), f4 = Role(FillParts, 4), f5 = Role(FillParts, 5), f6 = Role(FillParts, 6);
-    const int e1 = Role(EndingParts, 1), e2 = Role(EndingParts, 2);
+    const int e1 = Role(EndingParts, 1);
     const int top0 = 240;
     const int width = ss ? 1545 : 1965;
     std::vector<PartFramePlace> placed;
@@ -260,17 +259,9 @@ std::vector<PartFramePlace> Level1Layout(const EditorShape& s, bool ss) {
             }
         }
         if (IsKetron(model) && KetronTwoGroups(i)) rows = 2;
-        if (model == 7 && (Between(i, i1, i2) || Between(i, e1, e2))) rows = 2;
         if (rows == 2 && !IsKawaiModel(model)) {
-            if (model == 7) {
-                if (i > m4) {
-                    if (const PartFramePlace* beside = at(i % 2 == 0 ? m1 : m2)) y = beside->frame.top;
-                    if (at(1) != nullptr && at(m2) != nullptr) at(1)->frame.top = at(m2)->frame.top;
-                }
-            } else {
-                if (const PartFramePlace* beside = at(Role(MainParts, i % 4 + 1))) y = beside->frame.top;
-                if (model == 25 && i >= e1 && at(i - e1) != nullptr) y = at(i - e1)->frame.top;
-            }
+            if (const PartFramePlace* beside = at(Role(MainParts, i % 4 + 1))) y = beside->frame.top;
+            if (model == 25 && i >= e1 && at(i - e1) != nullptr) y = at(i - e1)->frame.top;
         }
         if (IsKorgModel(model) && i >= i1) rows = 2;
         PartFramePlace f;
@@ -301,18 +292,11 @@ std::vector<TrackColumnPlace> Level2Layout(const EditorShape& s, int lines, bool
         TrackColumnPlace c;
         c.lines = lines;
         c.groups = lines / tpc;
-        c.tracksPerGroup = model == 7 ? 6 : tpc;
+        c.tracksPerGroup = tpc;
         if (model == 33) {
             c.lines = 16;
             c.groups = 1;
             c.tracksPerGroup = 16;
-        }
-        if (model == 7) {
-            c.groups = 3;
-            if (s.partOffset == Role(IntroParts, 1) || s.partOffset == Role(EndingParts, 1)) {
-                c.groups = 2;
-                c.lines = 12;
-            }
         }
         if (IsKetron(model) && KetronTwoGroups(s.partOffset + i)) c.groups = 2;
         if (!keepX) x += 120 + width;
@@ -366,8 +350,6 @@ GridRect Level2Label(const EditorShape& s, int group, int track, int tracksPerGr
     return r;
 }
 
-bool Level2TrackHidden(const EditorShape& s, int column, int track) { return s.model == 7 && column % 2 == 0 && track >= 4; }
-
 std::string SffChannelCode(int channel) {
     static constexpr std::array<const char*, 8> kCodes = {"R1", "R2", "BA", "C1", "C2", "PD", "P1", "P2"};
     return kCodes[static_cast<std::size_t>(channel & 7)];
@@ -376,7 +358,7 @@ std::string SffChannelCode(int channel) {
 std::vector<TrackNameLabel> TrackNameColumn(const EditorShape& s, int lines, bool ss) {
     std::vector<TrackNameLabel> names;
     const int tpc = std::max(1, s.tracksPerChord);
-    const int stride = s.model == 7 ? 6 : tpc;
+    const int stride = tpc;
     const int tracksPerGroup = s.model == 33 ? 16 : stride;
     // Only the Z 1000's pages of six have a second row of columns to name.
     const bool secondRow = s.model == 37 && !KawaiIntroOrEnding(s.partOffset);

@@ -102,7 +102,7 @@ struct GridRect {
 
 // Parts level: one frame per part of the bank. Mains, intros, fills and endings each start a
 // column of their own; where a role's parts show two chord groups only (Ketron intros and
-// endings, the Roland E-600's, Korg intros, fills and endings) they stand beside the mains.
+// endings, Korg intros, fills and endings) they stand beside the mains.
 struct PartFramePlace {
     GridRect frame;
     int rows = 0;        // chord-group rows the frame is sized for
@@ -114,7 +114,8 @@ std::vector<PartFramePlace> Level1Layout(const EditorShape& shape, bool smallScr
 int Level1LabelTop(const EditorShape& shape, int row, bool smallScreen);
 
 // Tracks level: one frame per part column. `lines` are the track rows of the page
-// (TrackPageFor); an SFF page has 16, the Roland E-600's intro and ending pages 12.
+// (TrackPageFor); an SFF page has 16. Every Roland page shows the three chord groups of
+// eight tracks each part holds, plays and saves.
 struct TrackColumnPlace {
     GridRect frame;
     int lines = 0;            // track rows of the column
@@ -127,8 +128,6 @@ GridRect Level2Heading(const EditorShape& shape, int group, int heading, int tra
 // The pattern label of track t under the heading of group g; an empty track's label stands
 // 15 lower, as it has no border.
 GridRect Level2Label(const EditorShape& shape, int group, int track, int tracksPerGroup, bool enabled, bool smallScreen);
-// The Roland E-600 shows six tracks per chord group; every other column hides the last two.
-bool Level2TrackHidden(const EditorShape& shape, int column, int track);
 
 // The column of track names beside the tracks level: one label per track row, level with
 // the pattern labels of column 0 (a second row of labels, the first column's height + 300

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,7 +20,6 @@
 #include "makers/roland/roland.h"
 #include "model/buffers.h"
 #include "model/content_tests.h"
-#include "model/track_queries.h"
 #include "state/converter_window_state.h"
 #include "state/edit_track_table.h"
 #include "state/program_state.h"
@@ -136,6 +136,19 @@ std::vector<std::pair<std::uint8_t, std::uint8_t>> LevelTargets(std::uint8_t mod
         }
     }
     return targets;
+}
+
+// The index in StyleEvents of the program change a style track plays its first note with;
+// -1 when it has none or its header does not fit the buffer.
+std::int64_t RolandProgramPlayedFirst(int part, int slot) {
+    if (!StyleHeaders.Contains(part, slot)) return -1;
+    const TrackHeader& h = StyleHeaders(part, slot);
+    if (h.FirstEvent < 0 || h.EventCount < 1 ||
+        static_cast<std::int64_t>(h.FirstEvent) + h.EventCount > static_cast<std::int64_t>(StyleEvents.size()))
+        return -1;
+    const std::ptrdiff_t at = RolandProgramAtFirstNote(
+        std::span<const MidiEvent>(StyleEvents.data() + h.FirstEvent, static_cast<std::size_t>(h.EventCount)));
+    return at < 0 ? -1 : h.FirstEvent + at;
 }
 
 // The composer record's byte of a KN track: row 24 + 8 x track + k of the style slot's column.
@@ -482,9 +495,11 @@ int WriteEditParameter(const std::string& name, const std::string& value, int ba
                     }
                 }
                 if (roland) {
-                    const std::int32_t e = FindTrackEvent(static_cast<std::uint8_t>(p & 15), static_cast<std::uint8_t>(t), 192);
+                    // The sound goes into the program change the track plays its first note
+                    // with, the one its header names.
+                    const std::int64_t e = RolandProgramPlayedFirst(p, t);
                     const std::string* line = SoundLine(r.SoundIndex);
-                    if (e >= 0 && static_cast<std::size_t>(e) < StyleEvents.size() && line != nullptr) {
+                    if (e >= 0 && line != nullptr) {
                         const SoundLineNumbers n = ReadSoundLineNumbers(*line);
                         MidiEvent& ev = StyleEvents[static_cast<std::size_t>(e)];
                         ev.Data1 = static_cast<std::uint8_t>((n.program - 1) & 255);

@@ -43,6 +43,7 @@ enum : std::uint8_t {
 };
 
 std::vector<VariedPart> variedParts;
+std::vector<ReplacedChordGroup> replacedGroups;
 
 std::uint8_t M1() { return MainParts[1]; }
 std::uint8_t I1() { return IntroParts[1]; }
@@ -329,7 +330,16 @@ void AddIntroCountIn() {
 
 const std::vector<VariedPart>& VariedParts() { return variedParts; }
 
-void ForgetVariedParts() { variedParts.clear(); }
+void ForgetVariedParts() {
+    variedParts.clear();
+    replacedGroups.clear();
+}
+
+const std::vector<ReplacedChordGroup>& ReplacedChordGroups() { return replacedGroups; }
+
+void NoteReplacedChordGroup(ReplacedChordGroup replaced) {
+    if (!replaced.changedTracks.empty()) replacedGroups.push_back(std::move(replaced));
+}
 
 void NoteVariedTrack(std::uint8_t part, std::uint8_t twin, int emptiedTrack) {
     RecordFor(part, twin).emptiedTracks.push_back(emptiedTrack);
@@ -348,6 +358,9 @@ std::string PartLabel(int part) {
 // The error log is written in English whatever the language.
 bool englishWords = false;
 std::string Word(int field, const char* english) { return englishWords ? std::string(english) : ProgramTextField(229, field, english); }
+std::string Filled(int field, const char* english, const std::vector<std::string>& values) {
+    return englishWords ? FillPlaceHolders(english, values) : FilledProgramTextField(229, field, english, values);
+}
 
 std::string TrackList(const std::vector<int>& tracks, SlotLabel trackName, SlotLabel chordName) {
     const int perChord = std::max<int>(TracksPerChord, 1);
@@ -392,39 +405,91 @@ std::vector<std::string> PartLines(const std::vector<VariedPart>& varied, SlotLa
     return lines;
 }
 
+// The option that replaces chord groups, as the Options menu names it.
+std::string ReplacingOption() { return Word(9, "Intro/Ending 7th as Major"); }
+
+// One entry per part whose chord group was replaced: "Intro Basic: the 7th group replaced
+// by the Maj group, which changes DRUMS, BASS, ACC1".
+std::vector<std::string> ReplacedLines(const std::vector<ReplacedChordGroup>& replaced, SlotLabel trackName,
+                                       SlotLabel chordName) {
+    const int perChord = std::max<int>(TracksPerChord, 1);
+    const auto groupName = [chordName](int g) {
+        std::string name = chordName != nullptr ? chordName(DestinationModel, static_cast<std::uint8_t>(g)) : std::string();
+        return name.empty() ? Word(6, "chord group") + " " + std::to_string(g + 1) : name;
+    };
+    std::vector<std::string> lines;
+    for (const ReplacedChordGroup& r : replaced) {
+        std::string tracks;
+        for (int t : r.changedTracks) {
+            std::string name = trackName != nullptr ? trackName(DestinationModel, static_cast<std::uint8_t>(t % perChord)) : std::string();
+            if (name.empty()) name = Word(5, "track") + " " + std::to_string(t % perChord + 1);
+            tracks += (tracks.empty() ? "" : ", ") + name;
+        }
+        lines.push_back(Filled(10, "%1: the %2 group replaced by the %3 group, which changes %4",
+                               {PartLabel(r.part), groupName(r.group), groupName(r.by), tracks}));
+    }
+    return lines;
+}
+
 }  // namespace
 
-std::string DescribeVariedParts(const std::vector<VariedPart>& varied, SlotLabel trackName, SlotLabel chordName) {
-    if (varied.empty()) return {};
-    std::string text = Word(0, "Automatic Variations made equal parts different:");
-    bool firstPart = true;
-    for (const std::string& line : PartLines(varied, trackName, chordName)) {
-        text += (firstPart ? " " : "; ") + line;
-        firstPart = false;
+std::string DescribeVariedParts(const std::vector<VariedPart>& varied, SlotLabel trackName, SlotLabel chordName,
+                                const std::vector<ReplacedChordGroup>& replaced) {
+    std::string text;
+    if (!varied.empty()) {
+        text = Word(0, "Automatic Variations made equal parts different:");
+        bool firstPart = true;
+        for (const std::string& line : PartLines(varied, trackName, chordName)) {
+            text += (firstPart ? " " : "; ") + line;
+            firstPart = false;
+        }
+    }
+    if (!replaced.empty()) {
+        text += (text.empty() ? "" : "; ") + ReplacingOption() + ":";
+        bool firstPart = true;
+        for (const std::string& line : ReplacedLines(replaced, trackName, chordName)) {
+            text += (firstPart ? " " : "; ") + line;
+            firstPart = false;
+        }
     }
     return text;
 }
 
 std::string VariedPartsMessage(const std::vector<VariedPart>& varied, const std::string& fileName, SlotLabel trackName,
-                               SlotLabel chordName) {
-    if (varied.empty()) return {};
-    std::string text = FilledProgramTextField(229, 7, "Saving %1, Automatic Variations (Options menu) made equal parts different:",
-                                              {fileName});
-    for (const std::string& line : PartLines(varied, trackName, chordName)) text += "|" + line;
+                               SlotLabel chordName, const std::vector<ReplacedChordGroup>& replaced) {
+    if (varied.empty() && replaced.empty()) return {};
+    std::string text;
+    if (replaced.empty()) {
+        text = FilledProgramTextField(229, 7, "Saving %1, Automatic Variations (Options menu) made equal parts different:",
+                                      {fileName});
+        for (const std::string& line : PartLines(varied, trackName, chordName)) text += "|" + line;
+    } else {
+        // Two options may have changed parts: each line names the one that changed it.
+        text = FilledProgramTextField(229, 11, "Saving %1, options of the Options menu changed these parts:", {fileName});
+        const std::string automatic = Word(12, "Automatic Variations");
+        for (const std::string& line : PartLines(varied, trackName, chordName)) text += "|" + automatic + ": " + line;
+        const std::string option = ReplacingOption();
+        for (const std::string& line : ReplacedLines(replaced, trackName, chordName)) text += "|" + option + ": " + line;
+    }
     return text + "||" + FilledProgramTextField(229, 8, "The error log lists these changes: %1", {ErrorLogPath()});
 }
 
 bool ReportVariedParts(const std::string& fileName, SlotLabel trackName, SlotLabel chordName) {
-    const std::string text = DescribeVariedParts(variedParts, trackName, chordName);
+    const std::string text = DescribeVariedParts(variedParts, trackName, chordName, replacedGroups);
     if (text.empty()) return false;
     ShowStatus(101, text);
+    // The log keeps the automatic variations on one line, as the status line tells them, and
+    // each replaced chord group on a line of its own.
     englishWords = true;
-    const std::string english = DescribeVariedParts(variedParts, trackName, chordName);
+    if (!variedParts.empty()) LogError("Save " + fileName + ": " + DescribeVariedParts(variedParts, trackName, chordName));
+    const std::string option = ReplacingOption();
+    for (const std::string& line : ReplacedLines(replacedGroups, trackName, chordName))
+        LogError("Save " + fileName + ": " + option + ": " + line);
     englishWords = false;
-    LogError("Save " + fileName + ": " + english);
     // The status line holds what fits; the box holds every part, and the log is named.
-    const std::string message = VariedPartsMessage(variedParts, fileName, trackName, chordName);
+    const std::string message = VariedPartsMessage(variedParts, fileName, trackName, chordName, replacedGroups);
     variedParts.clear();
+    replacedGroups.clear();
     ShowMessage(64, message);
     return true;
 }

@@ -51,23 +51,41 @@ void ForgetVariedParts();
 // Roland save), to be told with the pair search's changes.
 void NoteVariedTrack(std::uint8_t part, std::uint8_t twin, int emptiedTrack);
 
+// One part whose chord group a save replaced by another group of the part (the Roland save's
+// "Intro/Ending 7th as Major" option: the seventh group by the major one), with the tracks
+// of the replaced group that changed by it, each once (combined indices). A replacement
+// that changed no track is no change and is not noted.
+struct ReplacedChordGroup {
+    std::uint8_t part = 0;
+    std::uint8_t group = 0;   // the group replaced
+    std::uint8_t by = 0;      // the group whose tracks it now holds
+    std::vector<int> changedTracks;
+};
+// The replacements a save noted since the last ForgetVariedParts or ReportVariedParts; they
+// are told in the same report as the automatic variations.
+const std::vector<ReplacedChordGroup>& ReplacedChordGroups();
+void NoteReplacedChordGroup(ReplacedChordGroup replaced);
+
 // The user's labels of a track slot and a chord group of a model (empty when it has none).
 using SlotLabel = std::string (*)(std::uint8_t model, std::uint8_t index);
 
 // One line that tells the user which parts the "auto_vari" option changed and which tracks
-// it emptied; the empty text when it changed nothing.
-std::string DescribeVariedParts(const std::vector<VariedPart>& varied, SlotLabel trackName, SlotLabel chordName);
+// it emptied, and which chord groups a save replaced by others and which tracks that
+// changed; the empty text when nothing changed.
+std::string DescribeVariedParts(const std::vector<VariedPart>& varied, SlotLabel trackName, SlotLabel chordName,
+                                const std::vector<ReplacedChordGroup>& replaced = {});
 
 // The text of the box that tells a save's changes, in the user's language: the file, each
-// changed part on a line of its own ("|" breaks a line), and the path of the error log that
-// keeps them; the empty text when nothing changed.
+// changed part on a line of its own ("|" breaks a line) that says what was done, and the
+// path of the error log that keeps them; the empty text when nothing changed.
 std::string VariedPartsMessage(const std::vector<VariedPart>& varied, const std::string& fileName, SlotLabel trackName,
-                               SlotLabel chordName);
+                               SlotLabel chordName, const std::vector<ReplacedChordGroup>& replaced = {});
 
-// Tells what the pair search changed during a save, once: the status line shows the line
-// (as much of it as fits), the error log keeps it in English with the file's name, and a
-// message box shows every changed part and where the log is. The record is emptied. False
-// when nothing changed. The save flow calls it for every maker once a file is written.
+// Tells what the pair search changed during a save, and the chord groups the save replaced,
+// once: the status line shows the line (as much of it as fits), the error log keeps it in
+// English with the file's name, a line for each changed part, and a message box shows
+// every changed part and where the log is. The records are emptied. False when nothing
+// changed. The save flow calls it for every maker once a file is written.
 bool ReportVariedParts(const std::string& fileName, SlotLabel trackName, SlotLabel chordName);
 
 }  // namespace qv

@@ -1,5 +1,5 @@
 // Where the editor's grid puts its frames and labels, per model: the parts level's columns by
-// part role, the tracks level's columns, hidden tracks and second rows, the track-name column
+// part role, the tracks level's columns and second rows, the track-name column
 // and the window's size on a small screen.
 #include <gtest/gtest.h>
 
@@ -90,18 +90,24 @@ TEST(EditorLayout, PartsLevelColumnsFollowThePartRoles) {
 }
 
 TEST(EditorLayout, PartsLevelSpecialFrames) {
-    // The Roland E-600: intros and endings of two groups; the endings stand beside the first
-    // two mains, every other one beside the first.
+    // Every Roland model, the E-600 too, shows the three chord groups of each part, intros
+    // and endings among them: the style holds, plays and saves all three. The parts stand
+    // alike: intros, mains, fills and endings each a column.
     SetRoles({{2, 3, 4, 5}, {0, 1}, {6, 7, 8, 9}, {10, 11}});
-    std::vector<PartFramePlace> p = Level1Layout(Shape(7, 1, 12), false);
-    ASSERT_EQ(p.size(), 12u);
-    EXPECT_EQ(p[0].rows, 2);
-    EXPECT_EQ(p[1].rows, 2);
-    EXPECT_EQ(p[2].rows, 3);
-    EXPECT_EQ(p[10].rows, 2);
-    EXPECT_EQ(p[10].frame.top, p[2].frame.top);
-    EXPECT_EQ(p[11].frame.top, p[3].frame.top);
-    EXPECT_EQ(p[1].frame.top, p[3].frame.top);   // moved beside the second main
+    const std::vector<PartFramePlace> g800 = Level1Layout(Shape(8, 1, 12), false);
+    for (const int model : {6, 7, 8, 9, 10}) {
+        const std::vector<PartFramePlace> roland = Level1Layout(Shape(model, 1, 12), false);
+        ASSERT_EQ(roland.size(), 12u) << model;
+        for (std::size_t i = 0; i < roland.size(); ++i) {
+            EXPECT_EQ(roland[i].rows, 3) << model << ", part " << i;
+            EXPECT_EQ(roland[i].shownRows, 3) << model << ", part " << i;
+            EXPECT_EQ(roland[i].frame.left, g800[i].frame.left) << model << ", part " << i;
+            EXPECT_EQ(roland[i].frame.top, g800[i].frame.top) << model << ", part " << i;
+        }
+        EXPECT_EQ(Column(roland[10].frame.left), 3) << model;
+        EXPECT_EQ(roland[11].frame.top, roland[10].frame.Bottom() + 150) << model;
+    }
+    std::vector<PartFramePlace> p;
     // The Wersi Pegasus2 hides the frames of parts 5 and 7 only.
     SetRoles({{0, 1, 2, 3}, {4, 5}, {}, {6, 7}});
     p = Level1Layout(Shape(21, 1, 8), false);
@@ -130,7 +136,8 @@ TEST(EditorLayout, TracksLevelColumns) {
         {"Ketron mains", 25, 0, 4, 24, 8, {3, 3, 3, 3}, 8, 1965},
         {"Ketron intros hold two groups", 25, 4, 3, 16, 8, {2, 2, 2}, 8, 1965},
         {"SFF", 33, 0, 4, 16, 8, {1, 1, 1, 1}, 16, 1965},
-        {"the Roland E-600's six tracks", 7, 0, 2, 18, 8, {3, 3}, 6, 1965},
+        {"the Roland E-600's intros: three groups of eight tracks", 7, 0, 2, 24, 8, {3, 3}, 8, 1965},
+        {"the Roland E-600's mains", 7, 2, 4, 24, 8, {3, 3, 3, 3}, 8, 1965},
         {"thirty rows: two sub-columns", 24, 0, 2, 30, 10, {3, 3}, 10, 2 * 1965},
         {"fifty rows: three", 24, 0, 1, 50, 10, {5}, 10, 3 * 1965},
     };
@@ -148,15 +155,20 @@ TEST(EditorLayout, TracksLevelColumns) {
             }
         }
     }
-    // The E-600's intro page: two groups of 12 rows; even columns hide tracks 4 and 5.
+    // Every page of every Roland model has a row for each of the 24 tracks of a part, in
+    // Basic and Advanced columns alike, intros and endings with their seventh group.
     SetRoles({{2, 3, 4, 5}, {0, 1}, {6, 7, 8, 9}, {10, 11}});
-    const std::vector<TrackColumnPlace> intro = Level2Layout(Shape(7, 2, 12, 3, 8, 0, 2), 18, false);
-    EXPECT_EQ(intro[0].groups, 2);
-    EXPECT_EQ(intro[0].lines, 12);
-    const EditorShape e600 = Shape(7, 2, 12, 3, 8, 2, 2);
-    for (int column : {0, 1})
-        for (int t = 0; t < 6; ++t) EXPECT_EQ(Level2TrackHidden(e600, column, t), column == 0 && t >= 4) << column << t;
-    EXPECT_FALSE(Level2TrackHidden(Shape(25, 2, 14), 0, 5));
+    for (const int model : {6, 7, 8, 9, 10})
+        for (const int offset : {0, 2, 6, 10}) {
+            const TrackPage page = TrackPageFor(static_cast<std::uint8_t>(model), 3, 8, offset, false);
+            EXPECT_EQ(page.rows, 24) << model << ", page " << offset;
+            const std::vector<TrackColumnPlace> columns = Level2Layout(Shape(model, 2, 12, 3, 8, offset, page.shownParts), page.rows, false);
+            for (const TrackColumnPlace& c : columns) {
+                EXPECT_EQ(c.lines, 24) << model << ", page " << offset;
+                EXPECT_EQ(c.groups, 3) << model << ", page " << offset;
+                EXPECT_EQ(c.tracksPerGroup, 8) << model << ", page " << offset;
+            }
+        }
 }
 
 // Every track row of a column, label and play button, empty or not, ends inside its frame
@@ -173,8 +185,8 @@ TEST(EditorLayout, TracksLevelRowsEndInsideTheirFrames) {
         {"Ketron mains", 25, 0, 4, 24, 3, 8, 6765},
         {"Ketron intros, two groups", 25, 4, 3, 16, 3, 8, 4935},
         {"SFF", 33, 0, 4, 16, 3, 8, 4935},
-        {"the Roland E-600", 7, 2, 2, 18, 3, 8, 5445},
-        {"the Roland E-600's intros", 7, 0, 2, 18, 3, 8, 3915},
+        {"the Roland E-600", 7, 2, 4, 24, 3, 8, 6765},
+        {"the Roland E-600's intros", 7, 0, 2, 24, 3, 8, 6765},
         {"Kawai page of six", 37, 0, 6, 8, 3, 8, 2640},
         {"Kawai intro", 37, 6, 1, 24, 3, 8, 6765},
         {"Kawai CP", 38, 0, 6, 8, 3, 8, 2640},
@@ -252,13 +264,16 @@ TEST(EditorLayout, TrackNamesAreLevelWithTheirRows) {
         EXPECT_EQ(numbers[static_cast<std::size_t>(t)].caption, std::to_string(t + 1));
         EXPECT_EQ(numbers[static_cast<std::size_t>(t)].top, Level2Label(sff, 0, t, 16, true, false).top + 60);
     }
-    // The E-600 names six tracks a group; the seventh row is slot 8, the first of group 1.
+    // The E-600 names the eight tracks of each group, its fifth and sixth accompaniment too;
+    // the ninth row is slot 8, the first of group 1.
     const EditorShape e600 = Shape(7, 2, 12, 3, 8);
-    const std::vector<TrackNameLabel> rows = TrackNameColumn(e600, 18, false);
-    ASSERT_EQ(rows.size(), 18u);
-    EXPECT_EQ(rows[6].element, 8);
-    EXPECT_EQ(rows[6].top, Level2Label(e600, 1, 0, 6, true, false).top + 60);
-    EXPECT_EQ(rows[6].caption, rows[0].caption);
+    const std::vector<TrackNameLabel> rows = TrackNameColumn(e600, 24, false);
+    ASSERT_EQ(rows.size(), 24u);
+    EXPECT_EQ(rows[6].caption, "ACC5");
+    EXPECT_EQ(rows[7].caption, "ACC6");
+    EXPECT_EQ(rows[8].element, 8);
+    EXPECT_EQ(rows[8].top, Level2Label(e600, 1, 0, 8, true, false).top + 60);
+    EXPECT_EQ(rows[8].caption, rows[0].caption);
     for (const TrackNameLabel& n : rows) EXPECT_LE(n.caption.size(), 4u);
     // Groups past the third go on in a second sub-column, at the top again.
     const EditorShape wide = Shape(24, 2, 11, 5, 6);

@@ -316,6 +316,25 @@ TEST_F(TrackParameters, RolandControllersFollowTheRecord) {
     EXPECT_EQ(StyleHeaders(1, 2).Pan, -1);
 }
 
+// A sound chosen for a Roland track goes into the program change the track plays its first
+// note with, the one its header names; a program change the note does not play keeps its sound.
+TEST_F(TrackParameters, ARolandSoundReachesTheProgramChangeTheFirstNotePlays) {
+    DestinationModel = 7;
+    EditTrackTable.Dim(10, 12);
+    const auto program = [](std::int32_t time, std::uint8_t number, std::uint8_t variation) {
+        return Event(time, 0xC0, number, variation);
+    };
+    Put(1, 2, {program(0, 52, 32), program(0, 0, 0), Note(20, 60), program(40, 5, 0), Note(60, 62)});
+    Select({{1, 2}});
+    WriteEditParameter("Sound", "2");   // "001 008 000 Mellow"
+    const EventList events = TrackEvents(StyleData, 1, 2);
+    EXPECT_EQ(std::make_tuple(events[0].Data1, events[0].Data2), std::make_tuple(52, 32));
+    EXPECT_EQ(std::make_tuple(events[1].Data1, events[1].Data2, events[1].LengthLow), std::make_tuple(0, 8, 0));
+    EXPECT_EQ(std::make_tuple(events[3].Data1, events[3].Data2), std::make_tuple(5, 0));
+    const TrackHeader& h = StyleHeaders(1, 2);
+    EXPECT_EQ(std::make_tuple(h.Sound, h.BankSelectMsb, h.BankSelectLsb), std::make_tuple(0, 8, 0));
+}
+
 TEST_F(TrackParameters, TechnicsComposerRowsOfTheBankShown) {
     DestinationModel = 3;
     TracksPerChord = 5;

@@ -1051,9 +1051,6 @@ void F_StyleEditor::BuildGrid() {
                     play->setEnabled(data);
                     connect(play, &QPushButton::pressed, this, [this, index] { btPlay_MouseDown(index); });
                     if (static_cast<std::size_t>(index) < btPlay.size()) btPlay[static_cast<std::size_t>(index)] = play;
-                    const bool hidden = Level2TrackHidden(s, i, t);
-                    label->setHidden(hidden);
-                    play->setHidden(hidden);
                 }
             }
             frame->show();

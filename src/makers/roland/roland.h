@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -178,6 +179,12 @@ void CopyRolandPart(std::uint8_t sourcePart, std::uint8_t destinationPart, bool 
 void TakeBasicFromAdvanced(std::uint8_t advanced);
 void SortRolandTracks(bool quiet, std::uint8_t model);
 std::int32_t GetRolandEditorSound(std::uint8_t part, std::uint8_t slot);
+// The program change a track plays its first note with, as an index into its events: the
+// last one up to the first note's tick, one of that tick counting also where it stands
+// behind the note. A track whose first note comes before any program change (or that has no
+// note) is set to the sound of its first program change. -1 when it has none. The sound and
+// bank a track's header holds are those of this one event.
+std::ptrdiff_t RolandProgramAtFirstNote(std::span<const MidiEvent> events);
 
 // ---- Writing (roland_write.cpp, roland_encode.cpp)
 

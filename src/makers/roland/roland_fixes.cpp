@@ -3,6 +3,7 @@
 // sound-list entry of a track.
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "common/error_log.h"
@@ -155,17 +156,22 @@ void AdjustRolandProgramBanks(std::uint8_t part, std::uint8_t slot) {
         MidiEvent& e = events[i];
         if (IsEndMarker(e)) break;
         if (!IsProgram(e)) continue;
+        first = false;
         int program = e.Data1, variation = e.Data2, selector = e.LengthLow;
         fit(program, variation, selector, SourceModel == kMidiFileModel && e.LengthLow != 0, i + 1);
         e.Data1 = static_cast<std::uint8_t>(program);
         e.Data2 = static_cast<std::uint8_t>(variation);
         e.LengthLow = static_cast<std::int16_t>(selector);
-        if (first) {
-            first = false;
-            TrackHeader& h = StyleHeaders(part, slot);
-            h.BankSelectMsb = static_cast<std::int16_t>(variation);
-            h.BankSelectLsb = static_cast<std::int16_t>(selector);
-        }
+    }
+    // The header names the sound the track plays at its first note: program, variation and
+    // selector of that one program change, as they now stand (the fitting may have moved the
+    // program as well as its numbers).
+    if (const std::ptrdiff_t at = RolandProgramAtFirstNote(events); at >= 0) {
+        const MidiEvent& e = events[static_cast<std::size_t>(at)];
+        TrackHeader& h = StyleHeaders(part, slot);
+        h.Sound = e.Data1;
+        h.BankSelectMsb = e.Data2;
+        h.BankSelectLsb = e.LengthLow;
     }
     // A track without a program change plays the header's sound: the save writes it as the
     // track's program change, so it takes the keyboard's numbers as a program change would.
@@ -255,6 +261,31 @@ void CopyRolandPart(std::uint8_t sourcePart, std::uint8_t destinationPart, bool 
             }
     }
     CopyRolandPartMeasure(sourcePart, destinationPart);
+}
+
+std::ptrdiff_t RolandProgramAtFirstNote(std::span<const MidiEvent> events) {
+    std::ptrdiff_t first = -1;   // the track's first program change
+    std::ptrdiff_t last = -1;    // the last one up to the first note's tick
+    std::optional<std::int32_t> noteTick;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const MidiEvent& e = events[i];
+        if (IsEndMarker(e)) break;
+        if (noteTick && e.Time > *noteTick) break;
+        if (IsProgram(e)) {
+            if (first < 0) first = static_cast<std::ptrdiff_t>(i);
+            last = static_cast<std::ptrdiff_t>(i);
+        } else if ((e.Status & 0xF0) == 0x90 && !noteTick) {
+            // A note before any program change plays no sound of the track's own.
+            if (last < 0) break;
+            noteTick = e.Time;
+        }
+    }
+    if (noteTick && last >= 0) return last;
+    if (first >= 0) return first;
+    // No program change up to the first note: the track's first one, wherever it stands.
+    for (std::size_t i = 0; i < events.size() && !IsEndMarker(events[i]); ++i)
+        if (IsProgram(events[i])) return static_cast<std::ptrdiff_t>(i);
+    return -1;
 }
 
 std::int32_t GetRolandEditorSound(std::uint8_t part, std::uint8_t slot) {

@@ -503,7 +503,7 @@ std::int32_t LoadRolandTrack(std::span<const std::uint8_t> image, std::int32_t p
     const bool drum = track == 0;
     Kit fileKit;
     Kit currentKit;
-    bool programSeen = false;
+    std::vector<bool> kitSounds;   // per event of the list: a program change fitted as a kit
     bool firstVolume = true, firstPan = true, firstExpression = true, firstReverb = true, firstChorus = true;
     bool noteSeen = false;
     std::int32_t n = 0;
@@ -555,14 +555,10 @@ std::int32_t LoadRolandTrack(std::span<const std::uint8_t> image, std::int32_t p
             bool kitSound = false;
             FitProgram(drum, program, variation, selector, fileKit, kitSound);
             if (drum) currentKit = {program, selector};
+            if (kitSounds.size() <= static_cast<std::size_t>(n)) kitSounds.resize(static_cast<std::size_t>(n) + 1, false);
+            kitSounds[static_cast<std::size_t>(n)] = kitSound;
             append(0xC0, static_cast<std::uint8_t>(program % 128), static_cast<std::uint8_t>(variation % 128),
                    static_cast<std::int16_t>(selector), 0);
-            if (!programSeen) {
-                programSeen = true;
-                header.Sound = kitSound ? 32640 + program % 128 : program % 128;
-                header.BankSelectMsb = static_cast<std::int16_t>(variation % 128);
-                header.BankSelectLsb = static_cast<std::int16_t>(selector);
-            }
         } else if (code == 230) {
             // Controller 11 of the initial block (byte 3 = 255) is the track's volume; in the
             // track it is expression.
@@ -591,6 +587,16 @@ std::int32_t LoadRolandTrack(std::span<const std::uint8_t> image, std::int32_t p
         pos += 6;
     }
     if (!noteSeen) return 0;
+    // The header holds the sound the track plays its first note with, program and bank of
+    // one program change.
+    if (const std::ptrdiff_t at = RolandProgramAtFirstNote(std::span<const MidiEvent>(list.data(), static_cast<std::size_t>(n)));
+        at >= 0) {
+        const MidiEvent& e = list[static_cast<std::size_t>(at)];
+        const bool kit = static_cast<std::size_t>(at) < kitSounds.size() && kitSounds[static_cast<std::size_t>(at)];
+        header.Sound = kit ? 32640 + e.Data1 : e.Data1;
+        header.BankSelectMsb = e.Data2;
+        header.BankSelectLsb = e.LengthLow;
+    }
     for (std::int32_t i = 0; i < n; ++i) {
         MidiEvent& e = list[static_cast<std::size_t>(i)];
         e.Time = RolandToStyleTicks(static_cast<double>(e.Time));

@@ -119,9 +119,22 @@ void PrepareStyle(std::array<std::int32_t, 13>& partLengths) {
         CopyPartTracks(donor, p);
         CopyRolandPartMeasure(donor, p);
     }
-    if (InEnd7thMajor != 0)
-        for (const std::uint8_t p : {0, 1, 10, 11})
-            for (std::uint8_t t = 0; t < 8; ++t) CopyRolandTrack(p, t, p, static_cast<std::uint8_t>(16 + t));
+    if (InEnd7thMajor != 0) {
+        for (const std::uint8_t p : {0, 1, 10, 11}) {
+            // The save tells each seventh track the copy changes: one that was empty and
+            // stays empty, or that plays as its major track already, is no change.
+            header = RolandKeptHeader();
+            ReplacedChordGroup replaced{p, 2, 0, {}};
+            for (std::uint8_t t = 0; t < 8; ++t) {
+                const auto seventh = static_cast<std::uint8_t>(16 + t);
+                const bool bothEmpty = !TrackHasEvents(p, t) && !TrackHasEvents(p, seventh);
+                if (!bothEmpty && !TracksShareOneBlock(header, p / 2, p % 2, t, 0, p / 2, p % 2, t, 2))
+                    replaced.changedTracks.push_back(seventh);
+                CopyRolandTrack(p, t, p, seventh);
+            }
+            NoteReplacedChordGroup(std::move(replaced));
+        }
+    }
     if (DrumsMaMi7 != 0) {
         for (std::uint8_t p = 0; p < 12; ++p) {
             for (std::uint8_t c = 1; c <= 2; ++c) {

@@ -33,6 +33,7 @@
 #include "frame/commands.h"
 #include "frame/frame_state.h"
 #include "frame/ui/module_bar.h"
+#include "makers/roland/roland.h"
 #include "model/buffers.h"
 #include "model/content_tests.h"
 #include "playback/mci_control.h"
@@ -40,6 +41,9 @@
 #include "state/playback_state.h"
 #include "state/converter_window_state.h"
 #include "state/program_state.h"
+#include "../../makers/roland/roland_test_support.h"
+
+#include <set>
 
 namespace qv::testing {
 namespace {
@@ -112,6 +116,34 @@ protected:
         for (int i = column * b; i < (column + 1) * b && i < static_cast<int>(editor.LbPattern.size()); ++i)
             if (editor.LbPattern[static_cast<std::size_t>(i)] != nullptr && editor.Model().LabelHasData(i)) found.push_back(i);
         return found;
+    }
+
+    // Shows the tracks-level page of the group that holds `part`, with that group's
+    // current-part button, as the user does.
+    static void ShowPageOf(F_StyleEditor& editor, int part) {
+        const int first = FirstPartOfGroup(editor.Model().PartGroups(), part);
+        ASSERT_LT(static_cast<std::size_t>(first), editor.OptCurrPart.size());
+        QRadioButton* button = editor.OptCurrPart[static_cast<std::size_t>(first)];
+        ASSERT_FALSE(button->isHidden());
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(4, button->height() / 2));
+        Settle();
+        ASSERT_EQ(StyleEditorWindow.mPartOffset, first);
+    }
+
+    // The pattern label of (part, slot) on the page shown; null where the page has none.
+    static PatternLabel* LabelOf(F_StyleEditor& editor, int part, int slot) {
+        const EditorShape& shape = editor.Model().Shape();
+        const int column = part - shape.partOffset;
+        if (column < 0 || column >= shape.shownParts) return nullptr;
+        const auto index = static_cast<std::size_t>(EncodeLevel2Pattern(shape, column, slot));
+        return index < editor.LbPattern.size() ? editor.LbPattern[index] : nullptr;
+    }
+
+    // The name the sound list gives a track's sound, as the editor shows it.
+    static QString SoundNameOf(int part, int slot) {
+        const std::int32_t sound = FindEditorSound(DestinationModel, static_cast<std::uint8_t>(part), static_cast<std::uint8_t>(slot));
+        if (sound < 0 || static_cast<std::size_t>(sound) >= SoundList.size()) return QString();
+        return QString::fromLatin1(SoundLineName(SoundList[static_cast<std::size_t>(sound)]).c_str());
     }
 
     static std::vector<std::uint8_t> Velocities(int part, int slot) {
@@ -409,6 +441,174 @@ TEST_F(EditorRoad, LevelsTypedForAWersiTrackPlaySaveAndComeBackInTheEditor) {
         ASSERT_NE(b, nullptr) << row.tag;
         EXPECT_EQ(b->text(), QString::number(row.value)) << row.tag << " shown after the load";
     }
+}
+
+// A Yamaha style converted into the Roland E-600: the style plays its fifth and sixth
+// accompaniment tracks, and tracks of Basic parts beyond the fourth. On every page of the
+// track level each track that holds events has its label, shown, enabled, in its frame and
+// named by its sound; the name column names all eight tracks of a group. A level and a sound
+// chosen for an ACC5 or ACC6 track reach that track and no other.
+TEST_F(EditorRoad, EveryTrackAnE600StylePlaysShowsWithItsSoundAndTakesItsEdits) {
+    const auto style = TestData("yamaha/8Beat.T160.STY");
+    if (!style) GTEST_SKIP() << "no shared test data";
+    Start();
+    const std::string e600 = ConfigKey(7);
+    ASSERT_FALSE(e600.empty());
+    ASSERT_NO_FATAL_FAILURE(ConvertInto(e600, *style));
+    ASSERT_EQ(DestinationModel, 7);
+    std::set<std::pair<int, int>> playing;
+    int fifthOrSixth = -1, basicBeyondFourth = 0;
+    for (int p = 0; p < DestinationPartCount; ++p)
+        for (int s = 0; s < 24; ++s) {
+            if (TrackIsEmpty(StyleData, static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(s))) continue;
+            playing.insert({p, s});
+            if (s % 8 >= 6 && (fifthOrSixth < 0 || p % 2 == 0)) fifthOrSixth = p * 24 + s;
+            if (p % 2 == 0 && s % 8 >= 4) ++basicBeyondFourth;
+        }
+    ASSERT_GE(fifthOrSixth, 0) << "the converted style plays no ACC5 or ACC6";
+    ASSERT_GT(basicBeyondFourth, 0) << "the converted style plays no Basic track beyond ACC2";
+
+    F_StyleEditor& editor = OpenEditor();
+    ASSERT_TRUE(editor.OptLevel[1]->isChecked());
+    std::set<std::pair<int, int>> shown;
+    for (std::size_t i = 0; i < editor.OptCurrPart.size(); ++i) {
+        if (editor.OptCurrPart[i]->isHidden()) continue;
+        ASSERT_NO_FATAL_FAILURE(ShowPageOf(editor, static_cast<int>(i)));
+        ASSERT_EQ(editor.LbTrackName.size(), 24u) << "page of part " << i;
+        EXPECT_EQ(editor.LbTrackName[6]->text(), QStringLiteral("ACC5"));
+        EXPECT_EQ(editor.LbTrackName[7]->text(), QStringLiteral("ACC6"));
+        EXPECT_EQ(editor.LbTrackName[16]->text(), QStringLiteral("DRUM"));
+        const EditorShape& shape = editor.Model().Shape();
+        for (int column = 0; column < shape.shownParts; ++column) {
+            const int part = shape.partOffset + column;
+            for (int slot = 0; slot < 24; ++slot) {
+                if (playing.count({part, slot}) == 0) continue;
+                SCOPED_TRACE("part " + std::to_string(part) + ", slot " + std::to_string(slot));
+                PatternLabel* label = LabelOf(editor, part, slot);
+                ASSERT_NE(label, nullptr);
+                EXPECT_TRUE(label->isVisibleTo(&editor));
+                EXPECT_TRUE(label->isEnabled());
+                EXPECT_TRUE(label->parentWidget()->rect().contains(label->geometry()));
+                const QString name = SoundNameOf(part, slot);
+                EXPECT_FALSE(name.isEmpty()) << "the track's sound is not in the list";
+                EXPECT_EQ(label->text(), name);
+                shown.insert({part, slot});
+            }
+        }
+    }
+    EXPECT_EQ(shown, playing);
+
+    // An ACC5 or ACC6 track, of a Basic part where the style has one: its levels and its sound.
+    const int part = fifthOrSixth / 24, slot = fifthOrSixth % 24;
+    const auto p8 = static_cast<std::uint8_t>(part), s8 = static_cast<std::uint8_t>(slot);
+    const auto neighbour = static_cast<std::uint8_t>(slot - 1);
+    ASSERT_NO_FATAL_FAILURE(ShowPageOf(editor, part));
+    QTest::mouseClick(LabelOf(editor, part, slot), Qt::LeftButton);
+    ASSERT_TRUE(EditTrackTable(part, slot).Selected);
+    ShowMakerPage(editor);
+    const struct {
+        const char* tag;
+        TrackLevel level;
+        int value;
+    } rows[] = {{"Pan", TrackLevel::Pan, 16}, {"Expression", TrackLevel::Expression, 77}, {"Reverb", TrackLevel::Reverb, 96},
+                {"Chorus", TrackLevel::Chorus, 24}};
+    for (const auto& row : rows) {
+        QLineEdit* b = LevelBox(editor, row.tag);
+        ASSERT_NE(b, nullptr) << row.tag;
+        const int plays = PlayedStartLevel(7, p8, s8, row.level);
+        EXPECT_EQ(b->text(), plays < 0 ? QStringLiteral("--") : QString::number(plays)) << row.tag << " before the edit";
+        const int other = PlayedStartLevel(7, p8, neighbour, row.level);
+        b->setText(QString::number(row.value));
+        QTest::keyClick(b, Qt::Key_Return);
+        EXPECT_EQ(PlayedStartLevel(7, p8, s8, row.level), row.value) << row.tag << " after the edit";
+        EXPECT_EQ(PlayedStartLevel(7, p8, neighbour, row.level), other) << row.tag << " of the track above";
+    }
+    const std::int32_t before = EditTrackTable(part, slot).SoundIndex;
+    int chosen = -1;
+    QTimer::singleShot(0, [&chosen, before] {
+        auto* dialog = qobject_cast<F_SoundSelect*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) return;
+        for (int g = 0; g < dialog->LstGroups->count() && chosen < 0; ++g) {
+            dialog->LstGroups->setCurrentRow(g);
+            dialog->GroupStep();
+            for (int row = 0; row < dialog->LstSounds->count(); ++row) {
+                const int k = dialog->LstSounds->item(row)->data(Qt::UserRole).toInt();
+                const std::string& line = SoundList[static_cast<std::size_t>(k)];
+                if (k == before || line.find_first_not_of(' ') == std::string::npos) continue;
+                if (ReadSoundLineNumbers(line).bank1 == 0) continue;   // a sound of another variation than 0
+                dialog->LstSounds->setCurrentRow(row);
+                chosen = k;
+                break;
+            }
+        }
+        QTest::mouseClick(dialog->btOkay, Qt::LeftButton);
+    });
+    QTest::mouseClick(editor.LbTrackSound, Qt::LeftButton);
+    Settle();
+    ASSERT_GE(chosen, 0) << "the sound window offered no other sound";
+    const SoundLineNumbers n = ReadSoundLineNumbers(SoundList[static_cast<std::size_t>(chosen)]);
+    EXPECT_EQ(StyleHeaders(part, slot).Sound & 127, n.program - 1);
+    EXPECT_EQ(StyleHeaders(part, slot).BankSelectMsb, n.bank1 % 255);
+    EXPECT_EQ(GetEditorSound(7, p8, s8), chosen);
+    // The track plays it: the program change of its first note carries it.
+    const TrackHeader& h = StyleHeaders(part, slot);
+    const std::ptrdiff_t at = RolandProgramAtFirstNote(
+        std::span<const MidiEvent>(StyleEvents.data() + h.FirstEvent, static_cast<std::size_t>(h.EventCount)));
+    ASSERT_GE(at, 0);
+    const MidiEvent& program = StyleEvents[static_cast<std::size_t>(h.FirstEvent + at)];
+    EXPECT_EQ(program.Data1, n.program - 1);
+    EXPECT_EQ(program.Data2, n.bank1 % 255);
+    EXPECT_EQ(LabelOf(editor, part, slot)->text(), QString::fromLatin1(SoundLineName(SoundList[static_cast<std::size_t>(chosen)]).c_str()));
+}
+
+// An E-600 track that sets program 52 of variation 32 and then program 0 of variation 0
+// before its first note plays program 0 of variation 0: the editor names that sound, before
+// File > Save and after File > Load, and the header holds its numbers.
+TEST_F(EditorRoad, AnE600TrackIsNamedByTheSoundItsFirstNotePlaysBeforeASaveAndAfterALoad) {
+    Start();
+    const std::string e600 = ConfigKey(7);
+    ASSERT_FALSE(e600.empty());
+    Choose(3, e600);
+    ASSERT_EQ(DestinationModel, 7);
+    rolandtest::PutTrack(2, 0, {{0, 0xC0, 0, 0, 0}, {0, 0x90, 36, 100, 2}, {384, 0x90, 38, 100, 2}}, 480);
+    rolandtest::PutTrack(2, 2, {{0, 0xC0, 52, 32, 0}, {0, 0xC0, 0, 0, 0}, {96, 0x90, 60, 90, 96}, {288, 0x90, 64, 90, 96}}, 480);
+    // As the conversion leaves it: the header takes the sound before the first note, then the
+    // destination's numbers are given to the track's program changes.
+    TrackHeader& h = StyleHeaders(2, 2);
+    h.Sound = 0, h.BankSelectMsb = 0, h.BankSelectLsb = 0;
+    for (const std::uint8_t slot : {0, 2}) AdjustRolandProgramBanks(2, slot);
+    const std::int32_t piano = FindRolandSoundIndex(0);
+    ASSERT_GE(piano, 0);
+    const QString name = QString::fromLatin1(SoundLineName(SoundList[static_cast<std::size_t>(piano)]).c_str());
+
+    const auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(StyleHeaders(2, 2).Sound & 127, 0);
+        EXPECT_EQ(StyleHeaders(2, 2).BankSelectMsb, 0);
+        EXPECT_EQ(StyleHeaders(2, 2).BankSelectLsb, 0);
+        F_StyleEditor& editor = OpenEditor();
+        ASSERT_TRUE(editor.OptLevel[1]->isChecked());
+        ASSERT_NO_FATAL_FAILURE(ShowPageOf(editor, 2));
+        PatternLabel* label = LabelOf(editor, 2, 2);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), name);
+        QTest::mouseClick(label, Qt::LeftButton);
+        EXPECT_EQ(editor.LbTrackSound->text(), name);
+        QTest::mouseClick(editor.btExit, Qt::LeftButton);
+        Settle();
+    };
+    check("before the save");
+    const std::string saved = Home().Path() + "/FIRST.STL";
+    AnswerFileDialog(saved);
+    Choose(0, "sav_kn");
+    ASSERT_TRUE(std::filesystem::exists(saved));
+    Choose(3, ConfigKey(8));
+    Choose(3, e600);
+    ASSERT_TRUE(TrackIsEmpty(StyleData, 2, 2));
+    AnswerFileDialog(saved);
+    Choose(0, "lod_kn");
+    ASSERT_FALSE(TrackIsEmpty(StyleData, 2, 2));
+    check("after the load");
 }
 
 // A KN destination: a part name typed at track level, in the frame of the second part shown,

@@ -105,6 +105,60 @@ TEST_F(RolandFixes, ProgramBanksOfTheDestination) {
     EXPECT_EQ(TrackEvents(StyleData, 2, 2)[1].length, 3);
 }
 
+// A track's header names one sound: program and bank of the program change the track plays
+// its first note with (the last one up to that note's tick, one behind the note in that tick
+// too), after the destination's numbers were given. The editor looks the sound up by the
+// header; a save writes the track and the load gives the header back the same.
+TEST_F(RolandFixes, TheHeaderNamesTheSoundTheFirstNotePlays) {
+    struct Case {
+        const char* what;
+        std::vector<Ev> events;
+        std::size_t played;   // index of the program change the first note plays
+    };
+    const Ev note{96, 0x90, 60, 90, 96};
+    const std::vector<Case> cases = {
+        {"program 52 bank 32, then program 0 bank 0 before the note", {{0, 0xC0, 52, 32}, {0, 0xC0, 0, 0}, note}, 1},
+        {"the second one a tick later", {{0, 0xC0, 52, 32}, {48, 0xC0, 0, 0}, note}, 1},
+        {"one behind the note in the note's tick", {{0, 0xC0, 52, 32}, note, {96, 0xC0, 0, 0}, {192, 0xC0, 24, 24}}, 2},
+        {"one after the note's tick does not count", {{0, 0xC0, 0, 0}, note, {100, 0xC0, 52, 32}}, 0},
+        {"the note before any program change: the first one", {{0, 0x90, 60, 90, 96}, {96, 0xC0, 52, 32}, {192, 0xC0, 0, 0}}, 1},
+    };
+    for (const std::uint8_t model : {kRolandE500Model, kRolandG800Model}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", model " + std::to_string(model));
+            rolandtest::SetUpDestination(model);
+            PutTrack(2, 2, c.events);
+            // The copy into the style leaves the header with the sound of the last program
+            // change before the first note and its bank.
+            TrackHeader& h = StyleHeaders(2, 2);
+            h.Sound = 0, h.BankSelectMsb = 0, h.BankSelectLsb = 0;
+            AdjustRolandProgramBanks(2, 2);
+            const Ev played = TrackEvents(StyleData, 2, 2)[c.played];
+            ASSERT_EQ(played.status, 0xC0);
+            EXPECT_EQ(h.Sound % 128, played.data1);
+            EXPECT_EQ(h.BankSelectMsb, played.data2);
+            EXPECT_EQ(h.BankSelectLsb, played.length);
+            const std::int32_t shown = GetRolandEditorSound(2, 2);
+            EXPECT_EQ(shown, FindRolandSoundIndex(played.data1 + 128 * played.data2 + 32768 * played.length));
+            // Saved and loaded back, the header and the sound shown are the same.
+            PutTrack(2, 0, {{0, 0xC0, 0, 0}, {0, 0x90, 36, 90, 2}});
+            ASSERT_TRUE(rolandtest::LoadImage(rolandtest::SaveImage(), model));
+            EXPECT_EQ(StyleHeaders(2, 2).Sound % 128, played.data1);
+            EXPECT_EQ(StyleHeaders(2, 2).BankSelectMsb, played.data2);
+            EXPECT_EQ(StyleHeaders(2, 2).BankSelectLsb, played.length);
+            EXPECT_EQ(GetRolandEditorSound(2, 2), shown);
+        }
+    }
+    // The case of the E-600 in numbers: program 0 of variation 0 and selector 0, a listed sound.
+    rolandtest::SetUpDestination(kRolandE500Model);
+    PutTrack(2, 2, cases[0].events);
+    AdjustRolandProgramBanks(2, 2);
+    EXPECT_EQ(StyleHeaders(2, 2).Sound, 0);
+    EXPECT_EQ(StyleHeaders(2, 2).BankSelectMsb, 0);
+    EXPECT_EQ(StyleHeaders(2, 2).BankSelectLsb, 0);
+    EXPECT_GE(GetRolandEditorSound(2, 2), 0);
+}
+
 // A Roland file starts every track with a program change: a converted track that sets no sound
 // at tick 0 before its first note gets the one its file will start with (its header's sound)
 // at its front, so that it plays before the save the sound it plays after the load.

@@ -688,6 +688,70 @@ TEST(RolandAutoVari, ATrackTheSaveEmptiesIsTold) {
     }
 }
 
+// With "inend7thmajor" the save replaces the seventh group of the intros and endings by the
+// major one. Each part where that changes a track is told in the box of the automatic
+// variations, a line for each part that names the tracks it changes; the error log keeps the
+// lines. A seventh track that plays as its major one already, or that stays empty, is no
+// change; without the option nothing is replaced or told.
+TEST(RolandSeventhAsMajor, ThePartsWhoseSeventhGroupTheSaveReplacesAreTold) {
+    for (const bool option : {true, false}) {
+        SCOPED_TRACE(option ? "inend7thmajor" : "no inend7thmajor");
+        rolandtest::SetUpDestination(kRolandG800Model);
+        testing::TempFolder home;
+        setenv("XDG_DATA_HOME", home.Path().c_str(), 1);
+        // The seventh drums of every part equal its major drums.
+        for (std::uint8_t p = 0; p < 12; ++p)
+            for (const std::uint8_t slot : {0, 16}) PutTrack(p, slot, {{0, 0x90, 36, 100, 2}}, 480);
+        // Intro Basic: its seventh ACC1 plays other notes than its major ACC1, its seventh
+        // ACC3 has no major track, and neither group has an ACC2.
+        PutTrack(0, 2, {{0, 0x90, 60, 100, 96}}, 480);
+        PutTrack(0, 18, {{0, 0x90, 70, 100, 96}}, 480);
+        PutTrack(0, 20, {{0, 0x90, 72, 100, 96}}, 480);
+        // Ending Advanced: a seventh group that equals its major one in every track.
+        for (const std::uint8_t slot : {3, 19}) PutTrack(11, slot, {{0, 0x90, 64, 100, 96}}, 480);
+        // The automatic variations empty a track of Intro Basic too: one box tells both.
+        for (std::uint8_t t = 2; t <= 7; ++t)
+            for (const std::uint8_t p : {2, 3}) PutTrack(p, t, {{0, 0x90, static_cast<std::uint8_t>(50 + t), 100, 96}}, 480);
+        InEnd7thMajor = option ? kTrue : kFalse;
+        AutoVari = kTrue;
+        const std::string path = home.File("SEVENTH.STL");
+        Fake().dialogs.fileAnswers.push_back({true, path, 1});
+        std::string extension = ".STL";
+        ASSERT_TRUE(SaveRolandStyle(extension));
+        const std::string told = "Intro Basic: the 7th group replaced by the Maj group, which changes ACC1, ACC3";
+        std::ifstream in(ErrorLogPath(), std::ios::binary);
+        const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<std::string> boxes;
+        for (const MessageBoxView& m : Fake().dialogs.messages)
+            if (m.text.find(path) != std::string::npos) boxes.push_back(m.text);
+        ASSERT_EQ(boxes.size(), 1u) << "one box tells the save's changes";
+        const std::string& box = boxes[0];
+        // Where both options changed parts, each line names the one that changed it.
+        EXPECT_NE(box.find(std::string(option ? "\r\nAutomatic Variations: " : "\r\n") + "Original Basic (same as Original Advanced): emptied"),
+                  std::string::npos) << box;
+        const std::string status = GetStatusText(CurrentPage);
+        if (option) {
+            EXPECT_NE(box.find("options of the Options menu changed these parts:"), std::string::npos) << box;
+            EXPECT_NE(box.find("\r\nIntro/Ending 7th as Major: " + told + "\r\n"), std::string::npos) << box;
+            EXPECT_NE(log.find("Save " + path + ": Intro/Ending 7th as Major: " + told + "\r\n"), std::string::npos) << log;
+            EXPECT_NE(status.find("Intro/Ending 7th as Major: " + told), std::string::npos) << status;
+            EXPECT_NE(box.find(ErrorLogPath()), std::string::npos) << box;
+        }
+        // No other part is named: not the intro whose seventh group plays as its major one,
+        // not the parts without a seventh track of their own.
+        for (const char* other : {"Intro Advanced:", "Ending Basic:", "Ending Advanced:", "DRUMS", "ACC2"})
+            EXPECT_EQ(box.find(other), std::string::npos) << other << " in " << box;
+        if (!option) {
+            EXPECT_EQ(box.find("7th"), std::string::npos) << box;
+            EXPECT_EQ(log.find("7th"), std::string::npos) << log;
+        }
+        ASSERT_TRUE(rolandtest::LoadImage(rolandtest::ReadFile(path), kRolandG800Model));
+        const std::vector<Ev> seventh = option ? NotesOf(TrackEvents(StyleData, 0, 2)) : std::vector<Ev>{{0, 0x90, 70, 100, 96}};
+        EXPECT_EQ(NotesOf(TrackEvents(StyleData, 0, 18)), seventh);
+        unsetenv("XDG_DATA_HOME");
+    }
+}
+
 TEST(RolandSpareSlots, MeasureWordsOfTheSpareSlotsAreCopies) {
     // Variation (slot 2) and Fill to Variation (slot 5), both levels, each a measure of its own;
     // slots 3 and 6 carry the same words, in every model's layout.

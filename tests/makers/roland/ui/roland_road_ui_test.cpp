@@ -200,5 +200,45 @@ TEST_F(RolandInTheProgram, FilesThatAreNoStyleAreRefusedWithAMessage) {
     }
 }
 
+// File > Save of a G-800 style whose Intro Basic plays another ACC1 in its seventh group
+// than in its major one: with "Intro/Ending 7th as Major" on (chosen in the Options menu) the
+// box of the save names the part and the track the replacement changes, and the saved file
+// holds the major ACC1 in the seventh group; with the option off the box says nothing of it
+// and the file keeps the seventh ACC1.
+TEST_F(RolandInTheProgram, TheSaveTellsTheSeventhGroupsItReplacesByTheMajorOnes) {
+    Start();
+    Choose(3, ConfigKeyOf(8));
+    ASSERT_EQ(DestinationModel, 8);
+    const std::string told = "Intro/Ending 7th as Major: Intro Basic: the 7th group replaced by the Maj group, which changes ACC1";
+    for (const bool option : {true, false}) {
+        SCOPED_TRACE(option ? "option on" : "option off");
+        if ((InEnd7thMajor != 0) != option) Choose(1, "inend7thmajor");
+        ASSERT_EQ(InEnd7thMajor != 0, option);
+        for (std::uint8_t p = 0; p < 12; ++p)
+            for (const std::uint8_t slot : {0, 16}) rolandtest::PutTrack(p, slot, {{0, 0x90, 36, 100, 2}}, 480);
+        rolandtest::PutTrack(0, 2, {{0, 0x90, 60, 100, 96}}, 480);
+        rolandtest::PutTrack(0, 18, {{0, 0x90, 70, 100, 96}}, 480);
+        const std::string saved = Home().Path() + (option ? "/ON.STL" : "/OFF.STL");
+        const std::size_t before = Fake().dialogs.messages.size();
+        AnswerFileDialog(saved);
+        Choose(0, "sav_kn");
+        ASSERT_TRUE(std::filesystem::exists(saved));
+        std::string boxes;
+        for (std::size_t i = before; i < Fake().dialogs.messages.size(); ++i) boxes += Fake().dialogs.messages[i].text + "\n";
+        if (option) {
+            EXPECT_NE(boxes.find("\r\n" + told + "\r\n"), std::string::npos) << boxes;
+        }
+        EXPECT_EQ(boxes.find(option ? "Intro Advanced:" : "7th as Major"), std::string::npos) << boxes;
+        AnswerFileDialog(saved);
+        Choose(0, "lod_kn");
+        std::vector<rolandtest::Ev> seventh;
+        for (const rolandtest::Ev& e : rolandtest::TrackEvents(StyleData, 0, 18))
+            if ((e.status & 0xF0) == 0x90) seventh.push_back(e);
+        ASSERT_EQ(seventh.size(), 1u);
+        EXPECT_EQ(seventh[0].data1, option ? 60 : 70);
+    }
+    EXPECT_EQ(EndCalls(), 0);
+}
+
 }  // namespace
 }  // namespace qv::testing
