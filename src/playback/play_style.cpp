@@ -242,8 +242,9 @@ void UpdatePlayStyle(PlayStyleView& view, int model) {
         }
     }
     // 5. Track boxes.
-    int T = std::min<int>(destination ? TracksPerChord : ImpTracksPerChord, 8);
-    if (model == 7) T = std::min(T, Even(PlayPart) ? 4 : 6);
+    // Every track a part holds plays, the E-600/500/300's Basic and Advanced parts too: each
+    // gets its box.
+    const int T = std::min<int>(destination ? TracksPerChord : ImpTracksPerChord, 8);
     for (int i = 0; i < 8; ++i) {
         const auto at = static_cast<std::size_t>(i);
         view.trackVisible[at] = i < T;

@@ -225,8 +225,8 @@ TEST_F(PlayStyleTest, LaysTheButtonsOutAsTheModelNeeds) {
     const Case cases[] = {
         {"Korg main part: three chord groups", 11, 8, 8, 2, 3, 8},
         {"Korg part 4 or higher: two", 11, 8, 8, 4, 2, 8},
-        {"E-600 odd part: six tracks", 7, 10, 8, 1, 3, 6},
-        {"E-600 even part: four tracks", 7, 10, 8, 2, 3, 4},
+        {"E-600 Advanced part: every track it holds", 7, 10, 8, 1, 3, 8},
+        {"E-600 Basic part: every track it holds", 7, 10, 8, 2, 3, 8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -125,9 +125,10 @@ protected:
         EXPECT_EQ(Convert(*converter, {kYes}), 1);
         ASSERT_EQ(Fake().dialogs.fileRequests.size(), requests + 2);   // the source and the save
         EXPECT_TRUE(Fake().dialogs.fileRequests.back().save);
-        // What the "auto_vari" option changed in the file follows the name on the status line.
+        // What the save changed on its own (the options "auto_vari" and "inend7thmajor") follows
+        // the name on the status line, behind a full stop.
         std::string saved = ConverterStatus().rfind("Saved: ", 0) == 0 ? ConverterStatus().substr(7) : std::string();
-        saved = saved.substr(0, saved.find(". Automatic Variations"));
+        saved = saved.substr(0, saved.find(". "));
         EXPECT_EQ(saved.rfind(Home().Path() + "/SECOND", 0), 0u) << ConverterStatus();
         ASSERT_TRUE(fs::is_regular_file(saved)) << saved;
         EXPECT_EQ(NotesInMemory(), firstNotes) << "the conversion did not follow the save";
@@ -146,7 +147,7 @@ protected:
         AnswerFileDialog(Home().Path() + "/AGAIN");
         ClickAsUser(converter->btSave);
         std::string again = ConverterStatus().substr(7);
-        again = again.substr(0, again.find(". Automatic Variations"));
+        again = again.substr(0, again.find(". "));
         ASSERT_TRUE(fs::is_regular_file(again)) << ConverterStatus();
         ClickAsUser(converter->btExit);
         const auto loadBack = [this](const std::string& file) {
