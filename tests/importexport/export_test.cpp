@@ -210,6 +210,7 @@ TEST(OasExport, AProgramChangeIsNamedAfterTheSoundTheTrackPlays) {
         EXPECT_EQ(named, std::vector<std::string>{c.name});
     }
     ResetMakerRegistry();
+    ResetImportExportState();
 }
 
 }  // namespace
