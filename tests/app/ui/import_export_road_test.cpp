@@ -547,8 +547,10 @@ TEST_F(ImportExportRoad, APegasus2StyleGoesWholeIntoOneFileBackAndThroughThePlay
     ASSERT_EQ(DestinationModel, 21);
     ASSERT_EQ(DestinationPartCount, 8);
     FillPegasus2Style();
-    // Named as a conversion names a style (an import is one, and it writes the name so).
+    // Named as a conversion names a style (an import is one, and it writes the name so): the
+    // style's name and the slot name the panel shows.
     StyleName = "Trance";
+    StyleSlotNames.assign(1, "Trance");
     const auto exported = NotesInMemory();
     ASSERT_EQ(exported.size(), 6u * 2 * ChordGroups * TracksPerChord);
 
