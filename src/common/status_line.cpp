@@ -134,17 +134,20 @@ bool StatusTellsLoadFailed() { return loadFailedShown; }
 
 std::string GetStatusText(int page) { return statusCaptions[LabelSlot(page)]; }
 
+std::string StyleInMemoryName() {
+    if (DestinationModel >= 11 && DestinationModel <= 13) return StyleName;
+    // The name of the style being edited or saved, as the loaders and the converter's name box
+    // leave it (StyleName is the converter's source name while the converter is open).
+    return StyleSlotNames.empty() ? std::string() : StyleSlotNames[0];
+}
+
 void ShowStyleInfo() {
-    std::string name;
+    const std::string name = StyleInMemoryName();
     std::string caption;
     if (DestinationModel >= 11 && DestinationModel <= 13) {
-        name = StyleName;
         caption = ProgramText(107) + ": " +
                   (DestinationModel == 13 ? KorgBankFileName : FileNameWithoutExtension(CurrentFileName));
     } else {
-        // The name of the style being edited or saved, as the loaders and the converter's
-        // name box leave it.
-        name = StyleSlotNames.empty() ? std::string() : StyleSlotNames[0];
         caption = StylePanelStyleCaption();
     }
     StyleControl.Caption = caption;

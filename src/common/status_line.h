@@ -46,6 +46,9 @@ bool StatusTellsLoadFailed();
 // The current caption (two leading blanks included) of the status label of a page.
 std::string GetStatusText(int page);
 
+// The name of the style in memory, as the style panel shows it: a Korg destination's bank
+// style name (StyleName), every other destination's slot name (StyleSlotNames(0)).
+std::string StyleInMemoryName();
 // Fills the style panel and, on the converter page, the converter's destination fields from
 // the style in memory, then tells the windows that show them (StyleInfoShown).
 void ShowStyleInfo();

@@ -1,5 +1,6 @@
 #include "convert/track_lookup.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "convert/convert_state.h"
@@ -35,6 +36,39 @@ std::int32_t ColumnNumber(const std::string& line, std::size_t first) {
 }
 
 bool KawaiOf205() { return KawaiDeviceName.find("205") != std::string::npos; }
+
+// The number in columns first to first + 2 (counted from 1) of a sound-list line, -1 when
+// they hold no number (a short or empty line).
+std::int32_t ListedNumber(const std::string& line, std::size_t first) {
+    if (line.size() < first + 2) return -1;
+    std::int32_t value = 0;
+    bool digit = false;
+    for (std::size_t i = first - 1; i < first + 2; ++i) {
+        if (line[i] == ' ' && !digit) continue;
+        if (line[i] < '0' || line[i] > '9') return -1;
+        value = value * 10 + (line[i] - '0');
+        digit = true;
+    }
+    return digit ? value : -1;
+}
+
+// The Open Art System's line of a program change: the first line of the sound set in use
+// (the XG set, lines 0 to 602, or the Wersi set, lines 603 to 739) that holds the program in
+// columns 1-3 and the banks the change carries, the bank MSB byte in columns 5-7 and the LSB
+// in 9-11, as a track's sound goes out (its list line's numbers) and as the file's save
+// looks a program change up (the Wersi set has one bank in columns 5-7 and leaves it out);
+// -1 when the set has none.
+std::int64_t OasProgramLine(std::int32_t program, std::int32_t bankMsb, std::int32_t bankLsb) {
+    const std::int64_t from = OasMode == 0 ? 0 : 603;
+    const std::int64_t to = std::min<std::int64_t>(OasMode == 0 ? 602 : 739, static_cast<std::int64_t>(SoundList.size()) - 1);
+    for (std::int64_t i = from; i <= to; ++i) {
+        const std::string& line = SoundList[static_cast<std::size_t>(i)];
+        if (ListedNumber(line, 1) != program || ListedNumber(line, 9) != bankLsb) continue;
+        if (OasMode == 0 && ListedNumber(line, 5) != bankMsb) continue;
+        return i;
+    }
+    return -1;
+}
 
 // The line of SoundList at the index without its first `cut` characters; empty when the
 // index is no line.
@@ -144,7 +178,9 @@ std::string GetSoundName(std::uint8_t model, std::uint8_t program, std::uint8_t 
     if (model <= 13) return FoundName(model, M * 16384 + L * 128 + P, DestinationModel > 12 ? 12 : 8);
     if (model <= 19) return FoundName(model, M * 128 + P, 8);
     if (model <= 21) return SoundListName(M * 128 + P, 8);
-    if (model == 22) return SoundListName(M * 128 + P, 12);
+    // A program change of an Open Art System track carries the numbers of its sound's list
+    // line, not the line's place (the track's header keeps that): the name is that line's.
+    if (model == 22) return SoundListName(OasProgramLine(P, M, L), 12);
     if (model <= 27) return FoundName(model, M * 128 + P + (drum ? 2080768 : 0), 12);
     if (model >= 33 && model <= 36) return FoundName(model, M * 16384 + L * 128 + P, 12);
     if (model == 37 || model == 38) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/bytes.h"
+#include "common/status_line.h"
 #include "common/text_helpers.h"
 #include "model/bar_ticks.h"
 #include "convert/track_lookup.h"
@@ -124,7 +125,9 @@ std::int32_t WritePartInfoTrack(std::uint8_t Part, std::uint8_t Track, std::int3
     Remainder = 0;
     TextGroup texts(Image, Position);
     texts.Add(0x03, TrackNameText(Part, Track, Model, Group));
-    if (Track == 0) texts.Add(0x03, "SN: " + Trimmed(StyleName));
+    // The style in memory by the name the program shows for it; a source style (the
+    // converter's) by its own.
+    if (Track == 0) texts.Add(0x03, "SN: " + Trimmed(Model == DestinationModel ? StyleInMemoryName() : StyleName));
     if (ExpAddPartName != 0) texts.Add(0x01, GetPartName(Model, Part));
     if (ExpAddPartName != 0 && Model < 6 && Track == 0)
         texts.Add(0x01, "CN: " + Trimmed(ReadParaTableText(Part, 64, StyleNameLength & 31)));

@@ -61,6 +61,9 @@
 #include "makers/korg/pa80_exchange.h"
 #include "makers/korg/pa80_process_support.h"
 #include "model/memory_manager.h"
+#include "playback/playback_state.h"
+#include "songtostyle/songtostyle.h"
+#include "state/import_export_state.h"
 #include "support/temp_folder.h"
 #include "support/program_data.h"
 
@@ -91,6 +94,9 @@ inline constexpr LayoutSetting kLayouts[] = {
     {MakerId::Yamaha, "four mains (PSR-9000)", "Common", "SFFDeviceName", "PSR-9000", 15},
 };
 
+// Every state a road reads, as the program holds it when it starts: also the play state (a
+// song-to-style part played before leaves the tracks its song does not feed muted for every
+// play after it), the song-to-style converter's and the export options.
 inline void ResetProgram() {
     ResetFrameState();
     ResetFakePlatform();
@@ -109,6 +115,9 @@ inline void ResetProgram() {
     ResetSmfReaderState();
     ResetStatusLineState();
     ResetFileIoState();
+    ResetPlaybackState();
+    ResetSongToStyleModule();
+    ResetImportExportState();
 }
 
 // The program as it starts with the destination model (and a layout setting) stored.

@@ -4298,6 +4298,73 @@ TEST_F(NotesLeftOut, AConversionRepeatedTellsTheSameCounts) {
     EXPECT_TRUE(folds) << "no style folds a track into another in the KN5000";
 }
 
+// Two styles converted one after the other in one program tell what each tells in a program
+// started anew: what the first conversion knew of its own tracks (the SFF versions it folded
+// into their major versions, whose lost notes are no loss) does not reach the second. The
+// sources are Kawai CP files of two real styles, whose parts fold versions in an SFF style of
+// four mains.
+TEST_F(NotesLeftOut, TwoStylesConvertedOneAfterTheOtherTellWhatEachTellsAlone) {
+    constexpr std::uint8_t kCp = 38;
+    RegisterMakerModules();
+    InitModelNames();
+    const fs::path yamaha = TestDataFolder() / "yamaha";
+    const std::vector<fs::path> styles = {yamaha / "16BeatUptempo.S607.prs", yamaha / "8Beat.T160.STY"};
+    for (const fs::path& style : styles)
+        if (!fs::is_regular_file(style)) GTEST_SKIP() << "no " << style;
+    testing::TempFolder folder;
+    std::vector<SourceFile> sources;
+    for (const fs::path& style : styles) {
+        StartProgram(kCp, nullptr);
+        AutoVari = kFalse;
+        ASSERT_TRUE(LoadSource({style, std::uint8_t{33}}));
+        ASSERT_TRUE(ConvertStyle(SourceModel, DestinationModel)) << MessagesShown();
+        const std::string name = sources.empty() ? "FIRST" : "SECOND";
+        ASSERT_EQ(SaveConverted(kCp, folder.File(name), name).result, SaveResult::Saved) << MessagesShown();
+        const std::vector<SourceFile> saved = SavedAsSource(kCp, CurrentFileName);
+        ASSERT_FALSE(saved.empty()) << CurrentFileName;
+        sources.push_back(saved.front());
+    }
+
+    struct Told {
+        std::string said;
+        std::int32_t playedAsOne = 0, cannotSound = 0;
+        bool replaced = false;
+        bool operator==(const Told& o) const {
+            return said == o.said && playedAsOne == o.playedAsOne && cannotSound == o.cannotSound;
+        }
+    };
+    const LayoutSetting* fourMains = &kLayouts[1];
+    const auto convert = [](const SourceFile& source) {
+        Told told;
+        Fake().dialogs.messages.clear();
+        EXPECT_TRUE(LoadSource(source)) << source.path;
+        EXPECT_TRUE(ConvertStyle(SourceModel, DestinationModel)) << MessagesShown();
+        told.said = MessagesShown();
+        told.playedAsOne = NotesPlayedAsOne.Count();
+        told.cannotSound = NotesThatCannotSound.Count();
+        told.replaced = !StyleTracksReplaced.empty();
+        return told;
+    };
+    std::vector<Told> alone;
+    for (const SourceFile& source : sources) {
+        StartProgram(33, fourMains);
+        AutoVari = kFalse;
+        alone.push_back(convert(source));
+    }
+    ASSERT_TRUE(alone[0].replaced) << "the first style folds no version into its major version";
+    for (const auto& [first, second] : {std::pair{0, 1}, std::pair{1, 0}}) {
+        SCOPED_TRACE(styles[static_cast<std::size_t>(first)].filename().string() + ", then " +
+                     styles[static_cast<std::size_t>(second)].filename().string());
+        StartProgram(33, fourMains);
+        AutoVari = kFalse;
+        EXPECT_TRUE(convert(sources[static_cast<std::size_t>(first)]) == alone[static_cast<std::size_t>(first)]);
+        const Told then = convert(sources[static_cast<std::size_t>(second)]);
+        EXPECT_EQ(then.said, alone[static_cast<std::size_t>(second)].said);
+        EXPECT_EQ(then.playedAsOne, alone[static_cast<std::size_t>(second)].playedAsOne);
+        EXPECT_EQ(then.cannotSound, alone[static_cast<std::size_t>(second)].cannotSound);
+    }
+}
+
 // What a conversion says it left out, against the log's lines: per source part and chord group,
 // the notes each line names (place `notesPlace` of program text `text`, field 0 or 1, behind the
 // conversion's `prefix`, on the lines whose reference begins with `reference`, "[part " or

@@ -246,7 +246,9 @@ TEST_F(TrackLookup, SoundNamesByIndexAndOfTechnicsModels) {
     SoundList.assign(300, "");
     SoundList[2 * 128 + 5] = "  5   2   0 Wersi voice";
     EXPECT_EQ(GetSoundName(20, 5, 2, 0), "  0 Wersi voice");   // 8 characters removed
-    EXPECT_EQ(GetSoundName(22, 5, 2, 0), "Wersi voice");        // 12 characters removed
+    // The Open Art System names the line of the program and banks (here at index 2 x 128 + 5
+    // too), 12 characters removed.
+    EXPECT_EQ(GetSoundName(22, 5, 2, 0), "Wersi voice");
     EXPECT_EQ(GetSoundName(20, 5, 3, 0), "") << "an index past the list";
     EXPECT_TRUE(log_.empty());
 

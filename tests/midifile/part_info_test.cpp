@@ -102,7 +102,10 @@ TEST_F(PartInfoTest, PlayFilesGetOnlyTheChunkHeadAtTheirFirstPart) {
 
 TEST_F(PartInfoTest, TheFirstTrackOfATechnicsExportNamesStyleComposerAndLength) {
     DestinationModel = 5;
-    StyleName = "  Swing Time ";
+    // The style in memory's name as the panel shows it; the converter's source name (empty
+    // once the converter was opened) is no part of it.
+    StyleSlotNames.assign(1, "  Swing Time ");
+    StyleName.clear();
     StyleNameLength = 16;
     ComposerParaTable.Resize(20, 100);
     WriteParaTableText("Big Band 1      ", 2, 64, 16);

@@ -218,14 +218,21 @@ std::int16_t LoadKawaiImage(std::span<const std::uint8_t> image, const std::stri
         LogError("Kawai file " + path + ": " + std::to_string(image.size()) + " bytes, shorter than its header");
         return loadError();
     }
-    // A file that turns out damaged part way leaves the style in memory as it was.
+    // A file that turns out damaged part way leaves the style in memory as it was: its
+    // tracks, its header bytes, its name, and the tempo and meter the parts read so far set.
     const EventBuffer keptStyle = StyleData;
     const ByteTable2D keptComposer = ComposerParaTable;
     const std::string keptName = StyleName;
+    const std::int16_t keptTempo = DestinationTempo;
+    const TimeSignature keptSignature = DestinationTimeSignature;
+    const std::int32_t keptBarTicks = BarTicks;
     const auto partReadError = [&] {
         StyleData = keptStyle;
         ComposerParaTable = keptComposer;
         StyleName = keptName;
+        DestinationTempo = keptTempo;
+        DestinationTimeSignature = keptSignature;
+        BarTicks = keptBarTicks;
         return loadError();
     };
     StyleName = StyleNameOf(image, fileModel);

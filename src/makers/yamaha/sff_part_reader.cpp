@@ -622,10 +622,10 @@ std::int32_t ReadChannelEvents(const PartWalk& walk, std::uint8_t chordGroup, st
     // The walk went past the initialisation area when an event before its stop lies there.
     std::size_t walkEnd = walk.stop;
     const std::vector<std::uint32_t>& events = TrackWalk(walk, destination, slot, track, chordGroup, records);
-    // The channels of the track that play notes. The set-up block gives a sound to every
-    // channel, also to one that plays nothing in this part: that sound is not the track's
-    // (the conversion leaves it out), and a note channel without one of its own starts with
-    // sound zero.
+    // The channels of the track that play notes. The set-up block gives a sound and levels to
+    // every channel, also to one that plays nothing in this part: that sound is not the
+    // track's (the conversion leaves it out), a note channel without one of its own starts
+    // with sound zero, and the import leaves out that channel's set-up controllers.
     std::uint16_t noteChannels = 0;
     for (const std::uint32_t index : events) {
         const MidiEvent& e = ParsedTrackEvents[index];
@@ -644,6 +644,7 @@ std::int32_t ReadChannelEvents(const PartWalk& walk, std::uint8_t chordGroup, st
         const bool inSection = source.Time >= partStart;
         const bool inInit = !inSection;
         const bool rhythm = IsRhythmChannel(record.DestChannel);
+        const bool noteChannel = (noteChannels & (1u << channel)) != 0;
         MidiEvent e = source;
         e.Time = inSection ? source.Time - partStart : 0;
         if (type == 9) {
@@ -661,7 +662,6 @@ std::int32_t ReadChannelEvents(const PartWalk& walk, std::uint8_t chordGroup, st
             hasNotes = true;
             out.push_back(e);
         } else if (type == 0xC) {
-            const bool noteChannel = (noteChannels & (1u << channel)) != 0;
             if (destination && (inInit || e.Time == 0)) {
                 // The sound the part starts with: the set-up's, or the one at the section
                 // start. A change later in the section stays where it stands.
@@ -686,6 +686,10 @@ std::int32_t ReadChannelEvents(const PartWalk& walk, std::uint8_t chordGroup, st
                 if (noteChannel && e.Time == 0) setupSound = true;
                 out.push_back(e);
             }
+        } else if (type == 0xB && !destination && !noteChannel && (inInit || e.Time == 0)) {
+            // A channel that plays nothing in the part sets nothing up for the track: its
+            // pan, effects and levels at the part's start belong to another part (a channel
+            // the part's rules leave on their default track lands there with all of them).
         } else if (type == 0xB && ControllerIndex(e.Data1) >= 0) {
             std::int32_t& at = controllerAt[static_cast<std::size_t>(ControllerIndex(e.Data1))];
             const bool bankSelect = e.Data1 == 0 || e.Data1 == 32;

@@ -1413,6 +1413,9 @@ void F_SongtoStyleConverter::closeEvent(QCloseEvent* event) {
             F_MCIControl.midi_stop();
             IsPlaying = false;
         }
+        // A part played here muted the tracks its song does not feed; the plays of the other
+        // windows start with every track sounding again.
+        for (std::size_t k = 0; k < 16; ++k) PlayTrackMutes[k] = kFalse;
         if (CurrentPage == kPage) {
             CurrentPage = 1;
             SetMenuForPage("MainPage");

@@ -31,6 +31,7 @@
 #include "common/strings.h"
 #include "common/ui/fit_captions.h"
 #include "convert/convert_state.h"
+#include "converter/ui/f_styleconverter.h"
 #include "frame/ui/module_bar.h"
 #include "importexport/importexport.h"
 #include "importexport/ui/f_importexport.h"
@@ -211,6 +212,50 @@ TEST_F(ImportExportRoad, EveryPartExportedAndImportedBackAndAFilePreviewed) {
     EXPECT_EQ(rows, 16);
     EXPECT_EQ(shownFile, QStringLiteral("Road.mid"));
     EXPECT_EQ(StyleNotes(), exported);
+}
+
+// The converter opened and closed again without a conversion leaves the style in memory as it
+// was: a part exported afterwards names it ("SN: ...") as the converter's name box and the
+// style panel showed it.
+TEST_F(ImportExportRoad, AnExportAfterTheConverterWasOpenedAndClosedNamesTheStyleInMemory) {
+    const auto style = TestData("yamaha/SmoothOperator.STY");
+    if (!style) GTEST_SKIP() << "no shared test data";
+    Host().settings->Save("Quintaverde 2000", "Common", "VersionId", "Yamaha Style File Format");
+    Start();
+    LoadStyle(*style);
+    const std::string name = TrimBlanks(StyleSlotNames.at(0));
+    ASSERT_FALSE(name.empty());
+
+    Window().ModulesBar->btModuleSelect[0]->click();
+    Settle();
+    QMdiSubWindow* frame = Window().ModuleWindow(0);
+    auto* converter = frame != nullptr ? qobject_cast<F_StyleConverter*>(frame->widget()) : nullptr;
+    ASSERT_NE(converter, nullptr);
+    EXPECT_EQ(TrimBlanks(converter->ctlStyleName->text().toStdString()), name) << "the converter shows the style's name";
+    ClickAsUser(converter->btExit);
+    ASSERT_EQ(Window().ModuleWindow(0), nullptr) << "the converter is closed";
+
+    F_ImportExport& window = OpenWindow();
+    if (!window.OptImpExpMode[1]->isChecked()) ClickAsUser(window.OptImpExpMode[1]);
+    ClickAsUser(window.OptOneAll[0]);
+    ClickAsUser(window.ChkStylePart[0]);
+    const std::string out = Home().Path() + "/named";
+    std::filesystem::create_directory(out);
+    AnswerFileDialog(out + "/Named___.mid");
+    RunMainButton(window);
+    const std::string code = window.ctlMidiPartName[0]->text().toStdString();
+    const std::string file = out + "/Named " + code + ".mid";
+    ASSERT_TRUE(std::filesystem::exists(file)) << file;
+    std::vector<std::string> styleNames;
+    for (const auto& chunk : testing_midifile::Chunks(testing_midifile::ReadFileBytes(file))) {
+        if (chunk.type != "MTrk") continue;
+        for (const auto& e : testing_midifile::DecodeTrack(chunk.body)) {
+            if (e.status != 0xFF || e.data.size() < 2) continue;
+            const std::string text(e.data.begin() + 2, e.data.end());
+            if (text.rfind("SN:", 0) == 0) styleNames.push_back(text);
+        }
+    }
+    EXPECT_EQ(styleNames, std::vector<std::string>{"SN: " + name});
 }
 
 // In the track preview the user clicks a style track, sees the file's tracks offered beside
@@ -502,8 +547,10 @@ TEST_F(ImportExportRoad, APegasus2StyleGoesWholeIntoOneFileBackAndThroughThePlay
     ASSERT_EQ(DestinationModel, 21);
     ASSERT_EQ(DestinationPartCount, 8);
     FillPegasus2Style();
-    // Named as a conversion names a style (an import is one, and it writes the name so).
+    // Named as a conversion names a style (an import is one, and it writes the name so): the
+    // style's name and the slot name the panel shows.
     StyleName = "Trance";
+    StyleSlotNames.assign(1, "Trance");
     const auto exported = NotesInMemory();
     ASSERT_EQ(exported.size(), 6u * 2 * ChordGroups * TracksPerChord);
 

@@ -14,11 +14,14 @@
 #include <fstream>
 #include <string>
 
+#include "common/fake_platform.h"
 #include "common/ui/status_caption.h"
 #include "frame/ui/module_bar.h"
 #include "songtostyle/songtostyle.h"
 #include "songtostyle/ui/f_songtostyleconverter.h"
+#include "state/playback_state.h"
 #include "state/program_state.h"
+#include "playback/mci_control.h"
 #include "../../songtostyle/sts_test_support.h"
 
 namespace qv::testing {
@@ -88,6 +91,27 @@ TEST_F(ShortSongRoad, PartsWhoseConfigurationTakesNoTrackAreNamedOnTheStatusLine
     LoadSong(SmfImage(line, "Line"), "LINE.MID");
     EXPECT_NE(Status().find("No song track fits the configuration of "), std::string::npos) << Status();
     EXPECT_NE(Status().find("(Chord)"), std::string::npos) << Status();
+}
+
+// A part played in the window mutes, for its play, the tracks its song does not feed. Closing
+// the window lets every track sound again in the plays that follow: the play-style window's
+// track boxes and the style's plays do not keep those mutes.
+TEST_F(ShortSongRoad, ClosingTheWindowUnmutesTheTracksAPartPlayedMuted) {
+    Host().settings->Save("Quintaverde 2000", "Common", "VersionId", "Technics KN5000");
+    Start();
+    Platform sequencerOnly;
+    sequencerOnly.sequencer = &Fake().sequencer;
+    InstallPlatform(sequencerOnly);
+    PlaybackWait = [](double) {};
+    LoadSong(SmfImage(KnownChordSong(4), "Chords"), "CHORDS.MID");
+    F_SongtoStyleConverter& converter = Converter();
+    ClickAsUser(converter.btStylePart[0]);
+    ASSERT_TRUE(std::any_of(PlayTrackMutes.begin(), PlayTrackMutes.begin() + 16, [](std::int16_t m) { return m != 0; }))
+        << "the part's play mutes no track";
+    ClickAsUser(converter.btStop);
+    ClickAsUser(converter.btExit);
+    ASSERT_EQ(Window().ModuleWindow(1), nullptr) << "the window is closed";
+    for (std::size_t k = 0; k < 16; ++k) EXPECT_EQ(PlayTrackMutes[k], 0) << "track " << k;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "common/fake_platform.h"
 #include "common/file_io.h"
+#include "common/strings.h"
 #include "convert/convert_state.h"
 #include "convert/dispatchers.h"
 #include "convert/format_detection.h"
@@ -24,6 +25,8 @@
 #include "frame/model_table.h"
 #include "frame/sound_lists.h"
 #include "makers/kawai/kawai.h"
+#include "makers/kawai/kawai_tables.h"
+#include "state/technics_state.h"
 #include "makers/kawai/kawai_test_support.h"
 #include "makers/makers.h"
 #include "makers/yamaha/sff_test_support.h"
@@ -278,6 +281,85 @@ TEST_F(KawaiRoad, AFileCutShortLeavesTheStyleInMemoryAsItWas) {
     const std::string again = folder_.File("AGAIN.AL2");
     ASSERT_TRUE(Save(again));
     EXPECT_EQ(ReadFile(again), ReadFile(before));
+}
+
+// A file of another style, cut short inside its tracks, is refused after its name and its
+// header were read: the style in memory keeps its own notes, its name and the header bytes its
+// save writes back, and a save after the refusal writes the file it wrote before.
+TEST_F(KawaiRoad, ARefusedFileOfAnotherStyleLeavesTheStyleInMemoryItsNameAndItsHeader) {
+    ChooseDestination(kKawaiZ1000Model);
+    const std::string sff = folder_.File("ROAD.STY");
+    {
+        const Bytes bytes = YamahaStyle();
+        std::ofstream(sff, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                   static_cast<std::streamsize>(bytes.size()));
+    }
+    ImportAndConvert(33, sff);
+    StyleSlotNames.assign(1, "Road");
+    DestinationTempo = 100;
+    const std::string road = folder_.File("ROAD.AL2");
+    ASSERT_TRUE(Save(road));
+
+    // Style B: another name, another tempo, another meter and a track of main A fewer.
+    ClearStyleTrack(0, 2);
+    // (named as the style panel names it: the slot's name and the style's)
+    StyleSlotNames.assign(1, "Ballad");
+    StyleName = "Ballad";
+    DestinationTempo = 72;
+    DestinationTimeSignature = TimeSignature{3, 2, 4};
+    const std::string ballad = folder_.File("BALLAD.AL2");
+    ASSERT_TRUE(Save(ballad));
+    const Bytes other = ReadFile(ballad);
+    const Bytes own = ReadFile(road);
+    const std::size_t header = kKawaiHeaderTemplateBytes;
+    ASSERT_GT(other.size(), header);
+    ASSERT_GT(own.size(), header);
+    ASSERT_FALSE(std::equal(other.begin(), other.begin() + static_cast<std::ptrdiff_t>(header), own.begin()))
+        << "the two styles' headers differ";
+    ASSERT_EQ(std::string(other.begin() + kKawaiZ1000NameAt, other.begin() + kKawaiZ1000NameAt + 6), "Ballad");
+
+    // Style A in memory, as File > Load gives it.
+    SourceModel = kKawaiZ1000Model;
+    ASSERT_NE(LoadKawaiStyleFile(road), 0);
+    const std::string before = folder_.File("BEFORE.AL2");
+    ASSERT_TRUE(Save(before));
+    const std::vector<MidiEvent> events = StyleEvents;
+    const std::string name = StyleName;
+    const int slot = CurrentStyleSlot;
+    const TimeSignature meter = DestinationTimeSignature;
+    const std::int32_t barTicks = BarTicks;
+    ASSERT_EQ(meter.Numerator, 4);
+    Bytes headerBytes;
+    for (std::size_t i = 0; i < header; ++i) headerBytes.push_back(ComposerParaTable.At(slot, static_cast<long>(i)));
+    ASSERT_EQ(TrimBlanks(name), "Road");
+
+    // Cut inside main A's first track, and inside the last part, after every other part was
+    // read.
+    const std::size_t area = static_cast<std::size_t>(KawaiTrackAreaStart(kKawaiZ1000Model));
+    for (const std::size_t keep : {area + 64, other.size() - 8}) {
+        SCOPED_TRACE("cut after " + std::to_string(keep) + " of " + std::to_string(other.size()) + " bytes");
+        const std::string file = CurrentFileName;   // the file a save of the style goes to
+        const std::string cut = folder_.File("CUT.AL2");
+        std::ofstream(cut, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(other.data()), static_cast<std::streamsize>(keep));
+        Fake().dialogs.messages.clear();
+        EXPECT_EQ(LoadKawaiStyleFile(cut), 0);
+        ASSERT_FALSE(Fake().dialogs.messages.empty()) << "the refusal is told";
+        EXPECT_EQ(StyleName, name);
+        EXPECT_EQ(DestinationTempo, 100);
+        EXPECT_EQ(DestinationTimeSignature.Numerator, meter.Numerator);
+        EXPECT_EQ(BarTicks, barTicks);
+        Bytes headerAfter;
+        for (std::size_t i = 0; i < header; ++i) headerAfter.push_back(ComposerParaTable.At(slot, static_cast<long>(i)));
+        EXPECT_EQ(headerAfter, headerBytes) << "the header bytes of the style in memory";
+        EXPECT_TRUE(std::equal(events.begin(), events.end(), StyleEvents.begin(), StyleEvents.end(),
+                               [](const MidiEvent& a, const MidiEvent& b) { return std::memcmp(&a, &b, sizeof a) == 0; }))
+            << "the notes of the style in memory";
+        EXPECT_EQ(CurrentFileName, file);
+        const std::string again = folder_.File("AGAIN.AL2");
+        ASSERT_TRUE(Save(again));
+        EXPECT_EQ(ReadFile(again), ReadFile(before));
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <fstream>
 
 #include "convert/convert_state.h"
@@ -420,6 +421,70 @@ TEST_F(SffPartReaderTest, ASilentChannelsSetUpSoundIsNotTheSoundOfTheChannelThat
         EXPECT_EQ(programsOfTwelve, c.programsOfTwelve) << "the program changes of channel 12 before its first note";
         EXPECT_EQ(Notes(ImpData, 0, 4), (std::vector<int>{60, 64}));
     }
+}
+
+// The CASM block lists the bass (channel 10) alone, so channel 2 keeps its default rules and
+// lands on the bass track too. Where channel 2 plays nothing, its set-up (pan 50, chorus 8,
+// volume 20, and an expression at the intro's first tick) is none of the bass's; where it
+// plays, its set-up comes along. The bass keeps its own set-up in every part. The load into
+// an SFF destination keeps every channel's set-up in the channel's own header, as before.
+TEST_F(SffPartReaderTest, ASilentChannelLendsTheTrackNoneOfItsSetUpControllers) {
+    sfftest::SffTrack t;
+    t.Head("Silent set-up");
+    t.Program(0, 2, 18, 0, 0);
+    t.Controller(0, 2, 7, 20);
+    t.Controller(0, 2, 10, 50);
+    t.Controller(0, 2, 93, 8);
+    t.Program(0, 10, 33, 0, 0);
+    t.Controller(0, 10, 7, 90);
+    t.Controller(0, 10, 10, 100);
+    t.Controller(0, 10, 93, 40);
+    t.Marker(kBar, "Main A");
+    t.Note(kBar + 10, 10, 40, 100, 100);
+    t.Marker(2 * kBar, "Main B");
+    t.Note(2 * kBar + 10, 10, 40, 100, 100);
+    t.Note(2 * kBar + 400, 2, 45, 100, 100);
+    t.Marker(3 * kBar, "Intro A");
+    t.Controller(3 * kBar, 2, 11, 30);
+    t.Note(3 * kBar + 10, 10, 43, 100, 100);
+    const Bytes casm = sfftest::Casm({sfftest::Cseg("Main A,Main B,Intro A", {sfftest::Ctab(Channel(10, 10))})});
+    const Bytes file = sfftest::SffFile(t, 4 * kBar, casm);
+
+    using Controller = std::array<int, 3>;   // channel, controller, value
+    const std::vector<Controller> bass = {{10, 7, 90}, {10, 10, 100}, {10, 93, 40}};
+    const std::vector<Controller> both = {{2, 7, 20}, {2, 10, 50}, {2, 93, 8}, {10, 7, 90}, {10, 10, 100}, {10, 93, 40}};
+    struct Case {
+        const char* what;
+        int part;
+        std::vector<Controller> controllers;
+    };
+    const Case cases[] = {
+        {"Main A: channel 2 plays nothing", 0, bass},
+        {"Main B: channel 2 plays", 1, both},
+        {"Intro A: channel 2 plays nothing, sets an expression at the start", 2, bass},
+    };
+    ASSERT_EQ(Import(file), kTrue);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int group = 0; group < 3; ++group) {
+            SCOPED_TRACE(group);
+            std::vector<Controller> controllers;
+            for (const MidiEvent& e : TrackEvents(ImpData, c.part, group * ImpTrackStride + 2))
+                if ((e.Status & 0xF0) == 0xB0 && e.Data1 != 0 && e.Data1 != 32)
+                    controllers.push_back({e.Status & 15, e.Data1, e.Data2});
+            std::sort(controllers.begin(), controllers.end());
+            EXPECT_EQ(controllers, c.controllers);
+            EXPECT_FALSE(Notes(ImpData, c.part, group * ImpTrackStride + 2).empty());
+        }
+    }
+
+    ASSERT_EQ(Load(file), kTrue);
+    EXPECT_EQ(StyleHeaders(0, 10).Pan, 100);
+    EXPECT_EQ(StyleHeaders(0, 10).Chorus, 40);
+    EXPECT_EQ(StyleHeaders(1, 2).Pan, 50);
+    EXPECT_EQ(StyleHeaders(1, 2).Chorus, 8);
+    EXPECT_EQ(StyleHeaders(1, 2).Volume, 20);
+    EXPECT_EQ(StyleHeaders(0, 2).Pan, 50) << "a silent channel's header keeps its set-up on the load";
 }
 
 TEST_F(SffPartReaderTest, EveryDestinationChannelFromNineToSixteenIsKept) {
