@@ -3137,19 +3137,20 @@ std::optional<HeldSound> SffTableSound(const HeldSound& gs) {
 
 // Per candidate track, the source notes that reach it, as (source track, note): those the match
 // gives it, and with `unison` those it plays in unison, a note of their key at their tick (one
-// note of the track stands for several source notes there, and the match gives it to one).
+// note of the track stands for several source notes there, and the match gives it to one);
+// where the format counts times in steps of `step` ticks, a note of their key in their step.
 std::vector<std::vector<std::pair<std::size_t, std::size_t>>> NotesReaching(const std::vector<std::vector<SoundedNote>>& sources,
                                                                             const std::vector<std::vector<NoteMatch>>& matches,
                                                                             const std::vector<std::vector<SoundedNote>>& tracks,
-                                                                            bool unison) {
+                                                                            bool unison, std::int32_t step = 1) {
     std::vector<std::vector<std::pair<std::size_t, std::size_t>>> reaching(tracks.size());
     for (std::size_t j = 0; j < tracks.size(); ++j) {
         std::set<std::pair<std::int32_t, int>> played;
         for (const SoundedNote& x : tracks[j])
-            if (unison) played.emplace(x.time, x.key);
+            if (unison) played.emplace(x.time / step, x.key);
         for (std::size_t s = 0; s < sources.size() && s < matches.size(); ++s)
             for (std::size_t n = 0; n < sources[s].size() && n < matches[s].size(); ++n)
-                if (matches[s][n].track == static_cast<int>(j) || played.count({sources[s][n].time, sources[s][n].key}))
+                if (matches[s][n].track == static_cast<int>(j) || played.count({sources[s][n].time / step, sources[s][n].key}))
                     reaching[j].emplace_back(s, n);
     }
     return reaching;
@@ -3296,8 +3297,11 @@ OutboundSounds TakeOutboundSounds(const std::string& style) {
         const std::vector<std::vector<NoteMatch>> matches = MatchPart(sources, saved.ToMatch(StyleData, d), ownSound, sameSound);
         // Per saved track (its index in `saved`), the source notes that reach it; into a KN or
         // Solton model also those it plays in unison with another source note's.
+        // (The MS 40/50 pattern file counts times in steps of 4 ticks: its fold puts a note
+        // anywhere in its step.)
+        const bool solton = MakerOf(DestinationModel) == MakerId::Solton;
         const std::vector<std::vector<std::pair<std::size_t, std::size_t>>> reaching =
-            NotesReaching(converted, matches, saved.notes, technics || MakerOf(DestinationModel) == MakerId::Solton);
+            NotesReaching(converted, matches, saved.notes, technics || solton, DestinationModel == 24 ? 4 : 1);
         // Into a KN model, the saved tracks that play another KN sound than most of the source
         // notes reaching them came with. A note the fold left out where another sound's note
         // plays its key at its tick counts for its own sound too: the track plays it, in the one
@@ -5665,6 +5669,12 @@ TEST(RoadFamilies, ANoteReachesItsTrackAndOneThatPlaysItInUnison) {
     using Reaching = std::vector<std::vector<std::pair<std::size_t, std::size_t>>>;
     EXPECT_EQ(NotesReaching(sources, matches, tracks, false), (Reaching{{{0, 0}}, {{1, 1}}}));
     EXPECT_EQ(NotesReaching(sources, matches, tracks, true), (Reaching{{{0, 0}, {1, 0}}, {{1, 1}}}));
+    // Counted in steps of 4 ticks (an MS 40/50 fold puts a note anywhere in its step): the
+    // second track's note of tick 4 stands in the step of ticks 4 to 7; a note of ticks 0 to 3
+    // of the first track's key plays in unison with the note of tick 0.
+    const std::vector<std::vector<SoundedNote>> stepped = {{{2, 55, piano}}, {{4, 55, piano}}};
+    EXPECT_EQ(NotesReaching(sources, matches, stepped, true, 4), (Reaching{{{0, 0}, {1, 0}}, {{1, 1}}}));
+    EXPECT_EQ(NotesReaching(sources, matches, stepped, true), (Reaching{{{0, 0}}, {{1, 1}}}));
 }
 
 // A track starts with the sound of its last program change at tick 0, else with its header's,
