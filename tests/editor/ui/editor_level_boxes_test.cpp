@@ -88,14 +88,6 @@ void PrintTo(const LevelBoxCase& c, std::ostream* os) { *os << c.maker << " " <<
 
 class EditorLevelBox : public AssembledProgramWithoutPauses {
 protected:
-    F_StyleEditor& OpenEditor() {
-        QTest::mouseClick(Window().ModulesBar->btModuleSelect[2], Qt::LeftButton);
-        Settle();
-        QMdiSubWindow* frame = Window().ModuleWindow(2);
-        auto* editor = frame != nullptr ? qobject_cast<F_StyleEditor*>(frame->widget()) : nullptr;
-        if (editor == nullptr) throw std::runtime_error("the module bar opened no style editor");
-        return *editor;
-    }
 
     // The destination of the case with a style whose tracks play: the SFF style of the shared
     // test data, else the maker's empty style with a track of notes on three track rows.

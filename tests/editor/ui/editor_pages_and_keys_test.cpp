@@ -40,14 +40,6 @@ namespace {
 
 class EditorPages : public AssembledProgramWithoutPauses {
 protected:
-    F_StyleEditor& OpenEditor() {
-        QTest::mouseClick(Window().ModulesBar->btModuleSelect[2], Qt::LeftButton);
-        Settle();
-        QMdiSubWindow* frame = Window().ModuleWindow(2);
-        auto* editor = frame != nullptr ? qobject_cast<F_StyleEditor*>(frame->widget()) : nullptr;
-        if (editor == nullptr) throw std::runtime_error("the module bar opened no style editor");
-        return *editor;
-    }
     // Starts on an SFF destination with the real style loaded through File > Load.
     bool StartWithSffStyle(const std::string& device = std::string()) {
         const auto style = TestData("yamaha/8Beat.T160.STY");

@@ -19,6 +19,8 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <functional>
+#include <map>
 
 #include "common/fake_platform.h"
 #include "common/platform.h"
@@ -51,15 +53,6 @@ namespace {
 class EditorRoad : public AssembledProgramWithoutPauses {
 protected:
 
-    F_StyleEditor& OpenEditor() {
-        QTest::mouseClick(Window().ModulesBar->btModuleSelect[2], Qt::LeftButton);
-        Settle();
-        QMdiSubWindow* frame = Window().ModuleWindow(2);
-        if (frame == nullptr) throw std::runtime_error("no editor window");
-        auto* editor = qobject_cast<F_StyleEditor*>(frame->widget());
-        if (editor == nullptr) throw std::runtime_error("the module bar opened no style editor");
-        return *editor;
-    }
 
     // The Config menu's key of a destination model, empty when the menu offers none.
     static std::string ConfigKey(int model) {
@@ -107,6 +100,27 @@ protected:
         for (QLineEdit* box : editor.Tab1Para)
             if (box->isVisibleTo(&editor) && box->property("paraTag").toString() == QLatin1String(tag)) return box;
         return nullptr;
+    }
+    // A level typed into its box of the maker page and entered: the box shows what the
+    // track played before, and the track plays the level typed at once (`also` checks more
+    // after each).
+    struct LevelRow {
+        const char* tag;
+        TrackLevel level;
+        int value;
+    };
+    static void TypeLevels(F_StyleEditor& editor, std::uint8_t model, std::uint8_t part, std::uint8_t slot,
+                           const std::vector<LevelRow>& rows, const std::function<void(const LevelRow&)>& also = {}) {
+        for (const LevelRow& row : rows) {
+            QLineEdit* b = LevelBox(editor, row.tag);
+            ASSERT_NE(b, nullptr) << row.tag;
+            const int plays = PlayedStartLevel(model, part, slot, row.level);
+            EXPECT_EQ(b->text(), plays < 0 ? QStringLiteral("--") : QString::number(plays)) << row.tag << " before the edit";
+            b->setText(QString::number(row.value));
+            QTest::keyClick(b, Qt::Key_Return);
+            EXPECT_EQ(PlayedStartLevel(model, part, slot, row.level), row.value) << row.tag << " after the edit";
+            if (also) also(row);
+        }
     }
 
     // The first pattern labels of column `column` whose tracks hold events.
@@ -405,21 +419,9 @@ TEST_F(EditorRoad, LevelsTypedForAWersiTrackPlaySaveAndComeBackInTheEditor) {
     ASSERT_TRUE(EditTrackTable(part, slot).Selected);
     ShowMakerPage(editor);
     ASSERT_EQ(editor.ParaTab->currentIndex(), 1);
-    const struct {
-        const char* tag;
-        TrackLevel level;
-        int value;
-    } rows[] = {{"Volume", TrackLevel::Volume, 40}, {"Pan", TrackLevel::Pan, 16}, {"Reverb", TrackLevel::Reverb, 96},
-                {"Chorus", TrackLevel::Chorus, 24}};
-    for (const auto& row : rows) {
-        QLineEdit* b = LevelBox(editor, row.tag);
-        ASSERT_NE(b, nullptr) << row.tag;
-        const int plays = PlayedStartLevel(20, part, slot, row.level);
-        EXPECT_EQ(b->text(), plays < 0 ? QStringLiteral("--") : QString::number(plays)) << row.tag << " before the edit";
-        b->setText(QString::number(row.value));
-        QTest::keyClick(b, Qt::Key_Return);
-        EXPECT_EQ(PlayedStartLevel(20, part, slot, row.level), row.value) << row.tag << " after the edit";
-    }
+    const std::vector<LevelRow> rows = {{"Volume", TrackLevel::Volume, 40}, {"Pan", TrackLevel::Pan, 16},
+                                        {"Reverb", TrackLevel::Reverb, 96}, {"Chorus", TrackLevel::Chorus, 24}};
+    ASSERT_NO_FATAL_FAILURE(TypeLevels(editor, 20, part, slot, rows));
     QTest::mouseClick(editor.btExit, Qt::LeftButton);
     Settle();
 
@@ -506,23 +508,18 @@ TEST_F(EditorRoad, EveryTrackAnE600StylePlaysShowsWithItsSoundAndTakesItsEdits) 
     QTest::mouseClick(LabelOf(editor, part, slot), Qt::LeftButton);
     ASSERT_TRUE(EditTrackTable(part, slot).Selected);
     ShowMakerPage(editor);
-    const struct {
-        const char* tag;
-        TrackLevel level;
-        int value;
-    } rows[] = {{"Pan", TrackLevel::Pan, 16}, {"Expression", TrackLevel::Expression, 77}, {"Reverb", TrackLevel::Reverb, 96},
-                {"Chorus", TrackLevel::Chorus, 24}};
-    for (const auto& row : rows) {
-        QLineEdit* b = LevelBox(editor, row.tag);
-        ASSERT_NE(b, nullptr) << row.tag;
-        const int plays = PlayedStartLevel(7, p8, s8, row.level);
-        EXPECT_EQ(b->text(), plays < 0 ? QStringLiteral("--") : QString::number(plays)) << row.tag << " before the edit";
-        const int other = PlayedStartLevel(7, p8, neighbour, row.level);
-        b->setText(QString::number(row.value));
-        QTest::keyClick(b, Qt::Key_Return);
-        EXPECT_EQ(PlayedStartLevel(7, p8, s8, row.level), row.value) << row.tag << " after the edit";
-        EXPECT_EQ(PlayedStartLevel(7, p8, neighbour, row.level), other) << row.tag << " of the track above";
-    }
+    // The track above keeps its levels.
+    std::map<int, int> above;
+    for (const TrackLevel level : {TrackLevel::Pan, TrackLevel::Expression, TrackLevel::Reverb, TrackLevel::Chorus})
+        above[static_cast<int>(level)] = PlayedStartLevel(7, p8, neighbour, level);
+    ASSERT_NO_FATAL_FAILURE(TypeLevels(editor, 7, p8, s8,
+                                       {{"Pan", TrackLevel::Pan, 16}, {"Expression", TrackLevel::Expression, 77},
+                                        {"Reverb", TrackLevel::Reverb, 96}, {"Chorus", TrackLevel::Chorus, 24}},
+                                       [&](const LevelRow& row) {
+                                           EXPECT_EQ(PlayedStartLevel(7, p8, neighbour, row.level),
+                                                     above[static_cast<int>(row.level)])
+                                               << row.tag << " of the track above";
+                                       }));
     const std::int32_t before = EditTrackTable(part, slot).SoundIndex;
     int chosen = -1;
     QTimer::singleShot(0, [&chosen, before] {

@@ -70,6 +70,9 @@ protected:
         std::uint8_t d = DestinationModel;
         ASSERT_TRUE(ConvertStyle(s, d));
     }
+    static void WriteBytes(const std::string& path, const Bytes& bytes) {
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
     bool Save(const std::string& path) {
         Fake().dialogs.fileAnswers.push_back({true, path, 1});
         return SaveKawaiStyle();
@@ -142,11 +145,7 @@ TEST_F(KawaiRoad, ConvertSaveLoadAcrossModelsAndImportIntoAnotherMaker) {
     ChooseDestination(kKawaiZ1000Model);
     EXPECT_EQ(SoundList.size(), 212u);
     const std::string sff = folder_.File("ROAD.STY");
-    {
-        const Bytes bytes = YamahaStyle();
-        std::ofstream(sff, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                   static_cast<std::streamsize>(bytes.size()));
-    }
+    WriteBytes(sff, YamahaStyle());
     ImportAndConvert(33, sff);
     const int converted = CountFileNotes();
     EXPECT_GE(converted, 8);
@@ -214,11 +213,7 @@ TEST_F(KawaiRoad, ASourcesSetUpVolumesPlayFromTheVolumesTheFileKeeps) {
     track.Marker(768, "Main B");
     track.Note(768, 10, 38, 90, 700);
     const std::string sff = folder_.File("MIX.STY");
-    {
-        const Bytes bytes = sfftest::SffFile(track, 1536);
-        std::ofstream(sff, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                   static_cast<std::streamsize>(bytes.size()));
-    }
+    WriteBytes(sff, sfftest::SffFile(track, 1536));
     for (const std::uint8_t model : {kKawaiCpModel, kKawaiZ1000Model}) {
         SCOPED_TRACE(int{model});
         ChooseDestination(model);
@@ -244,11 +239,7 @@ TEST_F(KawaiRoad, ASourcesSetUpVolumesPlayFromTheVolumesTheFileKeeps) {
 TEST_F(KawaiRoad, AFileCutShortLeavesTheStyleInMemoryAsItWas) {
     ChooseDestination(kKawaiZ1000Model);
     const std::string sff = folder_.File("ROAD.STY");
-    {
-        const Bytes bytes = YamahaStyle();
-        std::ofstream(sff, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                   static_cast<std::streamsize>(bytes.size()));
-    }
+    WriteBytes(sff, YamahaStyle());
     ImportAndConvert(33, sff);
     StyleSlotNames.assign(1, "Road");
     const std::string al2 = folder_.File("ROAD.AL2");
@@ -289,11 +280,7 @@ TEST_F(KawaiRoad, AFileCutShortLeavesTheStyleInMemoryAsItWas) {
 TEST_F(KawaiRoad, ARefusedFileOfAnotherStyleLeavesTheStyleInMemoryItsNameAndItsHeader) {
     ChooseDestination(kKawaiZ1000Model);
     const std::string sff = folder_.File("ROAD.STY");
-    {
-        const Bytes bytes = YamahaStyle();
-        std::ofstream(sff, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                   static_cast<std::streamsize>(bytes.size()));
-    }
+    WriteBytes(sff, YamahaStyle());
     ImportAndConvert(33, sff);
     StyleSlotNames.assign(1, "Road");
     DestinationTempo = 100;

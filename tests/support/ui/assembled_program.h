@@ -5,6 +5,9 @@
 #pragma once
 
 #include <QAction>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTest>
 #include <QString>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -12,11 +15,13 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "converter/ui/f_styleconverter.h"
 #include "editor/ui/f_styleeditor.h"
+#include "frame/ui/module_bar.h"
 #include "frame/ui/quintaverde_main.h"
 #include "platform/qt_settings_store.h"
 #include "support/temp_folder.h"
@@ -94,6 +99,15 @@ protected:
     void TearDown() override {
         F_StyleEditor::PauseStepMilliseconds = pause_;
         AssembledProgram::TearDown();
+    }
+    // The module bar's Style Editor button pressed: the editor window it opens.
+    F_StyleEditor& OpenEditor() {
+        QTest::mouseClick(Window().ModulesBar->btModuleSelect[2], Qt::LeftButton);
+        Settle();
+        QMdiSubWindow* frame = Window().ModuleWindow(2);
+        auto* editor = frame != nullptr ? qobject_cast<F_StyleEditor*>(frame->widget()) : nullptr;
+        if (editor == nullptr) throw std::runtime_error("the module bar opened no style editor");
+        return *editor;
     }
 
 private:
