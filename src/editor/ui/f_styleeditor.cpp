@@ -684,6 +684,14 @@ void F_StyleEditor::AdaptStyleEditorToLanguage() {
     PlaceActionRow();
 }
 
+void F_StyleEditor::ChangeLanguage() {
+    AdaptStyleEditorToLanguage();
+    QTimer::singleShot(0, this, [this] {
+        BuildGrid();
+        ShowMarks();
+    });
+}
+
 void F_StyleEditor::PlaceActionRow() {
     // The action buttons take the width their captions need in the current language; the
     // third one is a bare mark in front of the delete button. The info text keeps what
@@ -2154,7 +2162,7 @@ void InstallStyleEditorModule(ui::QuintaverdeMain& main) {
         });
     };
     LanguageChange.adaptStyleEditor = [] {
-        if (F_StyleEditor* editor = F_StyleEditor::Open()) editor->AdaptStyleEditorToLanguage();
+        if (F_StyleEditor* editor = F_StyleEditor::Open()) editor->ChangeLanguage();
     };
 }
 

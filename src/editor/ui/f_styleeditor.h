@@ -120,6 +120,9 @@ public:
     // ---- The editor's behaviour.
     void InitStyleEditor();
     void AdaptStyleEditorToLanguage();
+    // The language changed while the editor is open: its captions, and the grid's chord group
+    // and track names, in the new language; the tracks selected stay selected.
+    void ChangeLanguage();
     void DeselectAll();
     void EndDrag();
     void ClearTrackParas();

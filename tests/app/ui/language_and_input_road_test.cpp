@@ -134,6 +134,34 @@ TEST_F(LanguageAndInput, TheWindowsFollowTheLanguageBothWays) {
     EXPECT_EQ(Window().width(), englishWidth);
 }
 
+// The style editor open while the language changes: its grid names the chord groups in the
+// new language, both ways.
+TEST_F(LanguageAndInput, TheStyleEditorsChordGroupsFollowTheLanguage) {
+    Start();
+    Choose(3, "select_wk4");
+    QTest::mouseClick(Window().ModulesBar->btModuleSelect[2], Qt::LeftButton);
+    Settle();
+    QMdiSubWindow* frame = Window().ModuleWindow(2);
+    auto* editor = frame != nullptr ? qobject_cast<F_StyleEditor*>(frame->widget()) : nullptr;
+    ASSERT_NE(editor, nullptr);
+    const auto captions = [editor] {
+        std::set<QString> shown;
+        for (const QLabel* label : editor->findChildren<QLabel*>())
+            if (label->isVisibleTo(editor)) shown.insert(label->text().trimmed());
+        return shown;
+    };
+    for (const std::string language : {"Deutsch", "English"}) {
+        SCOPED_TRACE(language);
+        ChooseLanguage(language);
+        Settle();
+        const bool german = language == "Deutsch";
+        const std::set<QString> shown = captions();
+        EXPECT_EQ(shown.count(QStringLiteral("Dur")), german ? 1u : 0u);
+        EXPECT_EQ(shown.count(QStringLiteral("Maj")), german ? 0u : 1u);
+        EXPECT_EQ(shown.count(german ? QStringLiteral("Moll") : QStringLiteral("Minor")), 1u);
+    }
+}
+
 struct BadFile {
     const char* name;
     bool cut;   // a real style cut short; otherwise a text file
