@@ -10,6 +10,10 @@
 
 namespace qv {
 
+// The message that tells the user the short name a file takes on a keyboard that reads DOS
+// names of 8 characters in capitals (%1 the model, %2 the file's name).
+inline constexpr int kSavedAsShortNameText = 12;
+
 struct MakerSaveSteps {
     // The status line while the dialog is open (code and text of ShowStatus).
     std::int16_t dialogStatus = 191;

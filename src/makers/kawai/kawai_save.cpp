@@ -31,9 +31,8 @@ std::string UpperFileName(const std::string& path) {
     return path.substr(0, slash + 1) + UpperAscii(path.substr(slash + 1));
 }
 
-// The messages of the save: the name the file takes, and the question on the notes left out.
+// The question of the save on the notes left out.
 constexpr int kKawaiNotesLeftOutQuestion = 11;
-constexpr int kKawaiSavedAsText = 12;
 
 // The notes of the minor chord group of the parts whose file layout has none (the mains and
 // fills): the file cannot hold them.
@@ -91,7 +90,7 @@ bool SaveKawaiStyle() {
     // the choice to stop.
     steps.confirm = [&typed](const std::string& chosen) {
         const std::string renamed =
-            chosen != typed ? FilledMessageText(kKawaiSavedAsText, {ModelName(DestinationModel), GetFileName(chosen)})
+            chosen != typed ? FilledMessageText(kSavedAsShortNameText, {ModelName(DestinationModel), GetFileName(chosen)})
                             : std::string();
         const std::int32_t left = KawaiNotesLeftOut();
         if (left == 0) {

@@ -25,6 +25,7 @@
 #include "model/content_tests.h"
 #include "model/identical_parts.h"
 #include "model/memory_manager.h"
+#include "state/model_name.h"
 #include "state/program_state.h"
 #include "state/yamaha_state.h"
 
@@ -420,6 +421,7 @@ bool SaveRolandStyle(std::string& extension) {
     std::string databaseFolder;
     // The status line names the file being written, not the one loaded before.
     const std::string previousFileName = CurrentFileName;
+    bool shortened = false;
     MakerSaveSteps steps;
     steps.pattern = extension;
     steps.longNamesInDialog = false;
@@ -435,7 +437,13 @@ bool SaveRolandStyle(std::string& extension) {
             }
         }
         chosen = GetFolder(chosen) + "/" + GetFileName(chosen, true) + extension;
-        if (LongFileNames == 0 && GetFileName(chosen, true).size() >= 9) chosen = MakeShortFileName(chosen);
+        // The keyboards read DOS names of 8 characters: the user is told the name the file takes.
+        shortened = LongFileNames == 0 && GetFileName(chosen, true).size() >= 9;
+        if (shortened) chosen = MakeShortFileName(chosen);
+        return true;
+    };
+    steps.confirm = [&](const std::string& chosen) {
+        if (shortened) ShowMessage(64, FilledMessageText(kSavedAsShortNameText, {ModelName(model), GetFileName(chosen)}));
         return true;
     };
     steps.build = [&](const std::string&) {

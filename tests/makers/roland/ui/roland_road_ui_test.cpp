@@ -240,5 +240,34 @@ TEST_F(RolandInTheProgram, TheSaveTellsTheSeventhGroupsItReplacesByTheMajorOnes)
     EXPECT_EQ(EndCalls(), 0);
 }
 
+// A name longer than a Roland disk reads, typed in File > Save, is shortened to 8 characters:
+// the user is told the name the file takes, and the file is there under it; a short name is
+// saved as typed without a word.
+TEST_F(RolandInTheProgram, ALongNameIsSavedShortAndTheUserIsToldWhichName) {
+    Start();
+    Choose(3, ConfigKeyOf(8));
+    ASSERT_EQ(DestinationModel, 8);
+    ASSERT_EQ(LongFileNames, 0);
+    rolandtest::PutTrack(2, 2, {{0, 0x90, 60, 100, 96}}, 480);
+    struct Case {
+        const char* typed;
+        const char* file;   // the file written; empty: told nothing
+        const char* told;   // the name in the message
+    };
+    for (const Case c : {Case{"roland_trial.STL", "ROLANDTR.STL", "ROLANDTR.STL"}, Case{"SHORT.STL", "SHORT.STL", ""}}) {
+        SCOPED_TRACE(c.typed);
+        const std::size_t before = Fake().dialogs.messages.size();
+        AnswerFileDialog(Home().Path() + "/" + c.typed);
+        Choose(0, "sav_kn");
+        EXPECT_TRUE(std::filesystem::exists(Home().Path() + "/" + c.file));
+        std::string boxes;
+        for (std::size_t i = before; i < Fake().dialogs.messages.size(); ++i) boxes += Fake().dialogs.messages[i].text + "\n";
+        EXPECT_EQ(boxes.find("8 characters") != std::string::npos, std::string(c.told).size() > 0) << boxes;
+        if (std::string(c.told).size() > 0) {
+            EXPECT_NE(boxes.find(c.told), std::string::npos) << boxes;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace qv::testing
