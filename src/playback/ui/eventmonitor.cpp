@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include "common/text_helpers.h"
@@ -60,7 +61,10 @@ EventMonitor::EventMonitor(QWidget* parent) : QWidget(parent, Qt::Window) {
     }
     ctlIndex->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     columns->setRowStretch(1, 1);
-    columns->setColumnStretch(1, 2);   // the time column holds the end marker's ten digits
+    columns->setColumnStretch(1, 2);
+    // The time column holds the end marker's ten digits in full, whatever the window's width.
+    ctlTime->setMinimumWidth(ctlTime->fontMetrics().horizontalAdvance(QStringLiteral("2147483647")) +
+                             2 * (ctlTime->frameWidth() + static_cast<int>(ctlTime->document()->documentMargin())) + 4);
     layout->addLayout(columns, 1);
 
     for (int i = 0; i < 30; ++i) cmbPart->addItem(QString::fromStdString(EventMonitorPartEntry(i)));

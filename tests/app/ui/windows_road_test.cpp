@@ -289,6 +289,11 @@ TEST_F(WindowsRoad, TheMonitorOpensBesideThePlayControlsWithHeadedColumns) {
         EXPECT_LT(heading->geometry().bottom(), columns[i]->geometry().top());
         EXPECT_LE(std::abs(heading->geometry().left() - columns[i]->geometry().left()), 2) << headings[i];
     }
+    // Made as small as it goes, the time column still shows an end marker's ten digits.
+    monitor->resize(monitor->minimumSizeHint());
+    Settle();
+    EXPECT_GE(monitor->ctlTime->viewport()->width(),
+              monitor->ctlTime->fontMetrics().horizontalAdvance(QStringLiteral("2147483647")));
     monitor->close();
 }
 
