@@ -37,21 +37,6 @@ std::int32_t ColumnNumber(const std::string& line, std::size_t first) {
 
 bool KawaiOf205() { return KawaiDeviceName.find("205") != std::string::npos; }
 
-// The number in columns first to first + 2 (counted from 1) of a sound-list line, -1 when
-// they hold no number (a short or empty line).
-std::int32_t ListedNumber(const std::string& line, std::size_t first) {
-    if (line.size() < first + 2) return -1;
-    std::int32_t value = 0;
-    bool digit = false;
-    for (std::size_t i = first - 1; i < first + 2; ++i) {
-        if (line[i] == ' ' && !digit) continue;
-        if (line[i] < '0' || line[i] > '9') return -1;
-        value = value * 10 + (line[i] - '0');
-        digit = true;
-    }
-    return digit ? value : -1;
-}
-
 // The Open Art System's line of a program change: the first line of the sound set in use
 // (the XG set, lines 0 to 602, or the Wersi set, lines 603 to 739) that holds the program in
 // columns 1-3 and the banks the change carries, the bank MSB byte in columns 5-7 and the LSB
@@ -63,8 +48,8 @@ std::int64_t OasProgramLine(std::int32_t program, std::int32_t bankMsb, std::int
     const std::int64_t to = std::min<std::int64_t>(OasMode == 0 ? 602 : 739, static_cast<std::int64_t>(SoundList.size()) - 1);
     for (std::int64_t i = from; i <= to; ++i) {
         const std::string& line = SoundList[static_cast<std::size_t>(i)];
-        if (ListedNumber(line, 1) != program || ListedNumber(line, 9) != bankLsb) continue;
-        if (OasMode == 0 && ListedNumber(line, 5) != bankMsb) continue;
+        if (ColumnNumber(line, 1) != program || ColumnNumber(line, 9) != bankLsb) continue;
+        if (OasMode == 0 && ColumnNumber(line, 5) != bankMsb) continue;
         return i;
     }
     return -1;

@@ -335,8 +335,6 @@ void ForgetVariedParts() {
     replacedGroups.clear();
 }
 
-const std::vector<ReplacedChordGroup>& ReplacedChordGroups() { return replacedGroups; }
-
 void NoteReplacedChordGroup(ReplacedChordGroup replaced) {
     if (!replaced.changedTracks.empty()) replacedGroups.push_back(std::move(replaced));
 }
@@ -362,6 +360,21 @@ std::string Filled(int field, const char* english, const std::vector<std::string
     return englishWords ? FillPlaceHolders(english, values) : FilledProgramTextField(229, field, english, values);
 }
 
+// A track slot within its chord group and a chord group by the model's labels, else by number.
+std::string TrackLabel(int slot, SlotLabel trackName) {
+    std::string name = trackName != nullptr ? trackName(DestinationModel, static_cast<std::uint8_t>(slot)) : std::string();
+    return name.empty() ? Word(5, "track") + " " + std::to_string(slot + 1) : name;
+}
+std::string GroupLabel(int group, SlotLabel chordName) {
+    std::string name = chordName != nullptr ? chordName(DestinationModel, static_cast<std::uint8_t>(group)) : std::string();
+    return name.empty() ? Word(6, "chord group") + " " + std::to_string(group + 1) : name;
+}
+
+// The lines behind a heading on one line: "heading: first; second".
+void AppendLines(std::string& text, const std::vector<std::string>& lines) {
+    for (std::size_t i = 0; i < lines.size(); ++i) text += (i == 0 ? " " : "; ") + lines[i];
+}
+
 std::string TrackList(const std::vector<int>& tracks, SlotLabel trackName, SlotLabel chordName) {
     const int perChord = std::max<int>(TracksPerChord, 1);
     std::vector<int> slots;
@@ -369,17 +382,14 @@ std::string TrackList(const std::vector<int>& tracks, SlotLabel trackName, SlotL
         if (std::find(slots.begin(), slots.end(), t % perChord) == slots.end()) slots.push_back(t % perChord);
     std::string text;
     for (int slot : slots) {
-        std::string name = trackName != nullptr ? trackName(DestinationModel, static_cast<std::uint8_t>(slot)) : std::string();
-        if (name.empty()) name = Word(5, "track") + " " + std::to_string(slot + 1);
+        const std::string name = TrackLabel(slot, trackName);
         std::string groups;
         std::vector<int> seen;
         for (int t : tracks) {
             const int g = t / perChord;
             if (t % perChord != slot || ChordGroups < 2 || std::find(seen.begin(), seen.end(), g) != seen.end()) continue;
             seen.push_back(g);
-            std::string group = chordName != nullptr ? chordName(DestinationModel, static_cast<std::uint8_t>(g)) : std::string();
-            if (group.empty()) group = Word(6, "chord group") + " " + std::to_string(g + 1);
-            groups += (groups.empty() ? "" : ", ") + group;
+            groups += (groups.empty() ? "" : ", ") + GroupLabel(g, chordName);
         }
         text += (text.empty() ? "" : ", ") + name + (groups.empty() ? "" : " (" + groups + ")");
     }
@@ -413,20 +423,12 @@ std::string ReplacingOption() { return Word(9, "Intro/Ending 7th as Major"); }
 std::vector<std::string> ReplacedLines(const std::vector<ReplacedChordGroup>& replaced, SlotLabel trackName,
                                        SlotLabel chordName) {
     const int perChord = std::max<int>(TracksPerChord, 1);
-    const auto groupName = [chordName](int g) {
-        std::string name = chordName != nullptr ? chordName(DestinationModel, static_cast<std::uint8_t>(g)) : std::string();
-        return name.empty() ? Word(6, "chord group") + " " + std::to_string(g + 1) : name;
-    };
     std::vector<std::string> lines;
     for (const ReplacedChordGroup& r : replaced) {
         std::string tracks;
-        for (int t : r.changedTracks) {
-            std::string name = trackName != nullptr ? trackName(DestinationModel, static_cast<std::uint8_t>(t % perChord)) : std::string();
-            if (name.empty()) name = Word(5, "track") + " " + std::to_string(t % perChord + 1);
-            tracks += (tracks.empty() ? "" : ", ") + name;
-        }
+        for (int t : r.changedTracks) tracks += (tracks.empty() ? "" : ", ") + TrackLabel(t % perChord, trackName);
         lines.push_back(Filled(10, "%1: the %2 group replaced by the %3 group, which changes %4",
-                               {PartLabel(r.part), groupName(r.group), groupName(r.by), tracks}));
+                               {PartLabel(r.part), GroupLabel(r.group, chordName), GroupLabel(r.by, chordName), tracks}));
     }
     return lines;
 }
@@ -438,19 +440,11 @@ std::string DescribeVariedParts(const std::vector<VariedPart>& varied, SlotLabel
     std::string text;
     if (!varied.empty()) {
         text = Word(0, "Automatic Variations made equal parts different:");
-        bool firstPart = true;
-        for (const std::string& line : PartLines(varied, trackName, chordName)) {
-            text += (firstPart ? " " : "; ") + line;
-            firstPart = false;
-        }
+        AppendLines(text, PartLines(varied, trackName, chordName));
     }
     if (!replaced.empty()) {
         text += (text.empty() ? "" : "; ") + ReplacingOption() + ":";
-        bool firstPart = true;
-        for (const std::string& line : ReplacedLines(replaced, trackName, chordName)) {
-            text += (firstPart ? " " : "; ") + line;
-            firstPart = false;
-        }
+        AppendLines(text, ReplacedLines(replaced, trackName, chordName));
     }
     return text;
 }

@@ -61,9 +61,8 @@ struct ReplacedChordGroup {
     std::uint8_t by = 0;      // the group whose tracks it now holds
     std::vector<int> changedTracks;
 };
-// The replacements a save noted since the last ForgetVariedParts or ReportVariedParts; they
-// are told in the same report as the automatic variations.
-const std::vector<ReplacedChordGroup>& ReplacedChordGroups();
+// Notes a replacement for the report of the save under way (ReportVariedParts tells it with
+// the automatic variations; ForgetVariedParts drops it).
 void NoteReplacedChordGroup(ReplacedChordGroup replaced);
 
 // The user's labels of a track slot and a chord group of a model (empty when it has none).

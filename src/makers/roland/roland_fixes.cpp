@@ -264,15 +264,13 @@ void CopyRolandPart(std::uint8_t sourcePart, std::uint8_t destinationPart, bool 
 }
 
 std::ptrdiff_t RolandProgramAtFirstNote(std::span<const MidiEvent> events) {
-    std::ptrdiff_t first = -1;   // the track's first program change
-    std::ptrdiff_t last = -1;    // the last one up to the first note's tick
+    std::ptrdiff_t last = -1;   // the last program change up to the first note's tick
     std::optional<std::int32_t> noteTick;
     for (std::size_t i = 0; i < events.size(); ++i) {
         const MidiEvent& e = events[i];
         if (IsEndMarker(e)) break;
         if (noteTick && e.Time > *noteTick) break;
         if (IsProgram(e)) {
-            if (first < 0) first = static_cast<std::ptrdiff_t>(i);
             last = static_cast<std::ptrdiff_t>(i);
         } else if ((e.Status & 0xF0) == 0x90 && !noteTick) {
             // A note before any program change plays no sound of the track's own.
@@ -281,8 +279,7 @@ std::ptrdiff_t RolandProgramAtFirstNote(std::span<const MidiEvent> events) {
         }
     }
     if (noteTick && last >= 0) return last;
-    if (first >= 0) return first;
-    // No program change up to the first note: the track's first one, wherever it stands.
+    // No note, or a note before any program change: the track's first program change.
     for (std::size_t i = 0; i < events.size() && !IsEndMarker(events[i]); ++i)
         if (IsProgram(events[i])) return static_cast<std::ptrdiff_t>(i);
     return -1;

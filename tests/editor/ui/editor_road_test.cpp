@@ -122,6 +122,33 @@ protected:
             if (also) also(row);
         }
     }
+    // The track's sound label clicked: the sound window opens, and of its groups in turn the
+    // first sound of a filled list line that `wanted` takes, other than the track's, is chosen
+    // with Okay. The sound list index chosen, -1 when the window offered none.
+    static int ChooseSound(F_StyleEditor& editor, int before, const std::function<bool(const SoundLineNumbers&)>& wanted) {
+        int chosen = -1;
+        QTimer::singleShot(0, [&chosen, before, &wanted] {
+            auto* dialog = qobject_cast<F_SoundSelect*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) return;
+            for (int g = 0; g < dialog->LstGroups->count() && chosen < 0; ++g) {
+                dialog->LstGroups->setCurrentRow(g);
+                dialog->GroupStep();
+                for (int row = 0; row < dialog->LstSounds->count(); ++row) {
+                    const int k = dialog->LstSounds->item(row)->data(Qt::UserRole).toInt();
+                    const std::string& line = SoundList[static_cast<std::size_t>(k)];
+                    if (k == before || line.find_first_not_of(' ') == std::string::npos) continue;
+                    if (!wanted(ReadSoundLineNumbers(line))) continue;
+                    dialog->LstSounds->setCurrentRow(row);
+                    chosen = k;
+                    break;
+                }
+            }
+            QTest::mouseClick(dialog->btOkay, Qt::LeftButton);
+        });
+        QTest::mouseClick(editor.LbTrackSound, Qt::LeftButton);
+        Settle();
+        return chosen;
+    }
 
     // The first pattern labels of column `column` whose tracks hold events.
     static std::vector<int> LabelsWithData(F_StyleEditor& editor, int column) {
@@ -340,31 +367,11 @@ TEST_F(EditorRoad, ASoundChosenForAWersiTrackIsSavedInTheWersiStyle) {
     ASSERT_TRUE(EditTrackTable(a.stylePart, a.slot).Selected);
     const int before = EditTrackTable(a.stylePart, a.slot).SoundIndex;
     // A sound of another bank than the track's, so that both numbers change.
-    int chosen = -1;
-    QTimer::singleShot(0, [&chosen, before] {
-        auto* dialog = qobject_cast<F_SoundSelect*>(QApplication::activeModalWidget());
-        if (dialog == nullptr) return;
-        const int bankBefore = before >= 0 && static_cast<std::size_t>(before) < SoundList.size()
-                                   ? ReadSoundLineNumbers(SoundList[static_cast<std::size_t>(before)]).bank1
-                                   : -1;
-        for (int g = 0; g < dialog->LstGroups->count() && chosen < 0; ++g) {
-            dialog->LstGroups->setCurrentRow(g);
-            dialog->GroupStep();
-            for (int row = 0; row < dialog->LstSounds->count(); ++row) {
-                const int k = dialog->LstSounds->item(row)->data(Qt::UserRole).toInt();
-                const std::string& line = SoundList[static_cast<std::size_t>(k)];
-                if (k == before || line.find_first_not_of(' ') == std::string::npos) continue;
-                const SoundLineNumbers n = ReadSoundLineNumbers(line);
-                if (n.bank1 == bankBefore || n.program == 127) continue;
-                dialog->LstSounds->setCurrentRow(row);
-                chosen = k;
-                break;
-            }
-        }
-        QTest::mouseClick(dialog->btOkay, Qt::LeftButton);
-    });
-    QTest::mouseClick(editor.LbTrackSound, Qt::LeftButton);
-    Settle();
+    const int bankBefore = before >= 0 && static_cast<std::size_t>(before) < SoundList.size()
+                               ? ReadSoundLineNumbers(SoundList[static_cast<std::size_t>(before)]).bank1
+                               : -1;
+    const int chosen =
+        ChooseSound(editor, before, [bankBefore](const SoundLineNumbers& n) { return n.bank1 != bankBefore && n.program != 127; });
     ASSERT_GE(chosen, 0) << "the sound window offered no sound of another bank";
     const SoundLineNumbers n = ReadSoundLineNumbers(SoundList[static_cast<std::size_t>(chosen)]);
     EXPECT_EQ(StyleHeaders(a.stylePart, a.slot).Sound, n.program);
@@ -521,27 +528,8 @@ TEST_F(EditorRoad, EveryTrackAnE600StylePlaysShowsWithItsSoundAndTakesItsEdits) 
                                                << row.tag << " of the track above";
                                        }));
     const std::int32_t before = EditTrackTable(part, slot).SoundIndex;
-    int chosen = -1;
-    QTimer::singleShot(0, [&chosen, before] {
-        auto* dialog = qobject_cast<F_SoundSelect*>(QApplication::activeModalWidget());
-        if (dialog == nullptr) return;
-        for (int g = 0; g < dialog->LstGroups->count() && chosen < 0; ++g) {
-            dialog->LstGroups->setCurrentRow(g);
-            dialog->GroupStep();
-            for (int row = 0; row < dialog->LstSounds->count(); ++row) {
-                const int k = dialog->LstSounds->item(row)->data(Qt::UserRole).toInt();
-                const std::string& line = SoundList[static_cast<std::size_t>(k)];
-                if (k == before || line.find_first_not_of(' ') == std::string::npos) continue;
-                if (ReadSoundLineNumbers(line).bank1 == 0) continue;   // a sound of another variation than 0
-                dialog->LstSounds->setCurrentRow(row);
-                chosen = k;
-                break;
-            }
-        }
-        QTest::mouseClick(dialog->btOkay, Qt::LeftButton);
-    });
-    QTest::mouseClick(editor.LbTrackSound, Qt::LeftButton);
-    Settle();
+    // A sound of another variation than 0.
+    const int chosen = ChooseSound(editor, before, [](const SoundLineNumbers& n) { return n.bank1 != 0; });
     ASSERT_GE(chosen, 0) << "the sound window offered no other sound";
     const SoundLineNumbers n = ReadSoundLineNumbers(SoundList[static_cast<std::size_t>(chosen)]);
     EXPECT_EQ(StyleHeaders(part, slot).Sound & 127, n.program - 1);
