@@ -13,6 +13,7 @@
 #include "common/part_names.h"
 #include "common/strings.h"
 #include "common/text_helpers.h"
+#include "convert/channel_levels.h"
 #include "convert/track_names.h"
 #include "convert/convert_state.h"
 #include "convert/maker_module.h"
@@ -81,6 +82,56 @@ void CloseList(EventList& list, int slot) {
 bool IsNoteOn(const MidiEvent& ev) { return (ev.Status & 0xF0) == 0x90; }
 bool IsNoteOff(const MidiEvent& ev) { return (ev.Status & 0xF0) == 0x80; }
 bool IsProgramChange(const MidiEvent& ev) { return (ev.Status & 0xF0) == 0xC0; }
+
+// The events [first, last) of a track cut at its sound changes, as a track of their own plays
+// them: a segment behind the track's first events starts with the levels its channel plays at
+// the cut (set before it, where the segment does not set them itself before its first note),
+// not with the destination's defaults for a new track.
+EventList SegmentWithItsLevels(const EventList& events, std::size_t first, std::size_t last, std::int32_t tick) {
+    EventList segment(events.begin() + static_cast<std::ptrdiff_t>(first), events.begin() + static_cast<std::ptrdiff_t>(last));
+    if (first == 0) return segment;
+    const auto note = std::find_if(segment.begin(), segment.end(),
+                                   [](const MidiEvent& e) { return (e.Status & 0xF0) == 0x90 && e.Data2 > 0; });
+    if (note == segment.end()) return segment;
+    const int noteChannel = note->Status & 15;
+    const int levelChannel = LevelChannelOf(events, first, noteChannel);
+    const int channel = levelChannel >= 0 ? levelChannel : noteChannel;
+    const ChannelLevels before = ChannelLevelsBefore(events, first, noteChannel);
+    const EventList opening(segment.begin(), note);
+    const ChannelLevels own = LevelChannelOf(opening, opening.size(), noteChannel) >= 0
+                                  ? ChannelLevelsBefore(opening, opening.size(), noteChannel)
+                                  : ChannelLevels{};
+    EventList levels;
+    for (std::size_t l = 0; l < before.value.size(); ++l) {
+        if (before.value[l] < 0 || own.value[l] >= 0) continue;
+        MidiEvent cc{};
+        cc.Time = tick;
+        cc.Status = static_cast<std::uint8_t>(0xB0 | channel);
+        cc.Data1 = kChannelLevelControllers[l];
+        cc.Data2 = static_cast<std::uint8_t>(before.value[l]);
+        levels.push_back(cc);
+    }
+    segment.insert(segment.begin(), levels.begin(), levels.end());
+    return segment;
+}
+
+// Before a track's notes go into another track, its level controllers go there too, in time
+// order behind those of the other track: the copy into the style gives each channel's notes the
+// levels of their own channel.
+bool TakeLevelsAlong(std::uint8_t part, int from, int into) {
+    EventList levels;
+    for (const MidiEvent& ev : TrackEvents(part, from)) {
+        if (IsEndMarker(ev)) break;
+        if (SetsChannelLevel(ev)) levels.push_back(ev);
+    }
+    if (levels.empty()) return true;
+    EventList list = TrackEvents(part, into);
+    if (!list.empty() && IsEndMarker(list.back())) list.pop_back();
+    list.insert(list.end(), levels.begin(), levels.end());
+    std::stable_sort(list.begin(), list.end(), [](const MidiEvent& a, const MidiEvent& b) { return a.Time < b.Time; });
+    CloseList(list, into);
+    return Put(list, part, into);
+}
 
 // A Solton or Ketron pattern file keeps one program per step of 4 ticks.
 bool OneProgramPerStep() { return DestinationModel >= 24 && DestinationModel <= 27; }
@@ -203,6 +254,7 @@ void Regrouper::RegroupChordGroup(int g) {
     const int b = sourceBass_;
     // Drum merge: a separate percussion track before the bass goes into the drum track.
     if (b == 2 && (dest_ == 25 || destBass_ == 1)) {
+        Note(TakeLevelsAlong(part_, SlotOf(g, 1), SlotOf(g, 0)));
         Note(MergeTmpTracks(part_, static_cast<std::uint8_t>(SlotOf(g, 1)), static_cast<std::uint8_t>(SlotOf(g, 0))));
         CleanTrackNotes(TmpData, part_, static_cast<std::uint8_t>(SlotOf(g, 0)), kTrue);
     }
@@ -412,8 +464,7 @@ void Regrouper::SplitTrackBySound(int g, int t, const Survey& survey) {
                     bend.Status = 0xE0;
                     bend.Data1 = static_cast<std::uint8_t>((bendValue / 128) & 127);
                     bend.Data2 = static_cast<std::uint8_t>(bendValue % 128);
-                    const EventList segment(events.begin() + static_cast<std::ptrdiff_t>(segStart),
-                                            events.begin() + static_cast<std::ptrdiff_t>(segStart + copied));
+                    const EventList segment = SegmentWithItsLevels(events, segStart, segStart + copied, segTick);
                     PlaceSegment(slot, segment, bendSeen ? &bend : nullptr);
                     if (current >= 0 && current < 128) placedAt[static_cast<std::size_t>(current)] = slot;
                     segStart += copied;
@@ -440,8 +491,7 @@ void Regrouper::SplitTrackBySound(int g, int t, const Survey& survey) {
 
     const int slot = FindSoundSlot(last, g, t, segTick, lastTick + 16, survey, EarlierPlace(placedAt, last));
     if (slot != kNoSlot && notes) {
-        const EventList segment(events.begin() + static_cast<std::ptrdiff_t>(segStart),
-                                events.begin() + static_cast<std::ptrdiff_t>(segStart + segCount));
+        const EventList segment = SegmentWithItsLevels(events, segStart, segStart + segCount, segTick);
         PlaceSegment(slot, segment, nullptr);
     } else if (notes) {
         const auto from = events.begin() + static_cast<std::ptrdiff_t>(segStart);
@@ -647,6 +697,13 @@ EventList MergeDissolvedIntoPartner(const EventList& dissolved, const EventList&
                 continue;
             }
             const std::size_t k = kind(ev);
+            // The partner's levels stay with its notes: the copy into the style gives the merged
+            // track the levels of the channel that plays.
+            if (SetsChannelLevel(ev)) {
+                takenK[k].push_back(ev);
+                soundsK[k].push_back(currentK);
+                continue;
+            }
             if ((IsNoteOn(ev) || IsNoteOff(ev)) && held[k][ev.Data1 & 127]) {
                 const int family = currentK / 8;
                 if (!(family == 7 || family == 10 || currentK == 55)) {

@@ -14,6 +14,7 @@
 #include "common/rounding.h"
 #include "common/text_helpers.h"
 #include "model/bar_ticks.h"
+#include "convert/channel_levels.h"
 #include "convert/convert_state.h"
 #include "convert/maker_module.h"
 #include "state/converter_state.h"
@@ -318,7 +319,10 @@ void PartCopy::CopyTrack(std::uint8_t k, std::uint8_t t) {
     Require(from.FirstEvent >= 0 && from.EventCount >= 0 &&
                 static_cast<std::int64_t>(from.FirstEvent) + from.EventCount <= static_cast<std::int64_t>(TmpEvents.size()),
             "work track " + std::to_string(tmpSlot) + " outside the event array");
-    const EventList source(TmpEvents.begin() + from.FirstEvent, TmpEvents.begin() + from.FirstEvent + from.EventCount);
+    EventList source(TmpEvents.begin() + from.FirstEvent, TmpEvents.begin() + from.FirstEvent + from.EventCount);
+    // A track that several source channels feed starts with the levels of the channel whose
+    // note sounds first; the others bring theirs with their notes.
+    PlayEachChannelsLevels(source);
 
     EventList list;
     list.reserve(64);
@@ -390,10 +394,11 @@ bool PartCopy::ControlChange(MidiEvent& ev, TrackHeader& header) {
     auto scaled = [&](std::int16_t v) -> std::int16_t {
         return rolandTo13 ? static_cast<std::int16_t>(RoundToInt(v * 0.8)) : v;
     };
-    // A controller behind a note of the track is no start setting: a fade at a part's end
-    // stays where it is. Taken into the header, it would sound from the part's start, or
-    // (where an export writes no such start setting, as for the Wersi models) be lost.
-    const bool start = !(s_.sourceModel == kMidiFileModel && s_.noteSeen);
+    // A controller behind a note of the track is no start setting: a swell in the middle of a
+    // part or a fade at its end stays where it is. Taken into the header, it would sound from
+    // the part's start, or (where an export writes no such start setting, as for the Wersi
+    // models) be lost.
+    const bool start = !s_.noteSeen;
     // A reset of all controllers in front of the track's first note (the source's set-up
     // puts one there) would only undo the start levels the track's header and its first
     // controllers give it, where the destination sends them ahead of the track's events: the
@@ -756,17 +761,17 @@ void CompleteKawaiTrack(StyleCopyState& s, TrackHeader& header) {
 void CompleteOtherTrack(StyleCopyState& s, TrackHeader& header) {
     const std::uint8_t dest = DestinationModel;
     const std::uint8_t t = s.track;
-    if (s.reverbPending) header.Reverb = t == 2 ? 0 : 50;
-    if (dest == kSffModel && header.Reverb == 0) header.Reverb = -1;
+    // An SFF track without a reverb or chorus of its own sets none where the default is 0; a
+    // 0 the source sets is kept: without it the keyboard would play the channel's default send.
+    if (s.reverbPending) header.Reverb = t == 2 ? (dest == kSffModel ? -1 : 0) : 50;
     if (s.chorusPending)
-        header.Chorus = t == 2 ? 20 : 0;
+        header.Chorus = t == 2 ? 20 : (dest == kSffModel ? -1 : 0);
     else if (header.Chorus < 0)
         ;   // a Roland track's inserted start chorus clears the flag and sets no header value
     else if (dest < 6 && s.sourceModel == kMidiFileModel)
         header.Chorus = header.Chorus > 20 ? 1 : 0;
     else
         header.Chorus = static_cast<std::int16_t>(header.Chorus / 2);
-    if (dest == kSffModel && header.Chorus == 0) header.Chorus = -1;
     const std::int16_t defaultVolume = t <= 1 ? DefaultDrumVolume : DefaultVolume;
     if (s.volumePending) header.Volume = defaultVolume;
     if (s.expressionPending) {

@@ -773,14 +773,21 @@ TEST(FoldSurplusTracks, SwitchesProgramsOncePerChangeAndSpreadsProgramsOnOneTick
     const EventList merged = EventsOf(TmpData, kScratch, 3);
     EXPECT_EQ(ProgramsOf(TmpData, kScratch, 3), (std::vector<int>{48, 0}));
     EXPECT_EQ(KeysOf(TmpData, kScratch, 3), (std::vector<int>{60, 64, 67, 72, 74}));
-    // The partner's program and first note moved 4 ticks behind the chord; its
-    // controller did not survive.
+    // The partner's program and first note moved 4 ticks behind the chord; its level
+    // controller stays with its notes (the copy into the style gives each channel's notes the
+    // levels of their own channel).
+    int levels = 0;
     for (const MidiEvent& ev : merged) {
         if (ev.Data1 == 72 && (ev.Status & 0xF0) == 0x90) {
             EXPECT_EQ(ev.Time, 4);
         }
-        EXPECT_NE(ev.Status & 0xF0, 0xB0);
+        if ((ev.Status & 0xF0) != 0xB0) continue;
+        ++levels;
+        EXPECT_EQ(ev.Time, 100);
+        EXPECT_EQ(ev.Data1, 7);
+        EXPECT_EQ(ev.Data2, 90);
     }
+    EXPECT_EQ(levels, 1);
 }
 
 TEST(FoldSurplusTracks, AProgramTheDestinationPlaysWithTheSoundAlreadyPlayingMovesNothing) {

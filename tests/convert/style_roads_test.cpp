@@ -36,6 +36,7 @@
 #include "common/text_helpers.h"
 #include "convert/editor_levels.h"
 #include "convert/played_style.h"
+#include "convert/source_levels.h"
 #include "convert/style_roads.h"
 #include "convert/work_tracks.h"
 #include "makers/common/save_flow.h"
@@ -1732,6 +1733,8 @@ const std::set<std::uint8_t> kSavesNotYetWhole = {};
 // Destinations whose conversion still leaves notes of the parts it takes out without counting
 // them, for reasons not found yet: their balance is printed, not yet held. The list only shrinks.
 const std::set<std::uint8_t> kBalanceNotYetWhole = {};
+// Destinations whose converted tracks do not yet all play their source channel's levels.
+const std::set<std::uint8_t> kSourceLevelsNotYetWhole = {6, 7, 8, 9, 10, 11, 12, 13, 16, 17, 18, 19, 20, 21, 22, 33, 37, 38};
 
 // ---- The way back: the result of converting a saved file into Yamaha plays no note that
 // its source part did not play, chord group by chord group. A track shorter than its part
@@ -3788,6 +3791,12 @@ struct Tally {
     // them, as converted and as loaded back.
     int defaultVolume = 0, defaultVolumeLoaded = 0;
     std::vector<std::string> firstDefaultVolume;
+    // Track parts of chord group 0 that play other levels at their first note than the source
+    // channel that plays that note has there, as converted and as loaded back; those whose
+    // source channel is not found.
+    int sourceTracks = 0, sourceApart = 0, sourceApartLoaded = 0, sourceUnmatched = 0;
+    std::map<std::string, int> sourceCauses;
+    std::vector<std::string> firstSourceApart;
 };
 
 // The count of a tally's refusals with the styles' names.
@@ -3879,6 +3888,7 @@ TEST_P(StyleRoads, EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
                 // trip measures what the file format holds, so it runs without the option.
                 AutoVari = kFalse;
                 ASSERT_TRUE(LoadSource(style)) << "the style is not read";
+                played::SourceSide sourceSide = played::TakeSourceSide();
                 const std::uintmax_t logSize = LogSize();
                 if (!ConvertStyle(SourceModel, DestinationModel)) {
                     ADD_FAILURE() << "the conversion fails" << MessagesShown() << "\n" << LogSince(logSize);
@@ -3896,6 +3906,19 @@ TEST_P(StyleRoads, EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
                     tally.startApart += played::StartLevelsApart(&tally.firstStartApart, "converted " + style.path.filename().string());
                     tally.defaultVolume += played::DefaultVolumesApart(playedBefore, &tally.firstDefaultVolume,
                                                                        "converted " + style.path.filename().string());
+                }
+                for (int p = 0; p < DestinationPartCount; ++p)
+                    sourceSide.partOf.push_back(PartAssignment[static_cast<std::size_t>(p)]);
+                const auto trackSources = played::FindTrackSources(playedBefore, sourceSide);
+                {
+                    const played::SourceLevelDifferences d =
+                        played::CompareSourceLevels(playedBefore, trackSources, "converted " + style.path.filename().string());
+                    tally.sourceTracks += d.tracks;
+                    tally.sourceApart += d.differ;
+                    tally.sourceUnmatched += d.unmatched;
+                    for (const auto& [cause, n] : d.byCause) tally.sourceCauses[cause] += n;
+                    for (const std::string& line : d.first)
+                        if (tally.firstSourceApart.size() < 12) tally.firstSourceApart.push_back(line);
                 }
                 TakeConversionLog(logSize);
                 BalanceConvertedNotes(SourceModel, style.path.filename().string(), tally.outbound);
@@ -3968,6 +3991,9 @@ TEST_P(StyleRoads, EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
                         played::StartLevelsApart(&tally.firstStartApart, "loaded back " + style.path.filename().string());
                     tally.defaultVolumeLoaded += played::DefaultVolumesApart(playedAfter, &tally.firstDefaultVolume,
                                                                              "loaded back " + style.path.filename().string());
+                    tally.sourceApartLoaded +=
+                        played::CompareSourceLevels(playedAfter, trackSources, "loaded back " + style.path.filename().string())
+                            .differ;
                 }
                 if (loaded == converted) {
                     ++tally.identical;
@@ -4030,6 +4056,17 @@ TEST_P(StyleRoads, EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
             for (const std::string& line : tally.firstDefaultVolume) std::cout << "    " << line << "\n";
             EXPECT_EQ(tally.defaultVolume + tally.defaultVolumeLoaded, 0)
                 << "track parts of " << what << " play the default volume 110 where the file keeps another";
+            std::cout << "[ source   ] " << what << ": track parts " << tally.sourceTracks
+                      << " playing other levels than their source channel: converted " << tally.sourceApart << ", loaded back "
+                      << tally.sourceApartLoaded << ", source not found " << tally.sourceUnmatched;
+            for (const auto& [cause, n] : tally.sourceCauses) std::cout << ", " << cause << " " << n;
+            std::cout << "\n";
+            for (const std::string& line : tally.firstSourceApart) std::cout << "    " << line << "\n";
+            if (!kSourceLevelsNotYetWhole.count(destination)) {
+                EXPECT_EQ(tally.sourceApart + tally.sourceApartLoaded, 0)
+                    << "track parts of " << what << " play other levels than their source channel";
+                EXPECT_EQ(tally.sourceUnmatched, 0) << "track parts of " << what << " whose source channel is not found";
+            }
             std::cout << "[ two/one  ] " << what << ": parts leaving an instrument out while two tracks play one sound "
                       << tally.twoOfOne << "\n";
             for (const std::string& line : tally.firstTwoOfOne) std::cout << "    " << line << "\n";

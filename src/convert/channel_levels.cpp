@@ -1,0 +1,132 @@
+#include "convert/channel_levels.h"
+
+#include <algorithm>
+#include <set>
+
+namespace qv {
+
+namespace {
+
+constexpr std::uint8_t kResetAllControllers = 121;
+constexpr std::size_t kExpressionLevel = 1;
+
+bool IsNoteOn(const MidiEvent& e) { return !IsEndMarker(e) && (e.Status & 0xF0) == 0x90 && e.Data2 > 0; }
+int ChannelOf(const MidiEvent& e) { return e.Status & 15; }
+
+// The level a controller sets (its index in ChannelLevels), -1 for any other controller.
+int LevelIndex(const MidiEvent& e) {
+    if (IsEndMarker(e) || (e.Status & 0xF0) != 0xB0) return -1;
+    if (e.Data1 == kResetAllControllers) return static_cast<int>(kExpressionLevel);
+    const auto at = std::find(kChannelLevelControllers.begin(), kChannelLevelControllers.end(), e.Data1);
+    return at == kChannelLevelControllers.end() ? -1 : static_cast<int>(at - kChannelLevelControllers.begin());
+}
+
+std::int16_t LevelValue(const MidiEvent& e) { return e.Data1 == kResetAllControllers ? 127 : e.Data2; }
+
+// The channel whose levels a note of `channel` plays, given the channels a track sets levels on:
+// its own; else the one eight above (a conversion gives the noise keys of a guitar or a bass
+// the channel eight below their own); else none.
+int LevelChannel(const std::array<bool, 16>& sets, int channel) {
+    if (sets[static_cast<std::size_t>(channel)]) return channel;
+    if (channel < 8 && sets[static_cast<std::size_t>(channel + 8)]) return channel + 8;
+    return -1;
+}
+
+}  // namespace
+
+bool SetsChannelLevel(const MidiEvent& e) { return LevelIndex(e) >= 0; }
+
+bool ChannelLevels::Any() const {
+    return std::any_of(value.begin(), value.end(), [](std::int16_t v) { return v >= 0; });
+}
+
+int LevelChannelOf(const EventList& events, std::size_t end, int channel) {
+    std::array<bool, 16> sets{};
+    end = std::min(end, events.size());
+    for (std::size_t i = 0; i < end; ++i)
+        if (LevelIndex(events[i]) >= 0) sets[static_cast<std::size_t>(ChannelOf(events[i]))] = true;
+    return LevelChannel(sets, channel);
+}
+
+ChannelLevels ChannelLevelsBefore(const EventList& events, std::size_t end, int channel) {
+    ChannelLevels own;
+    ChannelLevels track;
+    end = std::min(end, events.size());
+    const int levelChannel = LevelChannelOf(events, end, channel);
+    for (std::size_t i = 0; i < end; ++i) {
+        const MidiEvent& e = events[i];
+        if (IsEndMarker(e)) break;
+        const int level = LevelIndex(e);
+        if (level < 0) continue;
+        const auto at = static_cast<std::size_t>(level);
+        track.value[at] = LevelValue(e);
+        if (ChannelOf(e) == levelChannel) own.value[at] = LevelValue(e);
+    }
+    return levelChannel >= 0 ? own : track;
+}
+
+void PlayEachChannelsLevels(EventList& events) {
+    std::array<bool, 16> sets{};
+    for (const MidiEvent& e : events)
+        if (LevelIndex(e) >= 0) sets[static_cast<std::size_t>(ChannelOf(e))] = true;
+    // The channels whose levels the track's notes play, and the ticks at which each strikes.
+    std::set<int> playingChannels;
+    std::array<std::set<std::int32_t>, 16> strikes;
+    int playing = -1;
+    for (const MidiEvent& e : events) {
+        if (!IsNoteOn(e)) continue;
+        const int channel = LevelChannel(sets, ChannelOf(e));
+        if (channel < 0) continue;
+        if (playing < 0) playing = channel;
+        playingChannels.insert(channel);
+        strikes[static_cast<std::size_t>(channel)].insert(e.Time);
+    }
+    if (playingChannels.empty()) return;
+
+    std::array<ChannelLevels, 16> levels;   // what each channel has set so far
+    ChannelLevels sounding;                 // what the track plays
+    std::array<std::int64_t, 16> noteEnds{};
+    EventList out;
+    out.reserve(events.size() + 16);
+    for (const MidiEvent& e : events) {
+        const int level = LevelIndex(e);
+        if (level >= 0) {
+            const int channel = ChannelOf(e);
+            // The levels of a channel none of the track's notes play belong to another track
+            // (the set-up of a source track whose notes went elsewhere).
+            if (playingChannels.count(channel) == 0) continue;
+            const auto at = static_cast<std::size_t>(level);
+            levels[static_cast<std::size_t>(channel)].value[at] = LevelValue(e);
+            if (channel != playing) continue;   // it comes in with that channel's notes
+            sounding.value[at] = LevelValue(e);
+            out.push_back(e);
+            continue;
+        }
+        const int channel = IsNoteOn(e) ? LevelChannel(sets, ChannelOf(e)) : -1;
+        if (channel >= 0 && channel != playing) {
+            const auto was = static_cast<std::size_t>(playing);
+            if (noteEnds[was] <= e.Time && strikes[was].count(e.Time) == 0) {
+                const ChannelLevels& own = levels[static_cast<std::size_t>(channel)];
+                for (std::size_t l = 0; l < own.value.size(); ++l) {
+                    if (own.value[l] < 0 || own.value[l] == sounding.value[l]) continue;
+                    MidiEvent cc{};
+                    cc.Time = e.Time;
+                    cc.Status = static_cast<std::uint8_t>(0xB0 | channel);
+                    cc.Data1 = kChannelLevelControllers[l];
+                    cc.Data2 = static_cast<std::uint8_t>(own.value[l]);
+                    out.push_back(cc);
+                    sounding.value[l] = own.value[l];
+                }
+                playing = channel;
+            }
+        }
+        if (channel >= 0) {
+            auto& end = noteEnds[static_cast<std::size_t>(channel)];
+            end = std::max<std::int64_t>(end, static_cast<std::int64_t>(e.Time) + NoteLength(e));
+        }
+        out.push_back(e);
+    }
+    events.swap(out);
+}
+
+}  // namespace qv

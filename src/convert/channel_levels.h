@@ -1,0 +1,51 @@
+// The levels a MIDI channel plays in a converted track. A converted track keeps the channel
+// each event was recorded on; one track may be fed by several channels (a source track that
+// several channels record, tracks of one sound gathered or folded together) and one channel may
+// feed several tracks (a track cut at its sound changes). Each of these asks the one question
+// answered here: which volume, expression, pan, reverb, chorus, resonance and brightness a
+// channel plays at a moment of the track.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "model/buffers.h"
+
+namespace qv {
+
+// The controllers of the levels, in the order of ChannelLevels: volume 7, expression 11, pan
+// 10, reverb 91, chorus 93, resonance 71 and brightness 74.
+inline constexpr std::array<std::uint8_t, 7> kChannelLevelControllers = {7, 11, 10, 91, 93, 71, 74};
+
+// Whether a control change sets one of the levels; a reset of all controllers (121) counts, as
+// it puts the expression back to 127.
+bool SetsChannelLevel(const MidiEvent& e);
+
+struct ChannelLevels {
+    std::array<std::int16_t, 7> value{-1, -1, -1, -1, -1, -1, -1};   // -1: not set
+    bool Any() const;
+};
+
+// The channel whose level controllers a note of `channel` follows in the events [0, end) of a
+// track: its own where they set a level on it; else the channel eight above where they set one
+// on that (a conversion gives the noise keys of a guitar or a bass the channel eight below
+// their own); else -1.
+int LevelChannelOf(const EventList& events, std::size_t end, int channel);
+
+// The levels a note of `channel` plays once the events [0, end) of a track have sounded: the
+// last controller of each level on its level channel (LevelChannelOf), in the list's order.
+// Where it has none, the levels the track's events set on any channel.
+ChannelLevels ChannelLevelsBefore(const EventList& events, std::size_t end, int channel);
+
+// A track plays, at each note, the levels of the note's level channel (LevelChannelOf), as far
+// as one track can: the level channel of the track's first note sets the levels the track
+// starts with, and a note of another level channel brings the levels of its own where the
+// notes of the channel playing before it have ended (notes that sound together share one level:
+// that of the channel that was playing). The other channels' level controllers come in only so;
+// those of a channel none of the track's notes play (the set-up of a source track whose notes
+// went to other tracks) are left out. A track none of whose notes has a level channel is left
+// as it is.
+void PlayEachChannelsLevels(EventList& events);
+
+}  // namespace qv

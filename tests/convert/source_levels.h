@@ -1,0 +1,373 @@
+// What a converted track plays at its first note against what its source plays there: the
+// source channel whose note the track's first note is (the channel a note keeps through the
+// conversion, else the one source channel that strikes a note at that tick), and that
+// channel's levels in force at its note, read from the source as its maker's import read it
+// (every event with the MIDI channel it was recorded on). Compared are the level a listener
+// hears (volume x expression / 127), pan, reverb and chorus, each where the source channel
+// sets it, as the destination's format keeps it: each rule below is named with its reason.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+#include <iostream>
+#include <cstdlib>
+
+#include "convert/played_style.h"
+#include "model/buffers.h"
+#include "state/program_state.h"
+
+namespace qv::played {
+
+// The source side of a conversion as the tests keep it: the import buffer as the source maker's
+// import filled it, its stride and chord groups, and the source part each destination part
+// takes (99: none).
+struct SourceSide {
+    EventBuffer import{BufferKind::Imp};
+    int stride = 10;
+    int groups = 1;
+    std::vector<int> partOf;
+};
+
+inline SourceSide TakeSourceSide() {
+    SourceSide side;
+    side.import = ImpData;
+    side.stride = ImpTrackStride;
+    side.groups = std::max<int>(ImpChordGroups, 1);
+    return side;
+}
+
+// The levels a channel plays: volume, expression, pan, reverb and chorus (-1: not set), at a
+// tick and at the end of its part.
+struct ChannelLevels {
+    std::array<int, kLevelCount> at{-1, -1, -1, -1, -1};
+    std::array<int, kLevelCount> final{-1, -1, -1, -1, -1};
+    // Whether the channel's track changes its sound within the part.
+    bool changesSound = false;
+};
+
+// The level a listener hears of a volume and an expression (-1: the synthesizer's 127).
+inline int Heard(int volume, int expression) {
+    if (volume < 0) return -1;
+    return volume * (expression < 0 ? 127 : expression) / 127;
+}
+
+// The ticks at which a source channel strikes a note in a chord group of a source part, with
+// the slot of the import track that holds the channel.
+struct ChannelNotes {
+    int slot = -1;
+    std::vector<std::pair<std::int32_t, int>> notes;        // tick, key
+    std::vector<std::pair<std::int32_t, int>> velocities;   // tick, velocity
+};
+
+inline ChannelNotes SourceChannelNotes(const SourceSide& side, int part, int group, int channel) {
+    ChannelNotes found;
+    for (int t = 0; t < side.stride; ++t) {
+        const int slot = group * side.stride + t;
+        if (!side.import.HasHeader(part, slot)) continue;
+        const TrackHeader& h = side.import.Header(part, slot);
+        for (std::int32_t i = 0; h.FirstEvent >= 0 && i + 1 < h.EventCount; ++i) {
+            const std::size_t at = static_cast<std::size_t>(h.FirstEvent + i);
+            if (at >= side.import.events.size()) break;
+            const MidiEvent& e = side.import.events[at];
+            if ((e.Status & 0xF0) != 0x90 || e.Data2 == 0 || (e.Status & 15) != channel) continue;
+            found.slot = slot;
+            found.notes.emplace_back(e.Time, e.Data1);
+            found.velocities.emplace_back(e.Time, e.Data2);
+        }
+        if (found.slot >= 0) break;
+    }
+    return found;
+}
+
+// Whether a chord group of a source part plays a note.
+inline bool SourceGroupPlays(const SourceSide& side, int part, int group) {
+    for (int t = 0; t < side.stride; ++t) {
+        const int slot = group * side.stride + t;
+        if (!side.import.HasHeader(part, slot)) continue;
+        const TrackHeader& h = side.import.Header(part, slot);
+        for (std::int32_t i = 0; h.FirstEvent >= 0 && i + 1 < h.EventCount; ++i) {
+            const std::size_t at = static_cast<std::size_t>(h.FirstEvent + i);
+            if (at < side.import.events.size() && (side.import.events[at].Status & 0xF0) == 0x90) return true;
+        }
+    }
+    return false;
+}
+
+// The levels of `channel` in the import track `slot` of `part`: in force once every event of
+// `tick` has sounded, and at the end of the part. A reset of all controllers puts the expression
+// to 127.
+inline ChannelLevels SourceChannelLevels(const SourceSide& side, int part, int slot, int channel, std::int32_t tick) {
+    ChannelLevels levels;
+    const TrackHeader& h = side.import.Header(part, slot);
+    std::vector<MidiEvent> events;
+    for (std::int32_t i = 0; h.FirstEvent >= 0 && i + 1 < h.EventCount; ++i) {
+        const std::size_t at = static_cast<std::size_t>(h.FirstEvent + i);
+        if (at >= side.import.events.size()) break;
+        const MidiEvent& e = side.import.events[at];
+        if ((e.Status & 15) == channel && e.Status < 0xF0) events.push_back(e);
+    }
+    std::stable_sort(events.begin(), events.end(), [](const MidiEvent& a, const MidiEvent& b) { return a.Time < b.Time; });
+    int programs = 0;
+    int lastProgram = -1;
+    for (const MidiEvent& e : events) {
+        if ((e.Status & 0xF0) == 0xC0) {
+            if (programs > 0 && e.Data1 != lastProgram) levels.changesSound = true;
+            lastProgram = e.Data1;
+            ++programs;
+        }
+        if ((e.Status & 0xF0) != 0xB0) continue;
+        for (int l = 0; l < kLevelCount; ++l) {
+            if (e.Data1 != kLevelControllers[l] && !(l == kExpression && e.Data1 == 121)) continue;
+            const int value = e.Data1 == 121 ? 127 : e.Data2;
+            levels.final[static_cast<std::size_t>(l)] = value;
+            if (e.Time <= tick) levels.at[static_cast<std::size_t>(l)] = value;
+        }
+    }
+    return levels;
+}
+
+// One destination track part, chord group 0, and the source channel its first note is.
+struct TrackSource {
+    bool found = false;
+    int channel = -1;
+    ChannelLevels levels;
+    bool joined = false;   // the track's notes come from more than one source channel
+    bool cut = false;      // the channel's notes start before the track's first note
+};
+
+// The events of a style track, end marker left out.
+inline std::vector<MidiEvent> StyleTrackEventsOf(int part, int slot) {
+    std::vector<MidiEvent> events;
+    if (!StyleHeaders.Contains(part, slot)) return events;
+    const TrackHeader& h = StyleHeaders(part, slot);
+    for (std::int32_t i = 0; h.FirstEvent >= 0 && i + 1 < h.EventCount; ++i) {
+        const std::size_t at = static_cast<std::size_t>(h.FirstEvent + i);
+        if (at >= StyleEvents.size()) break;
+        if (IsEndMarker(StyleEvents[at])) break;
+        events.push_back(StyleEvents[at]);
+    }
+    return events;
+}
+
+// The source channel of each track part of chord group 0 of the style in memory, as converted
+// from `side` (the channel a note keeps through the conversion; where it has no note at that
+// tick, the one source channel that strikes a note there).
+inline std::map<std::tuple<int, int, int>, TrackSource> FindTrackSources(const PlayedStyle& style, const SourceSide& side) {
+    std::map<std::tuple<int, int, int>, TrackSource> sources;
+    for (const auto& [key, track] : style) {
+        if (std::get<1>(key) != 0) continue;
+        const int part = std::get<0>(key);
+        const int slot = std::get<2>(key);   // chord group 0: the slot is the track
+        if (part >= static_cast<int>(side.partOf.size())) continue;
+        const int sourcePart = side.partOf[static_cast<std::size_t>(part)];
+        if (sourcePart < 0 || sourcePart == 99) continue;
+        const std::vector<MidiEvent> events = StyleTrackEventsOf(part, slot);
+        std::int32_t first = -1;
+        const MidiEvent* firstNote = nullptr;
+        std::set<int> channels;
+        for (const MidiEvent& e : events) {
+            if ((e.Status & 0xF0) != 0x90 || e.Data2 == 0) continue;
+            channels.insert(e.Status & 15);
+            if (first < 0 || e.Time < first) {
+                first = e.Time;
+                firstNote = &e;
+            }
+        }
+        if (firstNote == nullptr) continue;
+        TrackSource source;
+        source.joined = channels.size() > 1;
+        // The channel the note keeps, where the source part strikes a note on it at that tick;
+        // else (a converter may give a note a channel of its own, as the noise keys of a guitar)
+        // of the channels that strike a note at that tick, the one that strikes most of the
+        // track's notes at their ticks with their velocities, then at their ticks alone. The
+        // chord group the copy takes first (the first of major, seventh and minor that plays),
+        // then the others.
+        std::set<std::pair<std::int32_t, int>> struckNotes;
+        std::set<std::int32_t> ticks;
+        for (const MidiEvent& e : events)
+            if ((e.Status & 0xF0) == 0x90 && e.Data2 > 0) {
+                struckNotes.insert({e.Time, e.Data2});
+                ticks.insert(e.Time);
+            }
+        const auto strikesAt = [&](int channel, int g, ChannelNotes& notes) {
+            ChannelNotes n = SourceChannelNotes(side, sourcePart, g, channel);
+            if (n.slot < 0) return false;
+            for (const auto& [tick, key] : n.notes)
+                if (tick == first) {
+                    notes = n;
+                    return true;
+                }
+            return false;
+        };
+        std::vector<int> groups;
+        for (const int g : {0, 2, 1})
+            if (g < side.groups && SourceGroupPlays(side, sourcePart, g)) groups.push_back(g);
+        ChannelNotes notes;
+        int channel = -1;
+        const int noteChannel = firstNote->Status & 15;
+        for (const int g : groups) {
+            if (strikesAt(noteChannel, g, notes)) {
+                channel = noteChannel;
+                break;
+            }
+            // The Yamaha conversion gives the noise keys of a guitar or a bass the channel eight
+            // below their own.
+            if (noteChannel < 8 && strikesAt(noteChannel + 8, g, notes)) {
+                channel = noteChannel + 8;
+                break;
+            }
+            std::tuple<bool, std::size_t, std::size_t> best{false, 0, 0};
+            for (int c = 0; c < 16; ++c) {
+                ChannelNotes n;
+                if (!strikesAt(c, g, n)) continue;
+                std::set<std::pair<std::int32_t, int>> alike;
+                std::set<std::int32_t> atTicks;
+                for (const auto& [tick, velocity] : n.velocities)
+                    if (struckNotes.count({tick, velocity})) alike.insert({tick, velocity});
+                for (const auto& [tick, k] : n.notes)
+                    if (ticks.count(tick)) atTicks.insert(tick);
+                const bool firstAlike = alike.count({first, firstNote->Data2}) != 0;
+                const std::tuple<bool, std::size_t, std::size_t> score{firstAlike, alike.size(), atTicks.size()};
+                if (score <= best) continue;
+                best = score;
+                channel = c;
+                notes = n;
+            }
+            if (channel >= 0) break;
+        }
+        if (channel < 0) {
+            sources[key] = source;
+            continue;
+        }
+        source.found = true;
+        source.channel = channel;
+        source.levels = SourceChannelLevels(side, sourcePart, notes.slot, channel, first);
+        source.cut = std::any_of(notes.notes.begin(), notes.notes.end(),
+                                 [first](const auto& n) { return n.first < first; });
+        sources[key] = source;
+    }
+    return sources;
+}
+
+// How a destination's format keeps the levels of a track, and the rule's name with its reason.
+struct LevelRules {
+    bool compared = true;        // false: the format keeps no converted level
+    bool levelInExpression = false;   // the expression alone carries the level (volume fixed)
+    bool finalLevel = false;     // the track's one level is its final one
+    bool chorusHalved = false;
+    int effectSteps = 0;         // 37: steps of 30; 38: the Kawai CP table
+    bool volumeFactor = false;   // the style's volumes scaled by one factor
+};
+
+inline LevelRules RulesOf(std::uint8_t model, int part) {
+    LevelRules rules;
+    if (model <= 5 || (model >= 23 && model <= 27)) rules.compared = false;
+    if (model == 13 && part <= 7) rules.levelInExpression = true;
+    if (model >= 6 && model <= 10) rules.finalLevel = true;
+    // The copy takes half the chorus a track sets into the header; a Roland track keeps its
+    // chorus controller, which plays.
+    if (model != 13 && model != 37 && model != 38 && !(model >= 6 && model <= 10)) rules.chorusHalved = true;
+    if (model == 37 || model == 38) {
+        rules.effectSteps = model;
+        rules.volumeFactor = true;
+    }
+    return rules;
+}
+
+// An effect level as a stepped header keeps and plays it.
+inline int KawaiEffectPlayed(int model, bool chorus, int value) {
+    static constexpr std::array<int, 16> kCp = {0, 6, 8, 10, 13, 17, 21, 27, 34, 44, 55, 62, 70, 79, 89, 100};
+    if (model == 37) return chorus ? (value > 20 ? 30 : 0) : (value > 50 ? 30 : 0);
+    const int step = value > 95 ? 15 : value > 50 ? value / 6 : value > 35 ? value / 5 : value / 4;
+    return kCp[static_cast<std::size_t>(std::clamp(step, 0, 15))];
+}
+
+struct SourceLevelDifferences {
+    int tracks = 0;         // track parts compared
+    int differ = 0;         // track parts playing another level than their source
+    int unmatched = 0;      // track parts whose source channel is not found
+    std::map<std::string, int> byCause;
+    std::vector<std::string> first;
+};
+
+// Compares what the style in memory plays (`style`, chord group 0) with its sources.
+inline SourceLevelDifferences CompareSourceLevels(const PlayedStyle& style,
+                                                  const std::map<std::tuple<int, int, int>, TrackSource>& sources,
+                                                  const std::string& name, std::size_t examples = 8) {
+    SourceLevelDifferences out;
+    // The Kawai factor: the median of the played volume over the source level.
+    double factor = 1.0;
+    if (RulesOf(DestinationModel, 0).volumeFactor) {
+        std::vector<double> ratios;
+        for (const auto& [key, track] : style) {
+            const auto s = sources.find(key);
+            if (s == sources.end() || !s->second.found) continue;
+            const int level = Heard(s->second.levels.at[kVolume], s->second.levels.at[kExpression]);
+            const int played = track.levels[kVolume];
+            if (level > 10 && played > 20 && played < 127) ratios.push_back(static_cast<double>(played) / level);
+        }
+        if (!ratios.empty()) {
+            std::nth_element(ratios.begin(), ratios.begin() + static_cast<std::ptrdiff_t>(ratios.size() / 2), ratios.end());
+            factor = ratios[ratios.size() / 2];
+        }
+    }
+    for (const auto& [key, track] : style) {
+        if (std::get<1>(key) != 0) continue;
+        const LevelRules rules = RulesOf(DestinationModel, std::get<0>(key));
+        if (!rules.compared) continue;
+        const auto s = sources.find(key);
+        if (s == sources.end()) continue;
+        if (!s->second.found) {
+            ++out.unmatched;
+            if (getenv("PROBE_UNMATCHED")) std::cerr << name << " " << PlayedTrackName(key) << ": source channel not found\n";
+            continue;
+        }
+        ++out.tracks;
+        const TrackSource& source = s->second;
+        const auto& src = rules.finalLevel ? source.levels.final : source.levels.at;
+        std::string line;
+        const int level = Heard(src[kVolume], src[kExpression]);
+        if (level >= 0) {
+            int played = Heard(track.levels[kVolume], track.levels[kExpression]);
+            int expected = level;
+            if (rules.levelInExpression) played = track.levels[kExpression] < 0 ? 127 : track.levels[kExpression];
+            if (rules.volumeFactor) {
+                expected = std::clamp(static_cast<int>(std::lround(level * factor)), 20, 127);
+            }
+            if (std::abs(played - expected) > (rules.volumeFactor ? 2 : 1))
+                line += " level " + std::to_string(played) + " (volume " + std::to_string(track.levels[kVolume]) +
+                        " expression " + std::to_string(track.levels[kExpression]) + ") source " + std::to_string(expected) +
+                        " (volume " + std::to_string(src[kVolume]) + " expression " + std::to_string(src[kExpression]) + ");";
+        }
+        for (const int l : {kPan, kReverb, kChorus}) {
+            const int value = src[static_cast<std::size_t>(l)];
+            if (value < 0) continue;
+            int expected = value;
+            if (l == kChorus && rules.chorusHalved) expected = value / 2;
+            if (rules.effectSteps != 0 && l != kPan) expected = KawaiEffectPlayed(rules.effectSteps, l == kChorus, value);
+            const int played = track.levels[static_cast<std::size_t>(l)];
+            if (played != expected)
+                line += std::string(" ") + kLevelNames[l] + " " + std::to_string(played) + " source " + std::to_string(expected) + ";";
+        }
+        if (line.empty()) continue;
+        ++out.differ;
+        const std::string cause = source.joined ? "joined" : source.cut ? "cut" : source.levels.changesSound ? "sounds" : "other";
+        ++out.byCause[cause];
+        if (getenv("PROBE_ALL")) std::cerr << "APART " << int{DestinationModel} << " " << name << " " << PlayedTrackName(key) << " (channel " << source.channel << ", " << cause << "):" << line << "\n";
+        if (out.first.size() < examples)
+            out.first.push_back(name + " " + PlayedTrackName(key) + " (channel " + std::to_string(source.channel) + ", " + cause +
+                                "):" + line);
+    }
+    return out;
+}
+
+}  // namespace qv::played
