@@ -32,6 +32,22 @@ int LevelChannel(const std::array<bool, 16>& sets, int channel) {
     return -1;
 }
 
+// Notes that start within this many ticks of each other are one gesture (a strum, a flam): they
+// share the level of the channel that began it.
+constexpr std::int32_t kOneGesture = 16;
+// A channel that strikes again within a quarter note is still playing: the notes of another
+// channel in between (the other drum of a pattern) sound with its level.
+constexpr std::int32_t kStillPlaying = 192;
+
+// Whether a note of another channel at `tick` begins a passage of its own after the playing
+// channel (its strikes, its notes sounding until `noteEnd`): that channel's notes have ended, it
+// struck none in the gesture before and strikes none within a quarter note after.
+bool PlaysOnAlone(const std::set<std::int32_t>& strikes, std::int64_t noteEnd, std::int32_t tick) {
+    if (noteEnd > tick) return false;
+    const auto next = strikes.lower_bound(tick - kOneGesture + 1);
+    return next == strikes.end() || *next >= static_cast<std::int64_t>(tick) + kStillPlaying;
+}
+
 }  // namespace
 
 bool SetsChannelLevel(const MidiEvent& e) { return LevelIndex(e) >= 0; }
@@ -104,8 +120,7 @@ void PlayEachChannelsLevels(EventList& events) {
         }
         const int channel = IsNoteOn(e) ? LevelChannel(sets, ChannelOf(e)) : -1;
         if (channel >= 0 && channel != playing) {
-            const auto was = static_cast<std::size_t>(playing);
-            if (noteEnds[was] <= e.Time && strikes[was].count(e.Time) == 0) {
+            if (PlaysOnAlone(strikes[static_cast<std::size_t>(playing)], noteEnds[static_cast<std::size_t>(playing)], e.Time)) {
                 const ChannelLevels& own = levels[static_cast<std::size_t>(channel)];
                 for (std::size_t l = 0; l < own.value.size(); ++l) {
                     if (own.value[l] < 0 || own.value[l] == sounding.value[l]) continue;

@@ -40,9 +40,11 @@ ChannelLevels ChannelLevelsBefore(const EventList& events, std::size_t end, int 
 
 // A track plays, at each note, the levels of the note's level channel (LevelChannelOf), as far
 // as one track can: the level channel of the track's first note sets the levels the track
-// starts with, and a note of another level channel brings the levels of its own where the
-// notes of the channel playing before it have ended (notes that sound together share one level:
-// that of the channel that was playing). The other channels' level controllers come in only so;
+// starts with, and a note of another level channel brings the levels of its own where it begins
+// a passage of its own: the notes of the channel playing before it have ended, and that channel
+// struck none just before it (a strum or a flam is one gesture) and strikes none within a quarter
+// note after it. Notes that sound together or alternate closely (the two drums of a pattern)
+// share one level: that of the channel that was playing. The other channels' level controllers come in only so;
 // those of a channel none of the track's notes play (the set-up of a source track whose notes
 // went to other tracks) are left out. A track none of whose notes has a level channel is left
 // as it is.

@@ -134,12 +134,23 @@ void ScaleKawaiVolumes() {
     // No used track, or used tracks all silent: no average to scale towards.
     if (count == 0 || sum <= 0) return;
     const double factor = 85.0 / (static_cast<double>(sum) / static_cast<double>(count));
+    const auto scale = [factor](int volume) {
+        return static_cast<std::int16_t>(RoundHalfEven(std::clamp(volume * factor, 20.0, 127.0)));
+    };
+    // The volume controllers of the tracks too: a track that changes its volume, or whose
+    // notes of another channel bring their own, keeps the balance the factor gives the style.
     for (int p = 0; p < DestinationPartCount; ++p)
         for (int t = 0; t < 16; ++t)
             if (StyleHeaders.Contains(p, t)) {
                 TrackHeader& header = StyleHeaders(p, t);
-                const double scaled = std::clamp(header.Volume * factor, 20.0, 127.0);
-                header.Volume = static_cast<std::int16_t>(RoundHalfEven(scaled));
+                header.Volume = scale(header.Volume);
+                for (std::int32_t i = 0; header.FirstEvent >= 0 && i + 1 < header.EventCount; ++i) {
+                    const std::size_t at = static_cast<std::size_t>(header.FirstEvent) + static_cast<std::size_t>(i);
+                    if (at >= StyleEvents.size()) break;
+                    MidiEvent& e = StyleEvents[at];
+                    if (!IsEndMarker(e) && (e.Status & 0xF0) == 0xB0 && e.Data1 == 7)
+                        e.Data2 = static_cast<std::uint8_t>(scale(e.Data2));
+                }
             }
 }
 

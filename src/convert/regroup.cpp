@@ -440,10 +440,14 @@ void Regrouper::SplitTrackBySound(int g, int t, const Survey& survey) {
             last = ev.Data1;
             if (ev.Data1 != current && !firstProgram && notes) {
                 const int slot = FindSoundSlot(current, g, t, segTick, ev.Time, survey, EarlierPlace(placedAt, current));
+                // The controllers right before the program change on its tick open the next
+                // segment; one of another channel (a track several channels feed) stays with the
+                // notes of its own channel.
                 std::size_t carried = 0;
                 while (carried < segCount) {
                     const MidiEvent& before = events[segStart + segCount - 1 - carried];
                     if ((before.Status & 0xF0) != 0xB0 || before.Time != ev.Time) break;
+                    if ((before.Status & 15) != (ev.Status & 15)) break;
                     ++carried;
                 }
                 const std::size_t copied = segCount - carried;

@@ -139,6 +139,8 @@ inline ChannelLevels SourceChannelLevels(const SourceSide& side, int part, int s
 struct TrackSource {
     bool found = false;
     int channel = -1;
+    int sourcePart = -1, slot = -1;
+    std::int32_t tick = 0;   // the tick of the note in the source
     ChannelLevels levels;
     bool joined = false;   // the track's notes come from more than one source channel
     bool cut = false;      // the channel's notes start before the track's first note
@@ -185,62 +187,67 @@ inline std::map<std::tuple<int, int, int>, TrackSource> FindTrackSources(const P
         if (firstNote == nullptr) continue;
         TrackSource source;
         source.joined = channels.size() > 1;
-        // The channel the note keeps, where the source part strikes a note on it at that tick;
-        // else (a converter may give a note a channel of its own, as the noise keys of a guitar)
-        // of the channels that strike a note at that tick, the one that strikes most of the
-        // track's notes at their ticks with their velocities, then at their ticks alone. The
-        // chord group the copy takes first (the first of major, seventh and minor that plays),
-        // then the others.
-        std::set<std::pair<std::int32_t, int>> struckNotes;
-        std::set<std::int32_t> ticks;
+        // The source channel of the first note: of the channels that strike a note at its tick,
+        // the one that strikes at the ticks of most of the track's notes of the first note's
+        // channel (the note's own channel where they are as many), then with their keys or
+        // velocities. The note's
+        // own channel and, for a pitched channel's (the drums play on channels 8 and 9), the one
+        // eight above (the Yamaha conversion gives the noise keys of a guitar or a bass the channel
+        // eight below their own) come first; any other where neither strikes there. The chord
+        // group the copy takes first (the first of major, seventh and minor that plays), then the
+        // others.
+        const int noteChannel = firstNote->Status & 15;
+        std::vector<std::pair<std::int32_t, int>> trackNotes, trackVelocities;
         for (const MidiEvent& e : events)
-            if ((e.Status & 0xF0) == 0x90 && e.Data2 > 0) {
-                struckNotes.insert({e.Time, e.Data2});
-                ticks.insert(e.Time);
+            if ((e.Status & 0xF0) == 0x90 && e.Data2 > 0 && (e.Status & 15) == noteChannel) {
+                trackNotes.emplace_back(e.Time, e.Data1);
+                trackVelocities.emplace_back(e.Time, e.Data2);
             }
-        const auto strikesAt = [&](int channel, int g, ChannelNotes& notes) {
+        // (notes at their ticks, the note's own channel, notes alike)
+        using Score = std::tuple<std::size_t, bool, std::size_t>;
+        // The channel's notes in a chord group and how well they match, where it strikes a note at
+        // the first note's tick.
+        const auto scoreOf = [&](int channel, int g, ChannelNotes& notes) -> std::optional<Score> {
             ChannelNotes n = SourceChannelNotes(side, sourcePart, g, channel);
-            if (n.slot < 0) return false;
-            for (const auto& [tick, key] : n.notes)
-                if (tick == first) {
-                    notes = n;
-                    return true;
-                }
-            return false;
+            if (n.slot < 0) return std::nullopt;
+            if (std::none_of(n.notes.begin(), n.notes.end(), [first](const auto& note) { return note.first == first; }))
+                return std::nullopt;
+            // Counted over the track's notes: each that the channel strikes at its tick with its
+            // key or its velocity, and each at whose tick it strikes.
+            const std::set<std::pair<std::int32_t, int>> keys(n.notes.begin(), n.notes.end());
+            const std::set<std::pair<std::int32_t, int>> velocities(n.velocities.begin(), n.velocities.end());
+            std::set<std::int32_t> struck;
+            for (const auto& note : n.notes) struck.insert(note.first);
+            std::size_t alike = 0, atTicks = 0;
+            for (std::size_t i = 0; i < trackNotes.size(); ++i) {
+                if (!struck.count(trackNotes[i].first)) continue;
+                ++atTicks;
+                if (keys.count(trackNotes[i]) || velocities.count(trackVelocities[i])) ++alike;
+            }
+            notes = n;
+            return Score{atTicks, channel == noteChannel, alike};
         };
         std::vector<int> groups;
         for (const int g : {0, 2, 1})
             if (g < side.groups && SourceGroupPlays(side, sourcePart, g)) groups.push_back(g);
         ChannelNotes notes;
         int channel = -1;
-        const int noteChannel = firstNote->Status & 15;
         for (const int g : groups) {
-            if (strikesAt(noteChannel, g, notes)) {
-                channel = noteChannel;
-                break;
-            }
-            // The Yamaha conversion gives the noise keys of a guitar or a bass the channel eight
-            // below their own.
-            if (noteChannel < 8 && strikesAt(noteChannel + 8, g, notes)) {
-                channel = noteChannel + 8;
-                break;
-            }
-            std::tuple<bool, std::size_t, std::size_t> best{false, 0, 0};
-            for (int c = 0; c < 16; ++c) {
-                ChannelNotes n;
-                if (!strikesAt(c, g, n)) continue;
-                std::set<std::pair<std::int32_t, int>> alike;
-                std::set<std::int32_t> atTicks;
-                for (const auto& [tick, velocity] : n.velocities)
-                    if (struckNotes.count({tick, velocity})) alike.insert({tick, velocity});
-                for (const auto& [tick, k] : n.notes)
-                    if (ticks.count(tick)) atTicks.insert(tick);
-                const bool firstAlike = alike.count({first, firstNote->Data2}) != 0;
-                const std::tuple<bool, std::size_t, std::size_t> score{firstAlike, alike.size(), atTicks.size()};
-                if (score <= best) continue;
-                best = score;
-                channel = c;
-                notes = n;
+            std::vector<int> candidates{noteChannel};
+            if (noteChannel >= 2 && noteChannel < 8) candidates.push_back(noteChannel + 8);
+            for (const bool anyChannel : {false, true}) {
+                if (anyChannel)
+                    for (int c = 0; c < 16; ++c) candidates.push_back(c);
+                std::optional<Score> best;
+                for (const int c : candidates) {
+                    ChannelNotes n;
+                    const std::optional<Score> score = scoreOf(c, g, n);
+                    if (!score || (best && *score <= *best)) continue;
+                    best = score;
+                    channel = c;
+                    notes = n;
+                }
+                if (channel >= 0) break;
             }
             if (channel >= 0) break;
         }
@@ -250,6 +257,9 @@ inline std::map<std::tuple<int, int, int>, TrackSource> FindTrackSources(const P
         }
         source.found = true;
         source.channel = channel;
+        source.sourcePart = sourcePart;
+        source.slot = notes.slot;
+        source.tick = first;
         source.levels = SourceChannelLevels(side, sourcePart, notes.slot, channel, first);
         source.cut = std::any_of(notes.notes.begin(), notes.notes.end(),
                                  [first](const auto& n) { return n.first < first; });
@@ -300,26 +310,38 @@ struct SourceLevelDifferences {
 };
 
 // Compares what the style in memory plays (`style`, chord group 0) with its sources.
+// The factor a format scales every volume of a style by (the Kawai conversion's one factor for
+// the style): the median of the volume each track part plays over its source channel's level; 1
+// for the other formats.
+inline double StyleVolumeFactor(const PlayedStyle& style, const std::map<std::tuple<int, int, int>, TrackSource>& sources) {
+    if (!RulesOf(DestinationModel, 0).volumeFactor) return 1.0;
+    std::vector<double> ratios;
+    for (const auto& [key, track] : style) {
+        const auto s = sources.find(key);
+        if (s == sources.end() || !s->second.found) continue;
+        const int level = Heard(s->second.levels.at[kVolume], s->second.levels.at[kExpression]);
+        const int played = Heard(track.levels[kVolume], track.levels[kExpression]);
+        if (level > 10 && played > 20 && played < 127) ratios.push_back(static_cast<double>(played) / level);
+    }
+    if (ratios.empty()) return 1.0;
+    std::nth_element(ratios.begin(), ratios.begin() + static_cast<std::ptrdiff_t>(ratios.size() / 2), ratios.end());
+    return ratios[ratios.size() / 2];
+}
+
+// What the format's rows of what a saved style plays after its load made of what the converted
+// style played (`normalised` from `converted`, the rows "levels on the steps of ..." and the
+// others): a level a row changed is compared with what the row gives, not with the source.
+struct FormatRows {
+    const PlayedStyle* converted = nullptr;
+    const PlayedStyle* normalised = nullptr;
+};
+
+// Compares what the style in memory plays (`style`, chord group 0) with its sources.
 inline SourceLevelDifferences CompareSourceLevels(const PlayedStyle& style,
                                                   const std::map<std::tuple<int, int, int>, TrackSource>& sources,
-                                                  const std::string& name, std::size_t examples = 8) {
+                                                  const std::string& name, double factor, const FormatRows& rows = {},
+                                                  std::size_t examples = 8) {
     SourceLevelDifferences out;
-    // The Kawai factor: the median of the played volume over the source level.
-    double factor = 1.0;
-    if (RulesOf(DestinationModel, 0).volumeFactor) {
-        std::vector<double> ratios;
-        for (const auto& [key, track] : style) {
-            const auto s = sources.find(key);
-            if (s == sources.end() || !s->second.found) continue;
-            const int level = Heard(s->second.levels.at[kVolume], s->second.levels.at[kExpression]);
-            const int played = track.levels[kVolume];
-            if (level > 10 && played > 20 && played < 127) ratios.push_back(static_cast<double>(played) / level);
-        }
-        if (!ratios.empty()) {
-            std::nth_element(ratios.begin(), ratios.begin() + static_cast<std::ptrdiff_t>(ratios.size() / 2), ratios.end());
-            factor = ratios[ratios.size() / 2];
-        }
-    }
     for (const auto& [key, track] : style) {
         if (std::get<1>(key) != 0) continue;
         const LevelRules rules = RulesOf(DestinationModel, std::get<0>(key));
@@ -328,35 +350,48 @@ inline SourceLevelDifferences CompareSourceLevels(const PlayedStyle& style,
         if (s == sources.end()) continue;
         if (!s->second.found) {
             ++out.unmatched;
-            if (getenv("PROBE_UNMATCHED")) std::cerr << name << " " << PlayedTrackName(key) << ": source channel not found\n";
             continue;
         }
         ++out.tracks;
         const TrackSource& source = s->second;
         const auto& src = rules.finalLevel ? source.levels.final : source.levels.at;
+        // The levels a format row gave the track after the load, where one did.
+        std::array<int, kLevelCount> byRow{-2, -2, -2, -2, -2};
+        if (rows.converted != nullptr && rows.normalised != nullptr) {
+            const auto was = rows.converted->find(key);
+            const auto is = rows.normalised->find(key);
+            if (was != rows.converted->end() && is != rows.normalised->end())
+                for (int l = 0; l < kLevelCount; ++l)
+                    if (was->second.levels[static_cast<std::size_t>(l)] != is->second.levels[static_cast<std::size_t>(l)])
+                        byRow[static_cast<std::size_t>(l)] = is->second.levels[static_cast<std::size_t>(l)];
+        }
         std::string line;
         const int level = Heard(src[kVolume], src[kExpression]);
-        if (level >= 0) {
-            int played = Heard(track.levels[kVolume], track.levels[kExpression]);
-            int expected = level;
-            if (rules.levelInExpression) played = track.levels[kExpression] < 0 ? 127 : track.levels[kExpression];
-            if (rules.volumeFactor) {
-                expected = std::clamp(static_cast<int>(std::lround(level * factor)), 20, 127);
-            }
-            if (std::abs(played - expected) > (rules.volumeFactor ? 2 : 1))
-                line += " level " + std::to_string(played) + " (volume " + std::to_string(track.levels[kVolume]) +
-                        " expression " + std::to_string(track.levels[kExpression]) + ") source " + std::to_string(expected) +
-                        " (volume " + std::to_string(src[kVolume]) + " expression " + std::to_string(src[kExpression]) + ");";
+        int played = Heard(track.levels[kVolume], track.levels[kExpression]);
+        int expected = level;
+        if (rules.levelInExpression) played = track.levels[kExpression] < 0 ? 127 : track.levels[kExpression];
+        if (rules.volumeFactor)
+            expected = Heard(std::clamp(static_cast<int>(std::lround(src[kVolume] * factor)), 20, 127), src[kExpression]);
+        if (byRow[kVolume] != -2 || byRow[kExpression] != -2) {
+            const auto is = rows.normalised->find(key);
+            expected = rules.levelInExpression ? (is->second.levels[kExpression] < 0 ? 127 : is->second.levels[kExpression])
+                                               : Heard(is->second.levels[kVolume], is->second.levels[kExpression]);
         }
+        if (level >= 0 && std::abs(played - expected) > (rules.volumeFactor ? 2 : 1))
+            line += " level " + std::to_string(played) + " (volume " + std::to_string(track.levels[kVolume]) + " expression " +
+                    std::to_string(track.levels[kExpression]) + ") source " + std::to_string(expected) + " (volume " +
+                    std::to_string(src[kVolume]) + " expression " + std::to_string(src[kExpression]) + ");";
         for (const int l : {kPan, kReverb, kChorus}) {
             const int value = src[static_cast<std::size_t>(l)];
             if (value < 0) continue;
-            int expected = value;
-            if (l == kChorus && rules.chorusHalved) expected = value / 2;
-            if (rules.effectSteps != 0 && l != kPan) expected = KawaiEffectPlayed(rules.effectSteps, l == kChorus, value);
-            const int played = track.levels[static_cast<std::size_t>(l)];
-            if (played != expected)
-                line += std::string(" ") + kLevelNames[l] + " " + std::to_string(played) + " source " + std::to_string(expected) + ";";
+            int kept = value;
+            if (l == kChorus && rules.chorusHalved) kept = value / 2;
+            if (rules.effectSteps != 0 && l != kPan) kept = KawaiEffectPlayed(rules.effectSteps, l == kChorus, value);
+            if (byRow[static_cast<std::size_t>(l)] != -2) kept = byRow[static_cast<std::size_t>(l)];
+            const int heard = track.levels[static_cast<std::size_t>(l)];
+            // A stepped header keeps the step; a controller in the track, the value.
+            if (heard != kept && !(rules.effectSteps != 0 && heard == value))
+                line += std::string(" ") + kLevelNames[l] + " " + std::to_string(heard) + " source " + std::to_string(kept) + ";";
         }
         if (line.empty()) continue;
         ++out.differ;

@@ -3910,9 +3910,11 @@ TEST_P(StyleRoads, EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
                 for (int p = 0; p < DestinationPartCount; ++p)
                     sourceSide.partOf.push_back(PartAssignment[static_cast<std::size_t>(p)]);
                 const auto trackSources = played::FindTrackSources(playedBefore, sourceSide);
+                const double volumeFactor = played::StyleVolumeFactor(playedBefore, trackSources);
                 {
                     const played::SourceLevelDifferences d =
-                        played::CompareSourceLevels(playedBefore, trackSources, "converted " + style.path.filename().string());
+                        played::CompareSourceLevels(playedBefore, trackSources, "converted " + style.path.filename().string(),
+                                                    volumeFactor);
                     tally.sourceTracks += d.tracks;
                     tally.sourceApart += d.differ;
                     tally.sourceUnmatched += d.unmatched;
@@ -3992,7 +3994,8 @@ TEST_P(StyleRoads, EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
                     tally.defaultVolumeLoaded += played::DefaultVolumesApart(playedAfter, &tally.firstDefaultVolume,
                                                                              "loaded back " + style.path.filename().string());
                     tally.sourceApartLoaded +=
-                        played::CompareSourceLevels(playedAfter, trackSources, "loaded back " + style.path.filename().string())
+                        played::CompareSourceLevels(playedAfter, trackSources, "loaded back " + style.path.filename().string(),
+                                                    volumeFactor, {&playedBefore, &expected})
                             .differ;
                 }
                 if (loaded == converted) {
