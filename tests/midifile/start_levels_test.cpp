@@ -251,6 +251,11 @@ TEST_F(StartLevels, AHeaderOfStepsSettlesOnTheStepNearestToWhatPlays) {
         {"Kawai CP chorus 100 with level 3", 38, TrackLevel::Chorus, 100, 3, 15},
         {"Kawai Z 1000 chorus 60 with step 2", 37, TrackLevel::Chorus, 60, 2, 2},
         {"Kawai Z 1000 reverb 60 with step 0", 37, TrackLevel::Reverb, 60, 0, 2},
+        // Between two steps of 30 the nearer one is kept, not the one below or above.
+        {"Kawai Z 1000 chorus 80 with step 0: 90 is nearer than 60", 37, TrackLevel::Chorus, 80, 0, 3},
+        {"Kawai Z 1000 chorus 40 with step 0: 30 is nearer than 60", 37, TrackLevel::Chorus, 40, 0, 1},
+        {"Kawai Z 1000 reverb 110 with step 1: 120 is nearer than 90", 37, TrackLevel::Reverb, 110, 1, 4},
+        {"Kawai Z 1000 reverb 100 with step 4: 90 is nearer than 120", 37, TrackLevel::Reverb, 100, 4, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -260,6 +265,7 @@ TEST_F(StartLevels, AHeaderOfStepsSettlesOnTheStepNearestToWhatPlays) {
         PutStyleTrackBars(0, 2, {Cc(0, number, c.plays), Note(0, 60)}, 1);
         std::int16_t& header = c.level == TrackLevel::Reverb ? StyleHeaders(0, 2).Reverb : StyleHeaders(0, 2).Chorus;
         header = c.header;
+        EXPECT_EQ(ShownStartLevel(c.model, 0, 2, c.level), c.settled) << "the editor shows the step of what plays";
         EXPECT_EQ(SettleStartLevels(c.model), c.header == c.settled ? 0 : 1);
         EXPECT_EQ(header, c.settled);
         EXPECT_EQ(Controllers(0, 2, number), (std::vector<std::tuple<int, int, int>>{{0, number, c.plays}}));

@@ -204,6 +204,23 @@ TEST_F(VariedPartsReport, ASaveReportsItsChangesOnce) {
     EXPECT_FALSE(ReportVariedParts("/styles/ROAD.AL2", GetTrackName, GetChordTypeName));
 }
 
+// A save that stops before its write forgets the records, the chord groups a Roland save noted
+// as replaced among them: the next save, which may replace nothing, tells nothing of them.
+TEST_F(VariedPartsReport, AForgottenRecordTellsNoReplacedChordGroup) {
+    const ReplacedChordGroup replaced{6, 1, 0, {kPerChord + 3}};
+    NoteReplacedChordGroup(replaced);
+    ASSERT_TRUE(ReportVariedParts("/styles/ROAD.AL2", GetTrackName, GetChordTypeName)) << "a noted replacement is told";
+    EXPECT_NE(Log().find("Save /styles/ROAD.AL2: Intro/Ending 7th as Major: "), std::string::npos) << Log();
+
+    ShowStatus(101, "other");
+    const std::string log = Log();
+    NoteReplacedChordGroup(replaced);
+    ForgetVariedParts();
+    EXPECT_FALSE(ReportVariedParts("/styles/ROAD.AL2", GetTrackName, GetChordTypeName));
+    EXPECT_EQ(GetStatusText(CurrentPage), "  other");
+    EXPECT_EQ(Log(), log);
+}
+
 // In the language loaded the status line tells it in that language's words; the error log
 // keeps its English line.
 TEST_F(VariedPartsReport, TheStatusSpeaksTheLanguageAndTheLogStaysEnglish) {

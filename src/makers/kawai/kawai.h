@@ -154,7 +154,9 @@ void MapKawaiSoundsToGs(EventList& events, std::uint8_t part, std::uint8_t chord
 // major group at its tick counts among the notes that find no track (the error log names
 // the part and track). The start levels the track header has no byte for (expression,
 // resonance, brightness) become controllers at the start of the track, where the save writes
-// them, and leave the header.
+// them, and leave the header. A level controller one tick behind a note, which the file's
+// steps of 2 ticks would put on the note's tick, goes one tick later, so that the note starts
+// with the level it had.
 void FinishKawaiConversion(std::uint8_t toConvertBank);
 
 // ---- Sorting and memory information (kawai_sort.cpp)

@@ -155,6 +155,46 @@ void MoveStartLevelsIntoTrack(std::uint8_t part, int slot) {
                   static_cast<std::uint8_t>(slot % TracksPerChord));
 }
 
+// The controllers of the levels a track plays at: volume, pan, expression, reverb, chorus,
+// resonance, brightness, and the reset of all controllers that puts the expression back.
+bool IsLevelController(const MidiEvent& e) {
+    if ((e.Status & 0xF0) != 0xB0) return false;
+    switch (e.Data1) {
+    case 7: case 10: case 11: case 71: case 74: case 91: case 93: case 121: return true;
+    default: return false;
+    }
+}
+
+// The file counts item offsets in steps of 2 ticks, so a level set on an odd tick comes back
+// on the tick before it. Behind a note of that tick (a pan or volume sweep whose first step
+// follows the note by one tick) it would sound with the note from its start: the level goes
+// one tick later instead, where the file keeps it behind the note, and the note starts with
+// the level it had. A level at the track's last tick stays: the file has no step behind it.
+void KeepLevelsBehindTheirNotes(std::uint8_t part, int slot) {
+    if (!StyleHeaders.Contains(part, slot)) return;
+    const std::int32_t length = StyleHeaders(part, slot).LengthTicks;
+    EventList events = StyleTrackEvents(part, slot);
+    const auto behindNote = [&events](std::size_t at) {
+        const std::int32_t t = events[at].Time;
+        for (std::size_t j = at; j > 0 && events[j - 1].Time >= t - 1; --j)
+            if (events[j - 1].Time == t - 1 && IsSoundingNote(events[j - 1])) return true;
+        return false;
+    };
+    std::vector<std::size_t> later;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const std::int32_t t = events[i].Time;
+        if (t % 2 != 0 && t + 1 < length && IsLevelController(events[i]) && behindNote(i)) later.push_back(i);
+    }
+    if (later.empty()) return;
+    for (const std::size_t i : later) ++events[i].Time;
+    // Behind the events left on its tick, in front of those of the next tick (it came before
+    // them), in the order the levels had.
+    std::stable_sort(events.begin(), events.end(), [](const MidiEvent& a, const MidiEvent& b) { return a.Time < b.Time; });
+    SetEndMarker(events, static_cast<std::int32_t>(events.size()), static_cast<std::uint8_t>(slot));
+    PutStyleTrack(events, static_cast<std::int32_t>(events.size()), part, static_cast<std::uint8_t>(slot / TracksPerChord),
+                  static_cast<std::uint8_t>(slot % TracksPerChord));
+}
+
 }  // namespace
 
 void FinishKawaiConversion(std::uint8_t toConvertBank) {
@@ -168,7 +208,10 @@ void FinishKawaiConversion(std::uint8_t toConvertBank) {
         const bool converted = filePart < PartAssignment.size() && PartAssignment[filePart] != kUnusedPart;
         if (!converted) continue;
         if (KawaiPointerPosition(DestinationModel, filePart, 0, 1) < 0) LeaveOutMinorGroup(part, filePart);
-        for (int slot = 0; slot < ChordGroups * TracksPerChord; ++slot) MoveStartLevelsIntoTrack(part, slot);
+        for (int slot = 0; slot < ChordGroups * TracksPerChord; ++slot) {
+            MoveStartLevelsIntoTrack(part, slot);
+            KeepLevelsBehindTheirNotes(part, slot);
+        }
     }
 }
 

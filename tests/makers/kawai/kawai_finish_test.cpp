@@ -8,7 +8,9 @@
 
 #include "common/error_log.h"
 #include "convert/convert_state.h"
+#include "convert/editor_levels.h"
 #include "convert/played_style.h"
+#include "convert/start_levels.h"
 #include "makers/kawai/kawai.h"
 #include "makers/kawai/kawai_test_support.h"
 #include "state/program_state.h"
@@ -174,6 +176,82 @@ TEST(KawaiConversionFinish, TheFinishedStylePlaysAsItsFileLoadsBack) {
         ASSERT_TRUE(before.count({l.ending, 1, 3}));
         EXPECT_EQ(before.at({l.ending, 1, 3}).levels[played::kExpression], 91);
         EXPECT_EQ(before.at({l.ending, 1, 3}).notes, 2);
+    }
+}
+
+
+// A track's pan, from the left end to the right: the header byte keeps every MIDI value, and
+// a converted track that moves its pan one tick behind its first note (a sweep that starts
+// there) keeps that step behind the note in its file, whose items count in steps of 2 ticks:
+// what plays at the first note is the same before the save, after the load and in the
+// editor, and so is a pan the editor sets.
+TEST(KawaiConversionFinish, EveryPanPlaysAfterTheLoadAsBeforeTheSave) {
+    constexpr std::uint8_t kPans[] = {0, 1, 2, 64, 126, 127};
+    const auto cc = [](std::int32_t time, std::uint8_t value) { return Ev{time, 0xB0, 10, value}; };
+    for (const Layout& l : kLayouts) {
+        SCOPED_TRACE(ModelText(l.model));
+        SetUpDestination(l.model);
+        PartAssignment.fill(kUnusedPart);
+        for (std::uint8_t p : {std::uint8_t{0}, l.intro}) PartAssignment[p] = p;
+        // Main 1: the header's pan alone. The intro: the pan set at the start and a sweep
+        // towards the middle whose first step is one tick behind the first note, on tick 0 in
+        // the major group, on tick 96 in the minor one; track 7 of the minor group starts on
+        // the odd tick 97, where the step one tick behind stays behind the note in the file.
+        for (std::size_t i = 0; i < std::size(kPans); ++i) {
+            const auto t = static_cast<std::uint8_t>(2 + i);
+            const std::uint8_t pan = kPans[i];
+            const auto step = static_cast<std::uint8_t>(pan < 64 ? pan + 2 : pan - 2);
+            PutTrack(0, 0, t, {Note(0, 60)});
+            StyleHeaders(0, t).Pan = pan;
+            PutTrack(l.intro, 0, t, {cc(0, pan), Note(0, 60), cc(1, step), cc(96, 64)});
+            const std::int32_t first = t == 7 ? 97 : 96;
+            PutTrack(l.intro, 1, t, {cc(0, pan), Note(first, 60), cc(first + 1, step), cc(first + 2, 64)});
+            for (const int slot : {int{t}, 8 + t}) StyleHeaders(l.intro, slot).Pan = 64;
+        }
+        // The conversion and the load each end with the settling of the start levels.
+        FinishKawaiConversion(0);
+        SettleStartLevels(l.model);
+        const played::PlayedStyle before = played::TakePlayed();
+        for (std::size_t i = 0; i < std::size(kPans); ++i) {
+            const int t = static_cast<int>(2 + i);
+            for (const auto& key : {std::tuple{0, 0, t}, std::tuple{int{l.intro}, 0, t}, std::tuple{int{l.intro}, 1, t}}) {
+                SCOPED_TRACE(played::PlayedTrackName(key));
+                ASSERT_TRUE(before.count(key));
+                EXPECT_EQ(before.at(key).levels[played::kPan], kPans[i]) << "the converted track plays its pan";
+            }
+        }
+        EXPECT_EQ(played::CompareEditorLevels(before).differ, 0) << "the editor shows what plays";
+        // The sweep keeps its step, one tick later: on the file's next step of 2 ticks.
+        EXPECT_EQ(TrackEvents(StyleData, l.intro, 2), (std::vector<Ev>{cc(0, 0), Note(0, 60), cc(2, 2), cc(96, 64)}));
+
+        ASSERT_TRUE(LoadImage(SaveImage(), l.model));
+        SettleStartLevels(l.model);
+        const played::PlayedStyle after = played::TakePlayed();
+        for (const auto& [key, track] : before) {
+            SCOPED_TRACE(played::PlayedTrackName(key));
+            ASSERT_TRUE(after.count(key));
+            EXPECT_EQ(after.at(key).levels[played::kPan], track.levels[played::kPan]) << "the pan after the load";
+        }
+        EXPECT_TRUE(before == after) << "what every track plays at its first note";
+        const played::EditorLevelDifferences shown = played::CompareEditorLevels(after);
+        EXPECT_EQ(shown.differ, 0) << (shown.first.empty() ? std::string() : shown.first.front());
+        EXPECT_EQ(TrackEvents(StyleData, l.intro, 2), (std::vector<Ev>{cc(0, 0), Note(0, 60), cc(2, 2), cc(96, 64)}));
+
+        // The editor sets each pan on the intro's tracks: saved and loaded, it plays and shows.
+        for (std::size_t i = 0; i < std::size(kPans); ++i) {
+            const auto t = static_cast<std::uint8_t>(2 + i);
+            ASSERT_TRUE(SetStartLevel(l.model, l.intro, t, TrackLevel::Pan, kPans[std::size(kPans) - 1 - i]));
+        }
+        const played::PlayedStyle edited = played::TakePlayed();
+        ASSERT_TRUE(LoadImage(SaveImage(), l.model));
+        SettleStartLevels(l.model);
+        EXPECT_TRUE(played::TakePlayed() == edited) << "what the edited tracks play after the load";
+        for (std::size_t i = 0; i < std::size(kPans); ++i) {
+            const auto t = static_cast<std::uint8_t>(2 + i);
+            SCOPED_TRACE("edited track " + std::to_string(t));
+            EXPECT_EQ(edited.at({l.intro, 0, t}).levels[played::kPan], kPans[std::size(kPans) - 1 - i]);
+            EXPECT_EQ(ShownStartLevel(l.model, l.intro, t, TrackLevel::Pan), kPans[std::size(kPans) - 1 - i]);
+        }
     }
 }
 

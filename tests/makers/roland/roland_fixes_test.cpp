@@ -414,6 +414,24 @@ TEST_F(RolandFixes, G800StyleFitsTheE500) {
     EXPECT_EQ(note(3, 6), -1);
 }
 
+// The E-600/500/300 numbers its drum kits apart from its sounds: a drum track of another
+// model's file that selects program 25 plays kit 25 there, and its header names the kit in
+// every part that holds the track, the Basic parts too, which the fitting gives the drums of
+// their Advanced parts.
+TEST_F(RolandFixes, AnotherModelsDrumProgramLoadsAsTheE500Kit) {
+    rolandtest::SetUpDestination(kRolandG800Model);
+    const std::vector<Ev> drums = {{0, 0xC0, 25, 0, 2}, {0, 0x90, 36, 90, 2}, {96, 0x90, 38, 90, 2}};
+    for (const std::uint8_t part : {1, 3, 11}) PutTrack(part, 0, drums);   // Intro, Original and Ending Advanced
+    const Bytes image = rolandtest::SaveImage();
+    rolandtest::SetUpDestination(kRolandE500Model);
+    ASSERT_TRUE(rolandtest::LoadImage(image, kRolandG800Model));
+    for (const std::uint8_t part : {0, 1, 2, 3, 10, 11}) {
+        SCOPED_TRACE("part " + std::to_string(part));
+        ASSERT_FALSE(TrackEvents(StyleData, part, 0).empty());
+        EXPECT_EQ(StyleHeaders(part, 0).Sound, 32640 + 25);
+    }
+}
+
 TEST_F(RolandFixes, SortingGivesTheMostUsedSoundsFixedTracks) {
     rolandtest::SetUpDestination(kRolandG800Model);
     DestinationPartCount = 12;
