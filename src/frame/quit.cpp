@@ -9,6 +9,7 @@
 #include "common/message_box.h"
 #include "frame/frame_hooks.h"
 #include "frame/frame_state.h"
+#include "makers/korg/korg.h"
 
 namespace qv {
 namespace {
@@ -132,6 +133,7 @@ void CleanUpTempFiles() {
     const std::string work = Hooks().KorgWorkFolder();
     RemoveKorgExchangeFiles(work);
     RemovePa80TempFiles(work);
+    RemoveOwnKorgWorkFolder(work);
 }
 
 void RunDiskTest() { ShowMessage(kIconInformation, kDiskTestMissingText, 1, 0); }

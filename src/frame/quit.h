@@ -25,7 +25,8 @@ void QuitProgram();
 // folders and files of the Korg set exchange in the Korg work folder, and the PA80 work
 // files there. Nothing is removed by a pattern: only the names KorgExchangeFolderNames,
 // KorgExchangeFileNames, Pa80WorkFileNames and Pa80StyleFolderNames give. Whatever
-// cannot be removed stays, and the next name is tried.
+// cannot be removed stays, and the next name is tried. Then the Korg work folder itself goes
+// when this run made it and nothing is left in it (RemoveOwnKorgWorkFolder).
 void CleanUpTempFiles();
 
 // The per-style folders of the Korg set exchange: "STYLE00" to "STYLE5F" (a decimal digit

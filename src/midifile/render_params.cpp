@@ -67,7 +67,10 @@ std::uint8_t GetRenderChannel(std::uint8_t model, std::uint8_t slot, bool export
     const bool generalMidi = exporting ? (ImportExportWindow.SaveAsGmEnabled && ExpSaveAsGm != 0) : DeviceMap == 0;
     int channel = 0;
     if (generalMidi) {
-        if (type < 3)
+        const std::optional<std::uint8_t> secondDrums = exporting ? std::nullopt : SoundCardDrumChannel(model);
+        if (type == 1 && secondDrums)
+            channel = *secondDrums;
+        else if (type < 3)
             channel = 9;
         else if (model == 33 && DestinationModel == 33)
             channel = 0;
@@ -92,6 +95,28 @@ std::uint8_t GetRenderChannel(std::uint8_t model, std::uint8_t slot, bool export
     }
     const int within = s % (destination ? perChord : stride);
     return static_cast<std::uint8_t>(GetModelTrackChannel(static_cast<std::uint8_t>(within)) & 15);
+}
+
+std::optional<std::uint8_t> SoundCardDrumChannel(std::uint8_t model) {
+    if (model != DestinationModel || (model != 11 && model != 12) || DeviceMap != 0) return std::nullopt;
+    const int perChord = TracksPerChord > 0 ? TracksPerChord : 1;
+    if (TrackType(1, TrackTypeDefaults) != 1) return std::nullopt;
+    const std::uint8_t channel = GetModelTrackChannel(1);
+    // The General MIDI layout plays slot k of a chord group on channel k.
+    if (channel == 9 || channel < perChord) return std::nullopt;
+    return channel;
+}
+
+std::array<std::uint8_t, 11> GsRhythmPartMessage(std::uint8_t channel) {
+    // A GS part's block: part 10 (channel 9) is 0, parts 1 to 9 are 1 to 9, parts 11 to 16 are
+    // 10 to 15.
+    const int c = channel & 15;
+    const int block = c == 9 ? 0 : c < 9 ? c + 1 : c;
+    const std::array<std::uint8_t, 4> body = {0x40, static_cast<std::uint8_t>(0x10 + block), 0x15, 0x02};
+    int sum = 0;
+    for (const std::uint8_t b : body) sum += b;
+    const auto checksum = static_cast<std::uint8_t>((128 - sum % 128) % 128);
+    return {0xF0, 0x41, 0x10, 0x42, 0x12, body[0], body[1], body[2], body[3], checksum, 0xF7};
 }
 
 std::int16_t GetTrackChorus(std::uint8_t model, std::uint8_t part, std::uint8_t slot) {

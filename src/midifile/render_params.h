@@ -4,7 +4,9 @@
 // its own way; "not set" is -1. Nothing here changes anything.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 
 #include "convert/start_levels.h"
 
@@ -18,7 +20,24 @@ std::int16_t GetRenderTrackSlot(std::uint8_t model, std::uint8_t part, std::uint
 // The MIDI channel (0 to 15) of a slot: the General MIDI layout (drum types on 9) when an
 // export saves as GM/GS or playback goes to the sound card, else the destination keyboard's
 // channel of the track.
+// A Korg i-series style (models 11 and 12) played to the sound card is the exception: its
+// second drum track keeps the channel of its own the keyboard gives it (SoundCardDrumChannel).
 std::uint8_t GetRenderChannel(std::uint8_t model, std::uint8_t slot, bool exporting = false);
+
+// The channel the second drum track of the style in memory plays on when playback goes to the
+// sound card, where it is not channel 9: the channel the destination keyboard gives that track,
+// as an export not saved as GM/GS writes it. On one channel the two drum tracks would play
+// with the volume, pan and effects of whichever set them last. Only the Korg i1-i5/ix300 and
+// i30-i50 (models 11 and 12) play their two drum tracks apart; nullopt for every other model,
+// for another model's style (a source), with the device sounds on, and when the keyboard's
+// channel is 9 or one the General MIDI layout gives another track.
+std::optional<std::uint8_t> SoundCardDrumChannel(std::uint8_t model);
+
+// The GS message "use for rhythm part" (system exclusive, F0 to F7) that makes a channel a rhythm part with
+// drum map 2: the synthesizer then plays the channel's notes with the kit its program change
+// chooses, as on channel 9. Map 2 rather than map 1, so that a program change on one drum
+// channel does not change the kit of the other on a GS device.
+std::array<std::uint8_t, 11> GsRhythmPartMessage(std::uint8_t channel);
 
 // Levels of the style track (part, slot) in MIDI values, -1 when the model keeps none.
 std::int16_t GetTrackChorus(std::uint8_t model, std::uint8_t part, std::uint8_t slot);       // controller 93

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "common/app_paths.h"
@@ -17,6 +18,7 @@
 #include "state/korg_state.h"
 #include "midifile/part_info.h"
 #include "midifile/playback_helpers.h"
+#include "midifile/render_params.h"
 #include "midifile/track_render.h"
 #include "model/buffers.h"
 #include "model/memory_manager.h"
@@ -78,6 +80,23 @@ void SetSoundingChordType(int part, int group) {
         const std::size_t offset = 40 + 176 * static_cast<std::size_t>(part) + 18 + static_cast<std::size_t>(k);
         if (offset < KorgStyleInfo.size()) PlayChordType = KorgStyleInfo[offset];
     }
+}
+
+// The GS message that makes the channel of the second drum track a rhythm part, at tick 0 of
+// the conductor events: the player sends it ahead of every track's program change of that tick,
+// and a program change then chooses a kit there as on channel 9. In a file of one track the
+// conductor events open that track, and the message follows them; in a file of more the
+// conductor has a chunk of its own (its end at 37), which the message joins in front of its end.
+void PutRhythmPartMessage(MidiImage& image, std::int32_t& position, bool conductorChunk, std::uint8_t channel) {
+    if (conductorChunk) position = 37;
+    const std::array<std::uint8_t, 11> message = GsRhythmPartMessage(channel);
+    PutImageByte(image, position, 0x00);   // delta
+    PutImageByte(image, position, message[0]);
+    PutImageByte(image, position, static_cast<std::uint8_t>(message.size() - 1));
+    for (std::size_t i = 1; i < message.size(); ++i) PutImageByte(image, position, message[i]);
+    if (!conductorChunk) return;
+    for (const std::uint8_t b : {0x8F, 0xFF, 0x7F, 0xFF, 0x2F, 0x00}) PutImageByte(image, position, b);
+    WriteLongBE(image, 18, position - 22);
 }
 
 // True while a file is being written: a window event handled during the writer's yields
@@ -303,6 +322,9 @@ bool CreateMidifile(std::uint8_t Model, const std::string& Mode, std::int16_t Pa
                     image[11] = static_cast<std::uint8_t>(trackCount + 1 + (Kind == kExportAllParts ? 1 : 0));
                 }
                 if (Kind != kPlayPart) image[9] = 1;
+                if (playing && !song && Model == DestinationModel)
+                    if (const std::optional<std::uint8_t> drums = SoundCardDrumChannel(Model))
+                        PutRhythmPartMessage(image, position, Kind != kPlayPart, *drums);
                 headerWritten = true;
             }
             std::int32_t remainder = 0;

@@ -447,12 +447,42 @@ struct FluidSequencer::Impl {
         case 0xD0: fluid_synth_channel_pressure(synth, channel, e.data1); break;
         case 0xE0: fluid_synth_pitch_bend(synth, channel, e.data1 | (e.data2 << 7)); break;
         case 0xF0:
-            if (e.sysexLength > 0)
-                fluid_synth_sysex(synth, song.sysex.data() + e.sysexAt, static_cast<int>(e.sysexLength),
-                                  nullptr, nullptr, nullptr, 0);
+            if (e.sysexLength > 0) {
+                const char* bytes = song.sysex.data() + e.sysexAt;
+                fluid_synth_sysex(synth, bytes, static_cast<int>(e.sysexLength), nullptr, nullptr, nullptr, 0);
+                UseForRhythmPart(std::span<const char>(bytes, e.sysexLength));
+            }
             break;
         default: break;
         }
+    }
+
+    // The GS message "use for rhythm part" (41 dev 42 12 40 1x 15 map, checksum): a map of 1 or
+    // 2 makes the part's channel play drum kits, 0 melodic sounds. This FluidSynth leaves the
+    // message unanswered, and a play file that keeps a second drum track on a channel of its
+    // own needs it. The channel keeps its program number, now chosen among the kits (or among
+    // the sounds of bank 0); a reset gives every channel back its General MIDI kind.
+    void UseForRhythmPart(std::span<const char> message) {
+        const auto at = [&](std::size_t i) { return static_cast<std::uint8_t>(message[i]); };
+        if (message.size() != 9 || at(0) != 0x41 || at(2) != 0x42 || at(3) != 0x12 || at(4) != 0x40 ||
+            (at(5) & 0xF0) != 0x10 || at(6) != 0x15 || at(7) > 2)
+            return;
+        int sum = 0;
+        for (std::size_t i = 4; i < 9; ++i) sum += at(i);
+        if (sum % 128 != 0) return;   // a message damaged on its way: the device ignores it too
+        // Part 10 has block 0, parts 1 to 9 blocks 1 to 9, parts 11 to 16 blocks 10 to 15.
+        const int block = at(5) & 0x0F;
+        const int channel = block == 0 ? 9 : block < 10 ? block - 1 : block;
+        if (channel >= fluid_synth_count_midi_channels(synth)) return;
+        const bool drums = at(7) != 0;
+        fluid_synth_set_channel_type(synth, channel, drums ? CHANNEL_TYPE_DRUM : CHANNEL_TYPE_MELODIC);
+        int font = 0;
+        int bank = 0;
+        int program = 0;
+        if (fluid_synth_get_program(synth, channel, &font, &bank, &program) != FLUID_OK) return;
+        // A drum channel keeps the kits' bank as its own: a melodic part starts from bank 0.
+        if (!drums) fluid_synth_bank_select(synth, channel, 0);
+        fluid_synth_program_change(synth, channel, program);
     }
 
     // Notes still held die away, as after their note-off.

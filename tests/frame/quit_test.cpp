@@ -14,6 +14,9 @@
 #include "frame/commands.h"
 #include "frame/frame_hooks.h"
 #include "frame/frame_state.h"
+#include "makers/korg/korg.h"
+#include "makers/korg/korg_test_support.h"
+#include "support/program_data.h"
 #include "support/temp_folder.h"
 
 namespace qv {
@@ -162,6 +165,43 @@ TEST_F(QuitTest, CleanUpRemovesOnlyTheNamedEntries) {
     // A second clean-up finds nothing and fails silently.
     EXPECT_EQ(RemoveKorgExchangeFiles(work_.Path()), 0);
     EXPECT_EQ(RemoveKorgExchangeFiles(""), 0);
+}
+
+// The Korg work folder goes at the quit only when this run made it: the folder an i30 bank
+// made for its slot files goes with them, and the next bank makes a new one; a folder made by
+// anyone else stays, even when nothing of ours is left in it.
+TEST_F(QuitTest, TheKorgWorkFolderGoesOnlyWhereThisRunMadeIt) {
+    korgtest::ResetWorld();
+    AppPath = testing::DataFolder();
+    ModelPaths.assign(ModelCount + 1, std::string());
+    KorgDeviceName = "i30";
+    DestinationModel = 12;
+    SourceModel = 12;
+    TemplateLoad = kTrue;
+    ASSERT_TRUE(LoadKorgStyleBank());
+    TemplateLoad = kFalse;
+    const std::string made = KorgWorkFolderPath;
+    ASSERT_TRUE(fs::exists(KorgSlotPath(0)));
+    Hooks().EndProcess = [this] { ++ended_; };
+    Hooks().KorgWorkFolder = [] { return KorgWorkFolderPath; };
+    std::int16_t cancel = kFalse;
+    QueryUnload(cancel);
+    EXPECT_EQ(ended_, 1);
+    EXPECT_FALSE(fs::exists(made));
+    EXPECT_TRUE(KorgWorkFolderPath.empty());
+    const std::string next = KorgDefaultWorkFolder();
+    EXPECT_TRUE(fs::is_directory(next));
+    EXPECT_NE(next, made);
+    EXPECT_TRUE(RemoveOwnKorgWorkFolder(next));
+
+    // Someone else's folder: its exchange files go, the folder stays.
+    Touch(work_.File("STYLE00.TMP"));
+    Hooks().KorgWorkFolder = [this] { return work_.Path(); };
+    QueryUnload(cancel);
+    EXPECT_EQ(ended_, 2);
+    EXPECT_FALSE(fs::exists(work_.File("STYLE00.TMP")));
+    EXPECT_TRUE(fs::is_directory(work_.Path()));
+    EXPECT_FALSE(RemoveOwnKorgWorkFolder(work_.Path()));
 }
 
 TEST_F(QuitTest, TheDiskTestSaysTheToolIsMissingAndDoesNothingElse) {

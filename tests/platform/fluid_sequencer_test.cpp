@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -145,6 +146,51 @@ TEST(FluidSequencer, RendersAFileOfflineWithItsNotesWhereTheTempoMapPutsThem) {
     EXPECT_GT(Peak(audio.left, 1.0, 1.15, rate), loud / 4);
     EXPECT_LT(Peak(audio.left, 1.7, 2.5, rate), quiet) << "silence after the last hit";
     EXPECT_LT(Peak(audio.right, 1.7, 2.5, rate), quiet);
+}
+
+// A snare hit on a channel, its program 0 chosen first; with `rhythmMap` a GS message ("use for
+// rhythm part", this map) for the channel ahead of it. Reverb and chorus off, so that the hit
+// ends quickly.
+Bytes SnareSong(std::uint8_t channel, std::optional<std::uint8_t> rhythmMap) {
+    std::vector<std::pair<std::uint32_t, Bytes>> events = {{0, Tempo(500000)}};
+    if (rhythmMap) {
+        // Part 10 is block 0, parts 1 to 9 blocks 1 to 9, parts 11 to 16 blocks 10 to 15.
+        const int block = channel == 9 ? 0 : channel < 9 ? channel + 1 : channel;
+        const Bytes body = {0x40, static_cast<std::uint8_t>(0x10 + block), 0x15, *rhythmMap};
+        const int sum = body[0] + body[1] + body[2] + body[3];
+        events.push_back({0, {0xF0, 10, 0x41, 0x10, 0x42, 0x12, body[0], body[1], body[2], body[3],
+                              static_cast<std::uint8_t>((128 - sum % 128) % 128), 0xF7}});
+    }
+    const auto on = [channel](std::uint8_t status) { return static_cast<std::uint8_t>(status | channel); };
+    events.push_back({0, {on(0xB0), 91, 0}});
+    events.push_back({0, {on(0xB0), 93, 0}});
+    events.push_back({0, {on(0xC0), 0}});
+    events.push_back({0, {on(0x90), 38, 110}});
+    events.push_back({96, {on(0x80), 38, 0}});
+    return Smf(192, {Track(events, 672)});
+}
+
+// A channel that the GS message makes a rhythm part plays the drum kits, as channel 9 does, and
+// with map 0 it plays sounds again: this FluidSynth leaves the message to the player.
+TEST(FluidSequencer, AChannelMadeARhythmPartPlaysDrumKits) {
+    testing::TempFolder folder;
+    const auto render = [&folder](const std::string& name, const Bytes& song) {
+        RenderedAudio audio;
+        EXPECT_EQ(RenderMidiFile(WriteFile(folder, name, song), kGeneralMidiSoundFont, 22050, 200, audio), kSequencerOk);
+        return audio.left;
+    };
+    const std::vector<float> drums = render("drums.mid", SnareSong(9, std::nullopt));
+    ASSERT_GT(Peak(drums, 0, 1.2, 22050), 0.01f);
+    const auto difference = [&drums](const std::vector<float>& other) {
+        float most = other.size() == drums.size() ? 0.0f : 1.0f;
+        for (std::size_t i = 0; i < drums.size() && i < other.size(); ++i) most = std::max(most, std::fabs(drums[i] - other[i]));
+        return most;
+    };
+    const float audible = Peak(drums, 0, 1.2, 22050) / 100;
+    EXPECT_LT(difference(render("map2.mid", SnareSong(10, 2))), audible) << "channel 10 with drum map 2";
+    EXPECT_LT(difference(render("map1.mid", SnareSong(3, 1))), audible) << "channel 3 with drum map 1";
+    EXPECT_GT(difference(render("plain.mid", SnareSong(10, std::nullopt))), audible) << "channel 10 plays a piano";
+    EXPECT_GT(difference(render("off.mid", SnareSong(9, 0))), audible) << "map 0: even channel 9 plays a piano";
 }
 
 TEST(FluidSequencer, PositionsFollowTheTempoMapExactly) {

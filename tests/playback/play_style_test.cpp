@@ -2,8 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <map>
+#include <set>
+#include <tuple>
+
 #include "convert/convert_state.h"
+#include "frame/model_table.h"
+#include "makers/korg/korg_test_support.h"
 #include "playback/playback_test_support.h"
+#include "support/temp_folder.h"
 
 namespace qv {
 namespace {
@@ -314,6 +323,133 @@ TEST(PlayPositionCaption, ASinglePartCountsItsOwnBarsAndSaysWhenItRepeats) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(PlayPositionCaption(c.position, 768, 4, c.partBars, c.fileTicks), c.caption);
+    }
+}
+
+}  // namespace
+}  // namespace qv
+
+// ---- A Korg i-series style's two drum tracks as the sound card plays them.
+
+namespace qv {
+namespace {
+
+using testing_midifile::Bytes;
+
+// What a General MIDI synthesizer makes of a play file: each note-on with the volume its
+// channel has then and whether the channel plays drum kits (channel 9 from the start, another
+// one once a GS message makes it a rhythm part). The tracks' events go in time order, those of
+// one tick in the order of the tracks, as the sequencer sends them.
+struct HeardNote {
+    int key = 0;
+    int channel = 0;
+    int volume = 0;
+    bool drums = false;
+};
+std::vector<HeardNote> HeardNotes(const std::string& file) {
+    struct Timed {
+        std::int64_t time;
+        std::size_t track;
+        std::size_t order;
+        testing_midifile::TrackEvent event;
+    };
+    std::vector<Timed> events;
+    const std::vector<testing_midifile::Chunk> chunks = testing_midifile::Chunks(testing_midifile::ReadFileBytes(file));
+    for (std::size_t t = 1; t < chunks.size(); ++t) {   // chunk 0 is the header
+        const auto track = testing_midifile::DecodeTrack(chunks[t].body);
+        for (std::size_t i = 0; i < track.size(); ++i) events.push_back({track[i].time, t, i, track[i]});
+    }
+    std::stable_sort(events.begin(), events.end(), [](const Timed& a, const Timed& b) {
+        return std::tie(a.time, a.track, a.order) < std::tie(b.time, b.track, b.order);
+    });
+    std::array<int, 16> volume;
+    volume.fill(100);
+    std::array<bool, 16> drums{};
+    drums[9] = true;
+    std::vector<HeardNote> heard;
+    for (const Timed& t : events) {
+        const testing_midifile::TrackEvent& e = t.event;
+        const int channel = e.status & 0x0F;
+        if (e.status == 0xF0) {
+            // 41 dev 42 12 40 1x 15 map checksum F7: part block x (0 is channel 9, 1-9 are
+            // channels 0-8, 10-15 the same channels).
+            const Bytes& d = e.data;
+            if (d.size() == 10 && d[0] == 0x41 && d[2] == 0x42 && d[3] == 0x12 && d[4] == 0x40 && (d[5] & 0xF0) == 0x10 &&
+                d[6] == 0x15 && (d[4] + d[5] + d[6] + d[7] + d[8]) % 128 == 0) {
+                const int block = d[5] & 0x0F;
+                drums[static_cast<std::size_t>(block == 0 ? 9 : block < 10 ? block - 1 : block)] = d[7] != 0;
+            }
+        } else if ((e.status & 0xF0) == 0xB0 && e.data.size() == 2 && e.data[0] == 7) {
+            volume[static_cast<std::size_t>(channel)] = e.data[1];
+        } else if ((e.status & 0xF0) == 0x90 && e.data.size() == 2 && e.data[1] > 0) {
+            heard.push_back({e.data[0], channel, volume[static_cast<std::size_t>(channel)],
+                             drums[static_cast<std::size_t>(channel)]});
+        }
+    }
+    return heard;
+}
+
+// The empty bank of an i-series model with one style in memory: in part 0 the first drum track
+// plays a kick and a snare at volume 64, the second a tambourine at volume 51, and the bass a
+// note at volume 90.
+class KorgDrumTracksPlayed : public ::testing::Test {
+protected:
+    void SetUpStyle(std::uint8_t model) {
+        testing_playback::ResetPlaybackTest();
+        korgtest::SetUpDestination(model, work_.Path());
+        TrackTypeDefaults.assign(TrackTypeRow(model)->begin(), TrackTypeRow(model)->end());
+        DeviceMap = 0;   // "Play as GM/GS": the sound card
+        CurrentPage = 1;
+        PlayBank = 1;
+        PlayPart = -1;
+        using korgtest::Ev;
+        korgtest::PutTrack(0, 0, 0, {{0, 0xB9, 7, 64}, {0, 0x99, 36, 100, 48}, {384, 0x99, 38, 100, 48}});
+        korgtest::PutTrack(0, 0, 1, {{0, 0xBA, 7, 51}, {192, 0x9A, 54, 90, 48}, {576, 0x9A, 54, 90, 48}});
+        korgtest::PutTrack(0, 0, 2, {{0, 0xB1, 7, 90}, {0, 0x91, 40, 80, 700}});
+    }
+    void TearDown() override {
+        ResetPlaybackState();
+        ResetFakePlatform();
+        RemovePrivateTempFolder();
+    }
+    // The play file Play Style writes for the part chosen (16: "All Parts"), as the synthesizer
+    // hears it.
+    std::vector<HeardNote> Played(int partButton) {
+        PlayStyleView view;
+        PlayStyleLoad(view);
+        PlayStylePartClick(view, partButton);
+        if (!IsPlaying) PlayStyleBtPlayClick(view);
+        EXPECT_TRUE(IsPlaying);
+        EXPECT_FALSE(PlayFileName.empty());
+        std::vector<HeardNote> heard = HeardNotes(PlayFileName);
+        PlayStyleBtStopClick(view);
+        PlayStyleUnload();
+        return heard;
+    }
+
+    testing::TempFolder work_;
+};
+
+TEST_F(KorgDrumTracksPlayed, EachDrumTrackPlaysAtItsOwnVolumeOnADrumChannel) {
+    for (const std::uint8_t model : {std::uint8_t{11}, std::uint8_t{12}}) {
+        for (const int button : {16, 0}) {
+            SCOPED_TRACE("model " + std::to_string(model) + (button == 16 ? ", all parts" : ", part 0"));
+            SetUpStyle(model);
+            const std::vector<HeardNote> heard = Played(button);
+            std::map<int, std::set<std::tuple<int, bool>>> byKey;   // key -> (volume, drums) heard
+            std::set<int> drumChannels;
+            for (const HeardNote& n : heard) {
+                byKey[n.key].insert({n.volume, n.drums});
+                if (n.key != 40) drumChannels.insert(n.channel);
+            }
+            using Heard = std::set<std::tuple<int, bool>>;
+            EXPECT_EQ(byKey[36], (Heard{{64, true}})) << "the first drum track's kick";
+            EXPECT_EQ(byKey[38], (Heard{{64, true}})) << "the first drum track's snare";
+            EXPECT_EQ(byKey[54], (Heard{{51, true}})) << "the second drum track's tambourine";
+            EXPECT_EQ(byKey[40], (Heard{{90, false}})) << "the bass";
+            EXPECT_EQ(drumChannels.size(), 2u);
+            EXPECT_TRUE(drumChannels.count(9));
+        }
     }
 }
 

@@ -43,6 +43,11 @@ extern std::string KorgWorkFolderPath;                            // folder of t
 // (every running program, and every test process, keeps its bank apart), the user's data
 // folder only when none can be made.
 std::string KorgDefaultWorkFolder();
+// Removes the folder when it is the one KorgDefaultWorkFolder made and nothing is left in it
+// (the program's files there go first, by their names); the next KorgDefaultWorkFolder then
+// makes a new one, and KorgWorkFolderPath, when it named the folder, is emptied. A folder
+// this run did not make, and one that still holds anything, stays. True when it was removed.
+bool RemoveOwnKorgWorkFolder(const std::string& folder);
 extern EventList SlotTrackEvents;
 // The notes the last slot read could not keep (ReadKorgSlot): a repeat of a key within 2
 // ticks joined to the note before it, a note that starts after its part's end.

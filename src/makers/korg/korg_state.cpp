@@ -3,6 +3,8 @@
 #include <stdlib.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "common/app_paths.h"
 #include "makers/korg/pa80_bank.h"
@@ -24,19 +26,36 @@ EventList SlotTrackEvents;
 std::int32_t KorgSlotNotesDropped = 0;
 KorgWindowHooks KorgHooks;
 
+namespace {
+// The work folder KorgDefaultWorkFolder made (empty: none yet, or it was removed).
+std::string ownWorkFolder;
+}  // namespace
+
 std::string KorgDefaultWorkFolder() {
-    // Made once a run, with mode 0700, beside the run's other temporary files.
-    static std::string own;
-    if (own.empty()) {
+    // Made at the first need, with mode 0700, beside the run's other temporary files; made anew
+    // after RemoveOwnKorgWorkFolder took it away.
+    if (ownWorkFolder.empty()) {
         const char* tmp = std::getenv("TMPDIR");
         std::string base = tmp != nullptr && *tmp == '/' ? std::string(tmp) : std::string("/tmp");
         while (base.size() > 1 && base.back() == '/') base.pop_back();
         std::string pattern = (base == "/" ? std::string() : base) + "/quintvrd-korg-XXXXXX";
         std::vector<char> buffer(pattern.begin(), pattern.end());
         buffer.push_back('\0');
-        if (mkdtemp(buffer.data()) != nullptr) own = buffer.data();
+        if (mkdtemp(buffer.data()) != nullptr) ownWorkFolder = buffer.data();
     }
-    return own.empty() ? UserDataFolder() + "/korg" : own;
+    return ownWorkFolder.empty() ? UserDataFolder() + "/korg" : ownWorkFolder;
+}
+
+bool RemoveOwnKorgWorkFolder(const std::string& folder) {
+    if (folder.empty() || folder != ownWorkFolder) return false;
+    std::error_code error;
+    // Only an empty folder goes: whatever is left in it is not ours to remove.
+    if (!std::filesystem::is_directory(std::filesystem::symlink_status(folder, error)) ||
+        !std::filesystem::remove(folder, error) || error)
+        return false;
+    ownWorkFolder.clear();
+    if (KorgWorkFolderPath == folder) KorgWorkFolderPath.clear();
+    return true;
 }
 
 void ResetKorgModuleState() {

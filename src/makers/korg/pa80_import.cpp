@@ -80,6 +80,8 @@ bool ImportPa80StyleFile(const std::string& chosen) {
     std::error_code ec;
     if (chosen.empty() || chosen.back() == '/' || !fs::is_regular_file(chosen, ec)) return finish(false);
     SetMousePointer(11);
+    // The source's copies go into the run's own work folder too, which the quit removes.
+    if (KorgWorkFolderPath.empty()) KorgWorkFolderPath = KorgDefaultWorkFolder();
     const std::string folder = Pa80SourceFolder();
     EnsureFolder(folder);
     RemovePa80WorkFiles(folder);

@@ -20,6 +20,7 @@
 #include <iterator>
 #include <vector>
 
+#include "common/app_paths.h"
 #include "common/fake_platform.h"
 #include "common/platform.h"
 #include "common/strings.h"
@@ -319,6 +320,44 @@ TEST_F(Pa80Road, TheQuitCleanUpRemovesThePa80WorkFilesAndNothingElse) {
     EXPECT_TRUE(fs::exists(source + "/notes.txt"));
     EXPECT_FALSE(fs::exists(source + "/PaTemp01.sty"));
     EXPECT_FALSE(fs::exists(source + "/Style00"));
+
+    // Once what was put there is gone, the clean-up takes the run's work folder away too.
+    for (const char* mine : {"PaTemp04.sty", "paTemp01.STY.bak", "Style30", "Style00", "Elsewhere", "source"})
+        fs::remove_all(work + "/" + mine);
+    CleanUpTempFiles();
+    EXPECT_FALSE(fs::exists(work)) << work;
+}
+
+// A quit after PA-80 work leaves nothing of it in the temporary folder: a set imported as a
+// source before any Korg destination puts its copies into the run's own Korg work folder (not
+// into the user's data folder, which no quit clears), the PA-80 destination works in the same
+// folder, and File > Quit removes the folder with all the program put into it.
+TEST_F(Pa80Road, QuittingRemovesTheWorkFolderOfASourceImportAndOfTheSet) {
+    Start();
+    Choose(3, ConfigKeyOf(33));
+    ASSERT_EQ(DestinationModel, 33);
+    ASSERT_TRUE(KorgWorkFolderPath.empty());
+    const std::string set = Home().Path() + "/SRC01.STY";
+    fs::copy_file(AppPath + "/initkorg/initpa01.STY", set);
+    ASSERT_TRUE(ImportPa80StyleFile(set));
+    const std::string work = KorgWorkFolderPath;
+    ASSERT_FALSE(work.empty());
+    EXPECT_NE(work.rfind(UserDataFolder(), 0), 0u) << work << " is the user's data folder";
+    EXPECT_EQ(Pa80SourceFolder(), work + "/source");
+    ASSERT_TRUE(fs::is_directory(work + "/source/Style00"));
+
+    Choose(3, ConfigKeyOf(13));
+    ASSERT_EQ(DestinationModel, 13);
+    EXPECT_EQ(KorgWorkFolderPath, work);
+    ASSERT_TRUE(fs::exists(work + "/PaTemp01.sty"));
+    ASSERT_TRUE(fs::is_directory(work + "/Style00"));
+
+    Fake().dialogs.messageAnswers.push_back(MessageBoxAnswer{0, false});   // Yes, quit
+    Choose(0, "quit");
+    EXPECT_EQ(EndCalls(), 1);
+    EXPECT_FALSE(fs::exists(work)) << work;
+    EXPECT_FALSE(fs::exists(UserDataFolder() + "/korg"));
+    EXPECT_TRUE(fs::exists(set));
 }
 
 }  // namespace

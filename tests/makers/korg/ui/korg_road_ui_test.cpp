@@ -322,5 +322,65 @@ TEST_F(KorgInTheProgram, TheBanksWindowsSayWhatTheyDoWithTheBank) {
     EXPECT_EQ(EndCalls(), 0);
 }
 
+// A normal quit, from the File menu or by closing the main window, leaves nothing of the bank's
+// work in the temporary folder: the folder the i-series bank made for its slot files goes with
+// them. A file the user put there stays, and with it the folder.
+TEST_F(KorgInTheProgram, QuittingRemovesTheWorkFolderTheBankMade) {
+    namespace fs = std::filesystem;
+    const struct {
+        const char* what;
+        std::uint8_t model;
+        bool fromTheMenu;
+        bool userFile;
+    } cases[] = {
+        {"i3 bank, File > Quit", 11, true, false},
+        {"i30 bank, main window closed", 12, false, false},
+        {"i30 bank and a file of the user's", 12, true, true},
+    };
+    bool started = false;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (started) Restart();
+        else Start();
+        started = true;
+        Choose(3, ConfigKeyOf(c.model));
+        ASSERT_EQ(DestinationModel, c.model);
+        const std::string work = KorgWorkFolderPath;
+        ASSERT_FALSE(work.empty());
+        ASSERT_TRUE(fs::exists(KorgSlotPath(0)));
+        // The bank saved under a name of the user's, and loaded back.
+        const std::string bank = Home().Path() + "/QUIT" + std::to_string(&c - cases) + ".STY";
+        AnswerFileDialog(bank);
+        Choose(0, "sav_kn");
+        const std::string saved = CurrentFileName;
+        ASSERT_EQ(saved.rfind(Home().Path() + "/", 0), 0u) << saved;
+        ASSERT_TRUE(fs::exists(saved)) << saved;
+        AnswerFileDialog(saved);
+        Choose(0, "lod_kn");
+        ASSERT_TRUE(fs::exists(KorgSlotPath(0)));
+        const std::string mine = work + "/notes.txt";
+        if (c.userFile) std::ofstream(mine) << "mine";
+
+        Fake().dialogs.messages.clear();
+        Fake().dialogs.messageAnswers.push_back(MessageBoxAnswer{0, false});   // Yes, quit
+        const int ended = EndCalls();
+        if (c.fromTheMenu) Choose(0, "quit");
+        else Window().close();
+        Settle();
+        ASSERT_EQ(EndCalls(), ended + 1);
+        ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
+        EXPECT_TRUE(fs::exists(saved));
+        if (!c.userFile) {
+            EXPECT_FALSE(fs::exists(work)) << work;
+            continue;
+        }
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(work)) left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{"notes.txt"});
+        fs::remove(mine);
+        EXPECT_TRUE(RemoveOwnKorgWorkFolder(work));
+    }
+}
+
 }  // namespace
 }  // namespace qv::testing
