@@ -117,8 +117,8 @@ std::int16_t EditTrackRecord::*RecordField(TrackLevel level) {
 // volume and pan per track position, a Korg i-series style one per track number, a PA-80/60
 // style one expression per track of a part for its chord groups. So what plays before the
 // save plays after a load, and the level set is the one the file keeps.
-std::vector<std::pair<std::uint8_t, std::uint8_t>> LevelTargets(std::uint8_t model, int part, int slot, TrackLevel level) {
-    std::vector<std::pair<std::uint8_t, std::uint8_t>> targets;
+std::vector<PartSlot> LevelTargets(std::uint8_t model, int part, int slot, TrackLevel level) {
+    std::vector<PartSlot> targets;
     const bool mixLevel = level == TrackLevel::Volume || level == TrackLevel::Pan;
     const bool oneMixPerTrack = (model >= 23 && model <= 27) ||
                                 (mixLevel && ((model >= 16 && model <= 19) || model == 11 || model == 12));
@@ -449,7 +449,7 @@ void GetTrackParameters() {
     }
 }
 
-int WriteEditParameter(const std::string& name, const std::string& value, int bank) {
+int WriteEditParameter(const std::string& name, const std::string& value, int bank, std::vector<PartSlot>* sharedWith) {
     const std::uint8_t model = DestinationModel;
     const bool technics = model <= 5;
     const bool roland = model >= 6 && model <= 10;
@@ -533,11 +533,27 @@ int WriteEditParameter(const std::string& name, const std::string& value, int ba
                 std::int16_t EditTrackRecord::*field = RecordField(level);
                 Store16(r.*field, stored);
                 if (Fits16(v)) {
-                    for (const auto& [tp, ts] : LevelTargets(model, part, t, level)) {
+                    const std::vector<PartSlot> targets = LevelTargets(model, part, t, level);
+                    // A selected track takes the level as typed for it; the user is told only
+                    // of the others that play and sound different now. Where the file keeps
+                    // the level in one place, the first write sets them all: every level is
+                    // taken before any is written.
+                    std::vector<std::pair<PartSlot, std::int16_t>> told;
+                    for (const PartSlot& track : targets) {
+                        const auto [tp, ts] = track;
+                        if (sharedWith != nullptr && !(tp == part && ts == t) && EditTrackTable.Contains(tp, ts) &&
+                            !EditTrackTable(tp, ts).Selected && !TrackIsEmpty(StyleEvents, tp, ts))
+                            told.emplace_back(track, ShownStartLevel(model, tp, ts, level));
+                    }
+                    for (const auto& [tp, ts] : targets) {
                         SetStartLevel(model, tp, ts, level, static_cast<std::int16_t>(stored));
                         if (EditTrackTable.Contains(tp, ts) && !(tp == part && ts == t))
                             EditTrackTable(tp, ts).*field = static_cast<std::int16_t>(stored);
                     }
+                    for (const auto& [track, before] : told)
+                        if (ShownStartLevel(model, track.first, track.second, level) != before &&
+                            std::find(sharedWith->begin(), sharedWith->end(), track) == sharedWith->end())
+                            sharedWith->push_back(track);
                     // A Roland track keeps one level for its volume and its expression.
                     if (roland && level == TrackLevel::Expression) {
                         SetStartLevel(model, static_cast<std::uint8_t>(part), static_cast<std::uint8_t>(t), TrackLevel::Volume,
