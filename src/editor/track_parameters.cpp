@@ -10,11 +10,14 @@
 #include <utility>
 #include <vector>
 
+#include "common/message_box.h"
+#include "common/part_names.h"
 #include "common/utilities.h"
 #include "convert/convert_state.h"
 #include "convert/maker_module.h"
 #include "convert/parameter_texts.h"
 #include "convert/start_levels.h"
+#include "convert/track_names.h"
 #include "makers/kawai/kawai.h"
 #include "makers/technics/technics.h"
 #include "makers/roland/roland.h"
@@ -642,6 +645,69 @@ int WriteEditParameter(const std::string& name, const std::string& value, int ba
     }
     if (name == "VeloOffset") StyleEditorWindow.mLastPlayIndex = -1;
     return written;
+}
+
+namespace {
+
+// The message of a level the file keeps once for a track number in all parts and chord
+// groups (GEM WK and Genesys, Korg i-series, Solton and Ketron), and of one it keeps once for
+// a track of a part in all the part's chord groups (the PA-80/60 expression).
+constexpr int kLevelSharedByEveryPart = 194;
+constexpr int kLevelSharedByTheChordGroups = 195;
+
+std::string TrackNameOf(std::uint8_t model, int track) {
+    const std::string name = GetTrackName(model, static_cast<std::uint8_t>(track));
+    return name.empty() ? std::to_string(track + 1) : name;
+}
+
+std::string ChordGroupNameOf(std::uint8_t model, int group) {
+    const std::string name = GetChordTypeCaption(model, static_cast<std::uint8_t>(group));
+    return name.empty() ? std::to_string(group + 1) : name;
+}
+
+std::string PartNameOf(std::uint8_t model, int part) {
+    const std::string name = GetDestinationPartName(model, static_cast<std::uint8_t>(part));
+    return name.empty() ? std::to_string(part + 1) : name;
+}
+
+std::string Joined(const std::vector<std::string>& items, const char* separator) {
+    std::string text;
+    for (const std::string& item : items) text += (text.empty() ? "" : separator) + item;
+    return text;
+}
+
+}  // namespace
+
+std::string SharedLevelMessage(std::uint8_t model, TrackLevel level, const std::string& caption, std::vector<PartSlot> tracks) {
+    if (tracks.empty()) return {};
+    std::sort(tracks.begin(), tracks.end());
+    const int perChord = std::max(1, static_cast<int>(TracksPerChord));
+    std::vector<int> trackNumbers;
+    for (const auto& [part, slot] : tracks)
+        if (std::find(trackNumbers.begin(), trackNumbers.end(), slot % perChord) == trackNumbers.end())
+            trackNumbers.push_back(slot % perChord);
+    std::sort(trackNumbers.begin(), trackNumbers.end());
+    std::vector<std::string> typedFor;
+    for (int t : trackNumbers) typedFor.push_back(TrackNameOf(model, t));
+    // One line per part: "Main B: BASS (Maj, Minor, 7th)".
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < tracks.size();) {
+        const std::uint8_t part = tracks[i].first;
+        std::vector<std::string> entries;
+        for (int t : trackNumbers) {
+            std::vector<std::string> groups;
+            for (std::size_t k = i; k < tracks.size() && tracks[k].first == part; ++k)
+                if (tracks[k].second % perChord == t) groups.push_back(ChordGroupNameOf(model, tracks[k].second / perChord));
+            if (groups.empty()) continue;
+            entries.push_back(TrackNameOf(model, t) + (ChordGroups < 2 ? std::string() : " (" + Joined(groups, ", ") + ")"));
+        }
+        lines.push_back(PartNameOf(model, part) + ": " + Joined(entries, ", "));
+        while (i < tracks.size() && tracks[i].first == part) ++i;
+    }
+    const bool chordGroupsOnly = model == 13 && level == TrackLevel::Expression;
+    const std::string modelName = model < ModelNames.size() ? ModelNames[model] : std::string();
+    return FilledMessageText(chordGroupsOnly ? kLevelSharedByTheChordGroups : kLevelSharedByEveryPart,
+                             {modelName, caption, Joined(typedFor, ", "), std::to_string(tracks.size()), Joined(lines, "|")});
 }
 
 std::string GetMapBits(const std::array<bool, 35>& chords, const std::array<bool, 12>& keys) {

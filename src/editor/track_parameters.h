@@ -85,6 +85,13 @@ using PartSlot = std::pair<std::uint8_t, std::uint8_t>;
 int WriteEditParameter(const std::string& paraName, const std::string& paraValue, int bank = 0,
                        std::vector<PartSlot>* sharedWith = nullptr);
 
+// The message that tells the user which tracks a level typed for the selected tracks changed
+// with them (the tracks WriteEditParameter gave back), in the user's language: the model, the
+// caption of the level's box, the tracks typed for and, part by part, the tracks changed with
+// their chord groups. The empty text when there are none.
+std::string SharedLevelMessage(std::uint8_t model, TrackLevel level, const std::string& caption,
+                               std::vector<PartSlot> tracks);
+
 // The map text of ticked chord types (0 to 34) and keys (0 to 11): 16 upper-case hex digits.
 std::string GetMapBits(const std::array<bool, 35>& chords, const std::array<bool, 12>& keys);
 // The group masks of the chord map: major, minor and 7th bits of ChordMuteLow and ChordMuteHigh.
