@@ -543,6 +543,8 @@ void F_StyleEditor::BuildFixedControls() {
         // Every change of the box's value, by the user or by the set-up, stores the option.
         LinkPatternsOption = on ? -1 : 0;
         SaveSetting("Options", "LinkPatterns", on ? "True" : "False");
+        // The user's tick links the next selection at once (the set-up sets the model itself).
+        if (ctlLinkPatterns->isVisible()) model_.linkPatterns = on;
         DeselectAll();
     });
 

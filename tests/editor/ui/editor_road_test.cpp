@@ -804,7 +804,7 @@ TEST_F(EditorRoad, ALevelTypedForAGemTrackTellsWhichTracksOfTheOtherPartsTookItT
 // A PA-80/60 style keeps one expression per track of a part for all the part's chord
 // variations: with "Link Chord Variations" off, an expression typed for one variation's track
 // goes to that track of the part's other variations (and of no other part), and the editor
-// names them.
+// names them; with the box ticked they are selected with it and nothing is said.
 TEST_F(EditorRoad, AnExpressionTypedForAPa80TrackTellsWhichChordVariationsTookItToo) {
     const auto style = TestData("yamaha/8Beat.T160.STY");
     if (!style) GTEST_SKIP() << "no shared test data";
@@ -832,8 +832,7 @@ TEST_F(EditorRoad, AnExpressionTypedForAPa80TrackTellsWhichChordVariationsTookIt
     }
     ASSERT_GE(label, 0) << "no track of the first part plays in two chord variations";
     const PatternAddress a = DecodePattern(editor.Model().Shape(), label);
-    PatternLabel* track = editor.LbPattern[static_cast<std::size_t>(label)];
-    QTest::mouseClick(track, Qt::LeftButton);
+    QTest::mouseClick(editor.LbPattern[static_cast<std::size_t>(label)], Qt::LeftButton);
     Settle();
     ASSERT_TRUE(EditTrackTable(a.stylePart, a.slot).Selected);
     ShowMakerPage(editor);
@@ -841,6 +840,21 @@ TEST_F(EditorRoad, AnExpressionTypedForAPa80TrackTellsWhichChordVariationsTookIt
     EXPECT_GT(ExpectLevelTold(editor, "Expression", TrackLevel::Expression, 37, sameTrackOfThePart,
                               "per track of a part in all the part's chord groups"),
               0);
+
+    // Linked, a click selects the track in every variation that plays it.
+    QTest::mouseClick(editor.ctlLinkPatterns, Qt::LeftButton, {}, QPoint(4, editor.ctlLinkPatterns->height() / 2));
+    Settle();
+    ASSERT_TRUE(editor.ctlLinkPatterns->isChecked());
+    QTest::mouseClick(editor.LbPattern[static_cast<std::size_t>(label)], Qt::LeftButton);
+    Settle();
+    for (int g = 0; g < ChordGroups; ++g) {
+        const auto slot = static_cast<std::uint8_t>(g * perChord + a.slot % perChord);
+        if (!TrackIsEmpty(StyleEvents, static_cast<std::uint8_t>(a.stylePart), slot)) {
+            EXPECT_TRUE(EditTrackTable(a.stylePart, slot).Selected) << "chord variation " << g + 1;
+        }
+    }
+    ShowMakerPage(editor);
+    EXPECT_EQ(ExpectLevelTold(editor, "Expression", TrackLevel::Expression, 45, sameTrackOfThePart), 0);
 }
 
 }  // namespace
