@@ -10,11 +10,14 @@
 #include <utility>
 #include <vector>
 
+#include "common/message_box.h"
+#include "common/part_names.h"
 #include "common/utilities.h"
 #include "convert/convert_state.h"
 #include "convert/maker_module.h"
 #include "convert/parameter_texts.h"
 #include "convert/start_levels.h"
+#include "convert/track_names.h"
 #include "makers/kawai/kawai.h"
 #include "makers/technics/technics.h"
 #include "makers/roland/roland.h"
@@ -117,8 +120,8 @@ std::int16_t EditTrackRecord::*RecordField(TrackLevel level) {
 // volume and pan per track position, a Korg i-series style one per track number, a PA-80/60
 // style one expression per track of a part for its chord groups. So what plays before the
 // save plays after a load, and the level set is the one the file keeps.
-std::vector<std::pair<std::uint8_t, std::uint8_t>> LevelTargets(std::uint8_t model, int part, int slot, TrackLevel level) {
-    std::vector<std::pair<std::uint8_t, std::uint8_t>> targets;
+std::vector<PartSlot> LevelTargets(std::uint8_t model, int part, int slot, TrackLevel level) {
+    std::vector<PartSlot> targets;
     const bool mixLevel = level == TrackLevel::Volume || level == TrackLevel::Pan;
     const bool oneMixPerTrack = (model >= 23 && model <= 27) ||
                                 (mixLevel && ((model >= 16 && model <= 19) || model == 11 || model == 12));
@@ -449,7 +452,7 @@ void GetTrackParameters() {
     }
 }
 
-int WriteEditParameter(const std::string& name, const std::string& value, int bank) {
+int WriteEditParameter(const std::string& name, const std::string& value, int bank, std::vector<PartSlot>* sharedWith) {
     const std::uint8_t model = DestinationModel;
     const bool technics = model <= 5;
     const bool roland = model >= 6 && model <= 10;
@@ -533,11 +536,27 @@ int WriteEditParameter(const std::string& name, const std::string& value, int ba
                 std::int16_t EditTrackRecord::*field = RecordField(level);
                 Store16(r.*field, stored);
                 if (Fits16(v)) {
-                    for (const auto& [tp, ts] : LevelTargets(model, part, t, level)) {
+                    const std::vector<PartSlot> targets = LevelTargets(model, part, t, level);
+                    // A selected track takes the level as typed for it; the user is told only
+                    // of the others that play and sound different now. Where the file keeps
+                    // the level in one place, the first write sets them all: every level is
+                    // taken before any is written.
+                    std::vector<std::pair<PartSlot, std::int16_t>> told;
+                    for (const PartSlot& track : targets) {
+                        const auto [tp, ts] = track;
+                        if (sharedWith != nullptr && !(tp == part && ts == t) && EditTrackTable.Contains(tp, ts) &&
+                            !EditTrackTable(tp, ts).Selected && !TrackIsEmpty(StyleEvents, tp, ts))
+                            told.emplace_back(track, ShownStartLevel(model, tp, ts, level));
+                    }
+                    for (const auto& [tp, ts] : targets) {
                         SetStartLevel(model, tp, ts, level, static_cast<std::int16_t>(stored));
                         if (EditTrackTable.Contains(tp, ts) && !(tp == part && ts == t))
                             EditTrackTable(tp, ts).*field = static_cast<std::int16_t>(stored);
                     }
+                    for (const auto& [track, before] : told)
+                        if (ShownStartLevel(model, track.first, track.second, level) != before &&
+                            std::find(sharedWith->begin(), sharedWith->end(), track) == sharedWith->end())
+                            sharedWith->push_back(track);
                     // A Roland track keeps one level for its volume and its expression.
                     if (roland && level == TrackLevel::Expression) {
                         SetStartLevel(model, static_cast<std::uint8_t>(part), static_cast<std::uint8_t>(t), TrackLevel::Volume,
@@ -626,6 +645,69 @@ int WriteEditParameter(const std::string& name, const std::string& value, int ba
     }
     if (name == "VeloOffset") StyleEditorWindow.mLastPlayIndex = -1;
     return written;
+}
+
+namespace {
+
+// The message of a level the file keeps once for a track number in all parts and chord
+// groups (GEM WK and Genesys, Korg i-series, Solton and Ketron), and of one it keeps once for
+// a track of a part in all the part's chord groups (the PA-80/60 expression).
+constexpr int kLevelSharedByEveryPart = 194;
+constexpr int kLevelSharedByTheChordGroups = 195;
+
+std::string TrackNameOf(std::uint8_t model, int track) {
+    const std::string name = GetTrackName(model, static_cast<std::uint8_t>(track));
+    return name.empty() ? std::to_string(track + 1) : name;
+}
+
+std::string ChordGroupNameOf(std::uint8_t model, int group) {
+    const std::string name = GetChordTypeCaption(model, static_cast<std::uint8_t>(group));
+    return name.empty() ? std::to_string(group + 1) : name;
+}
+
+std::string PartNameOf(std::uint8_t model, int part) {
+    const std::string name = GetDestinationPartName(model, static_cast<std::uint8_t>(part));
+    return name.empty() ? std::to_string(part + 1) : name;
+}
+
+std::string Joined(const std::vector<std::string>& items, const char* separator) {
+    std::string text;
+    for (const std::string& item : items) text += (text.empty() ? "" : separator) + item;
+    return text;
+}
+
+}  // namespace
+
+std::string SharedLevelMessage(std::uint8_t model, TrackLevel level, const std::string& caption, std::vector<PartSlot> tracks) {
+    if (tracks.empty()) return {};
+    std::sort(tracks.begin(), tracks.end());
+    const int perChord = std::max(1, static_cast<int>(TracksPerChord));
+    std::vector<int> trackNumbers;
+    for (const auto& [part, slot] : tracks)
+        if (std::find(trackNumbers.begin(), trackNumbers.end(), slot % perChord) == trackNumbers.end())
+            trackNumbers.push_back(slot % perChord);
+    std::sort(trackNumbers.begin(), trackNumbers.end());
+    std::vector<std::string> typedFor;
+    for (int t : trackNumbers) typedFor.push_back(TrackNameOf(model, t));
+    // One line per part: "Main B: BASS (Maj, Minor, 7th)".
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < tracks.size();) {
+        const std::uint8_t part = tracks[i].first;
+        std::vector<std::string> entries;
+        for (int t : trackNumbers) {
+            std::vector<std::string> groups;
+            for (std::size_t k = i; k < tracks.size() && tracks[k].first == part; ++k)
+                if (tracks[k].second % perChord == t) groups.push_back(ChordGroupNameOf(model, tracks[k].second / perChord));
+            if (groups.empty()) continue;
+            entries.push_back(TrackNameOf(model, t) + (ChordGroups < 2 ? std::string() : " (" + Joined(groups, ", ") + ")"));
+        }
+        lines.push_back(PartNameOf(model, part) + ": " + Joined(entries, ", "));
+        while (i < tracks.size() && tracks[i].first == part) ++i;
+    }
+    const bool chordGroupsOnly = model == 13 && level == TrackLevel::Expression;
+    const std::string modelName = model < ModelNames.size() ? ModelNames[model] : std::string();
+    return FilledMessageText(chordGroupsOnly ? kLevelSharedByTheChordGroups : kLevelSharedByEveryPart,
+                             {modelName, caption, Joined(typedFor, ", "), std::to_string(tracks.size()), Joined(lines, "|")});
 }
 
 std::string GetMapBits(const std::array<bool, 35>& chords, const std::array<bool, 12>& keys) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "convert/start_levels.h"
@@ -72,11 +73,24 @@ std::optional<LevelBoxRange> EditorLevelBoxRange(std::uint8_t model, const std::
 // where the box has no "not set").
 std::optional<std::int16_t> ReadLevelBoxText(const LevelBoxRange& range, const std::string& text);
 
+// A track of the style in memory: its part and its slot.
+using PartSlot = std::pair<std::uint8_t, std::uint8_t>;
+
 // Writes one parameter into every selected record of parts 0 to DestinationPartCount - 1 of
 // the bank shown, and into the style as the maker keeps it. The value is a number as text,
 // or for "Maps" 16 hexadecimal digits. A name the table does not know changes nothing.
-// Returns how many records it wrote.
-int WriteEditParameter(const std::string& paraName, const std::string& paraValue, int bank = 0);
+// Returns how many records it wrote. A level the destination's file keeps once for several
+// tracks goes into all of them; `sharedWith`, where given, receives those of them that are not
+// selected, hold events and took a new value by it, each once.
+int WriteEditParameter(const std::string& paraName, const std::string& paraValue, int bank = 0,
+                       std::vector<PartSlot>* sharedWith = nullptr);
+
+// The message that tells the user which tracks a level typed for the selected tracks changed
+// with them (the tracks WriteEditParameter gave back), in the user's language: the model, the
+// caption of the level's box, the tracks typed for and, part by part, the tracks changed with
+// their chord groups. The empty text when there are none.
+std::string SharedLevelMessage(std::uint8_t model, TrackLevel level, const std::string& caption,
+                               std::vector<PartSlot> tracks);
 
 // The map text of ticked chord types (0 to 34) and keys (0 to 11): 16 upper-case hex digits.
 std::string GetMapBits(const std::array<bool, 35>& chords, const std::array<bool, 12>& keys);

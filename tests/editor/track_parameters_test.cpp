@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <tuple>
+#include <vector>
 
 #include "convert/convert_state.h"
 #include "convert/start_levels.h"
@@ -262,10 +264,14 @@ TEST_F(TrackParameters, ALevelTheFileKeepsOnceForSeveralTracksIsSetInEachOfThem)
         TrackLevel level;
         std::int16_t value;
         std::vector<std::pair<int, int>> reached, apart;   // (part, slot); slot 2 of part 0 is the one edited
+        bool ownController = true;   // each track starts with a controller of the level, at 100
     };
     const Case cases[] = {
         {"a PA-80/60 expression: every chord group of the part", 13, "Expression", TrackLevel::Expression, 90,
          {{0, 2}, {0, 6}}, {{1, 2}, {0, 3}}},
+        // The tracks play the expression the file keeps for the track of the part, 100 here.
+        {"a PA-80/60 expression kept by the part alone", 13, "Expression", TrackLevel::Expression, 90,
+         {{0, 2}, {0, 6}, {0, 10}}, {{1, 2}, {0, 3}}, false},
         {"a GEM WK4 volume: the track position in every part and chord group", 17, "Volume", TrackLevel::Volume, 40,
          {{0, 2}, {0, 6}, {1, 2}}, {{0, 3}}},
         {"a Korg i30 pan: the track number in every part", 12, "Pan", TrackLevel::Pan, 20, {{0, 2}, {1, 6}}, {{0, 3}}},
@@ -275,22 +281,36 @@ TEST_F(TrackParameters, ALevelTheFileKeepsOnceForSeveralTracksIsSetInEachOfThem)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         DestinationModel = c.model;
-        KorgStyleInfo.assign(kKorgStyleInfoBytes, 0);
+        KorgStyleInfo.assign(kKorgStyleInfoBytes, c.ownController ? 0 : 100);
         Shape(10, 12);
         ResetEditTrackTable();
         const std::uint8_t number = TrackLevelController(c.level);
         std::vector<std::pair<int, int>> all = c.reached;
         all.insert(all.end(), c.apart.begin(), c.apart.end());
-        for (const auto& [p, slot] : all) Put(p, slot, {Event(0, 0xB0, number, 100), Note(0, 60)});
+        for (const auto& [p, slot] : all)
+            if (c.ownController) Put(p, slot, {Event(0, 0xB0, number, 100), Note(0, 60)});
+            else Put(p, slot, {Note(0, 60)});
         GetTrackParameters();
         Select({{0, 2}});
-        ASSERT_EQ(WriteEditParameter(c.name, std::to_string(c.value)), 1);
+        std::vector<PartSlot> told;
+        ASSERT_EQ(WriteEditParameter(c.name, std::to_string(c.value), 0, &told), 1);
         for (const auto& [p, slot] : c.reached)
             EXPECT_EQ(PlayedStartLevel(c.model, static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(slot), c.level), c.value)
                 << "part " << p << " slot " << slot;
         for (const auto& [p, slot] : c.apart)
             EXPECT_EQ(PlayedStartLevel(c.model, static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(slot), c.level), 100)
                 << "part " << p << " slot " << slot;
+        // The tracks given back are the others that play and took the level (the empty tracks
+        // of the same place take it too, unheard); typed again, the level changes no track.
+        std::vector<PartSlot> others;
+        for (const auto& [p, slot] : c.reached)
+            if (p != 0 || slot != 2) others.emplace_back(static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(slot));
+        std::sort(told.begin(), told.end());
+        std::sort(others.begin(), others.end());
+        EXPECT_EQ(told, others);
+        told.clear();
+        WriteEditParameter(c.name, std::to_string(c.value), 0, &told);
+        EXPECT_TRUE(told.empty());
     }
 }
 

@@ -28,7 +28,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <type_traits>
+#include <vector>
 
 #include "common/message_box.h"
 #include "common/part_names.h"
@@ -541,6 +543,8 @@ void F_StyleEditor::BuildFixedControls() {
         // Every change of the box's value, by the user or by the set-up, stores the option.
         LinkPatternsOption = on ? -1 : 0;
         SaveSetting("Options", "LinkPatterns", on ? "True" : "False");
+        // The user's tick links the next selection at once (the set-up sets the model itself).
+        if (ctlLinkPatterns->isVisible()) model_.linkPatterns = on;
         DeselectAll();
     });
 
@@ -1563,8 +1567,22 @@ void F_StyleEditor::WriteParameterFromBox(QLineEdit* box) {
         value = *level;
         box->setText(value == -1 ? QStringLiteral("--") : QString::number(value));
     }
-    WriteEditParameter(tag, std::to_string(value), StyleConverterWindow.mToConvertBank);
+    std::vector<PartSlot> sharedWith;
+    WriteEditParameter(tag, std::to_string(value), StyleConverterWindow.mToConvertBank, &sharedWith);
     StyleEditorWindow.mLastPlayIndex = -1;
+    // Tracks the user did not select took the level too, as the destination's file keeps it:
+    // the user is told once for the edit, and only where they sound different now. Like a
+    // refusal, the message waits until the box's handler has returned.
+    const std::optional<TrackLevel> level = EditorParameterLevel(tag);
+    if (sharedWith.empty() || !level) return;
+    const std::string told = SharedLevelMessage(DestinationModel, *level, ToWindows1252(LevelBoxCaption(box)), sharedWith);
+    QTimer::singleShot(0, this, [told] { ShowMessage(64, told, 0, 0); });
+}
+
+QString F_StyleEditor::LevelBoxCaption(const QLineEdit* box) const {
+    for (std::size_t i = 0; i < Tab1Para.size(); ++i)
+        if (Tab1Para[i] == box) return Tab1LbPara[i]->text();
+    return box->property("paraTag").toString();
 }
 
 void F_StyleEditor::RefuseLevelText(QLineEdit* box, const LevelBoxRange& range, const QString& typed) {
@@ -1577,9 +1595,7 @@ void F_StyleEditor::RefuseLevelText(QLineEdit* box, const LevelBoxRange& range, 
     }
     box->setText(kept);
     box->setProperty(kKeptAfterRefusal, kept);
-    QString caption = box->property("paraTag").toString();
-    for (std::size_t i = 0; i < Tab1Para.size(); ++i)
-        if (Tab1Para[i] == box) caption = Tab1LbPara[i]->text();
+    const QString caption = LevelBoxCaption(box);
     const std::string text = FilledMessageText(kLevelTextRefused, {ToWindows1252(caption), "0", std::to_string(range.highest),
                                                                    ToWindows1252(typed.trimmed()), ToWindows1252(kept)});
     // The message waits until the box's handler has returned: the box may have lost the focus

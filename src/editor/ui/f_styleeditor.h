@@ -149,6 +149,8 @@ public:
     // A level box got a text it cannot take: it shows the track's value again, nothing is
     // written, and the user is told.
     void RefuseLevelText(QLineEdit* box, const LevelBoxRange& range, const QString& typed);
+    // The caption of the label beside a box of the maker's page (its tag where it has none).
+    QString LevelBoxCaption(const QLineEdit* box) const;
     // The style in memory changed under the open editor (a load): marks go, the table is
     // built anew and the grid rebuilt.
     void RefreshAfterLoad();

@@ -5,6 +5,7 @@
 #include "support/ui/assembled_program.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -24,10 +25,12 @@
 
 #include "common/fake_platform.h"
 #include "common/platform.h"
+#include "common/part_names.h"
 #include "common/strings.h"
 #include "common/text_helpers.h"
 #include "convert/convert_state.h"
 #include "convert/start_levels.h"
+#include "convert/track_names.h"
 #include "converter/ui/f_styleconverter.h"
 #include "editor/ui/f_soundselect.h"
 #include "editor/track_parameters.h"
@@ -35,6 +38,7 @@
 #include "frame/commands.h"
 #include "frame/frame_state.h"
 #include "frame/ui/module_bar.h"
+#include "makers/korg/pa80_exchange.h"
 #include "makers/roland/roland.h"
 #include "model/buffers.h"
 #include "model/content_tests.h"
@@ -52,6 +56,15 @@ namespace {
 
 class EditorRoad : public AssembledProgramWithoutPauses {
 protected:
+    // The PA-80/60 destination unpacks its sets with the unpacker built beside the program.
+    void SetUp() override {
+        AssembledProgramWithoutPauses::SetUp();
+        Pa80UnpackerPath = QV_VINTREL_PATH;
+    }
+    void TearDown() override {
+        Pa80UnpackerPath.clear();
+        AssembledProgramWithoutPauses::TearDown();
+    }
 
 
     // The Config menu's key of a destination model, empty when the menu offers none.
@@ -185,6 +198,66 @@ protected:
         const std::int32_t sound = FindEditorSound(DestinationModel, static_cast<std::uint8_t>(part), static_cast<std::uint8_t>(slot));
         if (sound < 0 || static_cast<std::size_t>(sound) >= SoundList.size()) return QString();
         return QString::fromLatin1(SoundLineName(SoundList[static_cast<std::size_t>(sound)]).c_str());
+    }
+
+    // Every track of the style in memory that plays, with the level it plays at its first note.
+    static std::map<std::pair<int, int>, int> PlayedLevels(TrackLevel level) {
+        std::map<std::pair<int, int>, int> levels;
+        for (int p = 0; p < DestinationPartCount; ++p)
+            for (int s = 0; s < ChordGroups * TracksPerChord; ++s)
+                if (!TrackIsEmpty(StyleEvents, static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(s)))
+                    levels[{p, s}] = PlayedStartLevel(DestinationModel, static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(s), level);
+        return levels;
+    }
+
+    // A level typed into its box of the maker's page for the tracks selected, as the user does
+    // (Return, then another control). Every track that `shares` the level with them (the file
+    // keeps one value for them all) plays the value, every other track what it played. The
+    // editor tells the tracks that took a new value besides those selected in one information
+    // message that names the model, the box, which tracks the file keeps the level for
+    // (`keptFor`, in the language shown), the track and each part they lie in, and says
+    // nothing when there are none. Returns how many there were.
+    static int ExpectLevelTold(F_StyleEditor& editor, const char* tag, TrackLevel level, int value,
+                               const std::function<bool(int part, int slot)>& shares, const char* keptFor = "") {
+        SCOPED_TRACE(std::string(tag) + " " + std::to_string(value));
+        const std::map<std::pair<int, int>, int> before = PlayedLevels(level);
+        std::set<std::pair<int, int>> others;
+        for (const auto& [track, played] : before)
+            if (shares(track.first, track.second) && !EditTrackTable(track.first, track.second).Selected && played != value)
+                others.insert(track);
+        QLineEdit* box = LevelBox(editor, tag);
+        EXPECT_NE(box, nullptr);
+        if (box == nullptr) return -1;
+        Fake().dialogs.messages.clear();
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, QString::number(value));
+        QTest::keyClick(box, Qt::Key_Return);
+        Settle();
+        editor.OptLevel[1]->setFocus();
+        Settle();
+        for (const auto& [track, played] : PlayedLevels(level))
+            EXPECT_EQ(played, shares(track.first, track.second) ? value : before.at(track))
+                << "part " << track.first << ", slot " << track.second;
+        if (others.empty()) {
+            EXPECT_TRUE(Fake().dialogs.messages.empty()) << Fake().dialogs.messages.front().text;
+            return 0;
+        }
+        EXPECT_EQ(Fake().dialogs.messages.size(), 1u) << "one message for the edit";
+        if (Fake().dialogs.messages.empty()) return -1;
+        const MessageBoxView& told = Fake().dialogs.messages.front();
+        EXPECT_EQ(told.picture, 4) << "an information";
+        const auto says = [&told](const std::string& what) {
+            EXPECT_NE(told.text.find(what), std::string::npos) << "\"" << what << "\" is not named in: " << told.text;
+        };
+        says(ModelNames[DestinationModel]);
+        says(tag);
+        says(keptFor);
+        says(GetTrackName(DestinationModel, static_cast<std::uint8_t>(others.begin()->second % TracksPerChord)));
+        says("(" + std::to_string(others.size()) + ")");
+        for (const auto& [part, slot] : others) says(GetDestinationPartName(DestinationModel, static_cast<std::uint8_t>(part)) + ":");
+        EXPECT_EQ(told.text.find('%'), std::string::npos) << told.text;
+        return static_cast<int>(others.size());
     }
 
     static std::vector<std::uint8_t> Velocities(int part, int slot) {
@@ -678,6 +751,110 @@ TEST_F(EditorRoad, APartNameTypedAtTrackLevelIsSavedWithTheKnSetAndLoadedBack) {
     Settle();
     ASSERT_GE(again.ctlPartName.size(), 2u);
     EXPECT_EQ(again.ctlPartName[1]->text(), QStringLiteral("Road Fill"));
+}
+
+// A GEM WK4 style keeps one volume and one pan per track position for all its parts and chord
+// groups: a volume typed for the bass of the first part goes to the bass of every part, and the
+// editor says so once, naming the tracks that changed with it; the same volume typed again
+// changes nothing more and says nothing, and a reverb, which each track keeps for itself,
+// says nothing either. In German the message speaks German.
+TEST_F(EditorRoad, ALevelTypedForAGemTrackTellsWhichTracksOfTheOtherPartsTookItToo) {
+    const auto style = TestData("yamaha/8Beat.T160.STY");
+    if (!style) GTEST_SKIP() << "no shared test data";
+    Start();
+    ASSERT_NO_FATAL_FAILURE(ConvertInto(ConfigKey(17), *style));
+    ASSERT_EQ(DestinationModel, 17);
+    F_StyleEditor& editor = OpenEditor();
+    ASSERT_TRUE(editor.OptLevel[1]->isChecked());
+    ASSERT_FALSE(editor.ctlLinkPatterns->isChecked());
+    // A track of the first part, no drum track, whose position plays in other parts too.
+    const int perChord = TracksPerChord;
+    int label = -1;
+    for (const int i : LabelsWithData(editor, 0)) {
+        const int track = DecodePattern(editor.Model().Shape(), i).slot % perChord;
+        int elsewhere = 0;
+        for (const auto& [at, played] : PlayedLevels(TrackLevel::Volume)) elsewhere += at.first > 0 && at.second % perChord == track;
+        if (track > 0 && elsewhere > 0) {
+            label = i;
+            break;
+        }
+    }
+    ASSERT_GE(label, 0) << "no track of the first part plays in another part";
+    const PatternAddress a = DecodePattern(editor.Model().Shape(), label);
+    QTest::mouseClick(editor.LbPattern[static_cast<std::size_t>(label)], Qt::LeftButton);
+    Settle();
+    ASSERT_TRUE(EditTrackTable(a.stylePart, a.slot).Selected);
+    ShowMakerPage(editor);
+    const auto samePosition = [&](int, int slot) { return slot % perChord == a.slot % perChord; };
+    const auto itself = [&](int part, int slot) { return part == a.stylePart && slot == a.slot; };
+
+    const char* everyPart = "per track in all its parts and chord groups";
+    EXPECT_GT(ExpectLevelTold(editor, "Volume", TrackLevel::Volume, 37, samePosition, everyPart), 1);
+    EXPECT_EQ(ExpectLevelTold(editor, "Volume", TrackLevel::Volume, 37, samePosition), 0);
+    EXPECT_GT(ExpectLevelTold(editor, "Pan", TrackLevel::Pan, 20, samePosition, everyPart), 1);
+    EXPECT_EQ(ExpectLevelTold(editor, "Reverb", TrackLevel::Reverb, 50, itself), 0);
+
+    ChooseLanguage("Deutsch");
+    Settle();
+    ASSERT_TRUE(EditTrackTable(a.stylePart, a.slot).Selected);
+    ShowMakerPage(editor);
+    EXPECT_GT(ExpectLevelTold(editor, "Volume", TrackLevel::Volume, 90, samePosition, "je Spur nur einen Wert"), 1);
+}
+
+// A PA-80/60 style keeps one expression per track of a part for all the part's chord
+// variations: with "Link Chord Variations" off, an expression typed for one variation's track
+// goes to that track of the part's other variations (and of no other part), and the editor
+// names them; with the box ticked they are selected with it and nothing is said.
+TEST_F(EditorRoad, AnExpressionTypedForAPa80TrackTellsWhichChordVariationsTookItToo) {
+    const auto style = TestData("yamaha/8Beat.T160.STY");
+    if (!style) GTEST_SKIP() << "no shared test data";
+    Start();
+    ASSERT_NO_FATAL_FAILURE(ConvertInto(ConfigKey(13), *style));
+    ASSERT_EQ(DestinationModel, 13);
+    F_StyleEditor& editor = OpenEditor();
+    ASSERT_TRUE(editor.OptLevel[1]->isChecked());
+    ASSERT_TRUE(editor.ctlLinkPatterns->isVisible());
+    ASSERT_FALSE(editor.ctlLinkPatterns->isChecked());
+    // A track of the first part that plays in another chord variation of the part too.
+    const int perChord = TracksPerChord;
+    int label = -1;
+    for (const int i : LabelsWithData(editor, 0)) {
+        const PatternAddress at = DecodePattern(editor.Model().Shape(), i);
+        int elsewhere = 0;
+        for (int g = 0; g < ChordGroups; ++g) {
+            const int slot = g * perChord + at.slot % perChord;
+            elsewhere += slot != at.slot && !TrackIsEmpty(StyleEvents, static_cast<std::uint8_t>(at.stylePart), static_cast<std::uint8_t>(slot));
+        }
+        if (elsewhere > 0) {
+            label = i;
+            break;
+        }
+    }
+    ASSERT_GE(label, 0) << "no track of the first part plays in two chord variations";
+    const PatternAddress a = DecodePattern(editor.Model().Shape(), label);
+    QTest::mouseClick(editor.LbPattern[static_cast<std::size_t>(label)], Qt::LeftButton);
+    Settle();
+    ASSERT_TRUE(EditTrackTable(a.stylePart, a.slot).Selected);
+    ShowMakerPage(editor);
+    const auto sameTrackOfThePart = [&](int part, int slot) { return part == a.stylePart && slot % perChord == a.slot % perChord; };
+    EXPECT_GT(ExpectLevelTold(editor, "Expression", TrackLevel::Expression, 37, sameTrackOfThePart,
+                              "per track of a part in all the part's chord groups"),
+              0);
+
+    // Linked, a click selects the track in every variation that plays it.
+    QTest::mouseClick(editor.ctlLinkPatterns, Qt::LeftButton, {}, QPoint(4, editor.ctlLinkPatterns->height() / 2));
+    Settle();
+    ASSERT_TRUE(editor.ctlLinkPatterns->isChecked());
+    QTest::mouseClick(editor.LbPattern[static_cast<std::size_t>(label)], Qt::LeftButton);
+    Settle();
+    for (int g = 0; g < ChordGroups; ++g) {
+        const auto slot = static_cast<std::uint8_t>(g * perChord + a.slot % perChord);
+        if (!TrackIsEmpty(StyleEvents, static_cast<std::uint8_t>(a.stylePart), slot)) {
+            EXPECT_TRUE(EditTrackTable(a.stylePart, slot).Selected) << "chord variation " << g + 1;
+        }
+    }
+    ShowMakerPage(editor);
+    EXPECT_EQ(ExpectLevelTold(editor, "Expression", TrackLevel::Expression, 45, sameTrackOfThePart), 0);
 }
 
 }  // namespace
