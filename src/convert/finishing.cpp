@@ -12,10 +12,12 @@
 #include "common/text_helpers.h"
 #include "model/bar_ticks.h"
 #include "convert/convert_state.h"
+#include "convert/start_levels.h"
 #include "common/name_cleaning.h"
 #include "state/program_state.h"
 #include "state/yamaha_state.h"
 #include "model/buffers.h"
+#include "model/memory_manager.h"
 #include "model/note_reshape.h"
 #include "model/part_reshape.h"
 
@@ -86,14 +88,56 @@ void FinishSolton(const FinishContext& context, MakerModule& maker) {
         Require(WriteParaTableText(std::string(40, '\0'), 0, 263, 40) == 40, "SD1 header bytes 263 to 302 outside the table");
 }
 
+// A PA-80/60 track of a part that plays at volume 110 carries its level in its expression:
+// volume x expression / 127 from its header on, each volume controller turned into the
+// expression it makes with the expression in force (and a reset of all controllers, which puts
+// the expression to 127, followed by the expression the volume makes alone).
+void FoldPa80VolumeIntoExpression(int part, int slot) {
+    TrackHeader& header = StyleHeaders(part, slot);
+    int volume = header.Volume < 0 ? 127 : header.Volume;
+    int expression = header.Expression < 0 ? 127 : header.Expression;
+    const auto level = [&] { return static_cast<std::uint8_t>(std::clamp(RoundHalfEven(volume * expression / 127.0), 0.0, 127.0)); };
+    if (header.Expression >= 0 || header.Volume >= 0) header.Expression = level();
+    header.Volume = kPa80PartVolume;
+    if (header.FirstEvent < 0 || header.EventCount < 2 ||
+        std::int64_t{header.FirstEvent} + header.EventCount > static_cast<std::int64_t>(StyleEvents.size()))
+        return;
+    const EventList events(StyleEvents.begin() + header.FirstEvent, StyleEvents.begin() + header.FirstEvent + header.EventCount);
+    EventList folded;
+    folded.reserve(events.size() + 4);
+    bool changed = false;
+    for (MidiEvent e : events) {
+        const bool control = !IsEndMarker(e) && (e.Status & 0xF0) == 0xB0;
+        if (control && e.Data1 == 7) {
+            volume = e.Data2;
+            e.Data1 = 11;
+            e.Data2 = level();
+            changed = true;
+        } else if (control && e.Data1 == 11) {
+            expression = e.Data2;
+            changed = changed || e.Data2 != level();
+            e.Data2 = level();
+        } else if (control && e.Data1 == 121 && volume != 127) {
+            expression = 127;
+            folded.push_back(e);
+            e.Data1 = 11;
+            e.Data2 = level();
+            changed = true;
+        }
+        folded.push_back(e);
+    }
+    if (changed) Require(PutTrack(StyleData, folded, static_cast<std::int32_t>(folded.size()), part, slot),
+                         "PA80 track " + std::to_string(part) + "/" + std::to_string(slot) + " could not be stored");
+}
+
 void FinishKorg(const FinishContext& context, MakerModule& maker) {
     WriteConvertedStyleName();
     maker.FinishConversion(context);
     if (context.destinationModel == 13) {
-        for (int part = 0; part < 8; ++part)
+        for (int part = 0; part < kPa80PartsOfVolume110; ++part)
             for (int v = 0; v < 6; ++v)
                 for (int i = 0; i < 8; ++i)
-                    if (StyleHeaders.Contains(part, TracksPerChord * v + i)) StyleHeaders(part, TracksPerChord * v + i).Volume = 110;
+                    if (StyleHeaders.Contains(part, TracksPerChord * v + i)) FoldPa80VolumeIntoExpression(part, TracksPerChord * v + i);
     }
     if (context.destinationModel == 11 || context.destinationModel == 12) {
         std::string why;

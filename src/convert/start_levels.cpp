@@ -117,6 +117,8 @@ StartControllers FindStartControllers(const TrackBlock& block, std::uint8_t numb
 
 // The value the player sends from the header at the track's start, -1 where it sends none.
 std::int16_t HeaderStartLevel(std::uint8_t model, std::uint8_t part, std::uint8_t slot, TrackLevel level) {
+    if (PlaysOneStartLevel(model) && level == TrackLevel::Volume) return kOneStartLevelVolume;
+    if (PlaysOneStartLevel(model) && level == TrackLevel::Expression) return StartBlockLevel(model, part, slot);
     if (level == TrackLevel::Volume) {
         const std::int16_t volume = GetTrackVolume(model, part, slot);
         return volume == -1 ? std::int16_t{110} : volume;
@@ -138,6 +140,13 @@ bool PlaysFromControllersOnly(std::uint8_t model, TrackLevel level) {
 }
 
 }  // namespace
+
+bool PlaysOneStartLevel(std::uint8_t model) { return Between(model, 6, 10); }
+
+std::int16_t StartBlockLevel(std::uint8_t model, std::uint8_t part, std::uint8_t slot) {
+    const std::int16_t volume = GetTrackVolume(model, part, slot);
+    return volume == -1 ? std::int16_t{110} : volume;
+}
 
 std::int16_t KawaiCpLevel(std::int32_t stored) {
     return stored >= 0 && stored < 16 ? kKawaiCpLevels[static_cast<std::size_t>(stored)] : std::int16_t{-1};

@@ -26,6 +26,18 @@ std::int16_t HeaderLevelInMidi(HeaderLevelScale scale, std::int16_t stored);
 std::int16_t MidiLevelInHeader(HeaderLevelScale scale, std::int16_t value);
 // The place of the expression byte of a PA-80/60 track in KorgStyleInfo, -1 when it has none.
 int KorgExpressionPlace(std::uint8_t part, std::uint8_t slot);
+// The PA-80/60 parts 0 to 7 play every track at volume 110: there the expression alone carries
+// a track's level. The endings keep the track's volume.
+inline constexpr int kPa80PartsOfVolume110 = 8;
+inline constexpr std::int16_t kPa80PartVolume = 110;
+
+// A Roland track keeps one level: the controller 11 of its start block, which the style model
+// holds as the header's volume. The keyboard plays it as the track's expression (the track's own
+// expression at its start replaces it) and the track at full volume: the player plays it so.
+bool PlaysOneStartLevel(std::uint8_t model);
+inline constexpr std::int16_t kOneStartLevelVolume = 127;
+// The level of a Roland track's start block (110 where the header keeps none).
+std::int16_t StartBlockLevel(std::uint8_t model, std::uint8_t part, std::uint8_t slot);
 
 // The Kawai CP level table: stored levels 0 to 15 in MIDI values; -1 outside it.
 std::int16_t KawaiCpLevel(std::int32_t stored);

@@ -16,6 +16,7 @@
 #include "model/bar_ticks.h"
 #include "convert/channel_levels.h"
 #include "convert/convert_state.h"
+#include "convert/start_levels.h"
 #include "convert/maker_module.h"
 #include "state/converter_state.h"
 #include "state/program_state.h"
@@ -139,6 +140,16 @@ private:
     bool nextSharesSource_ = false;
     bool drumSplit_ = false;
     std::int32_t lastProgramKey_ = -1;
+    // A Roland track keeps one level, which the keyboard plays as the track's expression: the
+    // volume and expression the track has set, and the level it last played (-1: none yet).
+    int rolandVolume_ = -1;
+    int rolandExpression_ = -1;
+    int rolandLevel_ = -1;
+    int RolandLevel() const {
+        if (rolandVolume_ < 0 && rolandExpression_ < 0) return 110;
+        return RoundToInt((rolandVolume_ < 0 ? 127 : rolandVolume_) * (rolandExpression_ < 0 ? 127 : rolandExpression_) / 127.0);
+    }
+    bool RolandLevelChange(MidiEvent& ev, TrackHeader& header);
 };
 
 void PartCopy::Run() {
@@ -306,6 +317,7 @@ void PartCopy::CopyTrack(std::uint8_t k, std::uint8_t t) {
     s_.storedEvents = 0;
     ResetTrackParaRecord(s_.paras);
     lastProgramKey_ = -1;
+    rolandVolume_ = rolandExpression_ = rolandLevel_ = -1;
     ChooseSourceChordGroup(k);
 
     const int slot = TracksPerChord * k + t;
@@ -359,6 +371,13 @@ void PartCopy::CopyTrack(std::uint8_t k, std::uint8_t t) {
                 keep = false;
         }
         if (keep) append(ev);
+        // A reset of all controllers puts a Roland track's expression to 127: its level follows.
+        if (keep && type == 11 && ev.Data1 == 121 && IsRoland(dest_) && rolandLevel_ != 127) {
+            MidiEvent level = ev;
+            level.Data1 = 11;
+            level.Data2 = static_cast<std::uint8_t>(std::clamp(rolandLevel_, 0, 127));
+            append(level);
+        }
     }
 
     // The second drum track of a part whose source also feeds the next part plays in that
@@ -386,8 +405,33 @@ void PartCopy::CopyTrack(std::uint8_t k, std::uint8_t t) {
     Require(CompleteCopiedTrack(s_, why), why);
 }
 
+// A Roland track's volume and expression (and a reset of all controllers, which puts the
+// expression to 127) become the one level they give (volume x expression / 127), as the
+// track's expression: before the first note it goes in front of that note (Note), afterwards
+// it takes the event's place where it changes.
+bool PartCopy::RolandLevelChange(MidiEvent& ev, TrackHeader& header) {
+    if (ev.Data1 == 7) rolandVolume_ = ev.Data2;
+    else rolandExpression_ = ev.Data1 == 121 ? 127 : ev.Data2;
+    if (!s_.noteSeen) {
+        if (ev.Data1 == 7 && s_.volumePending) header.Volume = ev.Data2;
+        return false;
+    }
+    const int level = RolandLevel();
+    // A reset stays, and the level follows it (CopyTrack).
+    if (ev.Data1 == 121) {
+        rolandLevel_ = level;
+        return IsEventAllowedForModel(11, 121, dest_, s_.partIndex);
+    }
+    if (level == rolandLevel_) return false;
+    rolandLevel_ = level;
+    ev.Data1 = 11;
+    ev.Data2 = static_cast<std::uint8_t>(std::clamp(level, 0, 127));
+    return IsEventAllowedForModel(11, 11, dest_, s_.partIndex);
+}
+
 bool PartCopy::ControlChange(MidiEvent& ev, TrackHeader& header) {
     const bool roland = IsRoland(dest_);
+    if (roland && (ev.Data1 == 7 || ev.Data1 == 11 || ev.Data1 == 121)) return RolandLevelChange(ev, header);
     const bool rolandTo13 = IsRoland(s_.sourceModel) && dest_ == 13;
     const std::int16_t value = ev.Data2;
     bool keep = true;
@@ -562,9 +606,12 @@ bool PartCopy::Note(MidiEvent& ev, TrackHeader& header, EventList& inserted) {
             if (levels) insert(10, levels->pan);
             s_.panPending = false;
         }
-        if (s_.expressionPending) {
-            insert(11, 110);
-            s_.expressionPending = false;
+        // The one level the track starts with: its start block's and its first expression.
+        if (rolandLevel_ < 0) {
+            rolandLevel_ = RolandLevel();
+            insert(11, rolandLevel_);
+            header.Volume = header.Expression = static_cast<std::int16_t>(rolandLevel_);
+            s_.volumePending = s_.expressionPending = false;
         }
         if (s_.chorusPending) {
             if (levels) insert(93, levels->chorus);
@@ -758,6 +805,13 @@ void CompleteKawaiTrack(StyleCopyState& s, TrackHeader& header) {
     }
 }
 
+// A PA-80/60 track plays its level once: its expression stays its own (127 where it sets none
+// but sets a volume; 110 where it sets neither). The conversion's finishing then folds the
+// volume of the parts that play at volume 110 into their expression.
+void CompletePa80Level(const StyleCopyState& s, TrackHeader& header) {
+    if (s.expressionPending) header.Expression = s.volumePending ? kPa80PartVolume : std::int16_t{127};
+}
+
 void CompleteOtherTrack(StyleCopyState& s, TrackHeader& header) {
     const std::uint8_t dest = DestinationModel;
     const std::uint8_t t = s.track;
@@ -814,7 +868,7 @@ bool CompleteCopiedTrack(StyleCopyState& s, std::string& why) {
         if (dest == 13) {
             if (s.reverbPending) header.Reverb = s.track == 2 ? 0 : 50;
             if (s.chorusPending) header.Chorus = s.track == 2 ? 20 : 0;
-            if (s.expressionPending) header.Expression = s.volumePending ? 110 : header.Volume;
+            CompletePa80Level(s, header);
         } else if (dest == 37 || dest == 38) {
             CompleteKawaiTrack(s, header);
         } else {

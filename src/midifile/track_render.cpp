@@ -9,6 +9,7 @@
 #include "common/file_io.h"
 #include "state/technics_state.h"
 #include "model/bar_ticks.h"
+#include "convert/start_levels.h"
 #include "convert/track_lookup.h"
 #include "state/program_state.h"
 #include "state/import_export_state.h"
@@ -242,8 +243,11 @@ void PutStartParameters(RenderJob& job, std::int16_t& bars) {
     level(GetTrackReverb(job.model, part, slot), row.Reverb, job.running.Reverb(), 91);
     level(GetTrackResonance(job.model, part, slot), row.Resonance, job.running.Resonance(), 71);
     level(GetTrackBrightness(job.model, part, slot), row.Brightness, job.running.Brightness(), 74);
-    level(GetTrackExpression(job.model, part, slot), row.Expression, job.running.Expression(), 11);
-    const std::int16_t volume = GetTrackVolume(job.model, part, slot);
+    // A Roland track's one level plays as its expression, at full volume.
+    const bool oneLevel = PlaysOneStartLevel(job.model);
+    level(oneLevel ? StartBlockLevel(job.model, part, slot) : GetTrackExpression(job.model, part, slot), row.Expression,
+          job.running.Expression(), 11);
+    const std::int16_t volume = oneLevel ? kOneStartLevelVolume : GetTrackVolume(job.model, part, slot);
     row.Volume = volume == -1 ? std::int16_t{110} : volume;
     job.running.Volume() = row.Volume;
     job.PutEvent(0, controller, 7, DataByte(row.Volume));

@@ -142,6 +142,8 @@ struct TrackSource {
     int sourcePart = -1, slot = -1;
     std::int32_t tick = 0;   // the tick of the note in the source
     ChannelLevels levels;
+    // The levels at the part's end of each source channel the track's notes come from.
+    std::vector<std::array<int, kLevelCount>> finals;
     bool joined = false;   // the track's notes come from more than one source channel
     bool cut = false;      // the channel's notes start before the track's first note
 };
@@ -160,9 +162,70 @@ inline std::vector<MidiEvent> StyleTrackEventsOf(int part, int slot) {
     return events;
 }
 
+// The source channel a note of a converted track comes from, and its notes in the source part:
+// of the channels that strike a note at the note's tick, the one that strikes at the ticks of
+// most of the track's notes of the note's channel (the note's own channel where they are as
+// many), then with their keys or velocities. The note's own channel and, for a pitched
+// channel's (the drums play on channels 8 and 9), the one eight above (the Yamaha conversion
+// gives the noise keys of a guitar or a bass the channel eight below their own) come first; any
+// other where neither strikes there. The chord group the copy takes first (the first of major,
+// seventh and minor that plays), then the others. -1 where none strikes there.
+inline int SourceChannelOfNote(const SourceSide& side, int sourcePart, const std::vector<MidiEvent>& events,
+                               const MidiEvent& note, ChannelNotes& found) {
+    const int noteChannel = note.Status & 15;
+    const std::int32_t tick = note.Time;
+    std::vector<std::pair<std::int32_t, int>> trackNotes, trackVelocities;
+    for (const MidiEvent& e : events)
+        if ((e.Status & 0xF0) == 0x90 && e.Data2 > 0 && (e.Status & 15) == noteChannel) {
+            trackNotes.emplace_back(e.Time, e.Data1);
+            trackVelocities.emplace_back(e.Time, e.Data2);
+        }
+    // (notes at their ticks, the note's own channel, notes alike)
+    using Score = std::tuple<std::size_t, bool, std::size_t>;
+    const auto scoreOf = [&](int channel, int g, ChannelNotes& notes) -> std::optional<Score> {
+        ChannelNotes n = SourceChannelNotes(side, sourcePart, g, channel);
+        if (n.slot < 0) return std::nullopt;
+        if (std::none_of(n.notes.begin(), n.notes.end(), [tick](const auto& each) { return each.first == tick; }))
+            return std::nullopt;
+        const std::set<std::pair<std::int32_t, int>> keys(n.notes.begin(), n.notes.end());
+        const std::set<std::pair<std::int32_t, int>> velocities(n.velocities.begin(), n.velocities.end());
+        std::set<std::int32_t> struck;
+        for (const auto& each : n.notes) struck.insert(each.first);
+        std::size_t alike = 0, atTicks = 0;
+        for (std::size_t i = 0; i < trackNotes.size(); ++i) {
+            if (!struck.count(trackNotes[i].first)) continue;
+            ++atTicks;
+            if (keys.count(trackNotes[i]) || velocities.count(trackVelocities[i])) ++alike;
+        }
+        notes = n;
+        return Score{atTicks, channel == noteChannel, alike};
+    };
+    for (const int g : {0, 2, 1}) {
+        if (g >= side.groups || !SourceGroupPlays(side, sourcePart, g)) continue;
+        std::vector<int> candidates{noteChannel};
+        if (noteChannel >= 2 && noteChannel < 8) candidates.push_back(noteChannel + 8);
+        for (const bool anyChannel : {false, true}) {
+            if (anyChannel)
+                for (int c = 0; c < 16; ++c) candidates.push_back(c);
+            std::optional<Score> best;
+            int channel = -1;
+            for (const int c : candidates) {
+                ChannelNotes n;
+                const std::optional<Score> score = scoreOf(c, g, n);
+                if (!score || (best && *score <= *best)) continue;
+                best = score;
+                channel = c;
+                found = n;
+            }
+            if (channel >= 0) return channel;
+        }
+    }
+    return -1;
+}
+
 // The source channel of each track part of chord group 0 of the style in memory, as converted
-// from `side` (the channel a note keeps through the conversion; where it has no note at that
-// tick, the one source channel that strikes a note there).
+// from `side`: the channel of its first note, and that channel's levels there; and the levels at
+// the part's end of the channel of its last note.
 inline std::map<std::tuple<int, int, int>, TrackSource> FindTrackSources(const PlayedStyle& style, const SourceSide& side) {
     std::map<std::tuple<int, int, int>, TrackSource> sources;
     for (const auto& [key, track] : style) {
@@ -173,88 +236,25 @@ inline std::map<std::tuple<int, int, int>, TrackSource> FindTrackSources(const P
         const int sourcePart = side.partOf[static_cast<std::size_t>(part)];
         if (sourcePart < 0 || sourcePart == 99) continue;
         const std::vector<MidiEvent> events = StyleTrackEventsOf(part, slot);
-        std::int32_t first = -1;
         const MidiEvent* firstNote = nullptr;
+        const MidiEvent* lastNote = nullptr;
         std::set<int> channels;
         for (const MidiEvent& e : events) {
             if ((e.Status & 0xF0) != 0x90 || e.Data2 == 0) continue;
             channels.insert(e.Status & 15);
-            if (first < 0 || e.Time < first) {
-                first = e.Time;
-                firstNote = &e;
-            }
+            if (firstNote == nullptr || e.Time < firstNote->Time) firstNote = &e;
+            if (lastNote == nullptr || e.Time >= lastNote->Time) lastNote = &e;
         }
         if (firstNote == nullptr) continue;
         TrackSource source;
         source.joined = channels.size() > 1;
-        // The source channel of the first note: of the channels that strike a note at its tick,
-        // the one that strikes at the ticks of most of the track's notes of the first note's
-        // channel (the note's own channel where they are as many), then with their keys or
-        // velocities. The note's
-        // own channel and, for a pitched channel's (the drums play on channels 8 and 9), the one
-        // eight above (the Yamaha conversion gives the noise keys of a guitar or a bass the channel
-        // eight below their own) come first; any other where neither strikes there. The chord
-        // group the copy takes first (the first of major, seventh and minor that plays), then the
-        // others.
-        const int noteChannel = firstNote->Status & 15;
-        std::vector<std::pair<std::int32_t, int>> trackNotes, trackVelocities;
-        for (const MidiEvent& e : events)
-            if ((e.Status & 0xF0) == 0x90 && e.Data2 > 0 && (e.Status & 15) == noteChannel) {
-                trackNotes.emplace_back(e.Time, e.Data1);
-                trackVelocities.emplace_back(e.Time, e.Data2);
-            }
-        // (notes at their ticks, the note's own channel, notes alike)
-        using Score = std::tuple<std::size_t, bool, std::size_t>;
-        // The channel's notes in a chord group and how well they match, where it strikes a note at
-        // the first note's tick.
-        const auto scoreOf = [&](int channel, int g, ChannelNotes& notes) -> std::optional<Score> {
-            ChannelNotes n = SourceChannelNotes(side, sourcePart, g, channel);
-            if (n.slot < 0) return std::nullopt;
-            if (std::none_of(n.notes.begin(), n.notes.end(), [first](const auto& note) { return note.first == first; }))
-                return std::nullopt;
-            // Counted over the track's notes: each that the channel strikes at its tick with its
-            // key or its velocity, and each at whose tick it strikes.
-            const std::set<std::pair<std::int32_t, int>> keys(n.notes.begin(), n.notes.end());
-            const std::set<std::pair<std::int32_t, int>> velocities(n.velocities.begin(), n.velocities.end());
-            std::set<std::int32_t> struck;
-            for (const auto& note : n.notes) struck.insert(note.first);
-            std::size_t alike = 0, atTicks = 0;
-            for (std::size_t i = 0; i < trackNotes.size(); ++i) {
-                if (!struck.count(trackNotes[i].first)) continue;
-                ++atTicks;
-                if (keys.count(trackNotes[i]) || velocities.count(trackVelocities[i])) ++alike;
-            }
-            notes = n;
-            return Score{atTicks, channel == noteChannel, alike};
-        };
-        std::vector<int> groups;
-        for (const int g : {0, 2, 1})
-            if (g < side.groups && SourceGroupPlays(side, sourcePart, g)) groups.push_back(g);
         ChannelNotes notes;
-        int channel = -1;
-        for (const int g : groups) {
-            std::vector<int> candidates{noteChannel};
-            if (noteChannel >= 2 && noteChannel < 8) candidates.push_back(noteChannel + 8);
-            for (const bool anyChannel : {false, true}) {
-                if (anyChannel)
-                    for (int c = 0; c < 16; ++c) candidates.push_back(c);
-                std::optional<Score> best;
-                for (const int c : candidates) {
-                    ChannelNotes n;
-                    const std::optional<Score> score = scoreOf(c, g, n);
-                    if (!score || (best && *score <= *best)) continue;
-                    best = score;
-                    channel = c;
-                    notes = n;
-                }
-                if (channel >= 0) break;
-            }
-            if (channel >= 0) break;
-        }
+        const int channel = SourceChannelOfNote(side, sourcePart, events, *firstNote, notes);
         if (channel < 0) {
             sources[key] = source;
             continue;
         }
+        const std::int32_t first = firstNote->Time;
         source.found = true;
         source.channel = channel;
         source.sourcePart = sourcePart;
@@ -263,6 +263,16 @@ inline std::map<std::tuple<int, int, int>, TrackSource> FindTrackSources(const P
         source.levels = SourceChannelLevels(side, sourcePart, notes.slot, channel, first);
         source.cut = std::any_of(notes.notes.begin(), notes.notes.end(),
                                  [first](const auto& n) { return n.first < first; });
+        // The levels at the part's end of every source channel the track's notes come from: one
+        // of them is the level the track ends with.
+        std::set<int> noteChannels;
+        for (const MidiEvent& e : events) {
+            if ((e.Status & 0xF0) != 0x90 || e.Data2 == 0 || !noteChannels.insert(e.Status & 15).second) continue;
+            ChannelNotes its;
+            const int c = SourceChannelOfNote(side, sourcePart, events, e, its);
+            if (c >= 0) source.finals.push_back(SourceChannelLevels(side, sourcePart, its.slot, c, e.Time).final);
+        }
+        (void)lastNote;
         sources[key] = source;
     }
     return sources;
@@ -291,6 +301,26 @@ inline LevelRules RulesOf(std::uint8_t model, int part) {
         rules.volumeFactor = true;
     }
     return rules;
+}
+
+// A Roland track's first expression: the track's final one, raised to 127 by a program 61
+// behind the track's last expression and lowered to three quarters (once) by a program 27 there.
+inline int RolandFirstExpression(int part, int slot, int final) {
+    int value = final;
+    bool lowered = false;
+    for (const MidiEvent& e : StyleTrackEventsOf(part, slot)) {
+        if ((e.Status & 0xF0) == 0xB0 && e.Data1 == 11) {
+            value = final;
+            lowered = false;
+        } else if ((e.Status & 0xF0) == 0xC0) {
+            if (e.Data1 % 128 == 61) value = 127;
+            if (e.Data1 % 128 == 27 && !lowered) {
+                value = static_cast<int>(std::lround(value * 0.75 - (std::fmod(value * 0.75, 1.0) == 0.5 && (static_cast<int>(value * 0.75) % 2 == 0) ? 0.5 : 0.0)));
+                lowered = true;
+            }
+        }
+    }
+    return value;
 }
 
 // An effect level as a stepped header keeps and plays it.
@@ -354,7 +384,8 @@ inline SourceLevelDifferences CompareSourceLevels(const PlayedStyle& style,
         }
         ++out.tracks;
         const TrackSource& source = s->second;
-        const auto& src = rules.finalLevel ? source.levels.final : source.levels.at;
+        const auto& src = source.levels.at;
+        const auto& heardSrc = rules.finalLevel ? source.levels.final : source.levels.at;
         // The levels a format row gave the track after the load, where one did.
         std::array<int, kLevelCount> byRow{-2, -2, -2, -2, -2};
         if (rows.converted != nullptr && rows.normalised != nullptr) {
@@ -366,12 +397,26 @@ inline SourceLevelDifferences CompareSourceLevels(const PlayedStyle& style,
                         byRow[static_cast<std::size_t>(l)] = is->second.levels[static_cast<std::size_t>(l)];
         }
         std::string line;
-        const int level = Heard(src[kVolume], src[kExpression]);
+        int level = Heard(heardSrc[kVolume], heardSrc[kExpression]);
         int played = Heard(track.levels[kVolume], track.levels[kExpression]);
+        // A Roland track's first expression is its final one: the level at the part's end of
+        // one of the channels the track plays (the one it ends with).
+        if (rules.finalLevel)
+            for (const auto& final : source.finals) {
+                const int candidate = Heard(final[kVolume], final[kExpression]);
+                if (candidate >= 0 &&
+                    std::abs(RolandFirstExpression(std::get<0>(key), std::get<2>(key), candidate) - played) <= 1)
+                    level = candidate;
+            }
         int expected = level;
+        if (rules.finalLevel && level >= 0) expected = RolandFirstExpression(std::get<0>(key), std::get<2>(key), level);
+        // (Where the track sets its level again at its first note's tick, that one plays: the
+        // level the source has there.)
+        const int atNote = Heard(src[kVolume], src[kExpression]);
+        if (rules.finalLevel && atNote >= 0 && std::abs(played - atNote) <= 1) expected = atNote;
         if (rules.levelInExpression) played = track.levels[kExpression] < 0 ? 127 : track.levels[kExpression];
         if (rules.volumeFactor)
-            expected = Heard(std::clamp(static_cast<int>(std::lround(src[kVolume] * factor)), 20, 127), src[kExpression]);
+            expected = Heard(std::clamp(static_cast<int>(std::lround(heardSrc[kVolume] * factor)), 20, 127), heardSrc[kExpression]);
         if (byRow[kVolume] != -2 || byRow[kExpression] != -2) {
             const auto is = rows.normalised->find(key);
             expected = rules.levelInExpression ? (is->second.levels[kExpression] < 0 ? 127 : is->second.levels[kExpression])
@@ -380,7 +425,7 @@ inline SourceLevelDifferences CompareSourceLevels(const PlayedStyle& style,
         if (level >= 0 && std::abs(played - expected) > (rules.volumeFactor ? 2 : 1))
             line += " level " + std::to_string(played) + " (volume " + std::to_string(track.levels[kVolume]) + " expression " +
                     std::to_string(track.levels[kExpression]) + ") source " + std::to_string(expected) + " (volume " +
-                    std::to_string(src[kVolume]) + " expression " + std::to_string(src[kExpression]) + ");";
+                    std::to_string(heardSrc[kVolume]) + " expression " + std::to_string(heardSrc[kExpression]) + ");";
         for (const int l : {kPan, kReverb, kChorus}) {
             const int value = src[static_cast<std::size_t>(l)];
             if (value < 0) continue;

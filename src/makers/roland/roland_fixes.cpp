@@ -49,14 +49,22 @@ bool IsProgram(const MidiEvent& e) { return (e.Status & 0xF0) == 0xC0 && !IsEndM
 bool SetRolandTrackExpression(std::uint8_t part, std::uint8_t slot) {
     int E = -1;
     MidiEvent* first = nullptr;
+    // A program 27 lowers the expression before it once: a track that states its sound again
+    // before each note (tracks of one sound gathered together) keeps three quarters of its level,
+    // not a level that dwindles with every note.
+    bool lowered = false;
     for (MidiEvent& e : StyleTrackEvents(part, slot)) {
         if (IsEndMarker(e)) break;
         if (IsProgram(e)) {
             const int program = e.Data1 % 128;
             if (program == 61) E = 127;
-            if (program == 27) E = static_cast<int>(RoundHalfEven(E * 0.75));
+            if (program == 27 && !lowered) {
+                E = static_cast<int>(RoundHalfEven(E * 0.75));
+                lowered = true;
+            }
         } else if ((e.Status & 0xF0) == 0xB0 && e.Data1 == 11) {
             E = e.Data2;
+            lowered = false;
             if (first == nullptr) first = &e;
         }
     }

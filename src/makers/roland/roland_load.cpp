@@ -560,10 +560,11 @@ std::int32_t LoadRolandTrack(std::span<const std::uint8_t> image, std::int32_t p
             append(0xC0, static_cast<std::uint8_t>(program % 128), static_cast<std::uint8_t>(variation % 128),
                    static_cast<std::int16_t>(selector), 0);
         } else if (code == 230) {
-            // Controller 11 of the initial block (byte 3 = 255) is the track's volume; in the
-            // track it is expression.
+            // Controller 11 of the initial block (byte 3 = 255) is the track's volume in the
+            // header; in the track it is expression. The keyboard plays both as the track's
+            // expression, the track's own replacing the initial block's: so does the track.
             const std::uint8_t number = b[3] == 255 && b[4] == 11 ? 7 : b[4];
-            append(0xB0, number & 0x7F, b[5] & 0x7F, 0, 0);
+            append(0xB0, b[4] & 0x7F, b[5] & 0x7F, 0, 0);
             const std::int16_t value = b[5] & 0x7F;
             // The header holds what the track starts with: the initial block or tick 0.
             const bool start = b[3] == 255 || T == 0;
