@@ -170,12 +170,14 @@ HeaderLevelScale HeaderScaleOf(std::uint8_t model, std::uint8_t controller) {
                        Between(model, 11, 13) || Between(model, 16, 19)
                    ? Scale::Header
                    : Scale::None;
+    // A Wersi Pegasus2 file keeps a reverb per track slot, an Open Art System file a reverb and
+    // a chorus.
     case 93:
-        if (sff || roland || solton || model == kKorgPa80Model) return Scale::Header;
+        if (sff || roland || solton || model == kKorgPa80Model || model == 22) return Scale::Header;
         if (model <= 5 || model == 37) return Scale::Times30;
         return model == 38 ? Scale::KawaiCp : Scale::None;
     case 91:
-        if (sff || roland || solton || model == kKorgPa80Model) return Scale::Header;
+        if (sff || roland || solton || model == kKorgPa80Model || model == 21 || model == 22) return Scale::Header;
         if (model == 37) return Scale::Times30;
         return model == 38 ? Scale::KawaiCp : Scale::None;
     default:

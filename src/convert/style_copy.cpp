@@ -610,8 +610,12 @@ bool PartCopy::Note(MidiEvent& ev, TrackHeader& header, EventList& inserted) {
         if (rolandLevel_ < 0) {
             rolandLevel_ = RolandLevel();
             insert(11, rolandLevel_);
-            header.Volume = header.Expression = static_cast<std::int16_t>(rolandLevel_);
-            s_.volumePending = s_.expressionPending = false;
+            // A track that sets a level of its own keeps it in its start block too; one that
+            // sets none keeps the default volume there (its start expression plays).
+            if (rolandVolume_ >= 0 || rolandExpression_ >= 0) {
+                header.Volume = header.Expression = static_cast<std::int16_t>(rolandLevel_);
+                s_.volumePending = s_.expressionPending = false;
+            }
         }
         if (s_.chorusPending) {
             if (levels) insert(93, levels->chorus);

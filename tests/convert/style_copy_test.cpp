@@ -104,13 +104,13 @@ TEST(CopyTmpDataToStyleData, RolandKeepsStartControllersInTheTrack) {
     const TrackHeader& h = StyleHeaders(0, 2);
     EXPECT_EQ(h.Volume, 100);
     EXPECT_EQ(h.Expression, 100);
-    // Volume became expression; pan, chorus and reverb defaults go before the first note;
-    // every program change stays.
+    // Volume became the track's one level, an expression before its first note; pan, chorus
+    // and reverb defaults go there too; every program change stays.
     const EventList events = EventsOf(StyleData, 0, 2);
     std::vector<std::pair<int, int>> controllers;
     for (const MidiEvent& ev : events)
         if ((ev.Status & 0xF0) == 0xB0) controllers.push_back({ev.Data1, ev.Data2});
-    EXPECT_EQ(controllers, (std::vector<std::pair<int, int>>{{11, 100}, {10, 32}, {93, 15}, {91, 90}}));
+    EXPECT_EQ(controllers, (std::vector<std::pair<int, int>>{{10, 32}, {11, 100}, {93, 15}, {91, 90}}));
     EXPECT_EQ(ProgramsOf(StyleData, 0, 2), (std::vector<int>{5, 5}));
     // One bar of 4/4 is 480 Roland ticks, high byte first; the size word counts 6 bytes
     // per stored event, low byte first.

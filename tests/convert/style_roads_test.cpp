@@ -761,7 +761,9 @@ const std::vector<Normalisation>& Normalisations() {
         // initial block); the file has no "not set".
         {MakerId::Roland, {}, "Roland start settings",
          "a Roland track always starts with pan, volume, reverb, chorus and a program: where the style sets none, "
-         "the save writes the model's defaults (volume 110, program 0 with bank 0), which come back",
+         "the save writes the model's defaults (volume 110, program 0 with bank 0), which come back; the initial "
+         "block's level (the volume) is the track's expression at its start, as the keyboard plays it, where the "
+         "track sets none there",
          [](StyleView& view) {
              for (auto& [key, track] : view.tracks) {
                  const auto t = static_cast<std::uint8_t>(key.second % 8);
@@ -771,6 +773,7 @@ const std::vector<Normalisation>& Normalisations() {
                  if (s[kBankLsb] < 0) s[kBankLsb] = 0;
                  if (s[kPan] < 0) s[kPan] = GetRolandDefaultPan(t);
                  if (s[kVolume] < 0) s[kVolume] = 110;
+                 if (s[kExpression] < 0) s[kExpression] = s[kVolume];
                  if (s[kReverb] < 0) s[kReverb] = GetRolandDefaultReverb(t);
                  if (s[kChorus] < 0) s[kChorus] = GetRolandDefaultChorus(t, s[kSound] % 128);
              }
@@ -3907,8 +3910,10 @@ TEST_P(StyleRoads, EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
                     tally.defaultVolume += played::DefaultVolumesApart(playedBefore, &tally.firstDefaultVolume,
                                                                        "converted " + style.path.filename().string());
                 }
+                // (An E-600/500/300 Basic part plays the tracks of its Advanced part.)
                 for (int p = 0; p < DestinationPartCount; ++p)
-                    sourceSide.partOf.push_back(PartAssignment[static_cast<std::size_t>(p)]);
+                    sourceSide.partOf.push_back(PartAssignment[static_cast<std::size_t>(
+                        IsE600BasicPart(p, DestinationPartCount) ? p + 1 : p)]);
                 const auto trackSources = played::FindTrackSources(playedBefore, sourceSide);
                 const double volumeFactor = played::StyleVolumeFactor(playedBefore, trackSources);
                 {

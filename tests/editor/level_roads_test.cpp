@@ -236,9 +236,11 @@ TEST_P(EditorLevels, ALevelSetInTheEditorPlaysIsSavedAndShowsAfterALoad) {
             for (const LevelEdit& edit : edits)
                 if (edit.played && Reached(key, *chosen, edit.level))
                     expected[static_cast<std::size_t>(PlayedIndex(edit.level))] = edit.plays;
-            // A Roland track keeps one level for its volume and its expression.
-            if (model >= 6 && model <= 10 && Reached(key, *chosen, TrackLevel::Expression))
-                expected[played::kVolume] = NewValue(TrackLevel::Expression);
+            // A Roland track plays its one level as its expression, at full volume: the volume
+            // stays as it was.
+            if (model >= 6 && model <= 10) {
+                EXPECT_EQ(found->second[played::kVolume], 127) << when << ": " << Name(key);
+            }
             EXPECT_EQ(found->second, expected) << when << ": " << Name(key);
         }
     };

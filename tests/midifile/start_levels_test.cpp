@@ -152,8 +152,10 @@ TEST_F(StartLevels, ALevelSetIsWhatTheTrackPlaysAtItsFirstNote) {
         {"a Kawai CP reverb is one of its 16 levels", 38, {Cc(0, 91, 46), Note(0, 60)}, 9, TrackLevel::Reverb, 7, 7,
          {{0, 91, KawaiCpLevel(7)}}, KawaiCpLevel(7)},
         {"a track that plays nothing gets no controller", 17, {Program(0, 5)}, 80, TrackLevel::Reverb, 16, 80, {}, -1},
-        {"not set: the start controllers go, the header's default plays", 8, {Cc(0, 7, 38), Note(0, 60), Cc(9, 7, 20)}, 90,
+        {"not set: the start controllers go, the header's default plays", 33, {Cc(0, 7, 38), Note(0, 60), Cc(9, 7, 20)}, 90,
          TrackLevel::Volume, -1, -1, {{9, 7, 20}}, 110},
+        {"a Roland expression not set: the start controllers go, the start block's level plays", 8,
+         {Cc(0, 11, 38), Note(0, 60), Cc(9, 11, 20)}, 90, TrackLevel::Expression, -1, 90, {{9, 11, 20}}, 90},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -161,7 +163,8 @@ TEST_F(StartLevels, ALevelSetIsWhatTheTrackPlaysAtItsFirstNote) {
         ClearStyleData();
         PutStyleTrackBars(0, 2, c.events, 1);
         const std::uint8_t number = TrackLevelController(c.level);
-        std::int16_t TrackHeader::*field = c.level == TrackLevel::Volume       ? &TrackHeader::Volume
+        // (A Roland track's level is its start block's, the header's volume.)
+        std::int16_t TrackHeader::*field = c.level == TrackLevel::Volume || (c.model >= 6 && c.model <= 10 && c.level == TrackLevel::Expression) ? &TrackHeader::Volume
                                            : c.level == TrackLevel::Pan        ? &TrackHeader::Pan
                                            : c.level == TrackLevel::Expression ? &TrackHeader::Expression
                                                                                : &TrackHeader::Reverb;

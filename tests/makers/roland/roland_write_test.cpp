@@ -83,11 +83,12 @@ TEST_P(RolandWrite, SmallStyleSurvivesEncodeAndLoad) {
     const std::vector<Ev> chord = NotesOf(TrackEvents(StyleData, 2, 2));
     const std::vector<Ev> chordNotes = {{96, 0x90, 60, 70, 96}, {96, 0x90, 64, 70, 96}};
     EXPECT_EQ(chord, chordNotes);
-    // Every track starts with its initial settings: pan, volume (controller 7), reverb,
-    // chorus, then the program change with the variation as bank MSB.
+    // Every track starts with its initial settings: pan, its level (the header's volume, as
+    // the track's start expression), reverb, chorus, then the program change with the
+    // variation as bank MSB.
     const std::vector<Ev> head = TrackEvents(StyleData, 2, 2);
     ASSERT_GE(head.size(), 5u);
-    const std::vector<Ev> settings = {{0, 0xB0, 10, 32}, {0, 0xB0, 7, 110}, {0, 0xB0, 91, 90}, {0, 0xB0, 93, 15}};
+    const std::vector<Ev> settings = {{0, 0xB0, 10, 32}, {0, 0xB0, 11, 110}, {0, 0xB0, 91, 90}, {0, 0xB0, 93, 15}};
     EXPECT_EQ(std::vector<Ev>(head.begin(), head.begin() + 4), settings);
     EXPECT_EQ(head[4].status, 0xC0);
     EXPECT_EQ(head[4].data2, 8);
@@ -174,7 +175,9 @@ TEST_F(RolandEncode, HeaderSettingsFillWhatTheEventsLeaveOpen) {
     ASSERT_TRUE(rolandtest::LoadImage(image, kRolandG800Model));
     const std::vector<Ev> three = TrackEvents(StyleData, 2, 3);
     ASSERT_GE(three.size(), 5u);
-    const std::vector<Ev> settings = {{0, 0xB0, 10, 20}, {0, 0xB0, 7, 90}, {0, 0xB0, 91, 10}, {0, 0xB0, 93, 5}};
+    // The initial block's level (the header's volume) comes back as the track's start
+    // expression, as the keyboard plays it.
+    const std::vector<Ev> settings = {{0, 0xB0, 10, 20}, {0, 0xB0, 11, 90}, {0, 0xB0, 91, 10}, {0, 0xB0, 93, 5}};
     EXPECT_EQ(std::vector<Ev>(three.begin(), three.begin() + 4), settings);
     EXPECT_EQ(three[4].status, 0xC0);
     EXPECT_EQ(three[4].data1, 33);
@@ -241,6 +244,12 @@ TEST(RolandTickZero, ASettingBehindTheNotesOfTickZeroStaysBehindThem) {
     const auto sameKind = [](const Ev& a, const Ev& b) {
         return (a.status & 0xF0) == (b.status & 0xF0) && ((a.status & 0xF0) == 0xC0 || a.data1 == b.data1);
     };
+    // A volume at the track's start goes into the initial block, which comes back as the track's
+    // start expression (the level the keyboard plays it with).
+    const auto startsAs = [&](const Ev& e, const Ev& behind) {
+        if ((behind.status & 0xF0) == 0xB0 && behind.data1 == 7) return (e.status & 0xF0) == 0xB0 && e.data1 == 11;
+        return sameKind(e, behind);
+    };
     const auto valueOf = [](const Ev& e) { return (e.status & 0xF0) == 0xC0 ? e.data1 : e.data2; };
     for (std::uint8_t model = kRolandE86Model; model <= kRolandVaModel; ++model) {
         for (const Case& c : cases) {
@@ -261,7 +270,7 @@ TEST(RolandTickZero, ASettingBehindTheNotesOfTickZeroStaysBehindThem) {
             ASSERT_NE(firstNote, loaded.end());
             int started = -1;
             for (auto it = loaded.begin(); it != firstNote; ++it)
-                if (sameKind(*it, c.behind)) started = valueOf(*it);
+                if (startsAs(*it, c.behind)) started = valueOf(*it);
             EXPECT_EQ(started, c.started);
             const auto later = std::find_if(firstNote, loaded.end(), [&](const Ev& e) { return sameKind(e, c.behind); });
             ASSERT_NE(later, loaded.end()) << "the setting behind the notes is lost";
@@ -287,14 +296,14 @@ TEST_F(RolandEncode, NotesTheOverlapRepairDisabledAreLeftOutAndEndNothing) {
     };
     std::vector<Ev> loopWithDisabled = loop;
     loopWithDisabled.insert(loopWithDisabled.begin() + 2, {800, kDisabled, 60, 100, 0});
-    std::vector<Ev> loopLoaded = {{0, 0xB0, 10, 96}, {0, 0xB0, 7, 110}};   // the track's defaults
+    std::vector<Ev> loopLoaded = {{0, 0xB0, 10, 96}, {0, 0xB0, 11, 110}};   // the track's defaults
     loopLoaded.insert(loopLoaded.end(), loop.begin(), loop.end());
     const std::vector<Case> cases = {
         {"before the tick-0 settings",
          {{0, kDisabled, 60, 100, 0}, {0, 0xB0, 7, 52}, {0, 0xB0, 10, 30}, {0, 0x90, 60, 100, 96}},
-         {{0, 0xB0, 10, 30}, {0, 0xB0, 7, 52}, {0, 0x90, 60, 100, 96}}, 1920},
+         {{0, 0xB0, 10, 30}, {0, 0xB0, 11, 52}, {0, 0x90, 60, 100, 96}}, 1920},
         {"at the track's end", {{0, 0x90, 60, 100, 96}, {3072, kDisabled, 62, 100, 0}},
-         {{0, 0xB0, 10, 96}, {0, 0xB0, 7, 110}, {0, 0x90, 60, 100, 96}}, 1920},
+         {{0, 0xB0, 10, 96}, {0, 0xB0, 11, 110}, {0, 0x90, 60, 100, 96}}, 1920},
         {"inside a loop", loopWithDisabled, loopLoaded, 480},
     };
     for (const Case& c : cases) {
@@ -311,7 +320,7 @@ TEST_F(RolandEncode, NotesTheOverlapRepairDisabledAreLeftOutAndEndNothing) {
         ASSERT_TRUE(rolandtest::LoadImage(image, kRolandG800Model));
         std::vector<Ev> loaded;
         for (const Ev& e : TrackEvents(StyleData, 2, 3))
-            if (e.status == 0x90 || (e.status == 0xB0 && (e.data1 == 7 || e.data1 == 10))) loaded.push_back(e);
+            if (e.status == 0x90 || (e.status == 0xB0 && (e.data1 == 11 || e.data1 == 10))) loaded.push_back(e);
         EXPECT_EQ(loaded, c.expected);
     }
 }
