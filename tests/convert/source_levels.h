@@ -182,10 +182,12 @@ inline int SourceChannelOfNote(const SourceSide& side, int sourcePart, const std
         }
     // (notes at their ticks, the note's own channel, notes alike)
     using Score = std::tuple<std::size_t, bool, std::size_t>;
+    std::int32_t window = 0;
     const auto scoreOf = [&](int channel, int g, ChannelNotes& notes) -> std::optional<Score> {
         ChannelNotes n = SourceChannelNotes(side, sourcePart, g, channel);
         if (n.slot < 0) return std::nullopt;
-        if (std::none_of(n.notes.begin(), n.notes.end(), [tick](const auto& each) { return each.first == tick; }))
+        if (std::none_of(n.notes.begin(), n.notes.end(),
+                         [&](const auto& each) { return std::abs(each.first - tick) <= window; }))
             return std::nullopt;
         const std::set<std::pair<std::int32_t, int>> keys(n.notes.begin(), n.notes.end());
         const std::set<std::pair<std::int32_t, int>> velocities(n.velocities.begin(), n.velocities.end());
@@ -200,26 +202,29 @@ inline int SourceChannelOfNote(const SourceSide& side, int sourcePart, const std
         notes = n;
         return Score{atTicks, channel == noteChannel, alike};
     };
-    for (const int g : {0, 2, 1}) {
-        if (g >= side.groups || !SourceGroupPlays(side, sourcePart, g)) continue;
-        std::vector<int> candidates{noteChannel};
-        if (noteChannel >= 2 && noteChannel < 8) candidates.push_back(noteChannel + 8);
-        for (const bool anyChannel : {false, true}) {
-            if (anyChannel)
-                for (int c = 0; c < 16; ++c) candidates.push_back(c);
-            std::optional<Score> best;
-            int channel = -1;
-            for (const int c : candidates) {
-                ChannelNotes n;
-                const std::optional<Score> score = scoreOf(c, g, n);
-                if (!score || (best && *score <= *best)) continue;
-                best = score;
-                channel = c;
-                found = n;
+    // (A conversion may move a note that starts a few ticks late onto the part's start: where no
+    // channel strikes at the note's tick, within 8 ticks of it.)
+    for (const bool anyChannel : {false, true})
+        for (const std::int32_t within : {0, 8})
+            for (const int g : {0, 2, 1}) {
+                window = within;
+                if (g >= side.groups || !SourceGroupPlays(side, sourcePart, g)) continue;
+                std::vector<int> candidates{noteChannel};
+                if (noteChannel >= 2 && noteChannel < 8) candidates.push_back(noteChannel + 8);
+                if (anyChannel)
+                    for (int c = 0; c < 16; ++c) candidates.push_back(c);
+                std::optional<Score> best;
+                int channel = -1;
+                for (const int c : candidates) {
+                    ChannelNotes n;
+                    const std::optional<Score> score = scoreOf(c, g, n);
+                    if (!score || (best && *score <= *best)) continue;
+                    best = score;
+                    channel = c;
+                    found = n;
+                }
+                if (channel >= 0) return channel;
             }
-            if (channel >= 0) return channel;
-        }
-    }
     return -1;
 }
 

@@ -292,7 +292,8 @@ TEST(HeaderLevels, EachModelKeepsTheLevelsItsFileKeepsForATrack) {
         {17, {H, N, H, N, N, N, N}},   // GEM WK4: a volume and pan per track position
         {19, {H, N, H, N, N, N, N}},
         {20, {H, N, H, N, N, N, N}},   // Wersi Pegasus
-        {22, {H, N, H, N, N, N, N}},   // Wersi Open Art System
+        {21, {H, N, H, H, N, N, N}},   // Wersi Pegasus2: a reverb per track slot
+        {22, {H, N, H, H, H, N, N}},   // Wersi Open Art System: a reverb and chorus per track slot
         {24, {H, N, H, H, H, N, N}},   // Solton / Ketron
         {28, {N, N, N, N, N, N, N}},   // a MIDI file
         {33, {H, H, H, H, H, H, H}},   // Yamaha SFF
