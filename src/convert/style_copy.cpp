@@ -140,6 +140,7 @@ private:
     bool nextSharesSource_ = false;
     bool drumSplit_ = false;
     std::int32_t lastProgramKey_ = -1;
+    std::int32_t firstNoteTick_ = 0;   // the tick of the track's first note, once it is seen
     // A Roland track keeps one level, which the keyboard plays as the track's expression: the
     // volume and expression the track has set, and the level it last played (-1: none yet).
     int rolandVolume_ = -1;
@@ -438,11 +439,39 @@ bool PartCopy::ControlChange(MidiEvent& ev, TrackHeader& header) {
     auto scaled = [&](std::int16_t v) -> std::int16_t {
         return rolandTo13 ? static_cast<std::int16_t>(RoundToInt(v * 0.8)) : v;
     };
-    // A controller behind a note of the track is no start setting: a swell in the middle of a
-    // part or a fade at its end stays where it is. Taken into the header, it would sound from
-    // the part's start, or (where an export writes no such start setting, as for the Wersi
-    // models) be lost.
-    const bool start = !s_.noteSeen;
+    // A controller behind the track's first note's tick is no start setting: a swell in the
+    // middle of a part or a fade at its end stays where it is. Taken into the header, it would
+    // sound from the part's start, or (where an export writes no such start setting, as for the
+    // Wersi models) be lost. One on that tick sounds with the note.
+    const bool start = !s_.noteSeen || ev.Time <= firstNoteTick_;
+    // Other destinations than Roland take the level in force at the first note into the header:
+    // the last controller of its kind up to that note's tick.
+    if (!roland && start && ev.Data1 != 121) {
+        const bool kawai = IsKawaiDestination();
+        std::int16_t* field = nullptr;
+        std::int16_t* last = nullptr;
+        bool* pending = nullptr;
+        switch (ev.Data1) {
+            case 10: field = &header.Pan, last = &s_.paras.LastPan(), pending = &s_.panPending; break;
+            case 11: field = &header.Expression, last = &s_.paras.LastExpression(), pending = &s_.expressionPending; break;
+            case 7: field = &header.Volume, last = &s_.paras.LastVolume(), pending = &s_.volumePending; break;
+            case 91: field = &header.Reverb, last = &s_.paras.LastReverb(), pending = &s_.reverbPending; break;
+            case 93: field = &header.Chorus, last = &s_.paras.LastChorus(), pending = &s_.chorusPending; break;
+            case 71:
+                if (!kawai) field = &header.Resonance, pending = &s_.resonancePending;
+                break;
+            case 74:
+                if (!kawai) field = &header.Brightness, pending = &s_.brightnessPending;
+                break;
+            default: break;
+        }
+        if (field != nullptr) {
+            *field = ev.Data1 == 91 ? scaled(value) : value;
+            *pending = false;
+            if (last != nullptr) *last = *field;
+            return false;
+        }
+    }
     // A reset of all controllers in front of the track's first note (the source's set-up
     // puts one there) would only undo the start levels the track's header and its first
     // controllers give it, where the destination sends them ahead of the track's events: the
@@ -589,6 +618,7 @@ bool PartCopy::Note(MidiEvent& ev, TrackHeader& header, EventList& inserted) {
         if (SourceTrackTypes[1] == 3 && t == 1 && TypeDefault(1) < 3 && !drumSplit_) return false;
         if (ev.Status == 0x91 && nextSharesSource_) return false;
     }
+    if (!s_.noteSeen) firstNoteTick_ = ev.Time;
     s_.noteSeen = true;
     if (IsRoland(dest_)) {
         const int program = header.Sound & 127;
