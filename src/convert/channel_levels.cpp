@@ -121,7 +121,9 @@ void PlayEachChannelsLevels(EventList& events) {
         const int channel = IsNoteOn(e) ? LevelChannel(sets, ChannelOf(e)) : -1;
         if (channel >= 0 && channel != playing) {
             if (PlaysOnAlone(strikes[static_cast<std::size_t>(playing)], noteEnds[static_cast<std::size_t>(playing)], e.Time)) {
-                const ChannelLevels& own = levels[static_cast<std::size_t>(channel)];
+                ChannelLevels own = levels[static_cast<std::size_t>(channel)];
+                // A channel that sets no expression plays at full expression.
+                if (own.value[kExpressionLevel] < 0 && sounding.value[kExpressionLevel] >= 0) own.value[kExpressionLevel] = 127;
                 for (std::size_t l = 0; l < own.value.size(); ++l) {
                     if (own.value[l] < 0 || own.value[l] == sounding.value[l]) continue;
                     MidiEvent cc{};

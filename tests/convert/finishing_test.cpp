@@ -74,11 +74,52 @@ TEST(FinishingSteps, KawaiVolumesAverageTheUsedTracks) {
     EXPECT_EQ(StyleHeaders(0, 1).Volume, 64);
     EXPECT_EQ(StyleHeaders(0, 2).Volume, 20);
 
+    // The tracks' own volume controllers take the style's factor too: a track's level at its
+    // start and after a change keep their balance with the others.
+    SetUpStyle(37);
+    PutEvents(StyleData, 0, 0, {testing::Control(0, 7, 100), NoteOn(0, 36), testing::Control(96, 7, 60), NoteOn(96, 38)});
+    PutEvents(StyleData, 0, 1, {NoteOn(0, 40)});
+    StyleHeaders(0, 0).Volume = 100;
+    StyleHeaders(0, 1).Volume = 60;
+    ASSERT_TRUE(RunFinishingSteps(Context(37), why));
+    std::vector<int> volumes;
+    for (const MidiEvent& e : testing::EventsOf(StyleData, 0, 0))
+        if ((e.Status & 0xF0) == 0xB0 && e.Data1 == 7) volumes.push_back(e.Data2);
+    EXPECT_EQ(volumes, (std::vector<int>{106, 64}));
+
     // All tracks empty: there is no average, and nothing changes.
     SetUpStyle(38);
     StyleHeaders(0, 2).Volume = 10;
     ASSERT_TRUE(RunFinishingSteps(Context(38), why));
     EXPECT_EQ(StyleHeaders(0, 2).Volume, 10);
+}
+
+// A PA-80/60 track of the parts 0 to 7, which play every track at volume 110, carries its level
+// once, in its expression: its volume x expression / 127, also where its volume or expression
+// changes; an ending keeps its volume and expression.
+TEST(FinishingSteps, APa80TrackCarriesItsLevelOnceInItsExpression) {
+    SetUpStyle(13, 10);
+    TracksPerChord = 8;
+    std::vector<std::string> log;
+    RegisterMakerModule(std::make_unique<FinishingMaker>(MakerId::Korg, log));
+    // A set-up of volume 53 and expression 127; then volume 80 and a reset of all controllers.
+    PutEvents(StyleData, 0, 2, {NoteOn(0, 60), testing::Control(96, 7, 80), testing::Control(192, 121, 0), NoteOn(288, 62)});
+    StyleHeaders(0, 2).Volume = 53;
+    StyleHeaders(0, 2).Expression = 127;
+    PutEvents(StyleData, 8, 2, {NoteOn(0, 60)});
+    StyleHeaders(8, 2).Volume = 60;
+    StyleHeaders(8, 2).Expression = 127;
+    std::string why;
+    ASSERT_TRUE(RunFinishingSteps(Context(13, 33), why)) << why;
+    EXPECT_EQ(StyleHeaders(0, 2).Volume, 110);
+    EXPECT_EQ(StyleHeaders(0, 2).Expression, 53);
+    std::vector<std::pair<int, int>> controllers;
+    for (const MidiEvent& e : testing::EventsOf(StyleData, 0, 2))
+        if ((e.Status & 0xF0) == 0xB0) controllers.emplace_back(e.Data1, e.Data2);
+    EXPECT_EQ(controllers, (std::vector<std::pair<int, int>>{{11, 80}, {121, 0}, {11, 80}}));
+    EXPECT_EQ(StyleHeaders(8, 2).Volume, 60) << "an ending keeps its volume";
+    EXPECT_EQ(StyleHeaders(8, 2).Expression, 127);
+    ResetMakerRegistry();
 }
 
 TEST(FinishingSteps, KorgBarsLongerThan960TicksAreSplit) {

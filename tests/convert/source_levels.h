@@ -18,8 +18,6 @@
 #include <string>
 #include <tuple>
 #include <vector>
-#include <iostream>
-#include <cstdlib>
 
 #include "convert/played_style.h"
 #include "model/buffers.h"
@@ -202,10 +200,11 @@ inline int SourceChannelOfNote(const SourceSide& side, int sourcePart, const std
         notes = n;
         return Score{atTicks, channel == noteChannel, alike};
     };
-    // (A conversion may move a note that starts a few ticks late onto the part's start: where no
-    // channel strikes at the note's tick, within 8 ticks of it.)
+    // (A conversion may move a note a few ticks: one that starts late onto the part's start, a
+    // Wersi Pegasus note ahead of its beat: where no channel strikes at the note's tick, within a
+    // 32nd note of it.)
     for (const bool anyChannel : {false, true})
-        for (const std::int32_t within : {0, 8})
+        for (const std::int32_t within : {0, 24})
             for (const int g : {0, 2, 1}) {
                 window = within;
                 if (g >= side.groups || !SourceGroupPlays(side, sourcePart, g)) continue;
@@ -270,12 +269,19 @@ inline std::map<std::tuple<int, int, int>, TrackSource> FindTrackSources(const P
                                  [first](const auto& n) { return n.first < first; });
         // The levels at the part's end of every source channel the track's notes come from: one
         // of them is the level the track ends with.
+        // (A track cut at a sound change ends where its segment does: the level there too.)
         std::set<int> noteChannels;
         for (const MidiEvent& e : events) {
             if ((e.Status & 0xF0) != 0x90 || e.Data2 == 0 || !noteChannels.insert(e.Status & 15).second) continue;
             ChannelNotes its;
             const int c = SourceChannelOfNote(side, sourcePart, events, e, its);
-            if (c >= 0) source.finals.push_back(SourceChannelLevels(side, sourcePart, its.slot, c, e.Time).final);
+            if (c < 0) continue;
+            std::int32_t lastTick = e.Time;
+            for (const MidiEvent& other : events)
+                if ((other.Status & 15) == (e.Status & 15)) lastTick = std::max(lastTick, other.Time);
+            const ChannelLevels levels = SourceChannelLevels(side, sourcePart, its.slot, c, lastTick);
+            source.finals.push_back(levels.final);
+            source.finals.push_back(levels.at);
         }
         (void)lastNote;
         sources[key] = source;
@@ -284,6 +290,18 @@ inline std::map<std::tuple<int, int, int>, TrackSource> FindTrackSources(const P
 }
 
 // How a destination's format keeps the levels of a track, and the rule's name with its reason.
+// The Wersi Pegasus conversion gives the first track of each slot (part 0, chord group 0) of
+// some sounds a volume of their own (n = bank MSB x 128 + program): 60 for n 49 to 51, 128 to
+// 131 and 229 to 234, 127 for n 183 to 199; -1 for the others.
+inline int WersiSoundVolume(std::uint8_t model, int part, int slot) {
+    if ((model != 20 && model != 21) || part != 0 || slot >= 8 || !StyleHeaders.Contains(0, slot)) return -1;
+    const TrackHeader& h = StyleHeaders(0, slot);
+    const int n = std::max<int>(h.BankSelectMsb, 0) * 128 + (h.Sound & 127);
+    if ((n >= 49 && n <= 51) || (n >= 128 && n <= 131) || (n >= 229 && n <= 234)) return 60;
+    if (n >= 183 && n <= 199) return 127;
+    return -1;
+}
+
 struct LevelRules {
     bool compared = true;        // false: the format keeps no converted level
     bool levelInExpression = false;   // the expression alone carries the level (volume fixed)
@@ -422,6 +440,8 @@ inline SourceLevelDifferences CompareSourceLevels(const PlayedStyle& style,
         if (rules.levelInExpression) played = track.levels[kExpression] < 0 ? 127 : track.levels[kExpression];
         if (rules.volumeFactor)
             expected = Heard(std::clamp(static_cast<int>(std::lround(heardSrc[kVolume] * factor)), 20, 127), heardSrc[kExpression]);
+        if (const int volume = WersiSoundVolume(DestinationModel, std::get<0>(key), std::get<2>(key)); volume >= 0)
+            expected = Heard(volume, heardSrc[kExpression]);
         if (byRow[kVolume] != -2 || byRow[kExpression] != -2) {
             const auto is = rows.normalised->find(key);
             expected = rules.levelInExpression ? (is->second.levels[kExpression] < 0 ? 127 : is->second.levels[kExpression])
@@ -447,7 +467,6 @@ inline SourceLevelDifferences CompareSourceLevels(const PlayedStyle& style,
         ++out.differ;
         const std::string cause = source.joined ? "joined" : source.cut ? "cut" : source.levels.changesSound ? "sounds" : "other";
         ++out.byCause[cause];
-        if (getenv("PROBE_ALL")) std::cerr << "APART " << int{DestinationModel} << " " << name << " " << PlayedTrackName(key) << " (channel " << source.channel << ", " << cause << "):" << line << "\n";
         if (out.first.size() < examples)
             out.first.push_back(name + " " + PlayedTrackName(key) + " (channel " + std::to_string(source.channel) + ", " + cause +
                                 "):" + line);

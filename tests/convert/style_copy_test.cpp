@@ -95,6 +95,35 @@ TEST(CopyTmpDataToStyleData, TakesFirstValuesIntoTheHeaderAndDropsRepeats) {
     EXPECT_EQ(events[3].Data1, 62);
 }
 
+// A track's header takes the level in force at its first note: the last controller of its kind
+// up to that note's tick (one behind the note on its tick too, which sounds with it); a level
+// that changes later (a swell in the middle of the part) stays where it stands.
+TEST(CopyTmpDataToStyleData, TheHeaderTakesTheLevelInForceAtTheFirstNote) {
+    struct Case {
+        const char* what;
+        EventList source;
+        std::int16_t expression;                       // the header's
+        std::vector<std::pair<int, int>> kept;         // (tick, value) of the expressions left in the track
+    };
+    const Case cases[] = {
+        {"the last of two before the note", {Control(0, 11, 127), Control(0, 11, 92), NoteOn(0, 60)}, 92, {}},
+        {"one behind the note on its tick", {Control(0, 11, 127), NoteOn(0, 60), Control(0, 11, 100)}, 100, {}},
+        {"a swell behind the first note stays",
+         {NoteOn(0, 60), Control(96, 11, 40), Control(192, 11, 80), NoteOn(384, 62)}, -1, {{96, 40}, {192, 80}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUpCopy(16);
+        PutEvents(TmpData, 0, 2, c.source);
+        ASSERT_TRUE(Copy(33));
+        EXPECT_EQ(StyleHeaders(0, 2).Expression, c.expression);
+        std::vector<std::pair<int, int>> kept;
+        for (const MidiEvent& ev : EventsOf(StyleData, 0, 2))
+            if ((ev.Status & 0xF0) == 0xB0 && ev.Data1 == 11) kept.emplace_back(ev.Time, ev.Data2);
+        EXPECT_EQ(kept, c.kept);
+    }
+}
+
 TEST(CopyTmpDataToStyleData, RolandKeepsStartControllersInTheTrack) {
     SetUpCopy(6);
     // The Roland module gives the default levels and the places of the header's entries.

@@ -1737,7 +1737,7 @@ const std::set<std::uint8_t> kSavesNotYetWhole = {};
 // them, for reasons not found yet: their balance is printed, not yet held. The list only shrinks.
 const std::set<std::uint8_t> kBalanceNotYetWhole = {};
 // Destinations whose converted tracks do not yet all play their source channel's levels.
-const std::set<std::uint8_t> kSourceLevelsNotYetWhole = {6, 7, 8, 9, 10, 11, 12, 13, 16, 17, 18, 19, 20, 21, 22, 33, 37, 38};
+const std::set<std::uint8_t> kSourceLevelsNotYetWhole = {};
 
 // ---- The way back: the result of converting a saved file into Yamaha plays no note that
 // its source part did not play, chord group by chord group. A track shorter than its part

@@ -180,6 +180,35 @@ TEST_F(StartLevels, ALevelSetIsWhatTheTrackPlaysAtItsFirstNote) {
     }
 }
 
+// A Roland track keeps one level, its initial block's (the header's volume), which the keyboard
+// plays as the track's expression, the track's own expression at its start replacing it: the
+// player plays it once, at full volume, not as both the volume and the expression.
+TEST_F(StartLevels, ARolandTrackPlaysItsOneLevelOnceAtFullVolume) {
+    struct Case {
+        const char* what;
+        EventList events;
+        std::int16_t level;   // what plays as the expression
+    };
+    const Case cases[] = {
+        {"the initial block's level", {Note(0, 60)}, 82},
+        {"the track's own expression at its start replaces it", {Cc(0, 11, 60), Note(0, 60)}, 60},
+    };
+    for (const std::uint8_t model : {std::uint8_t{6}, std::uint8_t{8}, std::uint8_t{10}})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", model " + std::to_string(model));
+            DestinationModel = model;
+            ClearStyleData();
+            PutStyleTrackBars(0, 2, c.events, 1);
+            StyleHeaders(0, 2).Volume = 82;
+            const Rendered played = Render({.part = 0, .track = 2});
+            EXPECT_EQ(HeardAtFirstNote(played, 7), 127);
+            EXPECT_EQ(HeardAtFirstNote(played, 11), c.level);
+            EXPECT_EQ(PlayedStartLevel(model, 0, 2, TrackLevel::Volume), 127);
+            EXPECT_EQ(PlayedStartLevel(model, 0, 2, TrackLevel::Expression), c.level);
+            EXPECT_EQ(ShownStartLevel(model, 0, 2, TrackLevel::Expression), c.level) << "what the editor shows";
+        }
+}
+
 TEST_F(StartLevels, ALevelIsReadThroughTheFirstNotesTickWhateverTheOrderThere) {
     struct Case {
         const char* what;

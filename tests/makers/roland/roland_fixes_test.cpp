@@ -35,6 +35,12 @@ TEST_F(RolandFixes, FirstExpressionGetsTheTracksFinalValue) {
         {"program 27 then expression", {{0, 0xC0, 27, 0}, {0, 0xB0, 11, 100}, {20, 0x90, 60, 90, 10}}, 100},
         {"program 61 after it", {{0, 0xB0, 11, 40}, {0, 0xC0, 61, 0}, {20, 0x90, 60, 90, 10}}, 127},
         {"the last of several", {{0, 0xB0, 11, 40}, {5, 0xB0, 11, 90}, {20, 0x90, 60, 90, 10}}, 90},
+        // A track that states its sound again before each note keeps three quarters of its level,
+        // not a level that dwindles with every program change.
+        {"program 27 before every note",
+         {{0, 0xB0, 11, 100}, {0, 0xC0, 27, 0}, {0, 0x90, 60, 90, 10}, {96, 0xC0, 27, 0}, {96, 0x90, 62, 90, 10},
+          {192, 0xC0, 27, 0}, {192, 0x90, 64, 90, 10}},
+         75},
     };
     for (const Case& c : cases) {
         PutTrack(2, 2, c.events);
