@@ -2,7 +2,7 @@
 // each event was recorded on; one track may be fed by several channels (a source track that
 // several channels record, tracks of one sound gathered or folded together) and one channel may
 // feed several tracks (a track cut at its sound changes). Each of these asks the one question
-// answered here: which volume, expression, pan, reverb, chorus, resonance and brightness a
+// answered here: which volume, expression, pan, reverb and chorus a
 // channel plays at a moment of the track.
 #pragma once
 
@@ -15,15 +15,16 @@
 namespace qv {
 
 // The controllers of the levels, in the order of ChannelLevels: volume 7, expression 11, pan
-// 10, reverb 91, chorus 93, resonance 71 and brightness 74.
-inline constexpr std::array<std::uint8_t, 7> kChannelLevelControllers = {7, 11, 10, 91, 93, 71, 74};
+// 10, reverb 91 and chorus 93. (A sound's resonance and brightness stay with the events that set
+// them: they shape the sound, and a filter sweep would cost a controller at every cut.)
+inline constexpr std::array<std::uint8_t, 5> kChannelLevelControllers = {7, 11, 10, 91, 93};
 
 // Whether a control change sets one of the levels; a reset of all controllers (121) counts, as
 // it puts the expression back to 127.
 bool SetsChannelLevel(const MidiEvent& e);
 
 struct ChannelLevels {
-    std::array<std::int16_t, 7> value{-1, -1, -1, -1, -1, -1, -1};   // -1: not set
+    std::array<std::int16_t, 5> value{-1, -1, -1, -1, -1};   // -1: not set
     bool Any() const;
 };
 

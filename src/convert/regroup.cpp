@@ -83,25 +83,32 @@ bool IsNoteOn(const MidiEvent& ev) { return (ev.Status & 0xF0) == 0x90; }
 bool IsNoteOff(const MidiEvent& ev) { return (ev.Status & 0xF0) == 0x80; }
 bool IsProgramChange(const MidiEvent& ev) { return (ev.Status & 0xF0) == 0xC0; }
 
-// The events [first, last) of a track cut at its sound changes, as a track of their own plays
-// them: a segment behind the track's first events starts with the levels its channel plays at
-// the cut (set before it, where the segment does not set them itself before its first note),
-// not with the destination's defaults for a new track.
-EventList SegmentWithItsLevels(const EventList& events, std::size_t first, std::size_t last, std::int32_t tick) {
-    EventList segment(events.begin() + static_cast<std::ptrdiff_t>(first), events.begin() + static_cast<std::ptrdiff_t>(last));
-    if (first == 0) return segment;
-    const auto note = std::find_if(segment.begin(), segment.end(),
-                                   [](const MidiEvent& e) { return (e.Status & 0xF0) == 0x90 && e.Data2 > 0; });
-    if (note == segment.end()) return segment;
+// The levels a segment of a track cut at its sound changes starts with, where it lies behind
+// the track's first events: those its channel plays at the cut (set before it, where the segment
+// does not set them itself before its first note), as controllers at the cut's tick; and the
+// segment's first note, by which its track is found once the tracks are regrouped. None for the
+// track's first segment, which holds its set-up.
+struct SegmentLevels {
+    EventList levels;
+    MidiEvent firstNote{};
+};
+
+std::optional<SegmentLevels> LevelsOfSegment(const EventList& events, std::size_t first, std::size_t last, std::int32_t tick) {
+    if (first == 0 || first >= last) return std::nullopt;
+    const auto begin = events.begin() + static_cast<std::ptrdiff_t>(first);
+    const auto end = events.begin() + static_cast<std::ptrdiff_t>(last);
+    const auto note = std::find_if(begin, end, [](const MidiEvent& e) { return (e.Status & 0xF0) == 0x90 && e.Data2 > 0; });
+    if (note == end) return std::nullopt;
     const int noteChannel = note->Status & 15;
     const int levelChannel = LevelChannelOf(events, first, noteChannel);
     const int channel = levelChannel >= 0 ? levelChannel : noteChannel;
     const ChannelLevels before = ChannelLevelsBefore(events, first, noteChannel);
-    const EventList opening(segment.begin(), note);
+    const EventList opening(begin, note);
     const ChannelLevels own = LevelChannelOf(opening, opening.size(), noteChannel) >= 0
                                   ? ChannelLevelsBefore(opening, opening.size(), noteChannel)
                                   : ChannelLevels{};
-    EventList levels;
+    SegmentLevels found;
+    found.firstNote = *note;
     for (std::size_t l = 0; l < before.value.size(); ++l) {
         if (before.value[l] < 0 || own.value[l] >= 0) continue;
         MidiEvent cc{};
@@ -109,10 +116,10 @@ EventList SegmentWithItsLevels(const EventList& events, std::size_t first, std::
         cc.Status = static_cast<std::uint8_t>(0xB0 | channel);
         cc.Data1 = kChannelLevelControllers[l];
         cc.Data2 = static_cast<std::uint8_t>(before.value[l]);
-        levels.push_back(cc);
+        found.levels.push_back(cc);
     }
-    segment.insert(segment.begin(), levels.begin(), levels.end());
-    return segment;
+    if (found.levels.empty()) return std::nullopt;
+    return found;
 }
 
 // Before a track's notes go into another track, its level controllers go there too, in time
@@ -223,6 +230,16 @@ private:
     int sourceBass_ = -1;
     int destBass_ = -1;
     int pitchCount_ = 0;
+    // The levels of the segments placed in this chord group that start behind their track's
+    // set-up: they join the track that plays the segment once the chord group is regrouped, so
+    // that they take no part in how the tracks are folded.
+    std::vector<SegmentLevels> segmentLevels_;
+    // (A Solton or Ketron pattern keeps no level of a converted track: its steps stay as they were.)
+    void KeepLevelsOfSegment(const EventList& events, std::size_t first, std::size_t last, std::int32_t tick) {
+        if (OneProgramPerStep()) return;
+        if (std::optional<SegmentLevels> levels = LevelsOfSegment(events, first, last, tick)) segmentLevels_.push_back(*levels);
+    }
+    void PlaceSegmentLevels(int g);
     bool ok_ = true;
 };
 
@@ -365,7 +382,32 @@ void Regrouper::RegroupChordGroup(int g) {
     const int lastTrack = std::min<int>(ImpTracksPerChord, kPositions);
     for (int p = d; p < lastTrack; ++p) Note(ClearTmpTrack(part_, static_cast<std::uint8_t>(SlotOf(g, p))));
 
+    PlaceSegmentLevels(g);
     if (destBass_ == 2 && b == 1) Note(CopyTmpTrack(part_, static_cast<std::uint8_t>(g), 0, part_, static_cast<std::uint8_t>(g), 1));
+}
+
+// Each kept segment's levels go into the track of the chord group that plays the segment's first
+// note, at the cut's tick ahead of that tick's events; a segment no track took leaves them out.
+void Regrouper::PlaceSegmentLevels(int g) {
+    std::vector<SegmentLevels> kept;
+    kept.swap(segmentLevels_);
+    for (const SegmentLevels& segment : kept) {
+        const MidiEvent& note = segment.firstNote;
+        for (int p = 0; p < kPositions; ++p) {
+            EventList events = TrackEvents(part_, SlotOf(g, p));
+            const bool plays = std::any_of(events.begin(), events.end(), [&note](const MidiEvent& e) {
+                return !IsEndMarker(e) && e.Time == note.Time && e.Status == note.Status && e.Data1 == note.Data1;
+            });
+            if (!plays) continue;
+            if (!events.empty() && IsEndMarker(events.back())) events.pop_back();
+            const std::int32_t tick = segment.levels.front().Time;
+            const auto at = std::find_if(events.begin(), events.end(), [tick](const MidiEvent& e) { return e.Time >= tick; });
+            events.insert(at, segment.levels.begin(), segment.levels.end());
+            CloseList(events, SlotOf(g, p));
+            Note(Put(events, part_, SlotOf(g, p)));
+            break;
+        }
+    }
 }
 
 std::int32_t Regrouper::PositionProgram(int g, int position, bool split) {
@@ -468,7 +510,9 @@ void Regrouper::SplitTrackBySound(int g, int t, const Survey& survey) {
                     bend.Status = 0xE0;
                     bend.Data1 = static_cast<std::uint8_t>((bendValue / 128) & 127);
                     bend.Data2 = static_cast<std::uint8_t>(bendValue % 128);
-                    const EventList segment = SegmentWithItsLevels(events, segStart, segStart + copied, segTick);
+                    const EventList segment(events.begin() + static_cast<std::ptrdiff_t>(segStart),
+                                            events.begin() + static_cast<std::ptrdiff_t>(segStart + copied));
+                    KeepLevelsOfSegment(events, segStart, segStart + copied, segTick);
                     PlaceSegment(slot, segment, bendSeen ? &bend : nullptr);
                     if (current >= 0 && current < 128) placedAt[static_cast<std::size_t>(current)] = slot;
                     segStart += copied;
@@ -495,7 +539,9 @@ void Regrouper::SplitTrackBySound(int g, int t, const Survey& survey) {
 
     const int slot = FindSoundSlot(last, g, t, segTick, lastTick + 16, survey, EarlierPlace(placedAt, last));
     if (slot != kNoSlot && notes) {
-        const EventList segment = SegmentWithItsLevels(events, segStart, segStart + segCount, segTick);
+        const EventList segment(events.begin() + static_cast<std::ptrdiff_t>(segStart),
+                                events.begin() + static_cast<std::ptrdiff_t>(segStart + segCount));
+        KeepLevelsOfSegment(events, segStart, segStart + segCount, segTick);
         PlaceSegment(slot, segment, nullptr);
     } else if (notes) {
         const auto from = events.begin() + static_cast<std::ptrdiff_t>(segStart);
@@ -633,7 +679,7 @@ std::int32_t FirstProgram(const EventList& list) {
 }
 
 // `left` receives the partner's note-ons the merge leaves out.
-EventList MergeDissolvedIntoPartner(const EventList& dissolved, const EventList& partner, EventList& left) {
+EventList MergeNotesAndSounds(const EventList& dissolved, const EventList& partner, EventList& left) {
     EventList merged;
     merged.reserve(dissolved.size() * 2 + partner.size() * 2);
     // From a Pegasus source the notes of status 0x91 are those of its part's second channel,
@@ -701,13 +747,6 @@ EventList MergeDissolvedIntoPartner(const EventList& dissolved, const EventList&
                 continue;
             }
             const std::size_t k = kind(ev);
-            // The partner's levels stay with its notes: the copy into the style gives the merged
-            // track the levels of the channel that plays.
-            if (SetsChannelLevel(ev)) {
-                takenK[k].push_back(ev);
-                soundsK[k].push_back(currentK);
-                continue;
-            }
             if ((IsNoteOn(ev) || IsNoteOff(ev)) && held[k][ev.Data1 & 127]) {
                 const int family = currentK / 8;
                 if (!(family == 7 || family == 10 || currentK == 55)) {
@@ -843,6 +882,29 @@ EventList MergeDissolvedIntoPartner(const EventList& dissolved, const EventList&
         ++i;
     }
     return merged;
+}
+
+// Merges the events of two tracks (MergeNotesAndSounds, which keeps the folded track's
+// controllers among its notes and leaves the partner's out). The partner's level controllers
+// stay too, at their ticks ahead of the events there, whatever the merge does with the notes and
+// sounds: the copy into the style gives each channel's notes the levels of their own channel.
+EventList MergeDissolvedIntoPartner(const EventList& dissolved, const EventList& partner, EventList& left) {
+    EventList merged = MergeNotesAndSounds(dissolved, partner, left);
+    // A Solton or Ketron pattern keeps no level of a converted track.
+    if (OneProgramPerStep()) return merged;
+    EventList levels;
+    for (const MidiEvent& ev : partner)
+        if (!IsEndMarker(ev) && SetsChannelLevel(ev)) levels.push_back(ev);
+    if (levels.empty()) return merged;
+    EventList out;
+    out.reserve(merged.size() + levels.size());
+    std::size_t l = 0;
+    for (const MidiEvent& ev : merged) {
+        while (l < levels.size() && (IsEndMarker(ev) || levels[l].Time <= ev.Time)) out.push_back(levels[l++]);
+        out.push_back(ev);
+    }
+    while (l < levels.size()) out.push_back(levels[l++]);
+    return out;
 }
 
 // A program of the work buffer as the log names it: its number and, where the GS list knows
