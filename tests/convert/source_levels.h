@@ -66,37 +66,38 @@ struct ChannelNotes {
     std::vector<std::pair<std::int32_t, int>> velocities;   // tick, velocity
 };
 
+// The events of the import track `slot` of `part`, end marker left out; none where it has none.
+inline std::vector<MidiEvent> ImportTrack(const SourceSide& side, int part, int slot) {
+    std::vector<MidiEvent> events;
+    if (!side.import.HasHeader(part, slot)) return events;
+    const TrackHeader& h = side.import.Header(part, slot);
+    for (std::int32_t i = 0; h.FirstEvent >= 0 && i + 1 < h.EventCount; ++i) {
+        const std::size_t at = static_cast<std::size_t>(h.FirstEvent + i);
+        if (at >= side.import.events.size()) break;
+        events.push_back(side.import.events[at]);
+    }
+    return events;
+}
+
 inline ChannelNotes SourceChannelNotes(const SourceSide& side, int part, int group, int channel) {
     ChannelNotes found;
-    for (int t = 0; t < side.stride; ++t) {
+    for (int t = 0; t < side.stride && found.slot < 0; ++t) {
         const int slot = group * side.stride + t;
-        if (!side.import.HasHeader(part, slot)) continue;
-        const TrackHeader& h = side.import.Header(part, slot);
-        for (std::int32_t i = 0; h.FirstEvent >= 0 && i + 1 < h.EventCount; ++i) {
-            const std::size_t at = static_cast<std::size_t>(h.FirstEvent + i);
-            if (at >= side.import.events.size()) break;
-            const MidiEvent& e = side.import.events[at];
+        for (const MidiEvent& e : ImportTrack(side, part, slot)) {
             if ((e.Status & 0xF0) != 0x90 || e.Data2 == 0 || (e.Status & 15) != channel) continue;
             found.slot = slot;
             found.notes.emplace_back(e.Time, e.Data1);
             found.velocities.emplace_back(e.Time, e.Data2);
         }
-        if (found.slot >= 0) break;
     }
     return found;
 }
 
 // Whether a chord group of a source part plays a note.
 inline bool SourceGroupPlays(const SourceSide& side, int part, int group) {
-    for (int t = 0; t < side.stride; ++t) {
-        const int slot = group * side.stride + t;
-        if (!side.import.HasHeader(part, slot)) continue;
-        const TrackHeader& h = side.import.Header(part, slot);
-        for (std::int32_t i = 0; h.FirstEvent >= 0 && i + 1 < h.EventCount; ++i) {
-            const std::size_t at = static_cast<std::size_t>(h.FirstEvent + i);
-            if (at < side.import.events.size() && (side.import.events[at].Status & 0xF0) == 0x90) return true;
-        }
-    }
+    for (int t = 0; t < side.stride; ++t)
+        for (const MidiEvent& e : ImportTrack(side, part, group * side.stride + t))
+            if ((e.Status & 0xF0) == 0x90) return true;
     return false;
 }
 
@@ -105,14 +106,9 @@ inline bool SourceGroupPlays(const SourceSide& side, int part, int group) {
 // to 127.
 inline ChannelLevels SourceChannelLevels(const SourceSide& side, int part, int slot, int channel, std::int32_t tick) {
     ChannelLevels levels;
-    const TrackHeader& h = side.import.Header(part, slot);
     std::vector<MidiEvent> events;
-    for (std::int32_t i = 0; h.FirstEvent >= 0 && i + 1 < h.EventCount; ++i) {
-        const std::size_t at = static_cast<std::size_t>(h.FirstEvent + i);
-        if (at >= side.import.events.size()) break;
-        const MidiEvent& e = side.import.events[at];
+    for (const MidiEvent& e : ImportTrack(side, part, slot))
         if ((e.Status & 15) == channel && e.Status < 0xF0) events.push_back(e);
-    }
     std::stable_sort(events.begin(), events.end(), [](const MidiEvent& a, const MidiEvent& b) { return a.Time < b.Time; });
     int programs = 0;
     int lastProgram = -1;
