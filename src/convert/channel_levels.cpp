@@ -81,7 +81,7 @@ ChannelLevels ChannelLevelsBefore(const EventList& events, std::size_t end, int 
     return levelChannel >= 0 ? own : track;
 }
 
-void PlayEachChannelsLevels(EventList& events) {
+void PlayEachChannelsLevels(EventList& events, std::int32_t partEnd) {
     std::array<bool, 16> sets{};
     for (const MidiEvent& e : events)
         if (LevelIndex(e) >= 0) sets[static_cast<std::size_t>(ChannelOf(e))] = true;
@@ -98,13 +98,40 @@ void PlayEachChannelsLevels(EventList& events) {
         strikes[static_cast<std::size_t>(channel)].insert(e.Time);
     }
     if (playingChannels.empty()) return;
+    // The channel of the track's first note: the track's own, whose levels its start keeps.
+    const int home = playing;
 
     std::array<ChannelLevels, 16> levels;   // what each channel has set so far
     ChannelLevels sounding;                 // what the track plays
     std::array<std::int64_t, 16> noteEnds{};
     EventList out;
     out.reserve(events.size() + 16);
+    // Controllers at `tick` that make the track play the levels `channel` has set.
+    const auto bring = [&](int channel, std::int32_t tick) {
+        ChannelLevels own = levels[static_cast<std::size_t>(channel)];
+        // A channel that sets no expression plays at full expression.
+        if (own.value[kExpressionLevel] < 0 && sounding.value[kExpressionLevel] >= 0) own.value[kExpressionLevel] = 127;
+        for (std::size_t l = 0; l < own.value.size(); ++l) {
+            if (own.value[l] < 0 || own.value[l] == sounding.value[l]) continue;
+            MidiEvent cc{};
+            cc.Time = tick;
+            cc.Status = static_cast<std::uint8_t>(0xB0 | channel);
+            cc.Data1 = kChannelLevelControllers[l];
+            cc.Data2 = static_cast<std::uint8_t>(own.value[l]);
+            out.push_back(cc);
+            sounding.value[l] = own.value[l];
+        }
+    };
     for (const MidiEvent& e : events) {
+        // A part loops: where a passage of another channel ends it, the track's own levels
+        // come back once its notes have ended, so that the next round starts as this one did.
+        if (IsEndMarker(e) && playing != home) {
+            const std::int64_t end = noteEnds[static_cast<std::size_t>(playing)];
+            if (end < partEnd) {
+                bring(home, static_cast<std::int32_t>(end));
+                playing = home;
+            }
+        }
         const int level = LevelIndex(e);
         if (level >= 0) {
             const int channel = ChannelOf(e);
@@ -121,19 +148,7 @@ void PlayEachChannelsLevels(EventList& events) {
         const int channel = IsNoteOn(e) ? LevelChannel(sets, ChannelOf(e)) : -1;
         if (channel >= 0 && channel != playing) {
             if (PlaysOnAlone(strikes[static_cast<std::size_t>(playing)], noteEnds[static_cast<std::size_t>(playing)], e.Time)) {
-                ChannelLevels own = levels[static_cast<std::size_t>(channel)];
-                // A channel that sets no expression plays at full expression.
-                if (own.value[kExpressionLevel] < 0 && sounding.value[kExpressionLevel] >= 0) own.value[kExpressionLevel] = 127;
-                for (std::size_t l = 0; l < own.value.size(); ++l) {
-                    if (own.value[l] < 0 || own.value[l] == sounding.value[l]) continue;
-                    MidiEvent cc{};
-                    cc.Time = e.Time;
-                    cc.Status = static_cast<std::uint8_t>(0xB0 | channel);
-                    cc.Data1 = kChannelLevelControllers[l];
-                    cc.Data2 = static_cast<std::uint8_t>(own.value[l]);
-                    out.push_back(cc);
-                    sounding.value[l] = own.value[l];
-                }
+                bring(channel, e.Time);
                 playing = channel;
             }
         }

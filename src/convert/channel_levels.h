@@ -48,7 +48,9 @@ ChannelLevels ChannelLevelsBefore(const EventList& events, std::size_t end, int 
 // share one level: that of the channel that was playing. The other channels' level controllers come in only so;
 // those of a channel none of the track's notes play (the set-up of a source track whose notes
 // went to other tracks) are left out. A track none of whose notes has a level channel is left
-// as it is.
-void PlayEachChannelsLevels(EventList& events);
+// as it is. A part loops: where the track (its events up to its end marker) ends on another
+// channel's levels, its first note's channel's come back where that passage's notes have ended,
+// when that is before `partEnd` (the part's length in ticks; 0 where it is not known).
+void PlayEachChannelsLevels(EventList& events, std::int32_t partEnd = 0);
 
 }  // namespace qv

@@ -335,7 +335,11 @@ void PartCopy::CopyTrack(std::uint8_t k, std::uint8_t t) {
     EventList source(TmpEvents.begin() + from.FirstEvent, TmpEvents.begin() + from.FirstEvent + from.EventCount);
     // A track that several source channels feed starts with the levels of the channel whose
     // note sounds first; the others bring theirs with their notes.
-    PlayEachChannelsLevels(source);
+    // (A part of a MIDI file takes its length from its notes later.)
+    const std::int32_t partEnd = ImpHeaders.Contains(s_.sourcePart, 0)
+                                     ? static_cast<std::int32_t>(SourcePartBars(s_.sourcePart)) * GetBarTicks(SourceTimeSignature)
+                                     : 0;
+    PlayEachChannelsLevels(source, partEnd);
 
     EventList list;
     list.reserve(64);

@@ -20,6 +20,8 @@ MidiEvent Note(std::int32_t time, int channel, std::int32_t length = 96) {
     return Ev(time, static_cast<std::uint8_t>(0x90 | channel), 60, 100, length);
 }
 
+MidiEvent End() { return Ev(kEndMarkerTime, kEndMarkerStatus, 0, 0); }
+
 // (tick, channel, controller, value) of a list's control changes, in order.
 std::vector<std::tuple<int, int, int, int>> Controllers(const EventList& events) {
     std::vector<std::tuple<int, int, int, int>> out;
@@ -62,6 +64,7 @@ TEST(ChannelLevels, ATrackOfSeveralChannelsPlaysTheLevelsOfTheChannelThatPlays) 
         const char* what;
         EventList events;
         Controls after;
+        std::int32_t partEnd = 0;
     };
     const Case cases[] = {
         {"one channel: its levels stay, another channel's without notes go",
@@ -81,6 +84,14 @@ TEST(ChannelLevels, ATrackOfSeveralChannelsPlaysTheLevelsOfTheChannelThatPlays) 
          {Cc(0, 9, 7, 100), Cc(0, 8, 7, 50), Note(0, 9, 10), Note(96, 8, 10), Note(192, 9, 10), Note(288, 8, 10),
           Note(384, 9, 10)},
          {{0, 9, 7, 100}}},
+        {"a passage of another channel that ends the part gives the levels back once its notes end",
+         {Cc(0, 9, 7, 100), Cc(0, 8, 7, 50), Cc(0, 8, 91, 30), Note(0, 9, 100), Note(768, 8, 100), End()},
+         {{0, 9, 7, 100}, {768, 8, 7, 50}, {768, 8, 91, 30}, {868, 9, 7, 100}},
+         1536},
+        {"... not where its notes sound to the part's end",
+         {Cc(0, 9, 7, 100), Cc(0, 8, 7, 50), Note(0, 9, 100), Note(768, 8, 768), End()},
+         {{0, 9, 7, 100}, {768, 8, 7, 50}},
+         1536},
         {"a strum over two channels is one gesture",
          {Cc(0, 11, 7, 90), Cc(0, 12, 7, 40), Note(0, 11, 4), Note(6, 12, 300)},
          {{0, 11, 7, 90}}},
@@ -97,7 +108,7 @@ TEST(ChannelLevels, ATrackOfSeveralChannelsPlaysTheLevelsOfTheChannelThatPlays) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EventList events = c.events;
-        PlayEachChannelsLevels(events);
+        PlayEachChannelsLevels(events, c.partEnd);
         EXPECT_EQ(Controllers(events), c.after);
         // The notes stay, in their order.
         std::vector<std::int32_t> before, after;

@@ -134,5 +134,42 @@ TEST_F(SourceLevelRoads, APa80AndARolandTrackPlayTheirSourcesLevelOnce) {
     }
 }
 
+// The main drum channel (volume 86) plays the pattern; the second drum channel (volume 54)
+// strikes once on its own at the part's end, as a pickup into the next round.
+sfftest::Bytes StyleWithAPickupOfTheSecondDrums() {
+    sfftest::SffTrack track;
+    track.Head("Pickup");
+    track.Marker(0, "Main A");
+    track.Program(0, 8, 0, 127, 0);
+    track.Program(0, 9, 0, 127, 0);
+    track.Controller(0, 8, 7, 54);
+    track.Controller(0, 9, 7, 86);
+    for (int beat = 0; beat < 7; ++beat) track.Note(beat * 192, 9, beat % 2 == 0 ? 36 : 38, 100, 20);
+    track.Note(1492, 8, 56, 90, 3);
+    return sfftest::SffFile(track, 1536);
+}
+
+// A Roland style keeps one drum track, which plays both drum channels, and starts each round
+// with the level it ended the last one with: the main drums' level comes back behind the second
+// drums' pickup, and the part plays it from its first note.
+TEST_F(SourceLevelRoads, ARolandDrumTrackStartsWithTheMainDrumsLevelBehindAPickupOfTheOther) {
+    const std::string file = folder_.File("PICKUP.STY");
+    WriteStyle(file, StyleWithAPickupOfTheSecondDrums());
+    RegisterMakerModules();
+    InitModelNames();
+    const Converted c = Convert(8, file);
+    int drums = 0;
+    for (const auto& [key, source] : c.sources) {
+        if (!source.found || source.channel != 9) continue;
+        ++drums;
+        const played::PlayedTrack& track = c.played.at(key);
+        EXPECT_EQ(track.levels[played::kVolume], 127) << played::PlayedTrackName(key);
+        EXPECT_EQ(track.levels[played::kExpression], 86) << played::PlayedTrackName(key);
+    }
+    EXPECT_GT(drums, 0);
+    const played::SourceLevelDifferences d = played::CompareSourceLevels(c.played, c.sources, "PICKUP.STY", 1.0);
+    EXPECT_EQ(d.differ, 0) << (d.first.empty() ? std::string() : d.first.front());
+}
+
 }  // namespace
 }  // namespace qv
