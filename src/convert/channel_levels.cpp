@@ -52,6 +52,15 @@ bool PlaysOnAlone(const std::set<std::int32_t>& strikes, std::int64_t noteEnd, s
 
 bool SetsChannelLevel(const MidiEvent& e) { return LevelIndex(e) >= 0; }
 
+MidiEvent LevelController(std::int32_t tick, int channel, std::size_t level, std::int16_t value) {
+    MidiEvent cc{};
+    cc.Time = tick;
+    cc.Status = static_cast<std::uint8_t>(0xB0 | (channel & 15));
+    cc.Data1 = kChannelLevelControllers[level];
+    cc.Data2 = static_cast<std::uint8_t>(value);
+    return cc;
+}
+
 bool ChannelLevels::Any() const {
     return std::any_of(value.begin(), value.end(), [](std::int16_t v) { return v >= 0; });
 }
@@ -113,12 +122,7 @@ void PlayEachChannelsLevels(EventList& events, std::int32_t partEnd) {
         if (own.value[kExpressionLevel] < 0 && sounding.value[kExpressionLevel] >= 0) own.value[kExpressionLevel] = 127;
         for (std::size_t l = 0; l < own.value.size(); ++l) {
             if (own.value[l] < 0 || own.value[l] == sounding.value[l]) continue;
-            MidiEvent cc{};
-            cc.Time = tick;
-            cc.Status = static_cast<std::uint8_t>(0xB0 | channel);
-            cc.Data1 = kChannelLevelControllers[l];
-            cc.Data2 = static_cast<std::uint8_t>(own.value[l]);
-            out.push_back(cc);
+            out.push_back(LevelController(tick, channel, l, own.value[l]));
             sounding.value[l] = own.value[l];
         }
     };

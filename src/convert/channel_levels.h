@@ -23,6 +23,10 @@ inline constexpr std::array<std::uint8_t, 5> kChannelLevelControllers = {7, 11, 
 // it puts the expression back to 127.
 bool SetsChannelLevel(const MidiEvent& e);
 
+// A control change at `tick` on `channel` that sets level `level` (an index of
+// kChannelLevelControllers) to `value`.
+MidiEvent LevelController(std::int32_t tick, int channel, std::size_t level, std::int16_t value);
+
 struct ChannelLevels {
     std::array<std::int16_t, 5> value{-1, -1, -1, -1, -1};   // -1: not set
     bool Any() const;

@@ -111,12 +111,7 @@ std::optional<SegmentLevels> LevelsOfSegment(const EventList& events, std::size_
     found.firstNote = *note;
     for (std::size_t l = 0; l < before.value.size(); ++l) {
         if (before.value[l] < 0 || own.value[l] >= 0) continue;
-        MidiEvent cc{};
-        cc.Time = tick;
-        cc.Status = static_cast<std::uint8_t>(0xB0 | channel);
-        cc.Data1 = kChannelLevelControllers[l];
-        cc.Data2 = static_cast<std::uint8_t>(before.value[l]);
-        found.levels.push_back(cc);
+        found.levels.push_back(LevelController(tick, channel, l, before.value[l]));
     }
     if (found.levels.empty()) return std::nullopt;
     return found;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "convert/work_tracks.h"
 #include "engine_test_state.h"
 #include "model/memory_manager.h"
 #include "model/track_ops.h"
@@ -11,15 +12,7 @@
 namespace qv {
 namespace {
 
-MidiEvent Event(std::int32_t time, std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
-    MidiEvent e{};
-    e.Time = time;
-    e.Status = status;
-    e.Data1 = data1;
-    e.Data2 = data2;
-    if ((status & 0xF0) == 0x90) SetNoteLength(e, 48);
-    return e;
-}
+using testing::Ev;
 
 // A Kawai Z 1000 style in memory (its header keeps a volume per track): one part of two chord
 // groups of eight tracks, all empty.
@@ -43,7 +36,7 @@ void PutTrack(std::uint8_t part, std::uint8_t slot, std::vector<MidiEvent> event
 // a track whose own controller sets the volume up to its first note, whose header keeps 110 or
 // none, or that plays another volume, is not.
 TEST(DefaultVolumesApart, CountsATrackPlayingTheDefaultVolumeWhereItsHeaderKeepsAnother) {
-    const MidiEvent note = Event(96, 0x90, 60, 100);
+    const MidiEvent note = Ev(96, 0x90, 60, 100, 48);
     struct Case {
         const char* what;
         std::vector<MidiEvent> events;
@@ -53,12 +46,12 @@ TEST(DefaultVolumesApart, CountsATrackPlayingTheDefaultVolumeWhereItsHeaderKeeps
     };
     const Case cases[] = {
         {"plays 110, the header keeps 90", {note}, 90, 110, 1},
-        {"plays 110 from its own controller on the note's tick", {Event(96, 0xB0, 7, 110), note}, 90, 110, 0},
-        {"plays 110 from its own controller before the note", {Event(0, 0xB0, 7, 110), note}, 90, 110, 0},
+        {"plays 110 from its own controller on the note's tick", {Ev(96, 0xB0, 7, 110), note}, 90, 110, 0},
+        {"plays 110 from its own controller before the note", {Ev(0, 0xB0, 7, 110), note}, 90, 110, 0},
         {"plays 110, the header keeps 110", {note}, 110, 110, 0},
         {"plays 110, the header keeps none", {note}, -1, 110, 0},
         {"plays the header's 90", {note}, 90, 90, 0},
-        {"a controller behind the first note is no start level", {note, Event(192, 0xB0, 7, 110)}, 90, 110, 1},
+        {"a controller behind the first note is no start level", {note, Ev(192, 0xB0, 7, 110)}, 90, 110, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -7,6 +7,7 @@
 #include "common/error_log.h"
 #include "common/part_names.h"
 #include "common/strings.h"
+#include "convert/channel_levels.h"
 #include "convert/convert_state.h"
 #include "convert/track_names.h"
 #include "state/program_state.h"
@@ -158,11 +159,7 @@ void MoveStartLevelsIntoTrack(std::uint8_t part, int slot) {
 // The controllers of the levels a track plays at: volume, pan, expression, reverb, chorus,
 // resonance, brightness, and the reset of all controllers that puts the expression back.
 bool IsLevelController(const MidiEvent& e) {
-    if ((e.Status & 0xF0) != 0xB0) return false;
-    switch (e.Data1) {
-    case 7: case 10: case 11: case 71: case 74: case 91: case 93: case 121: return true;
-    default: return false;
-    }
+    return SetsChannelLevel(e) || ((e.Status & 0xF0) == 0xB0 && (e.Data1 == 71 || e.Data1 == 74));
 }
 
 // The file counts item offsets in steps of 2 ticks, so a level set on an odd tick comes back
