@@ -165,4 +165,80 @@ void PlayEachChannelsLevels(EventList& events, std::int32_t partEnd) {
     events.swap(out);
 }
 
+namespace {
+
+// The index after the last event of the run of events that share the tick of events[from].
+std::size_t EndOfTick(const EventList& events, std::size_t from) {
+    std::size_t end = from;
+    while (end < events.size() && !IsEndMarker(events[end]) && events[end].Time == events[from].Time) ++end;
+    return std::max(end, from + 1);
+}
+
+// Volume and expression as a product; -1 where the volume is not set.
+int Product(const ChannelLevels& levels) {
+    const std::int16_t volume = levels.value[0];
+    const std::int16_t expression = levels.value[kExpressionLevel];
+    if (volume < 0) return -1;
+    return volume * (expression < 0 ? 127 : expression);
+}
+
+}  // namespace
+
+std::vector<int> OwnNoteLevels(const EventList& events) {
+    std::array<bool, 16> sets{};
+    for (const MidiEvent& e : events)
+        if (LevelIndex(e) >= 0) sets[static_cast<std::size_t>(ChannelOf(e))] = true;
+    std::array<ChannelLevels, 16> levels;
+    std::vector<int> own;
+    for (std::size_t i = 0; i < events.size();) {
+        if (IsEndMarker(events[i])) break;
+        const std::size_t end = EndOfTick(events, i);
+        // Every controller of the tick sounds with its notes.
+        for (std::size_t j = i; j < end; ++j)
+            if (const int level = LevelIndex(events[j]); level >= 0)
+                levels[static_cast<std::size_t>(ChannelOf(events[j]))].value[static_cast<std::size_t>(level)] = LevelValue(events[j]);
+        for (std::size_t j = i; j < end; ++j) {
+            if (!IsNoteOn(events[j])) continue;
+            const int channel = LevelChannel(sets, ChannelOf(events[j]));
+            own.push_back(channel < 0 ? -1 : Product(levels[static_cast<std::size_t>(channel)]));
+        }
+        i = end;
+    }
+    return own;
+}
+
+int CarryOwnLevelsInVelocities(EventList& events, const std::vector<int>& own, bool startLevelOnly) {
+    ChannelLevels track;
+    std::size_t note = 0;
+    bool started = false;
+    int held = 0;
+    for (std::size_t i = 0; i < events.size();) {
+        if (IsEndMarker(events[i])) break;
+        const std::size_t end = EndOfTick(events, i);
+        const bool hasNote = std::any_of(events.begin() + static_cast<std::ptrdiff_t>(i),
+                                         events.begin() + static_cast<std::ptrdiff_t>(end), IsNoteOn);
+        // A format that keeps one level per track plays the one in force at its first note.
+        if (!startLevelOnly || !started)
+            for (std::size_t j = i; j < end; ++j)
+                if (const int level = LevelIndex(events[j]); level >= 0)
+                    track.value[static_cast<std::size_t>(level)] = LevelValue(events[j]);
+        if (hasNote) started = true;
+        const int trackLevel = Product(track);
+        for (std::size_t j = i; j < end; ++j) {
+            MidiEvent& e = events[j];
+            if (!IsNoteOn(e)) continue;
+            const int ownLevel = note < own.size() ? own[note] : -1;
+            ++note;
+            if (ownLevel < 0 || trackLevel <= 0 || ownLevel == trackLevel) continue;
+            const std::int64_t scaled =
+                (static_cast<std::int64_t>(e.Data2) * ownLevel * 2 + trackLevel) / (static_cast<std::int64_t>(trackLevel) * 2);
+            const std::int64_t velocity = std::clamp<std::int64_t>(scaled, 1, 127);
+            if (velocity != scaled) ++held;
+            e.Data2 = static_cast<std::uint8_t>(velocity);
+        }
+        i = end;
+    }
+    return held;
+}
+
 }  // namespace qv

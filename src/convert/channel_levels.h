@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "model/buffers.h"
 
@@ -56,5 +57,23 @@ ChannelLevels ChannelLevelsBefore(const EventList& events, std::size_t end, int 
 // channel's levels, its first note's channel's come back where that passage's notes have ended,
 // when that is before `partEnd` (the part's length in ticks; 0 where it is not known).
 void PlayEachChannelsLevels(EventList& events, std::int32_t partEnd = 0);
+
+// The level a listener hears of each note-on of a track, as the product volume x expression
+// (0 to 16129), on its own level channel (LevelChannelOf over the whole track), in the order of the track's note-ons:
+// the controllers of that channel in force once every event of the note's tick has sounded (a
+// reset of all controllers puts the expression to 127, an expression never set plays 127); -1
+// for a note whose level channel sets no volume by then, or that has no level channel.
+std::vector<int> OwnNoteLevels(const EventList& events);
+
+// Where one track plays the notes of several channels, one level serves them all: each note-on
+// whose own level (`own`, OwnNoteLevels of the track before its channels' levels were merged,
+// in the same order of note-ons) differs from the level the track plays at it has its velocity
+// carry the difference: velocity x own / track level, rounded, 1 to 127 (the General MIDI
+// curves put a velocity and a level on one scale, so their product is what is heard). The
+// track's level at a note is the volume and expression its events set (on any channel) in
+// force once every event of the note's tick has sounded; where `startLevelOnly` (a format that
+// keeps one level per track), the one in force at the track's first note. Returns the number of
+// notes whose velocity could not reach their level (held at 127 or 1).
+int CarryOwnLevelsInVelocities(EventList& events, const std::vector<int>& own, bool startLevelOnly);
 
 }  // namespace qv

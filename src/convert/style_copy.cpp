@@ -60,6 +60,14 @@ bool IsKawaiDestination() {
 }
 bool IsOn(std::int16_t flag) { return flag != kFalse; }
 
+// Whether a track of the Yamaha destination plays a MegaVoice (bank MSB 8), whose velocity
+// chooses the articulation.
+bool PlaysMegaVoice(const EventList& events) {
+    if (DestinationModel != kSffModel) return false;
+    return std::any_of(events.begin(), events.end(),
+                       [](const MidiEvent& e) { return !IsEndMarker(e) && (e.Status & 0xF0) == 0xC0 && e.Data2 == 8; });
+}
+
 // The model's event filter refuses data1 6, 100 and 101 whatever the event, which is meant
 // for the data-entry and parameter-number controllers; for a program change, a key or a
 // pressure value those numbers are ordinary values, so they are judged as 0.
@@ -151,6 +159,11 @@ private:
         return RoundToInt((rolandVolume_ < 0 ? 127 : rolandVolume_) * (rolandExpression_ < 0 ? 127 : rolandExpression_) / 127.0);
     }
     bool RolandLevelChange(MidiEvent& ev, TrackHeader& header);
+    // Whether the destination keeps one volume and expression for the track of this part: its
+    // events set no other behind the first note.
+    bool KeepsOneLevelPerTrack() const {
+        return !IsEventAllowedForModel(11, 7, dest_, s_.partIndex) || !IsEventAllowedForModel(11, 11, dest_, s_.partIndex);
+    }
 };
 
 void PartCopy::Run() {
@@ -339,7 +352,11 @@ void PartCopy::CopyTrack(std::uint8_t k, std::uint8_t t) {
     const std::int32_t partEnd = ImpHeaders.Contains(s_.sourcePart, 0)
                                      ? static_cast<std::int32_t>(SourcePartBars(s_.sourcePart)) * GetBarTicks(SourceTimeSignature)
                                      : 0;
+    const std::vector<int> ownLevels = OwnNoteLevels(source);
     PlayEachChannelsLevels(source, partEnd);
+    // The notes of the other channels keep their own loudness in their velocities. (A Yamaha
+    // MegaVoice plays its articulations by velocity: its notes keep theirs.)
+    if (!PlaysMegaVoice(source)) CarryOwnLevelsInVelocities(source, ownLevels, KeepsOneLevelPerTrack());
 
     EventList list;
     list.reserve(64);

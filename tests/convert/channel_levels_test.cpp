@@ -56,6 +56,64 @@ TEST(ChannelLevels, ALevelIsTheLastOfItsChannelBeforeAMomentOrElseTheTracks) {
     EXPECT_EQ(LevelChannelOf(events, events.size(), 5), -1);
 }
 
+// (velocity of each note-on, in order)
+std::vector<int> Velocities(const EventList& events) {
+    std::vector<int> out;
+    for (const MidiEvent& e : events)
+        if ((e.Status & 0xF0) == 0x90 && e.Data2 > 0) out.push_back(e.Data2);
+    return out;
+}
+
+MidiEvent Strike(std::int32_t time, int channel, std::uint8_t velocity, std::int32_t length = 48) {
+    return Ev(time, static_cast<std::uint8_t>(0x90 | channel), 36, velocity, length);
+}
+
+// Where one track plays the notes of several channels, each note sounds at its own channel's
+// loudness: the velocity carries its level against the one the track plays there.
+TEST(ChannelLevels, EachNoteOfATrackOfSeveralChannelsKeepsItsOwnLoudness) {
+    struct Case {
+        const char* what;
+        EventList events;
+        bool startLevelOnly;
+        std::vector<int> velocities;
+        int held;
+    };
+    const Case cases[] = {
+        {"a kit at 84 and its percussion at 56 striking together and alternating: the percussion plays 100 x 56 / 84",
+         {Cc(0, 9, 7, 84), Cc(0, 8, 7, 56), Strike(0, 9, 100), Strike(0, 8, 100), Strike(96, 9, 100), Strike(192, 8, 100),
+          Strike(288, 9, 90), Strike(384, 8, 30), Strike(480, 9, 100)},
+         false, {100, 67, 100, 67, 90, 20, 100}, 0},
+        {"the expression counts as the volume does: 100 x 64 / 127 is 50.4",
+         {Cc(0, 9, 7, 100), Cc(0, 8, 7, 100), Cc(0, 8, 11, 64), Strike(0, 9, 100), Strike(96, 8, 100), Strike(192, 9, 100)},
+         false, {100, 50, 100}, 0},
+        {"a louder channel than the track is held at 127; a soft one at 1",
+         {Cc(0, 9, 7, 60), Cc(0, 8, 7, 127), Cc(0, 7, 7, 1), Strike(0, 9, 100), Strike(96, 8, 100), Strike(192, 9, 100),
+          Strike(240, 7, 20), Strike(288, 9, 100)},
+         false, {100, 127, 100, 1, 100}, 2},
+        {"a level behind a note on its tick is the one it sounds with",
+         {Cc(0, 9, 7, 84), Strike(0, 9, 100), Strike(0, 8, 100), Cc(0, 8, 7, 42), Strike(96, 9, 100)},
+         false, {100, 50, 100}, 0},
+        {"a passage of its own brings the channel's levels: its notes keep their velocities",
+         {Cc(0, 9, 7, 90), Cc(0, 8, 7, 40), Strike(0, 9, 100), Strike(768, 8, 100), Strike(960, 8, 100)},
+         false, {100, 100, 100}, 0},
+        {"where the format keeps one level a track, that passage too plays at the track's start level",
+         {Cc(0, 9, 7, 90), Cc(0, 8, 7, 40), Strike(0, 9, 100), Strike(768, 8, 90), Strike(960, 8, 100)},
+         true, {100, 40, 44}, 0},
+        {"a channel that sets no level is left as it plays",
+         {Cc(0, 9, 7, 90), Strike(0, 9, 100), Strike(96, 5, 100)},
+         false, {100, 100}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EventList events = c.events;
+        events.push_back(End());
+        const std::vector<int> own = OwnNoteLevels(events);
+        PlayEachChannelsLevels(events, 1536);
+        EXPECT_EQ(CarryOwnLevelsInVelocities(events, own, c.startLevelOnly), c.held);
+        EXPECT_EQ(Velocities(events), c.velocities);
+    }
+}
+
 // A track that notes of several channels feed plays each channel's levels where that channel
 // plays on its own, and starts with the levels of the channel of its first note.
 TEST(ChannelLevels, ATrackOfSeveralChannelsPlaysTheLevelsOfTheChannelThatPlays) {
