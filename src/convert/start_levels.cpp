@@ -311,6 +311,24 @@ bool SetStartLevel(std::uint8_t model, std::uint8_t part, std::uint8_t slot, Tra
     return PutTrack(StyleData, events, static_cast<std::int32_t>(events.size()), part, slot);
 }
 
+void ScaleLevelsBehindStart(std::uint8_t part, std::uint8_t slot, TrackLevel level, std::int16_t from, std::int16_t to) {
+    if (from <= 0 || to < 0 || from == to) return;
+    if (level != TrackLevel::Volume && level != TrackLevel::Expression) return;
+    const TrackBlock block = BlockOf(part, slot);
+    if (!block.valid) return;
+    const std::uint8_t number = TrackLevelController(level);
+    const StartControllers start = FindStartControllers(block, number);
+    if (!start.playsNote) return;
+    for (std::int32_t i = block.first; i < block.first + block.count; ++i) {
+        MidiEvent& e = StyleEvents[static_cast<std::size_t>(i)];
+        if (IsEndMarker(e)) break;
+        if (!IsController(e, number) || std::find(start.at.begin(), start.at.end(), static_cast<std::size_t>(i)) != start.at.end())
+            continue;
+        const int scaled = (e.Data2 * to * 2 + from) / (from * 2);
+        e.Data2 = static_cast<std::uint8_t>(std::clamp(scaled, 0, 127));
+    }
+}
+
 bool HeaderKeepsStartLevel(std::uint8_t model, TrackLevel level) {
     if (HeaderScaleOf(model, TrackLevelController(level)) != HeaderLevelScale::Header) return false;
     // A Solton or Ketron header's volume is the style's one volume for the track number.

@@ -66,6 +66,14 @@ std::int16_t ShownStartLevel(std::uint8_t model, std::uint8_t part, std::uint8_t
 // of the level out. False when the track does not exist.
 bool SetStartLevel(std::uint8_t model, std::uint8_t part, std::uint8_t slot, TrackLevel level, std::int16_t value);
 
+// Moves the controllers of a volume or an expression that a track sets behind its first note by
+// the change of its start level from `from` to `to` (MIDI values): each takes value x to / from,
+// rounded, 0 to 127. A track that plays the notes of several instruments at their own levels
+// (a passage of one at its level, another's notes carrying theirs in their velocities) keeps
+// them in balance under a level typed for it. Nothing changes where `from` is not above 0 or
+// `to` is not set.
+void ScaleLevelsBehindStart(std::uint8_t part, std::uint8_t slot, TrackLevel level, std::int16_t from, std::int16_t to);
+
 // Whether the model's header keeps the level a track starts with, in MIDI values, for that
 // track alone (a Solton or Ketron header's volume is the style's one volume for the track
 // number; a GEM, Korg i-series, Wersi or Kawai header keeps levels the player does not send).

@@ -549,7 +549,10 @@ int WriteEditParameter(const std::string& name, const std::string& value, int ba
                             told.emplace_back(track, ShownStartLevel(model, tp, ts, level));
                     }
                     for (const auto& [tp, ts] : targets) {
+                        // The levels the track sets later move with its start level.
+                        const std::int16_t from = PlayedStartLevel(model, tp, ts, level);
                         SetStartLevel(model, tp, ts, level, static_cast<std::int16_t>(stored));
+                        ScaleLevelsBehindStart(tp, ts, level, from, PlayedStartLevel(model, tp, ts, level));
                         if (EditTrackTable.Contains(tp, ts) && !(tp == part && ts == t))
                             EditTrackTable(tp, ts).*field = static_cast<std::int16_t>(stored);
                     }

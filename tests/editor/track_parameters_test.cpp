@@ -336,6 +336,36 @@ TEST_F(TrackParameters, RolandControllersFollowTheRecord) {
     EXPECT_EQ(StyleHeaders(1, 2).Pan, -1);
 }
 
+// A level typed for a track moves the levels it sets behind its first note with it: the
+// instruments it plays (a passage of one at its own level) keep their balance.
+TEST_F(TrackParameters, ATypedLevelMovesTheTracksLaterLevelsWithIt) {
+    struct Case {
+        std::uint8_t model;
+        const char* name;
+        std::uint8_t number;
+    };
+    for (const Case& c : {Case{17, "Volume", 7}, Case{8, "Expression", 11}}) {
+        SCOPED_TRACE(c.name);
+        DestinationModel = c.model;
+        EditTrackTable.Dim(10, 12);
+        Put(1, 2, {Event(0, 0xB0, c.number, 84), Note(0, 60), Event(768, 0xB0, c.number, 56), Note(768, 62),
+                   Event(1536, 0xB0, c.number, 127), Event(1600, 0xB0, 10, 30)});
+        Select({{1, 2}});
+        WriteEditParameter(c.name, "100");
+        std::vector<int> values;
+        for (const MidiEvent& e : TrackEvents(StyleData, 1, 2))
+            if ((e.Status & 0xF0) == 0xB0) values.push_back(e.Data2);
+        // 56 x 100 / 84 is 66.7; 127 x 100 / 84 is held at 127; the pan stays.
+        EXPECT_EQ(values, (std::vector<int>{100, 67, 127, 30}));
+        // Typed back, the later levels come back as they were, the held one aside.
+        WriteEditParameter(c.name, "84");
+        values.clear();
+        for (const MidiEvent& e : TrackEvents(StyleData, 1, 2))
+            if ((e.Status & 0xF0) == 0xB0) values.push_back(e.Data2);
+        EXPECT_EQ(values, (std::vector<int>{84, 56, 107, 30}));
+    }
+}
+
 // A sound chosen for a Roland track goes into the program change the track plays its first
 // note with, the one its header names; a program change the note does not play keeps its sound.
 TEST_F(TrackParameters, ARolandSoundReachesTheProgramChangeTheFirstNotePlays) {
