@@ -1,6 +1,7 @@
 #include "convert/channel_levels.h"
 
 #include <algorithm>
+#include <climits>
 #include <set>
 
 namespace qv {
@@ -207,37 +208,119 @@ std::vector<int> OwnNoteLevels(const EventList& events) {
     return own;
 }
 
-int CarryOwnLevelsInVelocities(EventList& events, const std::vector<int>& own, bool startLevelOnly) {
-    ChannelLevels track;
+int CarryOwnLevelsInVelocities(EventList& events, const std::vector<int>& own, bool startLevelOnly, std::int32_t partEnd) {
+    ChannelLevels track;   // what the track plays
+    ChannelLevels set;     // what its own controllers set, without a rise
     std::size_t note = 0;
     bool started = false;
     int held = 0;
-    for (std::size_t i = 0; i < events.size();) {
+    std::int64_t notesEnd = 0;
+    int lastChannel = 0;
+    std::int32_t gesture = 0;   // the first tick of the gesture the notes belong to
+    EventList out;
+    out.reserve(events.size() + 8);
+    const auto isLoudness = [](const MidiEvent& e) {
+        const int level = LevelIndex(e);
+        return level == 0 || level == static_cast<int>(kExpressionLevel);
+    };
+    std::size_t i = 0;
+    for (; i < events.size();) {
         if (IsEndMarker(events[i])) break;
         const std::size_t end = EndOfTick(events, i);
-        const bool hasNote = std::any_of(events.begin() + static_cast<std::ptrdiff_t>(i),
-                                         events.begin() + static_cast<std::ptrdiff_t>(end), IsNoteOn);
-        // A format that keeps one level per track plays the one in force at its first note.
+        const auto first = events.begin() + static_cast<std::ptrdiff_t>(i);
+        const auto last = events.begin() + static_cast<std::ptrdiff_t>(end);
+        const bool hasNote = std::any_of(first, last, IsNoteOn);
+        // Every controller of the tick sounds with its notes. A format that keeps one level per
+        // track plays the one in force at its first note.
         if (!startLevelOnly || !started)
-            for (std::size_t j = i; j < end; ++j)
-                if (const int level = LevelIndex(events[j]); level >= 0)
-                    track.value[static_cast<std::size_t>(level)] = LevelValue(events[j]);
+            for (auto e = first; e != last; ++e)
+                if (const int level = LevelIndex(*e); level >= 0) {
+                    track.value[static_cast<std::size_t>(level)] = LevelValue(*e);
+                    set.value[static_cast<std::size_t>(level)] = LevelValue(*e);
+                }
+        // Where a note cannot reach its loudness, the track's level rises to the level of the
+        // loudest channel that needs it and the others' velocities come down instead; never at
+        // the track's first note, whose levels are the track's start.
+        // A gesture (a strum, a flam: notes within kOneGesture ticks of its first) rises at
+        // once, on its first tick, and the track's first gesture plays at the track's start.
+        const bool gestureBegins = hasNote && (!started || events[i].Time >= gesture + kOneGesture);
+        if (gestureBegins) gesture = events[i].Time;
+        const ChannelLevels before = track;
+        int riseChannel = -1;
+        if (gestureBegins && started && !startLevelOnly && Product(track) > 0) {
+            int loudest = 0;
+            std::size_t n = note;
+            for (auto e = first; e != events.end() && !IsEndMarker(*e) && e->Time < gesture + kOneGesture; ++e) {
+                if (!IsNoteOn(*e)) continue;
+                const int ownLevel = n < own.size() ? own[n] : -1;
+                ++n;
+                if (ownLevel > loudest && static_cast<std::int64_t>(e->Data2) * ownLevel > 127LL * Product(track)) {
+                    loudest = ownLevel;
+                    riseChannel = ChannelOf(*e);
+                }
+            }
+            if (loudest > 0) {
+                const int expression = track.value[kExpressionLevel] < 0 ? 127 : track.value[kExpressionLevel];
+                const int volume = (loudest + expression - 1) / expression;
+                if (volume <= 127) {
+                    track.value[0] = static_cast<std::int16_t>(volume);
+                } else {
+                    track.value[0] = 127;
+                    track.value[kExpressionLevel] = static_cast<std::int16_t>(std::min(127, (loudest + 126) / 127));
+                }
+            }
+        }
         if (hasNote) started = true;
         const int trackLevel = Product(track);
-        for (std::size_t j = i; j < end; ++j) {
-            MidiEvent& e = events[j];
-            if (!IsNoteOn(e)) continue;
-            const int ownLevel = note < own.size() ? own[note] : -1;
-            ++note;
-            if (ownLevel < 0 || trackLevel <= 0 || ownLevel == trackLevel) continue;
-            const std::int64_t scaled =
-                (static_cast<std::int64_t>(e.Data2) * ownLevel * 2 + trackLevel) / (static_cast<std::int64_t>(trackLevel) * 2);
-            const std::int64_t velocity = std::clamp<std::int64_t>(scaled, 1, 127);
-            if (velocity != scaled) ++held;
-            e.Data2 = static_cast<std::uint8_t>(velocity);
+        // The rise takes the place of the tick's own volume and expression (one value of a kind
+        // on a tick), else it goes in front of the tick's first note.
+        bool risen = riseChannel < 0;
+        const auto rise = [&]() {
+            if (risen) return;
+            risen = true;
+            for (const std::size_t l : {std::size_t{0}, kExpressionLevel})
+                if (track.value[l] >= 0 && track.value[l] != before.value[l])
+                    out.push_back(LevelController(events[i].Time, riseChannel, l, track.value[l]));
+        };
+        for (auto it = first; it != last; ++it) {
+            MidiEvent e = *it;
+            if (riseChannel >= 0 && isLoudness(e)) {
+                const auto l = static_cast<std::size_t>(LevelIndex(e));
+                rise();
+                if (track.value[l] != before.value[l]) continue;
+            }
+            if (IsNoteOn(e)) {
+                rise();
+                const int ownLevel = note < own.size() ? own[note] : -1;
+                ++note;
+                lastChannel = ChannelOf(e);
+                notesEnd = std::max<std::int64_t>(notesEnd, static_cast<std::int64_t>(e.Time) + NoteLength(e));
+                if (ownLevel >= 0 && trackLevel > 0 && ownLevel != trackLevel) {
+                    const std::int64_t scaled =
+                        (static_cast<std::int64_t>(e.Data2) * ownLevel * 2 + trackLevel) / (static_cast<std::int64_t>(trackLevel) * 2);
+                    const std::int64_t velocity = std::clamp<std::int64_t>(scaled, 1, 127);
+                    if (velocity != scaled) ++held;
+                    e.Data2 = static_cast<std::uint8_t>(velocity);
+                }
+            }
+            out.push_back(e);
         }
         i = end;
     }
+    // A part loops: where a rise still plays at its end, the levels the track's own controllers
+    // set come back once its notes have ended, so that the next round starts as this one did.
+    if (!startLevelOnly) {
+        std::int32_t at = static_cast<std::int32_t>(std::min<std::int64_t>(notesEnd, INT32_MAX));
+        if (partEnd > 0) at = std::min(at, partEnd - 1);
+        if (!out.empty()) at = std::max(at, out.back().Time);
+        for (const std::size_t l : {std::size_t{0}, kExpressionLevel}) {
+            std::int16_t back = set.value[l];
+            if (back < 0 && l == kExpressionLevel) back = 127;
+            if (track.value[l] >= 0 && back >= 0 && track.value[l] != back) out.push_back(LevelController(at, lastChannel, l, back));
+        }
+    }
+    for (; i < events.size(); ++i) out.push_back(events[i]);
+    events.swap(out);
     return held;
 }
 

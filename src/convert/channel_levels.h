@@ -70,10 +70,17 @@ std::vector<int> OwnNoteLevels(const EventList& events);
 // in the same order of note-ons) differs from the level the track plays at it has its velocity
 // carry the difference: velocity x own / track level, rounded, 1 to 127 (the General MIDI
 // curves put a velocity and a level on one scale, so their product is what is heard). The
-// track's level at a note is the volume and expression its events set (on any channel) in
-// force once every event of the note's tick has sounded; where `startLevelOnly` (a format that
-// keeps one level per track), the one in force at the track's first note. Returns the number of
+// track's level at a note is the volume and expression in force once every event of the note's
+// tick has sounded. Where a note cannot reach its loudness so (its velocity would pass 127), the
+// track's level rises from that tick to the loudest such note's own level, by a volume (and an
+// expression where the volume cannot reach it) on that note's channel, and the other notes'
+// velocities come down instead; never at the track's first note, whose levels are the track's
+// start. A part loops: where the track ends on a risen level, the levels its own controllers set
+// come back behind its last note or event (before `partEnd`, the part's length in ticks, where it
+// is known). Where `startLevelOnly` (a format that keeps one level per track), the track plays
+// the level in force at its first note all through, and nothing rises. Returns the number of
 // notes whose velocity could not reach their level (held at 127 or 1).
-int CarryOwnLevelsInVelocities(EventList& events, const std::vector<int>& own, bool startLevelOnly);
+int CarryOwnLevelsInVelocities(EventList& events, const std::vector<int>& own, bool startLevelOnly,
+                                std::int32_t partEnd = 0);
 
 }  // namespace qv

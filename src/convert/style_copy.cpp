@@ -356,7 +356,7 @@ void PartCopy::CopyTrack(std::uint8_t k, std::uint8_t t) {
     PlayEachChannelsLevels(source, partEnd);
     // The notes of the other channels keep their own loudness in their velocities. (A Yamaha
     // MegaVoice plays its articulations by velocity: its notes keep theirs.)
-    if (!PlaysMegaVoice(source)) CarryOwnLevelsInVelocities(source, ownLevels, KeepsOneLevelPerTrack());
+    if (!PlaysMegaVoice(source)) CarryOwnLevelsInVelocities(source, ownLevels, KeepsOneLevelPerTrack(), partEnd);
 
     EventList list;
     list.reserve(64);

@@ -86,10 +86,12 @@ TEST(ChannelLevels, EachNoteOfATrackOfSeveralChannelsKeepsItsOwnLoudness) {
         {"the expression counts as the volume does: 100 x 64 / 127 is 50.4",
          {Cc(0, 9, 7, 100), Cc(0, 8, 7, 100), Cc(0, 8, 11, 64), Strike(0, 9, 100), Strike(96, 8, 100), Strike(192, 9, 100)},
          false, {100, 50, 100}, 0},
-        {"a louder channel than the track is held at 127; a soft one at 1",
-         {Cc(0, 9, 7, 60), Cc(0, 8, 7, 127), Cc(0, 7, 7, 1), Strike(0, 9, 100), Strike(96, 8, 100), Strike(192, 9, 100),
-          Strike(240, 7, 20), Strike(288, 9, 100)},
-         false, {100, 127, 100, 1, 100}, 2},
+        {"a soft channel is held at 1",
+         {Cc(0, 9, 7, 60), Cc(0, 7, 7, 1), Strike(0, 9, 100), Strike(192, 9, 100), Strike(240, 7, 20), Strike(288, 9, 100)},
+         false, {100, 100, 1, 100}, 1},
+        {"a louder channel than a format that keeps one level a track is held at 127",
+         {Cc(0, 9, 7, 60), Cc(0, 8, 7, 127), Strike(0, 9, 100), Strike(96, 8, 100), Strike(192, 9, 100)},
+         true, {100, 127, 100}, 1},
         {"a level behind a note on its tick is the one it sounds with",
          {Cc(0, 9, 7, 84), Strike(0, 9, 100), Strike(0, 8, 100), Cc(0, 8, 7, 42), Strike(96, 9, 100)},
          false, {100, 50, 100}, 0},
@@ -111,6 +113,54 @@ TEST(ChannelLevels, EachNoteOfATrackOfSeveralChannelsKeepsItsOwnLoudness) {
         PlayEachChannelsLevels(events, 1536);
         EXPECT_EQ(CarryOwnLevelsInVelocities(events, own, c.startLevelOnly), c.held);
         EXPECT_EQ(Velocities(events), c.velocities);
+    }
+}
+
+// A note whose velocity cannot carry its loudness raises the track's level on its tick to its
+// own; the other notes come down instead, and the track's own level comes back behind its last
+// note, so that a part that loops starts its next round as the first.
+TEST(ChannelLevels, ANoteLouderThanItsTrackRaisesTheTracksLevelForItself) {
+    using Controls = std::vector<std::tuple<int, int, int, int>>;
+    struct Case {
+        const char* what;
+        EventList events;
+        Controls controls;
+        std::vector<int> velocities;
+    };
+    const Case cases[] = {
+        {"the kit at 127 behind a first note at 60",
+         {Cc(0, 9, 7, 60), Cc(0, 8, 7, 127), Strike(0, 9, 100), Strike(96, 8, 100), Strike(192, 9, 100)},
+         {{0, 9, 7, 60}, {96, 8, 7, 127}, {240, 9, 7, 60}},
+         {100, 100, 47}},
+        {"the rise takes the place of the track's own volume on its tick",
+         {Cc(0, 9, 7, 60), Cc(0, 8, 7, 127), Strike(0, 9, 100), Cc(96, 9, 7, 50), Strike(96, 8, 100), Strike(96, 9, 100),
+          Strike(192, 9, 100)},
+         {{0, 9, 7, 60}, {96, 8, 7, 127}, {240, 9, 7, 50}},
+         {100, 100, 39, 39}},
+        {"beyond the volume, the expression rises too",
+         {Cc(0, 9, 7, 100), Cc(0, 9, 11, 40), Cc(0, 8, 7, 120), Strike(0, 9, 100), Strike(96, 8, 120), Strike(192, 9, 100)},
+         {{0, 9, 7, 100}, {0, 9, 11, 40}, {96, 8, 7, 127}, {96, 8, 11, 120}, {240, 9, 7, 100}, {240, 9, 11, 40}},
+         {100, 120, 26}},
+        {"a flam rises at once, on its first tick",
+         {Cc(0, 9, 7, 60), Cc(0, 8, 7, 127), Cc(0, 7, 7, 100), Strike(0, 9, 100), Strike(192, 7, 100), Strike(196, 8, 100),
+          Strike(288, 9, 100)},
+         {{0, 9, 7, 60}, {192, 8, 7, 127}, {336, 9, 7, 60}},
+         {100, 79, 100, 47}},
+        {"never at the first note: it is held there",
+         {Cc(0, 9, 7, 60), Cc(0, 8, 7, 127), Strike(0, 9, 100), Strike(0, 8, 100), Strike(8, 8, 100), Strike(96, 9, 100)},
+         {{0, 9, 7, 60}},
+         {100, 127, 127, 100}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EventList events = c.events;
+        events.push_back(End());
+        const std::vector<int> own = OwnNoteLevels(events);
+        PlayEachChannelsLevels(events, 1536);
+        CarryOwnLevelsInVelocities(events, own, false, 1536);
+        EXPECT_EQ(Controllers(events), c.controls);
+        EXPECT_EQ(Velocities(events), c.velocities);
+        EXPECT_TRUE(IsEndMarker(events.back()));
     }
 }
 
