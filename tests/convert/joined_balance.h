@@ -1,0 +1,388 @@
+// Whether the instruments a converted track joins keep their loudness against each other. Where
+// one destination track plays the notes of several source channels, each note should sound as
+// loud as its source note did on its own channel; a level the format moves every note of a track
+// by alike (a fixed volume, a factor per style, a level kept in the expression) does not matter,
+// only what sets the channels of one track apart.
+//
+// Per note of a track part of chord group 0, as the player renders the destination track:
+//   loudness = velocity x volume x expression, with the volume and expression in force once every
+//   event of the note's tick has sounded (as played_style.h reads the first note's levels). The
+//   renderer always sends a volume (110 where the header keeps none); an expression nobody sets
+//   is the synthesizer's 127.
+// Its source note: the source channel SourceChannelOfNote gives (the matching of the "[ source ]"
+// count), and of that channel's notes in the import buffer the one nearest in time within the
+// 24 ticks that function allows, the same key first, else the nearest key (a conversion may move
+// a pitched note by octaves, or a drum key to the destination's kit). Its loudness is the source
+// velocity x the channel's volume x expression in force there (SourceChannelLevels); a source
+// channel that sets no volume plays the synthesizer's start volume 100, since the player sends no
+// level for a source track; no expression: 127.
+// Each in dB as the General MIDI curves give it: 40 log10 (loudness / 127^3); a factor of 0 counts
+// as 1 (a silent note has no finite level). The note's difference is its dB minus its source's.
+//
+// A track part is joined where its notes come from two or more source channels. Per channel the
+// median difference; the part is off balance where two channels' medians lie more than 3 dB apart.
+// A note that cannot reach its loudness (clipped) is one at velocity 127 whose difference lies more
+// than 3 dB below the median of the other channels' medians, or one at velocity 1 more than 3 dB
+// above it: its velocity is at the end of its range, only the track's level could bring it there.
+// Clipped notes are a count of their own and stay out of the medians that decide the balance (a
+// channel with only clipped notes drops out of that comparison); notes whose source note is not
+// found are counted and stay out of every median.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "convert/played_style.h"
+#include "convert/source_levels.h"
+#include "midifile/track_render.h"
+#include "model/buffers.h"
+#include "model/memory_manager.h"
+#include "model/track_ops.h"
+#include "state/playback_state.h"
+#include "state/program_state.h"
+
+namespace qv::played {
+
+inline constexpr double kBalanceTolerance = 3.0;   // dB between two channels' medians
+inline constexpr int kSourceVolumeUnset = 100;      // the synthesizer's volume where a source channel sets none
+
+// The loudness of a velocity, volume and expression in dB below full scale (General MIDI: 40 log10).
+inline double LoudnessDb(int velocity, int volume, int expression) {
+    const auto at = [](int v) { return static_cast<double>(std::clamp(v, 1, 127)) / 127.0; };
+    return 40.0 * std::log10(at(velocity) * at(volume) * at(expression));
+}
+
+// One note of a joined track: its source channel, its velocity as played and how many dB it
+// plays above (+) or below (-) its source note.
+struct BalancedNote {
+    int channel = -1;
+    int velocity = 0;
+    double difference = 0.0;
+};
+
+inline double Median(std::vector<double> values) {
+    if (values.empty()) return 0.0;
+    const std::size_t half = values.size() / 2;
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(half), values.end());
+    const double upper = values[half];
+    if (values.size() % 2 != 0) return upper;
+    return (upper + *std::max_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(half))) / 2.0;
+}
+
+// The balance of one track part: the median of each source channel (clipped notes left out),
+// the clipped notes, and whether two medians lie more than the tolerance apart.
+struct PartBalance {
+    std::map<int, double> medians;
+    std::map<int, int> notes;   // per channel, the notes in its median
+    int clipped = 0;
+    bool joined = false;
+    bool off = false;
+    double spread = 0.0;
+};
+
+inline PartBalance BalanceOf(const std::vector<BalancedNote>& notes) {
+    PartBalance out;
+    std::map<int, std::vector<double>> byChannel;
+    for (const BalancedNote& n : notes) byChannel[n.channel].push_back(n.difference);
+    out.joined = byChannel.size() > 1;
+    if (!out.joined) return out;
+    std::map<int, double> all;
+    for (const auto& [channel, values] : byChannel) all[channel] = Median(values);
+    // Each channel's reference: the median of the other channels' medians.
+    std::map<int, double> reference;
+    for (const auto& [channel, median] : all) {
+        std::vector<double> others;
+        for (const auto& [other, m] : all)
+            if (other != channel) others.push_back(m);
+        reference[channel] = Median(others);
+    }
+    std::map<int, std::vector<double>> kept;
+    for (const BalancedNote& n : notes) {
+        const double to = reference[n.channel];
+        const bool clipped = (n.velocity >= 127 && n.difference < to - kBalanceTolerance) ||
+                             (n.velocity <= 1 && n.difference > to + kBalanceTolerance);
+        if (clipped)
+            ++out.clipped;
+        else
+            kept[n.channel].push_back(n.difference);
+    }
+    for (const auto& [channel, values] : kept) {
+        out.medians[channel] = Median(values);
+        out.notes[channel] = static_cast<int>(values.size());
+    }
+    if (out.medians.size() > 1) {
+        const auto [low, high] = std::minmax_element(out.medians.begin(), out.medians.end(),
+                                                     [](const auto& a, const auto& b) { return a.second < b.second; });
+        out.spread = high->second - low->second;
+        out.off = out.spread > kBalanceTolerance;
+    }
+    return out;
+}
+
+// A note as the player plays it: tick, key, velocity and the volume and expression in force.
+struct RenderedNote {
+    std::int32_t tick = 0;
+    int key = 0, velocity = 0, volume = -1, expression = -1;
+};
+
+// The notes of a rendered track with the levels in force once every event of their tick has sounded.
+inline std::vector<RenderedNote> RenderedNotesOf(const EventList& events) {
+    std::vector<RenderedNote> notes;
+    int volume = -1, expression = -1;
+    std::size_t i = 0;
+    while (i < events.size() && !IsEndMarker(events[i])) {
+        const std::int32_t tick = events[i].Time;
+        const std::size_t first = notes.size();
+        for (; i < events.size() && !IsEndMarker(events[i]) && events[i].Time == tick; ++i) {
+            const MidiEvent& e = events[i];
+            if ((e.Status >> 4) == 0x9 && e.Data2 > 0) notes.push_back({tick, e.Data1, e.Data2, 0, 0});
+            if ((e.Status >> 4) != 0xB) continue;
+            if (e.Data1 == 7) volume = e.Data2;
+            if (e.Data1 == 11) expression = e.Data2;
+            if (e.Data1 == 121) expression = 127;
+        }
+        for (std::size_t n = first; n < notes.size(); ++n) {
+            notes[n].volume = volume;
+            notes[n].expression = expression;
+        }
+    }
+    return notes;
+}
+
+// The tracks of chord group 0 named in `keys` as the player renders them for "All Parts" (as
+// TakePlayed renders them), each as its played notes. The program's state is put back after.
+inline std::map<std::tuple<int, int, int>, std::vector<RenderedNote>> RenderGroupZero(
+    const std::vector<std::tuple<int, int, int>>& keys) {
+    std::map<std::tuple<int, int, int>, std::vector<RenderedNote>> rendered;
+    if (keys.empty()) return rendered;
+    const EventBuffer keptTmp = TmpData;
+    const EventBuffer keptImp = ImpData;
+    const TimeSignature keptSignature = DestinationTimeSignature;
+    const std::int32_t keptBarTicks = BarTicks;
+    const std::int16_t keptChordType = PlayChordType;
+    const std::uint8_t keptSourceModel = SourceModel;
+    const std::uint8_t keptPage = CurrentPage;
+    CurrentPage = 1;
+    SourceModel = DestinationModel;
+    const int scratch = std::max({ImpHeaders.LastPart(), TmpHeaders.LastPart(), 1}) + 1;
+    if (scratch <= 255 && GrowHeaderTable(ImpData, scratch, std::max(ImpHeaders.LastSlot(), 0)) &&
+        GrowHeaderTable(TmpData, scratch, std::max(TmpHeaders.LastSlot(), 16))) {
+        for (const auto& key : keys) {
+            const auto [p, g, t] = key;
+            if (g != 0) continue;
+            PlayChordType = 0;
+            std::vector<TrackHeader> parameters(65, ZeroTrackHeader());
+            std::array<std::int16_t, 16> channelsUsed{};
+            std::int16_t bars = 0;
+            std::uint8_t channel = 16;
+            ClearTmpTrack(static_cast<std::uint8_t>(scratch), 0);
+            if (RenderMidiTrack(static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(t), DestinationModel, parameters, bars,
+                                static_cast<std::uint8_t>(scratch), channel, kPlayAllParts, "Dummy", channelsUsed,
+                                std::int16_t{0}) <= 0)
+                continue;
+            const TrackHeader& h = TmpHeaders(scratch, 0);
+            if (h.FirstEvent < 0 || h.EventCount <= 1) continue;
+            const EventList events(TmpEvents.begin() + h.FirstEvent, TmpEvents.begin() + h.FirstEvent + h.EventCount);
+            rendered[key] = RenderedNotesOf(events);
+        }
+    }
+    TmpData = keptTmp;
+    ImpData = keptImp;
+    DestinationTimeSignature = keptSignature;
+    BarTicks = keptBarTicks;
+    PlayChordType = keptChordType;
+    SourceModel = keptSourceModel;
+    CurrentPage = keptPage;
+    return rendered;
+}
+
+// What the source side answers, kept across the track parts of a style and across its
+// measurements (as converted, as loaded back): the source channel of a note, the channel's notes
+// in time order and its levels at a tick. SourceChannelOfNote looks only at the note's tick and
+// channel and at the track's notes of that channel, so its answer is kept under those.
+class SourceNoteCache {
+public:
+    struct SourceNote {
+        std::int32_t tick;
+        int key, velocity;
+    };
+    struct Channel {
+        int channel = -1, slot = -1;
+    };
+
+    explicit SourceNoteCache(const SourceSide& side) : side_(side) {}
+    const SourceSide& Side() const { return side_; }
+
+    Channel ChannelOf(int sourcePart, const std::vector<MidiEvent>& events, const MidiEvent& note, std::size_t trackPrint) {
+        const auto key = std::make_tuple(sourcePart, note.Status & 15, note.Time, trackPrint);
+        const auto found = channels_.find(key);
+        if (found != channels_.end()) return found->second;
+        ChannelNotes notes;
+        Channel c;
+        c.channel = SourceChannelOfNote(side_, sourcePart, events, note, notes);
+        c.slot = notes.slot;
+        if (c.channel >= 0) {
+            std::vector<SourceNote>& list = notes_[{sourcePart, c.slot, c.channel}];
+            if (list.empty()) {
+                for (std::size_t i = 0; i < notes.notes.size() && i < notes.velocities.size(); ++i)
+                    list.push_back({notes.notes[i].first, notes.notes[i].second, notes.velocities[i].second});
+                std::stable_sort(list.begin(), list.end(), [](const SourceNote& a, const SourceNote& b) { return a.tick < b.tick; });
+            }
+        }
+        channels_[key] = c;
+        return c;
+    }
+
+    // The channel's note nearest to `tick` within `window`: the same key first, else the
+    // nearest key; nullptr where none.
+    const SourceNote* NoteAt(int sourcePart, const Channel& c, std::int32_t tick, int key, std::int32_t window) const {
+        const auto found = notes_.find({sourcePart, c.slot, c.channel});
+        if (found == notes_.end()) return nullptr;
+        const std::vector<SourceNote>& list = found->second;
+        auto it = std::lower_bound(list.begin(), list.end(), tick - window,
+                                   [](const SourceNote& n, std::int32_t t) { return n.tick < t; });
+        const SourceNote* best = nullptr;
+        std::tuple<std::int32_t, bool, int> bestScore{};
+        for (; it != list.end() && it->tick <= tick + window; ++it) {
+            const std::tuple<std::int32_t, bool, int> score{std::abs(it->tick - tick), it->key != key, std::abs(it->key - key)};
+            if (best == nullptr || score < bestScore) {
+                best = &*it;
+                bestScore = score;
+            }
+        }
+        return best;
+    }
+
+    // The volume and expression of the channel in force once every event of `tick` has sounded.
+    std::pair<int, int> LevelsAt(int sourcePart, const Channel& c, std::int32_t tick) {
+        const auto key = std::make_tuple(sourcePart, c.slot, c.channel, tick);
+        const auto found = levels_.find(key);
+        if (found != levels_.end()) return found->second;
+        const ChannelLevels levels = SourceChannelLevels(side_, sourcePart, c.slot, c.channel, tick);
+        return levels_[key] = {levels.at[kVolume], levels.at[kExpression]};
+    }
+
+private:
+    const SourceSide& side_;
+    std::map<std::tuple<int, int, std::int32_t, std::size_t>, Channel> channels_;
+    std::map<std::tuple<int, int, int>, std::vector<SourceNote>> notes_;
+    std::map<std::tuple<int, int, int, std::int32_t>, std::pair<int, int>> levels_;
+};
+
+struct JoinedBalanceCount {
+    int joined = 0;          // track parts whose notes come from two or more source channels
+    int off = 0;             // of them, those whose channels' medians lie more than 3 dB apart
+    int withoutSource = 0;   // notes whose source note is not found
+    int clipped = 0;         // notes that cannot reach their loudness
+    std::vector<std::string> first;
+    std::map<std::tuple<int, int, int>, PartBalance> parts;   // the joined track parts
+};
+
+// The pairs of a style track's notes and the same notes as rendered: the renderer keeps the
+// notes in stored order and sorts them stably by tick, and may move a key (a drum map, a
+// keyboard's shift) or leave a note out. Per tick the same count pairs in order; otherwise a
+// rendered note takes a stored note of its key, else the first left at its tick.
+inline std::vector<std::pair<const MidiEvent*, const RenderedNote*>> PairNotes(const std::vector<MidiEvent>& stored,
+                                                                              const std::vector<RenderedNote>& rendered) {
+    std::map<std::int32_t, std::vector<const MidiEvent*>> storedAt;
+    for (const MidiEvent& e : stored)
+        if ((e.Status & 0xF0) == 0x90 && e.Data2 > 0) storedAt[e.Time].push_back(&e);
+    std::map<std::int32_t, std::vector<const RenderedNote*>> renderedAt;
+    for (const RenderedNote& n : rendered) renderedAt[n.tick].push_back(&n);
+    std::vector<std::pair<const MidiEvent*, const RenderedNote*>> pairs;
+    for (const auto& [tick, played] : renderedAt) {
+        const auto s = storedAt.find(tick);
+        std::vector<const MidiEvent*> left = s != storedAt.end() ? s->second : std::vector<const MidiEvent*>{};
+        if (left.size() == played.size()) {
+            for (std::size_t i = 0; i < played.size(); ++i) pairs.emplace_back(left[i], played[i]);
+            continue;
+        }
+        for (const RenderedNote* n : played) {
+            auto it = std::find_if(left.begin(), left.end(), [n](const MidiEvent* e) { return e->Data1 == n->key; });
+            if (it == left.end()) it = left.begin();
+            if (it == left.end()) {
+                pairs.emplace_back(nullptr, n);
+                continue;
+            }
+            pairs.emplace_back(*it, n);
+            left.erase(it);
+        }
+    }
+    return pairs;
+}
+
+// Counts the joined track parts of chord group 0 of the style in memory (`style` is what it
+// plays, `sources` the track parts the round trip found a source part for) and those off balance.
+inline JoinedBalanceCount CountJoinedBalance(const PlayedStyle& style, const std::map<std::tuple<int, int, int>, TrackSource>& sources,
+                                             SourceNoteCache& cache, const std::string& name, std::size_t examples = 3) {
+    JoinedBalanceCount out;
+    const SourceSide& side = cache.Side();
+    std::vector<std::tuple<int, int, int>> keys;
+    for (const auto& [key, track] : style) {
+        if (std::get<1>(key) != 0 || !sources.count(key)) continue;
+        const int part = std::get<0>(key);
+        if (part >= static_cast<int>(side.partOf.size())) continue;
+        const int sourcePart = side.partOf[static_cast<std::size_t>(part)];
+        if (sourcePart < 0 || sourcePart == 99) continue;
+        keys.push_back(key);
+    }
+    const auto rendered = RenderGroupZero(keys);
+    for (const auto& [key, notes] : rendered) {
+        const int part = std::get<0>(key);
+        const int sourcePart = side.partOf[static_cast<std::size_t>(part)];
+        const std::vector<MidiEvent> events = StyleTrackEventsOf(part, std::get<2>(key));
+        // A print of the track's notes of each channel: SourceChannelOfNote reads them.
+        std::map<int, std::size_t> prints;
+        for (const MidiEvent& e : events)
+            if ((e.Status & 0xF0) == 0x90 && e.Data2 > 0) {
+                std::size_t& print = prints[e.Status & 15];
+                const std::size_t note = (static_cast<std::size_t>(e.Time) << 16) ^ (std::size_t{e.Data1} << 8) ^ e.Data2;
+                print = print * 1000003u ^ std::hash<std::size_t>{}(note);
+            }
+        std::vector<BalancedNote> balanced;
+        for (const auto& [stored, played] : PairNotes(events, notes)) {
+            if (stored == nullptr) {
+                ++out.withoutSource;
+                continue;
+            }
+            const SourceNoteCache::Channel c = cache.ChannelOf(sourcePart, events, *stored, prints[stored->Status & 15]);
+            const SourceNoteCache::SourceNote* source =
+                c.channel >= 0 ? cache.NoteAt(sourcePart, c, stored->Time, stored->Data1, 24) : nullptr;
+            if (source == nullptr) {
+                ++out.withoutSource;
+                continue;
+            }
+            const auto [volume, expression] = cache.LevelsAt(sourcePart, c, source->tick);
+            const double heard = LoudnessDb(played->velocity, played->volume < 0 ? 127 : played->volume,
+                                            played->expression < 0 ? 127 : played->expression);
+            const double was = LoudnessDb(source->velocity, volume < 0 ? kSourceVolumeUnset : volume, expression < 0 ? 127 : expression);
+            balanced.push_back({c.channel, played->velocity, heard - was});
+        }
+        const PartBalance balance = BalanceOf(balanced);
+        if (!balance.joined) continue;
+        ++out.joined;
+        out.parts[key] = balance;
+        out.clipped += balance.clipped;
+        if (!balance.off) continue;
+        ++out.off;
+        if (out.first.size() >= examples) continue;
+        std::ostringstream line;
+        line.setf(std::ios::fixed);
+        line.precision(1);
+        line << name << " " << PlayedTrackName(key) << " (source part " << sourcePart << "): channels";
+        for (const auto& [channel, median] : balance.medians)
+            line << " " << channel << " " << (median >= 0 ? "+" : "") << median << " dB (" << balance.notes.at(channel) << " notes)";
+        line << ", " << balance.spread << " dB apart";
+        out.first.push_back(line.str());
+    }
+    return out;
+}
+
+}  // namespace qv::played

@@ -1,0 +1,227 @@
+// The count of joined track parts off balance: a destination track that plays the notes of two
+// source channels at the level of one is found, one whose velocities carry each channel's own
+// level is not, and a track of one channel is no joined part at all.
+#include "convert/joined_balance.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "convert/style_roads.h"
+#include "makers/yamaha/sff_test_support.h"
+
+namespace qv {
+namespace {
+
+using namespace roads;
+
+// Notes of two channels: `first` at 0 dB, the other at `apart` dB from their sources.
+std::vector<played::BalancedNote> TwoChannels(double apart, int velocity = 100) {
+    std::vector<played::BalancedNote> notes;
+    for (int i = 0; i < 5; ++i) {
+        notes.push_back({8, 100, 0.0});
+        notes.push_back({9, velocity, apart});
+    }
+    return notes;
+}
+
+TEST(JoinedBalance, TwoChannelsAreOffBalanceOnlyWhenTheirMediansLieMoreThanThreeDbApart) {
+    struct Case {
+        const char* what;
+        std::vector<played::BalancedNote> notes;
+        bool joined, off;
+        int clipped;
+    };
+    std::vector<played::BalancedNote> spreadOut = TwoChannels(0.0);
+    // The median, not the mean: two notes far off move the other channel by nothing.
+    spreadOut.push_back({9, 100, 20.0});
+    spreadOut.push_back({9, 100, 20.0});
+    std::vector<played::BalancedNote> threeChannels = TwoChannels(1.0);
+    for (int i = 0; i < 3; ++i) threeChannels.push_back({10, 90, -2.5});
+    const Case cases[] = {
+        {"2.9 dB apart", TwoChannels(2.9), true, false, 0},
+        {"3.1 dB apart", TwoChannels(3.1), true, true, 0},
+        {"3.1 dB below", TwoChannels(-3.1), true, true, 0},
+        {"7 dB apart (56 against 84)", TwoChannels(40.0 * std::log10(84.0 / 56.0)), true, true, 0},
+        {"a few notes far off", spreadOut, true, false, 0},
+        {"three channels 3.5 dB apart at most", threeChannels, true, true, 0},
+        {"one channel", {{9, 100, 0.0}, {9, 100, 12.0}}, false, false, 0},
+        // At velocity 127 a note too quiet cannot come up: counted apart, out of the medians.
+        {"too quiet at velocity 127", TwoChannels(-6.0, 127), true, false, 5},
+        {"too loud at velocity 1", TwoChannels(6.0, 1), true, false, 5},
+        // At the end of its range the other way it could move: it is off balance.
+        {"too loud at velocity 127", TwoChannels(6.0, 127), true, true, 0},
+        {"too quiet at velocity 1", TwoChannels(-6.0, 1), true, true, 0},
+        {"velocity 127 within 3 dB", TwoChannels(-2.9, 127), true, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const played::PartBalance b = played::BalanceOf(c.notes);
+        EXPECT_EQ(b.joined, c.joined);
+        EXPECT_EQ(b.off, c.off) << b.spread;
+        EXPECT_EQ(b.clipped, c.clipped);
+    }
+}
+
+TEST(JoinedBalance, LoudnessFollowsTheGeneralMidiCurveOfVelocityVolumeAndExpression) {
+    EXPECT_NEAR(played::LoudnessDb(127, 127, 127), 0.0, 1e-9);
+    EXPECT_NEAR(played::LoudnessDb(100, 84, 127) - played::LoudnessDb(100, 56, 127), 40.0 * std::log10(84.0 / 56.0), 1e-9);
+    // A velocity and a level are on one scale: 100 x 56 / 84 at 84 sounds as 100 at 56.
+    EXPECT_NEAR(played::LoudnessDb(100 * 56 / 84, 84, 127), played::LoudnessDb(100, 56, 127), 0.2);
+    EXPECT_NEAR(played::LoudnessDb(100, 127, 64), played::LoudnessDb(100, 64, 127), 1e-9);
+}
+
+void WriteStyle(const std::string& path, const sfftest::Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Main A: the sub-rhythm channel (8, volume 56) and the drum kit (9, volume 84) strike together
+// at 0 and then take turns every eighth note, all at velocity 80; a bass (channel 10) plays on
+// its own. `subRhythm` false leaves the sub-rhythm channel out.
+sfftest::Bytes TwoDrumChannels(bool subRhythm) {
+    sfftest::SffTrack track;
+    track.Head("Joined");
+    track.Marker(0, "Main A");
+    track.Program(0, 8, 0, 127, 0);
+    track.Program(0, 9, 0, 127, 0);
+    track.Program(0, 10, 33, 0, 0);
+    track.Controller(0, 8, 7, 56);
+    track.Controller(0, 9, 7, 84);
+    track.Controller(0, 10, 7, 90);
+    // (A kick and a conga: keys whose velocity no destination's drum map changes.)
+    track.Note(0, 9, 36, 80, 20);
+    if (subRhythm) track.Note(0, 8, 63, 80, 20);
+    for (int eighth = 1; eighth < 16; ++eighth) {
+        if (eighth % 2 == 0) track.Note(eighth * 96, 9, 36, 80, 20);
+        else if (subRhythm) track.Note(eighth * 96, 8, 63, 80, 20);
+    }
+    for (int beat = 0; beat < 8; ++beat) track.Note(beat * 192, 10, 36 + (beat % 2) * 7, 90, 150);
+    return sfftest::SffFile(track, 1536);
+}
+
+class JoinedBalanceRoads : public ::testing::Test, public RoadFixture {
+protected:
+    void SetUp() override { EnterRoads(); }
+    void TearDown() override { LeaveRoads(); }
+
+    struct Converted {
+        played::PlayedStyle played;
+        played::SourceSide side;
+        std::map<std::tuple<int, int, int>, played::TrackSource> sources;
+    };
+    Converted Convert(std::uint8_t model, const std::string& file) {
+        RegisterMakerModules();
+        InitModelNames();
+        Converted c;
+        StartProgram(model, nullptr);
+        AutoVari = kFalse;
+        EXPECT_TRUE(LoadSource({file, std::uint8_t{33}})) << MessagesShown();
+        c.side = played::TakeSourceSide();
+        EXPECT_TRUE(ConvertStyle(SourceModel, DestinationModel)) << MessagesShown();
+        for (int p = 0; p < DestinationPartCount; ++p)
+            c.side.partOf.push_back(PartAssignment[static_cast<std::size_t>(IsE600BasicPart(p, DestinationPartCount) ? p + 1 : p)]);
+        c.played = played::TakePlayed();
+        c.sources = played::FindTrackSources(c.played, c.side);
+        return c;
+    }
+
+    testing::TempFolder folder_;
+};
+
+// Destinations that give the drum kit and the sub-rhythm one track: a Technics KN model and a
+// Solton (one level per track, in the header), a Roland (the level in the expression), a GEM.
+constexpr std::uint8_t kSharedDrumTrack[] = {5, 8, 17, 24};
+
+std::string Lines(const played::JoinedBalanceCount& count) {
+    std::string text;
+    for (const std::string& line : count.first) text += "\n  " + line;
+    return text;
+}
+
+// Converted today, the sub-rhythm plays at the kit's level (or the kit at the sub-rhythm's):
+// the two channels' medians lie 40 log10 (84 / 56), about 7 dB, apart.
+TEST_F(JoinedBalanceRoads, ADrumTrackThatPlaysTheSubRhythmAtTheKitsLevelIsOffBalance) {
+    const std::string file = folder_.File("JOINED.STY");
+    WriteStyle(file, TwoDrumChannels(true));
+    for (const std::uint8_t model : kSharedDrumTrack) {
+        SCOPED_TRACE(ModelNames[model]);
+        const Converted c = Convert(model, file);
+        played::SourceNoteCache cache(c.side);
+        const played::JoinedBalanceCount count = played::CountJoinedBalance(c.played, c.sources, cache, "JOINED.STY");
+        EXPECT_GT(count.joined, 0);
+        EXPECT_EQ(count.off, count.joined) << Lines(count);
+        EXPECT_EQ(count.withoutSource, 0);
+        EXPECT_EQ(count.clipped, 0);
+        for (const auto& [key, balance] : count.parts) {
+            SCOPED_TRACE(played::PlayedTrackName(key));
+            ASSERT_EQ(balance.medians.size(), 2u);
+            EXPECT_NEAR(balance.spread, 40.0 * std::log10(84.0 / 56.0), 1.0);
+            EXPECT_EQ(balance.notes.at(8), 9);
+            EXPECT_EQ(balance.notes.at(9), 8);
+        }
+    }
+}
+
+// The same track with velocities that carry each channel's level (velocity x own level / the
+// level the track plays there) is in balance; so is every other track.
+TEST_F(JoinedBalanceRoads, ADrumTrackWhoseVelocitiesCarryEachChannelsLevelIsInBalance) {
+    const std::string file = folder_.File("CARRIED.STY");
+    WriteStyle(file, TwoDrumChannels(true));
+    for (const std::uint8_t model : kSharedDrumTrack) {
+        SCOPED_TRACE(ModelNames[model]);
+        const Converted c = Convert(model, file);
+        played::SourceNoteCache cache(c.side);
+        const played::JoinedBalanceCount before = played::CountJoinedBalance(c.played, c.sources, cache, "CARRIED.STY");
+        ASSERT_GT(before.joined, 0);
+        const auto rendered = played::RenderGroupZero([&] {
+            std::vector<std::tuple<int, int, int>> keys;
+            for (const auto& [key, balance] : before.parts) keys.push_back(key);
+            return keys;
+        }());
+        played::SourceNoteCache probe(c.side);
+        for (const auto& [key, notes] : rendered) {
+            const TrackHeader& h = StyleHeaders(std::get<0>(key), std::get<2>(key));
+            for (std::int32_t i = 0; i + 1 < h.EventCount; ++i) {
+                MidiEvent& e = StyleEvents[static_cast<std::size_t>(h.FirstEvent + i)];
+                if ((e.Status & 0xF0) != 0x90 || e.Data2 == 0) continue;
+                const auto played = std::find_if(notes.begin(), notes.end(), [&](const played::RenderedNote& n) { return n.tick == e.Time; });
+                ASSERT_NE(played, notes.end());
+                const double trackLevel = played->volume * (played->expression < 0 ? 127 : played->expression) / 127.0;
+                const int channel = probe.ChannelOf(c.side.partOf[static_cast<std::size_t>(std::get<0>(key))],
+                                                    played::StyleTrackEventsOf(std::get<0>(key), std::get<2>(key)), e, 0)
+                                        .channel;
+                ASSERT_TRUE(channel == 8 || channel == 9) << channel;
+                const double ownLevel = channel == 8 ? 56.0 : 84.0;
+                e.Data2 = static_cast<std::uint8_t>(std::clamp<long>(std::lround(80 * ownLevel / trackLevel), 1, 127));
+            }
+        }
+        played::SourceNoteCache fresh(c.side);
+        const played::JoinedBalanceCount after = played::CountJoinedBalance(c.played, c.sources, fresh, "CARRIED.STY");
+        EXPECT_EQ(after.joined, before.joined);
+        EXPECT_EQ(after.off, 0) << Lines(after);
+        EXPECT_EQ(after.clipped, 0);
+        for (const auto& [key, balance] : after.parts) EXPECT_LT(balance.spread, 1.0) << played::PlayedTrackName(key);
+    }
+}
+
+// Without the sub-rhythm every track plays one channel: no joined part, nothing off balance.
+TEST_F(JoinedBalanceRoads, TracksOfOneChannelEachAreNoJoinedPart) {
+    const std::string file = folder_.File("ALONE.STY");
+    WriteStyle(file, TwoDrumChannels(false));
+    for (const std::uint8_t model : kSharedDrumTrack) {
+        SCOPED_TRACE(ModelNames[model]);
+        const Converted c = Convert(model, file);
+        played::SourceNoteCache cache(c.side);
+        const played::JoinedBalanceCount count = played::CountJoinedBalance(c.played, c.sources, cache, "ALONE.STY");
+        EXPECT_EQ(count.joined, 0) << Lines(count);
+        EXPECT_EQ(count.off, 0);
+        EXPECT_EQ(count.withoutSource, 0);
+    }
+}
+
+}  // namespace
+}  // namespace qv
