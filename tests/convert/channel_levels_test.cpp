@@ -228,5 +228,33 @@ TEST(ChannelLevels, ATrackOfSeveralChannelsPlaysTheLevelsOfTheChannelThatPlays) 
     }
 }
 
+// Where another channel's passage begins, its levels come in when the playing channel has
+// stopped: its notes have ended by then (ending on that very tick counts) and it strikes none
+// within a quarter note (192 ticks) after (a strike exactly a quarter note later counts).
+TEST(ChannelLevels, APassageBeginsWhereThePlayingChannelHasEndedAndRestsAQuarterNote) {
+    using Controls = std::vector<std::tuple<int, int, int, int>>;
+    const Controls comeIn = {{0, 9, 7, 100}, {384, 8, 7, 50}};
+    const Controls stayOut = {{0, 9, 7, 100}};
+    struct Case {
+        const char* what;
+        EventList notes;
+        Controls after;
+    };
+    const Case cases[] = {
+        {"it strikes again exactly a quarter note later", {Note(0, 9, 10), Note(384, 8, 10), Note(576, 9, 10)},
+         {{0, 9, 7, 100}, {384, 8, 7, 50}, {576, 9, 7, 100}}},
+        {"... one tick sooner", {Note(0, 9, 10), Note(384, 8, 10), Note(575, 9, 10)}, stayOut},
+        {"its last note ends on the passage's first tick", {Note(0, 9, 384), Note(384, 8, 10)}, comeIn},
+        {"... one tick later", {Note(0, 9, 385), Note(384, 8, 10)}, stayOut},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EventList events = {Cc(0, 9, 7, 100), Cc(0, 8, 7, 50)};
+        events.insert(events.end(), c.notes.begin(), c.notes.end());
+        PlayEachChannelsLevels(events);
+        EXPECT_EQ(Controllers(events), c.after);
+    }
+}
+
 }  // namespace
 }  // namespace qv

@@ -122,6 +122,57 @@ TEST(FinishingSteps, APa80TrackCarriesItsLevelOnceInItsExpression) {
     ResetMakerRegistry();
 }
 
+// The level a PA-80/60 track's expression carries is the volume and expression in force at
+// each change: an expression inside the track changes the level a later volume folds with, and
+// the level is rounded (90 x 100 / 127 = 70.9 plays 71).
+TEST(FinishingSteps, APa80TrackFoldsEachChangeWithTheLevelInForce) {
+    struct Case {
+        const char* what;
+        std::int16_t volume, expression;
+        std::vector<MidiEvent> events;
+        std::int16_t headerExpression;
+        std::vector<std::pair<int, int>> controllers;   // (tick, expression) after the fold
+    };
+    const Case cases[] = {
+        {"an expression, then a volume",
+         100,
+         127,
+         {NoteOn(0, 60), testing::Control(96, 11, 64), testing::Control(192, 7, 80), NoteOn(288, 62)},
+         100,
+         {{96, 50}, {192, 40}}},
+        {"a volume, then an expression",
+         100,
+         127,
+         {NoteOn(0, 60), testing::Control(96, 7, 80), testing::Control(192, 11, 64), NoteOn(288, 62)},
+         100,
+         {{96, 80}, {192, 40}}},
+        {"the header's level is rounded", 90, 100, {NoteOn(0, 60)}, 71, {}},
+        {"a volume inside the track is rounded", 100, 100, {NoteOn(0, 60), testing::Control(96, 7, 90)}, 79, {{96, 71}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUpStyle(13, 10);
+        TracksPerChord = 8;
+        std::vector<std::string> log;
+        RegisterMakerModule(std::make_unique<FinishingMaker>(MakerId::Korg, log));
+        PutEvents(StyleData, 0, 3, c.events);
+        StyleHeaders(0, 3).Volume = c.volume;
+        StyleHeaders(0, 3).Expression = c.expression;
+        std::string why;
+        ASSERT_TRUE(RunFinishingSteps(Context(13, 33), why)) << why;
+        EXPECT_EQ(StyleHeaders(0, 3).Volume, 110);
+        EXPECT_EQ(StyleHeaders(0, 3).Expression, c.headerExpression);
+        std::vector<std::pair<int, int>> controllers;
+        for (const MidiEvent& e : testing::EventsOf(StyleData, 0, 3))
+            if ((e.Status & 0xF0) == 0xB0) {
+                EXPECT_EQ(e.Data1, 11) << "at " << e.Time;
+                controllers.emplace_back(e.Time, e.Data2);
+            }
+        EXPECT_EQ(controllers, c.controllers);
+        ResetMakerRegistry();
+    }
+}
+
 TEST(FinishingSteps, KorgBarsLongerThan960TicksAreSplit) {
     struct Case {
         std::uint8_t numerator;

@@ -156,16 +156,23 @@ inline std::vector<MidiEvent> StyleTrackEventsOf(int part, int slot) {
     return events;
 }
 
+// The notes of a destination part's tracks as (channel, tick, key).
+using HeldNotes = std::set<std::tuple<int, std::int32_t, int>>;
+
 // The source channel a note of a converted track comes from, and its notes in the source part:
 // of the channels that strike a note at the note's tick, the one that strikes at the ticks of
-// most of the track's notes of the note's channel (the note's own channel where they are as
-// many), then with their keys or velocities. The note's own channel and, for a pitched
+// most of the track's notes of the note's channel; where they are as many, the one that strikes
+// there notes the part's other tracks (`heldElsewhere`) do not already play (a source part that
+// plays its own channel 4 beside a guitar whose noise keys the conversion moved to channel 4:
+// the noise keys are the guitar's, whose notes at those ticks no other track holds, not the
+// piano's, which its own track holds); then the note's own channel; then the one whose notes
+// there have their keys or velocities. The note's own channel and, for a pitched
 // channel's (the drums play on channels 8 and 9), the one eight above (the Yamaha conversion
 // gives the noise keys of a guitar or a bass the channel eight below their own) come first; any
 // other where neither strikes there. The chord group the copy takes first (the first of major,
 // seventh and minor that plays), then the others. -1 where none strikes there.
 inline int SourceChannelOfNote(const SourceSide& side, int sourcePart, const std::vector<MidiEvent>& events,
-                               const MidiEvent& note, ChannelNotes& found) {
+                               const MidiEvent& note, ChannelNotes& found, const HeldNotes& heldElsewhere = {}) {
     const int noteChannel = note.Status & 15;
     const std::int32_t tick = note.Time;
     std::vector<std::pair<std::int32_t, int>> trackNotes, trackVelocities;
@@ -174,8 +181,9 @@ inline int SourceChannelOfNote(const SourceSide& side, int sourcePart, const std
             trackNotes.emplace_back(e.Time, e.Data1);
             trackVelocities.emplace_back(e.Time, e.Data2);
         }
-    // (notes at their ticks, the note's own channel, notes alike)
-    using Score = std::tuple<std::size_t, bool, std::size_t>;
+    // (notes at their ticks, notes at their ticks where the channel strikes one no other track
+    // holds, the note's own channel, notes alike)
+    using Score = std::tuple<std::size_t, std::size_t, bool, std::size_t>;
     std::int32_t window = 0;
     const auto scoreOf = [&](int channel, int g, ChannelNotes& notes) -> std::optional<Score> {
         ChannelNotes n = SourceChannelNotes(side, sourcePart, g, channel);
@@ -185,16 +193,24 @@ inline int SourceChannelOfNote(const SourceSide& side, int sourcePart, const std
             return std::nullopt;
         const std::set<std::pair<std::int32_t, int>> keys(n.notes.begin(), n.notes.end());
         const std::set<std::pair<std::int32_t, int>> velocities(n.velocities.begin(), n.velocities.end());
-        std::set<std::int32_t> struck;
-        for (const auto& each : n.notes) struck.insert(each.first);
-        std::size_t alike = 0, atTicks = 0;
+        std::set<std::int32_t> struck, free;
+        for (const auto& [at, key] : n.notes) {
+            struck.insert(at);
+            // (Another track holds the note on its channel, or on the one eight below where the
+            // conversion moved noise keys.)
+            const bool held = heldElsewhere.count({channel, at, key}) ||
+                              (channel >= 8 && heldElsewhere.count({channel - 8, at, key}));
+            if (!held) free.insert(at);
+        }
+        std::size_t alike = 0, atTicks = 0, atFreeTicks = 0;
         for (std::size_t i = 0; i < trackNotes.size(); ++i) {
             if (!struck.count(trackNotes[i].first)) continue;
             ++atTicks;
+            if (free.count(trackNotes[i].first)) ++atFreeTicks;
             if (keys.count(trackNotes[i]) || velocities.count(trackVelocities[i])) ++alike;
         }
         notes = n;
-        return Score{atTicks, channel == noteChannel, alike};
+        return Score{atTicks, atFreeTicks, channel == noteChannel, alike};
     };
     // (A conversion may move a note a few ticks: one that starts late onto the part's start, a
     // Wersi Pegasus note ahead of its beat: where no channel strikes at the note's tick, within a
@@ -228,6 +244,14 @@ inline int SourceChannelOfNote(const SourceSide& side, int sourcePart, const std
 // the part's end of the channel of its last note.
 inline std::map<std::tuple<int, int, int>, TrackSource> FindTrackSources(const PlayedStyle& style, const SourceSide& side) {
     std::map<std::tuple<int, int, int>, TrackSource> sources;
+    // The notes each track of chord group 0 plays, by part and track.
+    std::map<int, std::map<int, HeldNotes>> partNotes;
+    for (const auto& [key, track] : style) {
+        if (std::get<1>(key) != 0) continue;
+        HeldNotes& notes = partNotes[std::get<0>(key)][std::get<2>(key)];
+        for (const MidiEvent& e : StyleTrackEventsOf(std::get<0>(key), std::get<2>(key)))
+            if ((e.Status & 0xF0) == 0x90 && e.Data2 > 0) notes.insert({e.Status & 15, e.Time, e.Data1});
+    }
     for (const auto& [key, track] : style) {
         if (std::get<1>(key) != 0) continue;
         const int part = std::get<0>(key);
@@ -246,10 +270,13 @@ inline std::map<std::tuple<int, int, int>, TrackSource> FindTrackSources(const P
             if (lastNote == nullptr || e.Time >= lastNote->Time) lastNote = &e;
         }
         if (firstNote == nullptr) continue;
+        HeldNotes heldElsewhere;
+        for (const auto& [other, notes] : partNotes[part])
+            if (other != slot) heldElsewhere.insert(notes.begin(), notes.end());
         TrackSource source;
         source.joined = channels.size() > 1;
         ChannelNotes notes;
-        const int channel = SourceChannelOfNote(side, sourcePart, events, *firstNote, notes);
+        const int channel = SourceChannelOfNote(side, sourcePart, events, *firstNote, notes, heldElsewhere);
         if (channel < 0) {
             sources[key] = source;
             continue;
@@ -270,7 +297,7 @@ inline std::map<std::tuple<int, int, int>, TrackSource> FindTrackSources(const P
         for (const MidiEvent& e : events) {
             if ((e.Status & 0xF0) != 0x90 || e.Data2 == 0 || !noteChannels.insert(e.Status & 15).second) continue;
             ChannelNotes its;
-            const int c = SourceChannelOfNote(side, sourcePart, events, e, its);
+            const int c = SourceChannelOfNote(side, sourcePart, events, e, its, heldElsewhere);
             if (c < 0) continue;
             std::int32_t lastTick = e.Time;
             for (const MidiEvent& other : events)
@@ -298,10 +325,28 @@ inline int WersiSoundVolume(std::uint8_t model, int part, int slot) {
     return -1;
 }
 
+// Whether a destination part plays once when it is called (an intro, a fill or an ending), as
+// the part-role lists of the destination name it; a main part loops.
+inline bool PartPlaysOnce(int part) {
+    // (A role list counts from 1.)
+    const auto listed = [part](const PartRoleList& list, std::uint8_t count) {
+        const auto end = list.begin() + std::min<std::size_t>(std::size_t{count} + 1, list.size());
+        return std::find(list.begin() + 1, end, part) != end;
+    };
+    return listed(IntroParts, PartRoleCounts[1]) || listed(FillParts, PartRoleCounts[2]) ||
+           listed(EndingParts, PartRoleCounts[3]);
+}
+
 struct LevelRules {
     bool compared = true;        // false: the format keeps no converted level
     bool levelInExpression = false;   // the expression alone carries the level (volume fixed)
-    bool finalLevel = false;     // the track's one level is its final one
+    // A Roland track's one level is its expression, raised to 127 by a program 61 and lowered to
+    // three quarters (once) by a program 27 behind it.
+    bool programLevels = false;
+    // The track's one level is its final one: a Roland main part loops, and its track starts
+    // where the last round ended. An intro, a fill or an ending plays once and starts at the
+    // level of its first note.
+    bool finalLevel = false;
     bool chorusHalved = false;
     int effectSteps = 0;         // 37: steps of 30; 38: the Kawai CP table
     bool volumeFactor = false;   // the style's volumes scaled by one factor
@@ -311,7 +356,10 @@ inline LevelRules RulesOf(std::uint8_t model, int part) {
     LevelRules rules;
     if (model <= 5 || (model >= 23 && model <= 27)) rules.compared = false;
     if (model == 13 && part <= 7) rules.levelInExpression = true;
-    if (model >= 6 && model <= 10) rules.finalLevel = true;
+    if (model >= 6 && model <= 10) {
+        rules.programLevels = true;
+        rules.finalLevel = !PartPlaysOnce(part);
+    }
     // The copy takes half the chorus a track sets into the header; a Roland track keeps its
     // chorus controller, which plays.
     if (model != 13 && model != 37 && model != 38 && !(model >= 6 && model <= 10)) rules.chorusHalved = true;
@@ -322,14 +370,17 @@ inline LevelRules RulesOf(std::uint8_t model, int part) {
     return rules;
 }
 
-// A Roland track's first expression: the track's final one, raised to 127 by a program 61
-// behind the track's last expression and lowered to three quarters (once) by a program 27 there.
-inline int RolandFirstExpression(int part, int slot, int final) {
-    int value = final;
+// A Roland track's first expression: the track's final one (`level`), raised to 127 by a program
+// 61 behind the track's last expression and lowered to three quarters (once) by a program 27
+// there. In a part that plays once (`once`), the one at its first note (`level`), raised or
+// lowered by the programs between its last expression before that note and the note.
+inline int RolandFirstExpression(int part, int slot, int level, bool once = false) {
+    int value = level;
     bool lowered = false;
     for (const MidiEvent& e : StyleTrackEventsOf(part, slot)) {
+        if (once && (e.Status & 0xF0) == 0x90 && e.Data2 > 0) break;
         if ((e.Status & 0xF0) == 0xB0 && e.Data1 == 11) {
-            value = final;
+            value = level;
             lowered = false;
         } else if ((e.Status & 0xF0) == 0xC0) {
             if (e.Data1 % 128 == 61) value = 127;
@@ -428,7 +479,8 @@ inline SourceLevelDifferences CompareSourceLevels(const PlayedStyle& style,
                     level = candidate;
             }
         int expected = level;
-        if (rules.finalLevel && level >= 0) expected = RolandFirstExpression(std::get<0>(key), std::get<2>(key), level);
+        if (rules.programLevels && level >= 0)
+            expected = RolandFirstExpression(std::get<0>(key), std::get<2>(key), level, !rules.finalLevel);
         // (Where the track sets its level again at its first note's tick, that one plays: the
         // level the source has there.)
         const int atNote = Heard(src[kVolume], src[kExpression]);

@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "convert/style_roads.h"
+#include "convert/work_tracks.h"
+#include "engine_test_state.h"
 #include "makers/yamaha/sff_test_support.h"
+#include "model/memory_manager.h"
 
 namespace qv {
 namespace {
@@ -169,6 +172,127 @@ TEST_F(SourceLevelRoads, ARolandDrumTrackStartsWithTheMainDrumsLevelBehindAPicku
     EXPECT_GT(drums, 0);
     const played::SourceLevelDifferences d = played::CompareSourceLevels(c.played, c.sources, "PICKUP.STY", 1.0);
     EXPECT_EQ(d.differ, 0) << (d.first.empty() ? std::string() : d.first.front());
+}
+
+// The count of track parts that play another level than their source, on styles built by
+// hand: a source part 0 in the import buffer (stride 10, one chord group), a style in memory
+// of twelve parts of eight tracks, and what each track plays as the test tells it.
+class SourceLevelCount : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing::ResetEngineState();
+        TracksPerChord = 8;
+        ChordGroups = 1;
+        DestinationPartCount = 12;
+        StyleHeaders.Dim(11, 7);
+        ClearStyleData();
+        ImpTrackStride = 10;
+        ImpChordGroups = 1;
+        ImpHeaders.Dim(0, 9);
+        ClearImpData();
+    }
+
+    static MidiEvent Cc(std::int32_t time, int channel, std::uint8_t number, std::uint8_t value) {
+        return testing::Ev(time, static_cast<std::uint8_t>(0xB0 | channel), number, value);
+    }
+    static MidiEvent Note(std::int32_t time, int channel, std::uint8_t key) {
+        return testing::Ev(time, static_cast<std::uint8_t>(0x90 | channel), key, 100, 48);
+    }
+    static void PutSource(int slot, const EventList& events) { ASSERT_TRUE(testing::PutEvents(ImpData, 0, slot, events)); }
+    static void PutStyle(int part, int slot, const EventList& events) {
+        ASSERT_TRUE(testing::PutEvents(StyleData, part, slot, events));
+    }
+    // The source side, every destination part fed by source part 0.
+    static played::SourceSide Side() {
+        played::SourceSide side = played::TakeSourceSide();
+        side.partOf.assign(static_cast<std::size_t>(DestinationPartCount), 0);
+        return side;
+    }
+    static played::PlayedTrack Plays(int volume, int expression = -1) {
+        played::PlayedTrack track;
+        track.levels[played::kVolume] = volume;
+        track.levels[played::kExpression] = expression;
+        track.notes = 1;
+        return track;
+    }
+};
+
+// A track that plays another level than its source channel is counted, one that plays its
+// source's is not.
+TEST_F(SourceLevelCount, ATrackAtAnotherLevelThanItsSourceChannelIsCounted) {
+    DestinationModel = 12;
+    PutSource(3, {Cc(0, 11, 7, 52), Note(0, 11, 60)});
+    PutSource(4, {Cc(0, 12, 7, 80), Note(0, 12, 67)});
+    PutStyle(0, 3, {Note(0, 11, 60)});
+    PutStyle(0, 4, {Note(0, 12, 67)});
+    played::PlayedStyle style;
+    style[{0, 0, 3}] = Plays(36);
+    style[{0, 0, 4}] = Plays(80);
+    const auto sources = played::FindTrackSources(style, Side());
+    const played::SourceLevelDifferences d = played::CompareSourceLevels(style, sources, "STYLE", 1.0);
+    EXPECT_EQ(d.tracks, 2);
+    EXPECT_EQ(d.unmatched, 0);
+    EXPECT_EQ(d.differ, 1);
+    ASSERT_EQ(d.first.size(), 1u);
+    EXPECT_NE(d.first.front().find("level 36"), std::string::npos) << d.first.front();
+    EXPECT_NE(d.first.front().find("source 52"), std::string::npos) << d.first.front();
+}
+
+// A source part plays a piano on its own channel 4 and a guitar on channel 12 whose noise keys
+// the conversion moved to channel 4, onto a track of their own: the noise track's source is the
+// guitar, whose notes no other track holds at those ticks, not the piano, whose notes its own
+// track holds; the piano track's source stays the piano.
+TEST_F(SourceLevelCount, NoiseKeysMovedOntoAChannelASourceTrackPlaysAreTheGuitars) {
+    DestinationModel = 37;
+    PutSource(2, {Cc(0, 4, 7, 53), Note(0, 4, 60), Note(192, 4, 64)});
+    PutSource(3, {Cc(0, 12, 7, 85), Note(0, 12, 52), Note(0, 12, 40), Note(192, 12, 55), Note(192, 12, 41)});
+    PutStyle(0, 2, {Note(0, 4, 60), Note(192, 4, 64)});
+    PutStyle(0, 3, {Note(0, 12, 52), Note(192, 12, 55)});
+    PutStyle(0, 4, {Note(0, 4, 40), Note(192, 4, 41)});
+    played::PlayedStyle style;
+    style[{0, 0, 2}] = Plays(53);
+    style[{0, 0, 3}] = Plays(85);
+    style[{0, 0, 4}] = Plays(85);
+    const auto sources = played::FindTrackSources(style, Side());
+    EXPECT_EQ(sources.at({0, 0, 2}).channel, 4) << "the piano";
+    EXPECT_EQ(sources.at({0, 0, 3}).channel, 12) << "the guitar";
+    EXPECT_EQ(sources.at({0, 0, 4}).channel, 12) << "the guitar's noise keys";
+    const played::SourceLevelDifferences d = played::CompareSourceLevels(style, sources, "STYLE", 1.0);
+    EXPECT_EQ(d.tracks, 3);
+    EXPECT_EQ(d.differ, 0) << (d.first.empty() ? std::string() : d.first.front());
+}
+
+// A Roland track of a main part, which loops, starts at the level its source ends the part
+// with; one of an intro, a fill or an ending, which play once, at the level of its first note.
+TEST_F(SourceLevelCount, ARolandPartThatPlaysOnceIsHeldToTheLevelOfItsFirstNote) {
+    DestinationModel = 8;
+    PartRoleCounts = {4, 2, 4, 2};
+    const std::vector<std::pair<PartRoleList*, std::vector<std::uint8_t>>> roles = {
+        {&MainParts, {2, 3, 4, 5}}, {&IntroParts, {0, 1}}, {&FillParts, {6, 7, 8, 9}}, {&EndingParts, {10, 11}}};
+    for (const auto& [list, parts] : roles) std::copy(parts.begin(), parts.end(), list->begin() + 1);   // counted from 1
+    // The source fades from 100 at its first note to 40.
+    PutSource(3, {Cc(0, 11, 7, 127), Cc(0, 11, 11, 100), Note(0, 11, 60), Cc(384, 11, 11, 40), Note(384, 11, 62)});
+    struct Case {
+        const char* what;
+        int part;
+        int plays;   // the expression the track starts with
+        int counted;
+    };
+    const Case cases[] = {
+        {"an ending at its first note's level", 10, 100, 0}, {"an ending at its last level", 10, 40, 1},
+        {"an intro at its first note's level", 0, 100, 0},   {"a fill at its last level", 6, 40, 1},
+        {"a main part at its last level", 2, 40, 0},          {"a main part at neither", 2, 70, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PutStyle(c.part, 3, {Cc(0, 11, 11, static_cast<std::uint8_t>(c.plays)), Note(0, 11, 60), Cc(384, 11, 11, 40), Note(384, 11, 62)});
+        played::PlayedStyle style;
+        style[{c.part, 0, 3}] = Plays(127, c.plays);
+        const auto sources = played::FindTrackSources(style, Side());
+        const played::SourceLevelDifferences d = played::CompareSourceLevels(style, sources, "STYLE", 1.0);
+        EXPECT_EQ(d.tracks, 1);
+        EXPECT_EQ(d.differ, c.counted) << (d.first.empty() ? std::string() : d.first.front());
+    }
 }
 
 }  // namespace

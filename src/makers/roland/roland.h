@@ -156,6 +156,10 @@ std::uint8_t GetRolandDefaultChorus(std::uint8_t track, std::int32_t program);
 
 // ---- Fixes of a converted style and sorting (roland_fixes.cpp)
 
+// Gives a track's first expression the level it should start at: in a main part, which loops,
+// the one its walk ends with (the last expression, raised to 127 by a later program 61, lowered
+// to three quarters once by a later program 27); in an intro, a fill or an ending, which play
+// once, the one in force at its first note (the walk stops there). No useful result (False).
 bool SetRolandTrackExpression(std::uint8_t part, std::uint8_t slot);
 bool FixRolandBassPrograms(std::uint8_t part, std::uint8_t slot);
 std::uint8_t GetRolandBassReplacement(std::uint8_t program);

@@ -44,6 +44,19 @@ std::span<MidiEvent> StyleTrackEvents(std::uint8_t part, std::uint8_t slot) {
 
 bool IsProgram(const MidiEvent& e) { return (e.Status & 0xF0) == 0xC0 && !IsEndMarker(e); }
 
+// Whether a role list names the part among its `count` entries (the list counts from 1).
+bool IsListed(const PartRoleList& list, std::uint8_t count, std::uint8_t part) {
+    const auto end = list.begin() + std::min<std::size_t>(std::size_t{count} + 1, list.size());
+    return std::find(list.begin() + 1, end, part) != end;
+}
+
+// Whether a part of the destination plays once when it is called (an intro, a fill or an
+// ending) rather than in a loop (a main part).
+bool PlaysOnce(std::uint8_t part) {
+    return IsListed(IntroParts, PartRoleCounts[1], part) || IsListed(FillParts, PartRoleCounts[2], part) ||
+           IsListed(EndingParts, PartRoleCounts[3], part);
+}
+
 }  // namespace
 
 bool SetRolandTrackExpression(std::uint8_t part, std::uint8_t slot) {
@@ -53,8 +66,13 @@ bool SetRolandTrackExpression(std::uint8_t part, std::uint8_t slot) {
     // before each note (tracks of one sound gathered together) keeps three quarters of its level,
     // not a level that dwindles with every note.
     bool lowered = false;
+    // A main part loops: the level its track ends with is the one the next round starts from.
+    // An intro, a fill or an ending plays once: its track starts at the level in force at its
+    // first note, so a part that fades does not start at its faded level.
+    const bool once = PlaysOnce(part);
     for (MidiEvent& e : StyleTrackEvents(part, slot)) {
         if (IsEndMarker(e)) break;
+        if (once && (e.Status & 0xF0) == 0x90 && e.Data2 > 0) break;
         if (IsProgram(e)) {
             const int program = e.Data1 % 128;
             if (program == 61) E = 127;

@@ -817,19 +817,19 @@ TEST_F(EditorRoad, AnExpressionTypedForAPa80TrackTellsWhichChordVariationsTookIt
     ASSERT_FALSE(editor.ctlLinkPatterns->isChecked());
     // A track of the first part that plays in another chord variation of the part too.
     const int perChord = TracksPerChord;
-    int label = -1;
-    for (const int i : LabelsWithData(editor, 0)) {
-        const PatternAddress at = DecodePattern(editor.Model().Shape(), i);
-        int elsewhere = 0;
-        for (int g = 0; g < ChordGroups; ++g) {
-            const int slot = g * perChord + at.slot % perChord;
-            elsewhere += slot != at.slot && !TrackIsEmpty(StyleEvents, static_cast<std::uint8_t>(at.stylePart), static_cast<std::uint8_t>(slot));
+    const auto findLabel = [&](const std::function<bool(const PatternAddress&)>& wanted) {
+        for (const int i : LabelsWithData(editor, 0)) {
+            const PatternAddress at = DecodePattern(editor.Model().Shape(), i);
+            if (!wanted(at)) continue;
+            for (int g = 0; g < ChordGroups; ++g) {
+                const int slot = g * perChord + at.slot % perChord;
+                if (slot != at.slot && !TrackIsEmpty(StyleEvents, static_cast<std::uint8_t>(at.stylePart), static_cast<std::uint8_t>(slot)))
+                    return i;
+            }
         }
-        if (elsewhere > 0) {
-            label = i;
-            break;
-        }
-    }
+        return -1;
+    };
+    const int label = findLabel([](const PatternAddress&) { return true; });
     ASSERT_GE(label, 0) << "no track of the first part plays in two chord variations";
     const PatternAddress a = DecodePattern(editor.Model().Shape(), label);
     QTest::mouseClick(editor.LbPattern[static_cast<std::size_t>(label)], Qt::LeftButton);
@@ -840,6 +840,29 @@ TEST_F(EditorRoad, AnExpressionTypedForAPa80TrackTellsWhichChordVariationsTookIt
     EXPECT_GT(ExpectLevelTold(editor, "Expression", TrackLevel::Expression, 37, sameTrackOfThePart,
                               "per track of a part in all the part's chord groups"),
               0);
+
+    // The message names the chord variations of the tracks the expression changed, whatever the
+    // track's number: typed for ACC1 of the first part's first chord variation, "ACC1 (CV2, CV3)".
+    const int acc1 = findLabel([&](const PatternAddress& at) {
+        return at.slot < perChord && GetTrackName(13, static_cast<std::uint8_t>(at.slot)) == "ACC1";
+    });
+    ASSERT_GE(acc1, 0) << "ACC1 of the first part plays in no other chord variation";
+    const PatternAddress b = DecodePattern(editor.Model().Shape(), acc1);
+    QTest::mouseClick(editor.LbPattern[static_cast<std::size_t>(acc1)], Qt::LeftButton);
+    Settle();
+    ASSERT_TRUE(EditTrackTable(b.stylePart, b.slot).Selected);
+    ShowMakerPage(editor);
+    const auto accOfThePart = [&](int part, int slot) { return part == b.stylePart && slot % perChord == b.slot; };
+    std::string changed;
+    for (const auto& [track, played] : PlayedLevels(TrackLevel::Expression))
+        if (accOfThePart(track.first, track.second) && track.second != b.slot && played != 41)
+            changed += (changed.empty() ? "" : ", ") + GetChordTypeCaption(13, static_cast<std::uint8_t>(track.second / perChord));
+    ASSERT_FALSE(changed.empty());
+    changed = "ACC1 (" + changed + ")";
+    EXPECT_GT(ExpectLevelTold(editor, "Expression", TrackLevel::Expression, 41, accOfThePart), 0);
+    ASSERT_FALSE(Fake().dialogs.messages.empty());
+    EXPECT_NE(Fake().dialogs.messages.front().text.find(changed), std::string::npos)
+        << "\"" << changed << "\" is not named in: " << Fake().dialogs.messages.front().text;
 
     // Linked, a click selects the track in every variation that plays it.
     QTest::mouseClick(editor.ctlLinkPatterns, Qt::LeftButton, {}, QPoint(4, editor.ctlLinkPatterns->height() / 2));

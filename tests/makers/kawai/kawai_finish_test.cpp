@@ -180,6 +180,38 @@ TEST(KawaiConversionFinish, TheFinishedStylePlaysAsItsFileLoadsBack) {
 }
 
 
+// Levels set one tick behind a note on an odd tick each go a tick later, where the file keeps
+// them behind the note, however many there are; a level on an even tick stays.
+TEST(KawaiConversionFinish, EveryLevelOneTickBehindANoteStaysBehindIt) {
+    const auto cc = [](std::int32_t time, std::uint8_t number, std::uint8_t value) { return Ev{time, 0xB0, number, value}; };
+    struct Case {
+        const char* what;
+        std::vector<Ev> events, expected;
+    };
+    const Case cases[] = {
+        {"a pan and a volume on the odd tick behind a note",
+         {Note(100, 60), cc(101, 10, 40), cc(101, 7, 90), Note(200, 62)},
+         {Note(100, 60), cc(102, 10, 40), cc(102, 7, 90), Note(200, 62)}},
+        {"an expression, a pan and a reverb",
+         {Note(100, 60), cc(101, 11, 70), cc(101, 10, 40), cc(101, 91, 30)},
+         {Note(100, 60), cc(102, 11, 70), cc(102, 10, 40), cc(102, 91, 30)}},
+        {"levels on the even tick behind a note stay",
+         {Note(101, 60), cc(102, 10, 40), cc(102, 7, 90)},
+         {Note(101, 60), cc(102, 10, 40), cc(102, 7, 90)}},
+    };
+    for (const Layout& l : kLayouts) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(ModelText(l.model)) + ": " + c.what);
+            SetUpDestination(l.model);
+            PartAssignment.fill(kUnusedPart);
+            PartAssignment[l.intro] = 0;
+            PutTrack(l.intro, 0, 4, c.events);
+            FinishKawaiConversion(0);
+            EXPECT_EQ(TrackEvents(StyleData, l.intro, 4), c.expected);
+        }
+    }
+}
+
 // A track's pan, from the left end to the right: the header byte keeps every MIDI value, and
 // a converted track that moves its pan one tick behind its first note (a sweep that starts
 // there) keeps that step behind the note in its file, whose items count in steps of 2 ticks:

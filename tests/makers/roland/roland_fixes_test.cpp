@@ -56,6 +56,56 @@ TEST_F(RolandFixes, FirstExpressionGetsTheTracksFinalValue) {
     EXPECT_EQ(TrackEvents(StyleData, 2, 3), (std::vector<Ev>{{0, 0xC0, 61, 0}, {20, 0x90, 60, 90, 10}}));
 }
 
+// A main part loops: its track's first expression is the level the walk ends with, the level
+// the next round starts from. An intro, a fill or an ending plays once: a track that fades
+// starts at the level in force at its first note, not at its faded one.
+TEST_F(RolandFixes, APartThatPlaysOnceStartsAtTheLevelOfItsFirstNote) {
+    // The parts as a template load names them.
+    SetRolandPartLayout(kRolandG1000Model);
+    ASSERT_EQ(MainParts[1], 2);
+    ASSERT_EQ(IntroParts[1], 0);
+    ASSERT_EQ(FillParts[1], 6);
+    ASSERT_EQ(EndingParts[1], 10);
+    const std::vector<Ev> fade = {{0, 0xB0, 11, 50}, {0, 0x90, 60, 90, 700}, {384, 0xB0, 11, 30}, {768, 0xB0, 11, 12}};
+    struct Case {
+        const char* what;
+        std::uint8_t part;
+        std::vector<Ev> events;
+        int expected;   // data2 of the first controller 11
+    };
+    const std::vector<Case> cases = {
+        {"an ending that fades", 10, fade, 50},
+        {"an intro that fades", 0, fade, 50},
+        {"a fill that fades", 7, fade, 50},
+        {"a main part that fades", 2, fade, 12},
+        // A program 27 lowers each new expression once: the walk of a main part ends at 60.
+        {"a main part, program 27 after each expression", 3,
+         {{0, 0xB0, 11, 100}, {0, 0xC0, 27, 0}, {0, 0x90, 60, 90, 10}, {384, 0xB0, 11, 80}, {384, 0xC0, 27, 0},
+          {384, 0x90, 62, 90, 10}},
+         60},
+        {"an ending lowers the level at its first note for a program 27", 11,
+         {{0, 0xB0, 11, 100}, {0, 0xC0, 27, 0}, {0, 0x90, 60, 90, 10}, {384, 0xB0, 11, 80}, {384, 0xC0, 27, 0},
+          {384, 0x90, 62, 90, 10}},
+         75},
+        {"an ending raises the level at its first note for a program 61", 10,
+         {{0, 0xB0, 11, 40}, {0, 0xC0, 61, 0}, {0, 0x90, 60, 90, 10}, {384, 0xB0, 11, 20}}, 127},
+        {"an ending whose first expression follows its first note keeps it", 10,
+         {{0, 0x90, 60, 90, 10}, {384, 0xB0, 11, 70}, {768, 0xB0, 11, 20}}, 70},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PutTrack(c.part, 3, c.events);
+        SetRolandTrackExpression(c.part, 3);
+        std::vector<Ev> expected = c.events;
+        for (Ev& e : expected)
+            if (e.status == 0xB0 && e.data1 == 11) {
+                e.data2 = static_cast<std::uint8_t>(c.expected);
+                break;
+            }
+        EXPECT_EQ(TrackEvents(StyleData, c.part, 3), expected);
+    }
+}
+
 TEST_F(RolandFixes, BassProgramsThatPlayHighAreReplacedOnce) {
     const std::vector<std::pair<int, int>> table = {{32, 24}, {33, 26}, {34, 26}, {35, 90}, {36, 28},
                                                     {37, 27}, {38, 87}, {39, 90}, {31, 31}, {40, 40}};
