@@ -133,7 +133,13 @@ void PlayEachChannelsLevels(EventList& events, std::int32_t partEnd) {
         if (IsEndMarker(e) && playing != home) {
             const std::int64_t end = noteEnds[static_cast<std::size_t>(playing)];
             if (end < partEnd) {
+                // (In time order: the track may hold later events, a modulation put back to
+                // rest at its end, before the marker.)
+                const std::size_t from = out.size();
                 bring(home, static_cast<std::int32_t>(end));
+                const auto at = std::find_if(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(from),
+                                             [end](const MidiEvent& x) { return x.Time > end; });
+                std::rotate(at, out.begin() + static_cast<std::ptrdiff_t>(from), out.end());
                 playing = home;
             }
         }
