@@ -186,20 +186,27 @@ std::int32_t EncodeKawaiTrack(std::uint8_t part, std::uint8_t chordGroup, std::u
         out.Put(number);
         out.Put(static_cast<std::uint8_t>(value));
     }
-    bool ended = false;
-    for (std::int64_t i = 0; i < count && !ended; ++i) {
+    // The items follow the beats, so they are written in the order of their ticks. A track
+    // need not list its events so: a level set where a passage's notes end can stand behind a
+    // later event of the track. Written in the list's order it would land beats late and make
+    // the track, and with it the part, longer. Events of one tick keep their order.
+    std::vector<std::size_t> order;
+    order.reserve(static_cast<std::size_t>(std::max<std::int64_t>(count, 0)));
+    for (std::int64_t i = 0; i < count; ++i) {
         const std::int64_t index = first + i;
         if (index < 0 || index >= static_cast<std::int64_t>(StyleEvents.size())) break;
         const MidiEvent& e = StyleEvents[static_cast<std::size_t>(index)];
-        const bool end = IsEndMarker(e) || e.Status == kEndMarkerStatus;
-        const std::int64_t time = end ? std::int64_t{kEndMarkerTime} : std::max<std::int64_t>(0, e.Time);
+        if (IsEndMarker(e) || e.Status == kEndMarkerStatus) break;
+        order.push_back(static_cast<std::size_t>(index));
+    }
+    const auto tickOf = [](std::size_t index) { return std::max<std::int64_t>(0, StyleEvents[index].Time); };
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return tickOf(a) < tickOf(b); });
+    for (const std::size_t index : order) {
+        const MidiEvent& e = StyleEvents[index];
+        const std::int64_t time = tickOf(index);
         const std::uint8_t offset = static_cast<std::uint8_t>(std::min<std::int64_t>((time % u) / 2, 255));
         markersUpTo(time);
         const std::uint8_t kind = e.Status & 0xF0;
-        if (end) {
-            ended = true;
-            break;
-        }
         if (e.Status == 0xF3) {
             out.Put(kKawaiSpecial);
             out.Put(offset);

@@ -32,6 +32,9 @@ struct Channel {
     std::uint8_t byte = 0;
     std::int32_t first = 0;
     std::int32_t count = 0;   // events including the end marker; 0 = takes no part
+    // The StyleEvents indices of the channel's events before its end marker, in the order
+    // of their ticks (MergePart fills it); cursor counts in it.
+    std::vector<std::int32_t> order;
     std::int32_t cursor = 0;
     int k = 0;
 };
@@ -58,36 +61,50 @@ struct MergeSteps {
     std::function<void(std::int32_t next, std::int32_t lastHandled)> afterNext;          // .STE/.STO
 };
 
+// The StyleEvents index of a channel's i-th event in the order of ticks.
+std::int32_t EventAt(const Channel& c, std::size_t i) { return c.order[i]; }
+
 // The merge loop of one file part.
 void MergePart(std::vector<Channel>& channels, std::int32_t length, const MergeSteps& steps, std::int32_t& lastHandled) {
     std::int32_t now = 0;
     lastHandled = 0;
-    for (Channel& c : channels) c.cursor = 0;
+    // A track need not list its events in the order of their ticks: a level set where a
+    // passage's notes end can stand behind a later event. Walked in the list's order, the
+    // merge would pass it by and the file would lose it. Events of one tick keep their order.
+    for (Channel& c : channels) {
+        c.cursor = 0;
+        c.order.clear();
+        if (c.count < 2) continue;
+        for (std::int32_t i = 0; i < c.count; ++i) {
+            if (IsEndMarker(StyleEvents[static_cast<std::size_t>(c.first + i)])) break;
+            c.order.push_back(c.first + i);
+        }
+        std::stable_sort(c.order.begin(), c.order.end(), [](std::int32_t a, std::int32_t b) {
+            return StyleEvents[static_cast<std::size_t>(a)].Time < StyleEvents[static_cast<std::size_t>(b)].Time;
+        });
+    }
     while (now < length) {
         bool handledAtNow = false;
         for (Channel& c : channels) {
-            if (c.count < 2) continue;
-            for (std::int32_t i = c.cursor; i < c.count; ++i) {
-                const MidiEvent& e = StyleEvents[static_cast<std::size_t>(c.first + i)];
-                if (IsEndMarker(e) || e.Time > now) break;
+            for (std::size_t i = static_cast<std::size_t>(c.cursor); i < c.order.size(); ++i) {
+                const MidiEvent& e = StyleEvents[static_cast<std::size_t>(EventAt(c, i))];
+                if (e.Time > now) break;
                 if (e.Time < now) continue;
                 if (!handledAtNow && steps.beforeFirstAtTime) steps.beforeFirstAtTime(now, lastHandled);
                 handledAtNow = true;
                 lastHandled = now;
-                steps.encode(c, c.first + i);
+                steps.encode(c, EventAt(c, i));
             }
         }
         // The next time: the earliest event of any channel after now. A part whose events
         // all lie before now ends here, whatever its length.
         std::int64_t next = INT64_MAX;
         for (Channel& c : channels) {
-            if (c.count < 2) continue;
-            while (c.cursor < c.count && StyleEvents[static_cast<std::size_t>(c.first + c.cursor)].Time <= now &&
-                   !IsEndMarker(StyleEvents[static_cast<std::size_t>(c.first + c.cursor)]))
-                ++c.cursor;
-            if (c.cursor >= c.count) continue;
-            const MidiEvent& e = StyleEvents[static_cast<std::size_t>(c.first + c.cursor)];
-            if (!IsEndMarker(e)) next = std::min<std::int64_t>(next, e.Time);
+            const auto tickAtCursor = [&c] {
+                return StyleEvents[static_cast<std::size_t>(EventAt(c, static_cast<std::size_t>(c.cursor)))].Time;
+            };
+            while (static_cast<std::size_t>(c.cursor) < c.order.size() && tickAtCursor() <= now) ++c.cursor;
+            if (static_cast<std::size_t>(c.cursor) < c.order.size()) next = std::min<std::int64_t>(next, tickAtCursor());
         }
         if (next == INT64_MAX || next >= length) break;
         if (steps.afterNext) steps.afterNext(static_cast<std::int32_t>(next), lastHandled);
@@ -524,11 +541,10 @@ std::int32_t WritePegasus2Pass(int leftOut, std::int32_t mainBars) {
         // of every channel's events, so that a sound change stays before or behind the notes
         // of its time as the track has it.
         const auto equalAt = [&](const Channel& other, const MidiEvent& e) -> std::int32_t {
-            if (other.count < 2) return -1;
-            for (std::int32_t j = other.cursor; j < other.count; ++j) {
-                const std::int32_t at = other.first + j;
+            for (std::size_t j = static_cast<std::size_t>(other.cursor); j < other.order.size(); ++j) {
+                const std::int32_t at = EventAt(other, j);
                 const MidiEvent& o = StyleEvents[static_cast<std::size_t>(at)];
-                if (IsEndMarker(o) || o.Time > e.Time) break;
+                if (o.Time > e.Time) break;
                 if (o.Time < e.Time || written[static_cast<std::size_t>(at)]) continue;
                 return EventsAreEqual(o, e) ? at : -1;
             }

@@ -247,6 +247,44 @@ TEST(KawaiRoundTrip, LoadSaveLoadSaveReachesAFixedPoint) {
     }
 }
 
+// The levels a conversion gives back at the end of a passage can stand in a track's list behind
+// a later event (a modulation reset after the last note). The file orders its items by beats:
+// each level comes back at its tick (on the grid of 2 ticks), the part keeps its length and no
+// track grows a beat; a level on the part's last odd tick stays inside the part.
+TEST(KawaiRoundTrip, ALevelListedBehindALaterEventComesBackAtItsTickInAPartOfItsLength) {
+    for (std::uint8_t model : {kKawaiZ1000Model, kKawaiCpModel}) {
+        SCOPED_TRACE(model == kKawaiCpModel ? "CP" : "Z1000");
+        SetUpDestination(model);
+        PutTrack(0, 0, 0, {{0, 0x90, 36, 100, 2}, {384, 0x90, 38, 100, 2}}, 1536);
+        PutTrack(0, 0, 3,
+                 {{0, 0x90, 60, 100, 96},
+                  {1152, 0x90, 64, 100, 95},
+                  {1500, 0xB0, 1, 0},     // a beat later than the levels
+                  {1247, 0xB0, 7, 59},    // where the last note ends: listed behind the modulation
+                  {1247, 0xB0, 10, 84},
+                  {1535, 0xB0, 11, 90}},  // the part's last tick
+                 1536);
+        for (int t = 0; t < 8; ++t) StyleHeaders(0, t).LengthTicks = 1536;
+        // The block: items in the order of their beats, 8 beats and the end byte.
+        EXPECT_EQ(EncodedItems(0, 0, 3),
+                  (Bytes{0xFA, 0x03, 60, 0, 48, 100, 0xF8, 0xF8, 0xF8, 0xFA, 0x03, 0xF8, 0xF8, 64, 0, 47, 100, 0xB0, 47,
+                         7, 59, 0xB0, 47, 10, 84, 0xF8, 0xB0, 78, 1, 0, 0xB0, 95, 11, 90, 0xFC}));
+        ASSERT_TRUE(LoadImage(SaveImage(), model));
+        EXPECT_EQ(TrackEvents(StyleData, 0, 3),
+                  (std::vector<Ev>{{0, 0x90, 60, 100, 96},
+                                   {1152, 0x90, 64, 100, 94},
+                                   {1246, 0xB0, 7, 59},
+                                   {1246, 0xB0, 10, 84},
+                                   {1500, 0xB0, 1, 0},
+                                   {1534, 0xB0, 11, 90}}));
+        for (int t : {0, 3}) {
+            SCOPED_TRACE("track " + std::to_string(t));
+            EXPECT_EQ(StyleHeaders(0, t).LengthTicks, 1536);
+            EXPECT_EQ(StyleHeaders(0, t).LengthBars, 2);
+        }
+    }
+}
+
 // Mains and fills have no minor chord group in the file: the save tells before the write how
 // many notes stay behind; the intro's minor group is written and says nothing.
 TEST(KawaiSave, TellsHowManyNotesTheFileCannotHold) {

@@ -553,6 +553,50 @@ TEST(WersiRoundTrip, ASettledOpenArtSystemDrumTrackPlaysTheKitItsFileGives) {
     EXPECT_EQ(PlayedOtherwiseAfterTheLoad(played::TakePlayed(), kOasModel), "");
 }
 
+// The levels a conversion gives back at the end of a passage can stand in a track's list behind
+// a later event (a modulation reset after the last note). Every file merges its tracks in the
+// order of their ticks: each level is written at its tick and comes back there, none is lost,
+// a pan on the part's last tick too, and the part keeps its length.
+TEST(WersiRoundTrip, ALevelListedBehindALaterEventComesBackAtItsTick) {
+    struct Ev {
+        std::int32_t time;
+        std::uint8_t status, data1, data2;
+        std::int16_t length;
+    };
+    const std::vector<Ev> listed = {{0, 0x90, 60, 100, 96},  {1152, 0x90, 64, 100, 95}, {1500, 0xB0, 1, 0, 0},
+                                    {1247, 0xB0, 7, 59, 0},  {1247, 0xB0, 10, 84, 0},  {1535, 0xB0, 10, 64, 0}};
+    std::vector<Ev> expected = listed;
+    std::stable_sort(expected.begin(), expected.end(), [](const Ev& a, const Ev& b) { return a.time < b.time; });
+    for (std::uint8_t model : kModels) {
+        SCOPED_TRACE(int(model));
+        LoadTemplate(model);
+        PutNotes(0, 0, 0, {{0, 36, 100, 48}, {768, 38, 100, 48}});
+        EventList list;
+        std::int32_t n = 0;
+        for (const Ev& e : listed) SetEvent(list, n++, e.time, e.status, e.data1, e.data2, 0, e.length);
+        SetEndMarker(list, n, 3);
+        ASSERT_TRUE(PutStyleTrack(list, n + 1, 0, 0, 3));
+        ASSERT_TRUE(LoadBack(Build(), model));
+        std::vector<Ev> back;
+        const TrackHeader& h = StyleHeaders(0, 3);
+        for (std::int32_t i = 0; i < h.EventCount; ++i) {
+            const MidiEvent& e = StyleEvents[static_cast<std::size_t>(h.FirstEvent + i)];
+            const bool level = (e.Status & 0xF0) == 0xB0 && (e.Data1 == 1 || e.Data1 == 7 || e.Data1 == 10);
+            const bool note = (e.Status & 0xF0) == 0x90;
+            if (note || (level && e.Time > 0))
+                back.push_back({e.Time, e.Status, e.Data1, e.Data2, static_cast<std::int16_t>(note ? NoteLength(e) : 0)});
+        }
+        EXPECT_EQ(back.size(), expected.size());
+        for (std::size_t i = 0; i < std::min(back.size(), expected.size()); ++i) {
+            SCOPED_TRACE("event " + std::to_string(i));
+            EXPECT_EQ(back[i].time, expected[i].time);
+            EXPECT_EQ(back[i].data1, expected[i].data1);
+            EXPECT_EQ(back[i].data2, expected[i].data2);
+        }
+        EXPECT_EQ(StyleHeaders(0, 3).LengthBars, 2);
+    }
+}
+
 // The file's header is built in the style's header table; the style keeps its own. A Pegasus
 // file written without the minor chord type (the option to leave it out, or to make a style
 // fit) says so in its chord-type table; the next file, written with it, says it has it again.
