@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -205,8 +206,12 @@ inline std::map<std::tuple<int, int, int>, std::vector<RenderedNote>> RenderGrou
 
 // What the source side answers, kept across the track parts of a style and across its
 // measurements (as converted, as loaded back): the source channel of a note, the channel's notes
-// in time order and its levels at a tick. SourceChannelOfNote looks only at the note's tick and
-// channel and at the track's notes of that channel, so its answer is kept under those.
+// in time order and its levels at a tick.
+// SourceChannelOfNote reads of a note only its channel and its tick, of the track only its notes
+// of that channel, and of the source part, as far as the tick goes, only which of its channels
+// (per import track) strike within 0 and within 24 ticks of it. Its answer is kept under the
+// track's notes of the channel and those strikes near the tick: a track asks it once per pattern
+// of strikes, not once per note, which keeps the count near linear in the notes.
 class SourceNoteCache {
 public:
     struct SourceNote {
@@ -221,7 +226,7 @@ public:
     const SourceSide& Side() const { return side_; }
 
     Channel ChannelOf(int sourcePart, const std::vector<MidiEvent>& events, const MidiEvent& note, std::size_t trackPrint) {
-        const auto key = std::make_tuple(sourcePart, note.Status & 15, note.Time, trackPrint);
+        const auto key = std::make_tuple(sourcePart, note.Status & 15, trackPrint, StrikesNear(sourcePart, note.Time));
         const auto found = channels_.find(key);
         if (found != channels_.end()) return found->second;
         ChannelNotes notes;
@@ -269,11 +274,49 @@ public:
         return levels_[key] = {levels.at[kVolume], levels.at[kExpression]};
     }
 
+    // The length of a source part: its longest track's.
+    std::int32_t PartLength(int sourcePart) {
+        const auto found = lengths_.find(sourcePart);
+        if (found != lengths_.end()) return found->second;
+        std::int32_t length = 0;
+        for (int slot = 0; slot < side_.stride * side_.groups; ++slot)
+            if (side_.import.HasHeader(sourcePart, slot)) length = std::max(length, side_.import.Header(sourcePart, slot).LengthTicks);
+        return lengths_[sourcePart] = length;
+    }
+
+    // The source channels the notes of a destination track part were given as converted, by
+    // tick and key: a track loaded back, whose notes may have lost the channel they came with,
+    // takes them from there.
+    std::multimap<std::pair<std::int32_t, int>, Channel>& Converted(const std::tuple<int, int, int>& key) { return converted_[key]; }
+
 private:
+    // (import track x 16 + channel) x 2 + (1 where it strikes at the tick itself), for each
+    // channel striking within 24 ticks of `tick`.
+    std::vector<int> StrikesNear(int sourcePart, std::int32_t tick) {
+        std::vector<std::pair<std::int32_t, int>>& strikes = strikes_[sourcePart];
+        if (strikes.empty()) {
+            strikes.emplace_back(-1, -1);   // read once, also where the part strikes nothing
+            for (int slot = 0; slot < side_.stride * side_.groups; ++slot)
+                for (const MidiEvent& e : ImportTrack(side_, sourcePart, slot))
+                    if ((e.Status & 0xF0) == 0x90 && e.Data2 > 0) strikes.emplace_back(e.Time, slot * 16 + (e.Status & 15));
+            std::sort(strikes.begin(), strikes.end());
+        }
+        std::vector<int> near;
+        for (auto it = std::lower_bound(strikes.begin(), strikes.end(), std::make_pair(tick - 24, -1));
+             it != strikes.end() && it->first <= tick + 24; ++it)
+            if (it->second >= 0) near.push_back(it->second * 2 + (it->first == tick ? 1 : 0));
+        std::sort(near.begin(), near.end());
+        near.erase(std::unique(near.begin(), near.end()), near.end());
+        return near;
+    }
+
     const SourceSide& side_;
-    std::map<std::tuple<int, int, std::int32_t, std::size_t>, Channel> channels_;
+    std::map<int, std::vector<std::pair<std::int32_t, int>>> strikes_;
+    std::map<int, std::int32_t> lengths_;
+    std::map<std::tuple<int, int, std::size_t, std::vector<int>>, Channel> channels_;
     std::map<std::tuple<int, int, int>, std::vector<SourceNote>> notes_;
     std::map<std::tuple<int, int, int, std::int32_t>, std::pair<int, int>> levels_;
+    std::map<std::tuple<int, int, int>, std::multimap<std::pair<std::int32_t, int>, Channel>> converted_;
 };
 
 struct JoinedBalanceCount {
@@ -320,8 +363,15 @@ inline std::vector<std::pair<const MidiEvent*, const RenderedNote*>> PairNotes(c
 
 // Counts the joined track parts of chord group 0 of the style in memory (`style` is what it
 // plays, `sources` the track parts the round trip found a source part for) and those off balance.
+// `loadedBack`: the style in memory is the converted one saved and loaded back, measured after
+// the converted one with the same cache; a note takes the source channel of the converted note
+// of its track of the same key nearest to its tick within 24 ticks (a save may move a note onto
+// its format's grid), else of the converted notes at its tick where they all came from one
+// channel (a save may map a drum key); only a note without such a twin asks SourceChannelOfNote,
+// which would go by the channel the note holds, and a save may give every note the track's.
 inline JoinedBalanceCount CountJoinedBalance(const PlayedStyle& style, const std::map<std::tuple<int, int, int>, TrackSource>& sources,
-                                             SourceNoteCache& cache, const std::string& name, std::size_t examples = 3) {
+                                             SourceNoteCache& cache, const std::string& name, bool loadedBack = false,
+                                             std::size_t examples = 3) {
     JoinedBalanceCount out;
     const SourceSide& side = cache.Side();
     std::vector<std::tuple<int, int, int>> keys;
@@ -347,14 +397,41 @@ inline JoinedBalanceCount CountJoinedBalance(const PlayedStyle& style, const std
                 print = print * 1000003u ^ std::hash<std::size_t>{}(note);
             }
         std::vector<BalancedNote> balanced;
+        if (!loadedBack) cache.Converted(key).clear();
         for (const auto& [stored, played] : PairNotes(events, notes)) {
             if (stored == nullptr) {
                 ++out.withoutSource;
                 continue;
             }
-            const SourceNoteCache::Channel c = cache.ChannelOf(sourcePart, events, *stored, prints[stored->Status & 15]);
+            std::multimap<std::pair<std::int32_t, int>, SourceNoteCache::Channel>& converted = cache.Converted(key);
+            std::optional<SourceNoteCache::Channel> twin;
+            if (loadedBack) {
+                std::int32_t nearest = 25;
+                for (auto it = converted.lower_bound({stored->Time - 24, -1});
+                     it != converted.end() && it->first.first <= stored->Time + 24; ++it)
+                    if (it->first.second == stored->Data1 && std::abs(it->first.first - stored->Time) < nearest) {
+                        nearest = std::abs(it->first.first - stored->Time);
+                        twin = it->second;
+                    }
+                if (!twin) {
+                    const auto from = converted.lower_bound({stored->Time, -1});
+                    const auto to = converted.lower_bound({stored->Time + 1, -1});
+                    if (from != to && std::all_of(from, to, [&](const auto& n) {
+                            return n.second.channel == from->second.channel && n.second.slot == from->second.slot;
+                        }))
+                        twin = from->second;
+                }
+            }
+            // A destination part longer than its source repeats the source: a note of a later
+            // round is the source's note at its tick within the source part.
+            MidiEvent note = *stored;
+            const std::int32_t sourceLength = cache.PartLength(sourcePart);
+            if (sourceLength > 0 && note.Time >= sourceLength) note.Time %= sourceLength;
+            const SourceNoteCache::Channel c =
+                twin ? *twin : cache.ChannelOf(sourcePart, events, note, prints[stored->Status & 15]);
+            if (!loadedBack) converted.emplace(std::make_pair(stored->Time, int{stored->Data1}), c);
             const SourceNoteCache::SourceNote* source =
-                c.channel >= 0 ? cache.NoteAt(sourcePart, c, stored->Time, stored->Data1, 24) : nullptr;
+                c.channel >= 0 ? cache.NoteAt(sourcePart, c, note.Time, note.Data1, 24) : nullptr;
             if (source == nullptr) {
                 ++out.withoutSource;
                 continue;

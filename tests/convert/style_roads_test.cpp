@@ -35,6 +35,7 @@
 #include "common/strings.h"
 #include "common/text_helpers.h"
 #include "convert/editor_levels.h"
+#include "convert/joined_balance.h"
 #include "convert/played_style.h"
 #include "convert/source_levels.h"
 #include "convert/style_roads.h"
@@ -1738,6 +1739,10 @@ const std::set<std::uint8_t> kSavesNotYetWhole = {};
 const std::set<std::uint8_t> kBalanceNotYetWhole = {};
 // Destinations whose converted tracks do not yet all play their source channel's levels.
 const std::set<std::uint8_t> kSourceLevelsNotYetWhole = {};
+// Destinations whose tracks that join several source channels do not yet play each channel's
+// notes at that channel's own loudness.
+const std::set<std::uint8_t> kJoinedBalanceNotYetWhole = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 16,
+                                                          17, 18, 19, 20, 21, 22, 24, 25, 26, 27, 33, 37, 38};
 
 // ---- The way back: the result of converting a saved file into Yamaha plays no note that
 // its source part did not play, chord group by chord group. A track shorter than its part
@@ -3800,6 +3805,12 @@ struct Tally {
     int sourceTracks = 0, sourceApart = 0, sourceApartLoaded = 0, sourceUnmatched = 0;
     std::map<std::string, int> sourceCauses;
     std::vector<std::string> firstSourceApart;
+    // Track parts of chord group 0 that play the notes of two or more source channels, and those
+    // whose channels play more than 3 dB apart against their sources, as converted and as loaded
+    // back; the notes of both whose source note is not found and those that cannot reach their
+    // loudness (velocity 127 or 1); the first few parts off balance.
+    int joinedTracks = 0, joinedOff = 0, joinedOffLoaded = 0, joinedWithoutSource = 0, joinedClipped = 0;
+    std::vector<std::string> firstJoinedOff;
 };
 
 // The count of a tally's refusals with the styles' names.
@@ -3927,6 +3938,17 @@ TEST_P(StyleRoads, EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
                     for (const std::string& line : d.first)
                         if (tally.firstSourceApart.size() < 12) tally.firstSourceApart.push_back(line);
                 }
+                played::SourceNoteCache joinedCache(sourceSide);
+                {
+                    const played::JoinedBalanceCount j = played::CountJoinedBalance(
+                        playedBefore, trackSources, joinedCache, "converted " + style.path.filename().string());
+                    tally.joinedTracks += j.joined;
+                    tally.joinedOff += j.off;
+                    tally.joinedWithoutSource += j.withoutSource;
+                    tally.joinedClipped += j.clipped;
+                    for (const std::string& line : j.first)
+                        if (tally.firstJoinedOff.size() < 6) tally.firstJoinedOff.push_back(line);
+                }
                 TakeConversionLog(logSize);
                 BalanceConvertedNotes(SourceModel, style.path.filename().string(), tally.outbound);
                 BalanceMessage(tally.outbound, style.path.filename().string());
@@ -4002,6 +4024,13 @@ TEST_P(StyleRoads, EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
                         played::CompareSourceLevels(playedAfter, trackSources, "loaded back " + style.path.filename().string(),
                                                     volumeFactor, {&playedBefore, &expected})
                             .differ;
+                    const played::JoinedBalanceCount j = played::CountJoinedBalance(
+                        playedAfter, trackSources, joinedCache, "loaded back " + style.path.filename().string(), true);
+                    tally.joinedOffLoaded += j.off;
+                    tally.joinedWithoutSource += j.withoutSource;
+                    tally.joinedClipped += j.clipped;
+                    for (const std::string& line : j.first)
+                        if (tally.firstJoinedOff.size() < 9) tally.firstJoinedOff.push_back(line);
                 }
                 if (loaded == converted) {
                     ++tally.identical;
@@ -4074,6 +4103,15 @@ TEST_P(StyleRoads, EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
                 EXPECT_EQ(tally.sourceApart + tally.sourceApartLoaded, 0)
                     << "track parts of " << what << " play other levels than their source channel";
                 EXPECT_EQ(tally.sourceUnmatched, 0) << "track parts of " << what << " whose source channel is not found";
+            }
+            std::cout << "[ joined   ] " << what << ": joined track parts " << tally.joinedTracks
+                      << ", off balance: converted " << tally.joinedOff << ", loaded back " << tally.joinedOffLoaded
+                      << ", notes without source " << tally.joinedWithoutSource
+                      << ", notes that cannot reach their loudness " << tally.joinedClipped << "\n";
+            for (const std::string& line : tally.firstJoinedOff) std::cout << "    " << line << "\n";
+            if (!kJoinedBalanceNotYetWhole.count(destination)) {
+                EXPECT_EQ(tally.joinedOff + tally.joinedOffLoaded, 0)
+                    << "track parts of " << what << " play the notes of several source channels out of their balance";
             }
             std::cout << "[ two/one  ] " << what << ": parts leaving an instrument out while two tracks play one sound "
                       << tally.twoOfOne << "\n";
