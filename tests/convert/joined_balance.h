@@ -12,10 +12,11 @@
 // Its source note: the source channel SourceChannelOfNote gives (the matching of the "[ source ]"
 // count), and of that channel's notes in the import buffer the one nearest in time within the
 // 24 ticks that function allows, the same key first, else the nearest key (a conversion may move
-// a pitched note by octaves, or a drum key to the destination's kit). Its loudness is the source
-// velocity x the channel's volume x expression in force there (SourceChannelLevels); a source
-// channel that sets no volume plays the synthesizer's start volume 100, since the player sends no
-// level for a source track; no expression: 127.
+// a pitched note by octaves, or a drum key to the destination's kit); a note of a destination part
+// longer than its source part is looked up at its tick within the source part, which the
+// destination repeats. Its loudness is the source velocity x the channel's volume x expression in
+// force there (SourceChannelLevels); a source channel that sets no volume plays the synthesizer's
+// start volume 100, since the player sends no level for a source track; no expression: 127.
 // Each in dB as the General MIDI curves give it: 40 log10 (loudness / 127^3); a factor of 0 counts
 // as 1 (a silent note has no finite level). The note's difference is its dB minus its source's.
 //

@@ -223,5 +223,58 @@ TEST_F(JoinedBalanceRoads, TracksOfOneChannelEachAreNoJoinedPart) {
     }
 }
 
+// The notes of a track part as the style in memory holds them, for a change a test makes.
+template <typename Change>
+void ChangeNotes(const std::tuple<int, int, int>& key, Change change) {
+    const TrackHeader& h = StyleHeaders(std::get<0>(key), std::get<2>(key));
+    for (std::int32_t i = 0; i + 1 < h.EventCount; ++i) {
+        MidiEvent& e = StyleEvents[static_cast<std::size_t>(h.FirstEvent + i)];
+        if ((e.Status & 0xF0) == 0x90 && e.Data2 > 0) change(e);
+    }
+}
+
+// A save may give every note of a track the track's channel: loaded back, each note keeps the
+// source channel its converted twin had, and the part stays as far off balance as it was.
+TEST_F(JoinedBalanceRoads, ALoadedBackTrackWhoseNotesLostTheirChannelsKeepsItsConvertedChannels) {
+    const std::string file = folder_.File("LOADED.STY");
+    WriteStyle(file, TwoDrumChannels(true));
+    const Converted c = Convert(17, file);
+    played::SourceNoteCache cache(c.side);
+    const played::JoinedBalanceCount converted = played::CountJoinedBalance(c.played, c.sources, cache, "LOADED.STY");
+    ASSERT_GT(converted.joined, 0);
+    for (const auto& [key, balance] : converted.parts)
+        ChangeNotes(key, [](MidiEvent& e) { e.Status = static_cast<std::uint8_t>(0x90 | 9); });
+    const played::JoinedBalanceCount loaded = played::CountJoinedBalance(c.played, c.sources, cache, "LOADED.STY", true);
+    EXPECT_EQ(loaded.off, converted.off) << Lines(loaded);
+    EXPECT_EQ(loaded.withoutSource, 0);
+    for (const auto& [key, balance] : converted.parts) {
+        SCOPED_TRACE(played::PlayedTrackName(key));
+        ASSERT_TRUE(loaded.parts.count(key));
+        EXPECT_EQ(loaded.parts.at(key).notes, balance.notes);
+        EXPECT_NEAR(loaded.parts.at(key).spread, balance.spread, 0.01);
+    }
+}
+
+// A destination part longer than its source repeats it: a note of the second round is the
+// source's note at its tick within the source part, not a note without a source.
+TEST_F(JoinedBalanceRoads, ANoteOfALaterRoundOfItsSourcePartFindsItsSourceNote) {
+    const std::string file = folder_.File("ROUNDS.STY");
+    WriteStyle(file, TwoDrumChannels(true));
+    const Converted c = Convert(17, file);
+    played::SourceNoteCache cache(c.side);
+    const played::JoinedBalanceCount first = played::CountJoinedBalance(c.played, c.sources, cache, "ROUNDS.STY");
+    ASSERT_GT(first.joined, 0);
+    for (const auto& [key, balance] : first.parts) ChangeNotes(key, [](MidiEvent& e) { e.Time += 1536; });
+    played::SourceNoteCache fresh(c.side);
+    const played::JoinedBalanceCount second = played::CountJoinedBalance(c.played, c.sources, fresh, "ROUNDS.STY");
+    EXPECT_EQ(second.withoutSource, 0);
+    EXPECT_EQ(second.off, first.off) << Lines(second);
+    for (const auto& [key, balance] : first.parts) {
+        SCOPED_TRACE(played::PlayedTrackName(key));
+        ASSERT_TRUE(second.parts.count(key));
+        EXPECT_EQ(second.parts.at(key).notes, balance.notes);
+    }
+}
+
 }  // namespace
 }  // namespace qv
