@@ -191,11 +191,18 @@ int Product(const ChannelLevels& levels) {
 
 }  // namespace
 
-std::vector<int> OwnNoteLevels(const EventList& events) {
+namespace {
+// The volume a channel plays where nothing sets one: the General MIDI start volume.
+constexpr std::int16_t kStartVolume = 100;
+}  // namespace
+
+std::vector<int> OwnNoteLevels(const EventList& events, const EventList& elsewhere) {
     std::array<bool, 16> sets{};
     for (const MidiEvent& e : events)
         if (LevelIndex(e) >= 0) sets[static_cast<std::size_t>(ChannelOf(e))] = true;
     std::array<ChannelLevels, 16> levels;
+    std::array<ChannelLevels, 16> other;   // what the other tracks set so far
+    std::size_t next = 0;
     std::vector<int> own;
     for (std::size_t i = 0; i < events.size();) {
         if (IsEndMarker(events[i])) break;
@@ -204,10 +211,19 @@ std::vector<int> OwnNoteLevels(const EventList& events) {
         for (std::size_t j = i; j < end; ++j)
             if (const int level = LevelIndex(events[j]); level >= 0)
                 levels[static_cast<std::size_t>(ChannelOf(events[j]))].value[static_cast<std::size_t>(level)] = LevelValue(events[j]);
+        for (; next < elsewhere.size() && !IsEndMarker(elsewhere[next]) && elsewhere[next].Time <= events[i].Time; ++next)
+            if (const int level = LevelIndex(elsewhere[next]); level >= 0)
+                other[static_cast<std::size_t>(ChannelOf(elsewhere[next]))].value[static_cast<std::size_t>(level)] =
+                    LevelValue(elsewhere[next]);
         for (std::size_t j = i; j < end; ++j) {
             if (!IsNoteOn(events[j])) continue;
             const int channel = LevelChannel(sets, ChannelOf(events[j]));
-            own.push_back(channel < 0 ? -1 : Product(levels[static_cast<std::size_t>(channel)]));
+            ChannelLevels heard = channel >= 0 ? levels[static_cast<std::size_t>(channel)] : ChannelLevels{};
+            const ChannelLevels& behind = other[static_cast<std::size_t>(ChannelOf(events[j]))];
+            for (const std::size_t l : {std::size_t{0}, kExpressionLevel})
+                if (heard.value[l] < 0) heard.value[l] = behind.value[l];
+            if (heard.value[0] < 0) heard.value[0] = kStartVolume;
+            own.push_back(Product(heard));
         }
         i = end;
     }
@@ -253,6 +269,8 @@ int CarryOwnLevelsInVelocities(EventList& events, const std::vector<int>& own, b
         if (gestureBegins) gesture = events[i].Time;
         const ChannelLevels before = track;
         int riseChannel = -1;
+        // (A track that sets no volume plays the destination's own; what it would come back
+        // to at the part's end is not known here: it does not rise.)
         if (gestureBegins && started && !startLevelOnly && Product(track) > 0) {
             int loudest = 0;
             std::size_t n = note;
@@ -277,7 +295,9 @@ int CarryOwnLevelsInVelocities(EventList& events, const std::vector<int>& own, b
             }
         }
         if (hasNote) started = true;
-        const int trackLevel = Product(track);
+        ChannelLevels playing = track;
+        if (playing.value[0] < 0) playing.value[0] = kStartVolume;
+        const int trackLevel = Product(playing);
         // The rise takes the place of the tick's own volume and expression (one value of a kind
         // on a tick), else it goes in front of the tick's first note.
         bool risen = riseChannel < 0;

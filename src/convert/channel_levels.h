@@ -59,11 +59,13 @@ ChannelLevels ChannelLevelsBefore(const EventList& events, std::size_t end, int 
 void PlayEachChannelsLevels(EventList& events, std::int32_t partEnd = 0);
 
 // The level a listener hears of each note-on of a track, as the product volume x expression
-// (0 to 16129), on its own level channel (LevelChannelOf over the whole track), in the order of the track's note-ons:
-// the controllers of that channel in force once every event of the note's tick has sounded (a
-// reset of all controllers puts the expression to 127, an expression never set plays 127); -1
-// for a note whose level channel sets no volume by then, or that has no level channel.
-std::vector<int> OwnNoteLevels(const EventList& events);
+// (0 to 16129), on its own level channel (LevelChannelOf over the whole track), in the order of
+// the track's note-ons: the controllers of that channel in force once every event of the note's
+// tick has sounded (a reset of all controllers puts the expression to 127, an expression never
+// set plays 127). A note whose channel the track sets no level on plays the levels `elsewhere`
+// (the other tracks of its part, in time order) sets on its channel, else the synthesizer's
+// start volume 100 at full expression. -1 for a note whose level channel sets no volume by then.
+std::vector<int> OwnNoteLevels(const EventList& events, const EventList& elsewhere = {});
 
 // Where one track plays the notes of several channels, one level serves them all: each note-on
 // whose own level (`own`, OwnNoteLevels of the track before its channels' levels were merged,
@@ -71,8 +73,9 @@ std::vector<int> OwnNoteLevels(const EventList& events);
 // carry the difference: velocity x own / track level, rounded, 1 to 127 (the General MIDI
 // curves put a velocity and a level on one scale, so their product is what is heard). The
 // track's level at a note is the volume and expression in force once every event of the note's
-// tick has sounded. Where a note cannot reach its loudness so (its velocity would pass 127), the
-// track's level rises from that tick to the loudest such note's own level, by a volume (and an
+// tick has sounded (a volume the track does not set counts as the start volume 100: the
+// destination's own moves every note alike). Where a note cannot reach its loudness so (its
+// velocity would pass 127) and the track sets a volume, the track's level rises from that tick to the loudest such note's own level, by a volume (and an
 // expression where the volume cannot reach it) on that note's channel, and the other notes'
 // velocities come down instead; never at the track's first note, whose levels are the track's
 // start. A part loops: where the track ends on a risen level, the levels its own controllers set

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <climits>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -159,6 +160,7 @@ private:
         return RoundToInt((rolandVolume_ < 0 ? 127 : rolandVolume_) * (rolandExpression_ < 0 ? 127 : rolandExpression_) / 127.0);
     }
     bool RolandLevelChange(MidiEvent& ev, TrackHeader& header);
+    EventList LevelsElsewhere(const EventList& source, int tmpSlot) const;
     // Whether the destination keeps one volume and expression for the track of this part: its
     // events set no other behind the first note.
     bool KeepsOneLevelPerTrack() const {
@@ -352,7 +354,7 @@ void PartCopy::CopyTrack(std::uint8_t k, std::uint8_t t) {
     const std::int32_t partEnd = ImpHeaders.Contains(s_.sourcePart, 0)
                                      ? static_cast<std::int32_t>(SourcePartBars(s_.sourcePart)) * GetBarTicks(SourceTimeSignature)
                                      : 0;
-    const std::vector<int> ownLevels = OwnNoteLevels(source);
+    const std::vector<int> ownLevels = OwnNoteLevels(source, LevelsElsewhere(source, tmpSlot));
     PlayEachChannelsLevels(source, partEnd);
     // The notes of the other channels keep their own loudness in their velocities. (A Yamaha
     // MegaVoice plays its articulations by velocity: its notes keep theirs.)
@@ -425,6 +427,31 @@ void PartCopy::CopyTrack(std::uint8_t k, std::uint8_t t) {
     CheckNoteOverlaps(StyleData, s_.partIndex, static_cast<std::uint8_t>(slot), s_.sourceModel != kMidiFileModel);
     std::string why;
     Require(CompleteCopiedTrack(s_, why), why);
+}
+
+// The level controllers that the other tracks of the source part's chord group set on the
+// channels of the track's notes: a channel whose notes came into this track may have left its
+// set-up in the track it came from. In time order.
+EventList PartCopy::LevelsElsewhere(const EventList& source, int tmpSlot) const {
+    std::array<bool, 16> notes{};
+    for (const MidiEvent& e : source)
+        if (!IsEndMarker(e) && (e.Status & 0xF0) == 0x90) notes[e.Status & 15] = true;
+    EventList found;
+    const int first = tmpSlot - tmpSlot % ImpTrackStride;
+    for (int slot = first; slot < first + ImpTrackStride; ++slot) {
+        if (slot == tmpSlot || !TmpHeaders.Contains(s_.sourcePart, slot)) continue;
+        const TrackHeader& h = TmpHeaders(s_.sourcePart, slot);
+        if (h.FirstEvent < 0 || h.EventCount <= 0 ||
+            static_cast<std::int64_t>(h.FirstEvent) + h.EventCount > static_cast<std::int64_t>(TmpEvents.size()))
+            continue;
+        for (std::int32_t i = h.FirstEvent; i < h.FirstEvent + h.EventCount; ++i) {
+            const MidiEvent& e = TmpEvents[static_cast<std::size_t>(i)];
+            if (IsEndMarker(e)) break;
+            if (SetsChannelLevel(e) && notes[e.Status & 15]) found.push_back(e);
+        }
+    }
+    std::stable_sort(found.begin(), found.end(), [](const MidiEvent& a, const MidiEvent& b) { return a.Time < b.Time; });
+    return found;
 }
 
 // A Roland track's volume and expression (and a reset of all controllers, which puts the

@@ -101,9 +101,9 @@ TEST(ChannelLevels, EachNoteOfATrackOfSeveralChannelsKeepsItsOwnLoudness) {
         {"where the format keeps one level a track, that passage too plays at the track's start level",
          {Cc(0, 9, 7, 90), Cc(0, 8, 7, 40), Strike(0, 9, 100), Strike(768, 8, 90), Strike(960, 8, 100)},
          true, {100, 40, 44}, 0},
-        {"a channel that sets no level is left as it plays",
-         {Cc(0, 9, 7, 90), Strike(0, 9, 100), Strike(96, 5, 100)},
-         false, {100, 100}, 0},
+        {"a channel that sets no level plays the start volume 100",
+         {Cc(0, 9, 7, 90), Strike(0, 9, 100), Strike(96, 5, 81), Strike(192, 9, 100)},
+         false, {100, 90, 100}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -114,6 +114,12 @@ TEST(ChannelLevels, EachNoteOfATrackOfSeveralChannelsKeepsItsOwnLoudness) {
         EXPECT_EQ(CarryOwnLevelsInVelocities(events, own, c.startLevelOnly), c.held);
         EXPECT_EQ(Velocities(events), c.velocities);
     }
+    // A channel whose set-up stayed in the track its notes came from plays those levels; one
+    // the track sets a level on plays its own.
+    const EventList events = {Cc(0, 9, 7, 84), Cc(0, 10, 91, 20), Strike(0, 9, 100), Strike(96, 8, 100), Strike(144, 10, 100),
+                              Strike(192, 9, 100), End()};
+    const EventList elsewhere = {Cc(0, 8, 7, 42), Cc(0, 8, 11, 100), Cc(0, 10, 7, 70), Cc(150, 8, 7, 50)};
+    EXPECT_EQ(OwnNoteLevels(events, elsewhere), (std::vector<int>{84 * 127, 42 * 100, 70 * 127, 84 * 127}));
 }
 
 // A note whose velocity cannot carry its loudness raises the track's level on its tick to its

@@ -142,9 +142,11 @@ std::string Lines(const played::JoinedBalanceCount& count) {
     return text;
 }
 
-// Converted today, the sub-rhythm plays at the kit's level (or the kit at the sub-rhythm's):
-// the two channels' medians lie 40 log10 (84 / 56), about 7 dB, apart.
-TEST_F(JoinedBalanceRoads, ADrumTrackThatPlaysTheSubRhythmAtTheKitsLevelIsOffBalance) {
+// The drum track: the sub-rhythm (channel 9, volume 56) and the kit (channel 10, volume
+// 84) strike together and alternate in one destination track. Each channel's notes play at their
+// own loudness, within 1 dB (a conversion that played one channel at the other's level put their
+// medians 40 log10 (84 / 56), about 7 dB, apart).
+TEST_F(JoinedBalanceRoads, ADrumTrackThatPlaysTheSubRhythmAndTheKitKeepsEachChannelsLoudness) {
     const std::string file = folder_.File("JOINED.STY");
     WriteStyle(file, TwoDrumChannels(true));
     for (const std::uint8_t model : kSharedDrumTrack) {
@@ -153,13 +155,13 @@ TEST_F(JoinedBalanceRoads, ADrumTrackThatPlaysTheSubRhythmAtTheKitsLevelIsOffBal
         played::SourceNoteCache cache(c.side);
         const played::JoinedBalanceCount count = played::CountJoinedBalance(c.played, c.sources, cache, "JOINED.STY");
         EXPECT_GT(count.joined, 0);
-        EXPECT_EQ(count.off, count.joined) << Lines(count);
+        EXPECT_EQ(count.off, 0) << Lines(count);
         EXPECT_EQ(count.withoutSource, 0);
         EXPECT_EQ(count.clipped, 0);
         for (const auto& [key, balance] : count.parts) {
             SCOPED_TRACE(played::PlayedTrackName(key));
             ASSERT_EQ(balance.medians.size(), 2u);
-            EXPECT_NEAR(balance.spread, 40.0 * std::log10(84.0 / 56.0), 1.0);
+            EXPECT_LT(balance.spread, 1.0);
             EXPECT_EQ(balance.notes.at(8), 9);
             EXPECT_EQ(balance.notes.at(9), 8);
         }
