@@ -357,8 +357,11 @@ void PartCopy::CopyTrack(std::uint8_t k, std::uint8_t t) {
     const std::vector<int> ownLevels = OwnNoteLevels(source, LevelsElsewhere(source, tmpSlot));
     PlayEachChannelsLevels(source, partEnd);
     // The notes of the other channels keep their own loudness in their velocities. (A Yamaha
-    // MegaVoice plays its articulations by velocity: its notes keep theirs.)
-    if (!PlaysMegaVoice(source)) CarryOwnLevelsInVelocities(source, ownLevels, KeepsOneLevelPerTrack(), partEnd);
+    // MegaVoice plays its articulations by velocity: its notes keep theirs. A part imported from
+    // a MIDI file comes back as the file's track plays it: an exported style's parts come home
+    // note for note.)
+    if (!PlaysMegaVoice(source) && s_.sourceModel != kMidiFileModel)
+        CarryOwnLevelsInVelocities(source, ownLevels, KeepsOneLevelPerTrack(), partEnd);
 
     EventList list;
     list.reserve(64);

@@ -98,13 +98,16 @@ std::uint8_t GetRenderChannel(std::uint8_t model, std::uint8_t slot, bool export
 }
 
 std::optional<std::uint8_t> SoundCardDrumChannel(std::uint8_t model) {
-    if (model != DestinationModel || (model != 11 && model != 12) || DeviceMap != 0) return std::nullopt;
+    if (model != DestinationModel || DeviceMap != 0) return std::nullopt;
     const int perChord = TracksPerChord > 0 ? TracksPerChord : 1;
     if (TrackType(1, TrackTypeDefaults) != 1) return std::nullopt;
     const std::uint8_t channel = GetModelTrackChannel(1);
-    // The General MIDI layout plays slot k of a chord group on channel k.
-    if (channel == 9 || channel < perChord) return std::nullopt;
-    return channel;
+    // The General MIDI layout plays slot k of a chord group on channel k: the keyboard's own
+    // channel where that leaves it free, else the first channel the layout leaves free.
+    if (channel != 9 && channel >= perChord && channel < 16) return channel;
+    for (int free = perChord; free < 16; ++free)
+        if (free != 9) return static_cast<std::uint8_t>(free);
+    return std::nullopt;
 }
 
 std::array<std::uint8_t, 11> GsRhythmPartMessage(std::uint8_t channel) {

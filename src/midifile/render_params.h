@@ -20,17 +20,17 @@ std::int16_t GetRenderTrackSlot(std::uint8_t model, std::uint8_t part, std::uint
 // The MIDI channel (0 to 15) of a slot: the General MIDI layout (drum types on 9) when an
 // export saves as GM/GS or playback goes to the sound card, else the destination keyboard's
 // channel of the track.
-// A Korg i-series style (models 11 and 12) played to the sound card is the exception: its
-// second drum track keeps the channel of its own the keyboard gives it (SoundCardDrumChannel).
+// A style whose second track is a drum track, played to the sound card, is the exception: that
+// track plays on a drum channel of its own (SoundCardDrumChannel).
 std::uint8_t GetRenderChannel(std::uint8_t model, std::uint8_t slot, bool exporting = false);
 
 // The channel the second drum track of the style in memory plays on when playback goes to the
 // sound card, where it is not channel 9: the channel the destination keyboard gives that track,
-// as an export not saved as GM/GS writes it. On one channel the two drum tracks would play
-// with the volume, pan and effects of whichever set them last. Only the Korg i1-i5/ix300 and
-// i30-i50 (models 11 and 12) play their two drum tracks apart; nullopt for every other model,
-// for another model's style (a source), with the device sounds on, and when the keyboard's
-// channel is 9 or one the General MIDI layout gives another track.
+// as an export not saved as GM/GS writes it, or where that is 9 or one the General MIDI layout
+// gives another track, the first channel the layout leaves free. On one channel the two drum
+// tracks would play with the volume, pan and effects of whichever set them last. nullopt for a
+// model whose second track is no drum track, for another model's style (a source), with the
+// device sounds on, and where the layout leaves no channel free.
 std::optional<std::uint8_t> SoundCardDrumChannel(std::uint8_t model);
 
 // The GS message "use for rhythm part" (system exclusive, F0 to F7) that makes a channel a rhythm part with

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "midifile/render_params.h"
+
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -276,6 +278,33 @@ TEST_F(JoinedBalanceRoads, ANoteOfALaterRoundOfItsSourcePartFindsItsSourceNote) 
         ASSERT_TRUE(second.parts.count(key));
         EXPECT_EQ(second.parts.at(key).notes, balance.notes);
     }
+}
+
+// Played to the sound card, the second drum track of every destination whose second track is a
+// drum track plays on a drum channel of its own, which no other track of the style plays on:
+// on channel 9 with the first, the kit would play at whichever level came last.
+TEST_F(JoinedBalanceRoads, TheSecondDrumTrackPlaysOnADrumChannelOfItsOwn) {
+    RegisterMakerModules();
+    InitModelNames();
+    int models = 0;
+    for (const std::uint8_t model : DestinationModels()) {
+        SCOPED_TRACE(ModelNames[model]);
+        StartProgram(model, nullptr);
+        DeviceMap = 0;
+        const std::optional<std::uint8_t> drums = SoundCardDrumChannel(model);
+        if (TrackTypeDefaults.size() < 2 || TrackTypeDefaults[1] != 1) {
+            EXPECT_FALSE(drums);
+            continue;
+        }
+        ++models;
+        ASSERT_TRUE(drums);
+        EXPECT_NE(*drums, 9);
+        EXPECT_EQ(GetRenderChannel(model, 1), *drums);
+        EXPECT_EQ(GetRenderChannel(model, 0), 9);
+        for (int slot = 2; slot < TracksPerChord; ++slot)
+            EXPECT_NE(GetRenderChannel(model, static_cast<std::uint8_t>(slot)), *drums) << "slot " << slot;
+    }
+    EXPECT_GT(models, 2);
 }
 
 }  // namespace

@@ -105,7 +105,9 @@ TEST_F(RenderParamsTest, ChannelsFollowTheGeneralMidiOrTheDeviceLayout) {
     const Case cases[] = {
         {"destination drum slot, sound card", 16, 0, false, 0, false, 9, 0},
         {"destination drum slot, device", 16, 0, false, 1, false, -1, 0},
-        {"destination second drum slot, sound card", 16, 9, false, 0, false, 9, 0},
+        {"destination second drum slot, sound card: a drum channel of its own, the first the layout leaves free", 16, 9,
+         false, 0, false, 8, 0},
+        {"destination second drum slot, exported as GM", 16, 9, true, 1, true, 9, 0},
         {"destination slot of the seventh group", 16, 19, false, 0, false, 3, 0},
         {"destination slot on the device", 16, 19, false, 1, false, -1, 3},
         {"source slot, sound card", 12, 13, false, 0, false, 3, 0},
