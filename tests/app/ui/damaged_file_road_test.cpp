@@ -70,6 +70,11 @@ const std::vector<MakerRow>& MakerRows() {
         {"Korg i1-i5", 11, "ROAD", 72 + 6 + 4, true},
         // The length of the first entry's data block in USER01.STY of the set.
         {"Korg PA-80/60", 13, "ROAD", 804, true},
+        // The length of the first track chunk.
+        {"Yamaha SFF", 33, "ROAD.STY", 18, false},
+        // A track pointer of the directory.
+        {"Kawai Z 1000", 37, "ROAD.AL2", 8, false},
+        {"Kawai CP", 38, "ROAD.E51", 32, false},
     };
     return rows;
 }
@@ -85,6 +90,19 @@ struct Memory {
     bool unsaved = false;
     std::string currentFile;
     bool operator==(const Memory&) const = default;
+    // What differs from o, for the report.
+    std::string Differences(const Memory& o) const {
+        std::string d;
+        if (notes != o.notes) d += " notes";
+        if (styleName != o.styleName) d += " name (" + o.styleName + " -> " + styleName + ")";
+        if (tempo != o.tempo) d += " tempo";
+        if (slot != o.slot) d += " slot shown";
+        if (bankSlots != o.bankSlots) d += " slot list";
+        if (workFiles != o.workFiles) d += " work files";
+        if (unsaved != o.unsaved) d += " unsaved mark";
+        if (currentFile != o.currentFile) d += " file (" + o.currentFile + " -> " + currentFile + ")";
+        return d;
+    }
     // The same style and bank, whatever the unsaved mark and the file's name.
     bool SameStyleAs(const Memory& o) const {
         return notes == o.notes && styleName == o.styleName && tempo == o.tempo && bankSlots == o.bankSlots;
@@ -150,7 +168,8 @@ protected:
         ClickAsUser(converter.btSourceFormat[5]);
         ASSERT_TRUE(StyleConverterWindow.mStyleLoaded) << style;
         Fake().dialogs.messageAnswers.push_back({kNo, false});
-        ClickAsUser(converter.btConvert);
+        // A Yamaha style goes straight into a Yamaha destination.
+        if (DestinationModel != 33) ClickAsUser(converter.btConvert);
         Fake().dialogs.messageAnswers.clear();
         ClickAsUser(converter.btExit);
         Settle();
@@ -307,7 +326,8 @@ protected:
                 ++tally.refusedButChanged, outcome = "A MESSAGE, BUT MEMORY CHANGED";
             }
             if (outcome.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") == 0 || outcome.find("without") != std::string::npos)
-                tally.findings.push_back(damage.what + ": " + outcome + " | " + (told.empty() ? std::string("(no message)") : told.front()));
+                tally.findings.push_back(damage.what + ": " + outcome + " |" + after.Differences(before) + " | " +
+                                         (told.empty() ? std::string("(no message)") : told.front()));
             // Back to the work not saved for the next case; the last one is followed by a save.
             if (after != before && k < static_cast<int>(damages.size())) {
                 unsavedWork();
