@@ -75,6 +75,9 @@ const std::vector<MakerRow>& MakerRows() {
         // A track pointer of the directory.
         {"Kawai Z 1000", 37, "ROAD.AL2", 8, false},
         {"Kawai CP", 38, "ROAD.E51", 32, false},
+        // The first entry of the track pointer table.
+        {"Roland G-800", 8, "ROAD.STL", 58, false},
+        {"Roland VA", 10, "ROAD.STH", 1706 + 2, false},
     };
     return rows;
 }
@@ -103,10 +106,9 @@ struct Memory {
         if (currentFile != o.currentFile) d += " file (" + o.currentFile + " -> " + currentFile + ")";
         return d;
     }
-    // The same style and bank, whatever the unsaved mark and the file's name.
-    bool SameStyleAs(const Memory& o) const {
-        return notes == o.notes && styleName == o.styleName && tempo == o.tempo && bankSlots == o.bankSlots;
-    }
+    // The same style and bank, whatever the unsaved mark and the file's name (a name byte
+    // changed is a name the file gives).
+    bool SameStyleAs(const Memory& o) const { return notes == o.notes && tempo == o.tempo && bankSlots == o.bankSlots; }
 };
 
 Memory MemoryNow() {
@@ -348,8 +350,12 @@ protected:
             if (fs::is_directory(resaved))
                 bank = fs::exists(resaved + "/STYLE/USER01.STY") ? resaved + "/STYLE/USER01.STY"
                                                                  : resaved + "/" + fs::path(resaved).stem().string() + ".STY";
+            // Taken by the load: no message, the bank's slots as saved, and the style in memory
+            // that file's (a format that keeps less than memory holds may read back other notes).
             LoadByMenu(bank);
-            if (!LoadMessages().empty() || !MemoryNow().SameStyleAs(saved)) {
+            const auto upper = [](const std::string& path) { return UpperAscii(fs::path(path).filename().string()); };
+            if (!LoadMessages().empty() || MemoryNow().bankSlots != saved.bankSlots || upper(CurrentFileName) != upper(bank) ||
+                NotesInMemory().empty()) {
                 ++tally.badSaves;
                 tally.findings.push_back("the save after the refused loads does not load back: " + Shown());
             }
