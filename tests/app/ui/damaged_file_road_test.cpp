@@ -78,6 +78,13 @@ const std::vector<MakerRow>& MakerRows() {
         // The first entry of the track pointer table.
         {"Roland G-800", 8, "ROAD.STL", 58, false},
         {"Roland VA", 10, "ROAD.STH", 1706 + 2, false},
+        // Bytes of the style name (a name the file gives is loaded as it is).
+        {"GEM WK2/3", 16, "ROAD.U01", 8, false},
+        {"Wersi Pegasus", 20, "ROAD.STY", 8, false},
+        {"Wersi Pegasus 2", 21, "ROAD.STE", 8, false},
+        {"Wersi OAS", 22, "ROAD.sto", 8, false},
+        {"Solton MS 40", 24, "ROAD.PAT", 8, false},
+        {"Ketron X1", 25, "ROAD.PAT", 8, false},
     };
     return rows;
 }
@@ -169,10 +176,9 @@ protected:
         AnswerFileDialog(style);
         ClickAsUser(converter.btSourceFormat[5]);
         ASSERT_TRUE(StyleConverterWindow.mStyleLoaded) << style;
-        Fake().dialogs.messageAnswers.push_back({kNo, false});
-        // A Yamaha style goes straight into a Yamaha destination.
+        // A Yamaha style goes straight into a Yamaha destination. No conversion here replaces
+        // work not saved: what the conversion asks is answered with its default.
         if (DestinationModel != 33) ClickAsUser(converter.btConvert);
-        Fake().dialogs.messageAnswers.clear();
         ClickAsUser(converter.btExit);
         Settle();
     }
@@ -312,8 +318,9 @@ protected:
                             Fake().dialogs.fileRequests.size() - requests, Shown().c_str());
             const Memory after = MemoryNow();
             bool named = false;
-            const std::string chosenName = fs::path(chosen).filename().string();
-            for (const std::string& text : told) named = named || text.find(chosenName) != std::string::npos;
+            // The file's name as the user chose it, in any case (a message may show it upper-cased).
+            const std::string chosenName = UpperAscii(fs::path(chosen).filename().string());
+            for (const std::string& text : told) named = named || UpperAscii(text).find(chosenName) != std::string::npos;
             std::string outcome;
             if (after == before) {
                 if (named) ++tally.refusedNamingFile, outcome = "refused, naming the file";
