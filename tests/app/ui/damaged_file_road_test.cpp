@@ -85,6 +85,7 @@ const std::vector<MakerRow>& MakerRows() {
         {"Wersi OAS", 22, "ROAD.sto", 8, false},
         {"Solton MS 40", 24, "ROAD.PAT", 8, false},
         {"Ketron X1", 25, "ROAD.PAT", 8, false},
+        {"Technics KN5000", 5, "ROAD", 8, false},
     };
     return rows;
 }
@@ -360,7 +361,8 @@ protected:
             // Taken by the load: no message, the bank's slots as saved, and the style in memory
             // that file's (a format that keeps less than memory holds may read back other notes).
             LoadByMenu(bank);
-            const auto upper = [](const std::string& path) { return UpperAscii(fs::path(path).filename().string()); };
+            // A file set (Technics) names its files alike: the load ends on the last it reads.
+            const auto upper = [](const std::string& path) { return UpperAscii(fs::path(path).stem().string()); };
             if (!LoadMessages().empty() || MemoryNow().bankSlots != saved.bankSlots || upper(CurrentFileName) != upper(bank) ||
                 NotesInMemory().empty()) {
                 ++tally.badSaves;
