@@ -292,7 +292,17 @@ bool LoadGemImages(const std::vector<std::uint8_t>& image, const std::vector<std
         }
         for (long i = 0; i < 256; ++i) ComposerParaTable.At(0, i) = i < static_cast<long>(image.size()) ? image[static_cast<std::size_t>(i)] : 0;
     } else {
-        if (!ReadGemBankHeader(header, FileSize) || GemBlockOffset[0] != 0 || GemBlockOffset[4] < 0) {
+        // The directory's blocks follow each other through the whole bank: bytes behind the
+        // last block it lists (other than zero padding) belong to blocks a damaged or cut
+        // directory has lost.
+        const auto blocksCover = [&image] {
+            std::int64_t covered = 0;
+            for (const std::int32_t n : GemBlockSize) covered += n;
+            for (std::size_t i = static_cast<std::size_t>(std::min<std::int64_t>(covered, static_cast<std::int64_t>(image.size()))); i < image.size(); ++i)
+                if (image[i] != 0) return false;
+            return true;
+        };
+        if (!ReadGemBankHeader(header, FileSize) || GemBlockOffset[0] != 0 || GemBlockOffset[4] < 0 || !blocksCover()) {
             LogError("GEM bank " + headerPath + ": the block directory does not match the bank");
             ShowMessage(48, MessageTexts[201] + "|" + GetFileName(headerPath));
             return finish(false);
