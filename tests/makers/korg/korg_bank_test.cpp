@@ -552,9 +552,14 @@ TEST_F(KorgBank, ADamagedBankIsRefusedWholeAndTheBankInMemoryStays) {
         Bytes bank = good;
         c.damage(bank);
         const KorgBankCheck check = CheckKorgBank(bank, 12);
-        if (c.fault == KorgBankFault::None) EXPECT_NE(check.fault, KorgBankFault::None);
-        else EXPECT_EQ(check.fault, c.fault) << check.detail;
-        if (c.style != -2) EXPECT_EQ(check.style, c.style) << check.detail;
+        if (c.fault == KorgBankFault::None) {
+            EXPECT_NE(check.fault, KorgBankFault::None);
+        } else {
+            EXPECT_EQ(check.fault, c.fault) << check.detail;
+        }
+        if (c.style != -2) {
+            EXPECT_EQ(check.style, c.style) << check.detail;
+        }
 
         const std::string path = out_.File("DAMAGED.STY");
         WriteFile(path, bank);
@@ -565,7 +570,9 @@ TEST_F(KorgBank, ADamagedBankIsRefusedWholeAndTheBankInMemoryStays) {
         const std::string& told = Fake().dialogs.messages[0].text;
         EXPECT_NE(told.find(path), std::string::npos) << told;
         EXPECT_NE(told.find("Nothing was loaded"), std::string::npos) << told;
-        if (c.fault == KorgBankFault::CutShort) EXPECT_NE(told.find("cut short"), std::string::npos) << told;
+        if (c.fault == KorgBankFault::CutShort) {
+            EXPECT_NE(told.find("cut short"), std::string::npos) << told;
+        }
         EXPECT_EQ(BankStyleNames, names);
         EXPECT_TRUE(slotFiles() == files) << "a slot file changed";
         EXPECT_EQ(CurrentFileName, out_.Path() + "/MEMORY.STY");
@@ -593,6 +600,27 @@ TEST_F(KorgBank, ADamagedBankIsRefusedWholeAndTheBankInMemoryStays) {
     WriteFile(out_.File("GOOD.STY"), good);
     EXPECT_TRUE(LoadKorgStyleBankFile(out_.File("GOOD.STY")));
     EXPECT_EQ(TrimBlanks(BankStyleNames[5]), "SIXTH");
+}
+
+// A bank whose slot would not read back (a slot file the decoder cannot read) is not written,
+// and the save says which style.
+TEST_F(KorgBank, ASaveNeverWritesABankItsLoadRefuses) {
+    Destination(12);
+    StoreStyle(0, "FIRST", 40);
+    const Bytes bad = RecordWithoutTrackEnd("BROKEN");
+    WriteFile(KorgSlotPath(3), bad);
+    KorgSlotSizes[3] = static_cast<std::int32_t>(bad.size());
+    BankStyleNames[3] = "BROKEN";
+    SelectedStyleIndex = 0;
+    Fake().dialogs.messages.clear();
+    EXPECT_FALSE(Save(out_.File("BROKEN.STY")));
+    EXPECT_FALSE(std::filesystem::exists(out_.File("BROKEN.SET/BROKEN.STY")));
+    ASSERT_FALSE(Fake().dialogs.messages.empty());
+    EXPECT_NE(Fake().dialogs.messages.back().text.find("style 04 does not read"), std::string::npos) << Fake().dialogs.messages.back().text;
+    // Without it the bank is written.
+    KorgSlotSizes[3] = kKorgEmptyI30Record;
+    WriteFile(KorgSlotPath(3), Bytes(kKorgEmptyI30Record, 0));
+    EXPECT_TRUE(Save(out_.File("GOOD.STY")));
 }
 
 // Every prefix of a bank is refused by the whole read (a bank ends with its last style),
