@@ -22,6 +22,7 @@
 
 #include "common/fake_platform.h"
 #include "common/message_box.h"
+#include "common/platform.h"
 #include "common/status_line.h"
 #include "common/strings.h"
 #include "converter/converter_window_state.h"
@@ -173,7 +174,7 @@ protected:
     void ConvertInto(const std::string& style, int slot) {
         F_StyleConverter& converter = OpenConverter();
         if (DestinationModel >= 11 && DestinationModel <= 13) ChooseBankSlot(slot);
-        AnswerPopupMenu(QStringLiteral("4 Variations"));
+        AnswerPopupMenu(QStringLiteral("4 Vari"));   // "4 Variations", "4 Variationen"
         AnswerFileDialog(style);
         ClickAsUser(converter.btSourceFormat[5]);
         ASSERT_TRUE(StyleConverterWindow.mStyleLoaded) << style;
@@ -395,6 +396,41 @@ TEST_F(DamagedFileRoad, ADamagedFileIsRefusedWholeAndTheWorkInMemoryStays) {
         EXPECT_EQ(t.refusedSilently, 0);
         EXPECT_EQ(t.badSaves, 0);
         EXPECT_GT(t.refusedNamingFile, 0);
+    }
+}
+
+// The refusal is told in the language chosen: a cut i30 bank and a PA-80 set whose first bank
+// file is cut, loaded in German.
+TEST_F(DamagedFileRoad, TheRefusalSpeaksTheLanguageChosen) {
+    const std::vector<std::string> styles = {CopyOfStyle("KoolShuffle.STY"), CopyOfStyle("8Beat.T160.STY")};
+    for (const std::string& s : styles)
+        if (s.empty()) GTEST_SKIP() << "no shared test data";
+    Host().settings->Save("Quintaverde 2000", "Common", "Language", "Deutsch");
+    Start();
+    ASSERT_EQ(LanguageName, "Deutsch");
+    ASSERT_EQ(MessageTexts[89].rfind("Es wurde nichts geladen", 0), 0u) << MessageTexts[89];
+    for (const int model : {12, 13}) {
+        SCOPED_TRACE(model);
+        Choose(3, ConfigKeyOf(model));
+        ASSERT_EQ(DestinationModel, model);
+        ConvertInto(styles[0], 0);
+        const std::string folder = Home().Path() + "/de" + std::to_string(model);
+        fs::create_directories(folder);
+        AnswerFileDialog(folder + "/ROAD");
+        Choose(0, "sav_kn");
+        const std::string saved = folder + "/ROAD.SET";
+        ASSERT_TRUE(fs::is_directory(saved)) << Shown();
+        const std::string bank = model == 13 ? saved + "/STYLE/USER01.STY" : saved + "/ROAD.STY";
+        Bytes bytes = FileBytes(bank);
+        bytes.resize(bytes.size() / 2);
+        WriteBytes(bank, bytes);
+        ConvertInto(styles[1], 0);
+        LoadByMenu(bank);
+        const std::vector<std::string> told = LoadMessages();
+        ASSERT_EQ(told.size(), 1u) << Shown();
+        EXPECT_NE(told[0].find(FilledMessageText(86, {model == 13 ? MessageTexts[91] : std::string()}).substr(0, 20)), std::string::npos) << told[0];
+        EXPECT_NE(told[0].find(MessageTexts[89]), std::string::npos) << told[0];
+        EXPECT_TRUE(StyleChangedSinceKept()) << "the work not saved counts as saved";
     }
 }
 
