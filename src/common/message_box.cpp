@@ -301,6 +301,27 @@ void TellNotOfTheChosenModel(const std::string& path, const std::string& recogni
     ShowMessage(48, (name.empty() ? std::string() : name + "|") + MessageTexts[kNotOfTheChosenModelText] + "|" + recognisedAs);
 }
 
+void TellFileRefused(const std::string& chosenPath, const std::string& damagedFile, FileFault fault,
+                     const std::string& what, const std::string& code) {
+    constexpr int kCutShortText = 86;
+    constexpr int kNotABankText = 87;
+    constexpr int kStyleUnreadableText = 88;
+    constexpr int kNothingLoadedText = 89;
+    constexpr int kStyleText = 90;
+    constexpr int kWhatItListsText = 91;
+    std::string reason;
+    switch (fault) {
+    case FileFault::CutShort:
+        reason = FilledMessageText(kCutShortText, {what.empty() ? FilledMessageText(kWhatItListsText, {}) : FilledMessageText(kStyleText, {what})});
+        break;
+    case FileFault::NotThisModel: reason = FilledMessageText(kNotABankText, {what}); break;
+    case FileFault::StyleUnreadable: reason = FilledMessageText(kStyleUnreadableText, {what}); break;
+    }
+    if (!code.empty()) reason += " (" + code + ")";
+    const std::string inside = damagedFile.empty() || damagedFile == chosenPath ? std::string() : GetFileName(damagedFile) + ": ";
+    ShowMessage(48, chosenPath + "|" + inside + reason + "|" + FilledMessageText(kNothingLoadedText, {}));
+}
+
 bool TellIfFileIsEmpty(const std::string& path) {
     constexpr std::size_t kFileIsEmptyText = 200;
     std::error_code ec;

@@ -52,6 +52,18 @@ std::int16_t ShowMessage(const MessageArg& icon, const std::string& text, int de
 // program knows, naming the file and what it was recognised as.
 void TellNotOfTheChosenModel(const std::string& path, const std::string& recognisedAs);
 
+// What is wrong with a file that a load refuses whole.
+enum class FileFault {
+    CutShort,         // it ends before what it lists: `what` names that (a style), or is empty
+    NotThisModel,     // its own list does not match what it holds: `what` is the model's name
+    StyleUnreadable,  // a style of it does not read: `what` names the style
+};
+// Tells the user that the load of `chosenPath` was refused and that nothing in memory changed:
+// the file chosen, the file inside it that is damaged where that is another one (a bank file
+// of a set), what is wrong in words, and the reader's own code in brackets where it has one.
+void TellFileRefused(const std::string& chosenPath, const std::string& damagedFile, FileFault fault,
+                     const std::string& what, const std::string& code = std::string());
+
 // Where the file at `path` is empty, tells the user so, naming the file, and returns true.
 bool TellIfFileIsEmpty(const std::string& path);
 

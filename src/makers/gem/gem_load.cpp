@@ -232,7 +232,37 @@ bool LoadGemStyleFile(const std::string& chosen) {
 }
 
 bool LoadGemImages(const std::vector<std::uint8_t>& image, const std::vector<std::uint8_t>& header, const std::string& chosen) {
-    const auto finish = [](bool result) {
+    // A file that turns out damaged part way leaves the style in memory as it was: its tracks,
+    // its header bytes and kept bank blocks (which a save writes back), its name, tempo and meter.
+    struct Kept {
+        EventBuffer style = StyleData;
+        ByteTable2D composer = ComposerParaTable;
+        std::string name = StyleName;
+        std::int16_t tempo = DestinationTempo;
+        TimeSignature signature = DestinationTimeSignature;
+        std::int16_t barTicks = BarTicks;
+        std::array<std::string, 33> blocks = GemStyleNames;
+        std::array<std::int32_t, 65> offsets = GemBlockOffset;
+        std::array<std::int32_t, 65> sizes = GemBlockSize;
+        std::vector<std::uint8_t> work = WorkBuffer;
+        std::int32_t fileSize = FileSize;
+        void Restore() const {
+            StyleData = style;
+            ComposerParaTable = composer;
+            StyleName = name;
+            DestinationTempo = tempo;
+            DestinationTimeSignature = signature;
+            BarTicks = barTicks;
+            GemStyleNames = blocks;
+            GemBlockOffset = offsets;
+            GemBlockSize = sizes;
+            WorkBuffer = work;
+            FileSize = fileSize;
+        }
+    };
+    const Kept kept;
+    const auto finish = [&kept](bool result) {
+        if (!result) kept.Restore();
         SetMousePointer(0);
         ShowStatus(-1);
         return result;
@@ -262,7 +292,17 @@ bool LoadGemImages(const std::vector<std::uint8_t>& image, const std::vector<std
         }
         for (long i = 0; i < 256; ++i) ComposerParaTable.At(0, i) = i < static_cast<long>(image.size()) ? image[static_cast<std::size_t>(i)] : 0;
     } else {
-        if (!ReadGemBankHeader(header, FileSize) || GemBlockOffset[0] != 0 || GemBlockOffset[4] < 0) {
+        // The directory's blocks follow each other through the whole bank: bytes behind the
+        // last block it lists (other than zero padding) belong to blocks a damaged or cut
+        // directory has lost.
+        const auto blocksCover = [&image] {
+            std::int64_t covered = 0;
+            for (const std::int32_t n : GemBlockSize) covered += n;
+            for (std::size_t i = static_cast<std::size_t>(std::min<std::int64_t>(covered, static_cast<std::int64_t>(image.size()))); i < image.size(); ++i)
+                if (image[i] != 0) return false;
+            return true;
+        };
+        if (!ReadGemBankHeader(header, FileSize) || GemBlockOffset[0] != 0 || GemBlockOffset[4] < 0 || !blocksCover()) {
             LogError("GEM bank " + headerPath + ": the block directory does not match the bank");
             ShowMessage(48, MessageTexts[201] + "|" + GetFileName(headerPath));
             return finish(false);
@@ -311,7 +351,6 @@ bool LoadGemImages(const std::vector<std::uint8_t>& image, const std::vector<std
                     if (n < 0) {
                         LogError("GEM file " + filePath + ": part " + std::to_string(p) + " cannot be read");
                         ShowMessage(48, MessageTexts[201] + "|" + GetFileName(filePath));
-                        ShapeStyleBuffer();
                         return finish(false);
                     }
                 }
@@ -319,10 +358,7 @@ bool LoadGemImages(const std::vector<std::uint8_t>& image, const std::vector<std
                     ClearStyleTrack(p, static_cast<std::uint8_t>(column));
                 } else {
                     SetEndMarker(GemTrackEvents, n, static_cast<std::uint8_t>(column));
-                    if (!PutStyleTrack(GemTrackEvents, n + 1, p, v, t)) {
-                        ShapeStyleBuffer();
-                        return finish(false);
-                    }
+                    if (!PutStyleTrack(GemTrackEvents, n + 1, p, v, t)) return finish(false);
                 }
             }
             for (std::uint8_t t = 0; t < TracksPerChord; ++t) {

@@ -302,6 +302,11 @@ std::int16_t ReadPart(const KawaiReadContext& c, std::uint8_t part) {
                 bool hasNotes = false;
                 const std::int32_t pointer =
                     GetKawaiTrackPointer(c.image, part, t, static_cast<std::uint8_t>(g), c.sourceModel, false);
+                // A CP file marks a track it leaves out with a pointer past the track area; a
+                // Z1000 file points every track of its directory at a block, so such a pointer
+                // there is damage, not an empty track.
+                const std::int32_t pointerAt = KawaiPointerPosition(c.sourceModel, part, t, static_cast<std::uint8_t>(g));
+                if (pointerAt >= 0 && pointer < 0) Require(cp, "track pointer outside the file's track area", static_cast<std::size_t>(pointerAt));
                 if (pointer >= 0) {
                     TrackDecoder decoder(c, part, static_cast<std::uint8_t>(g), t);
                     count = decoder.Decode(static_cast<std::size_t>(area) + static_cast<std::size_t>(pointer), trackLength,

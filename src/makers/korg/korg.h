@@ -241,6 +241,24 @@ std::string KorgSlotPath(std::int32_t slot);
 // The title of File > Load's dialog: which bank it asks for and that it becomes the
 // destination (or goes into it, across the variants).
 std::string KorgLoadTitle();
+// What is wrong with an i-series bank image, as the bank loader would spread it over the
+// slots: nothing, a style that reaches past the end, a directory that does not match what
+// follows it (also bytes other than padding behind the last style), or a style whose record
+// does not read (too short for its header, a track that points outside it or does not decode).
+enum class KorgBankFault { None, CutShort, NotABank, StyleUnreadable };
+struct KorgBankCheck {
+    KorgBankFault fault = KorgBankFault::None;
+    int style = -1;          // the bank's style (0-based) concerned, -1 for the bank itself
+    std::string name;        // that style's name as the bank lists it, blanks trimmed
+    std::string detail;      // for the error log: what is wrong and where
+};
+// Reads the whole bank of model 11 or 12 without touching anything in memory.
+KorgBankCheck CheckKorgBank(std::span<const std::uint8_t> bank, std::uint8_t fileModel);
+// Whether the track block at trackPosition of an i-series record decodes (korg_decode.cpp);
+// scratch receives the events. Nothing else is touched.
+bool KorgTrackReads(std::span<const std::uint8_t> record, std::int64_t trackPosition, std::int32_t layoutShift,
+                    EventList& scratch);
+
 // LoadKorgStyleBank: template, File > Load, reference load; true when loaded.
 bool LoadKorgStyleBank();
 // The same for a bank given by its path (no dialog).

@@ -419,6 +419,104 @@ std::string KorgLoadTitle() {
            (same ? std::string("as the destination") : "into the " + device(KorgDeviceName) + " destination");
 }
 
+namespace {
+
+// Whether every track of an i-series record decodes: each track block lies behind the
+// record's header, inside the record, and reads to its end.
+bool KorgRecordReads(std::span<const std::uint8_t> record, std::int32_t shift, std::string& why) {
+    const std::int32_t headerSize = kKorgRecordHeaderBytes + shift;
+    if (static_cast<std::int64_t>(record.size()) < headerSize) {
+        why = std::to_string(record.size()) + " bytes, shorter than its header of " + std::to_string(headerSize);
+        return false;
+    }
+    EventList scratch;
+    for (int p = 0; p < kKorgParts; ++p)
+        for (int g = 0; g < 6 && (g < 2 || p < 4); ++g)
+            for (int t = 0; t < kKorgTracks; ++t) {
+                const std::int32_t entry = shift + KorgTrackEntryOffset(p, g, t);
+                const std::int32_t start = KorgWord(record, entry);
+                const std::int32_t next = KorgWord(record, entry + 2);
+                if (start == next) continue;
+                if (start < headerSize || start >= static_cast<std::int64_t>(record.size())) {
+                    why = "part " + std::to_string(p) + ", chord group " + std::to_string(g) + ", track " + std::to_string(t) +
+                          " starts at " + std::to_string(start) + ", outside the record's " + std::to_string(record.size()) + " bytes";
+                    return false;
+                }
+                if (!KorgTrackReads(record, start, shift, scratch)) {
+                    why = "part " + std::to_string(p) + ", chord group " + std::to_string(g) + ", track " + std::to_string(t) +
+                          " at " + std::to_string(start) + " does not decode";
+                    return false;
+                }
+            }
+    return true;
+}
+
+std::string BankStyleName(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t length) {
+    std::string name;
+    for (std::size_t c = 0; c < length && at + c < bytes.size(); ++c) name += bytes[at + c] == 0 ? ' ' : static_cast<char>(bytes[at + c]);
+    return TrimBlanks(name);
+}
+
+// Bytes behind the last style are only padding when they are all zero.
+bool OnlyPaddingFrom(std::span<const std::uint8_t> bank, std::int64_t at) {
+    for (std::size_t i = static_cast<std::size_t>(std::max<std::int64_t>(at, 0)); i < bank.size(); ++i)
+        if (bank[i] != 0) return false;
+    return true;
+}
+
+}  // namespace
+
+KorgBankCheck CheckKorgBank(std::span<const std::uint8_t> bank, std::uint8_t fileModel) {
+    KorgBankCheck check;
+    const auto fail = [&check](KorgBankFault fault, int style, std::string name, std::string detail) {
+        check.fault = fault;
+        check.style = style;
+        check.name = std::move(name);
+        check.detail = std::move(detail);
+        return check;
+    };
+    const bool i3 = fileModel == kKorgI3Model;
+    if (!i3 && fileModel != kKorgI30Model) return fail(KorgBankFault::NotABank, -1, {}, "not an i-series bank");
+    const std::int32_t header = i3 ? kKorgI3BankHeader : kKorgI30BankHeader;
+    if (static_cast<std::int64_t>(bank.size()) < header)
+        return fail(KorgBankFault::CutShort, -1, {}, std::to_string(bank.size()) + " bytes, shorter than the bank's header of " + std::to_string(header));
+    const std::int32_t shift = KorgLayoutShift(fileModel);
+    std::int64_t p = header;
+    const int slots = i3 ? kKorgI3Slots : kKorgI30Slots;
+    for (int i = 0; i < slots; ++i) {
+        std::int64_t size = 0;
+        if (i3) {
+            size = KorgWord(bank, kKorgI3DirectoryAt + 6 * i + 4);
+            // Every style of an i1-i5 bank has a record, an empty one its header alone.
+            if (size < kKorgRecordHeaderBytes)
+                return fail(KorgBankFault::NotABank, i, BankStyleName(bank, static_cast<std::size_t>(kKorgI3NamesAt + 10 * i), 10),
+                            "style " + std::to_string(i + 1) + " is listed with " + std::to_string(size) + " bytes, less than a record's header");
+        } else {
+            const std::uint8_t used = bank[static_cast<std::size_t>(kKorgDirectoryAt + 4 * i)];
+            if (used > 1)
+                return fail(KorgBankFault::NotABank, i, {}, "the directory entry of style " + std::to_string(i + 1) + " is marked " + std::to_string(used));
+            size = KorgWord(bank, kKorgDirectoryAt + 4 * i + 1);
+            if (used == 0 || size < 1) continue;
+        }
+        const std::string name = i3 ? BankStyleName(bank, static_cast<std::size_t>(kKorgI3NamesAt + 10 * i), 10)
+                                    : BankStyleName(bank, static_cast<std::size_t>(p), 16);
+        if (p + size > static_cast<std::int64_t>(bank.size()))
+            return fail(KorgBankFault::CutShort, i, name,
+                        "style " + std::to_string(i + 1) + " at " + std::to_string(p) + " claims " + std::to_string(size) + " bytes, " +
+                            std::to_string(static_cast<std::int64_t>(bank.size()) - p) + " left");
+        const auto record = bank.subspan(static_cast<std::size_t>(p), static_cast<std::size_t>(size));
+        // A short record of an i30-i50 bank is an empty slot.
+        std::string why;
+        if ((i3 || size >= kKorgShortRecord) && !KorgRecordReads(record, shift, why))
+            return fail(KorgBankFault::StyleUnreadable, i, name, "style " + std::to_string(i + 1) + " at " + std::to_string(p) + ": " + why);
+        p += size;
+    }
+    if (!OnlyPaddingFrom(bank, p))
+        return fail(KorgBankFault::NotABank, -1, {},
+                    std::to_string(static_cast<std::int64_t>(bank.size()) - p) + " bytes follow the last style at " + std::to_string(p));
+    return check;
+}
+
 bool LoadKorgStyleBank() {
     if (DestinationModel == kKorgPa80Model) return LoadPa80Destination();
     if (!IsKorgIModel(DestinationModel)) {
@@ -469,6 +567,13 @@ bool LoadKorgStyleBankFile(const std::string& path) {
     };
     if (!IsFile(path)) return finish(false);
     EnsureWorkFolder();
+    // A refused file leaves the bank in memory as it was, its name included (a save then
+    // still proposes that bank's name).
+    const std::string fileBefore = CurrentFileName;
+    const auto refuse = [&finish, &fileBefore] {
+        CurrentFileName = fileBefore;
+        return finish(false);
+    };
     CurrentFileName = UpperFileName(path);
     if (!ReferenceLoad) LastLoadedFile = CurrentFileName;
     SetMousePointer(11);
@@ -483,17 +588,32 @@ bool LoadKorgStyleBankFile(const std::string& path) {
     const std::int32_t size = LoadFileToMemory(path);
     FileSize = size;
     // A failed read has shown its own message; an empty file is told as such.
-    if (size < 0 || (size == 0 && TellIfFileIsEmpty(path))) return finish(false);
+    if (size < 0 || (size == 0 && TellIfFileIsEmpty(path))) return refuse();
     const std::vector<std::uint8_t> bank(FileBuffer.begin(), FileBuffer.begin() + std::min<std::size_t>(FileBuffer.size(), static_cast<std::size_t>(size)));
     FileModel = DetectFileFormat(bank);
     const bool mFile = KorgMFile != 0;
     if ((FileModel != SourceModel && TemplateLoad == 0) || !IsKorgIModel(FileModel)) {
         TellNotOfTheChosenModel(path, ModelName(FileModel));
-        return finish(false);
+        return refuse();
     }
     // A template of the other variant is read as what it is.
     if (TemplateLoad != 0) SourceModel = FileModel;
     ShowStatus(132);
+    // The whole bank is read before anything of the bank in memory changes: a bank of which
+    // a style cannot be read is refused whole.
+    if (TemplateLoad == 0 && extension != ".PRG") {
+        const KorgBankCheck check = CheckKorgBank(bank, FileModel);
+        if (check.fault != KorgBankFault::None) {
+            LogError("Korg bank " + path + " refused: " + check.detail);
+            const std::string style =
+                check.style < 0 ? std::string() : std::to_string(check.style + 101).substr(1) + (check.name.empty() ? std::string() : " (" + check.name + ")");
+            const FileFault fault = check.fault == KorgBankFault::CutShort   ? FileFault::CutShort
+                                    : check.fault == KorgBankFault::NotABank ? FileFault::NotThisModel
+                                                                             : FileFault::StyleUnreadable;
+            TellFileRefused(path, std::string(), fault, fault == FileFault::NotThisModel ? ModelName(FileModel) : style);
+            return refuse();
+        }
+    }
     if (StyleSlotNames.size() <= CurrentStyleSlot) StyleSlotNames.resize(CurrentStyleSlot + 1u);
     StyleSlotNames[CurrentStyleSlot] = GetFileName(CurrentFileName, true);
     KorgBankFromTemplate = TemplateLoad != 0;
@@ -510,9 +630,10 @@ bool LoadKorgStyleBankFile(const std::string& path) {
     Placement place;
     const auto mismatch = [&] {
         ShowMessage(48, MessageTexts[42] + "|" + (mFile ? "Korg i40, i50" : "Korg i30"), 1, 0);
-        return finish(false);
+        return refuse();
     };
     const auto cancelled = [&](int first, int last, bool rename) {
+        CurrentFileName = fileBefore;
         ShowStatus(-1);
         SetMousePointer(0);
         RestoreBackups(first, last, rename);
@@ -944,8 +1065,18 @@ bool SaveKorgStyleBank() {
         }
         return true;
     };
-    steps.build = [&bank, model](const std::string&) {
+    steps.build = [&bank, model](const std::string& chosen) {
         bank = AssembleKorgBank(model);
+        if (bank.empty()) return 0;
+        // A bank that its own load would refuse is never written as saved.
+        const KorgBankCheck check = CheckKorgBank(bank, model);
+        if (check.fault != KorgBankFault::None) {
+            LogError("Korg bank " + chosen + " not written, it would not load back: " + check.detail);
+            constexpr int kBankNotWrittenText = 92;
+            ShowMessage(48, FilledMessageText(kBankNotWrittenText, {check.style < 0 ? std::string("-") : std::to_string(check.style + 101).substr(1)}), 1, 0);
+            bank.clear();
+            return 0;
+        }
         return static_cast<std::int32_t>(bank.size());
     };
     steps.write = [&bank](const std::string& chosen, std::int32_t) { return WriteWhole(chosen, bank); };

@@ -28,9 +28,10 @@ int PitchClass(int note) { return ((note % 12) + 12) % 12; }
 class Decoder {
 public:
     Decoder(std::span<const std::uint8_t> bytes, std::int64_t recordStart, EventList& out, std::uint8_t part,
-            std::uint8_t chordGroup, std::uint8_t track, std::int32_t shift, std::int32_t transposition)
+            std::uint8_t chordGroup, std::uint8_t track, std::int32_t shift, std::int32_t transposition, bool checkOnly = false)
         : bytes_(bytes), recordStart_(recordStart), out_(out), part_(part), group_(chordGroup), track_(track),
-          shift_(shift), transposition_(transposition), import_(!IsKorgIModel(DestinationModel)) {}
+          shift_(shift), transposition_(transposition), import_(!checkOnly && !IsKorgIModel(DestinationModel)),
+          checkOnly_(checkOnly) {}
 
     KorgDecodeResult Run(std::int64_t position, std::int32_t requiredLength) {
         KorgDecodeResult result;
@@ -189,7 +190,7 @@ private:
             // one, even before the first note, keeps its time.
             if (!import_ && !noteWritten_ && time == 0) {
                 const int slot = group_ * TracksPerChord + track_;
-                if (StyleHeaders.Contains(part_, slot)) {
+                if (!checkOnly_ && StyleHeaders.Contains(part_, slot)) {
                     StyleHeaders(part_, slot).Sound = e.b2;
                     StyleHeaders(part_, slot).BankSelectLsb = e.b3;
                 }
@@ -260,6 +261,9 @@ private:
     std::int32_t shift_;
     std::int32_t transposition_;
     bool import_;
+    // A check of a bank before it is loaded: the track is read as the destination reads it,
+    // and nothing of the style in memory is touched.
+    bool checkOnly_;
     bool programPlaced_ = false;
     bool noteWritten_ = false;
     std::int32_t currentProgram_ = 0;
@@ -274,6 +278,12 @@ KorgDecodeResult DecodeKorgTrack(std::span<const std::uint8_t> bytes, std::int64
                                  std::int32_t layoutShift, std::int32_t transposition) {
     Decoder decoder(bytes, recordStart, events, part, chordGroup, track, layoutShift, transposition);
     return decoder.Run(trackPosition, requiredLength);
+}
+
+bool KorgTrackReads(std::span<const std::uint8_t> record, std::int64_t trackPosition, std::int32_t layoutShift,
+                    EventList& scratch) {
+    Decoder decoder(record, 0, scratch, 0, 0, 0, layoutShift, 0, true);
+    return decoder.Run(trackPosition, 0).count >= 0;
 }
 
 }  // namespace qv

@@ -343,18 +343,48 @@ bool LoadPa80StyleBank(const std::string& path) {
     TracksPerChord = 8;
     EnsureWorkFolder();
     SetMousePointer(11);
+    // The status line names the bank being loaded.
+    const std::string fileBefore = CurrentFileName;
+    if (TemplateLoad == 0) CurrentFileName = path;
     ShowStatus(132);
-    // A file that is no PA80 bank is refused before the bank in memory loses its work files.
+    const auto refuse = [&finish, &fileBefore] {
+        CurrentFileName = fileBefore;
+        return finish(false);
+    };
+    // A file that is no PA80 bank, or a set of which a bank or a style does not read, is
+    // refused whole before the bank in memory loses its work files.
     if (TemplateLoad == 0) {
         const std::vector<std::uint8_t> image = ReadBytes(path);
         const std::uint8_t kind = image.empty() ? 0 : DetectFileFormat(image);
         if (image.empty()) {
             ShowMessage(48, MessageTexts[0] + path + MessageTexts[1], 1, 0);
-            return finish(false);
+            return refuse();
         }
         if (kind != 13) {
             TellNotOfTheChosenModel(path, ModelName(kind));
-            return finish(false);
+            return refuse();
+        }
+        std::vector<Pa80BankImage> banks;
+        for (const std::string& file : Pa80SetBankFiles(path)) {
+            std::vector<std::uint8_t> bytes = ReadBytes(file);
+            // An empty or unreadable later bank file ends the set, as the set reading does.
+            if (bytes.empty() && !banks.empty()) break;
+            banks.push_back({file, std::move(bytes)});
+        }
+        const Pa80SetCheck check = CheckPa80Set(banks, KorgWorkFolderPath);
+        if (check.fault != Pa80SetFault::None) {
+            if (check.fault == Pa80SetFault::UnpackerFailed) {
+                ShowMessage(64, path + "|" + Pa80ExchangeFailureText(check.exchange, false), 1, 0);
+            } else {
+                const FileFault fault = check.fault == Pa80SetFault::CutShort   ? FileFault::CutShort
+                                        : check.fault == Pa80SetFault::NotABank ? FileFault::NotThisModel
+                                                                                : FileFault::StyleUnreadable;
+                std::string what = fault == FileFault::NotThisModel ? ModelName(13) : std::string();
+                if (check.slot >= 0)
+                    what = Pa80SlotListEntry(check.slot).substr(0, 5) + (check.name.empty() ? std::string() : " (" + check.name + ")");
+                TellFileRefused(path, check.file, fault, what, check.code);
+            }
+            return refuse();
         }
     }
     const Pa80SetReading reading = ReadPa80Set(path, KorgWorkFolderPath, TemplateLoad != 0);
@@ -366,7 +396,7 @@ bool LoadPa80StyleBank(const std::string& path) {
             else TellNotOfTheChosenModel(path, ModelName(reading.detectedModel));
         }
         FileSize = 0;
-        return finish(false);
+        return refuse();
     }
     if (reading.copyFailed) ShowMessage(64, "Error while saving temp file!", 1, 0);
     if (reading.saveSet) SaveSet = kTrue;
@@ -931,6 +961,21 @@ bool SavePa80StyleBank(const std::string& chosenPath) {
         chosen = (GetFolder(chosen).empty() ? std::string() : GetFolder(chosen) + "/") + name + "01.STY";
     }
     if (fs::exists(chosen, ec) && ShowMessage(48, MessageTexts[125], 1, 4) != 6) return finish(false);
+    // A set that its own load would refuse is never written as saved.
+    {
+        std::vector<Pa80BankImage> banks;
+        for (int n = 1; n <= (threeBanks ? 3 : 1); ++n) {
+            const std::string copy = FindInFolder(KorgWorkFolderPath, "PaTemp0" + std::to_string(n) + ".sty");
+            if (!copy.empty()) banks.push_back({copy, ReadBytes(copy)});
+        }
+        const Pa80SetCheck check = CheckPa80Set(banks, KorgWorkFolderPath);
+        if (check.fault != Pa80SetFault::None) {
+            constexpr int kBankNotWrittenText = 92;
+            if (check.fault == Pa80SetFault::UnpackerFailed) ShowMessage(64, Pa80ExchangeFailureText(check.exchange, true), 1, 0);
+            else ShowMessage(48, FilledMessageText(kBankNotWrittenText, {check.slot < 0 ? std::string("-") : Pa80SlotListEntry(check.slot).substr(0, 5)}), 1, 0);
+            return finish(false);
+        }
+    }
     bool result = false;
     std::string written;
     for (int n = 1; n <= (threeBanks ? 3 : 1); ++n) {

@@ -46,6 +46,30 @@ Pa80SetReading ReadPa80Set(const std::string& chosenPath, const std::string& wor
 // Style2F of the work folder, and nothing else.
 void RemovePa80WorkFiles(const std::string& workFolder);
 
+// ---- Checking a whole set before it replaces the bank in memory
+
+// The bank files the set reading takes for chosenPath, in order (one to three): the same
+// choice of the first file and of the 02 and 03 files beside it as ReadPa80Set makes.
+std::vector<std::string> Pa80SetBankFiles(const std::string& chosenPath);
+
+enum class Pa80SetFault {
+    None,
+    CutShort,         // a bank file ends before the length it gives
+    NotABank,         // a bank file's marks, length or entries are not a set's (also the unpacker's refusal)
+    StyleUnreadable,  // a listed style unpacks to files that do not read
+    UnpackerFailed,   // the unpacker could not be run or gave no answer: nothing is known of the set
+};
+struct Pa80SetCheck;
+struct Pa80BankImage {
+    std::string file;                 // the bank file the bytes come from (named in a refusal)
+    std::vector<std::uint8_t> bytes;
+};
+
+// Reads every bank of a set whole, each through the unpacker in a folder of its own inside
+// workFolder (removed afterwards), and every style it unpacks: nothing of the work folder's
+// bank copies or style folders is touched.
+Pa80SetCheck CheckPa80Set(const std::vector<Pa80BankImage>& banks, const std::string& workFolder);
+
 // ---- Exchange with the unpacker
 
 // Runs the unpacker with the argument vector (argv[0] its absolute path) in the folder and
@@ -67,6 +91,16 @@ struct Pa80ExchangeResult {
     std::string resultFile;   // for 1: the name of its result file ("Err3.txt"), or "Exit<code>"
     std::string program;      // for 3: the path the unpacker program was looked for at
     bool programMissing = false;  // for 3: nothing runnable is there at all (else: not executable)
+};
+
+struct Pa80SetCheck {
+    Pa80SetFault fault = Pa80SetFault::None;
+    std::string file;              // the bank file concerned
+    int slot = -1;                 // the style concerned (0-47), -1 for the bank file itself
+    std::string name;              // its name as the set lists it
+    std::string code;              // the unpacker's result ("Err3"), where it gave one
+    Pa80ExchangeResult exchange;   // the unpacker's answer, for UnpackerFailed
+    std::string detail;            // for the error log
 };
 
 // RunPa80Unpacker: one job on the bank copy "PaTemp0" + (bank + 1) + ".sty" of workFolder

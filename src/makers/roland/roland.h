@@ -68,6 +68,11 @@ void MapRolandSthToStl(std::vector<std::uint8_t>& image);
 // True when the file image, read as the given model's kind (.STL or .STH, not yet mapped),
 // stops before its tables end or holds a track whose pointer and size reach past its last byte.
 bool RolandImageIsCutShort(std::span<const std::uint8_t> image, std::uint8_t model);
+// The first entry of an .STL-layout pointer table (an .STH file once mapped to it) whose
+// track lies before the data area or has no end event within its data block (a block that
+// ends with the file may end without one); -1 when every track the readers take ends where
+// its block says.
+std::int64_t RolandTrackWithoutEnd(std::span<const std::uint8_t> image, std::uint8_t model);
 // Rearranges an .STL-layout header in place into the .STH layout.
 void MapRolandStlToSth(std::vector<std::uint8_t>& image);
 // The tied notes of a track whose events start at the pointer: for each event (counted from

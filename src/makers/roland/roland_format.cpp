@@ -124,6 +124,24 @@ bool RolandImageIsCutShort(std::span<const std::uint8_t> image, std::uint8_t mod
     return false;
 }
 
+std::int64_t RolandTrackWithoutEnd(std::span<const std::uint8_t> image, std::uint8_t model) {
+    constexpr std::uint8_t kEndCode = 143;
+    const std::int64_t length = static_cast<std::int64_t>(image.size());
+    for (std::int64_t i = 0; i < 384; ++i) {
+        const std::int64_t entry = 58 + 4 * i;
+        if (entry + 4 > length || Byte(image, entry + 3) != 0) continue;
+        const std::int64_t pointer = Byte(image, entry) | Byte(image, entry + 1) << 8 | Byte(image, entry + 2) << 16;
+        if (pointer == 0 || pointer > kRolandMaxPointer) continue;
+        const std::int64_t size = U16LE(image, 2362 + 2 * i);
+        if (pointer < RolandDataStart(model)) return i;
+        bool ended = false;
+        for (std::int64_t at = pointer; at + 6 <= pointer + size && at + 6 <= length && !ended; at += 6) ended = Byte(image, at + 1) == kEndCode;
+        // The last block of a file may end with the file itself.
+        if (!ended && pointer + size != length) return i;
+    }
+    return -1;
+}
+
 void MapRolandStlToSth(std::vector<std::uint8_t>& image) {
     if (image.size() < static_cast<std::size_t>(kRolandSthDataStart)) image.resize(kRolandSthDataStart, 0);
     const std::vector<std::uint8_t> lengths(image.begin() + 1594, image.begin() + 2362);

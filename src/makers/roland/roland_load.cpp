@@ -352,10 +352,14 @@ std::int16_t LoadRolandStyle() {
 std::int16_t LoadRolandStyleFile(const std::string& path) {
     if (!PathIsUsable(path)) return kFalse;
     SetMousePointer(11);
+    // A refused file does not become the file the style in memory is saved to.
+    const std::string keptFileName = CurrentFileName;
+    const std::string keptLastLoaded = LastLoadedFile;
     CurrentFileName = UpperFileName(path);
     const std::int32_t size = LoadFileToMemory(path);
     // A failed read has shown its own message; an empty file is told as such.
     if (size <= 0) {
+        CurrentFileName = keptFileName;
         TellIfFileIsEmpty(path);
         SetMousePointer(0);
         return kFalse;
@@ -363,7 +367,12 @@ std::int16_t LoadRolandStyleFile(const std::string& path) {
     FileSize = size;
     if (!ReferenceLoad) LastLoadedFile = CurrentFileName;
     const std::vector<std::uint8_t> image(FileBuffer.begin(), FileBuffer.begin() + std::min<std::size_t>(FileBuffer.size(), std::max(size, 0)));
-    return LoadRolandImage(image, path);
+    const std::int16_t loaded = LoadRolandImage(image, path);
+    if (loaded == 0) {
+        CurrentFileName = keptFileName;
+        LastLoadedFile = keptLastLoaded;
+    }
+    return loaded;
 }
 
 std::int16_t LoadRolandImage(std::span<const std::uint8_t> image, const std::string& path) {
@@ -405,13 +414,20 @@ std::int16_t LoadRolandImage(std::span<const std::uint8_t> image, const std::str
     // A file shorter than the kept header reads as if zero bytes followed it.
     std::vector<std::uint8_t> work(image.begin(), image.end());
     if (work.size() < kRolandHeaderBytes + 1) work.resize(kRolandHeaderBytes + 1, 0);
+    if (FileModel >= kRolandG1000Model) MapRolandSthToStl(work);
+    // A pointer that leads to no whole track is refused before anything of the file is taken.
+    if (const std::int64_t entry = RolandTrackWithoutEnd(work, FileModel); entry >= 0) {
+        LogError("Roland load " + path + ": the track of pointer entry " + std::to_string(entry) +
+                 " lies before the data area or has no end within its block");
+        TellFileRefused(path, std::string(), FileFault::NotThisModel, ModelName(FileModel));
+        return finish(kFalse);
+    }
     // Zero bytes after a short name read as blanks.
     StyleName.assign(StyleNameLength, ' ');
     for (std::size_t i = 0; i < StyleNameLength; ++i)
         if (work[2 + i] != 0) StyleName[i] = static_cast<char>(work[2 + i]);
     ShowStatus(132);
     SetMousePointer(11);
-    if (FileModel >= kRolandG1000Model) MapRolandSthToStl(work);
     StoreRolandKeptHeader(std::vector<std::uint8_t>(work.begin(), work.begin() + kRolandHeaderBytes));
     const std::span<const std::uint8_t> table(work);
 

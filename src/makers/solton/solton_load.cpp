@@ -464,9 +464,13 @@ std::int16_t LoadSoltonStyle() {
 std::int16_t LoadSoltonStyleFile(const std::string& path) {
     if (!PathIsUsable(path)) return kFalse;
     SetMousePointer(11);
+    // A refused file does not become the file the style in memory is saved to.
+    const std::string keptFileName = CurrentFileName;
+    const std::string keptLastLoaded = LastLoadedFile;
     CurrentFileName = UpperAscii(path);
     const std::int32_t size = LoadFileToMemory(path);
     if (size <= 0) {
+        CurrentFileName = keptFileName;
         TellIfFileIsEmpty(path);   // a failed read has shown its own message
         SetMousePointer(0);
         ShowStatus(-1);
@@ -474,7 +478,12 @@ std::int16_t LoadSoltonStyleFile(const std::string& path) {
     }
     FileSize = size;
     const std::vector<std::uint8_t> image(FileBuffer.begin(), FileBuffer.begin() + size);
-    return LoadSoltonImage(image, path);
+    const auto loaded = LoadSoltonImage(image, path);
+    if (!loaded) {
+        CurrentFileName = keptFileName;
+        LastLoadedFile = keptLastLoaded;
+    }
+    return loaded;
 }
 
 std::int16_t LoadSoltonImage(std::span<const std::uint8_t> image, const std::string& path) {

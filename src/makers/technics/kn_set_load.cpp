@@ -229,12 +229,17 @@ std::int16_t LoadTechnicsFile(std::string& extension, bool companion) {
         return 0;
     }
     SetMousePointer(11);
+    // A refused file does not become the file the style in memory is saved to.
+    const std::string keptFileName = CurrentFileName;
     // The file name keeps its case: the folder and the name are those on disk.
     CurrentFileName = path;
     const std::int32_t size = LoadFileToMemory(path);
     if (size <= 0) {
         // The file reader reports what it could not read; an empty file it reads well.
-        if (!companion) TellIfFileIsEmpty(path);
+        if (!companion) {
+            TellIfFileIsEmpty(path);
+            CurrentFileName = keptFileName;
+        }
         return 0;
     }
     FileSize = size;
@@ -255,7 +260,10 @@ std::int16_t LoadTechnicsFile(std::string& extension, bool companion) {
         result = LoadSequenceData(extension) ? kTrue : kFalse;
     }
     LoadedFileType = extension;
-    if (result == 0) return 0;
+    if (result == 0) {
+        if (!companion) CurrentFileName = keptFileName;
+        return 0;
+    }
 
     ConvertedFromOtherMaker = false;
     std::string name = GetFileName(CurrentFileName, true);

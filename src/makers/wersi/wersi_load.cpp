@@ -257,9 +257,13 @@ bool LoadWersiStyle() {
 bool LoadWersiStyleFile(const std::string& path) {
     if (!PathIsUsable(path)) return false;
     SetMousePointer(11);
+    // A refused file does not become the file the style in memory is saved to.
+    const std::string keptFileName = CurrentFileName;
+    const std::string keptLastLoaded = LastLoadedFile;
     CurrentFileName = UpperAscii(path);
     const std::int32_t size = LoadFileToMemory(path);
     if (size <= 0) {
+        CurrentFileName = keptFileName;
         TellIfEmpty(path);
         SetMousePointer(0);
         ShowStatus(-1);
@@ -267,7 +271,12 @@ bool LoadWersiStyleFile(const std::string& path) {
     }
     FileSize = size;
     const std::vector<std::uint8_t> image(FileBuffer.begin(), FileBuffer.begin() + size);
-    return LoadWersiImage(image, path);
+    const auto loaded = LoadWersiImage(image, path);
+    if (!loaded) {
+        CurrentFileName = keptFileName;
+        LastLoadedFile = keptLastLoaded;
+    }
+    return loaded;
 }
 
 bool LoadWersiImage(std::span<const std::uint8_t> image, const std::string& path) {

@@ -545,17 +545,25 @@ std::int16_t LoadYamahaStyleFile(const std::string& path) {
     };
     if (!PathIsUsable(path)) return fail();
     SetMousePointer(11);
+    // A refused file does not become the file the style in memory is saved to.
+    const std::string keptFileName = CurrentFileName;
     CurrentFileName = UpperFileName(path);
     const std::int32_t size = LoadFileToMemory(path);
     if (size == 0 && FileExists(path)) {
         UnreadableFile(kMsgFileEmpty, path);
         fail();
         ShowLoadFailed(path);
+        CurrentFileName = keptFileName;
         return kFalse;
     }
-    if (size <= 0) return fail();
+    if (size <= 0) {
+        CurrentFileName = keptFileName;
+        return fail();
+    }
     FileSize = size;
-    return LoadSffFromFileBuffer(path);
+    const std::int16_t loaded = LoadSffFromFileBuffer(path);
+    if (loaded == 0) CurrentFileName = keptFileName;
+    return loaded;
 }
 
 std::int16_t LoadSffFromFileBuffer(const std::string& path) {

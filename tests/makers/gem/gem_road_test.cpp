@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <tuple>
+#include <functional>
 #include <fstream>
 #include <set>
 
@@ -163,6 +165,69 @@ Bytes YamahaStyleWithLevels() {
 // position (its header) and the track's own controllers, and a save writes the levels the
 // track records do not hold as controllers of the track: a converted style plays its source's
 // mix, and each track plays after the save and the load as it did before the save.
+// A damaged file or bank (cut short, header bytes changed, a block size of the bank's
+// directory changed) is refused whole over a style in memory, or read whole where the damage
+// lies in bytes the load does not take: a refused load leaves the style as it was.
+TEST_F(GemRoad, ADamagedFileOrBankIsRefusedWholeAndTheStyleInMemoryStays) {
+    const std::string sff = folder_.File("ROAD.STY");
+    WriteFile(sff, YamahaStyle());
+    struct Damage {
+        const char* what;
+        bool header;   // the bank's HEADER.HDR rather than its BANK.BNK
+        std::function<void(Bytes&)> apply;
+    };
+    const Damage damages[] = {
+        {"cut to a quarter", false, [](Bytes& b) { b.resize(b.size() / 4); }},
+        {"cut to a half", false, [](Bytes& b) { b.resize(b.size() / 2); }},
+        {"last byte cut", false, [](Bytes& b) { b.pop_back(); }},
+        {"header bytes 0-3 changed", false, [](Bytes& b) { for (std::size_t i = 0; i < 4; ++i) b[i] = static_cast<std::uint8_t>(~b[i]); }},
+        {"the directory cut", true, [](Bytes& b) { b.resize(b.size() / 2); }},
+        {"a block size of the directory changed", true, [](Bytes& b) { for (std::size_t i = 2; i < 6 && i < b.size(); ++i) b[i] = 0xFF; }},
+    };
+    for (const std::uint8_t model : {kGemWk2Model, kGemWk4Model, kGemWk8Model, kGemGenesysModel}) {
+        SCOPED_TRACE(int(model));
+        ChooseDestination(model);
+        ImportAndConvert(33, sff);
+        StyleSlotNames.assign(1, "Road");
+        const bool bank = model != kGemWk2Model;
+        const std::string good = bank ? folder_.File("GOOD.0" + std::to_string(model)) : folder_.File("GOOD.U01");
+        ASSERT_TRUE(SaveGemStyleTo(good));
+        SourceModel = model;
+        ASSERT_TRUE(LoadGemStyleFile(good));
+        const auto snapshot = [] {
+            std::vector<std::vector<Ev>> tracks;
+            for (int p = 0; p < DestinationPartCount; ++p)
+                for (int s = 0; s < TracksPerChord * ChordGroups; ++s) tracks.push_back(TrackEvents(StyleData, p, s));
+            return std::make_tuple(tracks, StyleName, DestinationTempo, GemStyleNames);
+        };
+        const auto goodStyle = snapshot();
+        for (const Damage& d : damages) {
+            if (d.header && !bank) continue;
+            SCOPED_TRACE(d.what);
+            const std::string damaged = bank ? folder_.File("DAMAGED.0" + std::to_string(model)) : folder_.File("DAMAGED.U01");
+            std::filesystem::remove_all(damaged);
+            std::filesystem::copy(good, damaged, std::filesystem::copy_options::recursive);
+            const std::string file = !bank ? damaged : damaged + (d.header ? "/HEADER.HDR" : "/BANK.BNK");
+            Bytes bytes = ReadFile(file);
+            d.apply(bytes);
+            WriteFile(file, bytes);
+            // A style of its own in memory before the load.
+            StyleName = "KEPT";
+            const auto before = snapshot();
+            Fake().dialogs.messages.clear();
+            SourceModel = model;
+            if (LoadGemStyleFile(damaged)) {
+                EXPECT_TRUE(std::get<0>(snapshot()) == std::get<0>(goodStyle)) << "read in part";
+                EXPECT_TRUE(Fake().dialogs.messages.empty());
+            } else {
+                EXPECT_TRUE(snapshot() == before) << "a refused load changed the style in memory";
+                EXPECT_FALSE(Fake().dialogs.messages.empty()) << "refused without a word";
+            }
+            ASSERT_TRUE(LoadGemStyleFile(good));
+        }
+    }
+}
+
 TEST_F(GemRoad, AConvertedStylePlaysAfterItsSaveAndLoadAsBefore) {
     const std::string sff = folder_.File("LEVELS.STY");
     WriteFile(sff, YamahaStyleWithLevels());

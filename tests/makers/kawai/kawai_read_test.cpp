@@ -132,6 +132,18 @@ TEST(KawaiPartReader, AbsentPointersReadAsEmptyTracks) {
     EXPECT_EQ(StyleHeaders(6, 5).LengthTicks, 1536);
 }
 
+// A Z1000 file points every track at a block: a pointer past the track area is damage, and
+// the file is refused whole rather than read with that track empty.
+TEST(KawaiPartReader, AZ1000PointerPastTheTrackAreaRefusesTheFile) {
+    for (const std::uint32_t pointer : {0xFFFFFFFFu, 0x00020001u}) {
+        SCOPED_TRACE(pointer);
+        SetUpDestination(kKawaiZ1000Model);
+        KawaiFile file(kKawaiZ1000Model);
+        file.Block(6, 0, 3, kPlain, Bars(2, 60)).Pointer(6, 0, 4, pointer);
+        EXPECT_FALSE(LoadImage(file.Image(), kKawaiZ1000Model));
+    }
+}
+
 TEST(KawaiPartReader, EffectLevelsStayInTheDestinationsRange) {
     struct Case {
         const char* what;

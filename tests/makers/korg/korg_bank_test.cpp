@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include <sys/stat.h>
 
@@ -485,6 +486,158 @@ TEST_F(KorgBank, ASlotTheDecoderCannotReadFailsAndAnEmptySlotReadsEmpty) {
     EXPECT_NE(Fake().dialogs.messages.back().text.find("Error, please load again"), std::string::npos);
     std::filesystem::remove(KorgSlotPath(9));
     EXPECT_FALSE(ReadKorgSlot(9));   // no slot file
+}
+
+// A bank whose track block has no end: the record of the slot test above, as a bank's style.
+Bytes RecordWithoutTrackEnd(const std::string& name) {
+    Bytes damaged = EmptyKorgRecord(12, name);
+    const std::size_t entry = 8 + static_cast<std::size_t>(KorgTrackEntryOffset(0, 0, 2));
+    damaged[entry] = static_cast<std::uint8_t>(damaged.size() & 0xFF);
+    damaged[entry + 1] = static_cast<std::uint8_t>(damaged.size() >> 8);
+    for (std::size_t at = entry + 2; at <= 8 + kKorgSizeAt; at += 2) {
+        damaged[at] = static_cast<std::uint8_t>((damaged.size() + 8) & 0xFF);
+        damaged[at + 1] = static_cast<std::uint8_t>((damaged.size() + 8) >> 8);
+    }
+    damaged.insert(damaged.end(), {0x00, 0x60, 0x00, 0x13, 0x00, 0xE4, 0x30, 0x78});
+    return damaged;
+}
+
+// Damage to a bank of three styles (slots 1, 2 and 6), each case with what the whole read
+// finds, and the load of each refused with the bank in memory, its slot files and the name
+// a save proposes as they were.
+TEST_F(KorgBank, ADamagedBankIsRefusedWholeAndTheBankInMemoryStays) {
+    Destination(12);
+    StoreStyle(0, "FIRST", 40);
+    StoreStyle(1, "SECOND", 41);
+    StoreStyle(5, "SIXTH", 45);
+    const Bytes good = AssembleKorgBank(12);
+    ASSERT_EQ(CheckKorgBank(good, 12).fault, KorgBankFault::None);
+    const std::size_t s0 = Word(good, 24);
+    const std::size_t s1 = Word(good, 28);
+
+    struct Case {
+        const char* what;
+        std::function<void(Bytes&)> damage;
+        KorgBankFault fault;   // None: any fault
+        int style;             // -2: any style
+    };
+    const Case cases[] = {
+        {"cut inside the header", [](Bytes& b) { b.resize(100); }, KorgBankFault::CutShort, -1},
+        {"cut inside style 2", [&](Bytes& b) { b.resize(224 + s0 + s1 / 2); }, KorgBankFault::CutShort, 1},
+        {"cut behind style 2, style 6 missing", [&](Bytes& b) { b.resize(224 + s0 + s1); }, KorgBankFault::CutShort, 5},
+        {"bytes 22-25 set to FF (the mark and size of style 1)", [](Bytes& b) { std::fill(b.begin() + 22, b.begin() + 26, 0xFF); },
+         KorgBankFault::NotABank, 0},
+        // Style 1 loses its last byte and style 2 starts one early: whichever read fails first.
+        {"size of style 1 one byte less", [](Bytes& b) { --b[24]; }, KorgBankFault::None, -2},
+        // Style 6 is read from where style 2 lies; the bytes of style 6 are then left over.
+        {"style 2 marked unused", [](Bytes& b) { b[27] = 0; }, KorgBankFault::NotABank, -1},
+        {"a track of style 1 points past its record", [&](Bytes& b) {
+             const std::size_t entry = 224 + 8 + static_cast<std::size_t>(KorgTrackEntryOffset(0, 0, 2));
+             b[entry] = 0xF0;
+             b[entry + 1] = 0xFF;
+         }, KorgBankFault::StyleUnreadable, 0},
+        {"bytes behind the last style", [](Bytes& b) { b.push_back(7); }, KorgBankFault::NotABank, -1},
+    };
+    const auto slotFiles = [] {
+        std::vector<Bytes> files;
+        for (int s = 0; s < 48; ++s) files.push_back(ReadFile(KorgSlotPath(s)));
+        return files;
+    };
+    CurrentFileName = out_.Path() + "/MEMORY.STY";
+    const auto names = BankStyleNames;
+    const auto files = slotFiles();
+    const std::string proposed = KorgProposedBankName();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes bank = good;
+        c.damage(bank);
+        const KorgBankCheck check = CheckKorgBank(bank, 12);
+        if (c.fault == KorgBankFault::None) {
+            EXPECT_NE(check.fault, KorgBankFault::None);
+        } else {
+            EXPECT_EQ(check.fault, c.fault) << check.detail;
+        }
+        if (c.style != -2) {
+            EXPECT_EQ(check.style, c.style) << check.detail;
+        }
+
+        const std::string path = out_.File("DAMAGED.STY");
+        WriteFile(path, bank);
+        Fake().dialogs.messages.clear();
+        SourceModel = 12;
+        EXPECT_FALSE(LoadKorgStyleBankFile(path));
+        ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
+        const std::string& told = Fake().dialogs.messages[0].text;
+        EXPECT_NE(told.find(path), std::string::npos) << told;
+        EXPECT_NE(told.find("Nothing was loaded"), std::string::npos) << told;
+        if (c.fault == KorgBankFault::CutShort) {
+            EXPECT_NE(told.find("cut short"), std::string::npos) << told;
+        }
+        EXPECT_EQ(BankStyleNames, names);
+        EXPECT_TRUE(slotFiles() == files) << "a slot file changed";
+        EXPECT_EQ(CurrentFileName, out_.Path() + "/MEMORY.STY");
+        EXPECT_EQ(KorgProposedBankName(), proposed);
+    }
+    // A style that does not read is named with its slot and name.
+    Bytes bank = good;
+    const Bytes bad = RecordWithoutTrackEnd("BROKEN");
+    bank.insert(bank.end(), bad.begin(), bad.end());
+    bank[23 + 4 * 7] = 1;
+    bank[24 + 4 * 7] = static_cast<std::uint8_t>(bad.size() & 0xFF);
+    bank[25 + 4 * 7] = static_cast<std::uint8_t>(bad.size() >> 8);
+    const KorgBankCheck check = CheckKorgBank(bank, 12);
+    EXPECT_EQ(check.fault, KorgBankFault::StyleUnreadable);
+    EXPECT_EQ(check.style, 7);
+    EXPECT_EQ(check.name, "BROKEN");
+    WriteFile(out_.File("BROKEN.STY"), bank);
+    Fake().dialogs.messages.clear();
+    EXPECT_FALSE(LoadKorgStyleBankFile(out_.File("BROKEN.STY")));
+    ASSERT_EQ(Fake().dialogs.messages.size(), 1u);
+    EXPECT_NE(Fake().dialogs.messages[0].text.find("Style 08 (BROKEN) of the bank does not read"), std::string::npos)
+        << Fake().dialogs.messages[0].text;
+
+    // The good bank loads.
+    WriteFile(out_.File("GOOD.STY"), good);
+    EXPECT_TRUE(LoadKorgStyleBankFile(out_.File("GOOD.STY")));
+    EXPECT_EQ(TrimBlanks(BankStyleNames[5]), "SIXTH");
+}
+
+// A bank whose slot would not read back (a slot file the decoder cannot read) is not written,
+// and the save says which style.
+TEST_F(KorgBank, ASaveNeverWritesABankItsLoadRefuses) {
+    Destination(12);
+    StoreStyle(0, "FIRST", 40);
+    const Bytes bad = RecordWithoutTrackEnd("BROKEN");
+    WriteFile(KorgSlotPath(3), bad);
+    KorgSlotSizes[3] = static_cast<std::int32_t>(bad.size());
+    BankStyleNames[3] = "BROKEN";
+    SelectedStyleIndex = 0;
+    Fake().dialogs.messages.clear();
+    EXPECT_FALSE(Save(out_.File("BROKEN.STY")));
+    EXPECT_FALSE(std::filesystem::exists(out_.File("BROKEN.SET/BROKEN.STY")));
+    ASSERT_FALSE(Fake().dialogs.messages.empty());
+    EXPECT_NE(Fake().dialogs.messages.back().text.find("style 04 does not read"), std::string::npos) << Fake().dialogs.messages.back().text;
+    // Without it the bank is written.
+    KorgSlotSizes[3] = kKorgEmptyI30Record;
+    WriteFile(KorgSlotPath(3), Bytes(kKorgEmptyI30Record, 0));
+    EXPECT_TRUE(Save(out_.File("GOOD.STY")));
+}
+
+// Every prefix of a bank is refused by the whole read (a bank ends with its last style),
+// and an i1-i5 bank's four records are all read.
+TEST_F(KorgBank, EveryPrefixOfABankIsRefused) {
+    for (const std::uint8_t model : {std::uint8_t{11}, std::uint8_t{12}}) {
+        SCOPED_TRACE(static_cast<int>(model));
+        Destination(model);
+        StoreStyle(0, "FIRST", 40);
+        StoreStyle(2, "THIRD", 42);
+        const Bytes good = AssembleKorgBank(model);
+        ASSERT_EQ(CheckKorgBank(good, model).fault, KorgBankFault::None) << CheckKorgBank(good, model).detail;
+        for (std::size_t n = 0; n < good.size(); ++n) {
+            const KorgBankCheck check = CheckKorgBank(std::span<const std::uint8_t>(good.data(), n), model);
+            ASSERT_NE(check.fault, KorgBankFault::None) << n;
+        }
+    }
 }
 
 // ---- Through the registered modules and the conversion pipeline.

@@ -1,5 +1,5 @@
 // Built only by the clang-14 fuzz build (fuzzer, address, undefined); CI's replay test calls the same parse.
-// Each input is read from memory as a Korg i-series file: by its length, as a user style
+// Each input is read from memory as a Korg i-series file: checked whole as a bank, then by its length, as a user style
 // bank listed and its first styles imported as the source of a conversion, as a program
 // file (its user kits read for the source, its programs taken into the destination's image
 // across the variants, the input repeated to the file's size), or as one style record whose track blocks are decoded into the style buffer (and, one input in 8,192,
@@ -98,6 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     qv::Fake().dialogs.messages.clear();
     qv::Fake().feedback.pointerHistory.clear();
     const std::uint8_t model = (size & 1) != 0 ? 12 : 11;
+    // The whole read a bank gets before it may replace the bank in memory.
+    (void)qv::CheckKorgBank(image, model);
     switch (size & 6) {
     case 0: {   // a bank listed and one of its first four styles imported for a Yamaha destination
         qv::DestinationModel = 33;

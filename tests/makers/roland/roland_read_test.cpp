@@ -259,6 +259,31 @@ TEST_F(RolandImport, TheLoadReadsEveryEventWithinItsBounds) {
     EXPECT_NE(std::find(ending.begin(), ending.end(), Ev{1536, 0xB0, 91, 40, 0}), ending.end());
 }
 
+// A pointer that leads to no whole track (before the data area, or into another track's
+// block where no end event closes it) refuses the file before anything of it is taken.
+TEST_F(RolandImport, APointerThatLeadsToNoWholeTrackRefusesTheFile) {
+    PutTrack(2, 0, {{0, 0x90, 36, 100, 8}}, 480);
+    PutTrack(2, 2, {{0, 0x90, 60, 100, 96}, {192, 0x90, 62, 100, 96}, {384, 0x90, 64, 100, 96}}, 480);
+    const Bytes good = rolandtest::SaveImage();
+    DestinationModel = kRolandG800Model;
+    std::int32_t at = 0;
+    const std::int32_t pointer = GetRolandTrackPointer(good, 1, 0, 2, 0, &at);
+    ASSERT_GT(pointer, 0);
+    const std::int32_t size = GetRolandTrackSize(good, 1, 0, 2, 0);
+    EXPECT_EQ(RolandTrackWithoutEnd(good, kRolandG800Model), -1);
+    const std::uint32_t damaged[] = {100, static_cast<std::uint32_t>(pointer + 3)};
+    for (const std::uint32_t moved : damaged) {
+        SCOPED_TRACE(moved);
+        Bytes image = good;
+        PutU32LE(image, static_cast<std::size_t>(at), moved);
+        if (static_cast<std::int32_t>(moved) > pointer) PutU16LE(image, 2362 + (static_cast<std::size_t>(at) - 58) / 2, size - 6);
+        EXPECT_GE(RolandTrackWithoutEnd(image, kRolandG800Model), 0);
+        StyleName = "KEPT";
+        EXPECT_FALSE(rolandtest::LoadImage(image, kRolandG800Model));
+        EXPECT_EQ(StyleName, "KEPT");
+    }
+}
+
 TEST_F(RolandImport, NotesOfLengthZeroLastEightTicksOnTheDrumTrackAndGoElsewhere) {
     PutTrack(2, 0, {{0, 0x90, 36, 100, 8}, {384, 0x90, 38, 100, 8}}, 480);
     PutTrack(2, 2, {{0, 0x90, 60, 100, 0}, {384, 0x90, 64, 100, 96}}, 480);
