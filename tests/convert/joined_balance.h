@@ -14,7 +14,9 @@
 // 24 ticks that function allows, the same key first, else the nearest key (a conversion may move
 // a pitched note by octaves, or a drum key to the destination's kit); a note of a destination part
 // longer than its source part is looked up at its tick within the source part, which the
-// destination repeats. Its loudness is the source velocity x the channel's volume x expression in
+// destination repeats. Its loudness is the source velocity (as the source maker's GS mapping gives
+// it, SourceSide::mapped: a drum key or a sound whose velocity that mapping scales is balanced by
+// the conversion at its mapped velocity) x the channel's volume x expression in
 // force there (SourceChannelLevels); a source channel that sets no volume plays the synthesizer's
 // start volume 100, since the player sends no level for a source track; no expression: 127.
 // Each in dB as the General MIDI curves give it: 40 log10 (loudness / 127^3); a factor of 0 counts
@@ -237,8 +239,8 @@ public:
         if (c.channel >= 0) {
             std::vector<SourceNote>& list = notes_[{sourcePart, c.slot, c.channel}];
             if (list.empty()) {
-                for (std::size_t i = 0; i < notes.notes.size() && i < notes.velocities.size(); ++i)
-                    list.push_back({notes.notes[i].first, notes.notes[i].second, notes.velocities[i].second});
+                for (std::size_t i = 0; i < notes.notes.size() && i < notes.mapped.size(); ++i)
+                    list.push_back({notes.notes[i].first, notes.notes[i].second, notes.mapped[i]});
                 std::stable_sort(list.begin(), list.end(), [](const SourceNote& a, const SourceNote& b) { return a.tick < b.tick; });
             }
         }
