@@ -282,7 +282,8 @@ TEST_F(JoinedBalanceRoads, ANoteOfALaterRoundOfItsSourcePartFindsItsSourceNote) 
 
 // The sub-rhythm (channel 8, a conga at volume 56) and the kit (channel 9, a snare at volume 84)
 // take turns every eighth note in one track, all at velocity 80: the source maker's GS mapping
-// plays the snare (key 38) 1.3 times as hard, at 104, before the conversion balances the two.
+// plays the snare (key 38) 1.3 times as hard, at 104, before the conversion balances the two. At
+// 0 the kit strikes a Yamaha key 25 too, softly (40): the GS 70, a maracas.
 sfftest::Bytes SnareAndConga() {
     sfftest::SffTrack track;
     track.Head("Snare");
@@ -292,6 +293,7 @@ sfftest::Bytes SnareAndConga() {
     track.Controller(0, 8, 7, 56);
     track.Controller(0, 9, 7, 84);
     track.Note(0, 9, 38, 80, 20);
+    track.Note(0, 9, 25, 40, 20);
     for (int eighth = 1; eighth < 16; ++eighth)
         track.Note(eighth * 96, eighth % 2 == 0 ? 9 : 8, eighth % 2 == 0 ? 38 : 63, 80, 20);
     return sfftest::SffFile(track, 1536);
@@ -300,7 +302,8 @@ sfftest::Bytes SnareAndConga() {
 // A source note is measured at the velocity the source maker's mapping gives it, the one the
 // conversion balances: the snare at 104, not at the 80 the file holds (measured at 80, the kit's
 // notes came out 40 log10 (104 / 80), 4.6 dB, louder than the sub-rhythm's). Taking the mapped
-// velocities leaves the import and work buffers as the load left them.
+// velocities leaves the import and work buffers as the load left them. The maracas is found as the
+// key the mapping moves it to (taken for the snare, the nearest key, it came out 14 dB too soft).
 TEST_F(JoinedBalanceRoads, ASourceNoteIsMeasuredAtTheVelocityTheSourceMakersMappingGivesIt) {
     const std::string file = folder_.File("SNARE.STY");
     WriteStyle(file, SnareAndConga());
@@ -324,9 +327,16 @@ TEST_F(JoinedBalanceRoads, ASourceNoteIsMeasuredAtTheVelocityTheSourceMakersMapp
         int snares = 0, congas = 0;
         for (const int part : parts) {
             const played::ChannelNotes kit = played::SourceChannelNotes(side, part, 0, 9);
-            for (std::size_t i = 0; i < kit.notes.size(); ++i, ++snares) {
+            for (std::size_t i = 0; i < kit.notes.size(); ++i) {
+                if (kit.notes[i].second == 25) {
+                    EXPECT_EQ(kit.mapped[i], 40);
+                    EXPECT_EQ(kit.mappedKeys[i], 70);
+                    continue;
+                }
+                ++snares;
                 EXPECT_EQ(kit.velocities[i].second, 80);
                 EXPECT_EQ(kit.mapped[i], 104);
+                EXPECT_EQ(kit.mappedKeys[i], 38);
             }
             for (const int velocity : played::SourceChannelNotes(side, part, 0, 8).mapped) {
                 EXPECT_EQ(velocity, 80);
@@ -342,7 +352,16 @@ TEST_F(JoinedBalanceRoads, ASourceNoteIsMeasuredAtTheVelocityTheSourceMakersMapp
         EXPECT_GT(count.joined, 0);
         EXPECT_EQ(count.off, 0) << Lines(count);
         EXPECT_EQ(count.withoutSource, 0);
-        for (const auto& [key, balance] : count.parts) EXPECT_LT(balance.spread, 1.0) << played::PlayedTrackName(key);
+        for (const auto& [key, balance] : count.parts) {
+            SCOPED_TRACE(played::PlayedTrackName(key));
+            EXPECT_LT(balance.spread, 1.0);
+            const int sourcePart = c.side.partOf[static_cast<std::size_t>(std::get<0>(key))];
+            const played::SourceNoteCache::Channel kit{9, played::SourceChannelNotes(c.side, sourcePart, 0, 9).slot};
+            const played::SourceNoteCache::SourceNote* maracas = cache.NoteAt(sourcePart, kit, 0, 70, 24);
+            ASSERT_NE(maracas, nullptr);
+            EXPECT_EQ(maracas->key, 25);
+            EXPECT_EQ(maracas->velocity, 40);
+        }
     }
 }
 

@@ -41,10 +41,11 @@ struct SourceSide {
     int stride = 10;
     int groups = 1;
     std::vector<int> partOf;
-    // Per import track (part, slot), the velocity of each of its note-ons (in the track's
-    // order) as the source maker's GS mapping gives it (MapSourceVelocities): the velocity the
-    // conversion balances. Only the joined-balance count reads it; empty where no mapping ran.
-    std::map<std::pair<int, int>, std::vector<int>> mapped;
+    // Per import track (part, slot), the key and the velocity of each of its note-ons (in the
+    // track's order) as the source maker's GS mapping gives them (MapSourceVelocities): the
+    // velocity the conversion balances, the key the destination's kit starts from. Only the
+    // joined-balance count reads them; empty where no mapping ran.
+    std::map<std::pair<int, int>, std::vector<std::pair<int, int>>> mapped;
 };
 
 // The events of the import track `slot` of `part`, end marker left out; none where it has none.
@@ -117,14 +118,14 @@ inline void MapSourceVelocities(SourceSide& side) {
             const std::vector<MidiEvent> read = ImportTrack(side, p, slot);
             if (read.empty() || !TmpData.HasHeader(p, slot)) continue;
             const TrackHeader& h = TmpData.Header(p, slot);
-            std::map<std::pair<std::int32_t, int>, int> mappedAt;   // (tick, place) -> velocity
+            std::map<std::pair<std::int32_t, int>, std::pair<int, int>> mappedAt;   // (tick, place) -> key, velocity
             for (std::int32_t i = 0; h.FirstEvent >= 0 && i < h.EventCount; ++i) {
                 const std::size_t at = static_cast<std::size_t>(h.FirstEvent + i);
                 if (at >= TmpEvents.size() || IsEndMarker(TmpEvents[at])) break;
                 const MidiEvent& e = TmpEvents[at];
-                if (isNote(e)) mappedAt.emplace(std::make_pair(e.Time, int{e.Spare}), e.Data2);
+                if (isNote(e)) mappedAt.emplace(std::make_pair(e.Time, int{e.Spare}), std::make_pair(int{e.Data1}, int{e.Data2}));
             }
-            std::vector<int>& velocities = side.mapped[{p, slot}];
+            std::vector<std::pair<int, int>>& notes = side.mapped[{p, slot}];
             std::int32_t tick = -1;
             int place = 0;
             for (const MidiEvent& e : read) {
@@ -133,7 +134,7 @@ inline void MapSourceVelocities(SourceSide& side) {
                 tick = e.Time;
                 if ((e.Status & 0xF0) != 0x90 || e.Data2 == 0) continue;
                 const auto found = mappedAt.find({e.Time, place % 128});
-                velocities.push_back(found != mappedAt.end() ? found->second : e.Data2);
+                notes.push_back(found != mappedAt.end() ? found->second : std::make_pair(int{e.Data1}, int{e.Data2}));
             }
         }
     ImpData = keptImp;
@@ -173,9 +174,10 @@ struct ChannelNotes {
     int slot = -1;
     std::vector<std::pair<std::int32_t, int>> notes;        // tick, key
     std::vector<std::pair<std::int32_t, int>> velocities;   // tick, velocity
-    // Per note, its velocity as the source maker's GS mapping gives it (SourceSide::mapped),
-    // else its own.
+    // Per note, its velocity and its key as the source maker's GS mapping gives them
+    // (SourceSide::mapped), else its own.
     std::vector<int> mapped;
+    std::vector<int> mappedKeys;
 };
 
 inline ChannelNotes SourceChannelNotes(const SourceSide& side, int part, int group, int channel) {
@@ -191,7 +193,9 @@ inline ChannelNotes SourceChannelNotes(const SourceSide& side, int part, int gro
             found.slot = slot;
             found.notes.emplace_back(e.Time, e.Data1);
             found.velocities.emplace_back(e.Time, e.Data2);
-            found.mapped.push_back(mapped != side.mapped.end() && place < mapped->second.size() ? mapped->second[place] : e.Data2);
+            const bool known = mapped != side.mapped.end() && place < mapped->second.size();
+            found.mapped.push_back(known ? mapped->second[place].second : e.Data2);
+            found.mappedKeys.push_back(known ? mapped->second[place].first : e.Data1);
         }
     }
     return found;
