@@ -12,9 +12,12 @@
 // Its source note: the source channel SourceChannelOfNote gives (the matching of the "[ source ]"
 // count), and of that channel's notes in the import buffer the one nearest in time within the
 // 24 ticks that function allows, the same key first, else the nearest key (a conversion may move
-// a pitched note by octaves, or a drum key to the destination's kit); a note of a destination part
+// a pitched note by octaves, or a drum key to the destination's kit; the key counts as the file
+// holds it and as the source maker's GS mapping moves it); a note of a destination part
 // longer than its source part is looked up at its tick within the source part, which the
-// destination repeats. Its loudness is the source velocity x the channel's volume x expression in
+// destination repeats. Its loudness is the source velocity (as the source maker's GS mapping gives
+// it, SourceSide::mapped: a drum key or a sound whose velocity that mapping scales is balanced by
+// the conversion at its mapped velocity) x the channel's volume x expression in
 // force there (SourceChannelLevels); a source channel that sets no volume plays the synthesizer's
 // start volume 100, since the player sends no level for a source track; no expression: 127.
 // Each in dB as the General MIDI curves give it: 40 log10 (loudness / 127^3); a factor of 0 counts
@@ -218,6 +221,7 @@ public:
     struct SourceNote {
         std::int32_t tick;
         int key, velocity;
+        int mappedKey = -1;   // the key as the source maker's mapping gives it
     };
     struct Channel {
         int channel = -1, slot = -1;
@@ -237,8 +241,8 @@ public:
         if (c.channel >= 0) {
             std::vector<SourceNote>& list = notes_[{sourcePart, c.slot, c.channel}];
             if (list.empty()) {
-                for (std::size_t i = 0; i < notes.notes.size() && i < notes.velocities.size(); ++i)
-                    list.push_back({notes.notes[i].first, notes.notes[i].second, notes.velocities[i].second});
+                for (std::size_t i = 0; i < notes.notes.size() && i < notes.mapped.size() && i < notes.mappedKeys.size(); ++i)
+                    list.push_back({notes.notes[i].first, notes.notes[i].second, notes.mapped[i], notes.mappedKeys[i]});
                 std::stable_sort(list.begin(), list.end(), [](const SourceNote& a, const SourceNote& b) { return a.tick < b.tick; });
             }
         }
@@ -246,8 +250,9 @@ public:
         return c;
     }
 
-    // The channel's note nearest to `tick` within `window`: the same key first, else the
-    // nearest key; nullptr where none.
+    // The channel's note nearest to `tick` within `window`: the same key first (as the file holds
+    // it or as the source maker's mapping moves it: a Yamaha key 25 is the GS 70), else the
+    // nearest of either; nullptr where none.
     const SourceNote* NoteAt(int sourcePart, const Channel& c, std::int32_t tick, int key, std::int32_t window) const {
         const auto found = notes_.find({sourcePart, c.slot, c.channel});
         if (found == notes_.end()) return nullptr;
@@ -257,7 +262,9 @@ public:
         const SourceNote* best = nullptr;
         std::tuple<std::int32_t, bool, int> bestScore{};
         for (; it != list.end() && it->tick <= tick + window; ++it) {
-            const std::tuple<std::int32_t, bool, int> score{std::abs(it->tick - tick), it->key != key, std::abs(it->key - key)};
+            const bool same = it->key == key || it->mappedKey == key;
+            const int apart = std::min(std::abs(it->key - key), it->mappedKey < 0 ? 128 : std::abs(it->mappedKey - key));
+            const std::tuple<std::int32_t, bool, int> score{std::abs(it->tick - tick), !same, apart};
             if (best == nullptr || score < bestScore) {
                 best = &*it;
                 bestScore = score;

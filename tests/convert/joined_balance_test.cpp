@@ -8,7 +8,9 @@
 #include "midifile/render_params.h"
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -305,6 +307,91 @@ TEST_F(JoinedBalanceRoads, TheSecondDrumTrackPlaysOnADrumChannelOfItsOwn) {
             EXPECT_NE(GetRenderChannel(model, static_cast<std::uint8_t>(slot)), *drums) << "slot " << slot;
     }
     EXPECT_GT(models, 2);
+}
+
+// The sub-rhythm (channel 8, a conga at volume 56) and the kit (channel 9, a snare at volume 84)
+// take turns every eighth note in one track, all at velocity 80: the source maker's GS mapping
+// plays the snare (key 38) 1.3 times as hard, at 104, before the conversion balances the two. At
+// 0 the kit strikes a Yamaha key 25 too, softly (40): the GS 70, a maracas.
+sfftest::Bytes SnareAndConga() {
+    sfftest::SffTrack track;
+    track.Head("Snare");
+    track.Marker(0, "Main A");
+    track.Program(0, 8, 0, 127, 0);
+    track.Program(0, 9, 0, 127, 0);
+    track.Controller(0, 8, 7, 56);
+    track.Controller(0, 9, 7, 84);
+    track.Note(0, 9, 38, 80, 20);
+    track.Note(0, 9, 25, 40, 20);
+    for (int eighth = 1; eighth < 16; ++eighth)
+        track.Note(eighth * 96, eighth % 2 == 0 ? 9 : 8, eighth % 2 == 0 ? 38 : 63, 80, 20);
+    return sfftest::SffFile(track, 1536);
+}
+
+// A source note is measured at the velocity the source maker's mapping gives it, the one the
+// conversion balances: the snare at 104, not at the 80 the file holds (measured at 80, the kit's
+// notes came out 40 log10 (104 / 80), 4.6 dB, louder than the sub-rhythm's). Taking the mapped
+// velocities leaves the import and work buffers as the load left them. The maracas is found as the
+// key the mapping moves it to (taken for the snare, the nearest key, it came out 14 dB too soft).
+TEST_F(JoinedBalanceRoads, ASourceNoteIsMeasuredAtTheVelocityTheSourceMakersMappingGivesIt) {
+    const std::string file = folder_.File("SNARE.STY");
+    WriteStyle(file, SnareAndConga());
+    for (const std::uint8_t model : kSharedDrumTrack) {
+        SCOPED_TRACE(ModelNames[model]);
+        StartProgram(model, nullptr);
+        AutoVari = kFalse;
+        ASSERT_TRUE(LoadSource({file, std::uint8_t{33}})) << MessagesShown();
+        const EventBuffer imp = ImpData, tmp = TmpData;
+        const played::SourceSide side = played::TakeSourceSide();
+        const auto same = [](const EventBuffer& a, const EventBuffer& b) {
+            return a.events.size() == b.events.size() && a.headers.InOrder().size() == b.headers.InOrder().size() &&
+                   std::memcmp(a.events.data(), b.events.data(), a.events.size() * sizeof(MidiEvent)) == 0 &&
+                   std::memcmp(a.headers.InOrder().data(), b.headers.InOrder().data(),
+                               a.headers.InOrder().size() * sizeof(TrackHeader)) == 0;
+        };
+        EXPECT_TRUE(same(ImpData, imp));
+        EXPECT_TRUE(same(TmpData, tmp));
+        std::set<int> parts;
+        for (const auto& [at, velocities] : side.mapped) parts.insert(at.first);
+        int snares = 0, congas = 0;
+        for (const int part : parts) {
+            const played::ChannelNotes kit = played::SourceChannelNotes(side, part, 0, 9);
+            for (std::size_t i = 0; i < kit.notes.size(); ++i) {
+                if (kit.notes[i].second == 25) {
+                    EXPECT_EQ(kit.mapped[i], 40);
+                    EXPECT_EQ(kit.mappedKeys[i], 70);
+                    continue;
+                }
+                ++snares;
+                EXPECT_EQ(kit.velocities[i].second, 80);
+                EXPECT_EQ(kit.mapped[i], 104);
+                EXPECT_EQ(kit.mappedKeys[i], 38);
+            }
+            for (const int velocity : played::SourceChannelNotes(side, part, 0, 8).mapped) {
+                EXPECT_EQ(velocity, 80);
+                ++congas;
+            }
+        }
+        EXPECT_GT(snares, 0);
+        EXPECT_GT(congas, 0);
+
+        const Converted c = Convert(model, file);
+        played::SourceNoteCache cache(c.side);
+        const played::JoinedBalanceCount count = played::CountJoinedBalance(c.played, c.sources, cache, "SNARE.STY");
+        EXPECT_GT(count.joined, 0);
+        EXPECT_EQ(count.off, 0) << Lines(count);
+        EXPECT_EQ(count.withoutSource, 0);
+        for (const auto& [key, balance] : count.parts) {
+            SCOPED_TRACE(played::PlayedTrackName(key));
+            EXPECT_LT(balance.spread, 1.0);
+            const int sourcePart = c.side.partOf[static_cast<std::size_t>(std::get<0>(key))];
+            const played::SourceNoteCache::Channel kit{9, played::SourceChannelNotes(c.side, sourcePart, 0, 9).slot};
+            const played::SourceNoteCache::SourceNote* maracas = cache.NoteAt(sourcePart, kit, 0, 70, 24);
+            ASSERT_NE(maracas, nullptr);
+            EXPECT_EQ(maracas->key, 25);
+            EXPECT_EQ(maracas->velocity, 40);
+        }
+    }
 }
 
 }  // namespace

@@ -19,8 +19,16 @@
 #include <tuple>
 #include <vector>
 
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "common/error_log.h"
+#include "convert/convert_state.h"
+#include "convert/maker_module.h"
 #include "convert/played_style.h"
 #include "model/buffers.h"
+#include "model/memory_manager.h"
 #include "state/program_state.h"
 
 namespace qv::played {
@@ -33,13 +41,115 @@ struct SourceSide {
     int stride = 10;
     int groups = 1;
     std::vector<int> partOf;
+    // Per import track (part, slot), the key and the velocity of each of its note-ons (in the
+    // track's order) as the source maker's GS mapping gives them (MapSourceVelocities): the
+    // velocity the conversion balances, the key the destination's kit starts from. Only the
+    // joined-balance count reads them; empty where no mapping ran.
+    std::map<std::pair<int, int>, std::vector<std::pair<int, int>>> mapped;
 };
+
+// The events of the import track `slot` of `part`, end marker left out; none where it has none.
+inline std::vector<MidiEvent> ImportTrack(const SourceSide& side, int part, int slot) {
+    std::vector<MidiEvent> events;
+    if (!side.import.HasHeader(part, slot)) return events;
+    const TrackHeader& h = side.import.Header(part, slot);
+    for (std::int32_t i = 0; h.FirstEvent >= 0 && i + 1 < h.EventCount; ++i) {
+        const std::size_t at = static_cast<std::size_t>(h.FirstEvent + i);
+        if (at >= side.import.events.size()) break;
+        events.push_back(side.import.events[at]);
+    }
+    return events;
+}
+
+// The velocities of the import tracks as the source maker's GS mapping gives them: the
+// conversion's first step (ConvertSourceTrack of every track of every part and chord group,
+// with the conversion's choice of the reference map) maps a drum key's or a sound's velocity
+// before anything is balanced. The mapping runs on the program's import buffer as the
+// conversion would run it, into the work buffer; the import and work buffers, the source part
+// count, the list of notes without a sound and the error log are put back after, as they were.
+// A mapped track keeps the ticks of its source track's notes and copies every note's spare byte,
+// which the mapping does not read; it may move a note's key or its channel (a guitar's noise
+// keys) and leave a note out. So before the mapping each note event of the import buffer gets
+// its place among the note events of its tick in its track as its spare byte (modulo 128), and
+// a mapped note is the source note of its tick and spare byte. A source note-on the mapping left
+// out keeps its own velocity (it plays nowhere).
+inline void MapSourceVelocities(SourceSide& side) {
+    constexpr std::uint8_t kMidiFile = 28, kSongToStyle = 39;
+    const std::uint8_t source = SourceModel;
+    if (source == kMidiFile || source == kSongToStyle || SourceConverterRoute(source).maker == MakerId::None) return;
+    const EventBuffer keptImp = ImpData;
+    const EventBuffer keptTmp = TmpData;
+    const auto keptSourcePartCount = SourcePartCount;
+    const LeftOutNotes keptWithoutSound = NotesWithoutSound;
+    std::error_code ec;
+    const std::uintmax_t logSize = std::filesystem::file_size(ErrorLogPath(), ec);
+    const bool logKept = !ec;
+    // (As the conversion chooses it for a source that is no song and no MIDI file.)
+    const bool mapLoaded = Engine.CurrentMapName && !Engine.CurrentMapName().empty();
+    const bool applyMap = mapLoaded && RefMapApplyFlags[0] != kFalse;
+    const auto isNote = [](const MidiEvent& e) { return (e.Status & 0xF0) == 0x80 || (e.Status & 0xF0) == 0x90; };
+    const int parts = ImpHeaders.LastPart();
+    for (int p = 0; p < parts; ++p)
+        for (int slot = 0; slot <= ImpHeaders.LastSlot(); ++slot) {
+            if (!ImpData.HasHeader(p, slot)) continue;
+            const TrackHeader& h = ImpData.Header(p, slot);
+            std::int32_t tick = -1;
+            int place = 0;
+            for (std::int32_t i = 0; h.FirstEvent >= 0 && i < h.EventCount; ++i) {
+                const std::size_t at = static_cast<std::size_t>(h.FirstEvent + i);
+                if (at >= ImpEvents.size() || IsEndMarker(ImpEvents[at])) break;
+                MidiEvent& e = ImpEvents[at];
+                if (!isNote(e)) continue;
+                place = e.Time == tick ? place + 1 : 0;
+                tick = e.Time;
+                e.Spare = static_cast<std::uint8_t>(place % 128);
+            }
+        }
+    TmpHeaders.Dim(ImpHeaders.LastPart(), ImpTrackStride * std::max<int>(ImpChordGroups, 3));
+    ClearTmpData();
+    for (int p = 0; p < parts; ++p)
+        for (int c = 0; c < ImpChordGroups; ++c)
+            for (int t = 0; t < ImpTrackStride; ++t)
+                ConvertSourceTrack(source, ImpEvents,
+                                   TrackAddress{static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(t)},
+                                   applyMap);
+    for (int p = 0; p < parts; ++p)
+        for (int slot = 0; slot < side.stride * side.groups; ++slot) {
+            const std::vector<MidiEvent> read = ImportTrack(side, p, slot);
+            if (read.empty() || !TmpData.HasHeader(p, slot)) continue;
+            const TrackHeader& h = TmpData.Header(p, slot);
+            std::map<std::pair<std::int32_t, int>, std::pair<int, int>> mappedAt;   // (tick, place) -> key, velocity
+            for (std::int32_t i = 0; h.FirstEvent >= 0 && i < h.EventCount; ++i) {
+                const std::size_t at = static_cast<std::size_t>(h.FirstEvent + i);
+                if (at >= TmpEvents.size() || IsEndMarker(TmpEvents[at])) break;
+                const MidiEvent& e = TmpEvents[at];
+                if (isNote(e)) mappedAt.emplace(std::make_pair(e.Time, int{e.Spare}), std::make_pair(int{e.Data1}, int{e.Data2}));
+            }
+            std::vector<std::pair<int, int>>& notes = side.mapped[{p, slot}];
+            std::int32_t tick = -1;
+            int place = 0;
+            for (const MidiEvent& e : read) {
+                if (!isNote(e)) continue;
+                place = e.Time == tick ? place + 1 : 0;
+                tick = e.Time;
+                if ((e.Status & 0xF0) != 0x90 || e.Data2 == 0) continue;
+                const auto found = mappedAt.find({e.Time, place % 128});
+                notes.push_back(found != mappedAt.end() ? found->second : std::make_pair(int{e.Data1}, int{e.Data2}));
+            }
+        }
+    ImpData = keptImp;
+    TmpData = keptTmp;
+    SourcePartCount = keptSourcePartCount;
+    NotesWithoutSound = keptWithoutSound;
+    if (logKept) std::filesystem::resize_file(ErrorLogPath(), logSize, ec);
+}
 
 inline SourceSide TakeSourceSide() {
     SourceSide side;
     side.import = ImpData;
     side.stride = ImpTrackStride;
     side.groups = std::max<int>(ImpChordGroups, 1);
+    MapSourceVelocities(side);
     return side;
 }
 
@@ -64,30 +174,28 @@ struct ChannelNotes {
     int slot = -1;
     std::vector<std::pair<std::int32_t, int>> notes;        // tick, key
     std::vector<std::pair<std::int32_t, int>> velocities;   // tick, velocity
+    // Per note, its velocity and its key as the source maker's GS mapping gives them
+    // (SourceSide::mapped), else its own.
+    std::vector<int> mapped;
+    std::vector<int> mappedKeys;
 };
-
-// The events of the import track `slot` of `part`, end marker left out; none where it has none.
-inline std::vector<MidiEvent> ImportTrack(const SourceSide& side, int part, int slot) {
-    std::vector<MidiEvent> events;
-    if (!side.import.HasHeader(part, slot)) return events;
-    const TrackHeader& h = side.import.Header(part, slot);
-    for (std::int32_t i = 0; h.FirstEvent >= 0 && i + 1 < h.EventCount; ++i) {
-        const std::size_t at = static_cast<std::size_t>(h.FirstEvent + i);
-        if (at >= side.import.events.size()) break;
-        events.push_back(side.import.events[at]);
-    }
-    return events;
-}
 
 inline ChannelNotes SourceChannelNotes(const SourceSide& side, int part, int group, int channel) {
     ChannelNotes found;
     for (int t = 0; t < side.stride && found.slot < 0; ++t) {
         const int slot = group * side.stride + t;
+        const auto mapped = side.mapped.find({part, slot});
+        std::size_t noteOn = 0;   // the place of the note-on among the track's
         for (const MidiEvent& e : ImportTrack(side, part, slot)) {
-            if ((e.Status & 0xF0) != 0x90 || e.Data2 == 0 || (e.Status & 15) != channel) continue;
+            if ((e.Status & 0xF0) != 0x90 || e.Data2 == 0) continue;
+            const std::size_t place = noteOn++;
+            if ((e.Status & 15) != channel) continue;
             found.slot = slot;
             found.notes.emplace_back(e.Time, e.Data1);
             found.velocities.emplace_back(e.Time, e.Data2);
+            const bool known = mapped != side.mapped.end() && place < mapped->second.size();
+            found.mapped.push_back(known ? mapped->second[place].second : e.Data2);
+            found.mappedKeys.push_back(known ? mapped->second[place].first : e.Data1);
         }
     }
     return found;
