@@ -356,12 +356,21 @@ bool LoadPa80StyleBank(const std::string& path) {
     if (TemplateLoad == 0) {
         const std::vector<std::uint8_t> image = ReadBytes(path);
         const std::uint8_t kind = image.empty() ? 0 : DetectFileFormat(image);
+        // (The path in full: every set's bank file is called USER01.STY.)
+        const auto tell = [&path](const std::string& reason) {
+            constexpr int kNothingLoadedText = 89;
+            ShowMessage(48, path + "|" + reason + "|" + FilledMessageText(kNothingLoadedText, {}));
+        };
         if (image.empty()) {
-            ShowMessage(48, MessageTexts[0] + path + MessageTexts[1], 1, 0);
+            constexpr std::size_t kFileIsEmptyText = 200;
+            std::error_code ec;
+            if (fs::is_regular_file(path, ec)) tell(MessageTexts[kFileIsEmptyText]);
+            else ShowMessage(48, MessageTexts[0] + path + MessageTexts[1], 1, 0);
             return refuse();
         }
         if (kind != 13) {
-            TellNotOfTheChosenModel(path, ModelName(kind));
+            constexpr std::size_t kNotOfTheChosenModelText = 42;
+            tell(MessageTexts[kNotOfTheChosenModelText] + "|" + ModelName(kind));
             return refuse();
         }
         std::vector<Pa80BankImage> banks;

@@ -295,6 +295,11 @@ protected:
                                for (std::size_t i = 4; i < 8 && i < b.size(); ++i) b[i] = static_cast<unsigned char>(~b[i]);
                                return b;
                            }});
+        damages.push_back({"emptied", [](Bytes) { return Bytes(); }});
+        damages.push_back({"a text file of its name", [](Bytes) {
+                               const std::string text = "These are notes about a style, not a style.\n";
+                               return Bytes(text.begin(), text.end());
+                           }});
         const std::size_t pointerAt = row.pointerAt;
         damages.push_back({"pointer at " + std::to_string(pointerAt) + " set to FF", [pointerAt](Bytes b) {
                                for (std::size_t i = pointerAt; i < pointerAt + 2 && i < b.size(); ++i) b[i] = 0xFF;
@@ -323,6 +328,11 @@ protected:
             // The file's name as the user chose it, in any case (a message may show it upper-cased).
             const std::string chosenName = UpperAscii(fs::path(chosen).filename().string());
             for (const std::string& text : told) named = named || UpperAscii(text).find(chosenName) != std::string::npos;
+            // The file chosen, emptied, is told as empty, not as missing.
+            if (damaged == chosen && damage.what == "emptied") {
+                const std::string all = told.empty() ? std::string() : told.front();
+                EXPECT_NE(all.find(MessageTexts[200]), std::string::npos) << all;
+            }
             std::string outcome;
             if (after == before) {
                 if (named) ++tally.refusedNamingFile, outcome = "refused, naming the file";
@@ -343,6 +353,27 @@ protected:
             if (after != before && k < static_cast<int>(damages.size())) {
                 unsavedWork();
                 before = MemoryNow();
+            }
+        }
+        // A PA-80 set's bank file chosen itself, emptied or a text file: every set's is called
+        // USER01.STY, so the message names it by its whole path, and an empty one as empty.
+        if (row.model == 13) {
+            const std::string copy = folder + "_own";
+            fs::remove_all(copy);
+            fs::copy(folder, copy, fs::copy_options::recursive);
+            const std::string own = copy + damaged.substr(folder.size());
+            const std::string text = "These are notes about a style, not a style.\n";
+            const Memory was = MemoryNow();
+            for (const Bytes& bytes : {Bytes(), Bytes(text.begin(), text.end())}) {
+                WriteBytes(own, bytes);
+                LoadByMenu(own);
+                const std::vector<std::string> told = LoadMessages();
+                const std::string all = told.empty() ? std::string() : told.front();
+                EXPECT_NE(all.find(own), std::string::npos) << all;
+                if (bytes.empty()) {
+                    EXPECT_NE(all.find(MessageTexts[200]), std::string::npos) << all;
+                }
+                EXPECT_TRUE(MemoryNow() == was) << MemoryNow().Differences(was);
             }
         }
         // A save right after the last load (a bank whose pointer was changed) writes a bank
