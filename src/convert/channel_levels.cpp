@@ -157,7 +157,10 @@ void PlayEachChannelsLevels(EventList& events, std::int32_t partEnd) {
             continue;
         }
         const int channel = IsNoteOn(e) ? LevelChannel(sets, ChannelOf(e)) : -1;
-        if (channel >= 0 && channel != playing) {
+        // (A passage whose note sounds to the part's end would hand its levels to the next
+        // round's start: its notes carry their level in their velocities instead.)
+        const bool endsInPart = partEnd <= 0 || static_cast<std::int64_t>(e.Time) + NoteLength(e) < partEnd;
+        if (channel >= 0 && channel != playing && endsInPart) {
             if (PlaysOnAlone(strikes[static_cast<std::size_t>(playing)], noteEnds[static_cast<std::size_t>(playing)], e.Time)) {
                 bring(channel, e.Time);
                 playing = channel;
