@@ -167,44 +167,14 @@ inline std::map<std::tuple<int, int, int>, std::vector<RenderedNote>> RenderGrou
     const std::vector<std::tuple<int, int, int>>& keys) {
     std::map<std::tuple<int, int, int>, std::vector<RenderedNote>> rendered;
     if (keys.empty()) return rendered;
-    const EventBuffer keptTmp = TmpData;
-    const EventBuffer keptImp = ImpData;
-    const TimeSignature keptSignature = DestinationTimeSignature;
-    const std::int32_t keptBarTicks = BarTicks;
-    const std::int16_t keptChordType = PlayChordType;
-    const std::uint8_t keptSourceModel = SourceModel;
-    const std::uint8_t keptPage = CurrentPage;
-    CurrentPage = 1;
-    SourceModel = DestinationModel;
-    const int scratch = std::max({ImpHeaders.LastPart(), TmpHeaders.LastPart(), 1}) + 1;
-    if (scratch <= 255 && GrowHeaderTable(ImpData, scratch, std::max(ImpHeaders.LastSlot(), 0)) &&
-        GrowHeaderTable(TmpData, scratch, std::max(TmpHeaders.LastSlot(), 16))) {
-        for (const auto& key : keys) {
-            const auto [p, g, t] = key;
-            if (g != 0) continue;
-            PlayChordType = 0;
-            std::vector<TrackHeader> parameters(65, ZeroTrackHeader());
-            std::array<std::int16_t, 16> channelsUsed{};
-            std::int16_t bars = 0;
-            std::uint8_t channel = 16;
-            ClearTmpTrack(static_cast<std::uint8_t>(scratch), 0);
-            if (RenderMidiTrack(static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(t), DestinationModel, parameters, bars,
-                                static_cast<std::uint8_t>(scratch), channel, kPlayAllParts, "Dummy", channelsUsed,
-                                std::int16_t{0}) <= 0)
-                continue;
-            const TrackHeader& h = TmpHeaders(scratch, 0);
-            if (h.FirstEvent < 0 || h.EventCount <= 1) continue;
-            const EventList events(TmpEvents.begin() + h.FirstEvent, TmpEvents.begin() + h.FirstEvent + h.EventCount);
-            rendered[key] = RenderedNotesOf(events);
-        }
+    const RendererAtWork renderer;
+    if (!renderer.Ready()) return rendered;
+    for (const auto& key : keys) {
+        const auto [p, g, t] = key;
+        if (g != 0) continue;
+        const EventList events = renderer.Track(p, 0, t);
+        if (!events.empty()) rendered[key] = RenderedNotesOf(events);
     }
-    TmpData = keptTmp;
-    ImpData = keptImp;
-    DestinationTimeSignature = keptSignature;
-    BarTicks = keptBarTicks;
-    PlayChordType = keptChordType;
-    SourceModel = keptSourceModel;
-    CurrentPage = keptPage;
     return rendered;
 }
 

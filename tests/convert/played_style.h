@@ -89,61 +89,88 @@ inline PlayedTrack TrackPlayed(const EventList& events) {
     return played;
 }
 
+// The player's renderer at work on the style in memory, for the length of a measurement: it
+// plays the style as a style of its own model on page 1, as the play file's writer sets it, and
+// renders into a scratch part behind the parts of the work and import buffers. Whatever the
+// renderer changes of the program's state (the work and import buffers, the time signature of
+// the part played, the chord type) is put back when this ends.
+class RendererAtWork {
+public:
+    RendererAtWork()
+        : tmp_(TmpData), imp_(ImpData), signature_(DestinationTimeSignature), barTicks_(BarTicks), chordType_(PlayChordType),
+          sourceModel_(SourceModel), page_(CurrentPage) {
+        CurrentPage = 1;
+        SourceModel = DestinationModel;
+        scratch_ = std::max({ImpHeaders.LastPart(), TmpHeaders.LastPart(), 1}) + 1;
+        ready_ = scratch_ <= 255 && GrowHeaderTable(ImpData, scratch_, std::max(ImpHeaders.LastSlot(), 0)) &&
+                 GrowHeaderTable(TmpData, scratch_, std::max(TmpHeaders.LastSlot(), 16));
+    }
+    ~RendererAtWork() {
+        TmpData = tmp_;
+        ImpData = imp_;
+        DestinationTimeSignature = signature_;
+        BarTicks = barTicks_;
+        PlayChordType = chordType_;
+        SourceModel = sourceModel_;
+        CurrentPage = page_;
+    }
+    RendererAtWork(const RendererAtWork&) = delete;
+    RendererAtWork& operator=(const RendererAtWork&) = delete;
+
+    bool Ready() const { return ready_; }
+
+    // Track `t` of chord group `g` of part `p` as the player renders it for "All Parts"; empty
+    // where it renders nothing.
+    EventList Track(int p, int g, int t) const {
+        PlayChordType = static_cast<std::int16_t>(g);
+        std::vector<TrackHeader> parameters(65, ZeroTrackHeader());   // as the file writer gives it
+        std::array<std::int16_t, 16> channelsUsed{};
+        std::int16_t bars = 0;
+        std::uint8_t channel = 16;
+        ClearTmpTrack(static_cast<std::uint8_t>(scratch_), 0);
+        if (RenderMidiTrack(static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(t), DestinationModel, parameters, bars,
+                            static_cast<std::uint8_t>(scratch_), channel, kPlayAllParts, "Dummy", channelsUsed,
+                            static_cast<std::int16_t>(g)) <= 0)
+            return {};
+        const TrackHeader& h = TmpHeaders(scratch_, 0);
+        if (h.FirstEvent < 0 || h.EventCount <= 1) return {};
+        return EventList(TmpEvents.begin() + h.FirstEvent, TmpEvents.begin() + h.FirstEvent + h.EventCount);
+    }
+
+private:
+    const EventBuffer tmp_;
+    const EventBuffer imp_;
+    const TimeSignature signature_;
+    const std::int32_t barTicks_;
+    const std::int16_t chordType_;
+    const std::uint8_t sourceModel_;
+    const std::uint8_t page_;
+    int scratch_ = 0;
+    bool ready_ = false;
+};
+
 // Every track of the style in memory as the player renders it for "All Parts": the parts the
-// file of all parts holds, each chord group, each track. Whatever the renderer changes of the
-// program's state (the work and import buffers, the time signature of the part played) is put
-// back, so the style and the checks after this see what they saw before.
+// file of all parts holds, each chord group, each track. The program's state is put back after,
+// so the style and the checks after this see what they saw before.
 inline PlayedStyle TakePlayed() {
     PlayedStyle style;
-    const EventBuffer keptTmp = TmpData;
-    const EventBuffer keptImp = ImpData;
-    const TimeSignature keptSignature = DestinationTimeSignature;
-    const std::int32_t keptBarTicks = BarTicks;
-    const std::int16_t keptChordType = PlayChordType;
-    const std::uint8_t keptSourceModel = SourceModel;
-    const std::uint8_t keptPage = CurrentPage;
-    CurrentPage = 1;
-    // The player plays the style in memory as a style of its own model, as the play file's
-    // writer sets it.
-    SourceModel = DestinationModel;
-    // The renderer's scratch part: one behind the parts of both buffers.
-    const int scratch = std::max({ImpHeaders.LastPart(), TmpHeaders.LastPart(), 1}) + 1;
-    if (scratch <= 255 && GrowHeaderTable(ImpData, scratch, std::max(ImpHeaders.LastSlot(), 0)) &&
-        GrowHeaderTable(TmpData, scratch, std::max(TmpHeaders.LastSlot(), 16))) {
-        const int tracks = DestinationModel == 33 ? 16 : TracksPerChord;
-        for (int p = 0; p < DestinationPartCount; ++p) {
-            if (!AllPartsFileHolds(DestinationModel, p)) continue;
-            for (int g = 0; g < std::max<int>(ChordGroups, 1); ++g) {
-                for (int t = 0; t < tracks; ++t) {
-                    PlayChordType = static_cast<std::int16_t>(g);
-                    std::vector<TrackHeader> parameters(65, ZeroTrackHeader());   // as the file writer gives it
-                    std::array<std::int16_t, 16> channelsUsed{};
-                    std::int16_t bars = 0;
-                    std::uint8_t channel = 16;
-                    ClearTmpTrack(static_cast<std::uint8_t>(scratch), 0);
-                    if (RenderMidiTrack(static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(t), DestinationModel,
-                                        parameters, bars, static_cast<std::uint8_t>(scratch), channel, kPlayAllParts,
-                                        "Dummy", channelsUsed, static_cast<std::int16_t>(g)) <= 0)
-                        continue;
-                    const TrackHeader& h = TmpHeaders(scratch, 0);
-                    if (h.FirstEvent < 0 || h.EventCount <= 1) continue;
-                    const EventList events(TmpEvents.begin() + h.FirstEvent, TmpEvents.begin() + h.FirstEvent + h.EventCount);
-                    const PlayedTrack played = TrackPlayed(events);
-                    if (played.notes > 0) style[{p, g, t}] = played;
-                }
-                // An SFF part's sixteen tracks play for the chords their channel records let
-                // through: one pass over them is the part.
-                if (DestinationModel == 33) break;
+    const RendererAtWork renderer;
+    if (!renderer.Ready()) return style;
+    const int tracks = DestinationModel == 33 ? 16 : TracksPerChord;
+    for (int p = 0; p < DestinationPartCount; ++p) {
+        if (!AllPartsFileHolds(DestinationModel, p)) continue;
+        for (int g = 0; g < std::max<int>(ChordGroups, 1); ++g) {
+            for (int t = 0; t < tracks; ++t) {
+                const EventList events = renderer.Track(p, g, t);
+                if (events.empty()) continue;
+                const PlayedTrack played = TrackPlayed(events);
+                if (played.notes > 0) style[{p, g, t}] = played;
             }
+            // An SFF part's sixteen tracks play for the chords their channel records let
+            // through: one pass over them is the part.
+            if (DestinationModel == 33) break;
         }
     }
-    TmpData = keptTmp;
-    ImpData = keptImp;
-    DestinationTimeSignature = keptSignature;
-    BarTicks = keptBarTicks;
-    PlayChordType = keptChordType;
-    SourceModel = keptSourceModel;
-    CurrentPage = keptPage;
     return style;
 }
 
