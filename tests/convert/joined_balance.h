@@ -31,6 +31,13 @@
 // Clipped notes are a count of their own and stay out of the medians that decide the balance (a
 // channel with only clipped notes drops out of that comparison); notes whose source note is not
 // found are counted and stay out of every median.
+//
+// A destination's format may move the loudness of some notes by a rule of its own that the
+// conversion follows (a kit the keyboard plays at another strength on some keys, ...). Such a
+// rule is a named row (BalanceRow): for a note as the conversion saved it, the dB the format's
+// rule moves it by. The count takes that off the note's difference and counts the note under the
+// row; a note loaded back takes the row of its converted twin, never one read from the file the
+// save wrote.
 #pragma once
 
 #include <algorithm>
@@ -195,6 +202,8 @@ public:
     };
     struct Channel {
         int channel = -1, slot = -1;
+        int row = -1;           // the row that moved the converted note, -1 for none
+        double rowOffset = 0.0; // and by how many dB
     };
 
     explicit SourceNoteCache(const SourceSide& side) : side_(side) {}
@@ -297,6 +306,22 @@ private:
     std::map<std::tuple<int, int, int>, std::multimap<std::pair<std::int32_t, int>, Channel>> converted_;
 };
 
+// One note of a converted track as a row sees it: where it is, the note as the conversion saved
+// it, its source channel and its source note's key and velocity (as the source maker's mapping
+// gives it).
+struct BalanceNote {
+    int part = 0, track = 0;
+    const MidiEvent& stored;
+    int sourceChannel = -1, sourceKey = -1, sourceVelocity = 0;
+};
+
+// A normalisation a destination's format forces on the loudness of some notes: its name, the
+// reason (the format's rule and field) and, for a note it applies to, the dB it moves the note by.
+struct BalanceRow {
+    std::string name, reason;
+    std::function<std::optional<double>(const BalanceNote&)> offset;
+};
+
 struct JoinedBalanceCount {
     int joined = 0;          // track parts whose notes come from two or more source channels
     int off = 0;             // of them, those whose channels' medians lie more than 3 dB apart
@@ -304,6 +329,7 @@ struct JoinedBalanceCount {
     int clipped = 0;         // notes that cannot reach their loudness
     std::vector<std::string> first;
     std::map<std::tuple<int, int, int>, PartBalance> parts;   // the joined track parts
+    std::map<std::string, int> rowNotes;                      // per row, the notes it moved
 };
 
 // The pairs of a style track's notes and the same notes as rendered: the renderer keeps the
@@ -349,7 +375,7 @@ inline std::vector<std::pair<const MidiEvent*, const RenderedNote*>> PairNotes(c
 // which would go by the channel the note holds, and a save may give every note the track's.
 inline JoinedBalanceCount CountJoinedBalance(const PlayedStyle& style, const std::map<std::tuple<int, int, int>, TrackSource>& sources,
                                              SourceNoteCache& cache, const std::string& name, bool loadedBack = false,
-                                             std::size_t examples = 3) {
+                                             std::size_t examples = 3, const std::vector<BalanceRow>& rows = {}) {
     JoinedBalanceCount out;
     const SourceSide& side = cache.Side();
     std::vector<std::tuple<int, int, int>> keys;
@@ -405,20 +431,37 @@ inline JoinedBalanceCount CountJoinedBalance(const PlayedStyle& style, const std
             MidiEvent note = *stored;
             const std::int32_t sourceLength = cache.PartLength(sourcePart);
             if (sourceLength > 0 && note.Time >= sourceLength) note.Time %= sourceLength;
-            const SourceNoteCache::Channel c =
+            SourceNoteCache::Channel c =
                 twin ? *twin : cache.ChannelOf(sourcePart, events, note, prints[stored->Status & 15]);
-            if (!loadedBack) converted.emplace(std::make_pair(stored->Time, int{stored->Data1}), c);
             const SourceNoteCache::SourceNote* source =
                 c.channel >= 0 ? cache.NoteAt(sourcePart, c, note.Time, note.Data1, 24) : nullptr;
+            if (!loadedBack) {
+                c.row = -1;
+                c.rowOffset = 0.0;
+                if (source != nullptr) {
+                    const BalanceNote seen{part, std::get<2>(key), *stored, c.channel,
+                                           source->mappedKey >= 0 ? source->mappedKey : source->key, source->velocity};
+                    for (std::size_t r = 0; r < rows.size() && c.row < 0; ++r)
+                        if (const std::optional<double> by = rows[r].offset(seen)) {
+                            c.row = static_cast<int>(r);
+                            c.rowOffset = *by;
+                        }
+                }
+                converted.emplace(std::make_pair(stored->Time, int{stored->Data1}), c);
+            } else if (!twin) {
+                c.row = -1;
+                c.rowOffset = 0.0;
+            }
             if (source == nullptr) {
                 ++out.withoutSource;
                 continue;
             }
+            if (c.row >= 0 && static_cast<std::size_t>(c.row) < rows.size()) ++out.rowNotes[rows[static_cast<std::size_t>(c.row)].name];
             const auto [volume, expression] = cache.LevelsAt(sourcePart, c, source->tick);
             const double heard = LoudnessDb(played->velocity, played->volume < 0 ? 127 : played->volume,
                                             played->expression < 0 ? 127 : played->expression);
             const double was = LoudnessDb(source->velocity, volume < 0 ? kSourceVolumeUnset : volume, expression < 0 ? 127 : expression);
-            balanced.push_back({c.channel, played->velocity, heard - was});
+            balanced.push_back({c.channel, played->velocity, heard - was - c.rowOffset});
         }
         const PartBalance balance = BalanceOf(balanced);
         if (!balance.joined) continue;

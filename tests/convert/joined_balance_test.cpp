@@ -261,6 +261,47 @@ TEST_F(JoinedBalanceRoads, ALoadedBackTrackWhoseNotesLostTheirChannelsKeepsItsCo
     }
 }
 
+// A format's rule that moves some notes (here: the sub-rhythm's conga played half as strong
+// again) is a named row: the count takes the row's dB off those notes, counts them under it, and
+// a note loaded back takes the row of its converted twin.
+TEST_F(JoinedBalanceRoads, ANamedRowOfTheFormatTakesItsDbOffTheNotesItMoves) {
+    const std::string file = folder_.File("ROW.STY");
+    WriteStyle(file, TwoDrumChannels(true));
+    const Converted c = Convert(17, file);
+    played::SourceNoteCache probe(c.side);
+    const played::JoinedBalanceCount before = played::CountJoinedBalance(c.played, c.sources, probe, "ROW.STY");
+    ASSERT_GT(before.joined, 0);
+    ASSERT_EQ(before.off, 0) << Lines(before);
+    for (const auto& [key, balance] : before.parts)
+        ChangeNotes(key, [](MidiEvent& e) {
+            if (e.Data1 != 36) e.Data2 = static_cast<std::uint8_t>(std::lround(e.Data2 * 1.5));
+        });
+    const double raised = 40.0 * std::log10(1.5);
+    const std::vector<played::BalanceRow> rows = {
+        {"kick", "a row that matches no moved note", [](const played::BalanceNote& n) -> std::optional<double> {
+             return n.sourceKey == 36 ? std::optional<double>(0.0) : std::nullopt;
+         }},
+        {"conga", "the sub-rhythm's conga plays half as strong again",
+         [raised](const played::BalanceNote& n) -> std::optional<double> {
+             return n.sourceChannel == 8 && n.sourceKey == 63 ? std::optional<double>(raised) : std::nullopt;
+         }}};
+    played::SourceNoteCache without(c.side);
+    EXPECT_EQ(played::CountJoinedBalance(c.played, c.sources, without, "ROW.STY").off, before.joined);
+    played::SourceNoteCache cache(c.side);
+    const played::JoinedBalanceCount converted = played::CountJoinedBalance(c.played, c.sources, cache, "ROW.STY", false, 3, rows);
+    EXPECT_EQ(converted.off, 0) << Lines(converted);
+    EXPECT_GE(converted.rowNotes.at("conga"), 8 * converted.joined);
+    EXPECT_GE(converted.rowNotes.at("kick"), 9 * converted.joined);
+    // Loaded back with every note on one channel and a row that would match nothing there: the
+    // twins' rows hold.
+    for (const auto& [key, balance] : before.parts)
+        ChangeNotes(key, [](MidiEvent& e) { e.Status = static_cast<std::uint8_t>(0x90 | 9); });
+    const std::vector<played::BalanceRow> none = {
+        {"conga", "", [](const played::BalanceNote&) -> std::optional<double> { return std::nullopt; }}};
+    const played::JoinedBalanceCount loaded = played::CountJoinedBalance(c.played, c.sources, cache, "ROW.STY", true, 3, none);
+    EXPECT_EQ(loaded.off, 0) << Lines(loaded);
+}
+
 // A destination part longer than its source repeats it: a note of the second round is the
 // source's note at its tick within the source part, not a note without a source.
 TEST_F(JoinedBalanceRoads, ANoteOfALaterRoundOfItsSourcePartFindsItsSourceNote) {

@@ -36,6 +36,7 @@
 #include "common/text_helpers.h"
 #include "convert/editor_levels.h"
 #include "convert/joined_balance.h"
+#include "convert/joined_balance_rows.h"
 #include "convert/played_style.h"
 #include "convert/source_levels.h"
 #include "convert/style_roads.h"
@@ -3809,6 +3810,7 @@ struct Tally {
     // back; the notes of both whose source note is not found and those that cannot reach their
     // loudness (velocity 127 or 1); the first few parts off balance.
     int joinedTracks = 0, joinedOff = 0, joinedOffLoaded = 0, joinedWithoutSource = 0, joinedClipped = 0;
+    std::map<std::string, int> joinedRowNotes;   // per named row of the format, the notes it moved
     std::vector<std::string> firstJoinedOff;
 };
 
@@ -3867,6 +3869,7 @@ TEST_P(StyleRoads, EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
             const std::string what = "model " + std::to_string(destination) + " (" + ModelNames[destination] +
                                      (layout != nullptr ? std::string(", ") + layout->what : "") + ")";
             Tally tally;
+            const std::vector<played::BalanceRow> joinedRows = played::JoinedBalanceRows(destination);
             FamilyTally families;
             played::PlayedDifferences playedDifferences;
             for (std::size_t s = 0; s < styles.size(); ++s) {
@@ -3939,8 +3942,10 @@ TEST_P(StyleRoads, EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
                 }
                 played::SourceNoteCache joinedCache(sourceSide);
                 {
-                    const played::JoinedBalanceCount j = played::CountJoinedBalance(
-                        playedBefore, trackSources, joinedCache, "converted " + style.path.filename().string());
+                    const played::JoinedBalanceCount j =
+                        played::CountJoinedBalance(playedBefore, trackSources, joinedCache,
+                                                   "converted " + style.path.filename().string(), false, 3, joinedRows);
+                    for (const auto& [row, n] : j.rowNotes) tally.joinedRowNotes[row] += n;
                     tally.joinedTracks += j.joined;
                     tally.joinedOff += j.off;
                     tally.joinedWithoutSource += j.withoutSource;
@@ -4023,8 +4028,9 @@ TEST_P(StyleRoads, EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
                         played::CompareSourceLevels(playedAfter, trackSources, "loaded back " + style.path.filename().string(),
                                                     volumeFactor, {&playedBefore, &expected})
                             .differ;
-                    const played::JoinedBalanceCount j = played::CountJoinedBalance(
-                        playedAfter, trackSources, joinedCache, "loaded back " + style.path.filename().string(), true);
+                    const played::JoinedBalanceCount j =
+                        played::CountJoinedBalance(playedAfter, trackSources, joinedCache,
+                                                   "loaded back " + style.path.filename().string(), true, 3, joinedRows);
                     tally.joinedOffLoaded += j.off;
                     tally.joinedWithoutSource += j.withoutSource;
                     tally.joinedClipped += j.clipped;
@@ -4108,6 +4114,9 @@ TEST_P(StyleRoads, EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
                       << ", notes without source " << tally.joinedWithoutSource
                       << ", notes that cannot reach their loudness " << tally.joinedClipped << "\n";
             for (const std::string& line : tally.firstJoinedOff) std::cout << "    " << line << "\n";
+            for (const played::BalanceRow& row : joinedRows)
+                std::cout << "    row \"" << row.name << "\": " << tally.joinedRowNotes[row.name] << " notes as converted; "
+                          << row.reason << "\n";
             if (!kJoinedBalanceNotYetWhole.count(destination)) {
                 EXPECT_EQ(tally.joinedOff + tally.joinedOffLoaded, 0)
                     << "track parts of " << what << " play the notes of several source channels out of their balance";
