@@ -209,13 +209,14 @@ public:
     explicit SourceNoteCache(const SourceSide& side) : side_(side) {}
     const SourceSide& Side() const { return side_; }
 
-    Channel ChannelOf(int sourcePart, const std::vector<MidiEvent>& events, const MidiEvent& note, std::size_t trackPrint) {
-        const auto key = std::make_tuple(sourcePart, note.Status & 15, trackPrint, StrikesNear(sourcePart, note.Time));
+    Channel ChannelOf(int sourcePart, const std::vector<MidiEvent>& events, const MidiEvent& note, std::size_t trackPrint,
+                      const HeldNotes& heldElsewhere = {}, int track = -1) {
+        const auto key = std::make_tuple(sourcePart, note.Status & 15, trackPrint, track, StrikesNear(sourcePart, note.Time));
         const auto found = channels_.find(key);
         if (found != channels_.end()) return found->second;
         ChannelNotes notes;
         Channel c;
-        c.channel = SourceChannelOfNote(side_, sourcePart, events, note, notes);
+        c.channel = SourceChannelOfNote(side_, sourcePart, events, note, notes, heldElsewhere);
         c.slot = notes.slot;
         if (c.channel >= 0) {
             std::vector<SourceNote>& list = notes_[{sourcePart, c.slot, c.channel}];
@@ -300,7 +301,7 @@ private:
     const SourceSide& side_;
     std::map<int, std::vector<std::pair<std::int32_t, int>>> strikes_;
     std::map<int, std::int32_t> lengths_;
-    std::map<std::tuple<int, int, std::size_t, std::vector<int>>, Channel> channels_;
+    std::map<std::tuple<int, int, std::size_t, int, std::vector<int>>, Channel> channels_;
     std::map<std::tuple<int, int, int>, std::vector<SourceNote>> notes_;
     std::map<std::tuple<int, int, int, std::int32_t>, std::pair<int, int>> levels_;
     std::map<std::tuple<int, int, int>, std::multimap<std::pair<std::int32_t, int>, Channel>> converted_;
@@ -388,6 +389,12 @@ inline JoinedBalanceCount CountJoinedBalance(const PlayedStyle& style, const std
         keys.push_back(key);
     }
     const auto rendered = RenderGroupZero(keys);
+    // The notes each track of chord group 0 holds, by part and track: a note's source channel
+    // is not one whose notes about its tick other tracks hold already (see SourceChannelOfNote).
+    std::map<int, std::map<int, HeldNotes>> partNotes;
+    for (const auto& key : keys)
+        for (const MidiEvent& e : StyleTrackEventsOf(std::get<0>(key), std::get<2>(key)))
+            if ((e.Status & 0xF0) == 0x90 && e.Data2 > 0) partNotes[std::get<0>(key)][std::get<2>(key)].insert({e.Status & 15, e.Time, e.Data1});
     for (const auto& [key, notes] : rendered) {
         const int part = std::get<0>(key);
         const int sourcePart = side.partOf[static_cast<std::size_t>(part)];
@@ -400,6 +407,9 @@ inline JoinedBalanceCount CountJoinedBalance(const PlayedStyle& style, const std
                 const std::size_t note = (static_cast<std::size_t>(e.Time) << 16) ^ (std::size_t{e.Data1} << 8) ^ e.Data2;
                 print = print * 1000003u ^ std::hash<std::size_t>{}(note);
             }
+        HeldNotes heldElsewhere;
+        for (const auto& [other, held] : partNotes[part])
+            if (other != std::get<2>(key)) heldElsewhere.insert(held.begin(), held.end());
         std::vector<BalancedNote> balanced;
         if (!loadedBack) cache.Converted(key).clear();
         for (const auto& [stored, played] : PairNotes(events, notes)) {
@@ -409,6 +419,7 @@ inline JoinedBalanceCount CountJoinedBalance(const PlayedStyle& style, const std
             }
             std::multimap<std::pair<std::int32_t, int>, SourceNoteCache::Channel>& converted = cache.Converted(key);
             std::optional<SourceNoteCache::Channel> twin;
+            std::int32_t twinTick = stored->Time;   // where the twin was, as converted
             if (loadedBack) {
                 std::int32_t nearest = 25;
                 for (auto it = converted.lower_bound({stored->Time - 24, -1});
@@ -416,6 +427,7 @@ inline JoinedBalanceCount CountJoinedBalance(const PlayedStyle& style, const std
                     if (it->first.second == stored->Data1 && std::abs(it->first.first - stored->Time) < nearest) {
                         nearest = std::abs(it->first.first - stored->Time);
                         twin = it->second;
+                        twinTick = it->first.first;
                     }
                 if (!twin) {
                     const auto from = converted.lower_bound({stored->Time, -1});
@@ -427,12 +439,14 @@ inline JoinedBalanceCount CountJoinedBalance(const PlayedStyle& style, const std
                 }
             }
             // A destination part longer than its source repeats the source: a note of a later
-            // round is the source's note at its tick within the source part.
+            // round is the source's note at its tick within the source part. A note a save moved
+            // onto its format's grid is its twin's source note: it is looked up at the twin's tick.
             MidiEvent note = *stored;
+            note.Time = twinTick;
             const std::int32_t sourceLength = cache.PartLength(sourcePart);
             if (sourceLength > 0 && note.Time >= sourceLength) note.Time %= sourceLength;
             SourceNoteCache::Channel c =
-                twin ? *twin : cache.ChannelOf(sourcePart, events, note, prints[stored->Status & 15]);
+                twin ? *twin : cache.ChannelOf(sourcePart, events, note, prints[stored->Status & 15], heldElsewhere, std::get<2>(key));
             const SourceNoteCache::SourceNote* source =
                 c.channel >= 0 ? cache.NoteAt(sourcePart, c, note.Time, note.Data1, 24) : nullptr;
             if (!loadedBack) {

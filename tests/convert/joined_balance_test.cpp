@@ -302,6 +302,53 @@ TEST_F(JoinedBalanceRoads, ANamedRowOfTheFormatTakesItsDbOffTheNotesItMoves) {
     EXPECT_EQ(loaded.off, 0) << Lines(loaded);
 }
 
+// The kit (channel 9, volume 84) strikes a soft kick (40) and 8 ticks later a loud conga (120)
+// on every quarter note; the sub-rhythm (channel 8, volume 56) a conga between them.
+sfftest::Bytes FlamsAndSubRhythm() {
+    sfftest::SffTrack track;
+    track.Head("Flams");
+    track.Marker(0, "Main A");
+    track.Program(0, 8, 0, 127, 0);
+    track.Program(0, 9, 0, 127, 0);
+    track.Controller(0, 8, 7, 56);
+    track.Controller(0, 9, 7, 84);
+    for (int beat = 0; beat < 8; ++beat) {
+        track.Note(beat * 192, 9, 36, 40, 4);
+        track.Note(beat * 192 + 8, 9, 63, 120, 20);
+        track.Note(beat * 192 + 96, 8, 63, 80, 20);
+    }
+    return sfftest::SffFile(track, 1536);
+}
+
+// A save that moves the loud conga onto the kick's tick (a format's grid) leaves it its source
+// note: looked up at its converted twin's tick, not as the kick at its new tick (which made the
+// kit's notes 19 dB too loud and the part off balance).
+TEST_F(JoinedBalanceRoads, ANoteASaveMovesOntoAnotherNoteOfItsChannelKeepsItsSourceNote) {
+    const std::string file = folder_.File("FLAMS.STY");
+    WriteStyle(file, FlamsAndSubRhythm());
+    const Converted c = Convert(17, file);
+    played::SourceNoteCache cache(c.side);
+    const played::JoinedBalanceCount converted = played::CountJoinedBalance(c.played, c.sources, cache, "FLAMS.STY");
+    ASSERT_GT(converted.joined, 0);
+    ASSERT_EQ(converted.off, 0) << Lines(converted);
+    int moved = 0;
+    for (const auto& [key, balance] : converted.parts)
+        ChangeNotes(key, [&moved](MidiEvent& e) {
+            if (e.Time % 192 != 8) return;
+            e.Time -= 8;
+            ++moved;
+        });
+    ASSERT_GT(moved, 0);
+    const played::JoinedBalanceCount loaded = played::CountJoinedBalance(c.played, c.sources, cache, "FLAMS.STY", true);
+    EXPECT_EQ(loaded.joined, converted.joined);
+    EXPECT_EQ(loaded.off, 0) << Lines(loaded);
+    for (const auto& [key, balance] : converted.parts) {
+        SCOPED_TRACE(played::PlayedTrackName(key));
+        ASSERT_TRUE(loaded.parts.count(key));
+        EXPECT_NEAR(loaded.parts.at(key).spread, balance.spread, 0.5);
+    }
+}
+
 // A destination part longer than its source repeats it: a note of the second round is the
 // source's note at its tick within the source part, not a note without a source.
 TEST_F(JoinedBalanceRoads, ANoteOfALaterRoundOfItsSourcePartFindsItsSourceNote) {

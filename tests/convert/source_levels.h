@@ -279,6 +279,10 @@ using HeldNotes = std::set<std::tuple<int, std::int32_t, int>>;
 // gives the noise keys of a guitar or a bass the channel eight below their own) come first; any
 // other where neither strikes there. The chord group the copy takes first (the first of major,
 // seventh and minor that plays), then the others. -1 where none strikes there.
+// Before all that, in the chord group the copy takes first, a channel whose notes about the tick
+// the part's other tracks all hold already gives way to the note's own channel (or the one eight above) striking within 24 ticks notes no
+// other track holds: a conversion may move a note a step (an articulation's own program change
+// takes the tick) onto the tick of another channel, whose notes another track plays.
 inline int SourceChannelOfNote(const SourceSide& side, int sourcePart, const std::vector<MidiEvent>& events,
                                const MidiEvent& note, ChannelNotes& found, const HeldNotes& heldElsewhere = {}) {
     const int noteChannel = note.Status & 15;
@@ -293,11 +297,16 @@ inline int SourceChannelOfNote(const SourceSide& side, int sourcePart, const std
     // holds, the note's own channel, notes alike)
     using Score = std::tuple<std::size_t, std::size_t, bool, std::size_t>;
     std::int32_t window = 0;
+    bool freeOnly = false;   // only a channel that strikes within the window a note no other track holds
+    const auto heldByOthers = [&](int channel, std::int32_t at, int key) {
+        return heldElsewhere.count({channel, at, key}) || (channel >= 8 && heldElsewhere.count({channel - 8, at, key}));
+    };
     const auto scoreOf = [&](int channel, int g, ChannelNotes& notes) -> std::optional<Score> {
         ChannelNotes n = SourceChannelNotes(side, sourcePart, g, channel);
         if (n.slot < 0) return std::nullopt;
-        if (std::none_of(n.notes.begin(), n.notes.end(),
-                         [&](const auto& each) { return std::abs(each.first - tick) <= window; }))
+        if (std::none_of(n.notes.begin(), n.notes.end(), [&](const auto& each) {
+                return std::abs(each.first - tick) <= window && (!freeOnly || !heldByOthers(channel, each.first, each.second));
+            }))
             return std::nullopt;
         const std::set<std::pair<std::int32_t, int>> keys(n.notes.begin(), n.notes.end());
         const std::set<std::pair<std::int32_t, int>> velocities(n.velocities.begin(), n.velocities.end());
@@ -306,9 +315,7 @@ inline int SourceChannelOfNote(const SourceSide& side, int sourcePart, const std
             struck.insert(at);
             // (Another track holds the note on its channel, or on the one eight below where the
             // conversion moved noise keys.)
-            const bool held = heldElsewhere.count({channel, at, key}) ||
-                              (channel >= 8 && heldElsewhere.count({channel - 8, at, key}));
-            if (!held) free.insert(at);
+            if (!heldByOthers(channel, at, key)) free.insert(at);
         }
         std::size_t alike = 0, atTicks = 0, atFreeTicks = 0;
         for (std::size_t i = 0; i < trackNotes.size(); ++i) {
@@ -323,6 +330,30 @@ inline int SourceChannelOfNote(const SourceSide& side, int sourcePart, const std
     // (A conversion may move a note a few ticks: one that starts late onto the part's start, a
     // Wersi Pegasus note ahead of its beat: where no channel strikes at the note's tick, within a
     // 32nd note of it.)
+    if (!heldElsewhere.empty()) {
+        // (The other tracks are of chord group 0: the chord group the copy takes first.)
+        freeOnly = true;
+        int first = -1;
+        for (const int g : {0, 2, 1})
+            if (first < 0 && g < side.groups && SourceGroupPlays(side, sourcePart, g)) first = g;
+        for (const std::int32_t within : {0, 24})
+            for (const int g : {first}) {
+                window = within;
+                if (g < 0) continue;
+                std::optional<Score> best;
+                int channel = -1;
+                for (const int c : {noteChannel, noteChannel >= 2 && noteChannel < 8 ? noteChannel + 8 : -1}) {
+                    ChannelNotes n;
+                    const std::optional<Score> score = c >= 0 ? scoreOf(c, g, n) : std::nullopt;
+                    if (!score || (best && *score <= *best)) continue;
+                    best = score;
+                    channel = c;
+                    found = n;
+                }
+                if (channel >= 0) return channel;
+            }
+        freeOnly = false;
+    }
     for (const bool anyChannel : {false, true})
         for (const std::int32_t within : {0, 24})
             for (const int g : {0, 2, 1}) {
