@@ -336,22 +336,27 @@ inline int SourceChannelOfNote(const SourceSide& side, int sourcePart, const std
         int first = -1;
         for (const int g : {0, 2, 1})
             if (first < 0 && g < side.groups && SourceGroupPlays(side, sourcePart, g)) first = g;
-        for (const std::int32_t within : {0, 24})
-            for (const int g : {first}) {
-                window = within;
-                if (g < 0) continue;
-                std::optional<Score> best;
-                int channel = -1;
-                for (const int c : {noteChannel, noteChannel >= 2 && noteChannel < 8 ? noteChannel + 8 : -1}) {
-                    ChannelNotes n;
-                    const std::optional<Score> score = c >= 0 ? scoreOf(c, g, n) : std::nullopt;
-                    if (!score || (best && *score <= *best)) continue;
-                    best = score;
-                    channel = c;
-                    found = n;
-                }
-                if (channel >= 0) return channel;
+        // Only the note's own channel is taken so: a channel the others play too (a track
+        // doubled) is still found below.
+        int channel = -1;
+        for (const std::int32_t within : {0, 24}) {
+            window = within;
+            if (first < 0 || channel >= 0) break;
+            std::optional<Score> best;
+            ChannelNotes chosen;
+            for (const int c : {noteChannel, noteChannel >= 2 && noteChannel < 8 ? noteChannel + 8 : -1}) {
+                ChannelNotes n;
+                const std::optional<Score> score = c >= 0 ? scoreOf(c, first, n) : std::nullopt;
+                if (!score || (best && *score <= *best)) continue;
+                best = score;
+                channel = c;
+                chosen = n;
             }
+            if (channel == noteChannel) {
+                found = chosen;
+                return channel;
+            }
+        }
         freeOnly = false;
     }
     for (const bool anyChannel : {false, true})
