@@ -38,17 +38,6 @@ std::uint8_t Scaled(int velocity, int numerator, int denominator) {
     return static_cast<std::uint8_t>(Clamp(velocity * numerator / denominator));
 }
 
-// Levels of the KN drum instruments against the GS kits below the orchestra kit.
-std::uint8_t KnDrumVelocity(std::uint8_t knNote, std::uint8_t velocity) {
-    if ((knNote >= 70 && knNote <= 82) || knNote == 85 || (knNote >= 88 && knNote <= 100) ||
-        (knNote >= 105 && knNote <= 113))
-        return Scaled(velocity, 13, 10);
-    if ((knNote >= 24 && knNote <= 26) || knNote == 28 || knNote == 30 || knNote == 51 || knNote == 52 ||
-        knNote == 87)
-        return Scaled(velocity, 12, 10);
-    return velocity;
-}
-
 // A style that starts on the orchestra kit keeps orchestral instruments after a kit change.
 std::uint8_t OrchestraNote(std::uint8_t knNote) {
     switch (knNote) {
@@ -64,6 +53,16 @@ std::uint8_t OrchestraNote(std::uint8_t knNote) {
 }
 
 }  // namespace
+
+std::uint8_t KnDrumVelocity(std::uint8_t knNote, std::uint8_t velocity) {
+    if ((knNote >= 70 && knNote <= 82) || knNote == 85 || (knNote >= 88 && knNote <= 100) ||
+        (knNote >= 105 && knNote <= 113))
+        return Scaled(velocity, 13, 10);
+    if ((knNote >= 24 && knNote <= 26) || knNote == 28 || knNote == 30 || knNote == 51 || knNote == 52 ||
+        knNote == 87)
+        return Scaled(velocity, 12, 10);
+    return velocity;
+}
 
 std::int16_t MapGmDrumTrackToTechnics(EventList& events, std::uint8_t part, std::uint8_t chordGroup,
                                       std::uint8_t track, bool refMapFollows) {
