@@ -50,6 +50,12 @@ void MapTechnicsSoundsToGs(EventList& events, std::uint8_t part, std::uint8_t ch
 // Both answer 0.
 std::int16_t MapGmDrumTrackToTechnics(EventList& events, std::uint8_t part, std::uint8_t chordGroup,
                                       std::uint8_t track, bool refMapFollows = false);
+// After a style part is copied from the work buffer: a drum note the KN drum curve held at 127
+// before the copy carried its own level (a loud note of a channel quieter than the track's)
+// takes the curve on its carried velocity, so that it keeps its loudness against the track's
+// other channels.
+void RaiseKnDrumNotesAfterTheirLevel(std::uint8_t stylePart);
+
 std::int16_t MapGmSoundTrackToTechnics(EventList& events, std::uint8_t part, std::uint8_t chordGroup,
                                        std::uint8_t track, bool refMapFollows = false);
 
