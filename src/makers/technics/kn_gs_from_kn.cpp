@@ -56,8 +56,9 @@ void StoreTrack(const SourceTrack& source, std::uint8_t part, std::uint8_t chord
 
 constexpr std::int16_t kGsBrushKit = 40;
 
-// Technics drum notes whose level differs from the GS kits'.
-std::uint8_t DrumVelocity(std::uint8_t technicsNote, std::uint8_t velocity, std::int16_t kit) {
+}  // namespace
+
+std::uint8_t TechnicsDrumVelocity(std::uint8_t technicsNote, std::uint8_t velocity, std::int16_t kit) {
     int v = velocity;
     switch (technicsNote) {
     case 38: case 39: case 40:
@@ -71,26 +72,29 @@ std::uint8_t DrumVelocity(std::uint8_t technicsNote, std::uint8_t velocity, std:
     return static_cast<std::uint8_t>(Clamp(v));
 }
 
-}  // namespace
-
-void MapTechnicsDrumsToGs(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track,
-                          bool /*forPlayback*/, bool refMapFollows) {
-    SourceTrack source = ReadTrack(events, part, chordGroup, track);
-    if (!source.ok) return;
+std::int16_t TechnicsDrumTrackGsKit(const EventList& events, std::uint8_t model) {
     // The kit the track ends with serves the whole track; a brush note on the standard kit
     // makes it the brush kit.
     std::int16_t kit = -1;
     bool brushes = false;
-    for (const MidiEvent& e : source.events) {
+    for (const MidiEvent& e : events) {
         if (IsEndMarker(e)) break;
         if (IsProgramChange(e)) {
-            kit = static_cast<std::int16_t>(MapTechnicsKit(e.LengthHigh * 128 + e.Data1 - 112, SourceModel, kKnGsForm));
+            kit = static_cast<std::int16_t>(MapTechnicsKit(e.LengthHigh * 128 + e.Data1 - 112, model, kKnGsForm));
         } else if (IsNote(e)) {
             if (kit == 0 && (e.Data1 == 31 || e.Data1 == 32 || e.Data1 == 83 || e.Data1 == 84 || e.Data1 == 86))
                 brushes = true;
             if (brushes) kit = kGsBrushKit;
         }
     }
+    return kit;
+}
+
+void MapTechnicsDrumsToGs(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track,
+                          bool /*forPlayback*/, bool refMapFollows) {
+    SourceTrack source = ReadTrack(events, part, chordGroup, track);
+    if (!source.ok) return;
+    const std::int16_t kit = TechnicsDrumTrackGsKit(source.events, SourceModel);
     const bool scale = !refMapFollows && !source.fromStyle;
     for (MidiEvent& e : source.events) {
         if (IsEndMarker(e)) break;
@@ -102,7 +106,7 @@ void MapTechnicsDrumsToGs(EventList& events, std::uint8_t part, std::uint8_t cho
         } else if (IsNote(e)) {
             const std::uint8_t technicsNote = e.Data1;
             e.Data1 = MapTechnicsDrumNote(technicsNote, kit);
-            if (scale) e.Data2 = SoundingVelocity(e, DrumVelocity(technicsNote, e.Data2, kit));
+            if (scale) e.Data2 = SoundingVelocity(e, TechnicsDrumVelocity(technicsNote, e.Data2, kit));
         }
     }
     StoreTrack(source, part, chordGroup, track);

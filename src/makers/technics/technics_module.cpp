@@ -151,6 +151,7 @@ public:
     // The composer of the converted part takes its track sounds, time signature and length.
     bool AfterPartCopied(std::uint8_t model, std::uint8_t stylePart, bool midiFile) override {
         if (!IsKnDestination(model)) return false;
+        RaiseKnDrumNotesAfterTheirLevel(stylePart);
         WriteKnComposerParts(stylePart, midiFile);
         return true;
     }

@@ -248,5 +248,26 @@ TEST_F(KnGs, OnlyTheWorkBufferIsConvertedInPlace) {
     EXPECT_EQ(Read(StyleData, 4, 0), (std::vector<E>{{0, 0xC0, 48, 0}, {1, 0x99, 73, 100}}));
 }
 
+// A loud note of a channel quieter than the track's: the curve raises it past 127 before the copy
+// scales it down to its channel's level, so it takes the curve again on the scaled velocity.
+TEST_F(KnGs, ADrumNoteTheCurveHeldAt127TakesItOnItsCarriedVelocity) {
+    DestinationModel = kKn3000;
+    DestinationPartCount = 10;
+    TracksPerChord = 5;
+    ChordGroups = 1;
+    PartAssignment[2] = 2;
+    // GS tambourine 54 (KN 74, raised by 1.3) at 123 and 40 on channel 8, a kick at 100 on channel 9.
+    const std::vector<E> work = ToKn(0, {{0, 0xC9, 0, 0}, {0, 0x98, 54, 123}, {96, 0x98, 54, 40}, {0, 0x99, 36, 100}});
+    ASSERT_EQ(work.size(), 4u);
+    EXPECT_EQ(work[1], (E{0, 0x98, 74, 127}));
+    EXPECT_EQ(work[2], (E{96, 0x98, 74, 52}));
+    // The copy carries channel 8's level 45 against the track's 77: 127 -> 74, 52 -> 30.
+    ASSERT_TRUE(PutStyleTrack(ListOf({{0, 0x98, 74, 74}, {0, 0x99, 36, 100}, {96, 0x98, 74, 30}}, 0), 4, 2, 0, 0));
+    RaiseKnDrumNotesAfterTheirLevel(2);
+    // 123 x 74 / 127 = 72, raised to 93; the kick and the note the curve did not hold stay.
+    EXPECT_EQ(Read(StyleData, 2, 0),
+              (std::vector<E>{{0, 0x98, 74, 93}, {0, 0x99, 36, 100}, {96, 0x98, 74, 30}}));
+}
+
 }  // namespace
 }  // namespace qv
