@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "makers/technics/kn_gs.h"
 #include "makers/technics/technics.h"
 #include "state/program_state.h"
+#include "makers/wersi/wersi.h"
 
 namespace qv::played {
 
@@ -60,6 +62,66 @@ inline std::optional<double> KnDrumLevelOffset(const BalanceNote& n) {
     return db;
 }
 
+// The Pegasus sound (bank x 128 + program as the file keeps it) a saved note of a track plays:
+// the track's last program change in front of the note, else the sound of the track's header.
+inline std::int32_t PegasusSoundAt(const BalanceNote& note) {
+    std::int32_t sound = -1;
+    if (StyleHeaders.Contains(note.part, note.track)) {
+        const TrackHeader& h = StyleHeaders(note.part, note.track);
+        if (h.Sound >= 0 && h.BankSelectMsb >= 0) sound = h.BankSelectMsb * 128 + (h.Sound & 127);
+    }
+    for (const MidiEvent& e : StyleTrackEventsOf(note.part, note.track)) {
+        if (e.Time > note.stored.Time) break;
+        if (e.Time == note.stored.Time && e.Status == note.stored.Status && e.Data1 == note.stored.Data1 &&
+            e.Data2 == note.stored.Data2)
+            break;
+        if ((e.Status & 0xF0) == 0xC0) sound = e.Data2 * 128 + e.Data1;
+    }
+    return sound;
+}
+
+// The GS sound (program + 128 x bank) whose notes the conversion gave a Pegasus sound: the
+// lowest GS program of bank 0 that the conversion maps to it, else the first GS variation that
+// it maps there (MapGmSoundToWersi); none for a Pegasus sound no GS sound maps to.
+inline std::optional<std::int32_t> GsSoundOfPegasusSound(std::int32_t pegasus) {
+    static const std::map<std::int32_t, std::int32_t> gsOf = [] {
+        std::map<std::int32_t, std::int32_t> of;
+        for (std::int32_t bank = 0; bank < 128; ++bank)
+            for (std::int32_t program = 0; program < 128; ++program) {
+                std::int16_t shift = 0;
+                of.emplace(MapGmSoundToWersi(bank * 128 + program, shift), bank * 128 + program);
+            }
+        return of;
+    }();
+    const auto found = gsOf.find(pegasus);
+    if (found == gsOf.end()) return std::nullopt;
+    return found->second;
+}
+
+// The GS kit of a Pegasus kit as the conversion chose it (MapGsKitToWersi); the Pegasus
+// standard kit 512 is the GS brush kit 40 where the note's GS key went to that kit's brush keys.
+inline std::int32_t GsKitOfPegasusKit(std::int32_t kit, const BalanceNote& note) {
+    switch (kit) {
+        case 513: return 16;
+        case 514: return 24;
+        case 515: return 25;
+        case 516: return 32;
+        case 644: return 48;
+        case 645: return 56;
+        default: break;
+    }
+    const int key = note.sourceKey;
+    if (key >= 38 && key <= 40 && note.stored.Data1 != key &&
+        note.stored.Data1 == MapGsDrumNoteToWersi(static_cast<std::uint8_t>(key), 40))
+        return 40;
+    return 0;
+}
+
+inline std::optional<double> VelocityMoveDb(int from, int to) {
+    if (from <= 0 || to == from) return std::nullopt;
+    return 40.0 * std::log10(static_cast<double>(std::max(to, 1)) / from);
+}
+
 inline std::vector<BalanceRow> JoinedBalanceRows(std::uint8_t destination) {
     std::vector<BalanceRow> rows;
     if (IsKnDestination(destination))
@@ -68,6 +130,36 @@ inline std::vector<BalanceRow> JoinedBalanceRows(std::uint8_t destination) {
                         "raises their velocity (KN drum velocity curve below the orchestra kit) and the player renders "
                         "each KN drum note at its instrument's GS level (Technics drum velocity of the note's key and kit)",
                         KnDrumLevelOffset});
+    if (destination == kPegasusModel || destination == kPegasus2Model) {
+        rows.push_back({"Pegasus sound levels",
+                        "the Pegasus plays its sounds at strengths of their own and its velocities on a curve of its "
+                        "own: the conversion gives a GS note of a sound track the velocity its Pegasus sound (the "
+                        "track's sound number) plays it as loud at (the GS sound's level in tenths, then "
+                        "v x (1 + (127 - v) / 200): PegasusSoundVelocity), and a Pegasus velocity plays as the GS "
+                        "velocity PegasusVelocityAsGs gives it (a soft note louder, the sounds 16 and 18 at half); a "
+                        "note moves by what the two curves leave of its source velocity",
+                        [](const BalanceNote& note) -> std::optional<double> {
+                            if (note.track < 2) return std::nullopt;
+                            const std::int32_t pegasus = PegasusSoundAt(note);
+                            const std::optional<std::int32_t> gs = GsSoundOfPegasusSound(pegasus);
+                            if (!gs) return std::nullopt;
+                            const std::int32_t given = std::max<std::int32_t>(
+                                PegasusSoundVelocity(*gs, static_cast<std::uint8_t>(note.sourceVelocity)), 1);
+                            return VelocityMoveDb(note.sourceVelocity, PegasusVelocityAsGs(pegasus, given));
+                        }});
+        rows.push_back({"Pegasus kit key levels",
+                        "the Pegasus kits play some keys at strengths of their own: the conversion lowers the "
+                        "velocity of the cymbals, latin keys and brush snares by the factor of the track's kit number "
+                        "and the GS key (PegasusDrumVelocity), and a Pegasus velocity of the toms, latin keys and "
+                        "cymbals plays as a louder GS velocity (PegasusDrumVelocityAsGs, by the saved key)",
+                        [](const BalanceNote& note) -> std::optional<double> {
+                            if (note.track >= 2 || note.sourceKey < 0) return std::nullopt;
+                            const std::int32_t kit = GsKitOfPegasusKit(PegasusSoundAt(note), note);
+                            const std::uint8_t given = PegasusDrumVelocity(kit, static_cast<std::uint8_t>(note.sourceKey),
+                                                                           static_cast<std::uint8_t>(note.sourceVelocity));
+                            return VelocityMoveDb(note.sourceVelocity, PegasusDrumVelocityAsGs(note.stored.Data1, given));
+                        }});
+    }
     return rows;
 }
 

@@ -125,6 +125,34 @@ std::uint8_t MapGsDrumNoteToWersi(std::uint8_t note, std::int32_t kit);
 
 // ---- Track converters (wersi_convert.cpp)
 
+// The Pegasus plays its sounds and kits at strengths of their own: a conversion into a Pegasus
+// style gives a note of a GS sound (program + 128 x bank) the velocity the Pegasus sound plays
+// it as loud at: the sound's level (in tenths: 6 for a piano, which the Pegasus plays louder,
+// 14 for a GS 62 brass) and then the Pegasus velocity curve, on which a soft note plays softer
+// than on the General MIDI curve (v x (1 + (127 - v) / 200)).
+std::int32_t PegasusSoundLevel(std::int32_t gsSound);
+std::uint8_t PegasusSoundVelocity(std::int32_t gsSound, std::uint8_t velocity);
+// The GS velocity a Pegasus sound (its sound number; gsSound, its GS counterpart) plays a
+// velocity as: a soft note plays louder, the sounds 16 and 18 at half their velocity, the GS
+// guitars 24 and 26 at eight tenths. Without gsSound: MapWersiSoundToGm's.
+std::int32_t PegasusVelocityAsGs(std::int32_t wersiSound, std::int32_t gsSound, std::int32_t velocity);
+std::int32_t PegasusVelocityAsGs(std::int32_t wersiSound, std::int32_t velocity);
+// The conversion gives each note of a Pegasus sound track its velocity before the copy and
+// marks it in the note's spare byte (kPegasusVelocityMark | the velocity). The copy carries a
+// channel's level into its notes' velocities as a factor; on the Pegasus curve a factor of a
+// velocity is another loudness. Once part `part` is copied, each marked note takes the
+// Pegasus velocity that plays as loud as its given velocity moved by that factor, and the
+// marks are cleared. (The end of the conversion does so for every part.)
+inline constexpr std::uint8_t kPegasusVelocityMark = 0x80;
+void CarryPegasusLevelsThroughItsCurve(std::uint8_t part);
+// The velocity of a GS drum key of GS kit `gsKit` on the Pegasus kit: the keys its kits play
+// louder (cymbals, latin percussion, the brush snares) come down.
+std::uint8_t PegasusDrumVelocity(std::int32_t gsKit, std::uint8_t key, std::uint8_t velocity);
+
+// The GS velocity a Pegasus kit key plays a velocity as: its toms, latin percussion and
+// cymbals louder.
+std::uint8_t PegasusDrumVelocityAsGs(std::uint8_t key, std::uint8_t velocity);
+
 void MapWersiDrumsToGs(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track,
                        bool applyMap = false);
 void MapWersiSoundsToGs(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track,

@@ -1,5 +1,6 @@
 // Track converters between the Wersi sounds and drum notes and the GS form.
 #include <algorithm>
+#include <cmath>
 #include <random>
 
 #include "common/rounding.h"
@@ -72,6 +73,93 @@ std::uint8_t FoldInto(std::int32_t note, std::uint8_t upper) {
 
 }  // namespace
 
+std::int32_t PegasusSoundLevel(std::int32_t gsSound) {
+    const std::int32_t c = gsSound & 127;
+    const std::int32_t b = (gsSound & 0xFFFF) / 128;
+    switch (c) {
+    case 0: case 1: case 2: case 3: case 13: case 55: return 6;
+    case 11: case 25: return 7;
+    case 26: return 12;
+    case 21: case 27: case 32: case 33: case 34: case 35: case 36: case 37: case 38: case 39: case 90: return 8;
+    case 56: return b >= 1 ? 6 : 10;
+    case 62: return b == 0 ? 14 : 10;
+    default: return 10;
+    }
+}
+
+std::uint8_t PegasusSoundVelocity(std::int32_t gsSound, std::uint8_t velocity) {
+    const std::int32_t v = std::clamp(velocity * PegasusSoundLevel(gsSound) / 10, 0, 127);
+    return ClampByte(static_cast<std::int64_t>(RoundHalfEven(v * (1.0 + (127.0 - v) / 200.0))));
+}
+
+std::int32_t PegasusVelocityAsGs(std::int32_t wersiSound, std::int32_t gsSound, std::int32_t velocity) {
+    std::int32_t v = velocity;
+    if (gsSound % 128 == 24 || gsSound % 128 == 26) v = v * 8 / 10;
+    if (wersiSound == 16 || wersiSound == 18) v = v * 5 / 10;
+    const std::int32_t f = (v < 100 || v > 127) ? 10 + (100 - v) / 10 : 10;
+    return v * f / 10;
+}
+
+std::int32_t PegasusVelocityAsGs(std::int32_t wersiSound, std::int32_t velocity) {
+    std::int16_t shift = 0;
+    const std::int32_t gs = MapWersiSoundToGm(wersiSound, shift);
+    return PegasusVelocityAsGs(wersiSound, gs, velocity);
+}
+
+void CarryPegasusLevelsThroughItsCurve(std::uint8_t part) {
+    for (int column = 0; column < StyleHeaders.SlotCount(); ++column) {
+        if (!StyleHeaders.Contains(part, column)) continue;
+        const TrackHeader& h = StyleHeaders(part, column);
+        if (h.FirstEvent < 0) continue;
+        std::int32_t sound = h.Sound >= 0 && h.BankSelectMsb >= 0 ? h.BankSelectMsb * 128 + (h.Sound & 127) : 0;
+        for (std::int32_t i = 0; i < h.EventCount; ++i) {
+            const auto at = static_cast<std::size_t>(h.FirstEvent + i);
+            if (at >= StyleEvents.size()) break;
+            MidiEvent& e = StyleEvents[at];
+            if (IsEndMarker(e)) break;
+            if (IsProgram(e)) sound = e.Data2 * 128 + e.Data1;
+            if ((e.Status & 0xF0) != 0x90 || (e.Spare & kPegasusVelocityMark) == 0) continue;
+            const std::int32_t given = e.Spare & 0x7F;
+            e.Spare = 0;
+            if (given == 0 || e.Data2 == 0 || e.Data2 == given) continue;
+            // The velocity the Pegasus plays as loud as the GS note the conversion gave, moved
+            // by the level the copy carried: that of the Pegasus velocity nearest to it.
+            const double wanted = static_cast<double>(PegasusVelocityAsGs(sound, given)) * e.Data2 / given;
+            std::int32_t best = e.Data2;
+            double bestApart = -1.0;
+            for (std::int32_t v = 1; v <= 127; ++v) {
+                const double apart = std::abs(std::log(std::max<std::int32_t>(PegasusVelocityAsGs(sound, v), 1) / wanted));
+                if (bestApart < 0.0 || apart < bestApart - 1e-9 ||
+                    (std::abs(apart - bestApart) <= 1e-9 && std::abs(v - e.Data2) < std::abs(best - e.Data2))) {
+                    best = v;
+                    bestApart = apart;
+                }
+            }
+            e.Data2 = static_cast<std::uint8_t>(best);
+        }
+    }
+}
+
+std::uint8_t PegasusDrumVelocityAsGs(std::uint8_t key, std::uint8_t velocity) {
+    if (key == 56 || (key >= 60 && key <= 68) || (key >= 73 && key <= 81)) return ClampByte(velocity * 15 / 10);
+    if (key == 49 || key == 51 || key == 53 || key == 55 || key == 57 || key == 59) return ClampByte(velocity * 12 / 10);
+    return velocity;
+}
+
+std::uint8_t PegasusDrumVelocity(std::int32_t gsKit, std::uint8_t key, std::uint8_t velocity) {
+    std::uint8_t v = velocity;
+    const auto scale = [&v](double f) { v = ClampByte(static_cast<std::int64_t>(RoundHalfEven(v * f))); };
+    if (gsKit < 48) {
+        if (key == 31 || key == 32 || key == 33 || key == 49 || key == 52 || key == 57) scale(0.6);
+        else if (key == 51 || key == 53 || key == 56 || (key >= 60 && key <= 68) || (key >= 73 && key <= 81)) scale(0.7);
+    }
+    if (gsKit == 40) {
+        if (key == 39) scale(0.8);
+        else if (key == 38 || key == 40) scale(0.6);
+    }
+    return v;
+}
+
 void MapWersiDrumsToGs(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track, bool applyMap) {
     SourceTrack s = ReadSource(events, part, chordGroup, track);
     if (!s.ok) return;
@@ -95,10 +183,7 @@ void MapWersiDrumsToGs(EventList& events, std::uint8_t part, std::uint8_t chordG
         } else if (IsNote(e)) {
             const std::uint8_t n = e.Data1;
             e.Data1 = MapWersiDrumNote(kit, n);
-            if (shape) {
-                if (n == 56 || (n >= 60 && n <= 68) || (n >= 73 && n <= 81)) e.Data2 = ClampByte(e.Data2 * 15 / 10);
-                else if (n == 49 || n == 51 || n == 53 || n == 55 || n == 57 || n == 59) e.Data2 = ClampByte(e.Data2 * 12 / 10);
-            }
+            if (shape) e.Data2 = PegasusDrumVelocityAsGs(n, e.Data2);
         }
     }
     WriteResult(s, part, chordGroup, track);
@@ -124,13 +209,7 @@ void MapWersiSoundsToGs(EventList& events, std::uint8_t part, std::uint8_t chord
             const MidiEvent read = e;
             if (shift != 0) e.Data1 = FoldInto(e.Data1 + shift, 127);
             e.Status = static_cast<std::uint8_t>(e.Status & 0xF0);
-            if (shape) {
-                std::int32_t v = e.Data2;
-                if (gs % 128 == 24 || gs % 128 == 26) v = v * 8 / 10;
-                if (wersi == 16 || wersi == 18) v = v * 5 / 10;
-                const std::int32_t f = (v < 100 || v > 127) ? 10 + (100 - v) / 10 : 10;
-                e.Data2 = Audible(read, v * f / 10);
-            }
+            if (shape) e.Data2 = Audible(read, PegasusVelocityAsGs(wersi, gs, e.Data2));
             if (track == 7) e.Status = 0x91;
         }
     }
@@ -143,7 +222,6 @@ void MapGmDrumTrackToWersi(EventList& events, std::uint8_t part, std::uint8_t ch
     if (span.buffer == nullptr) return;
     std::int32_t kit = 0;
     const bool pegasus = DestinationModel != kOasModel;
-    const auto scale = [](MidiEvent& e, double f) { e.Data2 = ClampByte(static_cast<std::int64_t>(RoundHalfEven(e.Data2 * f))); };
     for (std::int64_t i = 0; i < span.count; ++i) {
         MidiEvent& e = events[static_cast<std::size_t>(span.first + i)];
         if (IsEndMarker(e)) break;
@@ -159,17 +237,8 @@ void MapGmDrumTrackToWersi(EventList& events, std::uint8_t part, std::uint8_t ch
             }
         } else if (IsNote(e) && pegasus) {
             const std::uint8_t n = e.Data1;
-            if (kit < 48 && !applyMap) {
-                if (n == 31 || n == 32 || n == 33 || n == 49 || n == 52 || n == 57) scale(e, 0.6);
-                else if (n == 51 || n == 53 || n == 56 || (n >= 60 && n <= 68) || (n >= 73 && n <= 81)) scale(e, 0.7);
-            }
-            if (kit == 40) {
-                if (!applyMap) {
-                    if (n == 39) scale(e, 0.8);
-                    else if (n == 38 || n == 40) scale(e, 0.6);
-                }
-                e.Data1 = MapGsDrumNoteToWersi(n, 40);
-            }
+            if (!applyMap) e.Data2 = PegasusDrumVelocity(kit, n, e.Data2);
+            if (kit == 40) e.Data1 = MapGsDrumNoteToWersi(n, 40);
         }
     }
 }
@@ -212,17 +281,10 @@ void MapGmSoundTrackToWersi(EventList& events, std::uint8_t part, std::uint8_t c
         if (!pegasus || applyMap) continue;
         const std::int32_t c = gs & 127;
         const std::int32_t b = gs / 128;
-        std::int32_t f = 10;
         std::int32_t divisor = 0;
         switch (c) {
-        case 0: case 1: case 2: case 3: case 13: f = 6; break;
-        case 11: case 25: f = 7; break;
-        case 26: f = 12; break;
-        case 27: case 32: case 33: case 34: case 35: case 36: case 37: case 38: case 39: case 90: f = 8; break;
-        case 55: f = 6; FoldNoteIntoRange(0, 60, e.Data1); break;
-        case 56: f = b >= 1 ? 6 : 10; break;
-        case 62: f = b == 0 ? 14 : 10; break;
-        case 21: f = 8; divisor = 10; break;
+        case 55: FoldNoteIntoRange(0, 60, e.Data1); break;
+        case 21: divisor = 10; break;
         case 48: case 57: case 58: case 59: divisor = 15; break;
         case 49: case 50: case 51: case 60: case 64: case 65: case 66: case 67: case 72: divisor = 10; break;
         case 119: e.Data1 = 69; break;
@@ -246,9 +308,11 @@ void MapGmSoundTrackToWersi(EventList& events, std::uint8_t part, std::uint8_t c
             e.Time = start;
             moved = true;
         }
-        std::int32_t v = std::clamp(e.Data2 * f / 10, 0, 127);
-        v = static_cast<std::int32_t>(RoundHalfEven(v * (1.0 + (127.0 - v) / 200.0)));
-        e.Data2 = Audible(read, v);
+        e.Data2 = Audible(read, PegasusSoundVelocity(gs, read.Data2));
+        // What the copy carries into the velocity moves it through the Pegasus curve once the
+        // part is copied (CarryPegasusLevelsThroughItsCurve). A spare byte a caller has taken
+        // (a tag that follows the note) is left as it is.
+        if ((read.Status & 0xF0) == 0x90 && read.Data2 > 0 && read.Spare == 0) e.Spare = static_cast<std::uint8_t>(kPegasusVelocityMark | e.Data2);
     }
     if (moved) SortEventsByTime(events, static_cast<std::int32_t>(span.first), static_cast<std::int32_t>(span.count));
 }

@@ -173,6 +173,7 @@ void GiveOasTracksTheirSlotSound() {
 
 void FinishWersiConversion(std::uint8_t model) {
     if (!IsWersiModel(model)) return;
+    for (int p = 0; p <= StyleHeaders.LastPart(); ++p) CarryPegasusLevelsThroughItsCurve(static_cast<std::uint8_t>(p));
     SlotHeaderBytes(model);
     if (model == kPegasus2Model) {
         FillWersiChordPatterns();

@@ -2,7 +2,10 @@
 // lists, and the Pegasus2 chord types made from a style's major pattern.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <iterator>
 #include <set>
+#include <string>
 #include <tuple>
 
 #include "common/fake_platform.h"
@@ -111,6 +114,53 @@ TEST(WersiTrackVelocities, ScaledButNeverSilenced) {
         }
         EXPECT_EQ(WorkVelocities(3), c.expected);
     }
+}
+
+// The copy carries a channel's level into its notes' velocities as a factor; the Pegasus plays
+// a velocity on a curve of its own, on which half a soft note's velocity is not half its
+// loudness. Each note the converter gave a velocity (marked in its spare byte) plays, as the
+// GS velocity the Pegasus velocity sounds as, the factor the copy carried; a note the copy left
+// as it was keeps its velocity, and the marks are gone.
+TEST(WersiTrackVelocities, ALevelCarriedByTheCopyKeepsItsLoudnessOnThePegasusCurve) {
+    LoadShippedList(kPegasusModel);
+    StyleHeaders.Dim(1, 63);
+    ClearStyleData();
+    std::int16_t shift = 0;
+    const std::int32_t piano = MapGmSoundToWersi(0, shift);
+    const auto marked = [](std::int32_t time, std::uint8_t given, std::uint8_t carried) {
+        MidiEvent e = Event(time, 0x9B, 60, carried);
+        e.Spare = static_cast<std::uint8_t>(kPegasusVelocityMark | given);
+        return e;
+    };
+    struct Case {
+        std::uint8_t given, carried;
+    };
+    const Case cases[] = {{60, 30}, {100, 50}, {40, 80}, {90, 90}, {70, 127}};
+    EventList events = {Event(0, 0xC0, static_cast<std::uint8_t>(piano & 127), static_cast<std::uint8_t>(piano / 128))};
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        events.push_back(marked(static_cast<std::int32_t>(96 * i), cases[i].given, cases[i].carried));
+    PutTrack(StyleData, 3, events);
+    CarryPegasusLevelsThroughItsCurve(0);
+    const TrackHeader& h = StyleHeaders(0, 3);
+    std::size_t n = 0;
+    for (std::int32_t i = 0; i < h.EventCount; ++i) {
+        const MidiEvent& e = StyleEvents[static_cast<std::size_t>(h.FirstEvent + i)];
+        if ((e.Status & 0xF0) != 0x90) continue;
+        const Case& c = cases[n++];
+        SCOPED_TRACE(std::to_string(c.given) + " carried as " + std::to_string(c.carried));
+        EXPECT_EQ(e.Spare, 0);
+        if (c.given == c.carried) {
+            EXPECT_EQ(e.Data2, c.carried);
+            continue;
+        }
+        const double wanted = 40.0 * std::log10(static_cast<double>(c.carried) / c.given);
+        const double heard = 40.0 * std::log10(static_cast<double>(PegasusVelocityAsGs(piano, e.Data2)) /
+                                               PegasusVelocityAsGs(piano, c.given));
+        // As near as a velocity step allows; a note too loud for the curve plays at 127.
+        if (e.Data2 < 127) EXPECT_NEAR(heard, wanted, 0.5);
+        else EXPECT_LT(heard, wanted);
+    }
+    EXPECT_EQ(n, std::size(cases));
 }
 
 // Cases of the Pegasus-to-GS sound table, alone and as the track converter applies it to a
