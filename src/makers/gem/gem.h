@@ -198,6 +198,9 @@ void MapGmDrumTrackToGem(EventList& events, std::uint8_t part, std::uint8_t chor
 void MapGmSoundTrackToGem(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track,
                           bool referenceMap = false);
 void InsertGemProgramChanges();
+// Whether a GEM sound is one the keyboard plays louder (those of GS 22, 44, 48, 49, 16/31 and
+// 24/24): a conversion writes their notes at 7/10 of their velocity.
+bool IsLouderGemSound(std::int32_t sound);
 // The velocities of the sound tracks of a converted style as the keyboard's touch needs them:
 // each note-on is written at the velocity whose played velocity (WkPlayedVelocity) comes
 // nearest to the one the conversion gave it, so that the notes of one track keep the loudness

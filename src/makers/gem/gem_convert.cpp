@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "convert/pipeline.h"
 #include "convert/track_lookup.h"
 #include "makers/gem/gem.h"
 #include "makers/gem/gem_tables.h"
@@ -35,6 +36,9 @@ std::span<MidiEvent> WorkTrack(EventList& events, std::uint8_t part, std::uint8_
     const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(h.EventCount), events.size() > first ? events.size() - first : 0);
     return {events.data() + first, count};
 }
+
+// Whether the notes of the louder sounds are written at 7/10 (not where a reference map maps the sounds).
+bool louderSoundsAtSevenTenths = true;
 
 bool SourceIsGemBankOrWk() { return SourceModel >= 16 && SourceModel <= 19; }
 
@@ -108,6 +112,14 @@ std::int32_t MapGsSoundToGem(std::int32_t s, std::int32_t& transpose) {
     return s % 128;
 }
 
+bool IsLouderGemSound(std::int32_t sound) {
+    for (const std::int32_t gs : {22, 44, 48, 49, 2079, 3096}) {
+        std::int32_t transpose = 0;
+        if (MapGsSoundToGem(gs, transpose) == sound) return true;
+    }
+    return false;
+}
+
 void MapGmDrumTrackToGem(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track) {
     std::int32_t kit = 0;
     std::int32_t played = 0;   // the kit whose strengths the keyboard plays the notes at
@@ -136,6 +148,10 @@ void MapGmDrumTrackToGem(EventList& events, std::uint8_t part, std::uint8_t chor
 void MapGmSoundTrackToGem(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track,
                           bool referenceMap) {
     const std::int32_t low = (track == 1 && RolandBassUp != 0) ? 31 : 0;
+    // A conversion writes the louder sounds' notes at 7/10 once its tracks are joined, by the
+    // sound each note plays there (WriteGemVelocitiesForTouch).
+    const bool conversion = ConversionRunning();
+    if (conversion) louderSoundsAtSevenTenths = !referenceMap;
     std::int32_t transpose = 0;
     std::int32_t last = 0;
     for (MidiEvent& e : WorkTrack(events, part, chordGroup, track)) {
@@ -153,7 +169,7 @@ void MapGmSoundTrackToGem(EventList& events, std::uint8_t part, std::uint8_t cho
             e.Data2 = static_cast<std::uint8_t>(g / 128);
         } else if (type == 8 || type == 9) {
             e.Data1 = FoldInto(e.Data1 + transpose, low, 108);
-            if (!referenceMap && (last == 22 || last == 44 || last == 48 || last == 49 || last == 2079 || last == 3096))
+            if (!conversion && !referenceMap && (last == 22 || last == 44 || last == 48 || last == 49 || last == 2079 || last == 3096))
                 e.Data2 = AudibleVelocity(e, e.Data2 * 7 / 10);
         }
     }
@@ -194,6 +210,14 @@ void WriteGemVelocitiesForTouch() {
                     channels = static_cast<std::uint16_t>(channels | (1u << (e.Status & 15)));
                 }
             }
+            // The keyboard plays its harmonica and string sounds louder: their notes are
+            // written at 7/10.
+            bool changed = false;
+            for (const Note& n : notes)
+                if (louderSoundsAtSevenTenths && IsLouderGemSound(n.sound)) {
+                    list[n.at].Data2 = AudibleVelocity(list[n.at], list[n.at].Data2 * 7 / 10);
+                    changed = true;
+                }
             // The touch of a sound may not reach the loudest notes (a sound it plays softer
             // plays 127 at 101): where the track joins the notes of several channels, all its
             // notes come down alike, so that they keep their loudness against each other.
@@ -205,7 +229,6 @@ void WriteGemVelocitiesForTouch() {
                     const int reach = WkPlayedVelocity(loudest, n.sound, n.gs);
                     if (list[n.at].Data2 > reach) scale = std::min(scale, static_cast<double>(reach) / list[n.at].Data2);
                 }
-            bool changed = false;
             for (const Note& n : notes) {
                 MidiEvent& e = list[n.at];
                 MidiEvent wanted = e;

@@ -326,6 +326,8 @@ TEST(GemConvertedVelocities, PlayAsConvertedThroughTheKeyboardsKitAndTouch) {
     WkToGsPrgs = {1, 1, 0, 0, 62, 1, 61, 0, 255, 0, 0, 0};
     PutTrack(0, 0, 2, {{0, 0xC2, 0, 0, 0}, {0, 0x92, 60, 127, 96}, {96, 0x93, 64, 60, 96}});
     PutTrack(0, 0, 3, {{0, 0xC3, 0, 0, 0}, {0, 0x93, 60, 127, 96}, {96, 0x93, 64, 60, 96}});
+    // The keyboard plays its string sound 48 louder: the conversion gives its notes 7/10.
+    PutTrack(0, 0, 4, {{0, 0xC4, 48, 0, 0}, {0, 0x94, 60, 100, 96}});
     ResetMakerRegistry();
     RegisterGemModule();
     MakerFor(kGemWk4Model).FinishConversion(context);
@@ -337,6 +339,9 @@ TEST(GemConvertedVelocities, PlayAsConvertedThroughTheKeyboardsKitAndTouch) {
     ASSERT_EQ(alone.size(), 2u);
     EXPECT_EQ(alone[0], 101);
     EXPECT_NEAR(alone[1], 60, 2);
+    const std::vector<int> strings = PlayedByWk(TrackEvents(StyleData, 0, 4), false);
+    ASSERT_EQ(strings.size(), 1u);
+    EXPECT_NEAR(strings[0], 70, 2);
 }
 
 }  // namespace
