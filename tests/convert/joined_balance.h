@@ -409,6 +409,7 @@ inline JoinedBalanceCount CountJoinedBalance(const PlayedStyle& style, const std
             }
             std::multimap<std::pair<std::int32_t, int>, SourceNoteCache::Channel>& converted = cache.Converted(key);
             std::optional<SourceNoteCache::Channel> twin;
+            std::optional<std::int32_t> twinTick;   // where the twin of the same key stood as converted
             if (loadedBack) {
                 std::int32_t nearest = 25;
                 for (auto it = converted.lower_bound({stored->Time - 24, -1});
@@ -416,6 +417,7 @@ inline JoinedBalanceCount CountJoinedBalance(const PlayedStyle& style, const std
                     if (it->first.second == stored->Data1 && std::abs(it->first.first - stored->Time) < nearest) {
                         nearest = std::abs(it->first.first - stored->Time);
                         twin = it->second;
+                        twinTick = it->first.first;
                     }
                 if (!twin) {
                     const auto from = converted.lower_bound({stored->Time, -1});
@@ -428,7 +430,9 @@ inline JoinedBalanceCount CountJoinedBalance(const PlayedStyle& style, const std
             }
             // A destination part longer than its source repeats the source: a note of a later
             // round is the source's note at its tick within the source part.
+            // A note the save moved onto its format's grid is the source note its twin was.
             MidiEvent note = *stored;
+            if (twinTick) note.Time = *twinTick;
             const std::int32_t sourceLength = cache.PartLength(sourcePart);
             if (sourceLength > 0 && note.Time >= sourceLength) note.Time %= sourceLength;
             SourceNoteCache::Channel c =
