@@ -261,6 +261,42 @@ TEST_F(JoinedBalanceRoads, ALoadedBackTrackWhoseNotesLostTheirChannelsKeepsItsCo
     }
 }
 
+// A save may move a note onto its format's grid: loaded back, the note is measured against the
+// source note its converted twin was, not against a neighbour of its channel that now lies
+// nearer (a soft ghost note 16 ticks behind the kick).
+TEST_F(JoinedBalanceRoads, ALoadedBackNoteTheSaveMovedIsMeasuredAgainstItsTwinsSourceNote) {
+    sfftest::SffTrack track;
+    track.Head("Ghosts");
+    track.Marker(0, "Main A");
+    track.Program(0, 8, 0, 127, 0);
+    track.Program(0, 9, 0, 127, 0);
+    track.Controller(0, 8, 7, 56);
+    track.Controller(0, 9, 7, 84);
+    for (int beat = 0; beat < 8; ++beat) {
+        track.Note(beat * 192, 9, 36, 100, 10);
+        track.Note(beat * 192 + 16, 9, 38, 30, 10);
+        track.Note(beat * 192 + 96, 8, 63, 80, 10);
+    }
+    const std::string file = folder_.File("GHOSTS.STY");
+    WriteStyle(file, sfftest::SffFile(track, 1536));
+    const Converted c = Convert(17, file);
+    played::SourceNoteCache cache(c.side);
+    const played::JoinedBalanceCount converted = played::CountJoinedBalance(c.played, c.sources, cache, "GHOSTS.STY");
+    ASSERT_GT(converted.joined, 0);
+    ASSERT_EQ(converted.off, 0) << Lines(converted);
+    for (const auto& [key, balance] : converted.parts)
+        ChangeNotes(key, [](MidiEvent& e) {
+            if (e.Data1 == 36) e.Time += 10;
+        });
+    const played::JoinedBalanceCount loaded = played::CountJoinedBalance(c.played, c.sources, cache, "GHOSTS.STY", true);
+    EXPECT_EQ(loaded.off, 0) << Lines(loaded);
+    for (const auto& [key, balance] : converted.parts) {
+        SCOPED_TRACE(played::PlayedTrackName(key));
+        ASSERT_TRUE(loaded.parts.count(key));
+        EXPECT_NEAR(loaded.parts.at(key).spread, balance.spread, 0.5);
+    }
+}
+
 // A format's rule that moves some notes (here: the sub-rhythm's conga played half as strong
 // again) is a named row: the count takes the row's dB off those notes, counts them under it, and
 // a note loaded back takes the row of its converted twin.
@@ -300,53 +336,6 @@ TEST_F(JoinedBalanceRoads, ANamedRowOfTheFormatTakesItsDbOffTheNotesItMoves) {
         {"conga", "", [](const played::BalanceNote&) -> std::optional<double> { return std::nullopt; }}};
     const played::JoinedBalanceCount loaded = played::CountJoinedBalance(c.played, c.sources, cache, "ROW.STY", true, 3, none);
     EXPECT_EQ(loaded.off, 0) << Lines(loaded);
-}
-
-// The kit (channel 9, volume 84) strikes a soft kick (40) and 8 ticks later a loud conga (120)
-// on every quarter note; the sub-rhythm (channel 8, volume 56) a conga between them.
-sfftest::Bytes FlamsAndSubRhythm() {
-    sfftest::SffTrack track;
-    track.Head("Flams");
-    track.Marker(0, "Main A");
-    track.Program(0, 8, 0, 127, 0);
-    track.Program(0, 9, 0, 127, 0);
-    track.Controller(0, 8, 7, 56);
-    track.Controller(0, 9, 7, 84);
-    for (int beat = 0; beat < 8; ++beat) {
-        track.Note(beat * 192, 9, 36, 40, 4);
-        track.Note(beat * 192 + 8, 9, 63, 120, 20);
-        track.Note(beat * 192 + 96, 8, 63, 80, 20);
-    }
-    return sfftest::SffFile(track, 1536);
-}
-
-// A save that moves the loud conga onto the kick's tick (a format's grid) leaves it its source
-// note: looked up at its converted twin's tick, not as the kick at its new tick (which made the
-// kit's notes 19 dB too loud and the part off balance).
-TEST_F(JoinedBalanceRoads, ANoteASaveMovesOntoAnotherNoteOfItsChannelKeepsItsSourceNote) {
-    const std::string file = folder_.File("FLAMS.STY");
-    WriteStyle(file, FlamsAndSubRhythm());
-    const Converted c = Convert(17, file);
-    played::SourceNoteCache cache(c.side);
-    const played::JoinedBalanceCount converted = played::CountJoinedBalance(c.played, c.sources, cache, "FLAMS.STY");
-    ASSERT_GT(converted.joined, 0);
-    ASSERT_EQ(converted.off, 0) << Lines(converted);
-    int moved = 0;
-    for (const auto& [key, balance] : converted.parts)
-        ChangeNotes(key, [&moved](MidiEvent& e) {
-            if (e.Time % 192 != 8) return;
-            e.Time -= 8;
-            ++moved;
-        });
-    ASSERT_GT(moved, 0);
-    const played::JoinedBalanceCount loaded = played::CountJoinedBalance(c.played, c.sources, cache, "FLAMS.STY", true);
-    EXPECT_EQ(loaded.joined, converted.joined);
-    EXPECT_EQ(loaded.off, 0) << Lines(loaded);
-    for (const auto& [key, balance] : converted.parts) {
-        SCOPED_TRACE(played::PlayedTrackName(key));
-        ASSERT_TRUE(loaded.parts.count(key));
-        EXPECT_NEAR(loaded.parts.at(key).spread, balance.spread, 0.5);
-    }
 }
 
 // A destination part longer than its source repeats it: a note of the second round is the

@@ -198,6 +198,14 @@ void MapGmDrumTrackToGem(EventList& events, std::uint8_t part, std::uint8_t chor
 void MapGmSoundTrackToGem(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track,
                           bool referenceMap = false);
 void InsertGemProgramChanges();
+// Whether a GEM sound is one the keyboard plays louder (those of GS 22, 44, 48, 49, 16/31 and
+// 24/24): a conversion writes their notes at 7/10 of their velocity.
+bool IsLouderGemSound(std::int32_t sound);
+// The velocities of the sound tracks of a converted style as the keyboard's touch needs them:
+// each note-on is written at the velocity whose played velocity (WkPlayedVelocity) comes
+// nearest to the one the conversion gave it, so that the notes of one track keep the loudness
+// they carry against each other.
+void WriteGemVelocitiesForTouch();
 
 // ---- Sorting (gem_sort.cpp)
 
@@ -223,6 +231,10 @@ std::int32_t GetWkDrumKit(std::int32_t sound, bool& kit629, bool& kit630, bool& 
 std::uint8_t MapWkKit51NoteToRoland(std::uint8_t key);
 std::uint8_t MapWkKit51NoteToGm(std::uint8_t key);
 std::int32_t MapWkSoundToGs(std::int32_t sound);
+// The velocity a WK keyboard plays a note of a sound track at: its touch plays a soft note
+// (under 70) as 16.5 ln v, and some sounds (the GEM `sound`, its GS counterpart `gs`) softer
+// or louder.
+std::uint8_t WkPlayedVelocity(const MidiEvent& note, std::int32_t sound, std::int32_t gs);
 void MapWkDrumsToGs(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track, bool kit51Flag,
                     bool keepLevels);
 void MapWkSoundsToGs(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track, bool keepLevels);

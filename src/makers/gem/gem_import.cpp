@@ -403,6 +403,22 @@ void MapWkDrumsToGs(EventList& events, std::uint8_t part, std::uint8_t chordGrou
     });
 }
 
+std::uint8_t WkPlayedVelocity(const MidiEvent& e, std::int32_t sound, std::int32_t gs) {
+    const std::uint8_t type = GetEventType(e.Status);
+    int w = e.Data2;
+    if (type == 9 && w != 0 && (w < 70 || w > 127)) w = static_cast<int>(std::lround(16.5 * std::log(w)));
+    int value = w;
+    bool changed = false;
+    if (sound == 34) value = w * 6 / 10, changed = true;
+    else if (sound == 295) value = w * 8 / 10, changed = true;
+    const int program = gs % 128;
+    if (program == 13) value = w * 12 / 10, changed = true;
+    else if (program <= 3 || (program >= 7 && program <= 9) || (program >= 24 && program <= 26) || program == 99)
+        value = w * 8 / 10, changed = true;
+    else if (program == 61 || program == 120) value = w * 13 / 10, changed = true;
+    return changed ? static_cast<std::uint8_t>(std::clamp(value, 5, 127)) : AudibleVelocity(e, w);
+}
+
 void MapWkSoundsToGs(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track, bool keepLevels) {
     std::int32_t s = 0;
     std::int32_t g = 0;
@@ -416,18 +432,7 @@ void MapWkSoundsToGs(EventList& events, std::uint8_t part, std::uint8_t chordGro
             e.Data2 = static_cast<std::uint8_t>((g / 128) & 127);
             e.LengthLow = 0;
         } else if ((type == 8 || type == 9) && !keepLevels && !style) {
-            int w = e.Data2;
-            if (type == 9 && w != 0 && (w < 70 || w > 127)) w = static_cast<int>(std::lround(16.5 * std::log(w)));
-            int value = w;
-            bool changed = false;
-            if (s == 34) value = w * 6 / 10, changed = true;
-            else if (s == 295) value = w * 8 / 10, changed = true;
-            const int program = g % 128;
-            if (program == 13) value = w * 12 / 10, changed = true;
-            else if (program <= 3 || (program >= 7 && program <= 9) || (program >= 24 && program <= 26) || program == 99)
-                value = w * 8 / 10, changed = true;
-            else if (program == 61 || program == 120) value = w * 13 / 10, changed = true;
-            e.Data2 = changed ? static_cast<std::uint8_t>(std::clamp(value, 5, 127)) : AudibleVelocity(e, w);
+            e.Data2 = WkPlayedVelocity(e, s, g);
         }
         list.push_back(e);
     });

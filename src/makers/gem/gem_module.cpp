@@ -106,6 +106,9 @@ public:
     // tracks take their start settings here.
     bool FinishConversion(const FinishContext& context) override {
         if (!IsGemDestinationModel(context.destinationModel)) return false;
+        // The keyboard's touch reshapes the velocities of a sound track: the converted notes
+        // are written so that it plays them as converted (a MIDI file's notes stay as it holds them).
+        if (context.sourceModel != 28) WriteGemVelocitiesForTouch();
         if (context.sourceModel == 28 || context.sourceModel == 32) PutGemStartControllers();
         return true;
     }

@@ -3,7 +3,10 @@
 // WK sounds and drum kits turned into GS.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "common/sound_lists.h"
+#include "convert/maker_module.h"
 #include "makers/gem/gem.h"
 #include "makers/gem/gem_test_support.h"
 #include "state/program_state.h"
@@ -228,6 +231,117 @@ TEST_F(GemImport, SoundTrackVelocitiesAreReshapedUnlessKept) {
         EXPECT_EQ(got[0].data1, c.program);
         EXPECT_EQ(got[1].data2, c.expected);
     }
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+using namespace gemtest;
+
+// The velocities a WK keyboard plays the notes of a track at, as the import of a WK style reads
+// the keyboard: the track copied into the import buffer and mapped to GS.
+std::vector<int> PlayedByWk(const std::vector<Ev>& track, bool drums) {
+    ImpHeaders.Dim(1, 3 * ImpTrackStride);
+    ClearImpData();
+    TmpHeaders.Dim(1, 3 * ImpTrackStride);
+    ClearTmpData();
+    EventList list;
+    for (const Ev& e : track) {
+        MidiEvent m{};
+        m.Time = e.time;
+        m.Status = e.status;
+        m.Data1 = e.data1;
+        m.Data2 = e.data2;
+        if ((e.status & 0xF0) == 0x90) SetNoteLength(m, e.length);
+        list.push_back(m);
+    }
+    SetEndMarker(list, static_cast<std::int32_t>(list.size()), 0);
+    EXPECT_TRUE(PutImpTrack(list, static_cast<std::int32_t>(list.size()), 0, 0, 0));
+    if (drums) MapWkDrumsToGs(ImpEvents, 0, 0, 0, false, false);
+    else MapWkSoundsToGs(ImpEvents, 0, 0, 0, false);
+    std::vector<int> played;
+    for (const Ev& e : TrackEvents(TmpData, 0, 0))
+        if ((e.status & 0xF0) == 0x90 && e.data2 > 0) played.push_back(e.data2);
+    return played;
+}
+
+// A converted GEM style plays its notes at the velocities the conversion gave them, which carry
+// the loudness of the source channels a track joins: the keyboard plays some drum keys at
+// another strength, and its touch plays a soft note of a sound track louder, both of which the
+// written velocities make up for (as far as the keyboard can reach).
+TEST(GemConvertedVelocities, PlayAsConvertedThroughTheKeyboardsKitAndTouch) {
+    SetUpDestination(kGemWk4Model);
+    SourceModel = 33;
+    WkToGsPrgs = {1, 1, 0, 0, 62, 1, 61, 0, 255, 0, 0, 0};
+    // Drums: GS kit 0; key 72 plays at 25/10, key 69 at 6/10, key 36 as written.
+    TmpHeaders.Dim(1, 3 * ImpTrackStride);
+    ClearTmpData();
+    const std::vector<Ev> drums = {{0, 0xC9, 0, 0, 0},       {0, 0x99, 72, 100, 1}, {96, 0x99, 36, 100, 1},
+                                   {192, 0x99, 69, 50, 1},  {288, 0x99, 72, 40, 1}};
+    EventList list;
+    for (const Ev& e : drums) {
+        MidiEvent m{};
+        m.Time = e.time;
+        m.Status = e.status;
+        m.Data1 = e.data1;
+        m.Data2 = e.data2;
+        if ((e.status & 0xF0) == 0x90) SetNoteLength(m, e.length);
+        list.push_back(m);
+    }
+    SetEndMarker(list, static_cast<std::int32_t>(list.size()), 0);
+    ASSERT_TRUE(PutTmpTrack(list, static_cast<std::int32_t>(list.size()), 0, 0, 0));
+    MapGmDrumTrackToGem(TmpEvents, 0, 0, 0);
+    const std::vector<int> drumsPlayed = PlayedByWk(TrackEvents(TmpData, 0, 0), true);
+    const std::vector<int> drumsWanted = {100, 100, 50, 40};
+    ASSERT_EQ(drumsPlayed.size(), drumsWanted.size());
+    for (std::size_t i = 0; i < drumsWanted.size(); ++i)
+        EXPECT_NEAR(drumsPlayed[i], drumsWanted[i], 1) << "drum note " << i;
+
+    // A sound track that joins a loud and a soft channel (GEM sound 61 plays at 13/10 above
+    // its touch): after the conversion's finishing each note plays at its converted velocity.
+    SetUpDestination(kGemWk4Model);
+    WkToGsPrgs = {1, 1, 0, 0, 62, 1, 61, 0, 255, 0, 0, 0};
+    const std::vector<int> wanted = {100, 50, 30, 100};
+    PutTrack(0, 0, 2, {{0, 0xC2, 61, 0, 0}, {0, 0x92, 60, 100, 96}, {96, 0x93, 64, 50, 96}, {192, 0x93, 67, 30, 96},
+                       {288, 0x92, 72, 100, 96}});
+    FinishContext context;
+    context.destinationModel = kGemWk4Model;
+    context.sourceModel = 33;
+    ResetMakerRegistry();
+    RegisterGemModule();
+    const bool finished = MakerFor(kGemWk4Model).FinishConversion(context);
+    ResetMakerRegistry();
+    ASSERT_TRUE(finished);
+    const std::vector<int> played = PlayedByWk(TrackEvents(StyleData, 0, 2), false);
+    ASSERT_EQ(played.size(), wanted.size());
+    for (std::size_t i = 0; i < wanted.size(); ++i) EXPECT_NEAR(played[i], wanted[i], 2) << "sound note " << i;
+
+    // GEM sound 0 plays at 8/10 above its touch: no velocity reaches 127. The notes of a track
+    // that joins two channels come down alike, so the soft channel keeps its distance to the
+    // loud one; a track of one channel keeps its notes as loud as the keyboard can.
+    SetUpDestination(kGemWk4Model);
+    WkToGsPrgs = {1, 1, 0, 0, 62, 1, 61, 0, 255, 0, 0, 0};
+    PutTrack(0, 0, 2, {{0, 0xC2, 0, 0, 0}, {0, 0x92, 60, 127, 96}, {96, 0x93, 64, 60, 96}});
+    PutTrack(0, 0, 3, {{0, 0xC3, 0, 0, 0}, {0, 0x93, 60, 127, 96}, {96, 0x93, 64, 60, 96}});
+    // The keyboard plays its string sound 48 louder: the conversion gives its notes 7/10.
+    PutTrack(0, 0, 4, {{0, 0xC4, 48, 0, 0}, {0, 0x94, 60, 100, 96}});
+    ResetMakerRegistry();
+    RegisterGemModule();
+    MakerFor(kGemWk4Model).FinishConversion(context);
+    ResetMakerRegistry();
+    const std::vector<int> joined = PlayedByWk(TrackEvents(StyleData, 0, 2), false);
+    ASSERT_EQ(joined.size(), 2u);
+    EXPECT_NEAR(40.0 * std::log10(static_cast<double>(joined[0]) / joined[1]), 40.0 * std::log10(127.0 / 60.0), 1.0);
+    const std::vector<int> alone = PlayedByWk(TrackEvents(StyleData, 0, 3), false);
+    ASSERT_EQ(alone.size(), 2u);
+    EXPECT_EQ(alone[0], 101);
+    EXPECT_NEAR(alone[1], 60, 2);
+    const std::vector<int> strings = PlayedByWk(TrackEvents(StyleData, 0, 4), false);
+    ASSERT_EQ(strings.size(), 1u);
+    EXPECT_NEAR(strings[0], 70, 2);
 }
 
 }  // namespace

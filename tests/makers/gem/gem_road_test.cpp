@@ -278,7 +278,9 @@ TEST_F(GemRoad, AConversionThatIsNotSortedTakesTheStartSettingsInItsFinishingSte
         context.sourceModel = c.source;
         context.midiFile = c.source == 28;
         MakerFor(kGemWk8Model).FinishConversion(context);
-        const std::vector<Ev> note = {{0, 0x90, 60, 80, 96}};
+        // A converted note is written for the keyboard's touch, which plays the track's sound
+        // at 80 where it is given 100; a MIDI file's notes stay as the file holds them.
+        const std::vector<Ev> note = {{0, 0x90, 60, static_cast<std::uint8_t>(c.source == 28 ? 80 : 100), 96}};
         std::vector<Ev> settled = {{0, 0xB4, 91, 30, 0}};
         settled.insert(settled.end(), note.begin(), note.end());
         EXPECT_EQ(TrackEvents(StyleData, 1, 4), c.put ? settled : note);
