@@ -3,6 +3,7 @@
 // keyboard plays a sound on.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <map>
 #include <ostream>
@@ -345,6 +346,43 @@ TEST(SoltonFinish, ConvertedTracksStartAtTheLevelsTheirFileGivesBack) {
         if (ms50) {
             EXPECT_EQ(StartLevelsOf(1, 0).sound, 3);
         }
+    }
+}
+
+// A track that plays the notes of two channels: the conversion balanced them against the
+// levels the track plays (its start levels, which the header took, and a channel's volume and
+// expression behind them). The pattern header keeps one volume per track and no expression:
+// after the finishing each note still plays as loud against the other channel's as it was
+// balanced, in the style converted and loaded back.
+TEST(SoltonFinish, NotesOfTwoChannelsKeepTheirBalanceUnderTheHeadersLevels) {
+    // The first channel plays at volume 100 and expression 50 (in the header), the second
+    // brings volume 100 and expression 127 at tick 192: 8.1 dB louder at equal velocity.
+    const double balanced = 40.0 * std::log10(127.0 / 50.0);
+    for (const std::uint8_t model : {kSoltonMs50Model, kKetronX1Model, kKetronXd9Model}) {
+        SCOPED_TRACE(static_cast<int>(model));
+        SetUpConverted(model);
+        const std::uint8_t t = static_cast<std::uint8_t>(IsKetronModel(model) ? 3 : 2);
+        PutTrack(0, 0, t, {{0, 0x90, 60, 100, 48}, {96, 0x90, 62, 100, 48}, {192, 0xB1, 11, 127}, {192, 0x91, 64, 100, 48},
+                           {288, 0x91, 65, 100, 48}});
+        StyleHeaders(0, t).Volume = 100;
+        StyleHeaders(0, t).Expression = 50;
+        FinishSoltonConversion(33);
+        const auto apart = [&] {
+            // The player sends the header's volume and no expression; the track's controllers follow.
+            int volume = StyleHeaders(0, t).Volume, expression = 127;
+            std::map<int, double> db;
+            for (const Ev& e : TrackEvents(StyleData, 0, t)) {
+                if ((e.status & 0xF0) == 0xB0 && e.data1 == 7) volume = e.data2;
+                if ((e.status & 0xF0) == 0xB0 && e.data1 == 11) expression = e.data2;
+                if ((e.status & 0xF0) == 0x90) db[e.time] = 40.0 * std::log10(e.data2 * volume * expression / (127.0 * 127 * 127));
+            }
+            EXPECT_EQ(db.size(), 4u);
+            return db[192] - db[0];
+        };
+        EXPECT_NEAR(apart(), balanced, 1.0) << "converted";
+        const Bytes image = SaveImage();
+        ASSERT_TRUE(LoadImage(image, model));
+        EXPECT_NEAR(apart(), balanced, 1.0) << "loaded back";
     }
 }
 
