@@ -2,8 +2,10 @@
 // keyboards take, fixed levels and pans, the header's track flags, aligned sound banks, no
 // program change the header already states, and the fill-end crash left to the keyboard.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -398,6 +400,33 @@ void CarryNoteLevelsInVelocities() {
         }
 }
 
+// A Ketron keyboard plays a note of a sound track louder than its velocity where that is soft
+// (RaiseVelocity): each such note keeps the velocity the keyboard raises nearest to the one the
+// conversion gave it, so that it sounds as balanced. The drum tracks play their velocities.
+void StoreVelocitiesTheKeyboardRaises() {
+    std::array<std::uint8_t, 128> stored{};
+    for (int wanted = 1; wanted < 128; ++wanted) {
+        int best = wanted;
+        for (int v = 1; v < 128; ++v) {
+            const int apart = std::abs(RaiseVelocity(static_cast<std::uint8_t>(v)) - wanted);
+            const int bestApart = std::abs(RaiseVelocity(static_cast<std::uint8_t>(best)) - wanted);
+            if (apart < bestApart) best = v;
+        }
+        stored[static_cast<std::size_t>(wanted)] = static_cast<std::uint8_t>(best);
+    }
+    for (int part = 0; part < DestinationPartCount; ++part)
+        for (int slot = 0; slot < ChordGroups * TracksPerChord; ++slot) {
+            const TrackHeader* h = HeaderOf(part, slot);
+            if (slot % TracksPerChord < FirstSoundTrack() || !HasEvents(h) || h->FirstEvent < 0) continue;
+            const std::int32_t end = std::min<std::int32_t>(h->FirstEvent + h->EventCount, static_cast<std::int32_t>(StyleEvents.size()));
+            for (std::int32_t i = h->FirstEvent; i < end; ++i) {
+                MidiEvent& e = StyleEvents[static_cast<std::size_t>(i)];
+                if (IsEndMarker(e)) break;
+                if (GetEventType(e.Status) == 9 && e.Data2 > 0) e.Data2 = stored[e.Data2 & 127];
+            }
+        }
+}
+
 using EventIt = EventList::iterator;
 
 // Calls `each` for every step of 4 ticks that holds events, in every track of the style: the
@@ -673,6 +702,7 @@ void FinishSoltonConversion(std::uint8_t sourceModel) {
     }
     SettleSoltonTrackMix();
     CarryNoteLevelsInVelocities();
+    if (ketron) StoreVelocitiesTheKeyboardRaises();
 }
 
 }  // namespace qv
