@@ -885,8 +885,6 @@ EventList MergeNotesAndSounds(const EventList& dissolved, const EventList& partn
 // sounds: the copy into the style gives each channel's notes the levels of their own channel.
 EventList MergeDissolvedIntoPartner(const EventList& dissolved, const EventList& partner, EventList& left) {
     EventList merged = MergeNotesAndSounds(dissolved, partner, left);
-    // A Solton or Ketron pattern keeps no level of a converted track.
-    if (OneProgramPerStep()) return merged;
     EventList levels;
     for (const MidiEvent& ev : partner)
         if (!IsEndMarker(ev) && SetsChannelLevel(ev)) levels.push_back(ev);

@@ -6,6 +6,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "common/part_names.h"
@@ -788,6 +789,27 @@ TEST(FoldSurplusTracks, SwitchesProgramsOncePerChangeAndSpreadsProgramsOnOneTick
         EXPECT_EQ(ev.Data2, 90);
     }
     EXPECT_EQ(levels, 1);
+}
+
+// Both tracks' level controllers stay in the merged track, each with its own channel, whatever
+// the destination: the copy into the style gives each channel's notes the levels of their own
+// channel, and a Solton or Ketron pattern plays the ones behind its first step too.
+TEST(FoldSurplusTracks, BothTracksKeepTheirLevelControllers) {
+    for (const std::uint8_t destination : {std::uint8_t{16}, std::uint8_t{24}, std::uint8_t{27}}) {
+        SCOPED_TRACE(static_cast<int>(destination));
+        SetUpWork({0, 3, 4, 4}, {0, 3, 4}, 1, destination);
+        EventList dissolved = {Program(0, 48), testing::Control(0, 7, 80), NoteOn(0, 60), NoteOn(96, 64)};
+        EventList partner = {Program(0, 0), testing::Control(0, 7, 49), testing::Control(0, 11, 90), NoteOn(48, 72), NoteOn(144, 74)};
+        for (MidiEvent& ev : partner) ev.Status = static_cast<std::uint8_t>((ev.Status & 0xF0) | 3);
+        PutScratch(WithBass({{2, 48, dissolved}, {3, 0, partner}}));
+        std::uint8_t surplus = 1;
+        EXPECT_TRUE(FoldSurplusTracks(kScratch, 0, 1, surplus, kPart));
+        std::vector<std::tuple<int, int, int>> levels;   // channel, controller, value
+        for (const MidiEvent& ev : EventsOf(TmpData, kScratch, 3))
+            if ((ev.Status & 0xF0) == 0xB0) levels.emplace_back(ev.Status & 15, ev.Data1, ev.Data2);
+        std::sort(levels.begin(), levels.end());
+        EXPECT_EQ(levels, (std::vector<std::tuple<int, int, int>>{{0, 7, 80}, {3, 7, 49}, {3, 11, 90}}));
+    }
 }
 
 TEST(FoldSurplusTracks, AProgramTheDestinationPlaysWithTheSoundAlreadyPlayingMovesNothing) {

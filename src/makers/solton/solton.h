@@ -234,6 +234,9 @@ void MapGmSoundTrackToSolton(EventList& events, std::uint8_t part, std::uint8_t 
 
 void FitTracksToMs50();
 void MapSoltonTrackSounds();
+// The velocity a Ketron keyboard plays a note of a sound track at (a soft note louder): what the
+// import of its styles gives the notes.
+std::uint8_t RaiseVelocity(std::uint8_t v);
 void FinishSoltonConversion(std::uint8_t sourceModel);
 bool ExtractFillEndCrashes();
 void SortSoltonTracks(bool quiet, std::uint8_t model, std::uint8_t firstPart, std::uint8_t lastPart);

@@ -16,6 +16,10 @@
 
 namespace qv {
 
+std::uint8_t RaiseVelocity(std::uint8_t v) {
+    return v < 100 ? static_cast<std::uint8_t>(v * (10 + (100 - v) / 10) / 10) : v;
+}
+
 namespace {
 
 bool IsNote(const MidiEvent& e) {
@@ -32,9 +36,6 @@ std::uint8_t Fold(int note, std::uint8_t low = 0, std::uint8_t high = 127) {
     return FoldNoteIntoRange(low, high, n);
 }
 
-std::uint8_t RaiseVelocity(std::uint8_t v) {
-    return v < 100 ? static_cast<std::uint8_t>(v * (10 + (100 - v) / 10) / 10) : v;
-}
 
 // The source-side frame: the converted copy of the track goes to the work buffer (import
 // buffer source) or replaces the style track. f returns false to drop the event, or true

@@ -2,7 +2,12 @@
 // keyboards take, fixed levels and pans, the header's track flags, aligned sound banks, no
 // program change the header already states, and the fill-end crash left to the keyboard.
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <functional>
+#include <vector>
 
 #include "common/error_log.h"
 #include "common/message_box.h"
@@ -298,6 +303,130 @@ void SettleSoltonTrackMix() {
     }
 }
 
+// The level (volume x expression) each note-on of a part-track plays, in the order of its
+// note-ons: the start volume and expression given, then the track's volume and expression
+// controllers, in force once every event of the note's tick has sounded (a reset of all
+// controllers puts the expression back to 127).
+std::vector<std::int32_t> NoteLevelsOf(const TrackHeader& h, std::int32_t volume, std::int32_t expression) {
+    std::vector<std::int32_t> levels;
+    const std::int32_t end = std::min<std::int32_t>(h.FirstEvent + h.EventCount, static_cast<std::int32_t>(StyleEvents.size()));
+    for (std::int32_t i = std::max<std::int32_t>(h.FirstEvent, 0); i < end;) {
+        if (IsEndMarker(StyleEvents[static_cast<std::size_t>(i)])) break;
+        const std::int32_t tick = StyleEvents[static_cast<std::size_t>(i)].Time;
+        std::int32_t next = i;
+        for (; next < end && !IsEndMarker(StyleEvents[static_cast<std::size_t>(next)]) &&
+               StyleEvents[static_cast<std::size_t>(next)].Time == tick;
+             ++next) {
+            const MidiEvent& e = StyleEvents[static_cast<std::size_t>(next)];
+            if (GetEventType(e.Status) != 11) continue;
+            if (e.Data1 == 7) volume = e.Data2;
+            if (e.Data1 == 11) expression = e.Data2;
+            if (e.Data1 == 121) expression = 127;
+        }
+        for (std::int32_t j = i; j < next; ++j) {
+            const MidiEvent& e = StyleEvents[static_cast<std::size_t>(j)];
+            if (GetEventType(e.Status) == 9 && e.Data2 > 0) levels.push_back(volume * expression);
+        }
+        i = next;
+    }
+    return levels;
+}
+
+// A note-on's spare byte holds, from the start of the finishing to the end, the level the
+// conversion gave the note (kCarriedLevel and the level as a volume at full expression).
+constexpr std::uint8_t kCarriedLevel = 0x80;
+
+// The conversion balanced the notes of each part-track against the levels the track plays: its
+// start levels (which the copy took into the header) and its controllers. The finishing
+// moves them: the pattern header keeps one volume per track for the whole style and no
+// expression, a file's first step keeps no volume or expression, controllers move to the
+// start of their step. Each note-on keeps the level it was balanced against, which travels
+// with it through the repeats, trims and sorts of the finishing (CarryNoteLevelsInVelocities).
+void MarkNoteLevels() {
+    for (int part = 0; part < DestinationPartCount; ++part)
+        for (int slot = 0; slot < ChordGroups * TracksPerChord; ++slot) {
+            const TrackHeader* h = HeaderOf(part, slot);
+            if (!HasEvents(h) || h->FirstEvent < 0) continue;
+            // A track that sets no volume of its own was balanced at the start volume 100.
+            const std::vector<std::int32_t> levels =
+                NoteLevelsOf(*h, h->Volume >= 0 ? h->Volume : 100, h->Expression >= 0 ? h->Expression : 127);
+            std::size_t n = 0;
+            const std::int32_t end = std::min<std::int32_t>(h->FirstEvent + h->EventCount, static_cast<std::int32_t>(StyleEvents.size()));
+            for (std::int32_t i = h->FirstEvent; i < end && n < levels.size(); ++i) {
+                MidiEvent& e = StyleEvents[static_cast<std::size_t>(i)];
+                if (IsEndMarker(e)) break;
+                if (GetEventType(e.Status) != 9 || e.Data2 == 0) continue;
+                const std::int32_t level = std::clamp<std::int32_t>((levels[n++] + 63) / 127, 1, 127);
+                e.Spare = static_cast<std::uint8_t>(kCarriedLevel | level);
+            }
+        }
+}
+
+// Once the header's mix is fixed, each note's velocity carries what sets its level apart from
+// the one the track plays at it in the file: velocity x its own level / the track's, with one
+// factor per part-track that sets the track's loudness (the smallest of its notes' track
+// level / own level, so that no velocity has to rise for the move). The notes' marks are
+// cleared.
+void CarryNoteLevelsInVelocities() {
+    for (int part = 0; part < DestinationPartCount; ++part)
+        for (int slot = 0; slot < ChordGroups * TracksPerChord; ++slot) {
+            const TrackHeader* h = HeaderOf(part, slot);
+            if (!HasEvents(h) || h->FirstEvent < 0) continue;
+            // The player sends the header's volume (110 where it keeps none) and no expression.
+            const std::vector<std::int32_t> played = NoteLevelsOf(*h, h->Volume >= 10 ? h->Volume : 110, 127);
+            const std::int32_t end = std::min<std::int32_t>(h->FirstEvent + h->EventCount, static_cast<std::int32_t>(StyleEvents.size()));
+            std::vector<std::pair<MidiEvent*, double>> notes;   // a marked note and its track level / own level
+            std::size_t n = 0;
+            double factor = 0.0;
+            for (std::int32_t i = h->FirstEvent; i < end; ++i) {
+                MidiEvent& e = StyleEvents[static_cast<std::size_t>(i)];
+                if (IsEndMarker(e)) break;
+                if (GetEventType(e.Status) != 9 || e.Data2 == 0) continue;
+                const std::int32_t level = n < played.size() ? played[n] : 0;
+                ++n;
+                if ((e.Spare & kCarriedLevel) == 0) continue;
+                const double own = (e.Spare & 0x7F) * 127.0;
+                e.Spare = 0;
+                if (level <= 0) continue;
+                const double ratio = level / own;
+                notes.emplace_back(&e, ratio);
+                factor = notes.size() == 1 ? ratio : std::min(factor, ratio);
+            }
+            for (const auto& [e, ratio] : notes) {
+                const double scale = factor / ratio;
+                if (scale > 1.0 - 1e-9) continue;
+                e->Data2 = static_cast<std::uint8_t>(std::clamp<long>(std::lround(e->Data2 * scale), 1, 127));
+            }
+        }
+}
+
+// A Ketron keyboard plays a note of a sound track louder than its velocity where that is soft
+// (RaiseVelocity): each such note keeps the velocity the keyboard raises nearest to the one the
+// conversion gave it, so that it sounds as balanced. The drum tracks play their velocities.
+void StoreVelocitiesTheKeyboardRaises() {
+    std::array<std::uint8_t, 128> stored{};
+    for (int wanted = 1; wanted < 128; ++wanted) {
+        int best = wanted;
+        for (int v = 1; v < 128; ++v) {
+            const int apart = std::abs(RaiseVelocity(static_cast<std::uint8_t>(v)) - wanted);
+            const int bestApart = std::abs(RaiseVelocity(static_cast<std::uint8_t>(best)) - wanted);
+            if (apart < bestApart) best = v;
+        }
+        stored[static_cast<std::size_t>(wanted)] = static_cast<std::uint8_t>(best);
+    }
+    for (int part = 0; part < DestinationPartCount; ++part)
+        for (int slot = 0; slot < ChordGroups * TracksPerChord; ++slot) {
+            const TrackHeader* h = HeaderOf(part, slot);
+            if (slot % TracksPerChord < FirstSoundTrack() || !HasEvents(h) || h->FirstEvent < 0) continue;
+            const std::int32_t end = std::min<std::int32_t>(h->FirstEvent + h->EventCount, static_cast<std::int32_t>(StyleEvents.size()));
+            for (std::int32_t i = h->FirstEvent; i < end; ++i) {
+                MidiEvent& e = StyleEvents[static_cast<std::size_t>(i)];
+                if (IsEndMarker(e)) break;
+                if (GetEventType(e.Status) == 9 && e.Data2 > 0) e.Data2 = stored[e.Data2 & 127];
+            }
+        }
+}
+
 using EventIt = EventList::iterator;
 
 // Calls `each` for every step of 4 ticks that holds events, in every track of the style: the
@@ -434,6 +563,7 @@ void FinishSoltonConversion(std::uint8_t sourceModel) {
     const std::uint8_t model = DestinationModel;
     const bool ketron = Ketron();
     const int slots = 3 * TracksPerChord;
+    MarkNoteLevels();
     GivePartsTheirLength();
     // Two-four into four-four when every part before the endings has an even bar count.
     if (BarTicks == 384) {
@@ -571,6 +701,8 @@ void FinishSoltonConversion(std::uint8_t sourceModel) {
         ClearKetronSevenths();
     }
     SettleSoltonTrackMix();
+    CarryNoteLevelsInVelocities();
+    if (ketron) StoreVelocitiesTheKeyboardRaises();
 }
 
 }  // namespace qv

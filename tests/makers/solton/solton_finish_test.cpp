@@ -3,6 +3,7 @@
 // keyboard plays a sound on.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <map>
 #include <ostream>
@@ -345,6 +346,70 @@ TEST(SoltonFinish, ConvertedTracksStartAtTheLevelsTheirFileGivesBack) {
         if (ms50) {
             EXPECT_EQ(StartLevelsOf(1, 0).sound, 3);
         }
+    }
+}
+
+// A track that plays the notes of two channels: the conversion balanced them against the
+// levels the track plays (its start levels, which the header took, and a channel's volume and
+// expression behind them). The pattern header keeps one volume per track and no expression:
+// after the finishing each note still plays as loud against the other channel's as it was
+// balanced, in the style converted and loaded back.
+TEST(SoltonFinish, NotesOfTwoChannelsKeepTheirBalanceUnderTheHeadersLevels) {
+    // The first channel plays at volume 100 and expression 50 (in the header), the second
+    // brings volume 100 and expression 127 at tick 192: 8.1 dB louder at equal velocity.
+    const double balanced = 40.0 * std::log10(127.0 / 50.0);
+    for (const std::uint8_t model : {kSoltonMs50Model, kKetronX1Model, kKetronXd9Model}) {
+        SCOPED_TRACE(static_cast<int>(model));
+        SetUpConverted(model);
+        const std::uint8_t t = static_cast<std::uint8_t>(IsKetronModel(model) ? 3 : 2);
+        PutTrack(0, 0, t, {{0, 0x90, 60, 100, 48}, {96, 0x90, 62, 100, 48}, {192, 0xB1, 11, 127}, {192, 0x91, 64, 100, 48},
+                           {288, 0x91, 65, 100, 48}});
+        StyleHeaders(0, t).Volume = 100;
+        StyleHeaders(0, t).Expression = 50;
+        FinishSoltonConversion(33);
+        const auto apart = [&] {
+            // The player sends the header's volume and no expression; the track's controllers follow.
+            int volume = StyleHeaders(0, t).Volume, expression = 127;
+            std::map<int, double> db;
+            for (const Ev& e : TrackEvents(StyleData, 0, t)) {
+                if ((e.status & 0xF0) == 0xB0 && e.data1 == 7) volume = e.data2;
+                if ((e.status & 0xF0) == 0xB0 && e.data1 == 11) expression = e.data2;
+                // A Ketron keyboard plays a soft note of a sound track louder.
+                const int velocity = IsKetronModel(model) ? RaiseVelocity(e.data2) : e.data2;
+                if ((e.status & 0xF0) == 0x90) db[e.time] = 40.0 * std::log10(velocity * volume * expression / (127.0 * 127 * 127));
+            }
+            EXPECT_EQ(db.size(), 4u);
+            return db[192] - db[0];
+        };
+        EXPECT_NEAR(apart(), balanced, 1.0) << "converted";
+        const Bytes image = SaveImage();
+        ASSERT_TRUE(LoadImage(image, model));
+        EXPECT_NEAR(apart(), balanced, 1.0) << "loaded back";
+    }
+}
+
+// A Ketron keyboard plays a soft note of a sound track louder than its velocity, as its
+// styles' import reads it: the finishing stores the velocity the keyboard raises to the one the
+// conversion gave the note. The drum tracks and the MS 40/50 play their velocities.
+TEST(SoltonFinish, SoundTracksStoreTheVelocityTheKeyboardPlaysAsConverted) {
+    for (const std::uint8_t model : {kSoltonMs50Model, kKetronX1Model, kKetronSd1Model}) {
+        SCOPED_TRACE(static_cast<int>(model));
+        SetUpConverted(model);
+        const bool ketron = IsKetronModel(model);
+        const std::uint8_t t = static_cast<std::uint8_t>(ketron ? 3 : 2);
+        PutTrack(0, 0, t, {{0, 0x90, 60, 30, 48}, {96, 0x90, 62, 60, 48}, {192, 0x90, 64, 95, 48}, {288, 0x90, 65, 120, 48}});
+        PutTrack(0, 0, 0, {{0, 0x90, 36, 30, 8}, {96, 0x90, 38, 60, 8}});
+        FinishSoltonConversion(33);
+        std::vector<int> played;
+        for (const Ev& e : TrackEvents(StyleData, 0, t))
+            if ((e.status & 0xF0) == 0x90) played.push_back(ketron ? RaiseVelocity(e.data2) : e.data2);
+        ASSERT_EQ(played.size(), 4u);
+        const int wanted[] = {30, 60, 95, 120};
+        for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(played[i], wanted[i], 1) << "note " << i;
+        std::vector<int> drums;
+        for (const Ev& e : TrackEvents(StyleData, 0, 0))
+            if ((e.status & 0xF0) == 0x90) drums.push_back(e.data2);
+        EXPECT_EQ(drums, (std::vector<int>{30, 60}));
     }
 }
 
