@@ -434,6 +434,22 @@ void MapKorgSoundsToGs(EventList& events, std::uint8_t part, std::uint8_t chordG
     });
 }
 
+int KorgDrumVelocityFactor(std::uint8_t model, std::int32_t kit, std::int32_t note) {
+    if (kit / 128 == 4 && note == 40) return 6;
+    if (kit / 128 == 4 && note == 38) return 8;
+    if (kit / 128 == 4 && note == 39) return 10;
+    if (note == 49 || note == 51 || note == 52 || note == 55 || note == 57 || note == 59) return 9;
+    if (note == 56) return 7;
+    return model == 13 ? 10 : 11;
+}
+
+int KorgSoundVelocityFactor(std::int32_t program) {
+    static constexpr int kSofter[] = {8, 9, 10, 11, 12, 13, 16, 17, 26, 27, 29, 30, 107, 114};
+    if (std::find(std::begin(kSofter), std::end(kSofter), program) != std::end(kSofter)) return 9;
+    if (program == 24 || program == 25 || (program >= 32 && program <= 39) || program == 48) return 11;
+    return 12;
+}
+
 void MapGmDrumTrackToKorg(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track,
                           bool keepVelocity) {
     std::int32_t kit = 0;
@@ -449,13 +465,7 @@ void MapGmDrumTrackToKorg(EventList& events, std::uint8_t part, std::uint8_t cho
         } else if (type == 8 || type == 9) {
             const std::int32_t note = e.Data1;
             e.Data1 = static_cast<std::uint8_t>(MapGsDrumNoteToKorg(note) & 0x7F);
-            std::int32_t factor = DestinationModel == 13 ? 10 : 11;
-            if (kit / 128 == 4 && note == 40) factor = 6;
-            else if (kit / 128 == 4 && note == 38) factor = 8;
-            else if (kit / 128 == 4 && note == 39) factor = 10;
-            else if (note == 49 || note == 51 || note == 52 || note == 55 || note == 57 || note == 59) factor = 9;
-            else if (note == 56) factor = 7;
-            if (!keepVelocity) e.Data2 = ScaledVelocity(e, factor);
+            if (!keepVelocity) e.Data2 = ScaledVelocity(e, KorgDrumVelocityFactor(DestinationModel, kit, note));
         }
     });
 }
@@ -495,12 +505,7 @@ void MapGmSoundTrackToKorg(EventList& events, std::uint8_t part, std::uint8_t ch
         while (n > 108) n -= 12;
         e.Data1 = static_cast<std::uint8_t>(n);
         if (keepVelocity) return;
-        const int program = sound < 0 ? 127 : sound % 128;
-        static constexpr int kSofter[] = {8, 9, 10, 11, 12, 13, 16, 17, 26, 27, 29, 30, 107, 114};
-        int factor = 12;
-        if (std::find(std::begin(kSofter), std::end(kSofter), program) != std::end(kSofter)) factor = 9;
-        else if (program == 24 || program == 25 || (program >= 32 && program <= 39) || program == 48) factor = 11;
-        e.Data2 = ScaledVelocity(e, factor);
+        e.Data2 = ScaledVelocity(e, KorgSoundVelocityFactor(sound < 0 ? 127 : sound % 128));
     });
 }
 
