@@ -61,9 +61,11 @@ void ForTmpTrack(EventList& events, std::uint8_t part, std::uint8_t chordGroup, 
 }
 
 // A velocity scaled by factor / 10: a note-on that sounded keeps sounding (a soft ghost note
-// or cymbal of velocity 1 would otherwise come out as velocity 0, a note end).
+// or cymbal of velocity 1 would otherwise come out as velocity 0, a note end). A louder one may
+// pass 127 in the work buffer: the copy carries each channel's level in the velocities from
+// there (a note of a softer channel comes down by its level) and holds them to 127 after.
 std::uint8_t ScaledVelocity(const MidiEvent& e, int factor) {
-    const int scaled = std::clamp(factor * e.Data2 / 10, 0, 127);
+    const int scaled = std::clamp(factor * e.Data2 / 10, 0, 255);
     return static_cast<std::uint8_t>(GetEventType(e.Status) == 9 && e.Data2 > 0 ? std::max(scaled, 1) : scaled);
 }
 
