@@ -371,6 +371,9 @@ void PartCopy::CopyTrack(std::uint8_t k, std::uint8_t t) {
     };
     for (MidiEvent ev : source) {
         const std::uint8_t type = GetEventType(ev.Status);
+        // A destination's own scaling of the work buffer may leave a velocity above 127 for the
+        // levels above to carry: what is still above comes down to the loudest.
+        if ((type == 8 || type == 9) && ev.Data2 > 127) ev.Data2 = 127;
         bool keep = false;
         switch (type) {
             case 11:

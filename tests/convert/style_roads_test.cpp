@@ -1434,12 +1434,13 @@ const std::vector<Normalisation>& Normalisations() {
                      track.settings[kBankMsb] = -1;
          }},
         {MakerId::Korg, {11, 12}, "velocity in 6 bits",
-         "a note event keeps the velocity without its lowest bit; a sounding note keeps at least 2",
+         "a note event keeps the velocity without its lowest bit; a sounding note keeps at least 2; the loudest "
+         "the record holds (126) reads back as 127",
          [](StyleView& v) {
              for (auto& [key, track] : v.tracks) {
                  for (Item& item : track.items)
                      if (std::get<1>(item) == kNote && std::get<3>(item) > 0)
-                         std::get<3>(item) = std::max(std::get<3>(item) & 0x7E, 2);
+                         std::get<3>(item) = std::get<3>(item) >= 126 ? 127 : std::max(std::get<3>(item) & 0x7E, 2);
                  std::sort(track.items.begin(), track.items.end());
              }
          }},

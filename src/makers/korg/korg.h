@@ -207,6 +207,12 @@ void MapI3DrumsToGs(EventList& events, std::uint8_t part, std::uint8_t chordGrou
 void MapKorgDrumsToGs(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track, std::uint8_t model,
                       bool playback = false);
 void MapKorgSoundsToGs(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track, std::uint8_t model);
+// The keyboards play some keys and sounds at another strength than a GS module: a converted
+// note's velocity is scaled by these factors (in tenths). A drum note by its GS key and the
+// destination kit it plays (kit / 128 is the kit's bank), a note of another track by the Korg
+// program (0 to 127) in force at it.
+int KorgDrumVelocityFactor(std::uint8_t model, std::int32_t kit, std::int32_t note);
+int KorgSoundVelocityFactor(std::int32_t program);
 // Work-buffer tracks from GS to the Korg destination, in place.
 void MapGmDrumTrackToKorg(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track,
                           bool keepVelocity = false);

@@ -171,7 +171,11 @@ private:
                 if (currentProgram_ == 271) written = note + 3;
                 else if (currentProgram_ == 318) written = note + 7;
             }
-            const std::uint8_t velocity = static_cast<std::uint8_t>(e.b1 & 0x7E);
+            // The record keeps the velocity without its lowest bit: its loudest, 126, stands for
+            // 126 and 127 alike and plays at full velocity, the top of the range as a velocity of
+            // 127 saved there was.
+            std::uint8_t velocity = static_cast<std::uint8_t>(e.b1 & 0x7E);
+            if (velocity == 126) velocity = 127;
             if (!Push(time, 0x90, NoteByte(written), velocity, length)) return false;
             noteWritten_ = true;
             if (import_) {

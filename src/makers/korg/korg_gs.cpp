@@ -61,9 +61,11 @@ void ForTmpTrack(EventList& events, std::uint8_t part, std::uint8_t chordGroup, 
 }
 
 // A velocity scaled by factor / 10: a note-on that sounded keeps sounding (a soft ghost note
-// or cymbal of velocity 1 would otherwise come out as velocity 0, a note end).
+// or cymbal of velocity 1 would otherwise come out as velocity 0, a note end). A louder one may
+// pass 127 in the work buffer: the copy carries each channel's level in the velocities from
+// there (a note of a softer channel comes down by its level) and holds them to 127 after.
 std::uint8_t ScaledVelocity(const MidiEvent& e, int factor) {
-    const int scaled = std::clamp(factor * e.Data2 / 10, 0, 127);
+    const int scaled = std::clamp(factor * e.Data2 / 10, 0, 255);
     return static_cast<std::uint8_t>(GetEventType(e.Status) == 9 && e.Data2 > 0 ? std::max(scaled, 1) : scaled);
 }
 
@@ -434,6 +436,22 @@ void MapKorgSoundsToGs(EventList& events, std::uint8_t part, std::uint8_t chordG
     });
 }
 
+int KorgDrumVelocityFactor(std::uint8_t model, std::int32_t kit, std::int32_t note) {
+    if (kit / 128 == 4 && note == 40) return 6;
+    if (kit / 128 == 4 && note == 38) return 8;
+    if (kit / 128 == 4 && note == 39) return 10;
+    if (note == 49 || note == 51 || note == 52 || note == 55 || note == 57 || note == 59) return 9;
+    if (note == 56) return 7;
+    return model == 13 ? 10 : 11;
+}
+
+int KorgSoundVelocityFactor(std::int32_t program) {
+    static constexpr int kSofter[] = {8, 9, 10, 11, 12, 13, 16, 17, 26, 27, 29, 30, 107, 114};
+    if (std::find(std::begin(kSofter), std::end(kSofter), program) != std::end(kSofter)) return 9;
+    if (program == 24 || program == 25 || (program >= 32 && program <= 39) || program == 48) return 11;
+    return 12;
+}
+
 void MapGmDrumTrackToKorg(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track,
                           bool keepVelocity) {
     std::int32_t kit = 0;
@@ -449,13 +467,7 @@ void MapGmDrumTrackToKorg(EventList& events, std::uint8_t part, std::uint8_t cho
         } else if (type == 8 || type == 9) {
             const std::int32_t note = e.Data1;
             e.Data1 = static_cast<std::uint8_t>(MapGsDrumNoteToKorg(note) & 0x7F);
-            std::int32_t factor = DestinationModel == 13 ? 10 : 11;
-            if (kit / 128 == 4 && note == 40) factor = 6;
-            else if (kit / 128 == 4 && note == 38) factor = 8;
-            else if (kit / 128 == 4 && note == 39) factor = 10;
-            else if (note == 49 || note == 51 || note == 52 || note == 55 || note == 57 || note == 59) factor = 9;
-            else if (note == 56) factor = 7;
-            if (!keepVelocity) e.Data2 = ScaledVelocity(e, factor);
+            if (!keepVelocity) e.Data2 = ScaledVelocity(e, KorgDrumVelocityFactor(DestinationModel, kit, note));
         }
     });
 }
@@ -495,12 +507,7 @@ void MapGmSoundTrackToKorg(EventList& events, std::uint8_t part, std::uint8_t ch
         while (n > 108) n -= 12;
         e.Data1 = static_cast<std::uint8_t>(n);
         if (keepVelocity) return;
-        const int program = sound < 0 ? 127 : sound % 128;
-        static constexpr int kSofter[] = {8, 9, 10, 11, 12, 13, 16, 17, 26, 27, 29, 30, 107, 114};
-        int factor = 12;
-        if (std::find(std::begin(kSofter), std::end(kSofter), program) != std::end(kSofter)) factor = 9;
-        else if (program == 24 || program == 25 || (program >= 32 && program <= 39) || program == 48) factor = 11;
-        e.Data2 = ScaledVelocity(e, factor);
+        e.Data2 = ScaledVelocity(e, KorgSoundVelocityFactor(sound < 0 ? 127 : sound % 128));
     });
 }
 

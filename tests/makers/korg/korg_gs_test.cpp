@@ -178,12 +178,14 @@ TEST_F(KorgDestinationTrack, ChordNotesRangeAndVelocity) {
     EXPECT_EQ(Run(1, 0, 3, {{0, 0x90, 60, 100, 10}, {0, 0x90, 58, 100, 10}}, 5, false)[1].data1, 58);
     EXPECT_EQ(Run(2, 0, 3, {{0, 0x90, 60, 100, 10}, {0, 0x90, 115, 100, 10}}, 4, false),
               (std::vector<Ev>{{0, 0x90, 60, 120, 10}, {0, 0x90, 103, 120, 10}}));
-    // Guitar programs louder, then limited; a GS variation to its i30 sound.
+    // Guitar programs louder; a GS variation to its i30 sound. The work buffer keeps the whole
+    // factor above 127: the copy carries the channel's level in it (a note of a softer channel
+    // than the track's comes down from 132, not from 127) and holds it to 127 after.
     EXPECT_EQ(Run(3, 0, 4, {{0, 0xC0, 25, 8, 0}, {0, 0x90, 64, 120, 10}}, 6, false),
-              (std::vector<Ev>{{0, 0xC0, 25, 0, 1}, {0, 0x90, 64, 127, 10}}));
-    // Drums: kits to bank 4, note 56 softer, note 36 louder up to 127.
+              (std::vector<Ev>{{0, 0xC0, 25, 0, 1}, {0, 0x90, 64, 132, 10}}));
+    // Drums: kits to bank 4, note 56 softer, note 36 louder (above 127 until the copy holds it).
     EXPECT_EQ(Run(4, 0, 0, {{0, 0xC0, 25, 0, 0}, {0, 0x99, 56, 100, 10}, {0, 0x99, 36, 127, 10}, {0, 0x99, 31, 50, 10}}, 0, true),
-              (std::vector<Ev>{{0, 0xC0, 5, 0, 4}, {0, 0x99, 56, 70, 10}, {0, 0x99, 36, 127, 10}, {0, 0x99, 37, 55, 10}}));
+              (std::vector<Ev>{{0, 0xC0, 5, 0, 4}, {0, 0x99, 56, 70, 10}, {0, 0x99, 36, 139, 10}, {0, 0x99, 37, 55, 10}}));
 }
 
 TEST_F(KorgDestinationTrack, TheSoftestNoteStillSounds) {

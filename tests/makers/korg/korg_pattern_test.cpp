@@ -202,11 +202,15 @@ TEST_F(KorgWrite, CodesOneNoteAsTheKeyboardDoes) {
     EXPECT_EQ(record.size(), 1176u + 12u);
 }
 
+// The loudest velocity the record holds (126) reads back as full velocity: a note saved at 127
+// (one that could not reach its loudness) stays at the top of the range.
 TEST_F(KorgWrite, ANoteKeepsItsVelocityWithoutTheLowestBitAndTheSoftestStillSounds) {
-    PutTrack(0, 0, 0, {{0, 0x90, 49, 1, 12}, {96, 0x90, 38, 2, 12}, {192, 0x90, 36, 3, 12}, {288, 0x90, 42, 127, 12}});
+    PutTrack(0, 0, 0, {{0, 0x90, 49, 1, 12}, {96, 0x90, 38, 2, 12}, {192, 0x90, 36, 3, 12}, {288, 0x90, 42, 127, 12},
+                       {384, 0x90, 42, 126, 12}, {480, 0x90, 42, 125, 12}});
     StoreAndRead();
     EXPECT_EQ(TrackEvents(StyleData, 0, 0),
-              (std::vector<Ev>{{0, 0x90, 49, 2, 12}, {96, 0x90, 38, 2, 12}, {192, 0x90, 36, 2, 12}, {288, 0x90, 42, 126, 12}}));
+              (std::vector<Ev>{{0, 0x90, 49, 2, 12}, {96, 0x90, 38, 2, 12}, {192, 0x90, 36, 2, 12}, {288, 0x90, 42, 127, 12},
+                               {384, 0x90, 42, 127, 12}, {480, 0x90, 42, 124, 12}}));
 }
 
 TEST_F(KorgWrite, SharesARecurringBarAsOnePattern) {
