@@ -233,6 +233,33 @@ std::vector<int> OwnNoteLevels(const EventList& events, const EventList& elsewhe
     return own;
 }
 
+int CarryOwnLevelsAgainstLoudest(EventList& events, const std::vector<int>& own) {
+    std::set<int> channels;
+    int loudest = 0;
+    std::size_t note = 0;
+    for (const MidiEvent& e : events) {
+        if (IsEndMarker(e)) break;
+        if (!IsNoteOn(e)) continue;
+        channels.insert(ChannelOf(e));
+        if (note < own.size()) loudest = std::max(loudest, own[note]);
+        ++note;
+    }
+    if (channels.size() < 2 || loudest <= 0) return 0;
+    int held = 0;
+    note = 0;
+    for (MidiEvent& e : events) {
+        if (IsEndMarker(e)) break;
+        if (!IsNoteOn(e)) continue;
+        const int ownLevel = note < own.size() ? own[note] : -1;
+        ++note;
+        if (ownLevel < 0 || ownLevel == loudest) continue;
+        const std::int64_t scaled = (static_cast<std::int64_t>(e.Data2) * ownLevel * 2 + loudest) / (static_cast<std::int64_t>(loudest) * 2);
+        if (scaled < 1) ++held;
+        e.Data2 = static_cast<std::uint8_t>(std::clamp<std::int64_t>(scaled, 1, 127));
+    }
+    return held;
+}
+
 int CarryOwnLevelsInVelocities(EventList& events, const std::vector<int>& own, bool startLevelOnly, std::int32_t partEnd) {
     ChannelLevels track;   // what the track plays
     ChannelLevels set;     // what its own controllers set, without a rise

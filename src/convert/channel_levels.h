@@ -86,4 +86,11 @@ std::vector<int> OwnNoteLevels(const EventList& events, const EventList& elsewhe
 int CarryOwnLevelsInVelocities(EventList& events, const std::vector<int>& own, bool startLevelOnly,
                                 std::int32_t partEnd = 0);
 
+// For a destination that keeps no level of a track's own (the keyboard plays every track at one
+// fixed level): where the notes of `events` come from two or more channels, each note's velocity
+// becomes velocity x own level / the loudest own level of the track, rounded, 1 to 127, so the
+// channels keep their balance and none has to pass 127. A track of one channel is left as it is.
+// Returns the number of notes held at 1.
+int CarryOwnLevelsAgainstLoudest(EventList& events, const std::vector<int>& own);
+
 }  // namespace qv

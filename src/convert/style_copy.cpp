@@ -360,8 +360,15 @@ void PartCopy::CopyTrack(std::uint8_t k, std::uint8_t t) {
     // MegaVoice plays its articulations by velocity: its notes keep theirs. A part imported from
     // a MIDI file comes back as the file's track plays it: an exported style's parts come home
     // note for note.)
-    if (!PlaysMegaVoice(source) && s_.sourceModel != kMidiFileModel)
-        CarryOwnLevelsInVelocities(source, ownLevels, KeepsOneLevelPerTrack(), partEnd);
+    if (!PlaysMegaVoice(source) && s_.sourceModel != kMidiFileModel) {
+        // A Technics keyboard keeps no level of a track's own: it plays each at one fixed level,
+        // whatever level the track's first note had, so the channels it joins are balanced
+        // against the loudest of them.
+        if (MakerOf(dest_) == MakerId::Technics)
+            CarryOwnLevelsAgainstLoudest(source, ownLevels);
+        else
+            CarryOwnLevelsInVelocities(source, ownLevels, KeepsOneLevelPerTrack(), partEnd);
+    }
 
     EventList list;
     list.reserve(64);

@@ -122,6 +122,40 @@ TEST(ChannelLevels, EachNoteOfATrackOfSeveralChannelsKeepsItsOwnLoudness) {
     EXPECT_EQ(OwnNoteLevels(events, elsewhere), (std::vector<int>{84 * 127, 42 * 100, 70 * 127, 84 * 127}));
 }
 
+// A destination that keeps no level of a track's own plays it at one fixed level: the channels
+// the track joins are balanced against the loudest of them, so nothing has to pass 127; a track
+// of one channel keeps its velocities, whatever its levels.
+TEST(ChannelLevels, ATrackWithoutALevelOfItsOwnBalancesItsChannelsAgainstTheLoudest) {
+    struct Case {
+        const char* what;
+        EventList events;
+        std::vector<int> velocities;
+        int held;
+    };
+    const Case cases[] = {
+        {"the quiet channel first: the loud one keeps its velocities, the quiet one plays 100 x 31 / 57",
+         {Cc(0, 12, 7, 31), Cc(0, 14, 7, 57), Strike(0, 12, 100), Strike(96, 14, 120), Strike(192, 12, 90), Strike(288, 14, 127)},
+         {54, 120, 49, 127}, 0},
+        {"the expression counts: 80 x 100 x 64 against 100 x 127",
+         {Cc(0, 9, 7, 100), Cc(0, 8, 7, 100), Cc(0, 8, 11, 64), Strike(0, 8, 80), Strike(96, 9, 80)},
+         {40, 80}, 0},
+        {"a channel far below is held at 1",
+         {Cc(0, 9, 7, 127), Cc(0, 8, 7, 1), Strike(0, 9, 100), Strike(96, 8, 30)},
+         {100, 1}, 1},
+        {"one channel that fades keeps its velocities",
+         {Cc(0, 9, 7, 100), Strike(0, 9, 100), Cc(96, 9, 7, 40), Strike(96, 9, 100)},
+         {100, 100}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EventList events = c.events;
+        events.push_back(End());
+        const std::vector<int> own = OwnNoteLevels(events);
+        EXPECT_EQ(CarryOwnLevelsAgainstLoudest(events, own), c.held);
+        EXPECT_EQ(Velocities(events), c.velocities);
+    }
+}
+
 // A note whose velocity cannot carry its loudness raises the track's level on its tick to its
 // own; the other notes come down instead, and the track's own level comes back behind its last
 // note, so that a part that loops starts its next round as the first.
