@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 #include "convert/joined_balance.h"
@@ -16,6 +17,7 @@
 #include "makers/korg/korg.h"
 #include "model/memory_manager.h"
 #include "makers/gem/gem.h"
+#include "makers/solton/solton.h"
 #include "makers/technics/kn_gs.h"
 #include "makers/technics/technics.h"
 #include "state/program_state.h"
@@ -157,6 +159,75 @@ inline int KorgProgramAt(const BalanceNote& note) {
     return -1;
 }
 
+// ---- Solton and Ketron
+
+// The Solton or Ketron sound (bank x 128 + program) a saved note of a track plays: the track's
+// last program change in front of the note, else the sound of the track's header. -1 where
+// neither gives one.
+inline std::int32_t SoltonSoundAt(const BalanceNote& note) {
+    std::int32_t sound = -1;
+    if (StyleHeaders.Contains(note.part, note.track)) {
+        const TrackHeader& h = StyleHeaders(note.part, note.track);
+        if (h.Sound >= 0) sound = h.Sound;
+    }
+    for (const MidiEvent& e : StyleTrackEventsOf(note.part, note.track)) {
+        if (e.Time > note.stored.Time) break;
+        if (e.Time == note.stored.Time && e.Status == note.stored.Status && e.Data1 == note.stored.Data1 &&
+            e.Data2 == note.stored.Data2)
+            break;
+        if ((e.Status & 0xF0) == 0xC0) sound = e.Data2 * 128 + e.Data1;
+    }
+    return sound;
+}
+
+// The velocity factor (tenths) the conversion gave a note saved at `key` on Solton or Ketron
+// sound `sound`: that of every GS sound the conversion maps to this sound (MapGsSoundToSolton,
+// for the note's track and the destination's family) where they all share one factor at this
+// key (SoltonSoundVelocityTenths); none where they differ (the saved sound does not tell which
+// of them the note came from) or no GS sound maps there.
+inline std::optional<int> SoltonSoundTenthsOf(std::int32_t sound, int key, bool bassTrack) {
+    const bool ketron = IsKetronModel(DestinationModel);
+    static std::map<std::tuple<bool, bool, std::int32_t>, std::vector<std::int32_t>> gsOf;
+    static std::map<std::pair<bool, bool>, bool> built;
+    if (!built[{ketron, bassTrack}]) {
+        built[{ketron, bassTrack}] = true;
+        for (std::int32_t gs = 0; gs < 128 * 128; ++gs) {
+            std::int16_t shift = 0, fixedNote = -1;
+            const std::int32_t to = MapGsSoundToSolton(gs, bassTrack ? 1 : 2, ketron, shift, fixedNote);
+            gsOf[{ketron, bassTrack, to}].push_back(gs);
+        }
+    }
+    const auto found = gsOf.find({ketron, bassTrack, sound});
+    if (found == gsOf.end()) return std::nullopt;
+    std::optional<int> tenths;
+    for (const std::int32_t gs : found->second) {
+        const int w = SoltonSoundVelocityTenths(gs, static_cast<std::uint8_t>(key));
+        if (tenths && *tenths != w) return std::nullopt;
+        tenths = w;
+    }
+    return tenths;
+}
+
+// The velocity factor the conversion gave a drum note saved at `key` on Solton or Ketron kit
+// `kit`: that of every GS kit (0 to 127) and key the conversion maps there (MapGsKitToKetron,
+// MapGsKitToMs50, MapGsDrumNoteToSolton) where they all share one factor
+// (SoltonDrumVelocityFactor); none where they differ or nothing maps there.
+inline std::optional<double> SoltonDrumFactorOf(std::int32_t kit, int key) {
+    const bool ketron = IsKetronModel(DestinationModel);
+    std::optional<double> factor;
+    for (std::int32_t gsKit = 0; gsKit < 128; ++gsKit) {
+        const std::int32_t to = ketron ? MapGsKitToKetron(gsKit, DestinationModel) : MapGsKitToMs50(gsKit);
+        if (to != kit) continue;
+        for (int gsKey = 0; gsKey < 128; ++gsKey) {
+            if (MapGsDrumNoteToSolton(static_cast<std::uint8_t>(gsKey), gsKit) != key) continue;
+            const double f = SoltonDrumVelocityFactor(static_cast<std::uint8_t>(gsKey), gsKit);
+            if (factor && *factor != f) return std::nullopt;
+            factor = f;
+        }
+    }
+    return factor;
+}
+
 inline std::vector<BalanceRow> JoinedBalanceRows(std::uint8_t destination) {
     std::vector<BalanceRow> rows;
     if (destination >= 11 && destination <= 13) {
@@ -226,6 +297,41 @@ inline std::vector<BalanceRow> JoinedBalanceRows(std::uint8_t destination) {
                             const std::uint8_t given = PegasusDrumVelocity(kit, static_cast<std::uint8_t>(note.sourceKey),
                                                                            static_cast<std::uint8_t>(note.sourceVelocity));
                             return VelocityMoveDb(note.sourceVelocity, PegasusDrumVelocityAsGs(note.stored.Data1, given));
+                        }});
+    }
+    if (destination >= kSoltonMs50Model && destination <= kKetronXd9Model) {
+        const int drumTracks = destination == kSoltonMs50Model ? 1 : 2;
+        rows.push_back({"Solton/Ketron sound velocity factor",
+                        "the keyboard plays some sounds at another strength than a GS module: the conversion writes "
+                        "the notes of GS programs 1-5, 38, 39, 68 (and the keys above 83 of GS 16/28) at 8/10, those of "
+                        "24, 26, 28, 64-79, 83, 114 at 13/10 (SoltonSoundVelocityTenths); the factor of a saved note is "
+                        "that of the GS sounds mapped to the Solton/Ketron sound its track plays at it (program change "
+                        "in force, else the track header), only where all of them share one factor",
+                        [drumTracks](const BalanceNote& note) -> std::optional<double> {
+                            const int index = TracksPerChord > 0 ? note.track % TracksPerChord : note.track;
+                            if (index < drumTracks || (note.stored.Status & 0xF0) != 0x90 || note.stored.Data2 == 0)
+                                return std::nullopt;
+                            const std::int32_t sound = SoltonSoundAt(note);
+                            if (sound < 0) return std::nullopt;
+                            const std::optional<int> w = SoltonSoundTenthsOf(sound, note.stored.Data1, index == 1);
+                            if (!w || *w == 10) return std::nullopt;
+                            return 40.0 * std::log10(*w / 10.0);
+                        }});
+        rows.push_back({"Solton/Ketron drum key velocity factor",
+                        "the keyboard plays some drum instruments louder than a GS kit: the conversion writes the "
+                        "cymbals below the orchestra kit at 8/10, the brush kit's kicks and snares and the triangles "
+                        "below the SFX kit at 7/10 (SoltonDrumVelocityFactor); the factor of a saved note is that of the "
+                        "GS kits and keys mapped to its saved kit (program change in force, else the track header) and "
+                        "key, only where all of them share one factor",
+                        [drumTracks](const BalanceNote& note) -> std::optional<double> {
+                            const int index = TracksPerChord > 0 ? note.track % TracksPerChord : note.track;
+                            if (index >= drumTracks || (note.stored.Status & 0xF0) != 0x90 || note.stored.Data2 == 0)
+                                return std::nullopt;
+                            const std::int32_t kit = SoltonSoundAt(note);
+                            if (kit < 0) return std::nullopt;
+                            const std::optional<double> f = SoltonDrumFactorOf(kit, note.stored.Data1);
+                            if (!f || *f == 1.0) return std::nullopt;
+                            return 40.0 * std::log10(*f);
                         }});
     }
     return rows;

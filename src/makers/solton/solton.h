@@ -225,6 +225,14 @@ void MapKetronDrumsToGs(EventList& events, std::uint8_t part, std::uint8_t chord
                         std::int32_t initialKit = 0);
 void MapKetronSoundsToGs(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track,
                          bool keepNotes);
+// A Solton or Ketron keyboard plays some drum instruments louder than a GS kit: the factor the
+// conversion gives the velocity of GS drum key `key` on GS kit `kit` (cymbals below the
+// orchestra kit, the brush kit's kicks and snares, the triangles below the SFX kit).
+double SoltonDrumVelocityFactor(std::uint8_t key, std::int32_t kit);
+// It plays some sounds at another strength too: the velocity, in tenths, the conversion gives a
+// note of GS sound `gsSound` (program + 128 x bank) saved at key `savedKey` (pianos and synth
+// basses softer, guitars, reeds and pipes louder, the high keys of GS 16/28 softer).
+int SoltonSoundVelocityTenths(std::int32_t gsSound, std::uint8_t savedKey);
 void MapGmDrumTrackToSolton(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track,
                             bool keepVelocity);
 void MapGmSoundTrackToSolton(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track,

@@ -281,6 +281,21 @@ void MapKetronSoundsToGs(EventList& events, std::uint8_t part, std::uint8_t chor
     });
 }
 
+double SoltonDrumVelocityFactor(std::uint8_t key, std::int32_t kit) {
+    if ((key == 49 || key == 51 || key == 52 || key == 55 || key == 57) && kit < 48) return 0.8;
+    if ((key == 35 || key == 36 || key == 38 || key == 40) && kit == 40) return 0.7;
+    if ((key == 80 || key == 81) && kit < 56) return 0.7;
+    return 1.0;
+}
+
+int SoltonSoundVelocityTenths(std::int32_t gsSound, std::uint8_t savedKey) {
+    if (savedKey > 83 && gsSound == 2076) return 8;
+    const int p = gsSound % 128;
+    if ((p >= 1 && p <= 5) || p == 38 || p == 39 || p == 68) return 8;
+    if (p == 24 || p == 26 || p == 28 || (p >= 64 && p <= 79) || p == 83 || p == 114) return 13;
+    return 10;
+}
+
 void MapGmDrumTrackToSolton(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track,
                             bool keepVelocity) {
     std::int32_t kit = 0;
@@ -295,11 +310,7 @@ void MapGmDrumTrackToSolton(EventList& events, std::uint8_t part, std::uint8_t c
             e.Data2 = static_cast<std::uint8_t>(k / 128);
         } else if (type == 8 || type == 9) {
             if (!keepVelocity) {
-                double f = 1.0;
-                const int n = e.Data1;
-                if ((n == 49 || n == 51 || n == 52 || n == 55 || n == 57) && kit < 48) f = 0.8;
-                else if ((n == 35 || n == 36 || n == 38 || n == 40) && kit == 40) f = 0.7;
-                else if ((n == 80 || n == 81) && kit < 56) f = 0.7;
+                const double f = SoltonDrumVelocityFactor(e.Data1, kit);
                 if (e.Data2 > 0) e.Data2 = static_cast<std::uint8_t>(std::clamp(static_cast<int>(std::nearbyint(e.Data2 * f)), 1, 127));
             }
             e.Data1 = MapGsDrumNoteToSolton(e.Data1, kit);
@@ -329,11 +340,7 @@ void MapGmSoundTrackToSolton(EventList& events, std::uint8_t part, std::uint8_t 
             if (chordGroup == 2 && note % 12 == 0 && note > 48) note = Fold(note - 5);
             e.Data1 = note;
             if (!keepVelocity) {
-                const int p = lastKey % 128;
-                int w = 10;
-                if ((p >= 1 && p <= 5) || p == 38 || p == 39 || p == 68) w = 8;
-                else if (p == 24 || p == 26 || p == 28 || (p >= 64 && p <= 79) || p == 83 || p == 114) w = 13;
-                if (note > 83 && lastKey == 2076) w = 8;
+                const int w = SoltonSoundVelocityTenths(lastKey, note);
                 // A sounding note keeps a velocity above 0, which would make it a note-off.
                 if (w != 10 && e.Data2 > 0) e.Data2 = static_cast<std::uint8_t>(std::clamp(e.Data2 * w / 10, 1, 127));
             }
