@@ -77,6 +77,7 @@ struct BalancedNote {
     int channel = -1;
     int velocity = 0;
     double difference = 0.0;
+    bool top = false;   // the saved note is at the loudest its format plays (see CountJoinedBalance)
 };
 
 inline double Median(std::vector<double> values) {
@@ -118,7 +119,7 @@ inline PartBalance BalanceOf(const std::vector<BalancedNote>& notes) {
     std::map<int, std::vector<double>> kept;
     for (const BalancedNote& n : notes) {
         const double to = reference[n.channel];
-        const bool clipped = (n.velocity >= 127 && n.difference < to - kBalanceTolerance) ||
+        const bool clipped = ((n.velocity >= 127 || n.top) && n.difference < to - kBalanceTolerance) ||
                              (n.velocity <= 1 && n.difference > to + kBalanceTolerance);
         if (clipped)
             ++out.clipped;
@@ -204,6 +205,7 @@ public:
         int channel = -1, slot = -1;
         int row = -1;           // the row that moved the converted note, -1 for none
         double rowOffset = 0.0; // and by how many dB
+        bool top = false;       // the converted note is at the loudest its format plays
     };
 
     explicit SourceNoteCache(const SourceSide& side) : side_(side) {}
@@ -374,9 +376,13 @@ inline std::vector<std::pair<const MidiEvent*, const RenderedNote*>> PairNotes(c
 // its format's grid), else of the converted notes at its tick where they all came from one
 // channel (a save may map a drum key); only a note without such a twin asks SourceChannelOfNote,
 // which would go by the channel the note holds, and a save may give every note the track's.
+// `atTop`: whether a converted note as saved is at the loudest its format's touch plays it (a
+// format whose keyboard plays its highest velocity softer on some sounds); such a note, like one
+// rendered at 127, cannot come up. A note loaded back takes its converted twin's.
 inline JoinedBalanceCount CountJoinedBalance(const PlayedStyle& style, const std::map<std::tuple<int, int, int>, TrackSource>& sources,
                                              SourceNoteCache& cache, const std::string& name, bool loadedBack = false,
-                                             std::size_t examples = 3, const std::vector<BalanceRow>& rows = {}) {
+                                             std::size_t examples = 3, const std::vector<BalanceRow>& rows = {},
+                                             const std::function<bool(const BalanceNote&)>& atTop = {}) {
     JoinedBalanceCount out;
     const SourceSide& side = cache.Side();
     std::vector<std::tuple<int, int, int>> keys;
@@ -460,11 +466,13 @@ inline JoinedBalanceCount CountJoinedBalance(const PlayedStyle& style, const std
                             c.row = static_cast<int>(r);
                             c.rowOffset = *by;
                         }
+                    c.top = atTop && atTop(seen);
                 }
                 converted.emplace(std::make_pair(stored->Time, int{stored->Data1}), c);
             } else if (!twin) {
                 c.row = -1;
                 c.rowOffset = 0.0;
+                c.top = false;
             }
             if (source == nullptr) {
                 ++out.withoutSource;
@@ -475,7 +483,7 @@ inline JoinedBalanceCount CountJoinedBalance(const PlayedStyle& style, const std
             const double heard = LoudnessDb(played->velocity, played->volume < 0 ? 127 : played->volume,
                                             played->expression < 0 ? 127 : played->expression);
             const double was = LoudnessDb(source->velocity, volume < 0 ? kSourceVolumeUnset : volume, expression < 0 ? 127 : expression);
-            balanced.push_back({c.channel, played->velocity, heard - was - c.rowOffset});
+            balanced.push_back({c.channel, played->velocity, heard - was - c.rowOffset, c.top});
         }
         const PartBalance balance = BalanceOf(balanced);
         if (!balance.joined) continue;

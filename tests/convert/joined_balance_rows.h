@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <tuple>
@@ -335,6 +336,16 @@ inline std::vector<BalanceRow> JoinedBalanceRows(std::uint8_t destination) {
                         }});
     }
     return rows;
+}
+
+// Whether a note as the conversion saved it is at the loudest the destination's touch plays it.
+// The GEM keyboard plays its velocities through the touch of the note's sound (WkPlayedVelocity:
+// some sounds play velocity 127 at 8/10): a GEM note saved at 127 cannot come up, though it
+// renders softer.
+inline std::function<bool(const BalanceNote&)> JoinedBalanceAtTop(std::uint8_t destination) {
+    if (destination >= 16 && destination <= 19)
+        return [](const BalanceNote& n) { return (n.stored.Status & 0xF0) == 0x90 && n.stored.Data2 >= 127; };
+    return {};
 }
 
 }  // namespace qv::played

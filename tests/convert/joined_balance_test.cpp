@@ -45,6 +45,9 @@ TEST(JoinedBalance, TwoChannelsAreOffBalanceOnlyWhenTheirMediansLieMoreThanThree
     spreadOut.push_back({9, 100, 20.0});
     std::vector<played::BalancedNote> threeChannels = TwoChannels(1.0);
     for (int i = 0; i < 3; ++i) threeChannels.push_back({10, 90, -2.5});
+    std::vector<played::BalancedNote> atTop = TwoChannels(-6.0, 101);
+    for (played::BalancedNote& n : atTop)
+        if (n.channel == 9) n.top = true;
     const Case cases[] = {
         {"2.9 dB apart", TwoChannels(2.9), true, false, 0},
         {"3.1 dB apart", TwoChannels(3.1), true, true, 0},
@@ -60,6 +63,9 @@ TEST(JoinedBalance, TwoChannelsAreOffBalanceOnlyWhenTheirMediansLieMoreThanThree
         {"too loud at velocity 127", TwoChannels(6.0, 127), true, true, 0},
         {"too quiet at velocity 1", TwoChannels(-6.0, 1), true, true, 0},
         {"velocity 127 within 3 dB", TwoChannels(-2.9, 127), true, false, 0},
+        // A note saved at the loudest its format plays renders softer than 127 on some sounds.
+        {"too quiet at the format's loudest", atTop, true, false, 5},
+        {"too quiet, not at the format's loudest", TwoChannels(-6.0, 101), true, true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -3945,7 +3945,8 @@ TEST_P(StyleRoads, EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
                 {
                     const played::JoinedBalanceCount j =
                         played::CountJoinedBalance(playedBefore, trackSources, joinedCache,
-                                                   "converted " + style.path.filename().string(), false, 3, joinedRows);
+                                                   "converted " + style.path.filename().string(), false, 3, joinedRows,
+                                                   played::JoinedBalanceAtTop(destination));
                     for (const auto& [row, n] : j.rowNotes) tally.joinedRowNotes[row] += n;
                     tally.joinedTracks += j.joined;
                     tally.joinedOff += j.off;
@@ -4031,7 +4032,8 @@ TEST_P(StyleRoads, EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
                             .differ;
                     const played::JoinedBalanceCount j =
                         played::CountJoinedBalance(playedAfter, trackSources, joinedCache,
-                                                   "loaded back " + style.path.filename().string(), true, 3, joinedRows);
+                                                   "loaded back " + style.path.filename().string(), true, 3, joinedRows,
+                                                   played::JoinedBalanceAtTop(destination));
                     tally.joinedOffLoaded += j.off;
                     tally.joinedWithoutSource += j.withoutSource;
                     tally.joinedClipped += j.clipped;
