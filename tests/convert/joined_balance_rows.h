@@ -68,14 +68,10 @@ inline std::optional<double> KnDrumLevelOffset(const BalanceNote& n) {
     return db;
 }
 
-// The Pegasus sound (bank x 128 + program as the file keeps it) a saved note of a track plays:
-// the track's last program change in front of the note, else the sound of the track's header.
-inline std::int32_t PegasusSoundAt(const BalanceNote& note) {
-    std::int32_t sound = -1;
-    if (StyleHeaders.Contains(note.part, note.track)) {
-        const TrackHeader& h = StyleHeaders(note.part, note.track);
-        if (h.Sound >= 0 && h.BankSelectMsb >= 0) sound = h.BankSelectMsb * 128 + (h.Sound & 127);
-    }
+// The sound a saved note of a track plays: the track's last program change in front of the note
+// (bank x 128 + program, as the file keeps them), else `start` (the sound of the track's header).
+inline std::int32_t SoundInForceAt(const BalanceNote& note, std::int32_t start) {
+    std::int32_t sound = start;
     for (const MidiEvent& e : StyleTrackEventsOf(note.part, note.track)) {
         if (e.Time > note.stored.Time) break;
         if (e.Time == note.stored.Time && e.Status == note.stored.Status && e.Data1 == note.stored.Data1 &&
@@ -84,6 +80,17 @@ inline std::int32_t PegasusSoundAt(const BalanceNote& note) {
         if ((e.Status & 0xF0) == 0xC0) sound = e.Data2 * 128 + e.Data1;
     }
     return sound;
+}
+
+// The Pegasus sound (bank x 128 + program as the file keeps it) a saved note of a track plays:
+// the track's last program change in front of the note, else the sound of the track's header.
+inline std::int32_t PegasusSoundAt(const BalanceNote& note) {
+    std::int32_t sound = -1;
+    if (StyleHeaders.Contains(note.part, note.track)) {
+        const TrackHeader& h = StyleHeaders(note.part, note.track);
+        if (h.Sound >= 0 && h.BankSelectMsb >= 0) sound = h.BankSelectMsb * 128 + (h.Sound & 127);
+    }
+    return SoundInForceAt(note, sound);
 }
 
 // The GS sound (program + 128 x bank) whose notes the conversion gave a Pegasus sound: the
@@ -132,32 +139,14 @@ inline std::optional<double> VelocityMoveDb(int from, int to) {
 // before it, else the sound of the track's header.
 inline std::int32_t GemSoundOfNote(const BalanceNote& n) {
     const std::int32_t start = GetTrackSound(DestinationModel, static_cast<std::uint8_t>(n.part), static_cast<std::uint8_t>(n.track));
-    std::int32_t sound = start < 0 ? 0 : (start & 127) + 128 * ((start / 128) & 127);
-    for (const MidiEvent& e : StyleTrackEventsOf(n.part, n.track)) {
-        if ((e.Status & 0xF0) == 0x90 && e.Time == n.stored.Time && e.Status == n.stored.Status && e.Data1 == n.stored.Data1 &&
-            e.Data2 == n.stored.Data2)
-            break;
-        if ((e.Status & 0xF0) == 0xC0) sound = e.Data2 * 128 + e.Data1;
-    }
-    return sound;
+    return SoundInForceAt(n, start < 0 ? 0 : (start & 127) + 128 * ((start / 128) & 127));
 }
 
 // The Korg program a saved note of a track of the style in memory plays: the last program
-// change in front of it, else the track's start sound (its header). -1 where the note is not found.
+// change in front of it, else the track's start sound (its header). -1 where the track has none.
 inline int KorgProgramAt(const BalanceNote& note) {
     if (!StyleHeaders.Contains(note.part, note.track)) return -1;
-    const TrackHeader& h = StyleHeaders(note.part, note.track);
-    int program = h.Sound;
-    for (std::int32_t i = 0; h.FirstEvent >= 0 && i + 1 < h.EventCount; ++i) {
-        const std::size_t at = static_cast<std::size_t>(h.FirstEvent + i);
-        if (at >= StyleEvents.size() || IsEndMarker(StyleEvents[at])) break;
-        const MidiEvent& e = StyleEvents[at];
-        if ((e.Status & 0xF0) == 0xC0) program = e.Data1;
-        if (e.Time == note.stored.Time && e.Status == note.stored.Status && e.Data1 == note.stored.Data1 &&
-            e.Data2 == note.stored.Data2)
-            return program & 127;
-    }
-    return -1;
+    return SoundInForceAt(note, StyleHeaders(note.part, note.track).Sound) & 127;
 }
 
 // ---- Solton and Ketron
@@ -171,14 +160,7 @@ inline std::int32_t SoltonSoundAt(const BalanceNote& note) {
         const TrackHeader& h = StyleHeaders(note.part, note.track);
         if (h.Sound >= 0) sound = h.Sound;
     }
-    for (const MidiEvent& e : StyleTrackEventsOf(note.part, note.track)) {
-        if (e.Time > note.stored.Time) break;
-        if (e.Time == note.stored.Time && e.Status == note.stored.Status && e.Data1 == note.stored.Data1 &&
-            e.Data2 == note.stored.Data2)
-            break;
-        if ((e.Status & 0xF0) == 0xC0) sound = e.Data2 * 128 + e.Data1;
-    }
-    return sound;
+    return SoundInForceAt(note, sound);
 }
 
 // The velocity factor (tenths) the conversion gave a note saved at `key` on Solton or Ketron

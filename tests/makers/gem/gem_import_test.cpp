@@ -36,16 +36,7 @@ protected:
             ImpHeaders.Dim(1, 3 * ImpTrackStride);
             ClearImpData();
         }
-        EventList list;
-        for (const Ev& e : events) {
-            MidiEvent m{};
-            m.Time = e.time;
-            m.Status = e.status;
-            m.Data1 = e.data1;
-            m.Data2 = e.data2;
-            if ((e.status & 0xF0) == 0x90) SetNoteLength(m, e.length);
-            list.push_back(m);
-        }
+        EventList list = EventListOf(events);
         SetEndMarker(list, static_cast<std::int32_t>(list.size()), static_cast<std::uint8_t>(g * ImpTrackStride + t));
         ASSERT_TRUE(PutImpTrack(list, static_cast<std::int32_t>(list.size()), part, g, t));
     }
@@ -248,16 +239,7 @@ std::vector<int> PlayedByWk(const std::vector<Ev>& track, bool drums) {
     ClearImpData();
     TmpHeaders.Dim(1, 3 * ImpTrackStride);
     ClearTmpData();
-    EventList list;
-    for (const Ev& e : track) {
-        MidiEvent m{};
-        m.Time = e.time;
-        m.Status = e.status;
-        m.Data1 = e.data1;
-        m.Data2 = e.data2;
-        if ((e.status & 0xF0) == 0x90) SetNoteLength(m, e.length);
-        list.push_back(m);
-    }
+    EventList list = EventListOf(track);
     SetEndMarker(list, static_cast<std::int32_t>(list.size()), 0);
     EXPECT_TRUE(PutImpTrack(list, static_cast<std::int32_t>(list.size()), 0, 0, 0));
     if (drums) MapWkDrumsToGs(ImpEvents, 0, 0, 0, false, false);

@@ -92,9 +92,8 @@ inline void PrintTo(const Ev& e, std::ostream* os) {
         << int(e.data2) << ", " << e.length << "}";
 }
 
-// Puts the events (and an end marker) into style track (part, g, t) and gives the part its
-// length in bars.
-inline void PutTrack(std::uint8_t part, std::uint8_t g, std::uint8_t t, const std::vector<Ev>& events, std::int16_t bars = 1) {
+// The events as a track's event list (without an end marker).
+inline EventList EventListOf(const std::vector<Ev>& events) {
     EventList list;
     for (const Ev& e : events) {
         MidiEvent m{};
@@ -105,6 +104,13 @@ inline void PutTrack(std::uint8_t part, std::uint8_t g, std::uint8_t t, const st
         if ((e.status & 0xF0) == 0x90) SetNoteLength(m, e.length);
         list.push_back(m);
     }
+    return list;
+}
+
+// Puts the events (and an end marker) into style track (part, g, t) and gives the part its
+// length in bars.
+inline void PutTrack(std::uint8_t part, std::uint8_t g, std::uint8_t t, const std::vector<Ev>& events, std::int16_t bars = 1) {
+    EventList list = EventListOf(events);
     SetEndMarker(list, static_cast<std::int32_t>(list.size()), static_cast<std::uint8_t>(g * TracksPerChord + t));
     ASSERT_TRUE(PutStyleTrack(list, static_cast<std::int32_t>(list.size()), part, g, t));
     // A part has one length in all its chord groups.
