@@ -156,6 +156,18 @@ void MapToDestination(const RenderJob& job, bool drums) {
         module.MapGsSoundsToDestination(DestinationModel, TmpEvents, at, IntroParts[1], DestinationModel == 33,
                                         route.maker == MakerId::Wersi);
     }
+    // A destination's converter may scale a velocity past 127 in the work buffer (a conversion
+    // holds it there only once the style's levels are carried): to the device it goes as a
+    // MIDI data byte.
+    if (!TmpHeaders.Contains(job.workPart, 0)) return;
+    const TrackHeader& h = TmpHeaders(job.workPart, 0);
+    for (std::int32_t i = 0; h.FirstEvent >= 0 && i < h.EventCount; ++i) {
+        const auto at = static_cast<std::size_t>(h.FirstEvent + i);
+        if (at >= TmpEvents.size()) break;
+        MidiEvent& e = TmpEvents[at];
+        const std::uint8_t type = GetEventType(e.Status);
+        if ((type == 8 || type == 9) && e.Data2 > 127) e.Data2 = 127;
+    }
 }
 
 // A KN style track's start program change in the form of the track's own program changes, so

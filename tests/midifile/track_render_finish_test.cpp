@@ -288,6 +288,38 @@ TEST_F(TrackRenderFinishTest, SourceTracksPlayedGoThroughTheirMakersConverters) 
     EXPECT_EQ(log, (std::vector<std::string>{"sounds 12 imp at 1/0/0"}));
 }
 
+// A destination converter that scales a loud note past 127 (as a Korg sound factor does in a
+// conversion's work buffer) plays it to the device at 127, a MIDI data byte.
+class LouderDestination : public MakerModule {
+public:
+    MakerId Maker() const override { return MakerId::Korg; }
+    bool MapGsSoundsToDestination(std::uint8_t, EventList& tmpEvents, TrackAddress at, std::uint8_t, bool, bool) override {
+        const TrackHeader& h = TmpHeaders(at.part, 0);
+        for (std::int32_t i = 0; i < h.EventCount; ++i) {
+            MidiEvent& e = tmpEvents[static_cast<std::size_t>(h.FirstEvent + i)];
+            if ((e.Status & 0xF0) == 0x90 && e.Data2 > 0) e.Data2 = static_cast<std::uint8_t>(std::min(255, e.Data2 * 12 / 10));
+        }
+        return true;
+    }
+};
+
+TEST_F(TrackRenderFinishTest, ADeviceNeverGetsAVelocityPast127) {
+    RegisterMakerModule(std::make_unique<LouderDestination>());
+    DestinationModel = 12;
+    TracksPerChord = 8;
+    DeviceMap = 1;
+    SourceTrackTypes.fill(4);
+    PutSourceTrack(0, 2, {NoteOn(0, 0x92, 40, 96), NoteOn(96, 0x92, 41, 96)}, 1);
+    MidiEvent& loud = ImpEvents[static_cast<std::size_t>(ImpHeaders(0, 2).FirstEvent)];
+    ASSERT_EQ(loud.Status, 0x92);
+    loud.Data2 = 120;
+    const Rendered r = Render({.track = 2, .kind = 2, .model = std::uint8_t{28}});
+    std::vector<int> velocities;
+    for (const auto& n : Notes(r.events))
+        if ((std::get<1>(n) & 0xF0) == 0x90) velocities.push_back(std::get<3>(n));
+    EXPECT_EQ(velocities, (std::vector<int>{127, 120}));
+}
+
 TEST_F(TrackRenderFinishTest, AMakerWithoutAModuleLeavesTheTrackAsItIs) {
     SourceTrackTypes.fill(4);
     PutSourceTrack(0, 2, {NoteOn(0, 0x92, 40, 96)}, 1);
