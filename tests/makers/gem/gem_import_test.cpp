@@ -263,16 +263,7 @@ TEST(GemConvertedVelocities, PlayAsConvertedThroughTheKeyboardsKitAndTouch) {
     ClearTmpData();
     const std::vector<Ev> drums = {{0, 0xC9, 0, 0, 0},       {0, 0x99, 72, 100, 1}, {96, 0x99, 36, 100, 1},
                                    {192, 0x99, 69, 50, 1},  {288, 0x99, 72, 40, 1}};
-    EventList list;
-    for (const Ev& e : drums) {
-        MidiEvent m{};
-        m.Time = e.time;
-        m.Status = e.status;
-        m.Data1 = e.data1;
-        m.Data2 = e.data2;
-        if ((e.status & 0xF0) == 0x90) SetNoteLength(m, e.length);
-        list.push_back(m);
-    }
+    EventList list = EventListOf(drums);
     SetEndMarker(list, static_cast<std::int32_t>(list.size()), 0);
     ASSERT_TRUE(PutTmpTrack(list, static_cast<std::int32_t>(list.size()), 0, 0, 0));
     MapGmDrumTrackToGem(TmpEvents, 0, 0, 0);

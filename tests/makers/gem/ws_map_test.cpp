@@ -32,16 +32,7 @@ protected:
     void TearDown() override { ResetWorld(); }
 
     static void PutImport(std::uint8_t t, const std::vector<Ev>& events, std::int32_t sound = -1) {
-        EventList list;
-        for (const Ev& e : events) {
-            MidiEvent m{};
-            m.Time = e.time;
-            m.Status = e.status;
-            m.Data1 = e.data1;
-            m.Data2 = e.data2;
-            if ((e.status & 0xF0) == 0x90) SetNoteLength(m, e.length);
-            list.push_back(m);
-        }
+        EventList list = EventListOf(events);
         SetEndMarker(list, static_cast<std::int32_t>(list.size()), t);
         ASSERT_TRUE(PutImpTrack(list, static_cast<std::int32_t>(list.size()), 0, 0, t));
         ImpHeaders(0, t).Sound = sound;
