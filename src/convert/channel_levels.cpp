@@ -203,6 +203,17 @@ std::vector<int> OwnNoteLevels(const EventList& events, const EventList& elsewhe
     std::array<bool, 16> sets{};
     for (const MidiEvent& e : events)
         if (LevelIndex(e) >= 0) sets[static_cast<std::size_t>(ChannelOf(e))] = true;
+    std::array<bool, 16> setElsewhere{};
+    for (const MidiEvent& e : elsewhere)
+        if (LevelIndex(e) >= 0) setElsewhere[static_cast<std::size_t>(ChannelOf(e))] = true;
+    // The channel whose levels the other tracks give a note: its own, else (a noise key the
+    // conversion moved eight below a guitar's or a bass's channel, which nothing sets) the
+    // channel eight above, whose instrument the note belongs to.
+    const auto behindChannel = [&](int channel) {
+        if (setElsewhere[static_cast<std::size_t>(channel)] || channel >= 8 || sets[static_cast<std::size_t>(channel)])
+            return channel;
+        return setElsewhere[static_cast<std::size_t>(channel + 8)] ? channel + 8 : channel;
+    };
     std::array<ChannelLevels, 16> levels;
     std::array<ChannelLevels, 16> other;   // what the other tracks set so far
     std::size_t next = 0;
@@ -222,7 +233,7 @@ std::vector<int> OwnNoteLevels(const EventList& events, const EventList& elsewhe
             if (!IsNoteOn(events[j])) continue;
             const int channel = LevelChannel(sets, ChannelOf(events[j]));
             ChannelLevels heard = channel >= 0 ? levels[static_cast<std::size_t>(channel)] : ChannelLevels{};
-            const ChannelLevels& behind = other[static_cast<std::size_t>(ChannelOf(events[j]))];
+            const ChannelLevels& behind = other[static_cast<std::size_t>(behindChannel(ChannelOf(events[j])))];
             for (const std::size_t l : {std::size_t{0}, kExpressionLevel})
                 if (heard.value[l] < 0) heard.value[l] = behind.value[l];
             if (heard.value[0] < 0) heard.value[0] = kStartVolume;

@@ -63,7 +63,8 @@ void PlayEachChannelsLevels(EventList& events, std::int32_t partEnd = 0);
 // the track's note-ons: the controllers of that channel in force once every event of the note's
 // tick has sounded (a reset of all controllers puts the expression to 127, an expression never
 // set plays 127). A note whose channel the track sets no level on plays the levels `elsewhere`
-// (the other tracks of its part, in time order) sets on its channel, else the synthesizer's
+// (the other tracks of its part, in time order) sets on its channel (on the channel eight above
+// for a channel below 8 that nothing sets: a moved noise key), else the synthesizer's
 // start volume 100 at full expression. -1 for a note whose level channel sets no volume by then.
 std::vector<int> OwnNoteLevels(const EventList& events, const EventList& elsewhere = {});
 

@@ -448,7 +448,11 @@ void PartCopy::CopyTrack(std::uint8_t k, std::uint8_t t) {
 EventList PartCopy::LevelsElsewhere(const EventList& source, int tmpSlot) const {
     std::array<bool, 16> notes{};
     for (const MidiEvent& e : source)
-        if (!IsEndMarker(e) && (e.Status & 0xF0) == 0x90) notes[e.Status & 15] = true;
+        if (!IsEndMarker(e) && (e.Status & 0xF0) == 0x90) {
+            notes[e.Status & 15] = true;
+            // A noise key moved eight below its guitar's or bass's channel plays that channel's levels.
+            if ((e.Status & 15) < 8) notes[(e.Status & 15) + 8] = true;
+        }
     EventList found;
     const int first = tmpSlot - tmpSlot % ImpTrackStride;
     for (int slot = first; slot < first + ImpTrackStride; ++slot) {

@@ -120,6 +120,11 @@ TEST(ChannelLevels, EachNoteOfATrackOfSeveralChannelsKeepsItsOwnLoudness) {
                               Strike(192, 9, 100), End()};
     const EventList elsewhere = {Cc(0, 8, 7, 42), Cc(0, 8, 11, 100), Cc(0, 10, 7, 70), Cc(150, 8, 7, 50)};
     EXPECT_EQ(OwnNoteLevels(events, elsewhere), (std::vector<int>{84 * 127, 42 * 100, 70 * 127, 84 * 127}));
+    // A guitar's noise key moved eight below its channel (7 for 15) plays the guitar's levels,
+    // wherever they are set; a channel below 8 that something sets keeps its own.
+    const EventList noise = {Cc(0, 0, 7, 29), Strike(0, 0, 100), Strike(192, 7, 117), Strike(384, 3, 90), End()};
+    const EventList guitar = {Cc(0, 15, 7, 38), Cc(0, 3, 7, 60), Cc(0, 11, 7, 20)};
+    EXPECT_EQ(OwnNoteLevels(noise, guitar), (std::vector<int>{29 * 127, 38 * 127, 60 * 127}));
 }
 
 // A destination that keeps no level of a track's own plays it at one fixed level: the channels

@@ -124,6 +124,24 @@ TEST(CopyTmpDataToStyleData, TheHeaderTakesTheLevelInForceAtTheFirstNote) {
     }
 }
 
+// A guitar's noise keys come to the copy eight channels below the guitar's (channel 7 for 15),
+// joined to another track: they play the guitar's level, which the guitar's own track sets,
+// against the level of the track they join (60 x 38 / 29 on a track at 29).
+TEST(CopyTmpDataToStyleData, MovedNoiseKeysCarryTheirGuitarsLevelIntoTheTrackTheyJoin) {
+    const auto on = [](MidiEvent e, int channel) {
+        e.Status = static_cast<std::uint8_t>((e.Status & 0xF0) | channel);
+        return e;
+    };
+    SetUpCopy(16);
+    PutEvents(TmpData, 0, 2, {Control(0, 7, 29), NoteOn(0, 50), on(NoteOn(192, 68, 96, 60), 7), NoteOn(576, 50)});
+    PutEvents(TmpData, 0, 3, {on(Control(0, 7, 38), 15), on(NoteOn(0, 64), 15)});
+    ASSERT_TRUE(Copy(33));
+    std::vector<int> velocities;
+    for (const MidiEvent& ev : EventsOf(StyleData, 0, 2))
+        if ((ev.Status & 0xF0) == 0x90) velocities.push_back(ev.Data2);
+    EXPECT_EQ(velocities, (std::vector<int>{100, 79, 100}));
+}
+
 TEST(CopyTmpDataToStyleData, RolandKeepsStartControllersInTheTrack) {
     SetUpCopy(6);
     // The Roland module gives the default levels and the places of the header's entries.
