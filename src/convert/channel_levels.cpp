@@ -319,8 +319,13 @@ int CarryOwnLevelsInVelocities(EventList& events, const std::vector<int>& own, b
                 if (!IsNoteOn(*e)) continue;
                 const int ownLevel = n < own.size() ? own[n] : -1;
                 ++n;
-                if (ownLevel > loudest && static_cast<std::int64_t>(e->Data2) * ownLevel > 127LL * Product(track)) {
-                    loudest = ownLevel;
+                if (static_cast<std::int64_t>(e->Data2) * ownLevel <= 127LL * Product(track)) continue;
+                // The channel's own level; more where a destination's scaling of its sound left
+                // the velocity above 127, so that the note still fits (up to the loudest level).
+                const std::int64_t fits = (static_cast<std::int64_t>(e->Data2) * ownLevel + 126) / 127;
+                const int needed = static_cast<int>(std::min<std::int64_t>(std::max<std::int64_t>(ownLevel, fits), 127 * 127));
+                if (needed > loudest) {
+                    loudest = needed;
                     riseChannel = ChannelOf(*e);
                 }
             }

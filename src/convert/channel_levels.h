@@ -76,7 +76,8 @@ std::vector<int> OwnNoteLevels(const EventList& events, const EventList& elsewhe
 // track's level at a note is the volume and expression in force once every event of the note's
 // tick has sounded (a volume the track does not set counts as the start volume 100: the
 // destination's own moves every note alike). Where a note cannot reach its loudness so (its
-// velocity would pass 127) and the track sets a volume, the track's level rises from that tick to the loudest such note's own level, by a volume (and an
+// velocity would pass 127) and the track sets a volume, the track's level rises from that tick to the loudest such note's own level (higher where a
+// destination's scaling of its sound left the velocity above 127: as far as the note needs to fit), by a volume (and an
 // expression where the volume cannot reach it) on that note's channel, and the other notes'
 // velocities come down instead; never at the track's first note, whose levels are the track's
 // start. A part loops: where the track ends on a risen level, the levels its own controllers set

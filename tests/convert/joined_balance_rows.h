@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -192,13 +193,16 @@ inline std::optional<int> SoltonSoundTenthsOf(std::int32_t sound, int key, bool 
 }
 
 // The velocity factor the conversion gave a drum note saved at `key` on Solton or Ketron kit
-// `kit`: that of every GS kit (0 to 127) and key the conversion maps there (MapGsKitToKetron,
+// `kit`: that of every GS kit and key the conversion maps there (MapGsKitToKetron,
 // MapGsKitToMs50, MapGsDrumNoteToSolton) where they all share one factor
-// (SoltonDrumVelocityFactor); none where they differ or nothing maps there.
+// (SoltonDrumVelocityFactor); none where they differ or nothing maps there. The GS kits are
+// those a GS keyboard holds (a program between them selects none): the Ketron X1 takes GS 40
+// to 47 to its kit 40, of which only 40, the brush kit, is one.
 inline std::optional<double> SoltonDrumFactorOf(std::int32_t kit, int key) {
+    static constexpr std::array<std::int32_t, 10> kGsKits = {0, 8, 16, 24, 25, 32, 40, 48, 56, 127};
     const bool ketron = IsKetronModel(DestinationModel);
     std::optional<double> factor;
-    for (std::int32_t gsKit = 0; gsKit < 128; ++gsKit) {
+    for (const std::int32_t gsKit : kGsKits) {
         const std::int32_t to = ketron ? MapGsKitToKetron(gsKit, DestinationModel) : MapGsKitToMs50(gsKit);
         if (to != kit) continue;
         for (int gsKey = 0; gsKey < 128; ++gsKey) {

@@ -341,8 +341,10 @@ void MapGmSoundTrackToSolton(EventList& events, std::uint8_t part, std::uint8_t 
             e.Data1 = note;
             if (!keepVelocity) {
                 const int w = SoltonSoundVelocityTenths(lastKey, note);
-                // A sounding note keeps a velocity above 0, which would make it a note-off.
-                if (w != 10 && e.Data2 > 0) e.Data2 = static_cast<std::uint8_t>(std::clamp(e.Data2 * w / 10, 1, 127));
+                // A sounding note keeps a velocity above 0, which would make it a note-off. A
+                // louder one may pass 127 in the work buffer: the copy carries each channel's
+                // level in the velocities from there and holds them to 127 after.
+                if (w != 10 && e.Data2 > 0) e.Data2 = static_cast<std::uint8_t>(std::clamp(e.Data2 * w / 10, 1, 255));
             }
         }
     });

@@ -413,6 +413,31 @@ TEST(SoltonFinish, SoundTracksStoreTheVelocityTheKeyboardPlaysAsConverted) {
     }
 }
 
+// The keyboard plays a guitar (GS 24) softer: its notes go up by 13/10, and a soft sound
+// (GS 1) down by 8/10. The work buffer keeps the whole factor above 127: the copy carries the
+// channel's level in it (a note of a softer channel comes down from 156, not from 127) and
+// holds it to 127 after. A note that sounded keeps sounding.
+TEST(SoltonConvert, ASoundsVelocityFactorPassesTheWorkBufferWhole) {
+    ResetWorld();
+    DestinationModel = kKetronSd1Model;
+    TmpHeaders.Dim(1, 29);
+    ClearTmpData();
+    const auto mapped = [](std::uint8_t program, std::vector<std::uint8_t> velocities) {
+        std::vector<Ev> events = {{0, 0xC0, program, 0}};
+        for (const std::uint8_t v : velocities) events.push_back({96, 0x90, 60, v, 48});
+        EventList list = EventListOf(events);
+        SetEndMarker(list, static_cast<std::int32_t>(list.size()), 3);
+        EXPECT_TRUE(PutTmpTrack(list, static_cast<std::int32_t>(list.size()), 0, 0, 3));
+        MapGmSoundTrackToSolton(TmpEvents, 0, 0, 3, false);
+        std::vector<int> out;
+        for (const Ev& e : TrackEvents(TmpData, 0, 3))
+            if ((e.status & 0xF0) == 0x90) out.push_back(e.data2);
+        return out;
+    };
+    EXPECT_EQ(mapped(24, {120, 50, 127}), (std::vector<int>{156, 65, 165}));
+    EXPECT_EQ(mapped(1, {120, 1}), (std::vector<int>{96, 1}));
+}
+
 // A pattern step gives its controllers and pitch bends before its notes, from the step's
 // first tick; the MS 40/50 keeps a controller's value in 6 bits.
 TEST(SoltonFinish, ControllersMoveToTheirStepStartAheadOfItsNotes) {
