@@ -22,6 +22,7 @@
 #include "makers/solton/solton.h"
 #include "makers/technics/kn_gs.h"
 #include "makers/technics/technics.h"
+#include "state/module_calls.h"
 #include "state/program_state.h"
 #include "makers/wersi/wersi.h"
 
@@ -165,54 +166,59 @@ inline std::int32_t SoltonSoundAt(const BalanceNote& note) {
 }
 
 // The velocity factor (tenths) the conversion gave a note saved at `key` on Solton or Ketron
-// sound `sound`: that of every GS sound the conversion maps to this sound (MapGsSoundToSolton,
-// for the note's track and the destination's family) where they all share one factor at this
-// key (SoltonSoundVelocityTenths); none where they differ (the saved sound does not tell which
-// of them the note came from) or no GS sound maps there.
+// sound `sound` (SoltonSoundVelocityTenths by GS sound and key): that of the saved sound's own GS
+// sound, the lowest GS sound (bank 0 first) the conversion maps there (MapGsSoundToSolton, for
+// the note's track and the destination's family); none where no GS sound maps there. Several GS
+// sounds share one saved sound, and the saved sound does not tell which a note came from: as for
+// the Pegasus sounds, the sound's own is taken.
 inline std::optional<int> SoltonSoundTenthsOf(std::int32_t sound, int key, bool bassTrack) {
     const bool ketron = IsKetronModel(DestinationModel);
-    static std::map<std::tuple<bool, bool, std::int32_t>, std::vector<std::int32_t>> gsOf;
+    static std::map<std::tuple<bool, bool, std::int32_t>, std::int32_t> gsOf;
     static std::map<std::pair<bool, bool>, bool> built;
     if (!built[{ketron, bassTrack}]) {
         built[{ketron, bassTrack}] = true;
         for (std::int32_t gs = 0; gs < 128 * 128; ++gs) {
             std::int16_t shift = 0, fixedNote = -1;
             const std::int32_t to = MapGsSoundToSolton(gs, bassTrack ? 1 : 2, ketron, shift, fixedNote);
-            gsOf[{ketron, bassTrack, to}].push_back(gs);
+            gsOf.emplace(std::make_tuple(ketron, bassTrack, to), gs);
         }
     }
-    const auto found = gsOf.find({ketron, bassTrack, sound});
-    if (found == gsOf.end()) return std::nullopt;
-    std::optional<int> tenths;
-    for (const std::int32_t gs : found->second) {
-        const int w = SoltonSoundVelocityTenths(gs, static_cast<std::uint8_t>(key));
-        if (tenths && *tenths != w) return std::nullopt;
-        tenths = w;
+    auto found = gsOf.find({ketron, bassTrack, sound});
+    // The finishing aligns a program change to the sound family its track starts with (the
+    // other family's twin of the sound, MapSoltonSoundToGm): a saved sound no GS sound maps to
+    // is the twin of the one the conversion chose.
+    for (std::int16_t chosen = 0; found == gsOf.end() && chosen < 256; ++chosen) {
+        std::int16_t twin = chosen, octave = 0, note = -1;
+        if (MapSoltonSoundToGm(twin, octave, note) == sound) found = gsOf.find({ketron, bassTrack, chosen});
     }
-    return tenths;
+    if (found == gsOf.end()) return std::nullopt;
+    return SoltonSoundVelocityTenths(found->second, static_cast<std::uint8_t>(key));
 }
 
 // The velocity factor the conversion gave a drum note saved at `key` on Solton or Ketron kit
-// `kit`: that of every GS kit and key the conversion maps there (MapGsKitToKetron,
-// MapGsKitToMs50, MapGsDrumNoteToSolton) where they all share one factor
-// (SoltonDrumVelocityFactor); none where they differ or nothing maps there. The GS kits are
-// those a GS keyboard holds (a program between them selects none): the Ketron X1 takes GS 40
-// to 47 to its kit 40, of which only 40, the brush kit, is one.
+// `kit` (SoltonDrumVelocityFactor by GS kit and key): that of the saved kit's own GS kit, the
+// lowest GS kit the conversion maps there (MapGsKitToKetron, MapGsKitToMs50), for the GS keys
+// mapped to the saved key (MapGsDrumNoteToSolton) where they share one factor; none where they
+// differ or nothing maps there. The GS kits are those a GS keyboard holds (a program between
+// them selects none). Several GS kits share one saved kit (the MS 40/50 plays the standard,
+// jazz and SFX kits on its kit 1), and the saved kit does not tell which a note came from: as
+// for the Pegasus sounds, the kit's own is taken.
 inline std::optional<double> SoltonDrumFactorOf(std::int32_t kit, int key) {
     static constexpr std::array<std::int32_t, 10> kGsKits = {0, 8, 16, 24, 25, 32, 40, 48, 56, 127};
     const bool ketron = IsKetronModel(DestinationModel);
-    std::optional<double> factor;
     for (const std::int32_t gsKit : kGsKits) {
         const std::int32_t to = ketron ? MapGsKitToKetron(gsKit, DestinationModel) : MapGsKitToMs50(gsKit);
         if (to != kit) continue;
+        std::optional<double> factor;
         for (int gsKey = 0; gsKey < 128; ++gsKey) {
             if (MapGsDrumNoteToSolton(static_cast<std::uint8_t>(gsKey), gsKit) != key) continue;
             const double f = SoltonDrumVelocityFactor(static_cast<std::uint8_t>(gsKey), gsKit);
             if (factor && *factor != f) return std::nullopt;
             factor = f;
         }
+        return factor;
     }
-    return factor;
+    return std::nullopt;
 }
 
 inline std::vector<BalanceRow> JoinedBalanceRows(std::uint8_t destination) {
@@ -292,8 +298,8 @@ inline std::vector<BalanceRow> JoinedBalanceRows(std::uint8_t destination) {
                         "the keyboard plays some sounds at another strength than a GS module: the conversion writes "
                         "the notes of GS programs 1-5, 38, 39, 68 (and the keys above 83 of GS 16/28) at 8/10, those of "
                         "24, 26, 28, 64-79, 83, 114 at 13/10 (SoltonSoundVelocityTenths); the factor of a saved note is "
-                        "that of the GS sounds mapped to the Solton/Ketron sound its track plays at it (program change "
-                        "in force, else the track header), only where all of them share one factor",
+                        "that of the saved sound's own GS sound (the lowest mapped to the Solton/Ketron sound its track "
+                        "plays at it: program change in force, else the track header)",
                         [drumTracks](const BalanceNote& note) -> std::optional<double> {
                             const int index = TracksPerChord > 0 ? note.track % TracksPerChord : note.track;
                             if (index < drumTracks || (note.stored.Status & 0xF0) != 0x90 || note.stored.Data2 == 0)
@@ -308,8 +314,8 @@ inline std::vector<BalanceRow> JoinedBalanceRows(std::uint8_t destination) {
                         "the keyboard plays some drum instruments louder than a GS kit: the conversion writes the "
                         "cymbals below the orchestra kit at 8/10, the brush kit's kicks and snares and the triangles "
                         "below the SFX kit at 7/10 (SoltonDrumVelocityFactor); the factor of a saved note is that of the "
-                        "GS kits and keys mapped to its saved kit (program change in force, else the track header) and "
-                        "key, only where all of them share one factor",
+                        "saved kit's own GS kit (the lowest mapped to it; program change in force, else the track header) and "
+                        "the GS keys mapped to its saved key, only where they share one factor",
                         [drumTracks](const BalanceNote& note) -> std::optional<double> {
                             const int index = TracksPerChord > 0 ? note.track % TracksPerChord : note.track;
                             if (index >= drumTracks || (note.stored.Status & 0xF0) != 0x90 || note.stored.Data2 == 0)
