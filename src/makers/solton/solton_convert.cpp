@@ -3,6 +3,9 @@
 // and drum notes of the MS 40/50 and the Ketron models.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <utility>
+#include <vector>
 
 #include "makers/solton/solton.h"
 #include "makers/solton/solton_sound_tables.h"
@@ -321,6 +324,21 @@ void MapGmDrumTrackToSolton(EventList& events, std::uint8_t part, std::uint8_t c
 void MapGmSoundTrackToSolton(EventList& events, std::uint8_t part, std::uint8_t chordGroup, std::uint8_t track,
                              bool keepVelocity) {
     const bool ketron = IsKetronModel(DestinationModel);
+    // A pattern step (4 ticks) plays one sound: the last program change of the step, from its
+    // start (the finishing moves them there). A note's velocity takes the factor of the sound the
+    // keyboard plays it with, which on a track that joins channels of other sounds need not be
+    // the one in force in front of the note.
+    std::vector<std::pair<std::int32_t, std::int32_t>> programs;   // (tick, GS sound) in order
+    ForTmpTrack(events, part, chordGroup, track, [&](MidiEvent& e) {
+        if (GetEventType(e.Status) == 12) programs.emplace_back(e.Time, e.Data2 * 128 + e.Data1);
+    });
+    const auto stepSound = [&programs](std::int32_t tick, std::int32_t inForce) {
+        const std::int32_t stepStart = tick / 4 * 4;
+        const auto end = std::lower_bound(programs.begin(), programs.end(), stepStart + 4,
+                                          [](const auto& program, std::int32_t at) { return program.first < at; });
+        if (end != programs.begin() && std::prev(end)->first >= stepStart) return std::prev(end)->second;
+        return inForce;
+    };
     std::int32_t lastKey = 0;
     std::int16_t shift = 0;
     std::int16_t fixedNote = -1;
@@ -340,7 +358,7 @@ void MapGmSoundTrackToSolton(EventList& events, std::uint8_t part, std::uint8_t 
             if (chordGroup == 2 && note % 12 == 0 && note > 48) note = Fold(note - 5);
             e.Data1 = note;
             if (!keepVelocity) {
-                const int w = SoltonSoundVelocityTenths(lastKey, note);
+                const int w = SoltonSoundVelocityTenths(stepSound(e.Time, lastKey), note);
                 // A sounding note keeps a velocity above 0, which would make it a note-off. A
                 // louder one may pass 127 in the work buffer: the copy carries each channel's
                 // level in the velocities from there and holds them to 127 after.

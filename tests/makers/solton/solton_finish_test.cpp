@@ -438,6 +438,31 @@ TEST(SoltonConvert, ASoundsVelocityFactorPassesTheWorkBufferWhole) {
     EXPECT_EQ(mapped(1, {120, 1}), (std::vector<int>{96, 1}));
 }
 
+// A pattern step plays one sound, the last program change of its 4 ticks: a note takes the
+// factor of the sound the keyboard plays it with (a guitar, GS 24, at 13/10), not of the one in
+// front of it, where a track joins the notes of channels with other sounds.
+TEST(SoltonConvert, ANoteTakesTheFactorOfTheSoundItsStepPlays) {
+    ResetWorld();
+    DestinationModel = kKetronSd1Model;
+    TmpHeaders.Dim(1, 29);
+    ClearTmpData();
+    EventList list = EventListOf({{0, 0xC0, 0, 0},
+                                  {96, 0xC0, 24, 0},
+                                  {96, 0x90, 60, 100, 48},   // the step's last program is 0
+                                  {98, 0xC0, 0, 0},
+                                  {192, 0x90, 60, 100, 48},   // 0 in force
+                                  {288, 0x90, 60, 100, 48},   // 24 comes later in its step
+                                  {290, 0xC0, 24, 0},
+                                  {384, 0x90, 60, 100, 48}});
+    SetEndMarker(list, static_cast<std::int32_t>(list.size()), 3);
+    ASSERT_TRUE(PutTmpTrack(list, static_cast<std::int32_t>(list.size()), 0, 0, 3));
+    MapGmSoundTrackToSolton(TmpEvents, 0, 0, 3, false);
+    std::vector<int> velocities;
+    for (const Ev& e : TrackEvents(TmpData, 0, 3))
+        if ((e.status & 0xF0) == 0x90) velocities.push_back(e.data2);
+    EXPECT_EQ(velocities, (std::vector<int>{100, 100, 130, 130}));
+}
+
 // A pattern step gives its controllers and pitch bends before its notes, from the step's
 // first tick; the MS 40/50 keeps a controller's value in 6 bits.
 TEST(SoltonFinish, ControllersMoveToTheirStepStartAheadOfItsNotes) {
