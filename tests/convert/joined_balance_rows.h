@@ -28,8 +28,9 @@
 namespace qv::played {
 
 // A KN keyboard plays some of its drum instruments at another strength than a GS kit: the
-// conversion raises the velocity of the ones it plays softer (KnDrumVelocity, on every kit below
-// the orchestra kit, KN kits 12 and 13 of the newer models), and the player renders a KN drum
+// conversion raises the velocity of the ones it plays softer (KnDrumVelocity, on every KN kit but
+// the orchestra and SFX kits 12 and 13 of the newer models: by the KN kit, whatever GS kit went
+// there, a GS orchestra kit on a KN1000 too), and the player renders a KN drum
 // note into GS at the level of its instrument (TechnicsDrumVelocity: the hi-hats louder, some
 // cymbals softer, on the kit the track plays). A drum track that joins two channels playing
 // different instruments has them moved apart by both. The dB both move the saved note by.
@@ -253,8 +254,9 @@ inline std::vector<BalanceRow> JoinedBalanceRows(std::uint8_t destination) {
     if (IsKnDestination(destination))
         rows.push_back({"KN drum levels",
                         "a KN keyboard plays some drum instruments at another strength than a GS kit: the conversion "
-                        "raises their velocity (KN drum velocity curve below the orchestra kit) and the player renders "
-                        "each KN drum note at its instrument's GS level (Technics drum velocity of the note's key and kit)",
+                        "raises their velocity (KN drum velocity curve, on every KN kit but the orchestra and SFX kits 12 "
+                        "and 13 of the newer models, by the kit the track plays) and the player renders each KN drum note "
+                        "at its instrument's GS level (Technics drum velocity of the note's key and kit)",
                         KnDrumLevelOffset});
     if (destination == kPegasusModel || destination == kPegasus2Model) {
         rows.push_back({"Pegasus sound levels",
