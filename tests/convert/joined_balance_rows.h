@@ -326,13 +326,25 @@ inline std::vector<BalanceRow> JoinedBalanceRows(std::uint8_t destination) {
     return rows;
 }
 
-// Whether a note as the conversion saved it is at the loudest the destination's touch plays it.
+// Whether a note as the conversion saved it cannot come up to its loudness by its velocity: it
+// is at the loudest the destination's touch plays it, or the touch has no velocity between it
+// and the next.
 // The GEM keyboard plays its velocities through the touch of the note's sound (WkPlayedVelocity:
 // some sounds play velocity 127 at 8/10): a GEM note saved at 127 cannot come up, though it
-// renders softer.
+// renders softer. Its touch plays a soft note of a sound track as 16.5 ln v: velocity 1 at 1, 2
+// already at 11 and nothing between, so a note saved at 1 whose loudness lies in that gap (the
+// conversion writes it at 1 below about 6) cannot come up either; like a note at 127 it counts as
+// one that cannot reach its loudness only where it plays more than 3 dB below its channels.
 inline std::function<bool(const BalanceNote&)> JoinedBalanceAtTop(std::uint8_t destination) {
     if (destination >= 16 && destination <= 19)
-        return [](const BalanceNote& n) { return (n.stored.Status & 0xF0) == 0x90 && n.stored.Data2 >= 127; };
+        return [](const BalanceNote& n) {
+            if ((n.stored.Status & 0xF0) != 0x90 || n.stored.Data2 == 0) return false;
+            if (n.stored.Data2 >= 127) return true;
+            const int index = TracksPerChord > 0 ? n.track % TracksPerChord : n.track;
+            const bool soundTrack = index >= 0 && static_cast<std::size_t>(index) < TrackTypeDefaults.size() &&
+                                    TrackTypeDefaults[static_cast<std::size_t>(index)] >= 3;
+            return soundTrack && n.stored.Data2 == 1;
+        };
     return {};
 }
 
