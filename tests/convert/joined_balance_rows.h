@@ -29,8 +29,9 @@
 namespace qv::played {
 
 // A KN keyboard plays some of its drum instruments at another strength than a GS kit: the
-// conversion raises the velocity of the ones it plays softer (KnDrumVelocity, on every kit below
-// the orchestra kit, KN kits 12 and 13 of the newer models), and the player renders a KN drum
+// conversion raises the velocity of the ones it plays softer (KnDrumVelocity, on every KN kit but
+// the orchestra and SFX kits 12 and 13 of the newer models: by the KN kit, whatever GS kit went
+// there, a GS orchestra kit on a KN1000 too), and the player renders a KN drum
 // note into GS at the level of its instrument (TechnicsDrumVelocity: the hi-hats louder, some
 // cymbals softer, on the kit the track plays). A drum track that joins two channels playing
 // different instruments has them moved apart by both. The dB both move the saved note by.
@@ -259,8 +260,9 @@ inline std::vector<BalanceRow> JoinedBalanceRows(std::uint8_t destination) {
     if (IsKnDestination(destination))
         rows.push_back({"KN drum levels",
                         "a KN keyboard plays some drum instruments at another strength than a GS kit: the conversion "
-                        "raises their velocity (KN drum velocity curve below the orchestra kit) and the player renders "
-                        "each KN drum note at its instrument's GS level (Technics drum velocity of the note's key and kit)",
+                        "raises their velocity (KN drum velocity curve, on every KN kit but the orchestra and SFX kits 12 "
+                        "and 13 of the newer models, by the kit the track plays) and the player renders each KN drum note "
+                        "at its instrument's GS level (Technics drum velocity of the note's key and kit)",
                         KnDrumLevelOffset});
     if (destination == kPegasusModel || destination == kPegasus2Model) {
         rows.push_back({"Pegasus sound levels",
@@ -330,13 +332,25 @@ inline std::vector<BalanceRow> JoinedBalanceRows(std::uint8_t destination) {
     return rows;
 }
 
-// Whether a note as the conversion saved it is at the loudest the destination's touch plays it.
+// Whether a note as the conversion saved it cannot come up to its loudness by its velocity: it
+// is at the loudest the destination's touch plays it, or the touch has no velocity between it
+// and the next.
 // The GEM keyboard plays its velocities through the touch of the note's sound (WkPlayedVelocity:
 // some sounds play velocity 127 at 8/10): a GEM note saved at 127 cannot come up, though it
-// renders softer.
+// renders softer. Its touch plays a soft note of a sound track as 16.5 ln v: velocity 1 at 1, 2
+// already at 11 and nothing between, so a note saved at 1 whose loudness lies in that gap (the
+// conversion writes it at 1 below about 6) cannot come up either; like a note at 127 it counts as
+// one that cannot reach its loudness only where it plays more than 3 dB below its channels.
 inline std::function<bool(const BalanceNote&)> JoinedBalanceAtTop(std::uint8_t destination) {
     if (destination >= 16 && destination <= 19)
-        return [](const BalanceNote& n) { return (n.stored.Status & 0xF0) == 0x90 && n.stored.Data2 >= 127; };
+        return [](const BalanceNote& n) {
+            if ((n.stored.Status & 0xF0) != 0x90 || n.stored.Data2 == 0) return false;
+            if (n.stored.Data2 >= 127) return true;
+            const int index = TracksPerChord > 0 ? n.track % TracksPerChord : n.track;
+            const bool soundTrack = index >= 0 && static_cast<std::size_t>(index) < TrackTypeDefaults.size() &&
+                                    TrackTypeDefaults[static_cast<std::size_t>(index)] >= 3;
+            return soundTrack && n.stored.Data2 == 1;
+        };
     return {};
 }
 

@@ -206,6 +206,14 @@ bool IsLouderGemSound(std::int32_t sound);
 // nearest to the one the conversion gave it, so that the notes of one track keep the loudness
 // they carry against each other.
 void WriteGemVelocitiesForTouch();
+// A WK2/3 file counts times in steps of 8 ticks: its save puts every event on the start of its
+// step. Before the touch step, the tracks of a converted style are put so that they play after
+// the save as converted: a volume or expression set within a step goes to the step's start (but
+// in the step of the track's first note), and of two strikes of one key within one step, which
+// would load back as one tick's two notes of the key, the later moves on to the next step
+// (keeping its end) where no strike of its key lands there and the part goes on; a note that so
+// plays other levels carries the difference in its velocity.
+void PutWk2LevelsOnSteps();
 
 // ---- Sorting (gem_sort.cpp)
 

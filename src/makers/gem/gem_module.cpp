@@ -108,6 +108,7 @@ public:
         if (!IsGemDestinationModel(context.destinationModel)) return false;
         // The keyboard's touch reshapes the velocities of a sound track: the converted notes
         // are written so that it plays them as converted (a MIDI file's notes stay as it holds them).
+        if (context.destinationModel == kGemWk2Model) PutWk2LevelsOnSteps();
         if (context.sourceModel != 28) WriteGemVelocitiesForTouch();
         if (context.sourceModel == 28 || context.sourceModel == 32) PutGemStartControllers();
         return true;

@@ -30,9 +30,9 @@ std::uint8_t TechnicsDrumVelocity(std::uint8_t technicsNote, std::uint8_t veloci
 // kit where a brush note sounds on the standard kit; -1 where it changes no kit.
 std::int16_t TechnicsDrumTrackGsKit(const EventList& events, std::uint8_t model);
 
-// The other way: the velocity of a KN drum instrument for a note of a GS kit below the orchestra
-// kit, the instruments the keyboard plays softer raised (percussion by 1.3, some toms and
-// effects by 1.2), 0 to 127.
+// The other way: the velocity of a KN drum instrument for a GS note, the instruments the keyboard
+// plays softer raised (percussion by 1.3, some toms and effects by 1.2), 0 to 127. A conversion
+// takes it on every KN kit but the orchestra and SFX kits (12, 13) of the newer models.
 std::uint8_t KnDrumVelocity(std::uint8_t knNote, std::uint8_t velocity);
 
 // Source side: reads track (part, chord group, track) of the import buffer (the result goes

@@ -67,6 +67,13 @@ std::uint8_t OrchestraNote(std::uint8_t knNote) {
     }
 }
 
+// Whether the KN drum curve (KnDrumVelocity) goes on the notes of KN kit `knKit`: the keyboard
+// plays the instruments the curve raises softer on each of its kits but the orchestra and SFX
+// kits (12 and 13) of the newer models; the KN1000 has neither, and every kit of its own takes
+// the curve, also the one a GS orchestra or SFX kit goes to. The kit the keyboard plays decides,
+// not the GS kit the note came from.
+bool KnKitTakesDrumCurve(int knKit) { return DestinationModel == kKn1000 || (knKit != 12 && knKit != 13); }
+
 }  // namespace
 
 std::uint8_t KnDrumVelocity(std::uint8_t knNote, std::uint8_t velocity) {
@@ -82,6 +89,7 @@ std::uint8_t KnDrumVelocity(std::uint8_t knNote, std::uint8_t velocity) {
 std::int16_t MapGmDrumTrackToTechnics(EventList& events, std::uint8_t part, std::uint8_t chordGroup,
                                       std::uint8_t track, bool refMapFollows) {
     std::int16_t gsKit = 0;
+    int knKit = 0;   // the KN kit the notes play on (none set: the standard kit)
     bool firstProgramChange = true;
     bool orchestraStart = false;
     int startKit = 0;
@@ -90,26 +98,28 @@ std::int16_t MapGmDrumTrackToTechnics(EventList& events, std::uint8_t part, std:
     ForWorkTrack(events, part, chordGroup, track, [&](MidiEvent& e) {
         if (GetEventType(e.Status) == 12) {
             gsKit = e.Data1;
-            const auto knKit = static_cast<std::uint8_t>(MapGsKitToKn(e.Data1) + 112);
+            const auto program = static_cast<std::uint8_t>(MapGsKitToKn(e.Data1) + 112);
+            knKit = program - 112;
             if (firstProgramChange) {
-                orchestraStart = knKit == kKnOrchestraKitProgram;
-                startKit = knKit - 112;
+                orchestraStart = program == kKnOrchestraKitProgram;
+                startKit = knKit;
             }
             firstProgramChange = false;
             e.LengthLow = 127;
-            e.Data1 = knKit;
+            e.Data1 = program;
             e.Data2 = 1;
         } else if (IsNote(e)) {
             e.Data1 = MapGsDrumNoteToKn(e.Data1, gsKit);
             if (refMapFollows) return;
             const std::uint8_t before = e.Data2, curveKey = e.Data1;
-            if (gsKit < kGsOrchestraKit) e.Data2 = KnDrumVelocity(e.Data1, e.Data2);
+            const bool curve = KnKitTakesDrumCurve(knKit);
+            if (curve) e.Data2 = KnDrumVelocity(e.Data1, e.Data2);
             if (gsKit != kGsOrchestraKit && orchestraStart) e.Data1 = OrchestraNote(e.Data1);
             // A KN1000 plays its drum key 31 as the key 42 of its composer's kit (in kit 1 the
             // key 83), and a KN1000 set reads it so: the converted track holds the instrument
             // the keyboard plays.
             if (DestinationModel == kKn1000 && e.Data1 == 31) e.Data1 = KnOlderDrumKey31(startKit);
-            if (gsKit < kGsOrchestraKit && GetEventType(e.Status) == 9 && before > 0 && e.Data2 == 127 &&
+            if (curve && GetEventType(e.Status) == 9 && before > 0 && e.Data2 == 127 &&
                 KnDrumVelocity(curveKey, 100) > 100)
                 held.push_back({e.Time, e.Data1, static_cast<std::uint8_t>(e.Status & 15), before, curveKey});
         }

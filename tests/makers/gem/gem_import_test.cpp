@@ -317,5 +317,70 @@ TEST(GemConvertedVelocities, PlayAsConvertedThroughTheKeyboardsKitAndTouch) {
     EXPECT_NEAR(strings[0], 70, 2);
 }
 
+// A note of a joined track that the conversion took into the copy at the velocity its sound's
+// touch needs (marked with the touch's reach) plays the loudness it carries: a note at 127 on
+// GEM sound 0 (127 plays at 101) plays 101, and the track's notes of another sound are not
+// brought down with it. A joined track whose channels' soft notes fall between the touch's steps
+// unlike moves all its notes alike until they play together again.
+TEST(GemConvertedVelocities, NotesTakenForTheTouchAndSoftNotesBetweenItsSteps) {
+    const auto finish = [] {
+        FinishContext context;
+        context.destinationModel = kGemWk4Model;
+        context.sourceModel = 33;
+        ResetMakerRegistry();
+        RegisterGemModule();
+        MakerFor(kGemWk4Model).FinishConversion(context);
+        ResetMakerRegistry();
+    };
+    SetUpDestination(kGemWk4Model);
+    WkToGsPrgs = {1, 1, 0, 0, 62, 1, 61, 0, 255, 0, 0, 0};
+    PutTrack(0, 0, 2, {{0, 0xC2, 0, 0, 0}, {0, 0x92, 60, 127, 96}, {96, 0x93, 64, 76, 96}, {192, 0xC2, 61, 0, 0},
+                       {192, 0x92, 67, 80, 96}});
+    // The first two notes went through the copy taken for the touch: 127 stands for 101, 76 for 60.
+    const TrackHeader& h = StyleHeaders(0, 2);
+    StyleEvents[static_cast<std::size_t>(h.FirstEvent + 1)].Spare = 0x80 | 101;
+    StyleEvents[static_cast<std::size_t>(h.FirstEvent + 2)].Spare = 0x80 | 101;
+    finish();
+    const std::vector<int> played = PlayedByWk(TrackEvents(StyleData, 0, 2), false);
+    ASSERT_EQ(played.size(), 3u);
+    EXPECT_EQ(played[0], 101);
+    EXPECT_NEAR(played[1], 60, 1);
+    EXPECT_NEAR(played[2], 80, 1) << "a note of another sound keeps its loudness";
+    for (std::int32_t i = 0; i < StyleHeaders(0, 2).EventCount; ++i)
+        EXPECT_EQ(StyleEvents[static_cast<std::size_t>(StyleHeaders(0, 2).FirstEvent + i)].Spare, 0) << "the mark goes";
+
+    // Soft notes of two channels: 14 lies between the touch's steps 11 and 18 (velocities 2 and
+    // 3), 31 next to 32 (velocity 7); written each on its own, they would play 4.7 dB apart.
+    SetUpDestination(kGemWk4Model);
+    WkToGsPrgs = {1, 1, 0, 0, 62, 1, 61, 0, 255, 0, 0, 0};
+    PutTrack(0, 0, 2, {{0, 0xC2, 40, 0, 0}, {0, 0x92, 60, 14, 96}, {0, 0x92, 64, 14, 96}, {4, 0x93, 67, 31, 96},
+                       {100, 0x93, 72, 31, 96}});
+    finish();
+    const std::vector<int> soft = PlayedByWk(TrackEvents(StyleData, 0, 2), false);
+    ASSERT_EQ(soft.size(), 4u);
+    const double apart = 40.0 * std::log10(static_cast<double>(soft[0]) / soft[2]) - 40.0 * std::log10(14.0 / 31.0);
+    EXPECT_LE(std::abs(apart), 1.5) << soft[0] << " against " << soft[2];
+}
+
+// A WK2/3 file counts times in steps of 8 ticks. A volume set within a step sounds from its
+// start, where the save puts it; a note of the step that played before it carries the level it
+// had; of two strikes of one key within one step the later moves on to the next step, keeping
+// its end. The step of the track's first note keeps its levels where they are.
+TEST(GemConvertedVelocities, Wk2LevelsAndStrikesGoOnTheFileSteps) {
+    SetUpDestination(kGemWk2Model);
+    PutTrack(0, 0, 2, {{0, 0xB2, 7, 100, 0}, {0, 0x92, 60, 64, 96}, {3, 0xB2, 7, 90, 0},
+                       {96, 0x92, 62, 40, 96}, {100, 0xB3, 7, 50, 0}, {100, 0x93, 62, 64, 96}, {104, 0x92, 64, 64, 96}},
+             2);
+    PutWk2LevelsOnSteps();
+    EXPECT_EQ(TrackEvents(StyleData, 0, 2),
+              (std::vector<Ev>{{0, 0xB2, 7, 100, 0},
+                               {0, 0x92, 60, 64, 96},
+                               {3, 0xB2, 7, 90, 0},       // the first note's step
+                               {96, 0x92, 62, 72, 96},    // 40 at 90 is 72 at 50
+                               {96, 0xB3, 7, 50, 0},      // from 100 onto the step's start
+                               {104, 0x93, 62, 64, 92},   // one step on, its end kept
+                               {104, 0x92, 64, 64, 96}}));
+}
+
 }  // namespace
 }  // namespace qv

@@ -175,14 +175,26 @@ TEST_F(KnGs, GsDrumTracksTakeKnKitsNotesAndLevels) {
               (std::vector<E>{{0, 0xC9, 125, 1, 127}, {1, 0x99, 51, 100}}));
 }
 
+// The KN drum curve goes by the KN kit the notes play on: every KN1000 kit takes it, also the
+// one a GS orchestra kit goes to (kit 1, where GS 49 is key 85, raised by 1.3); the orchestra
+// and SFX kits of the newer models (12, 13) do not, nor does a GS kit that goes there.
+TEST_F(KnGs, TheDrumCurveGoesByTheKnKit) {
+    DestinationModel = kKn1000;
+    EXPECT_EQ(ToKn(0, {{0, 0xC9, 48, 0}, {1, 0x99, 49, 50}}), (std::vector<E>{{0, 0xC9, 113, 1, 127}, {1, 0x99, 85, 65}}));
+    DestinationModel = kKn5000;
+    EXPECT_EQ(ToKn(0, {{0, 0xC9, 127, 0}, {1, 0x99, 54, 50}})[1], (E{1, 0x99, 74, 65})) << "GS kit 127 plays on kit 0";
+    EXPECT_EQ(ToKn(0, {{0, 0xC9, 56, 0}, {1, 0x99, 54, 50}})[1].data2, 50) << "the SFX kit 13";
+}
+
 // A KN1000 plays its drum key 31 as the key 42 of the composer's kit (a KN1000 set reads the
 // key as 42, in kit 1 as 83): a GS note that would arrive on key 31 (the SFX kit passes its
 // low notes through) becomes that instrument, so the track holds what the keyboard plays and
 // what its set gives back. The newer models keep key 31.
 TEST_F(KnGs, AKn1000DrumTrackHoldsNoKey31) {
     DestinationModel = kKn1000;
+    // (The SFX kit goes to kit 0, whose key 30 the keyboard plays softer: raised by 1.2.)
     EXPECT_EQ(ToKn(0, {{0, 0xC9, 56, 0}, {1, 0x99, 31, 100}, {2, 0x99, 30, 100}}),
-              (std::vector<E>{{0, 0xC9, 112, 1, 127}, {1, 0x99, 42, 100}, {2, 0x99, 30, 100}}));
+              (std::vector<E>{{0, 0xC9, 112, 1, 127}, {1, 0x99, 42, 100}, {2, 0x99, 30, 120}}));
     // Started on the jazz kit (KN1000 kit 1): the key reads as 83.
     EXPECT_EQ(ToKn(0, {{0, 0xC9, 32, 0}, {1, 0xC9, 56, 0}, {2, 0x99, 31, 100}})[2], (E{2, 0x99, 83, 100}));
     DestinationModel = kKn2000;
