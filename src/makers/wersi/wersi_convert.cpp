@@ -1,5 +1,6 @@
 // Track converters between the Wersi sounds and drum notes and the GS form.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <random>
 
@@ -253,8 +254,11 @@ void MapGmSoundTrackToWersi(EventList& events, std::uint8_t part, std::uint8_t c
     bool moved = false;
     // The tick of the program change that gives the notes after it their sound: a note played
     // ahead of the beat starts no earlier, or it would sound with the sound before (a track
-    // that plays the sounds of two source tracks in turn).
+    // that plays the sounds of two source tracks in turn). Nor before the last volume or
+    // expression of its own channel: it would sound at the level before (a channel whose level
+    // comes back at the start of a bar).
     std::int32_t soundFrom = 0;
+    std::array<std::int32_t, 16> levelFrom{};
     static std::minstd_rand random(12345);
     for (std::int64_t i = 0; i < span.count; ++i) {
         MidiEvent& e = events[static_cast<std::size_t>(span.first + i)];
@@ -275,6 +279,7 @@ void MapGmSoundTrackToWersi(EventList& events, std::uint8_t part, std::uint8_t c
             }
             continue;
         }
+        if ((e.Status & 0xF0) == 0xB0 && (e.Data1 == 7 || e.Data1 == 11 || e.Data1 == 121)) levelFrom[e.Status & 15] = e.Time;
         if (!IsNote(e)) continue;
         const MidiEvent read = e;
         e.Data1 = FoldInto(e.Data1 + transposition, 108);
@@ -303,7 +308,8 @@ void MapGmSoundTrackToWersi(EventList& events, std::uint8_t part, std::uint8_t c
         }
         if (divisor > 0) {
             const std::int32_t d = TempoOfTheStyle() / divisor;
-            const std::int32_t start = std::max<std::int32_t>(std::clamp<std::int32_t>(soundFrom, 0, e.Time), e.Time - d);
+            const std::int32_t from = std::max(soundFrom, levelFrom[e.Status & 15]);
+            const std::int32_t start = std::max<std::int32_t>(std::clamp<std::int32_t>(from, 0, e.Time), e.Time - d);
             SetNoteLength(e, NoteLength(e) + d);
             e.Time = start;
             moved = true;
