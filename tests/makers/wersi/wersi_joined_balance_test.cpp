@@ -1,12 +1,13 @@
 // The joined-balance count (convert/joined_balance.h) on what a conversion into a Pegasus does to
 // a note: a sound that plays every note on one key of its own (a guitar's fret noise on key 72),
-// and a sound an octave off.
+// a sound an octave off, and the loudest velocity a Pegasus file holds.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
 #include "convert/joined_balance.h"
+#include "convert/joined_balance_rows.h"
 #include "makers/wersi/wersi.h"
 #include "model/memory_manager.h"
 #include "state/program_state.h"
@@ -91,6 +92,37 @@ TEST(PegasusJoinedBalance, ANoteAnOctaveOffIsTheSourceNoteOfItsKey) {
         ASSERT_NE(found, nullptr);
         EXPECT_EQ(found->key, key);
     }
+}
+
+// The loudest velocity a Pegasus file holds: 124 in a .STY (velocity bits 2 to 6), 127 in a
+// .STE. A note saved there cannot come up; a note there plays as 124 plays, not as 127.
+TEST(PegasusJoinedBalance, ANoteAtTheLoudestVelocityItsFileHoldsCannotComeUp) {
+    struct Case {
+        std::uint8_t model;
+        int velocity;
+        bool top;
+    };
+    const Case cases[] = {{kPegasusModel, 124, true}, {kPegasusModel, 120, false}, {kPegasus2Model, 124, false},
+                          {kPegasus2Model, 127, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.model) + " at " + std::to_string(c.velocity));
+        const MidiEvent stored = Note(0, 0, 60, c.velocity);
+        const played::BalanceNote note{0, 3, stored, 11, 60, 100};
+        EXPECT_EQ(played::JoinedBalanceAtTop(c.model)(note), c.top);
+    }
+    // A sound track of the Pegasus piano (sound 1) whose note the conversion saved at 124.
+    StyleHeaders.Dim(1, 63);
+    ClearStyleData();
+    EventList track = {Note(0, 0, 60, 124)};
+    SetEndMarker(track, 1, 3);
+    ASSERT_TRUE(PutTrack(StyleData, track, 2, 0, 3));
+    StyleHeaders(0, 3).Sound = 1;
+    StyleHeaders(0, 3).BankSelectMsb = 0;
+    const played::BalanceNote note{0, 3, track[0], 11, 60, 100};
+    const auto offset = [&note](std::uint8_t model) { return played::JoinedBalanceRows(model).front().offset(note); };
+    const std::optional<double> sty = offset(kPegasusModel), ste = offset(kPegasus2Model);
+    ASSERT_TRUE(sty && ste);
+    EXPECT_NEAR(*sty - *ste, 40.0 * std::log10(124.0 / 127.0), 1e-9);
 }
 
 }  // namespace
