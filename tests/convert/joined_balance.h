@@ -11,7 +11,11 @@
 //   is the synthesizer's 127.
 // Its source note: the source channel SourceChannelOfNote gives (the matching of the "[ source ]"
 // count), and of that channel's notes in the import buffer the one nearest in time within the
-// 24 ticks that function allows, the same key first, else the nearest key (a conversion may move
+// 24 ticks that function allows: one that no other track of the part plays already first (a
+// track that holds notes of the channel at that tick plays the source notes of its keys, moved
+// alike by whole octaves where its sound plays them so: a guitar's noise that the destination
+// plays on one key of its own is not the chord note the guitar's track plays), then the same key,
+// then a key whole octaves away on a pitched channel, else the nearest key (a conversion may move
 // a pitched note by octaves, or a drum key to the destination's kit; the key counts as the file
 // holds it and as the source maker's GS mapping moves it); a note of a destination part
 // longer than its source part is looked up at its tick within the source part, which the
@@ -37,7 +41,7 @@
 // rule is a named row (BalanceRow): for a note as the conversion saved it, the dB the format's
 // rule moves it by. The count takes that off the note's difference and counts the note under the
 // row; a note loaded back takes the row of its converted twin, never one read from the file the
-// save wrote.
+// save wrote, and is measured against its twin's source note.
 #pragma once
 
 #include <algorithm>
@@ -206,6 +210,7 @@ public:
         int row = -1;           // the row that moved the converted note, -1 for none
         double rowOffset = 0.0; // and by how many dB
         bool top = false;       // the converted note is at the loudest its format plays
+        int source = -1;        // the converted note's source note: its place among the channel's notes
     };
 
     explicit SourceNoteCache(const SourceSide& side) : side_(side) {}
@@ -232,27 +237,55 @@ public:
         return c;
     }
 
-    // The channel's note nearest to `tick` within `window`: the same key first (as the file holds
-    // it or as the source maker's mapping moves it: a Yamaha key 25 is the GS 70), else the
-    // nearest of either; nullptr where none.
-    const SourceNote* NoteAt(int sourcePart, const Channel& c, std::int32_t tick, int key, std::int32_t window) const {
+    // The channel's note nearest to `tick` within `window`: of those, one that no other track of
+    // the part holds already (`otherTracks`, the notes of each other track; see HeldBy); then
+    // the same key (as the file holds it or as the source maker's mapping moves it: a Yamaha key
+    // 25 is the GS 70); then, on a pitched channel (the drums play on channels 8 and 9), a key
+    // whole octaves away (a destination's sound may play its notes an octave off: the notes of
+    // a chord keep their order); else the nearest of either; nullptr where none.
+    const SourceNote* NoteAt(int sourcePart, const Channel& c, std::int32_t tick, int key, std::int32_t window,
+                             const std::vector<const HeldNotes*>& otherTracks = {}) const {
         const auto found = notes_.find({sourcePart, c.slot, c.channel});
         if (found == notes_.end()) return nullptr;
         const std::vector<SourceNote>& list = found->second;
         auto it = std::lower_bound(list.begin(), list.end(), tick - window,
                                    [](const SourceNote& n, std::int32_t t) { return n.tick < t; });
+        const bool pitched = c.channel != 8 && c.channel != 9;
+        const auto octavesAway = [key](int k) { return k >= 0 && (k - key) % 12 == 0; };
         const SourceNote* best = nullptr;
-        std::tuple<std::int32_t, bool, int> bestScore{};
+        std::tuple<std::int32_t, bool, bool, bool, int> bestScore{};
+        std::map<std::int32_t, std::vector<bool>> held;   // per tick, per note of the tick
         for (; it != list.end() && it->tick <= tick + window; ++it) {
+            auto heldAt = held.find(it->tick);
+            if (heldAt == held.end()) heldAt = held.emplace(it->tick, HeldBy(list, c.channel, it->tick, pitched, otherTracks)).first;
+            const auto first = std::lower_bound(list.begin(), list.end(), it->tick,
+                                                [](const SourceNote& n, std::int32_t t) { return n.tick < t; });
+            const bool isHeld = heldAt->second[static_cast<std::size_t>(it - first)];
             const bool same = it->key == key || it->mappedKey == key;
+            const bool octave = pitched && (octavesAway(it->key) || octavesAway(it->mappedKey));
             const int apart = std::min(std::abs(it->key - key), it->mappedKey < 0 ? 128 : std::abs(it->mappedKey - key));
-            const std::tuple<std::int32_t, bool, int> score{std::abs(it->tick - tick), !same, apart};
+            const std::tuple<std::int32_t, bool, bool, bool, int> score{std::abs(it->tick - tick), isHeld, !same, !octave, apart};
             if (best == nullptr || score < bestScore) {
                 best = &*it;
                 bestScore = score;
             }
         }
         return best;
+    }
+
+    // The source note at place `c.source` of the channel's notes (as NoteAt found it for a
+    // converted note), and the place of a note NoteAt found; nullptr and -1 where none.
+    const SourceNote* NoteOf(int sourcePart, const Channel& c) const {
+        const auto found = notes_.find({sourcePart, c.slot, c.channel});
+        if (found == notes_.end() || c.source < 0 || static_cast<std::size_t>(c.source) >= found->second.size()) return nullptr;
+        return &found->second[static_cast<std::size_t>(c.source)];
+    }
+    int PlaceOf(int sourcePart, const Channel& c, const SourceNote* note) const {
+        const auto found = notes_.find({sourcePart, c.slot, c.channel});
+        if (found == notes_.end() || note == nullptr || found->second.empty() || note < found->second.data() ||
+            note >= found->second.data() + found->second.size())
+            return -1;
+        return static_cast<int>(note - found->second.data());
     }
 
     // The volume and expression of the channel in force once every event of `tick` has sounded.
@@ -280,6 +313,49 @@ public:
     std::multimap<std::pair<std::int32_t, int>, Channel>& Converted(const std::tuple<int, int, int>& key) { return converted_[key]; }
 
 private:
+    // Which of the channel's notes at `tick` (in the list's order) other tracks of the part play
+    // already: a track that holds notes of the channel at the tick plays those source notes
+    // whose key (as the file holds it or as the mapping moves it) its keys are, moved alike by
+    // whole octaves on a pitched channel (a destination's sound may play a track an octave off):
+    // by the move that finds the most of them, the least first.
+    static std::vector<bool> HeldBy(const std::vector<SourceNote>& list, int channel, std::int32_t tick, bool pitched,
+                                    const std::vector<const HeldNotes*>& otherTracks) {
+        const auto first = std::lower_bound(list.begin(), list.end(), tick,
+                                            [](const SourceNote& n, std::int32_t t) { return n.tick < t; });
+        std::size_t count = 0;
+        while (first + static_cast<std::ptrdiff_t>(count) != list.end() && first[static_cast<std::ptrdiff_t>(count)].tick == tick) ++count;
+        std::vector<bool> held(count, false);
+        const auto at = [&](std::size_t i, int key) { return first[static_cast<std::ptrdiff_t>(i)].key == key || first[static_cast<std::ptrdiff_t>(i)].mappedKey == key; };
+        for (const HeldNotes* other : otherTracks) {
+            if (other == nullptr) continue;
+            std::vector<int> keys;
+            for (auto h = other->lower_bound({channel, tick, -1}); h != other->end() && std::get<0>(*h) == channel && std::get<1>(*h) == tick; ++h)
+                keys.push_back(std::get<2>(*h));
+            if (keys.empty()) continue;
+            static constexpr int kMoves[] = {0, 12, -12, 24, -24, 36, -36, 48, -48};
+            int bestMove = 0;
+            std::size_t bestFound = 0;
+            for (const int move : kMoves) {
+                if (move != 0 && !pitched) break;
+                std::size_t n = 0;
+                for (const int k : keys)
+                    for (std::size_t i = 0; i < count; ++i)
+                        if (at(i, k - move)) {
+                            ++n;
+                            break;
+                        }
+                if (n > bestFound) {
+                    bestFound = n;
+                    bestMove = move;
+                }
+            }
+            for (const int k : keys)
+                for (std::size_t i = 0; i < count; ++i)
+                    if (bestFound > 0 && at(i, k - bestMove)) held[i] = true;
+        }
+        return held;
+    }
+
     // (import track x 16 + channel) x 2 + (1 where it strikes at the tick itself), for each
     // channel striking within 24 ticks of `tick`.
     std::vector<int> StrikesNear(int sourcePart, std::int32_t tick) {
@@ -414,8 +490,12 @@ inline JoinedBalanceCount CountJoinedBalance(const PlayedStyle& style, const std
                 print = print * 1000003u ^ std::hash<std::size_t>{}(note);
             }
         HeldNotes heldElsewhere;
+        std::vector<const HeldNotes*> otherTracks;
         for (const auto& [other, held] : partNotes[part])
-            if (other != std::get<2>(key)) heldElsewhere.insert(held.begin(), held.end());
+            if (other != std::get<2>(key)) {
+                heldElsewhere.insert(held.begin(), held.end());
+                otherTracks.push_back(&held);
+            }
         std::vector<BalancedNote> balanced;
         if (!loadedBack) cache.Converted(key).clear();
         for (const auto& [stored, played] : PairNotes(events, notes)) {
@@ -453,9 +533,13 @@ inline JoinedBalanceCount CountJoinedBalance(const PlayedStyle& style, const std
             if (sourceLength > 0 && note.Time >= sourceLength) note.Time %= sourceLength;
             SourceNoteCache::Channel c =
                 twin ? *twin : cache.ChannelOf(sourcePart, events, note, prints[stored->Status & 15], heldElsewhere, std::get<2>(key));
+            // A note loaded back is measured against its converted twin's source note.
             const SourceNoteCache::SourceNote* source =
-                c.channel >= 0 ? cache.NoteAt(sourcePart, c, note.Time, note.Data1, 24) : nullptr;
+                c.channel < 0 ? nullptr
+                : twin && twin->source >= 0 ? cache.NoteOf(sourcePart, c)
+                                            : cache.NoteAt(sourcePart, c, note.Time, note.Data1, 24, otherTracks);
             if (!loadedBack) {
+                c.source = cache.PlaceOf(sourcePart, c, source);
                 c.row = -1;
                 c.rowOffset = 0.0;
                 if (source != nullptr) {
@@ -473,6 +557,7 @@ inline JoinedBalanceCount CountJoinedBalance(const PlayedStyle& style, const std
                 c.row = -1;
                 c.rowOffset = 0.0;
                 c.top = false;
+                c.source = -1;
             }
             if (source == nullptr) {
                 ++out.withoutSource;

@@ -265,33 +265,51 @@ inline std::vector<BalanceRow> JoinedBalanceRows(std::uint8_t destination) {
                         "at its instrument's GS level (Technics drum velocity of the note's key and kit)",
                         KnDrumLevelOffset});
     if (destination == kPegasusModel || destination == kPegasus2Model) {
+        // A Pegasus (.STY) file keeps a velocity's bits 2 to 6: the loudest velocity it holds is
+        // 124, and the conversion gives a note it would give 125 to 127 that one. A note saved
+        // there plays as loud as 124 plays on its sound's or key's curve, not as 127.
+        const int styTop = destination == kPegasusModel ? 127 / kStyVelocityStep * kStyVelocityStep : 128;
+        const auto withTop = [styTop](const BalanceNote& note, std::optional<double> by,
+                                      const std::function<int(int)>& heard) -> std::optional<double> {
+            if (note.stored.Data2 < styTop) return by;
+            const double top = 40.0 * std::log10(static_cast<double>(std::max(heard(styTop), 1)) / std::max(heard(127), 1));
+            if (std::abs(top) < 1e-9) return by;
+            return by.value_or(0.0) + top;
+        };
         rows.push_back({"Pegasus sound levels",
                         "the Pegasus plays its sounds at strengths of their own and its velocities on a curve of its "
                         "own: the conversion gives a GS note of a sound track the velocity its Pegasus sound (the "
                         "track's sound number) plays it as loud at (the GS sound's level in tenths, then "
                         "v x (1 + (127 - v) / 200): PegasusSoundVelocity), and a Pegasus velocity plays as the GS "
                         "velocity PegasusVelocityAsGs gives it (a soft note louder, the sounds 16 and 18 at half); a "
-                        "note moves by what the two curves leave of its source velocity",
-                        [](const BalanceNote& note) -> std::optional<double> {
+                        "note moves by what the two curves leave of its source velocity; a Pegasus (.STY) note at 124, "
+                        "the loudest velocity the file holds (velocity bits 2 to 6), plays as 124 does, not as 127",
+                        [withTop](const BalanceNote& note) -> std::optional<double> {
                             if (note.track < 2) return std::nullopt;
                             const std::int32_t pegasus = PegasusSoundAt(note);
+                            const auto heard = [pegasus](int v) { return PegasusVelocityAsGs(pegasus, v); };
                             const std::optional<std::int32_t> gs = GsSoundOfPegasusSound(pegasus);
-                            if (!gs) return std::nullopt;
+                            if (!gs) return withTop(note, std::nullopt, heard);
                             const std::int32_t given = std::max<std::int32_t>(
                                 PegasusSoundVelocity(*gs, static_cast<std::uint8_t>(note.sourceVelocity)), 1);
-                            return VelocityMoveDb(note.sourceVelocity, PegasusVelocityAsGs(pegasus, given));
+                            return withTop(note, VelocityMoveDb(note.sourceVelocity, PegasusVelocityAsGs(pegasus, given)), heard);
                         }});
         rows.push_back({"Pegasus kit key levels",
                         "the Pegasus kits play some keys at strengths of their own: the conversion lowers the "
                         "velocity of the cymbals, latin keys and brush snares by the factor of the track's kit number "
                         "and the GS key (PegasusDrumVelocity), and a Pegasus velocity of the toms, latin keys and "
-                        "cymbals plays as a louder GS velocity (PegasusDrumVelocityAsGs, by the saved key)",
-                        [](const BalanceNote& note) -> std::optional<double> {
+                        "cymbals plays as a louder GS velocity (PegasusDrumVelocityAsGs, by the saved key); a Pegasus "
+                        "(.STY) note at 124, the loudest velocity the file holds, plays as 124 does, not as 127",
+                        [withTop](const BalanceNote& note) -> std::optional<double> {
                             if (note.track >= 2 || note.sourceKey < 0) return std::nullopt;
+                            const auto heard = [&note](int v) {
+                                return int{PegasusDrumVelocityAsGs(note.stored.Data1, static_cast<std::uint8_t>(v))};
+                            };
                             const std::int32_t kit = GsKitOfPegasusKit(PegasusSoundAt(note), note);
                             const std::uint8_t given = PegasusDrumVelocity(kit, static_cast<std::uint8_t>(note.sourceKey),
                                                                            static_cast<std::uint8_t>(note.sourceVelocity));
-                            return VelocityMoveDb(note.sourceVelocity, PegasusDrumVelocityAsGs(note.stored.Data1, given));
+                            return withTop(note, VelocityMoveDb(note.sourceVelocity, PegasusDrumVelocityAsGs(note.stored.Data1, given)),
+                                           heard);
                         }});
     }
     if (destination >= kSoltonMs50Model && destination <= kKetronXd9Model) {
@@ -341,6 +359,10 @@ inline std::vector<BalanceRow> JoinedBalanceRows(std::uint8_t destination) {
 // already at 11 and nothing between, so a note saved at 1 whose loudness lies in that gap (the
 // conversion writes it at 1 below about 6) cannot come up either; like a note at 127 it counts as
 // one that cannot reach its loudness only where it plays more than 3 dB below its channels.
+// The Pegasus plays its guitars' velocities at eight tenths and those of its sounds 16 and 18 at
+// half (PegasusVelocityAsGs): a note saved at the loudest velocity its file holds cannot come up
+// either: 127 in a Pegasus2 (.STE) file, 124 in a Pegasus (.STY) file, which keeps a velocity's
+// bits 2 to 6 only.
 inline std::function<bool(const BalanceNote&)> JoinedBalanceAtTop(std::uint8_t destination) {
     if (destination >= 16 && destination <= 19)
         return [](const BalanceNote& n) {
@@ -351,6 +373,10 @@ inline std::function<bool(const BalanceNote&)> JoinedBalanceAtTop(std::uint8_t d
                                     TrackTypeDefaults[static_cast<std::size_t>(index)] >= 3;
             return soundTrack && n.stored.Data2 == 1;
         };
+    if (destination == kPegasusModel || destination == kPegasus2Model) {
+        const int loudest = destination == kPegasusModel ? 127 / kStyVelocityStep * kStyVelocityStep : 127;
+        return [loudest](const BalanceNote& n) { return (n.stored.Status & 0xF0) == 0x90 && n.stored.Data2 >= loudest; };
+    }
     return {};
 }
 

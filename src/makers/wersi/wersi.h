@@ -145,6 +145,14 @@ std::int32_t PegasusVelocityAsGs(std::int32_t wersiSound, std::int32_t velocity)
 // marks are cleared. (The end of the conversion does so for every part.)
 inline constexpr std::uint8_t kPegasusVelocityMark = 0x80;
 void CarryPegasusLevelsThroughItsCurve(std::uint8_t part);
+// A .STY file keeps a velocity's bits 2 to 6: the velocities it holds are the multiples of 4
+// from 4 to 124, and the writer drops the lower bits. A conversion into a Pegasus (.STY) style
+// gives every note of the style buffer the one of them that plays nearest to its velocity in
+// loudness (a sound track's on the Pegasus curve of its sound in force, a kit key's on the
+// kit's): the style converted plays as its file will play it, where the writer alone would
+// take up to 3 off a velocity (a soft note's 7 played as 4, 10 dB softer).
+inline constexpr std::int32_t kStyVelocityStep = 4;
+void PutPegasusVelocitiesOnTheStyGrid();
 // The velocity of a GS drum key of GS kit `gsKit` on the Pegasus kit: the keys its kits play
 // louder (cymbals, latin percussion, the brush snares) come down.
 std::uint8_t PegasusDrumVelocity(std::int32_t gsKit, std::uint8_t key, std::uint8_t velocity);

@@ -1,5 +1,6 @@
 // Track converters between the Wersi sounds and drum notes and the GS form.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <random>
 
@@ -140,6 +141,43 @@ void CarryPegasusLevelsThroughItsCurve(std::uint8_t part) {
     }
 }
 
+void PutPegasusVelocitiesOnTheStyGrid() {
+    for (int part = 0; part <= StyleHeaders.LastPart(); ++part)
+        for (int column = 0; column < StyleHeaders.SlotCount(); ++column) {
+            if (!StyleHeaders.Contains(part, column)) continue;
+            const TrackHeader& h = StyleHeaders(part, column);
+            if (h.FirstEvent < 0) continue;
+            const bool drums = TracksPerChord > 0 && column % TracksPerChord < 2;
+            std::int32_t sound = h.Sound >= 0 && h.BankSelectMsb >= 0 ? h.BankSelectMsb * 128 + (h.Sound & 127) : 0;
+            for (std::int32_t i = 0; i < h.EventCount; ++i) {
+                const auto at = static_cast<std::size_t>(h.FirstEvent + i);
+                if (at >= StyleEvents.size()) break;
+                MidiEvent& e = StyleEvents[at];
+                if (IsEndMarker(e)) break;
+                if (IsProgram(e)) sound = e.Data2 * 128 + e.Data1;
+                if ((e.Status & 0xF0) != 0x90 || e.Data2 == 0) continue;
+                // The GS velocity a Pegasus velocity plays as: by the sound in force, or by the
+                // kit's key.
+                const auto heard = [&](std::int32_t v) {
+                    return static_cast<double>(std::max<std::int32_t>(
+                        drums ? PegasusDrumVelocityAsGs(e.Data1, static_cast<std::uint8_t>(v)) : PegasusVelocityAsGs(sound, v), 1));
+                };
+                const double wanted = heard(e.Data2);
+                std::int32_t best = kStyVelocityStep;
+                double bestApart = -1.0;
+                for (std::int32_t v = kStyVelocityStep; v <= 127; v += kStyVelocityStep) {
+                    const double apart = std::abs(std::log(heard(v) / wanted));
+                    if (bestApart < 0.0 || apart < bestApart - 1e-9 ||
+                        (std::abs(apart - bestApart) <= 1e-9 && std::abs(v - e.Data2) < std::abs(best - e.Data2))) {
+                        best = v;
+                        bestApart = apart;
+                    }
+                }
+                e.Data2 = static_cast<std::uint8_t>(best);
+            }
+        }
+}
+
 std::uint8_t PegasusDrumVelocityAsGs(std::uint8_t key, std::uint8_t velocity) {
     if (key == 56 || (key >= 60 && key <= 68) || (key >= 73 && key <= 81)) return ClampByte(velocity * 15 / 10);
     if (key == 49 || key == 51 || key == 53 || key == 55 || key == 57 || key == 59) return ClampByte(velocity * 12 / 10);
@@ -253,8 +291,11 @@ void MapGmSoundTrackToWersi(EventList& events, std::uint8_t part, std::uint8_t c
     bool moved = false;
     // The tick of the program change that gives the notes after it their sound: a note played
     // ahead of the beat starts no earlier, or it would sound with the sound before (a track
-    // that plays the sounds of two source tracks in turn).
+    // that plays the sounds of two source tracks in turn). Nor before the last volume or
+    // expression of its own channel: it would sound at the level before (a channel whose level
+    // comes back at the start of a bar).
     std::int32_t soundFrom = 0;
+    std::array<std::int32_t, 16> levelFrom{};
     static std::minstd_rand random(12345);
     for (std::int64_t i = 0; i < span.count; ++i) {
         MidiEvent& e = events[static_cast<std::size_t>(span.first + i)];
@@ -275,6 +316,7 @@ void MapGmSoundTrackToWersi(EventList& events, std::uint8_t part, std::uint8_t c
             }
             continue;
         }
+        if ((e.Status & 0xF0) == 0xB0 && (e.Data1 == 7 || e.Data1 == 11 || e.Data1 == 121)) levelFrom[e.Status & 15] = e.Time;
         if (!IsNote(e)) continue;
         const MidiEvent read = e;
         e.Data1 = FoldInto(e.Data1 + transposition, 108);
@@ -303,7 +345,8 @@ void MapGmSoundTrackToWersi(EventList& events, std::uint8_t part, std::uint8_t c
         }
         if (divisor > 0) {
             const std::int32_t d = TempoOfTheStyle() / divisor;
-            const std::int32_t start = std::max<std::int32_t>(std::clamp<std::int32_t>(soundFrom, 0, e.Time), e.Time - d);
+            const std::int32_t from = std::max(soundFrom, levelFrom[e.Status & 15]);
+            const std::int32_t start = std::max<std::int32_t>(std::clamp<std::int32_t>(from, 0, e.Time), e.Time - d);
             SetNoteLength(e, NoteLength(e) + d);
             e.Time = start;
             moved = true;

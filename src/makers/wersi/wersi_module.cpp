@@ -63,6 +63,10 @@ public:
         if (!IsWersiModel(context.destinationModel)) return false;
         if (context.destinationModel == kOasModel) GiveOasTracksTheirDefaultSound(OasMode);
         FinishWersiConversion(context.destinationModel);
+        // A converted style plays as its .STY file will; parts imported from a MIDI file keep
+        // the velocities the file gave them (the save writes what the file holds).
+        if (context.destinationModel == kPegasusModel && !context.midiFile)
+            PutPegasusVelocitiesOnTheStyGrid();
         // A conversion from a software arranger's style gets no track sort: it is settled
         // here. Parts imported from a MIDI file go into a style whose other parts stay as
         // they are.

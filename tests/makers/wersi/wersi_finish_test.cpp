@@ -535,5 +535,44 @@ TEST(WersiFinishing, AConversionIsSettledAfterItsTrackSortOrWhereNoneFollows) {
     }
 }
 
+// A Pegasus (.STY) file keeps a velocity's bits 2 to 6 only. A conversion gives each note the
+// velocity of those the file holds that plays nearest to its own in loudness: on the curve of
+// the sound in force on a sound track (the Pegasus plays 90 of its piano as a GS 99, and 100 as
+// 100: 90 takes 100, not 88, which plays as 96), on the kit's on a drum track; 127 takes 124, the
+// loudest the file holds, and a note of 1 the softest, 4. Saved and loaded back, the style keeps
+// them. Parts imported from a MIDI file keep the velocities the file gave them.
+TEST(WersiFinishing, APegasusConversionGivesEachNoteTheVelocityItsFileHoldsNearestInLoudness) {
+    const auto velocities = [](std::uint8_t track) {
+        std::vector<int> out;
+        for (const Ev& e : EventsOf(0, 0, track))
+            if ((e.status & 0xF0) == 0x90) out.push_back(e.data2);
+        return out;
+    };
+    for (const bool midiFile : {false, true}) {
+        SCOPED_TRACE(midiFile ? "parts of a MIDI file" : "a conversion");
+        LoadTemplate(kPegasusModel);
+        ResetMakerRegistry();
+        RegisterWersiModule();
+        PutTrack(0, 0, 3, {{0, 0xC0, 1, 0}, {0, 0x90, 60, 127, 96}, {96, 0x90, 62, 90, 96}, {192, 0x90, 64, 1, 96}}, 1);
+        PutTrack(0, 0, 0, {{0, 0x90, 36, 89, 48}, {96, 0x90, 36, 7, 48}, {192, 0x90, 36, 2, 48}}, 1);
+        FinishContext context;
+        context.destinationModel = kPegasusModel;
+        context.sourceModel = midiFile ? 28 : 33;
+        context.midiFile = midiFile;
+        MakerFor(kPegasusModel).FinishConversion(context);
+        ResetMakerRegistry();
+        if (midiFile) {
+            EXPECT_EQ(velocities(3), (std::vector<int>{127, 90, 1}));
+            EXPECT_EQ(velocities(0), (std::vector<int>{89, 7, 2}));
+            continue;
+        }
+        EXPECT_EQ(velocities(3), (std::vector<int>{124, 100, 4}));
+        EXPECT_EQ(velocities(0), (std::vector<int>{88, 8, 4}));
+        ASSERT_TRUE(LoadBack(Build(), kPegasusModel));
+        EXPECT_EQ(velocities(3), (std::vector<int>{124, 100, 4}));
+        EXPECT_EQ(velocities(0), (std::vector<int>{88, 8, 4}));
+    }
+}
+
 }  // namespace
 }  // namespace qv

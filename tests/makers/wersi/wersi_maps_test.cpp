@@ -236,6 +236,31 @@ TEST(GsToWersiTrack, ANoteAheadOfTheBeatKeepsItsSound) {
     EXPECT_EQ(played, wanted);
 }
 
+// Nor does a note played ahead of the beat start before a volume or expression of its own
+// channel: ahead of it, it would sound at the level before (a channel whose expression comes back
+// at the bar). Another channel's level does not hold it back.
+TEST(GsToWersiTrack, ANoteAheadOfTheBeatKeepsItsChannelsLevel) {
+    LoadShippedList(kPegasusModel);
+    DestinationTempo = 150;   // notes of a string sound go 10 ticks ahead
+    TmpHeaders.Dim(1, 29);
+    ClearTmpData();
+    PutTrack(TmpData, 3,
+             {Event(0, 0xC0, 48, 0), Event(0, 0xC1, 48, 0), Event(0, 0xB1, 11, 100), Event(4, 0x91, 60, 100),
+              Event(768, 0xB1, 11, 127), Event(772, 0x91, 62, 100), Event(774, 0x90, 64, 100), Event(1536, 0xB0, 7, 90),
+              Event(1538, 0x90, 65, 100), Event(1540, 0x91, 67, 100)});
+    MapGmSoundTrackToWersi(TmpEvents, 0, 0, 3, false);
+    // Each note with its channel and its start.
+    std::vector<std::pair<int, std::int32_t>> starts;
+    const TrackHeader& h = TmpHeaders(0, 3);
+    for (std::int32_t i = 0; i + 1 < h.EventCount; ++i) {
+        const MidiEvent& e = TmpEvents[static_cast<std::size_t>(h.FirstEvent + i)];
+        if ((e.Status & 0xF0) == 0x90) starts.emplace_back(e.Status & 15, e.Time);
+    }
+    // (The track is put in time order.)
+    const std::vector<std::pair<int, std::int32_t>> wanted = {{1, 0}, {0, 764}, {1, 768}, {1, 1530}, {0, 1536}};
+    EXPECT_EQ(starts, wanted);
+}
+
 // Cases of the keyboard's table: bank-0 sounds with each kind of octave shift, variations
 // with a sound of their own and variations that fall back to their program's bank-0 sound.
 TEST(GsToWersiSound, TableCases) {
