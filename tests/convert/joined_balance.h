@@ -110,25 +110,45 @@ inline PartBalance BalanceOf(const std::vector<BalancedNote>& notes) {
     for (const BalancedNote& n : notes) byChannel[n.channel].push_back(n.difference);
     out.joined = byChannel.size() > 1;
     if (!out.joined) return out;
-    std::map<int, double> all;
-    for (const auto& [channel, values] : byChannel) all[channel] = Median(values);
-    // Each channel's reference: the median of the other channels' medians.
-    std::map<int, double> reference;
-    for (const auto& [channel, median] : all) {
-        std::vector<double> others;
-        for (const auto& [other, m] : all)
-            if (other != channel) others.push_back(m);
-        reference[channel] = Median(others);
-    }
+    // Each channel's reference: the median of the other channels' medians. A note that cannot
+    // come up (at the top of its touch and below its reference) or down (at 1 and above it) is
+    // clipped; a channel's median leaves its clipped notes out, and so the references are taken
+    // again from what is left until no more notes turn out clipped (a channel whose notes are
+    // all held at the top is no measure of the others).
+    std::vector<bool> clippedNote(notes.size(), false);
     std::map<int, std::vector<double>> kept;
-    for (const BalancedNote& n : notes) {
-        const double to = reference[n.channel];
-        const bool clipped = ((n.velocity >= 127 || n.top) && n.difference < to - kBalanceTolerance) ||
-                             (n.velocity <= 1 && n.difference > to + kBalanceTolerance);
-        if (clipped)
+    for (int round = 0; round < 8; ++round) {
+        kept.clear();
+        for (std::size_t i = 0; i < notes.size(); ++i)
+            if (!clippedNote[i]) kept[notes[i].channel].push_back(notes[i].difference);
+        std::map<int, double> all;
+        for (const auto& [channel, values] : kept) all[channel] = Median(values);
+        std::map<int, std::optional<double>> reference;
+        for (const auto& [channel, values] : byChannel) {
+            std::vector<double> others;
+            for (const auto& [other, m] : all)
+                if (other != channel) others.push_back(m);
+            if (!others.empty()) reference[channel] = Median(others);
+        }
+        bool more = false;
+        for (std::size_t i = 0; i < notes.size(); ++i) {
+            const BalancedNote& n = notes[i];
+            const std::optional<double> to = reference[n.channel];
+            if (clippedNote[i] || !to) continue;
+            if (((n.velocity >= 127 || n.top) && n.difference < *to - kBalanceTolerance) ||
+                (n.velocity <= 1 && n.difference > *to + kBalanceTolerance)) {
+                clippedNote[i] = true;
+                more = true;
+            }
+        }
+        if (!more) break;
+    }
+    kept.clear();
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        if (clippedNote[i])
             ++out.clipped;
         else
-            kept[n.channel].push_back(n.difference);
+            kept[notes[i].channel].push_back(notes[i].difference);
     }
     for (const auto& [channel, values] : kept) {
         out.medians[channel] = Median(values);

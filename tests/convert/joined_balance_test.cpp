@@ -48,7 +48,18 @@ TEST(JoinedBalance, TwoChannelsAreOffBalanceOnlyWhenTheirMediansLieMoreThanThree
     std::vector<played::BalancedNote> atTop = TwoChannels(-6.0, 101);
     for (played::BalancedNote& n : atTop)
         if (n.channel == 9) n.top = true;
+    // Held at the top, a channel far below is no measure of the others: with it out, the
+    // channel 4 dB below at 127 is held too, not off balance.
+    std::vector<played::BalancedNote> heldBelowHeld = TwoChannels(0.0);
+    for (played::BalancedNote& n : heldBelowHeld)
+        if (n.channel == 9) n = {9, 127, -4.0};
+    for (int i = 0; i < 3; ++i) heldBelowHeld.push_back({5, 127, -25.0});
+    std::vector<played::BalancedNote> freeBelowHeld = heldBelowHeld;
+    for (played::BalancedNote& n : freeBelowHeld)
+        if (n.channel == 9) n.velocity = 100;
     const Case cases[] = {
+        {"a channel at 127 below its channels, another far below held too", heldBelowHeld, true, false, 8},
+        {"a channel free to come up below its channels, another far below held", freeBelowHeld, true, true, 3},
         {"2.9 dB apart", TwoChannels(2.9), true, false, 0},
         {"3.1 dB apart", TwoChannels(3.1), true, true, 0},
         {"3.1 dB below", TwoChannels(-3.1), true, true, 0},
