@@ -50,6 +50,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -262,9 +263,13 @@ public:
     // the same key (as the file holds it or as the source maker's mapping moves it: a Yamaha key
     // 25 is the GS 70); then, on a pitched channel (the drums play on channels 8 and 9), a key
     // whole octaves away (a destination's sound may play its notes an octave off: the notes of
-    // a chord keep their order); else the nearest of either; nullptr where none.
+    // a chord keep their order); else the nearest of either; nullptr where none. On a drum
+    // channel a key tells nothing of its distance: where none is the same, a note the track's
+    // notes of this tick have not taken yet (`taken`), in the source's order (a destination's kit
+    // may send its keys anywhere, the notes of a tick keep their order).
     const SourceNote* NoteAt(int sourcePart, const Channel& c, std::int32_t tick, int key, std::int32_t window,
-                             const std::vector<const HeldNotes*>& otherTracks = {}) const {
+                             const std::vector<const HeldNotes*>& otherTracks = {},
+                             const std::set<const SourceNote*>* taken = nullptr) const {
         const auto found = notes_.find({sourcePart, c.slot, c.channel});
         if (found == notes_.end()) return nullptr;
         const std::vector<SourceNote>& list = found->second;
@@ -273,7 +278,7 @@ public:
         const bool pitched = c.channel != 8 && c.channel != 9;
         const auto octavesAway = [key](int k) { return k >= 0 && (k - key) % 12 == 0; };
         const SourceNote* best = nullptr;
-        std::tuple<std::int32_t, bool, bool, bool, int> bestScore{};
+        std::tuple<std::int32_t, bool, bool, bool, bool, std::ptrdiff_t> bestScore{};
         std::map<std::int32_t, std::vector<bool>> held;   // per tick, per note of the tick
         for (; it != list.end() && it->tick <= tick + window; ++it) {
             auto heldAt = held.find(it->tick);
@@ -284,7 +289,10 @@ public:
             const bool same = it->key == key || it->mappedKey == key;
             const bool octave = pitched && (octavesAway(it->key) || octavesAway(it->mappedKey));
             const int apart = std::min(std::abs(it->key - key), it->mappedKey < 0 ? 128 : std::abs(it->mappedKey - key));
-            const std::tuple<std::int32_t, bool, bool, bool, int> score{std::abs(it->tick - tick), isHeld, !same, !octave, apart};
+            const bool isTaken = !pitched && taken != nullptr && taken->count(&*it) > 0;
+            const std::ptrdiff_t order = pitched ? apart : it - list.begin();
+            const std::tuple<std::int32_t, bool, bool, bool, bool, std::ptrdiff_t> score{
+                std::abs(it->tick - tick), isHeld, !same, !octave, isTaken, order};
             if (best == nullptr || score < bestScore) {
                 best = &*it;
                 bestScore = score;
@@ -518,7 +526,13 @@ inline JoinedBalanceCount CountJoinedBalance(const PlayedStyle& style, const std
             }
         std::vector<BalancedNote> balanced;
         if (!loadedBack) cache.Converted(key).clear();
+        std::set<const SourceNoteCache::SourceNote*> taken;   // the source notes this tick's notes were measured against
+        std::int32_t takenTick = -1;
         for (const auto& [stored, played] : PairNotes(events, notes)) {
+            if (stored != nullptr && stored->Time != takenTick) {
+                taken.clear();
+                takenTick = stored->Time;
+            }
             if (stored == nullptr) {
                 ++out.withoutSource;
                 continue;
@@ -557,7 +571,8 @@ inline JoinedBalanceCount CountJoinedBalance(const PlayedStyle& style, const std
             const SourceNoteCache::SourceNote* source =
                 c.channel < 0 ? nullptr
                 : twin && twin->source >= 0 ? cache.NoteOf(sourcePart, c)
-                                            : cache.NoteAt(sourcePart, c, note.Time, note.Data1, 24, otherTracks);
+                                            : cache.NoteAt(sourcePart, c, note.Time, note.Data1, 24, otherTracks, &taken);
+            if (source != nullptr) taken.insert(source);
             if (!loadedBack) {
                 c.source = cache.PlaceOf(sourcePart, c, source);
                 c.row = -1;

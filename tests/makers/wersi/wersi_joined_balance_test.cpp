@@ -1,9 +1,11 @@
 // The joined-balance count (convert/joined_balance.h) on what a conversion into a Pegasus does to
 // a note: a sound that plays every note on one key of its own (a guitar's fret noise on key 72),
-// a sound an octave off, and the loudest velocity a Pegasus file holds.
+// a sound an octave off, the loudest velocity a Pegasus file holds; and drum notes whose keys
+// a kit moved.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <vector>
 
 #include "convert/joined_balance.h"
@@ -92,6 +94,26 @@ TEST(PegasusJoinedBalance, ANoteAnOctaveOffIsTheSourceNoteOfItsKey) {
         ASSERT_NE(found, nullptr);
         EXPECT_EQ(found->key, key);
     }
+}
+
+// A kit that sends its keys elsewhere (a KN brush kit plays the GS 36, 38 and 44 on 85, 84 and
+// 94): no key of a drum note is its source's, and a drum key's distance tells nothing. The notes
+// of one tick take the source notes of their channel in the source's order, each one once.
+TEST(PegasusJoinedBalance, DrumNotesOfATickWhoseKeysAKitMovedTakeTheirSourceNotesInOrder) {
+    const played::SourceSide side = SourceOf({{0, 9, 36, 70, 36, 70}, {0, 9, 38, 45, 38, 45}, {0, 9, 44, 33, 44, 33}});
+    played::SourceNoteCache cache(side);
+    const std::vector<MidiEvent> track = {Note(0, 9, 85, 93), Note(0, 9, 84, 59), Note(0, 9, 94, 42)};
+    std::set<const played::SourceNoteCache::SourceNote*> taken;
+    std::vector<int> keys;
+    for (const MidiEvent& note : track) {
+        const played::SourceNoteCache::Channel c = cache.ChannelOf(0, track, note, 0);
+        ASSERT_EQ(c.channel, 9);
+        const played::SourceNoteCache::SourceNote* found = cache.NoteAt(0, c, note.Time, note.Data1, 24, {}, &taken);
+        ASSERT_NE(found, nullptr);
+        taken.insert(found);
+        keys.push_back(found->key);
+    }
+    EXPECT_EQ(keys, (std::vector<int>{36, 38, 44}));
 }
 
 // The loudest velocity a Pegasus file holds: 124 in a .STY (velocity bits 2 to 6), 127 in a
