@@ -298,8 +298,15 @@ inline int SourceChannelOfNote(const SourceSide& side, int sourcePart, const std
     using Score = std::tuple<std::size_t, std::size_t, bool, std::size_t>;
     std::int32_t window = 0;
     bool freeOnly = false;   // only a channel that strikes within the window a note no other track holds
+    // (On a pitched channel another track may hold the note whole octaves off: a destination's
+    // sound may play a track an octave off.)
     const auto heldByOthers = [&](int channel, std::int32_t at, int key) {
-        return heldElsewhere.count({channel, at, key}) || (channel >= 8 && heldElsewhere.count({channel - 8, at, key}));
+        for (const int move : {0, 12, -12, 24, -24, 36, -36}) {
+            if (move != 0 && (channel == 8 || channel == 9)) break;
+            if (heldElsewhere.count({channel, at, key + move}) || (channel >= 8 && heldElsewhere.count({channel - 8, at, key + move})))
+                return true;
+        }
+        return false;
     };
     const auto scoreOf = [&](int channel, int g, ChannelNotes& notes) -> std::optional<Score> {
         ChannelNotes n = SourceChannelNotes(side, sourcePart, g, channel);

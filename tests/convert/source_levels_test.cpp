@@ -264,14 +264,17 @@ TEST_F(SourceLevelCount, NoiseKeysMovedOntoAChannelASourceTrackPlaysAreTheGuitar
 
 // A conversion may move a note a step, where an articulation's program change takes its tick:
 // a guitar's chord (channel 7) struck at 0 plays at 2, where the channel eight above strikes the
-// same keys, which a track of their own plays. The chord is the guitar's; with no other track
-// holding those notes, or where another track plays the guitar's own notes too, the answers stay.
+// same keys, which a track of their own plays (whole octaves off, where its sound plays so). The
+// chord is the guitar's; with no other track holding those notes, or where another track plays
+// the guitar's own notes too, the answers stay.
 TEST_F(SourceLevelCount, ANoteMovedOntoTheStrikeOfAChannelAnotherTrackPlaysKeepsItsOwnChannel) {
     PutSource(2, {Cc(0, 7, 7, 41), Note(0, 7, 53), Note(0, 7, 55), Note(4, 7, 57)});
     PutSource(3, {Cc(0, 15, 7, 66), Note(2, 15, 55), Note(2, 15, 60), Note(2, 15, 64)});
     const played::SourceSide side = Side();
     const std::vector<MidiEvent> moved = {Note(2, 7, 53), Note(2, 7, 55), Note(4, 7, 57)};
     const played::HeldNotes chordElsewhere = {{15, 2, 55}, {15, 2, 60}, {15, 2, 64}};
+    // The other track plays the chord an octave down (its sound an octave off).
+    const played::HeldNotes chordOctaveDown = {{15, 2, 43}, {15, 2, 48}, {15, 2, 52}};
     const std::vector<MidiEvent> inPlace = {Note(0, 7, 53), Note(0, 7, 55), Note(4, 7, 57)};
     const played::HeldNotes guitarElsewhere = {{7, 0, 53}, {7, 0, 55}, {7, 4, 57}};
     struct Case {
@@ -283,6 +286,7 @@ TEST_F(SourceLevelCount, ANoteMovedOntoTheStrikeOfAChannelAnotherTrackPlaysKeeps
     };
     const Case cases[] = {
         {"moved onto notes another track holds", moved, 1, chordElsewhere, 7},
+        {"moved onto notes another track holds an octave down", moved, 1, chordOctaveDown, 7},
         {"moved, nothing held elsewhere", moved, 1, {}, 15},
         {"in place, the guitar doubled by another track", inPlace, 1, guitarElsewhere, 7},
         {"in place, the other channel's notes held", inPlace, 0, chordElsewhere, 7},

@@ -1743,7 +1743,7 @@ const std::set<std::uint8_t> kBalanceNotYetWhole = {};
 const std::set<std::uint8_t> kSourceLevelsNotYetWhole = {};
 // Destinations whose tracks that join several source channels do not yet play each channel's
 // notes at that channel's own loudness.
-const std::set<std::uint8_t> kJoinedBalanceNotYetWhole = {3, 5, 24};
+const std::set<std::uint8_t> kJoinedBalanceNotYetWhole = {24};
 
 // ---- The way back: the result of converting a saved file into Yamaha plays no note that
 // its source part did not play, chord group by chord group. A track shorter than its part
