@@ -107,74 +107,74 @@ std::int32_t PegasusVelocityAsGs(std::int32_t wersiSound, std::int32_t velocity)
     return PegasusVelocityAsGs(wersiSound, gs, velocity);
 }
 
+namespace {
+
+// Calls `each` with every note-on of the style's track (part, column) and the Pegasus sound in
+// force at it: its track's last program change in front of it, else the track header's.
+template <typename F>
+void ForEachNoteAndItsSound(int part, int column, F each) {
+    if (!StyleHeaders.Contains(part, column)) return;
+    const TrackHeader& h = StyleHeaders(part, column);
+    if (h.FirstEvent < 0) return;
+    std::int32_t sound = h.Sound >= 0 && h.BankSelectMsb >= 0 ? h.BankSelectMsb * 128 + (h.Sound & 127) : 0;
+    for (std::int32_t i = 0; i < h.EventCount; ++i) {
+        const auto at = static_cast<std::size_t>(h.FirstEvent + i);
+        if (at >= StyleEvents.size()) break;
+        MidiEvent& e = StyleEvents[at];
+        if (IsEndMarker(e)) break;
+        if (IsProgram(e)) sound = e.Data2 * 128 + e.Data1;
+        if ((e.Status & 0xF0) == 0x90) each(e, sound);
+    }
+}
+
+// Of the velocities `step`, 2 x `step` ... up to 127, the one the Pegasus plays (`heard`, as a GS
+// velocity of at least 1) nearest in loudness to `wanted`; of equals, the one nearest `current`.
+template <typename H>
+std::uint8_t NearestInLoudness(H heard, double wanted, std::int32_t current, std::int32_t step) {
+    std::int32_t best = current;
+    double bestApart = -1.0;
+    for (std::int32_t v = step; v <= 127; v += step) {
+        const double apart = std::abs(std::log(std::max<std::int32_t>(heard(v), 1) / wanted));
+        if (bestApart < 0.0 || apart < bestApart - 1e-9 ||
+            (std::abs(apart - bestApart) <= 1e-9 && std::abs(v - current) < std::abs(best - current))) {
+            best = v;
+            bestApart = apart;
+        }
+    }
+    return static_cast<std::uint8_t>(best);
+}
+
+}  // namespace
+
 void CarryPegasusLevelsThroughItsCurve(std::uint8_t part) {
-    for (int column = 0; column < StyleHeaders.SlotCount(); ++column) {
-        if (!StyleHeaders.Contains(part, column)) continue;
-        const TrackHeader& h = StyleHeaders(part, column);
-        if (h.FirstEvent < 0) continue;
-        std::int32_t sound = h.Sound >= 0 && h.BankSelectMsb >= 0 ? h.BankSelectMsb * 128 + (h.Sound & 127) : 0;
-        for (std::int32_t i = 0; i < h.EventCount; ++i) {
-            const auto at = static_cast<std::size_t>(h.FirstEvent + i);
-            if (at >= StyleEvents.size()) break;
-            MidiEvent& e = StyleEvents[at];
-            if (IsEndMarker(e)) break;
-            if (IsProgram(e)) sound = e.Data2 * 128 + e.Data1;
-            if ((e.Status & 0xF0) != 0x90 || (e.Spare & kPegasusVelocityMark) == 0) continue;
+    for (int column = 0; column < StyleHeaders.SlotCount(); ++column)
+        ForEachNoteAndItsSound(part, column, [](MidiEvent& e, std::int32_t sound) {
+            if ((e.Spare & kPegasusVelocityMark) == 0) return;
             const std::int32_t given = e.Spare & 0x7F;
             e.Spare = 0;
-            if (given == 0 || e.Data2 == 0 || e.Data2 == given) continue;
+            if (given == 0 || e.Data2 == 0 || e.Data2 == given) return;
             // The velocity the Pegasus plays as loud as the GS note the conversion gave, moved
             // by the level the copy carried: that of the Pegasus velocity nearest to it.
             const double wanted = static_cast<double>(PegasusVelocityAsGs(sound, given)) * e.Data2 / given;
-            std::int32_t best = e.Data2;
-            double bestApart = -1.0;
-            for (std::int32_t v = 1; v <= 127; ++v) {
-                const double apart = std::abs(std::log(std::max<std::int32_t>(PegasusVelocityAsGs(sound, v), 1) / wanted));
-                if (bestApart < 0.0 || apart < bestApart - 1e-9 ||
-                    (std::abs(apart - bestApart) <= 1e-9 && std::abs(v - e.Data2) < std::abs(best - e.Data2))) {
-                    best = v;
-                    bestApart = apart;
-                }
-            }
-            e.Data2 = static_cast<std::uint8_t>(best);
-        }
-    }
+            e.Data2 = NearestInLoudness([sound](std::int32_t v) { return static_cast<std::int32_t>(PegasusVelocityAsGs(sound, v)); },
+                                        wanted, e.Data2, 1);
+        });
 }
 
 void PutPegasusVelocitiesOnTheStyGrid() {
     for (int part = 0; part <= StyleHeaders.LastPart(); ++part)
         for (int column = 0; column < StyleHeaders.SlotCount(); ++column) {
-            if (!StyleHeaders.Contains(part, column)) continue;
-            const TrackHeader& h = StyleHeaders(part, column);
-            if (h.FirstEvent < 0) continue;
             const bool drums = TracksPerChord > 0 && column % TracksPerChord < 2;
-            std::int32_t sound = h.Sound >= 0 && h.BankSelectMsb >= 0 ? h.BankSelectMsb * 128 + (h.Sound & 127) : 0;
-            for (std::int32_t i = 0; i < h.EventCount; ++i) {
-                const auto at = static_cast<std::size_t>(h.FirstEvent + i);
-                if (at >= StyleEvents.size()) break;
-                MidiEvent& e = StyleEvents[at];
-                if (IsEndMarker(e)) break;
-                if (IsProgram(e)) sound = e.Data2 * 128 + e.Data1;
-                if ((e.Status & 0xF0) != 0x90 || e.Data2 == 0) continue;
+            ForEachNoteAndItsSound(part, column, [drums](MidiEvent& e, std::int32_t sound) {
+                if (e.Data2 == 0) return;
                 // The GS velocity a Pegasus velocity plays as: by the sound in force, or by the
                 // kit's key.
-                const auto heard = [&](std::int32_t v) {
-                    return static_cast<double>(std::max<std::int32_t>(
-                        drums ? PegasusDrumVelocityAsGs(e.Data1, static_cast<std::uint8_t>(v)) : PegasusVelocityAsGs(sound, v), 1));
+                const auto heard = [&](std::int32_t v) -> std::int32_t {
+                    return drums ? PegasusDrumVelocityAsGs(e.Data1, static_cast<std::uint8_t>(v)) : PegasusVelocityAsGs(sound, v);
                 };
-                const double wanted = heard(e.Data2);
-                std::int32_t best = kStyVelocityStep;
-                double bestApart = -1.0;
-                for (std::int32_t v = kStyVelocityStep; v <= 127; v += kStyVelocityStep) {
-                    const double apart = std::abs(std::log(heard(v) / wanted));
-                    if (bestApart < 0.0 || apart < bestApart - 1e-9 ||
-                        (std::abs(apart - bestApart) <= 1e-9 && std::abs(v - e.Data2) < std::abs(best - e.Data2))) {
-                        best = v;
-                        bestApart = apart;
-                    }
-                }
-                e.Data2 = static_cast<std::uint8_t>(best);
-            }
+                e.Data2 = NearestInLoudness(heard, static_cast<double>(std::max<std::int32_t>(heard(e.Data2), 1)), e.Data2,
+                                            kStyVelocityStep);
+            });
         }
 }
 
