@@ -26,10 +26,11 @@ std::int16_t LevelValue(const MidiEvent& e) { return e.Data1 == kResetAllControl
 
 // The channel whose levels a note of `channel` plays, given the channels a track sets levels on:
 // its own; else the one eight above (a conversion gives the noise keys of a guitar or a bass
-// the channel eight below their own); else none.
-int LevelChannel(const std::array<bool, 16>& sets, int channel) {
+// the channel eight below their own), unless the note is known to be its own channel's (a
+// source may play channels below 8 itself); else none.
+int LevelChannel(const std::array<bool, 16>& sets, int channel, NoteOrigin origin = NoteOrigin::Unknown) {
     if (sets[static_cast<std::size_t>(channel)]) return channel;
-    if (channel < 8 && sets[static_cast<std::size_t>(channel + 8)]) return channel + 8;
+    if (channel < 8 && origin != NoteOrigin::OwnChannel && sets[static_cast<std::size_t>(channel + 8)]) return channel + 8;
     return -1;
 }
 
@@ -66,6 +67,29 @@ bool ChannelLevels::Any() const {
     return std::any_of(value.begin(), value.end(), [](std::int16_t v) { return v >= 0; });
 }
 
+NoteOrigin NoiseKeyChannels::OriginOf(int channel, std::int32_t tick, int key) const {
+    if (!known || channel < 0 || channel >= 8) return NoteOrigin::Unknown;
+    const auto& keys = moved[static_cast<std::size_t>(channel)];
+    const auto& notes = own[static_cast<std::size_t>(channel)];
+    if (keys.empty()) return NoteOrigin::OwnChannel;
+    if (notes.empty()) return NoteOrigin::MovedNoiseKey;
+    const auto holds = [tick, key](const std::vector<std::pair<std::int32_t, int>>& list) {
+        return std::binary_search(list.begin(), list.end(), std::make_pair(tick, key));
+    };
+    const bool isKey = holds(keys), isNote = holds(notes);
+    if (isKey != isNote) return isKey ? NoteOrigin::MovedNoiseKey : NoteOrigin::OwnChannel;
+    const auto distance = [tick](const std::vector<std::pair<std::int32_t, int>>& list) {
+        const auto at = std::lower_bound(list.begin(), list.end(), std::make_pair(tick, -1));
+        std::int64_t best = INT64_MAX;
+        if (at != list.end()) best = static_cast<std::int64_t>(at->first) - tick;
+        if (at != list.begin()) best = std::min<std::int64_t>(best, static_cast<std::int64_t>(tick) - std::prev(at)->first);
+        return best;
+    };
+    const std::int64_t toKey = distance(keys), toNote = distance(notes);
+    if (toKey == toNote) return NoteOrigin::Unknown;
+    return toKey < toNote ? NoteOrigin::MovedNoiseKey : NoteOrigin::OwnChannel;
+}
+
 int LevelChannelOf(const EventList& events, std::size_t end, int channel) {
     std::array<bool, 16> sets{};
     end = std::min(end, events.size());
@@ -91,7 +115,7 @@ ChannelLevels ChannelLevelsBefore(const EventList& events, std::size_t end, int 
     return levelChannel >= 0 ? own : track;
 }
 
-void PlayEachChannelsLevels(EventList& events, std::int32_t partEnd) {
+void PlayEachChannelsLevels(EventList& events, std::int32_t partEnd, const NoiseKeyChannels& noise) {
     std::array<bool, 16> sets{};
     for (const MidiEvent& e : events)
         if (LevelIndex(e) >= 0) sets[static_cast<std::size_t>(ChannelOf(e))] = true;
@@ -101,7 +125,7 @@ void PlayEachChannelsLevels(EventList& events, std::int32_t partEnd) {
     int playing = -1;
     for (const MidiEvent& e : events) {
         if (!IsNoteOn(e)) continue;
-        const int channel = LevelChannel(sets, ChannelOf(e));
+        const int channel = LevelChannel(sets, ChannelOf(e), noise.OriginOf(ChannelOf(e), e.Time, e.Data1));
         if (channel < 0) continue;
         if (playing < 0) playing = channel;
         playingChannels.insert(channel);
@@ -156,7 +180,7 @@ void PlayEachChannelsLevels(EventList& events, std::int32_t partEnd) {
             out.push_back(e);
             continue;
         }
-        const int channel = IsNoteOn(e) ? LevelChannel(sets, ChannelOf(e)) : -1;
+        const int channel = IsNoteOn(e) ? LevelChannel(sets, ChannelOf(e), noise.OriginOf(ChannelOf(e), e.Time, e.Data1)) : -1;
         // (A passage whose note sounds to the part's end would hand its levels to the next
         // round's start: its notes carry their level in their velocities instead.)
         const bool endsInPart = partEnd <= 0 || static_cast<std::int64_t>(e.Time) + NoteLength(e) < partEnd;
@@ -199,7 +223,7 @@ namespace {
 constexpr std::int16_t kStartVolume = 100;
 }  // namespace
 
-std::vector<int> OwnNoteLevels(const EventList& events, const EventList& elsewhere) {
+std::vector<int> OwnNoteLevels(const EventList& events, const EventList& elsewhere, const NoiseKeyChannels& noise) {
     std::array<bool, 16> sets{};
     for (const MidiEvent& e : events)
         if (LevelIndex(e) >= 0) sets[static_cast<std::size_t>(ChannelOf(e))] = true;
@@ -208,10 +232,12 @@ std::vector<int> OwnNoteLevels(const EventList& events, const EventList& elsewhe
         if (LevelIndex(e) >= 0) setElsewhere[static_cast<std::size_t>(ChannelOf(e))] = true;
     // The channel whose levels the other tracks give a note: its own, else (a noise key the
     // conversion moved eight below a guitar's or a bass's channel, which nothing sets) the
-    // channel eight above, whose instrument the note belongs to.
-    const auto behindChannel = [&](int channel) {
-        if (setElsewhere[static_cast<std::size_t>(channel)] || channel >= 8 || sets[static_cast<std::size_t>(channel)])
-            return channel;
+    // channel eight above, whose instrument the note belongs to. A note known to be such a key
+    // takes it also where the source plays that lower channel itself; one known to be that
+    // channel's own keeps its channel.
+    const auto behindChannel = [&](int channel, NoteOrigin origin) {
+        if (channel >= 8 || sets[static_cast<std::size_t>(channel)] || origin == NoteOrigin::OwnChannel) return channel;
+        if (setElsewhere[static_cast<std::size_t>(channel)] && origin != NoteOrigin::MovedNoiseKey) return channel;
         return setElsewhere[static_cast<std::size_t>(channel + 8)] ? channel + 8 : channel;
     };
     std::array<ChannelLevels, 16> levels;
@@ -231,9 +257,10 @@ std::vector<int> OwnNoteLevels(const EventList& events, const EventList& elsewhe
                     LevelValue(elsewhere[next]);
         for (std::size_t j = i; j < end; ++j) {
             if (!IsNoteOn(events[j])) continue;
-            const int channel = LevelChannel(sets, ChannelOf(events[j]));
+            const NoteOrigin origin = noise.OriginOf(ChannelOf(events[j]), events[j].Time, events[j].Data1);
+            const int channel = LevelChannel(sets, ChannelOf(events[j]), origin);
             ChannelLevels heard = channel >= 0 ? levels[static_cast<std::size_t>(channel)] : ChannelLevels{};
-            const ChannelLevels& behind = other[static_cast<std::size_t>(behindChannel(ChannelOf(events[j])))];
+            const ChannelLevels& behind = other[static_cast<std::size_t>(behindChannel(ChannelOf(events[j]), origin))];
             for (const std::size_t l : {std::size_t{0}, kExpressionLevel})
                 if (heard.value[l] < 0) heard.value[l] = behind.value[l];
             if (heard.value[0] < 0) heard.value[0] = kStartVolume;

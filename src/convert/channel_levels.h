@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "model/buffers.h"
@@ -33,6 +34,26 @@ struct ChannelLevels {
     bool Any() const;
 };
 
+// Whether a note on a channel below 8 is a guitar's or a bass's noise key that a source
+// converter moved there from the channel eight above (it plays that channel's levels) or a note
+// the source plays on that channel itself.
+enum class NoteOrigin { Unknown, MovedNoiseKey, OwnChannel };
+
+// What a source converter recorded of a source part's notes on channels 0 to 7: per channel, the
+// ticks of the noise keys it moved there and of the source's own notes there. Without a record
+// (`known` false) every such note may be a moved noise key.
+struct NoiseKeyChannels {
+    bool known = false;
+    // Per channel, (tick, key) of each note, sorted by the caller of OriginOf.
+    std::array<std::vector<std::pair<std::int32_t, int>>, 8> moved, own;
+
+    // A note on `channel` at `tick` of `key`: on a channel that holds only moved keys, or only
+    // the source's own notes, that; on one that holds both, the kind of the recorded note of
+    // that tick and key, else of the one nearest in time (a later step may move a note by a few
+    // ticks); Unknown where both kinds are as near.
+    NoteOrigin OriginOf(int channel, std::int32_t tick, int key) const;
+};
+
 // The channel whose level controllers a note of `channel` follows in the events [0, end) of a
 // track: its own where they set a level on it; else the channel eight above where they set one
 // on that (a conversion gives the noise keys of a guitar or a bass the channel eight below
@@ -55,8 +76,9 @@ ChannelLevels ChannelLevelsBefore(const EventList& events, std::size_t end, int 
 // went to other tracks) are left out. A track none of whose notes has a level channel is left
 // as it is. A part loops: where the track (its events up to its end marker) ends on another
 // channel's levels, its first note's channel's come back where that passage's notes have ended,
-// when that is before `partEnd` (the part's length in ticks; 0 where it is not known).
-void PlayEachChannelsLevels(EventList& events, std::int32_t partEnd = 0);
+// when that is before `partEnd` (the part's length in ticks; 0 where it is not known). A note
+// below channel 8 that `noise` knows for the source's own takes no level channel eight above.
+void PlayEachChannelsLevels(EventList& events, std::int32_t partEnd = 0, const NoiseKeyChannels& noise = {});
 
 // The level a listener hears of each note-on of a track, as the product volume x expression
 // (0 to 16129), on its own level channel (LevelChannelOf over the whole track), in the order of
@@ -64,9 +86,10 @@ void PlayEachChannelsLevels(EventList& events, std::int32_t partEnd = 0);
 // tick has sounded (a reset of all controllers puts the expression to 127, an expression never
 // set plays 127). A note whose channel the track sets no level on plays the levels `elsewhere`
 // (the other tracks of its part, in time order) sets on its channel (on the channel eight above
-// for a channel below 8 that nothing sets: a moved noise key), else the synthesizer's
-// start volume 100 at full expression. -1 for a note whose level channel sets no volume by then.
-std::vector<int> OwnNoteLevels(const EventList& events, const EventList& elsewhere = {});
+// for a channel below 8 that nothing sets: a moved noise key; by `noise`, a note known for a
+// moved key takes that channel's also where another track sets its own, and one known for the
+// source's own note never does), else the synthesizer's start volume 100 at full expression. -1 for a note whose level channel sets no volume by then.
+std::vector<int> OwnNoteLevels(const EventList& events, const EventList& elsewhere = {}, const NoiseKeyChannels& noise = {});
 
 // Where one track plays the notes of several channels, one level serves them all: each note-on
 // whose own level (`own`, OwnNoteLevels of the track before its channels' levels were merged,

@@ -34,6 +34,7 @@ std::array<bool, 17> ImportPartFound{};
 std::array<bool, 17> ImportPartFromPegasusExport{};
 std::uint32_t ConversionsStarted = 0;
 ChannelRecordings ImportChannelRecordings;
+NoiseKeyRecord SourceNoiseKeys;
 LeftOutNotes NotesWithoutTrack;
 LeftOutNotes NotesFolded;
 LeftOutNotes NotesPlayedAsOne;
@@ -68,6 +69,7 @@ void ResetConvertState() {
     IsPlaying = false;
     Engine = EngineCallbacks{};
     ImportChannelRecordings = ChannelRecordings{};
+    SourceNoiseKeys = NoiseKeyRecord{};
     NotesWithoutTrack.Clear();
     NotesFolded.Clear();
     NotesPlayedAsOne.Clear();
@@ -84,6 +86,29 @@ void ChannelRecordings::Record(std::uint8_t model, std::uint8_t part, std::uint1
     sourceModel = model;
     if (parts.size() <= part) parts.resize(static_cast<std::size_t>(part) + 1, 0);
     parts[part] = channels;
+}
+
+void NoiseKeyRecord::Clear(std::uint8_t model, std::uint8_t part) {
+    if (model != sourceModel) parts.clear();
+    sourceModel = model;
+    if (parts.size() <= part) parts.resize(static_cast<std::size_t>(part) + 1);
+    parts[part] = NoiseKeyChannels{};
+}
+
+void NoiseKeyRecord::Note(std::uint8_t part, int channel, std::int32_t tick, int key, bool moved) {
+    if (part >= parts.size()) return;
+    NoiseKeyChannels& entry = parts[part];
+    entry.known = true;
+    if (channel < 0 || channel > 7) return;
+    (moved ? entry.moved : entry.own)[static_cast<std::size_t>(channel)].emplace_back(tick, key);
+}
+
+NoiseKeyChannels NoiseKeyRecord::Of(std::uint8_t part) const {
+    if (sourceModel != SourceModel || part >= parts.size()) return {};
+    NoiseKeyChannels entry = parts[part];
+    for (auto* ticks : {&entry.moved, &entry.own})
+        for (auto& t : *ticks) std::sort(t.begin(), t.end());
+    return entry;
 }
 
 int ChannelRecordings::RecordingOf(std::uint8_t part, int channel) const {

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "convert/channel_levels.h"
 #include "convert/track_params.h"
 #include "state/program_state.h"
 #include "state/refmap_state.h"
@@ -77,6 +78,23 @@ struct ChannelRecordings {
     int RecordingOf(std::uint8_t part, int channel) const;
 };
 extern ChannelRecordings ImportChannelRecordings;
+
+// Per source part, what the source converter recorded of its notes on channels 0 to 7 (the
+// noise keys it moved there and the source's own notes, NoiseKeyChannels). A conversion clears
+// each part's entry before its source tracks are converted.
+struct NoiseKeyRecord {
+    std::uint8_t sourceModel = 0xFF;
+    std::vector<NoiseKeyChannels> parts;   // [source part]
+
+    void Clear(std::uint8_t model, std::uint8_t part);
+    // A note of `key` the converter leaves on `channel` (0 to 7) at `tick`: moved there, or the
+    // source's own.
+    void Note(std::uint8_t part, int channel, std::int32_t tick, int key, bool moved);
+    // The part's entry for a conversion of SourceModel (ticks sorted); one that knows nothing
+    // where another model wrote it.
+    NoiseKeyChannels Of(std::uint8_t part) const;
+};
+extern NoiseKeyRecord SourceNoiseKeys;
 
 // The notes of the source that a conversion leaves out, each note counted once however many
 // copies of it are left out.

@@ -191,6 +191,7 @@ void Conversion::SourceSide() {
     for (int pi = 0; pi < parts; ++pi) {
         const auto p = static_cast<std::uint8_t>(pi);
         if (!song) ShowStatus(101, Text(142) + GetPartName(source_, p) + " ...");
+        SourceNoiseKeys.Clear(source_, p);
         for (int c = 0; c < ImpChordGroups; ++c) {
             for (int t = 0; t < tracks; ++t) {
                 Yield();

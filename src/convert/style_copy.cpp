@@ -354,8 +354,9 @@ void PartCopy::CopyTrack(std::uint8_t k, std::uint8_t t) {
     const std::int32_t partEnd = ImpHeaders.Contains(s_.sourcePart, 0)
                                      ? static_cast<std::int32_t>(SourcePartBars(s_.sourcePart)) * GetBarTicks(SourceTimeSignature)
                                      : 0;
-    const std::vector<int> ownLevels = OwnNoteLevels(source, LevelsElsewhere(source, tmpSlot));
-    PlayEachChannelsLevels(source, partEnd);
+    const NoiseKeyChannels noise = SourceNoiseKeys.Of(s_.sourcePart);
+    const std::vector<int> ownLevels = OwnNoteLevels(source, LevelsElsewhere(source, tmpSlot), noise);
+    PlayEachChannelsLevels(source, partEnd, noise);
     // The notes of the other channels keep their own loudness in their velocities. (A Yamaha
     // MegaVoice plays its articulations by velocity: its notes keep theirs. A part imported from
     // a MIDI file comes back as the file's track plays it: an exported style's parts come home

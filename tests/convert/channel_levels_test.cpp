@@ -127,6 +127,56 @@ TEST(ChannelLevels, EachNoteOfATrackOfSeveralChannelsKeepsItsOwnLoudness) {
     EXPECT_EQ(OwnNoteLevels(noise, guitar), (std::vector<int>{29 * 127, 38 * 127, 60 * 127}));
 }
 
+// A source may play a channel below 8 itself (a bass on channel 2) while the conversion moves a
+// guitar's noise keys there from channel 10: the source converter's record of which notes it
+// moved tells them apart, by tick and key, else by the recorded note nearest in time.
+TEST(ChannelLevels, ASourcesOwnChannelBelowEightAndTheNoiseKeysMovedOntoItKeepTheirOwnLevels) {
+    NoiseKeyChannels record;
+    record.known = true;
+    record.own[2] = {{0, 36}, {480, 43}};
+    record.moved[2] = {{4, 60}, {480, 49}};
+    record.own[4] = {{0, 50}};
+    record.moved[7] = {{0, 62}};
+    struct Case {
+        const char* what;
+        int channel;
+        std::int32_t tick;
+        int key;
+        NoteOrigin origin;
+    };
+    const Case cases[] = {
+        {"the bass's note of a tick where a moved key sounds too", 2, 480, 43, NoteOrigin::OwnChannel},
+        {"the moved key of that tick", 2, 480, 49, NoteOrigin::MovedNoiseKey},
+        {"a note a later step moved by a few ticks: the nearest recorded note's kind", 2, 6, 61, NoteOrigin::MovedNoiseKey},
+        {"as near to both kinds", 2, 2, 40, NoteOrigin::Unknown},
+        {"a channel that holds only the source's own notes", 4, 960, 50, NoteOrigin::OwnChannel},
+        {"a channel that holds only moved keys", 7, 960, 62, NoteOrigin::MovedNoiseKey},
+        {"a channel of its own above 7", 11, 0, 60, NoteOrigin::Unknown},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(record.OriginOf(c.channel, c.tick, c.key), c.origin);
+    }
+    EXPECT_EQ(NoiseKeyChannels{}.OriginOf(2, 0, 36), NoteOrigin::Unknown);
+
+    // The bass's track holds the guitar's set-up (its source track's channels): the bass note
+    // plays its own channel's volume 64, set in another track, not the guitar's 39. The moved
+    // noise key in the phrase track plays the guitar's 39, not the bass's 64.
+    const auto keyed = [](MidiEvent e, std::uint8_t key) {
+        e.Data1 = key;
+        return e;
+    };
+    const EventList bassTrack = {Cc(0, 10, 7, 39), Cc(0, 13, 7, 50), keyed(Strike(0, 2, 45), 36), keyed(Strike(96, 13, 90), 60), End()};
+    const EventList phraseTrack = {Cc(0, 15, 7, 62), keyed(Strike(0, 15, 90), 62), keyed(Strike(4, 2, 77), 60), End()};
+    const EventList bassElsewhere = {Cc(0, 2, 7, 64), Cc(0, 15, 7, 62)};
+    const EventList phraseElsewhere = {Cc(0, 2, 7, 64), Cc(0, 10, 7, 39)};
+    EXPECT_EQ(OwnNoteLevels(bassTrack, bassElsewhere, record), (std::vector<int>{64 * 127, 50 * 127}));
+    EXPECT_EQ(OwnNoteLevels(phraseTrack, phraseElsewhere, record), (std::vector<int>{62 * 127, 39 * 127}));
+    // Without the record, each takes the other's.
+    EXPECT_EQ(OwnNoteLevels(bassTrack, bassElsewhere), (std::vector<int>{39 * 127, 50 * 127}));
+    EXPECT_EQ(OwnNoteLevels(phraseTrack, phraseElsewhere), (std::vector<int>{62 * 127, 64 * 127}));
+}
+
 // A destination that keeps no level of a track's own plays it at one fixed level: the channels
 // the track joins are balanced against the loudest of them, so nothing has to pass 127; a track
 // of one channel keeps its velocities, whatever its levels.

@@ -282,6 +282,11 @@ void SettleSoltonTrackMix() {
                 } else if ((e.Data1 == 10 || e.Data1 == 91 || e.Data1 == 93) && step <= firstNoteStep) {
                     (e.Data1 == 10 ? h->Pan : e.Data1 == 91 ? h->Reverb : h->Chorus) = e.Data2;
                     e.Status = 0xF8;
+                } else if (drums && (e.Data1 == 7 || e.Data1 == 11 || e.Data1 == 121)) {
+                    // The MS 40/50 drum track keeps no controller: a level the track changes to
+                    // inside the part goes into the velocities of the notes it plays
+                    // (CarryNoteLevelsInVelocities).
+                    e.Status = 0xF8;
                 }
             }
         }

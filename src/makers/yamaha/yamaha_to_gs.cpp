@@ -462,10 +462,16 @@ std::uint8_t MapYamahaSoundsToGs(EventList& events, std::uint8_t part, std::uint
             const double scaled = RoundHalfEven(static_cast<double>(product));
             e.Data2 = static_cast<std::uint8_t>(std::clamp(static_cast<int>(std::clamp(scaled, -1.0, 1000.0)), 30, 127));
             if (channel > 8 && !sffTarget && (sound & 127) > 115) e.Status = static_cast<std::uint8_t>(e.Status - 8);
+            // The copy gives a moved noise key its guitar's or bass's levels: it tells them from
+            // the source's own notes of the lower channel by this record.
+            if (!sffTarget && !styleBuffer && noteOn && (e.Status & 15) < 8)
+                SourceNoiseKeys.Note(part, e.Status & 15, e.Time, e.Data1, (e.Status & 15) != channel);
             list.push_back(e);
         } else if (type == 8 || type == 9) {
             notes += type == 9 && source.Data2 > 0 ? 1 : 0;
             if (transposition != 0) e.Data1 = MoveNote(source.Data1, transposition);
+            if (!sffTarget && !styleBuffer && type == 9 && source.Data2 > 0 && (source.Status & 15) < 8)
+                SourceNoiseKeys.Note(part, source.Status & 15, source.Time, e.Data1, false);
             if (!refMapFollows && !styleBuffer) {
                 const int program = key & 127;
                 if (program >= 24 && program <= 29) e.Data2 = Velocity(source, source.Data2 * 11 / 10);

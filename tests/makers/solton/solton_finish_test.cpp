@@ -388,6 +388,31 @@ TEST(SoltonFinish, NotesOfTwoChannelsKeepTheirBalanceUnderTheHeadersLevels) {
     }
 }
 
+// The MS 40/50 drum track keeps no controller: a level the converted drums change to inside
+// the part (a percussion passage's own volume) goes into the velocities of the notes it plays,
+// and the drums sound the same before and after the save.
+TEST(SoltonFinish, AnMs50DrumTracksLevelInsideThePartGoesIntoItsVelocities) {
+    SetUpConverted(kSoltonMs50Model);
+    PutTrack(0, 0, 0, {{0, 0x99, 36, 100, 48}, {96, 0x99, 38, 100, 48}, {192, 0xB9, 7, 54}, {192, 0x99, 36, 100, 48},
+                       {288, 0x99, 38, 90, 48}, {384, 0xB9, 121, 0}, {384, 0x99, 42, 100, 48}});
+    StyleHeaders(0, 0).Volume = 96;
+    FinishSoltonConversion(33);
+    const auto velocities = [] {
+        std::vector<int> out;
+        for (const Ev& e : TrackEvents(StyleData, 0, 0)) {
+            EXPECT_NE(e.status & 0xF0, 0xB0) << "a controller at " << e.time;
+            if ((e.status & 0xF0) == 0x90 && e.data2 > 0) out.push_back(e.data2);
+        }
+        return out;
+    };
+    // 100 x 54 / 96 = 56.25; 90 x 54 / 96 = 50.6; the reset leaves the volume at 54.
+    const std::vector<int> expected = {100, 100, 56, 51, 56};
+    EXPECT_EQ(velocities(), expected) << "converted";
+    const Bytes image = SaveImage();
+    ASSERT_TRUE(LoadImage(image, kSoltonMs50Model));
+    EXPECT_EQ(velocities(), expected) << "loaded back";
+}
+
 // A Ketron keyboard plays a soft note of a sound track louder than its velocity, as its
 // styles' import reads it: the finishing stores the velocity the keyboard raises to the one the
 // conversion gave the note. The drum tracks and the MS 40/50 play their velocities.

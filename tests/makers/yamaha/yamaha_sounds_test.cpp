@@ -317,6 +317,29 @@ TEST_F(YamahaSoundsTest, SoundTracksGetGsProgramsAndMegaVoicesTheirArticulations
     EXPECT_EQ(out[1].Time, 10);
 }
 
+// A MegaVoice guitar's noise keys go eight channels down, where the source may play notes of
+// its own: the converter records which notes it moved there, so that each plays its own
+// instrument's levels.
+TEST_F(YamahaSoundsTest, NoiseKeysMovedEightChannelsDownAreRecordedApartFromTheChannelsOwnNotes) {
+    DestinationModel = 5;
+    SourceNoiseKeys.Clear(SourceModel, 0);
+    PutImport(2, {Ev(0, 0xC3, 1, 8), Ev(0, 0x93, 60, 64, 10), Ev(0, 0xCB, 1, 8), Ev(0, 0x9B, 100, 64, 10),
+                  Ev(10, 0x9B, 60, 64, 10)});
+    MapYamahaSoundsToGs(ImpEvents, 0, 0, 2);
+    const auto out = WorkTrack(2);
+    ASSERT_EQ(out.size(), 6u);
+    EXPECT_EQ(out[3].Status, 0x93) << "the noise key on channel 3, with the channel's own note";
+    const NoiseKeyChannels record = SourceNoiseKeys.Of(0);
+    EXPECT_EQ(record.OriginOf(3, 0, out[1].Data1), NoteOrigin::OwnChannel);
+    EXPECT_EQ(record.OriginOf(3, 0, out[3].Data1), NoteOrigin::MovedNoiseKey);
+    EXPECT_EQ(record.OriginOf(11, 10, 60), NoteOrigin::Unknown);
+    // A conversion of another source model reads nothing of it.
+    const std::uint8_t model = SourceModel;
+    SourceModel = static_cast<std::uint8_t>(model + 1);
+    EXPECT_FALSE(SourceNoiseKeys.Of(0).known);
+    SourceModel = model;
+}
+
 // A MegaVoice bass plays by velocity: the bass, a muted guitar for its strong notes, the
 // bank-24 guitar for its hardest; its noise keys have no GS sound. A conversion leaves them
 // out, counts them and names the source track in the log; a load names them itself.
