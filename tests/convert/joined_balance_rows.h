@@ -204,12 +204,16 @@ inline std::optional<int> SoltonSoundTenthsOf(std::int32_t sound, int key, bool 
 // them selects none). Several GS kits share one saved kit (the MS 40/50 plays the standard,
 // jazz and SFX kits on its kit 1), and the saved kit does not tell which a note came from: as
 // for the Pegasus sounds, the kit's own is taken.
-inline std::optional<double> SoltonDrumFactorOf(std::int32_t kit, int key) {
+inline std::optional<double> SoltonDrumFactorOf(std::int32_t kit, int key, int sourceKey = -1) {
     static constexpr std::array<std::int32_t, 10> kGsKits = {0, 8, 16, 24, 25, 32, 40, 48, 56, 127};
     const bool ketron = IsKetronModel(DestinationModel);
     for (const std::int32_t gsKit : kGsKits) {
         const std::int32_t to = ketron ? MapGsKitToKetron(gsKit, DestinationModel) : MapGsKitToMs50(gsKit);
         if (to != kit) continue;
+        // Where GS keys of other factors share the saved key, the source note's GS key, when it
+        // is one of them, tells which.
+        if (sourceKey >= 0 && sourceKey < 128 && MapGsDrumNoteToSolton(static_cast<std::uint8_t>(sourceKey), gsKit) == key)
+            return SoltonDrumVelocityFactor(static_cast<std::uint8_t>(sourceKey), gsKit);
         std::optional<double> factor;
         for (int gsKey = 0; gsKey < 128; ++gsKey) {
             if (MapGsDrumNoteToSolton(static_cast<std::uint8_t>(gsKey), gsKit) != key) continue;
@@ -335,14 +339,15 @@ inline std::vector<BalanceRow> JoinedBalanceRows(std::uint8_t destination) {
                         "cymbals below the orchestra kit at 8/10, the brush kit's kicks and snares and the triangles "
                         "below the SFX kit at 7/10 (SoltonDrumVelocityFactor); the factor of a saved note is that of the "
                         "saved kit's own GS kit (the lowest mapped to it; program change in force, else the track header) and "
-                        "the GS keys mapped to its saved key, only where they share one factor",
+                        "the source note's GS key where that kit maps it to the saved key, else the GS keys mapped to its "
+                        "saved key, only where they share one factor",
                         [drumTracks](const BalanceNote& note) -> std::optional<double> {
                             const int index = TracksPerChord > 0 ? note.track % TracksPerChord : note.track;
                             if (index >= drumTracks || (note.stored.Status & 0xF0) != 0x90 || note.stored.Data2 == 0)
                                 return std::nullopt;
                             const std::int32_t kit = SoltonSoundAt(note);
                             if (kit < 0) return std::nullopt;
-                            const std::optional<double> f = SoltonDrumFactorOf(kit, note.stored.Data1);
+                            const std::optional<double> f = SoltonDrumFactorOf(kit, note.stored.Data1, note.sourceKey);
                             if (!f || *f == 1.0) return std::nullopt;
                             return 40.0 * std::log10(*f);
                         }});

@@ -56,6 +56,14 @@ extern bool KetronKitWarningShown;
 extern bool KetronKitRejected;
 extern std::uint32_t KetronKitConversion;
 void ClearKetronKitQuestion();
+// The MS 40/50 plays every part's drums on one kit, the style's (that of the first drum track
+// that plays, at its first note): the GS kit the conversion numbered `conversion`
+// (ConversionsStarted) mapped it from, -1 before that track was mapped.
+struct Ms50StyleDrumKit {
+    std::uint32_t conversion = 0;
+    std::int32_t gsKit = -1;
+};
+extern Ms50StyleDrumKit Ms50StyleGsKit;
 
 void ResetSoltonState();
 

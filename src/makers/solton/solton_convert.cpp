@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "convert/convert_state.h"
 #include "makers/solton/solton.h"
 #include "makers/solton/solton_sound_tables.h"
 #include "makers/solton/solton_tables.h"
@@ -303,6 +304,25 @@ void MapGmDrumTrackToSolton(EventList& events, std::uint8_t part, std::uint8_t c
                             bool keepVelocity) {
     std::int32_t kit = 0;
     const bool ketron = IsKetronModel(DestinationModel);
+    // The MS 40/50 plays the first drum track on the style's kit in every part (the finishing
+    // gives each the kit of the first that plays): its notes, keys and velocities, play as that
+    // kit plays them. (With a reference map following, the map gives the velocities.)
+    std::int32_t playedKit = -1;
+    if (DestinationModel == kSoltonMs50Model && track == 0 && !keepVelocity) {
+        if (Ms50StyleGsKit.conversion != ConversionsStarted) Ms50StyleGsKit = {ConversionsStarted, -1};
+        if (Ms50StyleGsKit.gsKit < 0) {
+            std::int32_t inForce = 0;
+            bool found = false;
+            ForTmpTrack(events, part, chordGroup, track, [&](MidiEvent& e) {
+                const std::uint8_t type = GetEventType(e.Status);
+                if (found) return;
+                if (type == 12) inForce = e.Data1;
+                if (type == 9 && e.Data2 > 0) found = true;
+            });
+            if (found) Ms50StyleGsKit.gsKit = inForce;
+        }
+        playedKit = Ms50StyleGsKit.gsKit;
+    }
     ForTmpTrack(events, part, chordGroup, track, [&](MidiEvent& e) {
         const std::uint8_t type = GetEventType(e.Status);
         if (type == 12) {
@@ -313,10 +333,10 @@ void MapGmDrumTrackToSolton(EventList& events, std::uint8_t part, std::uint8_t c
             e.Data2 = static_cast<std::uint8_t>(k / 128);
         } else if (type == 8 || type == 9) {
             if (!keepVelocity) {
-                const double f = SoltonDrumVelocityFactor(e.Data1, kit);
+                const double f = SoltonDrumVelocityFactor(e.Data1, playedKit >= 0 ? playedKit : kit);
                 if (e.Data2 > 0) e.Data2 = static_cast<std::uint8_t>(std::clamp(static_cast<int>(std::nearbyint(e.Data2 * f)), 1, 127));
             }
-            e.Data1 = MapGsDrumNoteToSolton(e.Data1, kit);
+            e.Data1 = MapGsDrumNoteToSolton(e.Data1, playedKit >= 0 ? playedKit : kit);
         }
     });
 }

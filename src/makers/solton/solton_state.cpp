@@ -21,6 +21,7 @@ bool Ms50UserBankWarningShown = false;
 bool KetronKitWarningShown = false;
 bool KetronKitRejected = false;
 std::uint32_t KetronKitConversion = 0;
+Ms50StyleDrumKit Ms50StyleGsKit;
 
 void ClearKetronKitQuestion() {
     KetronKitWarningShown = false;
@@ -45,6 +46,7 @@ void ResetSoltonState() {
     KetronKitWarningShown = false;
     KetronKitRejected = false;
     KetronKitConversion = 0;
+    Ms50StyleGsKit = {};
 }
 
 }  // namespace qv

@@ -463,6 +463,39 @@ TEST(SoltonConvert, ASoundsVelocityFactorPassesTheWorkBufferWhole) {
     EXPECT_EQ(mapped(1, {120, 1}), (std::vector<int>{96, 1}));
 }
 
+// The MS 40/50 plays the first drum track of every part on the style's kit, that of the first
+// drum track that plays: the conversion maps each part's drum notes, keys and velocities, as
+// that kit plays them. The brush kit (GS 40) plays its kicks and snares louder (7/10) and has
+// its kick on key 35; a part on the standard kit keeps its key 36 only on a Ketron, which plays
+// each part's own kit. A new conversion takes its own first kit.
+TEST(SoltonConvert, MsDrumNotesOfEveryPartPlayAsTheStylesKitPlaysThem) {
+    const auto mapped = [](std::uint8_t part, std::uint8_t kit, std::uint8_t track) {
+        EventList list = EventListOf({{0, 0xC9, kit, 0}, {96, 0x99, 36, 100, 48}, {192, 0x99, 38, 90, 48}});
+        SetEndMarker(list, static_cast<std::int32_t>(list.size()), track);
+        EXPECT_TRUE(PutTmpTrack(list, static_cast<std::int32_t>(list.size()), part, 0, track));
+        MapGmDrumTrackToSolton(TmpEvents, part, 0, track, false);
+        std::vector<std::pair<int, int>> out;
+        for (const Ev& e : TrackEvents(TmpData, part, track))
+            if ((e.status & 0xF0) == 0x90) out.emplace_back(e.data1, e.data2);
+        return out;
+    };
+    using Notes = std::vector<std::pair<int, int>>;
+    for (const std::uint8_t model : {kSoltonMs50Model, kKetronX1Model}) {
+        SCOPED_TRACE(static_cast<int>(model));
+        ResetWorld();
+        DestinationModel = model;
+        TmpHeaders.Dim(3, 29);
+        ClearTmpData();
+        ++ConversionsStarted;
+        const bool ms = model == kSoltonMs50Model;
+        EXPECT_EQ(mapped(0, 40, 0), (Notes{{35, 70}, {38, 63}})) << "the style's kit: brush";
+        EXPECT_EQ(mapped(1, 1, 0), ms ? (Notes{{35, 70}, {38, 63}}) : (Notes{{36, 100}, {38, 90}})) << "a part on another kit";
+        EXPECT_EQ(mapped(2, 1, 1), (Notes{{36, 100}, {38, 90}})) << "a second drum track plays its own kit";
+        ++ConversionsStarted;
+        EXPECT_EQ(mapped(1, 1, 0), (Notes{{36, 100}, {38, 90}})) << "the next conversion's first kit";
+    }
+}
+
 // A pattern step plays one sound, the last program change of its 4 ticks: a note takes the
 // factor of the sound the keyboard plays it with (a guitar, GS 24, at 13/10), not of the one in
 // front of it, where a track joins the notes of channels with other sounds.
