@@ -244,17 +244,26 @@ std::vector<int> OwnNoteLevels(const EventList& events, const EventList& elsewhe
     std::array<ChannelLevels, 16> other;   // what the other tracks set so far
     std::size_t next = 0;
     std::vector<int> own;
+    // The tick at which the track and the other tracks last set each channel's expression.
+    std::array<std::int32_t, 16> expressionSetAt, otherExpressionSetAt;
+    expressionSetAt.fill(-1);
+    otherExpressionSetAt.fill(-2);
     for (std::size_t i = 0; i < events.size();) {
         if (IsEndMarker(events[i])) break;
         const std::size_t end = EndOfTick(events, i);
         // Every controller of the tick sounds with its notes.
         for (std::size_t j = i; j < end; ++j)
-            if (const int level = LevelIndex(events[j]); level >= 0)
+            if (const int level = LevelIndex(events[j]); level >= 0) {
                 levels[static_cast<std::size_t>(ChannelOf(events[j]))].value[static_cast<std::size_t>(level)] = LevelValue(events[j]);
+                if (static_cast<std::size_t>(level) == kExpressionLevel) expressionSetAt[static_cast<std::size_t>(ChannelOf(events[j]))] = events[j].Time;
+            }
         for (; next < elsewhere.size() && !IsEndMarker(elsewhere[next]) && elsewhere[next].Time <= events[i].Time; ++next)
-            if (const int level = LevelIndex(elsewhere[next]); level >= 0)
+            if (const int level = LevelIndex(elsewhere[next]); level >= 0) {
                 other[static_cast<std::size_t>(ChannelOf(elsewhere[next]))].value[static_cast<std::size_t>(level)] =
                     LevelValue(elsewhere[next]);
+                if (static_cast<std::size_t>(level) == kExpressionLevel)
+                    otherExpressionSetAt[static_cast<std::size_t>(ChannelOf(elsewhere[next]))] = elsewhere[next].Time;
+            }
         for (std::size_t j = i; j < end; ++j) {
             if (!IsNoteOn(events[j])) continue;
             const NoteOrigin origin = noise.OriginOf(ChannelOf(events[j]), events[j].Time, events[j].Data1);
@@ -263,7 +272,30 @@ std::vector<int> OwnNoteLevels(const EventList& events, const EventList& elsewhe
             const ChannelLevels& behind = other[static_cast<std::size_t>(behindChannel(ChannelOf(events[j]), origin))];
             for (const std::size_t l : {std::size_t{0}, kExpressionLevel})
                 if (heard.value[l] < 0) heard.value[l] = behind.value[l];
-            if (heard.value[0] < 0) heard.value[0] = kStartVolume;
+            // The track puts its channel's expression back to 127 (a reset) at the tick where
+            // another track sets that channel's expression: a reset goes before the setting it
+            // clears the way for, so the note plays the setting.
+            if (channel >= 0 && channel == behindChannel(ChannelOf(events[j]), origin)) {
+                const auto c = static_cast<std::size_t>(channel);
+                const std::int16_t set = other[c].value[kExpressionLevel];
+                if (heard.value[kExpressionLevel] == 127 && set >= 0 && set != 127 && expressionSetAt[c] == otherExpressionSetAt[c])
+                    heard.value[kExpressionLevel] = set;
+            }
+            // A channel no track has set a volume on yet takes the one set on it within the
+            // gesture after the note (a channel's set-up the conversion put at the tick of the
+            // next note of its passage); else the start volume.
+            if (heard.value[0] < 0) {
+                const int levelChannel = channel >= 0 ? channel : behindChannel(ChannelOf(events[j]), origin);
+                const std::int64_t until = static_cast<std::int64_t>(events[j].Time) + kOneGesture;
+                const auto firstVolume = [&](const EventList& list, std::size_t from) -> std::int16_t {
+                    for (std::size_t k = from; k < list.size() && !IsEndMarker(list[k]) && list[k].Time <= until; ++k)
+                        if (LevelIndex(list[k]) == 0 && ChannelOf(list[k]) == levelChannel) return LevelValue(list[k]);
+                    return -1;
+                };
+                std::int16_t volume = firstVolume(events, end);
+                if (volume < 0) volume = firstVolume(elsewhere, next);
+                heard.value[0] = volume >= 0 ? volume : kStartVolume;
+            }
             own.push_back(Product(heard));
         }
         i = end;

@@ -88,7 +88,11 @@ void PlayEachChannelsLevels(EventList& events, std::int32_t partEnd = 0, const N
 // (the other tracks of its part, in time order) sets on its channel (on the channel eight above
 // for a channel below 8 that nothing sets: a moved noise key; by `noise`, a note known for a
 // moved key takes that channel's also where another track sets its own, and one known for the
-// source's own note never does), else the synthesizer's start volume 100 at full expression. -1 for a note whose level channel sets no volume by then.
+// source's own note never does), else the volume set on its channel within a strum after the
+// note (its set-up, put at the next note of its passage), else the synthesizer's start volume
+// 100 at full expression. Where the track resets its channel's expression to 127 at the tick
+// another track sets it, the note plays that setting (the order of one tick's controllers split
+// over two tracks is lost; a reset goes first). -1 for a note whose level channel sets no volume by then.
 std::vector<int> OwnNoteLevels(const EventList& events, const EventList& elsewhere = {}, const NoiseKeyChannels& noise = {});
 
 // Where one track plays the notes of several channels, one level serves them all: each note-on

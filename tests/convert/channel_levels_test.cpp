@@ -127,6 +127,25 @@ TEST(ChannelLevels, EachNoteOfATrackOfSeveralChannelsKeepsItsOwnLoudness) {
     EXPECT_EQ(OwnNoteLevels(noise, guitar), (std::vector<int>{29 * 127, 38 * 127, 60 * 127}));
 }
 
+// Where the conversion split a channel's level controllers over two tracks, the order they had
+// at one tick is lost: a reset of the expression to 127 in the track goes before the setting
+// another track makes at that tick. And a channel's volume set within a strum after its first
+// note (its set-up, put at the tick of the next note of its passage) is the one that note
+// plays, not the start volume 100.
+TEST(ChannelLevels, ANoteTakesTheSettingAfterAResetOfItsTickAndItsChannelsSetUpJustBehindIt) {
+    const EventList track = {Cc(0, 11, 7, 45), Strike(0, 11, 100), Cc(768, 14, 11, 127), Strike(772, 14, 100),
+                             Cc(1536, 14, 11, 127), Strike(1540, 14, 100), End()};
+    const EventList elsewhere = {Cc(0, 14, 7, 55), Cc(0, 14, 11, 82), Cc(768, 14, 11, 82), Cc(1530, 14, 11, 90)};
+    EXPECT_EQ(OwnNoteLevels(track, elsewhere), (std::vector<int>{45 * 127, 55 * 82, 55 * 127}))
+        << "a reset of the tick where the other track sets 82 plays 82; one after another track's setting stays";
+
+    const EventList later = {Strike(0, 12, 70), Strike(0, 14, 73), Cc(4, 12, 7, 74), Strike(4, 12, 75), Strike(40, 13, 60),
+                             Cc(60, 13, 7, 30), End()};
+    const EventList otherSetUp = {Cc(0, 14, 7, 75)};
+    EXPECT_EQ(OwnNoteLevels(later, otherSetUp), (std::vector<int>{74 * 127, 75 * 127, 74 * 127, 100 * 127}))
+        << "a volume 4 ticks behind the note is its channel's; one 20 ticks behind is not";
+}
+
 // A source may play a channel below 8 itself (a bass on channel 2) while the conversion moves a
 // guitar's noise keys there from channel 10: the source converter's record of which notes it
 // moved tells them apart, by tick and key, else by the recorded note nearest in time.

@@ -267,9 +267,10 @@ public:
     // channel a key tells nothing of its distance: where none is the same, a note the track's
     // notes of this tick have not taken yet (`taken`), in the source's order (a destination's kit
     // may send its keys anywhere, the notes of a tick keep their order).
+    // `step`: a destination's grid in ticks (0 for none), within which notes are as near in time.
     const SourceNote* NoteAt(int sourcePart, const Channel& c, std::int32_t tick, int key, std::int32_t window,
                              const std::vector<const HeldNotes*>& otherTracks = {},
-                             const std::set<const SourceNote*>* taken = nullptr) const {
+                             const std::set<const SourceNote*>* taken = nullptr, std::int32_t step = 0) const {
         const auto found = notes_.find({sourcePart, c.slot, c.channel});
         if (found == notes_.end()) return nullptr;
         const std::vector<SourceNote>& list = found->second;
@@ -291,8 +292,11 @@ public:
             const int apart = std::min(std::abs(it->key - key), it->mappedKey < 0 ? 128 : std::abs(it->mappedKey - key));
             const bool isTaken = !pitched && taken != nullptr && taken->count(&*it) > 0;
             const std::ptrdiff_t order = pitched ? apart : it - list.begin();
+            // Notes within a destination's step are as near: its grid may move a note that far,
+            // and the same key tells then.
+            const std::int32_t distance = std::abs(it->tick - tick);
             const std::tuple<std::int32_t, bool, bool, bool, bool, std::ptrdiff_t> score{
-                std::abs(it->tick - tick), isHeld, !same, !octave, isTaken, order};
+                distance <= step ? 0 : distance, isHeld, !same, !octave, isTaken, order};
             if (best == nullptr || score < bestScore) {
                 best = &*it;
                 bestScore = score;
@@ -486,7 +490,8 @@ inline std::vector<std::pair<const MidiEvent*, const RenderedNote*>> PairNotes(c
 inline JoinedBalanceCount CountJoinedBalance(const PlayedStyle& style, const std::map<std::tuple<int, int, int>, TrackSource>& sources,
                                              SourceNoteCache& cache, const std::string& name, bool loadedBack = false,
                                              std::size_t examples = 3, const std::vector<BalanceRow>& rows = {},
-                                             const std::function<bool(const BalanceNote&)>& atTop = {}) {
+                                             const std::function<bool(const BalanceNote&)>& atTop = {},
+                                             std::int32_t step = 0) {
     JoinedBalanceCount out;
     const SourceSide& side = cache.Side();
     std::vector<std::tuple<int, int, int>> keys;
@@ -571,7 +576,7 @@ inline JoinedBalanceCount CountJoinedBalance(const PlayedStyle& style, const std
             const SourceNoteCache::SourceNote* source =
                 c.channel < 0 ? nullptr
                 : twin && twin->source >= 0 ? cache.NoteOf(sourcePart, c)
-                                            : cache.NoteAt(sourcePart, c, note.Time, note.Data1, 24, otherTracks, &taken);
+                                            : cache.NoteAt(sourcePart, c, note.Time, note.Data1, 24, otherTracks, &taken, step);
             if (source != nullptr) taken.insert(source);
             if (!loadedBack) {
                 c.source = cache.PlaceOf(sourcePart, c, source);

@@ -368,6 +368,13 @@ inline std::vector<BalanceRow> JoinedBalanceRows(std::uint8_t destination) {
 // half (PegasusVelocityAsGs): a note saved at the loudest velocity its file holds cannot come up
 // either: 127 in a Pegasus2 (.STE) file, 124 in a Pegasus (.STY) file, which keeps a velocity's
 // bits 2 to 6 only.
+// The grid a destination's file keeps its notes on, in ticks: a Solton or Ketron pattern step
+// (4 ticks), where the save may move a note onto another of its channel's notes' step; 0 for
+// a destination that keeps a note's tick.
+inline std::int32_t JoinedBalanceStep(std::uint8_t destination) {
+    return destination >= kSoltonMs50Model && destination <= kKetronXd9Model ? 4 : 0;
+}
+
 inline std::function<bool(const BalanceNote&)> JoinedBalanceAtTop(std::uint8_t destination) {
     if (destination >= 16 && destination <= 19)
         return [](const BalanceNote& n) {

@@ -1743,7 +1743,7 @@ const std::set<std::uint8_t> kBalanceNotYetWhole = {};
 const std::set<std::uint8_t> kSourceLevelsNotYetWhole = {};
 // Destinations whose tracks that join several source channels do not yet play each channel's
 // notes at that channel's own loudness.
-const std::set<std::uint8_t> kJoinedBalanceNotYetWhole = {24};
+const std::set<std::uint8_t> kJoinedBalanceNotYetWhole = {};
 
 // ---- The way back: the result of converting a saved file into Yamaha plays no note that
 // its source part did not play, chord group by chord group. A track shorter than its part
@@ -3946,7 +3946,7 @@ TEST_P(StyleRoads, EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
                     const played::JoinedBalanceCount j =
                         played::CountJoinedBalance(playedBefore, trackSources, joinedCache,
                                                    "converted " + style.path.filename().string(), false, 3, joinedRows,
-                                                   played::JoinedBalanceAtTop(destination));
+                                                   played::JoinedBalanceAtTop(destination), played::JoinedBalanceStep(destination));
                     for (const auto& [row, n] : j.rowNotes) tally.joinedRowNotes[row] += n;
                     tally.joinedTracks += j.joined;
                     tally.joinedOff += j.off;
@@ -4033,7 +4033,7 @@ TEST_P(StyleRoads, EveryYamahaStyleArrivesSavesLoadsBackAndComesHome) {
                     const played::JoinedBalanceCount j =
                         played::CountJoinedBalance(playedAfter, trackSources, joinedCache,
                                                    "loaded back " + style.path.filename().string(), true, 3, joinedRows,
-                                                   played::JoinedBalanceAtTop(destination));
+                                                   played::JoinedBalanceAtTop(destination), played::JoinedBalanceStep(destination));
                     tally.joinedOffLoaded += j.off;
                     tally.joinedWithoutSource += j.withoutSource;
                     tally.joinedClipped += j.clipped;

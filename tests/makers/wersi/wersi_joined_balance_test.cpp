@@ -116,6 +116,23 @@ TEST(PegasusJoinedBalance, DrumNotesOfATickWhoseKeysAKitMovedTakeTheirSourceNote
     EXPECT_EQ(keys, (std::vector<int>{36, 38, 44}));
 }
 
+// Two notes of a guitar 4 ticks apart, of which a destination's step grid (4 ticks) kept one,
+// moved onto the other's tick: within a step the key tells which it is; further apart, or
+// without a grid, the time.
+TEST(PegasusJoinedBalance, ANoteMovedWithinAStepIsTheSourceNoteOfItsKey) {
+    const played::SourceSide side = SourceOf({{0, 12, 52, 26, 52, 83}, {4, 12, 55, 35, 55, 111}, {40, 12, 52, 30, 52, 95}});
+    played::SourceNoteCache cache(side);
+    const auto sourceTick = [&cache](std::int32_t tick, std::int32_t step) {
+        const std::vector<MidiEvent> track = {Note(tick, 12, 52, 83)};
+        const played::SourceNoteCache::Channel c = cache.ChannelOf(0, track, track[0], 0);
+        const played::SourceNoteCache::SourceNote* found = cache.NoteAt(0, c, tick, 52, 24, {}, nullptr, step);
+        return found == nullptr ? -1 : found->tick;
+    };
+    EXPECT_EQ(sourceTick(4, 4), 0) << "its own key within the step";
+    EXPECT_EQ(sourceTick(4, 0), 4) << "without a grid, the note of its tick";
+    EXPECT_EQ(sourceTick(12, 4), 4) << "8 ticks from the other key's note, 12 from its own";
+}
+
 // The loudest velocity a Pegasus file holds: 124 in a .STY (velocity bits 2 to 6), 127 in a
 // .STE. A note saved there cannot come up; a note there plays as 124 plays, not as 127.
 TEST(PegasusJoinedBalance, ANoteAtTheLoudestVelocityItsFileHoldsCannotComeUp) {
